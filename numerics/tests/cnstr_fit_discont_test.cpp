@@ -4,6 +4,7 @@
 // the interior points.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <vector>
@@ -183,6 +184,120 @@ TEST(CnstrFitDiscont, TangentPlaneCheckOfThePositionLevel) {
     }
 }
 
+// The tangent-plane check of each boundary, along its own direction (v on
+// boundaries 0 and 1, u on 2 and 3) at its inner points only: five points on
+// the plane z = 0, targets tilted 5 degrees towards the boundary's direction
+// at the points named. The check needs curves in both directions and a
+// tangent tolerance above 0.
+TEST(CnstrFitDiscont, TangentPlaneCheckPerBoundaryAtInnerPoints) {
+    FittingVersion version(40);
+    Surface s(Parabolic(0.0));
+    struct Case {
+        const char* name;
+        int boundary;
+        std::vector<int> tilted;
+        int passed;
+        int curves_v = 2;
+        double tolerance = 1.0;
+    };
+    const Case cases[] = {
+        {"boundary 0", 0, {2}, 0},        {"boundary 1", 1, {2}, 0},
+        {"boundary 2", 2, {2}, 0},        {"boundary 3", 3, {2}, 0},
+        {"last inner point", 3, {3}, 0},  {"the two ends", 1, {0, 4}, 1},
+        {"no v curves", 2, {2}, 1, 0},    {"no tangent tolerance", 0, {2}, 1, 2, 0.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f(0);
+        f.crvs.num_crvs[1] = c.curves_v;
+        FFU_destruct_data_point_info(1, &f.bndry.bndry_points[0]);
+        f.bndry.bndry_points[0] = nullptr;
+        DATA_POINT_INFO* set = FFU_construct_data_point_info(24, 5, 5);
+        f.bndry.bndry_points[c.boundary] = set;
+        f.bndry.crv_check[c.boundary] = 1;
+        const bool along_v = c.boundary < 2;
+        const double fixed = c.boundary % 2 == 0 ? 0.0 : 1.0;
+        for (int i = 0; i < 5; ++i) {
+            const double t = 0.25 * i, u = along_v ? fixed : t, v = along_v ? t : fixed;
+            const bool tilt = std::find(c.tilted.begin(), c.tilted.end(), i) != c.tilted.end();
+            const double a = tilt ? 5 * M_PI / 180 : 0.0;
+            set->coords[0][i] = u;
+            set->coords[1][i] = v;
+            set->coords[along_v ? 4 : 3][i] = std::sin(a);
+            set->coords[5][i] = std::cos(a);
+            set->coords[21][i] = 0.01;
+            set->coords[22][i] = c.tolerance;
+            set->params[0][i] = u;
+            set->params[1][i] = v;
+        }
+        EXPECT_EQ(f.assess(s.get()), c.passed);
+        EXPECT_EQ(f.discont.passed[c.boundary][0], c.passed);
+        EXPECT_EQ(f.discont.level_met[c.boundary], c.passed ? 0 : -1);
+        if (!c.passed) EXPECT_EQ(f.discont.max_dev_param[c.boundary][0], 0.25 * c.tilted[0]);
+    }
+}
+
+// The tangent measure covers the last boundary too: z = v tan 2 degrees tilts
+// the normal by 2 degrees along v = 1.
+TEST(CnstrFitDiscont, TangentMeasureOnTheLastBoundary) {
+    const double kink = std::tan(2.0 * M_PI / 180);
+    Surface s(Sheet([kink](int, int j) { return kink * j; }));
+    Fixture f(0);
+    FFU_destruct_data_point_info(1, &f.bndry.bndry_points[0]);
+    f.bndry.bndry_points[0] = nullptr;
+    f.bndry.continuity[3] = 1;
+    DATA_POINT_INFO* set = FFU_construct_data_point_info(24, 5, 5);
+    f.bndry.bndry_points[3] = set;
+    for (int i = 0; i < 5; ++i) {
+        set->coords[0][i] = set->params[0][i] = 0.25 * i;
+        set->coords[1][i] = set->params[1][i] = 1.0;
+        set->coords[2][i] = kink;
+        set->coords[5][i] = 1.0;
+        set->coords[21][i] = 0.01;
+        set->coords[22][i] = 0.5;
+    }
+    EXPECT_EQ(f.assess(s.get()), 0);
+    EXPECT_EQ(f.discont.passed[3][1], 0);
+    EXPECT_NEAR(f.discont.max_dev[3][1], 2.0, 1e-9);
+    EXPECT_EQ(f.discont.level_met[3], 0);
+}
+
+// The tangent-plane check runs only when every boundary meets its positions:
+// with a point of boundary 2 off the surface, boundary 0's tilted targets keep
+// its position level; on a boundary whose own positions miss, the largest
+// distance keeps its parameter.
+TEST(CnstrFitDiscont, NoTangentPlaneCheckAfterAPositionMiss) {
+    FittingVersion version(40);
+    Target t;
+    t.normal[1] = std::sin(5 * M_PI / 180);
+    t.normal[2] = std::cos(5 * M_PI / 180);
+    t.tol[1] = 1.0;
+    {
+        Surface s(Parabolic(0.0));
+        Fixture f(0, t);
+        f.bndry.crv_check[0] = 1;
+        DATA_POINT_INFO* off = FFU_construct_data_point_info(24, 5, 1);
+        f.bndry.bndry_points[2] = off;  // (0.5, 0, 0.05) beside the line (u, 0, 0)
+        off->coords[0][0] = 0.5;
+        off->coords[2][0] = 0.05;
+        off->coords[21][0] = 0.01;
+        off->params[0][0] = 0.5;
+        EXPECT_EQ(f.assess(s.get()), 0);
+        EXPECT_EQ(f.discont.passed[2][0], 0);
+        EXPECT_EQ(f.discont.level_met[2], -1);
+        EXPECT_EQ(f.discont.passed[0][0], 1);
+        EXPECT_EQ(f.discont.level_met[0], 0);
+    }
+    // z = 0.05 v: the distance from (0, v, 0) grows along the side, largest at its end.
+    Surface s(Sheet([](int, int j) { return 0.05 * j; }));
+    Fixture f(0, t);
+    f.bndry.crv_check[0] = 1;
+    f.assess(s.get());
+    EXPECT_EQ(f.discont.passed[0][0], 0);
+    EXPECT_NEAR(f.discont.max_dev[0][0], 0.05 / std::sqrt(1.0025), 1e-12);
+    EXPECT_EQ(f.discont.max_dev_param[0][0], 1.0);
+}
+
 // The normal measure is unsigned: a reversed target normal is no deviation,
 // and a 170-degree kink reads as 10 degrees (wall and surface normals need not
 // point the same way).
@@ -241,6 +356,14 @@ TEST(CnstrFitDiscont, PointsLeftOutOfTheSurfaceMeasures) {
     Fixture g(2, no_tolerance);
     EXPECT_EQ(g.assess(s.get()), 1);
     EXPECT_EQ(g.discont.max_dev[0][2], 0.0);
+
+    // Without a position tolerance a point off the boundary is not measured.
+    Surface gap(Sheet([](int, int) { return 0.05; }));
+    Target no_position;
+    no_position.tol[0] = 0.0;
+    Fixture h(0, no_position);
+    EXPECT_EQ(h.assess(gap.get()), 1);
+    EXPECT_EQ(h.discont.max_dev[0][0], 0.0);
 }
 
 // Below version 60 the target curvature comes from the wall: a real planar
@@ -351,6 +474,27 @@ TEST(CnstrFitDiscont, MissingRecordsFail) {
     f.fit.bndry_crvs = &f.crvs;
     f.fit.discont_info = nullptr;
     EXPECT_EQ(CNSTR_FIT_compute_interior_deviation(s.get(), &f.fit), 2);
+    f.fit.discont_info = &f.discont;
+    EXPECT_EQ(CNSTR_FIT_compute_g0_discont(nullptr, &f.fit), 2);
+    SURF empty{};
+    EXPECT_EQ(CNSTR_FIT_compute_g0_discont(&empty, &f.fit), 2);
+    for (auto measure : {CNSTR_FIT_compute_g1_discont, CNSTR_FIT_compute_g2_discont}) {
+        EXPECT_EQ(measure(nullptr, &f.fit), 2);
+        f.fit.discont_info = nullptr;
+        SURF surf;
+        FFU_BSURF_DATA_to_SURF(s.get(), &surf);
+        EXPECT_EQ(measure(&surf, &f.fit), 2);
+        f.fit.discont_info = &f.discont;
+    }
+    // The curvature measure needs the boundary data.
+    double row[24] = {}, a[3] = {0, 0, 1}, b[3] = {0, 1, 0}, result = -1.0;
+    SURF surf;
+    FFU_BSURF_DATA_to_SURF(s.get(), &surf);
+    f.fit.bndry_data = nullptr;
+    EXPECT_EQ(CNSTR_FIT_compute_discont_at_common_pnt(CNSTR_FIT_MEASURE_CURVATURE, row, nullptr, 0.0, &surf, 0.0, 0.5,
+                                                      0, a, b, &f.fit, &result),
+              2);
+    f.fit.bndry_data = &f.bndry;
 }
 
 // The points of a side that miss a level, as the assessment measures them:

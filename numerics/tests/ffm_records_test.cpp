@@ -89,6 +89,9 @@ TEST_F(RecordsTest, LinearSystem) {
     EXPECT_EQ(FFU_construct_linear_system(0, 5, 1), nullptr);
     EXPECT_EQ(FFU_construct_linear_system(5, 5, 0), nullptr);
     EXPECT_EQ(FFU_construct_linear_system(5, -1, 1), nullptr);
+    LINEAR_SYSTEM_INFO* column = FFU_construct_linear_system(3, 1, 1);  // one column is a system
+    ASSERT_NE(column, nullptr);
+    EXPECT_EQ(FFU_destruct_linear_system(column), 0);
     LINEAR_SYSTEM_INFO* s = FFU_construct_linear_system(3, 2, 4);
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->num_rows, 3);
@@ -163,6 +166,10 @@ TEST(HeapSort, SortsAscending) {
     double one = 5.0;
     FFU_heap_sort(1, &one);
     EXPECT_EQ(one, 5.0);
+    // The last child of a sift is compared too: two values already in order stay so.
+    std::vector<double> two = {1, 2};
+    FFU_heap_sort(2, two.data());
+    EXPECT_EQ(two, (std::vector<double>{1, 2}));
 
     // Larger mixed input against the standard sort, with repeats and negatives.
     std::vector<double> w;
@@ -215,6 +222,11 @@ TEST(HeapSort, CompanionsMoveWithValues) {
     EXPECT_EQ(c[0], 9);
     EXPECT_EQ(v[1], 2.0);
     EXPECT_EQ(c[1], 7);
+    // Equal keys end in the order the heap's strict comparisons give.
+    double same[3] = {1.0, 1.0, 1.0};
+    int order[3] = {1, 2, 3};
+    FFU_heap_sort_double_int(3, same, order);
+    EXPECT_EQ(std::vector<int>(order, order + 3), (std::vector<int>{2, 3, 1}));
 
     std::vector<double> w;
     std::vector<int> comp;

@@ -174,6 +174,7 @@ TEST(FfuRecords, SpanCentreKnotsIntoSurfaces) {
     EXPECT_EQ(s->num_knots_u, 8);
     EXPECT_EQ(FFU_insert_span_ctr_knots_to_BSURF(s, 1, 1), 0);
     EXPECT_EQ(s->knots_u[4], 0.5);
+    EXPECT_EQ(FFU_insert_span_ctr_knots_to_BSURF(nullptr, 1, 1), 2);
     ev4350(before);
     ev4350(s);
 }

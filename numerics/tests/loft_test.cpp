@@ -712,6 +712,81 @@ TEST(Loft, TangentAndCurvatureChecks) {
     EXPECT_LT(LargestDistance(s, surface.get()), 0.01);
 }
 
+// The curvature check against closed forms, with degree-1 lofts through three
+// sections: below the deviation the ruled fit through the end sections misses
+// and the middle section becomes a knot (three pole rows); at or above it the
+// ruled surface of two rows passes. Quarter circles of radius R at y = 0 and
+// y = 2 loft into the cylinder x^2 + z^2 = R^2; the middle section is the
+// conic from (R, 1 - t, 0) over (R, 1, R) to (0, 1 + t, R) with middle weight
+// w: on the cylinder's lines at both ends, tangent to it, in a plane tilted
+// against the normal (c^2 = 1/3 for t = R). Its curvature there is a = R
+// sqrt(2t^2 + R^2) / (2 w^2 (t^2 + R^2)^(3/2)); the cylinder's curve in the
+// same osculating plane (normal curvature R / (t^2 + R^2) over sqrt(1 - c^2),
+// Meusnier) has b = 2 w^2 a, so the deviation |2 (a - b) / (a + b)| is
+// |2 (1 - 2w^2) / (1 + 2w^2)|, 0 for the circle's weight.
+TEST(Loft, CurvatureDeviationOfAKnownSize) {
+    FittingVersion version(100);
+    struct Case {
+        const char* name;
+        std::vector<BCURVE_DATA*> sections;
+        bool ends_checked;
+        double deviation;
+    };
+    auto arc = [](P4 a, P4 b, P4 c) { return MakeCurve(3, {0, 0, 0, 1, 1, 1}, {a, b, c}); };
+    const double R = 0.5, t = 0.5, circle = std::sqrt(0.5);
+    auto on_cylinder = [&](double w) {
+        return std::vector<BCURVE_DATA*>{arc({R, 0, 0, 1}, {R, 0, R, circle}, {0, 0, R, 1}),
+                                         arc({R, 1 - t, 0, 1}, {R, 1, R, w}, {0, 1 + t, R, 1}),
+                                         arc({R, 2, 0, 1}, {R, 2, R, circle}, {0, 2, R, 1})};
+    };
+    // Lines (u, 0, 0) and (u, 1, u) loft into the saddle z = x y. The middle
+    // section starts at (0, 1/2, 0) along T = (1, 1/2, 1/2), in the tangent
+    // plane, and bends by h towards n = (-1/2, 0, 1), along the normal: c = 0
+    // and a = 2.5 h b with b = 2 / (3 sqrt(1.25)), the normal curvature along T.
+    // Straight (h = 0) it takes the normal's side of its tangent as binormal.
+    auto on_saddle = [&](double h) {
+        return std::vector<BCURVE_DATA*>{arc({0, 0, 0, 1}, {0.5, 0, 0, 1}, {1, 0, 0, 1}),
+                                         arc({0, 0.5, 0, 1}, {0.5, 0.75, 0.25, 1}, {1 - 0.5 * h, 1, 0.5 + h, 1}),
+                                         arc({0, 1, 0, 1}, {0.5, 1, 0.5, 1}, {1, 1, 1, 1})};
+    };
+    // Concentric quarter circles in the plane z = 0: the section's osculating
+    // plane is the tangent plane, and such a section is no curvature deviation.
+    // A middle circle lifted by `lift` at its middle pole tilts its plane by
+    // about sqrt(2) lift / 1.5: by 3e-6, 1 - c^2 is below 1e-10 and no deviation either.
+    auto in_plane = [&](double lift) {
+        std::vector<BCURVE_DATA*> s;
+        for (double r : {1.0, 1.5, 2.0})
+            s.push_back(arc({r, 0, 0, 1}, {r, r, r == 1.5 ? lift : 0.0, circle}, {0, r, 0, 1}));
+        return s;
+    };
+    for (Case c : {Case{"cylinder, circle's weight", on_cylinder(circle), true, 0.0},
+                   Case{"cylinder, w 1", on_cylinder(1.0), true, 2.0 / 3.0},
+                   Case{"cylinder, w 0.4", on_cylinder(0.4), true, 2 * 0.68 / 1.32},
+                   Case{"cylinder, w 2", on_cylinder(2.0), true, 2 * 7.0 / 9.0},
+                   Case{"saddle, h 0.4", on_saddle(0.4), false, 0.0},
+                   Case{"saddle, h 0.8", on_saddle(0.8), false, 2.0 / 3.0},
+                   Case{"saddle, straight", on_saddle(0.0), false, 2.0},
+                   Case{"plane", in_plane(0.0), true, 0.0},
+                   Case{"plane, nearly", in_plane(3e-6), true, 0.0}}) {
+        Sections s(c.sections);
+        const std::vector<double> tolerances =
+            c.deviation > 0 ? std::vector<double>{0.95 * c.deviation, 1.05 * c.deviation} : std::vector<double>{0.01};
+        for (double tolerance : tolerances) {
+            SCOPED_TRACE(testing::Message() << c.name << ", tolerance " << tolerance);
+            Options o;
+            for (int i = 0; i < 6; ++i) o.flags[i] = c.ends_checked || i % 2 == 0;
+            o.flags[6] = 1;
+            o.tol[0] = 1e-6;
+            o.tol[1] = 0.1;
+            o.tol[2] = tolerance;
+            o.tol[3] = 10.0;  // the middle section leaves the surface between its ends
+            Surface surface;
+            ASSERT_EQ(Loft(s, 1, surface, o), 0);
+            EXPECT_EQ(surface->num_poles_v, tolerance < c.deviation ? 3 : 2);
+        }
+    }
+}
+
 // A refusal says which condition failed above checking level 0, and nothing at 0.
 TEST(Loft, RefusalsSayWhy) {
     Sections a(3, 6, Wavy), b(2, 7, Wavy);
