@@ -321,6 +321,9 @@ TEST(MeasureServices, ApplicationTransformsOfPointsAndVectors) {
     Point3 p{1, 2, 3};
     EXPECT_FALSE(MEASURE_apply_asmo_transform_to_point(5, &p, &p));
     EXPECT_EQ(p.y, 2.0);
+    Vector3 u{1, 2, 3};
+    EXPECT_FALSE(MEASURE_apply_asmo_transform_to_vector(5, &u, &u));
+    EXPECT_EQ(u.z, 3.0);
 
     MEASURE_register_asmo_transform_cb(ApplicationTransform);
     // A translation by (10, 0, 0) with last row (0, 0, 0, 2): the point is divided
