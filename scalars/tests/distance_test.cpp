@@ -13,6 +13,7 @@
 #include "core/es_line.h"
 #include "core/es_point.h"
 #include "curves/line_face_axis.h"
+#include "core/interpart.h"
 #include "docu/update.h"
 #include "docutools/docutools.h"
 #include "docutools/solid.h"
@@ -404,6 +405,9 @@ TEST_F(DistanceScalars, ANewDefinitionKeepsTheScalarAndARefusedOneChangesNothing
     EXPECT_NEAR(SCALAR_ask_double(scalar), 35.0, 35.0 * kRelative);
     SCALAR_distance_set_definition(scalar, kOption, second, none);
     EXPECT_NEAR(SCALAR_ask_double(scalar), 90.0, 90.0 * kRelative);
+    // The scalar is logged with both interpart reasons: its definition was set and changed.
+    EXPECT_TRUE(UPDATE_ask_entity_ptr_app_data(scalar, IP_definition_set_reason()));
+    EXPECT_TRUE(UPDATE_ask_entity_ptr_app_data(scalar, IP_definition_changed_reason()));
     tag_t o0, o1;
     SCALAR_distance_ask_objects(scalar, &o0, &o1);
     EXPECT_EQ(o1, c);
