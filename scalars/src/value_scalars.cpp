@@ -181,6 +181,9 @@ tag_t SCALAR_create_exp(tag_t partOrObject, SO_update_option_t option, tag_t exp
     Core::RequireInput(expression, Core::InputKind::Expression, SCALAR_ERR_INVALID_INPUT);
     const tag_t part = PART_ask_part_of_object(partOrObject);
     const tag_t expressionPart = EXP_ask_part_of_exp_tag(expression);
+    // A constant stands for a fixed number of its part, not a value to be driven by.
+    if (EXP_is_constant(expression))
+        ERROR_internal(__FILE__, __LINE__, "Expression %u is a constant expression", expression);
     if (expressionPart != part && !EXP_ask_ipe_status())
         ERROR_exception(__FILE__, __LINE__, SCALAR_ERR_INTERPART_EXP, "No interpart expressions allowed");
     return Core::RunUndoable([&] {

@@ -72,6 +72,8 @@ TEST_F(InterpartDistances, DefiningDataAndInterpartState) {
     EXPECT_TRUE(Parms(linked)->is_ip_so(false));
     const tag_t local = Distance(near, NULL_TAG, Thing::Create(assembly.Tag()), NULL_TAG);
     EXPECT_FALSE(MEASURE_is_ip_so(local, false));
+    // The first measured object counts as well as the second.
+    EXPECT_TRUE(MEASURE_is_ip_so(Distance(far, xform, near, NULL_TAG), false));
     EXPECT_FALSE(MEASURE_is_ip_so(Thing::Create(assembly.Tag()), true));  // no definition
 
     // A measured object that lies elsewhere than its context's source part is a

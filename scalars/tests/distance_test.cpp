@@ -13,6 +13,7 @@
 #include "core/es_line.h"
 #include "core/es_point.h"
 #include "curves/line_face_axis.h"
+#include "core/interpart.h"
 #include "docu/update.h"
 #include "docutools/docutools.h"
 #include "docutools/solid.h"
@@ -321,6 +322,9 @@ TEST(MeasureServices, ApplicationTransformsOfPointsAndVectors) {
     Point3 p{1, 2, 3};
     EXPECT_FALSE(MEASURE_apply_asmo_transform_to_point(5, &p, &p));
     EXPECT_EQ(p.y, 2.0);
+    Vector3 u{1, 2, 3};
+    EXPECT_FALSE(MEASURE_apply_asmo_transform_to_vector(5, &u, &u));
+    EXPECT_EQ(u.z, 3.0);
 
     MEASURE_register_asmo_transform_cb(ApplicationTransform);
     // A translation by (10, 0, 0) with last row (0, 0, 0, 2): the point is divided
@@ -401,6 +405,9 @@ TEST_F(DistanceScalars, ANewDefinitionKeepsTheScalarAndARefusedOneChangesNothing
     EXPECT_NEAR(SCALAR_ask_double(scalar), 35.0, 35.0 * kRelative);
     SCALAR_distance_set_definition(scalar, kOption, second, none);
     EXPECT_NEAR(SCALAR_ask_double(scalar), 90.0, 90.0 * kRelative);
+    // The scalar is logged with both interpart reasons: its definition was set and changed.
+    EXPECT_TRUE(UPDATE_ask_entity_ptr_app_data(scalar, IP_definition_set_reason()));
+    EXPECT_TRUE(UPDATE_ask_entity_ptr_app_data(scalar, IP_definition_changed_reason()));
     tag_t o0, o1;
     SCALAR_distance_ask_objects(scalar, &o0, &o1);
     EXPECT_EQ(o1, c);

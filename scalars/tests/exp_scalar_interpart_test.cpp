@@ -105,6 +105,8 @@ TEST_F(InterpartExpressionScalars, RefusedInputsMakeNothing) {
     EXP_set_ipe_status(1);
     const tag_t material = EXP_create_exp_tag(source.Tag(), "material = \"steel\"");
     const tag_t len = EXP_create_exp_tag(source.Tag(), "len = 20");
+    const tag_t k = EXP_create_constant_exp_tag(part.Tag(), "k = 3");
+    const tag_t foreignK = EXP_create_constant_exp_tag(source.Tag(), "k = 4");
     const struct {
         const char* what;
         tag_t expression;
@@ -116,6 +118,8 @@ TEST_F(InterpartExpressionScalars, RefusedInputsMakeNothing) {
         // Formulas here cannot read a text: a foreign name of one is refused.
         {"a text of another part", material, 0, DOCU_ERR_EXP_NOT_NUMBER},
         {"a dimensionality out of range", len, SCALAR_dim_force + 1, SCALAR_ERR_INVALID_INPUT},
+        {"a constant of its own part", k, 0, Orvo::Error::kInternalErrorCode},
+        {"a constant of another part", foreignK, 0, Orvo::Error::kInternalErrorCode},
     };
     const std::size_t before = OM_ask_object_count();
     for (const auto& test : cases) {
@@ -124,4 +128,8 @@ TEST_F(InterpartExpressionScalars, RefusedInputsMakeNothing) {
             << test.what;
         EXPECT_EQ(OM_ask_object_count(), before) << test.what;
     }
+    const std::string text = testsupport::RaisedText(Orvo::Error::kInternalErrorCode, [&] {
+        SCALAR_create_exp(part.Tag(), kOption, k, 0);
+    });
+    EXPECT_NE(text.find("Expression " + std::to_string(k) + " is a constant expression"), std::string::npos) << text;
 }

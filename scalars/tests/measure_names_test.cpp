@@ -67,6 +67,54 @@ TEST_F(MeasureNames, PlainScalarsAreOfTheKindTheFirstKeywordOfTheirNameSays) {
     EXPECT_FALSE(SCALAR_is_distance_so(smart));
 }
 
+// A property measurement's fresh name takes its suffix from its definition's value
+// type, or, without a definition, from the suffix its present name holds.
+TEST_F(MeasureNames, PropertyNamesKeepTheSuffixOfTheirValue) {
+    const auto renamed = [&](tag_t s) {
+        MEASURE_create_scalar_name(OM::TagToPointer<SCALAR>(s));
+        return NameOf(s);
+    };
+    const auto has = [](const std::string& name, const char* prefix, const std::string& suffix) {
+        return name.rfind(prefix, 0) == 0 && name.size() > suffix.size() &&
+               name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0 &&
+               name.find('.') == (suffix.empty() ? std::string::npos : name.size() - suffix.size());
+    };
+    const struct {
+        const char* name;
+        const char* prefix;
+        const char* suffix;
+    } plain[] = {
+        {"face_measurement1.area", "face_measurement", ".area"},
+        {"face_measurement1.perimeter", "face_measurement", ".perimeter"},
+        {"face_measurement1", "face_measurement", ""},
+        {"body_measurement1.weight", "body_measurement", ".weight"},
+        {"body_measurement1.centroidY", "body_measurement", ".centroidY"},
+        {"body_measurement1", "body_measurement", ""},
+    };
+    for (const auto& c : plain) {
+        const std::string name = renamed(Named(c.name));
+        EXPECT_TRUE(has(name, c.prefix, c.suffix)) << c.name << " -> " << name;
+    }
+    const struct {
+        int classId;
+        int valueType;
+        const char* prefix;
+        const char* suffix;
+    } defined[] = {
+        {SCALAR_area_property_parmsClassId, 0, "face_measurement", ".area"},
+        {SCALAR_area_property_parmsClassId, 1, "face_measurement", ".perimeter"},
+        {SCALAR_mass_property_parmsClassId, 0, "body_measurement", ".surface_area"},
+        {SCALAR_mass_property_parmsClassId, 41, "body_measurement", ".weight"},
+    };
+    for (const auto& c : defined) {
+        const tag_t s = SCALAR__create(part.Tag(), c.classId);
+        static_cast<MEASURE_obj_parms*>(SO_ask_parms(s))->SetValueType(c.valueType);
+        OM::TagToPointer<SCALAR>(s)->SetString("face_measurement7.perimeter");
+        const std::string name = renamed(s);
+        EXPECT_TRUE(has(name, c.prefix, c.suffix)) << c.valueType << " -> " << name;
+    }
+}
+
 TEST_F(MeasureNames, FreshNamesPassOverNamesTakenInTheRuleSet) {
     const tag_t distance = SCALAR__create(part.Tag(), SCALAR_distance_parmsClassId);
     // The part proposes system names in turn: the next two proposals are taken.

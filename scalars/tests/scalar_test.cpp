@@ -71,7 +71,12 @@ TEST_F(Scalars, PlainScalarsHoldValueDimensionalityAndUnit) {
     EXPECT_DOUBLE_EQ(UNIT_get_zw_base_unit_value(SCALAR_ask_unit_type(s), SCALAR_ask_double(s)), 101.6);
 
     auto* object = OM::TagToPointer<SCALAR>(s);
-    EXPECT_STREQ(object->GetMeasureName().utf8_str(), "Length");
+    const char* const labels[] = {"", "Length", "Area", "Volume", "Mass", "Angle", "Force"};
+    for (int code = 0; code <= 6; ++code) {
+        SCALAR__set_dimensionality(s, code);
+        EXPECT_STREQ(object->GetMeasureName().utf8_str(), labels[code]) << code;
+    }
+    SCALAR__set_dimensionality(s, SCALAR_dim_length);
     // Codes outside 0 to 6 are refused by the public writer; the raw one stores them.
     EXPECT_EQ(CodeOf([&] { SCALAR_set_dimensionality(s, 7); }), SCALAR_ERR_INVALID_INPUT);
     EXPECT_EQ(SCALAR_ask_dimensionality(s), SCALAR_dim_length);
@@ -99,6 +104,7 @@ TEST_F(Scalars, ClassTestsRaiseForOtherObjectsAndTheNullTag) {
         std::string text = RaisedText(SCALAR_ERR_WRONG_CLASS, [&] { SCALAR_ask_double(other); });
         EXPECT_NE(text.find("is not of class SCALAR_c"), std::string::npos) << text;
         EXPECT_EQ(CodeOf([&] { SCALAR_set_dimensionality(other, 1); }), SCALAR_ERR_WRONG_CLASS);
+        EXPECT_EQ(CodeOf([&] { SCALAR_set_unit_type(other, nullptr); }), SCALAR_ERR_WRONG_CLASS);
         EXPECT_EQ(CodeOf([&] { SCALAR_transform(other, nullptr); }), SCALAR_ERR_WRONG_CLASS);
         EXPECT_FALSE(SCALAR_is_scalar(other));
     }

@@ -74,6 +74,12 @@ TEST_F(ValueScalars, ATextExpressionFlipsTheValueAtEveryUpdate) {
     EXPECT_EQ(SCALAR_ask_double(s), -1.0);
     EXPECT_EQ(SO_evaluate(s), SO_update_changed);
     EXPECT_EQ(SCALAR_ask_double(s), 1.0);
+    // Only a value above 1e-10 in magnitude is negated; 1e-10 itself gives 1.
+    for (const auto& [stored, next] : {std::pair{1e-10, 1.0}, std::pair{-1e-10, 1.0}, std::pair{2e-10, -2e-10}}) {
+        SCALAR_set_double_blindly(s, stored);
+        SO_evaluate(s);
+        EXPECT_EQ(SCALAR_ask_double(s), next) << stored;
+    }
     // A number again: the scalar follows it.
     EXPECT_EQ(EXP_edit_exp_tag(exp, "8"), 0);
     EXPECT_EQ(SO_evaluate(s), SO_update_changed);
@@ -151,6 +157,13 @@ TEST_F(ValueScalars, ValuesOfAPartOfOtherUnitsAreReadInTheScalarsUnits) {
     EXPECT_NEAR(SCALAR_ask_double(
                     SCALAR_create_extract(part.Tag(), SO_update_within_modeling, length, factor, SCALAR_dim_length)),
                 76.2, 1e-12);
+    // A point of this part is placed on a curve of the inch part in inches: 127 mm is
+    // half way along a line of 10 inches.
+    const double ends[6] = {0, 0, 0, 10, 0, 0};
+    tag_t line = NULL_TAG;
+    ES_create_line_in_part(inches.Tag(), ends, &line);
+    EXPECT_NEAR(SCALAR_ask_double(SCALAR_create_curve_par(part.Tag(), SO_update_within_modeling, Point(127, 0, 0), line)),
+                0.5, 1e-12);
 }
 
 TEST_F(ValueScalars, ReciprocalsRefuseEveryValueBelowTheLengthTolerance) {
@@ -294,6 +307,17 @@ TEST_F(ValueScalars, AMissingParentOrOneOfAnotherKindMakesNothing) {
     testsupport::ExpectInputsRefused(cases);
     EXPECT_EQ(CodeOf([&] { SCALAR_create_extract(part.Tag(), option, scalar, point, 0); }), SCALAR_ERR_BAD_SCALE);
     EXPECT_EQ(CodeOf([&] { SCALAR_create_faces_dbl_diag(part.Tag(), option, 0, nullptr); }), SCALAR_ERR_INVALID_INPUT);
+    // Dimensionalities outside 0 to 6 make nothing either.
+    const std::size_t objects = OM_ask_object_count();
+    for (int bad : {-1, SCALAR_dim_force + 1}) {
+        EXPECT_EQ(CodeOf([&] { ReciprocalValueScalarParms::CreateScalar(part.Tag(), option, scalar, bad); }),
+                  SCALAR_ERR_INVALID_INPUT)
+            << bad;
+        EXPECT_EQ(CodeOf([&] { SCALAR_create_extract(part.Tag(), option, scalar, NULL_TAG, bad); }),
+                  SCALAR_ERR_INVALID_INPUT)
+            << bad;
+    }
+    EXPECT_EQ(OM_ask_object_count(), objects);
     // Without a scale the extracted scalar copies its source.
     EXPECT_EQ(SCALAR_ask_double(SCALAR_create_extract(part.Tag(), option, scalar, NULL_TAG, 0)), 2.0);
     EXPECT_EQ(SCALAR_ask_double(SCALAR_create_exp(part.Tag(), option, expression, 0)), 3.0);

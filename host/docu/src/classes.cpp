@@ -76,6 +76,7 @@ AttributeId EXP_expression::valueAttId;
 AttributeId EXP_expression::unitTypeAttId;
 AttributeId EXP_expression::dimensionalityAttId;
 AttributeId EXP_expression::systemAttId;
+AttributeId EXP_expression::constantAttId;
 AttributeId EXP_expression::refsAttId;
 
 }  // namespace Orvo
@@ -183,6 +184,9 @@ ClassAttributeStruct g_expAtts[] = {
                    OM_FIELD_OFFSET(Orvo::EXP_expression, m_system), OM::kTypeLogical),
     AttributeEntry(&EXP_expressionClassId, &Orvo::EXP_expression::refsAttId, "refs", 707,
                    OM_FIELD_OFFSET(Orvo::EXP_expression, m_refs), OM::kTypeTag, kVar | kRef, kVarLen),
+    // Added after the first part files were written: their expressions load as no constants.
+    AttributeEntry(&EXP_expressionClassId, &Orvo::EXP_expression::constantAttId, "constant", 708,
+                   OM_FIELD_OFFSET(Orvo::EXP_expression, m_constant), OM::kTypeLogical),
 };
 
 // Expressions are made through here whoever makes them, so that the name index

@@ -400,7 +400,8 @@ void CheckNewName(tag_t part, const std::string& name) {
                     name.c_str());
 }
 
-tag_t Create(tag_t partOrObject, const std::string& name, const std::string& formula, bool system, int unitType) {
+tag_t Create(tag_t partOrObject, const std::string& name, const std::string& formula, bool system, int unitType,
+             bool constant = false) {
     Docu::EnsureErrorTexts();
     tag_t part = Docu::PartOfObject(Docu::LiveObject(partOrObject));
     if (part == NULL_TAG) ERROR_raise(__FILE__, __LINE__, DOCU_ERR_NO_PART, "Object %u is in no part", partOrObject);
@@ -430,6 +431,7 @@ tag_t Create(tag_t partOrObject, const std::string& name, const std::string& for
     OM_set_double(exp, EXP_expression::valueAttId, value);
     OM_set_int(exp, EXP_expression::unitTypeAttId, unitType);
     OM_set_logical(exp, EXP_expression::systemAttId, system);
+    if (constant) OM_set_logical(exp, EXP_expression::constantAttId, true);
     OM_set_array_length(exp, EXP_expression::refsAttId, static_cast<int>(refs.size()));
     for (std::size_t i = 0; i < refs.size(); ++i)
         OM_set_tag_elem(exp, EXP_expression::refsAttId, static_cast<int>(i), refs[i]);
@@ -520,6 +522,13 @@ tag_t EXP_create_exp_tag(tag_t part, const char* text) {
     ParsedText parsed = SplitDefinition(text);
     return Create(part, parsed.name, parsed.formula, false, -1);
 }
+
+tag_t EXP_create_constant_exp_tag(tag_t part, const char* text) {
+    ParsedText parsed = SplitDefinition(text);
+    return Create(part, parsed.name, parsed.formula, false, -1, true);
+}
+
+bool EXP_is_constant(tag_t exp) { return Exp(exp)->m_constant; }
 
 std::string EXP_create_system_name(tag_t part) {
     tag_t p = Docu::PartOfObject(Docu::LiveObject(part));

@@ -224,6 +224,24 @@ TEST_F(Exp, TheGenericClassTest) {
     for (const auto& c : cases) EXPECT_EQ(EXP_is_generic(c.tag), c.generic) << c.what;
 }
 
+// A constant is an expression like another for formulas; only its own test tells
+// it apart, and the mark is kept through save and load.
+TEST_F(Exp, ConstantsAreReadByFormulasAndKeepTheirMark) {
+    const tag_t k = EXP_create_constant_exp_tag(part, "k = 2.5");
+    const tag_t n = EXP_create_exp_tag(part, "n = k * 2");
+    EXPECT_TRUE(EXP_is_constant(k));
+    EXPECT_FALSE(EXP_is_constant(n));
+    EXPECT_FALSE(EXP_is_constant(EXP_create_system_exp_tag(part, "1")));
+    EXPECT_DOUBLE_EQ(EXP_ask_value_of_exp_tag(n), 5.0);
+    EXPECT_EQ(CodeOf([&] { EXP_create_constant_exp_tag(part, "k = 1"); }), DOCU_ERR_EXP_DUPLICATE_NAME);
+    EXPECT_EQ(CodeOf([&] { EXP_is_constant(part); }), DOCU_ERR_WRONG_CLASS);
+    PART_save(part, nullptr);
+    PART_close(part);
+    part = PART_open(name.c_str());
+    EXPECT_TRUE(EXP_is_constant(EXP_ask_exp_tag_of_var(part, "k")));
+    EXPECT_FALSE(EXP_is_constant(EXP_ask_exp_tag_of_var(part, "n")));
+}
+
 TEST_F(Exp, PartsAndContext) {
     EXPECT_EQ(PART_ask_units(part), PART_UNITS_MM);
     EXPECT_EQ(PART_ask_release_number(part), PART_CURRENT_RELEASE);

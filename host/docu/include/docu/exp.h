@@ -27,6 +27,7 @@ public:
     static OM::AttributeId unitTypeAttId;
     static OM::AttributeId dimensionalityAttId;
     static OM::AttributeId systemAttId;
+    static OM::AttributeId constantAttId;
     static OM::AttributeId refsAttId;
 
     char* m_name;
@@ -35,6 +36,7 @@ public:
     int m_unitType;
     int m_dimensionality;
     bool m_system;
+    bool m_constant;
     OM::VarArray m_refs;
 
     // An expression of another part that this one names came to be loaded: the
@@ -71,6 +73,12 @@ tag_t EXP_create_exp_tag(tag_t part, const char* text);
 tag_t EXP_create_system_exp_tag(tag_t part, const char* formula);
 Orvo::EXP_expression* EXP_create_system_exp(tag_t part, const char* formula);
 tag_t EXP_create_sys_exp_with_units(tag_t part, const char* formula, int unitType);
+// Creates a constant from "name=formula", checked as EXP_create_exp_tag checks it:
+// a fixed number of the part that formulas may read but that no smart object is
+// driven by. The mark is saved with the expression.
+tag_t EXP_create_constant_exp_tag(tag_t part, const char* text);
+// Whether the expression is a constant (made by EXP_create_constant_exp_tag).
+bool EXP_is_constant(tag_t exp);
 // A name not used in the part: "p" followed by a number, above those in use and
 // above every name proposed before in the session (a second call proposes another).
 std::string EXP_create_system_name(tag_t part);
