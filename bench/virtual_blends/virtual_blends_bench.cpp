@@ -16,7 +16,7 @@
 // OpenCASCADE's fastest path for the same edges, their analytic faces meeting in
 // closed form (IntAna_QuadQuadGeo of the construction planes or of the plane and
 // the cylinder) and the line cut in closed form at the two end planes
-// (IntAna_IntConicQuad), on twins of the faces read from the kernel once.
+// (IntAna_IntConicQuad), on twins of the faces read from the kernel per edge.
 // The two run interleaved and are timed in thread processor time, per edge
 // ("ours_cpu_ns", "ref_cpu_ns").
 // Counters: "edge_deviation", the largest distance of a sharp edge's samples
@@ -94,7 +94,7 @@ constexpr int kSamples = 16;
 // faces its ends lie on; a point near the edge (kernel metres) that picks it
 // among the lines where the construction surfaces meet.
 // The reference's twin of the construction and end faces: OpenCASCADE's
-// analytic planes and cylinder, read from the kernel once the model is built.
+// analytic planes and cylinder, read from the kernel.
 struct AnalyticFaces {
     bool cylinder = false;  // faces: a cylinder and a plane, else two planes
     gp_Pln planes[2];       // with a cylinder, the plane is the first
@@ -106,7 +106,6 @@ struct Fillet {
     double size = 0, radius = 0;
     gp_Pnt from, to, near;
     tag_t blend = NULL_TAG, faces[2] = {NULL_TAG, NULL_TAG}, ends[2] = {NULL_TAG, NULL_TAG};
-    AnalyticFaces twin;
 };
 
 bool Near(double a, double b) { return std::fabs(a - b) < 1e-9; }
@@ -228,8 +227,7 @@ bool AnalyticOf(tag_t face, gp_Pln* plane, gp_Cylinder* round, bool* isCylinder)
 
 // The twins of the fillet's faces; false when one is neither a plane nor a
 // cylinder, or both are cylinders.
-bool Twin(Fillet& f) {
-    AnalyticFaces& t = f.twin;
+bool Twin(const Fillet& f, AnalyticFaces& t) {
     gp_Pln planes[2];
     gp_Cylinder round;
     bool cylinder[2] = {false, false}, endCylinder = false;
@@ -248,12 +246,15 @@ bool Twin(Fillet& f) {
 // Tolerances of the reference (kernel metres and radians).
 constexpr double kReferenceTolerance = 1e-8, kReferenceAngle = 1e-12;
 
-// The fastest path for analytic faces: OpenCASCADE's closed-form meeting of
-// the construction plane with the other plane or the cylinder (the line nearest
-// the edge where a plane cuts a cylinder twice), cut in closed form at the end
-// planes; its length, so that nothing is optimised away.
+// The fastest path for analytic faces, doing the same work as ours from the
+// faces: their planes and cylinder read from the model, OpenCASCADE's
+// closed-form meeting of the construction plane with the other plane or the
+// cylinder (the line nearest the edge where a plane cuts a cylinder twice), cut
+// in closed form at the end planes; its length, so that nothing is optimised
+// away.
 double Reference(const Fillet& f) {
-    const AnalyticFaces& t = f.twin;
+    AnalyticFaces t;
+    if (!Twin(f, t)) return 0;
     const IntAna_QuadQuadGeo meet =
         t.cylinder ? IntAna_QuadQuadGeo(t.planes[0], t.round, kReferenceAngle, kReferenceTolerance)
                    : IntAna_QuadQuadGeo(t.planes[0], t.planes[1], kReferenceAngle, kReferenceTolerance);
@@ -326,11 +327,12 @@ std::vector<Fillet> BlocksOf(tag_t part, int count) {
 
 std::vector<Fillet> Blocks(tag_t part) { return BlocksOf(part, kEdges); }
 
-// The model's fillets with their faces' twins; empty when the model was not
-// built or a face has no analytic twin.
+// The model's fillets; empty when the model was not built or a face has no
+// analytic twin.
 std::vector<Fillet> Twinned(std::vector<Fillet> fillets) {
-    for (Fillet& f : fillets)
-        if (!Twin(f)) return {};
+    AnalyticFaces t;
+    for (const Fillet& f : fillets)
+        if (!Twin(f, t)) return {};
     return fillets;
 }
 
