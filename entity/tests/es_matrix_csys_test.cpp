@@ -236,12 +236,7 @@ TEST_F(EsCsys, MadeInTheMatrixPartAndWorkSystemsInTheRootPart) {
     ES_create_csys_in_part(foreign, &subtype, origin, false, &csys);
     EXPECT_EQ(RM_ask_rm_part_of_entity(csys), other.Tag());
     EXPECT_EQ(ES_ask_matrix_tag_of_entity(csys), foreign);
-    RM_display_data_s display{-1, -1, -1, -1};
-    RM_ask_display_data(csys, &display);
-    EXPECT_EQ(display.color, 0);
-    EXPECT_EQ(display.font, 0);
-    EXPECT_EQ(display.width, 2);
-    EXPECT_EQ(display.density, 0);
+    EXPECT_EQ(testsupport::DisplayDataOf(csys), testsupport::DisplayData(0, 0, 2, 0));
     EXPECT_EQ(g_announced, std::vector<tag_t>{csys});
 
     tag_t work = NULL_TAG;
@@ -253,9 +248,8 @@ TEST_F(EsCsys, MadeInTheMatrixPartAndWorkSystemsInTheRootPart) {
     EXPECT_NE(copied, foreign);
     EXPECT_EQ(RM_ask_rm_part_of_entity(copied), part);
     EXPECT_TRUE(ES__is_real_data_of_matrix(copied, kTurned));
-    RM_ask_display_data(work, &display);
-    EXPECT_EQ(display.width, 2);
-    EXPECT_EQ(display.density, 0);
+    EXPECT_EQ(std::get<2>(testsupport::DisplayDataOf(work)), 2);
+    EXPECT_EQ(std::get<3>(testsupport::DisplayDataOf(work)), 0);
     ES_create_csys_1(origin, own, false, &work);
     EXPECT_EQ(ES_ask_matrix_tag_of_entity(work), own);
     EXPECT_EQ(g_announced.size(), 3u);

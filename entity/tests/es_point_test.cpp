@@ -50,12 +50,7 @@ TEST_F(EsPoint, CreatorsAndCoordinates) {
     EXPECT_EQ(RM_ask_entity_type(p), 2);
     EXPECT_EQ(RM_ask_entity_subtype(p), 0);
     EXPECT_TRUE(RM_ask_alive_state(p));
-    RM_display_data_s display{-1, -1, -1, -1};
-    RM_ask_display_data(p, &display);
-    EXPECT_EQ(display.color, 0);
-    EXPECT_EQ(display.font, 0);
-    EXPECT_EQ(display.width, 0);
-    EXPECT_EQ(display.density, 0);
+    EXPECT_EQ(testsupport::DisplayDataOf(p), testsupport::DisplayData(0, 0, 0, 0));
     double out[3];
     es0210(&p, out);
     ExpectNear3(out, 1, 2, 3, 0);

@@ -1,9 +1,11 @@
 // Plain entities of any entity type in a test: one small class per type, registered
 // on first use and mapped from (type, any subtype); the count of a type's
-// entities in a part; an empty navigator folder.
+// entities in a part; an entity's display data as one comparable value; an empty
+// navigator folder.
 #pragma once
 
 #include <string>
+#include <tuple>
 
 #include "bedrock/om.h"
 #include "docu/docunav.h"
@@ -55,6 +57,14 @@ template <int Type>
 int TypedEntity<Type>::classId = 0;
 template <int Type>
 int& TypedEntity<Type>::ThisClassId = TypedEntity<Type>::classId;
+
+// An entity's display data (color, font, width, density), compared at once.
+using DisplayData = std::tuple<int, int, int, int>;
+inline DisplayData DisplayDataOf(tag_t entity) {
+    RM_display_data_s d{-1, -1, -1, -1};
+    RM_ask_display_data(entity, &d);
+    return {d.color, d.font, d.width, d.density};
+}
 
 // A navigator folder for a test to read back: an entity of the part with no
 // entries yet. Folders are kept by address, which a new object may share with a
