@@ -124,26 +124,24 @@ TEST_F(Protocol, ThreeWaysIntoOneImplementation) {
 // Exceptions become result codes: the code, an additional report above 65, a
 // handled mark; the failures the manager wants travel on and leave no call open.
 TEST_F(Protocol, ExceptionsBecomeResultCodes) {
-    for (int code : {60, 65, 66, 3520021}) {
-        testsupport::LogCapture log;
-        const Orvo::Error::Severe raised(code, "raised", "jax_test.cpp", 1);
-        EXPECT_EQ(JA__convert_exception(raised, "ja_test_scriptor", 12), code);
-        EXPECT_TRUE(raised.IsHandled());
-        EXPECT_EQ(raised.HandledMode(), 2);
-        EXPECT_STREQ(raised.CatchFile(), "ja_test_scriptor");
-        EXPECT_EQ(!log.Text().empty(), code > 65) << code;
-    }
     // The print functions of the automatic tests convert the same way with the
     // mode 0, and never hand an exception back to the manager.
-    for (int code : {65, 66, Orvo::Error::kInternalErrorCode}) {
-        testsupport::LogCapture log;
-        const Orvo::Error::Severe raised(code, "raised", "jax_test.cpp", 1);
-        EXPECT_EQ(JA__convert_exception_for_print(raised, "ja_test_scriptor", 14), code);
-        EXPECT_TRUE(raised.IsHandled());
-        EXPECT_EQ(raised.HandledMode(), 0);
-        EXPECT_STREQ(raised.CatchFile(), "ja_test_scriptor");
-        EXPECT_EQ(!log.Text().empty(), code > 65) << code;
-    }
+    const struct {
+        int (*convert)(const std::exception&, const char*, int);
+        int line, mode;
+        std::vector<int> codes;
+    } converters[] = {{JA__convert_exception, 12, 2, {60, 65, 66, 3520021}},
+                      {JA__convert_exception_for_print, 14, 0, {65, 66, Orvo::Error::kInternalErrorCode}}};
+    for (const auto& c : converters)
+        for (int code : c.codes) {
+            testsupport::LogCapture log;
+            const Orvo::Error::Severe raised(code, "raised", "jax_test.cpp", 1);
+            EXPECT_EQ(c.convert(raised, "ja_test_scriptor", c.line), code);
+            EXPECT_TRUE(raised.IsHandled());
+            EXPECT_EQ(raised.HandledMode(), c.mode);
+            EXPECT_STREQ(raised.CatchFile(), "ja_test_scriptor");
+            EXPECT_EQ(!log.Text().empty(), code > 65) << code;
+        }
     // An error raised without a code is a failure all the same.
     const Orvo::Error::Severe uncoded(0, "raised without a code", "jax_test.cpp", 1);
     EXPECT_EQ(JA__convert_exception(uncoded, "ja_test_scriptor", 12), JA_ENTRY_EXCEPTION);
