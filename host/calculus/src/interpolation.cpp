@@ -377,7 +377,7 @@ bool RowsMet(const Problem& pr, const Rows& rows, int D, Pole pole, const char* 
             for (int d = 0; d < 3; ++d) got[d] += N[j] * pole(i, d);
             terms += std::fabs(N[j]) * size[i];
         }
-        const double gap = std::hypot(got[0] - s.v[0], got[1] - s.v[1], got[2] - s.v[2]);
+        const double gap = Orvo::Math::Distance(got, s.v);
         if (!(gap <= kRowResidual * std::max(Norm(s.v), terms) + floor[s.order]))
             return RDEBUG_REFUSE(false, call, "condition of derivative %d at %g missed by %g", s.order, s.t, gap);
     }

@@ -166,7 +166,25 @@ bool Equilibrate(const double* a, int n, double* r, double* c, double* col_sum, 
         const double* a0 = a + i * nn;
         const double *a1 = a0 + nn, *a2 = a1 + nn, *a3 = a2 + nn;
         const double s0 = r[i], s1 = r[i + 1], s2 = r[i + 2], s3 = r[i + 3];
-        for (int j = 0; j < n; ++j) {
+        int j = 0;
+#if defined(__SSE2__)
+        // Two columns at a time, the same operations in the same order as the
+        // loop below (maxpd(b, a) is a < b ? b : a, NaNs included), so that the
+        // scales and the sums are bit for bit those of one column at a time.
+        const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7fffffffffffffffLL));
+        const __m128d t0 = _mm_set1_pd(s0), t1 = _mm_set1_pd(s1), t2 = _mm_set1_pd(s2), t3 = _mm_set1_pd(s3);
+        for (; j + 2 <= n; j += 2) {
+            const __m128d v0 = _mm_mul_pd(t0, _mm_and_pd(magnitude, _mm_loadu_pd(a0 + j)));
+            const __m128d v1 = _mm_mul_pd(t1, _mm_and_pd(magnitude, _mm_loadu_pd(a1 + j)));
+            const __m128d v2 = _mm_mul_pd(t2, _mm_and_pd(magnitude, _mm_loadu_pd(a2 + j)));
+            const __m128d v3 = _mm_mul_pd(t3, _mm_and_pd(magnitude, _mm_loadu_pd(a3 + j)));
+            const __m128d m = _mm_max_pd(_mm_max_pd(v3, v2), _mm_max_pd(v1, v0));
+            _mm_storeu_pd(col_max + j, _mm_max_pd(m, _mm_loadu_pd(col_max + j)));
+            const __m128d sum = _mm_add_pd(_mm_add_pd(v0, v1), _mm_add_pd(v2, v3));
+            _mm_storeu_pd(col_sum + j, _mm_add_pd(_mm_loadu_pd(col_sum + j), sum));
+        }
+#endif
+        for (; j < n; ++j) {
             const double v0 = s0 * std::fabs(a0[j]), v1 = s1 * std::fabs(a1[j]);
             const double v2 = s2 * std::fabs(a2[j]), v3 = s3 * std::fabs(a3[j]);
             const double m01 = v0 < v1 ? v1 : v0, m23 = v2 < v3 ? v3 : v2;

@@ -34,6 +34,40 @@ TEST(Solve, SingularAndBadSystemsAreRefusedWithoutTouchingTheRightHandSide) {
     EXPECT_EQ(SOLVE_lu_solver(an, b, 2, 1), 1);
 }
 
+TEST(Solve, LuSolverOfOrderSevenSolvesAndRefusesEveryNonFiniteEntry) {
+    // Order 7: rows taken four at a time and one by one, columns two at a time and
+    // one alone. Diagonally dominant, column j in units of 10^(3j); x = (1, ..., 7) / 10^(3j).
+    constexpr int n = 7;
+    double rows[n][n], rhs[n][1];
+    double* a[n];
+    double* b[n];
+    auto fill = [&] {
+        for (int i = 0; i < n; ++i) {
+            rhs[i][0] = 0;
+            for (int j = 0; j < n; ++j) {
+                const double unit = std::pow(10.0, 3 * j);
+                rows[i][j] = (i == j ? 10.0 : 1.0 / (1 + i + 2 * j)) * unit;
+                rhs[i][0] += rows[i][j] * (j + 1) / unit;
+            }
+            a[i] = rows[i];
+            b[i] = rhs[i];
+        }
+    };
+    fill();
+    ASSERT_EQ(SOLVE_lu_solver(a, b, n, 1), 0);
+    for (int j = 0; j < n; ++j) EXPECT_NEAR(rhs[j][0] * std::pow(10.0, 3 * j), j + 1.0, 1e-12 * (j + 1));
+    const int places[][2] = {{0, 0}, {1, 4}, {2, 6}, {3, 5}, {5, 1}, {6, 6}};
+    for (const auto& [i, j] : places)
+        for (double bad : {NAN, INFINITY}) {
+            fill();
+            rows[i][j] = bad;
+            double kept[n];
+            for (int k = 0; k < n; ++k) kept[k] = rhs[k][0];
+            EXPECT_EQ(SOLVE_lu_solver(a, b, n, 1), 1) << i << ", " << j << ": " << bad;
+            for (int k = 0; k < n; ++k) EXPECT_EQ(rhs[k][0], kept[k]) << "the right-hand side is kept";
+        }
+}
+
 TEST(Solve, LuSolverJudgesTheEquilibratedMatrix) {
     // Rows in units 1e16 apart: regular; a dependent twin is not.
     double a0[] = {1e-8, 2e-8, 0}, a1[] = {0, 1e8, 3e8}, a2[] = {1, 0, 1e-16};
