@@ -462,10 +462,25 @@ TEST_F(DirectionDefinitions, CopyOfTheSingleParentKinds) {
     struct Case {
         SingleParent kind;
         int parentNotCopied;
+        int baseFailed, baseFailedAnswer;  // 670001: the base's own code (no paste to copy in)
     };
-    const Case cases[] = {{kConic, 674419}, {kSurface, 674424}, {kNormalAtPoint, 674424}, {kLine, 674416},
-                          {kPlane, 674413}, {kOnCurve, 674413}, {kOnFace, 674413}};
+    const Case cases[] = {{kConic, 674419, 674473, 670001},        {kSurface, 674424, 674474, 674474},
+                          {kNormalAtPoint, 674424, 674474, 674474}, {kLine, 674416, 674416, 670001},
+                          {kPlane, 674413, 674478, 670001},         {kOnCurve, 674413, 674476, 670001},
+                          {kOnFace, 674413, 674477, 670001}};
     for (const Case& c : cases) {
+        {
+            // The base copy fails (no closure is handed to it): the kind's code is
+            // registered with the paste, and the base's code or the kind's answered.
+            const tag_t dirr = Unevaluated(*c.kind.classId), target = Unevaluated(*c.kind.classId);
+            c.kind.setParent(Parms(dirr), PlainPoint(0, 0, 0));
+            CMCP_closure* open = CMCP_create_closure(false);
+            EXPECT_EQ(Parms(dirr)->copy(dirr, nullptr, target), c.baseFailedAnswer) << c.kind.name;
+            const auto failures = CMCP_ask_paste_failures(open);
+            ASSERT_FALSE(failures.empty()) << c.kind.name;
+            EXPECT_EQ(failures.front().code, c.baseFailed) << c.kind.name;
+            CMCP_delete_closure(open);
+        }
         for (int reversed : {0, 1}) {
             const tag_t parent = PlainPoint(0, 0, 0), parentCopy = PlainPoint(1, 0, 0);
             const tag_t dirr = Unevaluated(*c.kind.classId);
