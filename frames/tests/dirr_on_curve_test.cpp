@@ -31,6 +31,7 @@
 #include "testsupport/curve_part.h"
 #include "testsupport/errors.h"
 #include "testsupport/expect.h"
+#include "testsupport/log.h"
 #include "testsupport/part.h"
 #include "testsupport/records.h"
 #include "timeline/cmcp.h"
@@ -282,6 +283,46 @@ TEST_F(DirectionsOnCurvesAtPoints, DirectionsThatPointsOnCurvesMake) {
               }),
               674550);
     EXPECT_EQ(DIRR_create_on_curve_from_point(plain, false, SO_update_within_modeling), NULL_TAG);
+}
+
+// With checking, a point handed to a creator as its curve and a missing argument
+// of the curve query are assertions; sound calls report none.
+TEST_F(DirectionsOnCurvesAtPoints, PointsAsCurvesAndMissingArgumentsAreAssertionsWithChecking) {
+    const tag_t line = Line(-10, 3, 10, 3);
+    const tag_t plain = PlainPoint(1, 2, 3);
+    testsupport::CheckingLevel checking(1);
+    EXPECT_EQ(CodeOf([&] {
+                  DIRR_create_on_curve(Part(), SO_update_within_modeling, plain, Scalar(0.5), DIRR_ON_CURVE_TANGENT,
+                                       false);
+              }),
+              Error::kAssertionFailedCode);
+    tag_t dirr = NULL_TAG;
+    EXPECT_EQ(CodeOf([&] {
+                  dirr = DIRR_create_on_curve(Part(), SO_update_within_modeling, line, Scalar(0.5),
+                                              DIRR_ON_CURVE_TANGENT, false);
+              }),
+              0);
+    tag_t curve = NULL_TAG, t = NULL_TAG;
+    EXPECT_EQ(CodeOf([&] { DIRR_ask_on_curve(dirr, &curve, &t); }), 0);
+    EXPECT_EQ(curve, line);
+    for (auto ask : {+[](tag_t d, tag_t* c, tag_t* u) { DIRR_ask_on_curve(NULL_TAG, c, u); },
+                     +[](tag_t d, tag_t*, tag_t* u) { DIRR_ask_on_curve(d, nullptr, u); },
+                     +[](tag_t d, tag_t* c, tag_t*) { DIRR_ask_on_curve(d, c, nullptr); }})
+        EXPECT_EQ(CodeOf([&] { ask(dirr, &curve, &t); }), Error::kAssertionFailedCode);
+
+    // A replaced scalar is the one the direction keeps.
+    const tag_t other = Scalar(0.25);
+    DIRR_on_curve_replace_scalar(dirr, other);
+    DIRR_ask_on_curve(dirr, &curve, &t);
+    EXPECT_EQ(t, other);
+    // A point on the curve without a parameter expression: the new expression
+    // takes the direction's own value.
+    const tag_t onLine = POINT_create_on_curve(Part(), SO_update_within_modeling, line, Scalar(0.75), false);
+    EXPECT_EQ(CodeOf([&] { DIRR_on_curve_create_expression(onLine, dirr, SO_update_within_modeling); }), 0);
+    tag_t exp = NULL_TAG;
+    DIRR_ask_curve_u_param_exp(dirr, &exp);
+    EXPECT_NE(exp, NULL_TAG);
+    EXPECT_NEAR(DIRR_ask_curve_u_value(dirr), 0.25, 1e-12);
 }
 
 // The direction on the curve of its point: created without a curve it takes the
