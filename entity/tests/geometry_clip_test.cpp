@@ -55,6 +55,7 @@ TEST(ClipPoint, OutcodesOfActivePlanesWithinTolerance) {
         {{0.5, 0.5, 1 + 1e-11}, 63, 0},
         {{-1e-11, -1e-11, -1e-11}, 63, 0},
         {{1 + 1e-10, 1 + 1e-10, 1 + 1e-10}, 63, 0},  // exactly at the tolerance: not beyond
+        {{-1e-10, -1e-10, -1e-10}, 63, 0},
         {{1.001, 0.5, 0.5}, 63, 1},
         {{-0.001, 0.5, 0.5}, 63, 2},
         {{0.5, 1.5, -0.5}, 63, 4 | 32},
