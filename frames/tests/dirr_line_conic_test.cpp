@@ -255,6 +255,10 @@ TEST_F(LineAndConicDirections, TheEdgePathRefusesEdgesItCannotRead) {
         const std::string text = testsupport::RaisedText(c.code,
                                                          [&] { SO_ask_parms(axis)->update_so(SO_update_mode_normal); });
         EXPECT_NE(text.find(c.text), std::string::npos) << c.what << ": " << text;
+        // The message names the edge by its debug name.
+        const char* name = OM_ask_debug_object_name_of_tag(edge);
+        ASSERT_NE(name, nullptr);
+        EXPECT_NE(text.find(std::string("from ") + name + " because"), std::string::npos) << c.what << ": " << text;
     }
 }
 

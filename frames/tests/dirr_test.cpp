@@ -243,6 +243,8 @@ TEST_F(Directions, SoundCallsReportNoAssertionWithChecking) {
               }),
               0);
     ExpectNear3(DIRR_ask_direction(plain).data(), 0, -1, 0, 0);
+    // At checking level 1 an associative direction's vector is not set by hand.
+    EXPECT_EQ(CodeOf([&] { DIRR_set_direction(smart, {0, 1, 0}); }), Error::kAssertionFailedCode);
 }
 
 TEST_F(Directions, RawSettersMarkTheDirectionModified) {
