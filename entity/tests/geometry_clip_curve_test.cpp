@@ -98,6 +98,10 @@ TEST(ClipPolyline, FragmentsAndStatuses) {
     ASSERT_EQ(r.fragments.size(), 2u);
     EXPECT_EQ(r.fragments[0].m_clipStatus, 4);
     EXPECT_EQ(r.fragments[1].m_clipStatus, 2);
+    // The first segment leaves: its fragment starts at the polyline's start.
+    ASSERT_EQ(r.fragments[0].Length(), 2);
+    ExpectNear3(r.fragments[0].m_pointList[0].m_point.data(), 0.5, 0.5, 0.5, 0);
+    ExpectNear3(r.fragments[0].m_pointList[1].m_point.data(), 1, 0.5, 0.5, 1e-14);
     ExpectNear3(r.fragments[1].m_pointList[0].m_point.data(), 1, 0.8, 0.5, 1e-14);
 
     // Wholly outside; touching the box at its corner only.
