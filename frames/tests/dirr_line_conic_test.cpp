@@ -29,6 +29,7 @@
 #include "testsupport/errors.h"
 #include "testsupport/expect.h"
 #include "testsupport/kernel.h"
+#include "testsupport/log.h"
 #include "testsupport/part.h"
 #include "timeline/refs.h"
 #include "tvkernel/tvkernel.h"
@@ -151,6 +152,21 @@ TEST_F(LineAndConicDirections, AlongTheAxisOfAConic) {
         ASSERT_EQ(SO_ask_parms(edgeAxis)->update_so(SO_update_mode_normal), SO_update_changed);
         ExpectNear3(DIRR_ask_point(edgeAxis), 0, 0, 20, 1e-9);
         EXPECT_NEAR(std::abs(DIRR_ask_direction(edgeAxis).z), 1.0, kClose) << gates;
+    }
+    // The rim of a cylinder standing at (10, 20) mm: the anchor is its own centre,
+    // and a circle is no parabola or hyperbola to be reported.
+    TK_AXIS2_sf_s frame = testsupport::Frame(0.01, 0.02, 0, {{0, 0, 1}}, {{1, 0, 0}});
+    int shifted = 0;
+    ASSERT_EQ(TK_BODY_create_solid_cyl(0.005, 0.02, &frame, &shifted), TK_ERROR_no_errors);
+    PX_create_body_entities(Part(), shifted);
+    const tag_t shiftedRim = pxlook(testsupport::TopCircleOf(shifted));
+    for (const int gates : {SO_VERSION_CURRENT, 0}) {
+        const tag_t edgeAxis = DIRR_create_axis_of_conic(Part(), SO_update_dont_update, shiftedRim, false);
+        SO_set_version_gates(edgeAxis, gates);
+        testsupport::LogCapture log;
+        ASSERT_EQ(SO_ask_parms(edgeAxis)->update_so(SO_update_mode_normal), SO_update_changed);
+        ExpectNear3(DIRR_ask_point(edgeAxis), 10, 20, 20, 1e-9);
+        EXPECT_EQ(log.Text().find("Encountered"), std::string::npos) << log.Text();
     }
 
     EXPECT_EQ(

@@ -243,8 +243,13 @@ TEST_F(Directions, SoundCallsReportNoAssertionWithChecking) {
               }),
               0);
     ExpectNear3(DIRR_ask_direction(plain).data(), 0, -1, 0, 0);
-    // At checking level 1 an associative direction's vector is not set by hand.
+    // At checking level 1 an associative direction's vector is not set by hand,
+    // the null tag is no direction to ask about, and a plain direction has no
+    // definition to ask.
     EXPECT_EQ(CodeOf([&] { DIRR_set_direction(smart, {0, 1, 0}); }), Error::kAssertionFailedCode);
+    EXPECT_EQ(CodeOf([&] { DIRR_is_dirr(NULL_TAG); }), Error::kAssertionFailedCode);
+    EXPECT_EQ(CodeOf([&] { DIRR_is_of_subclass(plain, DIRR_parmsClassId); }), Error::kAssertionFailedCode);
+    EXPECT_EQ(CodeOf([&] { DIRR_is_flipped(plain); }), Error::kAssertionFailedCode);
 }
 
 TEST_F(Directions, RawSettersMarkTheDirectionModified) {
