@@ -582,6 +582,9 @@ TEST_F(DirectionsOnFaces, TheNormalAtTheNearestFacePointIsTheFacesOwn) {
         DIRR_create_nor_to_surf_pt(Part(), SO_update_within_modeling, orphan, PlainPoint(0, 0, 0), false);
     });
     EXPECT_NE(lost.find("Cannot find tavrid tag for face"), std::string::npos) << lost;
+    const char* name = OM_ask_debug_object_name_of_tag(orphan);  // the face is named
+    ASSERT_NE(name, nullptr);
+    EXPECT_NE(lost.find(std::string("for face ") + name + " while"), std::string::npos) << lost;
 }
 
 // At the poles of a sphere (radius 8 mm about (50, 0, 0)), where its surface is
