@@ -390,6 +390,18 @@ TEST_F(DirectionDefinitions, ExtractedDirectionsFollowTheirParentThroughFrames) 
     const MTX4_s frame = XFORM_ask_xform(doubled);
     DIRR_transform_forced(moved, &frame);
     ExpectNear3(DIRR_ask_point(moved), 5.5, 1, 1.5, kClose);
+    // A slanted vector keeps its slant: every component is scaled alike before
+    // the vector is unitised.
+    const tag_t slantedParent = Plain({1, 2, 3}, {0.6, 0, 0.8});
+    const tag_t slanted = DIRR_create_extract(part.Tag(), SO_update_within_modeling, slantedParent, doubled);
+    const double along[3] = {0.6, 0, 0.8};
+    double carried[3];
+    MTX4_transform_vector(&frame, along, carried);
+    const double length = std::sqrt(carried[0] * carried[0] + carried[1] * carried[1] + carried[2] * carried[2]);
+    ExpectNear3(DIRR_ask_direction(slanted), carried[0] / length, carried[1] / length, carried[2] / length, kClose);
+    // A transform that is no transform is refused.
+    EXPECT_EQ(CodeOf([&] { DIRR_create_extract(part.Tag(), SO_update_within_modeling, slantedParent, slantedParent); }),
+              DIRR_ERR_INVALID_INPUT);
 
     // A parent vector too short to unitise stays as it is: the update writes it
     // and succeeds; with checking on, the unit-length assertion of the update stops it.
