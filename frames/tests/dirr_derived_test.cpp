@@ -228,6 +228,12 @@ TEST_F(DerivedDirections, DerivedFromOtherDirections) {
     const tag_t acrossWall = DIRR_create_mirrored(Part(), SO_update_within_modeling, side, wall);
     ExpectNear3(DIRR_ask_point(acrossWall), 1, -1, 3, kClose);
     ExpectNear3(DIRR_ask_direction(acrossWall), 0, -1, 0, kClose);
+    // About the plane x = 3 (normal +X) through (3, 7, 1).
+    const tag_t end = DPLANE_create_doubles(Part(), SO_update_within_modeling, {3, 7, 1},
+                                            MTX3_s{{0, 1, 0, 0, 0, 1, 1, 0, 0}});
+    const tag_t acrossEnd = DIRR_create_mirrored(Part(), SO_update_within_modeling, side, end);
+    ExpectNear3(DIRR_ask_point(acrossEnd), 5, 5, 3, kClose);
+    ExpectNear3(DIRR_ask_direction(acrossEnd), 0, 1, 0, kClose);
 
     EXPECT_EQ(CodeOf([&] { DIRR_create_projected(Part(), SO_update_within_modeling, up, ground); }), 1520028);
     const tag_t slanted = Plain({2, 3, 4}, {kHalf, 0, kHalf});
