@@ -381,6 +381,7 @@ TEST_F(DirectionsOnCurvesAtPoints, TheParameterAsValueScalarAndExpression) {
     DIRR_ask_curve_u_param_exp(dirr, &exp);
     EXPECT_EQ(exp, NULL_TAG);
     const tag_t own = DIRR_on_curve_create_scalar(dirr, SO_update_within_modeling);
+    EXPECT_EQ(SCALAR__ask_dimensionality(own), 0);  // a fraction of the range has no dimension
     EXPECT_EQ(SCALAR_ask_double(own), 0.5);
 
     // An expression of its own, named after its system name.

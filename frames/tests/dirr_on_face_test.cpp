@@ -355,6 +355,8 @@ TEST_F(DirectionsOnFaces, TheParametersAsValuesScalarsAndExpressions) {
     EXPECT_NE(made[0], middle[0]);
     EXPECT_EQ(SCALAR_ask_double(made[1]), 0.3);
     EXPECT_EQ(SCALAR_ask_double(made[0]), 0.1);
+    EXPECT_EQ(SCALAR__ask_dimensionality(made[0]), 0);  // fractions have no dimension
+    EXPECT_EQ(SCALAR__ask_dimensionality(made[1]), 0);
     tag_t held[2] = {NULL_TAG, NULL_TAG}, heldFace = NULL_TAG;
     DIRR_ask_on_surface(dirr, &heldFace, held);  // the scalars handed out are the ones held
     EXPECT_EQ(held[0], made[0]);
