@@ -409,6 +409,14 @@ TEST_F(DirectionsOnCurvesAtPoints, TheParameterAsValueScalarAndExpression) {
     ASSERT_EQ(UPDATE_do_update(), 0);
     ExpectNear3(DIRR_ask_point(follower), 0, 6, 0, kClose);
     ExpectNear3(testsupport::PositionOf(point), 0, 6, 0, kClose);
+    // A direction that has an expression already gets a new one from its own
+    // current value, not from the point's.
+    DIRR_on_curve_create_expression(point, dirr, SO_update_within_modeling);
+    tag_t again = NULL_TAG;
+    DIRR_ask_curve_u_param_exp(dirr, &again);
+    ASSERT_NE(again, NULL_TAG);
+    EXPECT_NE(again, exp);
+    EXPECT_STREQ(EXP_ask_formula_of_exp_tag(again), "0.750000");
 
     const tag_t plain = DIRR_create_doubles(Part(), SO_update_within_modeling, {}, {1, 0, 0});
     const tag_t before = own;
