@@ -23,6 +23,7 @@
 #include "testsupport/curves.h"
 #include "testsupport/errors.h"
 #include "testsupport/expect.h"
+#include "testsupport/log.h"
 
 namespace Orvo::Geometry::Clip {
 // The root search of the curve clipper, open to these tests.
@@ -92,12 +93,27 @@ TEST(ClipPolyline, FragmentsAndStatuses) {
     EXPECT_NEAR(r.fragments[0].m_pointList[0].m_param, 2.0 / 3.0, 1e-14);
     EXPECT_NEAR(r.fragments[0].m_pointList[2].m_param, 4.0 / 3.0, 1e-14);
 
+    // One segment through the box: a fragment of its two clipped ends.
+    r = ClipPoints({{-1, 0.5, 0.5}, {2, 0.5, 0.5}});
+    EXPECT_EQ(r.clipStatus, 2);
+    ASSERT_EQ(r.fragments.size(), 1u);
+    EXPECT_EQ(r.fragments[0].m_clipStatus, 6);
+    ASSERT_EQ(r.fragments[0].Length(), 2);
+    ExpectNear3(r.fragments[0].m_pointList[0].m_point.data(), 0, 0.5, 0.5, 1e-14);
+    ExpectNear3(r.fragments[0].m_pointList[1].m_point.data(), 1, 0.5, 0.5, 1e-14);
+    const std::string checked = testsupport::LogAt(1, [] { ClipPoints({{-1, 0.5, 0.5}, {2, 0.5, 0.5}}); });
+    EXPECT_EQ(checked.find("Assertion failed"), std::string::npos) << checked;  // both planes are known
+
     // Leaves and comes back: two fragments.
     r = ClipPoints({{0.5, 0.5, 0.5}, {1.5, 0.5, 0.5}, {1.5, 0.8, 0.5}, {0.5, 0.8, 0.5}});
     EXPECT_EQ(r.clipStatus, 2);
     ASSERT_EQ(r.fragments.size(), 2u);
     EXPECT_EQ(r.fragments[0].m_clipStatus, 4);
     EXPECT_EQ(r.fragments[1].m_clipStatus, 2);
+    // The first segment leaves: its fragment starts at the polyline's start.
+    ASSERT_EQ(r.fragments[0].Length(), 2);
+    ExpectNear3(r.fragments[0].m_pointList[0].m_point.data(), 0.5, 0.5, 0.5, 0);
+    ExpectNear3(r.fragments[0].m_pointList[1].m_point.data(), 1, 0.5, 0.5, 1e-14);
     ExpectNear3(r.fragments[1].m_pointList[0].m_point.data(), 1, 0.8, 0.5, 1e-14);
 
     // Wholly outside; touching the box at its corner only.

@@ -51,6 +51,11 @@ TEST(ClipPoint, OutcodesOfActivePlanesWithinTolerance) {
         int outcode;
     } cases[] = {
         {{1 + 1e-11, 0.5, 0.5}, 63, 0},
+        {{0.5, 1 + 1e-11, 0.5}, 63, 0},
+        {{0.5, 0.5, 1 + 1e-11}, 63, 0},
+        {{-1e-11, -1e-11, -1e-11}, 63, 0},
+        {{1 + 1e-10, 1 + 1e-10, 1 + 1e-10}, 63, 0},  // exactly at the tolerance: not beyond
+        {{-1e-10, -1e-10, -1e-10}, 63, 0},
         {{1.001, 0.5, 0.5}, 63, 1},
         {{-0.001, 0.5, 0.5}, 63, 2},
         {{0.5, 1.5, -0.5}, 63, 4 | 32},
@@ -105,6 +110,39 @@ TEST(ClipLineSegment, CrossingSegmentGivesSameResultInBothOrientations) {
     EXPECT_EQ(backward.end.m_point.x, forward.start.m_point.x);
     EXPECT_EQ(backward.start.m_param, forward.end.m_param);
     EXPECT_EQ(backward.end.m_param, forward.start.m_param);
+}
+
+TEST(ClipLineSegment, SegmentAlongYGivesTheSameBitsInBothOrientations) {
+    // Equal x: the work starts from the end of larger y either way, so both
+    // orientations give the same points and parameters to the last bit.
+    const SegmentResult up = Clip(ClipBounds(), {0.583, -1.19, 0.5}, 0.0, {0.583, 1.29, 0.5}, 1.0);
+    const SegmentResult down = Clip(ClipBounds(), {0.583, 1.29, 0.5}, 1.0, {0.583, -1.19, 0.5}, 0.0);
+    EXPECT_EQ(up.clipStatus, 6);
+    EXPECT_EQ(down.clipStatus, 6);
+    EXPECT_EQ(up.start.m_param, down.end.m_param);
+    EXPECT_EQ(up.end.m_param, down.start.m_param);
+    EXPECT_EQ(up.start.m_point.y, down.end.m_point.y);
+    EXPECT_EQ(up.end.m_point.y, down.start.m_point.y);
+}
+
+TEST(ClipLineSegment, TiesGoToTheFirstPlaneAndLeavingBeforeEnteringMisses) {
+    // Entering through the edge where max x and max y meet: the first plane in
+    // the order 1, 2, 4, ... names the entrance.
+    SegmentResult r = Clip(ClipBounds(), {2, 2, 0.5}, 0.0, {0.5, 0.5, 0.5}, 1.0);
+    EXPECT_EQ(r.clipStatus, 2);
+    EXPECT_EQ(r.enter, 1);
+    ExpectNear3(r.start.m_point.data(), 1, 1, 0.5, 1e-14);
+    // Leaving through the edge where min x and min y meet: likewise for the exit.
+    r = Clip(ClipBounds(), {0.5, 0.5, 0.5}, 0.0, {-1, -1, 0.5}, 1.0);
+    EXPECT_EQ(r.clipStatus, 4);
+    EXPECT_EQ(r.exit, 2);
+    ExpectNear3(r.end.m_point.data(), 0, 0, 0.5, 1e-14);
+    // Entering through max x after leaving through min y: the segment passes the
+    // corner (1, 0) outside and is rejected unchanged.
+    r = Clip(ClipBounds(), {2, 0.2, 0.5}, 0.0, {0.5, -1, 0.5}, 1.0);
+    EXPECT_EQ(r.clipStatus, 1);
+    EXPECT_EQ(r.start.m_point.x, 2.0);
+    EXPECT_EQ(r.end.m_point.y, -1.0);
 }
 
 TEST(ClipLineSegment, OneEndMovedTouchingRejectedAndInside) {
@@ -322,6 +360,29 @@ TEST(ClipLineSegment, DegenerateResultsAreCheckedAtCheckingLevel) {
     // The touching segment's two ends coincide: no assertion is reported.
     const std::string log = testsupport::LogAt(1, [] { Clip(ClipBounds(), {-1, 1, 0.5}, 0.0, {1, -1, 0.5}, 1.0); });
     EXPECT_EQ(log.find("Assertion failed"), std::string::npos) << log;
+
+    // A long segment that cuts the corner (0, 0) by 1e-4: its clipped part is
+    // shorter in parameter than 1e-10, so it is degenerate, but its ends lie
+    // 1.4e-4 apart, and that is reported.
+    int clipStatus = -1;
+    const std::string apart = testsupport::LogAt(1, [&] {
+        clipStatus = Clip(ClipBounds(), {-1e6, 1e6 + 1e-4, 0.5}, 0.0, {1e6, -1e6 + 1e-4, 0.5}, 1.0).clipStatus;
+    });
+    EXPECT_EQ(clipStatus, 8);
+    EXPECT_NE(apart.find("PNT3_is_equal( &endPt.m_point, &startPt.m_point, EQ_ask_systol )"), std::string::npos)
+        << apart;
+    // Without checking nothing is reported.
+    const std::string quiet = testsupport::LogAt(
+        0, [] { Clip(ClipBounds(), {-1e6, 1e6 + 1e-4, 0.5}, 0.0, {1e6, -1e6 + 1e-4, 0.5}, 1.0); });
+    EXPECT_EQ(quiet.find("Assertion failed"), std::string::npos) << quiet;
+
+    // A polygon is clipped one plane at a time: no pass reports bounds of several planes.
+    const std::string polygon = testsupport::LogAt(1, [] {
+        PolygonRun run({-0.5, 0.2, 0.5, 1.5, -0.3, 0.5, 0.6, 1.6, 0.5, 0.2, 0.9, 0.5}, {1, 2, 3, 4});
+        run.Run(ClipBounds());
+        EXPECT_EQ(run.status, 0);
+    });
+    EXPECT_EQ(polygon.find("Assertion failed"), std::string::npos) << polygon;
 }
 
 }  // namespace

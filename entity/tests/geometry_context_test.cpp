@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -109,30 +110,44 @@ TEST_F(QueryContext, ATranslatedAndScaledSpecifiedTransformComesBackExactly) {
 TEST_F(QueryContext, BoxesAreCarriedWholeByTheOccurrenceAndCornerByCornerByTheSpecifiedTransform) {
     MTX4_s s = Specified();
     const ContextData context(occurrence, &s, Factory::kDefaultQueryMode);
-    double box[6] = {0, 0, 0, 1, 2, 3};  // min x, y, z, then max x, y, z
-    // The box around the eight carried corners, then its two corners by s.
-    double low[3] = {HUGE_VAL, HUGE_VAL, HUGE_VAL};
-    double high[3] = {-HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
-    for (int corner = 0; corner < 8; ++corner) {
-        const double c[3] = {box[(corner & 1) ? 3 : 0], box[(corner & 2) ? 4 : 1], box[(corner & 4) ? 5 : 2]};
-        double q[3];
-        OCC_transform_point(c, occurrence, q);
-        for (int i = 0; i < 3; ++i) {
-            low[i] = std::min(low[i], q[i]);
-            high[i] = std::max(high[i], q[i]);
+    // The second box has six different values, so that no two of them trade places unseen.
+    for (const auto& given : {std::array<double, 6>{0, 0, 0, 1, 2, 3}, std::array<double, 6>{-1, 0.5, 2, 4, 1.5, 7}}) {
+        double box[6] = {given[0], given[1], given[2], given[3], given[4], given[5]};  // min x, y, z, then max x, y, z
+        // The box around the eight carried corners, then its two corners by s.
+        double low[3] = {HUGE_VAL, HUGE_VAL, HUGE_VAL};
+        double high[3] = {-HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
+        for (int corner = 0; corner < 8; ++corner) {
+            const double c[3] = {box[(corner & 1) ? 3 : 0], box[(corner & 2) ? 4 : 1], box[(corner & 4) ? 5 : 2]};
+            double q[3];
+            OCC_transform_point(c, occurrence, q);
+            for (int i = 0; i < 3; ++i) {
+                low[i] = std::min(low[i], q[i]);
+                high[i] = std::max(high[i], q[i]);
+            }
         }
+        double expectedLow[3];
+        double expectedHigh[3];
+        MTX4_transform_point(&s, low, expectedLow);
+        MTX4_transform_point(&s, high, expectedHigh);
+        context.TransformBox(box);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_NEAR(box[i], expectedLow[i], kExact) << i;
+            EXPECT_NEAR(box[3 + i], expectedHigh[i], kExact) << i;
+        }
+        // The quarter turn about X takes z to -y: the "minimum" y is now above the maximum.
+        EXPECT_GT(box[1], box[4]);
     }
-    double expectedLow[3];
-    double expectedHigh[3];
-    MTX4_transform_point(&s, low, expectedLow);
-    MTX4_transform_point(&s, high, expectedHigh);
-    context.TransformBox(box);
-    for (int i = 0; i < 3; ++i) {
-        EXPECT_NEAR(box[i], expectedLow[i], kExact) << i;
-        EXPECT_NEAR(box[3 + i], expectedHigh[i], kExact) << i;
-    }
-    // The quarter turn about X takes z to -y: the "minimum" y is now above the maximum.
-    EXPECT_GT(box[1], box[4]);
+}
+
+TEST_F(QueryContext, DirectionsComeBackByTheTransposedLinearPart) {
+    // A linear part that is neither a rotation nor symmetric: the way back is its
+    // transpose, not its inverse, and every element takes part.
+    MTX4_s s{{1, 2, 3, 7, 4, 5, 6, -1, 7, 8, 10, 2, 0, 0, 0, 1}};
+    const ContextData plain(entity, &s, Factory::kDefaultQueryMode);
+    const Vector3 back = plain.UnTransformDirection({1, -2, 3});
+    EXPECT_DOUBLE_EQ(back.x, 1 * 1 + 4 * -2 + 7 * 3);
+    EXPECT_DOUBLE_EQ(back.y, 2 * 1 + 5 * -2 + 8 * 3);
+    EXPECT_DOUBLE_EQ(back.z, 3 * 1 + 6 * -2 + 10 * 3);
 }
 
 TEST_F(QueryContext, KernelPointsComeInPartUnitsOfTheContextObject) {

@@ -191,6 +191,12 @@ TEST_F(EvcCurves, CirclesAndEllipses) {
     ExpectNear3(ellipse.GetReferenceDirection(), 0, 1, 0, kTol);
     ExpectNear3(ellipse.GetNormal(), 0, 0, 1, kTol);
     ExpectNear3(Eval(ellipse, 0, 0)[0], 0, 3, 1, kTol);
+    // Carried: the centre by the point transform, both radii divided by element 15.
+    const EvcEllipse carriedEllipse(Point3{1, 0, 0}, Vector3{0, 0, 1}, Vector3{1, 0, 0}, 3, 2, 0, 1, &half);
+    EXPECT_EQ(carriedEllipse.GetMajorRadius(), 6);
+    EXPECT_EQ(carriedEllipse.GetMinorRadius(), 4);
+    ExpectNear3(carriedEllipse.GetCenter(), 20, 42, 60, kTol);
+    ExpectNear3(carriedEllipse.GetReferenceDirection(), 0, 1, 0, kTol);
     const EvcEllipse minorLarger(Point3{}, Vector3{0, 0, 1}, Vector3{1, 0, 0}, 2, 3, 0, 1);
     EXPECT_EQ(minorLarger.GetMajorRadius(), -1);
     ExpectNear3(minorLarger.GetCenter(), 0, 0, 0, 0.0);
@@ -262,6 +268,12 @@ TEST_F(EvcCurves, WrapperPortionsReversalAndContinuity) {
     delete reversed;
 
     const CurveWrapper empty(nullptr);
+    const CurveClosestPointAndParameterOptions options =
+        OptionsFactory::GetCurveClosestPointAndParameterOptions(NULL_TAG, nullptr);
+    Point3 closest{7, 7, 7};
+    double t = -1;
+    EXPECT_EQ(empty.FindClosestPoint(Point3{1, 2, 3}, closest, options, t), -1);
+    ExpectNear3(closest, 7, 7, 7, 0.0);
     EXPECT_EQ(empty.Reverse(&reversed), -1);
     EXPECT_EQ(reversed, nullptr);
     EXPECT_EQ(empty.GetLength(), 0.0);
@@ -282,6 +294,20 @@ TEST_F(EvcCurves, KernelCurves) {
 
     const EvcSPCurve helix(sp);
     ASSERT_NE(helix.GetCurveData(), nullptr);
+    // The handle this library fills: kernel type, the kernel interval as start and
+    // span, open; its record holds the tag, both ends and the periodic flag.
+    TK_INTERVAL_s interval{};
+    ASSERT_EQ(TK_CURVE_ask_interval(sp, &interval), TK_ERROR_no_errors);
+    const CALC_CURVE_struct_s* handle = helix.GetCurveData();
+    EXPECT_EQ(handle->type, CALC_CURVE_KERNEL);
+    EXPECT_EQ(handle->start, interval.value[0]);
+    EXPECT_EQ(handle->span, interval.value[1] - interval.value[0]);
+    EXPECT_EQ(handle->closure, 0);
+    const auto* record = static_cast<const TV_CV_DATA*>(handle->data);
+    EXPECT_EQ(record->tag, sp);
+    EXPECT_EQ(record->first, interval.value[0]);
+    EXPECT_EQ(record->last, interval.value[1]);
+    EXPECT_EQ(record->periodic, 0);
     EXPECT_EQ(helix.GetCurveType(), ICurve::kSurfaceCurve);
     EXPECT_FALSE(helix.IsClosed());
     EXPECT_NEAR(helix.GetLength(), 1000 * std::sqrt(M_PI * M_PI + 1), 1e-5);

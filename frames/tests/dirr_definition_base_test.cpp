@@ -390,6 +390,18 @@ TEST_F(DirectionDefinitions, ExtractedDirectionsFollowTheirParentThroughFrames) 
     const MTX4_s frame = XFORM_ask_xform(doubled);
     DIRR_transform_forced(moved, &frame);
     ExpectNear3(DIRR_ask_point(moved), 5.5, 1, 1.5, kClose);
+    // A slanted vector keeps its slant: every component is scaled alike before
+    // the vector is unitised.
+    const tag_t slantedParent = Plain({1, 2, 3}, {0.6, 0, 0.8});
+    const tag_t slanted = DIRR_create_extract(part.Tag(), SO_update_within_modeling, slantedParent, doubled);
+    const double along[3] = {0.6, 0, 0.8};
+    double carried[3];
+    MTX4_transform_vector(&frame, along, carried);
+    const double length = std::sqrt(carried[0] * carried[0] + carried[1] * carried[1] + carried[2] * carried[2]);
+    ExpectNear3(DIRR_ask_direction(slanted), carried[0] / length, carried[1] / length, carried[2] / length, kClose);
+    // A transform that is no transform is refused.
+    EXPECT_EQ(CodeOf([&] { DIRR_create_extract(part.Tag(), SO_update_within_modeling, slantedParent, slantedParent); }),
+              DIRR_ERR_INVALID_INPUT);
 
     // A parent vector too short to unitise stays as it is: the update writes it
     // and succeeds; with checking on, the unit-length assertion of the update stops it.
@@ -462,10 +474,25 @@ TEST_F(DirectionDefinitions, CopyOfTheSingleParentKinds) {
     struct Case {
         SingleParent kind;
         int parentNotCopied;
+        int baseFailed, baseFailedAnswer;  // 670001: the base's own code (no paste to copy in)
     };
-    const Case cases[] = {{kConic, 674419}, {kSurface, 674424}, {kNormalAtPoint, 674424}, {kLine, 674416},
-                          {kPlane, 674413}, {kOnCurve, 674413}, {kOnFace, 674413}};
+    const Case cases[] = {{kConic, 674419, 674473, 670001},        {kSurface, 674424, 674474, 674474},
+                          {kNormalAtPoint, 674424, 674474, 674474}, {kLine, 674416, 674416, 670001},
+                          {kPlane, 674413, 674478, 670001},         {kOnCurve, 674413, 674476, 670001},
+                          {kOnFace, 674413, 674477, 670001}};
     for (const Case& c : cases) {
+        {
+            // The base copy fails (no closure is handed to it): the kind's code is
+            // registered with the paste, and the base's code or the kind's answered.
+            const tag_t dirr = Unevaluated(*c.kind.classId), target = Unevaluated(*c.kind.classId);
+            c.kind.setParent(Parms(dirr), PlainPoint(0, 0, 0));
+            CMCP_closure* open = CMCP_create_closure(false);
+            EXPECT_EQ(Parms(dirr)->copy(dirr, nullptr, target), c.baseFailedAnswer) << c.kind.name;
+            const auto failures = CMCP_ask_paste_failures(open);
+            ASSERT_FALSE(failures.empty()) << c.kind.name;
+            EXPECT_EQ(failures.front().code, c.baseFailed) << c.kind.name;
+            CMCP_delete_closure(open);
+        }
         for (int reversed : {0, 1}) {
             const tag_t parent = PlainPoint(0, 0, 0), parentCopy = PlainPoint(1, 0, 0);
             const tag_t dirr = Unevaluated(*c.kind.classId);

@@ -103,7 +103,8 @@ TEST_F(DerivedDirections, FromOnePointToAnother) {
 // A parent replacement goes to the points' own definitions (the start point's
 // first); the direction keeps its points, and the navigator shows both.
 TEST_F(DerivedDirections, TwoPointsReplaceThroughTheirPointsAndShowBoth) {
-    const tag_t a = PlainPoint(0, 0, 0), b = PlainPoint(0, 0, 2), elsewhere = PlainPoint(5, 0, 2);
+    const tag_t a = PlainPoint(0, 0, 0), b = PlainPoint(0, 0, 2), elsewhere = PlainPoint(5, 0, 2),
+                above = PlainPoint(5, 4, 2);
     const tag_t ends[2] = {POINT_create_extract(Part(), SO_update_within_modeling, a, NULL_TAG),
                            POINT_create_extract(Part(), SO_update_within_modeling, b, NULL_TAG)};
     const tag_t dirr = DIRR_create_two_points(Part(), SO_update_within_modeling, ends);
@@ -111,14 +112,16 @@ TEST_F(DerivedDirections, TwoPointsReplaceThroughTheirPointsAndShowBoth) {
     OM_tag_map* map = OM_create_tag_map();
     OM_insert_into_tag_map(map, a, elsewhere);
     OM_insert_into_tag_map(map, ends[1], elsewhere);
+    OM_insert_into_tag_map(map, b, above);
     EXPECT_EQ(parms->replace_parents(map), 0);
     OM_delete_tag_map(map);
     EXPECT_EQ(parms->GetStartPoint(), ends[0]);
     EXPECT_EQ(parms->GetEndPoint(), ends[1]);
     ASSERT_EQ(SO_ask_parms(ends[0])->update_so(SO_update_mode_normal), SO_update_changed);
+    ASSERT_EQ(SO_ask_parms(ends[1])->update_so(SO_update_mode_normal), SO_update_changed);  // the end's parent too
     ASSERT_EQ(parms->update_so(SO_update_mode_normal), SO_update_changed);
     ExpectNear3(DIRR_ask_point(dirr), 5, 0, 2, 0);
-    ExpectNear3(DIRR_ask_direction(dirr), -1, 0, 0, kClose);
+    ExpectNear3(DIRR_ask_direction(dirr), 0, 1, 0, kClose);
 
     OM::Object* folder = TAG_ask_pointer_of_tag(Part());
     parms->get_navigator_substructure(folder);
@@ -217,6 +220,20 @@ TEST_F(DerivedDirections, DerivedFromOtherDirections) {
                 kClose);
     EXPECT_EQ(CodeOf([&] { DIRR_flip_direction(mirrored); }), Error::kInternalErrorCode);
     EXPECT_EQ(CodeOf([&] { DIRR_create_mirrored(Part(), SO_update_within_modeling, up, y); }), 1520028);
+    // About the plane y = 2 (normal +Y, origin off the axes): the point's distance
+    // is measured from the plane's own origin along its own normal.
+    const tag_t wall = DPLANE_create_doubles(Part(), SO_update_within_modeling, {4, 2, -1},
+                                             MTX3_s{{1, 0, 0, 0, 0, -1, 0, 1, 0}});
+    const tag_t side = Plain({1, 5, 3}, {0, 1, 0});
+    const tag_t acrossWall = DIRR_create_mirrored(Part(), SO_update_within_modeling, side, wall);
+    ExpectNear3(DIRR_ask_point(acrossWall), 1, -1, 3, kClose);
+    ExpectNear3(DIRR_ask_direction(acrossWall), 0, -1, 0, kClose);
+    // About the plane x = 3 (normal +X) through (3, 7, 1).
+    const tag_t end = DPLANE_create_doubles(Part(), SO_update_within_modeling, {3, 7, 1},
+                                            MTX3_s{{0, 1, 0, 0, 0, 1, 1, 0, 0}});
+    const tag_t acrossEnd = DIRR_create_mirrored(Part(), SO_update_within_modeling, side, end);
+    ExpectNear3(DIRR_ask_point(acrossEnd), 5, 5, 3, kClose);
+    ExpectNear3(DIRR_ask_direction(acrossEnd), 0, 1, 0, kClose);
 
     EXPECT_EQ(CodeOf([&] { DIRR_create_projected(Part(), SO_update_within_modeling, up, ground); }), 1520028);
     const tag_t slanted = Plain({2, 3, 4}, {kHalf, 0, kHalf});

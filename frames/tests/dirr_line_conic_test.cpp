@@ -29,6 +29,7 @@
 #include "testsupport/errors.h"
 #include "testsupport/expect.h"
 #include "testsupport/kernel.h"
+#include "testsupport/log.h"
 #include "testsupport/part.h"
 #include "timeline/refs.h"
 #include "tvkernel/tvkernel.h"
@@ -152,6 +153,21 @@ TEST_F(LineAndConicDirections, AlongTheAxisOfAConic) {
         ExpectNear3(DIRR_ask_point(edgeAxis), 0, 0, 20, 1e-9);
         EXPECT_NEAR(std::abs(DIRR_ask_direction(edgeAxis).z), 1.0, kClose) << gates;
     }
+    // The rim of a cylinder standing at (10, 20) mm: the anchor is its own centre,
+    // and a circle is no parabola or hyperbola to be reported.
+    TK_AXIS2_sf_s frame = testsupport::Frame(0.01, 0.02, 0, {{0, 0, 1}}, {{1, 0, 0}});
+    int shifted = 0;
+    ASSERT_EQ(TK_BODY_create_solid_cyl(0.005, 0.02, &frame, &shifted), TK_ERROR_no_errors);
+    PX_create_body_entities(Part(), shifted);
+    const tag_t shiftedRim = pxlook(testsupport::TopCircleOf(shifted));
+    for (const int gates : {SO_VERSION_CURRENT, 0}) {
+        const tag_t edgeAxis = DIRR_create_axis_of_conic(Part(), SO_update_dont_update, shiftedRim, false);
+        SO_set_version_gates(edgeAxis, gates);
+        testsupport::LogCapture log;
+        ASSERT_EQ(SO_ask_parms(edgeAxis)->update_so(SO_update_mode_normal), SO_update_changed);
+        ExpectNear3(DIRR_ask_point(edgeAxis), 10, 20, 20, 1e-9);
+        EXPECT_EQ(log.Text().find("Encountered"), std::string::npos) << log.Text();
+    }
 
     EXPECT_EQ(
         CodeOf([&] { DIRR_create_axis_of_conic(Part(), SO_update_within_modeling, Line(0, 0, 0, 1, 0, 0), false); }),
@@ -255,6 +271,10 @@ TEST_F(LineAndConicDirections, TheEdgePathRefusesEdgesItCannotRead) {
         const std::string text = testsupport::RaisedText(c.code,
                                                          [&] { SO_ask_parms(axis)->update_so(SO_update_mode_normal); });
         EXPECT_NE(text.find(c.text), std::string::npos) << c.what << ": " << text;
+        // The message names the edge by its debug name.
+        const char* name = OM_ask_debug_object_name_of_tag(edge);
+        ASSERT_NE(name, nullptr);
+        EXPECT_NE(text.find(std::string("from ") + name + " because"), std::string::npos) << c.what << ": " << text;
     }
 }
 

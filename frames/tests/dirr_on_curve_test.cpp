@@ -31,6 +31,7 @@
 #include "testsupport/curve_part.h"
 #include "testsupport/errors.h"
 #include "testsupport/expect.h"
+#include "testsupport/log.h"
 #include "testsupport/part.h"
 #include "testsupport/records.h"
 #include "timeline/cmcp.h"
@@ -284,6 +285,46 @@ TEST_F(DirectionsOnCurvesAtPoints, DirectionsThatPointsOnCurvesMake) {
     EXPECT_EQ(DIRR_create_on_curve_from_point(plain, false, SO_update_within_modeling), NULL_TAG);
 }
 
+// With checking, a point handed to a creator as its curve and a missing argument
+// of the curve query are assertions; sound calls report none.
+TEST_F(DirectionsOnCurvesAtPoints, PointsAsCurvesAndMissingArgumentsAreAssertionsWithChecking) {
+    const tag_t line = Line(-10, 3, 10, 3);
+    const tag_t plain = PlainPoint(1, 2, 3);
+    testsupport::CheckingLevel checking(1);
+    EXPECT_EQ(CodeOf([&] {
+                  DIRR_create_on_curve(Part(), SO_update_within_modeling, plain, Scalar(0.5), DIRR_ON_CURVE_TANGENT,
+                                       false);
+              }),
+              Error::kAssertionFailedCode);
+    tag_t dirr = NULL_TAG;
+    EXPECT_EQ(CodeOf([&] {
+                  dirr = DIRR_create_on_curve(Part(), SO_update_within_modeling, line, Scalar(0.5),
+                                              DIRR_ON_CURVE_TANGENT, false);
+              }),
+              0);
+    tag_t curve = NULL_TAG, t = NULL_TAG;
+    EXPECT_EQ(CodeOf([&] { DIRR_ask_on_curve(dirr, &curve, &t); }), 0);
+    EXPECT_EQ(curve, line);
+    for (auto ask : {+[](tag_t d, tag_t* c, tag_t* u) { DIRR_ask_on_curve(NULL_TAG, c, u); },
+                     +[](tag_t d, tag_t*, tag_t* u) { DIRR_ask_on_curve(d, nullptr, u); },
+                     +[](tag_t d, tag_t* c, tag_t*) { DIRR_ask_on_curve(d, c, nullptr); }})
+        EXPECT_EQ(CodeOf([&] { ask(dirr, &curve, &t); }), Error::kAssertionFailedCode);
+
+    // A replaced scalar is the one the direction keeps.
+    const tag_t other = Scalar(0.25);
+    DIRR_on_curve_replace_scalar(dirr, other);
+    DIRR_ask_on_curve(dirr, &curve, &t);
+    EXPECT_EQ(t, other);
+    // A point on the curve without a parameter expression: the new expression
+    // takes the direction's own value.
+    const tag_t onLine = POINT_create_on_curve(Part(), SO_update_within_modeling, line, Scalar(0.75), false);
+    EXPECT_EQ(CodeOf([&] { DIRR_on_curve_create_expression(onLine, dirr, SO_update_within_modeling); }), 0);
+    tag_t exp = NULL_TAG;
+    DIRR_ask_curve_u_param_exp(dirr, &exp);
+    EXPECT_NE(exp, NULL_TAG);
+    EXPECT_NEAR(DIRR_ask_curve_u_value(dirr), 0.25, 1e-12);
+}
+
 // The direction on the curve of its point: created without a curve it takes the
 // point's curve; created with one it keeps it. Its parameter scalar receives the
 // point's parameter at every evaluation, and a missing one is made then.
@@ -340,6 +381,7 @@ TEST_F(DirectionsOnCurvesAtPoints, TheParameterAsValueScalarAndExpression) {
     DIRR_ask_curve_u_param_exp(dirr, &exp);
     EXPECT_EQ(exp, NULL_TAG);
     const tag_t own = DIRR_on_curve_create_scalar(dirr, SO_update_within_modeling);
+    EXPECT_EQ(SCALAR__ask_dimensionality(own), 0);  // a fraction of the range has no dimension
     EXPECT_EQ(SCALAR_ask_double(own), 0.5);
 
     // An expression of its own, named after its system name.
@@ -367,6 +409,14 @@ TEST_F(DirectionsOnCurvesAtPoints, TheParameterAsValueScalarAndExpression) {
     ASSERT_EQ(UPDATE_do_update(), 0);
     ExpectNear3(DIRR_ask_point(follower), 0, 6, 0, kClose);
     ExpectNear3(testsupport::PositionOf(point), 0, 6, 0, kClose);
+    // A direction that has an expression already gets a new one from its own
+    // current value, not from the point's.
+    DIRR_on_curve_create_expression(point, dirr, SO_update_within_modeling);
+    tag_t again = NULL_TAG;
+    DIRR_ask_curve_u_param_exp(dirr, &again);
+    ASSERT_NE(again, NULL_TAG);
+    EXPECT_NE(again, exp);
+    EXPECT_STREQ(EXP_ask_formula_of_exp_tag(again), "0.750000");
 
     const tag_t plain = DIRR_create_doubles(Part(), SO_update_within_modeling, {}, {1, 0, 0});
     const tag_t before = own;

@@ -130,6 +130,12 @@ TEST_F(DirectionsOnFaces, AtAPointFollowingThePoint) {
     tag_t sdir = NULL_TAG;
     DIRR_ask_on_surf_section(section, &sdir);
     EXPECT_NE(sdir, NULL_TAG);
+    // A face that is no face is refused.
+    EXPECT_EQ(CodeOf([&] {
+                  DirectionOnSurfaceAtPointParms::CreateDirection(Part(), SO_update_within_modeling, point, Scalar(1),
+                                                                  DIRR_ON_SURF_NORMAL, NULL_TAG, false);
+              }),
+              DIRR_ERR_INVALID_INPUT);
 
     const OM_undo_mark_t mark = OM_set_undo_mark();
     Move(point, {40, 5, -3});
@@ -348,6 +354,13 @@ TEST_F(DirectionsOnFaces, TheParametersAsValuesScalarsAndExpressions) {
     DIRR_on_surf_create_scalars(dirr, SO_update_within_modeling, made);
     EXPECT_NE(made[0], middle[0]);
     EXPECT_EQ(SCALAR_ask_double(made[1]), 0.3);
+    EXPECT_EQ(SCALAR_ask_double(made[0]), 0.1);
+    EXPECT_EQ(SCALAR__ask_dimensionality(made[0]), 0);  // fractions have no dimension
+    EXPECT_EQ(SCALAR__ask_dimensionality(made[1]), 0);
+    tag_t held[2] = {NULL_TAG, NULL_TAG}, heldFace = NULL_TAG;
+    DIRR_ask_on_surface(dirr, &heldFace, held);  // the scalars handed out are the ones held
+    EXPECT_EQ(held[0], made[0]);
+    EXPECT_EQ(held[1], made[1]);
 
     DIRR_on_surf_create_expressions(NULL_TAG, dirr, SO_update_within_modeling);
     tag_t exps[2];
@@ -380,6 +393,8 @@ TEST_F(DirectionsOnFaces, TheParametersAsValuesScalarsAndExpressions) {
     EXPECT_EQ(CodeOf([&] { DIRR_on_surf_replace_scalars(other, middle); }), DIRR_ERR_INVALID_INPUT);
     const tag_t notScalars[2] = {face, middle[1]};
     EXPECT_EQ(CodeOf([&] { DIRR_on_surf_replace_scalars(dirr, notScalars); }), DIRR_ERR_INVALID_INPUT);
+    const tag_t secondNotScalar[2] = {middle[0], face};
+    EXPECT_EQ(CodeOf([&] { DIRR_on_surf_replace_scalars(dirr, secondNotScalar); }), DIRR_ERR_INVALID_INPUT);
     DIRR_ask_surf_uv_values(dirr, values);
     EXPECT_EQ(values[0], 0.2);
     int option = -1;
@@ -389,6 +404,13 @@ TEST_F(DirectionsOnFaces, TheParametersAsValuesScalarsAndExpressions) {
     DIRR_ask_on_surface(other, &onFace, uv);
     EXPECT_EQ(onFace, NULL_TAG);
     EXPECT_EQ(uv[0], NULL_TAG);
+
+    // Two scalars replace the ones held.
+    const tag_t fresh[2] = {Scalar(0.25), Scalar(0.75)};
+    DIRR_on_surf_replace_scalars(dirr, fresh);
+    DIRR_ask_on_surface(dirr, &onFace, uv);
+    EXPECT_EQ(uv[0], fresh[0]);
+    EXPECT_EQ(uv[1], fresh[1]);
 
     // A direction storing surface parameters bounds them by the face's parameter
     // box instead (here u in [0, pi/2] radians, v in [0, 0.03] metres).
@@ -562,6 +584,9 @@ TEST_F(DirectionsOnFaces, TheNormalAtTheNearestFacePointIsTheFacesOwn) {
         DIRR_create_nor_to_surf_pt(Part(), SO_update_within_modeling, orphan, PlainPoint(0, 0, 0), false);
     });
     EXPECT_NE(lost.find("Cannot find tavrid tag for face"), std::string::npos) << lost;
+    const char* name = OM_ask_debug_object_name_of_tag(orphan);  // the face is named
+    ASSERT_NE(name, nullptr);
+    EXPECT_NE(lost.find(std::string("for face ") + name + " while"), std::string::npos) << lost;
 }
 
 // At the poles of a sphere (radius 8 mm about (50, 0, 0)), where its surface is

@@ -24,6 +24,8 @@
 #include "testsupport/errors.h"
 #include "testsupport/expect.h"
 #include "testsupport/kernel.h"
+#include "testsupport/log.h"
+#include "testsupport/memory.h"
 #include "testsupport/part.h"
 #include "timeline/cmcp.h"
 #include "tvkernel/tvkernel.h"
@@ -217,6 +219,54 @@ TEST_F(Directions, ClassVerifyingAccessorsNameTheClassOfAWrongTag) {
     EXPECT_NE(CodeOf([&] { DIRR__ask_direction(NULL_TAG); }), 0);
     EXPECT_FALSE(DIRR_is_dirr(point));
     EXPECT_TRUE(DIRR_is_dirr(Plain({}, {1, 0, 0})));
+
+    // A smart object that is no direction: the definition queries and the
+    // transform verify the class too (the transform before it asks whether the
+    // direction is associative).
+    const tag_t smartPoint = POINT__create(part.Tag(), TestPointParms::classId);
+    MTX4_s m{{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}};
+    EXPECT_EQ(CodeOf([&] { DIRR_is_of_subclass(smartPoint, DIRR_parmsClassId); }), DIRR_ERR_NOT_A_DIRECTION);
+    EXPECT_EQ(CodeOf([&] { DIRR_is_flipped(smartPoint); }), DIRR_ERR_NOT_A_DIRECTION);
+    EXPECT_EQ(CodeOf([&] { DIRR_transform(smartPoint, &m); }), DIRR_ERR_NOT_A_DIRECTION);
+}
+
+TEST_F(Directions, SoundCallsReportNoAssertionWithChecking) {
+    tag_t plain = Plain({}, {1, 0, 0});
+    tag_t smart = Associative({0, 0, 0}, {0, 0, 1});
+    testsupport::CheckingLevel checking(1);
+    EXPECT_EQ(CodeOf([&] {
+                  DIRR_set_direction(plain, {0, 3, 0});
+                  EXPECT_TRUE(DIRR_is_dirr(plain));
+                  EXPECT_TRUE(DIRR_is_of_subclass(smart, DIRR_parmsClassId));
+                  DIRR_is_flipped(smart);
+                  EXPECT_TRUE(DIRR_flip_direction(plain));
+              }),
+              0);
+    ExpectNear3(DIRR_ask_direction(plain).data(), 0, -1, 0, 0);
+    // At checking level 1 an associative direction's vector is not set by hand,
+    // the null tag is no direction to ask about, and a plain direction has no
+    // definition to ask.
+    EXPECT_EQ(CodeOf([&] { DIRR_set_direction(smart, {0, 1, 0}); }), Error::kAssertionFailedCode);
+    EXPECT_EQ(CodeOf([&] { DIRR_is_dirr(NULL_TAG); }), Error::kAssertionFailedCode);
+    EXPECT_EQ(CodeOf([&] { DIRR_is_of_subclass(plain, DIRR_parmsClassId); }), Error::kAssertionFailedCode);
+    EXPECT_EQ(CodeOf([&] { DIRR_is_flipped(plain); }), Error::kAssertionFailedCode);
+}
+
+TEST_F(Directions, RawSettersMarkTheDirectionModified) {
+    tag_t dirr = Plain({}, {1, 0, 0});
+    auto* object = static_cast<RM_entity*>(TAG_ask_pointer_of_tag(dirr));
+    for (auto set : {+[](tag_t t) {
+                         DIRR__set_point(t, {1, 2, 3});
+                     },
+                     +[](tag_t t) {
+                         DIRR__set_direction(t, {0, 1, 0});
+                     }}) {
+        // Start from a direction not marked modified, so that each setter must mark it.
+        OM_set_short(object, RM_entity::statusAttId, static_cast<short>(object->AskStatus() & ~RM_STATUS_MODIFIED));
+        ASSERT_FALSE(RM_ask_modified_state(dirr));
+        set(dirr);
+        EXPECT_TRUE(RM_ask_modified_state(dirr));
+    }
 }
 
 TEST_F(Directions, SettingTheVectorOfAnAssociativeDirectionIsCheckedOnlyWithChecking) {
@@ -436,18 +486,42 @@ TEST_F(DirectionCopies, AFailedDefinitionCopyIsUndoneAndItsCodeAnswered) {
         ExpectNear3(DIRR_ask_point(left).data(), 4, 5, 6, 0);
     }
 
-    // A parent that could not be copied, the source out of date: the copy is made
-    // again without definition, and the source keeps its own.
+    // A parent that could not be copied (each of its codes), the source out of
+    // date: the copy is made again without definition, and the source keeps its
+    // own. Any other code is answered as it came.
     RM_set_out_of_date_state(smart, true);
-    TestDirrParms::copyCode = 674413;
     TestDirrParms::copyRaises = 0;
     tag_t copy = NULL_TAG;
-    EXPECT_EQ(Copy(smart, &copy), 0);
-    ASSERT_NE(copy, NULL_TAG);
-    EXPECT_FALSE(SO_is_so(copy));
-    ExpectNear3(DIRR_ask_direction(copy).data(), 1, 0, 0, 0);
-    ASSERT_TRUE(SO_is_so(smart));
-    EXPECT_EQ(SO_ask_parms(smart)->GetClassId(), TestDirrParms::classId);
+    for (int code : {674413, 674416, 674419, 674421, 674422, 674424, 674425}) {
+        TestDirrParms::copyCode = code;
+        copy = NULL_TAG;
+        EXPECT_EQ(Copy(smart, &copy), 0) << code;
+        ASSERT_NE(copy, NULL_TAG) << code;
+        EXPECT_FALSE(SO_is_so(copy));
+        ExpectNear3(DIRR_ask_direction(copy).data(), 1, 0, 0, 0);
+        ASSERT_TRUE(SO_is_so(smart));
+        EXPECT_EQ(SO_ask_parms(smart)->GetClassId(), TestDirrParms::classId);
+    }
+    for (int code : {674414, 674487}) {
+        TestDirrParms::copyCode = code;
+        copy = NULL_TAG;
+        EXPECT_EQ(Copy(smart, &copy), code);
+        EXPECT_EQ(copy, NULL_TAG);
+    }
+    RM_set_out_of_date_state(smart, false);
+
+    // A raised paste failure is reported, marked as a known copy failure when its
+    // code lies in the listed ranges, and its code answered.
+    TestDirrParms::copyCode = 0;
+    for (const auto& [code, known] : {std::pair{690000, true}, std::pair{690035, true}, std::pair{670001, true},
+                                      std::pair{1400014, true}, std::pair{1070000, true}, std::pair{1070076, true},
+                                      std::pair{3190190, true}, std::pair{690036, false}, std::pair{1070077, false}}) {
+        TestDirrParms::copyRaises = code;
+        testsupport::LogCapture log;
+        EXPECT_EQ(Copy(smart, &copy), code);
+        EXPECT_NE(log.Text().find("failed with error " + std::to_string(code)), std::string::npos) << log.Text();
+        EXPECT_EQ(log.Text().find("(a known copy failure)") != std::string::npos, known) << code;
+    }
 
     // Internal errors travel on, the copy's mark gone.
     TestDirrParms::copyRaises = Error::kInternalErrorCode;
@@ -455,6 +529,7 @@ TEST_F(DirectionCopies, AFailedDefinitionCopyIsUndoneAndItsCodeAnswered) {
     int marks = OM_ask_undo_mark_count();
     EXPECT_EQ(CodeOf([&] { CMCP_copy_object(closure, smart, &copy); }), Error::kInternalErrorCode);
     EXPECT_EQ(OM_ask_undo_mark_count(), marks);
+    EXPECT_FALSE(SO_is_so(Newest()));  // what the definition's copy made is taken back
     CMCP_delete_closure(closure);
 }
 
@@ -479,9 +554,13 @@ TEST_F(Directions, IconJournalNameDisplayNavigatorAndRuleText) {
 
     char* text = nullptr;
     auto* dirr = OM::TagToPointer<DIRR>(plain);
-    dirr->ask_rule_text(dirr, "vector", &text);
-    EXPECT_EQ(std::string(text), "zw_so_askDirectionVector(HostPointer(" + std::to_string(plain) + "))");
-    SM_free(text);
+    {
+        // The inner rule text is freed: only the caller's text is left to free.
+        testsupport::HostMemoryBalance balance;
+        dirr->ask_rule_text(dirr, "vector", &text);
+        EXPECT_EQ(std::string(text), "zw_so_askDirectionVector(HostPointer(" + std::to_string(plain) + "))");
+        SM_free(text);
+    }
     testsupport::ScratchPart other{"dirr_other.prt"};
     tag_t there = DIRR_create_doubles(other.Tag(), SO_update_within_modeling, {}, {1, 0, 0});
     dirr->ask_rule_text(OM::TagToPointer<DIRR>(there), "vector", &text);

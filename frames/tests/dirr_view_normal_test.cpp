@@ -28,6 +28,7 @@
 #include "testsupport/errors.h"
 #include "testsupport/expect.h"
 #include "testsupport/kernel.h"
+#include "testsupport/memory.h"
 #include "testsupport/part.h"
 #include "testsupport/records.h"
 #include "timeline/cmcp.h"
@@ -150,7 +151,11 @@ TEST_F(ViewProjectedDirections, LookLikeTheViewsXAxisInThePlaneOfTheCurve) {
     // The direction follows a view turned about the plane's normal.
     const double turned[9] = {0, kHalf, kHalf, -1, 0, 0, 0, -kHalf, kHalf};
     for (int i = 0; i < 9; ++i) Parms(dirr)->SetViewMatrixCoordinate(i, turned[i]);
-    EXPECT_EQ(Parms(dirr)->update_so(SO_update_mode_normal), SO_update_changed);
+    {
+        // The point's defining lists are freed by the evaluation.
+        testsupport::HostMemoryBalance balance;
+        EXPECT_EQ(Parms(dirr)->update_so(SO_update_mode_normal), SO_update_changed);
+    }
     ExpectNear3(DIRR_ask_direction(dirr), 0, 1, 0, kClose);
 }
 

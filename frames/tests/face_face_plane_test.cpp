@@ -114,8 +114,16 @@ TEST_F(FaceFunctions, NormalsProjectionsAndPlaneLines) {
     ASSERT_EQ(ProjectPointToPlanarFace(&on, tilted, &foot, &distance), 0);
     ExpectNear3(foot, on.x, on.y, on.z, kTol);
     EXPECT_NEAR(distance, 0, kTol);
+    distance = -1;
     EXPECT_EQ(ProjectPointToPlanarFace(&on, cylindrical, &foot, &distance), 1);
     ExpectNear3(foot, 0, 0, 0, 0.0);
+    EXPECT_EQ(distance, 0.0);
+    // Onto the block face x = 10, whose plane does not pass through the origin:
+    // the face's own point places the plane.
+    const Point3 inside{3, 4, 5};
+    ASSERT_EQ(ProjectPointToPlanarFace(&inside, x10, &foot, &distance), 0);
+    ExpectNear3(foot, 10, 4, 5, kTol);
+    EXPECT_NEAR(distance, 7, kTol);
 
     // Two block faces meet along the Z axis; a face and a datum plane along x = 2, y = 0.
     Point3 p;
@@ -126,6 +134,9 @@ TEST_F(FaceFunctions, NormalsProjectionsAndPlaneLines) {
     EXPECT_NEAR(p.y, 0, kTol);
     ASSERT_EQ(FaceIntersectFace(xPlane, y0, &p, &d), 0);
     EXPECT_NEAR(p.x, 2, kTol);
+    EXPECT_NEAR(p.y, 0, kTol);
+    ASSERT_EQ(FaceIntersectFace(x10, y0, &p, &d), 0);
+    EXPECT_NEAR(p.x, 10, kTol);
     EXPECT_NEAR(p.y, 0, kTol);
     EXPECT_EQ(FaceIntersectFace(x0, x10, &p, &d), 2);
     EXPECT_EQ(FaceIntersectFace(x0, xPlane, &p, &d), 2);
@@ -259,6 +270,26 @@ TEST_F(FaceFacePlane, PickOnADatumPlaneFollowsIt) {
     ExpectNear3(DPLANE_ask_point(plane), 2, 0, 7, kTol);
     Corners(plane, c);
     ExpectSquare(c, Point3{2, 0, 7}, Vector3{0, 1, 0}, Vector3{1, 0, 0}, 25.4);
+
+    // On the tilted datum plane (X (c, 0, -c), Y (0, 1, 0) from (1, 2, 3)), picked
+    // 1 along its X and 5 along its Y: that point is found again, and the plane
+    // passes through its foot on the line x + z = 4, y = 0.
+    const double h = std::sqrt(0.5);
+    const tag_t slanted = Create(tilted, y0, Point3{1 + h, 7, 3 - h});
+    EXPECT_EQ(Parms(slanted)->GetFaceIdx(), 1);
+    ExpectNear3(DPLANE_ask_point(slanted), 1 + h, 0, 3 - h, kTol);
+    Corners(slanted, c);
+    EXPECT_NEAR(c[1].y - c[0].y, 25.4, kTol);  // the square's X runs towards the pick
+
+    // It may update only while both faces are usable.
+    DplaneNormalToFaceFaceIntersectionLineParms* parms = Parms(slanted);
+    EXPECT_TRUE(parms->can_so_update(nullptr, nullptr));
+    parms->SetFace2(cylindrical);
+    EXPECT_FALSE(parms->can_so_update(nullptr, nullptr));
+    parms->SetFace1(cylindrical);
+    parms->SetFace2(y0);
+    EXPECT_FALSE(parms->can_so_update(nullptr, nullptr));
+    parms->SetFace1(tilted);
 }
 
 // Refusals make nothing; faces that turn parallel raise 1520021 "faces are
