@@ -112,6 +112,18 @@ TEST(FfuMovePole, LowOrdersAndShortKnotVectors) {
     EXPECT_EQ(pt(q3).x, 6.0);
     ev0952(c);
 
+    // A quadratic: row 3 is zero, yet the curvature pole moves as ratio2 says.
+    BCURVE_DATA* q = MakePolynomialCurve(3, {0, 0, 0, 1, 2, 2, 2}, {kPoles.begin(), kPoles.begin() + 4});
+    ASSERT_NE(q, nullptr);
+    FFU_move_pole_calc_coefficients(q, nullptr, 1, m, &r2, &r3);
+    EXPECT_EQ(m[3][2], 0.0);
+    const double hl[2] = {r2 * 0.5, 0.0};
+    Point3 qp[4] = {kPoles[0], kPoles[1], kPoles[2], kPoles[3]};
+    FFU_move_pole_c2(qp, m, hl, 3, true, q2, q3);
+    EXPECT_NEAR(q2[0], kPoles[2].x + 0.5 * (kPoles[1].x - kPoles[0].x), 1e-12);
+    EXPECT_NEAR(q2[1], kPoles[2].y + 0.5 * (kPoles[1].y - kPoles[0].y), 1e-12);
+    ev0952(q);
+
     double untouched[4][4];
     FFU_move_pole_calc_coefficients(nullptr, nullptr, 1, untouched, &r2, &r3);
     EXPECT_EQ(r2, 0.0);

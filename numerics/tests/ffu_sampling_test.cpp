@@ -168,6 +168,7 @@ TEST(FfuKnotVectors, Merge) {
 }
 
 TEST(FfuKnotVectors, SpanRepairRemovesSurplusKnotsAndAddsPoints) {
+    testsupport::HostMemoryBalance balance;  // the records replaced by wider ones are given back
     // Wanted 9 knots (5 cubic poles), given 10: the first span lacking data is
     // [0.3, 0.35]; its lower knot is removed.
     DATA_POINT_INFO* p = points_at({0, 0.1, 0.2, 0.28, 0.5, 0.6, 0.8, 0.9, 1});
@@ -191,11 +192,17 @@ TEST(FfuKnotVectors, SpanRepairRemovesSurplusKnotsAndAddsPoints) {
     ASSERT_EQ(FFU_improve_common_knot_vector(nullptr, &on, 1, 3, 10, knots4, 9, 0, nullptr, out), 0);
     EXPECT_EQ(knots_of(out, 9), (std::vector<double>{0, 0, 0, 0, 0.35, 1, 1, 1, 1}));
     free_points(on);
+    // [0.3, 0.35] holds 0.3, [0.6, 1] holds 1: nothing to add.
     DATA_POINT_INFO* few = points_at({0, 0.1, 0.3, 0.5, 1});
-    double knots5[10] = {0, 0, 0, 0, 0.3, 0.35, 1, 1, 1, 1};
-    ASSERT_EQ(FFU_improve_common_knot_vector(nullptr, &few, 1, 3, 10, knots5, 10, 0, nullptr, out), 0);
-    EXPECT_EQ(few->num_points, 5);  // [0.3, 0.35] holds 0.3: nothing to add
-    EXPECT_EQ(knots_of(out, 10), knots_of(knots5, 10));
+    for (double upper : {0.35, 0.6}) {
+        double knots5[10] = {0, 0, 0, 0, 0.3, upper, 1, 1, 1, 1};
+        ASSERT_EQ(FFU_improve_common_knot_vector(nullptr, &few, 1, 3, 10, knots5, 10, 0, nullptr, out), 0) << upper;
+        EXPECT_EQ(few->num_points, 5);
+        EXPECT_EQ(knots_of(out, 10), knots_of(knots5, 10));
+    }
+    // A curve without points cannot be repaired.
+    DATA_POINT_INFO* holes[2] = {few, nullptr};
+    EXPECT_EQ(FFU_improve_common_knot_vector(nullptr, holes, 2, 3, 10, knots4, 10, 0, nullptr, out), 2);
     free_points(few);
 
     // At the wanted count an empty span gets a midpoint between its neighbours;
@@ -246,6 +253,8 @@ TEST(FfuKnotVectors, CommonKnotVectorOfTwoCurves) {
     EXPECT_NEAR(out[5], 0.5 * ((0.5 + 2 * 0.7) / 3 + 0.6), 1e-12);
     EXPECT_EQ(out[6], 1.0);
     EXPECT_EQ(FFU_compute_common_knot_vector(nullptr, nullptr, rep, 2, 3, 9, 0, nullptr, out), 2);
+    DATA_POINT_INFO* holes[2] = {avg[0], nullptr};
+    EXPECT_EQ(FFU_compute_common_knot_vector(nullptr, avg, holes, 2, 3, 9, 0, nullptr, out), 2);
 
     // Parameters from 1 to 2: the clamped ends are the first curve's first and
     // last parameters, only the interior averaged.
