@@ -63,6 +63,18 @@ TEST_F(SolverTest, DenseRejectsBadShapesAndSingularLeavesRhs) {
     zero_rhs->num_rhs = 0;
     EXPECT_EQ(FFM_linear_system(zero_rhs.s), 2);
     zero_rhs->num_rhs = 1;
+    // A missing last matrix row is refused like any other.
+    double* last_row = zero_rhs->matrix[1];
+    zero_rhs->matrix[1] = nullptr;
+    EXPECT_EQ(FFM_linear_system(zero_rhs.s), 2);
+    zero_rhs->matrix[1] = last_row;
+    // No memory for the solver's copy: refused, the right-hand sides kept.
+    zero_rhs->matrix[0][0] = zero_rhs->matrix[1][1] = 1.0;
+    zero_rhs->rhs[0][0] = 3.0;
+    SM_set_limit(1);
+    EXPECT_EQ(FFM_linear_system(zero_rhs.s), 2);
+    SM_set_limit(0);
+    EXPECT_EQ(zero_rhs->rhs[0][0], 3.0);
 
     // Exactly singular, nearly singular and NaN matrices: a failure, rhs untouched.
     const double cases[3][4] = {{1, 2, 2, 4}, {1, 1, 1, 1 + 1e-17}, {1, NAN, 0, 1}};
@@ -379,6 +391,8 @@ TEST_F(SolverTest, ZeroPivotsAndSubstitutionGuards) {
     EXPECT_EQ(x[0], 1.0);
     EXPECT_EQ(x[1], 3.0);
     EXPECT_EQ(FFM_forward_subst_full(nullptr, 2, x), 2);
+    EXPECT_EQ(FFM_forward_subst_full(m, 2, nullptr), 2);
+    EXPECT_EQ(FFM_backward_subst_full(m, 2, nullptr), 2);
     EXPECT_EQ(FFM_backward_subst_full(m, 0, x), 2);
     EXPECT_EQ(FFM_forward_subst_band(m, 2, 2, x), 2);  // h >= n
     EXPECT_EQ(FFM_backward_subst_band(m, 2, -1, x), 2);
