@@ -260,7 +260,7 @@ TEST_F(SolverTest, BandHandValues) {
     SystemPtr tri(FFU_construct_linear_system(3, 2, 3));
     for (int i = 0; i < 3; ++i) {
         tri->matrix[i][0] = 2.0;
-        tri->matrix[i][1] = i < 2 ? -1.0 : 99.0;  // storage past the last row is ignored
+        tri->matrix[i][1] = i < 2 ? -1.0 : std::nan("");  // storage past the last row is ignored, even unread
     }
     const double rhs[3][3] = {{1, 0, 0}, {0, 1, 0}, {1, 1, 1}};
     for (int k = 0; k < 3; ++k)
@@ -278,6 +278,16 @@ TEST_F(SolverTest, BandHandValues) {
     EXPECT_DOUBLE_EQ(tri->matrix[2][0], 4.0 / 3.0);
     EXPECT_DOUBLE_EQ(tri->matrix[0][1], -0.5);
     EXPECT_DOUBLE_EQ(tri->matrix[1][1], -2.0 / 3.0);
+}
+
+// A right-hand side that is not a number is refused, the first as any other.
+TEST_F(SolverTest, BandRejectsRightHandSidesThatAreNotNumbers) {
+    for (int bad = 0; bad < 2; ++bad) {
+        SystemPtr s(FFU_construct_linear_system(2, 1, 2));
+        s->matrix[0][0] = s->matrix[1][0] = 1.0;
+        s->rhs[bad][1] = std::nan("");
+        EXPECT_EQ(FFM_sym_sys_band(s.s), 2) << bad;
+    }
 }
 
 TEST_F(SolverTest, BandRejectsPivotsThatAreNotPositive) {
@@ -395,6 +405,10 @@ TEST_F(SolverTest, ZeroPivotsAndSubstitutionGuards) {
     EXPECT_EQ(FFM_backward_subst_full(m, 2, nullptr), 2);
     EXPECT_EQ(FFM_backward_subst_full(m, 0, x), 2);
     EXPECT_EQ(FFM_forward_subst_band(m, 2, 2, x), 2);  // h >= n
+    double two = 2.0, one = 6.0;  // one row: x(0) / L(0, 0)
+    double* single[1] = {&two};
+    ASSERT_EQ(FFM_forward_subst_band(single, 1, 0, &one), 0);
+    EXPECT_EQ(one, 3.0);
     EXPECT_EQ(FFM_backward_subst_band(m, 2, -1, x), 2);
     EXPECT_EQ(FFM_backward_subst_band(m, 2, 1, nullptr), 2);
     EXPECT_EQ(FFM_cholesky_full(nullptr, 2), 2);
