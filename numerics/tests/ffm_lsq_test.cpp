@@ -636,6 +636,12 @@ TEST_F(LsqTest, EliminationHelpers) {
     ASSERT_EQ(FFM_ask_used_bandwidth(band.s, &used), 0);
     EXPECT_EQ(used, 1);
     EXPECT_EQ(FFM_ask_used_bandwidth(nullptr, &used), 2);
+    // Storage past the last row holds no entry, whatever it contains.
+    SystemPtr padded(FFU_construct_linear_system(3, 3, 1));
+    for (int i = 0; i < 3; ++i) padded->matrix[i][0] = 1.0;
+    padded->matrix[2][2] = padded->matrix[1][2] = 5.0;  // (3, 4) and (2, 3): outside the matrix
+    ASSERT_EQ(FFM_ask_used_bandwidth(padded.s, &used), 0);
+    EXPECT_EQ(used, 0);
 
     // Constraint x0 + 3 x1 - x2 = 7 with x1 = 2: x0 - x2 = 1.
     SystemPtr c(FFU_construct_linear_system(1, 3, 1));
