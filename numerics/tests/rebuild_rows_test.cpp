@@ -203,6 +203,37 @@ TEST(RebuildTerms, DataTermRightHandSidesFollowTheirCoordinate) {
     }
 }
 
+// A set of three parameter rows carries a weight per point in row 2: weight 2
+// everywhere doubles the whole data term.
+TEST(RebuildTerms, DataTermTakesThePointsOwnWeights) {
+    testsupport::MemoryBalance balance;
+    DataTerm plain(3, 0, false), weighted(3, 0, false);
+    DATA_POINT_INFO*& pts = weighted.rec.fit->fit_data->points;
+    DATA_POINT_INFO* three = FFU_construct_data_point_info(pts->num_coords, 3, pts->num_points);
+    for (int p = 0; p < pts->num_points; ++p) {
+        for (int r = 0; r < pts->num_coords; ++r) three->coords[r][p] = pts->coords[r][p];
+        three->params[0][p] = pts->params[0][p];
+        three->params[1][p] = pts->params[1][p];
+        three->params[2][p] = 2.0;
+    }
+    FFU_destruct_data_point_info(1, &pts);
+    pts = three;
+    LINEAR_SYSTEM_INFO *a = nullptr, *b = nullptr;
+    ASSERT_EQ(REBUILD_setup_banded_ls_matrix(&plain.sys, &a), 0);
+    ASSERT_EQ(REBUILD_setup_banded_ls_matrix(&weighted.sys, &b), 0);
+    double largest = 0.0;
+    for (int r = 0; r < a->num_rows; ++r) {
+        for (int c = 0; c < a->num_columns; ++c) {
+            largest = std::max(largest, std::fabs(a->matrix[r][c]));
+            EXPECT_NEAR(b->matrix[r][c], 2.0 * a->matrix[r][c], 1e-13) << r << " " << c;
+        }
+        for (int k = 0; k < 3; ++k) EXPECT_NEAR(b->rhs[k][r], 2.0 * a->rhs[k][r], 1e-13) << r;
+    }
+    EXPECT_GT(largest, 0.0);
+    FFU_destruct_linear_system(a);
+    FFU_destruct_linear_system(b);
+}
+
 // The smoothness energy of the coupled layout lands on the same unknowns
 // whether the system is a band or, for a layout too small for one, full.
 TEST(RebuildTerms, EnergyFollowsTheCoupledLayoutInEveryStorage) {
