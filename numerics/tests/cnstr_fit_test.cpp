@@ -187,6 +187,24 @@ TEST(ConstrainedSurfaceFit, SetUpRefusesSurfacesAndKnotsOfAnotherLayout) {
     EXPECT_EQ(none, nullptr);
 }
 
+// A new surface starts at the origin with the fixed poles in their places.
+TEST(ConstrainedSurfaceFit, NewSurfaceHoldsTheFixedPoles) {
+    testsupport::MemoryBalance balance;
+    FitRecord rec;
+    const auto k = testsupport::UniformKnots(6, 3);
+    rec.Layout(3, 3, k, k);
+    rec.Fixed({2}, {1}, {1}, {2}, {3});
+    BSURF_DATA* surface = nullptr;
+    SRF_FIT_SYSTEM_INFO* sys = nullptr;
+    ASSERT_EQ(CNSTR_FIT_setup_fit_system(rec.fit, &surface, &sys), 0);
+    testsupport::Surface own(surface);
+    const double* fixed = surface->poles[1] + 4 * 2;
+    EXPECT_EQ(std::vector<double>(fixed, fixed + 4), (std::vector<double>{1, 2, 3, 1}));
+    const double* other = surface->poles[1] + 4 * 1;
+    EXPECT_EQ(std::vector<double>(other, other + 4), (std::vector<double>{0, 0, 0, 1}));
+    CNSTR_FIT_free_fit_system(&sys);
+}
+
 TEST(ConstrainedSurfaceFit, SplitsPointsOntoBoundariesOnce) {
     testsupport::MemoryBalance balance;
     FitRecord rec;

@@ -154,6 +154,37 @@ TEST(BsplineLeastSquaresFit, ParameterOrderDoesNotMatter) {
     for (std::size_t i = 0; i < a.size(); ++i) EXPECT_NEAR(a[i], b[i], 1e-12) << i;
 }
 
+// The basis table holds, per parameter, the order functions that do not
+// vanish there and the index of the first: against the reference recursion,
+// over a clamped and a periodic knot vector, at knots, inside the last span
+// and at the end of the domain (the periodic one's knots run on beyond it).
+TEST(BsplineLeastSquaresFit, BasisTableAgainstTheReferenceRecursion) {
+    const int order = 4, p = order - 1;
+    for (const std::vector<double>& U :
+         {std::vector<double>{0, 0, 0, 0, 0.3, 0.5, 1, 1, 1, 1}, testsupport::PeriodicKnots(6, order)}) {
+        const int n = static_cast<int>(U.size()) - order;  // pole count
+        const double lo = U[p], hi = U[n];
+        const std::vector<double> params = {lo, 0.3, 0.5, 0.9, hi - 1e-9, hi};
+        const int count = static_cast<int>(params.size());
+        std::vector<int> first(count);
+        std::vector<double> table(static_cast<std::size_t>(count) * order);
+        BsplineBasisAtParameters(order, U.data(), static_cast<int>(U.size()), params.data(), count, 0, first.data(),
+                                 table.data());
+        const bool clamped = U[0] == U[p];
+        for (int i = 0; i < count; ++i) {
+            const double t = params[i];
+            SCOPED_TRACE(testing::Message() << (clamped ? "clamped" : "periodic") << " t=" << t);
+            // Right-continuous at knots; a clamped vector's end takes its last span.
+            const double end = clamped ? hi : U.back();
+            for (int j = 0; j < n; ++j) {
+                const double expected = CoxDeBoor(U, j, p, t, end);
+                const double got = (j >= first[i] && j < first[i] + order) ? table[i * order + j - first[i]] : 0.0;
+                EXPECT_NEAR(got, expected, 1e-12) << j;
+            }
+        }
+    }
+}
+
 TEST(BsplineLeastSquaresFit, AllPolesFixedReturnsTheFixedRows) {
     const std::vector<double> U = {0, 0, 0, 1, 1, 1};
     Sampled s = sample(U, 3, random_poles(3, 2, 7), 2, 4);

@@ -66,6 +66,7 @@ TEST(GramMatrix, LinearBasisFirstDerivatives) {
     // Uniform knots of spacing 2: interior diagonal 2/h, beside it -1/h.
     const std::vector<double> knots = {0, 0, 2, 4, 6, 8, 8};
     double** g = FFU_construct_matrix_ff(5, 2);
+    for (int i = 0; i < 5; ++i) g[i][0] = g[i][1] = 7.0;  // the band is overwritten, not added to
     ASSERT_EQ(FFM_diff_gram_matrix_band_gq(knots.data(), 7, 5, 1, 1, g), 0);
     EXPECT_NEAR(g[0][0], 0.5, 1e-14);
     for (int i = 1; i < 4; ++i) EXPECT_NEAR(g[i][0], 1.0, 1e-14);

@@ -636,6 +636,12 @@ TEST_F(LsqTest, EliminationHelpers) {
     ASSERT_EQ(FFM_ask_used_bandwidth(band.s, &used), 0);
     EXPECT_EQ(used, 1);
     EXPECT_EQ(FFM_ask_used_bandwidth(nullptr, &used), 2);
+    // Storage past the last row holds no entry, whatever it contains.
+    SystemPtr padded(FFU_construct_linear_system(3, 3, 1));
+    for (int i = 0; i < 3; ++i) padded->matrix[i][0] = 1.0;
+    padded->matrix[2][2] = padded->matrix[1][2] = 5.0;  // (3, 4) and (2, 3): outside the matrix
+    ASSERT_EQ(FFM_ask_used_bandwidth(padded.s, &used), 0);
+    EXPECT_EQ(used, 0);
 
     // Constraint x0 + 3 x1 - x2 = 7 with x1 = 2: x0 - x2 = 1.
     SystemPtr c(FFU_construct_linear_system(1, 3, 1));
@@ -802,6 +808,21 @@ TEST_F(LsqTest, DependentConstraintRows) {
         }
         FFU_destruct_matrix_ff(sol);
     }
+
+    // The dense Lagrange solve alone: a repeated first row and an independent
+    // last row, which must be kept among the independent rows.
+    SystemPtr lsq(FFU_construct_linear_system(3, 3, 1)), cn(FFU_construct_linear_system(3, 3, 1));
+    for (int i = 0; i < 3; ++i) lsq->matrix[i][i] = i + 1.0;
+    cn->matrix[0][0] = cn->matrix[1][0] = cn->matrix[2][1] = 1.0;
+    cn->rhs[0][0] = cn->rhs[0][1] = 1.0;
+    cn->rhs[0][2] = 2.0;
+    ASSERT_EQ(FFM_LEQP_sys_full(lsq.s, cn.s), 0);
+    EXPECT_NEAR(lsq->rhs[0][0], 1.0, 1e-12);
+    EXPECT_NEAR(lsq->rhs[0][1], 2.0, 1e-12);
+    EXPECT_NEAR(lsq->rhs[0][2], 0.0, 1e-12);
+    // Constraints of another width are refused.
+    SystemPtr narrow(FFU_construct_linear_system(1, 2, 1));
+    EXPECT_EQ(FFM_LEQP_sys_full(lsq.s, narrow.s), 2);
 }
 
 TEST_F(LsqTest, DependentRowsSolveOnEveryPath) {
@@ -1077,6 +1098,33 @@ TEST_F(LsqTest, DriverFailures) {
     EXPECT_EQ(FFM_cnstr_lst_sqrs_sys(&p, nullptr, TermA, nullptr, nullptr, nullptr, sol), 2);
     EXPECT_EQ(FFM_solve_cnstr_lst_sqrs_sys(nullptr, 0, nullptr, sol), 2);
     p.term_status = 0;
+    EXPECT_EQ(FFM_setup_cnstr_lst_sqrs_sys(&p, nullptr, TermA, nullptr, nullptr, nullptr, &lsq, &n_fix, &c), 2);
+
+    // A term of another shape (one right-hand side short) is refused.
+    const FFM_term_cb_t short_term = [](void* d, LINEAR_SYSTEM_INFO** out) {
+        auto* q = static_cast<Driver*>(d);
+        *out = FFU_construct_linear_system(q->n, q->n, q->r - 1);
+        return 0;
+    };
+    EXPECT_EQ(FFM_setup_cnstr_lst_sqrs_sys(&p, Size, TermA, short_term, nullptr, nullptr, &lsq, &n_fix, &c), 2);
+    EXPECT_EQ(lsq, nullptr);
+    // A constraint call-back that refuses has its code passed on, and what it
+    // made is freed (the fixture counts the blocks).
+    const FFM_cnstr_cb_t refusing = [](void* d, LINEAR_SYSTEM_INFO** out, int* fix) {
+        Cnstr(d, out, fix);
+        return 9;
+    };
+    p.cnstr_rows = 1;
+    EXPECT_EQ(FFM_setup_cnstr_lst_sqrs_sys(&p, Size, TermA, nullptr, refusing, nullptr, &lsq, &n_fix, &c), 9);
+    EXPECT_EQ(c, nullptr);
+    // Constraints of another width than the unknowns are refused by the solve.
+    ASSERT_EQ(FFM_setup_cnstr_lst_sqrs_sys(&p, Size, TermA, nullptr, nullptr, nullptr, &lsq, &n_fix, &c), 0);
+    LINEAR_SYSTEM_INFO* narrow = FFU_construct_linear_system(1, 2, 3);
+    narrow->matrix[0][0] = 1.0;
+    EXPECT_EQ(FFM_solve_cnstr_lst_sqrs_sys(lsq, 0, narrow, sol), 2);
+    FFU_destruct_linear_system(narrow);
+    FFU_destruct_linear_system(lsq);
+
     p.r = 0;
     EXPECT_EQ(FFM_setup_cnstr_lst_sqrs_sys(&p, Size, TermA, nullptr, nullptr, nullptr, &lsq, &n_fix, &c), 2);
     FFU_destruct_matrix_ff(sol);

@@ -51,6 +51,21 @@ TEST_F(RecordsTest, OutOfMemoryGivesNullAndFreesThePart) {
     SM_set_limit(0);
 }
 
+// Memory running out part-way gives null and hands back every block already
+// taken (the fixture counts them): a system whose matrix does not fit but whose
+// right-hand sides would, a three-index array that runs out among its planes, a
+// data-point record whose coordinates fit but whose parameters do not.
+TEST_F(RecordsTest, OutOfMemoryPartWayFreesWhatWasTaken) {
+    SM_set_limit(2000);
+    EXPECT_EQ(FFU_construct_linear_system(10, 100, 1), nullptr);  // 8000-byte matrix, 80-byte rhs
+    EXPECT_EQ(SM_ask_live_blocks(), LiveAtStart());
+    EXPECT_EQ(FFU_construct_3dim_matrix_ff(100, 1, 1), nullptr);  // 800 + 800 bytes, then 8 per plane
+    EXPECT_EQ(SM_ask_live_blocks(), LiveAtStart());
+    EXPECT_EQ(FFU_construct_data_point_info(1, 10, 100), nullptr);  // 800-byte coords, 8000-byte params
+    EXPECT_EQ(SM_ask_live_blocks(), LiveAtStart());
+    SM_set_limit(0);
+}
+
 // Sizes no memory can hold are refused with null before anything is allocated
 // or cleared, saying why; a system's two matrices count together.
 TEST_F(RecordsTest, SizesNoMemoryCanHoldGiveNullAtOnce) {
@@ -89,9 +104,11 @@ TEST_F(RecordsTest, LinearSystem) {
     EXPECT_EQ(FFU_construct_linear_system(0, 5, 1), nullptr);
     EXPECT_EQ(FFU_construct_linear_system(5, 5, 0), nullptr);
     EXPECT_EQ(FFU_construct_linear_system(5, -1, 1), nullptr);
-    LINEAR_SYSTEM_INFO* column = FFU_construct_linear_system(3, 1, 1);  // one column is a system
-    ASSERT_NE(column, nullptr);
-    EXPECT_EQ(FFU_destruct_linear_system(column), 0);
+    for (int rows : {1, 3}) {  // one equation, or one column, is a system
+        LINEAR_SYSTEM_INFO* column = FFU_construct_linear_system(rows, 1, 1);
+        ASSERT_NE(column, nullptr) << rows;
+        EXPECT_EQ(FFU_destruct_linear_system(column), 0);
+    }
     LINEAR_SYSTEM_INFO* s = FFU_construct_linear_system(3, 2, 4);
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->num_rows, 3);

@@ -63,6 +63,18 @@ TEST_F(SolverTest, DenseRejectsBadShapesAndSingularLeavesRhs) {
     zero_rhs->num_rhs = 0;
     EXPECT_EQ(FFM_linear_system(zero_rhs.s), 2);
     zero_rhs->num_rhs = 1;
+    // A missing last matrix row is refused like any other.
+    double* last_row = zero_rhs->matrix[1];
+    zero_rhs->matrix[1] = nullptr;
+    EXPECT_EQ(FFM_linear_system(zero_rhs.s), 2);
+    zero_rhs->matrix[1] = last_row;
+    // No memory for the solver's copy: refused, the right-hand sides kept.
+    zero_rhs->matrix[0][0] = zero_rhs->matrix[1][1] = 1.0;
+    zero_rhs->rhs[0][0] = 3.0;
+    SM_set_limit(1);
+    EXPECT_EQ(FFM_linear_system(zero_rhs.s), 2);
+    SM_set_limit(0);
+    EXPECT_EQ(zero_rhs->rhs[0][0], 3.0);
 
     // Exactly singular, nearly singular and NaN matrices: a failure, rhs untouched.
     const double cases[3][4] = {{1, 2, 2, 4}, {1, 1, 1, 1 + 1e-17}, {1, NAN, 0, 1}};
@@ -248,7 +260,7 @@ TEST_F(SolverTest, BandHandValues) {
     SystemPtr tri(FFU_construct_linear_system(3, 2, 3));
     for (int i = 0; i < 3; ++i) {
         tri->matrix[i][0] = 2.0;
-        tri->matrix[i][1] = i < 2 ? -1.0 : 99.0;  // storage past the last row is ignored
+        tri->matrix[i][1] = i < 2 ? -1.0 : std::nan("");  // storage past the last row is ignored, even unread
     }
     const double rhs[3][3] = {{1, 0, 0}, {0, 1, 0}, {1, 1, 1}};
     for (int k = 0; k < 3; ++k)
@@ -266,6 +278,16 @@ TEST_F(SolverTest, BandHandValues) {
     EXPECT_DOUBLE_EQ(tri->matrix[2][0], 4.0 / 3.0);
     EXPECT_DOUBLE_EQ(tri->matrix[0][1], -0.5);
     EXPECT_DOUBLE_EQ(tri->matrix[1][1], -2.0 / 3.0);
+}
+
+// A right-hand side that is not a number is refused, the first as any other.
+TEST_F(SolverTest, BandRejectsRightHandSidesThatAreNotNumbers) {
+    for (int bad = 0; bad < 2; ++bad) {
+        SystemPtr s(FFU_construct_linear_system(2, 1, 2));
+        s->matrix[0][0] = s->matrix[1][0] = 1.0;
+        s->rhs[bad][1] = std::nan("");
+        EXPECT_EQ(FFM_sym_sys_band(s.s), 2) << bad;
+    }
 }
 
 TEST_F(SolverTest, BandRejectsPivotsThatAreNotPositive) {
@@ -379,8 +401,14 @@ TEST_F(SolverTest, ZeroPivotsAndSubstitutionGuards) {
     EXPECT_EQ(x[0], 1.0);
     EXPECT_EQ(x[1], 3.0);
     EXPECT_EQ(FFM_forward_subst_full(nullptr, 2, x), 2);
+    EXPECT_EQ(FFM_forward_subst_full(m, 2, nullptr), 2);
+    EXPECT_EQ(FFM_backward_subst_full(m, 2, nullptr), 2);
     EXPECT_EQ(FFM_backward_subst_full(m, 0, x), 2);
     EXPECT_EQ(FFM_forward_subst_band(m, 2, 2, x), 2);  // h >= n
+    double two = 2.0, one = 6.0;  // one row: x(0) / L(0, 0)
+    double* single[1] = {&two};
+    ASSERT_EQ(FFM_forward_subst_band(single, 1, 0, &one), 0);
+    EXPECT_EQ(one, 3.0);
     EXPECT_EQ(FFM_backward_subst_band(m, 2, -1, x), 2);
     EXPECT_EQ(FFM_backward_subst_band(m, 2, 1, nullptr), 2);
     EXPECT_EQ(FFM_cholesky_full(nullptr, 2), 2);

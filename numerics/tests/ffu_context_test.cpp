@@ -289,6 +289,12 @@ TEST(FfuContext, FeatureToPlainBody) {
              BREF_add_frec(f.body, FREC_create(p, 11));
          },
          false},
+        {"plain body with a tool, body of this feature alone",
+         [p](Feature& f) {
+             FREC_set_parms(f.record, FEATURE_PARMS_create(p, Orvo::BREP_PARMSClassId));
+             FREC_set_tool_body(f.record, BREF_create(p));
+         },
+         true},
         {"two bodies", [p](Feature& f) { BREF_add_frec(BREF_create(p), f.record); }, false},
         {"used by a meta feature",
          [p](Feature& f) {

@@ -163,6 +163,13 @@ TEST(FfuDelta, BaseEqualToTheSurfaceLeavesZeroDeltas) {
         for (int j = 0; j < 5; ++j)
             for (int i = 0; i < 7; ++i)
                 for (int c = 0; c < 3; ++c) EXPECT_NEAR(s->poles[j][4 * i + c], 0.0, 1e-12);
+        // Closed in u: the wrapped poles are tied to their twins, and the
+        // re-interpolation stays in the periodic spline space.
+        Surface closed_base(periodic_u(2.0)), closed(periodic_u(2.0));
+        FFU_delta_decomposition(closed_base.get(), closed.get(), &o);
+        for (int j = 0; j < closed->num_poles_v; ++j)
+            for (int i = 0; i < closed->num_poles_u; ++i)
+                for (int c = 0; c < 3; ++c) EXPECT_NEAR(closed->poles[j][4 * i + c], 0.0, 1e-12) << i << " " << j;
     }
 }
 

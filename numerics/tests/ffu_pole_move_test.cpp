@@ -112,6 +112,18 @@ TEST(FfuMovePole, LowOrdersAndShortKnotVectors) {
     EXPECT_EQ(pt(q3).x, 6.0);
     ev0952(c);
 
+    // A quadratic: row 3 is zero, yet the curvature pole moves as ratio2 says.
+    BCURVE_DATA* q = MakePolynomialCurve(3, {0, 0, 0, 1, 2, 2, 2}, {kPoles.begin(), kPoles.begin() + 4});
+    ASSERT_NE(q, nullptr);
+    FFU_move_pole_calc_coefficients(q, nullptr, 1, m, &r2, &r3);
+    EXPECT_EQ(m[3][2], 0.0);
+    const double hl[2] = {r2 * 0.5, 0.0};
+    Point3 qp[4] = {kPoles[0], kPoles[1], kPoles[2], kPoles[3]};
+    FFU_move_pole_c2(qp, m, hl, 3, true, q2, q3);
+    EXPECT_NEAR(q2[0], kPoles[2].x + 0.5 * (kPoles[1].x - kPoles[0].x), 1e-12);
+    EXPECT_NEAR(q2[1], kPoles[2].y + 0.5 * (kPoles[1].y - kPoles[0].y), 1e-12);
+    ev0952(q);
+
     double untouched[4][4];
     FFU_move_pole_calc_coefficients(nullptr, nullptr, 1, untouched, &r2, &r3);
     EXPECT_EQ(r2, 0.0);
@@ -166,9 +178,18 @@ TEST_F(FfuMovePoleMoves, PlainDragsAndFlags) {
     FFU_move_pole_c0(p, &d, 3, true, true, true, q[0], q[1], q[2], q[3]);
     for (int j = 0; j < 3; ++j) EXPECT_DOUBLE_EQ(q[j][1], p[j].y - 2);
     EXPECT_DOUBLE_EQ(q[3][1], p[3].y);  // order 3 leaves P3
-    FFU_move_pole_c0(p, &d, 4, false, true, true, q[0], q[1], q[2], q[3]);
-    EXPECT_DOUBLE_EQ(q[0][0], p[0].x + 1);
-    for (int j = 1; j < 4; ++j) EXPECT_DOUBLE_EQ(q[j][0], p[j].x);  // the chain stops at P1
+    // The poles that follow the end pole: as many as the order reaches and the
+    // flags ask for, each only when all earlier ones did.
+    struct Case {
+        int order;
+        bool p1, p2, p3;
+        int moved;  // poles 0 .. moved - 1 move
+    };
+    for (const Case& k : {Case{4, false, true, true, 1}, Case{2, true, true, true, 2}, Case{4, true, true, true, 4},
+                          Case{4, true, false, true, 2}}) {
+        FFU_move_pole_c0(p, &d, k.order, k.p1, k.p2, k.p3, q[0], q[1], q[2], q[3]);
+        for (int j = 0; j < 4; ++j) EXPECT_DOUBLE_EQ(q[j][0], p[j].x + (j < k.moved ? 1 : 0)) << k.order << " " << j;
+    }
 
     // ratio2 turns a fraction s of P1 - P0 into the h that moves P2 by exactly that.
     const double s = 0.35, hl[2] = {r2 * s, 0.0};
@@ -177,6 +198,17 @@ TEST_F(FfuMovePoleMoves, PlainDragsAndFlags) {
     EXPECT_NEAR(q[2][1], p[2].y + s * (p[1].y - p[0].y), 1e-12);
     // Without G3 the third pole stays where it was.
     EXPECT_EQ(pt(q[3]).x, p[3].x);
+    EXPECT_EQ(pt(q[3]).z, p[3].z);
+    // Below order 3 the curvature pole does not move.
+    FFU_move_pole_c2(p, m, hl, 2, true, q[2], q[3]);
+    EXPECT_EQ(pt(q[2]).x, p[2].x);
+    EXPECT_EQ(pt(q[2]).y, p[2].y);
+
+    // A tangent drag without G2 moves P1 only: P2 and P3 are the old ones.
+    const double fhl[3] = {1.3, 0.4, 0.2};
+    FFU_move_pole_c1(p, m, fhl, 4, false, true, q[1], q[2], q[3]);
+    EXPECT_EQ(pt(q[2]).x, p[2].x);
+    EXPECT_EQ(pt(q[2]).y, p[2].y);
     EXPECT_EQ(pt(q[3]).z, p[3].z);
 
     FFU_move_pole_c3(p, m, 3, 5.0, q[3]);
@@ -212,6 +244,10 @@ TEST_F(FfuMovePoleMoves, FactorsFromTargetsDragRatiosAndFits) {
     }
     EXPECT_NEAR(along2, 0.0, 1e-9);
     EXPECT_NEAR(along3, 0.0, 1e-9);
+    // Without G3 only h is fitted: l stays 0 though P3 is given.
+    FFU_move_pole_calc_factors(1, 4, true, false, 1, &p[0], &p[1], &p[2], &p[3], m, r2, r3, 0.0, &target, true, f);
+    EXPECT_NE(f[1], 0.0);
+    EXPECT_EQ(f[2], 0.0);
 
     // Dragging P2 with a fitted l: the target 0.3 (P1 - P0) beyond P2 gives h,
     // and the moved P3 is as near its old place as G3 lets it be.
@@ -225,6 +261,13 @@ TEST_F(FfuMovePoleMoves, FactorsFromTargetsDragRatiosAndFits) {
     for (int k = 0; k < 3; ++k) along3 += (p[3].data()[k] - c[k]) * d1.v[k];
     EXPECT_NEAR(along3, 0.0, 1e-9);
     EXPECT_NE(f[2], 0.0);
+
+    // The third pole of a cubic-less curve has nothing to carry: all three factors are 0.
+    f[0] = f[1] = f[2] = 7.0;
+    FFU_move_pole_calc_factors(3, 3, true, true, 1, &p[0], &p[1], &p[2], &p[3], m, r2, r3, 0.0, &target, false, f);
+    EXPECT_EQ(f[0], 0.0);
+    EXPECT_EQ(f[1], 0.0);
+    EXPECT_EQ(f[2], 0.0);
 
     // P1 on P0: no tangent, no direction; the factors stay finite.
     Point3 same[4] = {p[0], p[0], p[2], p[3]};

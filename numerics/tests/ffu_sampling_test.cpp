@@ -10,6 +10,7 @@
 #include "calculus/bspline.h"
 #include "calculus/evaluator.h"
 #include "numerics/ffu_sampling.h"
+#include "testsupport/memory.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ DATA_POINT_INFO* make_points(const std::vector<std::array<double, 3>>& xyz, cons
 
 DATA_POINT_INFO* points_at(const std::vector<double>& t) {
     std::vector<std::array<double, 3>> xyz;
-    for (double v : t) xyz.push_back({v, 2 * v, 0});
+    for (double v : t) xyz.push_back({v, 2 * v, -v});
     return make_points(xyz, t);
 }
 
@@ -47,6 +48,7 @@ CALC_CURVE_struct_s* uneven_cubic() {
 }  // namespace
 
 TEST(FfuPointParameters, ChordCentripetalAndCoincident) {
+    testsupport::HostMemoryBalance balance;  // the scratch distances are given back
     DATA_POINT_INFO* p = make_points({{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {4, 0, 0}});
     const double range[2] = {0.0, 1.0};
     ASSERT_EQ(FFU_get_PNT_data_parameters(range, 0, p), 0);
@@ -69,6 +71,18 @@ TEST(FfuPointParameters, ChordCentripetalAndCoincident) {
     EXPECT_EQ(FFU_get_PNT_data_parameters(shifted, 0, same), 2);
     free_points(same);
     EXPECT_EQ(FFU_get_PNT_data_parameters(range, 0, nullptr), 2);
+
+    // Values beyond x, y and z (derivative data travelling with the points)
+    // take no part in the distances.
+    DATA_POINT_INFO* wide = FFU_construct_data_point_info(4, 1, 4);
+    const double xs[4] = {0, 1, 2, 4}, extra[4] = {0, 10, -3, 7};
+    for (int i = 0; i < 4; ++i) {
+        wide->coords[0][i] = xs[i];
+        wide->coords[3][i] = extra[i];
+    }
+    ASSERT_EQ(FFU_get_PNT_data_parameters(range, 0, wide), 0);
+    EXPECT_EQ(knots_of(wide->params[0], 4), (std::vector<double>{0, 0.25, 0.5, 1}));
+    free_points(wide);
 }
 
 TEST(FfuKnotVectors, HostMemoryExhaustedGivesFailureStatuses) {
@@ -141,6 +155,12 @@ TEST(FfuKnotVectors, Merge) {
     ASSERT_NE(m, nullptr);
     EXPECT_EQ(knots_of(m, count), (std::vector<double>{0, 0.5, 0.7, 1}));
     evfree(m, "ev");
+    // Every value of the second vector is looked at, its last one too.
+    const double g[2] = {0.2, 0.6};
+    m = FFU_merge_two_knot_vectors(4, a, 2, g, &count);
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(knots_of(m, count), (std::vector<double>{0, 0, 0.2, 0.6, 1, 1}));
+    evfree(m, "ev");
     m = FFU_merge_two_knot_vectors(0, nullptr, 3, f, &count);
     ASSERT_NE(m, nullptr);
     EXPECT_EQ(knots_of(m, count), (std::vector<double>{0, 0.5, 1}));
@@ -148,6 +168,7 @@ TEST(FfuKnotVectors, Merge) {
 }
 
 TEST(FfuKnotVectors, SpanRepairRemovesSurplusKnotsAndAddsPoints) {
+    testsupport::HostMemoryBalance balance;  // the records replaced by wider ones are given back
     // Wanted 9 knots (5 cubic poles), given 10: the first span lacking data is
     // [0.3, 0.35]; its lower knot is removed.
     DATA_POINT_INFO* p = points_at({0, 0.1, 0.2, 0.28, 0.5, 0.6, 0.8, 0.9, 1});
@@ -163,13 +184,39 @@ TEST(FfuKnotVectors, SpanRepairRemovesSurplusKnotsAndAddsPoints) {
     EXPECT_EQ(knots_of(out, 9), (std::vector<double>{0, 0, 0, 0, 0.3, 1, 1, 1, 1}));
     free_points(p);
 
-    // At the wanted count an empty span gets a midpoint between its neighbours.
+    // Every span holding a point, one more knot than wanted: the count asked
+    // of each span rises to two, and the lower knot of the span holding only
+    // one goes. A parameter on a knot counts for the spans on both sides.
+    DATA_POINT_INFO* on = points_at({0, 0.1, 0.2, 0.3, 0.5, 0.6, 0.8, 0.9, 1});
+    double knots4[10] = {0, 0, 0, 0, 0.3, 0.35, 1, 1, 1, 1};
+    ASSERT_EQ(FFU_improve_common_knot_vector(nullptr, &on, 1, 3, 10, knots4, 9, 0, nullptr, out), 0);
+    EXPECT_EQ(knots_of(out, 9), (std::vector<double>{0, 0, 0, 0, 0.35, 1, 1, 1, 1}));
+    free_points(on);
+    // [0.3, 0.35] holds 0.3, [0.6, 1] holds 1: nothing to add.
+    DATA_POINT_INFO* few = points_at({0, 0.1, 0.3, 0.5, 1});
+    for (double upper : {0.35, 0.6}) {
+        double knots5[10] = {0, 0, 0, 0, 0.3, upper, 1, 1, 1, 1};
+        ASSERT_EQ(FFU_improve_common_knot_vector(nullptr, &few, 1, 3, 10, knots5, 10, 0, nullptr, out), 0) << upper;
+        EXPECT_EQ(few->num_points, 5);
+        EXPECT_EQ(knots_of(out, 10), knots_of(knots5, 10));
+    }
+    // A curve without points cannot be repaired.
+    DATA_POINT_INFO* holes[2] = {few, nullptr};
+    EXPECT_EQ(FFU_improve_common_knot_vector(nullptr, holes, 2, 3, 10, knots4, 10, 0, nullptr, out), 2);
+    free_points(few);
+
+    // At the wanted count an empty span gets a midpoint between its neighbours;
+    // the other points keep their flags.
     DATA_POINT_INFO* q = points_at({0, 0.1, 0.2, 0.8, 1});
+    q->flags[2] = 0;
     double knots3[10] = {0, 0, 0, 0, 0.3, 0.5, 1, 1, 1, 1};
     ASSERT_EQ(FFU_improve_common_knot_vector(nullptr, &q, 1, 3, 10, knots3, 10, 0, nullptr, out), 0);
+    EXPECT_EQ(knots_of(out, 10), knots_of(knots3, 10));
     ASSERT_EQ(q->num_points, 6);
     EXPECT_EQ(knots_of(q->params[0], 6), (std::vector<double>{0, 0.1, 0.2, 0.5, 0.8, 1}));
     EXPECT_DOUBLE_EQ(q->coords[1][3], 1.0);
+    EXPECT_DOUBLE_EQ(q->coords[2][3], -0.5);
+    EXPECT_EQ(q->flags[2], 0);
     EXPECT_EQ(q->flags[3], 1);
 
     // Knots that are not numbers, or out of order, cannot be repaired into a
@@ -206,6 +253,19 @@ TEST(FfuKnotVectors, CommonKnotVectorOfTwoCurves) {
     EXPECT_NEAR(out[5], 0.5 * ((0.5 + 2 * 0.7) / 3 + 0.6), 1e-12);
     EXPECT_EQ(out[6], 1.0);
     EXPECT_EQ(FFU_compute_common_knot_vector(nullptr, nullptr, rep, 2, 3, 9, 0, nullptr, out), 2);
+    DATA_POINT_INFO* holes[2] = {avg[0], nullptr};
+    EXPECT_EQ(FFU_compute_common_knot_vector(nullptr, avg, holes, 2, 3, 9, 0, nullptr, out), 2);
+
+    // Parameters from 1 to 2: the clamped ends are the first curve's first and
+    // last parameters, only the interior averaged.
+    DATA_POINT_INFO* shifted[1] = {points_at({1, 1.2, 1.5, 1.7, 2})};
+    DATA_POINT_INFO* shifted_rep[1] = {FFU_copy_data_point_info(shifted[0])};
+    ASSERT_EQ(FFU_compute_common_knot_vector(nullptr, shifted, shifted_rep, 1, 3, 9, 0, nullptr, out), 0);
+    EXPECT_EQ(knots_of(out, 4), (std::vector<double>{1, 1, 1, 1}));
+    EXPECT_NEAR(out[4], (1.2 + 1.5 + 1.7) / 3, 1e-15);  // interpolation: the mean of three parameters
+    EXPECT_EQ(knots_of(out + 5, 4), (std::vector<double>{2, 2, 2, 2}));
+    FFU_destruct_data_point_info(1, shifted);
+    FFU_destruct_data_point_info(1, shifted_rep);
 
     // Seven poles: the second curve has only six points, so there is no
     // common vector (and nothing is left allocated).

@@ -90,6 +90,17 @@ TEST(FfuWall, DerivativeModeFillsItsFourVectors) {
         EXPECT_EQ(d.position[c], 0.0);
     }
     EXPECT_GT(Orvo::Math::Distance(full.suv, full.svv), 1.0);
+    // Mode 0 gives every derivative in its place: on a sphere about the origin
+    // S.S = R^2 whatever the parametrisation, so differentiating gives
+    // S.Suv = -Su.Sv, S.Suuv = -Suu.Sv - 2 Su.Suv, S.Suvv = -2 Sv.Suv - Su.Svv.
+    using Orvo::Math::Dot;
+    const double scale = 50.0 * 50.0;
+    EXPECT_NEAR(Dot(full.position, full.suv), -Dot(full.su, full.sv), 1e-6 * scale);
+    EXPECT_NEAR(Dot(full.position, full.suuv), -Dot(full.suu, full.sv) - 2 * Dot(full.su, full.suv), 1e-6 * scale);
+    EXPECT_NEAR(Dot(full.position, full.suvv), -2 * Dot(full.sv, full.suv) - Dot(full.su, full.svv), 1e-6 * scale);
+    EXPECT_GT(std::fabs(Dot(full.position, full.suv)) + std::fabs(Dot(full.position, full.suuv)) +
+                  std::fabs(Dot(full.position, full.suvv)),
+              1e-3 * scale);  // not all trivially zero
     EXPECT_EQ(FFU_evaluate_from_wall(0, p, 0, &full, &on_wall), 2);  // no body, no faces
 }
 

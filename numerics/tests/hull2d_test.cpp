@@ -129,6 +129,22 @@ TEST_F(HullTest, ClassifyOpenings) {
     EXPECT_EQ(turn[1], 0.0);
     EXPECT_EQ(ext[0], 0);
     EXPECT_EQ(ext[1], 2);
+    // A chord longer than the step but shorter than 1 is walked: a shallow V
+    // whose legs (56 and 304 degrees from the chord) are neither steep nor
+    // undercut for an opening angle of 60.
+    const std::vector<double> vee = {0, 0, 0.4, -0.6, 0.8, 0};
+    EXPECT_EQ(HULL2D_classify_openings(0, 2, vee.data(), 3, 60, 0.5, 1, &angle, ext, turn), 2);
+    // A straight opening never turns: both running extremes stay 0.
+    const std::vector<double> straight = {0, 0, 1, 0};
+    EXPECT_EQ(HULL2D_classify_openings(0, 1, straight.data(), 2, 60, 0.5, 1, &angle, ext, turn), 2);
+    EXPECT_NEAR(turn[0], -90.0, 1e-9);
+    EXPECT_NEAR(turn[1], 90.0, 1e-9);
+    EXPECT_NEAR(angle, 180.0, 1e-9);
+    // A chord exactly as long as the step is short too.
+    angle = 7;
+    EXPECT_EQ(HULL2D_classify_openings(0, 2, pts.data(), 4, 60, 0.2, 1, &angle, ext, turn), 1);
+    EXPECT_EQ(angle, 0.0);
+    EXPECT_EQ(turn[0], 0.0);
 
     // A rectangular pocket below a chord from (0,0) to (4,0): the walk turns
     // down (+90 about -z), along, and back up; the sides are at 90 degrees to
@@ -141,6 +157,13 @@ TEST_F(HullTest, ClassifyOpenings) {
     EXPECT_NEAR(angle, 0.0, 1e-9);
     EXPECT_EQ(ext[0], 0);
     EXPECT_EQ(ext[1], 3);
+
+    // Steps shorter than the step length are skipped: a point 0.014 into the
+    // pocket changes nothing.
+    const std::vector<double> nicked = {0, 0, 0.01, -0.01, 0, -2, 4, -2, 4, 0};
+    EXPECT_EQ(HULL2D_classify_openings(0, 4, nicked.data(), 5, 10, 0.5, 1, &angle, ext, turn), 1);
+    EXPECT_NEAR(angle, 0.0, 1e-9);
+    EXPECT_EQ(ext[1], 4);
 
     // An undercut pocket: the walk runs back against the chord.
     const std::vector<double> under = {0, 0, 1, -1, -1, -2, 5, -2, 4, 0};

@@ -172,6 +172,68 @@ TEST(RebuildTerms, DataTermIsOneSymmetricMatrixInEveryStorageAndLayout) {
     }
 }
 
+// Each coordinate's right-hand side comes from that coordinate of the points:
+// points with y = 2 x and z = -3 x give right-hand sides in the same ratios, in
+// the separate and the coupled layout.
+TEST(RebuildTerms, DataTermRightHandSidesFollowTheirCoordinate) {
+    testsupport::MemoryBalance balance;
+    const int nu = 8, nv = 6;
+    for (int num_rhs : {1, 3}) {
+        DataTerm t(num_rhs, 0, false);
+        DATA_POINT_INFO* pts = t.rec.fit->fit_data->points;
+        for (int p = 0; p < pts->num_points; ++p) {
+            pts->coords[1][p] = 2.0 * pts->coords[0][p];
+            pts->coords[2][p] = -3.0 * pts->coords[0][p];
+        }
+        LINEAR_SYSTEM_INFO* s = nullptr;
+        ASSERT_EQ(REBUILD_setup_banded_ls_matrix(&t.sys, &s), 0);
+        auto rhs = [&](int c, int i, int j) {
+            return num_rhs == 3 ? s->rhs[c][UnknownColumn(&t.sys, nu, nv, 0, i, j)]
+                                : s->rhs[0][UnknownColumn(&t.sys, nu, nv, c, i, j)];
+        };
+        double largest = 0.0;
+        for (int j = 0; j < nv; ++j)
+            for (int i = 0; i < nu; ++i) {
+                largest = std::max(largest, std::fabs(rhs(0, i, j)));
+                EXPECT_NEAR(rhs(1, i, j), 2.0 * rhs(0, i, j), 1e-14) << num_rhs << " " << i << " " << j;
+                EXPECT_NEAR(rhs(2, i, j), -3.0 * rhs(0, i, j), 1e-14) << num_rhs << " " << i << " " << j;
+            }
+        EXPECT_GT(largest, 0.0);
+        FFU_destruct_linear_system(s);
+    }
+}
+
+// A set of three parameter rows carries a weight per point in row 2: weight 2
+// everywhere doubles the whole data term.
+TEST(RebuildTerms, DataTermTakesThePointsOwnWeights) {
+    testsupport::MemoryBalance balance;
+    DataTerm plain(3, 0, false), weighted(3, 0, false);
+    DATA_POINT_INFO*& pts = weighted.rec.fit->fit_data->points;
+    DATA_POINT_INFO* three = FFU_construct_data_point_info(pts->num_coords, 3, pts->num_points);
+    for (int p = 0; p < pts->num_points; ++p) {
+        for (int r = 0; r < pts->num_coords; ++r) three->coords[r][p] = pts->coords[r][p];
+        three->params[0][p] = pts->params[0][p];
+        three->params[1][p] = pts->params[1][p];
+        three->params[2][p] = 2.0;
+    }
+    FFU_destruct_data_point_info(1, &pts);
+    pts = three;
+    LINEAR_SYSTEM_INFO *a = nullptr, *b = nullptr;
+    ASSERT_EQ(REBUILD_setup_banded_ls_matrix(&plain.sys, &a), 0);
+    ASSERT_EQ(REBUILD_setup_banded_ls_matrix(&weighted.sys, &b), 0);
+    double largest = 0.0;
+    for (int r = 0; r < a->num_rows; ++r) {
+        for (int c = 0; c < a->num_columns; ++c) {
+            largest = std::max(largest, std::fabs(a->matrix[r][c]));
+            EXPECT_NEAR(b->matrix[r][c], 2.0 * a->matrix[r][c], 1e-13) << r << " " << c;
+        }
+        for (int k = 0; k < 3; ++k) EXPECT_NEAR(b->rhs[k][r], 2.0 * a->rhs[k][r], 1e-13) << r;
+    }
+    EXPECT_GT(largest, 0.0);
+    FFU_destruct_linear_system(a);
+    FFU_destruct_linear_system(b);
+}
+
 // The smoothness energy of the coupled layout lands on the same unknowns
 // whether the system is a band or, for a layout too small for one, full.
 TEST(RebuildTerms, EnergyFollowsTheCoupledLayoutInEveryStorage) {

@@ -120,6 +120,29 @@ TEST(MeshRebuild, LooseSaddleNetworkBecomesOneSurfaceThroughEveryCurve) {
     M_RAIL_set_warning_flag(earlier_warning);
 }
 
+// Two rows, or two columns, are a network too: the boundary curves alone
+// across the other family give one surface through every curve.
+TEST(MeshRebuild, TwoRowsOrTwoColumnsAreANetwork) {
+    testsupport::MemoryBalance balance;
+    testsupport::FittingVersion version(100);
+    const std::vector<double> ends = {0.0, 6.0};
+    for (bool two_rows : {true, false}) {
+        SCOPED_TRACE(two_rows ? "two rows" : "two columns");
+        Owned net;
+        for (double y : two_rows ? ends : kRowsY) net.rows.push_back(Saddle({0, y}, {6, y}, kSaddle));
+        for (double x : two_rows ? kColumnsX : ends) net.columns.push_back(Saddle({x, 0}, {x, 6}, kSaddle));
+        const REBUILD_data_s settings = Settings();
+        int status = -1;
+        BSURF_DATA* s = M_RAIL_rebuild_mesh_bsurf(static_cast<int>(net.rows.size()), net.rows.data(),
+                                                  static_cast<int>(net.columns.size()), net.columns.data(), &settings,
+                                                  nullptr, &status);
+        ASSERT_NE(s, nullptr);
+        EXPECT_EQ(status, 0);
+        EXPECT_LT(WorstCurveDeviation(s, net), 1e-6);
+        ev4350(s);
+    }
+}
+
 // Inputs that are not a network are refused with -2 before any curve is read;
 // with both degree modes 0 there is nothing to do: null with status 0, the
 // max-error record untouched.
