@@ -72,6 +72,9 @@ TEST_F(NonFiniteCurves, CreatorsMakeNothing) {
         // No identity matrix is made for an arc that is refused.
         {"arc without matrix, infinite start", ARC_ERR_ANGLES, [&] { arc(startInf, NULL_TAG); }},
         {"arc without matrix, NaN centre", ARC_ERR_PARAMETERS, [&] { arc(centreNaN, NULL_TAG); }},
+        // The factory refuses before the arc enters the part or gets its identity matrix.
+        {"arc through the factory, NaN radius", ARC_ERR_RADIUS,
+         [&] { Orvo::ARCFactory::object(part, 0, 1, kNaN, {}, NULL_TAG, false, true); }},
         {"line, infinite end", LINE_ERR_LENGTH, [&] { line(lineInf); }},
         {"line through the factory, NaN start", LINE_ERR_LENGTH,
          [&] {
