@@ -284,6 +284,9 @@ TEST_F(ArcServices, BoxesEncloseTheArcAndCutItByItsSweep) {
         EXPECT_NEAR(box(-kPi / 16, -kPi / 16 + sweep).max_x, 1.0 / std::cos(kPi / 16), 1e-12) << quarters;
         EXPECT_NEAR(box(kPi / 16 - sweep, kPi / 16).max_x, 1.0 / std::cos(kPi / 16), 1e-12) << quarters;
     }
+    // Equal angles make the whole circle of eight pieces: started at -pi/16, the
+    // first corner again lies on the X axis.
+    EXPECT_NEAR(box(-kPi / 16, -kPi / 16).max_x, 1.0 / std::cos(kPi / 16), 1e-12);
     const double beyond = box(-kPi / 16, -kPi / 16 + quarter + 3e-10).max_x;
     EXPECT_LT(beyond, 1.0 / std::cos(kPi / 32) + 1e-12);
     // A sweep of exactly a quarter, half or three-quarter turn plus the number
@@ -345,6 +348,30 @@ TEST_F(ArcServices, BoxesEncloseTheArcAndCutItByItsSweep) {
     // is drawn nowhere.
     Arc(arc)->SetRadius(std::nan(""));
     EXPECT_FALSE(Arc(arc)->ask_box_in_view(nullptr, &view, &b));
+    // So is one with a centre coordinate or a stored angle that is no number, and
+    // a segment asked for with such an angle.
+    {
+        const double nan = std::nan("");
+        const double goodCentre[3] = {5, 0, 0}, goodAngles[2] = {0, 0.1};
+        Arc(arc)->SetRadius(1.0);
+        for (int k = 0; k < 3; ++k) {
+            double centre[3] = {5, 0, 0};
+            centre[k] = nan;
+            Arc(arc)->SetCentre(centre);
+            EXPECT_FALSE(Arc(arc)->ask_box_in_view(nullptr, &view, &b)) << "centre " << k;
+        }
+        Arc(arc)->SetCentre(goodCentre);
+        for (int k = 0; k < 2; ++k) {
+            double angles[2] = {0, 0.1};
+            angles[k] = nan;
+            Arc(arc)->SetParameters(angles);
+            EXPECT_FALSE(Arc(arc)->ask_box_in_view(nullptr, &view, &b)) << "stored angle " << k;
+            Arc(arc)->SetParameters(goodAngles);
+            EXPECT_FALSE(Arc(arc)->ask_box_of_segment_in_view(angles, nullptr, &view, &b)) << "segment angle " << k;
+        }
+        EXPECT_TRUE(Arc(arc)->ask_box_in_view(nullptr, &view, &b));
+        Arc(arc)->SetRadius(nan);
+    }
     // The invalid double is noted above checking level 0 only.
     EXPECT_EQ(testsupport::LogAt(0, [&] { Arc(arc)->ask_box_in_view(nullptr, &view, &b); }), "");
     EXPECT_EQ(testsupport::LogAt(1, [&] { Arc(arc)->ask_box_in_view(nullptr, &view, &b); }), "Found invalid double\n");
