@@ -324,6 +324,9 @@ TEST_F(ArcConstruction, CentreAndRadiusInATurnedMovedWorkSystem) {
     // The matrix is the work system's: rows X = (0, 0, 1), Y = (1, 0, 0), Z = (0, 1, 0).
     const double work[9] = {0, 0, 1, 1, 0, 0, 0, 1, 0};
     for (int k = 0; k < 9; ++k) EXPECT_NEAR(arc.matrix[k], work[k], 1e-15) << k;
+    // A radius beyond the valid limit (a diameter above 1e12 mm) fails.
+    const double far[3] = {1, 2, 3 + 6e11};
+    EXPECT_EQ(ARCUI_ask_circle_center_radius(c, far, arc.record, arc.matrix), 1);
 }
 
 // The circle about a centre touching a line, in a plane through the centre; a
