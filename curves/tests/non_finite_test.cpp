@@ -88,6 +88,13 @@ TEST_F(NonFiniteCurves, CreatorsMakeNothing) {
         {"ellipse, NaN size", CONIC_ERR_INVALID, [&] { conic(kEllipse, ConicValues(9, kNaN)); }},
         // The arc tangent of a hyperbola's stored limit would make an infinite limit finite.
         {"hyperbola, infinite limit", CONIC_ERR_INVALID, [&] { conic(kHyperbola, ConicValues(1, kInf)); }},
+        {"conic in stored form, NaN rotation", CONIC_ERR_INVALID,
+         [&] {
+             int subtype = kEllipse;
+             tag_t made = NULL_TAG, m = matrix;
+             const tag_t inWork = NULL_TAG;
+             es0601(&subtype, ConicValues(11, kNaN).data(), &inWork, &m, &made);
+         }},
         {"condemned conic, infinite centre", CONIC_ERR_INVALID,
          [&] {
              int subtype = kEllipse;
