@@ -513,6 +513,27 @@ TEST_F(ConicLinks, ALinkedEllipseTakesAllFourRules) {
     OM_delete_object(major);
     OM_delete_object(end);
 
+    // Through the link, writing the centre takes the instance's "Center" and both
+    // axis rules, whatever point is written.
+    auto* centre = IM_create_point_value({7, 8, 9});
+    IM_set_rule_value(instance, "Center", centre);
+    auto* x = IM_create_vector_value({0, 0, 1});
+    IM_set_rule_value(instance, "X_Axis", x);
+    centre->SetPoint({-50, -50, -50});
+    ASSERT_EQ(Entity(ellipse)->set_kbe_attribute_value(DFK_get_token("Center"), centre), 0);
+    double m[9], relative[3], absolute[3];
+    ES_ask_matrix_values_of_entity(ellipse, m);
+    es0614(&ellipse, relative);
+    for (int d = 0; d < 3; ++d) absolute[d] = relative[0] * m[d] + relative[1] * m[3 + d] + relative[2] * m[6 + d];
+    // X = (0, 0, 1); Y = (-1, 0, 0) already perpendicular to it; Z = X x Y = (0, -1, 0).
+    const double rows[9] = {0, 0, 1, -1, 0, 0, 0, -1, 0};
+    for (int i = 0; i < 9; ++i) EXPECT_NEAR(m[i], rows[i], 1e-15) << i;
+    EXPECT_NEAR(absolute[0], 7, 1e-12);
+    EXPECT_NEAR(absolute[1], 8, 1e-12);
+    EXPECT_NEAR(absolute[2], 9, 1e-12);
+    OM_delete_object(centre);
+    OM_delete_object(x);
+
     Orvo::IM::Instance* partial = IM_create_instance(part, "zw_ellipse");
     for (const char* rule : {"Major_Radius", "Start_Angle", "End_Angle", "Center", "X_Axis", "Y_Axis"})
         IM_set_rule_value(partial, rule, instance->ask_rule(DFK_get_token(rule)));
