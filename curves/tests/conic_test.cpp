@@ -441,9 +441,10 @@ TEST_F(Conics, EvaluatorsMakeEntitiesThatRunTheSameWay) {
 TEST_F(Conics, SelectionTestsPointsAlongTheRangeIncludingTheEnd) {
     const tag_t e = New(2, 0.0, 3.0, 3.0, 1.0);
     CALC_CURVE_struct_s* curve = EVC_initialize(e);
-    double range[2], endPoint[3];
+    double range[2], endPoint[3], startPoint[3];
     evcrvp(curve, range);
     evcrve(curve, 0, range[1], endPoint);
+    evcrve(curve, 0, range[0], startPoint);
     evcrvf(curve);
     // The view looks along the matrix's Z (absolute X): view x, y = absolute y, z.
     SEL_rectangle_area_s area{};
@@ -455,6 +456,11 @@ TEST_F(Conics, SelectionTestsPointsAlongTheRangeIncludingTheEnd) {
     SEL_area_test_context_s context;
     SEL_init_rectangle_context(&context, &area, SEL_AREA_MODE_CROSSING);
     Orvo::CONIC* conic = Orvo::OM::TagToPointer<Orvo::CONIC>(e);
+    EXPECT_TRUE(conic->ask_in_selection_area(&context));
+    // Likewise around the start point alone: the first sample is the start.
+    area.low[0] = startPoint[1] - 1e-3, area.high[0] = startPoint[1] + 1e-3;
+    area.low[1] = startPoint[2] - 1e-3, area.high[1] = startPoint[2] + 1e-3;
+    SEL_init_rectangle_context(&context, &area, SEL_AREA_MODE_CROSSING);
     EXPECT_TRUE(conic->ask_in_selection_area(&context));
     // No point decides: the closing test does (inside mode, everything inside).
     area.low[0] = area.low[1] = -100, area.high[0] = area.high[1] = 100;
