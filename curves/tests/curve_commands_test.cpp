@@ -161,6 +161,13 @@ TEST_F(CurveCommands, LinesSnapToHorizontalOrVerticalWithinTheSnapAngle) {
         ASSERT_EQ(CURVE_create_journalled_line(part, start.data(), end.data(), &line), 0);
         EXPECT_EQ(CURVE_ask_line_orientation(line), c.orientation);
     }
+    // From a start whose x and y differ, an end at the same y is horizontal
+    // already: not snapped.
+    const Corner from = Absolute({3, -2, 0});
+    Corner to = Absolute({7, -2, 5});
+    int orientation = -1;
+    EXPECT_FALSE(CURVE_li_snap_line(from.data(), to.data(), true, &orientation));
+    EXPECT_EQ(orientation, 1);
 }
 
 }  // namespace
