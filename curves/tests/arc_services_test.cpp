@@ -349,25 +349,34 @@ TEST_F(ArcServices, BoxesEncloseTheArcAndCutItByItsSweep) {
     Arc(arc)->SetRadius(std::nan(""));
     EXPECT_FALSE(Arc(arc)->ask_box_in_view(nullptr, &view, &b));
     // So is one with a centre coordinate or a stored angle that is no number, and
-    // a segment asked for with such an angle.
+    // a segment asked for with such an angle; each is found before any point is
+    // made and noted as an invalid double above checking level 0.
     {
         const double nan = std::nan("");
         const double goodCentre[3] = {5, 0, 0}, goodAngles[2] = {0, 0.1};
+        const std::string note = "Found invalid double\n";
+        const auto refused = [&](const double* segment) {
+            bool answer = true;
+            const std::string log = testsupport::LogAt(
+                1, [&] { answer = Arc(arc)->ask_box_of_segment_in_view(segment, nullptr, &view, &b); });
+            EXPECT_FALSE(answer);
+            return log;
+        };
         Arc(arc)->SetRadius(1.0);
         for (int k = 0; k < 3; ++k) {
             double centre[3] = {5, 0, 0};
             centre[k] = nan;
             Arc(arc)->SetCentre(centre);
-            EXPECT_FALSE(Arc(arc)->ask_box_in_view(nullptr, &view, &b)) << "centre " << k;
+            EXPECT_EQ(refused(nullptr), note) << "centre " << k;
         }
         Arc(arc)->SetCentre(goodCentre);
         for (int k = 0; k < 2; ++k) {
             double angles[2] = {0, 0.1};
             angles[k] = nan;
             Arc(arc)->SetParameters(angles);
-            EXPECT_FALSE(Arc(arc)->ask_box_in_view(nullptr, &view, &b)) << "stored angle " << k;
+            EXPECT_EQ(refused(nullptr), note) << "stored angle " << k;
             Arc(arc)->SetParameters(goodAngles);
-            EXPECT_FALSE(Arc(arc)->ask_box_of_segment_in_view(angles, nullptr, &view, &b)) << "segment angle " << k;
+            EXPECT_EQ(refused(angles), note) << "segment angle " << k;
         }
         EXPECT_TRUE(Arc(arc)->ask_box_in_view(nullptr, &view, &b));
         Arc(arc)->SetRadius(nan);
