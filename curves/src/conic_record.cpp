@@ -228,8 +228,9 @@ void es0603(const tag_t* conic, const double values[13]) {
 // ---- Reading ----------------------------------------------------------------------------
 
 void es0610(const tag_t* conic, double values[13]) {
+    // An occurrence is no entity of its own: it reads its prototype's record below.
     int type = 0, entity_subtype = 0;
-    RM_ask_entity_type_and_subtype(*conic, &type, &entity_subtype);
+    if (RM_is_entity(*conic)) RM_ask_entity_type_and_subtype(*conic, &type, &entity_subtype);
     if (type == PX_SOLID_TYPE && entity_subtype == PX_SOLID_EDGE && PX_curve_ask_type(*conic) == TK_CLASS_ellipse) {
         // An elliptical edge has no record: the kernel's ellipse over the edge's range.
         double range[2] = {0.0, 0.0};

@@ -204,18 +204,32 @@ TEST_F(ArcConstruction, TwoPointsAndRadius) {
         {"diameter, side above", {1, 0.3, 0}, 1.0, false, +1},
         {"diameter, side below", {1, -0.3, 0}, 1.0, false, -1},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        Arc arc;
-        std::copy(kIdentity, kIdentity + 9, arc.matrix);
-        ASSERT_EQ(ARCUI_ask_arc_two_points_radius(s, e, c.side, c.radius, arc.matrix, false, arc.record), 0);
-        EXPECT_NEAR(arc.record[5], c.radius, kTol);
-        EXPECT_TRUE(arc.Holds(s));
-        EXPECT_TRUE(arc.Holds(e));
-        double mid[3];
-        arc.At((arc.record[0] + arc.record[1]) / 2, mid);
-        EXPECT_GT(mid[1] * c.sideSign, 0.0);
-        EXPECT_EQ(arc.record[1] - arc.record[0] > kTwoPi / 2 + 1e-9, c.majorArc);
+    // Each case as given, and turned by 0.7 about the origin (a chord along no axis).
+    for (const double turn : {0.0, 0.7}) {
+        const double cs = std::cos(turn), sn = std::sin(turn);
+        const auto turned = [&](const double p[3], double out[3]) {
+            out[0] = cs * p[0] - sn * p[1], out[1] = sn * p[0] + cs * p[1], out[2] = p[2];
+        };
+        double ts[3], te[3];
+        turned(s, ts);
+        turned(e, te);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            SCOPED_TRACE(turn);
+            double side[3];
+            turned(c.side, side);
+            Arc arc;
+            std::copy(kIdentity, kIdentity + 9, arc.matrix);
+            ASSERT_EQ(ARCUI_ask_arc_two_points_radius(ts, te, side, c.radius, arc.matrix, false, arc.record), 0);
+            EXPECT_NEAR(arc.record[5], c.radius, kTol);
+            EXPECT_TRUE(arc.Holds(ts));
+            EXPECT_TRUE(arc.Holds(te));
+            double mid[3];
+            arc.At((arc.record[0] + arc.record[1]) / 2, mid);
+            // The middle's height above the chord, turned back.
+            EXPECT_GT((-sn * mid[0] + cs * mid[1]) * c.sideSign, 0.0);
+            EXPECT_EQ(arc.record[1] - arc.record[0] > kTwoPi / 2 + 1e-9, c.majorArc);
+        }
     }
     // Ends 2r + 2 tol apart: the end point is pulled onto the diameter.
     const double far[3] = {2 + 2 * tol, 0, 0}, above[3] = {1, 1, 0};
@@ -307,8 +321,12 @@ TEST_F(ArcConstruction, CentreAndRadiusInATurnedMovedWorkSystem) {
     arc.At(kTwoPi / 2, centre);
     for (int k = 0; k < 3; ++k) centre[k] = (centre[k] + q[k]) / 2;
     testsupport::ExpectNear3(centre, 1, 2, 3, kTol);
-    EXPECT_NEAR(arc.matrix[0], 0, 0);
-    EXPECT_NEAR(arc.matrix[2], 1, 0);
+    // The matrix is the work system's: rows X = (0, 0, 1), Y = (1, 0, 0), Z = (0, 1, 0).
+    const double work[9] = {0, 0, 1, 1, 0, 0, 0, 1, 0};
+    for (int k = 0; k < 9; ++k) EXPECT_NEAR(arc.matrix[k], work[k], 1e-15) << k;
+    // A radius beyond the valid limit (a diameter above 1e12 mm) fails.
+    const double far[3] = {1, 2, 3 + 6e11};
+    EXPECT_EQ(ARCUI_ask_circle_center_radius(c, far, arc.record, arc.matrix), 1);
 }
 
 // The circle about a centre touching a line, in a plane through the centre; a

@@ -269,6 +269,42 @@ TEST_F(ArcDefinitions, OffsetCentreKeepsItsAnglesAndRefusesANonPositiveDiameter)
     }
 }
 
+// Above checking level 0 the two definitions that their factories make assert
+// each parent they are given; at level 0 they store what they are given.
+TEST_F(ArcDefinitions, FactoryMadeDefinitionsAssertTheirParentsAboveCheckingLevelZero) {
+    const tag_t frame = Frame({0, 0, 0}, {1, 0, 0}, {0, 1, 0});
+    const tag_t distance = Scalar(1), point = Point({1, 1, 1}), end = Point({2, 1, 1});
+    const tag_t diameter = EXP_create_exp_tag(part, "d=4");
+    const auto arc = [&] { return Orvo::ARCFactory::object(part, 0, 1, 1, {}, NULL_TAG, true, true); };
+    const auto offset = [&](tag_t x, tag_t d, tag_t p, tag_t dia) {
+        Orvo::ARC_offset_center_parmsFactory::object(arc(), Orvo::ARC::parmsAttId, x, d, p, dia);
+    };
+    const auto twoPoints = [&](tag_t x, tag_t s, tag_t e) {
+        Orvo::ARC_xform_two_points_parmsFactory::object(arc(), Orvo::ARC::parmsAttId, x, s, e);
+    };
+    const struct {
+        const char* assertion;
+        std::function<void()> call;
+    } cases[] = {
+        {"xform != NULL_TAG", [&] { offset(NULL_TAG, distance, point, diameter); }},
+        {"distance != NULL_TAG", [&] { offset(frame, NULL_TAG, point, diameter); }},
+        {"point != NULL_TAG", [&] { offset(frame, distance, NULL_TAG, diameter); }},
+        {"diameter != NULL_TAG", [&] { offset(frame, distance, point, NULL_TAG); }},
+        {"xform != NULL_TAG", [&] { twoPoints(NULL_TAG, point, end); }},
+        {"points[0] != NULL_TAG", [&] { twoPoints(frame, NULL_TAG, end); }},
+        {"points[1] != NULL_TAG", [&] { twoPoints(frame, point, NULL_TAG); }},
+    };
+    for (const auto& c : cases) {
+        {
+            testsupport::CheckingLevel level(1);
+            const std::string text = testsupport::TextOf(c.call);
+            EXPECT_NE(text.find(c.assertion), std::string::npos) << c.assertion << ": " << text;
+        }
+        testsupport::CheckingLevel level(0);
+        EXPECT_EQ(testsupport::CodeOf(c.call), 0) << c.assertion;
+    }
+}
+
 // The stored-only method hands its arc back unchanged.
 TEST_F(ArcDefinitions, FacePointAnglesKeepTheirArc) {
     const tag_t arc = ARC__create(part, Orvo::ARC_face_point_angles_parmsClassId);

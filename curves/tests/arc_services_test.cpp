@@ -16,6 +16,7 @@
 #include "docu/errors.h"
 #include "docu/es.h"
 #include "numera/mtx.h"
+#include "numera/tol.h"
 #include "rulelink/im.h"
 #include "rulelink/klink.h"
 #include "show/show.h"
@@ -168,6 +169,19 @@ TEST_F(ArcServices, RuleLanguageAttributesReadAndWriteTheArc) {
     number->SetValue(2.5);
     ASSERT_EQ(Arc(arc)->set_kbe_attribute_value(DFK_get_token("Radius"), number), 0);
     EXPECT_EQ(Record(arc)[5], 2.5);
+    // Without a link an axis written replaces its own row and keeps the other; the
+    // arc turns about its centre.
+    const Point3 centre = Arc(arc)->ask_center();
+    auto* written = IM_create_vector_value({1, 0, 0});
+    ASSERT_EQ(Arc(arc)->set_kbe_attribute_value(DFK_get_token("X_Axis"), written), 0);
+    const double turnedX[9] = {1, 0, 0, 0, 0, 1, 0, -1, 0};
+    for (int i = 0; i < 9; ++i) EXPECT_NEAR(Rows(arc).m[i], turnedX[i], 1e-15) << i;
+    written->SetVector({0, 1, 0});
+    ASSERT_EQ(Arc(arc)->set_kbe_attribute_value(DFK_get_token("Y_Axis"), written), 0);
+    const double turnedY[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    for (int i = 0; i < 9; ++i) EXPECT_NEAR(Rows(arc).m[i], turnedY[i], 1e-15) << i;
+    testsupport::ExpectNear3(Arc(arc)->ask_center().data(), centre.x, centre.y, centre.z, 1e-14);
+    OM_delete_object(written);
     // Writes to a smart arc are ignored without an error, like its setters.
     testsupport::MakeSmart(arc);
     number->SetValue(5.0);
@@ -270,8 +284,36 @@ TEST_F(ArcServices, BoxesEncloseTheArcAndCutItByItsSweep) {
         EXPECT_NEAR(box(-kPi / 16, -kPi / 16 + sweep).max_x, 1.0 / std::cos(kPi / 16), 1e-12) << quarters;
         EXPECT_NEAR(box(kPi / 16 - sweep, kPi / 16).max_x, 1.0 / std::cos(kPi / 16), 1e-12) << quarters;
     }
+    // Equal angles make the whole circle of eight pieces: started at -pi/16, the
+    // first corner again lies on the X axis.
+    EXPECT_NEAR(box(-kPi / 16, -kPi / 16).max_x, 1.0 / std::cos(kPi / 16), 1e-12);
     const double beyond = box(-kPi / 16, -kPi / 16 + quarter + 3e-10).max_x;
     EXPECT_LT(beyond, 1.0 / std::cos(kPi / 32) + 1e-12);
+    // A sweep of exactly a quarter, half or three-quarter turn plus the number
+    // tolerance does not exceed its bound: it keeps its pieces. The view turns the
+    // arc from 0 by -pi/16, so that the first corner again lies on the X axis.
+    const double tolerance = EQ_ask_number_tolerance();
+    {
+        MTX4_s turned;
+        MTX4_identity(&turned);
+        turned.m[0] = turned.m[5] = std::cos(kPi / 16);
+        turned.m[1] = std::sin(kPi / 16);
+        turned.m[4] = -std::sin(kPi / 16);
+        const struct {
+            double bound;
+            int quarters;
+        } bounds[] = {{1.5707963267948966, 1}, {3.141592653589793, 2}, {4.71238898038469, 3}};
+        for (const auto& b : bounds) {
+            const tag_t arc = OM_ask_object_tag(
+                Orvo::ARCFactory::object(part, 0.0, b.bound + tolerance, 1.0, {0, 0, 0}, matrix, false, true));
+            BOX3_s at;
+            BOX3_init_empty(&at);
+            ASSERT_TRUE(Arc(arc)->ask_box_in_view(nullptr, &turned, &at));
+            EXPECT_NEAR(at.max_x, 1.0 / std::cos(kPi / 16), 1e-9) << b.quarters;
+        }
+    }
+    // Angles exactly the number tolerance apart are equal: the whole circle.
+    EXPECT_LE(box(0.0, tolerance).min_x, -1.0);
     // Every point of an arc lies in its box.
     const BOX3_s some = box(0.3, 4.0);
     for (int i = 0; i <= 100; ++i) {
@@ -306,6 +348,42 @@ TEST_F(ArcServices, BoxesEncloseTheArcAndCutItByItsSweep) {
     // is drawn nowhere.
     Arc(arc)->SetRadius(std::nan(""));
     EXPECT_FALSE(Arc(arc)->ask_box_in_view(nullptr, &view, &b));
+    // So is one with a centre coordinate or a stored angle that is no number, and
+    // a segment asked for with such an angle; each is found before any point is
+    // made and noted as an invalid double above checking level 0.
+    {
+        const double nan = std::nan("");
+        const double goodCentre[3] = {5, 0, 0}, goodAngles[2] = {0, 0.1};
+        const std::string note = "Found invalid double\n";
+        const auto refused = [&](const double* segment) {
+            bool answer = true;
+            const std::string log = testsupport::LogAt(
+                1, [&] { answer = Arc(arc)->ask_box_of_segment_in_view(segment, nullptr, &view, &b); });
+            EXPECT_FALSE(answer);
+            return log;
+        };
+        Arc(arc)->SetRadius(1.0);
+        for (int k = 0; k < 3; ++k) {
+            double centre[3] = {5, 0, 0};
+            centre[k] = nan;
+            Arc(arc)->SetCentre(centre);
+            EXPECT_EQ(refused(nullptr), note) << "centre " << k;
+        }
+        Arc(arc)->SetCentre(goodCentre);
+        for (int k = 0; k < 2; ++k) {
+            double angles[2] = {0, 0.1};
+            angles[k] = nan;
+            Arc(arc)->SetParameters(angles);
+            EXPECT_EQ(refused(nullptr), note) << "stored angle " << k;
+            Arc(arc)->SetParameters(goodAngles);
+            EXPECT_EQ(refused(angles), note) << "segment angle " << k;
+        }
+        EXPECT_TRUE(Arc(arc)->ask_box_in_view(nullptr, &view, &b));
+        Arc(arc)->SetRadius(nan);
+    }
+    // The invalid double is noted above checking level 0 only.
+    EXPECT_EQ(testsupport::LogAt(0, [&] { Arc(arc)->ask_box_in_view(nullptr, &view, &b); }), "");
+    EXPECT_EQ(testsupport::LogAt(1, [&] { Arc(arc)->ask_box_in_view(nullptr, &view, &b); }), "Found invalid double\n");
     // A finite record whose enclosing corners overflow gives no box either.
     Arc(arc)->SetRadius(1e308);
     EXPECT_FALSE(Arc(arc)->ask_box_in_view(nullptr, &view, &b));

@@ -315,6 +315,50 @@ TEST_F(ConicEntities, AttributeListsStartWithTheKindsRows) {
     }
 }
 
+// Without a link the centre written moves the conic and keeps its axes; an axis
+// written replaces its own row, keeps the other and the centre.
+TEST_F(ConicEntities, TheCentreOrAnAxisWrittenWithoutALinkMovesOrTurnsTheConic) {
+    const tag_t conic = New(2, 0.0, 1.0, 2.0, 1.0);
+    const auto absoluteCentre = [&] {
+        double relative[3], absolute[3], m[9];
+        es0614(&conic, relative);
+        ES_ask_matrix_values_of_entity(conic, m);
+        for (int d = 0; d < 3; ++d) absolute[d] = relative[0] * m[d] + relative[1] * m[3 + d] + relative[2] * m[6 + d];
+        return std::vector<double>(absolute, absolute + 3);
+    };
+    const auto rows = [&] {
+        std::vector<double> m(9);
+        ES_ask_matrix_values_of_entity(conic, m.data());
+        return m;
+    };
+    const std::vector<double> axes = rows();
+    auto* point = IM_create_point_value({4, 5, 6});
+    ASSERT_EQ(Entity(conic)->set_kbe_attribute_value(DFK_get_token("Center"), point), 0);
+    OM_delete_object(point);
+    const std::vector<double> moved = absoluteCentre();
+    testsupport::ExpectNear3(moved.data(), 4, 5, 6, 1e-12);
+    for (int i = 0; i < 9; ++i) EXPECT_NEAR(rows()[i], axes[i], 1e-15) << i;
+
+    // X = (1, 0, 1) / sqrt 2 is perpendicular to the Y row; then Y = (0, 1, 0) to it.
+    const double h = std::sqrt(0.5);
+    const struct {
+        const char* attribute;
+        double vector[3];
+        double want[9];
+    } cases[] = {
+        {"X_Axis", {1, 0, 1}, {h, 0, h, kY[0], kY[1], kY[2], -h / 3, 4 * h / 3, h / 3}},
+        {"Y_Axis", {0, 1, 0}, {h, 0, h, 0, 1, 0, -h, 0, h}},
+    };
+    for (const auto& c : cases) {
+        auto* vector = IM_create_vector_value({c.vector[0], c.vector[1], c.vector[2]});
+        ASSERT_EQ(Entity(conic)->set_kbe_attribute_value(DFK_get_token(c.attribute), vector), 0) << c.attribute;
+        OM_delete_object(vector);
+        for (int i = 0; i < 9; ++i) EXPECT_NEAR(rows()[i], c.want[i], 1e-15) << c.attribute << " " << i;
+        const std::vector<double> centre = absoluteCentre();
+        testsupport::ExpectNear3(centre.data(), 4, 5, 6, 1e-12);
+    }
+}
+
 // Polar angles in degrees against parametric limits: tan t = (a / b) tan theta.
 TEST_F(ConicEntities, EllipseAnglesAreReadAndWrittenAsPolarDegrees) {
     const double a = 3.0, b = 1.5;
@@ -468,6 +512,27 @@ TEST_F(ConicLinks, ALinkedEllipseTakesAllFourRules) {
     EXPECT_NEAR(Stored(ellipse)[1] - Stored(ellipse)[0], kTwoPi, 1e-15);
     OM_delete_object(major);
     OM_delete_object(end);
+
+    // Through the link, writing the centre takes the instance's "Center" and both
+    // axis rules, whatever point is written.
+    auto* centre = IM_create_point_value({7, 8, 9});
+    IM_set_rule_value(instance, "Center", centre);
+    auto* x = IM_create_vector_value({0, 0, 1});
+    IM_set_rule_value(instance, "X_Axis", x);
+    centre->SetPoint({-50, -50, -50});
+    ASSERT_EQ(Entity(ellipse)->set_kbe_attribute_value(DFK_get_token("Center"), centre), 0);
+    double m[9], relative[3], absolute[3];
+    ES_ask_matrix_values_of_entity(ellipse, m);
+    es0614(&ellipse, relative);
+    for (int d = 0; d < 3; ++d) absolute[d] = relative[0] * m[d] + relative[1] * m[3 + d] + relative[2] * m[6 + d];
+    // X = (0, 0, 1); Y = (-1, 0, 0) already perpendicular to it; Z = X x Y = (0, -1, 0).
+    const double rows[9] = {0, 0, 1, -1, 0, 0, 0, -1, 0};
+    for (int i = 0; i < 9; ++i) EXPECT_NEAR(m[i], rows[i], 1e-15) << i;
+    EXPECT_NEAR(absolute[0], 7, 1e-12);
+    EXPECT_NEAR(absolute[1], 8, 1e-12);
+    EXPECT_NEAR(absolute[2], 9, 1e-12);
+    OM_delete_object(centre);
+    OM_delete_object(x);
 
     Orvo::IM::Instance* partial = IM_create_instance(part, "zw_ellipse");
     for (const char* rule : {"Major_Radius", "Start_Angle", "End_Angle", "Center", "X_Axis", "Y_Axis"})

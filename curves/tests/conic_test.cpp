@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "calculus/evaluator.h"
 #include "curves/ARC.h"
@@ -81,6 +82,24 @@ TEST_F(Conics, HyperbolaLimitsAreStoredAsShiftedAnglesAndHandedOutAsY) {
     EXPECT_NEAR(data.start, std::atan(-2.0), 1e-15);
     EXPECT_NEAR(data.end, std::atan(2.0), 1e-15);
     EXPECT_NEAR(data.rotation, r, 1e-15);
+    // The whole record written in external form stores its limits the same way,
+    // with the k2 it is given; an ellipse's limits are stored as given.
+    {
+        std::vector<double> external(13);
+        es0610(&h, external.data());
+        const std::vector<double> before = external;
+        external[0] = -1.5, external[1] = 4.5, external[10] = 3.0;
+        es0620(&h, external.data());
+        EXPECT_DOUBLE_EQ(Stored(h)[0], std::atan(-0.5) + kTwoPi);
+        EXPECT_DOUBLE_EQ(Stored(h)[1], std::atan(1.5) + kTwoPi);
+        es0620(&h, before.data());  // the record as it was
+        const tag_t e = New(2, 0.5, 2.0, 3.0, 1.0);
+        std::vector<double> record = Stored(e);
+        record[0] = 0.25, record[1] = 1.75;
+        es0620(&e, record.data());
+        EXPECT_EQ(Stored(e)[0], 0.25);
+        EXPECT_EQ(Stored(e)[1], 1.75);
+    }
 
     // The stored end points are the hyperbola's points at its own y = -3 and 3:
     // x = k1 sqrt(1 + (y / k2)^2), whatever parameter the evaluator uses.
@@ -235,6 +254,69 @@ TEST_F(Conics, RefusedSubtypesClassesAndSmartConics) {
     EXPECT_EQ(Stored(plain)[10], 1.0);
 }
 
+// Each numbered reader answers its own items of the record and each writer
+// replaces its own items and no other.
+TEST_F(Conics, EachNumberedServiceReadsAndWritesItsOwnItems) {
+    int subtype = 2;
+    const double v[13] = {0.5, 2.0, 0.25, 3.0, 4.0, 5.0, 6.0, 7.0, 8.0, 3.0, 1.0, 0.6, 0.8};
+    tag_t e = NULL_TAG, m = matrix;
+    es0600(&subtype, v, &m, &e);
+    double out[3];
+    const struct {
+        void (*read)(const tag_t*, double*);
+        std::vector<double> items;  // item numbers, from 1; 3 is the z of a point
+    } readers[] = {
+        {&es0612, {4, 5, 3}}, {&es0613, {6, 7, 3}}, {&es0614, {8, 9, 3}},
+        {&es0615, {10, 11}},  {&es0616, {12, 13}},  {&es0611, {1, 2}},
+    };
+    for (const auto& r : readers) {
+        r.read(&e, out);
+        for (std::size_t k = 0; k < r.items.size(); ++k)
+            EXPECT_EQ(out[k], v[static_cast<int>(r.items[k]) - 1]) << "item " << r.items[k];
+    }
+    es0617(&e, out);
+    EXPECT_EQ(out[0], v[2]);
+
+    const struct {
+        void (*write)(const tag_t*, const double*);
+        int first, count;
+    } writers[] = {
+        {&es0622, 4, 2}, {&es0623, 6, 2}, {&es0624, 8, 2}, {&es0625, 10, 2}, {&es0626, 12, 2}, {&es0627, 3, 1},
+    };
+    for (const auto& w : writers) {
+        std::vector<double> want = Stored(e);
+        const double values[2] = {40.0 + w.first, 41.0 + w.first};
+        for (int k = 0; k < w.count; ++k) want[w.first - 1 + k] = values[k];
+        w.write(&e, values);
+        EXPECT_EQ(Stored(e), want) << "items from " << w.first;
+    }
+}
+
+// In an assembly of other units an occurrence's parabola and hyperbola limits are
+// lengths and scale with it; an ellipse's are angles and do not.
+TEST_F(Conics, AnOccurrenceScalesTheLimitsThatAreLengths) {
+    const tag_t assembly = testsupport::NewPart("conic_inch_assembly", PART_UNITS_INCHES);
+    const struct {
+        int subtype;
+        double k1, k2, scale;
+    } cases[] = {{2, 3.0, 1.0, 1.0}, {3, 0.25, 0.0, 1.0 / 25.4}, {4, 2.0, 1.5, 1.0 / 25.4}};
+    for (const auto& c : cases) {
+        const tag_t conic = New(c.subtype, -1.0, 2.0, c.k1, c.k2);
+        const tag_t occurrence = testsupport::OccurrenceIn(assembly, part, conic, 0.0);
+        ASSERT_NE(occurrence, NULL_TAG);
+        double own[2], seen[2];
+        std::vector<double> record(13);
+        es0611(&conic, own);
+        es0611(&occurrence, seen);
+        es0610(&occurrence, record.data());
+        for (int k = 0; k < 2; ++k) {
+            EXPECT_NEAR(seen[k], own[k] * c.scale, 1e-12) << c.subtype << " limit " << k;
+            EXPECT_NEAR(record[k], own[k] * c.scale, 1e-12) << c.subtype << " record limit " << k;
+        }
+    }
+    PART_close(assembly);
+}
+
 TEST_F(Conics, AnOccurrenceReadsItsPrototypeMovedIntoTheAssembly) {
     const tag_t e = New(3, -1.0, 2.0, 0.25, 0.0, 0.3);
     const tag_t assembly = testsupport::NewPart("conic_assembly");
@@ -313,6 +395,12 @@ TEST_F(Conics, TransformMovesTheCentreAndTurnsTheAxesKeepingTheShape) {
     const tag_t kept = ES_ask_matrix_tag_of_entity(e);
     EXPECT_EQ(CONIC_transform_conic(Orvo::OM::TagToPointer<Orvo::CONIC>(e), {5, 6, 7}, axes), 0);
     EXPECT_EQ(ES_ask_matrix_tag_of_entity(e), kept);
+    // The same axes with a centre moved along the absolute Z alone still move it.
+    EXPECT_EQ(CONIC_transform_conic(Orvo::OM::TagToPointer<Orvo::CONIC>(e), {5, 6, 8}, axes), 0);
+    ES_ask_matrix_values_of_entity(e, m);
+    es0614(&e, c);
+    for (int d = 0; d < 3; ++d) absolute[d] = c[0] * m[d] + c[1] * m[3 + d] + c[2] * m[6 + d];
+    testsupport::ExpectNear3(absolute, 5, 6, 8, 1e-12);
 }
 
 TEST_F(Conics, EvaluatorsMakeEntitiesThatRunTheSameWay) {
@@ -353,9 +441,10 @@ TEST_F(Conics, EvaluatorsMakeEntitiesThatRunTheSameWay) {
 TEST_F(Conics, SelectionTestsPointsAlongTheRangeIncludingTheEnd) {
     const tag_t e = New(2, 0.0, 3.0, 3.0, 1.0);
     CALC_CURVE_struct_s* curve = EVC_initialize(e);
-    double range[2], endPoint[3];
+    double range[2], endPoint[3], startPoint[3];
     evcrvp(curve, range);
     evcrve(curve, 0, range[1], endPoint);
+    evcrve(curve, 0, range[0], startPoint);
     evcrvf(curve);
     // The view looks along the matrix's Z (absolute X): view x, y = absolute y, z.
     SEL_rectangle_area_s area{};
@@ -367,6 +456,11 @@ TEST_F(Conics, SelectionTestsPointsAlongTheRangeIncludingTheEnd) {
     SEL_area_test_context_s context;
     SEL_init_rectangle_context(&context, &area, SEL_AREA_MODE_CROSSING);
     Orvo::CONIC* conic = Orvo::OM::TagToPointer<Orvo::CONIC>(e);
+    EXPECT_TRUE(conic->ask_in_selection_area(&context));
+    // Likewise around the start point alone: the first sample is the start.
+    area.low[0] = startPoint[1] - 1e-3, area.high[0] = startPoint[1] + 1e-3;
+    area.low[1] = startPoint[2] - 1e-3, area.high[1] = startPoint[2] + 1e-3;
+    SEL_init_rectangle_context(&context, &area, SEL_AREA_MODE_CROSSING);
     EXPECT_TRUE(conic->ask_in_selection_area(&context));
     // No point decides: the closing test does (inside mode, everything inside).
     area.low[0] = area.low[1] = -100, area.high[0] = area.high[1] = 100;

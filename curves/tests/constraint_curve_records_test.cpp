@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <vector>
 
+#include "bedrock/memory.h"
 #include "bedrock/om_class.h"
+#include "core/es_point.h"
 #include "curves/ABC.h"
 #include "docu/exp.h"
 #include "docu/rm.h"
@@ -170,5 +172,30 @@ TEST_F(CurveRecords, TheFactorysDefinitionKeepsItsDefaults) {
     EXPECT_EQ(ends[0], nullptr);
     EXPECT_EQ(ends[1], nullptr);
     EXPECT_FALSE(made->is_arc_flipped());
+    OM_delete_object(made);
+}
+
+// Records given to the definition are appended after those it has; the list asked
+// for holds them all in that order.
+TEST_F(CurveRecords, ConstraintsGivenAreAppendedAndListedInOrder) {
+    Orvo::CURVE_ABC_parms* made =
+        Orvo::CURVE_ABC_parmsFactory::abc_parms(part, 3, nullptr, nullptr, nullptr, true, true);
+    ASSERT_NE(made, nullptr);
+    const double at[3] = {1, 2, 3}, help[6] = {};
+    const int endTypes[2] = {0, 0};
+    tag_t point = NULL_TAG;
+    ES_create_point_in_part(part, at, &point);
+    Orvo::CONSTRAINT* records[3];
+    for (auto& r : records)
+        r = Orvo::CONSTRAINTFactory::constraint(part, 1, 0.0, point, false, false, 0, help, endTypes, false, nullptr,
+                                                NULL_TAG, SO_update_within_modeling);
+    made->set_constraints(2, records);
+    made->set_constraints(1, records + 2);
+    int count = -1;
+    Orvo::CONSTRAINT** list = nullptr;
+    made->get_constraints(&count, &list);
+    ASSERT_EQ(count, 3);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(list[i], records[i]) << i;
+    SM_free(list);
     OM_delete_object(made);
 }

@@ -86,6 +86,11 @@ TEST_F(CurveCreatorInputs, AMissingParentOrOneOfAnotherKindMakesNothing) {
     EXPECT_NE(ARC_create_radius_angles(part, kWithin, NULL_TAG, radius, start, end), NULL_TAG);
     EXPECT_EQ(testsupport::CodeOf([&] { ARC_create_radius_angles(part, kWithin, a, radius, start, end); }),
               kWrongParent);
+    EXPECT_EQ(testsupport::CodeOf([&] { ARC_create_xform_two_points(part, kWithin, a, b, c, false, true); }),
+              kWrongParent);
+    EXPECT_EQ(testsupport::CodeOf(
+                  [&] { ARC_create_offset_center(part, kWithin, a, radius, b, diameter, false, true); }),
+              kWrongParent);
     EXPECT_EQ(testsupport::CodeOf([&] {
                   CURVE_create_extract(part, kWithin, LINE_create_two_points(part, kWithin, a, b), ES_LINE_TYPE, 0, a,
                                        0.0);

@@ -161,6 +161,21 @@ TEST_F(CurveCommands, LinesSnapToHorizontalOrVerticalWithinTheSnapAngle) {
         ASSERT_EQ(CURVE_create_journalled_line(part, start.data(), end.data(), &line), 0);
         EXPECT_EQ(CURVE_ask_line_orientation(line), c.orientation);
     }
+    // From a start whose x and y differ, an end at the same y is horizontal
+    // already: not snapped.
+    const Corner from = Absolute({3, -2, 0});
+    Corner to = Absolute({7, -2, 5});
+    int orientation = -1;
+    EXPECT_FALSE(CURVE_li_snap_line(from.data(), to.data(), true, &orientation));
+    EXPECT_EQ(orientation, 1);
+    // Coordinates are equal within the number tolerance only: 1e-8 apart (well
+    // inside a length tolerance) they differ, and the end is snapped.
+    for (const auto& [end, snappedOrientation] :
+         {std::pair{Corner{7, -2 + 1e-8, 5}, 1}, std::pair{Corner{3 + 1e-8, 4, 0}, 2}}) {
+        Corner moved = Absolute(end);
+        EXPECT_TRUE(CURVE_li_snap_line(from.data(), moved.data(), true, &orientation));
+        EXPECT_EQ(orientation, snappedOrientation);
+    }
 }
 
 }  // namespace

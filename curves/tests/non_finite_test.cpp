@@ -72,6 +72,9 @@ TEST_F(NonFiniteCurves, CreatorsMakeNothing) {
         // No identity matrix is made for an arc that is refused.
         {"arc without matrix, infinite start", ARC_ERR_ANGLES, [&] { arc(startInf, NULL_TAG); }},
         {"arc without matrix, NaN centre", ARC_ERR_PARAMETERS, [&] { arc(centreNaN, NULL_TAG); }},
+        // The factory refuses before the arc enters the part or gets its identity matrix.
+        {"arc through the factory, NaN radius", ARC_ERR_RADIUS,
+         [&] { Orvo::ARCFactory::object(part, 0, 1, kNaN, {}, NULL_TAG, false, true); }},
         {"line, infinite end", LINE_ERR_LENGTH, [&] { line(lineInf); }},
         {"line through the factory, NaN start", LINE_ERR_LENGTH,
          [&] {
@@ -85,6 +88,13 @@ TEST_F(NonFiniteCurves, CreatorsMakeNothing) {
         {"ellipse, NaN size", CONIC_ERR_INVALID, [&] { conic(kEllipse, ConicValues(9, kNaN)); }},
         // The arc tangent of a hyperbola's stored limit would make an infinite limit finite.
         {"hyperbola, infinite limit", CONIC_ERR_INVALID, [&] { conic(kHyperbola, ConicValues(1, kInf)); }},
+        {"conic in stored form, NaN rotation", CONIC_ERR_INVALID,
+         [&] {
+             int subtype = kEllipse;
+             tag_t made = NULL_TAG, m = matrix;
+             const tag_t inWork = NULL_TAG;
+             es0601(&subtype, ConicValues(11, kNaN).data(), &inWork, &m, &made);
+         }},
         {"condemned conic, infinite centre", CONIC_ERR_INVALID,
          [&] {
              int subtype = kEllipse;
