@@ -144,10 +144,13 @@ TEST_F(Networks, TypicalNetworksGiveTheirNodesEdgesAndLoops) {
         SCOPED_TRACE(c.what);
         CurveNetwork network;
         for (CNCurveParent* curve : c.curves()) network.AddCurve(curve, false);
-        network.BuildNetwork();
-        EXPECT_EQ(network.GetNodeCount(), c.nodes);
-        EXPECT_EQ(network.GetEdgeCount(), c.edges);
-        EXPECT_EQ(LoopSizes(network), c.loops);
+        // Building again starts from an empty graph: the same network.
+        for (int build = 0; build < 2; ++build) {
+            network.BuildNetwork();
+            EXPECT_EQ(network.GetNodeCount(), c.nodes);
+            EXPECT_EQ(network.GetEdgeCount(), c.edges);
+            EXPECT_EQ(LoopSizes(network), c.loops);
+        }
     }
 }
 
@@ -188,13 +191,14 @@ TEST_F(Networks, EveryCrossingOfAPairIsFoundWhereTheCurvesMeet) {
     auto* toEnd = Line({-2, 0, 0}, {1, -1, 0});
     EXPECT_EQ(toEnd->CurveCurveIntersection(arch, &t, &u, &x, &y, &z, &count), 0);
     ASSERT_EQ(count, 2);
+    for (const auto* v : {&t, &u, &x, &y, &z}) EXPECT_EQ(v->size(), 2u) << "outputs are emptied first";
     EXPECT_LT(t[0], t[1]);
     EXPECT_NEAR(t[1], toEnd->GetMaxParam(), 1e-9);
     EXPECT_NEAR(u[1], arch->GetMaxParam(), 1e-9);
     // A curve with itself gives nothing, and says 0 as ever.
     EXPECT_EQ(line->CurveCurveIntersection(line, &t, &u, &x, &y, &z, &count), 0);
     EXPECT_EQ(count, 0);
-    EXPECT_TRUE(t.empty() && u.empty() && x.empty());
+    for (const auto* v : {&t, &u, &x, &y, &z}) EXPECT_TRUE(v->empty());
     delete toEnd;
     delete line;
     delete arch;
@@ -229,6 +233,13 @@ TEST_F(Networks, CurvesAnswerTheirEdgeAndNodeAtAParameter) {
     ASSERT_TRUE(line->GetNodeWithParam(0.9, &node));
     node->GetCoord(p);
     EXPECT_LT(Orvo::Math::Distance(p, Point3{1, 0, 0}.data()), 1e-9);
+    // The box of a curve holds its poles, no more.
+    auto* arch = Cubic({-1, -1, 0.5}, {-0.5, 2, -3}, {0.5, 2.5, 0}, {4, -1, 2});
+    double box[6];
+    arch->GetBox(box);
+    const double expectedBox[6] = {-1, -1, -3, 4, 2.5, 2};
+    for (int k = 0; k < 6; ++k) EXPECT_EQ(box[k], expectedBox[k]) << k;
+    delete arch;
     // A curve with no edges has neither.
     auto* ring = Ring(1);
     CNEdge* edge = nullptr;
@@ -250,11 +261,11 @@ TEST_F(Networks, EndsThatMeetOrStopShortJoinTheOtherCurve) {
         EXPECT_EQ(network.GetEdgeCount(), 2);
     }
     {
-        // A line stopping 0.1 short of another (its end span reaches 1): its end pole
-        // moves onto the other line, and the node with it.
+        // A line stopping short of another, rising towards it (its end span reaches
+        // farther): its end pole moves onto the other line, and the node with it.
         CurveNetwork network;
         network.AddCurve(Line({0, -1, 0}, {0, 1, 0}), false);
-        auto* shortOne = Line({1, 0.5, 0}, {0.1, 0.5, 0});
+        auto* shortOne = Line({1, 0.5, 1}, {0.1, 0.5, 0.1});
         network.AddCurve(shortOne, false);
         network.BuildNetwork();
         EXPECT_EQ(network.GetNodeCount(), 4);
@@ -262,7 +273,7 @@ TEST_F(Networks, EndsThatMeetOrStopShortJoinTheOtherCurve) {
         EXPECT_TRUE(HasNodeAt(network, {0, 0.5, 0}));
         double end[3];
         shortOne->EvalCurve3DPt(shortOne->GetMaxParam(), end);
-        EXPECT_NEAR(end[0], 0, 1e-9) << "the end pole did not move onto the other curve";
+        EXPECT_LT(Orvo::Math::Distance(end, Point3{0, 0.5, 0}.data()), 1e-9) << "the end pole did not move onto the other curve";
     }
     {
         // The same grown curve by curve: the node already at the short line's end follows it.
@@ -370,6 +381,19 @@ TEST_F(Networks, GrowingCurveByCurveGivesTheBuiltNetwork) {
     std::vector<std::size_t> four(4, 4);
     EXPECT_EQ(LoopSizes(built), four);
     EXPECT_EQ(LoopSizes(grown), four);
+    // A diagonal through two corners of a square: the loops at those corners are
+    // found again, the two halves and the outer loop, as when built at once.
+    const auto square = [] {
+        return std::vector<CNCurveParent*>{Line({0, 0, 0}, {1, 0, 0}), Line({1, 0, 0}, {1, 1, 0}),
+                                           Line({1, 1, 0}, {0, 1, 0}), Line({0, 1, 0}, {0, 0, 0}),
+                                           Line({0, 0, 0}, {1, 1, 0})};
+    };
+    CurveNetwork builtSquare, grownSquare;
+    for (CNCurveParent* c : square()) builtSquare.AddCurve(c, false);
+    builtSquare.BuildNetwork();
+    for (CNCurveParent* c : square()) grownSquare.AddCurve(c, true);
+    EXPECT_EQ(LoopSizes(builtSquare), (std::vector<std::size_t>{3, 3, 4}));
+    EXPECT_EQ(LoopSizes(grownSquare), LoopSizes(builtSquare));
 }
 
 TEST_F(Networks, ACurveAddedAcrossAnEdgeSplitsItInOrder) {
@@ -445,6 +469,11 @@ TEST_F(Networks, SnippingGivesEachEdgeACurveThatCoversIt) {
     CNCurve* parent = e->GetParentCurve();
     EXPECT_EQ(ring2->SnipCurve(mid, mid, e), nullptr);
     EXPECT_EQ(ring2->SnipCurve(mid, mid + 0.5 * EQ_ask_number_tolerance(), e), nullptr);
+    // Parameters not strictly inside the range: nothing either.
+    EXPECT_EQ(ring2->SnipCurve(mid, ring2->GetMinParam(), e), nullptr);
+    EXPECT_EQ(ring2->SnipCurve(ring2->GetMinParam(), mid, e), nullptr);
+    EXPECT_EQ(ring2->SnipCurve(last, e), nullptr);
+    EXPECT_EQ(ring2->SnipCurve(ring2->GetMinParam(), e), nullptr);
     EXPECT_EQ(e->GetParentCurve(), parent);
     EXPECT_EQ(ring2->GetMaxParam(), last);
     delete ring2;
@@ -555,7 +584,9 @@ TEST_F(Networks, DisplayPolylinesAreGroupedAndTheirEdgesRemovable) {
             EXPECT_EQ(record.color, DISP_OBJ_ask_handle_color());
             const DISP_OBJ_vertices_s* vertices = nullptr;
             ASSERT_EQ(DISP_OBJ_ask_object_attr(e->GetPolylineDisplayObject(), DISP_OBJ_ATTR_VERTICES, &vertices), 0);
-            EXPECT_EQ(vertices->count, CNEdge::kEdgeDataSamples);
+            ASSERT_EQ(vertices->count, CNEdge::kEdgeDataSamples);
+            for (int i = 0; i < vertices->count; ++i)
+                for (int k = 0; k < 3; ++k) EXPECT_EQ(vertices->points[3 * i + k], e->GetDataPoint(i)->coords[k][0]);
         }
         // Drawing again replaces the group.
         network.DrawDisplayObjects(6);
@@ -633,17 +664,22 @@ TEST_F(Networks, MovingANodeUpdatesNoLoop) {
     EXPECT_EQ(network.GetGraph().FindNode(to), node) << "the node lookup lost the moved node";
 }
 
-TEST_F(Networks, BuildingAndDestroyingANetworkGivesBackEveryHostBlock) {
+TEST_F(Networks, BuildingAndDestroyingANetworkGivesBackEveryBlock) {
     // Host blocks and evaluator blocks: the curves' evaluators, also those
     // dropped when a snip replaces a curve's record, go back.
     testsupport::MemoryBalance balance;
-    CurveNetwork network;
-    network.AddCurve(Ring(1), false);
-    network.AddCurve(Line({-2, 0, 0}, {2, 0, 0}), false);
-    network.AddCurve(Cubic({-1, -1, 0}, {-0.5, 2, 0}, {0.5, 2, 0}, {1, -1, 0}), false);
-    network.BuildNetwork();
-    network.SnipCurves();
-    EXPECT_GT(network.GetEdgeCount(), 0);
+    for (bool snip : {false, true}) {
+        CurveNetwork network;
+        network.AddCurve(Ring(1), false);
+        network.AddCurve(Line({-2, 0, 0}, {2, 0, 0}), false);
+        network.AddCurve(Cubic({-1, -1, 0}, {-0.5, 2, 0}, {0.5, 2, 0}, {1, -1, 0}), false);
+        // An end that stops short and is moved onto the other curve.
+        network.AddCurve(Line({3, -1, 0}, {3, 1, 0}), false);
+        network.AddCurve(Line({4, 0.5, 0}, {3.1, 0.5, 0}), false);
+        network.BuildNetwork();
+        if (snip) network.SnipCurves();
+        EXPECT_GT(network.GetEdgeCount(), 0);
+    }
 }
 
 }  // namespace
