@@ -10,6 +10,8 @@
 #include "legacy/curve_network_graph.h"
 #include "legacy/older_curve_creators.h"
 #include "testsupport/errors.h"
+#include "testsupport/evaluator_memory.h"
+#include "testsupport/records.h"
 
 using namespace Orvo::ModlUtils;
 
@@ -165,6 +167,58 @@ TEST(CurveNetworkGraph, DeletingAnEdgeDeletesItsLoopsAndMayDropItsNodes) {
     EXPECT_EQ(g.RemoveNode(node, false), 1);
     EXPECT_EQ(g.GetNode(3), nullptr);
     EXPECT_EQ(g.RemoveNode(3, false), 0);
+}
+
+TEST(CurveNetworkGraph, MarkingEdgesSparesMarkersUnlessAsked) {
+    CNGraph g;
+    Chain(g, 4, false);  // three edges
+    struct Row {
+        bool resetBlocked, resetPath;
+        int label, path, blocked;  // the three edges' flags afterwards
+    };
+    for (const Row& r : {Row{false, false, 7, kPathFlag, kBlockedFlag}, Row{true, false, 7, kPathFlag, 7},
+                         Row{false, true, 7, 7, kBlockedFlag}, Row{true, true, 7, 7, 7}}) {
+        g.GetEdge(0)->SetFlag(3);
+        g.GetEdge(1)->SetFlag(kPathFlag);
+        g.GetEdge(2)->SetFlag(kBlockedFlag);
+        g.MarkAllEdges(7, r.resetBlocked, r.resetPath);
+        EXPECT_EQ(g.GetEdge(0)->GetFlag(), r.label);
+        EXPECT_EQ(g.GetEdge(1)->GetFlag(), r.path);
+        EXPECT_EQ(g.GetEdge(2)->GetFlag(), r.blocked);
+    }
+    g.MarkAllNodes(4);
+    for (Node* n : g.GetAllNodes()) EXPECT_EQ(n->GetFlag(), 4);
+}
+
+TEST(CurveNetworkGraph, DetectionGivesNoEdgeMoreThanTwoLoops) {
+    // Three paths of two edges between the ends of one edge, like three pages
+    // sharing their spine: the spine takes two loops, never three.
+    CNGraph g;
+    Node* a = g.NewNode();
+    Node* b = g.NewNode();
+    g.InsertNode(a);
+    g.InsertNode(b);
+    Edge* spine = g.NewEdge(a, b);
+    for (int page = 0; page < 3; ++page) {
+        Node* c = g.NewNode();
+        g.InsertNode(c);
+        g.NewEdge(a, c);
+        g.NewEdge(c, b);
+    }
+    g.GenerateLoops();
+    EXPECT_EQ(spine->GetIncidentLoops().size(), 2u);
+    for (Edge* e : g.GetAllEdges()) EXPECT_LE(e->GetIncidentLoops().size(), 2u) << e->GetID();
+}
+
+TEST(CurveNetworkGraph, ALoopKeepsTheSurfaceSetTwice) {
+    testsupport::MemoryBalance balance;
+    auto* loop = new CNLoop;
+    BSURF_DATA* s = testsupport::MakeSurface(2, 2, {0, 0, 1, 1}, {0, 0, 1, 1},
+                                             {{0, 0, 0, 1}, {1, 0, 0, 1}, {0, 1, 0, 1}, {1, 1, 0, 1}});
+    loop->SetSurface(s);
+    loop->SetSurface(s);  // the same record: kept, not freed
+    loop->SetSurface(testsupport::CopySurface(s));  // another: the first is freed
+    delete loop;
 }
 
 // The node lookup finds a node strictly within the tolerance wherever it
