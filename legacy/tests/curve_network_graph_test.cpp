@@ -216,7 +216,7 @@ TEST(CurveNetworkGraph, ALoopKeepsTheSurfaceSetTwice) {
     BSURF_DATA* s = testsupport::MakeSurface(2, 2, {0, 0, 1, 1}, {0, 0, 1, 1},
                                              {{0, 0, 0, 1}, {1, 0, 0, 1}, {0, 1, 0, 1}, {1, 1, 0, 1}});
     loop->SetSurface(s);
-    loop->SetSurface(s);  // the same record: kept, not freed
+    loop->SetSurface(s);                            // the same record: kept, not freed
     loop->SetSurface(testsupport::CopySurface(s));  // another: the first is freed
     delete loop;
 }

@@ -235,7 +235,7 @@ TEST_F(Networks, CurvesAnswerTheirEdgeAndNodeAtAParameter) {
     EXPECT_LT(Orvo::Math::Distance(p, Point3{1, 0, 0}.data()), 1e-9);
     // The box of a curve holds its poles, no more.
     auto* arch = Cubic({-1, -1, 0.5}, {-0.5, 2, -3}, {0.5, 2.5, 0}, {4, -1, 2});
-    double box[6];
+    double box[6] = {1e300, 1e300, 1e300, 1e300, 1e300, 1e300};  // whatever the array held
     arch->GetBox(box);
     const double expectedBox[6] = {-1, -1, -3, 4, 2.5, 2};
     for (int k = 0; k < 6; ++k) EXPECT_EQ(box[k], expectedBox[k]) << k;
@@ -264,16 +264,17 @@ TEST_F(Networks, EndsThatMeetOrStopShortJoinTheOtherCurve) {
         // A line stopping short of another, rising towards it (its end span reaches
         // farther): its end pole moves onto the other line, and the node with it.
         CurveNetwork network;
-        network.AddCurve(Line({0, -1, 0}, {0, 1, 0}), false);
-        auto* shortOne = Line({1, 0.5, 1}, {0.1, 0.5, 0.1});
+        network.AddCurve(Line({0, -1, 0.9}, {0, 1, 0.9}), false);
+        auto* shortOne = Line({1, 0.5, 1.9}, {0.1, 0.5, 1.0});
         network.AddCurve(shortOne, false);
         network.BuildNetwork();
         EXPECT_EQ(network.GetNodeCount(), 4);
         EXPECT_EQ(network.GetEdgeCount(), 3);
-        EXPECT_TRUE(HasNodeAt(network, {0, 0.5, 0}));
+        EXPECT_TRUE(HasNodeAt(network, {0, 0.5, 0.9}));
         double end[3];
         shortOne->EvalCurve3DPt(shortOne->GetMaxParam(), end);
-        EXPECT_LT(Orvo::Math::Distance(end, Point3{0, 0.5, 0}.data()), 1e-9) << "the end pole did not move onto the other curve";
+        EXPECT_LT(Orvo::Math::Distance(end, Point3{0, 0.5, 0.9}.data()), 1e-9)
+            << "the end pole did not move onto the other curve";
     }
     {
         // The same grown curve by curve: the node already at the short line's end follows it.
