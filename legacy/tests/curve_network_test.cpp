@@ -131,6 +131,13 @@ TEST_F(Networks, TypicalNetworksGiveTheirNodesEdgesAndLoops) {
          7,
          5,
          {}},
+        {"two crossing lines far up the y axis",
+         [] {
+             return std::vector<CNCurveParent*>{Line({-1, 100, 0}, {1, 100, 0}), Line({0, 99, 0}, {0, 101, 0})};
+         },
+         5,
+         4,
+         {}},
         {"a closed curve no other crosses: nothing", [] { return std::vector<CNCurveParent*>{Ring(3)}; }, 0, 0, {}},
         {"a closed curve crossed by a line: the two arcs and the four pieces of the line",
          [] {
