@@ -117,6 +117,14 @@ TEST(CurveNetworkGraph, EditsPutTheirEdgesIntoTheUpdateSet) {
     ASSERT_EQ(g.GetLoopCount(), 1);
     EXPECT_EQ(g.GetAllLoops().front()->GetEdges().size(), 4u);
     EXPECT_EQ(g.GetAllLoops().front()->GetID(), 1) << "loop ids go on from the last";
+    // A moved edge enters the update set even when it had no loop.
+    CNGraph chain;
+    std::vector<Node*> c = Chain(chain, 3, false);
+    chain.GenerateLoops();
+    ASSERT_TRUE(chain.GetUpdateSet().empty());
+    ASSERT_NE(chain.SplitNode(c[1], {chain.GetEdge(0)}, {chain.GetEdge(1)}), nullptr);
+    EXPECT_EQ(chain.GetUpdateSet().count(chain.GetEdge(1)), 1u);
+    EXPECT_EQ(chain.GetUpdateSet().count(chain.GetEdge(0)), 0u);
     // The loops at a node are found again after they are deleted.
     g.UpdateLoops(split);
     ASSERT_EQ(g.GetLoopCount(), 1);

@@ -12,6 +12,7 @@
 
 #include "calculus/fit_records.h"
 #include "calculus/records.h"
+#include "calculus/surface.h"
 #include "bedrock/om.h"
 #include "docu/part.h"
 #include "docu/rm.h"
@@ -26,6 +27,7 @@
 #include "testsupport/evaluator_memory.h"
 #include "testsupport/memory.h"
 #include "testsupport/records.h"
+#include "tvkernel/tvkernel.h"
 
 using Orvo::Math::Point3;
 using namespace Orvo::ModlUtils;
@@ -560,6 +562,20 @@ TEST_F(Networks, EdgeCurvesAreColouredByTheirLoopsAndRemovable) {
     crossing.RemoveEdgesOfPolylineObjects(1, &half);
     EXPECT_EQ(crossing.GetCurves().size(), 2u);
     EXPECT_EQ(line->GetEdges().size(), 1u);
+}
+
+TEST_F(Networks, ALoopsAnimationGoesWithItsSurface) {
+    testsupport::MemoryBalance balance;
+    TK_CYL_sf_s sf{{{{0, 0, 0}}, {{0, 0, 1}}, {{1, 0, 0}}}, 0.002};
+    TK_ENTITY_t cylinder = 0;
+    ASSERT_EQ(TK_CYL_create(&sf, &cylinder), TK_ERROR_no_errors);
+    const int deleted = ANIM_OBJ_ask_deleted_count();
+    CNLoop loop;
+    SURF* surface = EVS_create_kernel_surface(cylinder);
+    ASSERT_NE(surface, nullptr);
+    loop.SetAnimation(18, surface);
+    loop.DeleteAnimation();
+    EXPECT_EQ(ANIM_OBJ_ask_deleted_count(), deleted + 1);
 }
 
 TEST_F(Networks, DisplayPolylinesAreGroupedAndTheirEdgesRemovable) {
