@@ -22,6 +22,7 @@
 #include "numera/vector.h"
 #include "testsupport/curve_part.h"
 #include "testsupport/errors.h"
+#include "testsupport/log.h"
 #include "testsupport/part.h"
 #include "tolfeat/tolfeat.h"
 #include "xforms/xform.h"
@@ -160,20 +161,24 @@ TEST_F(ToleranceFeatures, RefusedAnswersKeepTheStoredValues) {
 }
 
 TEST_F(ToleranceFeatures, ANullDatumIsAnAssertionOnlyWithChecksOn) {
-    const std::size_t objects = OM_ask_object_count();
-    if (MACH__checking_level > 0) {
-        EXPECT_EQ(testsupport::CodeOf([&] { AXIS_create_drf_datum(part, kNow, NULL_TAG); }),
-                  Orvo::Error::kAssertionFailedCode);
-        EXPECT_NE(testsupport::TextOf([&] {
-                      XFORM_create_drf_axis(part, kNow, NULL_TAG, 0, axis);
-                  }).find("datum != NULL_TAG"),
-                  std::string::npos);
-        EXPECT_EQ(OM_ask_object_count(), objects);
-    } else {
-        // Accepted; the application refuses to construct anything for it.
-        const tag_t a = AXIS_create_drf_datum(part, kNow, NULL_TAG);
-        EXPECT_NE(a, NULL_TAG);
-        EXPECT_EQ(SO_ask_last_update_status(a), SO_update_failed);
+    const std::function<tag_t()> creators[] = {
+        [&] { return AXIS_create_drf_datum(part, kNow, NULL_TAG); },
+        [&] { return AXIS_create_drf_two_xforms(part, kNow, NULL_TAG, NULL_TAG, NULL_TAG); },
+        [&] { return XFORM_create_drf_datum(part, kNow, NULL_TAG, 0); },
+        [&] { return XFORM_create_drf_axis(part, kNow, NULL_TAG, 0, axis); },
+    };
+    for (const auto& create : creators) {
+        {
+            testsupport::CheckingLevel checking(1);
+            const std::size_t objects = OM_ask_object_count();
+            EXPECT_NE(testsupport::TextOf([&] { create(); }).find("datum != NULL_TAG"), std::string::npos);
+            EXPECT_EQ(OM_ask_object_count(), objects);
+        }
+        // Accepted without checks; the application refuses to construct anything for it.
+        testsupport::CheckingLevel checking(0);
+        const tag_t made = create();
+        EXPECT_NE(made, NULL_TAG);
+        EXPECT_EQ(SO_ask_last_update_status(made), SO_update_failed);
     }
 }
 
