@@ -6,6 +6,7 @@
 // load.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -72,8 +73,10 @@ protected:
         const Vector3 x{1, 0, 0}, y{0, 1, 0};
         frame = XFORM_create_doubles(part, kNow, &o, &x, &y, 1.0);
         axis = AXIS_create_doubles(part, kNow, {0, 0, 0}, {1, 0, 0});
+        frame2 = XFORM_create_doubles(part, kNow, &o, &y, &x, 1.0);
+        axis2 = AXIS_create_doubles(part, kNow, {0, 0, 0}, {0, 1, 0});
     }
-    tag_t datum = NULL_TAG, frame = NULL_TAG, axis = NULL_TAG;
+    tag_t datum = NULL_TAG, frame = NULL_TAG, axis = NULL_TAG, frame2 = NULL_TAG, axis2 = NULL_TAG;
 };
 
 TEST_F(ToleranceFeatures, EveryDatumReferenceCreatorTakesTheApplicationsAnswer) {
@@ -83,21 +86,39 @@ TEST_F(ToleranceFeatures, EveryDatumReferenceCreatorTakesTheApplicationsAnswer) 
         const char* what;
         std::function<tag_t()> create;
         bool isAxis;
+        std::vector<tag_t> parents;
     };
     const Case cases[] = {
-        {"axis: datum", [&] { return AXIS_create_drf_datum(part, kNow, datum); }, true},
-        {"axis: axis", [&] { return AXIS_create_drf_axis(part, kNow, datum, axis); }, true},
-        {"axis: two axes", [&] { return AXIS_create_drf_two_axis(part, kNow, datum, axis, axis); }, true},
-        {"axis: frame", [&] { return AXIS_create_drf_xform(part, kNow, datum, frame); }, true},
-        {"axis: two frames", [&] { return AXIS_create_drf_two_xforms(part, kNow, datum, frame, frame); }, true},
-        {"axis: frame and axis", [&] { return AXIS_create_drf_xform_axis(part, kNow, datum, frame, axis); }, true},
-        {"frame: datum", [&] { return XFORM_create_drf_datum(part, kNow, datum, 3); }, false},
-        {"frame: axis", [&] { return XFORM_create_drf_axis(part, kNow, datum, 3, axis); }, false},
-        {"frame: two axes", [&] { return XFORM_create_drf_two_axis(part, kNow, datum, 3, axis, axis); }, false},
-        {"frame: frame", [&] { return XFORM_create_drf_xform(part, kNow, datum, 3, frame); }, false},
-        {"frame: two frames", [&] { return XFORM_create_drf_two_xforms(part, kNow, datum, 3, frame, frame); }, false},
-        {"frame: frame and axis", [&] { return XFORM_create_drf_xform_axis(part, kNow, datum, 3, frame, axis); },
-         false},
+        {"axis: datum", [&] { return AXIS_create_drf_datum(part, kNow, datum); }, true, {datum}},
+        {"axis: axis", [&] { return AXIS_create_drf_axis(part, kNow, datum, axis); }, true, {datum, axis}},
+        {"axis: two axes",
+         [&] { return AXIS_create_drf_two_axis(part, kNow, datum, axis, axis2); },
+         true,
+         {datum, axis, axis2}},
+        {"axis: frame", [&] { return AXIS_create_drf_xform(part, kNow, datum, frame); }, true, {datum, frame}},
+        {"axis: two frames",
+         [&] { return AXIS_create_drf_two_xforms(part, kNow, datum, frame, frame2); },
+         true,
+         {datum, frame, frame2}},
+        {"axis: frame and axis",
+         [&] { return AXIS_create_drf_xform_axis(part, kNow, datum, frame, axis); },
+         true,
+         {datum, frame, axis}},
+        {"frame: datum", [&] { return XFORM_create_drf_datum(part, kNow, datum, 3); }, false, {datum}},
+        {"frame: axis", [&] { return XFORM_create_drf_axis(part, kNow, datum, 3, axis); }, false, {axis, datum}},
+        {"frame: two axes",
+         [&] { return XFORM_create_drf_two_axis(part, kNow, datum, 3, axis, axis2); },
+         false,
+         {axis, axis2, datum}},
+        {"frame: frame", [&] { return XFORM_create_drf_xform(part, kNow, datum, 3, frame); }, false, {frame, datum}},
+        {"frame: two frames",
+         [&] { return XFORM_create_drf_two_xforms(part, kNow, datum, 3, frame, frame2); },
+         false,
+         {frame, frame2, datum}},
+        {"frame: frame and axis",
+         [&] { return XFORM_create_drf_xform_axis(part, kNow, datum, 3, frame, axis); },
+         false,
+         {frame, axis, datum}},
     };
     for (const Case& c : cases) {
         const tag_t made = c.create();
@@ -106,6 +127,11 @@ TEST_F(ToleranceFeatures, EveryDatumReferenceCreatorTakesTheApplicationsAnswer) 
             ExpectNear(AxisValues(made), axisValues, c.what);
         else
             ExpectNear(FrameValues(made), frameValues, c.what);
+        // Every stored parent is a parent of the definition: an edit of it updates this.
+        std::vector<tag_t> parents = SO_ask_parents(made, SO_PARENTS_ANY), expected = c.parents;
+        std::sort(parents.begin(), parents.end());
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(parents, expected) << c.what;
         // Updated once: the application is told it may not update again.
         EXPECT_FALSE(TOL_FEAT_ask_allow_multiple_update(made)) << c.what;
         const Orvo::SO_parms* parms = SO_ask_parms(made);
