@@ -10,6 +10,8 @@
 #include "legacy/curve_network_graph.h"
 #include "legacy/older_curve_creators.h"
 #include "testsupport/errors.h"
+#include "testsupport/evaluator_memory.h"
+#include "testsupport/records.h"
 
 using namespace Orvo::ModlUtils;
 
@@ -58,6 +60,10 @@ TEST(CurveNetworkGraph, PathsBetweenNodes) {
     EXPECT_EQ(path[1], path[0] == second ? g.GetEdge(0) : second);
     EXPECT_FALSE(g.FindPath(n[0], n[0], &path));
     EXPECT_FALSE(g.FindPath(n[0], nullptr, &path));
+    // A node of another component, labelled by an earlier search, is still not reached.
+    std::vector<Node*> other = Chain(g, 2, false);
+    ASSERT_TRUE(g.FindPath(other[0], other[1], &path));
+    EXPECT_FALSE(g.FindPath(n[0], other[1], &path));
 }
 
 TEST(CurveNetworkGraph, SplittingNodesAndEdges) {
@@ -84,6 +90,58 @@ TEST(CurveNetworkGraph, SplittingNodesAndEdges) {
     EXPECT_EQ(made->GetStartNode(), at);
     EXPECT_EQ(made->GetEndNode(), middle);
     EXPECT_EQ(g.GetEdgeCount(), 3);
+    EXPECT_EQ(middle->GetIncidentEdges(), std::vector<Edge*>{made}) << "the old end forgets the split edge";
+    // At a given node: 1, and the node is inserted.
+    Node* given = g.NewNode();
+    EXPECT_EQ(g.SplitEdge(made, given, nullptr), 1);
+    EXPECT_EQ(g.GetNode(given->GetID()), given);
+    EXPECT_EQ(made->GetEndNode(), given);
+}
+
+TEST(CurveNetworkGraph, EditsPutTheirEdgesIntoTheUpdateSet) {
+    // Loop detection looks only at the update set: a triangle made edge by edge
+    // is found; splitting a node off it and joining it back is found again.
+    CNGraph g;
+    std::vector<Node*> n = Chain(g, 3, true);
+    g.TopoUpdate();
+    ASSERT_EQ(g.GetLoopCount(), 1);
+    EXPECT_EQ(g.GetAllLoops().front()->GetID(), 0);
+    Edge* e2 = g.GetEdge(2);  // from n[2] to n[0]
+    Node* split = g.SplitNode(n[0], {g.GetEdge(0)}, {e2});
+    ASSERT_NE(split, nullptr);
+    g.TopoUpdate();
+    EXPECT_EQ(g.GetLoopCount(), 0);
+    Edge* join = g.NewEdge(split, n[0]);
+    ASSERT_NE(join, nullptr);
+    g.TopoUpdate();
+    ASSERT_EQ(g.GetLoopCount(), 1);
+    EXPECT_EQ(g.GetAllLoops().front()->GetEdges().size(), 4u);
+    EXPECT_EQ(g.GetAllLoops().front()->GetID(), 1) << "loop ids go on from the last";
+    // A moved edge enters the update set even when it had no loop.
+    CNGraph chain;
+    std::vector<Node*> c = Chain(chain, 3, false);
+    chain.GenerateLoops();
+    ASSERT_TRUE(chain.GetUpdateSet().empty());
+    ASSERT_NE(chain.SplitNode(c[1], {chain.GetEdge(0)}, {chain.GetEdge(1)}), nullptr);
+    EXPECT_EQ(chain.GetUpdateSet().count(chain.GetEdge(1)), 1u);
+    EXPECT_EQ(chain.GetUpdateSet().count(chain.GetEdge(0)), 0u);
+    // The loops at a node are found again after they are deleted.
+    g.UpdateLoops(split);
+    ASSERT_EQ(g.GetLoopCount(), 1);
+    EXPECT_EQ(g.GetAllLoops().front()->GetEdges().size(), 4u);
+    // A stale flag is no block: the update starts from cleared flags.
+    join->SetFlag(10002);
+    g.UpdateLoops(join);
+    EXPECT_EQ(g.GetLoopCount(), 1);
+    // Regenerated loops are numbered from 0 again.
+    g.GenerateLoops();
+    ASSERT_EQ(g.GetLoopCount(), 1);
+    EXPECT_EQ(g.GetAllLoops().front()->GetID(), 0);
+    // A loop of the graph is removed (1), another is not (0).
+    Loop* loop = g.GetAllLoops().front();
+    EXPECT_EQ(g.RemoveLoop(loop), 1);
+    EXPECT_EQ(g.RemoveLoop(loop), 0);
+    EXPECT_EQ(g.GetLoopCount(), 0);
 }
 
 TEST(CurveNetworkGraph, WhatIsMeantToDoNothingDoesNothing) {
@@ -111,6 +169,64 @@ TEST(CurveNetworkGraph, DeletingAnEdgeDeletesItsLoopsAndMayDropItsNodes) {
     EXPECT_EQ(g.RemoveEdge(1, true), 1);
     EXPECT_EQ(g.GetNodeCount(), 3) << "a node left without edges goes with the flag";
     EXPECT_EQ(g.RemoveEdge(1, true), 0);
+    // A removed node leaves the id map.
+    Node* node = g.GetNode(3);
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(g.RemoveNode(node, false), 1);
+    EXPECT_EQ(g.GetNode(3), nullptr);
+    EXPECT_EQ(g.RemoveNode(3, false), 0);
+}
+
+TEST(CurveNetworkGraph, MarkingEdgesSparesMarkersUnlessAsked) {
+    CNGraph g;
+    Chain(g, 4, false);  // three edges
+    struct Row {
+        bool resetBlocked, resetPath;
+        int label, path, blocked;  // the three edges' flags afterwards
+    };
+    for (const Row& r : {Row{false, false, 7, kPathFlag, kBlockedFlag}, Row{true, false, 7, kPathFlag, 7},
+                         Row{false, true, 7, 7, kBlockedFlag}, Row{true, true, 7, 7, 7}}) {
+        g.GetEdge(0)->SetFlag(3);
+        g.GetEdge(1)->SetFlag(kPathFlag);
+        g.GetEdge(2)->SetFlag(kBlockedFlag);
+        g.MarkAllEdges(7, r.resetBlocked, r.resetPath);
+        EXPECT_EQ(g.GetEdge(0)->GetFlag(), r.label);
+        EXPECT_EQ(g.GetEdge(1)->GetFlag(), r.path);
+        EXPECT_EQ(g.GetEdge(2)->GetFlag(), r.blocked);
+    }
+    g.MarkAllNodes(4);
+    for (Node* n : g.GetAllNodes()) EXPECT_EQ(n->GetFlag(), 4);
+}
+
+TEST(CurveNetworkGraph, DetectionGivesNoEdgeMoreThanTwoLoops) {
+    // Three paths of two edges between the ends of one edge, like three pages
+    // sharing their spine: the spine takes two loops, never three.
+    CNGraph g;
+    Node* a = g.NewNode();
+    Node* b = g.NewNode();
+    g.InsertNode(a);
+    g.InsertNode(b);
+    Edge* spine = g.NewEdge(a, b);
+    for (int page = 0; page < 3; ++page) {
+        Node* c = g.NewNode();
+        g.InsertNode(c);
+        g.NewEdge(a, c);
+        g.NewEdge(c, b);
+    }
+    g.GenerateLoops();
+    EXPECT_EQ(spine->GetIncidentLoops().size(), 2u);
+    for (Edge* e : g.GetAllEdges()) EXPECT_LE(e->GetIncidentLoops().size(), 2u) << e->GetID();
+}
+
+TEST(CurveNetworkGraph, ALoopKeepsTheSurfaceSetTwice) {
+    testsupport::MemoryBalance balance;
+    auto* loop = new CNLoop;
+    BSURF_DATA* s = testsupport::MakeSurface(2, 2, {0, 0, 1, 1}, {0, 0, 1, 1},
+                                             {{0, 0, 0, 1}, {1, 0, 0, 1}, {0, 1, 0, 1}, {1, 1, 0, 1}});
+    loop->SetSurface(s);
+    loop->SetSurface(s);                            // the same record: kept, not freed
+    loop->SetSurface(testsupport::CopySurface(s));  // another: the first is freed
+    delete loop;
 }
 
 // The node lookup finds a node strictly within the tolerance wherever it
@@ -142,6 +258,9 @@ TEST(CurveNetworkGraph, NodesAreFoundFarFromTheOriginAndTheToleranceIsPositive) 
         EXPECT_EQ(g.GetNodeTolerance(), 1e-8) << value;
     }
     EXPECT_EQ(g.FindNode(far[1]), nodes[1]) << "the lookup kept";
+    // A cleared graph finds nothing.
+    g.Clear();
+    for (const auto& p : far) EXPECT_EQ(g.FindNode(p), nullptr);
 }
 
 // The nearest node strictly within the tolerance, by brute force.

@@ -10,7 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "calculus/fit_records.h"
 #include "calculus/records.h"
+#include "calculus/surface.h"
+#include "bedrock/om.h"
 #include "docu/part.h"
 #include "docu/rm.h"
 #include "legacy/curve_network.h"
@@ -21,8 +24,10 @@
 #include "show/display_objects.h"
 #include "testsupport/curve_part.h"
 #include "testsupport/errors.h"
+#include "testsupport/evaluator_memory.h"
 #include "testsupport/memory.h"
 #include "testsupport/records.h"
+#include "tvkernel/tvkernel.h"
 
 using Orvo::Math::Point3;
 using namespace Orvo::ModlUtils;
@@ -120,6 +125,21 @@ TEST_F(Networks, TypicalNetworksGiveTheirNodesEdgesAndLoops) {
          6,
          6,
          {2}},
+        {"a far curve listed between two that cross: the crossing is still found",
+         [] {
+             return std::vector<CNCurveParent*>{Line({10, -1, 0}, {10, 1, 0}), Line({20, 5, 0}, {22, 5, 0}),
+                                                Line({9, 0, 0}, {11, 0, 0})};
+         },
+         7,
+         5,
+         {}},
+        {"two crossing lines far up the y axis",
+         [] {
+             return std::vector<CNCurveParent*>{Line({-1, 100, 0}, {1, 100, 0}), Line({0, 99, 0}, {0, 101, 0})};
+         },
+         5,
+         4,
+         {}},
         {"a closed curve no other crosses: nothing", [] { return std::vector<CNCurveParent*>{Ring(3)}; }, 0, 0, {}},
         {"a closed curve crossed by a line: the two arcs and the four pieces of the line",
          [] {
@@ -133,10 +153,13 @@ TEST_F(Networks, TypicalNetworksGiveTheirNodesEdgesAndLoops) {
         SCOPED_TRACE(c.what);
         CurveNetwork network;
         for (CNCurveParent* curve : c.curves()) network.AddCurve(curve, false);
-        network.BuildNetwork();
-        EXPECT_EQ(network.GetNodeCount(), c.nodes);
-        EXPECT_EQ(network.GetEdgeCount(), c.edges);
-        EXPECT_EQ(LoopSizes(network), c.loops);
+        // Building again starts from an empty graph: the same network.
+        for (int build = 0; build < 2; ++build) {
+            network.BuildNetwork();
+            EXPECT_EQ(network.GetNodeCount(), c.nodes);
+            EXPECT_EQ(network.GetEdgeCount(), c.edges);
+            EXPECT_EQ(LoopSizes(network), c.loops);
+        }
     }
 }
 
@@ -172,8 +195,67 @@ TEST_F(Networks, EveryCrossingOfAPairIsFoundWhereTheCurvesMeet) {
         EXPECT_LT(std::hypot(onArch[0] - x[i], onArch[1] - y[i]), 1e-6);
     }
     EXPECT_LT(x[0], x[1]) << "ordered along the first curve";
+    // A line ending on the arch's end and crossing it on the way: the end, found
+    // first, comes last, after the crossing.
+    auto* toEnd = Line({-2, 0, 0}, {1, -1, 0});
+    EXPECT_EQ(toEnd->CurveCurveIntersection(arch, &t, &u, &x, &y, &z, &count), 0);
+    ASSERT_EQ(count, 2);
+    for (const auto* v : {&t, &u, &x, &y, &z}) EXPECT_EQ(v->size(), 2u) << "outputs are emptied first";
+    EXPECT_LT(t[0], t[1]);
+    EXPECT_NEAR(t[1], toEnd->GetMaxParam(), 1e-9);
+    EXPECT_NEAR(u[1], arch->GetMaxParam(), 1e-9);
+    // A curve with itself gives nothing, and says 0 as ever.
+    EXPECT_EQ(line->CurveCurveIntersection(line, &t, &u, &x, &y, &z, &count), 0);
+    EXPECT_EQ(count, 0);
+    for (const auto* v : {&t, &u, &x, &y, &z}) EXPECT_TRUE(v->empty());
+    delete toEnd;
     delete line;
     delete arch;
+}
+
+TEST_F(Networks, CurvesAnswerTheirEdgeAndNodeAtAParameter) {
+    CurveNetwork network;
+    auto* line = Line({-1, 0, 0}, {1, 0, 0});
+    network.AddCurve(line, false);
+    network.AddCurve(Line({0, -1, 0}, {0, 1, 0}), false);
+    network.BuildNetwork();
+    ASSERT_EQ(line->GetEdges().size(), 2u);  // [0, 0.5] and [0.5, 1]
+    const double tol = network.GetNodeTolerance();
+    struct Row {
+        double t;
+        int answer;  // -1 at a node, 1 inside an edge
+        int edge;    // which of the line's edges
+    };
+    for (const Row& row : {Row{0.5, -1, -1}, Row{0.5 + 0.1 * tol, -1, -1}, Row{0.0, -1, -1}, Row{1.0, -1, -1},
+                           Row{0.25, 1, 0}, Row{0.75, 1, 1}}) {
+        SCOPED_TRACE(row.t);
+        CNEdge* edge = reinterpret_cast<CNEdge*>(&network);  // must be overwritten
+        EXPECT_EQ(line->GetEdgeWithParam(row.t, &edge, tol), row.answer);
+        EXPECT_EQ(edge, row.edge < 0 ? nullptr : line->GetEdges()[row.edge]);
+    }
+    // The nearest end node of the curve's edges.
+    CNNode* node = nullptr;
+    ASSERT_TRUE(line->GetNodeWithParam(0.3, &node));
+    double p[3];
+    node->GetCoord(p);
+    EXPECT_LT(Orvo::Math::Distance(p, Point3{0, 0, 0}.data()), 1e-9);
+    ASSERT_TRUE(line->GetNodeWithParam(0.9, &node));
+    node->GetCoord(p);
+    EXPECT_LT(Orvo::Math::Distance(p, Point3{1, 0, 0}.data()), 1e-9);
+    // The box of a curve holds its poles, no more.
+    auto* arch = Cubic({-1, -1, 0.5}, {-0.5, 2, -3}, {0.5, 2.5, 0}, {4, -1, 2});
+    double box[6] = {1e300, 1e300, 1e300, 1e300, 1e300, 1e300};  // whatever the array held
+    arch->GetBox(box);
+    const double expectedBox[6] = {-1, -1, -3, 4, 2.5, 2};
+    for (int k = 0; k < 6; ++k) EXPECT_EQ(box[k], expectedBox[k]) << k;
+    delete arch;
+    // A curve with no edges has neither.
+    auto* ring = Ring(1);
+    CNEdge* edge = nullptr;
+    EXPECT_EQ(ring->GetEdgeWithParam(0.5, &edge, tol), 0);
+    EXPECT_FALSE(ring->GetNodeWithParam(0.5, &node));
+    EXPECT_EQ(node, nullptr);
+    delete ring;
 }
 
 TEST_F(Networks, EndsThatMeetOrStopShortJoinTheOtherCurve) {
@@ -188,19 +270,20 @@ TEST_F(Networks, EndsThatMeetOrStopShortJoinTheOtherCurve) {
         EXPECT_EQ(network.GetEdgeCount(), 2);
     }
     {
-        // A line stopping 0.1 short of another (its end span reaches 1): its end pole
-        // moves onto the other line, and the node with it.
+        // A line stopping short of another, rising towards it (its end span reaches
+        // farther): its end pole moves onto the other line, and the node with it.
         CurveNetwork network;
-        network.AddCurve(Line({0, -1, 0}, {0, 1, 0}), false);
-        auto* shortOne = Line({1, 0.5, 0}, {0.1, 0.5, 0});
+        network.AddCurve(Line({0, -1, 0.9}, {0, 1, 0.9}), false);
+        auto* shortOne = Line({1, 0.5, 1.9}, {0.1, 0.5, 1.0});
         network.AddCurve(shortOne, false);
         network.BuildNetwork();
         EXPECT_EQ(network.GetNodeCount(), 4);
         EXPECT_EQ(network.GetEdgeCount(), 3);
-        EXPECT_TRUE(HasNodeAt(network, {0, 0.5, 0}));
+        EXPECT_TRUE(HasNodeAt(network, {0, 0.5, 0.9}));
         double end[3];
         shortOne->EvalCurve3DPt(shortOne->GetMaxParam(), end);
-        EXPECT_NEAR(end[0], 0, 1e-9) << "the end pole did not move onto the other curve";
+        EXPECT_LT(Orvo::Math::Distance(end, Point3{0, 0.5, 0.9}.data()), 1e-9)
+            << "the end pole did not move onto the other curve";
     }
     {
         // The same grown curve by curve: the node already at the short line's end follows it.
@@ -212,6 +295,38 @@ TEST_F(Networks, EndsThatMeetOrStopShortJoinTheOtherCurve) {
         EXPECT_EQ(network.GetEdgeCount(), 3);
         EXPECT_TRUE(HasNodeAt(network, {0, 0.5, 0}));
         EXPECT_FALSE(HasNodeAt(network, {0.1, 0.5, 0}));
+    }
+    {
+        // Each end reaches over its own knot span: a start span of 0.2 and an end
+        // span of 0.8, both 0.3 long along the line (end derivatives 1.5 and 0.375).
+        const auto uneven = [] {
+            return new CNCurveParent(testsupport::MakePolynomialCurve(
+                4, {0, 0, 0, 0, 0.2, 1, 1, 1, 1}, {{0, 0, 0}, {0.1, 0, 0}, {0.5, 0, 0}, {0.9, 0, 0}, {1, 0, 0}}));
+        };
+        struct Row {
+            double x;    // where a vertical line stands
+            bool joins;  // the curve's end moves onto it
+        };
+        for (const Row& row : {Row{-0.25, true}, Row{-0.4, false}, Row{1.25, true}, Row{1.4, false}}) {
+            SCOPED_TRACE(row.x);
+            CurveNetwork network;
+            network.AddCurve(uneven(), false);
+            network.AddCurve(Line({row.x, -1, 0}, {row.x, 1, 0}), false);
+            network.BuildNetwork();
+            EXPECT_EQ(network.GetEdgeCount(), row.joins ? 3 : 2);
+            EXPECT_EQ(HasNodeAt(network, {row.x, 0, 0}), row.joins);
+        }
+    }
+    {
+        // A node shared by ends a little apart stays where the first end put it when
+        // a later curve crosses the second: only an end that moved takes its node along.
+        CurveNetwork network;
+        network.AddCurve(Line({0, 0, 0}, {1, 0, 0}), true);
+        network.AddCurve(Line({1 + 0.3 * lengthTol, 0, 0}, {1, 1, 0}), true);
+        ASSERT_TRUE(HasNodeAt(network, {1, 0, 0}, 0.01 * lengthTol));
+        network.AddCurve(Line({0.5, 0.5, 0}, {2, 0.5, 0}), true);
+        EXPECT_EQ(network.GetNodeCount(), 3 + 3);
+        EXPECT_TRUE(HasNodeAt(network, {1, 0, 0}, 0.01 * lengthTol));
     }
     {
         // Farther than the end span: no crossing.
@@ -276,6 +391,46 @@ TEST_F(Networks, GrowingCurveByCurveGivesTheBuiltNetwork) {
     std::vector<std::size_t> four(4, 4);
     EXPECT_EQ(LoopSizes(built), four);
     EXPECT_EQ(LoopSizes(grown), four);
+    // A diagonal through two corners of a square: the loops at those corners are
+    // found again, the two halves and the outer loop, as when built at once.
+    const auto square = [] {
+        return std::vector<CNCurveParent*>{Line({0, 0, 0}, {1, 0, 0}), Line({1, 0, 0}, {1, 1, 0}),
+                                           Line({1, 1, 0}, {0, 1, 0}), Line({0, 1, 0}, {0, 0, 0}),
+                                           Line({0, 0, 0}, {1, 1, 0})};
+    };
+    CurveNetwork builtSquare, grownSquare;
+    for (CNCurveParent* c : square()) builtSquare.AddCurve(c, false);
+    builtSquare.BuildNetwork();
+    for (CNCurveParent* c : square()) grownSquare.AddCurve(c, true);
+    EXPECT_EQ(LoopSizes(builtSquare), (std::vector<std::size_t>{3, 3, 4}));
+    EXPECT_EQ(LoopSizes(grownSquare), LoopSizes(builtSquare));
+}
+
+TEST_F(Networks, ACurveAddedAcrossAnEdgeSplitsItInOrder) {
+    // A line along x, crossed at 3/4 and then, grown, at 1/4 of its range [0, 4].
+    CurveNetwork network;
+    auto* line = Line({-1, 0, 0}, {3, 0, 0}, 0, 4);
+    network.AddCurve(line, true);
+    network.AddCurve(Line({2, -1, 0}, {2, 1, 0}), true);
+    network.AddCurve(Line({0, -1, 0}, {0, 1, 0}), true);
+    // The edge [0, 3] keeps its start and ends at the new node; the new edge [1, 3]
+    // joins the line's edges, which stay sorted by their smaller end.
+    const double expected[3][2] = {{0, 1}, {1, 3}, {3, 4}};
+    ASSERT_EQ(line->GetEdges().size(), 3u);
+    for (int i = 0; i < 3; ++i) {
+        double t0 = 0, t1 = 0;
+        line->GetEdges()[i]->GetEndpointParams(&t0, &t1);
+        EXPECT_NEAR(t0, expected[i][0], 1e-9) << i;
+        EXPECT_NEAR(t1, expected[i][1], 1e-9) << i;
+        EXPECT_EQ(line->GetEdges()[i]->GetParentCurve(), line) << i;
+        // Both parts of the split edge sample their own span again.
+        CNEdge* e = line->GetEdges()[i];
+        ASSERT_EQ(e->GetDataPointVectorSize(), CNEdge::kEdgeDataSamples) << i;
+        EXPECT_NEAR(e->GetDataPoint(0)->coords[0][0], expected[i][0] - 1, 1e-9) << i;
+        EXPECT_NEAR(e->GetDataPoint(CNEdge::kEdgeDataSamples - 1)->coords[0][0], expected[i][1] - 1, 1e-9) << i;
+    }
+    EXPECT_EQ(network.GetNodeCount(), 2 + 2 + 2 + 2);
+    EXPECT_EQ(network.GetEdgeCount(), 3 + 2 + 2);
 }
 
 TEST_F(Networks, SnippingGivesEachEdgeACurveThatCoversIt) {
@@ -305,6 +460,9 @@ TEST_F(Networks, SnippingGivesEachEdgeACurveThatCoversIt) {
         dynamic_cast<CNNode*>(e->GetEndNode())->GetCoord(f);
         EXPECT_LT(Orvo::Math::Distance(a, s), 1e-6);
         EXPECT_LT(Orvo::Math::Distance(b, f), 1e-6);
+        // The curve is its edge's piece and no more: its range is the edge's.
+        EXPECT_NEAR(std::min(t0, t1), curve->GetMinParam(), 1e-9);
+        EXPECT_NEAR(std::max(t0, t1), curve->GetMaxParam(), 1e-9);
         if (curve->GetBspline()->pole_count > 4) {  // a piece of the ring
             for (int k = 0; k <= 10; ++k) {
                 double p[3];
@@ -314,6 +472,21 @@ TEST_F(Networks, SnippingGivesEachEdgeACurveThatCoversIt) {
         }
     }
     ev0952(original);
+    // A closing edge of no length (both ends at one parameter) is no piece: nothing is snipped.
+    auto* ring2 = Ring(1);
+    const double mid = 0.5 * (ring2->GetMinParam() + ring2->GetMaxParam()), last = ring2->GetMaxParam();
+    CNEdge* e = network.GetEdges().front();
+    CNCurve* parent = e->GetParentCurve();
+    EXPECT_EQ(ring2->SnipCurve(mid, mid, e), nullptr);
+    EXPECT_EQ(ring2->SnipCurve(mid, mid + 0.5 * EQ_ask_number_tolerance(), e), nullptr);
+    // Parameters not strictly inside the range: nothing either.
+    EXPECT_EQ(ring2->SnipCurve(mid, ring2->GetMinParam(), e), nullptr);
+    EXPECT_EQ(ring2->SnipCurve(ring2->GetMinParam(), mid, e), nullptr);
+    EXPECT_EQ(ring2->SnipCurve(last, e), nullptr);
+    EXPECT_EQ(ring2->SnipCurve(ring2->GetMinParam(), e), nullptr);
+    EXPECT_EQ(e->GetParentCurve(), parent);
+    EXPECT_EQ(ring2->GetMaxParam(), last);
+    delete ring2;
 }
 
 TEST_F(Networks, FourSidedLoopsAreOrderedAsPatchBoundaries) {
@@ -349,6 +522,7 @@ TEST_F(Networks, EdgeCurvesAreColouredByTheirLoopsAndRemovable) {
     // span, reaches no side of the square (it would be moved onto it).
     network.AddCurve(Line({0, 1, 0}, {-0.2, 1.3, 0}), false);
     network.BuildNetwork();
+    const std::size_t before = OM_ask_object_count();
     network.DrawPolylineObjects();
     int onLoop = 0, other = 0;
     for (CNEdge* e : network.GetEdges()) {
@@ -363,12 +537,45 @@ TEST_F(Networks, EdgeCurvesAreColouredByTheirLoopsAndRemovable) {
     }
     EXPECT_EQ(onLoop, 4);
     EXPECT_EQ(other, 1);
+    // Drawing again deletes the curves drawn before: as many objects as before.
+    const std::size_t objects = OM_ask_object_count();
+    network.DrawPolylineObjects();
+    EXPECT_EQ(OM_ask_object_count(), objects);
+    network.DeletePolylineObjects();
+    EXPECT_EQ(OM_ask_object_count(), before);
+    for (CNEdge* e : network.GetEdges()) EXPECT_EQ(e->GetPolylineObject(), NULL_TAG);
+    network.DrawPolylineObjects();
     // Removing an edge of the square removes its curve, and the loop goes.
     const tag_t side = network.GetCurves().front()->GetEdges().front()->GetPolylineObject();
     network.RemoveEdgesOfPolylineObjects(1, &side);
     EXPECT_EQ(network.GetEdgeCount(), 4);
     EXPECT_EQ(network.GetCurves().size(), 4u);
     EXPECT_TRUE(network.GetLoops().empty());
+    // A curve that keeps an edge stays.
+    CurveNetwork crossing;
+    auto* line = Line({-1, 0, 0}, {1, 0, 0});
+    crossing.AddCurve(line, false);
+    crossing.AddCurve(Line({0, -1, 0}, {0, 1, 0}), false);
+    crossing.BuildNetwork();
+    crossing.DrawPolylineObjects();
+    const tag_t half = line->GetEdges().front()->GetPolylineObject();
+    crossing.RemoveEdgesOfPolylineObjects(1, &half);
+    EXPECT_EQ(crossing.GetCurves().size(), 2u);
+    EXPECT_EQ(line->GetEdges().size(), 1u);
+}
+
+TEST_F(Networks, ALoopsAnimationGoesWithItsSurface) {
+    testsupport::MemoryBalance balance;
+    TK_CYL_sf_s sf{{{{0, 0, 0}}, {{0, 0, 1}}, {{1, 0, 0}}}, 0.002};
+    TK_ENTITY_t cylinder = 0;
+    ASSERT_EQ(TK_CYL_create(&sf, &cylinder), TK_ERROR_no_errors);
+    const int deleted = ANIM_OBJ_ask_deleted_count();
+    CNLoop loop;
+    SURF* surface = EVS_create_kernel_surface(cylinder);
+    ASSERT_NE(surface, nullptr);
+    loop.SetAnimation(18, surface);
+    loop.DeleteAnimation();
+    EXPECT_EQ(ANIM_OBJ_ask_deleted_count(), deleted + 1);
 }
 
 TEST_F(Networks, DisplayPolylinesAreGroupedAndTheirEdgesRemovable) {
@@ -401,7 +608,9 @@ TEST_F(Networks, DisplayPolylinesAreGroupedAndTheirEdgesRemovable) {
             EXPECT_EQ(record.color, DISP_OBJ_ask_handle_color());
             const DISP_OBJ_vertices_s* vertices = nullptr;
             ASSERT_EQ(DISP_OBJ_ask_object_attr(e->GetPolylineDisplayObject(), DISP_OBJ_ATTR_VERTICES, &vertices), 0);
-            EXPECT_EQ(vertices->count, CNEdge::kEdgeDataSamples);
+            ASSERT_EQ(vertices->count, CNEdge::kEdgeDataSamples);
+            for (int i = 0; i < vertices->count; ++i)
+                for (int k = 0; k < 3; ++k) EXPECT_EQ(vertices->points[3 * i + k], e->GetDataPoint(i)->coords[k][0]);
         }
         // Drawing again replaces the group.
         network.DrawDisplayObjects(6);
@@ -416,6 +625,7 @@ TEST_F(Networks, DisplayPolylinesAreGroupedAndTheirEdgesRemovable) {
         EXPECT_FALSE(DISP_OBJ_ask_object(side, nullptr));
         network.DeleteDisplayObjects();
         EXPECT_EQ(DISP_OBJ_ask_object_count(), objects);
+        EXPECT_EQ(network.GetDisplayGroup(), 0);
         network.DrawDisplayObjects(7);
     }
     EXPECT_EQ(DISP_OBJ_ask_object_count(), objects) << "the network left display objects behind";
@@ -478,15 +688,22 @@ TEST_F(Networks, MovingANodeUpdatesNoLoop) {
     EXPECT_EQ(network.GetGraph().FindNode(to), node) << "the node lookup lost the moved node";
 }
 
-TEST_F(Networks, BuildingAndDestroyingANetworkGivesBackEveryHostBlock) {
-    testsupport::HostMemoryBalance balance;
-    CurveNetwork network;
-    network.AddCurve(Ring(1), false);
-    network.AddCurve(Line({-2, 0, 0}, {2, 0, 0}), false);
-    network.AddCurve(Cubic({-1, -1, 0}, {-0.5, 2, 0}, {0.5, 2, 0}, {1, -1, 0}), false);
-    network.BuildNetwork();
-    network.SnipCurves();
-    EXPECT_GT(network.GetEdgeCount(), 0);
+TEST_F(Networks, BuildingAndDestroyingANetworkGivesBackEveryBlock) {
+    // Host blocks and evaluator blocks: the curves' evaluators, also those
+    // dropped when a snip replaces a curve's record, go back.
+    testsupport::MemoryBalance balance;
+    for (bool snip : {false, true}) {
+        CurveNetwork network;
+        network.AddCurve(Ring(1), false);
+        network.AddCurve(Line({-2, 0, 0}, {2, 0, 0}), false);
+        network.AddCurve(Cubic({-1, -1, 0}, {-0.5, 2, 0}, {0.5, 2, 0}, {1, -1, 0}), false);
+        // An end that stops short and is moved onto the other curve.
+        network.AddCurve(Line({3, -1, 0}, {3, 1, 0}), false);
+        network.AddCurve(Line({4, 0.5, 0}, {3.1, 0.5, 0}), false);
+        network.BuildNetwork();
+        if (snip) network.SnipCurves();
+        EXPECT_GT(network.GetEdgeCount(), 0);
+    }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 // load.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -22,6 +23,7 @@
 #include "numera/vector.h"
 #include "testsupport/curve_part.h"
 #include "testsupport/errors.h"
+#include "testsupport/log.h"
 #include "testsupport/part.h"
 #include "tolfeat/tolfeat.h"
 #include "xforms/xform.h"
@@ -71,8 +73,10 @@ protected:
         const Vector3 x{1, 0, 0}, y{0, 1, 0};
         frame = XFORM_create_doubles(part, kNow, &o, &x, &y, 1.0);
         axis = AXIS_create_doubles(part, kNow, {0, 0, 0}, {1, 0, 0});
+        frame2 = XFORM_create_doubles(part, kNow, &o, &y, &x, 1.0);
+        axis2 = AXIS_create_doubles(part, kNow, {0, 0, 0}, {0, 1, 0});
     }
-    tag_t datum = NULL_TAG, frame = NULL_TAG, axis = NULL_TAG;
+    tag_t datum = NULL_TAG, frame = NULL_TAG, axis = NULL_TAG, frame2 = NULL_TAG, axis2 = NULL_TAG;
 };
 
 TEST_F(ToleranceFeatures, EveryDatumReferenceCreatorTakesTheApplicationsAnswer) {
@@ -82,21 +86,39 @@ TEST_F(ToleranceFeatures, EveryDatumReferenceCreatorTakesTheApplicationsAnswer) 
         const char* what;
         std::function<tag_t()> create;
         bool isAxis;
+        std::vector<tag_t> parents;
     };
     const Case cases[] = {
-        {"axis: datum", [&] { return AXIS_create_drf_datum(part, kNow, datum); }, true},
-        {"axis: axis", [&] { return AXIS_create_drf_axis(part, kNow, datum, axis); }, true},
-        {"axis: two axes", [&] { return AXIS_create_drf_two_axis(part, kNow, datum, axis, axis); }, true},
-        {"axis: frame", [&] { return AXIS_create_drf_xform(part, kNow, datum, frame); }, true},
-        {"axis: two frames", [&] { return AXIS_create_drf_two_xforms(part, kNow, datum, frame, frame); }, true},
-        {"axis: frame and axis", [&] { return AXIS_create_drf_xform_axis(part, kNow, datum, frame, axis); }, true},
-        {"frame: datum", [&] { return XFORM_create_drf_datum(part, kNow, datum, 3); }, false},
-        {"frame: axis", [&] { return XFORM_create_drf_axis(part, kNow, datum, 3, axis); }, false},
-        {"frame: two axes", [&] { return XFORM_create_drf_two_axis(part, kNow, datum, 3, axis, axis); }, false},
-        {"frame: frame", [&] { return XFORM_create_drf_xform(part, kNow, datum, 3, frame); }, false},
-        {"frame: two frames", [&] { return XFORM_create_drf_two_xforms(part, kNow, datum, 3, frame, frame); }, false},
-        {"frame: frame and axis", [&] { return XFORM_create_drf_xform_axis(part, kNow, datum, 3, frame, axis); },
-         false},
+        {"axis: datum", [&] { return AXIS_create_drf_datum(part, kNow, datum); }, true, {datum}},
+        {"axis: axis", [&] { return AXIS_create_drf_axis(part, kNow, datum, axis); }, true, {datum, axis}},
+        {"axis: two axes",
+         [&] { return AXIS_create_drf_two_axis(part, kNow, datum, axis, axis2); },
+         true,
+         {datum, axis, axis2}},
+        {"axis: frame", [&] { return AXIS_create_drf_xform(part, kNow, datum, frame); }, true, {datum, frame}},
+        {"axis: two frames",
+         [&] { return AXIS_create_drf_two_xforms(part, kNow, datum, frame, frame2); },
+         true,
+         {datum, frame, frame2}},
+        {"axis: frame and axis",
+         [&] { return AXIS_create_drf_xform_axis(part, kNow, datum, frame, axis); },
+         true,
+         {datum, frame, axis}},
+        {"frame: datum", [&] { return XFORM_create_drf_datum(part, kNow, datum, 3); }, false, {datum}},
+        {"frame: axis", [&] { return XFORM_create_drf_axis(part, kNow, datum, 3, axis); }, false, {axis, datum}},
+        {"frame: two axes",
+         [&] { return XFORM_create_drf_two_axis(part, kNow, datum, 3, axis, axis2); },
+         false,
+         {axis, axis2, datum}},
+        {"frame: frame", [&] { return XFORM_create_drf_xform(part, kNow, datum, 3, frame); }, false, {frame, datum}},
+        {"frame: two frames",
+         [&] { return XFORM_create_drf_two_xforms(part, kNow, datum, 3, frame, frame2); },
+         false,
+         {frame, frame2, datum}},
+        {"frame: frame and axis",
+         [&] { return XFORM_create_drf_xform_axis(part, kNow, datum, 3, frame, axis); },
+         false,
+         {frame, axis, datum}},
     };
     for (const Case& c : cases) {
         const tag_t made = c.create();
@@ -105,6 +127,11 @@ TEST_F(ToleranceFeatures, EveryDatumReferenceCreatorTakesTheApplicationsAnswer) 
             ExpectNear(AxisValues(made), axisValues, c.what);
         else
             ExpectNear(FrameValues(made), frameValues, c.what);
+        // Every stored parent is a parent of the definition: an edit of it updates this.
+        std::vector<tag_t> parents = SO_ask_parents(made, SO_PARENTS_ANY), expected = c.parents;
+        std::sort(parents.begin(), parents.end());
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(parents, expected) << c.what;
         // Updated once: the application is told it may not update again.
         EXPECT_FALSE(TOL_FEAT_ask_allow_multiple_update(made)) << c.what;
         const Orvo::SO_parms* parms = SO_ask_parms(made);
@@ -160,20 +187,24 @@ TEST_F(ToleranceFeatures, RefusedAnswersKeepTheStoredValues) {
 }
 
 TEST_F(ToleranceFeatures, ANullDatumIsAnAssertionOnlyWithChecksOn) {
-    const std::size_t objects = OM_ask_object_count();
-    if (MACH__checking_level > 0) {
-        EXPECT_EQ(testsupport::CodeOf([&] { AXIS_create_drf_datum(part, kNow, NULL_TAG); }),
-                  Orvo::Error::kAssertionFailedCode);
-        EXPECT_NE(testsupport::TextOf([&] {
-                      XFORM_create_drf_axis(part, kNow, NULL_TAG, 0, axis);
-                  }).find("datum != NULL_TAG"),
-                  std::string::npos);
-        EXPECT_EQ(OM_ask_object_count(), objects);
-    } else {
-        // Accepted; the application refuses to construct anything for it.
-        const tag_t a = AXIS_create_drf_datum(part, kNow, NULL_TAG);
-        EXPECT_NE(a, NULL_TAG);
-        EXPECT_EQ(SO_ask_last_update_status(a), SO_update_failed);
+    const std::function<tag_t()> creators[] = {
+        [&] { return AXIS_create_drf_datum(part, kNow, NULL_TAG); },
+        [&] { return AXIS_create_drf_two_xforms(part, kNow, NULL_TAG, NULL_TAG, NULL_TAG); },
+        [&] { return XFORM_create_drf_datum(part, kNow, NULL_TAG, 0); },
+        [&] { return XFORM_create_drf_axis(part, kNow, NULL_TAG, 0, axis); },
+    };
+    for (const auto& create : creators) {
+        {
+            testsupport::CheckingLevel checking(1);
+            const std::size_t objects = OM_ask_object_count();
+            EXPECT_NE(testsupport::TextOf([&] { create(); }).find("datum != NULL_TAG"), std::string::npos);
+            EXPECT_EQ(OM_ask_object_count(), objects);
+        }
+        // Accepted without checks; the application refuses to construct anything for it.
+        testsupport::CheckingLevel checking(0);
+        const tag_t made = create();
+        EXPECT_NE(made, NULL_TAG);
+        EXPECT_EQ(SO_ask_last_update_status(made), SO_update_failed);
     }
 }
 
