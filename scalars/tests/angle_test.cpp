@@ -95,7 +95,8 @@ TEST_F(ThreePointAngles, ANewDefinitionLeavesAPointOthersRead) {
 
 // A deleted point of a three-point angle is let go: cleared, logged for deletion
 // unless another measurement reads it, and the angle logged for an interpart
-// change. A tag the angle does not read is left to the host and changes nothing.
+// change, its tombstone-reference state cleared. A tag the angle does not read is
+// left to the host and changes nothing.
 TEST_F(ThreePointAngles, ADeletedPointIsLetGo) {
     const tag_t vertex = Point(0, 0, 0), shared = Point(1, 0, 0), own = Point(0, 1, 0);
     const tag_t points[3] = {vertex, shared, own};
@@ -104,10 +105,14 @@ TEST_F(ThreePointAngles, ADeletedPointIsLetGo) {
     SCALAR_create_dist_2_points(part, kOption, ends);
     UPDATE_clear_log();
     auto* parms = static_cast<SCALAR_angle_3_pts_parms*>(SO_ask_parms(angle));
+    // The angle held a tombstone reference until a point it reads is let go.
+    RM_set_tombstone_refs_state(angle, true);
     EXPECT_FALSE(parms->delete_so_link(Point(9, 9, 9)));
     EXPECT_FALSE(IP_logged_for_change(angle));
+    EXPECT_TRUE(RM_has_tombstone_refs(angle));
     EXPECT_TRUE(parms->delete_so_link(shared));
     EXPECT_EQ(parms->GetPoint1(), NULL_TAG);
+    EXPECT_FALSE(RM_has_tombstone_refs(angle));
     EXPECT_FALSE(UPDATE_is_entity_logged_to_delete(shared));
     EXPECT_TRUE(IP_logged_for_change(angle));
     EXPECT_TRUE(parms->delete_so_link(own));
