@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -28,6 +30,7 @@
 #include "testsupport/errors.h"
 #include "testsupport/expect.h"
 #include "testsupport/kernel.h"
+#include "testsupport/log.h"
 #include "testsupport/occurrences.h"
 #include "timeline/cmcp.h"
 #include "xforms/assy_context_xform.h"
@@ -303,7 +306,31 @@ TEST_F(DistanceScalars, ACopyKeepsTheSourcesTransformsOnEveryWayOut) {
     SCALAR_distance_ask_objects(copy, &c0, &c1);
     EXPECT_EQ(c0, objects[0]);
     EXPECT_EQ(c1, objects[1]);
+    // A projected distance takes its direction along: a plain one stays itself.
+    const tag_t along = DIRR_create_doubles(part, kOption, Point3{0, 0, 0}, Vector3{1, 0, 0});
+    const tag_t projected = SCALAR_create_projected_dist(part, kOption, objects, transforms, along, 0);
+    tag_t projectedCopy = NULL_TAG;
+    ASSERT_EQ(CMCP_copy_object(closure, projected, &projectedCopy), 0);
+    EXPECT_EQ(static_cast<SCALAR_projected_dist_parms*>(SO_ask_parms(projectedCopy))->GetDir(), along);
     CMCP_delete_closure(closure);
+}
+
+// Checking builds stop the queries of a distance given a null output.
+TEST_F(DistanceScalars, CheckingBuildsStopQueriesWithANullOutput) {
+    const tag_t objects[2] = {Body(part, SphereAt(0, 0, 0, 10)), Body(part, SphereAt(50, 0, 0, 5))};
+    const tag_t none[2] = {NULL_TAG, NULL_TAG};
+    const tag_t scalar = SCALAR_create_minimum_distance(part, kOption, objects, none);
+    testsupport::CheckingLevel checking(1);
+    tag_t t = NULL_TAG;
+    const std::pair<const char*, std::function<void()>> calls[] = {
+        {"object0 != NULL && object1 != NULL", [&] { SCALAR_distance_ask_objects(scalar, nullptr, &t); }},
+        {"object0 != NULL && object1 != NULL", [&] { SCALAR_max_dist_ask_objects(scalar, &t, nullptr); }},
+        {"xform0 != NULL && xform1 != NULL", [&] { SCALAR_distance_ask_xforms(scalar, &t, nullptr); }},
+        {"xform0 != NULL && xform1 != NULL", [&] { SCALAR_max_dist_ask_xforms(scalar, nullptr, &t); }},
+    };
+    for (const auto& [text, call] : calls)
+        EXPECT_NE(testsupport::RaisedText(Orvo::Error::kAssertionFailedCode, call).find(text), std::string::npos)
+            << text;
 }
 
 namespace {
