@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 
+#include "bedrock/memory.h"
 #include "core/caegeom_utility.h"
 #include "core/es_angle_parents.h"
 #include "core/es_arc.h"
@@ -168,6 +169,10 @@ TEST_F(TwoObjectAngles, LinesAreStoredAsDirectionsAndReportedAsChosen) {
     SCALAR_angle_ask_vectors(plain, v0, v1);
     EXPECT_EQ(chosen[0], NULL_TAG);
     EXPECT_EQ(v0[5], 0.0);
+    q[0] = q[1] = 7;
+    SCALAR_angle_ask_qualifiers(plain, &q[0], &q[1]);
+    EXPECT_EQ(q[0], 0);
+    EXPECT_EQ(q[1], 0);
 }
 
 TEST_F(TwoObjectAngles, RefusesWhatItCannotMeasure) {
@@ -287,6 +292,16 @@ TEST_F(TwoObjectAngles, ADeletedTransformIsLetGo) {
     const int qualifiers[2] = {kAtEnd, kAtEnd};
     const tag_t scalar = SCALAR_create_angle_2_objects_new(part, kOption, objects, qualifiers, frames, 0);
     auto* parms = static_cast<SCALAR_angle_2_obj_parms*>(SO_ask_parms(scalar));
+    // The defining data: each object with its own transform.
+    tag_t* parents = nullptr;
+    tag_t* xforms = nullptr;
+    ASSERT_EQ(parms->ask_extract_defining_data(&parents, &xforms), 2);
+    EXPECT_EQ(parents[0], a);
+    EXPECT_EQ(parents[1], b);
+    EXPECT_EQ(xforms[0], frames[0]);
+    EXPECT_EQ(xforms[1], frames[1]);
+    SM_free(parents);
+    SM_free(xforms);
     UPDATE_clear_log();
     EXPECT_FALSE(parms->delete_so_link(b));
     EXPECT_EQ(parms->GetObject1(), b);
