@@ -383,23 +383,23 @@ TEST(MeasureServices, ApplicationTransformsOfPointsAndVectors) {
 }
 
 // Under the application's transform an axis line and a datum axis become long
-// lines along their moved axes. The transform turns a quarter about X and lifts
-// by 5 in Z: (x, y, z) goes to (x, -z, y + 5), the Z axis to -Y.
+// lines along their moved axes. The transform shears Z onto (1, 1, 1) and lifts
+// by 5 in Z: (x, y, z) goes to (x + z, y + z, z + 5).
 TEST_F(DistanceScalars, AxesMovedByTheApplicationBecomeLinesAlongTheirMovedAxes) {
     const tag_t axis = AxisLineAt(0, 0, 0);
     double ends[6];
     ES_ask_coordinates_of_line(axis, ends);
     const tag_t datum = DAXIS_create_doubles(part, kOption, {10, 0, 0}, {10, 0, 20});
     MEASURE_register_asmo_transform_cb(ApplicationTransform);
-    g_applicationTransform = MTX4_s{{1, 0, 0, 0, 0, 0, -1, 0, 0, 1, 0, 5, 0, 0, 0, 1}};
+    g_applicationTransform = MTX4_s{{1, 0, 1, 0, 0, 1, 1, 0, 0, 0, 1, 5, 0, 0, 0, 1}};
     struct Case {
         const char* what;
         tag_t made;
         Point3 centre;
-        double along;  // +1 when the axis ran along +Z, so that its line runs along -Y
+        double along;  // +1 when the axis ran along +Z, so that its line runs along (1, 1, 1)
     };
     const Case cases[] = {
-        {"axis line", MEASURE_check_centerline(axis, NULL_TAG), {ends[0], -ends[2], ends[1] + 5},
+        {"axis line", MEASURE_check_centerline(axis, NULL_TAG), {ends[0] + ends[2], ends[1] + ends[2], ends[2] + 5},
          ends[5] > ends[2] ? 1.0 : -1.0},
         {"datum axis", MEASURE__datum_axis_line(datum), {10, 0, 5}, 1.0},
     };
@@ -409,8 +409,9 @@ TEST_F(DistanceScalars, AxesMovedByTheApplicationBecomeLinesAlongTheirMovedAxes)
         ASSERT_TRUE(RM_ask_condemned_state(c.made));
         double e[6];
         ES_ask_coordinates_of_line(c.made, e);
-        testsupport::ExpectNear3(e, c.centre.x, c.centre.y + 1000 * c.along, c.centre.z, 1e-9);
-        testsupport::ExpectNear3(e + 3, c.centre.x, c.centre.y - 1000 * c.along, c.centre.z, 1e-9);
+        const double h = 1000 * c.along / std::sqrt(3.0);
+        testsupport::ExpectNear3(e, c.centre.x - h, c.centre.y - h, c.centre.z - h, 1e-9);
+        testsupport::ExpectNear3(e + 3, c.centre.x + h, c.centre.y + h, c.centre.z + h, 1e-9);
         UPDATE_log_entity_to_delete(c.made);
     }
     UPDATE_do_update();
