@@ -136,6 +136,12 @@ TEST_F(AssyContexts, OnlyADownPathAndOneEntryEachSide) {
     EXPECT_EQ(pair->GetLowestCommonAncestor(), s1InA);
     EXPECT_EQ(pair->GetSourceInstance(), s2InA);
     EXPECT_FALSE(pair->IsLinkBroken());
+    // An override of a down entry is read and written at its index after the up
+    // path's entries; a down path of one entry with its override answers it.
+    pair->SetNthOverrideInstanceInPath(1, l2InS2);
+    EXPECT_EQ(pair->GetNthOverrideInstanceInPath(1), l2InS2);
+    EXPECT_EQ(pair->GetNthOverrideInstanceInPath(0), NULL_TAG);
+    pair->SetNthOverrideInstanceInPath(1, NULL_TAG);
     EXPECT_TRUE(Context({}, {})->IsLinkBroken());
 }
 
