@@ -572,6 +572,29 @@ TEST_F(AssyContexts, OutOfSynchPathsAreLogged) {
     EXPECT_NE(log.Text().find(note), std::string::npos) << log.Text();
 }
 
+// A deleted first entry of a path becomes 0 and the context is logged for an
+// interpart change; an object that is no entry of the path is no reference the
+// context handles.
+TEST_F(AssyContexts, ADeletedFirstEntryBecomesNull) {
+    XFORM_assy_context* context = Context({l1InS1, s1InA}, {l2InS2, s2InA});
+    OM_deleted_ref_action_t action = OM_deleted_ref_keep;
+    UPDATE_clear_log();
+    context->on_reference_deleted(context, XFORM_assy_context::down_pathAttId,
+                                  static_cast<OM::MethodicObject*>(TAG_ask_pointer_of_tag(l2InS2)), &action);
+    EXPECT_EQ(action, OM_deleted_ref_handled);
+    EXPECT_EQ(context->GetNthDownPathInstance(0), NULL_TAG);
+    EXPECT_EQ(context->GetNthDownPathInstance(1), s2InA);
+    EXPECT_TRUE(UPDATE_ask_entity_ptr_app_data(context->ask_tag(), IP_definition_changed_reason()));
+    action = OM_deleted_ref_keep;
+    EXPECT_EQ(testsupport::CodeOf([&] {
+                  context->on_reference_deleted(context, XFORM_assy_context::up_pathAttId,
+                                                static_cast<OM::MethodicObject*>(TAG_ask_pointer_of_tag(s2InA)),
+                                                &action);
+              }),
+              Orvo::Error::kInternalErrorCode);
+    EXPECT_EQ(context->GetNthInstanceInPath(0), l1InS1);
+}
+
 // A deleted object the context refers to through an attribute it keeps no
 // instances in is an internal error naming the object.
 TEST_F(AssyContexts, AnUnsupportedDeletedReferenceIsAnInternalError) {
