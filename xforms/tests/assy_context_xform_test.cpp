@@ -30,6 +30,7 @@
 #include "rulelink/klink.h"
 #include "testsupport/assembly.h"
 #include "testsupport/errors.h"
+#include "testsupport/log.h"
 #include "testsupport/expect.h"
 #include "timeline/assembly_cuts.h"
 #include "timeline/cmcp.h"
@@ -269,6 +270,19 @@ TEST_F(AssyContextFrames, RequestedPathsAreChecked) {
                   XFORM_ERR_INVALID_INPUT)
             << c.what;
         EXPECT_EQ(OM_ask_object_count(), objects) << c.what;
+    }
+    // Checking builds stop at a loaded entry that is no instance, at the top of
+    // the down path and further down it.
+    {
+        testsupport::CheckingLevel checking(1);
+        const std::pair<Path, Path> notInstances[] = {{{l1InS1, s1InA}, {s2}}, {{}, {l1InS1, s2}}};
+        for (const auto& [upEntries, downEntries] : notInstances) {
+            OCC_instance_path_ptr up(upEntries.empty() ? nullptr : new OCC_instance_path{upEntries});
+            OCC_instance_path_ptr down(new OCC_instance_path{downEntries});
+            const std::string text = testsupport::TextOf(
+                [&] { InterPartLinkContextFactory::ValidateContextPaths(up.get(), down.get()); });
+            EXPECT_NE(text.find("OCC_instance"), std::string::npos) << text;
+        }
     }
     // The link usage type is set on the context established.
     OCC_instance_path_ptr down(OCC_build_ipath_of_instances(1, &s2InA));
