@@ -235,6 +235,9 @@ TEST_F(Xforms, ClassVerifyingCallsRefuseAnotherClass) {
         {"transform", [&] { XFORM_transform(scalar, &m); }},
     };
     for (const auto& [name, call] : calls) EXPECT_EQ(CodeOf(call), XFORM_ERR_NOT_A_XFORM) << name;
+    EXPECT_FALSE(XFORM_is_xform(scalar));
+    EXPECT_FALSE(XFORM_is_xform(NULL_TAG));
+    EXPECT_TRUE(XFORM_is_xform(Dumb()));
 }
 
 // Checking builds stop a setter given a smart frame, and a rule-text request
@@ -264,6 +267,7 @@ TEST_F(Xforms, SettersCheckTheirInput) {
     const Vector3 x{0, 0, 3}, y{1, 0, 0}, zero{0, 0, 0};
     XFORM_set_xy_directions(xform, &x, &y);
     ExpectNear3(XFORM_ask_x_direction(xform).data(), 0, 0, 1, 0);
+    ExpectNear3(XFORM_ask_y_direction(xform).data(), 1, 0, 0, 0);
     EXPECT_EQ(CodeOf([&] { XFORM_set_xy_directions(xform, &zero, &y); }), XFORM_ERR_ZERO_DIRECTION);
     EXPECT_EQ(CodeOf([&] { XFORM_set_scale(xform, -1e-10); }), XFORM_ERR_ZERO_SCALE);
     ExpectNear3(XFORM_ask_x_direction(xform).data(), 0, 0, 1, 0);
