@@ -289,6 +289,18 @@ TEST_F(AssyContextFrames, RequestedPathsAreChecked) {
     EXPECT_EQ(InterPartLinkContextFactory::Establish(a, nullptr, down.get(), NULL_TAG, 3)->GetLinkUsageType(), 3);
 }
 
+// Without a first occurrence only an occurrence can be placed: anything else
+// makes no frame, and checking builds stop at it.
+TEST_F(AssyContextFrames, WithoutAFirstOccurrenceOnlyAnOccurrenceIsPlaced) {
+    const tag_t plain = DumbFrame(a);
+    EXPECT_EQ(XFORM_assy_context_parms_create(NULL_TAG, plain, SO_update_within_modeling), NULL_TAG);
+    testsupport::CheckingLevel checking(1);
+    EXPECT_NE(testsupport::RaisedText(Orvo::Error::kAssertionFailedCode, [&] {
+                  XFORM_assy_context_parms_create(NULL_TAG, plain, SO_update_within_modeling);
+              }).find("OCC_is_occurrence(referenced_object)"),
+              std::string::npos);
+}
+
 // A frame whose path holds a suppressed component is inactive (flag value 4);
 // the flags are only ever added to. Showing the component again makes it active.
 TEST_F(AssyContextFrames, AFrameThroughASuppressedComponentIsInactive) {

@@ -260,6 +260,13 @@ TEST_F(Xforms, CheckingBuildsStopSettersOfSmartFramesAndEmptyRuleTextRequests) {
     }
     EXPECT_NE(RaisedText(Orvo::Error::kAssertionFailedCode, calls[0].second).find("!SO_is_so( xform )"),
               std::string::npos);
+    // One text asked for is enough; below checking, none asked for writes none.
+    char* z = nullptr;
+    OM::TagToPointer<XFORM>(smart)->ask_rule_text(nullptr, nullptr, nullptr, nullptr, &z);
+    EXPECT_NE(z, nullptr);
+    SM_free(z);
+    testsupport::CheckingLevel unchecked(0);
+    OM::TagToPointer<XFORM>(smart)->ask_rule_text(nullptr, nullptr, nullptr, nullptr, nullptr);
 }
 
 TEST_F(Xforms, SettersCheckTheirInput) {
