@@ -293,7 +293,10 @@ TEST_F(AssyContextFrames, RequestedPathsAreChecked) {
 // makes no frame, and checking builds stop at it.
 TEST_F(AssyContextFrames, WithoutAFirstOccurrenceOnlyAnOccurrenceIsPlaced) {
     const tag_t plain = DumbFrame(a);
-    EXPECT_EQ(XFORM_assy_context_parms_create(NULL_TAG, plain, SO_update_within_modeling), NULL_TAG);
+    {
+        testsupport::CheckingLevel unchecked(0);
+        EXPECT_EQ(XFORM_assy_context_parms_create(NULL_TAG, plain, SO_update_within_modeling), NULL_TAG);
+    }
     testsupport::CheckingLevel checking(1);
     EXPECT_NE(testsupport::RaisedText(Orvo::Error::kAssertionFailedCode, [&] {
                   XFORM_assy_context_parms_create(NULL_TAG, plain, SO_update_within_modeling);
