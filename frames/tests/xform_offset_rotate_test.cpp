@@ -105,6 +105,9 @@ TEST_F(OffsetFrames, Offsets) {
     const tag_t sideways = Offset({0, 1, 0});
     ExpectFrame(Frame(90, 0, 0, NULL_TAG, sideways, 0), {1, 3, 3}, {1, 0, 0}, {0, 0, 1});
     ExpectFrame(Frame(90, 0, 0, NULL_TAG, sideways, 1), {1, 2, 4}, {1, 0, 0}, {0, 0, 1});
+    // A quarter turn about Y takes X onto -Z; an offset along Z moves along Z.
+    ExpectFrame(Frame(0, 90, 0, NULL_TAG, along, 1), {1, 2, 2}, {0, 0, -1}, {0, 1, 0});
+    ExpectFrame(Frame(0, 0, 0, NULL_TAG, Offset({0, 0, 2}), 0), {1, 2, 5}, {1, 0, 0}, {0, 1, 0});
 
     EXPECT_DOUBLE_EQ(XFORM_ask_scale(Frame(0, 0, 0, NULL_TAG, NULL_TAG, 0, NULL_TAG, Scalar(2))), 2.0);
     EXPECT_EQ(CodeOf([&] { Frame(0, 0, 0, NULL_TAG, NULL_TAG, 0, NULL_TAG, Scalar(0)); }), XFORM_ERR_ZERO_SCALE);
