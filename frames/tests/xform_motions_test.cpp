@@ -219,6 +219,7 @@ TEST_F(MotionFrames, MissingParentsAreRefused) {
     const tag_t axis = Axis({0, 0, 0}, {0, 0, 1});
     const tag_t delta[3] = {Scalar(1), NULL_TAG, Scalar(3)};
     const tag_t from = Point(0, 0, 0), distance = Exp(1), angle = Exp(30);
+    const tag_t alongX = Dir({1, 0, 0}), to = Point(1, 0, 0), notAnExpression = Point(2, 0, 0);
     const std::size_t objects = OM_ask_object_count();
     for (const auto& create : std::vector<std::function<void()>>{
              [&] { XformAngleAxisParmsCreate(part, kOption, NULL_TAG, angle); },             // axis
@@ -227,6 +228,10 @@ TEST_F(MotionFrames, MissingParentsAreRefused) {
              [&] { XformDistanceDirectionParmsCreate(part, kOption, NULL_TAG, distance); },  // direction
              [&] { XformAxisToVectorParmsCreate(part, kOption, axis, NULL_TAG); },           // direction
              [&] { XformDeltaXYZParmsCreate(part, kOption, delta); },                        // scalar
+             [&] { XformAxisToVectorParmsCreate(part, kOption, NULL_TAG, alongX); },         // axis
+             [&] {  // an origin distance that is no expression
+                 XformDistanceBetweenPtsParmsCreate(part, kOption, from, to, alongX, distance, notAnExpression);
+             },
          })
         EXPECT_EQ(CodeOf(create), XFORM_ERR_INVALID_PARENT);
     EXPECT_EQ(OM_ask_object_count(), objects);
@@ -270,6 +275,10 @@ TEST_F(MotionFrames, AskAndEdit) {
 
     // An input of the wrong kind is refused and changes nothing.
     EXPECT_EQ(CodeOf([&] { XformTwoPointsParmsEdit(xform, kOption, Scalar(1), to); }), XFORM_ERR_INVALID_PARENT);
+    const tag_t along = XformDistanceDirectionParmsCreate(part, kOption, Dir({0, 2, 0}), Exp(4));
+    EXPECT_EQ(CodeOf([&] { XformDistanceDirectionParmsEdit(along, kOption, further, Exp(5)); }),
+              XFORM_ERR_INVALID_PARENT);
+    ExpectNear3(XFORM_ask_point(along), 0, 4, 0, kTol);
     XformTwoPointsParmsAsk(xform, &a, &b);
     EXPECT_EQ(a, from);
     EXPECT_EQ(b, further);
