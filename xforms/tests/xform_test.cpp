@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "bedrock/debug.h"
+#include "bedrock/error.h"
 #include "bedrock/memory.h"
 #include "bedrock/om_undo.h"
 #include "docu/part.h"
@@ -179,6 +180,23 @@ TEST_F(Xforms, EffectiveFrameAndMatrix) {
     std::string text = RaisedText(XFORM_ERR_NOT_A_XFORM, [&] { XFORM_ask_point(scalar); });
     EXPECT_NE(text.find("is not of class XFORM_c"), std::string::npos) << text;
     EXPECT_EQ(CodeOf([&] { XFORM_set_scale(scalar, 2); }), XFORM_ERR_NOT_A_XFORM);
+}
+
+// The family's codes decode to their texts once the module is started; a code of
+// its range that names nothing decodes to nothing.
+TEST_F(Xforms, TheFamilysCodesDecodeToTheirTexts) {
+    const std::pair<int, const char*> texts[] = {
+        {3885001, "An unloaded object was encountered unexpectedly when establishing an assembly interpart relationship"},
+        {3885002, "Invalid input received when computing xform assy context"},
+        {3885003, "Failed to find a common parent for part occurrences"},
+        {3885004, "Attempting to create context out of assembly"},
+    };
+    for (const auto& [code, text] : texts) {
+        const char* decoded = ERROR_ask_code_text(code);
+        ASSERT_NE(decoded, nullptr) << code;
+        EXPECT_STREQ(decoded, text);
+    }
+    EXPECT_EQ(ERROR_ask_code_text(3885005), nullptr);
 }
 
 // A frame is made condemned, with the definition of the class asked for or none;
