@@ -235,7 +235,8 @@ TEST_F(OffsetFrames, SetDefinitionAndFolders) {
     // Logged for deletion, it went with the update of the replaced definition.
     EXPECT_FALSE(RM_is_object(first));
     EXPECT_TRUE(RM_is_object(second));
-    EXPECT_TRUE(IP_logged_for_change(dumb));
+    EXPECT_TRUE(UPDATE_ask_entity_ptr_app_data(dumb, IP_definition_changed_reason()));
+    EXPECT_TRUE(UPDATE_ask_entity_ptr_app_data(dumb, IP_definition_set_reason()));
 
     const tag_t point = Point(7, 8, 9);
     const tag_t xform = Frame(0, 0, 0, NULL_TAG, point);

@@ -82,7 +82,7 @@ TEST_F(ThreePointAngles, ANewDefinitionLeavesAPointOthersRead) {
     EXPECT_NEAR(SCALAR_ask_double(angle), 90.0, 1e-12);
     // Logged with both interpart reasons: its definition was set and changed.
     EXPECT_TRUE(UPDATE_ask_entity_ptr_app_data(angle, IP_definition_set_reason()));
-    EXPECT_TRUE(IP_logged_for_change(angle));
+    EXPECT_TRUE(UPDATE_ask_entity_ptr_app_data(angle, IP_definition_changed_reason()));
     // The shared point is read by the distance: it stays. The distance reads the
     // other replaced point as well, so it stays too.
     UPDATE_do_update();

@@ -212,7 +212,7 @@ TEST_F(LengthScalars, NewDefinitionsFollowTheirNewCurves) {
     const tag_t length = SCALAR_create_length_curve(part, kOption, Line(part, 6.0), dropped);
     UPDATE_clear_log();
     SCALAR_length_set_definition(length, kOption, Line(part, 8.0), NULL_TAG);
-    EXPECT_TRUE(IP_logged_for_change(length));
+    EXPECT_TRUE(UPDATE_ask_entity_ptr_app_data(length, IP_definition_changed_reason()));
     EXPECT_TRUE(UPDATE_ask_entity_ptr_app_data(length, IP_definition_set_reason()));
     const tag_t radius = SCALAR_create_arc_radius(part, kOption, Arc(part, 0, 1, 4), kept, true);
     SCALAR_arc_radius_set_definition(radius, kOption, Arc(part, 0, 1, 7), kept);
