@@ -260,6 +260,9 @@ TEST_F(FramesFromPointsAndDirections, ZAxisAndXPoint) {
     const tag_t alongY = AXIS_create_doubles(part, kOption, {1, 1, 1}, {0, 2, 0});
     ExpectFrame(XFORM_create_zaxis_xpoint(part, kOption, Point(4, 7, 1), alongY), {1, 1, 1}, {1, 0, 0}, {0, 0, -1},
                 {0, 1, 0});
+    const tag_t alongX = AXIS_create_doubles(part, kOption, {1, 1, 1}, {2, 0, 0});
+    ExpectFrame(XFORM_create_zaxis_xpoint(part, kOption, Point(4, 5, 1), alongX), {1, 1, 1}, {0, 1, 0}, {0, 0, 1},
+                {1, 0, 0});
 }
 
 // The frames follow their parents: a moved point and a turned direction move the

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
+#include <string>
 #include <functional>
 #include <map>
 
@@ -34,6 +36,7 @@
 #include "testsupport/curve_part.h"
 #include "testsupport/entities.h"
 #include "testsupport/errors.h"
+#include "testsupport/log.h"
 #include "testsupport/kernel.h"
 #include "testsupport/part.h"
 #include "timeline/cmcp.h"
@@ -284,6 +287,22 @@ TEST_F(TwoObjectAngles, FollowsItsObjectsAndGoesBackWithUndo) {
 
 // The angle lets go of a deleted transform of its own part, slot by slot; an
 // object of its own part is no transform and stays.
+// Checking builds stop the angle's queries given a null output.
+TEST_F(TwoObjectAngles, CheckingBuildsStopQueriesWithANullOutput) {
+    const tag_t scalar = Angle(PlaneFromZ(0), PlaneFromZ(30), 2);
+    testsupport::CheckingLevel checking(1);
+    tag_t t = NULL_TAG;
+    int q = 0;
+    const std::pair<const char*, std::function<void()>> calls[] = {
+        {"object0 != NULL && object1 != NULL", [&] { SCALAR_angle_ask_objects(scalar, nullptr, &t); }},
+        {"object0 != NULL && object1 != NULL", [&] { SCALAR_angle_ask_saved_objects(scalar, &t, nullptr); }},
+        {"qualifier0 != NULL && qualifier1 != NULL", [&] { SCALAR_angle_ask_qualifiers(scalar, &q, nullptr); }},
+        {"xform0 != NULL && xform1 != NULL", [&] { SCALAR_angle_ask_xforms(scalar, nullptr, &t); }},
+    };
+    for (const auto& [text, call] : calls)
+        EXPECT_NE(testsupport::RaisedText(Error::kAssertionFailedCode, call).find(text), std::string::npos) << text;
+}
+
 TEST_F(TwoObjectAngles, ADeletedTransformIsLetGo) {
     const tag_t a = DIRR_create_doubles(part, kOption, Math::Point3{0, 0, 0}, Math::Vector3{1, 0, 0});
     const tag_t b = DIRR_create_doubles(part, kOption, Math::Point3{0, 0, 0}, Math::Vector3{0, 1, 0});
