@@ -219,8 +219,8 @@ TEST_F(MotionFrames, EditsTakeTheirNewParents) {
     XformDistanceBetweenPtsParmsAsk(between, &a, &b, &v, &dist, &originDistance);
     EXPECT_EQ(a, newOrigin);
 
-    const tag_t radial =
-        XformDistanceRadialParmsCreate(part, kOption, Axis({0, 0, 0}, {0, 0, 1}), Point(3, 0, 4), Exp(5), Exp(0));
+    const tag_t radial = XformDistanceRadialParmsCreate(part, kOption, Axis({0, 0, 0}, {0, 0, 1}), Point(3, 0, 4),
+                                                        Exp(5), Exp(0));
     const tag_t newAxis = Axis({1, 0, 0}, {0, 0, 1});
     XformDistanceRadialParmsEdit(radial, kOption, newAxis, Point(3, 0, 4), Exp(5), Exp(0));
     XformDistanceRadialParmsAsk(radial, &a, &b, &c, &d);

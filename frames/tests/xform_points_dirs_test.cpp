@@ -172,8 +172,7 @@ TEST_F(FramesFromPointsAndDirections, RefusedCreatorsLeaveNothing) {
     EXPECT_EQ(CodeOf([&] { XFORM_create_point_xy_dirs(part, kOption, p, x, notADirection, NULL_TAG); }),
               XFORM_ERR_INVALID_PARENT);
     // Nor is it a scale.
-    EXPECT_EQ(CodeOf([&] { XFORM_create_point_x_dir(part, kOption, p, x, notADirection); }),
-              XFORM_ERR_INVALID_PARENT);
+    EXPECT_EQ(CodeOf([&] { XFORM_create_point_x_dir(part, kOption, p, x, notADirection); }), XFORM_ERR_INVALID_PARENT);
     EXPECT_EQ(Frames(), frames);
 }
 

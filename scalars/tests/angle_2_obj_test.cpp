@@ -6,10 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <utility>
-#include <string>
 #include <functional>
 #include <map>
+#include <string>
+#include <utility>
 
 #include "bedrock/memory.h"
 #include "core/caegeom_utility.h"

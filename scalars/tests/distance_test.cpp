@@ -7,8 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <string>
 #include <functional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -399,7 +399,9 @@ TEST_F(DistanceScalars, AxesMovedByTheApplicationBecomeLinesAlongTheirMovedAxes)
         double along;  // +1 when the axis ran along +Z, so that its line runs along (1, 1, 1)
     };
     const Case cases[] = {
-        {"axis line", MEASURE_check_centerline(axis, NULL_TAG), {ends[0] + ends[2], ends[1] + ends[2], ends[2] + 5},
+        {"axis line",
+         MEASURE_check_centerline(axis, NULL_TAG),
+         {ends[0] + ends[2], ends[1] + ends[2], ends[2] + 5},
          ends[5] > ends[2] ? 1.0 : -1.0},
         {"datum axis", MEASURE__datum_axis_line(datum), {10, 0, 5}, 1.0},
     };

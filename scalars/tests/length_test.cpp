@@ -193,14 +193,14 @@ TEST_F(LengthScalars, CheckingBuildsStopQueriesWithANullOutput) {
     SCALAR_length_ask_xform(scalar, &xform);
     EXPECT_NE(curve, NULL_TAG);
     EXPECT_EQ(xform, NULL_TAG);
-    EXPECT_NE(testsupport::RaisedText(Orvo::Error::kAssertionFailedCode, [&] {
-                  SCALAR_length_ask_object(scalar, nullptr);
-              }).find("object != NULL"),
-              std::string::npos);
-    EXPECT_NE(testsupport::RaisedText(Orvo::Error::kAssertionFailedCode, [&] {
-                  SCALAR_length_ask_xform(scalar, nullptr);
-              }).find("xform != NULL"),
-              std::string::npos);
+    EXPECT_NE(
+        testsupport::RaisedText(Orvo::Error::kAssertionFailedCode, [&] { SCALAR_length_ask_object(scalar, nullptr); })
+            .find("object != NULL"),
+        std::string::npos);
+    EXPECT_NE(
+        testsupport::RaisedText(Orvo::Error::kAssertionFailedCode, [&] { SCALAR_length_ask_xform(scalar, nullptr); })
+            .find("xform != NULL"),
+        std::string::npos);
 }
 
 // New inputs for a length (changed in place), a radius and a total length (new

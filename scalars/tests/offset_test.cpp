@@ -139,8 +139,8 @@ TEST_F(Offsets, PlainOffsetsAndTheirClassTests) {
              [&] { OFFSET_set_offset(scalar, &notFinite); }, [&] { OFFSET__set_point(scalar, &at); },
              [&] {
                  // A smart object of another class (so that checking builds do not stop first).
-                 const tag_t smartScalar =
-                     SCALAR_create_extract(part.Tag(), SO_update_within_modeling, scalar, NULL_TAG, 0);
+                 const tag_t smartScalar = SCALAR_create_extract(part.Tag(), SO_update_within_modeling, scalar,
+                                                                 NULL_TAG, 0);
                  OFFSET_is_of_subclass(smartScalar, OFFSET_rm_parmsClassId);
              },
              [&] { OFFSET__ask_point(scalar); }, [&] { OFFSET_transform(scalar, &m); },

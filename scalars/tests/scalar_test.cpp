@@ -200,9 +200,9 @@ TEST_F(Scalars, AbstractEvaluationAndUnexpectedStatusesAreRefused) {
     auto* oddParms = static_cast<SCALAR_parms*>(SO_ask_parms(odd));
     char want[96];
     std::snprintf(want, sizeof want, "Unexpected evaluate status 3 encountered for scalar %u", odd);
-    EXPECT_NE(RaisedText(Orvo::Error::kInternalErrorCode, [&] { oddParms->update_so(SO_update_mode_normal); })
-                  .find(want),
-              std::string::npos);
+    EXPECT_NE(
+        RaisedText(Orvo::Error::kInternalErrorCode, [&] { oddParms->update_so(SO_update_mode_normal); }).find(want),
+        std::string::npos);
     EXPECT_NE(SCALAR_ask_double(odd), 5.0);
 
     // The base's abstract body raises and names the definition's class.

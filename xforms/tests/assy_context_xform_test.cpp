@@ -298,10 +298,11 @@ TEST_F(AssyContextFrames, WithoutAFirstOccurrenceOnlyAnOccurrenceIsPlaced) {
         EXPECT_EQ(XFORM_assy_context_parms_create(NULL_TAG, plain, SO_update_within_modeling), NULL_TAG);
     }
     testsupport::CheckingLevel checking(1);
-    EXPECT_NE(testsupport::RaisedText(Orvo::Error::kAssertionFailedCode, [&] {
-                  XFORM_assy_context_parms_create(NULL_TAG, plain, SO_update_within_modeling);
-              }).find("OCC_is_occurrence(referenced_object)"),
-              std::string::npos);
+    EXPECT_NE(
+        testsupport::RaisedText(Orvo::Error::kAssertionFailedCode,
+                                [&] { XFORM_assy_context_parms_create(NULL_TAG, plain, SO_update_within_modeling); })
+            .find("OCC_is_occurrence(referenced_object)"),
+        std::string::npos);
 }
 
 // A frame whose path holds a suppressed component is inactive (flag value 4);

@@ -186,7 +186,8 @@ TEST_F(Xforms, EffectiveFrameAndMatrix) {
 // its range that names nothing decodes to nothing.
 TEST_F(Xforms, TheFamilysCodesDecodeToTheirTexts) {
     const std::pair<int, const char*> texts[] = {
-        {3885001, "An unloaded object was encountered unexpectedly when establishing an assembly interpart relationship"},
+        {3885001,
+         "An unloaded object was encountered unexpectedly when establishing an assembly interpart relationship"},
         {3885002, "Invalid input received when computing xform assy context"},
         {3885003, "Failed to find a common parent for part occurrences"},
         {3885004, "Attempting to create context out of assembly"},
