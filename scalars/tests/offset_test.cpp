@@ -197,6 +197,16 @@ TEST_F(Offsets, UpdateComparesThePointAtTheLengthToleranceAndTheVectorAt1eMinus1
         EXPECT_EQ(parms->update_so(SO_update_mode_normal), c.expected) << c.vector.x;
         EXPECT_EQ(OFFSET_ask_offset(o).x, c.expected == SO_update_changed ? c.vector.x : 0.0);
     }
+    // The vector's change is compared component by component: an equal slanted
+    // vector is unchanged.
+    const Vector3 slanted{3, -2, 1};
+    const Point3 unmoved{1, 1, 1};
+    OFFSET__set_point(o, &unmoved);
+    OFFSET__set_offset(o, &slanted);
+    GivenOffsetParms::point = {1, 1, 1};
+    GivenOffsetParms::vector = slanted;
+    EXPECT_EQ(parms->update_so(SO_update_mode_normal), SO_update_unchanged);
+
     // The first evaluation writes even an equal value.
     GivenOffsetParms::point = {1, 1, 1};
     GivenOffsetParms::vector = {0, 0, 1};
