@@ -142,6 +142,16 @@ TEST_F(AssyContexts, OnlyADownPathAndOneEntryEachSide) {
     EXPECT_EQ(pair->GetNthOverrideInstanceInPath(1), l2InS2);
     EXPECT_EQ(pair->GetNthOverrideInstanceInPath(0), NULL_TAG);
     pair->SetNthOverrideInstanceInPath(1, NULL_TAG);
+    // Index 0 is the up path's first entry; beyond the path is an internal error.
+    pair->SetNthOverrideInstanceInPath(0, s2InA);
+    EXPECT_EQ(pair->GetNthOverrideInstanceInPath(0), s2InA);
+    pair->SetNthOverrideInstanceInPath(0, NULL_TAG);
+    for (int index : {-1, 2})
+        EXPECT_NE(testsupport::RaisedText(Orvo::Error::kInternalErrorCode,
+                                          [&] { pair->SetNthOverrideInstanceInPath(index, s2InA); })
+                      .find("Attempt to write instance beyond end of path"),
+                  std::string::npos)
+            << index;
     EXPECT_TRUE(Context({}, {})->IsLinkBroken());
 }
 
