@@ -301,6 +301,14 @@ TEST_F(TwoObjectAngles, CheckingBuildsStopQueriesWithANullOutput) {
     };
     for (const auto& [text, call] : calls)
         EXPECT_NE(testsupport::RaisedText(Error::kAssertionFailedCode, call).find(text), std::string::npos) << text;
+    // Given both outputs they answer.
+    tag_t u = NULL_TAG;
+    int r = 0;
+    SCALAR_angle_ask_objects(scalar, &t, &u);
+    SCALAR_angle_ask_saved_objects(scalar, &t, &u);
+    SCALAR_angle_ask_qualifiers(scalar, &q, &r);
+    SCALAR_angle_ask_xforms(scalar, &t, &u);
+    EXPECT_EQ(u, NULL_TAG);
 }
 
 TEST_F(TwoObjectAngles, ADeletedTransformIsLetGo) {
