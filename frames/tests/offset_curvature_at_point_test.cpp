@@ -121,8 +121,18 @@ TEST_F(CurvatureAtPoint, OnAFace) {
     auto* parms = Definition<Orvo::OffsetSurfaceCurvatureAtPointParms>(k);
     EXPECT_TRUE(parms->GetIsAbsoluteParameter());
     EXPECT_NEAR(SCALAR_ask_double(parms->GetParameters(0)), 0.0, 1e-9);
+    EXPECT_NEAR(SCALAR_ask_double(parms->GetParameters(1)), 0.015, 1e-12);  // 15 up the axis, in the kernel's metres
     const tag_t dk = Orvo::OffsetSurfaceDCurvatureAtPointParms::CreateOffset(part, kOption, point, face, 1, NULL_TAG);
     ExpectNear3(OFFSET_ask_offset(dk), 0, 0, 0, 1e-9);
+    // A face parameter that is no face is refused by either creator.
+    EXPECT_EQ(CodeOf([&] {
+                  Orvo::OffsetSurfaceCurvatureAtPointParms::CreateOffset(part, kOption, point, point, 0, NULL_TAG);
+              }),
+              OFFSET_ERR_INVALID_INPUT);
+    EXPECT_EQ(CodeOf([&] {
+                  Orvo::OffsetSurfaceDCurvatureAtPointParms::CreateOffset(part, kOption, point, point, 1, NULL_TAG);
+              }),
+              OFFSET_ERR_INVALID_INPUT);
 
     // The face parameters are indexed 0 and 1 only, for reading and for writing.
     EXPECT_EQ(CodeOf([&] { parms->GetParameters(2); }), Orvo::OM::kIndexOutOfRangeError);

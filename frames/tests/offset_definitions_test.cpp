@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "core/entity_types.h"
 #include "docu/update.h"
@@ -102,6 +103,12 @@ TEST_F(OffsetDefinitions, Components) {
 
     ExpectOffset(OFFSET_create_spherical(part, kOption, Scalar(1), Scalar(0), Scalar(M_PI / 2)), {0, 0, 0}, {0, 0, 1});
     ExpectOffset(OFFSET_create_spherical(part, kOption, Scalar(2), Scalar(M_PI / 2), Scalar(0)), {0, 0, 0}, {0, 2, 0});
+    // Both angles at work: (2 cos 90 cos 60, 2 sin 90 cos 60, 2 sin 60).
+    const tag_t sphere[3] = {Scalar(2), Scalar(M_PI / 2), Scalar(M_PI / 3)};
+    const tag_t spherical = OFFSET_create_spherical(part, kOption, sphere[0], sphere[1], sphere[2]);
+    ExpectOffset(spherical, {0, 0, 0}, {0, 1, std::sqrt(3.0)});
+    static_cast<Orvo::OFFSET_spherical_parms*>(SO_ask_parms(spherical))->ask_scalars(out);
+    EXPECT_EQ((std::vector<tag_t>(out, out + 3)), (std::vector<tag_t>(sphere, sphere + 3)));
 }
 
 // A parent that cannot be read raises its query's error out of the creator,

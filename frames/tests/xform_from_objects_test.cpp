@@ -205,6 +205,12 @@ TEST_F(FramesFromObjects, FromACoordinateSystemDefinedByAFrame) {
     ASSERT_NE(occurrence, NULL_TAG);
     const tag_t placed = XFORM_create_from_object(assembly.Tag(), kOption, occurrence);
     ExpectFrame(placed, {95, 4, 6}, {0, 0, 1}, {0, 1, 0});
+    // Both axes turn with the occurrence: an X across the turn's axis turns too.
+    const Vector3 across{1, 0, 0}, up{0, 0, 1};
+    XFORM_set_xy_directions(source, &across, &up);
+    UPDATE_log_entity_changed(source);
+    EXPECT_EQ(UPDATE_do_update(), 0);
+    ExpectFrame(XFORM_create_from_object(assembly.Tag(), kOption, occurrence), {95, 4, 6}, {0, 1, 0}, {0, 0, 1});
     // A coordinate system without a definition is carried in the same way.
     const tag_t plainPlaced = XFORM_create_from_object(assembly.Tag(), kOption,
                                                        OCC_establish_occurrence(partOcc, plainCsys));

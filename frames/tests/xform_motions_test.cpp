@@ -188,6 +188,45 @@ TEST_F(MotionFrames, DistanceAndAngle) {
               XFORM_ERR_INVALID_PARENT);
 }
 
+// Edits take their new parents, which the next update reads, and let the
+// replaced ones go: each edit's frame moves as its new parents say.
+TEST_F(MotionFrames, EditsTakeTheirNewParents) {
+    const double identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    const double origins[3][3] = {{1, 2, 3}, {0, 0, 0}, {0, 0, 5}};
+    tag_t csys[3];
+    for (int i = 0; i < 3; ++i) ES_create_csys(origins[i], identity, &csys[i]);
+    const tag_t byCsys = XformCsysToCsysParmsCreate(part, kOption, csys[0], csys[1]);
+    XformCsysToCsysParmsEdit(byCsys, kOption, csys[2], csys[1]);
+    tag_t a = NULL_TAG, b = NULL_TAG, c = NULL_TAG, d = NULL_TAG;
+    XformCsysToCsysParmsAsk(byCsys, &a, &b);
+    EXPECT_EQ(a, csys[2]);
+    UPDATE_do_update();
+    ExpectMotion(byCsys, {0, 0, -5}, {1, 0, 0}, {0, 1, 0});
+    EXPECT_EQ(TAG_ask_pointer_of_tag(csys[0]), nullptr);
+
+    const tag_t axis = Axis({0, 0, 0}, {1, 0, 0}), oldAngle = Exp(90);
+    const tag_t turned = XformDistanceAngleParmsCreate(part, kOption, Exp(5), oldAngle, axis, Dir({0, 0, 1}));
+    XformDistanceAngleParmsEdit(turned, kOption, Exp(5), Exp(180), axis, Dir({0, 0, 1}));
+    UPDATE_do_update();
+    ExpectMotion(turned, {-5, 0, 0}, {-1, 0, 0}, {0, -1, 0});
+    EXPECT_EQ(TAG_ask_pointer_of_tag(oldAngle), nullptr);
+
+    const tag_t between = XformDistanceBetweenPtsParmsCreate(part, kOption, Point(0, 0, 0), Point(3, 0, 0),
+                                                             Dir({1, 0, 0}), Exp(5), Exp(0));
+    const tag_t newOrigin = Point(1, 0, 0);
+    XformDistanceBetweenPtsParmsEdit(between, kOption, newOrigin, Point(3, 0, 0), Dir({1, 0, 0}), Exp(5), Exp(0));
+    tag_t v = NULL_TAG, dist = NULL_TAG, originDistance = NULL_TAG;
+    XformDistanceBetweenPtsParmsAsk(between, &a, &b, &v, &dist, &originDistance);
+    EXPECT_EQ(a, newOrigin);
+
+    const tag_t radial = XformDistanceRadialParmsCreate(part, kOption, Axis({0, 0, 0}, {0, 0, 1}), Point(3, 0, 4),
+                                                        Exp(5), Exp(0));
+    const tag_t newAxis = Axis({1, 0, 0}, {0, 0, 1});
+    XformDistanceRadialParmsEdit(radial, kOption, newAxis, Point(3, 0, 4), Exp(5), Exp(0));
+    XformDistanceRadialParmsAsk(radial, &a, &b, &c, &d);
+    EXPECT_EQ(a, newAxis);
+}
+
 // The nine scalars are a row-ordered matrix whose first two columns are X and Y.
 TEST_F(MotionFrames, DynamicTakesColumns) {
     const tag_t origin[3] = {Scalar(1), Scalar(2), Scalar(3)};
@@ -219,6 +258,7 @@ TEST_F(MotionFrames, MissingParentsAreRefused) {
     const tag_t axis = Axis({0, 0, 0}, {0, 0, 1});
     const tag_t delta[3] = {Scalar(1), NULL_TAG, Scalar(3)};
     const tag_t from = Point(0, 0, 0), distance = Exp(1), angle = Exp(30);
+    const tag_t alongX = Dir({1, 0, 0}), to = Point(1, 0, 0), notAnExpression = Point(2, 0, 0);
     const std::size_t objects = OM_ask_object_count();
     for (const auto& create : std::vector<std::function<void()>>{
              [&] { XformAngleAxisParmsCreate(part, kOption, NULL_TAG, angle); },             // axis
@@ -227,6 +267,10 @@ TEST_F(MotionFrames, MissingParentsAreRefused) {
              [&] { XformDistanceDirectionParmsCreate(part, kOption, NULL_TAG, distance); },  // direction
              [&] { XformAxisToVectorParmsCreate(part, kOption, axis, NULL_TAG); },           // direction
              [&] { XformDeltaXYZParmsCreate(part, kOption, delta); },                        // scalar
+             [&] { XformAxisToVectorParmsCreate(part, kOption, NULL_TAG, alongX); },         // axis
+             [&] {  // an origin distance that is no expression
+                 XformDistanceBetweenPtsParmsCreate(part, kOption, from, to, alongX, distance, notAnExpression);
+             },
          })
         EXPECT_EQ(CodeOf(create), XFORM_ERR_INVALID_PARENT);
     EXPECT_EQ(OM_ask_object_count(), objects);
@@ -270,6 +314,10 @@ TEST_F(MotionFrames, AskAndEdit) {
 
     // An input of the wrong kind is refused and changes nothing.
     EXPECT_EQ(CodeOf([&] { XformTwoPointsParmsEdit(xform, kOption, Scalar(1), to); }), XFORM_ERR_INVALID_PARENT);
+    const tag_t along = XformDistanceDirectionParmsCreate(part, kOption, Dir({0, 2, 0}), Exp(4));
+    EXPECT_EQ(CodeOf([&] { XformDistanceDirectionParmsEdit(along, kOption, further, Exp(5)); }),
+              XFORM_ERR_INVALID_PARENT);
+    ExpectNear3(XFORM_ask_point(along), 0, 4, 0, kTol);
     XformTwoPointsParmsAsk(xform, &a, &b);
     EXPECT_EQ(a, from);
     EXPECT_EQ(b, further);

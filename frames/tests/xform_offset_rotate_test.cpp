@@ -17,6 +17,7 @@
 #include "core/es_point.h"
 #include "docu/so_parent_load.h"
 #include "docu/docunav.h"
+#include "core/interpart.h"
 #include "docu/docunav_folder.h"
 #include "docu/exp.h"
 #include "docu/part.h"
@@ -26,6 +27,7 @@
 #include "docu/so_modeling_parents.h"
 #include "documodule/part_module.h"
 #include "frames/csystem.h"
+#include "frames/offset_definitions.h"
 #include "solidshape/datum_csys_feature.h"
 #include "timeline/frec.h"
 #include "timeline/refs.h"
@@ -99,6 +101,13 @@ TEST_F(OffsetFrames, Offsets) {
     const tag_t along = Offset({1, 0, 0});
     ExpectFrame(Frame(0, 0, 90, NULL_TAG, along, 0), {2, 2, 3}, {0, 1, 0}, {-1, 0, 0});
     ExpectFrame(Frame(0, 0, 90, NULL_TAG, along, 1), {1, 3, 3}, {0, 1, 0}, {-1, 0, 0});
+    // A quarter turn about X takes Y onto Z: an offset along Y then rises in Z.
+    const tag_t sideways = Offset({0, 1, 0});
+    ExpectFrame(Frame(90, 0, 0, NULL_TAG, sideways, 0), {1, 3, 3}, {1, 0, 0}, {0, 0, 1});
+    ExpectFrame(Frame(90, 0, 0, NULL_TAG, sideways, 1), {1, 2, 4}, {1, 0, 0}, {0, 0, 1});
+    // A quarter turn about Y takes X onto -Z; an offset along Z moves along Z.
+    ExpectFrame(Frame(0, 90, 0, NULL_TAG, along, 1), {1, 2, 2}, {0, 0, -1}, {0, 1, 0});
+    ExpectFrame(Frame(0, 0, 0, NULL_TAG, Offset({0, 0, 2}), 0), {1, 2, 5}, {1, 0, 0}, {0, 1, 0});
 
     EXPECT_DOUBLE_EQ(XFORM_ask_scale(Frame(0, 0, 0, NULL_TAG, NULL_TAG, 0, NULL_TAG, Scalar(2))), 2.0);
     EXPECT_EQ(CodeOf([&] { Frame(0, 0, 0, NULL_TAG, NULL_TAG, 0, NULL_TAG, Scalar(0)); }), XFORM_ERR_ZERO_SCALE);
@@ -180,6 +189,21 @@ TEST_F(OffsetFrames, Expressions) {
     SM_free(names);
     SM_free(expressions);
     EXPECT_EQ(Parms(xform)->ask_x_rot(), rotations[0]);
+
+    // An offset of three scalars gives its expression scalars, translations first.
+    const tag_t along = EXP_create_system_exp_tag(part, "4");
+    const tag_t xyz[3] = {Scalar(1), SCALAR_create_exp(part, kOption, along, 1), Scalar(0)};
+    const tag_t moved = XFORM_create_offset_xform(part, kOption, csys, NULL_TAG,
+                                                  OFFSET_create_three_scalars(part, kOption, xyz), rotations, NULL_TAG,
+                                                  0, NULL_TAG);
+    EXPECT_EQ(Parms(moved)->ask_exps(&expressions, &names, &count), 0);
+    ASSERT_EQ(count, 2);
+    EXPECT_EQ(OM_ask_object_tag(expressions[0]), along);
+    EXPECT_STREQ(names[0], "Y_offset");
+    EXPECT_STREQ(names[1], "X_rotation");
+    for (int i = 0; i < count; ++i) SM_free(names[i]);
+    SM_free(names);
+    SM_free(expressions);
     tag_t base = NULL_TAG, point1 = NULL_TAG;
     Parms(xform)->ask_offset_data(&base, &point1);
     EXPECT_EQ(base, csys);
@@ -196,6 +220,23 @@ TEST_F(OffsetFrames, SetDefinitionAndFolders) {
     const tag_t other = XFORM_create_from_absolute(part, kOption, NULL_TAG);
     EXPECT_EQ(CodeOf([&] { XFORM_offset_xform_set_definition(other, kOption, csys, NULL_TAG, false); }),
               XFORM_ERR_INVALID_INPUT);
+    // A condemned frame the coordinate system was carried through goes when another
+    // replaces it; the frame is logged for an interpart change.
+    const auto condemned = [&] {
+        const tag_t f = XFORM_create_doubles(part, kOption, &o, &y, &x, 1.0);
+        RM_condemn_entity_quick(f);
+        return f;
+    };
+    const tag_t first = condemned(), second = condemned();
+    XFORM_offset_xform_set_definition(dumb, kOption, csys, first, false);
+    UPDATE_clear_log();
+    EXPECT_TRUE(RM_ask_condemned_state(first));
+    XFORM_offset_xform_set_definition(dumb, kOption, csys, second, false);
+    // Logged for deletion, it went with the update of the replaced definition.
+    EXPECT_FALSE(RM_is_object(first));
+    EXPECT_TRUE(RM_is_object(second));
+    EXPECT_TRUE(UPDATE_ask_entity_ptr_app_data(dumb, IP_definition_changed_reason()));
+    EXPECT_TRUE(UPDATE_ask_entity_ptr_app_data(dumb, IP_definition_set_reason()));
 
     const tag_t point = Point(7, 8, 9);
     const tag_t xform = Frame(0, 0, 0, NULL_TAG, point);

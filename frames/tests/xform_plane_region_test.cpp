@@ -6,6 +6,7 @@
 #include <cmath>
 #include <vector>
 
+#include "core/es_plane.h"
 #include "docu/docunav.h"
 #include "docu/docunav_folder.h"
 #include "docu/rm.h"
@@ -97,6 +98,21 @@ TEST_F(PlaneAndRegionFrames, PlaneXDirectionPointOnAFace) {
     EXPECT_NEAR(q.z, 10.0, 1e-9);
 }
 
+// A plain plane stands for its plane as a datum plane does; a side face of the
+// block gives its outward normal (1, 0, 0) as Z.
+TEST_F(PlaneAndRegionFrames, PlaneXDirectionPointOnAPlainPlaneAndASideFace) {
+    const double at[3] = {0, 0, 2}, rows[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    tag_t plain = NULL_TAG;
+    ES_create_plane(at, rows, &plain);
+    ExpectFrame(
+        XformPlaneXaxisPointParmsCreate(part, kOption, plain, Dir({1, 0, 1}), Point(3, 4, 9), NULL_TAG, false, false),
+        {3, 4, 2}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, 1.0);
+    const tag_t side = BlockFace(Block(), {1, 0, 0});
+    ExpectFrame(
+        XformPlaneXaxisPointParmsCreate(part, kOption, side, Dir({0, 1, 0}), Point(10, 2, 3), NULL_TAG, false, false),
+        {10, 2, 3}, {0, 1, 0}, {0, 0, 1}, {1, 0, 0}, 1.0);
+}
+
 // Refusals: an X along the normal raises 1520015; an X parent that is no
 // direction, or a missing plane, fails the update with the x left zero.
 TEST_F(PlaneAndRegionFrames, PlaneXDirectionPointRefusals) {
@@ -127,6 +143,12 @@ TEST_F(PlaneAndRegionFrames, PlaneXDirectionPointRefusals) {
                   XformPlaneXaxisPointParmsCreate(part, kOption, plane, notADirection, origin, NULL_TAG, false, false);
               }),
               XFORM_ERR_INVALID_PARENT);
+    // Nor is it a scale.
+    EXPECT_EQ(
+        CodeOf([&] {
+            XformPlaneXaxisPointParmsCreate(part, kOption, plane, Dir({1, 0, 0}), origin, notADirection, false, false);
+        }),
+        XFORM_ERR_INVALID_PARENT);
     EXPECT_EQ(Frames(), frames);
 }
 

@@ -136,6 +136,9 @@ TEST_F(FramesOnPlanesAndAxes, AxisAcrossAPlaneRefusals) {
             TextOf([&] { XFORM_create_axis_perp_plane(part, kOption, p, k.axial, k.planar, k.scale); }).find(k.text),
             std::string::npos);
     }
+    // An origin that is no point is a parent of the wrong kind.
+    EXPECT_EQ(CodeOf([&] { XFORM_create_axis_perp_plane(part, kOption, top, c.side, side, NULL_TAG); }),
+              XFORM_ERR_INVALID_PARENT);
     EXPECT_EQ(Frames(), before);
 }
 

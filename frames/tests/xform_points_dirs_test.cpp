@@ -116,6 +116,10 @@ TEST_F(FramesFromPointsAndDirections, PointAndTwoDirections) {
         const tag_t xform = c.create(part, kOption, Point(4, 5, 6), Dir(c.a), Dir(c.b), NULL_TAG);
         ExpectFrame(xform, {4, 5, 6}, c.x, c.y, c.z);
         EXPECT_DOUBLE_EQ(XFORM_ask_scale(xform), 1.0);
+        // A scale scalar scales the frame.
+        const tag_t scaled = c.create(part, kOption, Point(4, 5, 6), Dir(c.a), Dir(c.b),
+                                      SCALAR_create_double(part, kOption, 2.5, 0));
+        EXPECT_DOUBLE_EQ(XFORM_ask_scale(scaled), 2.5);
     }
     // The zy case again with its Z direction given as a line of length 2.
     const tag_t fromLine = XFORM_create_point_zy_dirs(part, kOption, Point(0, 0, 0), Line({3, 3, 3}, {3, 3, 5}),
@@ -167,6 +171,8 @@ TEST_F(FramesFromPointsAndDirections, RefusedCreatorsLeaveNothing) {
     const int frames = Frames();
     EXPECT_EQ(CodeOf([&] { XFORM_create_point_xy_dirs(part, kOption, p, x, notADirection, NULL_TAG); }),
               XFORM_ERR_INVALID_PARENT);
+    // Nor is it a scale.
+    EXPECT_EQ(CodeOf([&] { XFORM_create_point_x_dir(part, kOption, p, x, notADirection); }), XFORM_ERR_INVALID_PARENT);
     EXPECT_EQ(Frames(), frames);
 }
 
@@ -249,6 +255,13 @@ TEST_F(FramesFromPointsAndDirections, ZAxisAndXPoint) {
     ExpectFrame(xform, {1, 1, 1}, {0, 1, 0}, {-1, 0, 0}, {0, 0, 1});
     EXPECT_EQ(CodeOf([&] { XFORM_create_zaxis_xpoint(part, kOption, Point(1, 1, 7), axis); }),
               XFORM_ERR_ZERO_DIRECTION);
+    // An axis along Y: Z runs along it, X towards the point.
+    const tag_t alongY = AXIS_create_doubles(part, kOption, {1, 1, 1}, {0, 2, 0});
+    ExpectFrame(XFORM_create_zaxis_xpoint(part, kOption, Point(4, 7, 1), alongY), {1, 1, 1}, {1, 0, 0}, {0, 0, -1},
+                {0, 1, 0});
+    const tag_t alongX = AXIS_create_doubles(part, kOption, {1, 1, 1}, {2, 0, 0});
+    ExpectFrame(XFORM_create_zaxis_xpoint(part, kOption, Point(4, 5, 1), alongX), {1, 1, 1}, {0, 1, 0}, {0, 0, 1},
+                {1, 0, 0});
 }
 
 // The frames follow their parents: a moved point and a turned direction move the
@@ -307,6 +320,17 @@ TEST_F(FramesFromPointsAndDirections, PlaneAndAxisOnFaces) {
     ASSERT_NE(top, NULL_TAG);
     const tag_t xform = XFORM_create_plane_axis(part, kOption, top, Dir({0, 0, 1}, {1, 2, -4}), NULL_TAG);
     ExpectFrame(xform, {1, 2, topPoint[2]}, {0, 0, 1}, {0, 1, 0}, {-1, 0, 0});
+    // A side face: the axis along X meets it at x = 10.
+    tag_t side = NULL_TAG;
+    for (int kernelFace : testsupport::FacesOf(block)) {
+        int type = 0;
+        double point[3], normal[3];
+        if (CM_get_face_data(pxlook(kernelFace), &type, point, normal) == 0 && normal[0] > 0.5)
+            side = pxlook(kernelFace);
+    }
+    ASSERT_NE(side, NULL_TAG);
+    ExpectNear3(XFORM_ask_point(XFORM_create_plane_axis(part, kOption, side, Dir({1, 0, 0}, {-3, 2, 4}), NULL_TAG)), 10,
+                2, 4, 1e-9);
 
     const int sphere = testsupport::SolidSphereMm(5.0);
     PX_create_body_entities(part, sphere);

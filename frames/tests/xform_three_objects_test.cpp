@@ -152,6 +152,9 @@ TEST_F(ThreeObjectFrames, AnalysisApplicationInputsGoToItsCreators) {
     EXPECT_EQ((std::vector<tag_t>(g_hooked, g_hooked + 4)), (std::vector<tag_t>{point, point, own, scale}));
     EXPECT_EQ(XFORM_create_three_planes(part, kOption, own, plane, plane, scale), 5152u);
     EXPECT_EQ((std::vector<tag_t>(g_hooked, g_hooked + 4)), (std::vector<tag_t>{own, plane, plane, scale}));
+    // The last of the three is asked as well.
+    EXPECT_EQ(XFORM_create_three_planes(part, kOption, plane, plane, own, scale), 5152u);
+    EXPECT_EQ((std::vector<tag_t>(g_hooked, g_hooked + 4)), (std::vector<tag_t>{plane, plane, own, scale}));
     CAEGEOM_UTILITY_register_funcs(CAEGEOM_UTILITY_funcs_s{});
     EXPECT_EQ(Frames(), before);
 }

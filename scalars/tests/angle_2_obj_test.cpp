@@ -8,7 +8,10 @@
 #include <cmath>
 #include <functional>
 #include <map>
+#include <string>
+#include <utility>
 
+#include "bedrock/memory.h"
 #include "core/caegeom_utility.h"
 #include "core/es_angle_parents.h"
 #include "core/es_arc.h"
@@ -33,6 +36,7 @@
 #include "testsupport/curve_part.h"
 #include "testsupport/entities.h"
 #include "testsupport/errors.h"
+#include "testsupport/log.h"
 #include "testsupport/kernel.h"
 #include "testsupport/part.h"
 #include "timeline/cmcp.h"
@@ -168,6 +172,10 @@ TEST_F(TwoObjectAngles, LinesAreStoredAsDirectionsAndReportedAsChosen) {
     SCALAR_angle_ask_vectors(plain, v0, v1);
     EXPECT_EQ(chosen[0], NULL_TAG);
     EXPECT_EQ(v0[5], 0.0);
+    q[0] = q[1] = 7;
+    SCALAR_angle_ask_qualifiers(plain, &q[0], &q[1]);
+    EXPECT_EQ(q[0], 0);
+    EXPECT_EQ(q[1], 0);
 }
 
 TEST_F(TwoObjectAngles, RefusesWhatItCannotMeasure) {
@@ -279,6 +287,30 @@ TEST_F(TwoObjectAngles, FollowsItsObjectsAndGoesBackWithUndo) {
 
 // The angle lets go of a deleted transform of its own part, slot by slot; an
 // object of its own part is no transform and stays.
+// Checking builds stop the angle's queries given a null output.
+TEST_F(TwoObjectAngles, CheckingBuildsStopQueriesWithANullOutput) {
+    const tag_t scalar = Angle(PlaneFromZ(0), PlaneFromZ(30), 2);
+    testsupport::CheckingLevel checking(1);
+    tag_t t = NULL_TAG;
+    int q = 0;
+    const std::pair<const char*, std::function<void()>> calls[] = {
+        {"object0 != NULL && object1 != NULL", [&] { SCALAR_angle_ask_objects(scalar, nullptr, &t); }},
+        {"object0 != NULL && object1 != NULL", [&] { SCALAR_angle_ask_saved_objects(scalar, &t, nullptr); }},
+        {"qualifier0 != NULL && qualifier1 != NULL", [&] { SCALAR_angle_ask_qualifiers(scalar, &q, nullptr); }},
+        {"xform0 != NULL && xform1 != NULL", [&] { SCALAR_angle_ask_xforms(scalar, nullptr, &t); }},
+    };
+    for (const auto& [text, call] : calls)
+        EXPECT_NE(testsupport::RaisedText(Error::kAssertionFailedCode, call).find(text), std::string::npos) << text;
+    // Given both outputs they answer.
+    tag_t u = NULL_TAG;
+    int r = 0;
+    SCALAR_angle_ask_objects(scalar, &t, &u);
+    SCALAR_angle_ask_saved_objects(scalar, &t, &u);
+    SCALAR_angle_ask_qualifiers(scalar, &q, &r);
+    SCALAR_angle_ask_xforms(scalar, &t, &u);
+    EXPECT_EQ(u, NULL_TAG);
+}
+
 TEST_F(TwoObjectAngles, ADeletedTransformIsLetGo) {
     const tag_t a = DIRR_create_doubles(part, kOption, Math::Point3{0, 0, 0}, Math::Vector3{1, 0, 0});
     const tag_t b = DIRR_create_doubles(part, kOption, Math::Point3{0, 0, 0}, Math::Vector3{0, 1, 0});
@@ -287,6 +319,16 @@ TEST_F(TwoObjectAngles, ADeletedTransformIsLetGo) {
     const int qualifiers[2] = {kAtEnd, kAtEnd};
     const tag_t scalar = SCALAR_create_angle_2_objects_new(part, kOption, objects, qualifiers, frames, 0);
     auto* parms = static_cast<SCALAR_angle_2_obj_parms*>(SO_ask_parms(scalar));
+    // The defining data: each object with its own transform.
+    tag_t* parents = nullptr;
+    tag_t* xforms = nullptr;
+    ASSERT_EQ(parms->ask_extract_defining_data(&parents, &xforms), 2);
+    EXPECT_EQ(parents[0], a);
+    EXPECT_EQ(parents[1], b);
+    EXPECT_EQ(xforms[0], frames[0]);
+    EXPECT_EQ(xforms[1], frames[1]);
+    SM_free(parents);
+    SM_free(xforms);
     UPDATE_clear_log();
     EXPECT_FALSE(parms->delete_so_link(b));
     EXPECT_EQ(parms->GetObject1(), b);

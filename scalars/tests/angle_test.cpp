@@ -6,6 +6,7 @@
 
 #include <cmath>
 
+#include "bedrock/memory.h"
 #include "core/es_point.h"
 #include "core/interpart.h"
 #include "docu/rm.h"
@@ -20,6 +21,7 @@
 #include "testsupport/entities.h"
 #include "testsupport/errors.h"
 #include "testsupport/part.h"
+#include "timeline/cmcp.h"
 
 using namespace Orvo;
 
@@ -75,8 +77,12 @@ TEST_F(ThreePointAngles, ANewDefinitionLeavesAPointOthersRead) {
     const tag_t ends[2] = {shared, own};
     SCALAR_create_dist_2_points(part, kOption, ends);
     const tag_t replacement[3] = {vertex, Point(0, 0, 1), Point(0, 2, 0)};
+    UPDATE_clear_log();
     SCALAR_angle_3_pts_set_definition(angle, kOption, replacement, 0);
     EXPECT_NEAR(SCALAR_ask_double(angle), 90.0, 1e-12);
+    // Logged with both interpart reasons: its definition was set and changed.
+    EXPECT_TRUE(UPDATE_ask_entity_ptr_app_data(angle, IP_definition_set_reason()));
+    EXPECT_TRUE(UPDATE_ask_entity_ptr_app_data(angle, IP_definition_changed_reason()));
     // The shared point is read by the distance: it stays. The distance reads the
     // other replaced point as well, so it stays too.
     UPDATE_do_update();
@@ -95,7 +101,8 @@ TEST_F(ThreePointAngles, ANewDefinitionLeavesAPointOthersRead) {
 
 // A deleted point of a three-point angle is let go: cleared, logged for deletion
 // unless another measurement reads it, and the angle logged for an interpart
-// change. A tag the angle does not read is left to the host and changes nothing.
+// change, its tombstone-reference state cleared. A tag the angle does not read is
+// left to the host and changes nothing.
 TEST_F(ThreePointAngles, ADeletedPointIsLetGo) {
     const tag_t vertex = Point(0, 0, 0), shared = Point(1, 0, 0), own = Point(0, 1, 0);
     const tag_t points[3] = {vertex, shared, own};
@@ -104,16 +111,51 @@ TEST_F(ThreePointAngles, ADeletedPointIsLetGo) {
     SCALAR_create_dist_2_points(part, kOption, ends);
     UPDATE_clear_log();
     auto* parms = static_cast<SCALAR_angle_3_pts_parms*>(SO_ask_parms(angle));
+    // The angle held a tombstone reference until a point it reads is let go.
+    RM_set_tombstone_refs_state(angle, true);
     EXPECT_FALSE(parms->delete_so_link(Point(9, 9, 9)));
     EXPECT_FALSE(IP_logged_for_change(angle));
+    EXPECT_TRUE(RM_has_tombstone_refs(angle));
+    EXPECT_TRUE(parms->can_so_update(nullptr, nullptr));
     EXPECT_TRUE(parms->delete_so_link(shared));
     EXPECT_EQ(parms->GetPoint1(), NULL_TAG);
+    EXPECT_FALSE(RM_has_tombstone_refs(angle));
+    // Without all three points the angle may not update.
+    EXPECT_FALSE(parms->can_so_update(nullptr, nullptr));
     EXPECT_FALSE(UPDATE_is_entity_logged_to_delete(shared));
     EXPECT_TRUE(IP_logged_for_change(angle));
     EXPECT_TRUE(parms->delete_so_link(own));
     EXPECT_EQ(parms->GetPoint2(), NULL_TAG);
     EXPECT_TRUE(UPDATE_is_entity_logged_to_delete(own));
     EXPECT_EQ(parms->GetPoint0(), vertex);
+}
+
+// The defining data are the three points, none with a transform; a paste takes
+// each plain point's copy from the copy set.
+TEST_F(ThreePointAngles, DefiningDataAndAPasteOfPlainPoints) {
+    const tag_t points[3] = {Point(0, 0, 0), Point(1, 0, 0), Point(0, 1, 0)};
+    const tag_t angle = SCALAR_create_angle_3_pts(part, kOption, points, 0);
+    auto* parms = static_cast<SCALAR_angle_3_pts_parms*>(SO_ask_parms(angle));
+    tag_t* parents = nullptr;
+    tag_t* xforms = nullptr;
+    ASSERT_EQ(parms->ask_extract_defining_data(&parents, &xforms), 3);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(parents[i], points[i]) << i;
+        EXPECT_EQ(xforms[i], NULL_TAG) << i;
+    }
+    SM_free(parents);
+    SM_free(xforms);
+
+    const tag_t copies[3] = {Point(0, 0, 5), Point(2, 0, 5), Point(0, 3, 5)};
+    CMCP_closure* closure = CMCP_create_closure(true);
+    for (int i = 0; i < 3; ++i) OM_insert_into_tag_map(CMCP_ask_copy_map(closure), points[i], copies[i]);
+    tag_t copy = NULL_TAG;
+    ASSERT_EQ(CMCP_copy_object(closure, angle, &copy), 0);
+    tag_t pasted[3];
+    int option = -1;
+    SCALAR_angle_3_pts_ask_objects(copy, pasted, &option);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(pasted[i], copies[i]) << i;
+    CMCP_delete_closure(closure);
 }
 
 TEST_F(ThreePointAngles, SurvivesSaveAndReopenAndStillFollowsItsPoints) {

@@ -122,6 +122,13 @@ TEST_F(AssemblyDistances, MeasuredThroughOccurrencesAndFollowAMovedComponent) {
     const tag_t local = SCALAR_create_local_dist(a, kOption, objects, transforms, points);
     const tag_t projected = SCALAR_create_projected_dist(a, kOption, objects, transforms, alongY, 0);
     ASSERT_NE(minimum, NULL_TAG);
+    tag_t asked[3][2];
+    EXPECT_EQ(SCALAR_ask_local_dist(local, asked[0], asked[1], asked[2]), 0);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(asked[0][i], objects[i]) << i;
+        EXPECT_EQ(asked[1][i], transforms[i]) << i;
+        EXPECT_EQ(asked[2][i], points[i]) << i;
+    }
 
     const auto expectAll = [&](double s2Y) {
         SCOPED_TRACE(s2Y);

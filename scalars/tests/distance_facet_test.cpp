@@ -24,7 +24,7 @@ namespace {
 using FacetBody = testsupport::TypedEntity<ES_FACET_BODY_TYPE>;
 
 // The facet service of the test: the faceted object stands for the point F; the
-// other object must be a line, whose ends it records, and the distance is that
+// other object must be a line (one of each, or the service fails), whose ends it records, and the distance is that
 // of F from the line's carrier.
 constexpr double kF[3] = {0, 50, 7};
 struct Seen {
@@ -35,6 +35,8 @@ struct Seen {
 int MeasureFacet(tag_t first, tag_t second, double points[6], double* distance) {
     const tag_t line = RM_ask_entity_type(first) == ES_LINE_TYPE ? first : second;
     if (RM_ask_entity_type(line) != ES_LINE_TYPE) return 1;
+    // The faceted object is passed as it is, beside the line.
+    if (RM_ask_entity_type(line == first ? second : first) != ES_FACET_BODY_TYPE) return 1;
     g_seen.line = line;
     ES_ask_coordinates_of_line(line, g_seen.ends);
     const double* a = g_seen.ends;

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -17,6 +19,7 @@
 #include "docu/update.h"
 #include "docutools/docutools.h"
 #include "docutools/solid.h"
+#include "frames/daxis.h"
 #include "frames/dirr.h"
 #include "scalars/SCALAR.h"
 #include "scalars/distance.h"
@@ -25,7 +28,9 @@
 #include "testsupport/curve_part.h"
 #include "testsupport/entities.h"
 #include "testsupport/errors.h"
+#include "testsupport/expect.h"
 #include "testsupport/kernel.h"
+#include "testsupport/log.h"
 #include "testsupport/occurrences.h"
 #include "timeline/cmcp.h"
 #include "xforms/assy_context_xform.h"
@@ -301,7 +306,31 @@ TEST_F(DistanceScalars, ACopyKeepsTheSourcesTransformsOnEveryWayOut) {
     SCALAR_distance_ask_objects(copy, &c0, &c1);
     EXPECT_EQ(c0, objects[0]);
     EXPECT_EQ(c1, objects[1]);
+    // A projected distance takes its direction along: a plain one stays itself.
+    const tag_t along = DIRR_create_doubles(part, kOption, Point3{0, 0, 0}, Vector3{1, 0, 0});
+    const tag_t projected = SCALAR_create_projected_dist(part, kOption, objects, transforms, along, 0);
+    tag_t projectedCopy = NULL_TAG;
+    ASSERT_EQ(CMCP_copy_object(closure, projected, &projectedCopy), 0);
+    EXPECT_EQ(static_cast<SCALAR_projected_dist_parms*>(SO_ask_parms(projectedCopy))->GetDir(), along);
     CMCP_delete_closure(closure);
+}
+
+// Checking builds stop the queries of a distance given a null output.
+TEST_F(DistanceScalars, CheckingBuildsStopQueriesWithANullOutput) {
+    const tag_t objects[2] = {Body(part, SphereAt(0, 0, 0, 10)), Body(part, SphereAt(50, 0, 0, 5))};
+    const tag_t none[2] = {NULL_TAG, NULL_TAG};
+    const tag_t scalar = SCALAR_create_minimum_distance(part, kOption, objects, none);
+    testsupport::CheckingLevel checking(1);
+    tag_t t = NULL_TAG;
+    const std::pair<const char*, std::function<void()>> calls[] = {
+        {"object0 != NULL && object1 != NULL", [&] { SCALAR_distance_ask_objects(scalar, nullptr, &t); }},
+        {"object0 != NULL && object1 != NULL", [&] { SCALAR_max_dist_ask_objects(scalar, &t, nullptr); }},
+        {"xform0 != NULL && xform1 != NULL", [&] { SCALAR_distance_ask_xforms(scalar, &t, nullptr); }},
+        {"xform0 != NULL && xform1 != NULL", [&] { SCALAR_max_dist_ask_xforms(scalar, nullptr, &t); }},
+    };
+    for (const auto& [text, call] : calls)
+        EXPECT_NE(testsupport::RaisedText(Orvo::Error::kAssertionFailedCode, call).find(text), std::string::npos)
+            << text;
 }
 
 namespace {
@@ -351,6 +380,43 @@ TEST(MeasureServices, ApplicationTransformsOfPointsAndVectors) {
         EXPECT_DOUBLE_EQ(r.x, 1.0 / c.divisor) << c.w;
     }
     MEASURE_register_asmo_transform_cb(nullptr);
+}
+
+// Under the application's transform an axis line and a datum axis become long
+// lines along their moved axes. The transform shears Z onto (1, 1, 1) and lifts
+// by 5 in Z: (x, y, z) goes to (x + z, y + z, z + 5).
+TEST_F(DistanceScalars, AxesMovedByTheApplicationBecomeLinesAlongTheirMovedAxes) {
+    const tag_t axis = AxisLineAt(0, 0, 0);
+    double ends[6];
+    ES_ask_coordinates_of_line(axis, ends);
+    const tag_t datum = DAXIS_create_doubles(part, kOption, {10, 0, 0}, {10, 0, 20});
+    MEASURE_register_asmo_transform_cb(ApplicationTransform);
+    g_applicationTransform = MTX4_s{{1, 0, 1, 0, 0, 1, 1, 0, 0, 0, 1, 5, 0, 0, 0, 1}};
+    struct Case {
+        const char* what;
+        tag_t made;
+        Point3 centre;
+        double along;  // +1 when the axis ran along +Z, so that its line runs along (1, 1, 1)
+    };
+    const Case cases[] = {
+        {"axis line",
+         MEASURE_check_centerline(axis, NULL_TAG),
+         {ends[0] + ends[2], ends[1] + ends[2], ends[2] + 5},
+         ends[5] > ends[2] ? 1.0 : -1.0},
+        {"datum axis", MEASURE__datum_axis_line(datum), {10, 0, 5}, 1.0},
+    };
+    MEASURE_register_asmo_transform_cb(nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(RM_ask_condemned_state(c.made));
+        double e[6];
+        ES_ask_coordinates_of_line(c.made, e);
+        const double h = 1000 * c.along / std::sqrt(3.0);
+        testsupport::ExpectNear3(e, c.centre.x - h, c.centre.y - h, c.centre.z - h, 1e-9);
+        testsupport::ExpectNear3(e + 3, c.centre.x + h, c.centre.y + h, c.centre.z + h, 1e-9);
+        UPDATE_log_entity_to_delete(c.made);
+    }
+    UPDATE_do_update();
 }
 
 namespace {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "bedrock/memory.h"
@@ -30,6 +31,7 @@
 #include "testsupport/curve_part.h"
 #include "testsupport/entities.h"
 #include "testsupport/errors.h"
+#include "testsupport/log.h"
 #include "timeline/cmcp.h"
 #include "xforms/xform.h"
 
@@ -155,6 +157,14 @@ TEST_F(LengthScalars, ADeletedCurveOrTransformIsLetGo) {
     EXPECT_FALSE(parms->delete_so_link(line));
     EXPECT_EQ(parms->GetCurve(), line);
     EXPECT_FALSE(IP_logged_for_change(scalar));
+    // The defining data: the curve with its transform.
+    tag_t* parents = nullptr;
+    tag_t* xforms = nullptr;
+    ASSERT_EQ(parms->ask_extract_defining_data(&parents, &xforms), 1);
+    EXPECT_EQ(parents[0], line);
+    EXPECT_EQ(xforms[0], frame);
+    SM_free(parents);
+    SM_free(xforms);
     EXPECT_TRUE(parms->delete_so_link(frame));
     EXPECT_EQ(parms->GetXform(), NULL_TAG);
     EXPECT_EQ(parms->GetCurve(), line);
@@ -170,6 +180,27 @@ TEST_F(LengthScalars, ADeletedCurveOrTransformIsLetGo) {
     EXPECT_EQ(acrossParms->GetXform(), NULL_TAG);
     EXPECT_TRUE(UPDATE_is_entity_logged_to_delete(placement));
     EXPECT_TRUE(IP_logged_for_change(across));
+    // With its curve gone no reference of the length may be reassociated.
+    EXPECT_FALSE(acrossParms->can_reference_be_reassociated(nullptr, 0, false, NULL_TAG));
+}
+
+// Checking builds stop the curve queries given a null output, and only then.
+TEST_F(LengthScalars, CheckingBuildsStopQueriesWithANullOutput) {
+    const tag_t scalar = SCALAR_create_length_curve(part, kOption, Line(part, 6.0), NULL_TAG);
+    testsupport::CheckingLevel checking(1);
+    tag_t curve = NULL_TAG, xform = 5;
+    SCALAR_length_ask_object(scalar, &curve);
+    SCALAR_length_ask_xform(scalar, &xform);
+    EXPECT_NE(curve, NULL_TAG);
+    EXPECT_EQ(xform, NULL_TAG);
+    EXPECT_NE(
+        testsupport::RaisedText(Orvo::Error::kAssertionFailedCode, [&] { SCALAR_length_ask_object(scalar, nullptr); })
+            .find("object != NULL"),
+        std::string::npos);
+    EXPECT_NE(
+        testsupport::RaisedText(Orvo::Error::kAssertionFailedCode, [&] { SCALAR_length_ask_xform(scalar, nullptr); })
+            .find("xform != NULL"),
+        std::string::npos);
 }
 
 // New inputs for a length (changed in place), a radius and a total length (new
@@ -179,7 +210,10 @@ TEST_F(LengthScalars, ADeletedCurveOrTransformIsLetGo) {
 TEST_F(LengthScalars, NewDefinitionsFollowTheirNewCurves) {
     const tag_t dropped = scalars_test::CondemnedFrame(part), kept = scalars_test::CondemnedFrame(part);
     const tag_t length = SCALAR_create_length_curve(part, kOption, Line(part, 6.0), dropped);
+    UPDATE_clear_log();
     SCALAR_length_set_definition(length, kOption, Line(part, 8.0), NULL_TAG);
+    EXPECT_TRUE(UPDATE_ask_entity_ptr_app_data(length, IP_definition_changed_reason()));
+    EXPECT_TRUE(UPDATE_ask_entity_ptr_app_data(length, IP_definition_set_reason()));
     const tag_t radius = SCALAR_create_arc_radius(part, kOption, Arc(part, 0, 1, 4), kept, true);
     SCALAR_arc_radius_set_definition(radius, kOption, Arc(part, 0, 1, 7), kept);
     const tag_t goes = scalars_test::CondemnedFrame(part), stays = scalars_test::CondemnedFrame(part);
@@ -237,6 +271,9 @@ TEST_F(LengthScalars, TotalLengthsAddTheCurvesThatAreAwake) {
     SM_free(transforms);
     EXPECT_EQ(testsupport::CodeOf([&] { SCALAR_create_length(part, kOption, -1, curves, nullptr); }),
               SCALAR_ERR_INVALID_INPUT);
+    // No curves at all: a total length of nothing.
+    const tag_t empty = SCALAR_create_length(part, kOption, 0, nullptr, nullptr);
+    EXPECT_EQ(SCALAR_ask_double(empty), 0.0);
 }
 
 namespace {

@@ -59,6 +59,9 @@ TEST_F(MeasureNames, PlainScalarsAreOfTheKindTheFirstKeywordOfTheirNameSays) {
     }
     EXPECT_FALSE(SCALAR_is_angle_2_obj_so(Named("angle_3_points5")));
     EXPECT_FALSE(SCALAR__is_measure_so(Named("plain")));
+    // A name with no keyword names no class.
+    EXPECT_EQ(SCALAR__ask_measure_class_of_name(Named("plain")), 0);
+    EXPECT_EQ(SCALAR__ask_measure_class_of_name(Named("max_dist7")), SCALAR_max_dist_parmsClassId);
     EXPECT_FALSE(SCALAR_is_distance_so(part.Tag()));
     // A smart scalar is of its definition's exact class, whatever its name.
     const tag_t smart = SCALAR__create(part.Tag(), SCALAR_max_dist_parmsClassId);

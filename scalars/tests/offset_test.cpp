@@ -129,15 +129,33 @@ TEST_F(Offsets, PlainOffsetsAndTheirClassTests) {
     // and the edit included.
     const tag_t scalar = Value(1.0);
     double values[3] = {1, 2, 3};
+    const Point3 at{0, 0, 1};
     MTX4_s m{};
     const std::string text = RaisedText(OFFSET_ERR_WRONG_CLASS, [&] { OFFSET_ask_offset(scalar); });
     EXPECT_NE(text.find("is not of class OFFSET_c"), std::string::npos) << text;
+    const Vector3 notFinite{std::nan(""), 0, 0};
     for (auto call : std::initializer_list<std::function<void()>>{
              [&] { OFFSET_set_offset(scalar, &v); }, [&] { OFFSET__set_offset(scalar, &v); },
+             [&] { OFFSET_set_offset(scalar, &notFinite); }, [&] { OFFSET__set_point(scalar, &at); },
+             [&] {
+                 // A smart object of another class (so that checking builds do not stop first).
+                 const tag_t smartScalar = SCALAR_create_extract(part.Tag(), SO_update_within_modeling, scalar,
+                                                                 NULL_TAG, 0);
+                 OFFSET_is_of_subclass(smartScalar, OFFSET_rm_parmsClassId);
+             },
              [&] { OFFSET__ask_point(scalar); }, [&] { OFFSET_transform(scalar, &m); },
              [&] { OFFSET_flip_direction(scalar); }, [&] { OFFSET_edit_offset(scalar, values); }})
         EXPECT_EQ(CodeOf(call), OFFSET_ERR_WRONG_CLASS);
     EXPECT_EQ(SCALAR_ask_double(scalar), 1.0);
+
+    // The raw writers mark the offset modified before they write.
+    for (const auto& write : std::initializer_list<std::function<void()>>{[&] { OFFSET__set_point(o, &at); },
+                                                                          [&] { OFFSET__set_offset(o, &v); }}) {
+        OM_set_short(object, RM_entity::statusAttId, static_cast<short>(object->AskStatus() & ~RM_STATUS_MODIFIED));
+        ASSERT_FALSE(RM_ask_modified_state(o));
+        write();
+        EXPECT_TRUE(RM_ask_modified_state(o));
+    }
 
     // Plain writes of smart offsets are assertions when checks are on.
     const tag_t smart = Defined(OFFSET_dir_dist_parmsClassId);
@@ -179,6 +197,16 @@ TEST_F(Offsets, UpdateComparesThePointAtTheLengthToleranceAndTheVectorAt1eMinus1
         EXPECT_EQ(parms->update_so(SO_update_mode_normal), c.expected) << c.vector.x;
         EXPECT_EQ(OFFSET_ask_offset(o).x, c.expected == SO_update_changed ? c.vector.x : 0.0);
     }
+    // The vector's change is compared component by component: an equal slanted
+    // vector is unchanged.
+    const Vector3 slanted{3, -2, 1};
+    const Point3 unmoved{1, 1, 1};
+    OFFSET__set_point(o, &unmoved);
+    OFFSET__set_offset(o, &slanted);
+    GivenOffsetParms::point = {1, 1, 1};
+    GivenOffsetParms::vector = slanted;
+    EXPECT_EQ(parms->update_so(SO_update_mode_normal), SO_update_unchanged);
+
     // The first evaluation writes even an equal value.
     GivenOffsetParms::point = {1, 1, 1};
     GivenOffsetParms::vector = {0, 0, 1};

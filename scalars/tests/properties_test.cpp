@@ -303,6 +303,13 @@ TEST_F(AreaScalars, MassPropertiesGivenAtCreationServeTheCreationOnly) {
     double value = 0;
     ASSERT_EQ(parms->EvalParmsOnly(&value), SO_evaluate_ok);
     EXPECT_NEAR(value, 4.0 / 3.0 * M_PI * 1000.0, 1e-6);
+    // The evaluation keeps the results it computed as the scalar's cached ones.
+    double cached[MEASURE_MASS_RESULTS] = {};
+    parms->GetResultsCache(cached);
+    EXPECT_NEAR(cached[1], 4.0 / 3.0 * M_PI * 1000.0, 1e-6);
+    // The analysis type is stored as given.
+    const tag_t typed = SCALAR_create_mass_property(part, kOption, 1, &sphere, nullptr, 1, 1, 0, kAccuracies);
+    EXPECT_EQ(static_cast<SCALAR_mass_property_parms*>(SO_ask_parms(typed))->GetAnalysisType(), 1);
 
     const double nanAccuracies[MEASURE_MASS_ACCURACIES] = {NAN};
     const auto count = [&] { return std::vector<double>{double(testsupport::CountOfType(part, SCALAR_ENTITY_TYPE))}; };

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <limits>
+#include <string>
 
 #include "bedrock/debug.h"
 #include "bedrock/error.h"
@@ -169,7 +171,40 @@ TEST_F(Scalars, EvaluationsWithoutAFiniteValueFailAndKeepTheValue) {
     }
 }
 
+namespace {
+// A definition whose evaluation answers a status that is neither success nor failure.
+int OddStatusParmsClassId = 0;
+class OddStatusParms : public SCALAR_parms {
+public:
+    static int& ThisClassId;
+    static OM::Object* Create(void* m, int c, void* d) { return m ? new (m) OddStatusParms(c, d) : nullptr; }
+    static std::size_t Size(void*) { return sizeof(OddStatusParms); }
+    SO_evaluate_status_t evaluate_scalar_parms(SO_update_mode_t, double, double* value) override {
+        *value = 5.0;
+        return static_cast<SO_evaluate_status_t>(3);
+    }
+
+protected:
+    OddStatusParms(int c, void* d) : SCALAR_parms(c, d) {}
+};
+int& OddStatusParms::ThisClassId = OddStatusParmsClassId;
+OM::ClassRegistrant g_oddStatusParms("Test::ScalarOddStatusParms", 0, nullptr, &OddStatusParmsClassId, 100,
+                                     OM::kClassSubObject, 0, nullptr, "Orvo::SCALAR_parms", "Test::SCALAR_TEST", 0,
+                                     nullptr, 1, OddStatusParms::Create, OddStatusParms::Size, nullptr, nullptr);
+}  // namespace
+
 TEST_F(Scalars, AbstractEvaluationAndUnexpectedStatusesAreRefused) {
+    // A status other than success or failure is an internal error naming it and
+    // the scalar; the value is not written.
+    const tag_t odd = SCALAR__create(part.Tag(), OddStatusParmsClassId);
+    auto* oddParms = static_cast<SCALAR_parms*>(SO_ask_parms(odd));
+    char want[96];
+    std::snprintf(want, sizeof want, "Unexpected evaluate status 3 encountered for scalar %u", odd);
+    EXPECT_NE(
+        RaisedText(Orvo::Error::kInternalErrorCode, [&] { oddParms->update_so(SO_update_mode_normal); }).find(want),
+        std::string::npos);
+    EXPECT_NE(SCALAR_ask_double(odd), 5.0);
+
     // The base's abstract body raises and names the definition's class.
     const tag_t s = SCALAR__create(part.Tag(), SCALAR_angle_2_obj_parmsClassId);
     auto* parms = static_cast<SCALAR_parms*>(SO_ask_parms(s));

@@ -136,6 +136,22 @@ TEST_F(AssyContexts, OnlyADownPathAndOneEntryEachSide) {
     EXPECT_EQ(pair->GetLowestCommonAncestor(), s1InA);
     EXPECT_EQ(pair->GetSourceInstance(), s2InA);
     EXPECT_FALSE(pair->IsLinkBroken());
+    // An override of a down entry is read and written at its index after the up
+    // path's entries; a down path of one entry with its override answers it.
+    pair->SetNthOverrideInstanceInPath(1, l2InS2);
+    EXPECT_EQ(pair->GetNthOverrideInstanceInPath(1), l2InS2);
+    EXPECT_EQ(pair->GetNthOverrideInstanceInPath(0), NULL_TAG);
+    pair->SetNthOverrideInstanceInPath(1, NULL_TAG);
+    // Index 0 is the up path's first entry; beyond the path is an internal error.
+    pair->SetNthOverrideInstanceInPath(0, s2InA);
+    EXPECT_EQ(pair->GetNthOverrideInstanceInPath(0), s2InA);
+    pair->SetNthOverrideInstanceInPath(0, NULL_TAG);
+    for (int index : {-1, 2})
+        EXPECT_NE(testsupport::RaisedText(Orvo::Error::kInternalErrorCode,
+                                          [&] { pair->SetNthOverrideInstanceInPath(index, s2InA); })
+                      .find("Attempt to write instance beyond end of path"),
+                  std::string::npos)
+            << index;
     EXPECT_TRUE(Context({}, {})->IsLinkBroken());
 }
 
@@ -564,6 +580,29 @@ TEST_F(AssyContexts, OutOfSynchPathsAreLogged) {
     std::snprintf(note, sizeof note, "xform %u : the number %d of down_path is not equal to the number %d of down_version",
                   context->ask_tag(), 2, 1);
     EXPECT_NE(log.Text().find(note), std::string::npos) << log.Text();
+}
+
+// A deleted first entry of a path becomes 0 and the context is logged for an
+// interpart change; an object that is no entry of the path is no reference the
+// context handles.
+TEST_F(AssyContexts, ADeletedFirstEntryBecomesNull) {
+    XFORM_assy_context* context = Context({l1InS1, s1InA}, {l2InS2, s2InA});
+    OM_deleted_ref_action_t action = OM_deleted_ref_keep;
+    UPDATE_clear_log();
+    context->on_reference_deleted(context, XFORM_assy_context::down_pathAttId,
+                                  static_cast<OM::MethodicObject*>(TAG_ask_pointer_of_tag(l2InS2)), &action);
+    EXPECT_EQ(action, OM_deleted_ref_handled);
+    EXPECT_EQ(context->GetNthDownPathInstance(0), NULL_TAG);
+    EXPECT_EQ(context->GetNthDownPathInstance(1), s2InA);
+    EXPECT_TRUE(UPDATE_ask_entity_ptr_app_data(context->ask_tag(), IP_definition_changed_reason()));
+    action = OM_deleted_ref_keep;
+    EXPECT_EQ(testsupport::CodeOf([&] {
+                  context->on_reference_deleted(context, XFORM_assy_context::up_pathAttId,
+                                                static_cast<OM::MethodicObject*>(TAG_ask_pointer_of_tag(s2InA)),
+                                                &action);
+              }),
+              Orvo::Error::kInternalErrorCode);
+    EXPECT_EQ(context->GetNthInstanceInPath(0), l1InS1);
 }
 
 // A deleted object the context refers to through an attribute it keeps no

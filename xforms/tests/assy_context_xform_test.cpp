@@ -30,6 +30,7 @@
 #include "rulelink/klink.h"
 #include "testsupport/assembly.h"
 #include "testsupport/errors.h"
+#include "testsupport/log.h"
 #include "testsupport/expect.h"
 #include "timeline/assembly_cuts.h"
 #include "timeline/cmcp.h"
@@ -270,9 +271,38 @@ TEST_F(AssyContextFrames, RequestedPathsAreChecked) {
             << c.what;
         EXPECT_EQ(OM_ask_object_count(), objects) << c.what;
     }
+    // Checking builds stop at a loaded entry that is no instance, at the top of
+    // the down path and further down it.
+    {
+        testsupport::CheckingLevel checking(1);
+        const std::pair<Path, Path> notInstances[] = {{{l1InS1, s1InA}, {s2}}, {{}, {l1InS1, s2}}};
+        for (const auto& [upEntries, downEntries] : notInstances) {
+            OCC_instance_path_ptr up(upEntries.empty() ? nullptr : new OCC_instance_path{upEntries});
+            OCC_instance_path_ptr down(new OCC_instance_path{downEntries});
+            const std::string text = testsupport::TextOf(
+                [&] { InterPartLinkContextFactory::ValidateContextPaths(up.get(), down.get()); });
+            EXPECT_NE(text.find("OCC_instance"), std::string::npos) << text;
+        }
+    }
     // The link usage type is set on the context established.
     OCC_instance_path_ptr down(OCC_build_ipath_of_instances(1, &s2InA));
     EXPECT_EQ(InterPartLinkContextFactory::Establish(a, nullptr, down.get(), NULL_TAG, 3)->GetLinkUsageType(), 3);
+}
+
+// Without a first occurrence only an occurrence can be placed: anything else
+// makes no frame, and checking builds stop at it.
+TEST_F(AssyContextFrames, WithoutAFirstOccurrenceOnlyAnOccurrenceIsPlaced) {
+    const tag_t plain = DumbFrame(a);
+    {
+        testsupport::CheckingLevel unchecked(0);
+        EXPECT_EQ(XFORM_assy_context_parms_create(NULL_TAG, plain, SO_update_within_modeling), NULL_TAG);
+    }
+    testsupport::CheckingLevel checking(1);
+    EXPECT_NE(
+        testsupport::RaisedText(Orvo::Error::kAssertionFailedCode,
+                                [&] { XFORM_assy_context_parms_create(NULL_TAG, plain, SO_update_within_modeling); })
+            .find("OCC_is_occurrence(referenced_object)"),
+        std::string::npos);
 }
 
 // A frame whose path holds a suppressed component is inactive (flag value 4);

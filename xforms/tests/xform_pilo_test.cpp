@@ -109,6 +109,9 @@ TEST_F(PerPartAndShadowFrames, OneIdentityFramePerPart) {
     LINKED_FEATURE_set_state(feature, 0);
     EXPECT_FALSE(XFORM_is_source_of_pilo(pilo, feature));
     EXPECT_FALSE(XFORM_is_source_of_pilo(pilo, NULL_TAG));
+    // An object that is neither a linked feature nor a smart object takes nothing through it.
+    const tag_t dumb = XFORM_create_doubles(a, SO_update_within_modeling, &origin, &x, &y, 1.0);
+    EXPECT_FALSE(XFORM_is_source_of_pilo(pilo, dumb));
 }
 
 // A moved frame is new at every call and starts at the identity whatever frame
@@ -123,6 +126,12 @@ TEST_F(PerPartAndShadowFrames, MovedFrameAccumulatesMoves) {
     EXPECT_TRUE(XFORM_has_update_delta(moved));
     ExpectNear3(XFORM_ask_point(moved), 0, 0, 0, 0.0);
     EXPECT_EQ(XFORM_ask_scale(moved), 1.0);
+
+    // Its transforms start as the identity.
+    auto* start = static_cast<XFORM_moved_pilo_parms*>(SO_ask_parms(moved));
+    double first[16];
+    start->GetOldTransform(first);
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(first[i], i % 5 == 0 ? 1.0 : 0.0) << i;
 
     MTX4_s m1, m2;
     testsupport::TurnZ(10, 0, 0, m1.m);

@@ -6,10 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <string>
+#include <utility>
 
 #include "bedrock/debug.h"
+#include "bedrock/error.h"
 #include "bedrock/memory.h"
 #include "bedrock/om_undo.h"
 #include "docu/part.h"
@@ -23,6 +26,7 @@
 #include "scalars/scalar.h"
 #include "testsupport/errors.h"
 #include "testsupport/expect.h"
+#include "testsupport/log.h"
 #include "testsupport/part.h"
 #include "testsupport/paths.h"
 #include "timeline/cmcp.h"
@@ -178,11 +182,118 @@ TEST_F(Xforms, EffectiveFrameAndMatrix) {
     EXPECT_EQ(CodeOf([&] { XFORM_set_scale(scalar, 2); }), XFORM_ERR_NOT_A_XFORM);
 }
 
+// The family's codes decode to their texts once the module is started; a code of
+// its range that names nothing decodes to nothing.
+TEST_F(Xforms, TheFamilysCodesDecodeToTheirTexts) {
+    const std::pair<int, const char*> texts[] = {
+        {3885001,
+         "An unloaded object was encountered unexpectedly when establishing an assembly interpart relationship"},
+        {3885002, "Invalid input received when computing xform assy context"},
+        {3885003, "Failed to find a common parent for part occurrences"},
+        {3885004, "Attempting to create context out of assembly"},
+    };
+    for (const auto& [code, text] : texts) {
+        const char* decoded = ERROR_ask_code_text(code);
+        ASSERT_NE(decoded, nullptr) << code;
+        EXPECT_STREQ(decoded, text);
+    }
+    EXPECT_EQ(ERROR_ask_code_text(3885005), nullptr);
+}
+
+// A frame is made condemned, with the definition of the class asked for or none;
+// its raw writers mark it modified before they write.
+TEST_F(Xforms, NewFramesAreCondemnedAndTheRawWritersMarkThemModified) {
+    const tag_t dumb = XFORM__create(part.Tag(), -1);
+    EXPECT_TRUE(RM_ask_condemned_state(dumb));
+    EXPECT_EQ(OM::TagToPointer<XFORM>(dumb)->GetParms(), nullptr);
+    const tag_t smart = XFORM__create(part.Tag(), TestParmsClassId);
+    EXPECT_TRUE(RM_ask_condemned_state(smart));
+    ASSERT_NE(OM::TagToPointer<XFORM>(smart)->GetParms(), nullptr);
+    EXPECT_EQ(OM::TagToPointer<XFORM>(smart)->GetParms()->GetClassId(), TestParmsClassId);
+
+    const tag_t xform = Dumb();
+    const Point3 o{4, 5, 6};
+    const Vector3 v{0, 0, 1};
+    struct Case {
+        const char* name;
+        std::function<void()> write;
+    };
+    const Case cases[] = {
+        {"point", [&] { XFORM__set_point(xform, &o); }},
+        {"x direction", [&] { XFORM__set_x_direction(xform, &v); }},
+        {"y direction", [&] { XFORM__set_y_direction(xform, &v); }},
+        {"scale", [&] { XFORM__set_scale(xform, 2.0); }},
+    };
+    XFORM* object = OM::TagToPointer<XFORM>(xform);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OM_set_short(object, RM_entity::statusAttId, static_cast<short>(object->AskStatus() & ~RM_STATUS_MODIFIED));
+        ASSERT_FALSE(RM_ask_modified_state(xform));
+        c.write();
+        EXPECT_TRUE(RM_ask_modified_state(xform));
+    }
+}
+
+// Every query and setter that verifies its frame refuses an object of another class.
+TEST_F(Xforms, ClassVerifyingCallsRefuseAnotherClass) {
+    const tag_t scalar = SCALAR_create_double(part.Tag(), SO_update_within_modeling, 1.0, 0);
+    const Point3 o{1, 1, 1};
+    const Vector3 x{1, 0, 0}, y{0, 1, 0};
+    MTX4_s m;
+    MTX4_identity(&m);
+    const std::pair<const char*, std::function<void()>> calls[] = {
+        {"point", [&] { XFORM_ask_point(scalar); }},
+        {"x", [&] { XFORM_ask_x_direction(scalar); }},
+        {"y", [&] { XFORM_ask_y_direction(scalar); }},
+        {"z", [&] { XFORM_ask_z_direction(scalar); }},
+        {"scale", [&] { XFORM_ask_scale(scalar); }},
+        {"matrix", [&] { XFORM_ask_xform(scalar); }},
+        {"set point", [&] { XFORM_set_point(scalar, &o); }},
+        {"set directions", [&] { XFORM_set_xy_directions(scalar, &x, &y); }},
+        {"set scale", [&] { XFORM_set_scale(scalar, 2); }},
+        {"transform", [&] { XFORM_transform(scalar, &m); }},
+    };
+    for (const auto& [name, call] : calls) EXPECT_EQ(CodeOf(call), XFORM_ERR_NOT_A_XFORM) << name;
+    EXPECT_FALSE(XFORM_is_xform(scalar));
+    EXPECT_FALSE(XFORM_is_xform(NULL_TAG));
+    EXPECT_TRUE(XFORM_is_xform(Dumb()));
+}
+
+// Checking builds stop a setter given a smart frame, and a rule-text request
+// that asks for no text at all.
+TEST_F(Xforms, CheckingBuildsStopSettersOfSmartFramesAndEmptyRuleTextRequests) {
+    testsupport::CheckingLevel checking(1);
+    const tag_t smart = Smart();
+    const Point3 o{1, 1, 1};
+    const Vector3 x{1, 0, 0}, y{0, 1, 0};
+    const std::pair<const char*, std::function<void()>> calls[] = {
+        {"set point", [&] { XFORM_set_point(smart, &o); }},
+        {"set directions", [&] { XFORM_set_xy_directions(smart, &x, &y); }},
+        {"set scale", [&] { XFORM_set_scale(smart, 2); }},
+        {"no rule text",
+         [&] { OM::TagToPointer<XFORM>(smart)->ask_rule_text(nullptr, nullptr, nullptr, nullptr, nullptr); }},
+    };
+    for (const auto& [name, call] : calls) {
+        const std::string text = RaisedText(Orvo::Error::kAssertionFailedCode, call);
+        EXPECT_FALSE(text.empty()) << name;
+    }
+    EXPECT_NE(RaisedText(Orvo::Error::kAssertionFailedCode, calls[0].second).find("!SO_is_so( xform )"),
+              std::string::npos);
+    // One text asked for is enough; below checking, none asked for writes none.
+    char* z = nullptr;
+    OM::TagToPointer<XFORM>(smart)->ask_rule_text(nullptr, nullptr, nullptr, nullptr, &z);
+    EXPECT_NE(z, nullptr);
+    SM_free(z);
+    testsupport::CheckingLevel unchecked(0);
+    OM::TagToPointer<XFORM>(smart)->ask_rule_text(nullptr, nullptr, nullptr, nullptr, nullptr);
+}
+
 TEST_F(Xforms, SettersCheckTheirInput) {
     tag_t xform = Dumb();
     const Vector3 x{0, 0, 3}, y{1, 0, 0}, zero{0, 0, 0};
     XFORM_set_xy_directions(xform, &x, &y);
     ExpectNear3(XFORM_ask_x_direction(xform).data(), 0, 0, 1, 0);
+    ExpectNear3(XFORM_ask_y_direction(xform).data(), 1, 0, 0, 0);
     EXPECT_EQ(CodeOf([&] { XFORM_set_xy_directions(xform, &zero, &y); }), XFORM_ERR_ZERO_DIRECTION);
     EXPECT_EQ(CodeOf([&] { XFORM_set_scale(xform, -1e-10); }), XFORM_ERR_ZERO_SCALE);
     ExpectNear3(XFORM_ask_x_direction(xform).data(), 0, 0, 1, 0);
@@ -348,6 +459,14 @@ TEST_F(Xforms, DelegationsWithAndWithoutADefinition) {
     EXPECT_FALSE(entity->is_displayable());
     EXPECT_EQ(entity->AskExps(nullptr, nullptr, nullptr), 0);
     EXPECT_EQ(entity->AskUiParents(nullptr, nullptr), 0);
+    // A definition that keeps the base's answers offers none either.
+    auto* smartEntity = OM::TagToPointer<XFORM>(smart);
+    EXPECT_EQ(smartEntity->AskExps(nullptr, nullptr, nullptr), 0);
+    int uiCount = 5;
+    CMCP_parent_select_c* uiParents = reinterpret_cast<CMCP_parent_select_c*>(&uiCount);
+    EXPECT_EQ(smartEntity->AskUiParents(&uiParents, &uiCount), 0);
+    EXPECT_EQ(uiCount, 0);
+    EXPECT_EQ(uiParents, nullptr);
     MTX4_s matrix;
     entity->GetMatrix(&matrix);
     const MTX4_s asked = XFORM_ask_xform(dumb);
@@ -414,8 +533,12 @@ TEST_F(Xforms, UpdateWritesOnlyChangesBeyondTheirBounds) {
         g_next = Evaluation{SO_evaluate_ok, o, x, y, 0};
         ASSERT_EQ(parms->update_so(SO_update_mode_initial), SO_update_changed) << c.what;
         g_next = c.next;
+        // A written frame is marked modified as its raw writers mark it.
+        XFORM* frame = OM::TagToPointer<XFORM>(xform);
+        OM_set_short(frame, RM_entity::statusAttId, static_cast<short>(frame->AskStatus() & ~RM_STATUS_MODIFIED));
         EXPECT_EQ(parms->update_so(SO_update_mode_normal), c.status) << c.what;
         EXPECT_EQ(XFORM_ask_point(xform).x, c.status == SO_update_unchanged ? 0.0 : c.next.origin.x) << c.what;
+        EXPECT_EQ(RM_ask_modified_state(xform), c.status == SO_update_changed) << c.what;
     }
     // The first evaluation writes whatever it gets.
     g_next = Evaluation{};
