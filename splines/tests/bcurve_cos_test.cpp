@@ -508,6 +508,13 @@ TEST_F(CurveOnFace, RecordAndRefitSettingsReadBack) {
     EXPECT_EQ(back.segment, 1);
     EXPECT_EQ(back.periodic, 1);
     BCURVE_free_cos_data_v18(&back);
+    // A definition left with one point reads it back.
+    cubicParms->SetPointsLength(1);
+    BCURVE_ask_cos_data_v18(cubic, &back);
+    ASSERT_EQ(back.nump, 1);
+    ASSERT_NE(back.points, nullptr);
+    EXPECT_EQ(back.points[0], points[0]);
+    BCURVE_free_cos_data_v18(&back);
 
     BCURVE_set_cos_parms_v18(curve, {4, 0});
     EXPECT_EQ(SO_evaluate(curve), SO_update_changed);
