@@ -8,6 +8,7 @@
 #include <functional>
 #include <vector>
 
+#include "bedrock/memory.h"
 #include "docu/exp.h"
 #include "docu/rm.h"
 #include "docu/so.h"
@@ -149,6 +150,23 @@ TEST_F(Interface, ConstraintTypesAtEnds) {
     EXPECT_EQ(end, 2);
     static_cast<Orvo::BCURVE_general_parms*>(SO_ask_parms(spline))->SetNthCType(5, 0x0C);
     EXPECT_EQ(testsupport::CodeOf([&] { BCURVE_get_constraint_type_at_ends(spline, &start, &end); }), kSplineErrorCode);
+
+    // The symmetry flags of both ends and every knot read back.
+    d.sflags[0] = 0;
+    d.sflags[1] = 1;
+    const double knots[10] = {0, 0, 0, 0, 0.3, 0.6, 1, 1, 1, 1};
+    d.num_knots = 10;
+    d.knots = static_cast<double*>(SM_alloc(sizeof knots));
+    std::copy(knots, knots + 10, d.knots);
+    BCURVE_edit_general(spline, &d);
+    BCURVE_GENERAL_data_s out;
+    BCURVE_init_general(&out);
+    BCURVE_ask_general(spline, &out);
+    records.push_back(out);
+    EXPECT_EQ(out.sflags[0], 0);
+    EXPECT_EQ(out.sflags[1], 1);
+    ASSERT_EQ(out.num_knots, 10);
+    EXPECT_EQ(std::vector<double>(out.knots, out.knots + 10), std::vector<double>(knots, knots + 10));
 
     BCURVE_remove_constraint(spline, 5, 4);
     EXPECT_EQ(static_cast<Orvo::BCURVE_general_parms*>(SO_ask_parms(spline))->GetNumberOfPoss(), 4);
