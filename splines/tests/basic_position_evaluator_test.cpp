@@ -180,9 +180,16 @@ TEST(BasicPositionEvaluator, PolylineDirections) {
     // A curve's last pole, not periodic: from the inner neighbour to it.
     ev.e->EvaluatePolylineDirectionForBcrv(column.data(), 3, 2, 1, out, false);
     ExpectNear({out[0], out[1], out[2]}, {1, 0, 0});
-    // A curve of two poles: each looks to the other.
+    // A curve of two poles: each looks to the other; one of a single pole has no
+    // direction; any kind but 0 to 3 looks to pole 0.
     ev.e->EvaluatePolylineDirectionForBcrv(column.data(), 2, 0, 1, out, false);
     ExpectNear({out[0], out[1], out[2]}, {1, 0, 0});
+    out[0] = out[1] = out[2] = 7.0;
+    ev.e->EvaluatePolylineDirectionForBcrv(column.data(), 1, 0, 1, out, false);
+    ExpectNear({out[0], out[1], out[2]}, {0, 0, 0});
+    const std::vector<double> bent = {0, 0, 0, 1, 0, 0, 1, 1, 0};
+    ev.e->EvaluatePolylineDirectionForBcrv(bent.data(), 3, 2, 5, out, false);
+    ExpectNear({out[0], out[1], out[2]}, {-std::sqrt(0.5), -std::sqrt(0.5), 0});
 
     // A 4 x 3 grid of uneven poles, not periodic: at a first or last row or
     // column the direction runs from the inner neighbour (row 1 or n_u - 2,
