@@ -15,6 +15,7 @@
 #include "scalars/scalar.h"
 #include "splines/BCURVE.h"
 #include "testsupport/general_splines.h"
+#include "testsupport/memory.h"
 #include "testsupport/records.h"
 
 using Orvo::Math::Vector3;
@@ -109,6 +110,10 @@ TEST_F(FromDumb, CurvatureDerivativesAndTheSourceKnots) {
     BCDF_change_slope(df, 1, slope, 2);
     BCDF_change_curvature(df, 0, k, 2, 0);
     BCDF_change_crvatr_deriv(df, dk, 2);
+    // Point 3 has a direction without magnitude (slope type 2): plain G3.
+    BCDF_change_slope(df, 2, slope, 3);
+    BCDF_change_curvature(df, 0, k, 3, 0);
+    BCDF_change_crvatr_deriv(df, dk, 3);
     // Point 4 has a tangent but no curvature: its derivative has nothing to sit on.
     BCDF_change_slope(df, 1, slope, 4);
     BCDF_change_crvatr_deriv(df, dk, 4);
@@ -116,11 +121,16 @@ TEST_F(FromDumb, CurvatureDerivativesAndTheSourceKnots) {
     ASSERT_EQ(BC_store_df_data(source, df), 0);
     BCDF_free_structure(df);
     int status = -1;
-    const tag_t spline = BCURVE_create_general_from_dumb(source, 0, SO_update_within_modeling, false, 0, &status);
+    tag_t spline = NULL_TAG;
+    {
+        testsupport::HostMemoryBalance balance;
+        spline = BCURVE_create_general_from_dumb(source, 0, SO_update_within_modeling, false, 0, &status);
+    }
     ASSERT_EQ(status, 0);
     const BCURVE_GENERAL_data_s d = Ask(spline);
     ASSERT_EQ(d.num_points, 6);
     EXPECT_EQ(d.ctypes[2], BCURVE_GENERAL_CTYPE_G3_MAG);
+    EXPECT_EQ(d.ctypes[3], BCURVE_GENERAL_CTYPE_G3);
     EXPECT_NE(d.dcvtrs[2], NULL_TAG);
     EXPECT_FALSE(SO_is_so(d.dcvtrs[2]));
     EXPECT_EQ(d.ctypes[4], BCURVE_GENERAL_CTYPE_G1_MAG);
@@ -135,8 +145,13 @@ TEST_F(FromDumb, CurvatureDerivativesAndTheSourceKnots) {
 // gets its natural-end option.
 TEST_F(FromDumb, NaturalEnds) {
     int status = -1;
-    const tag_t spline = BCURVE_create_general_from_dumb(CubicWithData(0, false), 0, SO_update_within_modeling, true, 0,
-                                                         &status);
+    const tag_t source = CubicWithData(0, false);
+    tag_t spline = NULL_TAG;
+    {
+        // The conversion gives back every work block it takes.
+        testsupport::HostMemoryBalance balance;
+        spline = BCURVE_create_general_from_dumb(source, 0, SO_update_within_modeling, true, 0, &status);
+    }
     ASSERT_EQ(status, 0);
     const BCURVE_GENERAL_data_s d = Ask(spline);
     EXPECT_EQ(d.mflags, 1);
