@@ -359,8 +359,29 @@ TEST_F(GeneralParms, ExtensionAndReferenceCache) {
     ASSERT_EQ(cached.size(), 3u);
     EXPECT_EQ(cached[2].x, 2.0);
     d.can_update_proportionally = false;
+    const std::size_t objects = OM_ask_object_count();
     parms->set_parms(&d);
     EXPECT_EQ(parms->GetReferenceCache(), nullptr);
+    EXPECT_EQ(OM_ask_object_count(), objects - 1);  // the cache is deleted
+    BCURVE_free_general(&d);
+}
+
+// A definition without extender has no extender points; a record of one point
+// stores its one parameter; the highest version the stored char holds is kept.
+TEST_F(GeneralParms, NoExtenderOnePointAndTheHighestVersion) {
+    BCURVE_general_parms* parms = Definition();
+    tag_t extenderPoints[2] = {7, 7};
+    parms->GetExtenderPoints(extenderPoints);
+    EXPECT_EQ(extenderPoints[0], NULL_TAG);
+    EXPECT_EQ(extenderPoints[1], NULL_TAG);
+    BCURVE_GENERAL_data_s d = Record({{0}});
+    d.pars = static_cast<double*>(SM_alloc(sizeof(double)));
+    d.pars[0] = 0.5;
+    d.version = 127;
+    parms->set_parms(&d);
+    ASSERT_EQ(parms->GetNumberOfPars(), 1);
+    EXPECT_EQ(parms->GetNthPar(0), 0.5);
+    EXPECT_EQ(parms->GetVersion(), 127);
     BCURVE_free_general(&d);
 }
 
@@ -406,7 +427,9 @@ TEST_F(GeneralParms, StatusUtilitiesAndOutOfDateConstraints) {
     parms->set_parms(&d);
     EXPECT_STREQ(parms->GetEvaluationStatus().utf8_str(), "");
     parms->SetEvaluationStatus("Point 1 violates constraint plane");
-    parms->SetEvaluationStatus("again");
+    const std::size_t objects = OM_ask_object_count();
+    parms->SetEvaluationStatus("again");  // the former text goes
+    EXPECT_EQ(OM_ask_object_count(), objects);
     EXPECT_STREQ(parms->GetEvaluationStatus().utf8_str(), "again");
     Orvo::ModlUtils::GeometricConstraintUtils* util = parms->GetGeometricConstraintUtil();
     ASSERT_NE(util, nullptr);
