@@ -367,7 +367,8 @@ TEST_F(GeneralParms, ExtensionAndReferenceCache) {
 }
 
 // A definition without extender has no extender points; a record of one point
-// stores its one parameter; the highest version the stored char holds is kept.
+// stores its one parameter; the highest version the stored char holds is kept;
+// without a constraint plane nothing of the plane is transformed.
 TEST_F(GeneralParms, NoExtenderOnePointAndTheHighestVersion) {
     BCURVE_general_parms* parms = Definition();
     tag_t extenderPoints[2] = {7, 7};
@@ -382,6 +383,12 @@ TEST_F(GeneralParms, NoExtenderOnePointAndTheHighestVersion) {
     ASSERT_EQ(parms->GetNumberOfPars(), 1);
     EXPECT_EQ(parms->GetNthPar(0), 0.5);
     EXPECT_EQ(parms->GetVersion(), 127);
+    // Without a constraint plane a transform leaves the previous plane alone.
+    const double frame[12] = {1, 2, 3, 1, 0, 0, 0, 1, 0, 0, 0, 1};
+    for (int k = 0; k < 12; ++k) parms->SetPreviousConstraintPlaneElem(k, frame[k]);
+    const double shift[16] = {1, 0, 0, 5, 0, 1, 0, 6, 0, 0, 1, 7, 0, 0, 0, 1};
+    parms->TransformData(shift);
+    for (int k = 0; k < 12; ++k) EXPECT_EQ(parms->GetPreviousConstraintPlaneElem(k), frame[k]) << k;
     BCURVE_free_general(&d);
 }
 
