@@ -144,20 +144,30 @@ TEST_F(FromDumb, CurvatureDerivativesAndTheSourceKnots) {
 // Natural ends: automatic end slopes of an open cubic are dropped and the fit
 // gets its natural-end option.
 TEST_F(FromDumb, NaturalEnds) {
-    int status = -1;
-    const tag_t source = CubicWithData(0, false);
-    tag_t spline = NULL_TAG;
-    {
-        // The conversion gives back every work block it takes.
-        testsupport::HostMemoryBalance balance;
-        spline = BCURVE_create_general_from_dumb(source, 0, SO_update_within_modeling, true, 0, &status);
+    // Automatic (type 0) end slopes go, with or without curvatures inside; given
+    // (type 1) end slopes stay and the fit keeps its mode.
+    struct Case {
+        int slopeKind;
+        bool curvature;
+        bool dropped;
+    };
+    for (const Case& c : {Case{0, false, true}, Case{0, true, true}, Case{1, false, false}}) {
+        SCOPED_TRACE(testing::Message() << "slope kind " << c.slopeKind << ", curvature " << c.curvature);
+        int status = -1;
+        const tag_t source = CubicWithData(c.slopeKind, c.curvature);
+        tag_t spline = NULL_TAG;
+        {
+            // The conversion gives back every work block it takes.
+            testsupport::HostMemoryBalance balance;
+            spline = BCURVE_create_general_from_dumb(source, 0, SO_update_within_modeling, true, 0, &status);
+        }
+        ASSERT_EQ(status, 0);
+        const BCURVE_GENERAL_data_s d = Ask(spline);
+        EXPECT_EQ(d.mflags, c.dropped ? 1 : 0);
+        EXPECT_EQ(d.ctypes[0], c.dropped ? 0 : BCURVE_GENERAL_CTYPE_G1_MAG);
+        EXPECT_EQ(d.ctypes[5], c.dropped ? 0 : BCURVE_GENERAL_CTYPE_G1_MAG);
+        EXPECT_EQ(d.dirs[0] == NULL_TAG, c.dropped);
     }
-    ASSERT_EQ(status, 0);
-    const BCURVE_GENERAL_data_s d = Ask(spline);
-    EXPECT_EQ(d.mflags, 1);
-    EXPECT_EQ(d.ctypes[0], 0);
-    EXPECT_EQ(d.ctypes[5], 0);
-    EXPECT_EQ(d.dirs[0], NULL_TAG);
 }
 
 // By poles: the points are the poles; a periodic curve gives its n - w distinct
