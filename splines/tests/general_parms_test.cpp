@@ -264,6 +264,7 @@ TEST_F(GeneralParms, ConvertingTheOldestForm) {
     EXPECT_EQ(Types(parms), (std::vector<int>{1, 2, 4}));
     const PerPoint all = AllConstraints(parms);
     EXPECT_EQ(all.mags, (std::vector<tag_t>{NULL_TAG, mag1, mag2}));
+    EXPECT_EQ(parms->GetNumberOfMags(), 2);  // the list holds each magnitude once
     EXPECT_EQ(all.cvtrs, (std::vector<tag_t>{NULL_TAG, NULL_TAG, cvtr2}));
 
     parms->SetVersion(0);
@@ -318,6 +319,16 @@ TEST_F(GeneralParms, StoredRecordValues) {
     }
     parms->set_parms(&d);
     EXPECT_EQ(Types(parms), (std::vector<int>{0, 0, 0}));
+    // Without direction types every point reads direction type 0.
+    const int g1[3] = {1, 1, 5};
+    parms->set_ctypes_and_adirs(3, g1, nullptr, nullptr, nullptr);
+    int count = 0, *types = nullptr, *dirTypes = nullptr;
+    bool* attach = nullptr;
+    parms->get_ctypes_and_adirs(&count, &types, &dirTypes, &attach);
+    ASSERT_EQ(count, 3);
+    EXPECT_EQ(std::vector<int>(dirTypes, dirTypes + 3), (std::vector<int>{0, 0, 0}));
+    EXPECT_EQ(std::vector<int>(types, types + 3), (std::vector<int>{1, 1, 5}));
+    for (void* a : {static_cast<void*>(types), static_cast<void*>(dirTypes), static_cast<void*>(attach)}) SM_free(a);
     EXPECT_EQ(parms->GetNumberOfDirs(), 0);
     // Never passed by in an update after a change (mode 1): the curve is fitted to
     // every parent, so it must follow them.
