@@ -323,6 +323,20 @@ TEST_F(AutoConstraintsOnFaces, PlaneAndCylinder) {
         EXPECT_LT(Gap(g.curvature, {-1.0 / 20, 0, 0}), 1e-9);
         ExpectAnchoredAt(parms, {20, 0, 15});
     }
+    {
+        // An automatic G3 point on the face, nothing recorded before it: it also
+        // gets the curvature derivative and stays G3.
+        SCOPED_TRACE("cylinder, G3");
+        const tag_t edge = EdgeNear(cylindrical, {20, 0, 15});
+        const double a = 0.4;
+        const tag_t spline = Spline({{{20 * std::cos(a), -20 * std::sin(a), 10}},
+                                     {{}, edge, 0.5, BCURVE_GENERAL_CTYPE_AUTO_G3, 0.0, true},
+                                     {{20 * std::cos(a), 20 * std::sin(a), 20}}});
+        auto* parms = Parms(spline);
+        EXPECT_TRUE(parms->GetEvaluationStatus().empty());
+        EXPECT_EQ(parms->GetConstraintType(1), BCURVE_GENERAL_CTYPE_AUTO_G3);
+        EXPECT_NE(parms->GetSOConstraint(1, BCURVE_GENERAL_SO_CURVATURE_DERIVATIVE), NULL_TAG);
+    }
 }
 
 // A by-pole spline whose first point lies on the plane takes its first leg as
