@@ -17,6 +17,7 @@
 #include "docutools/docutools.h"
 #include "docutools/solid.h"
 #include "numera/vector.h"
+#include "scalars/offset.h"
 #include "scalars/scalar.h"
 #include "points/point.h"
 #include "points/point_on_curve.h"
@@ -325,7 +326,7 @@ TEST_F(AutoConstraintsOnFaces, PlaneAndCylinder) {
     }
     {
         // An automatic G3 point on the face, nothing recorded before it: it also
-        // gets the curvature derivative and stays G3.
+        // gets the curvature derivative, unflipped with its direction, and stays G3.
         SCOPED_TRACE("cylinder, G3");
         const tag_t edge = EdgeNear(cylindrical, {20, 0, 15});
         const double a = 0.4;
@@ -335,7 +336,10 @@ TEST_F(AutoConstraintsOnFaces, PlaneAndCylinder) {
         auto* parms = Parms(spline);
         EXPECT_TRUE(parms->GetEvaluationStatus().empty());
         EXPECT_EQ(parms->GetConstraintType(1), BCURVE_GENERAL_CTYPE_AUTO_G3);
-        EXPECT_NE(parms->GetSOConstraint(1, BCURVE_GENERAL_SO_CURVATURE_DERIVATIVE), NULL_TAG);
+        const tag_t derivative = parms->GetSOConstraint(1, BCURVE_GENERAL_SO_CURVATURE_DERIVATIVE);
+        ASSERT_NE(derivative, NULL_TAG);
+        // The circle's: d(kappa N)/ds = -T / r^2 along the unflipped tangent +y.
+        EXPECT_LT(Gap(OFFSET__ask_offset(derivative), {0, -1.0 / 400, 0}), 1e-9);
     }
 }
 
