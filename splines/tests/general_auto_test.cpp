@@ -338,7 +338,9 @@ TEST_F(AutoConstraintsOnFaces, PlaneAndCylinder) {
         EXPECT_EQ(parms->GetConstraintType(1), BCURVE_GENERAL_CTYPE_AUTO_G3);
         const tag_t derivative = parms->GetSOConstraint(1, BCURVE_GENERAL_SO_CURVATURE_DERIVATIVE);
         ASSERT_NE(derivative, NULL_TAG);
-        // The circle's: d(kappa N)/ds = -T / r^2 along the unflipped tangent +y.
+        // The circle's: d(kappa N)/ds = -T / r^2 along the unflipped tangent +y
+        // (read once every update asked for has run).
+        ASSERT_EQ(UPDATE_do_update(), 0);
         EXPECT_LT(Gap(OFFSET__ask_offset(derivative), {0, -1.0 / 400, 0}), 1e-9);
     }
 }
