@@ -230,6 +230,9 @@ TEST_F(AutoConstraints, FailureLowersOnlyItsPoint) {
     EXPECT_EQ(parms->GetSOConstraint(1, BCURVE_GENERAL_SO_MAGNITUDE), d.mags[1]);
     EXPECT_EQ(parms->GetSOConstraint(2, BCURVE_GENERAL_SO_MAGNITUDE), d.mags[2]);
     ExpectFollows(spline, arc, 0.5, 2);
+    // The dropped direction is deleted: the line keeps only its point as a child.
+    ASSERT_EQ(UPDATE_do_update(), 0);
+    EXPECT_EQ(SO_ask_children(line, 3).size(), 1u);
 
     // The line turns into the plane: the lowered point stays without condition.
     LINE_set_end_points(line, {0, -5, 0}, {10, 5, 0});
