@@ -350,6 +350,12 @@ TEST_F(GeneralParms, ExtensionAndReferenceCache) {
     tag_t extenderPoints[2];
     parms->GetExtenderPoints(extenderPoints);
     EXPECT_EQ(extenderPoints[1], far);
+    // The extender's point is among the definition's references; no empty tag
+    // of an unset extender value is.
+    Orvo::BCURVE_tag_set references;
+    parms->GetAllReferences(references);
+    EXPECT_EQ(references.count(far), 1u);
+    EXPECT_EQ(references.count(NULL_TAG), 0u);
     d.end_point = NULL_TAG;
     d.start_value = EXP_create_system_exp(part, "2");
     d.end_value = EXP_create_system_exp(part, "3");
