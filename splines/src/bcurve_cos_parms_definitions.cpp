@@ -198,11 +198,8 @@ void Fit(int face, int count, const tag_t* points, double tolerance, int segment
         v[count] = rawV[0];
         if (periodicDir[0]) u[count] = Unwrap(rawU[0], u[count - 1], box[0], box[1], &shifts[0]);
         if (periodicDir[1]) v[count] = Unwrap(rawV[0], v[count - 1], box[2], box[3], &shifts[1]);
+        // Without a wrap the fit is periodic and reads no closing point.
         wrap = shifts[0] != 0 || shifts[1] != 0;
-        if (!wrap) {
-            u[count] = rawU[0];
-            v[count] = rawV[0];
-        }
     }
 
     // Chord-length parameters.

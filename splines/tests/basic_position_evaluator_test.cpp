@@ -180,6 +180,43 @@ TEST(BasicPositionEvaluator, PolylineDirections) {
     // A curve's last pole, not periodic: from the inner neighbour to it.
     ev.e->EvaluatePolylineDirectionForBcrv(column.data(), 3, 2, 1, out, false);
     ExpectNear({out[0], out[1], out[2]}, {1, 0, 0});
+    // A curve of two poles: each looks to the other; one of a single pole has no
+    // direction; any kind but 0 to 3 looks to pole 0.
+    ev.e->EvaluatePolylineDirectionForBcrv(column.data(), 2, 0, 1, out, false);
+    ExpectNear({out[0], out[1], out[2]}, {1, 0, 0});
+    out[0] = out[1] = out[2] = 7.0;
+    ev.e->EvaluatePolylineDirectionForBcrv(column.data(), 1, 0, 1, out, false);
+    ExpectNear({out[0], out[1], out[2]}, {0, 0, 0});
+    const std::vector<double> bent = {0, 0, 0, 1, 0, 0, 1, 1, 0};
+    ev.e->EvaluatePolylineDirectionForBcrv(bent.data(), 3, 2, 5, out, false);
+    ExpectNear({out[0], out[1], out[2]}, {-std::sqrt(0.5), -std::sqrt(0.5), 0});
+
+    // A 4 x 3 grid of uneven poles, not periodic: at a first or last row or
+    // column the direction runs from the inner neighbour (row 1 or n_u - 2,
+    // column 1 or n_v - 2) to the pole; inside, from the pole to the neighbour.
+    const int size43[2] = {4, 3};
+    auto at = [](int i, int j) { return std::array<double, 3>{i + 0.1 * j * j, 2.0 * j + 0.3 * i * i, 0.2 * i * j}; };
+    std::vector<double> uneven;
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 3; ++j) {
+            const auto p = at(i, j);
+            uneven.insert(uneven.end(), p.begin(), p.end());
+        }
+    struct Leg {
+        int i, j, kind;
+        int fromI, fromJ, toI, toJ;
+    };
+    const Leg legs[] = {
+        {0, 1, 0, 1, 1, 0, 1}, {3, 1, 1, 2, 1, 3, 1}, {2, 0, 2, 2, 1, 2, 0},
+        {2, 2, 3, 2, 1, 2, 2}, {1, 1, 0, 1, 1, 0, 1}, {1, 1, 3, 1, 1, 1, 2},
+    };
+    for (const Leg& l : legs) {
+        ev.e->EvaluatePolylineDirectionForBsrf(uneven.data(), size43, 3 * l.i + l.j, l.kind, out, false, false);
+        const auto a = at(l.fromI, l.fromJ), b = at(l.toI, l.toJ);
+        const double leg[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
+        const double len = Orvo::Math::Norm(leg);
+        ExpectNear({out[0], out[1], out[2]}, {leg[0] / len, leg[1] / len, leg[2] / len});
+    }
 }
 
 TEST(BasicPositionEvaluator, NormalsAtCurvePoles) {
@@ -425,17 +462,24 @@ TEST(BasicPositionEvaluator, RecordQueriesAndDegreeChanges) {
 // lies in the curve's plane, across the tangent.
 TEST(BasicPositionEvaluator, NormalAtAnInflectionLiesInThePlane) {
     Evaluator ev;
-    // Point-symmetric about its middle pole, whose Greville abscissa is 0.5.
-    testsupport::Curve s(testsupport::MakePolynomialCurve(4, {0, 0, 0, 0, 0.5, 1, 1, 1, 1},
-                                                          {{0, 0, 0}, {1, 1, 0}, {2, 0, 0}, {3, -1, 0}, {4, 0, 0}}));
-    double d[9];
-    ASSERT_EQ(ev0900(s.get(), 2, 0.5, d), 0);
-    ASSERT_LT(Orvo::Math::Norm(d + 6), 1e-10);
-    CALC_CURVE_struct_s* curve = ev09p1(s.release());
-    double n[3];
-    ev.e->EvaluateNormalDirectionForBcrv(curve, 2, n);
-    evcrvf(curve);
-    EXPECT_NEAR(n[2], 0.0, 1e-12);
-    EXPECT_NEAR(Orvo::Math::Dot(n, d + 3), 0.0, 1e-9);
-    EXPECT_NEAR(Orvo::Math::Norm(n), 1.0, 1e-12);
+    // Point-symmetric about its middle pole, whose Greville abscissa is 0.5, in
+    // the plane z = 0 and in the slanted plane z = y.
+    for (const double slope : {0.0, 1.0}) {
+        SCOPED_TRACE(slope);
+        std::vector<Orvo::Math::Point3> poles;
+        for (const auto& [x, y] : {std::pair{0.0, 0.0}, {1.0, 1.0}, {2.0, 0.0}, {3.0, -1.0}, {4.0, 0.0}})
+            poles.push_back({x, y, slope * y});
+        testsupport::Curve s(testsupport::MakePolynomialCurve(4, {0, 0, 0, 0, 0.5, 1, 1, 1, 1}, poles));
+        double d[9];
+        ASSERT_EQ(ev0900(s.get(), 2, 0.5, d), 0);
+        ASSERT_LT(Orvo::Math::Norm(d + 6), 1e-10);
+        CALC_CURVE_struct_s* curve = ev09p1(s.release());
+        double n[3];
+        ev.e->EvaluateNormalDirectionForBcrv(curve, 2, n);
+        evcrvf(curve);
+        const double planeNormal[3] = {0.0, -slope, 1.0};
+        EXPECT_NEAR(Orvo::Math::Dot(n, planeNormal), 0.0, 1e-12);
+        EXPECT_NEAR(Orvo::Math::Dot(n, d + 3), 0.0, 1e-9);
+        EXPECT_NEAR(Orvo::Math::Norm(n), 1.0, 1e-12);
+    }
 }

@@ -11,6 +11,7 @@
 #include <functional>
 #include <vector>
 
+#include "calculus/curve_on_surface.h"
 #include "calculus/evaluator.h"
 #include "docu/errors.h"
 #include "docu/so.h"
@@ -239,19 +240,36 @@ TEST_F(CurveOnFace, JoinedCurvesAreG2AtTheirJoint) {
     }
     EXPECT_GT(Orvo::Math::Norm(ka.data()), 1e-4);  // a joint that bends
 
-    // Kind 1 at the start: (-a, -b) of the neighbour's start derivative, its
-    // second derivative as it is (both per unit chord length).
+    // The end conditions taken from the neighbour's ends e0 ... e7 (per unit
+    // chord length): a start joining its start (kind 1) takes (-e0, -e1, e2, e3),
+    // a start joining its end (kind 2) (e4, e5, e6, e7); an end joining its start
+    // (e0, e1, e2, e3), an end joining its end (-e4, -e5, e6, e7); both ends at once.
     auto* parmsA = static_cast<Orvo::BCURVE_cos_parms*>(SO_ask_parms(curveA));
-    const int conditions[5] = {1, 0, 0, 0, 0};
-    const tag_t joins[2] = {curveA, NULL_TAG};
-    tag_t made = NULL_TAG;
-    double ends[8];
-    int status = -1;
-    COS_fit_spline(face, 3, second.data(), kTol, 0, 3, 0, conditions, joins, &made, ends, &status);
-    ASSERT_EQ(status, 0);
-    for (int k = 0; k < 2; ++k) {
-        EXPECT_NEAR(ends[k], -parmsA->GetEndsElem(k), 1e-9);
-        EXPECT_NEAR(ends[2 + k], parmsA->GetEndsElem(2 + k), 1e-9);
+    double e[8];
+    parmsA->GetEnds(e);
+    const double startOfA[4] = {e[0], e[1], e[2], e[3]}, endOfA[4] = {e[4], e[5], e[6], e[7]};
+    const double reversedStart[4] = {-e[0], -e[1], e[2], e[3]}, reversedEnd[4] = {-e[4], -e[5], e[6], e[7]};
+    struct Join {
+        int startKind, endKind;
+        const double* start;  // expected start values, or null: free
+        const double* end;
+    };
+    const Join joinCases[] = {
+        {1, 0, reversedStart, nullptr}, {2, 0, endOfA, nullptr}, {0, 1, nullptr, startOfA},
+        {0, 2, nullptr, reversedEnd},   {2, 1, endOfA, startOfA}, {1, 2, reversedStart, reversedEnd},
+    };
+    for (const Join& j : joinCases) {
+        const int conditions[5] = {j.startKind, j.endKind, 0, 0, 0};
+        const tag_t joins[2] = {curveA, curveA};
+        tag_t made = NULL_TAG;
+        double ends[8];
+        int status = -1;
+        COS_fit_spline(face, 3, second.data(), kTol, 0, 3, 0, conditions, joins, &made, ends, &status);
+        ASSERT_EQ(status, 0) << j.startKind << j.endKind;
+        for (int k = 0; k < 4; ++k) {
+            if (j.start) EXPECT_NEAR(ends[k], j.start[k], 1e-9) << j.startKind << j.endKind << " start " << k;
+            if (j.end) EXPECT_NEAR(ends[4 + k], j.end[k], 1e-9) << j.startKind << j.endKind << " end " << k;
+        }
     }
 }
 
@@ -313,6 +331,93 @@ TEST_F(CurveOnFace, FailuresGiveTheirStatusAndLeaveNothing) {
     EXPECT_EQ(testsupport::CodeOf([&] { BCURVE_create_cos_v18(SO_update_within_modeling, &closed); }),
               kSplineErrorCode);
     EXPECT_EQ(testsupport::CountOfType(part, kSplineType), before);
+}
+
+// A segment joins nothing: its join kinds are cleared (a kind without a join
+// curve fails no fit), and its ends are those of one straight parameter line.
+// The fit raises the face-surface version for its surface and puts it back.
+TEST_F(CurveOnFace, SegmentTakesNoJoinsAndTheFitKeepsTheSurfaceVersion) {
+    const tag_t face = SheetFace();
+    std::vector<Point3> feet;
+    std::vector<tag_t> points;
+    for (const auto& uv : {std::pair{0.1, 0.2}, {0.9, 0.7}}) points.push_back(OffSheet(uv.first, uv.second, feet));
+    const int former = kfp_alg_version(0);
+    const int conditions[5] = {1, 2, 0, 0, 0};
+    const tag_t joins[2] = {NULL_TAG, NULL_TAG};
+    tag_t made = NULL_TAG;
+    double ends[8];
+    int status = -1;
+    COS_fit_spline(face, 2, points.data(), kTol, 1, 3, 0, conditions, joins, &made, ends, &status);
+    EXPECT_EQ(kfp_alg_version(), 0);
+    kfp_alg_version(former);
+    ASSERT_EQ(status, 0);
+    EXPECT_NE(made, NULL_TAG);
+    for (int k = 0; k < 2; ++k) {
+        EXPECT_NEAR(ends[k], ends[4 + k], 1e-12) << k;
+        EXPECT_NEAR(ends[2 + k], 0.0, 1e-12) << k;
+        EXPECT_NEAR(ends[6 + k], 0.0, 1e-12) << k;
+    }
+    for (const Point3& f : feet) EXPECT_LE(DistanceToCurve(made, f), kTol);
+}
+
+// On a cylinder only the angle is periodic: points that climb from its lower
+// half to its upper half keep their heights. Closed across the seam, the fit
+// starts and ends with the mean of the two end differences (per unit chord
+// length): the first derivative ((z1 - z0)/(s1 - s0) + (zN - zN-1)/(sN - sN-1))/2
+// along the axis, and the second derivative the mean of the end second
+// differences. The quintic mapping keeps these derivatives at the ends.
+TEST_F(CurveOnFace, ClosedCurveAcrossTheSeamClimbingTakesTheMeanEndDifferences) {
+    const tag_t face = CylinderFace();
+    ASSERT_NE(face, NULL_TAG);
+    std::vector<Point3> feet;
+    std::vector<tag_t> points;
+    const double angles[] = {4.0, 5.0, 6.0, 0.8, 1.8, 2.9};
+    const double heights[] = {4, 21, 27, 26, 24, 22};
+    for (int i = 0; i < 6; ++i) points.push_back(OffCylinder(angles[i], heights[i], feet));
+    BCURVE_COS_data_t d = Record(face, points, 1);
+    d.degree = 5;
+    const tag_t curve = BCURVE_create_cos_v18(SO_update_within_modeling, &d);
+    ASSERT_NE(curve, NULL_TAG);
+    for (const Point3& f : feet) EXPECT_LE(DistanceToCurve(curve, f), kTol);
+    EXPECT_LE(LargestGap(curve, CylinderGap), kTol);
+
+    // Chord parameters of the points (the closing point N = 6 is point 0 again).
+    constexpr int N = 6;
+    double s[N + 1] = {0}, z[N + 1];
+    for (int i = 0; i <= N; ++i) {
+        const double a = angles[i % N], r = kCylRadius + 1;
+        z[i] = heights[i % N];
+        if (i > 0) {
+            const double b = angles[i - 1];
+            const Point3 p{r * std::cos(a), r * std::sin(a), z[i]}, q{r * std::cos(b), r * std::sin(b), z[i - 1]};
+            s[i] = s[i - 1] + Orvo::Math::Distance(p.data(), q.data());
+        }
+    }
+    const double L = s[N];
+    double t[N + 1];
+    for (int i = 0; i <= N; ++i) t[i] = s[i] / L;
+    auto second = [&](int i0) {
+        const double s1 = (z[i0 + 1] - z[i0]) / (t[i0 + 1] - t[i0]);
+        const double s2 = (z[i0 + 2] - z[i0 + 1]) / (t[i0 + 2] - t[i0 + 1]);
+        return (s2 - s1) / ((t[i0 + 2] - t[i0]) / 2);
+    };
+    const double d1 = ((z[1] - z[0]) / (t[1] - t[0]) + (z[N] - z[N - 1]) / (t[N] - t[N - 1])) / 2;
+    const double d2 = (second(N - 2) + second(0)) / 2;
+
+    CALC_CURVE_struct_s* c = evcrvu(curve);
+    double range[2], p0[9], p1[9];
+    evcrvp(c, range);
+    evcrve(c, 2, range[0], p0);
+    evcrve(c, 2, range[1], p1);
+    evcrvf(c);
+    const double span = range[1] - range[0];
+    EXPECT_NEAR(p0[5] * span, d1, 1e-6 * std::fabs(d1));
+    EXPECT_NEAR(p1[5] * span, d1, 1e-6 * std::fabs(d1));
+    // The height is linear in the surface's second parameter: the ratio of its
+    // second to its first derivative is that of the height's.
+    auto* parms = static_cast<Orvo::BCURVE_cos_parms*>(SO_ask_parms(curve));
+    EXPECT_NEAR(parms->GetEndsElem(3) / parms->GetEndsElem(1), d2 / (L * d1), 1e-6 * std::fabs(d2 / (L * d1)));
+    EXPECT_NEAR(parms->GetEndsElem(7) / parms->GetEndsElem(5), d2 / (L * d1), 1e-6 * std::fabs(d2 / (L * d1)));
 }
 
 // A join curve that is a child of the curve itself is refused before the fit; a
@@ -380,6 +485,36 @@ TEST_F(CurveOnFace, RecordAndRefitSettingsReadBack) {
     BCURVE_DATA* record = ev091u(curve);
     EXPECT_EQ(record->order, 6);
     ev0952(record);
+
+    // A cubic definition without refit data reports refit kind 0 and (7, 1);
+    // the join kinds and curves of both ends read back.
+    BCURVE_COS_data_t cubicRecord = Record(face, points);
+    const tag_t cubic = BCURVE_create_cos_v18(SO_update_within_modeling, &cubicRecord);
+    auto* cubicParms = static_cast<Orvo::BCURVE_cos_parms*>(SO_ask_parms(cubic));
+    cubicParms->SetCflagsElem(0, 1);
+    cubicParms->SetCflagsElem(1, 2);
+    cubicParms->SetCcurvesElem(0, curve);
+    cubicParms->SetCcurvesElem(1, curve);
+    cubicParms->SetSegment(1);
+    cubicParms->SetPeriodic(1);
+    BCURVE_ask_cos_data_v18(cubic, &back);
+    EXPECT_EQ(back.refit_kind, 0);
+    EXPECT_EQ(back.refit_settings.degree, 7);
+    EXPECT_EQ(back.refit_settings.uniform, 1);
+    EXPECT_EQ(back.cflags[0], 1);
+    EXPECT_EQ(back.cflags[1], 2);
+    EXPECT_EQ(back.ccurves[0], curve);
+    EXPECT_EQ(back.ccurves[1], curve);
+    EXPECT_EQ(back.segment, 1);
+    EXPECT_EQ(back.periodic, 1);
+    BCURVE_free_cos_data_v18(&back);
+    // A definition left with one point reads it back.
+    cubicParms->SetPointsLength(1);
+    BCURVE_ask_cos_data_v18(cubic, &back);
+    ASSERT_EQ(back.nump, 1);
+    ASSERT_NE(back.points, nullptr);
+    EXPECT_EQ(back.points[0], points[0]);
+    BCURVE_free_cos_data_v18(&back);
 
     BCURVE_set_cos_parms_v18(curve, {4, 0});
     EXPECT_EQ(SO_evaluate(curve), SO_update_changed);

@@ -12,6 +12,7 @@
 #include "bedrock/memory.h"
 #include "core/KLINK_geom.h"
 #include "startup/startup.h"
+#include "docu/errors.h"
 #include "docu/part.h"
 #include "docu/rm.h"
 #include "docu/update.h"
@@ -232,6 +233,23 @@ TEST_F(RuleSplines, ThroughPointsIsMadeAndReadWithItsSlopes) {
         SM_free(has);
     });
 
+    // A slope at the first point reads back at the first point (the open cubic's
+    // data add the slope its last point needs).
+    BCURVE* first = Made(Through(3, false, points, 0, slope));
+    ASSERT_NE(first, nullptr);
+    List(first, "Points", [&](IM::InstanceValue* v) {
+        int n = 0;
+        double *p = nullptr, *s = nullptr;
+        int* has = nullptr;
+        ASSERT_EQ(KLINK_ask_point_data_of_rule(v, &n, &p, &s, &has), 0);
+        ASSERT_EQ(n, 4);
+        EXPECT_EQ(std::vector<int>(has, has + 4), (std::vector<int>{1, 0, 0, 1}));
+        ExpectNear(std::vector<double>(s, s + 3), {1, 1, 0}, 0.0);
+        SM_free(p);
+        SM_free(s);
+        SM_free(has);
+    });
+
     // A periodic spline repeats its first point as its last: "Points" leaves it out.
     BCURVE* closed = Made(Through(3, true, points, -1));
     ASSERT_NE(closed, nullptr);
@@ -256,9 +274,13 @@ TEST_F(RuleSplines, SettingAnAttributeIsAcceptedAndChangesNothing) {
     OM_delete_object(five);
     EXPECT_EQ(Integer(curve, "Degree"), 3);
     ExpectNear(WeightedOf(curve), kPoles, 0.0);
-    // A value of the wrong kind is refused by the table.
+    // A value of the wrong kind is refused by the table, written or read; a
+    // token the table does not hold goes to the displayable entity.
     IM::NumberInstanceValue* number = IM_create_number_value(5);
     EXPECT_EQ(curve->set_kbe_attribute_value(Token("Degree"), number), KLINK_ERR_wrong_kind);
+    EXPECT_EQ(curve->ask_kbe_attribute_value(Token("Degree"), number), KLINK_ERR_wrong_kind);
+    EXPECT_EQ(curve->ask_kbe_attribute_value(Token("Not a spline attribute"), number), DOCU_ERR_KBE_ATTRIBUTE);
+    EXPECT_EQ(curve->set_kbe_attribute_value(Token("Not a spline attribute"), number), DOCU_ERR_KBE_ATTRIBUTE);
     OM_delete_object(number);
 }
 
@@ -275,6 +297,8 @@ TEST_F(RuleSplines, RefusedRulesMakeNothingAndGiveBackWhatTheyRead) {
         {"degree 25", BCURVE_ERR_RULE_DEGREE_TOO_HIGH, [&] { return ByPoles(25, false, kPoles); },
          "Degree greater than 24"},
         {"degree 0", BCURVE_ERR_RULE_DEGREE_TOO_LOW, [&] { return ByPoles(0, false, kPoles); }, "Degree less than 1"},
+        {"degree 24, not too high, with too few poles", BCURVE_ERR_TOO_FEW_POLES,
+         [&] { return ByPoles(24, false, kPoles); }, "Unable to create CNTL SPLINE"},
         {"too few poles without knots", BCURVE_ERR_TOO_FEW_POLES,
          [&] { return ByPoles(3, false, std::vector<double>(kPoles.begin(), kPoles.begin() + 12)); },
          "Unable to create CNTL SPLINE"},

@@ -17,6 +17,7 @@
 #include "docutools/docutools.h"
 #include "docutools/solid.h"
 #include "numera/vector.h"
+#include "scalars/offset.h"
 #include "scalars/scalar.h"
 #include "points/point.h"
 #include "points/point_on_curve.h"
@@ -229,6 +230,9 @@ TEST_F(AutoConstraints, FailureLowersOnlyItsPoint) {
     EXPECT_EQ(parms->GetSOConstraint(1, BCURVE_GENERAL_SO_MAGNITUDE), d.mags[1]);
     EXPECT_EQ(parms->GetSOConstraint(2, BCURVE_GENERAL_SO_MAGNITUDE), d.mags[2]);
     ExpectFollows(spline, arc, 0.5, 2);
+    // The dropped direction is deleted: the line keeps only its point as a child.
+    ASSERT_EQ(UPDATE_do_update(), 0);
+    EXPECT_EQ(SO_ask_children(line, 3).size(), 1u);
 
     // The line turns into the plane: the lowered point stays without condition.
     LINE_set_end_points(line, {0, -5, 0}, {10, 5, 0});
@@ -322,6 +326,25 @@ TEST_F(AutoConstraintsOnFaces, PlaneAndCylinder) {
         EXPECT_NEAR(Unit(g.d1).y, 1.0, 1e-9);
         EXPECT_LT(Gap(g.curvature, {-1.0 / 20, 0, 0}), 1e-9);
         ExpectAnchoredAt(parms, {20, 0, 15});
+    }
+    {
+        // An automatic G3 point on the face, nothing recorded before it: it also
+        // gets the curvature derivative, unflipped with its direction, and stays G3.
+        SCOPED_TRACE("cylinder, G3");
+        const tag_t edge = EdgeNear(cylindrical, {20, 0, 15});
+        const double a = 0.4;
+        const tag_t spline = Spline({{{20 * std::cos(a), -20 * std::sin(a), 10}},
+                                     {{}, edge, 0.5, BCURVE_GENERAL_CTYPE_AUTO_G3, 0.0, true},
+                                     {{20 * std::cos(a), 20 * std::sin(a), 20}}});
+        auto* parms = Parms(spline);
+        EXPECT_TRUE(parms->GetEvaluationStatus().empty());
+        EXPECT_EQ(parms->GetConstraintType(1), BCURVE_GENERAL_CTYPE_AUTO_G3);
+        const tag_t derivative = parms->GetSOConstraint(1, BCURVE_GENERAL_SO_CURVATURE_DERIVATIVE);
+        ASSERT_NE(derivative, NULL_TAG);
+        // The circle's: d(kappa N)/ds = -T / r^2 along the unflipped tangent +y
+        // (read once every update asked for has run).
+        ASSERT_EQ(UPDATE_do_update(), 0);
+        EXPECT_LT(Gap(OFFSET__ask_offset(derivative), {0, -1.0 / 400, 0}), 1e-9);
     }
 }
 

@@ -15,6 +15,8 @@
 #include "scalars/scalar.h"
 #include "splines/BCURVE.h"
 #include "testsupport/general_splines.h"
+#include "testsupport/memory.h"
+#include "testsupport/records.h"
 
 using Orvo::Math::Vector3;
 using testsupport::Gap;
@@ -97,18 +99,75 @@ TEST_F(FromDumb, ThroughTheDefinitionPoints) {
     EXPECT_LT(Gap(curve.At(0.0).d1, slope), 1e-8);
 }
 
+// A curvature derivative comes in on top of a point's curvature (G3, with the
+// slope's magnitude when it has one), never at a point without one; the
+// definition keeps the source's knots,
+// which the new fit does not reproduce.
+TEST_F(FromDumb, CurvatureDerivativesAndTheSourceKnots) {
+    const double pts[18] = {0, 0, 0, 1, 1, 0, 2, 0.5, 0.3, 3, 1.5, 0.2, 4, 1, 0, 5, 0, 0};
+    BCDF_s* df = BCDF_create_df_from_pts(pts, 6, 3, 0);
+    const double slope[3] = {1, 0.2, 0}, k[3] = {0, 0.2, 0.1}, dk[3] = {0, 0, 0.05};
+    BCDF_change_slope(df, 1, slope, 2);
+    BCDF_change_curvature(df, 0, k, 2, 0);
+    BCDF_change_crvatr_deriv(df, dk, 2);
+    // Point 3 has a direction without magnitude (slope type 2): plain G3.
+    BCDF_change_slope(df, 2, slope, 3);
+    BCDF_change_curvature(df, 0, k, 3, 0);
+    BCDF_change_crvatr_deriv(df, dk, 3);
+    // Point 4 has a tangent but no curvature: its derivative has nothing to sit on.
+    BCDF_change_slope(df, 1, slope, 4);
+    BCDF_change_crvatr_deriv(df, dk, 4);
+    const tag_t source = Poles(std::vector<double>(pts, pts + 18), false);
+    ASSERT_EQ(BC_store_df_data(source, df), 0);
+    BCDF_free_structure(df);
+    int status = -1;
+    tag_t spline = NULL_TAG;
+    {
+        testsupport::HostMemoryBalance balance;
+        spline = BCURVE_create_general_from_dumb(source, 0, SO_update_within_modeling, false, 0, &status);
+    }
+    ASSERT_EQ(status, 0);
+    const BCURVE_GENERAL_data_s d = Ask(spline);
+    ASSERT_EQ(d.num_points, 6);
+    EXPECT_EQ(d.ctypes[2], BCURVE_GENERAL_CTYPE_G3_MAG);
+    EXPECT_EQ(d.ctypes[3], BCURVE_GENERAL_CTYPE_G3);
+    EXPECT_NE(d.dcvtrs[2], NULL_TAG);
+    EXPECT_FALSE(SO_is_so(d.dcvtrs[2]));
+    EXPECT_EQ(d.ctypes[4], BCURVE_GENERAL_CTYPE_G1_MAG);
+    EXPECT_EQ(d.dcvtrs[4], NULL_TAG);
+    const testsupport::Curve source_record(ev091u(source));
+    const int count = source_record->pole_count + source_record->order;
+    ASSERT_EQ(d.num_knots, count);
+    for (int i = 0; i < count; ++i) EXPECT_EQ(d.knots[i], source_record->knots[i]) << i;
+}
+
 // Natural ends: automatic end slopes of an open cubic are dropped and the fit
 // gets its natural-end option.
 TEST_F(FromDumb, NaturalEnds) {
-    int status = -1;
-    const tag_t spline = BCURVE_create_general_from_dumb(CubicWithData(0, false), 0, SO_update_within_modeling, true, 0,
-                                                         &status);
-    ASSERT_EQ(status, 0);
-    const BCURVE_GENERAL_data_s d = Ask(spline);
-    EXPECT_EQ(d.mflags, 1);
-    EXPECT_EQ(d.ctypes[0], 0);
-    EXPECT_EQ(d.ctypes[5], 0);
-    EXPECT_EQ(d.dirs[0], NULL_TAG);
+    // Automatic (type 0) end slopes go, with or without curvatures inside; given
+    // (type 1) end slopes stay and the fit keeps its mode.
+    struct Case {
+        int slopeKind;
+        bool curvature;
+        bool dropped;
+    };
+    for (const Case& c : {Case{0, false, true}, Case{0, true, true}, Case{1, false, false}}) {
+        SCOPED_TRACE(testing::Message() << "slope kind " << c.slopeKind << ", curvature " << c.curvature);
+        int status = -1;
+        const tag_t source = CubicWithData(c.slopeKind, c.curvature);
+        tag_t spline = NULL_TAG;
+        {
+            // The conversion gives back every work block it takes.
+            testsupport::HostMemoryBalance balance;
+            spline = BCURVE_create_general_from_dumb(source, 0, SO_update_within_modeling, true, 0, &status);
+        }
+        ASSERT_EQ(status, 0);
+        const BCURVE_GENERAL_data_s d = Ask(spline);
+        EXPECT_EQ(d.mflags, c.dropped ? 1 : 0);
+        EXPECT_EQ(d.ctypes[0], c.dropped ? 0 : BCURVE_GENERAL_CTYPE_G1_MAG);
+        EXPECT_EQ(d.ctypes[5], c.dropped ? 0 : BCURVE_GENERAL_CTYPE_G1_MAG);
+        EXPECT_EQ(d.dirs[0] == NULL_TAG, c.dropped);
+    }
 }
 
 // By poles: the points are the poles; a periodic curve gives its n - w distinct
@@ -133,6 +192,16 @@ TEST_F(FromDumb, ByPoles) {
             ES_ask_coordinates_of_point(d.poss[i], p);
             const int j = (i + first) % 5;
             EXPECT_EQ(Gap(Vector3{p[0], p[1], p[2]}, Vector3{xyz[3 * j], xyz[3 * j + 1], xyz[3 * j + 2]}), 0.0);
+        }
+        // Knots the by-pole model would choose itself are not given; others are
+        // the source's.
+        if (scaled) {
+            EXPECT_EQ(d.num_knots, 0);
+        } else {
+            const testsupport::Curve source_record(ev091u(source));
+            const int count = source_record->pole_count + source_record->order;
+            ASSERT_EQ(d.num_knots, count);
+            for (int i = 0; i < count; ++i) EXPECT_EQ(d.knots[i], source_record->knots[i]) << i;
         }
         const Curve a(source), b(spline);
         for (double t : {0.0, 0.1, 0.37, 0.8, 1.0}) {

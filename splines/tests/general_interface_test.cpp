@@ -8,6 +8,7 @@
 #include <functional>
 #include <vector>
 
+#include "bedrock/memory.h"
 #include "docu/exp.h"
 #include "docu/rm.h"
 #include "docu/so.h"
@@ -149,6 +150,28 @@ TEST_F(Interface, ConstraintTypesAtEnds) {
     EXPECT_EQ(end, 2);
     static_cast<Orvo::BCURVE_general_parms*>(SO_ask_parms(spline))->SetNthCType(5, 0x0C);
     EXPECT_EQ(testsupport::CodeOf([&] { BCURVE_get_constraint_type_at_ends(spline, &start, &end); }), kSplineErrorCode);
+
+    // The symmetry flags of each end, every knot and every parameter read back.
+    const double knots[10] = {0, 0, 0, 0, 0.3, 0.6, 1, 1, 1, 1}, pars[6] = {0.25, 0.3, 0.4, 0.6, 0.7, 0.9};
+    d.num_knots = 10;
+    d.knots = static_cast<double*>(SM_alloc(sizeof knots));
+    std::copy(knots, knots + 10, d.knots);
+    d.pars = static_cast<double*>(SM_alloc(sizeof pars));
+    std::copy(pars, pars + 6, d.pars);
+    for (const auto& [s0, s1] : {std::pair{1, 0}, std::pair{0, 1}}) {
+        d.sflags[0] = s0;
+        d.sflags[1] = s1;
+        BCURVE_edit_general(spline, &d);
+        BCURVE_GENERAL_data_s out;
+        BCURVE_init_general(&out);
+        BCURVE_ask_general(spline, &out);
+        records.push_back(out);
+        EXPECT_EQ(out.sflags[0], s0);
+        EXPECT_EQ(out.sflags[1], s1);
+        ASSERT_EQ(out.num_knots, 10);
+        EXPECT_EQ(std::vector<double>(out.knots, out.knots + 10), std::vector<double>(knots, knots + 10));
+        EXPECT_EQ(std::vector<double>(out.pars, out.pars + 6), std::vector<double>(pars, pars + 6));
+    }
 
     BCURVE_remove_constraint(spline, 5, 4);
     EXPECT_EQ(static_cast<Orvo::BCURVE_general_parms*>(SO_ask_parms(spline))->GetNumberOfPoss(), 4);

@@ -264,6 +264,7 @@ TEST_F(GeneralParms, ConvertingTheOldestForm) {
     EXPECT_EQ(Types(parms), (std::vector<int>{1, 2, 4}));
     const PerPoint all = AllConstraints(parms);
     EXPECT_EQ(all.mags, (std::vector<tag_t>{NULL_TAG, mag1, mag2}));
+    EXPECT_EQ(parms->GetNumberOfMags(), 2);  // the list holds each magnitude once
     EXPECT_EQ(all.cvtrs, (std::vector<tag_t>{NULL_TAG, NULL_TAG, cvtr2}));
 
     parms->SetVersion(0);
@@ -318,6 +319,16 @@ TEST_F(GeneralParms, StoredRecordValues) {
     }
     parms->set_parms(&d);
     EXPECT_EQ(Types(parms), (std::vector<int>{0, 0, 0}));
+    // Without direction types every point reads direction type 0.
+    const int g1[3] = {1, 1, 5};
+    parms->set_ctypes_and_adirs(3, g1, nullptr, nullptr, nullptr);
+    int count = 0, *types = nullptr, *dirTypes = nullptr;
+    bool* attach = nullptr;
+    parms->get_ctypes_and_adirs(&count, &types, &dirTypes, &attach);
+    ASSERT_EQ(count, 3);
+    EXPECT_EQ(std::vector<int>(dirTypes, dirTypes + 3), (std::vector<int>{0, 0, 0}));
+    EXPECT_EQ(std::vector<int>(types, types + 3), (std::vector<int>{1, 1, 5}));
+    for (void* a : {static_cast<void*>(types), static_cast<void*>(dirTypes), static_cast<void*>(attach)}) SM_free(a);
     EXPECT_EQ(parms->GetNumberOfDirs(), 0);
     // Never passed by in an update after a change (mode 1): the curve is fitted to
     // every parent, so it must follow them.
@@ -339,6 +350,12 @@ TEST_F(GeneralParms, ExtensionAndReferenceCache) {
     tag_t extenderPoints[2];
     parms->GetExtenderPoints(extenderPoints);
     EXPECT_EQ(extenderPoints[1], far);
+    // The extender's point is among the definition's references; no empty tag
+    // of an unset extender value is.
+    Orvo::BCURVE_tag_set references;
+    parms->GetAllReferences(references);
+    EXPECT_EQ(references.count(far), 1u);
+    EXPECT_EQ(references.count(NULL_TAG), 0u);
     d.end_point = NULL_TAG;
     d.start_value = EXP_create_system_exp(part, "2");
     d.end_value = EXP_create_system_exp(part, "3");
@@ -359,8 +376,36 @@ TEST_F(GeneralParms, ExtensionAndReferenceCache) {
     ASSERT_EQ(cached.size(), 3u);
     EXPECT_EQ(cached[2].x, 2.0);
     d.can_update_proportionally = false;
+    const std::size_t objects = OM_ask_object_count();
     parms->set_parms(&d);
     EXPECT_EQ(parms->GetReferenceCache(), nullptr);
+    EXPECT_EQ(OM_ask_object_count(), objects - 1);  // the cache is deleted
+    BCURVE_free_general(&d);
+}
+
+// A definition without extender has no extender points; a record of one point
+// stores its one parameter; the highest version the stored char holds is kept;
+// without a constraint plane nothing of the plane is transformed.
+TEST_F(GeneralParms, NoExtenderOnePointAndTheHighestVersion) {
+    BCURVE_general_parms* parms = Definition();
+    tag_t extenderPoints[2] = {7, 7};
+    parms->GetExtenderPoints(extenderPoints);
+    EXPECT_EQ(extenderPoints[0], NULL_TAG);
+    EXPECT_EQ(extenderPoints[1], NULL_TAG);
+    BCURVE_GENERAL_data_s d = Record({{0}});
+    d.pars = static_cast<double*>(SM_alloc(sizeof(double)));
+    d.pars[0] = 0.5;
+    d.version = 127;
+    parms->set_parms(&d);
+    ASSERT_EQ(parms->GetNumberOfPars(), 1);
+    EXPECT_EQ(parms->GetNthPar(0), 0.5);
+    EXPECT_EQ(parms->GetVersion(), 127);
+    // Without a constraint plane a transform leaves the previous plane alone.
+    const double frame[12] = {1, 2, 3, 1, 0, 0, 0, 1, 0, 0, 0, 1};
+    for (int k = 0; k < 12; ++k) parms->SetPreviousConstraintPlaneElem(k, frame[k]);
+    const double shift[16] = {1, 0, 0, 5, 0, 1, 0, 6, 0, 0, 1, 7, 0, 0, 0, 1};
+    parms->TransformData(shift);
+    for (int k = 0; k < 12; ++k) EXPECT_EQ(parms->GetPreviousConstraintPlaneElem(k), frame[k]) << k;
     BCURVE_free_general(&d);
 }
 
@@ -406,7 +451,9 @@ TEST_F(GeneralParms, StatusUtilitiesAndOutOfDateConstraints) {
     parms->set_parms(&d);
     EXPECT_STREQ(parms->GetEvaluationStatus().utf8_str(), "");
     parms->SetEvaluationStatus("Point 1 violates constraint plane");
-    parms->SetEvaluationStatus("again");
+    const std::size_t objects = OM_ask_object_count();
+    parms->SetEvaluationStatus("again");  // the former text goes
+    EXPECT_EQ(OM_ask_object_count(), objects);
     EXPECT_STREQ(parms->GetEvaluationStatus().utf8_str(), "again");
     Orvo::ModlUtils::GeometricConstraintUtils* util = parms->GetGeometricConstraintUtil();
     ASSERT_NE(util, nullptr);
