@@ -185,6 +185,9 @@ TEST(RoleInterfaces, OperatorAndOffsetGoWithTheirObjectOnly) {
         OM::Object* role = OM_create_object(classId);
         OM_set_tag(role, classId == g_operatorClassId ? TestOperator::refAttId : TestOffset::refAttId, target);
         const tag_t tag = OM_ask_object_tag(role);
+        const int updated = classId == g_operatorClassId ? static_cast<ISoParmOperator*>(role)->update()
+                                                         : static_cast<ISoParmOffset*>(role)->update();
+        EXPECT_EQ(updated, 1) << classId;
         OM_delete_object_of_tag(Target::Create(part));
         EXPECT_NE(TAG_ask_pointer_of_tag(tag), nullptr) << classId;
         OM_delete_object_of_tag(target);
