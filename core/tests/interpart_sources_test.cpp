@@ -275,7 +275,10 @@ TEST_F(LoadPlanning, TransformsWhosePathsAreNotLoaded) {
     LINKED_FEATURE_add_source(f3, stub2, NULL_TAG);
 
     InterpartUpdateLoadController* controller = InterpartUpdateLoadController::Start(2);
-    IP_add_unloaded_parents_for_interpart_update(a.Tag());
+    {
+        testsupport::HostMemoryBalance memory;  // the paths' instance lists are given back
+        IP_add_unloaded_parents_for_interpart_update(a.Tag());
+    }
     EXPECT_EQ(controller->XformsForLoad(), std::vector<tag_t>{xform});
     EXPECT_EQ(controller->ReferencedFileNames(), std::vector<std::string>{files[1]});
 
