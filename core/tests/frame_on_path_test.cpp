@@ -122,7 +122,10 @@ TEST(FrameOnPath, TheEvaluatorsAbstractBodiesRaiseNamingTheirClass) {
     const std::string text = TextOf([&] { evaluator.EvaluateLengthCB({}, nullptr, 0.0, &length); });
     EXPECT_NE(text.find("Attempt to invoke abstract method IFrameOnPathEvaluator::EvaluateLengthCB on &"),
               std::string::npos);
-    EXPECT_NE(text.find("NoEvaluator"), std::string::npos);
+    // The class is named as the source names it, not by its mangled form.
+    const std::string tail = "::NoEvaluator";
+    ASSERT_GE(text.size(), tail.size());
+    EXPECT_EQ(text.substr(text.size() - tail.size()), tail) << text;
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "instances/mating.h"
 #include "interpart_assembly.h"
 #include "testsupport/errors.h"
+#include "testsupport/memory.h"
 #include "toolbox/listing.h"
 #include "vaultmgr/vaultmgr.h"
 
@@ -182,6 +183,8 @@ TEST_F(InterpartLinks, FeatureNamesListAtMostFiveSourceParts) {
     // Wraps name the first source of each part, and the store gets the parts.
     const tag_t wrap = Feature(LINKED_FEATURE_wrap_geometry, "WRAP(9)", {1, 2});
     LINKED_FEATURE_add_source(wrap, Thing::Create(Part(1)), NULL_TAG);
+    // The name and the store are all the host memory the naming leaves.
+    testsupport::HostMemoryBalance memory;
     IP_name_store_t store;
     IP_initialise_name_store(&store);
     EXPECT_EQ(Take(IP_ask_ip_feature_name(wrap, &store)), "WRAP(9)" + in + p1 + " and " + p2);
@@ -224,6 +227,7 @@ TEST_F(InterpartLinks, BrokenNamesFromCachedSources) {
     const char* names[] = {"B1", "B2", "B3", "B4", "B5", "B6", "B7"};
     for (const char* n : names) cached.push_back({"/old/Q.prt", n, "BODY"});
     EXTRACT_cache_broken_link_data(feature, cached, "ASM", "Arr1", "TS(2)", {});
+    testsupport::HostMemoryBalance memory;
     IP_broken_name_store_t store;
     IP_initialise_broken_name_store(&store);
     EXPECT_EQ(Take(IP_ask_ip_broken_name(feature, &store)),
@@ -318,7 +322,9 @@ TEST_F(InterpartLinks, BrokenPartNames) {
     EXPECT_FALSE(IP_ask_broken_cached_part_spec_valid_for_runtime_mode("@DB/12/A"));
     EXPECT_FALSE(IP_ask_broken_cached_part_spec_valid_for_runtime_mode(nullptr));
 
-    // Managed part names while the data management is on.
+    // Managed part names while the data management is on; the decoded names are
+    // given back.
+    testsupport::HostMemoryBalance memory;
     ZWMGR_set_active(true);
     EXPECT_TRUE(IP_ask_broken_cached_part_spec_valid_for_runtime_mode("@DB/12/A"));
     EXPECT_FALSE(IP_ask_broken_cached_part_spec_valid_for_runtime_mode("/parts/wheel.prt"));
@@ -361,10 +367,11 @@ TEST_F(InterpartLinks, TransformsConfigurationAndDistinctExtracts) {
     Feature(LINKED_FEATURE_extract_point, "P", {5}, x1);
     Feature(LINKED_FEATURE_extract, "E", {6}, x1, kBroken);
     Feature(LINKED_FEATURE_extract, "E", {7}, x1, 0);
+    Feature(LINKED_FEATURE_extract, "E", {2}, x2);  // the part's last feature counts too
     int count = 0;
     Orvo::OM::Set* set = nullptr;
     IP_list_distinct_extracts(Body(plain), &count, &set);
-    EXPECT_EQ(count, 3);  // {1 by x1}, {1 without transform}, the mirror
+    EXPECT_EQ(count, 4);  // {1 by x1}, {1 without transform}, the mirror, {2 by x2}
     EXTRACT_delete_list_set(set);
 }
 

@@ -22,6 +22,7 @@
 #include "interpart_assembly.h"
 #include "testsupport/errors.h"
 #include "testsupport/log.h"
+#include "testsupport/memory.h"
 #include "toolbox/replace.h"
 
 using iptest::InterpartAssembly;
@@ -138,6 +139,27 @@ TEST_F(InterpartSources, SourceGroupsOfEachKindAndTheirStatistics) {
     EXPECT_NE(log.Text().find("\nTotal count of source rogs = 7\n"), std::string::npos);
     EXPECT_NE(log.Text().find("        Parts having parents of Out of Date            = 1\n" + stars + "\n"),
               std::string::npos);
+    // The whole dump: set 14, sets 1 to 6, set 13, sets 7 to 12, each with its size.
+    const char* const labels[] = {"        Parts with Linked Feature         = ",
+                                  "        Parts with Mating Conditions      = ",
+                                  "        Parts with Assembly Constraints   = ",
+                                  "        Parts with Interpart Expressions  = ",
+                                  "        Parts with Linked Reference Sets  = ",
+                                  "        Parts with Out of Date objects    = ",
+                                  "        Parts having parents of Linked Feature         = ",
+                                  "        Parts having parents of Mating Conditions      = ",
+                                  "        Parts having parents of Assembly Constraints   = ",
+                                  "        Parts having parents of Interpart Expressions  = ",
+                                  "        Parts having parents of Linked Reference Sets  = ",
+                                  "        Parts having parents of Out of Date            = "};
+    const auto line = [&](const std::string& label, int set) {
+        return label + std::to_string(IP_ask_diagnostic_set(set).size()) + "\n";
+    };
+    std::string dump = stars + "\n" + line("Total parts Having source rogs  = ", 14);
+    for (int i = 1; i <= 6; ++i) dump += line(labels[i - 1], i);
+    dump += line("\nTotal count of source rogs = ", 13);
+    for (int i = 7; i <= 12; ++i) dump += line(labels[i - 1], i);
+    EXPECT_EQ(log.Text(), dump + stars + "\n");
     IP_init_diagnostic_data();
     for (int i = 1; i <= IP_DIAGNOSTIC_SETS; ++i) EXPECT_TRUE(IP_ask_diagnostic_set(i).empty()) << i;
 }
@@ -197,7 +219,10 @@ TEST_F(LoadPlanning, ModeZeroResolvesNoFile) {
 TEST_F(LoadPlanning, ModeOneNamesFilesAndRemembersGroupsThatFail) {
     InterpartUpdateLoadController* controller = InterpartUpdateLoadController::Start(1);
     const tag_t gone = OM_ask_tag_elem(LINKED_FEATURE_ask_parms(linked), Orvo::LINKED_FEATURE_PARMS::sourcesAttId, 0);
-    IP_add_unloaded_parents_for_interpart_update(a.Tag());
+    {
+        testsupport::HostMemoryBalance memory;  // feature lists and resolved file names given back
+        IP_add_unloaded_parents_for_interpart_update(a.Tag());
+    }
     // The linked feature's stub is asked for as it is; the reference set's part is named.
     EXPECT_EQ(controller->ObjectsForLoadOutOfDate(), std::vector<tag_t>{stub1});
     EXPECT_EQ(controller->ReferencedFileNames(), std::vector<std::string>{files[1]});
@@ -250,7 +275,10 @@ TEST_F(LoadPlanning, TransformsWhosePathsAreNotLoaded) {
     LINKED_FEATURE_add_source(f3, stub2, NULL_TAG);
 
     InterpartUpdateLoadController* controller = InterpartUpdateLoadController::Start(2);
-    IP_add_unloaded_parents_for_interpart_update(a.Tag());
+    {
+        testsupport::HostMemoryBalance memory;  // the paths' instance lists are given back
+        IP_add_unloaded_parents_for_interpart_update(a.Tag());
+    }
     EXPECT_EQ(controller->XformsForLoad(), std::vector<tag_t>{xform});
     EXPECT_EQ(controller->ReferencedFileNames(), std::vector<std::string>{files[1]});
 
@@ -343,6 +371,16 @@ TEST_F(LinkPart, WholePartWithoutTheReferenceSetAndOneFallbackPart) {
     EXPECT_EQ(PART_ask_loaded_parts().size(), before + 1);
     EXPECT_EQ(LinkOf(made), (std::pair<std::string, std::vector<tag_t>>{"LINKED_PART", {a.Tag()}}));
     EXPECT_EQ(CONTEXT_ask_root_part(), top.Tag());
+}
+
+// Above checking level 0 a new part needs a name and a reference set name.
+TEST_F(LinkPart, NamesAreAssertedAboveCheckingLevelZero) {
+    testsupport::CheckingLevel checking(1);
+    EXPECT_EQ(testsupport::CodeOf([&] { IP_create_new_link_part(a.Tag(), newPath.c_str(), ""); }),
+              Orvo::Error::kAssertionFailedCode);
+    EXPECT_EQ(testsupport::CodeOf([&] { IP_create_new_link_part(a.Tag(), nullptr, "BODIES"); }),
+              Orvo::Error::kAssertionFailedCode);
+    EXPECT_EQ(PART_ask_part_of_filename(newPath.c_str()), NULL_TAG);
 }
 
 TEST_F(LinkPart, SessionIsRestoredWhenTheWorkRaises) {

@@ -18,6 +18,7 @@
 #include "testsupport/errors.h"
 #include "testsupport/interpart.h"
 #include "testsupport/log.h"
+#include "testsupport/memory.h"
 #include "testsupport/occurrences.h"
 #include "testsupport/part.h"
 #include "timeline/frec.h"
@@ -98,16 +99,16 @@ TEST_F(Interpart, UpdatePermissionThroughAlternatesAndUnloadedPaths) {
     EXPECT_FALSE(IP_can_ip_so_update(object, xform, true));  // the alternate is not active
     xforms[xform].alternateActive = true;
     EXPECT_TRUE(IP_can_ip_so_update(object, xform, true));
-    if (MACH__checking_level > 0) {
-        RDEBUG_set_flag("ALT_debug", 1);
-        testsupport::LogCapture log;
-        IP_can_ip_so_update(object, xform, true);
-        RDEBUG_set_flag("ALT_debug", 0);
-        EXPECT_NE(log.Text().find("IP_can_ip_so_update: xform = " + std::to_string(xform) +
-                                  ", active = TRUE, altset = " + std::to_string(alternates)),
-                  std::string::npos)
-            << log.Text();
-    }
+    // With the debug flag, above checking level 0 only, the alternate is written out.
+    RDEBUG_set_flag("ALT_debug", 1);
+    const std::string written = testsupport::LogAt(1, [&] { IP_can_ip_so_update(object, xform, true); });
+    const std::string quiet = testsupport::LogAt(0, [&] { IP_can_ip_so_update(object, xform, true); });
+    RDEBUG_set_flag("ALT_debug", 0);
+    EXPECT_NE(written.find("IP_can_ip_so_update: xform = " + std::to_string(xform) +
+                           ", active = TRUE, altset = " + std::to_string(alternates)),
+              std::string::npos)
+        << written;
+    EXPECT_EQ(quiet.find("IP_can_ip_so_update"), std::string::npos) << quiet;
 
     xforms[xform].alternateSet = NULL_TAG;
     xforms[xform].suppressed = false;
@@ -133,6 +134,15 @@ TEST_F(Interpart, UpdateUsingDefinition) {
     EXPECT_TRUE(IP_update_using_definition(object, sourceThing, xform, SO_update_mode_late));  // no delta
     xforms[xform].delta = true;
     EXPECT_FALSE(IP_update_using_definition(object, sourceThing, xform, SO_update_mode_late));
+    // An object logged with either definition reason or the host's undelay reason
+    // evaluates from its definition.
+    for (const void* reason : {IP_definition_changed_reason(), IP_definition_set_reason(), DUC_ask_undelay_reason()}) {
+        UPDATE_log_entity_changed(object);
+        UPDATE_log_entity_ptr_app_data(object, reason);
+        EXPECT_TRUE(IP_update_using_definition(object, sourceThing, xform, SO_update_mode_late));
+        UPDATE_clear_log();
+    }
+    EXPECT_FALSE(IP_update_using_definition(object, sourceThing, xform, SO_update_mode_late));
     UPDATE_log_entity_changed(sourceThing);
     EXPECT_TRUE(IP_update_using_definition(object, sourceThing, xform, SO_update_mode_late));
 }
@@ -142,21 +152,36 @@ TEST_F(Interpart, DefiningDataQueries) {
     const tag_t x1 = NewXform(source.Tag()), x2 = NewXform(source.Tag());
     const tag_t one = NewLinked(part, {{a, x1}});
     const tag_t two = NewLinked(part, {{b, NULL_TAG}, {a, x2}});
+    // The queries give the host's lists back.
+    testsupport::HostMemoryBalance memory;
     tag_t entity = 5, xform = 5;
     IP_ask_data_of_extract_so(one, &entity, &xform);
     EXPECT_EQ(entity, a);
     EXPECT_EQ(xform, x1);
     EXPECT_EQ(IP_ask_defining_entity_of_so(two), b);
-    EXPECT_EQ(IP_ask_defining_entity_of_so(a), NULL_TAG);  // no smart object
-    if (MACH__checking_level > 0) {
+    EXPECT_EQ(IP_ask_defining_entity_of_so(a), NULL_TAG);                    // no smart object
+    EXPECT_EQ(IP_ask_defining_entity_of_so(NewLinked(part, {})), NULL_TAG);  // no defining data
+    // Above checking level 0 the number of pairs is asserted: at most one for an
+    // extract, two for the first defining entity.
+    {
+        testsupport::CheckingLevel checking(1);
         EXPECT_EQ(CodeOf([&] { IP_ask_data_of_extract_so(two, &entity, &xform); }), Orvo::Error::kAssertionFailedCode);
-    } else {
+        EXPECT_EQ(IP_ask_defining_entity_of_so(two), b);
+        const tag_t three = NewLinked(part, {{Thing::Create(source.Tag()), x1}, {Thing::Create(source.Tag()), x2}});
+        OM_set_int(SO_ask_parms(three), testsupport::LinkParms::countAttId, 3);  // a definition reporting three pairs
+        EXPECT_EQ(CodeOf([&] { IP_ask_defining_entity_of_so(three); }), Orvo::Error::kAssertionFailedCode);
+    }
+    {
+        testsupport::CheckingLevel checking(0);
         IP_ask_data_of_extract_so(two, &entity, &xform);
         EXPECT_EQ(entity + xform, NULL_TAG);
     }
     // The transform paired with `a` in the last object that refers to it.
     EXPECT_EQ(IP_ask_xform_of_point_parms(a), x2);
     EXPECT_EQ(IP_ask_xform_of_point_parms(b), NULL_TAG);
+    const tag_t c = Thing::Create(source.Tag());
+    NewLinked(part, {{c, x1}, {b, x2}});  // the entity in the first pair
+    EXPECT_EQ(IP_ask_xform_of_point_parms(c), x1);
     RM_set_tombstone_refs_state(a, true);
     EXPECT_EQ(IP_ask_xform_of_point_parms(a), NULL_TAG);
 }
@@ -189,6 +214,16 @@ TEST_F(Interpart, DumbAndInactiveLinks) {
     EXPECT_TRUE(IP_is_extract_so_dumb(object));
     EXPECT_FALSE(IP_is_extract_so_inactive(object, &reason));
     EXPECT_EQ(reason, 0);
+
+    // A smart object with tombstone references or a deleted parent is dumb whatever
+    // its sources.
+    const tag_t plain = NewLinked(part, {{sourceThing, NULL_TAG}});
+    EXPECT_FALSE(IP_is_extract_so_dumb(plain));
+    RM_set_tombstone_refs_state(plain, true);
+    EXPECT_TRUE(IP_is_extract_so_dumb(plain));
+    RM_set_tombstone_refs_state(plain, false);
+    RM_set_deleted_parent_state(plain, true);
+    EXPECT_TRUE(IP_is_extract_so_dumb(plain));
 }
 
 // Only while geometry is being delayed: the object waits, and so does the feature
@@ -248,6 +283,8 @@ TEST_F(Interpart, WhetherAnObjectLiesOutsideTheWorkContext) {
     };
     CONTEXT_set_work_part(assembly.Tag());  // the root part
     EXPECT_TRUE(outside(object, object, object));
+    const tag_t inRoot = Thing::Create(assembly.Tag());
+    EXPECT_FALSE(outside(inRoot, inRoot, inRoot));  // in the work part itself
     EXPECT_TRUE(outside(occurrence, object, positioning));  // the prototype's part is not the work part
     CONTEXT_set_work_part(source.Tag());
     EXPECT_FALSE(outside(object, object, object));
@@ -276,6 +313,13 @@ TEST_F(Interpart, SaveAsIsDetectedOnlyOutsideTheSourcePart) {
     ASSERT_EQ(count, 1);
     EXPECT_EQ(instances[0], instance);
     EXPECT_EQ(objects[0], moved);
+    // An occurrence is recorded as its prototype.
+    ScratchPart assembly("ip_save_as_assembly.prt");
+    const tag_t occurrence = testsupport::OccurrenceIn(assembly.Tag(), part, moved, 1.0);
+    ASSERT_NE(occurrence, NULL_TAG);
+    EXPECT_TRUE(IP_detect_save_as(occurrence, xform, &count, &instances, &objects));
+    ASSERT_EQ(count, 2);
+    EXPECT_EQ(objects[1], moved);
     SM_free(instances);
     SM_free(objects);
     EXPECT_TRUE(IP_can_be_reassociated(xform, instance));
@@ -299,6 +343,7 @@ TEST_F(Interpart, PointsOfMixedUnitParts) {
     EXPECT_NEAR(IP_ask_mixed_units_scale(in, mm), 1 / 25.4, 1e-15);
     EXPECT_TRUE(IP_are_objects_in_same_part(mm, Thing::Create(part)));
     EXPECT_FALSE(IP_are_objects_in_same_part(mm, in));
+    EXPECT_FALSE(IP_are_objects_in_same_part(NULL_TAG, NULL_TAG));  // no part at all
 }
 
 TEST_F(Interpart, ReportSwitches) {
@@ -309,6 +354,7 @@ TEST_F(Interpart, ReportSwitches) {
     EXPECT_TRUE(IP_report_broken_links());
     // The environment is read once: setting it afterwards changes nothing.
     const bool before = IP_report_ambiguous_update();
+    EXPECT_EQ(before, getenv("DONT_REPORT_AMBIGUOUS_UPDATE") == nullptr);
     setenv("DONT_REPORT_AMBIGUOUS_UPDATE", "1", 1);
     EXPECT_EQ(IP_report_ambiguous_update(), before);
     unsetenv("DONT_REPORT_AMBIGUOUS_UPDATE");

@@ -3,6 +3,7 @@
 // analysis-input test and the reference data of analysis faces.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 #include "bedrock/debug.h"
@@ -11,6 +12,7 @@
 #include "core/geom_reg.h"
 #include "testsupport/entities.h"
 #include "testsupport/errors.h"
+#include "testsupport/log.h"
 #include "testsupport/occurrences.h"
 #include "testsupport/part.h"
 
@@ -38,7 +40,9 @@ bool IsFacetBody(tag_t) {
     ++g_isFacetBodyCalls;
     return false;
 }
+bool g_availInputsZero = false;  // whether the last call was handed zeroed outputs
 bool HasAvailSolid(tag_t, unsigned* a, bool* b, unsigned* c, unsigned* d, bool* e) {
+    g_availInputsZero = *a == 0 && !*b && *c == 0 && *d == 0 && !*e;
     *a = 11;
     *b = true;
     *c = 33;
@@ -54,13 +58,23 @@ bool NeverLightweight(bool, tag_t, tag_t) { return false; }
 TEST(MeasurementRecords, UnregisteredAnswersThenFirstRegistrationWins) {
     double points[6] = {};
     double distance = 0.0;
-    if (MACH__checking_level > 0) {
-        EXPECT_EQ(CodeOf([&] { GEOM_REG_FACET_measure_distance(2, 3, points, &distance); }),
-                  Orvo::Error::kAssertionFailedCode);
-        EXPECT_EQ(CodeOf([] { GEOM_REG_MEASURE_UTILS_should_measure_lightweight(true, 2, 3); }),
-                  Orvo::Error::kAssertionFailedCode);
-    } else {
-        // No registration: the answers of a failed measurement, not a call through null.
+    {
+        // Above checking level 0 a forwarder asserts the registration of its record.
+        testsupport::CheckingLevel checking(1);
+        unsigned a = 0, c = 0, d = 0;
+        bool b = false, e = false;
+        for (const auto& call : std::vector<std::function<void()>>{
+                 [&] { GEOM_REG_FACET_measure_distance(2, 3, points, &distance); },
+                 [&] { GEOM_REG_FACET_measure_distance_with_transform(2, 3, points, nullptr, nullptr); },
+                 [&] { GEOM_REG_FACET_has_avail_solid(2, &a, &b, &c, &d, &e); },
+                 [&] { GEOM_REG_MEASURE_UTILS_should_measure_lightweight(true, 2, 3); },
+                 [&] { GEOM_REG_MEASURE_UTILS_compute_min_distance_for_lightweight(2, points, 3, points, &distance); }})
+            EXPECT_EQ(CodeOf(call), Orvo::Error::kAssertionFailedCode);
+    }
+    {
+        // At level 0 nothing is asserted. No registration: the answers of a failed
+        // measurement, not a call through null.
+        testsupport::CheckingLevel checking(0);
         EXPECT_EQ(GEOM_REG_FACET_measure_distance(2, 3, points, &distance), 1);
         unsigned solid = 5;
         EXPECT_FALSE(GEOM_REG_FACET_has_loaded_solid(2, &solid));
@@ -79,8 +93,10 @@ TEST(MeasurementRecords, UnregisteredAnswersThenFirstRegistrationWins) {
     unsigned solid = 0, occurrence = 0;
     EXPECT_TRUE(GEOM_REG_FACET_has_loaded_solid(2, &solid));
     EXPECT_EQ(solid, 44u);
+    EXPECT_TRUE(g_availInputsZero);
     EXPECT_TRUE(GEOM_REG_FACET_has_loaded_solid_occurrence(2, &occurrence));
     EXPECT_EQ(occurrence, 11u);
+    EXPECT_TRUE(g_availInputsZero);
 
     SOLIDSHAPE_REG_data_s lightweight{ShouldMeasureLightweight, nullptr};
     SOLIDSHAPE_REG_data_s other{NeverLightweight, nullptr};
@@ -107,10 +123,21 @@ TEST(MeasurementRecords, UnregisteredAnswersThenFirstRegistrationWins) {
     EXPECT_EQ(GEOM_REG_FACET_measure_distance_with_transform(plain, body1, points, &t1, &t2), 1);
     EXPECT_EQ(g_facetCalls, 2);
     EXPECT_EQ(g_isFacetBodyCalls, 2);
-    if (MACH__checking_level > 0) {
+    {
+        // Registered: the forwarders pass their assertion; a null tag fails its own.
+        testsupport::CheckingLevel checking(1);
+        EXPECT_EQ(GEOM_REG_FACET_measure_distance(2, 3, points, &distance), 7);
+        EXPECT_TRUE(GEOM_REG_MEASURE_UTILS_should_measure_lightweight(true, 2, 3));
+        EXPECT_EQ(GEOM_REG_FACET_measure_distance_with_transform(body1, body2, points, &t1, &t2), 0);
         EXPECT_EQ(CodeOf([&] { GEOM_REG_FACET_measure_distance_with_transform(NULL_TAG, body1, points, &t1, &t2); }),
                   Orvo::Error::kAssertionFailedCode);
+        EXPECT_EQ(CodeOf([&] { GEOM_REG_FACET_measure_distance_with_transform(body1, NULL_TAG, points, &t1, &t2); }),
+                  Orvo::Error::kAssertionFailedCode);
     }
+    // At level 0 the null tag meets no assertion (what the host makes of it is its own).
+    testsupport::CheckingLevel checking(0);
+    EXPECT_NE(CodeOf([&] { GEOM_REG_FACET_measure_distance_with_transform(NULL_TAG, body1, points, &t1, &t2); }),
+              Orvo::Error::kAssertionFailedCode);
 }
 
 // ---- The analysis table --------------------------------------------------------------------
@@ -174,8 +201,13 @@ TEST(AnalysisTable, MissingCallbacksGiveTheirFixedAnswers) {
     EXPECT_EQ(type, 0);
     EXPECT_EQ(CAEGEOM_UTILITY_edge_ask_length(2, &length), 1);
     EXPECT_EQ(CAEGEOM_UTILITY_edge_tangent_from_xyz(2, 0.5, &p, &d), 1);
+    type = 9;
     EXPECT_EQ(CAEGEOM_UTILITY_face_ask_type(2, &type, v, v, v), 1);
+    EXPECT_EQ(type, 0);
     EXPECT_EQ(CAEGEOM_UTILITY_face_ask_type_only(2), 1);
+    EXPECT_EQ(CAEGEOM_UTILITY_face_ask_centroid(2, v), 1);
+    EXPECT_EQ(CAEGEOM_UTILITY_face_ask_xyz(2, v, v), 1);
+    EXPECT_EQ(CAEGEOM_UTILITY_body_ask_mass_properties(std::vector<tag_t>{2, 3}, v), 1);
     EXPECT_EQ(CAEGEOM_UTILITY_body_ask_material(2, &material), 1);
     EXPECT_EQ(CAEGEOM_UTILITY_body_ask_cae_faces(2, &count, &list), 1);
     EXPECT_EQ(CAEGEOM_UTILITY_lbc_ask_targets_to_show(2, &count, &list), 1);
@@ -256,6 +288,17 @@ int Targets(tag_t, tag_t** targets) {
 unsigned Geometry(tag_t tag) { return tag + 100; }
 bool Flipped(tag_t tag) { return tag == 2; }
 int Flip(tag_t) { return 7; }
+void FaceXyz(tag_t, double* uv, double* point) {
+    point[0] = uv[0];
+    point[1] = uv[1];
+    point[2] = 5.0;
+}
+void BodiesMass(const std::vector<tag_t>& bodies, double* properties) { properties[0] = bodies.size(); }
+void EdgePoint(tag_t, double parameter, double* point) { point[0] = parameter; }
+void CaeFaces(tag_t, int* count, tag_t** faces) {
+    *count = 2;
+    *faces = nullptr;
+}
 
 TEST(AnalysisTable, RegisteredQueriesAnswerThroughTheirOutputs) {
     CAEGEOM_UTILITY_funcs_s table{};
@@ -267,6 +310,11 @@ TEST(AnalysisTable, RegisteredQueriesAnswerThroughTheirOutputs) {
     table.ask_geometry = Geometry;
     table.is_direction_flipped = Flipped;
     table.flip_direction = Flip;
+    table.face_ask_xyz = FaceXyz;
+    table.bodies_ask_mass_properties = BodiesMass;
+    table.edge_ask_midpoint = Midpoint;
+    table.edge_get_XYZ_from_length_param = EdgePoint;
+    table.body_ask_cae_faces = CaeFaces;
     CAEGEOM_UTILITY_register_funcs(table);
     double v[3] = {}, value = 0.0;
     int type = -1, count = 0;
@@ -290,6 +338,16 @@ TEST(AnalysisTable, RegisteredQueriesAnswerThroughTheirOutputs) {
     EXPECT_TRUE(CAEGEOM_UTILITY_is_direction_flipped(2));
     EXPECT_FALSE(CAEGEOM_UTILITY_is_direction_flipped(3));
     EXPECT_EQ(CAEGEOM_UTILITY_flip_direction(2), 7);
+    double uv[2] = {0.25, 0.75};
+    EXPECT_EQ(CAEGEOM_UTILITY_face_ask_xyz(2, uv, v), 0);
+    EXPECT_EQ(v[0] + 10 * v[1] + 100 * v[2], 507.75);
+    EXPECT_EQ(CAEGEOM_UTILITY_body_ask_mass_properties(std::vector<tag_t>{2, 3, 4}, v), 0);
+    EXPECT_EQ(v[0], 3.0);
+    EXPECT_EQ(CAEGEOM_UTILITY_edge_get_XYZ_from_length_param(2, 0.5, v), 0);
+    EXPECT_EQ(v[0], 0.5);
+    count = 0;
+    EXPECT_EQ(CAEGEOM_UTILITY_body_ask_cae_faces(2, &count, &targets), 0);
+    EXPECT_EQ(count, 2);
 }
 
 TEST(AnalysisTable, DensityOfABodyFollowsItsMaterial) {

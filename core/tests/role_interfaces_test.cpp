@@ -12,6 +12,7 @@
 #include "core/so_parm_utils.h"
 #include "docu/om_table.h"
 #include "testsupport/om_classes.h"
+#include "testsupport/memory.h"
 #include "testsupport/part.h"
 #include "testsupport/entities.h"
 
@@ -156,7 +157,10 @@ TEST(RoleInterfaces, LocatorGoesWithAnyOfItsParentsButNotWithAnotherReference) {
     }
     const tag_t a = Target::Create(part), b = Target::Create(part), other = Target::Create(part);
     const tag_t locator = TestLocator::Create(part, a, b, other);
-    OM_delete_object_of_tag(other);
+    {
+        testsupport::HostMemoryBalance memory;  // the parent list asked is given back
+        OM_delete_object_of_tag(other);
+    }
     EXPECT_NE(TAG_ask_pointer_of_tag(locator), nullptr);
     EXPECT_EQ(OM_ask_root_object_group(TAG_ask_pointer_of_tag(locator)),
               OM_ask_root_object_group(TAG_ask_pointer_of_tag(part)));
@@ -185,6 +189,9 @@ TEST(RoleInterfaces, OperatorAndOffsetGoWithTheirObjectOnly) {
         OM::Object* role = OM_create_object(classId);
         OM_set_tag(role, classId == g_operatorClassId ? TestOperator::refAttId : TestOffset::refAttId, target);
         const tag_t tag = OM_ask_object_tag(role);
+        const int updated = classId == g_operatorClassId ? static_cast<ISoParmOperator*>(role)->update()
+                                                         : static_cast<ISoParmOffset*>(role)->update();
+        EXPECT_EQ(updated, 1) << classId;
         OM_delete_object_of_tag(Target::Create(part));
         EXPECT_NE(TAG_ask_pointer_of_tag(tag), nullptr) << classId;
         OM_delete_object_of_tag(target);

@@ -14,11 +14,13 @@
 #include "calculus/bspline.h"
 #include "calculus/records.h"
 #include "docutools/bcurve_entities.h"
+#include "splines/bcurve_rules.h"
 #include "instances/context.h"
 #include "rulelink/im.h"
 #include "rulelink/klink.h"
 #include "testsupport/entities.h"
 #include "testsupport/errors.h"
+#include "testsupport/evaluator_memory.h"
 #include "testsupport/part.h"
 
 using namespace Orvo;
@@ -82,9 +84,13 @@ TEST_F(BcurveLinks, MadeOnceThenReplacedInPlaceOnlyWhenTheRulesChange) {
     EXPECT_EQ(OM_ask_object_tag(link->ask_zw_object_no_update()), curve);
 
     // Another curve: the current one takes over its data and keeps its tag; the
-    // replacement entity does not stay behind.
+    // replacement entity does not stay behind. The evaluators of the comparison
+    // are given back.
     g_end = 4.0;
-    link->klink_update();
+    {
+        testsupport::EvaluatorMemoryBalance evaluators;
+        link->klink_update();
+    }
     EXPECT_EQ(UPDATE_do_update(), 0);
     EXPECT_EQ(Curves(), 1);
     EXPECT_EQ(OM_ask_object_tag(link->ask_zw_object_no_update()), curve);
@@ -123,6 +129,17 @@ TEST_F(BcurveLinks, AttributesFollowTheInstanceClassAndNoCreatorMakesNoCurve) {
     KLINK_bcurve* link = Link("zw_spline_thru");
     EXPECT_EQ(testsupport::CodeOf([&] { link->klink_update(); }), 580203);
     EXPECT_EQ(Curves(), 0);
+}
+
+// The start-up hands the B-curve links the splines family's creator and lists.
+TEST_F(BcurveLinks, StartUpInstallsTheSplinesFamilysServices) {
+    KLINK_bcurve_set_services(nullptr);
+    KLINK_geom_init();
+    const KLINK_bcurve_services_s* installed = KLINK_bcurve_set_services(&kServices);
+    ASSERT_NE(installed, nullptr);
+    EXPECT_EQ(installed->attributes_cntl, &BCURVE_ask_kbe_attributes_cntl);
+    EXPECT_EQ(installed->attributes_thru, &BCURVE_ask_kbe_attributes_thru);
+    EXPECT_NE(installed->create, nullptr);
 }
 
 }  // namespace

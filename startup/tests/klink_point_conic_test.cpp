@@ -10,6 +10,9 @@
 #include "core/entity_types.h"
 #include "core/es_point.h"
 #include "core/klink_services.h"
+#include "curves/arc_services.h"
+#include "curves/line_services.h"
+#include "frames/csystem.h"
 #include "startup/startup.h"
 #include "docu/part.h"
 #include "docu/rm.h"
@@ -37,13 +40,53 @@ protected:
     testsupport::ScratchPart part{"klink_point_conic.prt"};
 };
 
+// Every geometry class serves solid modelling and drafting, not the gateway.
 TEST_F(PointAndConicLinks, RuleClassesNameTheirLinkClasses) {
-    EXPECT_EQ(KLINK_ask_link_class("zw_point", nullptr), KLINK_pointClassId);
-    EXPECT_EQ(KLINK_ask_link_class("zw_ellipse", nullptr), KLINK_ellipseClassId);
-    EXPECT_EQ(KLINK_ask_link_class("zw_parabola", nullptr), KLINK_parabolaClassId);
-    EXPECT_EQ(KLINK_ask_link_class("zw_hyperbola", nullptr), KLINK_hyperbolaClassId);
-    for (int id : {KLINK_pointClassId, KLINK_ellipseClassId, KLINK_parabolaClassId, KLINK_hyperbolaClassId})
-        EXPECT_TRUE(OM::IsSubClass(id, KLINK_geomClassId));
+    const std::pair<const char*, int> classes[] = {
+        {"zw_point", KLINK_pointClassId},         {"zw_line", KLINK_lineClassId},
+        {"zw_arc", KLINK_arcClassId},             {"zw_ellipse", KLINK_ellipseClassId},
+        {"zw_parabola", KLINK_parabolaClassId},   {"zw_hyperbola", KLINK_hyperbolaClassId},
+        {"zw_spline_thru", KLINK_bcurveClassId},  {"zw_spline_cntl", KLINK_bcurveClassId},
+        {"zw_csystem", KLINK_csystemClassId},
+    };
+    for (const auto& [name, id] : classes) {
+        EXPECT_EQ(KLINK_ask_link_class(name, "solid_modeling"), id) << name;
+        EXPECT_EQ(KLINK_ask_link_class(name, "drafting"), id) << name;
+        EXPECT_EQ(KLINK_ask_link_class(name, "gateway"), 0) << name;
+        EXPECT_TRUE(OM::IsSubClass(id, KLINK_geomClassId)) << name;
+    }
+}
+
+// The line, arc and coordinate-system links list their family's attributes.
+TEST_F(PointAndConicLinks, LineArcAndCsystemLinksListTheirFamilysAttributes) {
+    const struct {
+        const char* ruleClass;
+        KLINK* link;
+        void (*family)(int*, int**, int**);
+    } cases[] = {
+        {"zw_line", KLINK_lineFactory::klink_line(IM_create_instance(part.Tag(), "zw_line"), nullptr),
+         LINE_ask_kbe_attributes},
+        {"zw_arc", KLINK_arcFactory::klink_arc(IM_create_instance(part.Tag(), "zw_arc"), nullptr),
+         ARC_ask_kbe_attributes},
+        {"zw_csystem", KLINK_csystemFactory::klink_csystem(IM_create_instance(part.Tag(), "zw_csystem"), nullptr),
+         CSYSTEM_ask_kbe_attributes},
+    };
+    for (const auto& c : cases) {
+        int count = 0, expected = 0;
+        int *tokens = nullptr, *kinds = nullptr, *expectedTokens = nullptr, *expectedKinds = nullptr;
+        c.link->ask_kbe_attributes(&count, &tokens, &kinds);
+        c.family(&expected, &expectedTokens, &expectedKinds);
+        EXPECT_GT(expected, 0) << c.ruleClass;
+        ASSERT_EQ(count, expected) << c.ruleClass;
+        for (int i = 0; i < count; ++i) {
+            EXPECT_EQ(tokens[i], expectedTokens[i]) << c.ruleClass << " " << i;
+            EXPECT_EQ(kinds[i], expectedKinds[i]) << c.ruleClass << " " << i;
+        }
+        SM_free(tokens);
+        SM_free(kinds);
+        SM_free(expectedTokens);
+        SM_free(expectedKinds);
+    }
 }
 
 // The point family's services make a plain point at the instance's position in

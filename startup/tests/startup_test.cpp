@@ -8,6 +8,7 @@
 
 #include "bedrock/debug.h"
 #include "bedrock/error.h"
+#include "bedrock/om_check.h"
 #include "calculus/evaluator.h"
 #include "core/MATRIX.h"
 #include "core/class_services.h"
@@ -23,6 +24,7 @@
 #include "rulelink/klink.h"
 #include "splines/BCURVE.h"
 #include "testsupport/entities.h"
+#include "testsupport/errors.h"
 #include "testsupport/occurrences.h"
 #include "testsupport/part.h"
 #include "testsupport/records.h"
@@ -115,6 +117,11 @@ TEST_F(Startup, CurveErrorTableAndTokens) {
                               "curve_ui_undo", "curve_ui_constraints"})
         EXPECT_TRUE(RDEBUG_is_token_registered(token)) << token;
     CURVE_init_error_table();  // reached again: registers nothing (a second range would be refused)
+    // The table's range is the 5000 codes from 1710000: its last code is taken, the
+    // next one is free for another range.
+    EXPECT_EQ(testsupport::CodeOf([] { ERROR_register_decoder_fn(1714999, 1, ERROR_decode_in_table, nullptr); }),
+              Orvo::Error::kInternalErrorCode);
+    EXPECT_EQ(testsupport::CodeOf([] { ERROR_register_decoder_fn(1715000, 1, ERROR_decode_in_table, nullptr); }), 0);
 }
 
 TEST_F(Startup, MatrixChecker) {
@@ -130,9 +137,14 @@ TEST_F(Startup, MatrixChecker) {
     EXPECT_EQ(result.messages[0], "Matrix entity " + std::to_string(bad) + " is alive");
     EXPECT_EQ(result.messages[1], "Matrix entity " + std::to_string(bad) + " is not ortho-normal");
 
+    // Client data is a bad parameter, reported before the matrix is looked at.
     OM_check_control_s control;
     int clientData = 0;
-    EXPECT_EQ(check_matrix(Matrix(good), &control, &clientData), 5);  // a bad parameter
+    {
+        Orvo::OM::CheckScope scope(&control);
+        EXPECT_EQ(check_matrix(Matrix(good), &control, &clientData), 5);
+    }
+    EXPECT_EQ(control.messages, std::vector<std::string>{"Bad parameter passed to check_matrix"});
 
     // A sound matrix that another entity links to is suspicious; so is one that
     // holds a link itself.
@@ -154,6 +166,9 @@ TEST_F(Startup, MatrixChecker) {
     MATRIX_set_raw_data(oldMatrix, skew);
     EXPECT_EQ(check_matrix(oldMatrix, &control, nullptr), 0);
     EXPECT_EQ(check_matrix(oldMatrix, &control, &clientData), 5);
+    // Release 15 is the first whose matrices are examined.
+    OM_set_int(TAG_ask_pointer_of_tag(old.Tag()), Orvo::PART_part::releaseAttId, 15);
+    EXPECT_EQ(check_matrix(oldMatrix, &control, nullptr), 5);
 }
 
 // The library's splines evaluate through the class table, so
