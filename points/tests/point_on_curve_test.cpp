@@ -50,6 +50,7 @@
 #include "testsupport/errors.h"
 #include "testsupport/expect.h"
 #include "testsupport/kernel.h"
+#include "testsupport/log.h"
 #include "testsupport/part.h"
 #include "testsupport/splines.h"
 #include "timeline/cmcp.h"
@@ -455,6 +456,16 @@ TEST_F(PointsOnCurves, AFailingCreationOrEvaluationLeavesNothingBehind) {
          [&](tag_t t) { POINT_create_on_curve(part.Tag(), SO_update_within_modeling, line, t, false); }},
     };
     testsupport::ExpectInputsRefused(inputs);
+    // A point is no curve: refused as such, also when checking.
+    {
+        testsupport::CheckingLevel checking(1);
+        const double at[3] = {1, 2, 3};
+        tag_t plain = NULL_TAG;
+        ES_create_point_in_part(part.Tag(), at, &plain);
+        RaisedText(POINT_ERR_ON_CURVE, [&] {
+            POINT_create_on_curve(part.Tag(), SO_update_within_modeling, plain, scalar, false);
+        });
+    }
 
     // A curve without length has no arc-length position: the point fails and stays condemned.
     tag_t dot = Line(1, 1, 1, 1, 1, 1);
