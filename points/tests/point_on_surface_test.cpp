@@ -102,6 +102,26 @@ TEST_F(PointsOnFaces, EvaluatesAtNormalisedParametersWithTheReverseFlag) {
     }
 }
 
+// A face of a B-surface takes its fractions of the face's own parameter box in
+// newer parts: on a face that covers only part of its surface, (0.5, 0.25) of
+// the face's box [0.25, 0.75] x [0.5, 1] is the surface's (0.5, 0.625).
+TEST_F(PointsOnFaces, BSurfaceFaceTakesFractionsOfItsOwnBox) {
+    int surface = 0, trimmed = 0;
+    ASSERT_EQ(TK_FACE_ask_surf(testsupport::FacesOf(testsupport::BSplineSheet(0.03)).front(), &surface),
+              TK_ERROR_no_errors);
+    ASSERT_EQ(TK_SURF_make_sheet_body(surface, TK_UVBOX_s{{0.25, 0.5, 0.75, 1.0}}, &trimmed), TK_ERROR_no_errors);
+    PX_create_body_entities(part, trimmed);
+    const tag_t face = pxlook(testsupport::FacesOf(trimmed).front());
+    ASSERT_EQ(PX_face_ask_type(face), 4006);
+    const tag_t point = POINT_create_on_surface(part, kNow, face, Scalar(0.5), Scalar(0.25));
+    ASSERT_TRUE(SO_is_qv75_version_set(point));
+    TK_VECTOR_s expected[1];
+    ASSERT_EQ(TK_SURF_eval(surface, TK_UV_s{{0.5, 0.625}}, 0, 0, expected), TK_ERROR_no_errors);
+    const double k = pxsfac.kernel_to_part;
+    ExpectNear3(PositionOf(point).data(), expected[0].coord[0] * k, expected[0].coord[1] * k,
+                expected[0].coord[2] * k, 1e-9);
+}
+
 TEST_F(PointsOnFaces, FollowsItsScalarsThroughUpdateUndoSaveAndLoad) {
     // A part of its own, saved and loaded; the fixture's part comes back at the end.
     const tag_t fixturePart = part;
@@ -188,6 +208,23 @@ TEST_F(PointsOnFaces, ExpressionsAndScalarsOfAPoint) {
     const std::string name = EXP_ask_name_of_exp_tag(after[0]);
     EXPECT_EQ(name.substr(name.size() - 2), "_u");
     EXPECT_DOUBLE_EQ(EXP_ask_value_of_exp_tag(after[0]), 0.25);
+    // Without expressions both get one, u then v, each of its own name and
+    // driving a scalar of no dimension.
+    const tag_t bare = POINT_create_on_surface(part, kNow, face, Scalar(0.25), Scalar(0.75));
+    POINT_on_surface_create_expressions(bare, kNow);
+    tag_t made[2];
+    POINT_ask_uv_param_exp(bare, made);
+    tag_t bareFace = NULL_TAG, scalars[2] = {NULL_TAG, NULL_TAG};
+    POINT_ask_surface_parms(bare, &bareFace, &scalars[0], &scalars[1]);
+    const char* const suffixes[2] = {"_u", "_v"};
+    const double values[2] = {0.25, 0.75};
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_NE(made[i], NULL_TAG) << i;
+        const std::string madeName = EXP_ask_name_of_exp_tag(made[i]);
+        EXPECT_EQ(madeName.substr(madeName.size() - 2), suffixes[i]);
+        EXPECT_DOUBLE_EQ(EXP_ask_value_of_exp_tag(made[i]), values[i]);
+        EXPECT_EQ(SCALAR_ask_dimensionality(scalars[i]), 0) << i;
+    }
 
     // Replaced scalars drive the point at the next update; a null one is kept.
     const tag_t replacing[2] = {Scalar(1.0), NULL_TAG};
@@ -234,6 +271,7 @@ TEST_F(PointsOnFaces, OlderPointEvaluatesAtRawParameters) {
     tag_t onFace = NULL_TAG, read[2] = {NULL_TAG, NULL_TAG};
     POINT_ask_on_surf(point, &onFace, read);
     EXPECT_EQ(onFace, face);
+    EXPECT_EQ(read[0], scalars[0]);
     EXPECT_EQ(read[1], scalars[1]);
 }
 
@@ -245,6 +283,10 @@ TEST_F(PointsOnFaces, Refusals) {
     ES_create_line_in_part(part, ends, &line);
     EXPECT_EQ(CodeOf([&] { POINT_create_on_surface(part, kNow, NULL_TAG, s, s); }), POINT_ERR_INVALID_INPUT);
     EXPECT_EQ(CodeOf([&] { POINT_create_on_surface(part, kNow, face, face, s); }), 660008);
+    // Made without update, nothing evaluates the scalars: the creators refuse them.
+    const tag_t wrongV[2] = {s, face};
+    EXPECT_EQ(CodeOf([&] { POINT_create_on_surface(part, SO_update_dont_update, face, s, face); }), 660008);
+    EXPECT_EQ(CodeOf([&] { POINT_create_on_surf(part, SO_update_dont_update, face, wrongV); }), 660008);
     // A face without surface fails the point's evaluation with its name.
     const std::string text = testsupport::RaisedText(POINT_ERR_NO_SURFACE,
                                                      [&] { POINT_create_on_surface(part, kNow, line, s, s); });
