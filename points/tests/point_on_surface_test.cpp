@@ -376,12 +376,17 @@ TEST_F(ProjectionsOntoFaces, AlongADirectionWithTheReversedSecondTry) {
     POINT_surface_data_s* data = POINT_init_surface_data(face);
     ASSERT_NE(data, nullptr);
     const double r = 20 * std::sqrt(0.5);
+    // Two points of the face at 15 and 75 degrees: the line from the first to the
+    // second meets the face at both; the first hit is the point itself.
+    const Math::Point3 at15{20 * std::cos(kPi / 12), 20 * std::sin(kPi / 12), 15},
+        at75{20 * std::cos(5 * kPi / 12), 20 * std::sin(5 * kPi / 12), 15};
     const struct {
         Math::Point3 from;
         Math::Vector3 along;
         bool hit;
         Math::Point3 expected;
     } cases[] = {
+        {at15, {at75.x - at15.x, at75.y - at15.y, 0}, true, at15},  // from a point of the face
         {{30, 0, 15}, {-1, 0, 0}, true, {20, 0, 15}},   // towards the face
         {{30, 0, 15}, {2, 0, 0}, true, {20, 0, 15}},    // away from it
         {{5, 5, 15}, {-1, -1, 0}, true, {r, r, 15}},    // first hit behind the axis, outside
@@ -401,6 +406,15 @@ TEST_F(ProjectionsOntoFaces, AlongADirectionWithTheReversedSecondTry) {
     EXPECT_FALSE(Project(POINT_project_to_surface, data, {5, 5, 15}, {0, 0, 0}).hit);
     EXPECT_FALSE(Project(POINT_project_to_surface, data, {testsupport::kNaN, 5, 15}, {1, 0, 0}).hit);
     EXPECT_FALSE(Project(POINT_project_to_surface, nullptr, {5, 5, 15}, {1, 0, 0}).hit);
+    // Each projection answers such input false with its outputs cleared.
+    for (Projector project :
+         {POINT_project_to_surface, POINT_project_to_closest_on_surface, POINT_project_to_surface_boundary}) {
+        const double from[3] = {5, 5, 15}, zero[3] = {0, 0, 0};
+        double out[3] = {7, 7, 7}, uv[2] = {7, 7};
+        EXPECT_FALSE(project(data, from, zero, out, uv));
+        EXPECT_EQ(std::vector<double>(out, out + 3), std::vector<double>(3, 0.0));
+        EXPECT_EQ(std::vector<double>(uv, uv + 2), std::vector<double>(2, 0.0));
+    }
     POINT_free_surface_data(data);
 }
 
@@ -415,6 +429,8 @@ TEST_F(ProjectionsOntoFaces, NearestFacePointToALineThatMisses) {
     const Projection near = Project(POINT_project_to_closest_on_surface, data, {25, 25, 12}, {1, -1, 0});
     EXPECT_TRUE(near.hit);
     ExpectNear3(near.point, r, r, 12, 1e-6);
+    EXPECT_NEAR(near.uv[0], kPi / 4, 1e-6);  // the face parameters of that point
+    EXPECT_NEAR(near.uv[1], 0.012, 1e-9);
     EXPECT_FALSE(Project(POINT_project_to_surface, data, {25, 25, 12}, {1, -1, 0}).hit);
     // Nearest in the direction (-1, -1): on the cylinder, not on the face.
     const Projection away = Project(POINT_project_to_closest_on_surface, data, {-25, -25, 12}, {1, -1, 0});
