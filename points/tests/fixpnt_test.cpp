@@ -313,8 +313,7 @@ TEST_F(FixedPoints, EdgesWithoutFixedPointGetNoRecord) {
 // no number) is an internal error.
 TEST_F(FixedPoints, ParameterOutsideThePeriodIsAnInternalErrorWhenChecking) {
     testsupport::CheckingLevel checking(1);
-    const std::string text = testsupport::RaisedText(Orvo::Error::kInternalErrorCode, [] {
-        FIXPNT__wrap_parameter(std::numeric_limits<double>::quiet_NaN(), 1.0);
-    });
+    const std::string text = testsupport::RaisedText(
+        Orvo::Error::kInternalErrorCode, [] { FIXPNT__wrap_parameter(std::numeric_limits<double>::quiet_NaN(), 1.0); });
     EXPECT_NE(text.find("Invalid adjusted parameter"), std::string::npos) << text;
 }

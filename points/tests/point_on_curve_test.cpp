@@ -462,9 +462,8 @@ TEST_F(PointsOnCurves, AFailingCreationOrEvaluationLeavesNothingBehind) {
         const double at[3] = {1, 2, 3};
         tag_t plain = NULL_TAG;
         ES_create_point_in_part(part.Tag(), at, &plain);
-        RaisedText(POINT_ERR_ON_CURVE, [&] {
-            POINT_create_on_curve(part.Tag(), SO_update_within_modeling, plain, scalar, false);
-        });
+        RaisedText(POINT_ERR_ON_CURVE,
+                   [&] { POINT_create_on_curve(part.Tag(), SO_update_within_modeling, plain, scalar, false); });
     }
 
     // A curve without length has no arc-length position: the point fails and stays condemned.

@@ -251,10 +251,9 @@ TEST_F(PointsOnDatums, CreatorRefusesWhatIsNoDatumAxis) {
          [&] { PointOnEntireSurfaceParms::CreatePoint(part, kNow, face, p, half); }, nothing},
         // Made without update, nothing evaluates the inputs: the creators themselves
         // refuse them.
-        {"waiting datum plane: a point", 660008,
-         [&] { POINT_create_on_dplane(part, SO_update_dont_update, p); }, nothing},
-        {"waiting: a point as axis", 660008,
-         [&] { PointCreateOnDatumAxis(part, SO_update_dont_update, p); }, nothing},
+        {"waiting datum plane: a point", 660008, [&] { POINT_create_on_dplane(part, SO_update_dont_update, p); },
+         nothing},
+        {"waiting: a point as axis", 660008, [&] { PointCreateOnDatumAxis(part, SO_update_dont_update, p); }, nothing},
         {"waiting face axis: no face", 660008,
          [&] { PointCreateOnSurfaceAxis(part, SO_update_dont_update, NULL_TAG, half); }, nothing},
         {"waiting whole face: a point as u", 660008,

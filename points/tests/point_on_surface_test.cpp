@@ -118,8 +118,8 @@ TEST_F(PointsOnFaces, BSurfaceFaceTakesFractionsOfItsOwnBox) {
     TK_VECTOR_s expected[1];
     ASSERT_EQ(TK_SURF_eval(surface, TK_UV_s{{0.5, 0.625}}, 0, 0, expected), TK_ERROR_no_errors);
     const double k = pxsfac.kernel_to_part;
-    ExpectNear3(PositionOf(point).data(), expected[0].coord[0] * k, expected[0].coord[1] * k,
-                expected[0].coord[2] * k, 1e-9);
+    ExpectNear3(PositionOf(point).data(), expected[0].coord[0] * k, expected[0].coord[1] * k, expected[0].coord[2] * k,
+                1e-9);
 }
 
 TEST_F(PointsOnFaces, FollowsItsScalarsThroughUpdateUndoSaveAndLoad) {
@@ -387,11 +387,11 @@ TEST_F(ProjectionsOntoFaces, AlongADirectionWithTheReversedSecondTry) {
         Math::Point3 expected;
     } cases[] = {
         {at15, {at75.x - at15.x, at75.y - at15.y, 0}, true, at15},  // from a point of the face
-        {{30, 0, 15}, {-1, 0, 0}, true, {20, 0, 15}},   // towards the face
-        {{30, 0, 15}, {2, 0, 0}, true, {20, 0, 15}},    // away from it
-        {{5, 5, 15}, {-1, -1, 0}, true, {r, r, 15}},    // first hit behind the axis, outside
-        {{0, 0, 40}, {1, 1, 0}, false, {0, 0, 0}},      // beyond the face's length
-        {{-30, 10, 15}, {0, -1, 0}, false, {0, 0, 0}},  // only the other quarters
+        {{30, 0, 15}, {-1, 0, 0}, true, {20, 0, 15}},               // towards the face
+        {{30, 0, 15}, {2, 0, 0}, true, {20, 0, 15}},                // away from it
+        {{5, 5, 15}, {-1, -1, 0}, true, {r, r, 15}},                // first hit behind the axis, outside
+        {{0, 0, 40}, {1, 1, 0}, false, {0, 0, 0}},                  // beyond the face's length
+        {{-30, 10, 15}, {0, -1, 0}, false, {0, 0, 0}},              // only the other quarters
     };
     for (const auto& c : cases) {
         const Projection p = Project(POINT_project_to_surface, data, c.from, c.along);
