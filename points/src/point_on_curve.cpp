@@ -484,8 +484,6 @@ tag_t POINT_create_on_curve(tag_t part, SO_update_option_t option, tag_t curve, 
                     static_cast<int>(location));
     Core::RequireInput(curve, Core::InputKind::Curve, POINT_ERR_ON_CURVE);
     Core::RequireInput(scalar, Core::InputKind::Scalar, POINT_ERR_ON_CURVE_NO_SCALAR);
-    if (MACH__checking_level > 0 && RM_is_entity(curve) && RM_ask_entity_type(curve) == 2)
-        ERROR_assertion_failed(__FILE__, __LINE__, "FTN( es0017 )( &curve, &zero ) != point_type");
     return Core::RunUndoable([&] {
         tag_t point = POINT__create(part, POINT_on_curve_parmsClassId);
         auto* parms = static_cast<POINT_on_curve_parms*>(SO_ask_parms(point));

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <string>
 
@@ -99,6 +100,7 @@ TEST(FixedPointWrap, BringsParametersIntoThePeriod) {
     };
     const Case cases[] = {
         {-1e-11, 1, 0},             // within 1e-10 of zero
+        {-1e-10, 1, 0},             // not below -1e-10: snapped, not wrapped
         {1 - 1e-11, 1, 0},          // within 1e-10 of the end: wraps, then snaps
         {1 - 2e-10, 1, 1 - 2e-10},  // far enough from the end: kept
         {2.25, 1, 0.25},
@@ -219,12 +221,26 @@ TEST_F(FixedPoints, FixedPointMovedForwardGivesThatShift) {
 }
 
 // A period that is not one is an internal error when checking, with or without
-// a record (the way to the fixed point tests it first).
+// a record (the way to the fixed point tests it first); the way to the start
+// point tests it only for an edge with a record. Not checking, neither raises.
 TEST_F(FixedPoints, NoPeriodIsAnInternalErrorWhenChecking) {
+    const int body = Cylinder(0.0);
+    bodies.push_back(body);
+    PX_create_body_entities(part.Tag(), body);
+    const tag_t edge = pxlook(testsupport::TopCircleOf(body));
+    FIXPNT_update_parameter_shift(edge);
+    ASSERT_EQ(Record(edge), 2);
+    EXPECT_EQ(testsupport::CodeOf([&] { FIXPNT_shift_to_start_point(edge, 0.0, 0.5); }), 0);
     testsupport::CheckingLevel checking(1);
+    for (const auto& shift : {+[](tag_t e) { FIXPNT_shift_to_fixed_point(e, 0.0, 0.5); },
+                              +[](tag_t e) { FIXPNT_shift_to_start_point(e, 0.0, 0.5); }}) {
+        const std::string text = testsupport::RaisedText(Orvo::Error::kInternalErrorCode, [&] { shift(edge); });
+        EXPECT_NE(text.find("Invalid parameter range"), std::string::npos) << text;
+    }
     const std::string text =
         testsupport::RaisedText(Orvo::Error::kInternalErrorCode, [] { FIXPNT_shift_to_fixed_point(NULL_TAG, 0.0, 0.5); });
     EXPECT_NE(text.find("Invalid parameter range"), std::string::npos) << text;
+    EXPECT_EQ(FIXPNT_shift_to_start_point(NULL_TAG, 0.0, 0.5), 0.5);
 }
 
 TEST_F(FixedPoints, OpenAndStraightEdgesNeverGetRecords) {
@@ -251,4 +267,53 @@ TEST_F(FixedPoints, OpenAndStraightEdgesNeverGetRecords) {
     PX_forget_zw_eid(circle);
     FIXPNT_update_no_create(circle);
     EXPECT_EQ(Record(circle), 0);
+}
+
+// Closed curves whose edge does not run once round them, and closed edges without
+// a direction, have no fixed point: the answer is the curve's interval start, and
+// no record is made. A quarter circle of a cylinder sheet is the first kind; the
+// rims of a band of a sphere, whose only face gives a location and no axis, the
+// second. An entity that is no edge has no fixed point either.
+TEST_F(FixedPoints, EdgesWithoutFixedPointGetNoRecord) {
+    const TK_AXIS2_sf_s frame = testsupport::Frame();
+    int cylinder = 0, sphere = 0, quarter = 0, band = 0;
+    const TK_CYL_sf_s cylinderSf{frame, 0.02};
+    const TK_SPHERE_sf_s sphereSf{frame, 0.01};
+    ASSERT_EQ(TK_CYL_create(&cylinderSf, &cylinder), TK_ERROR_no_errors);
+    ASSERT_EQ(TK_SPHERE_create(&sphereSf, &sphere), TK_ERROR_no_errors);
+    ASSERT_EQ(TK_SURF_make_sheet_body(cylinder, TK_UVBOX_s{{0, 0, kPi / 2, 0.03}}, &quarter), TK_ERROR_no_errors);
+    ASSERT_EQ(TK_SURF_make_sheet_body(sphere, TK_UVBOX_s{{0, 0.2, 2 * kPi, 1.2}}, &band), TK_ERROR_no_errors);
+    bodies.insert(bodies.end(), {quarter, band});
+    PX_create_body_entities(part.Tag(), quarter);
+    PX_create_body_entities(part.Tag(), band);
+    int arcs = 0, rims = 0;
+    for (int body : {quarter, band})
+        for (int e : testsupport::EdgesOf(body)) {
+            int curve = 0;
+            TK_CLASS_t cls = TK_CLASS_null;
+            ASSERT_EQ(TK_EDGE_ask_curve(e, &curve), TK_ERROR_no_errors);
+            ASSERT_EQ(TK_ENTITY_ask_class(curve, &cls), TK_ERROR_no_errors);
+            if (cls != TK_CLASS_circle) continue;
+            const tag_t edge = pxlook(e);
+            double fixed = -1, interval[2];
+            EXPECT_FALSE(FIXPNT__ask_fixed_parameter(edge, &fixed, interval)) << e;
+            EXPECT_EQ(fixed, interval[0]) << e;
+            FIXPNT_update_parameter_shift(edge);
+            EXPECT_EQ(Record(edge), 0) << e;
+            ++(body == quarter ? arcs : rims);
+        }
+    EXPECT_EQ(arcs, 2);
+    EXPECT_GE(rims, 2);
+    double fixed = 0, interval[2];
+    EXPECT_FALSE(FIXPNT__ask_fixed_parameter(part.Tag(), &fixed, interval));
+    EXPECT_FALSE(FIXPNT__ask_fixed_parameter(NULL_TAG, &fixed, interval));
+}
+
+// When checking, a parameter that cannot be brought into the period (one that is
+// no number) is an internal error.
+TEST_F(FixedPoints, ParameterOutsideThePeriodIsAnInternalErrorWhenChecking) {
+    testsupport::CheckingLevel checking(1);
+    const std::string text = testsupport::RaisedText(
+        Orvo::Error::kInternalErrorCode, [] { FIXPNT__wrap_parameter(std::numeric_limits<double>::quiet_NaN(), 1.0); });
+    EXPECT_NE(text.find("Invalid adjusted parameter"), std::string::npos) << text;
 }

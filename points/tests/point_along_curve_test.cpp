@@ -229,3 +229,21 @@ TEST_F(PointAlongCurve, CreatorRefusesWrongInputsChangingNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// A position off the curve is carried to its closest point, with that point's
+// parameter; a position on the curve keeps itself.
+TEST_F(PointAlongCurve, ProjectionOntoTheCurve) {
+    const tag_t line = Line(0, 0, 0, 10, 0, 0);
+    Orvo::Math::Point3 foot;
+    double t = -1.0;
+    ASSERT_TRUE(POINT_project_point_on_curve(line, Orvo::Math::Point3{3, 4, 0}, &foot, &t));
+    testsupport::ExpectNear3(foot, 3, 0, 0, 1e-9);
+    EXPECT_NEAR(t, 0.3, 1e-9);
+    ASSERT_TRUE(POINT_project_point_on_curve(line, Orvo::Math::Point3{6, 0, 0}, &foot, &t));
+    testsupport::ExpectNear3(foot, 6, 0, 0, 0);
+    EXPECT_NEAR(t, 0.6, 1e-9);
+}
+
+}  // namespace

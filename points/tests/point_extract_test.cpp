@@ -254,6 +254,8 @@ TEST_F(ExtractedPoints, RefusedInputsChangeNothing) {
         {"frame that is no frame", POINT_ERR_NOT_A_POINT, [&] { POINT_extract_set_xform(point, source); }, state},
         {"definition from no point", POINT_ERR_NOT_A_POINT_SOURCE,
          [&] { POINT_extract_set_definition(point, SO_update_within_modeling, notAPoint, NULL_TAG, false); }, state},
+        {"definition of what is no point", POINT_ERR_NOT_A_POINT,
+         [&] { POINT_extract_set_definition(notAPoint, SO_update_within_modeling, source, NULL_TAG, false); }, state},
         {"definition of a plain point through no frame", POINT_ERR_NOT_A_POINT,
          [&] { POINT_extract_set_definition(plain, SO_update_within_modeling, source, source, false); }, state},
     };
@@ -682,6 +684,15 @@ TEST_F(ExtractedPoints, ChainedPointAnswersThroughTheBaseDefinition) {
     const tag_t chained = POINT_create_extract(assembly.Tag(), SO_update_within_modeling, linked, NULL_TAG);
     SO_parms* definition = SO_ask_parms(chained);
     for (bool flag : {false, true}) EXPECT_TRUE(definition->is_ip_so(flag)) << flag;
+    // Without source or with the tombstone as source no definition reads across parts.
+    {
+        const OM_undo_mark_t mark = OM_set_undo_mark();
+        for (const tag_t lost : {NULL_TAG, OM_ask_tombstone_tag()}) {
+            Parms(chained)->SetPoint(lost);
+            for (bool flag : {false, true}) EXPECT_FALSE(definition->is_ip_so(flag)) << lost << " " << flag;
+        }
+        OM_rollback_to_mark(mark);
+    }
 
     int count = 0;
     tag_t* geometry = nullptr;

@@ -113,6 +113,10 @@ TEST_F(PointsFromScalars, ThreeScalarsFollowTheirScalars) {
     const tag_t notScalars[3] = {x, plain, z};
     const std::size_t objects = OM_ask_object_count();
     EXPECT_EQ(CodeOf([&] { POINT_create_three_scalars(part, kNow, notScalars); }), POINT_ERR_NOT_A_POINT);
+    // The last scalar is checked too, also when nothing evaluates it.
+    const tag_t lastNotScalar[3] = {x, x, plain};
+    EXPECT_EQ(CodeOf([&] { POINT_create_three_scalars(part, SO_update_dont_update, lastNotScalar); }),
+              POINT_ERR_NOT_A_POINT);
     EXPECT_EQ(OM_ask_object_count(), objects);
 }
 
@@ -126,6 +130,10 @@ TEST_F(PointsFromScalars, CoordinatesInACoordinateSystem) {
     const tag_t scalars[3] = {x, y, z};
     const tag_t point = POINT_create_csys_3_scalars(part, kNow, scalars, csys);
     ExpectNear3(PositionOf(point), 8, 1, 8, kTol);
+    // Turned about X, Z runs along -Y: each coordinate goes along its own axis.
+    const double atZero[3] = {0, 0, 0}, aboutX[9] = {1, 0, 0, 0, 0, 1, 0, -1, 0};
+    const tag_t tilted = POINT_create_csys_3_scalars(part, kNow, scalars, Csys(atZero, aboutX));
+    ExpectNear3(PositionOf(tilted), 1, -3, 2, kTol);
     const tag_t atOrigin = PointCreateAtCsysOrigin(part, kNow, csys);
     ExpectNear3(PositionOf(atOrigin), 10, 0, 5, kTol);
     const double moved[3] = {0, 0, 0};
@@ -267,6 +275,11 @@ TEST_F(PointsFromScalars, RectangleCorners) {
             CodeOf([&] { POINT_create_rect_corner(part, kNow, centre, identity, distance, length, height, corner); }),
             POINT_ERR_INVALID_INPUT);
     EXPECT_EQ(CodeOf([&] { POINT_create_rect_corner(part, kNow, centre, identity, distance, distance, height, 0); }),
+              POINT_ERR_NOT_A_POINT);
+    // A distance that is no scalar, also when nothing evaluates it.
+    EXPECT_EQ(CodeOf([&] {
+                  POINT_create_rect_corner(part, SO_update_dont_update, centre, identity, centre, length, height, 0);
+              }),
               POINT_ERR_NOT_A_POINT);
     EXPECT_EQ(OM_ask_object_count(), objects);
 }

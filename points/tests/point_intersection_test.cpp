@@ -1125,3 +1125,29 @@ TEST_F(IntersectionPoints, FacesAndCurvesThroughASmartCompositeCurve) {
         EXPECT_EQ(OM_ask_object_count(), before) << f.what << ": something was left behind";
     }
 }
+
+namespace {
+
+// A new second curve that runs the other way through the pick point turns the
+// sense the record reads it in; one that runs the same way keeps it.
+TEST_F(IntersectionPoints, ANewSecondCurveThatRunsTheOtherWayTurnsTheSense) {
+    const tag_t across = Line(2, -1, 0, 2, 1, 0), along = Line(0, 0, 0, 10, 0, 0);
+    const tag_t point = POINT_create_two_curves(part, kNow, across, along, NULL_TAG, NULL_TAG);
+    auto* parms = static_cast<POINT_two_curves_parms*>(SO_ask_parms(point));
+    ASSERT_FALSE(parms->GetVectorFlag());
+    const double pick[3] = {2, 0, 0};
+    for (const bool turned : {true, false}) {
+        const tag_t replacement = turned ? Line(10, 0, 0, 0, 0, 0) : Line(0, 0, 0, 10, 0, 0);
+        const tag_t old = parms->GetCurve2();
+        CMCP_set_object_pick_point(old, replacement, pick, turned ? 1 : 0);
+        OM_tag_map* map = OM_create_tag_map();
+        OM_insert_into_tag_map(map, old, replacement);
+        EXPECT_EQ(parms->replace_parents(map), 0);
+        OM_delete_tag_map(map);
+        CMCP_clear_object_pick_points();
+        EXPECT_EQ(parms->GetCurve2(), replacement);
+        EXPECT_TRUE(parms->GetVectorFlag()) << turned;
+    }
+}
+
+}  // namespace

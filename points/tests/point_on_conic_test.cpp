@@ -699,4 +699,15 @@ TEST_F(PointsOnCircles, ExtractionDataOfConicPoints) {
     EXPECT_EQ(static_cast<POINT_parms*>(SO_ask_parms(points[1]))->ask_extract_scalar(), angle);
 }
 
+// Made without update, nothing evaluates the inputs: the creators refuse an
+// angle that is no scalar and a missing face themselves, making nothing.
+TEST_F(PointsOnCircles, CreatorsWithoutUpdateRefuseWrongInputs) {
+    const tag_t arc = FlatArc(2);
+    const std::size_t objects = OM_ask_object_count();
+    EXPECT_EQ(testsupport::CodeOf([&] { POINT_create_on_arc_at_angle(part, SO_update_dont_update, arc, arc, NULL_TAG); }),
+              660008);
+    EXPECT_EQ(testsupport::CodeOf([&] { POINT_create_sphere_center(part, SO_update_dont_update, NULL_TAG); }), 660008);
+    EXPECT_EQ(OM_ask_object_count(), objects);
+}
+
 }  // namespace

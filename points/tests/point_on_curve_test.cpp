@@ -50,6 +50,7 @@
 #include "testsupport/errors.h"
 #include "testsupport/expect.h"
 #include "testsupport/kernel.h"
+#include "testsupport/log.h"
 #include "testsupport/part.h"
 #include "testsupport/splines.h"
 #include "timeline/cmcp.h"
@@ -150,8 +151,10 @@ protected:
         return line;
     }
     // A quarter circle of radius 2 about (1, 1, 0).
-    tag_t Arc() {
-        return OM_ask_object_tag(ARCFactory::object(part.Tag(), 0.0, kPi / 2, 2.0, {1, 1, 0}, matrix, false, true));
+    // A quarter circle of radius 2 (length pi) from the start angle.
+    tag_t Arc(double start = 0.0) {
+        return OM_ask_object_tag(
+            ARCFactory::object(part.Tag(), start, start + kPi / 2, 2.0, {1, 1, 0}, matrix, false, true));
     }
     tag_t Scalar(double value) { return SCALAR_create_double(part.Tag(), SO_update_within_modeling, value, 0); }
     // A scalar that follows a new expression of the part ("name = value").
@@ -453,6 +456,15 @@ TEST_F(PointsOnCurves, AFailingCreationOrEvaluationLeavesNothingBehind) {
          [&](tag_t t) { POINT_create_on_curve(part.Tag(), SO_update_within_modeling, line, t, false); }},
     };
     testsupport::ExpectInputsRefused(inputs);
+    // A point is no curve: refused as such, also when checking.
+    {
+        testsupport::CheckingLevel checking(1);
+        const double at[3] = {1, 2, 3};
+        tag_t plain = NULL_TAG;
+        ES_create_point_in_part(part.Tag(), at, &plain);
+        RaisedText(POINT_ERR_ON_CURVE,
+                   [&] { POINT_create_on_curve(part.Tag(), SO_update_within_modeling, plain, scalar, false); });
+    }
 
     // A curve without length has no arc-length position: the point fails and stays condemned.
     tag_t dot = Line(1, 1, 1, 1, 1, 1);
@@ -591,11 +603,14 @@ TEST_F(PointsOnCurves, ValuesConvertBetweenOptions) {
         {1, 50, 2, 0.5 * L}, {2, L / 4, 0, 0.25},    {2, L / 4, 1, 25}, {2, L / 4, 3, 25},
         {3, 75, 0, 0.75},    {3, 75, 2, 0.75 * L},   {3, 75, 3, 75},
     };
-    for (const Case& c : cases) {
-        double out = 0;
-        POINT_on_curve_ask_alternate_scalar_value(p, c.from, c.value, c.to, &out);
-        EXPECT_NEAR(out, c.expected, 1e-8) << c.from << "->" << c.to;
-    }
+    // The second arc's parameters start at a quarter turn, not at 0: arc lengths are
+    // measured from the curve's start all the same.
+    for (const tag_t point : {p, OnCurvePoint(Arc(kPi / 2), 25, 1)})
+        for (const Case& c : cases) {
+            double out = 0;
+            POINT_on_curve_ask_alternate_scalar_value(point, c.from, c.value, c.to, &out);
+            EXPECT_NEAR(out, c.expected, 1e-8) << point << ": " << c.from << "->" << c.to;
+        }
     double alternate = 0;
     POINT_on_curve_ask_alternate_scalar_value(p, 2, &alternate);
     EXPECT_NEAR(alternate, 0.25 * L, 1e-8);

@@ -24,6 +24,7 @@
 #include "testsupport/face_axes.h"
 #include "testsupport/kernel.h"
 #include "testsupport/log.h"
+#include "testsupport/part.h"
 
 using namespace Orvo;
 using testsupport::ExpectNear3;
@@ -73,6 +74,7 @@ TEST_F(PointsOnDatums, DatumPlanePointFollowsThePlaneOrigin) {
         parms->SetDplane(NULL_TAG);
         testsupport::RaisedText(Error::kAssertionFailedCode, [&] { POINT_ask_dplane(point); });
     }
+    EXPECT_EQ(POINT_ask_dplane(point), NULL_TAG);
     EXPECT_EQ(POINT_ask_dplane(PointCreateOnDatumAxis(
                   part, kNow, DAXIS_create_doubles(part, kNow, Math::Point3{0, 0, 0}, Math::Point3{1, 0, 0}))),
               NULL_TAG);
@@ -178,6 +180,27 @@ TEST_F(PointsOnDatums, FaceAxisPointAtTheScalarsFraction) {
     ExpectNear3(PositionOf(point), 0, 0, -15, 1e-6);
 }
 
+// The setter leaves a scalar that is not loaded as it is; when checking, that is
+// an assertion. A point whose definition has no scalar is left alone.
+TEST_F(PointsOnDatums, FaceAxisSetterLeavesAScalarNotLoaded) {
+    const tag_t face = testsupport::QuarterCylinderFace(part);
+    testsupport::ScratchPart other("face_axis_scalar.prt");
+    const tag_t scalar = SCALAR_create_double(other.Tag(), kNow, 0.5, 0);
+    const tag_t point = PointCreateOnSurfaceAxis(part, kNow, face, scalar);
+    PART_save(other.Tag(), nullptr);
+    PART_close(other.Tag());
+    CONTEXT_set_work_part(part);
+    ASSERT_FALSE(TAG_ask_tag_loaded(scalar));
+    EXPECT_EQ(testsupport::CodeOf([&] { PointSetSurfaceAxisUValue(point, 0.25); }), 0);
+    {
+        testsupport::CheckingLevel checking(1);
+        testsupport::RaisedText(Error::kAssertionFailedCode, [&] { PointSetSurfaceAxisUValue(point, 0.25); });
+    }
+    static_cast<PointOnSurfaceAxisParms*>(SO_ask_parms(point))->SetScalar(NULL_TAG);
+    testsupport::CheckingLevel checking(1);
+    EXPECT_EQ(testsupport::CodeOf([&] { PointSetSurfaceAxisUValue(point, 0.25); }), 0);
+}
+
 // A face whose axis ends lie within the zero-vector tolerance of each other has
 // no axis to go along: the point is the axis start whatever the fraction. Ends
 // just beyond the tolerance apart are an axis. The face's interface gives the
@@ -226,6 +249,17 @@ TEST_F(PointsOnDatums, CreatorRefusesWhatIsNoDatumAxis) {
          [&] { PointOnEntireSurfaceParms::CreatePoint(part, kNow, p, half, half); }, nothing},
         {"whole face: a point as scalar", 660008,
          [&] { PointOnEntireSurfaceParms::CreatePoint(part, kNow, face, p, half); }, nothing},
+        // Made without update, nothing evaluates the inputs: the creators themselves
+        // refuse them.
+        {"waiting datum plane: a point", 660008, [&] { POINT_create_on_dplane(part, SO_update_dont_update, p); },
+         nothing},
+        {"waiting: a point as axis", 660008, [&] { PointCreateOnDatumAxis(part, SO_update_dont_update, p); }, nothing},
+        {"waiting face axis: no face", 660008,
+         [&] { PointCreateOnSurfaceAxis(part, SO_update_dont_update, NULL_TAG, half); }, nothing},
+        {"waiting whole face: a point as u", 660008,
+         [&] { PointOnEntireSurfaceParms::CreatePoint(part, SO_update_dont_update, face, p, half); }, nothing},
+        {"waiting whole face: a point as v", 660008,
+         [&] { PointOnEntireSurfaceParms::CreatePoint(part, SO_update_dont_update, face, half, p); }, nothing},
     };
     testsupport::ExpectRefusedChangingNothing(cases);
 }

@@ -102,6 +102,26 @@ TEST_F(PointsOnFaces, EvaluatesAtNormalisedParametersWithTheReverseFlag) {
     }
 }
 
+// A face of a B-surface takes its fractions of the face's own parameter box in
+// newer parts: on a face that covers only part of its surface, (0.5, 0.25) of
+// the face's box [0.25, 0.75] x [0.5, 1] is the surface's (0.5, 0.625).
+TEST_F(PointsOnFaces, BSurfaceFaceTakesFractionsOfItsOwnBox) {
+    int surface = 0, trimmed = 0;
+    ASSERT_EQ(TK_FACE_ask_surf(testsupport::FacesOf(testsupport::BSplineSheet(0.03)).front(), &surface),
+              TK_ERROR_no_errors);
+    ASSERT_EQ(TK_SURF_make_sheet_body(surface, TK_UVBOX_s{{0.25, 0.5, 0.75, 1.0}}, &trimmed), TK_ERROR_no_errors);
+    PX_create_body_entities(part, trimmed);
+    const tag_t face = pxlook(testsupport::FacesOf(trimmed).front());
+    ASSERT_EQ(PX_face_ask_type(face), 4006);
+    const tag_t point = POINT_create_on_surface(part, kNow, face, Scalar(0.5), Scalar(0.25));
+    ASSERT_TRUE(SO_is_qv75_version_set(point));
+    TK_VECTOR_s expected[1];
+    ASSERT_EQ(TK_SURF_eval(surface, TK_UV_s{{0.5, 0.625}}, 0, 0, expected), TK_ERROR_no_errors);
+    const double k = pxsfac.kernel_to_part;
+    ExpectNear3(PositionOf(point).data(), expected[0].coord[0] * k, expected[0].coord[1] * k, expected[0].coord[2] * k,
+                1e-9);
+}
+
 TEST_F(PointsOnFaces, FollowsItsScalarsThroughUpdateUndoSaveAndLoad) {
     // A part of its own, saved and loaded; the fixture's part comes back at the end.
     const tag_t fixturePart = part;
@@ -188,6 +208,23 @@ TEST_F(PointsOnFaces, ExpressionsAndScalarsOfAPoint) {
     const std::string name = EXP_ask_name_of_exp_tag(after[0]);
     EXPECT_EQ(name.substr(name.size() - 2), "_u");
     EXPECT_DOUBLE_EQ(EXP_ask_value_of_exp_tag(after[0]), 0.25);
+    // Without expressions both get one, u then v, each of its own name and
+    // driving a scalar of no dimension.
+    const tag_t bare = POINT_create_on_surface(part, kNow, face, Scalar(0.25), Scalar(0.75));
+    POINT_on_surface_create_expressions(bare, kNow);
+    tag_t made[2];
+    POINT_ask_uv_param_exp(bare, made);
+    tag_t bareFace = NULL_TAG, scalars[2] = {NULL_TAG, NULL_TAG};
+    POINT_ask_surface_parms(bare, &bareFace, &scalars[0], &scalars[1]);
+    const char* const suffixes[2] = {"_u", "_v"};
+    const double values[2] = {0.25, 0.75};
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_NE(made[i], NULL_TAG) << i;
+        const std::string madeName = EXP_ask_name_of_exp_tag(made[i]);
+        EXPECT_EQ(madeName.substr(madeName.size() - 2), suffixes[i]);
+        EXPECT_DOUBLE_EQ(EXP_ask_value_of_exp_tag(made[i]), values[i]);
+        EXPECT_EQ(SCALAR_ask_dimensionality(scalars[i]), 0) << i;
+    }
 
     // Replaced scalars drive the point at the next update; a null one is kept.
     const tag_t replacing[2] = {Scalar(1.0), NULL_TAG};
@@ -234,6 +271,7 @@ TEST_F(PointsOnFaces, OlderPointEvaluatesAtRawParameters) {
     tag_t onFace = NULL_TAG, read[2] = {NULL_TAG, NULL_TAG};
     POINT_ask_on_surf(point, &onFace, read);
     EXPECT_EQ(onFace, face);
+    EXPECT_EQ(read[0], scalars[0]);
     EXPECT_EQ(read[1], scalars[1]);
 }
 
@@ -245,6 +283,10 @@ TEST_F(PointsOnFaces, Refusals) {
     ES_create_line_in_part(part, ends, &line);
     EXPECT_EQ(CodeOf([&] { POINT_create_on_surface(part, kNow, NULL_TAG, s, s); }), POINT_ERR_INVALID_INPUT);
     EXPECT_EQ(CodeOf([&] { POINT_create_on_surface(part, kNow, face, face, s); }), 660008);
+    // Made without update, nothing evaluates the scalars: the creators refuse them.
+    const tag_t wrongV[2] = {s, face};
+    EXPECT_EQ(CodeOf([&] { POINT_create_on_surface(part, SO_update_dont_update, face, s, face); }), 660008);
+    EXPECT_EQ(CodeOf([&] { POINT_create_on_surf(part, SO_update_dont_update, face, wrongV); }), 660008);
     // A face without surface fails the point's evaluation with its name.
     const std::string text = testsupport::RaisedText(POINT_ERR_NO_SURFACE,
                                                      [&] { POINT_create_on_surface(part, kNow, line, s, s); });
@@ -334,17 +376,22 @@ TEST_F(ProjectionsOntoFaces, AlongADirectionWithTheReversedSecondTry) {
     POINT_surface_data_s* data = POINT_init_surface_data(face);
     ASSERT_NE(data, nullptr);
     const double r = 20 * std::sqrt(0.5);
+    // Two points of the face at 15 and 75 degrees: the line from the first to the
+    // second meets the face at both; the first hit is the point itself.
+    const Math::Point3 at15{20 * std::cos(kPi / 12), 20 * std::sin(kPi / 12), 15},
+        at75{20 * std::cos(5 * kPi / 12), 20 * std::sin(5 * kPi / 12), 15};
     const struct {
         Math::Point3 from;
         Math::Vector3 along;
         bool hit;
         Math::Point3 expected;
     } cases[] = {
-        {{30, 0, 15}, {-1, 0, 0}, true, {20, 0, 15}},   // towards the face
-        {{30, 0, 15}, {2, 0, 0}, true, {20, 0, 15}},    // away from it
-        {{5, 5, 15}, {-1, -1, 0}, true, {r, r, 15}},    // first hit behind the axis, outside
-        {{0, 0, 40}, {1, 1, 0}, false, {0, 0, 0}},      // beyond the face's length
-        {{-30, 10, 15}, {0, -1, 0}, false, {0, 0, 0}},  // only the other quarters
+        {at15, {at75.x - at15.x, at75.y - at15.y, 0}, true, at15},  // from a point of the face
+        {{30, 0, 15}, {-1, 0, 0}, true, {20, 0, 15}},               // towards the face
+        {{30, 0, 15}, {2, 0, 0}, true, {20, 0, 15}},                // away from it
+        {{5, 5, 15}, {-1, -1, 0}, true, {r, r, 15}},                // first hit behind the axis, outside
+        {{0, 0, 40}, {1, 1, 0}, false, {0, 0, 0}},                  // beyond the face's length
+        {{-30, 10, 15}, {0, -1, 0}, false, {0, 0, 0}},              // only the other quarters
     };
     for (const auto& c : cases) {
         const Projection p = Project(POINT_project_to_surface, data, c.from, c.along);
@@ -359,6 +406,15 @@ TEST_F(ProjectionsOntoFaces, AlongADirectionWithTheReversedSecondTry) {
     EXPECT_FALSE(Project(POINT_project_to_surface, data, {5, 5, 15}, {0, 0, 0}).hit);
     EXPECT_FALSE(Project(POINT_project_to_surface, data, {testsupport::kNaN, 5, 15}, {1, 0, 0}).hit);
     EXPECT_FALSE(Project(POINT_project_to_surface, nullptr, {5, 5, 15}, {1, 0, 0}).hit);
+    // Each projection answers such input false with its outputs cleared.
+    for (Projector project :
+         {POINT_project_to_surface, POINT_project_to_closest_on_surface, POINT_project_to_surface_boundary}) {
+        const double from[3] = {5, 5, 15}, zero[3] = {0, 0, 0};
+        double out[3] = {7, 7, 7}, uv[2] = {7, 7};
+        EXPECT_FALSE(project(data, from, zero, out, uv));
+        EXPECT_EQ(std::vector<double>(out, out + 3), std::vector<double>(3, 0.0));
+        EXPECT_EQ(std::vector<double>(uv, uv + 2), std::vector<double>(2, 0.0));
+    }
     POINT_free_surface_data(data);
 }
 
@@ -373,6 +429,8 @@ TEST_F(ProjectionsOntoFaces, NearestFacePointToALineThatMisses) {
     const Projection near = Project(POINT_project_to_closest_on_surface, data, {25, 25, 12}, {1, -1, 0});
     EXPECT_TRUE(near.hit);
     ExpectNear3(near.point, r, r, 12, 1e-6);
+    EXPECT_NEAR(near.uv[0], kPi / 4, 1e-6);  // the face parameters of that point
+    EXPECT_NEAR(near.uv[1], 0.012, 1e-9);
     EXPECT_FALSE(Project(POINT_project_to_surface, data, {25, 25, 12}, {1, -1, 0}).hit);
     // Nearest in the direction (-1, -1): on the cylinder, not on the face.
     const Projection away = Project(POINT_project_to_closest_on_surface, data, {-25, -25, 12}, {1, -1, 0});
