@@ -230,7 +230,10 @@ TEST_F(FixedPoints, NoPeriodIsAnInternalErrorWhenChecking) {
     const tag_t edge = pxlook(testsupport::TopCircleOf(body));
     FIXPNT_update_parameter_shift(edge);
     ASSERT_EQ(Record(edge), 2);
-    EXPECT_EQ(testsupport::CodeOf([&] { FIXPNT_shift_to_start_point(edge, 0.0, 0.5); }), 0);
+    {
+        testsupport::CheckingLevel notChecking(0);
+        EXPECT_EQ(testsupport::CodeOf([&] { FIXPNT_shift_to_start_point(edge, 0.0, 0.5); }), 0);
+    }
     testsupport::CheckingLevel checking(1);
     for (const auto& shift : {+[](tag_t e) { FIXPNT_shift_to_fixed_point(e, 0.0, 0.5); },
                               +[](tag_t e) { FIXPNT_shift_to_start_point(e, 0.0, 0.5); }}) {

@@ -74,6 +74,7 @@ TEST_F(PointsOnDatums, DatumPlanePointFollowsThePlaneOrigin) {
         parms->SetDplane(NULL_TAG);
         testsupport::RaisedText(Error::kAssertionFailedCode, [&] { POINT_ask_dplane(point); });
     }
+    testsupport::CheckingLevel notChecking(0);
     EXPECT_EQ(POINT_ask_dplane(point), NULL_TAG);
     EXPECT_EQ(POINT_ask_dplane(PointCreateOnDatumAxis(
                   part, kNow, DAXIS_create_doubles(part, kNow, Math::Point3{0, 0, 0}, Math::Point3{1, 0, 0}))),
@@ -191,7 +192,10 @@ TEST_F(PointsOnDatums, FaceAxisSetterLeavesAScalarNotLoaded) {
     PART_close(other.Tag());
     CONTEXT_set_work_part(part);
     ASSERT_FALSE(TAG_ask_tag_loaded(scalar));
-    EXPECT_EQ(testsupport::CodeOf([&] { PointSetSurfaceAxisUValue(point, 0.25); }), 0);
+    {
+        testsupport::CheckingLevel notChecking(0);
+        EXPECT_EQ(testsupport::CodeOf([&] { PointSetSurfaceAxisUValue(point, 0.25); }), 0);
+    }
     {
         testsupport::CheckingLevel checking(1);
         testsupport::RaisedText(Error::kAssertionFailedCode, [&] { PointSetSurfaceAxisUValue(point, 0.25); });
