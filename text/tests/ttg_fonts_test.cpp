@@ -216,6 +216,9 @@ TEST_F(SystemFonts, TheRealisedFaceIsCheckedAgainstTheRequest) {
     EXPECT_EQ(testsupport::RaisedText(TTG_ERR_FONT_NOT_FOUND,
                                       [&] { TTG_create_segments(&text, &strict, false, &client, &check); }),
               "Unable to find specified font in the system.");
+    // A name of one letter is a name like any other.
+    TTG_font_data_t letter = Font("Q");
+    EXPECT_EQ(CodeOf([&] { TTG_create_segments(&text, &letter, false, &client, &check); }), TTG_ERR_FONT_NOT_FOUND);
     TTG_font_data_t nameFirst = strict;
     nameFirst.check_mode = 1;
     EXPECT_EQ(testsupport::RaisedText(TTG_ERR_FONT_NOT_FOUND,
