@@ -167,6 +167,16 @@ TEST_F(SystemFonts, BlanksDrawNothingButMoveTheCharactersAfterThem) {
     EXPECT_NEAR(
         spaced.client.characters[1].natural_reference_position - joined.client.characters[1].natural_reference_position,
         kSansSpaceAdvance * 10 / kSansCapHeight, 1e-9);
+    // Each cell is centred on its advance: neighbouring centres lie half of both
+    // widths apart, laid one glyph at a time or shaped (Hebrew).
+    ClientOwner hebrew{Outline("\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D", Font("DejaVu Sans"))};
+    for (const TTG_client_data_t* client : {&joined.client, &hebrew.client})
+        for (int c = 1; c < client->num_characters; ++c)
+            EXPECT_NEAR(client->characters[c].natural_reference_position -
+                            client->characters[c - 1].natural_reference_position,
+                        (client->characters[c].natural_cell_width + client->characters[c - 1].natural_cell_width) / 2,
+                        1e-9)
+                << c;
 
     TTG_client_data_t client{};
     const TTG_font_data_t font = Font("DejaVu Sans");
@@ -216,6 +226,9 @@ TEST_F(SystemFonts, TheRealisedFaceIsCheckedAgainstTheRequest) {
     EXPECT_EQ(testsupport::RaisedText(TTG_ERR_FONT_NOT_FOUND,
                                       [&] { TTG_create_segments(&text, &strict, false, &client, &check); }),
               "Unable to find specified font in the system.");
+    // A name of one letter is a name like any other.
+    TTG_font_data_t letter = Font("Q");
+    EXPECT_EQ(CodeOf([&] { TTG_create_segments(&text, &letter, false, &client, &check); }), TTG_ERR_FONT_NOT_FOUND);
     TTG_font_data_t nameFirst = strict;
     nameFirst.check_mode = 1;
     EXPECT_EQ(testsupport::RaisedText(TTG_ERR_FONT_NOT_FOUND,

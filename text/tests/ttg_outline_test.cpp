@@ -81,6 +81,12 @@ TEST(TextOutline, CubicPiecesBecomeBeziersLinesOrNothing) {
         EXPECT_EQ(ch.segments[1]->data->point_types[0], TTG_POINT_CONTOUR_NEXT) << k.what;
     }
 
+    // Away from the origin the moved control point is still 1 % of the way from
+    // its end point (4, 2) to the other control (6, 3); shifted by the smallest x, 4.
+    auto away = Build({Item({{{4, 2}, M}, {{4, 2}, B}, {{6, 3}, B}, {{7, 2}, B}, {{4, 2}, LC}}, 5.5, 3)});
+    ExpectPoint(away.client.characters[0].segments[0]->data->mid1, {0.02, 2.01}, "moved first control");
+    ExpectPoint(away.client.characters[0].segments[0]->data->mid2, {2.01, 2.99}, "moved second control");
+
     // A piece without extent adds nothing; the next segment still opens the contour.
     auto none = Build({Item({{c, M}, {c, B}, {c, B}, {c, B}, {end, L}, {{3, 3}, LC}}, 1.5, 3)});
     const TTG_character_t& ch = none.client.characters[0];
@@ -139,6 +145,9 @@ TEST(TextOutline, BlankItemsAreDroppedAndALoneEmptyCellTakesItsOutlinesWidth) {
     ASSERT_EQ(owner.client.num_characters, 1);
     ExpectPoint(owner.client.characters[0].segments[0]->data->start, {5, 0}, "not shifted");
     EXPECT_EQ(owner.client.string_length, 8);
+    // The box of such a text starts at 0 however little the later outlines reach.
+    auto narrow = Build({Item({}, 2, 4), Item({{{0.25, 0}, M}, {{0.75, 0}, L}, {{0.75, 0.5}, LC}}, 0.5, 1)});
+    EXPECT_EQ(narrow.client.string_length, 0.75);
 
     auto lone = Build({Item({{{1, 0}, M}, {{4, 0}, L}, {{4, 5}, LC}}, 0, 0)});
     EXPECT_EQ(lone.client.characters[0].natural_cell_width, 3);
@@ -157,6 +166,9 @@ TEST(TextOutline, TheReferenceHeightNeedsAnOutlineWithHeight) {
     BuildClient(GlyphRun{{Item({{{0, -1}, M}, {{4, 7}, LC}}, 2, 4)}, kN}, bottom, top, 2, &owner.client);
     ExpectPoint(owner.client.characters[0].segments[0]->data->end, {1, 2}, "scaled");
     EXPECT_EQ(owner.client.font_height, 2);
+    // The cell scales with the outline: centre 2 and width 4 at a quarter.
+    EXPECT_EQ(owner.client.characters[0].natural_reference_position, 0.5);
+    EXPECT_EQ(owner.client.characters[0].natural_cell_width, 1);
 }
 
 }  // namespace

@@ -85,6 +85,10 @@ TEST_F(TextPlacement, TheTextFitsOrIsShortenedOrRefused) {
         {"centred", 4, 0.5, 4, true, 0, 4, 3, 7},
         {"centred, too long, shortened", 4, 0.5, 12, true, 0, 2 * (5 - 10 * 1e-5), 5 - (5 - 1e-4), 5 + (5 - 1e-4)},
         {"centred, too long", 4, 0.5, 12, false, TTG_ERR_TEXT_TOO_LONG, 12, 0, 0},
+        {"centred near the end, shortened to twice the shorter side", 4, 0.7, 7, true, 0, 2 * (3 - 1e-4),
+         7 - (3 - 1e-4), 10 - 1e-4},
+        {"centred near the start, shortened to twice the shorter side", 4, 0.3, 7, true, 0, 2 * (3 - 1e-4), 1e-4,
+         6 - 1e-4},
         {"start anchored, too long, shortened", 0, 0.5, 8, true, 0, 5 - 1e-4, 5, 10 - 1e-4},
         {"start anchored at the end: no room at all", 0, 1.0, 3, true, TTG_ERR_TEXT_TOO_LONG, 3, 0, 0},
         {"end anchored at the start: no room at all", 1, 0.0, 3, true, TTG_ERR_TEXT_TOO_LONG, 3, 0, 0},
@@ -104,6 +108,7 @@ TEST_F(TextPlacement, TheTextFitsOrIsShortenedOrRefused) {
         EXPECT_NEAR(p.p.end_arc_length, c.se, 1e-9) << c.what;
         EXPECT_NEAR(p.p.start.parameter, c.sb / 10, 1e-9) << c.what;
         EXPECT_NEAR(p.p.end.parameter, c.se / 10, 1e-9) << c.what;
+        EXPECT_NEAR(p.p.middle.parameter, (c.sb + c.se) / 20, 1e-9) << c.what;
     }
 }
 

@@ -128,6 +128,40 @@ TEST_F(TextRecords, DeletingSomeMastersLeavesTheOthersAndNoListNamesADeletedCurv
     EXPECT_EQ(left, std::vector<tag_t>(masters.begin(), masters.begin() + 4));
 }
 
+// Outputs that replaced the master (projections) are what the output query lists,
+// and what deleting the outputs deletes; the master itself stays.
+TEST_F(TextRecords, ProjectedOutputsAreListedAndDeletedInsteadOfTheirMaster) {
+    ClientOwner owner{ttgtest::TwoCharacters()};
+    TTG_client_data_t& client = owner.client;
+    LayOut(client);
+    const std::vector<tag_t> masters = Masters(client);
+    const double a[6] = {0, 0, 5, 1, 0, 5}, b[6] = {1, 0, 5, 1, 1, 5};
+    tag_t projected[2] = {NULL_TAG, NULL_TAG};
+    ES_create_line_in_part(part, a, &projected[0]);
+    ES_create_line_in_part(part, b, &projected[1]);
+    TTG_segment_t& segment = *client.characters[0].segments[1];
+    segment.num_output_curves = 2;
+    segment.output_curves = static_cast<tag_t*>(SM_alloc_persistent(2 * sizeof(tag_t)));
+    std::copy(projected, projected + 2, segment.output_curves);
+
+    std::vector<tag_t> expected = masters;
+    expected.erase(expected.begin() + 1);
+    expected.insert(expected.begin() + 1, projected, projected + 2);
+    tag_t* outputs = nullptr;
+    EXPECT_EQ(TakeHostArray(outputs, TTG_ask_output_curves(&client, &outputs)), expected);
+
+    TTG_delete_output_curves(&client);
+    for (tag_t curve : expected) {
+        EXPECT_TRUE(RM_ask_sleep_state(curve)) << curve;
+        EXPECT_TRUE(UPDATE_is_entity_logged_to_delete(curve)) << curve;
+    }
+    EXPECT_FALSE(RM_ask_sleep_state(masters[1]));
+    EXPECT_FALSE(UPDATE_is_entity_logged_to_delete(masters[1]));
+    EXPECT_EQ(segment.master_curve, masters[1]);
+    EXPECT_EQ(segment.num_output_curves, 0);
+    EXPECT_EQ(segment.output_curves, nullptr);
+}
+
 TEST_F(TextRecords, BlankingReachesTheMastersOnly) {
     ClientOwner owner{ttgtest::TwoCharacters()};
     TTG_client_data_t& client = owner.client;
@@ -242,6 +276,37 @@ TEST_F(TextRecords, JoiningMakesOneCurvePerContourAndASecondJoinReplacesTheFirst
     segment.master_curve = master;
 }
 
+// A character of one closed segment is joined too: its joined curve is that segment's.
+TEST_F(TextRecords, ACharacterOfOneSegmentIsJoined) {
+    const ttgtest::CharacterShape drop{{{{{0, 0, 0}, {1, 1, 0}, {-1, 1, 0}, {0, 0, 0}}, true}}, 0.0, 1.0};
+    ClientOwner owner{ttgtest::MakeClient({drop}, 1.0, 2.0)};
+    TTG_client_data_t& client = owner.client;
+    LayOut(client);
+    const double tolerances[2] = {0.01, 0.5};
+    TTG_join_curves(&client, tolerances);
+    ASSERT_EQ(client.characters[0].num_joined_curves, 1);
+    const Orvo::Math::Point3 start = ttgtest::CurveEnd(client.characters[0].joined_curves[0], 0);
+    EXPECT_NEAR(Orvo::Math::Distance(start.data(), client.characters[0].segments[0]->data->curve_start.data()), 0.0,
+                1e-9);
+}
+
+// A font list is freed whole: every entry's scripts, name and record, then the
+// array; an empty slot is passed over.
+TEST_F(TextRecords, AFontListIsFreedWhole) {
+    testsupport::HostMemoryBalance balance;
+    auto** fonts = static_cast<TTG_choose_font_t**>(SM_alloc(3 * sizeof(TTG_choose_font_t*)));
+    for (int i = 0; i < 3; ++i) {
+        fonts[i] = nullptr;
+        if (i == 1) continue;
+        fonts[i] = static_cast<TTG_choose_font_t*>(SM_alloc(sizeof(TTG_choose_font_t)));
+        fonts[i]->font_name = SM_string_copy("Face");
+        fonts[i]->num_scripts = 1;
+        fonts[i]->scripts = static_cast<TTG_font_script_t*>(SM_alloc(sizeof(TTG_font_script_t)));
+        fonts[i]->scripts[0] = TTG_font_script_t{1, 1};
+    }
+    TTG_free_system_fonts(3, fonts);
+}
+
 TEST_F(TextRecords, LoopsFollowContoursOrJoinedCurves) {
     // Two contours in one character; the first segment of the character is
     // marked as continuing a contour, which opens the first loop all the same.
@@ -341,6 +406,11 @@ TEST_F(TextRecords, RecordServices) {
     TTG_update_data_t data;
     TTG_init_update_data(&data);
     const double size = ACOM_ask_real(Orvo::Numera::Acom::kDefaultSizeReal);
+    EXPECT_EQ(data.num_faces, 0);
+    EXPECT_EQ(data.faces, nullptr);
+    EXPECT_EQ(data.base_curve, nullptr);
+    EXPECT_EQ(data.shear_angle, 0.0);
+    EXPECT_EQ(data.offset, 0.0);
     EXPECT_EQ(data.anchor_type, 4);
     EXPECT_EQ(data.anchor_parameter, 0.5);
     EXPECT_EQ(data.height, size);
