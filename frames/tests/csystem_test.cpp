@@ -199,6 +199,7 @@ TEST_F(Csystems, LocalFramesOfCylindricalAndSphericalSystems) {
     const tag_t cyl = Fixed({1, 1, 0}, kIdentity, 2);
     const tag_t sph = Fixed({1, 1, 0}, kIdentity, 3);
     const tag_t cart = Fixed({1, 1, 0}, kTurned, 0);
+    const tag_t raised = Fixed({1, 1, 4}, kIdentity, 3);
     const double kRadialX[9] = {0, 1, 0, -1, 0, 0, 0, 0, 1};         // cylindrical at (1, 2, 5): r = +y
     const double kSphereOnZ[9] = {0, 0, 1, 0, 1, 0, 1, 0, 0};        // spherical on +Z: phi = Y
     const double kSphereEquator[9] = {0, 1, 0, -1, 0, 0, 0, 0, -1};  // spherical at (1, 2, 0): r = +y
@@ -213,6 +214,7 @@ TEST_F(Csystems, LocalFramesOfCylindricalAndSphericalSystems) {
         {sph, {1, 1, 0}, kIdentity},       // the origin
         {sph, {1, 1, 3}, kSphereOnZ},      // on the Z axis: the system's Y is the azimuth
         {sph, {1, 2, 0}, kSphereEquator},  // x = theta x phi, y = phi, z = theta
+        {raised, {1, 2, 4}, kSphereEquator},  // r runs from the origin, here off z = 0
         {cart, {9, 9, 9}, kTurned},        // Cartesian: the same frame everywhere
     };
     for (const auto& c : cases) {
