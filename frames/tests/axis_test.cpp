@@ -28,6 +28,7 @@
 #include "numera/vec.h"
 #include "testsupport/errors.h"
 #include "testsupport/expect.h"
+#include "testsupport/log.h"
 #include "testsupport/part.h"
 #include "testsupport/registration.h"
 #include "timeline/cmcp.h"
@@ -143,6 +144,8 @@ TEST_F(Axes, AbstractEvaluationAndOwnOperations) {
 TEST_F(Axes, FixedAxisUnitisesAndRefuses) {
     const tag_t axis = Fixed({1, 2, 3}, {0, 0, 4});
     EXPECT_FALSE(SO_is_so(axis));
+    // The hub makes an axis condemned; the creator's update brings it alive.
+    EXPECT_TRUE(RM_ask_condemned_state(AXIS__create(part.Tag(), -1)));
     EXPECT_FALSE(RM_ask_condemned_state(axis));
     ExpectNear3(AXIS_ask_point(axis), 1, 2, 3, kExact);
     ExpectNear3(AXIS_ask_direction(axis), 0, 0, 1, kExact);
@@ -166,8 +169,13 @@ TEST_F(Axes, FixedAxisUnitisesAndRefuses) {
     EXPECT_NE(text.find("Orvo::DIRR " + std::to_string(dirr) + " is not of class AXIS_c"), std::string::npos) << text;
     for (auto call : std::vector<std::function<void()>>{
              [&] { AXIS_ask_point(dirr); }, [&] { AXIS_set_point(dirr, {}); }, [&] { AXIS_transform(dirr, nullptr); },
-             [&] { AXIS_is_of_subclass(dirr, AXIS_parmsClassId); }})
+             [&] { AXIS_is_of_subclass(dirr, AXIS_parmsClassId); }, [&] { AXIS_set_direction(dirr, {1, 0, 0}); },
+             [&] { AXIS_transform_forced(dirr, nullptr); }})
         EXPECT_EQ(CodeOf(call), AXIS_ERR_NOT_AN_AXIS);
+    // The transform checks the class before it passes smart objects by.
+    const tag_t smart = DIRR_create_extract(part.Tag(), SO_update_within_modeling, dirr, NULL_TAG);
+    ASSERT_TRUE(SO_is_so(smart));
+    EXPECT_EQ(CodeOf([&] { AXIS_transform(smart, nullptr); }), AXIS_ERR_NOT_AN_AXIS);
     EXPECT_NE(CodeOf([&] { AXIS__ask_point(dirr); }), 0);
     EXPECT_NE(CodeOf([&] { AXIS__ask_point(NULL_TAG); }), 0);
 }
@@ -178,14 +186,34 @@ TEST_F(Axes, SettersOfADefinedAxisAreCheckedOnlyWithChecking) {
     EXPECT_TRUE(AXIS_is_of_subclass(axis, AXIS_extract_parmsClassId));
     EXPECT_TRUE(AXIS_is_of_subclass(axis, AXIS_parmsClassId));
     EXPECT_FALSE(AXIS_is_of_subclass(axis, AXIS_point_dir_parmsClassId));
-    if (Checking()) {
+    {
+        // With checking on, the setters refuse a defined axis and take a fixed one.
+        testsupport::CheckingLevel checking(1);
         EXPECT_EQ(CodeOf([&] { AXIS_set_point(axis, {}); }), Error::kAssertionFailedCode);
         EXPECT_EQ(CodeOf([&] { AXIS_set_direction(axis, {1, 0, 0}); }), Error::kAssertionFailedCode);
         EXPECT_EQ(CodeOf([&] { AXIS_is_of_subclass(parent, AXIS_parmsClassId); }), Error::kAssertionFailedCode);
-    } else {
-        AXIS_set_point(axis, {7, 7, 7});
-        ExpectNear3(AXIS_ask_point(axis), 7, 7, 7, kExact);
-        EXPECT_FALSE(AXIS_is_of_subclass(parent, AXIS_parmsClassId));
+        EXPECT_TRUE(AXIS_is_of_subclass(axis, AXIS_extract_parmsClassId));
+        AXIS_set_point(parent, {2, 0, 0});
+        AXIS_set_direction(parent, {0, 0, 2});
+        ExpectNear3(AXIS_ask_point(parent), 2, 0, 0, kExact);
+        ExpectNear3(AXIS_ask_direction(parent), 0, 0, 1, kExact);
+    }
+    testsupport::CheckingLevel unchecked(0);
+    AXIS_set_point(axis, {7, 7, 7});
+    ExpectNear3(AXIS_ask_point(axis), 7, 7, 7, kExact);
+    EXPECT_FALSE(AXIS_is_of_subclass(parent, AXIS_parmsClassId));
+}
+
+TEST_F(Axes, RawSettersMarkTheAxisModified) {
+    const tag_t axis = Fixed({}, {1, 0, 0});
+    auto* object = static_cast<RM_entity*>(TAG_ask_pointer_of_tag(axis));
+    for (auto set : {+[](tag_t t) { AXIS__set_point(t, {1, 2, 3}); },
+                     +[](tag_t t) { AXIS__set_direction(t, {0, 1, 0}); }}) {
+        // Start from an axis not marked modified, so that each setter must mark it.
+        OM_set_short(object, RM_entity::statusAttId, static_cast<short>(object->AskStatus() & ~RM_STATUS_MODIFIED));
+        ASSERT_FALSE(RM_ask_modified_state(axis));
+        set(axis);
+        EXPECT_TRUE(RM_ask_modified_state(axis));
     }
 }
 

@@ -183,6 +183,9 @@ TEST_F(FrameCreatorInputs, DirectionsAxesDatumsAndOffsetsRefuseAMissingParentOrO
     // frame is a plain copy.
     EXPECT_NE(AXIS_create_point_dir(part, kWithin, NULL_TAG, x), NULL_TAG);
     EXPECT_NE(AXIS_create_extract(part, kWithin, axis, NULL_TAG), NULL_TAG);
+    // A point or frame of another kind is refused all the same.
+    EXPECT_EQ(testsupport::CodeOf([&] { AXIS_create_point_dir(part, kWithin, s, x); }), kClass);
+    EXPECT_EQ(testsupport::CodeOf([&] { AXIS_create_extract(part, kWithin, axis, s); }), kClass);
     EXPECT_NE(DIRR_create_extract(part, kWithin, y, NULL_TAG), NULL_TAG);
 }
 

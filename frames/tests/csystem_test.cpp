@@ -5,6 +5,7 @@
 // rule instances, copies, and save and load.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <utility>
 #include <vector>
@@ -199,6 +200,11 @@ TEST_F(Csystems, LocalFramesOfCylindricalAndSphericalSystems) {
     const tag_t cyl = Fixed({1, 1, 0}, kIdentity, 2);
     const tag_t sph = Fixed({1, 1, 0}, kIdentity, 3);
     const tag_t cart = Fixed({1, 1, 0}, kTurned, 0);
+    const tag_t raised = Fixed({1, 1, 4}, kIdentity, 3);
+    const double kAlongX[9] = {0, 1, 0, 0, 0, 1, 1, 0, 0};  // Z along global x
+    const tag_t sideways = Fixed({1, 1, 4}, kAlongX, 2);
+    const double h = 1 / std::sqrt(2.0);
+    const double kSidewaysRadial[9] = {0, h, h, 0, -h, h, 1, 0, 0};  // cylindrical at (1, 2, 5): r = (0, 1, 1)/sqrt 2
     const double kRadialX[9] = {0, 1, 0, -1, 0, 0, 0, 0, 1};         // cylindrical at (1, 2, 5): r = +y
     const double kSphereOnZ[9] = {0, 0, 1, 0, 1, 0, 1, 0, 0};        // spherical on +Z: phi = Y
     const double kSphereEquator[9] = {0, 1, 0, -1, 0, 0, 0, 0, -1};  // spherical at (1, 2, 0): r = +y
@@ -213,6 +219,8 @@ TEST_F(Csystems, LocalFramesOfCylindricalAndSphericalSystems) {
         {sph, {1, 1, 0}, kIdentity},       // the origin
         {sph, {1, 1, 3}, kSphereOnZ},      // on the Z axis: the system's Y is the azimuth
         {sph, {1, 2, 0}, kSphereEquator},  // x = theta x phi, y = phi, z = theta
+        {raised, {1, 2, 4}, kSphereEquator},  // r runs from the origin, here off z = 0
+        {sideways, {1, 2, 5}, kSidewaysRadial},  // the radial of an axis along x, from an origin off z = 0
         {cart, {9, 9, 9}, kTurned},        // Cartesian: the same frame everywhere
     };
     for (const auto& c : cases) {

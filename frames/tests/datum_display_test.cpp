@@ -147,9 +147,13 @@ TEST_F(DatumDisplay, AxisAtModelAndAtFixedSize) {
         DAXIS_set_fixed_flag(slanted, true);
     }
 
-    DSS_attention_point_context_s attention{};
+    // The attention point is the end; the cursor and the caller's data stay as handed.
+    int owner = 0;
+    DSS_attention_point_context_s attention{nullptr, nullptr, {7, 8, 9}, {}, &owner};
     EXPECT_TRUE(axis->ask_attention_point(&attention));
     ExpectNear3(attention.point, 2, 0, 0, 0);
+    ExpectNear3(attention.cursor, 7, 8, 9, 0);
+    EXPECT_EQ(attention.data, &owner);
     VisualTagPlacement tagged;
     EXPECT_TRUE(axis->AskVisualTagPositioning(&tagged));
     ExpectNear3(tagged.GetPosition().data(), 0, 0, 0, 0);

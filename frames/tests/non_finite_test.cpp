@@ -76,6 +76,17 @@ TEST_F(NonFiniteFrames, CreatorsAndWritersChangeNothing) {
     MTX4_s blowUp;
     MTX4_identity(&blowUp);
     blowUp.m[0] = blowUp.m[1] = blowUp.m[2] = 1e308;
+    // An axis through the origin keeps a finite point under `widen`, whose x row
+    // sends its direction (0.6, 0.8, 0) past the largest double.
+    const tag_t origin = AXIS_create_doubles(part, SO_update_within_modeling, {0, 0, 0}, {0.6, 0.8, 0});
+    const auto originState = [&] {
+        const Point3 p = AXIS_ask_point(origin);
+        const Vector3 d = AXIS_ask_direction(origin);
+        return std::vector<double>{p.x, p.y, p.z, d.x, d.y, d.z};
+    };
+    MTX4_s widen;
+    MTX4_identity(&widen);
+    widen.m[0] = widen.m[1] = 1.5e308;
     using Case = testsupport::CodedRefusalCase;
     const Case cases[] = {
         {"direction, point", DIRR_ERR_INVALID_INPUT,
@@ -126,6 +137,8 @@ TEST_F(NonFiniteFrames, CreatorsAndWritersChangeNothing) {
          },
          lineState},
         {"axis line moved", AXIS_ERR_INVALID_INPUT, [&] { AXIS_transform_forced(line, &blowUp); }, lineState},
+        {"axis line direction moved", AXIS_ERR_ZERO_VECTOR, [&] { AXIS_transform_forced(origin, &widen); },
+         originState},
         {"plane, point", DPLANE_ERR_INVALID_INPUT,
          [&] {
              DPLANE_create_doubles(part, SO_update_within_modeling, {0, 0, kNaN}, identity);
