@@ -85,6 +85,16 @@ protected:
         PX_set_ptag_of_zw_eid(edge, testsupport::TopCircleOf(body));
         bodies.push_back(body);
     }
+    // The host edge of the top circle of a new cylinder turned by `angle`, with
+    // the kernel edge under it.
+    tag_t TopCircle(double angle, int* kernelEdge = nullptr) {
+        const int body = Cylinder(angle);
+        bodies.push_back(body);
+        PX_create_body_entities(part.Tag(), body);
+        const int circle = testsupport::TopCircleOf(body);
+        if (kernelEdge) *kernelEdge = circle;
+        return pxlook(circle);
+    }
     void TearDown() override {
         for (int b : bodies) TK_ENTITY_delete(1, &b);
     }
@@ -113,10 +123,7 @@ TEST(FixedPointWrap, BringsParametersIntoThePeriod) {
 }
 
 TEST_F(FixedPoints, ClosedEdgeGetsARecordAndFollowsAMovedStart) {
-    int body = Cylinder(0.0);
-    bodies.push_back(body);
-    PX_create_body_entities(part.Tag(), body);
-    tag_t edge = pxlook(testsupport::TopCircleOf(body));
+    tag_t edge = TopCircle(0.0);
     ASSERT_TRUE(ES_solid_is_a_edge(edge));
 
     double fixed = 0, interval[2];
@@ -173,11 +180,8 @@ TEST_F(FixedPoints, ClosedEdgeGetsARecordAndFollowsAMovedStart) {
 // records (first minus second); the faces' axis only without either. The fixed
 // point is then the edge's extreme point along that direction.
 TEST_F(FixedPoints, DirectionFromTheFeaturesThatMadeTheEdge) {
-    const int body = Cylinder(kPi / 3);
-    bodies.push_back(body);
-    PX_create_body_entities(part.Tag(), body);
-    const int kernelEdge = testsupport::TopCircleOf(body);
-    const tag_t edge = pxlook(kernelEdge);
+    int kernelEdge = 0;
+    const tag_t edge = TopCircle(kPi / 3, &kernelEdge);
     double d[3];
     ASSERT_TRUE(FIXPNT__find_direction(edge, kernelEdge, d));
     EXPECT_NEAR(std::fabs(d[2]), 1.0, 1e-12);  // the faces' axis
@@ -205,10 +209,7 @@ TEST_F(FixedPoints, DirectionFromTheFeaturesThatMadeTheEdge) {
 // made at 0.1 is then found at 0.35. The update that may create records updates
 // an existing one.
 TEST_F(FixedPoints, FixedPointMovedForwardGivesThatShift) {
-    const int body = Cylinder(0.0);
-    bodies.push_back(body);
-    PX_create_body_entities(part.Tag(), body);
-    const tag_t edge = pxlook(testsupport::TopCircleOf(body));
+    const tag_t edge = TopCircle(0.0);
     FIXPNT_update_parameter_shift(edge);
     ASSERT_EQ(Record(edge), 2);
     Rebuild(edge, -kPi / 2);
@@ -224,10 +225,7 @@ TEST_F(FixedPoints, FixedPointMovedForwardGivesThatShift) {
 // a record (the way to the fixed point tests it first); the way to the start
 // point tests it only for an edge with a record. Not checking, neither raises.
 TEST_F(FixedPoints, NoPeriodIsAnInternalErrorWhenChecking) {
-    const int body = Cylinder(0.0);
-    bodies.push_back(body);
-    PX_create_body_entities(part.Tag(), body);
-    const tag_t edge = pxlook(testsupport::TopCircleOf(body));
+    const tag_t edge = TopCircle(0.0);
     FIXPNT_update_parameter_shift(edge);
     ASSERT_EQ(Record(edge), 2);
     {
@@ -240,8 +238,8 @@ TEST_F(FixedPoints, NoPeriodIsAnInternalErrorWhenChecking) {
         const std::string text = testsupport::RaisedText(Orvo::Error::kInternalErrorCode, [&] { shift(edge); });
         EXPECT_NE(text.find("Invalid parameter range"), std::string::npos) << text;
     }
-    const std::string text =
-        testsupport::RaisedText(Orvo::Error::kInternalErrorCode, [] { FIXPNT_shift_to_fixed_point(NULL_TAG, 0.0, 0.5); });
+    const std::string text = testsupport::RaisedText(Orvo::Error::kInternalErrorCode,
+                                                     [] { FIXPNT_shift_to_fixed_point(NULL_TAG, 0.0, 0.5); });
     EXPECT_NE(text.find("Invalid parameter range"), std::string::npos) << text;
     EXPECT_EQ(FIXPNT_shift_to_start_point(NULL_TAG, 0.0, 0.5), 0.5);
 }
