@@ -161,6 +161,10 @@ TEST_F(CurveEditUndo, TheStackGivesBackItsMemory) {
     curve_edit_log(&count, curves);
     curve_edit_undo_reset();
     EXPECT_EQ(curve_edit_count(), 0);
+    // An undone step gives back its record too.
+    Step(first);
+    curve_edit_undo();
+    curve_edit_undo();  // the empty stack lets its array go
 }
 
 TEST_F(CurveEditUndo, TheResetLeavesTheMarksInTheModel) {
