@@ -17,6 +17,7 @@
 #include "show/display_changes.h"
 #include "testsupport/curve_part.h"
 #include "testsupport/errors.h"
+#include "testsupport/memory.h"
 
 namespace {
 
@@ -105,6 +106,18 @@ TEST_F(CurveEditUndo, ShownVariablesOfSketchCurvesAreForgottenAndRedrawn) {
     Step(first);
     curve_edit_undo();
     EXPECT_EQ(Recorded("gt316"), (std::vector<tag_t>{variable}));
+    // Only sketch curves' variables are forgotten: a point's are left alone.
+    const double elsewhere[3] = {3, 0, 0};
+    tag_t point = NULL_TAG, pointVariable = NULL_TAG;
+    ES_create_point_in_part(part, elsewhere, &point);
+    ES_create_point_in_part(part, at, &pointVariable);
+    ES_set_sketvars_of_geo(point, {pointVariable});
+    Orvo::Show::ClearDisplayChanges();
+    Step(point);
+    curve_edit_undo();
+    EXPECT_TRUE(Recorded("gt316").empty());
+    EXPECT_EQ(Recorded("df_display_dims"), (std::vector<tag_t>{point}));
+    ES_set_sketvars_of_geo(point, {});
 }
 
 TEST_F(CurveEditUndo, MarksAreDroppedInBulk) {
@@ -130,6 +143,30 @@ TEST_F(CurveEditUndo, MarksAreDroppedInBulk) {
     EXPECT_EQ(OM_ask_object_count(), objects);
 }
 
+TEST_F(CurveEditUndo, OneStepDroppedByItsCountGoesWithItsMark) {
+    const UNDO_ZW_mark_id_t mark = NextMark();
+    Step(first);
+    curve_edit_remove_undo_marks(1);
+    EXPECT_EQ(curve_edit_count(), 0);
+    EXPECT_EQ(UNDO_ZW_ask_mark_exist(mark), 0);
+}
+
+TEST_F(CurveEditUndo, TheStackGivesBackItsMemory) {
+    testsupport::HostMemoryBalance balance;
+    int count = 2;
+    unsigned curves[2] = {first, second};
+    curve_edit_log(&count, curves);
+    curve_edit_log(&count, curves);
+    curve_edit_undo();  // logged before any mark: dropped
+    curve_edit_log(&count, curves);
+    curve_edit_undo_reset();
+    EXPECT_EQ(curve_edit_count(), 0);
+    // An undone step gives back its record too.
+    Step(first);
+    curve_edit_undo();
+    curve_edit_undo();  // the empty stack lets its array go
+}
+
 TEST_F(CurveEditUndo, TheResetLeavesTheMarksInTheModel) {
     const UNDO_ZW_mark_id_t mark = NextMark();
     Step(first);
@@ -148,6 +185,11 @@ TEST_F(CurveEditUndo, DeletingTheCurrentMarkKeepsTheChanges) {
     curve_edit_delete_mark();
     EXPECT_EQ(UNDO_ZW_ask_mark_exist(mark), 0);
     EXPECT_EQ(OM_ask_object_count(), objects + 1);
+    // No mark is current any more: a step logged now has none, and its undo
+    // takes nothing back.
+    Step(second, false);
+    curve_edit_undo();
+    EXPECT_EQ(OM_ask_object_count(), objects + 2);
 }
 
 TEST_F(CurveEditUndo, AMemoryFailureWhileLoggingEmptiesTheWholeStack) {
@@ -173,6 +215,8 @@ TEST_F(CurveEditUndo, ALogWithoutCurvesIsRefused) {
     EXPECT_EQ(testsupport::CodeOf([&] { curve_edit_log(&negative, nullptr); }), LEGACY_ERR_INVALID_INPUT);
     int one = 1;
     EXPECT_EQ(testsupport::CodeOf([&] { curve_edit_log(&one, nullptr); }), LEGACY_ERR_INVALID_INPUT);
+    unsigned curves[1] = {first};
+    EXPECT_EQ(testsupport::CodeOf([&] { curve_edit_log(nullptr, curves); }), LEGACY_ERR_INVALID_INPUT);
     EXPECT_EQ(curve_edit_count(), 0);
 }
 
