@@ -11,7 +11,6 @@
 #include "numera/bspline_basis.h"
 #include "numera/dgeom.h"
 #include "numera/numbered.h"
-#include "numera/tol.h"
 #include "numerics/ffm_records.h"
 
 namespace Orvo::Numerics::Rebuild {
@@ -113,23 +112,16 @@ struct Basis {
 private:
     // Inside the knots' valid range the basis function h0916 gives is one entry of
     // its span's table of every function and derivative: that table is made once
-    // here, with the same span (searched without tolerance, after the same clamp of
-    // rounding noise at the ends) and the same evaluation, so that each value is
-    // h0916's bit for bit. False where h0916 would do something else (outside the
-    // range, or input it refuses): the caller then asks h0916 function by function.
+    // here, by h0916's own table, so that each value is h0916's bit for bit. False
+    // where h0916 would do something else (outside the range, or input it
+    // refuses): the caller then asks h0916 function by function.
     bool SpanTable(double t, const double* knots, int num_knots, int ord, int nd) {
         const int p = ord - 1, poles = num_knots - ord;
         if (ord > Orvo::Math::kMaxBasisOrder || nd < 0 || nd > 2 || first < 0 || first + p >= poles) return false;
-        const double lo = knots[p], hi = knots[poles];
-        const double slack = EQ_ask_number_tolerance() * std::max(1.0, hi - lo);
-        if (t < lo && t >= lo - slack) t = lo;
-        if (t > hi && t <= hi + slack) t = hi;
-        if (!(t >= lo && t <= hi && hi > lo)) return false;
-        const int s = h0917x(t, knots, num_knots, ord, 0.0);
-        if (s < 0) return false;
+        int s = 0;
+        double ders[Orvo::Math::kMaxBasisOrder * Orvo::Math::kMaxBasisOrder];
+        if (h0916_span_table(num_knots, knots, ord, &t, nd, &s, ders) <= 0) return false;
         const int nd2 = std::min(nd, p);
-        double ders[3 * Orvo::Math::kMaxBasisOrder];
-        Orvo::Math::DersBasisFuns(s, t, p, nd2, knots, ders);
         for (int l = 0; l < ord; ++l) {
             const int k = first + l - (s - p);  // its place in the span's table
             for (int d = 0; d <= nd; ++d) values[d][l] = k >= 0 && k <= p && d <= nd2 ? ders[d * ord + k] : 0.0;

@@ -86,6 +86,23 @@ int h0917(double t, const double* knots, int knot_count, int order, double toler
     return h0917x(t, knots, knot_count, order, tolerance);
 }
 
+int h0916_span_table(int knot_count, const double* knots, int order, double* t, int derivative_order, int* span,
+                     double* ders) {
+    const int p = order - 1;
+    const double lo = knots[p], hi = knots[knot_count - order];
+    // Rounding noise just past either end of the range counts as the end.
+    const double slack = EQ_ask_number_tolerance() * std::max(1.0, hi - lo);
+    if (*t < lo && *t >= lo - slack) *t = lo;
+    if (*t > hi && *t <= hi + slack) *t = hi;
+    if (!(*t >= lo && *t <= hi && hi > lo)) return 0;
+    // Inside the valid range: the whole span, so that the end of the range is
+    // taken from the left like every curve evaluation.
+    *span = h0917x(*t, knots, knot_count, order, 0.0);
+    if (*span < 0) return -1;
+    Orvo::Math::DersBasisFuns(*span, *t, p, std::min(derivative_order, p), knots, ders);
+    return 1;
+}
+
 int h0916(int knot_count, const double* knots, int index, int order, double t, int derivative_order, double* out) {
     if (!out) return RDEBUG_REFUSE(1, "h0916", "no output");
     if (derivative_order < 0) return RDEBUG_REFUSE(1, "h0916", "derivative order %d below 0", derivative_order);
@@ -97,22 +114,15 @@ int h0916(int knot_count, const double* knots, int index, int order, double t, i
         return RDEBUG_REFUSE(1, "h0916", "basis function %d outside [0, %d)", index, pole_count);
     for (int k = 0; k <= derivative_order; ++k) out[k] = 0.0;
     const int p = order - 1;
-    const double lo = knots[p], hi = knots[pole_count];
-    // Rounding noise just past either end of the range counts as the end.
-    const double slack = EQ_ask_number_tolerance() * std::max(1.0, hi - lo);
-    if (t < lo && t >= lo - slack) t = lo;
-    if (t > hi && t <= hi + slack) t = hi;
+    int s = 0;
+    double ders[Orvo::Math::kMaxBasisOrder * Orvo::Math::kMaxBasisOrder];
+    const int table = h0916_span_table(knot_count, knots, order, &t, derivative_order, &s, ders);
     if (!std::isfinite(t) || t < knots[0] || t > knots[knot_count - 1])
         return RDEBUG_REFUSE(2, "h0916", "parameter %g outside the knots [%g, %g]", t, knots[0], knots[knot_count - 1]);
-    if (t >= lo && t <= hi && hi > lo) {
-        // Inside the valid range: evaluate the whole span, so that the end of
-        // the range is taken from the left like every curve evaluation.
-        const int s = h0917x(t, knots, knot_count, order, 0.0);
-        if (s < 0) return RDEBUG_REFUSE(2, "h0916", "no span at %g", t);
+    if (table < 0) return RDEBUG_REFUSE(2, "h0916", "no span at %g", t);
+    if (table > 0) {
         if (index < s - p || index > s) return 0;
         const int nd = std::min(derivative_order, p);
-        double ders[Orvo::Math::kMaxBasisOrder * Orvo::Math::kMaxBasisOrder];
-        Orvo::Math::DersBasisFuns(s, t, p, nd, knots, ders);
         for (int k = 0; k <= nd; ++k) out[k] = ders[k * (p + 1) + index - (s - p)];
         return 0;
     }

@@ -168,6 +168,16 @@ int h0917(double t, const double* knots, int knot_count, int order, double toler
 // more than the number tolerance (times the range when above 1) is taken as
 // that end.
 int h0916(int knot_count, const double* knots, int index, int order, double t, int derivative_order, double* out);
+// The table h0916 reads its value from: t is first taken to the end of the
+// valid range [knots[order-1], knots[knot_count-order]] when it lies past it by
+// no more than h0916's allowance (written back); inside that range, the span s
+// and the table of every basis function of the span (basis s - order + 1 + k at
+// ders[d · order + k]) with its derivatives d up to min(derivative_order,
+// order - 1). 1 with the table made, 0 outside the range, -1 when no span holds t.
+// The caller checks the knots and keeps order <= kMaxBasisOrder; ders holds
+// order · order values.
+int h0916_span_table(int knot_count, const double* knots, int order, double* t, int derivative_order, int* span,
+                     double* ders);
 // Number of wrapped (repeated) poles of a periodic B-curve record of
 // `pole_count` poles: the largest w in [1, order - 1] for which the knot
 // vector repeats with a shift of pole_count - w spans; 0 when it does not
