@@ -334,6 +334,11 @@ TEST_F(Conics, AnOccurrenceReadsItsPrototypeMovedIntoTheAssembly) {
     es0614(&occurrence, c);
     es0614(&e, c0);
     testsupport::ExpectNear3(c, c0[0], c0[1], c0[2] + 10.0, 1e-12);
+    // The whole record read through the occurrence carries the same moved centre.
+    double record[13];
+    es0610(&occurrence, record);
+    const double centre[3] = {record[7], record[8], record[2]};
+    testsupport::ExpectNear3(centre, c[0], c[1], c[2], 1e-12);
     es0615(&occurrence, sizes);
     EXPECT_NEAR(sizes[0], 0.25, 1e-15);
     // Writers refuse occurrences.
