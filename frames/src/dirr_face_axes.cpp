@@ -46,10 +46,12 @@ constexpr int kNotPlanarCode = 1520005;
 // largest drift of a face's axis between two updates that keeps its sense.
 const double kSenseKeepingSine = std::sin(0.1 * Math::kRadiansPerDegree);
 
+// A solid face, or an occurrence of one (the record manager answers for its
+// prototype).
 bool IsSolidFace(tag_t tag) {
     if (tag == NULL_TAG || !TAG_ask_tag_loaded(tag)) return false;
     int type = 0, subtype = 0;
-    RM_ask_entity_type_and_subtype(tag, &type, &subtype);
+    RM_ask_entity_type_and_subtype(OCC_ask_prototype_of_occ(tag), &type, &subtype);
     return type == PX_SOLID_TYPE && subtype == PX_SOLID_FACE;
 }
 

@@ -57,10 +57,12 @@ const char* NameOf(tag_t tag) {
     return name ? name : "NULL";
 }
 
+// The record manager's entity queries answer for the prototype of an occurrence
+// (any other tag is its own prototype).
 bool IsSolidEdge(tag_t tag) {
     if (tag == NULL_TAG || !TAG_ask_tag_loaded(tag)) return false;
     int type = 0, subtype = 0;
-    RM_ask_entity_type_and_subtype(tag, &type, &subtype);
+    RM_ask_entity_type_and_subtype(OCC_ask_prototype_of_occ(tag), &type, &subtype);
     return type == PX_SOLID_TYPE && subtype == PX_SOLID_EDGE;
 }
 
@@ -110,11 +112,10 @@ int ChosenFin(int kernelEdge) {
 // The kernel edge of a solid edge (of its prototype for an occurrence); the
 // edge must be set and awake.
 int KernelEdgeOrRaise(tag_t edge) {
-    if (edge == NULL_TAG || RM_ask_sleep_state(edge))
+    if (edge == NULL_TAG || RM_ask_sleep_state(OCC_ask_prototype_of_occ(edge)))
         ERROR_raise(__FILE__, __LINE__, kEdgeCode, "Cannot compute direction from %s because it is sleepy",
                     NameOf(edge));
-    const tag_t prototype = OCC_is_occurrence(edge) ? OCC_ask_prototype_of_occ(edge) : edge;
-    const int kernel = ES_solid_ask_tavrid_tag(prototype);
+    const int kernel = ES_solid_ask_tavrid_tag(OCC_ask_prototype_of_occ(edge));
     if (kernel == 0)
         ERROR_raise(__FILE__, __LINE__, kEdgeCode, "Cannot compute direction from %s because of NULL TV tag",
                     NameOf(edge));

@@ -30,6 +30,7 @@
 #include "testsupport/expect.h"
 #include "testsupport/kernel.h"
 #include "testsupport/log.h"
+#include "testsupport/occurrences.h"
 #include "testsupport/part.h"
 #include "timeline/refs.h"
 #include "tvkernel/tvkernel.h"
@@ -177,6 +178,35 @@ TEST_F(LineAndConicDirections, AlongTheAxisOfAConic) {
                                   DIRR_create_doubles(Part(), SO_update_within_modeling, {}, {1, 0, 0}), false);
     });
     EXPECT_NE(text.find("ES_solid_face_c or an implementer"), std::string::npos) << text;
+}
+
+// The axis of a conic edge seen through an occurrence: the prototype's kernel
+// edge is read, and its centre and binormal are carried into the assembly (here
+// a quarter turn about X, then 5 mm along X).
+TEST_F(LineAndConicDirections, TheAxisOfAnOccurrencesConicEdgeIsCarriedIntoTheAssembly) {
+    TK_AXIS2_sf_s frame = testsupport::Frame(0.01, 0.02, 0, {{0, 0, 1}}, {{1, 0, 0}});
+    int cylinder = 0;
+    ASSERT_EQ(TK_BODY_create_solid_cyl(0.005, 0.02, &frame, &cylinder), TK_ERROR_no_errors);
+    PX_create_body_entities(Part(), cylinder);
+    const tag_t rim = pxlook(testsupport::TopCircleOf(cylinder));
+    const tag_t assembly = testsupport::NewPart("conic_axis_assembly");
+    const double turn[16] = {1, 0, 0, 5, 0, 0, -1, 0, 0, 1, 0, 0, 0, 0, 0, 1};
+    const tag_t partOcc = testsupport::PlaceInAssembly(assembly, Part(), turn, "child");
+    const tag_t occurrence = OCC_establish_occurrence(partOcc, rim);
+    ASSERT_NE(occurrence, NULL_TAG);
+    for (const int gates : {SO_VERSION_CURRENT, 0}) {  // through a fin, and through the edge's curve
+        const tag_t own = DIRR_create_axis_of_conic(Part(), SO_update_dont_update, rim, false);
+        const tag_t seen = DIRR_create_axis_of_conic(assembly, SO_update_dont_update, occurrence, false);
+        for (const tag_t axis : {own, seen}) {
+            SO_set_version_gates(axis, gates);
+            ASSERT_EQ(SO_ask_parms(axis)->update_so(SO_update_mode_normal), SO_update_changed) << gates;
+        }
+        ExpectNear3(DIRR_ask_point(own), 10, 20, 20, 1e-9);
+        ExpectNear3(DIRR_ask_point(seen), 15, -20, 20, 1e-9);
+        const auto v = DIRR_ask_direction(own);
+        ExpectNear3(DIRR_ask_direction(seen), v.x, -v.z, v.y, kClose);
+    }
+    PART_close(assembly);
 }
 
 // Newer axes of a circular edge shared by two faces read the fin whose face has

@@ -35,6 +35,7 @@
 #include "testsupport/errors.h"
 #include "testsupport/expect.h"
 #include "testsupport/kernel.h"
+#include "testsupport/occurrences.h"
 #include "testsupport/part.h"
 #include "timeline/cmcp.h"
 #include "tvkernel/tvkernel.h"
@@ -587,6 +588,33 @@ TEST_F(DirectionsOnFaces, TheNormalAtTheNearestFacePointIsTheFacesOwn) {
     const char* name = OM_ask_debug_object_name_of_tag(orphan);  // the face is named
     ASSERT_NE(name, nullptr);
     EXPECT_NE(lost.find(std::string("for face ") + name + " while"), std::string::npos) << lost;
+}
+
+// The normal at the nearest point of a face seen through an occurrence: the
+// point is taken back into the face's part, the prototype's surface is read and
+// the normal carried into the assembly (a quarter turn about X, then 5 mm along X).
+TEST_F(DirectionsOnFaces, TheNormalAtAPointOfAnOccurrencesFaceIsCarriedIntoTheAssembly) {
+    tag_t top = NULL_TAG;
+    for (tag_t face : FacesOfBody(testsupport::SolidBlockMm(10))) {
+        double lo[3], hi[3];
+        PX_face_ask_box(face, lo, hi);
+        if (lo[2] > 9.5) top = face;
+    }
+    ASSERT_NE(top, NULL_TAG);
+    const tag_t assembly = testsupport::NewPart("face_normal_assembly");
+    const double turn[16] = {1, 0, 0, 5, 0, 0, -1, 0, 0, 1, 0, 0, 0, 0, 0, 1};
+    const tag_t occurrence = OCC_establish_occurrence(testsupport::PlaceInAssembly(assembly, Part(), turn, "child"), top);
+    ASSERT_NE(occurrence, NULL_TAG);
+    const double at[3] = {10, -20, 3};  // (5, 3, 20) in the block's part, above its top face
+    tag_t point = NULL_TAG;
+    ES_create_point_in_part(assembly, at, &point);
+    for (const bool flip : {false, true}) {
+        const tag_t normal = DIRR_create_nor_to_surf_pt(assembly, SO_update_within_modeling, occurrence, point, flip);
+        const double sense = flip ? -1.0 : 1.0;
+        ExpectNear3(DIRR_ask_direction(normal), 0, -sense, 0, kClose);
+        ExpectNear3(DIRR_ask_point(normal), 10, -20, 3, 0);
+    }
+    PART_close(assembly);
 }
 
 // At the poles of a sphere (radius 8 mm about (50, 0, 0)), where its surface is
