@@ -3,9 +3,22 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstddef>
+#include <utility>
+#include <vector>
 
 #include "numera/dgeom.h"
 #include "numera/solve.h"
+
+// LAPACK's equilibration, factorisation and condition estimate: the reference
+// the solver's judgement of singularity is compared with.
+extern "C" {
+void dgeequ_(const int* m, const int* n, const double* a, const int* lda, double* r, double* c, double* rowcnd,
+             double* colcnd, double* amax, int* info);
+void dgetrf_(const int* m, const int* n, double* a, const int* lda, int* ipiv, int* info);
+void dgecon_(const char* norm, const int* n, const double* a, const int* lda, const double* anorm, double* rcond,
+             double* work, int* iwork, int* info, std::size_t norm_length);
+}
 
 TEST(Solve, LuSolverSolvesSeveralRightHandSidesWithPivoting) {
     double a0[] = {0, 2, 1}, a1[] = {1, 1, 0}, a2[] = {2, 0, 3};  // needs a row swap
@@ -87,6 +100,91 @@ TEST(Solve, LuSolverJudgesTheEquilibratedMatrix) {
     double s0[] = {1e-8, 2e-8}, s1[] = {1e8, 2e8};
     double* s[] = {s0, s1};
     EXPECT_EQ(SOLVE_lu_solver(s, b, 2, 1), 1);
+}
+
+// The last row dependent on the first three up to delta, in orders 8 and 7 (rows
+// four at a time and one by one, columns two at a time and one alone), as they
+// come and in graded units (equilibration must undo the grading): as delta
+// shrinks the smallest pivot stays above the plain threshold while the
+// reciprocal condition falls below it, and the solver refuses exactly where
+// LAPACK's estimate (dgecon of the dgeequ-equilibrated matrix) is not above
+// n * 1e-14. Cases within a factor of 1.6 of that bound are left out: there two
+// estimates may honestly differ.
+TEST(Solve, LuSolverRefusesByTheReciprocalConditionOfTheEquilibratedMatrix) {
+    for (const auto& [n, graded] : {std::pair{8, false}, {7, false}, {8, true}, {7, true}}) {
+        const double threshold = 1e-14 * n;
+        for (double delta = 1e-9; delta > 1e-15; delta /= 3) {
+            std::vector<double> rows(n * n), rhs(n, 1.0);
+            for (int i = 0; i + 1 < n; ++i)
+                for (int j = 0; j < n; ++j)
+                    rows[i * n + j] = std::sin(6.5 * (i + 1) + 0.7 * j) + (i == j ? 0.5 : 0.0);
+            for (int j = 0; j < n; ++j)
+                rows[(n - 1) * n + j] = 0.1 * rows[j] + 0.3 * rows[n + j] + 0.7 * rows[2 * n + j] + (j == 4 ? delta : 0.0);
+            if (graded)  // equations in units 1e4 apart, unknowns in units 1e3 apart
+                for (int i = 0; i < n; ++i)
+                    for (int j = 0; j < n; ++j) rows[i * n + j] *= std::pow(10.0, 4 * i - 3 * j);
+
+            std::vector<double> e(n * n), r(n), c(n), work(4 * n);
+            std::vector<int> pivots(n), iwork(n);
+            for (int i = 0; i < n; ++i)
+                for (int j = 0; j < n; ++j) e[j * n + i] = rows[i * n + j];
+            double rowcnd = 0, colcnd = 0, amax = 0, rcond = 0;
+            int info = 0;
+            dgeequ_(&n, &n, e.data(), &n, r.data(), c.data(), &rowcnd, &colcnd, &amax, &info);
+            ASSERT_EQ(info, 0);
+            double norm1 = 0;
+            for (int j = 0; j < n; ++j) {
+                double sum = 0;
+                for (int i = 0; i < n; ++i) sum += std::fabs(e[j * n + i] *= r[i] * c[j]);
+                norm1 = std::fmax(norm1, sum);
+            }
+            dgetrf_(&n, &n, e.data(), &n, pivots.data(), &info);
+            dgecon_("1", &n, e.data(), &n, &norm1, &rcond, work.data(), iwork.data(), &info, 1);
+            if (rcond < 1.6 * threshold && rcond > threshold / 1.6) continue;  // too near the bound to judge
+
+            std::vector<double*> a(n), b(n);
+            for (int i = 0; i < n; ++i) {
+                a[i] = &rows[i * n];
+                b[i] = &rhs[i];
+            }
+            EXPECT_EQ(SOLVE_lu_solver(a.data(), b.data(), n, 1), rcond > threshold ? 0 : 1)
+                << "order " << n << (graded ? ", graded" : "") << ", delta " << delta << ", rcond " << rcond;
+        }
+    }
+}
+
+// Equations in units 1e4 apart and unknowns in units 1e3 apart, order 8 and 7:
+// a diagonally dominant system is solved to full relative accuracy in every
+// unknown; its last equation replaced by a combination of equations 0, 2 and 4
+// (weights 1, 1/2 and 1/4 in each one's own units) is refused.
+TEST(Solve, LuSolverJudgesGradedSystemsOfEveryShape) {
+    for (const int n : {8, 7}) {
+        std::vector<double> rows(n * n), rhs(n);
+        auto entry = [&](int i, int j) {
+            return (i == j ? 4.0 : 1.0 / (2 + i + j)) * std::pow(10.0, 4 * i) * std::pow(10.0, -3 * j);
+        };
+        for (int i = 0; i < n; ++i) {
+            rhs[i] = 0;
+            for (int j = 0; j < n; ++j) {
+                rows[i * n + j] = entry(i, j);
+                rhs[i] += entry(i, j) * (j + 1) * std::pow(10.0, 3 * j);  // x_j = (j + 1) 10^3j
+            }
+        }
+        std::vector<double*> a(n), b(n);
+        for (int i = 0; i < n; ++i) {
+            a[i] = &rows[i * n];
+            b[i] = &rhs[i];
+        }
+        ASSERT_EQ(SOLVE_lu_solver(a.data(), b.data(), n, 1), 0) << n;
+        for (int j = 0; j < n; ++j) EXPECT_NEAR(rhs[j] / std::pow(10.0, 3 * j), j + 1.0, 1e-12 * (j + 1)) << n;
+
+        for (int i = 0; i < n; ++i)
+            for (int j = 0; j < n; ++j) rows[i * n + j] = entry(i, j);
+        for (int j = 0; j < n; ++j)
+            rows[(n - 1) * n + j] = std::pow(10.0, 4 * (n - 1)) *
+                                    (entry(0, j) + 0.5 * entry(2, j) * 1e-8 + 0.25 * entry(4, j) * 1e-16);
+        EXPECT_EQ(SOLVE_lu_solver(a.data(), b.data(), n, 1), 1) << n;
+    }
 }
 
 TEST(Solve, LudcmpAndLubksbPair) {
