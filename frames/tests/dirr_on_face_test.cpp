@@ -375,6 +375,20 @@ TEST_F(DirectionsOnFaces, TheParametersAsValuesScalarsAndExpressions) {
     UPDATE_log_entity_to_update(dirr);
     ASSERT_EQ(UPDATE_do_update(), 0);
     ExpectNear3(DIRR_ask_point(dirr), 5, 15, 0, kClose);
+    // The fractions are of the face's own parameter box, wherever it starts: on a
+    // sheet of u in [10, 50] mm and v in [20, 60] mm, (0.1, 0.3) lies at (14, 32).
+    int offsetSheet = 0;
+    ASSERT_EQ(TK_SURF_make_sheet_body(testsupport::Plane(testsupport::Frame()), TK_UVBOX_s{{0.01, 0.02, 0.05, 0.06}},
+                                      &offsetSheet),
+              TK_ERROR_no_errors);
+    PX_create_body_entities(Part(), offsetSheet);
+    const tag_t onOffset = DIRR_create_on_surf(Part(), SO_update_within_modeling,
+                                               pxlook(testsupport::FacesOf(offsetSheet).front()), middle, false,
+                                               DIRR_ON_SURF_V, NULL_TAG, false);
+    DIRR_set_surf_uv_values(onOffset, plain);
+    UPDATE_log_entity_to_update(onOffset);
+    ASSERT_EQ(UPDATE_do_update(), 0);
+    ExpectNear3(DIRR_ask_point(onOffset), 14, 32, 0, kClose);
 
     // The refusal of v is no error; only the checking assertion reports it.
     const double outside[2] = {0.2, 1.5};
