@@ -3,6 +3,10 @@
 // conversion and re-basing, and edges that never get a record.
 #include <gtest/gtest.h>
 
+#include <BRepAlgoAPI_Fuse.hxx>
+#include <BRepPrimAPI_MakeSphere.hxx>
+#include <gp_Pnt.hxx>
+
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -20,6 +24,7 @@
 #include "testsupport/kernel.h"
 #include "testsupport/log.h"
 #include "testsupport/part.h"
+#include "testsupport/shape_body.h"
 #include "testsupport/om_classes.h"
 #include "timeline/frec.h"
 #include "tvkernel/tvkernel.h"
@@ -202,6 +207,32 @@ TEST_F(FixedPoints, DirectionFromTheFeaturesThatMadeTheEdge) {
     OM_set_reals(TAG_ask_pointer_of_tag(second), TestFeature::dataAttId, 0, 4, pointB);
     ASSERT_TRUE(FIXPNT__find_direction(edge, kernelEdge, d));
     testsupport::ExpectNear3(d, 0, 1, 0, 1e-15);
+}
+
+// Where two spheres meet, their faces give locations and no axis: the direction
+// runs between the two centres (here (1, 2, 0) and (4, 6, 12) mm).
+TEST_F(FixedPoints, TheEdgeWhereTwoSpheresMeetTakesTheLineOfTheirCentres) {
+    const double k = 1e-3;  // kernel metres per mm
+    const TopoDS_Shape fused = BRepAlgoAPI_Fuse(BRepPrimAPI_MakeSphere(gp_Pnt(1 * k, 2 * k, 0), 10 * k).Shape(),
+                                                BRepPrimAPI_MakeSphere(gp_Pnt(4 * k, 6 * k, 12 * k), 10 * k).Shape())
+                                   .Shape();
+    const int body = testsupport::BodyOfShape(fused);
+    ASSERT_NE(body, 0);
+    bodies.push_back(body);
+    PX_create_body_entities(part.Tag(), body);
+    int met = 0;  // the one edge whose two faces are both spheres
+    for (const int edge : testsupport::EdgesOf(body)) {
+        int count = 0;
+        TK_ENTITY_t* faces = nullptr;
+        ASSERT_EQ(TK_EDGE_ask_faces(edge, &count, &faces), TK_ERROR_no_errors);
+        const std::vector<int> list = testsupport::TakeKernelArray(faces, count);
+        if (list.size() == 2 && list[0] != list[1]) met = edge;  // not a seam
+    }
+    ASSERT_NE(met, 0);
+    double d[3];
+    ASSERT_TRUE(FIXPNT__find_direction(pxlook(met), met, d));
+    const double sense = d[2] < 0 ? -1.0 : 1.0;
+    testsupport::ExpectNear3(d, sense * 3 / 13.0, sense * 4 / 13.0, sense * 12 / 13.0, 1e-9);
 }
 
 // A rebuild that turns the edge's start back a quarter turn moves the fixed point
