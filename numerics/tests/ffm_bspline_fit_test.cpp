@@ -176,6 +176,10 @@ TEST(BsplineLeastSquaresFit, BasisTableAgainstTheReferenceRecursion) {
             SCOPED_TRACE(testing::Message() << (clamped ? "clamped" : "periodic") << " t=" << t);
             // Right-continuous at knots; a clamped vector's end takes its last span.
             const double end = clamped ? hi : U.back();
+            // The table's functions are those of the vector's own poles, also
+            // at the domain's end (no span past the last pole).
+            EXPECT_GE(first[i], 0);
+            EXPECT_LE(first[i] + order, n);
             for (int j = 0; j < n; ++j) {
                 const double expected = CoxDeBoor(U, j, p, t, end);
                 const double got = (j >= first[i] && j < first[i] + order) ? table[i * order + j - first[i]] : 0.0;
