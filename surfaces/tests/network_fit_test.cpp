@@ -425,16 +425,37 @@ TEST(NetworkRefit, BoundaryPointParametersAndCrossingCounts) {
     // crossings with the columns at x = 2 and 3 get 1/3 and 1/2.
     int count = 0;
     double* params = nullptr;
+    for (DATA_PNT_LINK_LIST* node = b->pnt_lists[1]; node; node = node->next) node->par = -1.0;
     ASSERT_EQ(M_RAIL_param_bndry_points(b->list_lengths[1], nullptr, b->pnt_lists[1], &count, &params), 0);
     ASSERT_EQ(count, 2);
     EXPECT_NEAR(params[0], 1.0 / 3.0, 1e-12);
     EXPECT_NEAR(params[1], 0.5, 1e-12);
+    // Every point of every side gets its chord-length parameter, the first 0.
+    for (int side = 0; side < 4; ++side) {
+        std::vector<double> chord = {0.0};
+        for (const DATA_PNT_LINK_LIST* node = b->pnt_lists[side]; node->next; node = node->next) {
+            double d2 = 0.0;
+            for (int c = 0; c < 3; ++c) d2 += std::pow(node->next->pnt->coords[c][0] - node->pnt->coords[c][0], 2);
+            chord.push_back(chord.back() + std::sqrt(d2));
+        }
+        int sideCount = 0;
+        double* sideParams = nullptr;
+        for (DATA_PNT_LINK_LIST* node = b->pnt_lists[side]; node; node = node->next) node->par = -1.0;
+        ASSERT_EQ(M_RAIL_param_bndry_points(b->list_lengths[side], nullptr, b->pnt_lists[side], &sideCount, &sideParams),
+                  0);
+        std::size_t k = 0;
+        for (const DATA_PNT_LINK_LIST* node = b->pnt_lists[side]; node; node = node->next, ++k)
+            EXPECT_NEAR(node->par, chord[k] / chord.back(), 1e-12) << "side " << side << ", point " << k;
+        SM_free(sideParams);
+    }
     SM_free(params);
     // Side 2 crosses one interior row; a record that expects two fails.
     count = 2, params = nullptr;
     EXPECT_EQ(M_RAIL_param_bndry_points(b->list_lengths[2], nullptr, b->pnt_lists[2], &count, &params), -2);
     EXPECT_EQ(M_RAIL_param_bndry_points(b->list_lengths[2] + 1, nullptr, b->pnt_lists[2], &count, &params), -2);
     EXPECT_EQ(M_RAIL_param_bndry_points(0, nullptr, nullptr, &count, &params), -2);
+    EXPECT_EQ(M_RAIL_param_bndry_points(b->list_lengths[2], nullptr, b->pnt_lists[2], nullptr, &params), -2);
+    EXPECT_EQ(M_RAIL_param_bndry_points(b->list_lengths[2], nullptr, b->pnt_lists[2], &count, nullptr), -2);
     // A map of order 3 (x: own parameter over the common one, x = s²; y: the
     // curve's index) puts the crossing at own parameter 1/3 (y = 1) at s = 1/√3.
     BCURVE_DATA* map = testsupport::MakePolynomialCurve(3, {0, 0, 0, 1, 1, 1}, {{0, 0, 0}, {0, 0, 0}, {1, 0, 0}});
@@ -444,6 +465,33 @@ TEST(NetworkRefit, BoundaryPointParametersAndCrossingCounts) {
     EXPECT_NEAR(params[0], 1.0 / std::sqrt(3.0), 1e-8);
     SM_free(params);
     ev0952(map);
+    // Every point is located, the first as well: the curve's own range moved to
+    // start at 1 and the map with it (x = 1 + s²) gives the first point s = 0 and
+    // the crossing the same s.
+    for (DATA_PNT_LINK_LIST* node = b->pnt_lists[0]; node; node = node->next) {
+        node->pnt->params[2][0] += 1.0;
+        node->par = -1.0;  // every point's parameter is written
+    }
+    BCURVE_DATA* moved = testsupport::MakePolynomialCurve(3, {0, 0, 0, 1, 1, 1}, {{1, 0, 0}, {1, 0, 0}, {2, 0, 0}});
+    count = 0, params = nullptr;
+    ASSERT_EQ(M_RAIL_param_bndry_points(b->list_lengths[0], moved, b->pnt_lists[0], &count, &params), 0);
+    ASSERT_EQ(count, 1);
+    EXPECT_NEAR(params[0], 1.0 / std::sqrt(3.0), 1e-8);
+    EXPECT_NEAR(b->pnt_lists[0]->par, 0.0, 1e-8);
+    const DATA_PNT_LINK_LIST* last = b->pnt_lists[0];
+    while (last->next) last = last->next;
+    EXPECT_NEAR(last->par, 1.0, 1e-8);
+    SM_free(params);
+    ev0952(moved);
+    // A map below order 3 leaves the points their own parameters, not chord lengths.
+    BCURVE_DATA* movedLine = testsupport::MakePolynomialCurve(2, {0, 0, 1, 1}, {{1, 0, 0}, {2, 2, 0}});
+    count = 0, params = nullptr;
+    ASSERT_EQ(M_RAIL_param_bndry_points(b->list_lengths[0], movedLine, b->pnt_lists[0], &count, &params), 0);
+    ASSERT_EQ(count, 1);
+    EXPECT_NEAR(params[0], 1.0 + 1.0 / 3.0, 1e-12);
+    SM_free(params);
+    ev0952(movedLine);
+    for (DATA_PNT_LINK_LIST* node = b->pnt_lists[0]; node; node = node->next) node->pnt->params[2][0] -= 1.0;
     // A map below order 3 leaves every point its own curve parameter.
     BCURVE_DATA* line = testsupport::MakePolynomialCurve(2, {0, 0, 1, 1}, {{0, 0, 0}, {1, 2, 0}});
     count = 0, params = nullptr;

@@ -373,6 +373,8 @@ TEST(NetworkPipeline, ProfilesCrossingAtTheirOwnParametersBuild) {
     EXPECT_EQ(short_of_spans.fit_warning, 1);
     EXPECT_TRUE(short_of_spans.max_error_valid);
     EXPECT_NEAR(short_of_spans.max_error, short_of_spans.finals_miss, 0.02 * short_of_spans.finals_miss);
+    // The refitted rows stop at the limit of 8 spans, not one past it.
+    for (const Curve& row : short_of_spans.rows) EXPECT_LE(row->pole_count - row->order + 1, 8);
 }
 
 // Quintic curves read from a file over ranges of their own (31 / 7, 2.4 / 7,
