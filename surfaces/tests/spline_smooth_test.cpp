@@ -143,6 +143,34 @@ TEST_F(SmoothTest, DescentLowersTheEnergyTowardsTheExactMinimumAndHoldsTheRest) 
     }
 }
 
+// Poles smoothed with a list of their own: the first pole free too (its own
+// row of the system counts), only the last held; without and with the chord
+// term (weight 0.5). A free end is the descent's slowest mode: more passes
+// bring it as close to the minimum.
+TEST_F(SmoothTest, SmoothingWithTheFirstPoleFreeDescendsTowardsItsMinimum) {
+    for (const double weight : {0.0, 0.5}) {
+        SCOPED_TRACE(testing::Message() << "chord weight " << weight);
+        Curve curve = Zigzag(16, 0.05);
+        SMOOTH_CRV_DATA d = Record(curve.get(), 400);
+        ASSERT_EQ(SPLNSMTH_SmoothSplineCurve(&d), 0);
+        Curve result(d.result_curve);
+        const std::vector<double> before = Poles(curve.get());
+        std::copy(before.begin(), before.end(), result->poles);
+        const int last = result->pole_count - 1;
+        d.passes = 4000;
+        d.regularisation_weight = weight;
+        ASSERT_EQ(SPLNSMTH_smooth_poles(&d, &last, 1), 0);
+        const std::vector<double> after = Poles(result.get());
+        for (int c = 0; c < 4; ++c) EXPECT_EQ(after[4 * last + c], before[4 * last + c]);
+        const std::vector<double> a = DenseSystem(d);
+        const double e0 = Energy(a, before), e1 = Energy(a, after);
+        const double best = Energy(a, ExactMinimiser(a, before, 0, last - 1, result->order));
+        EXPECT_NE(after[0], before[0]);  // the first pole moved
+        EXPECT_GE(e1, best - 1e-12 * e0);
+        EXPECT_GT((e0 - e1) / (e0 - best), 0.99);
+    }
+}
+
 TEST_F(SmoothTest, NoPoleMovesBeyondTheStepWithinAPass) {
     Curve curve = Zigzag(12, 0.5);
     SMOOTH_CRV_DATA d = Record(curve.get(), 1);
