@@ -250,6 +250,57 @@ TEST(NetworkFitProblem, PointsKeptCurvesCornersAndCrossings) {
 
 // Tangent planes of the walls: the network lies on the bottom face of a
 // block (z = 0), which is the wall of the sides with an order.
+// The layout takes each direction's own closure, degree and pole count (rows
+// along u): here a cubic row direction filled from 4 to 5 poles by the knot at
+// its span's centre, and a closed quadratic column direction kept as given.
+TEST(NetworkFitProblem, KnotsOfEachDirectionGoToItsOwnSideOfTheLayout) {
+    testsupport::MemoryBalance balance;
+    CNSTR_FIT_INFO problem{};
+    CNSTR_FIT_construct_sub_records(&problem);
+    std::vector<double> cubic = {0, 0, 0, 0, 1, 1, 1, 1}, quadratic = {0, 0, 0, 0.5, 1, 1, 1};
+    const int flags[2] = {0, 1}, degrees[2] = {3, 2}, poles[2] = {5, 4};
+    const int counts[2] = {static_cast<int>(cubic.size()), static_cast<int>(quadratic.size())};
+    double* const vectors[2] = {cubic.data(), quadratic.data()};
+    ASSERT_EQ(M_RAIL_setup_fit_knots(flags, degrees, poles, counts, vectors, &problem), 0);
+    const SRF_LAYOUT_INFO& l = *problem.layout;
+    EXPECT_EQ(l.closed_u, 0);
+    EXPECT_EQ(l.closed_v, 1);
+    EXPECT_EQ(l.degree_u, 3);
+    EXPECT_EQ(l.degree_v, 2);
+    EXPECT_EQ(l.num_poles_u, 5);
+    EXPECT_EQ(l.num_poles_v, 4);
+    ASSERT_EQ(l.num_knots_u, 9);
+    ASSERT_EQ(l.num_knots_v, 7);
+    EXPECT_EQ(std::vector<double>(l.knots_u, l.knots_u + 9), (std::vector<double>{0, 0, 0, 0, 0.5, 1, 1, 1, 1}));
+    EXPECT_EQ(std::vector<double>(l.knots_v, l.knots_v + 7), quadratic);
+    CNSTR_FIT_destruct_cnstr_fit_info(&problem);
+}
+
+// Only flagged curves lend their samples to the interior: a column and a row
+// sampled but not flagged add no interior point.
+TEST(NetworkFitProblem, SamplesOfCurvesNotFlaggedStayOut) {
+    testsupport::MemoryBalance balance;
+    Network net({0, 1, 3}, {0, 2, 3, 6}, {0, 0, 0, 0}, 0);
+    ASSERT_EQ(M_RAIL_sample_crv(net.columns[1], 3, 3, nullptr, &net.column_samples[1]), 0);
+    ASSERT_EQ(M_RAIL_sample_crv(net.rows[1], 3, 3, nullptr, &net.row_samples[1]), 0);
+    ASSERT_EQ(net.Setup(), 0);
+    const DATA_POINT_INFO* none = net.problem.bndry_data->interior_points;
+    EXPECT_EQ(none ? none->num_points : 0, 0);
+    // Flagged, the column's inner samples come first and the row's follow them.
+    net.column_rebuild[1] = 1, net.row_rebuild[1] = 1;
+    ASSERT_EQ(net.Setup(), 0);
+    const DATA_POINT_INFO* inner = net.problem.bndry_data->interior_points;
+    const DATA_POINT_INFO* column = net.column_samples[1];
+    const DATA_POINT_INFO* row = net.row_samples[1];
+    ASSERT_EQ(inner->num_points, column->num_points - 2 + row->num_points - 2);
+    for (int k = 0; k < inner->num_points; ++k) {
+        const bool fromColumn = k < column->num_points - 2;
+        const DATA_POINT_INFO* from = fromColumn ? column : row;
+        const int p = fromColumn ? k + 1 : k - (column->num_points - 2) + 1;
+        for (int c = 0; c < 3; ++c) EXPECT_EQ(inner->coords[c][k], from->coords[c][p]) << k;
+    }
+}
+
 TEST(NetworkFitProblem, TangentPlanesAtCornersAndInteriorEnds) {
     testsupport::MemoryBalance balance;
     const int block = testsupport::SolidBlockMm(10);
