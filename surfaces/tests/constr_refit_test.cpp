@@ -12,6 +12,7 @@
 #include "calculus/bspline.h"
 #include "numerics/ffm_records.h"
 #include "numerics/ffu_records.h"
+#include "testsupport/evaluator_memory.h"
 #include "testsupport/records.h"
 
 using namespace testsupport;
@@ -214,6 +215,27 @@ TEST(ConstrRefit, SamplesTheSourceCurve) {
     EXPECT_EQ(ok, 0);
 }
 
+// The deviation is measured along the whole refit, to its very end: a refit
+// leaving a straight source by y = 0.1 t² misses it most at its end, by 0.1
+// (0.01 squared); so does the relative difference of lengths (type 2),
+// |(1, 0.1, 0)| against |(1, 0, 0)|.
+TEST(ConstrRefit, DeviationIsMeasuredToTheRefitsEnd) {
+    Evaluator line(ev09p1(MakePolynomialCurve(2, {0, 0, 1, 1}, {{0, 0, 0}, {1, 0, 0}})));
+    ASSERT_TRUE(line);
+    Curve bent(MakePolynomialCurve(3, {0, 0, 0, 1, 1, 1}, {{0, 0, 0}, {0.5, 0, 0}, {1, 0.1, 0}}));
+    int ok = -1;
+    double dev = -1.0;
+    ASSERT_EQ(M_RAIL_measure_refit_deviation(0, line.get(), nullptr, bent.get(), 0.2, &ok, &dev), 0);
+    EXPECT_NEAR(dev, 0.01, 1e-9);
+    EXPECT_EQ(ok, 1);
+    ASSERT_EQ(M_RAIL_measure_refit_deviation(0, line.get(), nullptr, bent.get(), 0.09, &ok, &dev), 0);
+    EXPECT_EQ(ok, 0);
+    // Lengths: at the end |(1, 0.1, 0)| against |(1, 0, 0)|.
+    const double r = std::sqrt(1.01) - 1.0;
+    ASSERT_EQ(M_RAIL_measure_refit_deviation(2, line.get(), nullptr, bent.get(), 1.0, &ok, &dev), 0);
+    EXPECT_NEAR(dev, r * r, 1e-9);
+}
+
 // A periodic template closes: on wrapped knots its last poles repeat its
 // first ones, on clamped knots position, tangent and curvature meet at the
 // seam; both follow points on a circle.
@@ -337,13 +359,13 @@ struct MultiFit {
         fits.push_back({0.0, 1e-8, 0.0});  // a light fairing: the data decide
         tolerances.push_back(tolerance);
     }
-    int Run(int degree = 3) {
+    int Run(int degree = 3, int min_poles = 0) {
         for (auto& p : pairs) pair_ptrs.push_back(p.data());
         for (auto& f : fits) fit_ptrs.push_back(f.data());
         const int n = static_cast<int>(points.size());
         deviations.assign(n, -1.0);
         out.assign(n, nullptr);
-        return M_RAIL_multi_crvs_constr_refit(nullptr, points.data(), n, nullptr, degree, 0, 0, nullptr, nullptr,
+        return M_RAIL_multi_crvs_constr_refit(nullptr, points.data(), n, nullptr, degree, min_poles, 0, nullptr, nullptr,
                                               nullptr, nullptr, ends.data(), pair_ptrs.data(), fit_ptrs.data(),
                                               tolerances.data(), deviations.data(), out.data());
     }
@@ -408,6 +430,25 @@ TEST(MultiRefit, BisectsThePoleCount) {
         EXPECT_LE(f.deviations[i], 1e-6);
         EXPECT_LE(WorstDistance2(f.out[i], f.points[i]), 1.1e-6);
     }
+}
+
+// Bisection starts half-way between the start count and the data points, also
+// when a minimum pole count puts the start well above 4: 16 points of a sine,
+// at least 6 poles, come out within the tolerance at the count found without
+// the minimum, and everything the refit made for itself is given back.
+TEST(MultiRefit, BisectionStartsBetweenTheMinimumAndTheDataPoints) {
+    testsupport::MemoryBalance balance;  // the refit's templates and copies go back too
+    auto wave = [](double s, int) { return Point3{s, std::sin(6 * s), 0.0}; };
+    MultiFit free;
+    free.Add(PointsOf(16, wave), 1e-3);
+    ASSERT_EQ(free.Run(), 0);
+    MultiFit held;
+    held.Add(PointsOf(16, wave), 1e-3);
+    ASSERT_EQ(held.Run(3, 6), 0);
+    EXPECT_GT(free.out[0]->pole_count, 6);
+    EXPECT_EQ(held.out[0]->pole_count, free.out[0]->pole_count);
+    EXPECT_LE(held.deviations[0], 1e-6);
+    EXPECT_LE(WorstDistance2(held.out[0], held.points[0]), 1.1e-6);
 }
 
 // A curve whose tolerance no pole count meets (noisy data, a tolerance of
