@@ -9,9 +9,11 @@
 #include <cmath>
 
 #include "core/ModlUtils_GeometricConstraintUtils.h"
+#include "core/es_arc.h"
 #include "core/es_line.h"
 #include "core/es_point.h"
 #include "core/plane_creator.h"
+#include "docu/rm.h"
 #include "docutools/docutools.h"
 #include "docutools/solid.h"
 #include "points/point_extract.h"
@@ -22,6 +24,7 @@
 #include "testsupport/errors.h"
 #include "testsupport/expect.h"
 #include "testsupport/kernel.h"
+#include "testsupport/memory.h"
 #include "tvkernel/tvkernel.h"
 #include "xforms/xform.h"
 
@@ -83,7 +86,12 @@ TEST_F(ConstraintUtils, ParameterOnCurve) {
     EXPECT_EQ(normalised, 1.0);
 
     // Without the attachment flag a point on a plain curve is on a curve; with it
-    // a plain line is no attachment.
+    // a plain line is no attachment, and not a face either.
+    tag_t parent = 99;
+    bool isFace = true;
+    EXPECT_FALSE(util->HasAttachmentParent(point, parent, isFace));
+    EXPECT_EQ(parent, NULL_TAG);
+    EXPECT_FALSE(isFace);
     tag_t found = 99;
     EXPECT_TRUE(util->IsPointOnCurve(point, false, found));
     EXPECT_EQ(found, NULL_TAG);
@@ -101,7 +109,11 @@ TEST_F(ConstraintUtils, AttachmentToSheetFaces) {
     const tag_t edge = Edges(sheet).front();
     const tag_t point = OnCurve(edge, 0.25);
     tag_t face = NULL_TAG, curve = NULL_TAG;
-    EXPECT_TRUE(util->IsPointOnFace(point, true, face));
+    {
+        // The kernel's list of the edge's faces is given back.
+        testsupport::HostMemoryBalance memory;
+        EXPECT_TRUE(util->IsPointOnFace(point, true, face));
+    }
     EXPECT_TRUE(ES_solid_is_a_face(face));
     EXPECT_FALSE(util->IsPointOnCurve(point, true, curve));
 
@@ -123,10 +135,15 @@ TEST_F(ConstraintUtils, AttachmentToSheetFaces) {
     util->EvaluateParametersOnFace(plain, face, normalised, nullptr);
     EXPECT_EQ(normalised[0], 1.0);
     EXPECT_EQ(normalised[1], 1.0);
+    // Both outputs are zeroed before the face is asked for.
     tag_t noFace = NULL_TAG;
-    EXPECT_EQ(testsupport::CodeOf([&] { util->EvaluateParametersOnFace(plain, noFace, normalised, natural); }),
-              671722);
-    EXPECT_EQ(natural[0], 0.0);
+    std::fill(normalised, normalised + 2, -1.0);
+    std::fill(natural, natural + 2, -1.0);
+    EXPECT_EQ(testsupport::CodeOf([&] { util->EvaluateParametersOnFace(plain, noFace, normalised, natural); }), 671722);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(normalised[i], 0.0) << i;
+        EXPECT_EQ(natural[i], 0.0) << i;
+    }
 
     const tag_t blockEdge = Edges(testsupport::SolidBlockMm(10)).front();
     EXPECT_FALSE(util->IsPointOnFace(OnCurve(blockEdge, 0.5), true, face));
@@ -161,6 +178,33 @@ TEST_F(ConstraintUtils, ParametersOnFaces) {
     EXPECT_NEAR(natural[0], M_PI / 4, 1e-9);
 }
 
+// A face whose parameter box starts off 0 in both directions: a point on it
+// takes its natural parameters from the box's lower corner and sides; a point
+// projected onto it is normalised against them.
+TEST_F(ConstraintUtils, ParametersOnAFaceWhoseBoxStartsOffZero) {
+    int sheet = 0;
+    ASSERT_EQ(
+        TK_SURF_make_sheet_body(testsupport::Plane(testsupport::Frame()), TK_UVBOX_s{{0.01, 0.02, 0.04, 0.05}}, &sheet),
+        TK_ERROR_no_errors);
+    PX_create_body_entities(part, sheet);
+    const tag_t face = pxlook(testsupport::FacesOf(sheet).front());
+    const tag_t onFace = POINT_create_on_surface(part, SO_update_within_modeling, face, Scalar(0.5), Scalar(0.25));
+    double normalised[2], natural[2];
+    tag_t own = NULL_TAG;
+    util->EvaluateParametersOnFace(onFace, own, normalised, natural);
+    EXPECT_NEAR(natural[0], 0.025, 1e-12);
+    EXPECT_NEAR(natural[1], 0.0275, 1e-12);
+
+    tag_t plain = NULL_TAG;
+    const double at[3] = {30, 40, 3};
+    ES_create_point_in_part(part, at, &plain);
+    util->EvaluateParametersOnFace(plain, own, normalised, natural);
+    EXPECT_NEAR(natural[0], 0.03, 1e-12);
+    EXPECT_NEAR(natural[1], 0.04, 1e-12);
+    EXPECT_NEAR(normalised[0], 2.0 / 3.0, 1e-12);
+    EXPECT_NEAR(normalised[1], 2.0 / 3.0, 1e-12);
+}
+
 // An extracted point is attached to its source's curve or face; through a
 // transform it is attached to nothing, even when its source lies on a curve.
 TEST_F(ConstraintUtils, AttachmentOfExtractedPoints) {
@@ -168,7 +212,11 @@ TEST_F(ConstraintUtils, AttachmentOfExtractedPoints) {
     const tag_t onLine = OnCurve(line, 0.3);
     tag_t found = NULL_TAG;
     const tag_t extracted = POINT_create_extract(part, SO_update_within_modeling, onLine, NULL_TAG);
-    EXPECT_TRUE(util->IsPointOnCurve(extracted, true, found));
+    {
+        // The defining data read from the extract are given back.
+        testsupport::HostMemoryBalance memory;
+        EXPECT_TRUE(util->IsPointOnCurve(extracted, true, found));
+    }
     EXPECT_EQ(found, line);
     double normalised = -1;
     util->EvaluateParameterOnCurve(extracted, found, &normalised, nullptr);
@@ -189,10 +237,39 @@ TEST_F(ConstraintUtils, AttachmentOfExtractedPoints) {
     // Attached to no single curve or face, but it has live parents.
     EXPECT_TRUE(util->IsPointAttachedButNotToSingleCurveOrFace(carried, true));
     EXPECT_FALSE(util->IsPointAttachedButNotToSingleCurveOrFace(extracted, true));
+    // Parents that are no longer alive do not count.
+    RM_condemn_entity_quick(onLine);
+    RM_condemn_entity_quick(xform);
+    EXPECT_FALSE(util->IsPointAttachedButNotToSingleCurveOrFace(carried, true));
     tag_t plain = NULL_TAG;
     const double at[3] = {1, 1, 1};
     ES_create_point_in_part(part, at, &plain);
     EXPECT_FALSE(util->IsPointAttachedButNotToSingleCurveOrFace(plain, true));
+    // A point extracted from a point on nothing is attached to nothing.
+    EXPECT_FALSE(
+        util->IsPointOnCurveOrFace(POINT_create_extract(part, SO_update_within_modeling, plain, NULL_TAG), true));
+}
+
+// Natural parameters lie in the curve's own range: on an arc from 45 to 135
+// degrees the stored fraction 0.5 is the angle pi/2, and a position at 60
+// degrees projects to pi/3, normalised (pi/3 - pi/4) / (pi/2) = 1/6.
+TEST_F(ConstraintUtils, NaturalParametersInARangeNotStartingAtZero) {
+    const double data[6] = {M_PI / 4, 3 * M_PI / 4, 0, 0, 0, 10};
+    tag_t arc = NULL_TAG;
+    ES_create_arc_in_part(part, data, NULL_TAG, &arc);
+    const tag_t point = OnCurve(arc, 0.5);
+    tag_t curve = NULL_TAG;
+    double normalised = -1, natural = -1;
+    util->EvaluateParameterOnCurve(point, curve, &normalised, &natural);
+    EXPECT_EQ(normalised, 0.5);
+    EXPECT_NEAR(natural, M_PI / 2, 1e-12);
+
+    tag_t plain = NULL_TAG;
+    const double at[3] = {10 * std::cos(M_PI / 3), 10 * std::sin(M_PI / 3), 2};
+    ES_create_point_in_part(part, at, &plain);
+    util->EvaluateParameterOnCurve(plain, curve = arc, &normalised, &natural);
+    EXPECT_NEAR(natural, M_PI / 3, 1e-9);
+    EXPECT_NEAR(normalised, 1.0 / 6.0, 1e-9);
 }
 
 // A point on no curve with no curve given has nothing to be projected on; the

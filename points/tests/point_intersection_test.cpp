@@ -227,6 +227,18 @@ TEST_F(IntersectionPoints, KeepsItsCrossingWhileTheCurveMoves) {
         EXPECT_EQ(RecordOf(point)->GetIntPointIndexOnInputCurve(), chosen);
         EXPECT_NEAR(PositionOf(point).y, y, kTol);
         EXPECT_NEAR(PositionOf(point).x, first.x, 0.5);
+        // The solutions computed again in place read as a new point's would.
+        const MultiIntPointData* now = RecordOf(point);
+        const MultiIntPointData* fresh = RecordOf(POINT_create_two_curves(part, kNow, line, curve, NULL_TAG, NULL_TAG));
+        ASSERT_EQ(now->GetNumIntersections(), fresh->GetNumIntersections());
+        for (int i = 0; i < now->GetNumIntersections(); ++i) {
+            EXPECT_EQ(now->GetIntPointData(i)->GetIntersectingObjectUParm(),
+                      fresh->GetIntPointData(i)->GetIntersectingObjectUParm())
+                << i;
+            EXPECT_EQ(now->GetIntPointData(i)->GetIntersectingObjectIndex(),
+                      fresh->GetIntPointData(i)->GetIntersectingObjectIndex())
+                << i;
+        }
     }
 }
 
@@ -314,6 +326,7 @@ TEST_F(IntersectionPoints, HelpPointFollowsAMovedInputCurve) {
         bool forced, shifted;
     } cases[] = {
         {"an end moved by 0.5: not moved", {-0.5, 0.2, 0}, {7, 0.2, 0}, false, false},
+        {"both ends moved by 0.05 across: not moved", {-1, 0.25, 0}, {7, 0.25, 0}, false, false},
         {"the same, forced", {-0.5, 0.2, 0}, {7, 0.2, 0}, true, true},
         {"both ends moved by 2.5", {1.5, 0.2, 0}, {9.5, 0.2, 0}, false, true},
     };
@@ -482,6 +495,15 @@ TEST_F(IntersectionPoints, ExtensionMeetsOnTheCarriersOfTwoLines) {
     PointAskTwoCurvesExtension(point, &c1, &c2, &h1, &h2);
     EXPECT_EQ(c1, a);
     EXPECT_EQ(c2, b);
+    // Off the plane z = 0, the normalised parameters of the meeting (3, 2, 3) on
+    // both carriers: 3 along the first line, which climbs in y and z together,
+    // and -1 along the second (the input curve), of length 2.
+    const tag_t climbing = Line(3, -1, 0, 3, 0, 1), high = Line(5, 2, 3, 7, 2, 3);
+    const MultiIntPointData* met = RecordOf(
+        PointCreateTwoCurvesExtension(part, kNow, climbing, high, NULL_TAG, NULL_TAG));
+    ASSERT_EQ(met->GetNumIntersections(), 1);
+    EXPECT_NEAR(met->GetIntPointData(0)->GetInputCurveParm(), -1, kTol);
+    EXPECT_NEAR(met->GetIntPointData(0)->GetIntersectingObjectUParm(), 3, kTol);
 
     const tag_t parallel = Line(0, 1, 0, 1, 1, 0);
     const std::size_t objects = OM_ask_object_count();

@@ -19,6 +19,7 @@
 #include "docutools/bcurve_entities.h"
 #include "docutools/measurement_units.h"
 #include "testsupport/curve_part.h"
+#include "testsupport/memory.h"
 #include "timeline/autotest_print.h"
 #include "toolbox/listwin.h"
 
@@ -147,6 +148,9 @@ TEST_F(Deviation, DistancesAndAnglesAgainstTheirTolerances) {
     // 120 degrees from the master's direction: 60 unoriented.
     const double c = std::cos(2.0 * M_PI / 3.0), s = std::sin(2.0 * M_PI / 3.0);
     const tag_t turned = Line(0, 0, 0, 10 * c, 10 * s, 0);
+    // 95 degrees: just past a right angle, 85 unoriented.
+    const double c95 = std::cos(95.0 * M_PI / 180.0), s95 = std::sin(95.0 * M_PI / 180.0);
+    const tag_t past = Line(0, 0, 0, 10 * c95, 10 * s95, 0);
     const struct {
         const char* what;
         tag_t other;
@@ -169,6 +173,12 @@ TEST_F(Deviation, DistancesAndAnglesAgainstTheirTolerances) {
          [](Data& d) {
              d.distance_tolerance = 20;
              d.angle_tolerance = 60.0 + 1e-9;
+         },
+         kAllWithin},
+        {"95 degrees unoriented is 85", past, true,
+         [](Data& d) {
+             d.distance_tolerance = 20;
+             d.angle_tolerance = 85.0 + 1e-9;
          },
          kAllWithin},
         {"120 degrees oriented",
@@ -206,7 +216,9 @@ TEST_F(Deviation, CurvatureAndTorsionDifferencesAgainstTheirTolerances) {
         EXPECT_EQ(es0900(4, 4, 0, knots, poles, &spline), 0);
         return spline;
     };
-    const tag_t small = arc(5), large = arc(10), twisted = cubic(1), flat = cubic(0);
+    // (t, t^2, 1e-11 t^3) twists by about 3e-11 everywhere: below the floor 1e-10
+    // of the mean, so its relative difference from none is 3e-11 / 0.5e-10 = 0.6.
+    const tag_t small = arc(5), large = arc(10), twisted = cubic(1), flat = cubic(0), barely = cubic(1e-11);
     const auto relaxed = [](Data& d) {
         d.distance_tolerance = 20;
         d.angle_tolerance = 90;
@@ -247,6 +259,13 @@ TEST_F(Deviation, CurvatureAndTorsionDifferencesAgainstTheirTolerances) {
          {true, true, true, false}},
         {"relative torsion exactly 2 is not over", twisted, flat, [](Data& d) { d.torsion_percent_tolerance = 2.0; },
          kAllWithin},
+        {"relative torsion under the floor of the mean, 0.6 against 0.59",
+         barely,
+         flat,
+         [](Data& d) { d.torsion_percent_tolerance = 0.59; },
+         {true, true, true, false}},
+        {"relative torsion under the floor of the mean, 0.6 against 0.61", barely, flat,
+         [](Data& d) { d.torsion_percent_tolerance = 0.61; }, kAllWithin},
         // The cubic's torsion 3 / (9t^4 + 9t^2 + 1) is 3 at its start.
         {"absolute torsion up to 3 against 2.9",
          twisted,
@@ -311,6 +330,35 @@ TEST_F(Deviation, AZeroTangentFailsTheRun) {
     EXPECT_TRUE(Run(Pair(point, point, true)).empty());
 }
 
+// A run gives back every block it took (samples, parameters, the other curve's
+// sample table, the rows), whether it reports or a sample fails.
+TEST_F(Deviation, ARunGivesBackItsMemory) {
+    const double knots[8] = {0, 0, 0, 0, 1, 1, 1, 1};
+    const double poles[16] = {0, 0, 0, 1, 0, 0, 0, 1, 1, 0, 0, 1, 2, 1, 0, 1};
+    tag_t cusp = NULL_TAG;
+    ASSERT_EQ(es0900(4, 4, 0, knots, poles, &cusp), 0);
+    const tag_t line = Line(0, 0, 0, 10, 0, 0), shifted = Line(0, 1, 0, 10, 1, 0), none = Line(1, 2, 3, 1, 2, 3);
+    const struct {
+        const char* what;
+        tag_t master, other;
+        bool reports;
+    } cases[] = {
+        {"two lines", line, shifted, true},
+        {"a failed sample", cusp, cusp, false},
+        {"a curve without length", none, none, false},
+    };
+    for (const auto& c : cases)
+        for (const bool arcLength : {false, true}) {
+            const Data data = Pair(c.master, c.other, arcLength);
+            std::vector<bool> flags;
+            {
+                testsupport::HostMemoryBalance memory;
+                flags = Run(data);
+            }
+            EXPECT_EQ(flags.empty(), !c.reports) << c.what << (arcLength ? ", arc length" : ", parameter");
+        }
+}
+
 // A run that compared nothing: the statistics cannot be made, the counts stay 0
 // and all four flags come out true.
 TEST_F(Deviation, ARunOfNoSamplesReportsEveryFlagTrue) {
@@ -362,6 +410,16 @@ TEST_F(Deviation, TheListingSummarisesEachMeasureInsteadOfPrinting) {
     EXPECT_TRUE(Run(data).empty());
     MEASUREMENT_UTIL_set_display_units(0);
     EXPECT_FALSE(base_ListWin_IsOpen());
+    // The summary opens the window and closes it again: a report already open
+    // around it stays open.
+    BASE_LISTWIN_open_device();
+    Run(data);
+    EXPECT_TRUE(base_ListWin_IsOpen());
+    BASE_LISTWIN_close_device();
+    base_ListWin_Clear();
+    ASSERT_TRUE(MEASUREMENT_UTIL_set_display_units(PART_UNITS_INCHES));
+    Run(data);
+    MEASUREMENT_UTIL_set_display_units(0);
     EXPECT_EQ(base_ListWin_AskLines(),
               Summary("Units : in", "5",
                       {"Distance Tolerance       0.01", "Number Over Distance Tolerance =   5",
