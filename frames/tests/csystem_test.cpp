@@ -191,6 +191,10 @@ TEST_F(Csystems, AFrameThatIsNotOrthonormal) {
     XFORM_transform(collapsing, &collapse);
     EXPECT_EQ(static_cast<CSYSTEM_parms*>(SO_ask_parms(kept))->update_so(SO_update_mode_normal), SO_update_unchanged);
     ExpectPlaced(kept, {1, 0, 0}, kTurned);
+    const int systems = CountOfType(part.Tag(), ES_CSYS_TYPE);
+    EXPECT_EQ(testsupport::CodeOf([&] { CSYSTEM_xform_create(part.Tag(), SO_update_within_modeling, collapsing); }),
+              ES_ERR_NOT_ORTHONORMAL);
+    EXPECT_EQ(CountOfType(part.Tag(), ES_CSYS_TYPE), systems);
 
     const tag_t frame = Frame({1, 0, 0}, {1, 0, 0}, {0, 1, 0});
     const tag_t csys = CSYSTEM_xform_create(part.Tag(), SO_update_within_modeling, frame);
