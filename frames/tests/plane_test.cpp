@@ -144,6 +144,10 @@ TEST_F(Planes, DebugFlagsLogTheUpdate) {
     RDEBUG_set_flag("DATUM_DEBUG", 1);
     EXPECT_EQ(testsupport::LogAt(0, update(2)), "");
     const std::string text = testsupport::LogAt(1, update(3));
+    // The evaluation logs the solved normal: through (0, 0, 3), (2, 0, 0) and
+    // (0, 1, 0) it is (3, 6, 2) / 7.
+    const std::string tilted = testsupport::LogAt(1, [&] { Move(b, {2, 0, 0}); });
+    EXPECT_NE(tilted.find("vector[0.428571,0.857143,0.285714]"), std::string::npos) << tilted;
     RDEBUG_set_flag("DATUM_UPDATE", 0);
     RDEBUG_set_flag("DATUM_DEBUG", 0);
     for (const char* line : {"++++++++++++++++++++DATUM_UPDATE (PLANE_parms::update_so):",
@@ -813,4 +817,173 @@ TEST_F(Planes, AType17PlaneOnAPlaneAndACylinderIsReportedAs15Or16) {
     CONSTR_MNGMT_data_t asked;
     PLANE__ask_data(plain, &asked);
     EXPECT_EQ(asked.method_type, 17);
+}
+
+// An angle plane pasted onto copies of its parents: a copy of the reference
+// plane recorded as running against it reverses the new plane's flip, one of the
+// hinge negates its angle; copies running along change neither.
+TEST_F(Planes, PastedAnglePlanesKeepTheirSide) {
+    const struct {
+        int groundSide, hingeSide;
+        bool flipped;
+        double angle;
+    } rows[] = {{0, 0, false, 30}, {1, 0, true, 30}, {0, 1, false, -30}, {1, 1, true, -30}};
+    const double pick[3] = {0, 0, 0};
+    for (const auto& r : rows) {
+        const tag_t ground = Fixed({0, 0, 0}, {0, 0, 1}), hinge = Point(0, 0, 0);
+        const tag_t angle = EXP_create_system_exp_tag(part.Tag(), "30");
+        const tag_t plane = Defined(20, {{ground, CONSTR_KIND_ANGLE, 30, angle}, {hinge, CONSTR_KIND_THROUGH}},
+                                    SO_update_dont_update, kPlaneDataVersion);
+        const tag_t groundCopy = Fixed({0, 0, 1}, {0, 0, 1}), hingeCopy = Point(0, 0, 1);
+        CMCP_closure* closure = CMCP_create_closure(false);
+        OM_insert_into_tag_map(CMCP_ask_copy_map(closure), ground, groundCopy);
+        OM_insert_into_tag_map(CMCP_ask_copy_map(closure), hinge, hingeCopy);
+        CMCP_set_object_pick_point(ground, groundCopy, pick, r.groundSide);
+        CMCP_set_object_pick_point(hinge, hingeCopy, pick, r.hingeSide);
+        tag_t copy = NULL_TAG;
+        ASSERT_EQ(CMCP_copy_object(closure, plane, &copy), 0);
+        CMCP_clear_object_pick_points();
+        CMCP_delete_closure(closure);
+        EXPECT_EQ(Parms(copy)->ask_flip(), r.flipped) << r.groundSide << r.hingeSide;
+        EXPECT_DOUBLE_EQ(EXP_ask_value_of_exp_tag(Parms(copy)->ask_exp()), r.angle) << r.groundSide << r.hingeSide;
+    }
+    // A plane of another method keeps its flip whatever its copies' sides.
+    const tag_t a = Point(0, 0, 0), b = Point(10, 0, 0), c = Point(0, 10, 0);
+    const tag_t plane = Defined(1, {{a, CONSTR_KIND_THROUGH}, {b, CONSTR_KIND_THROUGH}, {c, CONSTR_KIND_THROUGH}});
+    CMCP_closure* closure = CMCP_create_closure(false);
+    for (const tag_t t : {a, b, c}) {
+        const tag_t copyOf = Point(0, 0, 0);
+        OM_insert_into_tag_map(CMCP_ask_copy_map(closure), t, copyOf);
+        CMCP_set_object_pick_point(t, copyOf, pick, 1);
+    }
+    tag_t copy = NULL_TAG;
+    ASSERT_EQ(CMCP_copy_object(closure, plane, &copy), 0);
+    CMCP_clear_object_pick_points();
+    CMCP_delete_closure(closure);
+    EXPECT_FALSE(Parms(copy)->ask_flip());
+}
+
+// Replacing the parents of a two-geometry plane (type 10) by copies running
+// against them: a mirrored first geometry reverses the flip and the offset's
+// flip, and the first constraint's orientation unless the second is mirrored
+// too; a mirrored second geometry alone turns the orientation only.
+TEST_F(Planes, MirroredParentsOfATwoGeometryPlane) {
+    const struct {
+        int firstSide, secondSide;
+        bool flipped, orientationTurned;
+    } rows[] = {{0, 0, false, false}, {1, 0, true, true}, {1, 1, true, false}, {0, 1, false, true}};
+    const double pick[3] = {0, 0, 0};
+    for (const auto& r : rows) {
+        const tag_t g0 = Fixed({0, 0, 0}, {0, 0, 1}), g1 = Fixed({0, 0, 4}, {0, 1, 0});
+        const tag_t plane = Defined(10, {{g0, CONSTR_KIND_THROUGH}, {g1, CONSTR_KIND_THROUGH}}, SO_update_dont_update);
+        PLANE_CONSTR_parms* parms = Parms(plane);
+        parms->SetOffset(EXP_create_system_exp_tag(part.Tag(), "2"));
+        const tag_t n0 = Fixed({0, 0, 0}, {0, 0, 1}), n1 = Fixed({0, 0, 4}, {0, 1, 0});
+        CMCP_set_object_pick_point(g0, n0, pick, r.firstSide);
+        CMCP_set_object_pick_point(g1, n1, pick, r.secondSide);
+        OM_tag_map* map = OM_create_tag_map();
+        OM_insert_into_tag_map(map, g0, n0);
+        OM_insert_into_tag_map(map, g1, n1);
+        OM::Object* first = parms->GetConstraintsElem(0);
+        const int orientation = OM_ask_int(first, CONSTR_PARMS::orientationAttId);
+        parms->replace_parents(map);
+        OM_delete_tag_map(map);
+        CMCP_clear_object_pick_points();
+        first = parms->GetConstraintsElem(0);
+        EXPECT_EQ(parms->ask_flip(), r.flipped) << r.firstSide << r.secondSide;
+        EXPECT_EQ(parms->GetOffsetFlip(), r.flipped) << r.firstSide << r.secondSide;
+        EXPECT_EQ(OM_ask_int(first, CONSTR_PARMS::orientationAttId), r.orientationTurned ? 1 - orientation : orientation)
+            << r.firstSide << r.secondSide;
+        EXPECT_EQ(OM_ask_tag(first, CONSTR_PARMS::geomAttId), n0);
+    }
+}
+
+// Replacing the parents of an angle plane (type 20, angle then coincidence): a
+// mirrored hinge negates the angle, a mirrored reference reverses the flip and
+// the offset's flip. Without the coincidence the reference decides the angle's
+// sign as well.
+TEST_F(Planes, MirroredParentsOfAnAnglePlane) {
+    const double pick[3] = {0, 0, 0};
+    const struct {
+        bool withHinge;
+        int groundSide, hingeSide;
+        bool flipped;
+        double angle;
+    } rows[] = {{true, 0, 1, false, -30}, {true, 1, 0, true, 30}, {true, 0, 0, false, 30},
+                {false, 1, 0, true, -30}, {false, 0, 0, false, 30}};
+    for (const auto& r : rows) {
+        const tag_t ground = Fixed({0, 0, 0}, {0, 0, 1}), hinge = Point(0, 0, 0);
+        const tag_t angle = EXP_create_system_exp_tag(part.Tag(), "30");
+        std::vector<Con> cons{{ground, CONSTR_KIND_ANGLE, 30, angle}};
+        if (r.withHinge) cons.push_back({hinge, CONSTR_KIND_THROUGH});
+        const tag_t plane = Defined(20, cons, SO_update_dont_update, kPlaneDataVersion);
+        PLANE_CONSTR_parms* parms = Parms(plane);
+        parms->SetOffset(EXP_create_system_exp_tag(part.Tag(), "2"));
+        const tag_t groundCopy = Fixed({0, 0, 1}, {0, 0, 1}), hingeCopy = Point(0, 0, 1);
+        CMCP_set_object_pick_point(ground, groundCopy, pick, r.groundSide);
+        CMCP_set_object_pick_point(hinge, hingeCopy, pick, r.hingeSide);
+        OM_tag_map* map = OM_create_tag_map();
+        OM_insert_into_tag_map(map, ground, groundCopy);
+        OM_insert_into_tag_map(map, hinge, hingeCopy);
+        parms->replace_parents(map);
+        OM_delete_tag_map(map);
+        CMCP_clear_object_pick_points();
+        EXPECT_EQ(parms->ask_flip(), r.flipped) << r.withHinge << r.groundSide << r.hingeSide;
+        EXPECT_EQ(parms->GetOffsetFlip(), r.flipped) << r.withHinge << r.groundSide << r.hingeSide;
+        EXPECT_DOUBLE_EQ(EXP_ask_value_of_exp_tag(angle), r.angle) << r.withHinge << r.groundSide << r.hingeSide;
+    }
+}
+
+// The record a constraint-defined plane describes itself in: the update option
+// as the within-modelling flag, the further flag set; a record stored takes the
+// offset block and lets go of the expressions it does not reuse; the dimension
+// expression can be replaced, unless there is no dimension.
+TEST_F(Planes, TheRecordInAndOut) {
+    const tag_t base = Fixed({0, 0, 0}, {0, 0, 1});
+    const tag_t gap = EXP_create_system_exp_tag(part.Tag(), "3");
+    for (const SO_update_option_t option : {SO_update_within_modeling, SO_update_dont_update}) {
+        const tag_t plane = Defined(19, {{base, CONSTR_KIND_DISTANCE, 3, gap}}, option);
+        CONSTR_MNGMT_data_t data;
+        Parms(plane)->ask_data(&data, false);
+        EXPECT_EQ(data.within_modelling, option == SO_update_within_modeling ? 1 : 0);
+        EXPECT_EQ(data.solve_flag, 1);
+    }
+
+    const tag_t plane = Defined(19, {{base, CONSTR_KIND_DISTANCE, 3, gap}}, SO_update_dont_update);
+    PLANE_CONSTR_parms* parms = Parms(plane);
+    CONSTR_MNGMT_data_t data;
+    parms->ask_data(&data, false);
+    const tag_t shift = EXP_create_system_exp_tag(part.Tag(), "1");
+    for (const int flip : {1, 0}) {
+        const CONSTR_MNGMT_offset_data_t block{shift, flip};
+        CONSTR_MNGMT_set_offset_and_flip(&data, &block);
+        parms->set_data(&data);
+        EXPECT_EQ(parms->GetOffset(), shift);
+        EXPECT_EQ(parms->GetOffsetFlip(), flip == 1);
+    }
+    UPDATE_clear_log();
+    parms->set_data(&data);  // the same expression: reused
+    EXPECT_FALSE(UPDATE_is_entity_logged_to_delete(gap));
+    const tag_t other = EXP_create_system_exp_tag(part.Tag(), "4");
+    data.constraints[0].exp = other;
+    parms->set_data(&data);
+    EXPECT_TRUE(UPDATE_is_entity_logged_to_delete(gap));
+    UPDATE_clear_log();
+
+    const tag_t third = EXP_create_system_exp_tag(part.Tag(), "5");
+    EXPECT_TRUE(parms->set_exp(third));
+    EXPECT_EQ(parms->ask_exp(), third);
+    EXPECT_FALSE(Parms(base)->set_exp(third));
+    EXPECT_EQ(Parms(base)->ask_exp(), NULL_TAG);
+}
+
+// Only methods that allow an offset store an evaluation origin when solved.
+TEST_F(Planes, OnlyOffsetMethodsStoreAnEvaluationOrigin) {
+    const tag_t a = Point(0, 0, 0), b = Point(10, 0, 0), c = Point(0, 10, 0);
+    const tag_t solved = Defined(1, {{a, CONSTR_KIND_THROUGH}, {b, CONSTR_KIND_THROUGH}, {c, CONSTR_KIND_THROUGH}});
+    EXPECT_TRUE(Object(solved)->HasStoredEvaluationOrigin());
+    const tag_t fixed = Fixed({1, 2, 3}, {0, 0, 1});
+    UPDATE_log_entity_to_update(fixed);
+    UPDATE_do_update();
+    EXPECT_FALSE(Object(fixed)->HasStoredEvaluationOrigin());
 }
