@@ -88,12 +88,14 @@ tag_t CreateFromXform(tag_t object, SO_update_option_t option, tag_t xform, int 
     if (!XFORM_is_xform(xform))
         ERROR_raise(__FILE__, __LINE__, CSYSTEM_ERR_NOT_A_XFORM, "%s %u is not of class XFORM_c",
                     OM_ask_debug_object_name_of_tag(xform), xform);
+    // A frame that is not orthonormal is refused as the matrix service refuses it,
+    // also one whose axes make no matrix at all.
     MTX3_s m;
-    XformFrame(xform, &m);
+    if (!XformFrame(xform, &m))
+        ERROR_raise(__FILE__, __LINE__, ES_ERR_NOT_ORTHONORMAL, "Input matrix is not orthonormal");
     const Point3 origin = XFORM_ask_point(xform);
     const tag_t part = PartOf(object);
     return Core::RunUndoable([&] {
-        // A frame that is not orthonormal raises ES_ERR_NOT_ORTHONORMAL here.
         tag_t matrix = NULL_TAG;
         ES_create_matrix_in_part(part, m.m, ES_MATRIX_NEW, &matrix);
         tag_t csys = NULL_TAG;

@@ -5,6 +5,7 @@
 // rule instances, copies, and save and load.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <utility>
@@ -23,6 +24,8 @@
 #include "docu/ap_types.h"
 #include "docu/docunav.h"
 #include "docu/docunav_folder.h"
+#include "docu/errors.h"
+#include "docu/es_layer.h"
 #include "docu/es.h"
 #include "docu/part.h"
 #include "docu/rm.h"
@@ -181,6 +184,18 @@ TEST_F(Csystems, EveryUpdateReplacesTheMatrixAndDropsTheOldOne) {
 // matrix service's error; an update meeting it keeps the former placement and
 // answers "unchanged" (not "failed"), so the system stays stale.
 TEST_F(Csystems, AFrameThatIsNotOrthonormal) {
+    // A mirrored frame, and one whose Y falls onto its X (no frame at all).
+    const MTX4_s collapse = {1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    const tag_t collapsing = Frame({1, 0, 0}, {0, 1, 0}, {-1, 0, 0});
+    const tag_t kept = CSYSTEM_xform_create(part.Tag(), SO_update_within_modeling, collapsing);
+    XFORM_transform(collapsing, &collapse);
+    EXPECT_EQ(static_cast<CSYSTEM_parms*>(SO_ask_parms(kept))->update_so(SO_update_mode_normal), SO_update_unchanged);
+    ExpectPlaced(kept, {1, 0, 0}, kTurned);
+    const int systems = CountOfType(part.Tag(), ES_CSYS_TYPE);
+    EXPECT_EQ(testsupport::CodeOf([&] { CSYSTEM_xform_create(part.Tag(), SO_update_within_modeling, collapsing); }),
+              ES_ERR_NOT_ORTHONORMAL);
+    EXPECT_EQ(CountOfType(part.Tag(), ES_CSYS_TYPE), systems);
+
     const tag_t frame = Frame({1, 0, 0}, {1, 0, 0}, {0, 1, 0});
     const tag_t csys = CSYSTEM_xform_create(part.Tag(), SO_update_within_modeling, frame);
     const MTX4_s mirror = {1, 0, 0, 2, 0, 1, 0, 0, 0, 0, -1, 0, 0, 0, 0, 1};
@@ -273,6 +288,20 @@ TEST_F(Csystems, LabelsAreGivenOnFirstDemand) {
     AP_set_types(part.Tag(), 0, nullptr);
 }
 
+// Asked for its lowest label first, a labelled part numbers its unlabelled
+// systems in cycle order and answers the first number given; with no system to
+// number it answers 0.
+TEST_F(Csystems, TheLowestLabelNumbersUnlabelledSystemsFirst) {
+    const int labelled[] = {4};
+    AP_set_types(part.Tag(), 1, labelled);
+    EXPECT_EQ(CSYSTEM::GetLowestLabelInPart(part.Tag()), 0);
+    const tag_t a = Fixed({0, 0, 0}, kIdentity), b = Fixed({1, 0, 0}, kIdentity);
+    EXPECT_EQ(CSYSTEM::GetLowestLabelInPart(part.Tag()), 1);
+    EXPECT_EQ(Of(a)->GetCsysLabel(), 1);
+    EXPECT_EQ(Of(b)->GetCsysLabel(), 2);
+    AP_set_types(part.Tag(), 0, nullptr);
+}
+
 TEST_F(Csystems, DisplayScaleDatumFlagAndRuleText) {
     const tag_t csys = Fixed({0, 0, 0}, kIdentity);
     EXPECT_DOUBLE_EQ(CSYSTEM_ask_display_scale_factor(csys), 1.0);
@@ -280,6 +309,10 @@ TEST_F(Csystems, DisplayScaleDatumFlagAndRuleText) {
     EXPECT_EQ(testsupport::CodeOf([&] { CSYSTEM_set_display_scale_factor(csys, testsupport::kNaN); }),
               CSYSTEM_ERR_INVALID_INPUT);
     EXPECT_DOUBLE_EQ(CSYSTEM_ask_display_scale_factor(csys), 2.5);
+    // A frame is no coordinate system: refused.
+    const tag_t notCsys = Frame({0, 0, 0}, {1, 0, 0}, {0, 1, 0});
+    EXPECT_EQ(testsupport::CodeOf([&] { CSYSTEM_set_display_scale_factor(notCsys, 2.0); }), CSYSTEM_ERR_NOT_A_XFORM);
+    EXPECT_EQ(testsupport::CodeOf([&] { CSYSTEM_set_datum_csys_flag(notCsys, true); }), CSYSTEM_ERR_NOT_A_XFORM);
     EXPECT_FALSE(CSYSTEM_ask_datum_csys_flag(NULL_TAG));
     CSYSTEM_set_datum_csys_flag(NULL_TAG, true);  // nothing to do
     CSYSTEM_set_datum_csys_flag(csys, true);
@@ -356,6 +389,51 @@ TEST_F(Csystems, UserClassNamesHighlightListenersAndTheDatumFeatureInATransfer) 
 
 // The fit takes the three axes' screen points at half the screen unit from the
 // origin, in X, Y, Z order; placed in the view they reach as far as the box.
+// Area selection decides by the origin alone: a decided point test answers, an
+// undecided one leaves it to the area's closing test; the attention point is the
+// origin.
+TEST_F(Csystems, SelectionAndAttentionTakeTheOrigin) {
+    const tag_t csys = Fixed({1, 2, 3}, kTurned);
+    struct Probe {
+        int answer;
+        double seen[3];
+        bool closed;
+    };
+    SEL_area_test_context_s context{};
+    context.point_test = [](SEL_area_test_context_s* c, const double p[3]) {
+        auto* probe = static_cast<Probe*>(c->data);
+        std::copy(p, p + 3, probe->seen);
+        return probe->answer;
+    };
+    context.closing_test = [](SEL_area_test_context_s* c, int, int) { return static_cast<Probe*>(c->data)->closed; };
+    const struct {
+        int answer;
+        bool closed, expected;
+    } rows[] = {{SEL_AREA_IN, false, true},
+                {SEL_AREA_OUT, true, false},
+                {SEL_AREA_UNDECIDED, true, true},
+                {SEL_AREA_UNDECIDED, false, false}};
+    for (const auto& row : rows) {
+        Probe probe{row.answer, {0, 0, 0}, row.closed};
+        context.data = &probe;
+        EXPECT_EQ(Of(csys)->ask_in_selection_area(&context), row.expected) << row.answer << row.closed;
+        ExpectNear3(probe.seen, 1, 2, 3, 0.0);
+    }
+
+    DSS_attention_point_context_s attention{};
+    const double cursor[3] = {9, 9, 9};
+    DSS_init_attention_point_context(&attention, cursor);
+    EXPECT_TRUE(Of(csys)->ask_attention_point(&attention));
+    ExpectNear3(attention.point, 1, 2, 3, 0.0);
+}
+
+// Subtypes other than the four known ones are plain Cartesian systems.
+TEST_F(Csystems, AnUnknownSubtypeIsACartesianSystem) {
+    const tag_t csys = Fixed({0, 0, 0}, kIdentity, 7);
+    EXPECT_EQ(RM_ask_entity_subtype(csys), 7);
+    EXPECT_EQ(TAG_ask_pointer_of_tag(csys)->GetClassId(), CSYSTEMClassId);
+}
+
 TEST_F(Csystems, ScreenPointsForFitsMatchTheBox) {
     const tag_t csys = Fixed({1, 2, 3}, kTurned);
     EXPECT_TRUE(Of(csys)->HasScreenSizeGeometry());
@@ -410,6 +488,74 @@ TEST_F(Csystems, MadeFromARuleInstance) {
         EXPECT_EQ(testsupport::CodeOf([&] { CSYSTEM_create_csys_for_klink(link); }), KLINK_ERR_degenerate);
     }
     EXPECT_EQ(CountOfType(part.Tag(), ES_CSYS_TYPE), before);
+
+    // A link without rule instance, an instance without "Origin" and an origin
+    // that is no number are refused too.
+    KLINK* bare = KLINK_csystemFactory::klink_csystem(nullptr, nullptr);
+    EXPECT_EQ(testsupport::CodeOf([&] { CSYSTEM_create_csys_for_klink(bare); }), KLINK_ERR_bad_argument);
+    IM::Instance* noOrigin = IM_create_instance(part.Tag(), "zw_csystem");
+    IM_set_rule_value(noOrigin, "X_Axis", IM_create_vector_value({1, 0, 0}));
+    IM_set_rule_value(noOrigin, "Y_Axis", IM_create_vector_value({0, 1, 0}));
+    KLINK* withoutOrigin = KLINK_csystemFactory::klink_csystem(noOrigin, nullptr);
+    EXPECT_EQ(testsupport::CodeOf([&] { CSYSTEM_create_csys_for_klink(withoutOrigin); }), KLINK_ERR_no_value);
+    IM_set_rule_value(noOrigin, "Origin", IM_create_point_value({testsupport::kNaN, 0, 0}));
+    EXPECT_EQ(testsupport::CodeOf([&] { CSYSTEM_create_csys_for_klink(withoutOrigin); }), CSYSTEM_ERR_INVALID_INPUT);
+    EXPECT_EQ(CountOfType(part.Tag(), ES_CSYS_TYPE), before);
+}
+
+// The rule-language face: "Origin", "X_Axis" and "Y_Axis" lead the attributes
+// (a point and two vectors) and read the record's origin and the matrix's first
+// two rows; "Origin" writes the record's origin, either axis makes the frame of
+// the linked instance's two axes the system's matrix; values of the wrong kind
+// are refused and tokens the table does not know go to the displayable entity.
+TEST_F(Csystems, RuleAttributesReadAndWriteTheRecord) {
+    IM::Instance* instance = IM_create_instance(part.Tag(), "zw_csystem");
+    IM_set_rule_value(instance, "Origin", IM_create_point_value({1, 2, 3}));
+    IM_set_rule_value(instance, "X_Axis", IM_create_vector_value({0, 1, 0}));
+    IM_set_rule_value(instance, "Y_Axis", IM_create_vector_value({-1, 0, 0}));
+    KLINK* link = KLINK_csystemFactory::klink_csystem(instance, nullptr);
+    const tag_t csys = OM_ask_object_tag(link->ask_zw_object());
+    ASSERT_EQ(KLINK_ask_klink_of_object(csys), link);
+    CSYSTEM* object = Of(csys);
+
+    int count = 0;
+    int *tokens = nullptr, *kinds = nullptr;
+    object->ask_kbe_attributes(&count, &tokens, &kinds);
+    ASSERT_EQ(count, 3);
+    const char* names[] = {"Origin", "X_Axis", "Y_Axis"};
+    const int expectedKinds[] = {IM::kKindPoint, IM::kKindVector, IM::kKindVector};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_STREQ(DFK_ask_token_name(tokens[i]), names[i]);
+        EXPECT_EQ(kinds[i], expectedKinds[i]) << i;
+    }
+    SM_free(tokens);
+    SM_free(kinds);
+
+    auto* point = IM_create_point_value({0, 0, 0});
+    auto* vector = IM_create_vector_value({0, 0, 0});
+    ASSERT_EQ(object->ask_kbe_attribute_value(DFK_get_token("Origin"), point), 0);
+    ExpectNear3(point->GetPoint().data(), 1, 2, 3, kClose);
+    ASSERT_EQ(object->ask_kbe_attribute_value(DFK_get_token("X_Axis"), vector), 0);
+    ExpectNear3(vector->GetVector().data(), 0, 1, 0, kClose);
+    ASSERT_EQ(object->ask_kbe_attribute_value(DFK_get_token("Y_Axis"), vector), 0);
+    ExpectNear3(vector->GetVector().data(), -1, 0, 0, kClose);
+    EXPECT_EQ(object->ask_kbe_attribute_value(DFK_get_token("Origin"), vector), KLINK_ERR_wrong_kind);
+    EXPECT_EQ(object->ask_kbe_attribute_value(DFK_get_token("Colour"), vector), DOCU_ERR_KBE_ATTRIBUTE);
+
+    point->SetPoint({4, 5, 6});
+    ASSERT_EQ(object->set_kbe_attribute_value(DFK_get_token("Origin"), point), 0);
+    ExpectPlaced(csys, {4, 5, 6}, kTurned);
+    EXPECT_EQ(object->set_kbe_attribute_value(DFK_get_token("X_Axis"), point), KLINK_ERR_wrong_kind);
+    ExpectPlaced(csys, {4, 5, 6}, kTurned);
+
+    // The instance's axes turn: X along z, Y along x.
+    IM_set_rule_value(instance, "X_Axis", IM_create_vector_value({0, 0, 2}));
+    IM_set_rule_value(instance, "Y_Axis", IM_create_vector_value({1, 0, 1}));
+    ASSERT_EQ(object->set_kbe_attribute_value(DFK_get_token("Y_Axis"), vector), 0);
+    const double turned[9] = {0, 0, 1, 1, 0, 0, 0, 1, 0};
+    ExpectPlaced(csys, {4, 5, 6}, turned);
+    OM_delete_object(point);
+    OM_delete_object(vector);
 }
 
 // A copy is a system of the same subtype at the same place with the same display
@@ -418,10 +564,17 @@ TEST_F(Csystems, MadeFromARuleInstance) {
 TEST_F(Csystems, CopiesInAPaste) {
     const tag_t source = Fixed({1, 2, 3}, kTurned, 2);
     CSYSTEM_set_display_scale_factor(source, 3.0);
+    ES_set_layer(source, 17);
+    // The display word comes along: here a bit a new system never has.
+    OM_set_short(Of(source), RM_entity::statusAttId,
+                 static_cast<short>(Of(source)->AskStatus() | RM_STATUS_NOT_OCCURRENCEABLE));
     CMCP_closure* closure = CMCP_create_closure(false);
     tag_t copy = NULL_TAG;
     ASSERT_EQ(CMCP_copy_object(closure, source, &copy), 0);
     EXPECT_NE(copy, source);
+    EXPECT_EQ(OM_lookup_in_tag_map(CMCP_ask_copy_map(closure), source), copy);
+    EXPECT_EQ(RM_ask_layer(copy), 17);
+    EXPECT_TRUE(Of(copy)->AskStatus() & RM_STATUS_NOT_OCCURRENCEABLE);
     EXPECT_EQ(RM_ask_entity_subtype(copy), 2);
     EXPECT_EQ(TAG_ask_pointer_of_tag(copy)->GetClassId(), CSYSTEM_CYLClassId);
     ExpectPlaced(copy, {1, 2, 3}, kTurned);

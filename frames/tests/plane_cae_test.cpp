@@ -423,6 +423,10 @@ TEST_F(CaePlanes, APlaneOfTheApplicationFollowsItsInputs) {
     EXPECT_EQ(described.constraints[0].geom, input);  // the application maps its object back
     EXPECT_DOUBLE_EQ(described.constraints[0].value, 2.5);
     EXPECT_EQ(described.solve_status, CONSTR_SOLVE_SOLVED);
+    // Written back at the entity level, the record goes to the definition.
+    described.flip = 1;
+    PLANE__set_data(plane, &described);
+    EXPECT_TRUE(parms->ask_flip());
 
     const tag_t plain = Locator({0, 0, 0});
     EXPECT_TRUE(PLANE__replace_parms(plane, 1, &plain));

@@ -5,183 +5,7 @@
 // the modification watch, fixing, the legacy entries and the legacy method types.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cmath>
-#include <functional>
-#include <string>
-#include <vector>
-
-#include "bedrock/debug.h"
-#include "bedrock/memory.h"
-#include "bedrock/om_undo.h"
-#include "core/es_matrix.h"
-#include "core/es_point.h"
-#include "startup/startup.h"
-#include "docu/es.h"
-#include "docu/exp.h"
-#include "docu/part.h"
-#include "docu/rm.h"
-#include "docu/so.h"
-#include "docu/update.h"
-#include "docutools/docutools.h"
-#include "docutools/solid.h"
-#include "frames/PLANE.h"
-#include "frames/dplane.h"
-#include "frames/dplane_constraint.h"
-#include "frames/plane.h"
-#include "numera/tol.h"
-#include "numera/vector.h"
-#include "points/point.h"
-#include "settings/settings.h"
-#include "numera/wcs.h"
-#include "show/datum_view.h"
-#include "show/display_changes.h"
-#include "show/entity_display.h"
-#include "show/screen_points.h"
-#include "show/views.h"
-#include "show/show.h"
-#include "solidshape/abc_plane_data.h"
-#include "solidshape/constr_parms.h"
-#include "testsupport/block_entities.h"
-#include "testsupport/curve_part.h"
-#include "testsupport/entities.h"
-#include "testsupport/errors.h"
-#include "testsupport/expect.h"
-#include "testsupport/kernel.h"
-#include "testsupport/log.h"
-#include "testsupport/occurrences.h"
-#include "testsupport/part.h"
-#include "testsupport/paths.h"
-#include "timeline/cmcp.h"
-#include "timeline/frec.h"
-#include "timeline/refs.h"
-
-using namespace Orvo;
-using Math::Point3;
-using Math::Vector3;
-using testsupport::CodeOf;
-
-namespace {
-
-constexpr double kTol = 1e-12;
-
-// A planar kernel face whose kernel tag is `number`: a face of a block made
-// once kernel points have used up the numbers before it. 0 when the kernel's
-// numbers have passed it already.
-int PlanarKernelFaceNumbered(tag_t number) {
-    const TK_POINT_sf_s origin{{{0, 0, 0}}};
-    const TK_AXIS2_sf_s frame = testsupport::Frame(1, 1, 1);
-    int point = 0, block = 0;
-    // How far past the point before it a block's first face is numbered.
-    TK_POINT_create(&origin, &point);
-    TK_BODY_create_solid_block(0.001, 0.001, 0.001, &frame, &block);
-    const std::vector<int> probe = testsupport::FacesOf(block);
-    const int offset = *std::min_element(probe.begin(), probe.end()) - point;
-    while (point < static_cast<int>(number) - offset) TK_POINT_create(&origin, &point);
-    if (point != static_cast<int>(number) - offset) return 0;
-    TK_BODY_create_solid_block(0.001, 0.001, 0.001, &frame, &block);
-    const std::vector<int> faces = testsupport::FacesOf(block);
-    return std::find(faces.begin(), faces.end(), static_cast<int>(number)) != faces.end() ? static_cast<int>(number)
-                                                                                          : 0;
-}
-
-class Planes : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() { LIBFIGUR_init_zwufun(); }
-    void SetUp() override { CONTEXT_set_root_part_quiet(part.Tag()); }
-
-    tag_t Point(double x, double y, double z) {
-        const double c[3] = {x, y, z};
-        tag_t point = NULL_TAG;
-        ES_create_point_in_part(part.Tag(), c, &point);
-        return point;
-    }
-    static void Move(tag_t point, Point3 to) {
-        POINT_set_coordinates(point, to);
-        UPDATE_log_entity_changed(point);
-        UPDATE_do_update();
-    }
-    tag_t Fixed(Point3 origin, Vector3 normal) {
-        return OM_ask_object_tag(
-            PLANEFactory::from_point_and_direction(part.Tag(), origin, normal, SO_update_within_modeling));
-    }
-    // A constraint-defined plane of the method type; the constraints are
-    // (geometry, kind) pairs, with a value or an expression.
-    struct Con {
-        tag_t geom;
-        int kind;
-        double value = 0;
-        tag_t exp = NULL_TAG;
-        int role = 0;
-    };
-    tag_t Defined(int method, const std::vector<Con>& cons, SO_update_option_t option = SO_update_within_modeling,
-                  int version = 0, tag_t inPart = NULL_TAG) {
-        CONSTR_MNGMT_data_t data;
-        CONSTR_MNGMT_init_data(&data);
-        data.method_type = method;
-        data.version = version;
-        data.num_constraints = data.num_geoms = static_cast<int>(cons.size());
-        for (std::size_t i = 0; i < cons.size(); ++i) {
-            data.constraints[i].geom = cons[i].geom;
-            data.constraints[i].kind = cons[i].kind;
-            data.constraints[i].value = cons[i].value;
-            data.constraints[i].exp = cons[i].exp;
-            data.constraints[i].role = cons[i].role;
-        }
-        return OM_ask_object_tag(PLANEFactory::from_constraints(inPart ? inPart : part.Tag(), &data, option));
-    }
-    static PLANE_CONSTR_parms* Parms(tag_t plane) { return static_cast<PLANE_CONSTR_parms*>(SO_ask_parms(plane)); }
-    static PLANE* Object(tag_t plane) { return OM::TagToPointer<PLANE>(plane); }
-    // Origin, normal and matrix of a plane, for tables of what must not change.
-    static std::vector<double> State(tag_t plane) {
-        const Point3 o = PLANE_ask_point(plane);
-        const Vector3 n = PLANE_ask_direction(plane);
-        const MTX3_s m = PLANE_ask_matrix(plane);
-        std::vector<double> s = {o.x, o.y, o.z, n.x, n.y, n.z};
-        s.insert(s.end(), m.m, m.m + 9);
-        return s;
-    }
-    // The record's normal is the matrix's Z row and is unit.
-    static void ExpectConsistent(tag_t plane) {
-        const Vector3 n = PLANE_ask_direction(plane);
-        const MTX3_s m = PLANE_ask_matrix(plane);
-        EXPECT_NEAR(Math::Norm(n), 1.0, kTol);
-        EXPECT_NEAR(m.m[6], n.x, kTol);
-        EXPECT_NEAR(m.m[7], n.y, kTol);
-        EXPECT_NEAR(m.m[8], n.z, kTol);
-    }
-    static double Distance(tag_t plane, const double* q) {
-        const Point3 o = PLANE_ask_point(plane);
-        const Vector3 n = PLANE_ask_direction(plane);
-        return std::abs((q[0] - o.x) * n.x + (q[1] - o.y) * n.y + (q[2] - o.z) * n.z);
-    }
-
-    // A solid cylinder of the part standing on the origin about Z (millimetres;
-    // the kernel in metres) and the entity of its side face.
-    tag_t CylinderSide(double radius, double height) {
-        const int body = testsupport::TurnedCylinder(radius * 0.001, height * 0.001, 0.0);
-        PX_create_body_entities(part.Tag(), body);
-        for (int face : testsupport::FacesOf(body))
-            if (PX_face_ask_type(pxlook(face)) == TK_CLASS_cyl) return pxlook(face);
-        return NULL_TAG;
-    }
-
-    // The side face of such a cylinder whose tag is also the number of a planar
-    // kernel face (null when that cannot be arranged): the part's tags are first
-    // brought well past the kernel's numbers, which then catch up.
-    tag_t CylinderSideNumberingAPlanarKernelFace(double radius, double height) {
-        const TK_POINT_sf_s origin{{{0, 0, 0}}};
-        int kernelNext = 0;
-        TK_POINT_create(&origin, &kernelNext);
-        while (Point(0, 0, 0) < static_cast<tag_t>(kernelNext) + 1000) continue;
-        const tag_t side = CylinderSide(radius, height);
-        return PlanarKernelFaceNumbered(side) != 0 ? side : NULL_TAG;
-    }
-
-    testsupport::ScratchPart part{"plane.prt"};
-};
-
-}  // namespace
+#include "plane_fixture.h"
 
 TEST_F(Planes, APlaneFromPointAndDirectionIsAnUnassociatedMethodZeroPlane) {
     const tag_t plane = Fixed({1, 2, 3}, {0, 0, 2});
@@ -320,6 +144,10 @@ TEST_F(Planes, DebugFlagsLogTheUpdate) {
     RDEBUG_set_flag("DATUM_DEBUG", 1);
     EXPECT_EQ(testsupport::LogAt(0, update(2)), "");
     const std::string text = testsupport::LogAt(1, update(3));
+    // The evaluation logs the solved normal: through (0, 0, 3), (2, 0, 0) and
+    // (0, 1, 0) it is (3, 6, 2) / 7.
+    const std::string tilted = testsupport::LogAt(1, [&] { Move(b, {2, 0, 0}); });
+    EXPECT_NE(tilted.find("vector[0.428571,0.857143,0.285714]"), std::string::npos) << tilted;
     RDEBUG_set_flag("DATUM_UPDATE", 0);
     RDEBUG_set_flag("DATUM_DEBUG", 0);
     for (const char* line : {"++++++++++++++++++++DATUM_UPDATE (PLANE_parms::update_so):",
@@ -545,183 +373,12 @@ TEST_F(Planes, OlderMethodTypesAreReportedAsTheDialogsKnowThem) {
         EXPECT_EQ(data.mode, c.version < kPlaneModeTwoVersion ? 2 : 1);
         EXPECT_EQ(Parms(plane)->ask_type(), 20);
     }
-}
-
-// The base size is the kernel's scale factor times 0.0254, as written, whatever
-// the units of that product.
-TEST_F(Planes, DefaultDisplaySizeFromTheConstraintGeometry) {
-    const double s = txsfac_read_tvzw() * 0.0254;
-    double width = 0, height = 0;
-    double point[3] = {0, 0, 0};
-    // Two points 100 by 40 apart: the extents grow by 5 % of the larger.
-    const tag_t spread = Defined(1, {{Point(0, 0, 7), 0}, {Point(100, 40, 7), 0}}, SO_update_dont_update);
-    PLANE__ask_default_size(spread, &width, &height, point);
-    ASSERT_LT(s, 45.0);
-    EXPECT_NEAR(width, 105.0, kTol);
-    EXPECT_NEAR(height, 45.0, kTol);
-    testsupport::ExpectNear3(point, 50, 20, 0, kTol);  // the centre, projected onto the plane
-    // A single point: zero extents grow to s.
-    const tag_t single = Defined(1, {{Point(3, 4, 5), 0}}, SO_update_dont_update);
-    PLANE__ask_default_size(single, &width, &height, point);
-    EXPECT_EQ(width, s);
-    EXPECT_EQ(height, s);
-    testsupport::ExpectNear3(point, 3, 4, 0, kTol);
-    // Geometry that cannot be boxed: the origin at size s, not the middle of an
-    // empty box.
+    // With a second entry of first number 0 the first entry decides.
+    const tag_t swapped = Defined(20, {{ground, CONSTR_KIND_ANGLE, 30, NULL_TAG, 1}, {hinge, CONSTR_KIND_THROUGH}},
+                                  SO_update_dont_update, kPlaneDataVersion);
     CONSTR_MNGMT_data_t data;
-    PLANE__ask_data(single, &data);
-    data.constraints[0].geom = NULL_TAG;
-    data.origin[0] = 9;
-    PLANE__ask_default_size_2(&data, &width, &height, point);
-    EXPECT_EQ(width, s);
-    testsupport::ExpectNear3(point, 9, 0, 0, 0.0);
-    // Methods sized by s alone; type 24 is shown at the origin.
-    PLANE__ask_data(spread, &data);
-    data.method_type = 24;
-    PLANE__ask_default_size_2(&data, &width, &height, point);
-    EXPECT_EQ(width, s);
-    testsupport::ExpectNear3(point, data.origin[0], data.origin[1], data.origin[2], 0.0);
-}
-
-TEST_F(Planes, WhatTheDisplayAsks) {
-    const tag_t plane = Fixed({1, 2, 3}, {0, 0, 1});
-    DSS_attention_point_context_s attention{};
-    EXPECT_TRUE(Object(plane)->ask_attention_point(&attention));
-    testsupport::ExpectNear3(attention.point, 1, 2, 3, 0.0);
-    VisualTagPlacement tag;
-    EXPECT_TRUE(Object(plane)->AskVisualTagPositioning(&tag));
-    testsupport::ExpectNear3(tag.GetPosition(), 1, 2, 3, 0.0);
-    testsupport::ExpectNear3(tag.Normal(), 0, 0, 1, 0.0);
-    EXPECT_NEAR(Math::Dot(tag.Direction(), tag.Normal()), 0.0, kTol);
-    EXPECT_NEAR(Math::Norm(tag.Direction()), 1.0, kTol);
-    VisualTagPlacement other(Point(0, 0, 0));
-    EXPECT_FALSE(Object(plane)->AskVisualTagPositioning(&other));
-    BOX3_s box;
-    BOX3_init_empty(&box);
-    MTX4_s shift{};
-    for (int i = 0; i < 4; ++i) shift.m[5 * i] = 1.0;
-    shift.m[3] = 10;
-    EXPECT_TRUE(Object(plane)->ask_box_in_view(nullptr, &shift, &box));
-    EXPECT_EQ(box.min_x, 11);
-    EXPECT_EQ(box.max_y, 2);
-}
-
-// The symbol drawn at a screen size: the newer pipeline draws the 0.3 symbol's
-// points as screen offsets from the origin in three strokes (the same at any
-// zoom), the older path in model lengths at the view's scale. Fits, boxes,
-// picking and area selection all use the triangle of the origin and the origin
-// offset by symbol points 2 and 5.
-TEST_F(Planes, SymbolDrawingFitsAndPicking) {
-    const tag_t plane = Fixed({1, 2, 3}, {0, 0, 1});
-    PLANE* object = Object(plane);
-    const double zero[3] = {0, 0, 0}, up[3] = {0, 0, 1};
-    double symbol[8][3];
-    ASSERT_EQ(dd0461(zero, up, 0.3, symbol), 0);
-    const std::vector<int> pens = {0, 1, 1, 0, 1, 1, 0, 1, 1};
-    const int order[9] = {7, -1, 0, 1, 2, 3, 4, 5, 6};  // -1: the origin itself
-    for (const double scale : {2.0, 5.0}) {
-        ASSERT_TRUE(DISP_set_active_view_scale(scale));
-        DSS_regen_context_s context;
-        EXPECT_TRUE(object->draw_primitives(&context));
-        EXPECT_TRUE(context.drawn[0] && context.drawn[1] && context.drawn[2]);
-        testsupport::ExpectNear3(context.reference_point, 1, 2, 3, 0.0);
-        ASSERT_EQ(context.primitives.size(), 1u);
-        const DSS_primitive_s& drawn = context.primitives[0];
-        EXPECT_EQ(drawn.kind, DSS_PRIM_FIXED_SIZE_POLYLINE);
-        EXPECT_EQ(drawn.line_font, 1);
-        EXPECT_EQ(drawn.pens, pens);
-        ASSERT_EQ(drawn.vertices.size(), 27u);
-        for (int i = 0; i < 9; ++i)
-            for (int d = 0; d < 3; ++d)
-                EXPECT_EQ(drawn.vertices[3 * i + d], order[i] < 0 ? 0.0 : symbol[order[i]][d]) << i;
-    }
-    // The older path: the symbol at the origin, 0.3 times the model-extent
-    // constant over the view scale (screen units per model length) in size.
-    DSS_DVC_set_cgpv2(false);
-    DSS_regen_context_s older;
-    EXPECT_TRUE(object->draw_primitives(&older));
-    DSS_DVC_set_cgpv2(true);
-    ASSERT_EQ(older.primitives.size(), 1u);
-    EXPECT_EQ(older.primitives[0].kind, DSS_PRIM_POLYLINE);
-    const std::vector<double>& v = older.primitives[0].vertices;
-    testsupport::ExpectNear3(v.data() + 3, 1, 2, 3, 0.0);
-    const double size = 0.3 * ACOM_ask_MEC() * 5.0;
-    EXPECT_NEAR(std::hypot(v[6] - 1, v[7] - 2, v[8] - 3), size, 1e-12 * size);
-
-    // Fit: the origin offset by symbol points 2 and 5, in that order.
-    Display::Fit fit;
-    EXPECT_TRUE(object->HasScreenSizeGeometry());
-    object->AddScreenPointsToFit(nullptr, nullptr, &fit);
-    ASSERT_EQ(fit.ScreenPoints().size(), 2u);
-    testsupport::ExpectNear3(fit.ScreenPoints()[0].Anchor(), 1, 2, 3, 0.0);
-    testsupport::ExpectNear3(fit.ScreenPoints()[0].Offset(), symbol[2][0], symbol[2][1], symbol[2][2], 0.0);
-    testsupport::ExpectNear3(fit.ScreenPoints()[1].Offset(), symbol[5][0], symbol[5][1], symbol[5][2], 0.0);
-
-    // Box: the triangle with a view (it reaches the normal flag's tip, 0.3 screen
-    // units of 5 above the origin); the origin alone without one.
-    VIEW_base* view = DSS_VIEW_open("plane symbol");
-    BOX3_s box;
-    BOX3_init_empty(&box);
-    EXPECT_TRUE(object->ask_box_in_view(view, nullptr, &box));
-    EXPECT_NEAR(box.max_z, 3 + 1.5, 1e-12);
-    EXPECT_NEAR(box.min_z, 3, 1e-12);
-    BOX3_init_empty(&box);
-    object->ask_box_in_view(nullptr, nullptr, &box);
-    EXPECT_EQ(box.max_z, 3.0);
-    DSS_FIT_set_include_screen_size_geometry(false);
-    BOX3_init_empty(&box);
-    object->ask_box_in_view(view, nullptr, &box);
-    EXPECT_EQ(box.max_z, 3.0);
-    DSS_FIT_set_include_screen_size_geometry(true);
-    DSS_VIEW_close_all();
-
-    // Picking in a top view: the cursor on the origin is on two edges (distance
-    // 0); through an occurrence moved 10 along X the same cursor is 10 away from
-    // the nearest edge at least, and the cursor moved with it is on it again.
-    const double top[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
-    const double atOrigin[2] = {1, 2}, moved[2] = {11, 2};
-    SEL_distance_context_s pick;
-    SEL_init_distance_context(&pick, top, atOrigin, NULL_TAG);
-    EXPECT_TRUE(object->sel_distance_squared(&pick));
-    EXPECT_NEAR(pick.distance_squared, 0.0, 1e-24);
-    tag_t assembly = NULL_TAG;
-    PART_create_part(testsupport::TempPath("plane_symbol_assembly.prt").c_str(), PART_UNITS_MM, &assembly);
-    const tag_t occurrence = testsupport::OccurrenceIn(assembly, part.Tag(), plane, 10.0);
-    SEL_init_distance_context(&pick, top, moved, occurrence);
-    EXPECT_TRUE(object->sel_distance_squared(&pick));
-    EXPECT_NEAR(pick.distance_squared, 0.0, 1e-24);
-    SEL_init_distance_context(&pick, top, atOrigin, occurrence);
-    EXPECT_TRUE(object->sel_distance_squared(&pick));
-    EXPECT_GT(pick.distance_squared, 1.5 * 1.5);
-    PART_close(assembly);
-    // A routine that measures nothing: no hit, the best distance left at 1e20.
-    SEL_init_distance_context(&pick, top, atOrigin, NULL_TAG);
-    pick.segment_distance = [](const SEL_distance_context_s*, const double*, const double*, double*, double*) {
-        return false;
-    };
-    EXPECT_FALSE(object->sel_distance_squared(&pick));
-    EXPECT_EQ(pick.distance_squared, 1e20);
-
-    // Area selection: crossing a rectangle about the origin selects; a rectangle
-    // away from the symbol does not; inside a rectangle that holds only the origin
-    // does not either (the triangle's edges leave it).
-    MTX4_s identity;
-    MTX4_identity(&identity);
-    const struct {
-        double low[2], high[2];
-        int mode;
-        bool selected;
-    } areas[] = {{{0.5, 1.5}, {1.5, 2.5}, SEL_AREA_MODE_CROSSING, true},
-                 {{20, 20}, {30, 30}, SEL_AREA_MODE_CROSSING, false},
-                 {{0.9, 1.9}, {1.1, 2.1}, SEL_AREA_MODE_INSIDE, false},
-                 {{-10, -10}, {10, 10}, SEL_AREA_MODE_INSIDE, true}};
-    for (const auto& a : areas) {
-        SEL_rectangle_area_s rectangle{identity, {a.low[0], a.low[1]}, {a.high[0], a.high[1]}};
-        SEL_area_test_context_s area;
-        SEL_init_rectangle_context(&area, &rectangle, a.mode);
-        EXPECT_EQ(object->ask_in_selection_area(&area), a.selected) << a.low[0];
-    }
-    DISP_set_active_view_scale(1.0);
+    PLANE__ask_data(swapped, &data);
+    EXPECT_EQ(data.method_type, 9);
 }
 
 // The translucency preference: the first ask reads the user's preference over a
@@ -1013,4 +670,320 @@ TEST_F(Planes, CreationRollsBackWithItsUndoMark) {
     EXPECT_EQ(TAG_ask_pointer_of_tag(fixed), nullptr);
     EXPECT_EQ(OM_ask_object_count(), objects);
     EXPECT_EQ(testsupport::CountOfType(part.Tag(), ES_MATRIX_TYPE), matrices);
+}
+
+// A copy of a plane has its own matrix entity with the source's axes; a fixed
+// plane's copy keeps them through its update.
+TEST_F(Planes, ACopyHasTheSourcesAxesInAMatrixOfItsOwn) {
+    const tag_t source = Fixed({1, 2, 3}, {0, 0, 1});
+    const MTX3_s turned{{-1, 0, 0, 0, -1, 0, 0, 0, 1}};
+    Object(source)->set_matrix(turned);
+    for (int i = 0; i < 9; ++i) EXPECT_EQ(PLANE_ask_matrix(source).m[i], turned.m[i]) << i;
+    CMCP_closure* closure = CMCP_create_closure(false);
+    tag_t copy = NULL_TAG;
+    ASSERT_EQ(CMCP_copy_object(closure, source, &copy), 0);
+    CMCP_delete_closure(closure);
+    ASSERT_NE(copy, NULL_TAG);
+    EXPECT_NE(ES_ask_matrix_tag_of_entity(copy), ES_ask_matrix_tag_of_entity(source));
+    EXPECT_EQ(State(copy), State(source));
+    UPDATE_log_entity_to_update(copy);
+    UPDATE_do_update();
+    EXPECT_EQ(State(copy), State(source));
+}
+
+// The setters are for planes whose definition is not associative: on an
+// associative plane each fails its assertion when checking.
+TEST_F(Planes, SettersOfAnAssociativePlaneFailTheirAssertion) {
+    const tag_t a = Point(0, 0, 0), b = Point(10, 0, 0), c = Point(0, 10, 0);
+    const tag_t plane = Defined(1, {{a, CONSTR_KIND_THROUGH}, {b, CONSTR_KIND_THROUGH}, {c, CONSTR_KIND_THROUGH}});
+    const testsupport::CheckingLevel checked(1);
+    const MTX3_s identity{{1, 0, 0, 0, 1, 0, 0, 0, 1}};
+    const std::vector<double> before = State(plane);
+    EXPECT_EQ(CodeOf([&] { Object(plane)->set_origin({1, 1, 1}); }), Error::kAssertionFailedCode);
+    EXPECT_EQ(CodeOf([&] { Object(plane)->set_direction({1, 0, 0}); }), Error::kAssertionFailedCode);
+    EXPECT_EQ(CodeOf([&] { Object(plane)->set_matrix(identity); }), Error::kAssertionFailedCode);
+    EXPECT_EQ(State(plane), before);
+}
+
+// `evaluate` re-solves from the definition and writes origin and axes at once,
+// without an update; a plane without definition answers -1.
+TEST_F(Planes, EvaluateWritesTheSolvedPlane) {
+    const tag_t a = Point(0, 0, 0), b = Point(10, 0, 0), c = Point(0, 10, 0);
+    const tag_t plane = Defined(1, {{a, CONSTR_KIND_THROUGH}, {b, CONSTR_KIND_THROUGH}, {c, CONSTR_KIND_THROUGH}});
+    POINT_set_coordinates(a, {0, 0, 4});
+    POINT_set_coordinates(b, {10, 0, 4});
+    POINT_set_coordinates(c, {0, 10, 4});
+    EXPECT_EQ(Object(plane)->evaluate(), 1);
+    const double onIt[3] = {5, 5, 4};
+    EXPECT_LT(Distance(plane, onIt), kTol);
+    testsupport::ExpectNear3(PLANE_ask_direction(plane), 0, 0, 1, kTol);
+    POINT_set_coordinates(c, {0, 10, 14});
+    EXPECT_EQ(Object(plane)->evaluate(), 1);
+    testsupport::ExpectNear3(PLANE_ask_direction(plane), 0, -std::sqrt(0.5), std::sqrt(0.5), kTol);
+    ExpectConsistent(plane);
+
+    tag_t fixed = NULL_TAG;
+    const double origin[3] = {1, 2, 3}, identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    es4601(origin, identity, &fixed);
+    EXPECT_EQ(Object(fixed)->evaluate(), -1);
+}
+
+// A definition without an offset leaves the evaluation origin at the origin.
+TEST_F(Planes, EvaluationOriginWithoutAnOffsetIsTheOrigin) {
+    const tag_t plane = Fixed({1, 2, 3}, {0, 1, 0});
+    ASSERT_NE(SO_ask_parms(plane), nullptr);
+    double got[3] = {0, 0, 0};
+    Object(plane)->GetEvaluationOrigin(got);
+    testsupport::ExpectNear3(got, 1, 2, 3, 0.0);
+}
+
+// The legacy entries: es4601 makes a plane of the given axes without definition,
+// whose record PLANE__ask_data reports; es4611 and es4620 read and write it,
+// refusing what is no plane or no number.
+TEST_F(Planes, LegacyEntriesReadAndWriteTheRecord) {
+    const double turned[9] = {0, 1, 0, -1, 0, 0, 0, 0, 1};
+    const double origin[3] = {1, 2, 3};
+    tag_t plane = NULL_TAG;
+    es4601(origin, turned, &plane);
+    const MTX3_s m = PLANE_ask_matrix(plane);
+    for (int i = 0; i < 9; ++i) EXPECT_EQ(m.m[i], turned[i]) << i;
+    CONSTR_MNGMT_data_t data;
+    PLANE__ask_data(plane, &data);
+    testsupport::ExpectNear3(data.origin, 1, 2, 3, 0.0);
+    testsupport::ExpectNear3(data.normal, 0, 0, 1, 0.0);
+    for (int i = 0; i < 9; ++i) EXPECT_EQ(data.matrix[i], turned[i]) << i;
+
+    const tag_t point = Point(0, 0, 0);
+    double read[3];
+    EXPECT_EQ(CodeOf([&] { es4611(&point, read); }), OM::kBadObjectError);
+    EXPECT_EQ(CodeOf([&] { PLANE_ask_direction(point); }), OM::kBadObjectError);
+    const double broken[6] = {testsupport::kNaN, 0, 0, 0, 0, 1};
+    EXPECT_EQ(CodeOf([&] { es4620(&plane, broken); }), PLANE_ERR_INVALID_INPUT);
+    testsupport::ExpectNear3(PLANE_ask_point(plane), 1, 2, 3, 0.0);
+}
+
+// Method type 17 of newer data with one plane and one cylindrical face among its
+// two geometries is reported as 16 (the entry e perpendicular) or 15 (e
+// parallel), e being the second entry when the first bisects; an e of role 0
+// takes role 1 when the other entry's role is 0 as well.
+TEST_F(Planes, AType17PlaneOnAPlaneAndACylinderIsReportedAs15Or16) {
+    const tag_t ground = Fixed({0, 0, 0}, {1, 0, 0});
+    const tag_t side = CylinderSide(5, 10);
+    ASSERT_NE(side, NULL_TAG);
+    struct Row {
+        int kind0, role0, kind1, role1;
+        int reported, role0After, role1After;
+    };
+    const Row rows[] = {
+        {CONSTR_KIND_PERPENDICULAR, 0, CONSTR_KIND_TANGENT, 0, 16, 1, 0},
+        {CONSTR_KIND_PERPENDICULAR, 0, CONSTR_KIND_TANGENT, 1, 16, 0, 1},
+        {CONSTR_KIND_PARALLEL, 0, CONSTR_KIND_TANGENT, 0, 15, 1, 0},
+        {CONSTR_KIND_PERPENDICULAR, 1, CONSTR_KIND_TANGENT, 0, 17, 1, 0},
+        {CONSTR_KIND_PERPENDICULAR, 0, CONSTR_KIND_TANGENT, 2, 17, 0, 2},
+        {CONSTR_KIND_BISECTOR, 0, CONSTR_KIND_PERPENDICULAR, 0, 16, 0, 1},
+    };
+    for (const Row& r : rows) {
+        CONSTR_MNGMT_data_t data;
+        CONSTR_MNGMT_init_data(&data);
+        data.method_type = 17;
+        data.version = kPlaneDataVersion;
+        data.num_constraints = data.num_geoms = 2;
+        data.constraints[0].geom = ground;
+        data.constraints[0].geom_code = CONSTR_GEOM_PLANE;
+        data.constraints[0].kind = r.kind0;
+        data.constraints[0].role = r.role0;
+        data.constraints[1].geom = side;
+        data.constraints[1].kind = r.kind1;
+        data.constraints[1].role = r.role1;
+        const tag_t plane = OM_ask_object_tag(PLANEFactory::from_constraints(part.Tag(), &data, SO_update_dont_update));
+        CONSTR_MNGMT_data_t asked;
+        PLANE__ask_data(plane, &asked);
+        EXPECT_EQ(asked.method_type, r.reported) << r.kind0 << " " << r.role0 << " " << r.role1;
+        EXPECT_EQ(asked.constraints[0].role, r.role0After) << r.kind0 << " " << r.role0 << " " << r.role1;
+        EXPECT_EQ(asked.constraints[1].role, r.role1After) << r.kind0 << " " << r.role0 << " " << r.role1;
+    }
+    // Two planes: not the mixed case, the type stays.
+    CONSTR_MNGMT_data_t data;
+    CONSTR_MNGMT_init_data(&data);
+    data.method_type = 17;
+    data.version = kPlaneDataVersion;
+    data.num_constraints = data.num_geoms = 2;
+    for (int i = 0; i < 2; ++i) {
+        data.constraints[i].geom = ground;
+        data.constraints[i].geom_code = CONSTR_GEOM_PLANE;
+        data.constraints[i].kind = CONSTR_KIND_PERPENDICULAR;
+    }
+    const tag_t plain = OM_ask_object_tag(PLANEFactory::from_constraints(part.Tag(), &data, SO_update_dont_update));
+    CONSTR_MNGMT_data_t asked;
+    PLANE__ask_data(plain, &asked);
+    EXPECT_EQ(asked.method_type, 17);
+}
+
+// An angle plane pasted onto copies of its parents: a copy of the reference
+// plane recorded as running against it reverses the new plane's flip, one of the
+// hinge negates its angle; copies running along change neither.
+TEST_F(Planes, PastedAnglePlanesKeepTheirSide) {
+    const struct {
+        int groundSide, hingeSide;
+        bool flipped;
+        double angle;
+    } rows[] = {{0, 0, false, 30}, {1, 0, true, 30}, {0, 1, false, -30}, {1, 1, true, -30}};
+    const double pick[3] = {0, 0, 0};
+    for (const auto& r : rows) {
+        const tag_t ground = Fixed({0, 0, 0}, {0, 0, 1}), hinge = Point(0, 0, 0);
+        const tag_t angle = EXP_create_system_exp_tag(part.Tag(), "30");
+        const tag_t plane = Defined(20, {{ground, CONSTR_KIND_ANGLE, 30, angle}, {hinge, CONSTR_KIND_THROUGH}},
+                                    SO_update_dont_update, kPlaneDataVersion);
+        const tag_t groundCopy = Fixed({0, 0, 1}, {0, 0, 1}), hingeCopy = Point(0, 0, 1);
+        CMCP_closure* closure = CMCP_create_closure(false);
+        OM_insert_into_tag_map(CMCP_ask_copy_map(closure), ground, groundCopy);
+        OM_insert_into_tag_map(CMCP_ask_copy_map(closure), hinge, hingeCopy);
+        CMCP_set_object_pick_point(ground, groundCopy, pick, r.groundSide);
+        CMCP_set_object_pick_point(hinge, hingeCopy, pick, r.hingeSide);
+        tag_t copy = NULL_TAG;
+        ASSERT_EQ(CMCP_copy_object(closure, plane, &copy), 0);
+        CMCP_clear_object_pick_points();
+        CMCP_delete_closure(closure);
+        EXPECT_EQ(Parms(copy)->ask_flip(), r.flipped) << r.groundSide << r.hingeSide;
+        EXPECT_DOUBLE_EQ(EXP_ask_value_of_exp_tag(Parms(copy)->ask_exp()), r.angle) << r.groundSide << r.hingeSide;
+    }
+    // A plane of another method keeps its flip whatever its copies' sides.
+    const tag_t a = Point(0, 0, 0), b = Point(10, 0, 0), c = Point(0, 10, 0);
+    const tag_t plane = Defined(1, {{a, CONSTR_KIND_THROUGH}, {b, CONSTR_KIND_THROUGH}, {c, CONSTR_KIND_THROUGH}});
+    CMCP_closure* closure = CMCP_create_closure(false);
+    for (const tag_t t : {a, b, c}) {
+        const tag_t copyOf = Point(0, 0, 0);
+        OM_insert_into_tag_map(CMCP_ask_copy_map(closure), t, copyOf);
+        CMCP_set_object_pick_point(t, copyOf, pick, 1);
+    }
+    tag_t copy = NULL_TAG;
+    ASSERT_EQ(CMCP_copy_object(closure, plane, &copy), 0);
+    CMCP_clear_object_pick_points();
+    CMCP_delete_closure(closure);
+    EXPECT_FALSE(Parms(copy)->ask_flip());
+}
+
+// Replacing the parents of a two-geometry plane (type 10) by copies running
+// against them: a mirrored first geometry reverses the flip and the offset's
+// flip, and the first constraint's orientation unless the second is mirrored
+// too; a mirrored second geometry alone turns the orientation only.
+TEST_F(Planes, MirroredParentsOfATwoGeometryPlane) {
+    const struct {
+        int firstSide, secondSide;
+        bool flipped, orientationTurned;
+    } rows[] = {{0, 0, false, false}, {1, 0, true, true}, {1, 1, true, false}, {0, 1, false, true}};
+    const double pick[3] = {0, 0, 0};
+    for (const auto& r : rows) {
+        const tag_t g0 = Fixed({0, 0, 0}, {0, 0, 1}), g1 = Fixed({0, 0, 4}, {0, 1, 0});
+        const tag_t plane = Defined(10, {{g0, CONSTR_KIND_THROUGH}, {g1, CONSTR_KIND_THROUGH}}, SO_update_dont_update);
+        PLANE_CONSTR_parms* parms = Parms(plane);
+        parms->SetOffset(EXP_create_system_exp_tag(part.Tag(), "2"));
+        const tag_t n0 = Fixed({0, 0, 0}, {0, 0, 1}), n1 = Fixed({0, 0, 4}, {0, 1, 0});
+        CMCP_set_object_pick_point(g0, n0, pick, r.firstSide);
+        CMCP_set_object_pick_point(g1, n1, pick, r.secondSide);
+        OM_tag_map* map = OM_create_tag_map();
+        OM_insert_into_tag_map(map, g0, n0);
+        OM_insert_into_tag_map(map, g1, n1);
+        OM::Object* first = parms->GetConstraintsElem(0);
+        const int orientation = OM_ask_int(first, CONSTR_PARMS::orientationAttId);
+        parms->replace_parents(map);
+        OM_delete_tag_map(map);
+        CMCP_clear_object_pick_points();
+        first = parms->GetConstraintsElem(0);
+        EXPECT_EQ(parms->ask_flip(), r.flipped) << r.firstSide << r.secondSide;
+        EXPECT_EQ(parms->GetOffsetFlip(), r.flipped) << r.firstSide << r.secondSide;
+        EXPECT_EQ(OM_ask_int(first, CONSTR_PARMS::orientationAttId), r.orientationTurned ? 1 - orientation : orientation)
+            << r.firstSide << r.secondSide;
+        EXPECT_EQ(OM_ask_tag(first, CONSTR_PARMS::geomAttId), n0);
+    }
+}
+
+// Replacing the parents of an angle plane (type 20, angle then coincidence): a
+// mirrored hinge negates the angle, a mirrored reference reverses the flip and
+// the offset's flip. Without the coincidence the reference decides the angle's
+// sign as well.
+TEST_F(Planes, MirroredParentsOfAnAnglePlane) {
+    const double pick[3] = {0, 0, 0};
+    const struct {
+        bool withHinge;
+        int groundSide, hingeSide;
+        bool flipped;
+        double angle;
+    } rows[] = {{true, 0, 1, false, -30}, {true, 1, 0, true, 30}, {true, 0, 0, false, 30},
+                {false, 1, 0, true, -30}, {false, 0, 0, false, 30}};
+    for (const auto& r : rows) {
+        const tag_t ground = Fixed({0, 0, 0}, {0, 0, 1}), hinge = Point(0, 0, 0);
+        const tag_t angle = EXP_create_system_exp_tag(part.Tag(), "30");
+        std::vector<Con> cons{{ground, CONSTR_KIND_ANGLE, 30, angle}};
+        if (r.withHinge) cons.push_back({hinge, CONSTR_KIND_THROUGH});
+        const tag_t plane = Defined(20, cons, SO_update_dont_update, kPlaneDataVersion);
+        PLANE_CONSTR_parms* parms = Parms(plane);
+        parms->SetOffset(EXP_create_system_exp_tag(part.Tag(), "2"));
+        const tag_t groundCopy = Fixed({0, 0, 1}, {0, 0, 1}), hingeCopy = Point(0, 0, 1);
+        CMCP_set_object_pick_point(ground, groundCopy, pick, r.groundSide);
+        CMCP_set_object_pick_point(hinge, hingeCopy, pick, r.hingeSide);
+        OM_tag_map* map = OM_create_tag_map();
+        OM_insert_into_tag_map(map, ground, groundCopy);
+        OM_insert_into_tag_map(map, hinge, hingeCopy);
+        parms->replace_parents(map);
+        OM_delete_tag_map(map);
+        CMCP_clear_object_pick_points();
+        EXPECT_EQ(parms->ask_flip(), r.flipped) << r.withHinge << r.groundSide << r.hingeSide;
+        EXPECT_EQ(parms->GetOffsetFlip(), r.flipped) << r.withHinge << r.groundSide << r.hingeSide;
+        EXPECT_DOUBLE_EQ(EXP_ask_value_of_exp_tag(angle), r.angle) << r.withHinge << r.groundSide << r.hingeSide;
+    }
+}
+
+// The record a constraint-defined plane describes itself in: the update option
+// as the within-modelling flag, the further flag set; a record stored takes the
+// offset block and lets go of the expressions it does not reuse; the dimension
+// expression can be replaced, unless there is no dimension.
+TEST_F(Planes, TheRecordInAndOut) {
+    const tag_t base = Fixed({0, 0, 0}, {0, 0, 1});
+    const tag_t gap = EXP_create_system_exp_tag(part.Tag(), "3");
+    for (const SO_update_option_t option : {SO_update_within_modeling, SO_update_dont_update}) {
+        const tag_t plane = Defined(19, {{base, CONSTR_KIND_DISTANCE, 3, gap}}, option);
+        CONSTR_MNGMT_data_t data;
+        Parms(plane)->ask_data(&data, false);
+        EXPECT_EQ(data.within_modelling, option == SO_update_within_modeling ? 1 : 0);
+        EXPECT_EQ(data.solve_flag, 1);
+    }
+
+    const tag_t plane = Defined(19, {{base, CONSTR_KIND_DISTANCE, 3, gap}}, SO_update_dont_update);
+    PLANE_CONSTR_parms* parms = Parms(plane);
+    CONSTR_MNGMT_data_t data;
+    parms->ask_data(&data, false);
+    const tag_t shift = EXP_create_system_exp_tag(part.Tag(), "1");
+    for (const int flip : {1, 0}) {
+        const CONSTR_MNGMT_offset_data_t block{shift, flip};
+        CONSTR_MNGMT_set_offset_and_flip(&data, &block);
+        parms->set_data(&data);
+        EXPECT_EQ(parms->GetOffset(), shift);
+        EXPECT_EQ(parms->GetOffsetFlip(), flip == 1);
+    }
+    UPDATE_clear_log();
+    parms->set_data(&data);  // the same expression: reused
+    EXPECT_FALSE(UPDATE_is_entity_logged_to_delete(gap));
+    const tag_t other = EXP_create_system_exp_tag(part.Tag(), "4");
+    data.constraints[0].exp = other;
+    parms->set_data(&data);
+    EXPECT_TRUE(UPDATE_is_entity_logged_to_delete(gap));
+    UPDATE_clear_log();
+
+    const tag_t third = EXP_create_system_exp_tag(part.Tag(), "5");
+    EXPECT_TRUE(parms->set_exp(third));
+    EXPECT_EQ(parms->ask_exp(), third);
+    EXPECT_FALSE(Parms(base)->set_exp(third));
+    EXPECT_EQ(Parms(base)->ask_exp(), NULL_TAG);
+}
+
+// Only methods that allow an offset store an evaluation origin when solved.
+TEST_F(Planes, OnlyOffsetMethodsStoreAnEvaluationOrigin) {
+    const tag_t a = Point(0, 0, 0), b = Point(10, 0, 0), c = Point(0, 10, 0);
+    const tag_t solved = Defined(1, {{a, CONSTR_KIND_THROUGH}, {b, CONSTR_KIND_THROUGH}, {c, CONSTR_KIND_THROUGH}});
+    EXPECT_TRUE(Object(solved)->HasStoredEvaluationOrigin());
+    const tag_t fixed = Fixed({1, 2, 3}, {0, 0, 1});
+    UPDATE_log_entity_to_update(fixed);
+    UPDATE_do_update();
+    EXPECT_FALSE(Object(fixed)->HasStoredEvaluationOrigin());
 }

@@ -1,0 +1,184 @@
+// Plane display: the symbol drawn at a screen size on either drawing path, the
+// triangle of points that stands for the plane in fits, boxes, picking and area
+// selection, what the display asks of a plane, and the default display size of a
+// constraint-defined plane from its geometry.
+#include <gtest/gtest.h>
+
+#include "plane_fixture.h"
+
+// The base size is the kernel's scale factor times 0.0254, as written, whatever
+// the units of that product.
+TEST_F(Planes, DefaultDisplaySizeFromTheConstraintGeometry) {
+    const double s = txsfac_read_tvzw() * 0.0254;
+    double width = 0, height = 0;
+    double point[3] = {0, 0, 0};
+    // Two points 100 by 40 apart: the extents grow by 5 % of the larger.
+    const tag_t spread = Defined(1, {{Point(0, 0, 7), 0}, {Point(100, 40, 7), 0}}, SO_update_dont_update);
+    PLANE__ask_default_size(spread, &width, &height, point);
+    ASSERT_LT(s, 45.0);
+    EXPECT_NEAR(width, 105.0, kTol);
+    EXPECT_NEAR(height, 45.0, kTol);
+    testsupport::ExpectNear3(point, 50, 20, 0, kTol);  // the centre, projected onto the plane
+    // A single point: zero extents grow to s.
+    const tag_t single = Defined(1, {{Point(3, 4, 5), 0}}, SO_update_dont_update);
+    PLANE__ask_default_size(single, &width, &height, point);
+    EXPECT_EQ(width, s);
+    EXPECT_EQ(height, s);
+    testsupport::ExpectNear3(point, 3, 4, 0, kTol);
+    // Geometry that cannot be boxed: the origin at size s, not the middle of an
+    // empty box.
+    CONSTR_MNGMT_data_t data;
+    PLANE__ask_data(single, &data);
+    data.constraints[0].geom = NULL_TAG;
+    data.origin[0] = 9;
+    PLANE__ask_default_size_2(&data, &width, &height, point);
+    EXPECT_EQ(width, s);
+    testsupport::ExpectNear3(point, 9, 0, 0, 0.0);
+    // Methods sized by s alone; type 24 is shown at the origin.
+    PLANE__ask_data(spread, &data);
+    data.method_type = 24;
+    PLANE__ask_default_size_2(&data, &width, &height, point);
+    EXPECT_EQ(width, s);
+    testsupport::ExpectNear3(point, data.origin[0], data.origin[1], data.origin[2], 0.0);
+}
+
+TEST_F(Planes, WhatTheDisplayAsks) {
+    const tag_t plane = Fixed({1, 2, 3}, {0, 0, 1});
+    DSS_attention_point_context_s attention{};
+    EXPECT_TRUE(Object(plane)->ask_attention_point(&attention));
+    testsupport::ExpectNear3(attention.point, 1, 2, 3, 0.0);
+    VisualTagPlacement tag;
+    EXPECT_TRUE(Object(plane)->AskVisualTagPositioning(&tag));
+    testsupport::ExpectNear3(tag.GetPosition(), 1, 2, 3, 0.0);
+    testsupport::ExpectNear3(tag.Normal(), 0, 0, 1, 0.0);
+    EXPECT_NEAR(Math::Dot(tag.Direction(), tag.Normal()), 0.0, kTol);
+    EXPECT_NEAR(Math::Norm(tag.Direction()), 1.0, kTol);
+    VisualTagPlacement other(Point(0, 0, 0));
+    EXPECT_FALSE(Object(plane)->AskVisualTagPositioning(&other));
+    BOX3_s box;
+    BOX3_init_empty(&box);
+    MTX4_s shift{};
+    for (int i = 0; i < 4; ++i) shift.m[5 * i] = 1.0;
+    shift.m[3] = 10;
+    EXPECT_TRUE(Object(plane)->ask_box_in_view(nullptr, &shift, &box));
+    EXPECT_EQ(box.min_x, 11);
+    EXPECT_EQ(box.max_y, 2);
+}
+
+// The symbol drawn at a screen size: the newer pipeline draws the 0.3 symbol's
+// points as screen offsets from the origin in three strokes (the same at any
+// zoom), the older path in model lengths at the view's scale. Fits, boxes,
+// picking and area selection all use the triangle of the origin and the origin
+// offset by symbol points 2 and 5.
+TEST_F(Planes, SymbolDrawingFitsAndPicking) {
+    const tag_t plane = Fixed({1, 2, 3}, {0, 0, 1});
+    PLANE* object = Object(plane);
+    const double zero[3] = {0, 0, 0}, up[3] = {0, 0, 1};
+    double symbol[8][3];
+    ASSERT_EQ(dd0461(zero, up, 0.3, symbol), 0);
+    const std::vector<int> pens = {0, 1, 1, 0, 1, 1, 0, 1, 1};
+    const int order[9] = {7, -1, 0, 1, 2, 3, 4, 5, 6};  // -1: the origin itself
+    for (const double scale : {2.0, 5.0}) {
+        ASSERT_TRUE(DISP_set_active_view_scale(scale));
+        DSS_regen_context_s context;
+        EXPECT_TRUE(object->draw_primitives(&context));
+        EXPECT_TRUE(context.drawn[0] && context.drawn[1] && context.drawn[2]);
+        testsupport::ExpectNear3(context.reference_point, 1, 2, 3, 0.0);
+        ASSERT_EQ(context.primitives.size(), 1u);
+        const DSS_primitive_s& drawn = context.primitives[0];
+        EXPECT_EQ(drawn.kind, DSS_PRIM_FIXED_SIZE_POLYLINE);
+        EXPECT_EQ(drawn.line_font, 1);
+        EXPECT_EQ(drawn.pens, pens);
+        ASSERT_EQ(drawn.vertices.size(), 27u);
+        for (int i = 0; i < 9; ++i)
+            for (int d = 0; d < 3; ++d)
+                EXPECT_EQ(drawn.vertices[3 * i + d], order[i] < 0 ? 0.0 : symbol[order[i]][d]) << i;
+    }
+    // The older path: the symbol at the origin, 0.3 times the model-extent
+    // constant over the view scale (screen units per model length) in size.
+    DSS_DVC_set_cgpv2(false);
+    DSS_regen_context_s older;
+    EXPECT_TRUE(object->draw_primitives(&older));
+    DSS_DVC_set_cgpv2(true);
+    ASSERT_EQ(older.primitives.size(), 1u);
+    EXPECT_EQ(older.primitives[0].kind, DSS_PRIM_POLYLINE);
+    const std::vector<double>& v = older.primitives[0].vertices;
+    testsupport::ExpectNear3(v.data() + 3, 1, 2, 3, 0.0);
+    const double size = 0.3 * ACOM_ask_MEC() * 5.0;
+    EXPECT_NEAR(std::hypot(v[6] - 1, v[7] - 2, v[8] - 3), size, 1e-12 * size);
+
+    // Fit: the origin offset by symbol points 2 and 5, in that order.
+    Display::Fit fit;
+    EXPECT_TRUE(object->HasScreenSizeGeometry());
+    object->AddScreenPointsToFit(nullptr, nullptr, &fit);
+    ASSERT_EQ(fit.ScreenPoints().size(), 2u);
+    testsupport::ExpectNear3(fit.ScreenPoints()[0].Anchor(), 1, 2, 3, 0.0);
+    testsupport::ExpectNear3(fit.ScreenPoints()[0].Offset(), symbol[2][0], symbol[2][1], symbol[2][2], 0.0);
+    testsupport::ExpectNear3(fit.ScreenPoints()[1].Offset(), symbol[5][0], symbol[5][1], symbol[5][2], 0.0);
+
+    // Box: the triangle with a view (it reaches the normal flag's tip, 0.3 screen
+    // units of 5 above the origin); the origin alone without one.
+    VIEW_base* view = DSS_VIEW_open("plane symbol");
+    BOX3_s box;
+    BOX3_init_empty(&box);
+    EXPECT_TRUE(object->ask_box_in_view(view, nullptr, &box));
+    EXPECT_NEAR(box.max_z, 3 + 1.5, 1e-12);
+    EXPECT_NEAR(box.min_z, 3, 1e-12);
+    BOX3_init_empty(&box);
+    object->ask_box_in_view(nullptr, nullptr, &box);
+    EXPECT_EQ(box.max_z, 3.0);
+    DSS_FIT_set_include_screen_size_geometry(false);
+    BOX3_init_empty(&box);
+    object->ask_box_in_view(view, nullptr, &box);
+    EXPECT_EQ(box.max_z, 3.0);
+    DSS_FIT_set_include_screen_size_geometry(true);
+    DSS_VIEW_close_all();
+
+    // Picking in a top view: the cursor on the origin is on two edges (distance
+    // 0); through an occurrence moved 10 along X the same cursor is 10 away from
+    // the nearest edge at least, and the cursor moved with it is on it again.
+    const double top[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    const double atOrigin[2] = {1, 2}, moved[2] = {11, 2};
+    SEL_distance_context_s pick;
+    SEL_init_distance_context(&pick, top, atOrigin, NULL_TAG);
+    EXPECT_TRUE(object->sel_distance_squared(&pick));
+    EXPECT_NEAR(pick.distance_squared, 0.0, 1e-24);
+    tag_t assembly = NULL_TAG;
+    PART_create_part(testsupport::TempPath("plane_symbol_assembly.prt").c_str(), PART_UNITS_MM, &assembly);
+    const tag_t occurrence = testsupport::OccurrenceIn(assembly, part.Tag(), plane, 10.0);
+    SEL_init_distance_context(&pick, top, moved, occurrence);
+    EXPECT_TRUE(object->sel_distance_squared(&pick));
+    EXPECT_NEAR(pick.distance_squared, 0.0, 1e-24);
+    SEL_init_distance_context(&pick, top, atOrigin, occurrence);
+    EXPECT_TRUE(object->sel_distance_squared(&pick));
+    EXPECT_GT(pick.distance_squared, 1.5 * 1.5);
+    PART_close(assembly);
+    // A routine that measures nothing: no hit, the best distance left at 1e20.
+    SEL_init_distance_context(&pick, top, atOrigin, NULL_TAG);
+    pick.segment_distance = [](const SEL_distance_context_s*, const double*, const double*, double*, double*) {
+        return false;
+    };
+    EXPECT_FALSE(object->sel_distance_squared(&pick));
+    EXPECT_EQ(pick.distance_squared, 1e20);
+
+    // Area selection: crossing a rectangle about the origin selects; a rectangle
+    // away from the symbol does not; inside a rectangle that holds only the origin
+    // does not either (the triangle's edges leave it).
+    MTX4_s identity;
+    MTX4_identity(&identity);
+    const struct {
+        double low[2], high[2];
+        int mode;
+        bool selected;
+    } areas[] = {{{0.5, 1.5}, {1.5, 2.5}, SEL_AREA_MODE_CROSSING, true},
+                 {{20, 20}, {30, 30}, SEL_AREA_MODE_CROSSING, false},
+                 {{0.9, 1.9}, {1.1, 2.1}, SEL_AREA_MODE_INSIDE, false},
+                 {{-10, -10}, {10, 10}, SEL_AREA_MODE_INSIDE, true}};
+    for (const auto& a : areas) {
+        SEL_rectangle_area_s rectangle{identity, {a.low[0], a.low[1]}, {a.high[0], a.high[1]}};
+        SEL_area_test_context_s area;
+        SEL_init_rectangle_context(&area, &rectangle, a.mode);
+        EXPECT_EQ(object->ask_in_selection_area(&area), a.selected) << a.low[0];
+    }
+    DISP_set_active_view_scale(1.0);
+}
