@@ -54,6 +54,7 @@ struct Call {
     std::array<int, 5> laws{0, 0, 0, 0, 0};
     std::array<double, 4> range{0, 1, 0, 1};
     double t = 0.0;
+    std::array<double, 4> section{0, 0, 1, 0};  // the plane z = 0
 
     // A call of the method with its section data, the rest as above.
     static Call For(int family, int method, std::vector<double> data) {
@@ -65,10 +66,9 @@ struct Call {
     }
 
     Curve Run(int* status) const {
-        const double section[4] = {0, 0, 1, 0};
         const double tolerances[2] = {1e-6, 0.5};
-        return Curve(conic_bcurv(family, method, polynomial, data.data(), planes.data(), section, rho_option, &rho,
-                                 laws.data(), range.data(), tolerances, t, status, nullptr),
+        return Curve(conic_bcurv(family, method, polynomial, data.data(), planes.data(), section.data(), rho_option,
+                                 &rho, laws.data(), range.data(), tolerances, t, status, nullptr),
                      ev0952);
     }
 };
@@ -134,6 +134,13 @@ TEST_F(ConicSections, ExactSectionsLieOnTheirConic) {
          {0, radius1, 0, 0, 0},
          Circle({0, 0, 0}, 1),
          c90},
+        {"shoulder at a distance from a point off the origin",
+         1,
+         14,
+         Data({{6, 5, 0}, {6, 6, 0}, {5, 6, 0}, {5, 5, 0}}),
+         {0, radius1, 0, 0, 0},
+         Circle({5, 5, 0}, 1),
+         {5, 6, 0}},
         {"rho points", 1, 15, Data({c0, c90}, 1.0), {}, Circle({1, 1, 0}, 1), c90},
         {"three planes, shoulder", 2, 1, Data({c0, c90, OnUnitCircle(45)}), {}, Circle({0, 0, 0}, 1), c90},
         {"three planes, circular", 2, 2, Data({c0, c90}), {}, Circle({0, 0, 0}, 1), c90},
@@ -186,6 +193,7 @@ TEST_F(ConicSections, RhoRangesAndMiddleWeights) {
         {"rho above 0.75 polynomial", 1, 1, 0.75 + 1e-9, 5, 0.0},
         {"rho below 1e-4", 0, 1, 5e-5, 5, 0.0},
         {"rho not finite", 0, 1, std::nan(""), 5, 0.0},
+        {"rho from a law that is not there", 0, 0, 0.5, 5, 0.0},
         {"circular quarter circle", 0, 4, 0.0, 0, circular},
     };
     for (const Case& c : cases) {
@@ -219,6 +227,24 @@ TEST_F(ConicSections, RhoRangesAndMiddleWeights) {
     Curve curve = call.Run(&status);
     ASSERT_NE(curve, nullptr);
     ExpectPoint({curve->poles[4], curve->poles[5], curve->poles[6]}, {1, 1, 0}, 1e-12, "inner pole");
+
+    // A shoulder at the parabola's middle point (P0 + 2 P1 + P2) / 4 gives the
+    // parabola's weights, whether the apex is given or found from the tangent
+    // lines (not the circular weights the rho option asks for other methods).
+    for (const auto& [method, data] :
+         {std::pair{4, Data({{1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0.75, 0.75, 0}})},
+          // A shoulder off the triangle's plane is moved onto it along its normal.
+          std::pair{4, Data({{1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0.75, 0.75, 0.5}})},
+          // On the start leg the end weight is 0: the rational form with middle weight 1.
+          std::pair{4, Data({{1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {1, 0.5, 0}})},
+          std::pair{3, Data({{1, 0, 0}, {1, 0.5, 0}, {0, 1, 0}, {0.5, 1, 0}, {0.75, 0.75, 0}})}}) {
+        SCOPED_TRACE(method);
+        Call shoulder = Call::For(1, method, data);
+        curve = shoulder.Run(&status);
+        ASSERT_EQ(status, 0);
+        EXPECT_NEAR(curve->poles[7], 1.0, 1e-12);
+        EXPECT_NEAR(curve->poles[11], 1.0, 1e-12);
+    }
 }
 
 // The polynomial quarter circle is the classic cubic approximation: it meets
@@ -290,6 +316,14 @@ TEST_F(ConicSections, FailuresReportTheirStatus) {
         {"collinear five points", 1, 1, Data({{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}, {4, 0, 0}}), {}, 1},
         {"two points at the ends", 1, 10, Data({a, apex, b, a, b}), {}, 4},
         {"a point outside the triangle", 1, 10, Data({a, apex, b, {0.7, 0.7, 0}, {2, 2, 0}}), {}, 3},
+        // Beyond the side P1 P2: only the start's weight is negative.
+        {"a point beyond the side opposite the start",
+         1,
+         10,
+         Data({a, apex, b, {0.75, 0.75, 0}, {0.5, 1.5, 0}}),
+         {},
+         3},
+        {"shoulder beyond the side opposite the start", 1, 4, Data({a, apex, b, {0.5, 1.5, 0}}), {}, 3},
         {"unknown method", 1, 16, Data({a, apex, b}), {}, 4},
         {"family 2 method 6", 2, 6, Data({a, b}), {}, 4},
         {"rho points: radius below half the chord", 1, 15, Data({a, b}, 0.5), {}, 8},
@@ -352,6 +386,25 @@ TEST_F(ConicSections, ParallelTangentsRecoverOnTheChord) {
         EXPECT_NEAR(p[2], 0.0, 1e-15);
     }
     // Without a straight start slope there is nothing to recover for method 1.
+
+    // The same in the section plane z = 3 with rho 0.6 (inner weights 4/3): the
+    // identity frame keeps the apex in it.
+    call.section = {0, 0, 1, 3};
+    call.rho = 0.6;
+    call.data = Data({{0, 0, 3}, {1, 0, 3}, {4, 0, 3}, {5, 0, 3}});
+    curve = call.Run(&status);
+    ASSERT_EQ(status, 0);
+    EXPECT_NEAR(curve->poles[11], 4.0 / 3, 1e-15);
+    for (int i = 0; i <= 10; ++i) EXPECT_NEAR(testsupport::ReferencePoint(curve.get(), i / 10.0)[2], 3.0, 1e-15);
+
+    // Method 3 takes its shoulder A4 as the apex: a collinear triangle, whose
+    // zero weights give the rational form with middle weight 1 and the inner
+    // poles (A0 + 2 A4) / 3 and (A2 + 2 A4) / 3.
+    call = Call::For(1, 3, Data({{0, 0, 0}, {1, 0, 0}, {4, 0, 0}, {5, 0, 0}, {1, 0, 0}}));
+    curve = call.Run(&status);
+    ASSERT_EQ(status, 0);
+    const double poles[16] = {0, 0, 0, 1, 2.0 / 3, 0, 0, 1, 2, 0, 0, 1, 4, 0, 0, 1};
+    for (int i = 0; i < 16; ++i) EXPECT_NEAR(curve->poles[i], poles[i], 1e-15) << i;
 }
 
 // Tangents that do not meet beside the chord (a half turn: parallel tangents at
@@ -417,13 +470,24 @@ TEST_F(ConicSections, BridgesFollowTheEndTangents) {
         int family, method;
         std::vector<double> data;
         Pt start_tangent, end_tangent;
+        std::array<double, 8> planes{1, 0, 0, 1, 0, 1, 0, 1};
     };
     for (const Case& c : std::vector<Case>{
              {"two slopes", 1, 12, Data({{0, 0, 0}, {1, 1, 0}, {4, 0, 0}, {5, -1, 0}}), {1, 1, 0}, {1, -1, 0}},
-             {"slopes towards the three-plane point", 2, 4, Data({{1, 0, 0}, {0, 1, 0}}), {0, 1, 0}, {-1, 0, 0}}}) {
+             {"slopes towards the three-plane point", 2, 4, Data({{1, 0, 0}, {0, 1, 0}}), {0, 1, 0}, {-1, 0, 0}},
+             // The planes x = 1 and x + y = 1 meet the section plane at the start:
+             // the chord without its component along each plane's normal.
+             {"three-plane point at the start",
+              2,
+              4,
+              Data({{1, 0, 0}, {0, 1, 0}}),
+              {0, 1, 0},
+              {-1, 1, 0},
+              {1, 0, 0, 1, kRoot2, kRoot2, 0, kRoot2}}}) {
         SCOPED_TRACE(c.what);
         testsupport::MemoryBalance balance;
         Call call = Call::For(c.family, c.method, c.data);
+        call.planes = c.planes;
         int status = 99;
         Curve curve = call.Run(&status);
         ASSERT_EQ(status, 0);
@@ -444,6 +508,7 @@ TEST_F(ConicSections, BridgesFollowTheEndTangents) {
 TEST_F(ConicSections, LawsTakeTheirParameter) {
     const int over_range = MODL_law_create_points({10.0, 20.0}, {0.3, 0.7});
     const int linear = MODL_law_create_linear(0.2, 0.6);
+    const int cubic = MODL_law_create_cubic(0.2, 0.6);  // 0.4 at t = 0.5
     Call call;
     call.data = Data({{1, 0, 0}, {1, 1, 0}, {0, 1, 0}});
     call.rho_option = 0;
@@ -453,7 +518,7 @@ TEST_F(ConicSections, LawsTakeTheirParameter) {
         int law;
         double rho;
     };
-    for (const Case& c : {Case{over_range, 0.5}, Case{linear, 0.4}}) {
+    for (const Case& c : {Case{over_range, 0.5}, Case{linear, 0.4}, Case{cubic, 0.4}}) {
         call.laws = {c.law, 0, 0, 0, 7};
         int status = 99;
         Curve curve = call.Run(&status);
@@ -466,6 +531,32 @@ TEST_F(ConicSections, LawsTakeTheirParameter) {
     EXPECT_EQ(conic_bcurv_ask_state().version, 7);
     conic_bcurv_reset_state();
     EXPECT_EQ(conic_bcurv_ask_state().version, 0);
+}
+
+// The arc by radius and angle starts off the first plane's normal: from
+// version 2 its component in the section plane, before it the normal itself
+// (whose arc, turned about the section normal, has the smaller horizontal
+// radius).
+TEST_F(ConicSections, ArcByRadiusAndAngleTakesTheNormalInTheSectionPlaneFromVersion2) {
+    const int radius1 = MODL_law_create_constant(1.0);
+    const int angle90 = MODL_law_create_constant(90.0);
+    const double k = kRoot2;
+    struct Case {
+        int version;
+        Pt centre;
+        double radius;
+    };
+    for (const Case& c : {Case{2, {2, 0, 0}, 1.0}, Case{3, {2, 0, 0}, 1.0}, Case{1, {1 + k, 0, 0}, k}}) {
+        SCOPED_TRACE(c.version);
+        Call call = Call::For(2, 5, Data({{1, 0, 0}}));
+        call.planes = {k, 0, k, k, 0, 1, 0, 1};
+        call.laws = {0, radius1, angle90, 0, c.version};
+        int status = 99;
+        Curve curve = call.Run(&status);
+        ASSERT_EQ(status, 0);
+        EXPECT_LT(Residual(Circle(c.centre, c.radius), curve.get()), 1e-12);
+        ExpectPoint(testsupport::ReferencePoint(curve.get(), 1.0), {c.centre[0], -c.radius, 0}, 1e-12, "end");
+    }
 }
 
 // A formula of the developed length (r + T / 2) a, standing in for the host's

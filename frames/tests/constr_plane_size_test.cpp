@@ -17,6 +17,7 @@
 #include "docutools/solid.h"
 #include "curves/constr_plane_solver.h"
 #include "frames/constr_plane_size.h"
+#include "frames/daxis.h"
 #include "frames/dplane.h"
 #include "numera/mtx.h"
 #include "numera/vector.h"
@@ -95,6 +96,34 @@ TEST_F(ConstraintPlaneSize, DefaultBox) {
     }
 }
 
+// The bodies' box unites every solid body; bodies whose united box has a
+// diagonal of the view cube's or more give the view cube itself.
+TEST_F(ConstraintPlaneSize, DefaultBoxOfSeveralBodies) {
+    // Blocks of 10 at x 0 to 10 and x 20 to 30: united x 0 to 30, y and z 0 to 10.
+    const TK_AXIS2_sf_s beside = testsupport::Frame(0.02, 0, 0);
+    int second = 0;
+    ASSERT_EQ(TK_BODY_create_solid_block(0.01, 0.01, 0.01, &beside, &second), TK_ERROR_no_errors);
+    PX_create_body_entities(part, testsupport::SolidBlockMm(10.0));
+    PX_create_body_entities(part, second);
+    int count = 0;
+    double bodies[6], diagonal = 0, box[6];
+    ASSERT_EQ(CONSTR_PLANE_ask_bodies_box(&count, bodies, &diagonal), 0);
+    EXPECT_EQ(count, 2);
+    EXPECT_NEAR(diagonal, std::sqrt(1100.0), 1e-6);
+    CONSTR_PLANE_default_box(box);
+    const double doubled[6] = {-15, -5, -5, 45, 15, 15};
+    for (int i = 0; i < 6; ++i) EXPECT_NEAR(box[i], doubled[i], 1e-6) << i;
+
+    // A block of 100 (diagonal 173) outgrows the view cube from -100/3 to 100/3
+    // (diagonal 115): the default box is that cube.
+    PX_create_body_entities(part, testsupport::SolidBlockMm(100.0));
+    CONSTR_PLANE_default_box(box);
+    for (int c = 0; c < 3; ++c) {
+        EXPECT_NEAR(box[c], -100.0 / 3, kTol);
+        EXPECT_NEAR(box[3 + c], 100.0 / 3, kTol);
+    }
+}
+
 // No constraints: the box is the origin alone (four corners on it). Points and
 // lines widen it from the origin; a later line counts with both its points. The
 // method type below 15 centres the rectangle on the origin.
@@ -131,6 +160,57 @@ TEST_F(ConstraintPlaneSize, PointsAndLinesWidenTheBox) {
     EXPECT_NEAR(hi[1] - origin[1], 7 + 1.4, kTol);
 }
 
+// A single point widens the box of the origin; a linear first constraint sets
+// the box to both its ends, a later one widens it by its start; a datum axis
+// gives its end points.
+TEST_F(ConstraintPlaneSize, FirstConstraintsAndDatumAxes) {
+    double corners[12], lo[2], hi[2];
+    const double at[3] = {1, 2, 0};
+    CONSTR_MNGMT_data_t data = Record(at, 20);
+    Add(data, Point(5, 2, 3), CONSTR_GEOM_POINT);
+    CONSTR_PLANE_get_plane_size(NULL_TAG, &data, corners);
+    Extent(corners, lo, hi);
+    // x from 1 to 5, y at 2 only; margins a tenth of 4.
+    EXPECT_NEAR(lo[0], 0.6, kTol);
+    EXPECT_NEAR(hi[0], 5.4, kTol);
+    EXPECT_NEAR(lo[1], 1.6, kTol);
+    EXPECT_NEAR(hi[1], 2.4, kTol);
+
+    const double origin[3] = {0, 0, 0};
+    const double first[6] = {1, 1, 0, 4, -2, 0}, later[6] = {-3, 5, 0, 2, 2, 0};
+    tag_t a = NULL_TAG, b = NULL_TAG;
+    ES_create_line_in_part(part, first, &a);
+    ES_create_line_in_part(part, later, &b);
+    data = Record(origin, 20);
+    Add(data, a, CONSTR_GEOM_LINE);
+    CONSTR_PLANE_get_plane_size(NULL_TAG, &data, corners);
+    Extent(corners, lo, hi);
+    // x from 0 to 4, y from -2 to 1; margin 0.4.
+    EXPECT_NEAR(lo[0], -0.4, kTol);
+    EXPECT_NEAR(hi[0], 4.4, kTol);
+    EXPECT_NEAR(lo[1], -2.4, kTol);
+    EXPECT_NEAR(hi[1], 1.4, kTol);
+    Add(data, b, CONSTR_GEOM_LINE);
+    CONSTR_PLANE_get_plane_size(NULL_TAG, &data, corners);
+    Extent(corners, lo, hi);
+    // The later start widens to x -3, y 5: x -3 to 4, y -2 to 5; margin 0.7.
+    EXPECT_NEAR(lo[0], -3.7, kTol);
+    EXPECT_NEAR(hi[0], 4.7, kTol);
+    EXPECT_NEAR(lo[1], -2.7, kTol);
+    EXPECT_NEAR(hi[1], 5.7, kTol);
+
+    const tag_t axis = DAXIS_create_doubles(part, SO_update_within_modeling, {2, 3, 0}, {6, -1, 0});
+    data = Record(origin, 20);
+    Add(data, axis, CONSTR_GEOM_LINE);
+    CONSTR_PLANE_get_plane_size(NULL_TAG, &data, corners);
+    Extent(corners, lo, hi);
+    // x from 0 to 6, y from -1 to 3; margin 0.6.
+    EXPECT_NEAR(lo[0], -0.6, kTol);
+    EXPECT_NEAR(hi[0], 6.6, kTol);
+    EXPECT_NEAR(lo[1], -1.6, kTol);
+    EXPECT_NEAR(hi[1], 3.6, kTol);
+}
+
 // A solid face as the first constraint replaces the box: the origin far away does
 // not widen the rectangle.
 TEST_F(ConstraintPlaneSize, FirstSolidFaceDropsTheOrigin) {
@@ -153,6 +233,31 @@ TEST_F(ConstraintPlaneSize, FirstSolidFaceDropsTheOrigin) {
     EXPECT_NEAR(lo[0], -1, 1e-6);
     EXPECT_NEAR(hi[0], 11, 1e-6);
     EXPECT_NEAR(hi[1], 11, 1e-6);
+
+    // A later solid face widens the box by its own box: a point from the far
+    // origin, then the face, reach x -5 to 20 and y -5 to 10.
+    const double near[3] = {-5, -5, 10};
+    data = Record(near, 20);
+    Add(data, Point(20, 3, 10), CONSTR_GEOM_POINT);
+    Add(data, top, CONSTR_GEOM_PLANE);
+    CONSTR_PLANE_get_plane_size(NULL_TAG, &data, corners);
+    Extent(corners, lo, hi);
+    EXPECT_NEAR(lo[0], -5 - 2.5, 1e-6);
+    EXPECT_NEAR(hi[0], 20 + 2.5, 1e-6);
+    EXPECT_NEAR(lo[1], -5 - 2.5, 1e-6);
+    EXPECT_NEAR(hi[1], 10 + 2.5, 1e-6);
+
+    // A point after the face widens the default box (the block doubled about its
+    // centre, -5 to 15), not the face's: the box reaches -5 to 15.
+    data = Record(origin, 20);
+    Add(data, top, CONSTR_GEOM_PLANE);
+    Add(data, Point(12, 4, 10), CONSTR_GEOM_POINT);
+    CONSTR_PLANE_get_plane_size(NULL_TAG, &data, corners);
+    Extent(corners, lo, hi);
+    for (int d = 0; d < 2; ++d) {
+        EXPECT_NEAR(lo[d], -5 - 2, 1e-6) << d;
+        EXPECT_NEAR(hi[d], 15 + 2, 1e-6) << d;
+    }
 }
 
 // An edge reference stands for its edge: as linear geometry it sizes the
@@ -182,6 +287,32 @@ TEST_F(ConstraintPlaneSize, EdgeReferencesStandForTheirEdges) {
 
     // Kind 32: a solid edge widens the box only beside another constraint.
     data = Record(origin, 20);
+    // An edge running along x or y away from the origin, so that its box in
+    // model lengths differs from its kernel box in x and y.
+    int sideways = 0;
+    for (const int candidate : testsupport::EdgesOf(block)) {
+        const TK_BOX_s box = testsupport::BoxOf(candidate);
+        if (box.coord[3] - box.coord[0] + box.coord[4] - box.coord[1] > 0.005 && box.coord[4] > 0.005)
+            sideways = candidate;
+    }
+    ASSERT_NE(sideways, 0);
+    Add(data, Point(origin[0], origin[1], origin[2]), CONSTR_GEOM_POINT);
+    Add(data, pxlook(sideways), CONSTR_GEOM_OTHER);
+    CONSTR_PLANE_get_plane_size(NULL_TAG, &data, byReference);
+    {
+        // The union of the origin and the edge's own box, widened by a tenth.
+        const TK_BOX_s own = testsupport::BoxOf(sideways);
+        const double lo[2] = {std::min(origin[0], own.coord[0] * 1000), std::min(origin[1], own.coord[1] * 1000)};
+        const double hi[2] = {std::max(origin[0], own.coord[3] * 1000), std::max(origin[1], own.coord[4] * 1000)};
+        const double margin = 0.1 * std::max(hi[0] - lo[0], hi[1] - lo[1]);
+        double got_lo[2], got_hi[2];
+        Extent(byReference, got_lo, got_hi);
+        for (int d = 0; d < 2; ++d) {
+            EXPECT_NEAR(got_lo[d], lo[d] - margin, 1e-6) << d;
+            EXPECT_NEAR(got_hi[d], hi[d] + margin, 1e-6) << d;
+        }
+    }
+    data = Record(origin, 20);
     Add(data, edge, CONSTR_GEOM_OTHER);
     CONSTR_PLANE_get_plane_size(NULL_TAG, &data, byReference);
     for (int i = 0; i < 4; ++i) EXPECT_LT(Distance(byReference + 3 * i, origin), kTol);
@@ -208,6 +339,50 @@ TEST_F(ConstraintPlaneSize, EvaluateKeepsThePreviousPlane) {
     EXPECT_EQ(data.prev.previous_normal[2], 1.0);
     EXPECT_NEAR(data.origin[2], 5.0, kTol);
     EXPECT_NEAR(std::fabs(data.normal[2]), 1.0, kTol);
+
+    // A tilted plane: origin, normal and axes are all stored (Z the normal).
+    data = Record(origin, 1);
+    const double extra[6] = {11, 12, 13, 14, 15, 16};
+    std::copy(extra, extra + 6, data.plane_extra);
+    for (const auto& p : {std::array<double, 3>{3, 0, 0}, {0, 3, 0}, {0, 0, 3}}) {
+        Add(data, Point(p[0], p[1], p[2]), CONSTR_GEOM_POINT);
+        data.constraints[data.num_constraints - 1].kind = CONSTR_KIND_THROUGH;
+    }
+    EXPECT_EQ(CONSTR_PLANE_evaluate(&data), CONSTR_SOLVE_SOLVED);
+    const double k = 1 / std::sqrt(3.0);
+    const double sense = data.normal[0] < 0 ? -1.0 : 1.0;
+    for (int c = 0; c < 3; ++c) {
+        EXPECT_NEAR(data.normal[c], sense * k, kTol) << c;
+        EXPECT_NEAR(data.matrix[6 + c], data.normal[c], kTol) << c;
+    }
+    EXPECT_NEAR(data.origin[0] + data.origin[1] + data.origin[2], 3.0, kTol) << "on the plane";
+    MTX3_s axes{};
+    MTX3_init_z(data.normal, &axes);
+    for (int i = 0; i < 9; ++i) EXPECT_NEAR(data.matrix[i], axes.m[i], kTol) << i;
+    // The previous plane is the whole block of 21 doubles, the six after the
+    // matrix included; the solve leaves those six as they were.
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_EQ(data.previous_plane[15 + i], extra[i]) << i;
+        EXPECT_EQ(data.plane_extra[i], extra[i]) << i;
+    }
+
+    // No plane through the constraints (three points on a line): the failed
+    // status is passed on and the record keeps its unsolved plane.
+    const double turned[9] = {0, 1, 0, 0, 0, 1, 1, 0, 0};
+    const double unsolved[3] = {7, 8, 9};
+    data = Record(unsolved, 1);
+    std::copy(turned, turned + 9, data.matrix);
+    data.normal[0] = 1, data.normal[2] = 0;
+    for (const auto& p : {std::array<double, 3>{0, 0, 0}, {1, 0, 0}, {2, 0, 0}}) {
+        Add(data, Point(p[0], p[1], p[2]), CONSTR_GEOM_POINT);
+        data.constraints[data.num_constraints - 1].kind = CONSTR_KIND_THROUGH;
+    }
+    EXPECT_EQ(CONSTR_PLANE_evaluate(&data), CONSTR_SOLVE_FAILED);
+    for (int c = 0; c < 3; ++c) {
+        EXPECT_EQ(data.origin[c], unsolved[c]);
+        EXPECT_EQ(data.normal[c], c == 0 ? 1.0 : 0.0);
+    }
+    for (int i = 0; i < 9; ++i) EXPECT_EQ(data.matrix[i], turned[i]) << i;
 
     const double solved[3] = {data.origin[0], data.origin[1], data.origin[2]};
     data.num_constraints = CONSTR_MNGMT_MAX_CONSTRAINTS + 1;
@@ -247,7 +422,50 @@ TEST_F(ConstraintPlaneSize, DatumPlanes) {
     EXPECT_NEAR(Distance(corners, corners + 9), std::sqrt(300.0) * 1.1, 1e-6);
     const double centre[3] = {(corners[0] + corners[6]) / 2, (corners[1] + corners[7]) / 2, 0};
     EXPECT_LT(Distance(centre, origin), kTol);
+    // The corners about the origin in the datum plane's own directions, c0 to c1
+    // along its first side, c0 to c3 along its second.
+    const double h = std::sqrt(300.0) * 1.1;
+    const double expected[12] = {2, 4 - h / 2, 0, 4, 4 - h / 2, 0, 4, 4 + h / 2, 0, 2, 4 + h / 2, 0};
+    for (int i = 0; i < 12; ++i) EXPECT_NEAR(corners[i], expected[i], 1e-6) << i;
+    // The solid face first and the datum plane second: rebuilt alike.
+    std::swap(data.constraints[0], data.constraints[1]);
+    CONSTR_PLANE_get_plane_size(NULL_TAG, &data, corners);
+    for (int i = 0; i < 12; ++i) EXPECT_NEAR(corners[i], expected[i], 1e-6) << i;
+    // Beside a solid face and a third constraint the datum plane keeps its own
+    // corners: the rebuild asks for exactly two constraints.
+    std::swap(data.constraints[0], data.constraints[1]);
+    Add(data, Point(3, 4, 0), CONSTR_GEOM_POINT);
+    CONSTR_PLANE_get_plane_size(NULL_TAG, &data, corners);
+    for (int i = 0; i < 4; ++i) EXPECT_LT(Distance(corners + 3 * i, set[i]), kTol) << i;
     DISP_set_active_view_scale(1.0);
+}
+
+// The rebuild takes the datum plane's directions wherever the datum plane lies
+// (here at z = 5, turned a quarter so that its first side runs along y); without
+// a solid body in the part (the face is a sheet's) a side's bound is 5% of the
+// part's kernel scale factor, 50 in a millimetre part.
+TEST_F(ConstraintPlaneSize, DatumPlaneRebuildWithoutBodies) {
+    MTX3_s identity{{1, 0, 0, 0, 1, 0, 0, 0, 1}};
+    const tag_t datum = DPLANE_create_doubles(part, SO_update_within_modeling, {0, 0, 5}, identity);
+    const double set[4][3] = {{0, 0, 5}, {0, 3, 5}, {-500, 3, 5}, {-500, 0, 5}};
+    DPLANE_set_end_points(datum, set);
+    double poles[12] = {0, 0, 0, 0.01, 0, 0, 0, 0.01, 0, 0.01, 0.01, 0};
+    const int sheet = testsupport::BezierSheet(1, 1, poles);
+    PX_create_body_entities(part, sheet);
+    int count = -1;
+    double bodies[6], diagonal = 0;
+    ASSERT_EQ(CONSTR_PLANE_ask_bodies_box(&count, bodies, &diagonal), 0);
+    ASSERT_EQ(count, 0) << "a sheet is no solid body";
+    const double origin[3] = {1, 1, 5};
+    CONSTR_MNGMT_data_t data = Record(origin, 20);
+    Add(data, datum, CONSTR_GEOM_PLANE);
+    Add(data, pxlook(testsupport::FacesOf(sheet).at(0)), CONSTR_GEOM_PLANE);
+    double corners[12];
+    CONSTR_PLANE_get_plane_size(NULL_TAG, &data, corners);
+    // Sides 3 (kept: above the screen length 1, below the bound) along y and 50
+    // along -x, centred on the origin.
+    const double expected[12] = {26, -0.5, 5, 26, 2.5, 5, -24, 2.5, 5, -24, -0.5, 5};
+    for (int i = 0; i < 12; ++i) EXPECT_NEAR(corners[i], expected[i], 1e-6) << i;
 }
 
 // A dead constraint entity: the plane's unit square about its origin with a
@@ -269,6 +487,25 @@ TEST_F(ConstraintPlaneSize, DeadEntityFallsBack) {
     CONSTR_PLANE_get_plane_size(plane, &data, corners);
     const double square[12] = {7, -0.5, -0.5, 7, 0.5, -0.5, 7, 0.5, 0.5, 7, -0.5, 0.5};
     for (int i = 0; i < 12; ++i) EXPECT_NEAR(corners[i], square[i], kTol) << i;
+
+    // Linear geometry that is gone: a condemned solid edge, a deleted line.
+    const int block = testsupport::SolidBlockMm(10.0);
+    PX_create_body_entities(part, block);
+    const tag_t edge = pxlook(testsupport::EdgesOf(block).at(0));
+    RM_condemn_entity_quick(edge);
+    const double ends[6] = {0, 0, 0, 30, 0, 0};
+    tag_t line = NULL_TAG;
+    ES_create_line_in_part(part, ends, &line);
+    object = TAG_ask_pointer_of_tag(line);
+    UPDATE_delete_objects_immediately(1, &object);
+    for (const auto& [geometry, code] : {std::pair{edge, CONSTR_GEOM_SOLID_EDGE}, {line, CONSTR_GEOM_LINE}}) {
+        data = Record(origin, 20);
+        Add(data, geometry, code);
+        CONSTR_PLANE_get_plane_size(NULL_TAG, &data, corners);
+        for (int i = 0; i < 4; ++i) EXPECT_LT(Distance(corners + 3 * i, origin), kTol) << code;
+        CONSTR_PLANE_get_plane_size(plane, &data, corners);
+        for (int i = 0; i < 12; ++i) EXPECT_NEAR(corners[i], square[i], kTol) << code << " " << i;
+    }
 }
 
 // Moving a rectangle: with its own orientation only its centre moves onto the
