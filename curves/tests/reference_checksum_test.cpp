@@ -339,6 +339,14 @@ TEST_F(ReferenceChecksum, UnknownModeAndUnsupportedObjectsGiveNoChecksum) {
     {
         const testsupport::CheckingLevel checking(1);
         EXPECT_EQ(Orvo::Error::kAssertionFailedCode, testsupport::CodeOf([&] { ExposedChecksum{notAKind}; }));
+        // Each of the four kinds passes the check.
+        const double at[3] = {1, 2, 3};
+        tag_t point = NULL_TAG;
+        ES_create_point_in_part(part, at, &point);
+        MTX3_s rows{{1, 0, 0, 0, 1, 0, 0, 0, 1}};
+        for (const tag_t kind : {line, point, DAXIS_create_doubles(part, SO_update_within_modeling, {0, 0, 0}, {0, 0, 1}),
+                                 DPLANE_create_doubles(part, SO_update_within_modeling, {0, 0, 0}, rows)})
+            EXPECT_NE(ExposedChecksum(TAG_ask_pointer_of_tag(kind)).Compute(1), "") << kind;
     }
     const testsupport::CheckingLevel checking(0);
     const ExposedChecksum other(notAKind);
