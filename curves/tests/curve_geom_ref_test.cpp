@@ -329,3 +329,49 @@ TEST_F(FaceMapping, TheKindOfEachPairDecidesTheOrderOfTheBounds) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FaceMapping, ACandidateEndCountsWhereItLies) {
+    // The old reference point (5, 5) of the top face is the first candidate's start;
+    // the second passes 0.001 from it at an interior point. Ends are measured where
+    // they lie (the top face has no special boundary to move them off).
+    double ref[2];
+    TopParameters({5, 5, 10}, ref);
+    const tag_t old = Section({1, 5, 10}, {9, 5, 10}, top, bounds[0], bounds[1], ref);
+    const tag_t startsThere = Section({5, 5, 10}, {9, 5, 10}, top, bounds[0], bounds[1]);
+    const tag_t passesNear = Section({1, 5.001, 10}, {20, 5.001, 10}, top, bounds[0], bounds[1]);
+    CurveFaceMapStrategy strategy;
+    strategy.MapCurves(NULL_TAG, {old}, {passesNear, startsThere});
+    EXPECT_EQ(strategy.Lookup(old), startsThere);
+}
+
+TEST_F(FaceMapping, ClosedCurvesAndMatchingBoundsNarrowTheChoice) {
+    double ref[2];
+    TopParameters({5, 5, 10}, ref);
+    const tag_t old = Section({1, 5, 10}, {9, 5, 10}, top, bounds[0], bounds[1], ref);
+    // A closed candidate (its ends meet) is primary although it shares no bound;
+    // the nearer open one sharing none is only secondary.
+    {
+        const tag_t closed = Section({8, 8, 10}, {8, 8, 10}, top, bounds[2], bounds[3]);
+        const tag_t nearer = Section({1, 5.5, 10}, {9, 5.5, 10}, top, bounds[2], bounds[3]);
+        CurveFaceMapStrategy strategy;
+        strategy.MapCurves(NULL_TAG, {old}, {nearer, closed});
+        EXPECT_EQ(strategy.Lookup(old), closed);
+    }
+    // Of three primary candidates the one bounded as the old curve is, in order, wins
+    // over a nearer one; of two such, the nearer of the two, not the nearest of all.
+    const tag_t sameFar = Section({1, 9, 10}, {9, 9, 10}, top, bounds[0], bounds[1]);
+    const tag_t otherNearest = Section({1, 5.1, 10}, {9, 5.1, 10}, top, bounds[0], bounds[2]);
+    {
+        CurveFaceMapStrategy strategy;
+        strategy.MapCurves(NULL_TAG, {old}, {otherNearest, sameFar});
+        EXPECT_EQ(strategy.Lookup(old), sameFar);
+    }
+    const tag_t sameMiddle = Section({1, 6, 10}, {9, 6, 10}, top, bounds[0], bounds[1]);
+    CurveFaceMapStrategy strategy;
+    strategy.MapCurves(NULL_TAG, {old}, {otherNearest, sameFar, sameMiddle});
+    EXPECT_EQ(strategy.Lookup(old), sameMiddle);
+}
+
+}  // namespace
