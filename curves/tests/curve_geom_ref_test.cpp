@@ -252,6 +252,10 @@ TEST_F(FaceMapping, NoOldCurvesLeaveTheMapUnready) {
     EXPECT_FALSE(strategy.IsMapReady());
     EXPECT_EQ(strategy.Lookup(fresh), NULL_TAG);
     EXPECT_EQ(strategy.GetMap(), nullptr);
+    // A map handed over is the strategy's from then on.
+    OM_tag_map* map = OM_create_tag_map();
+    strategy.SetMap(map);
+    EXPECT_EQ(strategy.GetMap(), map);
 }
 
 TEST_F(FaceMapping, FaceAndBoundingObjectsChooseAndASecondRunKeepsTheAnswers) {
@@ -307,6 +311,11 @@ TEST_F(FaceMapping, TheParameterDistanceSeparatesCurvesOfTheSameBounds) {
     CurveFaceMapStrategy strategy;
     strategy.MapCurves(NULL_TAG, {old}, {throughAt18, passesNear});
     EXPECT_EQ(strategy.Lookup(old), passesNear);
+    // The point at 17/19 is the last interior point taken.
+    const tag_t throughAt17 = Section({-12, 5, 10}, {7, 5, 10}, top, bounds[0], bounds[1]);
+    CurveFaceMapStrategy last;
+    last.MapCurves(NULL_TAG, {old}, {passesNear, throughAt17});
+    EXPECT_EQ(last.Lookup(old), throughAt17);
 }
 
 TEST_F(FaceMapping, TheKindOfEachPairDecidesTheOrderOfTheBounds) {
@@ -340,10 +349,13 @@ TEST_F(FaceMapping, ACandidateEndCountsWhereItLies) {
     TopParameters({5, 5, 10}, ref);
     const tag_t old = Section({1, 5, 10}, {9, 5, 10}, top, bounds[0], bounds[1], ref);
     const tag_t startsThere = Section({5, 5, 10}, {9, 5, 10}, top, bounds[0], bounds[1]);
+    const tag_t endsThere = Section({-20, 5, 10}, {5, 5, 10}, top, bounds[0], bounds[1]);
     const tag_t passesNear = Section({1, 5.001, 10}, {20, 5.001, 10}, top, bounds[0], bounds[1]);
-    CurveFaceMapStrategy strategy;
-    strategy.MapCurves(NULL_TAG, {old}, {passesNear, startsThere});
-    EXPECT_EQ(strategy.Lookup(old), startsThere);
+    for (const tag_t there : {startsThere, endsThere}) {
+        CurveFaceMapStrategy strategy;
+        strategy.MapCurves(NULL_TAG, {old}, {passesNear, there});
+        EXPECT_EQ(strategy.Lookup(old), there);
+    }
 }
 
 TEST_F(FaceMapping, ClosedCurvesAndMatchingBoundsNarrowTheChoice) {
