@@ -33,7 +33,9 @@
 #include "instances/occ.h"
 #include "testsupport/occurrences.h"
 #include "testsupport/curve_part.h"
+#include "testsupport/entities.h"
 #include "testsupport/errors.h"
+#include "testsupport/interpart.h"
 #include "testsupport/evaluator_memory.h"
 #include "testsupport/kernel.h"
 #include "testsupport/part.h"
@@ -842,4 +844,82 @@ TEST_F(ExtractedCurves, ReplacedParentNamesTheLinkFeature) {
     EXPECT_EQ(Parms(copy)->replace_parents(map), 0);  // to the third line, of no name
     EXPECT_EQ(Orvo::OM::UserObjectName::Get(TAG_ask_pointer_of_tag(record)), "");
     OM_delete_tag_map(map);
+}
+
+// A copy made from a curve is that curve from the start: nothing is evaluated
+// until the next update.
+TEST_F(ExtractedCurves, CopyFromACurveIsTheCurveBeforeAnyUpdate) {
+    const tag_t parent = Line(part, 1, 2, 3, -4, 6, 0.5);
+    const tag_t copy = CURVE_create_extract_from_curve(part, SO_update_after_modeling, parent, 0, -1, NULL_TAG, 0.0);
+    ExpectSamePoints(Samples(copy), Samples(parent));
+    EXPECT_EQ(Parms(copy)->GetCurve(), parent);
+}
+
+// Where the reversal is not tested again (the newer handling in an update after
+// modelling) the stored answer still turns the copy round, so that the curve keeps
+// the direction it had; where it is tested, a parent that is no edge clears it.
+TEST_F(ExtractedCurves, StoredReversalHoldsWhereItIsNotTestedAgain) {
+    const tag_t parent = Line(part, 0, 0, 0, 3, 4, 0);
+    std::vector<Point3> against = Samples(parent);
+    std::reverse(against.begin(), against.end());
+    const tag_t copy = Extract(parent);
+    SO_set_algorithm_version(copy, 1);
+    Parms(copy)->SetDirFlags(CURVE_EXTRACT_EDGE_REVERSED);
+    SO_set_update_option(copy, SO_update_after_modeling);
+    UpdateEdited(copy);
+    ExpectSamePoints(Samples(copy), against);
+    EXPECT_NE(Parms(copy)->GetDirFlags() & CURVE_EXTRACT_EDGE_REVERSED, 0);
+    SO_set_update_option(copy, SO_update_within_modeling);
+    UpdateEdited(copy);
+    ExpectSamePoints(Samples(copy), Samples(parent));
+    EXPECT_EQ(Parms(copy)->GetDirFlags() & CURVE_EXTRACT_EDGE_REVERSED, 0);
+}
+
+// An update from the parent carries the parent's attributes on the curve; the
+// first evaluation (mode 0) does not.
+TEST_F(ExtractedCurves, AnUpdateFromTheParentCarriesItsAttributes) {
+    const tag_t parent = Line(part, 0, 0, 0, 1, 0, 0);
+    const tag_t copy = Extract(parent);
+    ES_remove_cached_attributes(copy);
+    ASSERT_EQ(Parms(copy)->update_so(SO_update_mode_initial), SO_update_changed);
+    EXPECT_EQ(ES_ask_cached_attribute_source(copy), NULL_TAG);
+    LINE_set_end_points(parent, {0, 0, 0}, {0, 7, 0});
+    UPDATE_log_entity_changed(parent);
+    UpdateLinked(copy);
+    ExpectSamePoints(Samples(copy), Samples(parent));
+    EXPECT_EQ(ES_ask_cached_attribute_source(copy), parent);
+}
+
+// The defining data is the parent with its transform; a parent moved out of the
+// transform's source part is named for a save-as with the source instance.
+class ExtractedCurvesAcrossParts : public ::testing::Test, protected testsupport::InterpartParts {
+protected:
+    ExtractedCurvesAcrossParts() : InterpartParts("extract_saveas") {}
+    static void SetUpTestSuite() { LIBFIGUR_init_zwufun(); }
+    // The test transforms carry no matrix: the copy is not evaluated.
+    tag_t Linked(tag_t parent, tag_t xform) {
+        const tag_t copy = CURVE_create_extract(assembly.Tag(), SO_update_dont_update, parent, 0, -1, NULL_TAG, 0.0);
+        Parms(copy)->SetXform(xform);
+        return copy;
+    }
+};
+
+TEST_F(ExtractedCurvesAcrossParts, DefiningDataAndTheSaveAsOfTheParentsPart) {
+    const tag_t instance = testsupport::TypedEntity<906>::Create(assembly.Tag());
+    const tag_t xform = xforms.NewXform(assembly.Tag(), source.Tag());
+    xforms[xform].sourceInstance = instance;
+    const double c[6] = {0, 0, 0, 2, 0, 0};
+    tag_t inSource = NULL_TAG, moved = NULL_TAG;
+    ES_create_line_in_part(source.Tag(), c, &inSource);
+    ES_create_line_in_part(elsewhere.Tag(), c, &moved);
+
+    const tag_t linked = Linked(moved, xform);
+    tag_t* parents = nullptr;
+    tag_t* transforms = nullptr;
+    ASSERT_EQ(Parms(linked)->ask_extract_defining_data(&parents, &transforms), 1);
+    EXPECT_EQ(parents[0], moved);
+    EXPECT_EQ(transforms[0], xform);
+    SM_free(parents);
+    SM_free(transforms);
+    testsupport::ExpectSaveAsNamesOnlyTheMovedParent(Parms(Linked(inSource, xform)), Parms(linked), moved, instance);
 }

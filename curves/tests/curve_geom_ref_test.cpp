@@ -252,6 +252,10 @@ TEST_F(FaceMapping, NoOldCurvesLeaveTheMapUnready) {
     EXPECT_FALSE(strategy.IsMapReady());
     EXPECT_EQ(strategy.Lookup(fresh), NULL_TAG);
     EXPECT_EQ(strategy.GetMap(), nullptr);
+    // A map handed over is the strategy's from then on.
+    OM_tag_map* map = OM_create_tag_map();
+    strategy.SetMap(map);
+    EXPECT_EQ(strategy.GetMap(), map);
 }
 
 TEST_F(FaceMapping, FaceAndBoundingObjectsChooseAndASecondRunKeepsTheAnswers) {
@@ -307,6 +311,11 @@ TEST_F(FaceMapping, TheParameterDistanceSeparatesCurvesOfTheSameBounds) {
     CurveFaceMapStrategy strategy;
     strategy.MapCurves(NULL_TAG, {old}, {throughAt18, passesNear});
     EXPECT_EQ(strategy.Lookup(old), passesNear);
+    // The point at 17/19 is the last interior point taken.
+    const tag_t throughAt17 = Section({-12, 5, 10}, {7, 5, 10}, top, bounds[0], bounds[1]);
+    CurveFaceMapStrategy last;
+    last.MapCurves(NULL_TAG, {old}, {passesNear, throughAt17});
+    EXPECT_EQ(last.Lookup(old), throughAt17);
 }
 
 TEST_F(FaceMapping, TheKindOfEachPairDecidesTheOrderOfTheBounds) {
@@ -326,6 +335,55 @@ TEST_F(FaceMapping, TheKindOfEachPairDecidesTheOrderOfTheBounds) {
     strategy.MapCurves(NULL_TAG, {oldPrecise, oldFacet}, {newFacet, newPrecise, newPreciseOther});
     EXPECT_EQ(strategy.Lookup(oldFacet), newPrecise);
     EXPECT_EQ(strategy.Lookup(oldPrecise), newPreciseOther);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FaceMapping, ACandidateEndCountsWhereItLies) {
+    // The old reference point (5, 5) of the top face is the first candidate's start;
+    // the second passes 0.001 from it at an interior point. Ends are measured where
+    // they lie (the top face has no special boundary to move them off).
+    double ref[2];
+    TopParameters({5, 5, 10}, ref);
+    const tag_t old = Section({1, 5, 10}, {9, 5, 10}, top, bounds[0], bounds[1], ref);
+    const tag_t startsThere = Section({5, 5, 10}, {9, 5, 10}, top, bounds[0], bounds[1]);
+    const tag_t endsThere = Section({-20, 5, 10}, {5, 5, 10}, top, bounds[0], bounds[1]);
+    const tag_t passesNear = Section({1, 5.001, 10}, {20, 5.001, 10}, top, bounds[0], bounds[1]);
+    for (const tag_t there : {startsThere, endsThere}) {
+        CurveFaceMapStrategy strategy;
+        strategy.MapCurves(NULL_TAG, {old}, {passesNear, there});
+        EXPECT_EQ(strategy.Lookup(old), there);
+    }
+}
+
+TEST_F(FaceMapping, ClosedCurvesAndMatchingBoundsNarrowTheChoice) {
+    double ref[2];
+    TopParameters({5, 5, 10}, ref);
+    const tag_t old = Section({1, 5, 10}, {9, 5, 10}, top, bounds[0], bounds[1], ref);
+    // A closed candidate (its ends meet) is primary although it shares no bound;
+    // the nearer open one sharing none is only secondary.
+    {
+        const tag_t closed = Section({8, 8, 10}, {8, 8, 10}, top, bounds[2], bounds[3]);
+        const tag_t nearer = Section({1, 5.5, 10}, {9, 5.5, 10}, top, bounds[2], bounds[3]);
+        CurveFaceMapStrategy strategy;
+        strategy.MapCurves(NULL_TAG, {old}, {nearer, closed});
+        EXPECT_EQ(strategy.Lookup(old), closed);
+    }
+    // Of three primary candidates the one bounded as the old curve is, in order, wins
+    // over a nearer one; of two such, the nearer of the two, not the nearest of all.
+    const tag_t sameFar = Section({1, 9, 10}, {9, 9, 10}, top, bounds[0], bounds[1]);
+    const tag_t otherNearest = Section({1, 5.1, 10}, {9, 5.1, 10}, top, bounds[0], bounds[2]);
+    {
+        CurveFaceMapStrategy strategy;
+        strategy.MapCurves(NULL_TAG, {old}, {otherNearest, sameFar});
+        EXPECT_EQ(strategy.Lookup(old), sameFar);
+    }
+    const tag_t sameMiddle = Section({1, 6, 10}, {9, 6, 10}, top, bounds[0], bounds[1]);
+    CurveFaceMapStrategy strategy;
+    strategy.MapCurves(NULL_TAG, {old}, {otherNearest, sameFar, sameMiddle});
+    EXPECT_EQ(strategy.Lookup(old), sameMiddle);
 }
 
 }  // namespace

@@ -6,11 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <vector>
 
 #include "core/es_arc.h"
 #include "core/es_line.h"
 #include "curves/ARC.h"
 #include "curves/WireFrame_Line.h"
+#include "docu/es.h"
 #include "docu/om_table.h"
 #include "docu/update.h"
 #include "numera/tol.h"
@@ -122,6 +124,10 @@ TEST_F(CurveUpdate, APlaceholderLineBecomesTheEvaluatedArcUnderItsTag) {
     const tag_t curve = CURVE__create(part, ScriptedCurveParms::classId);
     EXPECT_EQ(RM_ask_entity_type(curve), 3);
     EXPECT_TRUE(RM_ask_condemned_state(curve));
+    // The placeholder runs from the origin to (1, 0, 0).
+    double ends[6];
+    ES_ask_coordinates_of_line(curve, ends);
+    EXPECT_EQ(std::vector<double>(ends, ends + 6), (std::vector<double>{0, 0, 0, 1, 0, 0}));
     Orvo::OM::TagToPointer<Orvo::WireFrame::Curve>(curve)->set_curve_inter_needle_density(7);
     SO_update_called_from_create(curve, SO_update_within_modeling);
     // The tag now names an arc; the definition and the density stayed with it, and
@@ -138,6 +144,8 @@ TEST_F(CurveUpdate, APlaceholderLineBecomesTheEvaluatedArcUnderItsTag) {
     EXPECT_EQ(RM_ask_entity_type(curve), 3);
     EXPECT_EQ(Count(5), 0);
     EXPECT_EQ(Orvo::OM::TagToPointer<Orvo::WireFrame::Curve>(curve)->ask_curve_inter_needle_density(), 7);
+    // Class -1 asks for a placeholder with no definition.
+    EXPECT_FALSE(SO_is_so(CURVE__create(part, -1)));
 }
 
 TEST_F(CurveUpdate, AnEquivalentResultIsDiscardedAfterTheFirstEvaluationOnly) {
@@ -197,6 +205,26 @@ TEST_F(CurveUpdate, FailuresLeaveTheCurveAsItWas) {
     EXPECT_EQ(Parms(curve)->update_so(SO_update_mode_normal), SO_update_changed);
     EXPECT_EQ(Radius(curve), 4.0);
     EXPECT_EQ(Orvo::OM::TagToPointer<Orvo::WireFrame::Curve>(curve)->ask_curve_inter_needle_density(), -1);
+}
+
+TEST_F(CurveUpdate, AnArcGivenAnotherMatrixLeavesTheFormerOneToGoUnlessItIsShared) {
+    const tag_t curve = CURVE__create(part, ScriptedCurveParms::classId);
+    SO_update_called_from_create(curve, SO_update_within_modeling);
+    const tag_t first = ES_ask_matrix_tag_of_entity(curve);
+    ASSERT_NE(first, NULL_TAG);
+    ScriptedCurveParms::radius = 3.0;
+    EXPECT_EQ(Parms(curve)->update_so(SO_update_mode_normal), SO_update_changed);
+    const tag_t second = ES_ask_matrix_tag_of_entity(curve);
+    ASSERT_NE(second, first);
+    EXPECT_TRUE(UPDATE_is_entity_logged_to_delete(first));
+    // Another arc on the curve's matrix keeps it.
+    const double data[6] = {0.0, 1.0, 0.0, 0.0, 0.0, 5.0};
+    tag_t other = NULL_TAG;
+    ES_create_arc_in_part(part, data, second, &other);
+    ScriptedCurveParms::radius = 4.0;
+    EXPECT_EQ(Parms(curve)->update_so(SO_update_mode_normal), SO_update_changed);
+    EXPECT_NE(ES_ask_matrix_tag_of_entity(curve), second);
+    EXPECT_FALSE(UPDATE_is_entity_logged_to_delete(second));
 }
 
 TEST_F(CurveUpdate, TheMathematicsModeIsOneWhileEvaluatingAndRestoredAfterwards) {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "bedrock/memory.h"
+#include "bedrock/om_user_class.h"
 #include "core/KLINK_geom.h"
 #include "core/es_arc.h"
 #include "startup/klink_geom.h"
@@ -108,6 +109,7 @@ TEST_F(LineServices, DirectionRecordAndDirection) {
     const double x[3] = {1, 0, 0}, y[3] = {0, 1, 0};
     const tag_t matrix = testsupport::NewMatrix(part, x, y);
     testsupport::RaisedText(660008, [&] { LINE_set_direction_data(matrix, {1, 0, 0}); });
+    testsupport::RaisedText(660008, [&] { LINE_has_direction_data(matrix); });
     // A line of no length without record has no direction: the zero vector.
     testsupport::ExpectNear3(LINE_ask_direction(bare).data(), 0, 0, 0, 0);
     LINE_remove_direction_data(line);
@@ -221,12 +223,57 @@ TEST_F(LineServices, SegmentBoxesSelectionAndAttention) {
     ASSERT_TRUE(Of(line)->ask_attention_point(&attention));
     testsupport::ExpectNear3(attention.point, 2, 4, 0, 1e-15);
 
+    // A range of a segment off the plane z = 0 takes each point's z from its own place.
+    const tag_t raised = NewLine({0, 0, 2}, {4, 8, 10});
+    BOX3_init_empty(&box);
+    ASSERT_TRUE(Of(raised)->ask_box_of_segment_in_view(middle, nullptr, &view, &box));
+    EXPECT_EQ(box.min_z, 4.0);
+    EXPECT_EQ(box.max_z, 8.0);
+
     char* icon = Of(line)->ask_icon_name();
     char* journal = Of(line)->ask_journal_class_name();
     EXPECT_STREQ(icon, "line_wendpts");
     EXPECT_STREQ(journal, "Line");
     SM_free(icon);
     SM_free(journal);
+}
+
+TEST_F(LineServices, RuleAttributesNamesAndSubtypes) {
+    const tag_t line = NewLine({0, 0, 0}, {1, 0, 0});
+    // The line's two rule attributes, both points (the displayable entity of this
+    // host adds none).
+    int count = 0;
+    int *tokens = nullptr, *kinds = nullptr;
+    Of(line)->ask_kbe_attributes(&count, &tokens, &kinds);
+    ASSERT_EQ(count, 2);
+    EXPECT_EQ(tokens[0], DFK_get_token("Start_Point"));
+    EXPECT_EQ(tokens[1], DFK_get_token("End_Point"));
+    EXPECT_EQ(kinds[0], Orvo::IM::kKindPoint);
+    EXPECT_EQ(kinds[1], Orvo::IM::kKindPoint);
+    SM_free(tokens);
+    SM_free(kinds);
+
+    // A plain line, and a smart line whose definition is no line definition, are
+    // named as curves are.
+    auto name = [&](tag_t tag) {
+        char* text = Of(tag)->ask_user_class_name();
+        const std::string copy = text ? text : "";
+        SM_free(text);
+        return copy;
+    };
+    const std::string plain = name(line);
+    EXPECT_EQ(plain, OM_ask_user_class_name_of_tag(line));
+    testsupport::MakeSmart(line);
+    EXPECT_EQ(name(line), plain);
+
+    // The subtype is stored as given; -1 given to a line of subtype -1 stores 0.
+    const tag_t other = NewLine({0, 0, 0}, {0, 1, 0});
+    Of(other)->set_entity_subtype(1);
+    EXPECT_EQ(RM_ask_entity_subtype(other), 1);
+    Of(other)->set_entity_subtype(-1);
+    EXPECT_EQ(RM_ask_entity_subtype(other), -1);
+    Of(other)->set_entity_subtype(-1);
+    EXPECT_EQ(RM_ask_entity_subtype(other), 0);
 }
 
 }  // namespace

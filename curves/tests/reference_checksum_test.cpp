@@ -6,7 +6,9 @@
 #include <cmath>
 #include <random>
 #include <string>
+#include <vector>
 
+#include "bedrock/checksum.h"
 #include "bedrock/debug.h"
 #include "bedrock/error.h"
 #include "calculus/evaluator.h"
@@ -20,6 +22,7 @@
 #include "frames/dplane.h"
 #include "testsupport/curve_part.h"
 #include "testsupport/errors.h"
+#include "testsupport/log.h"
 
 using Orvo::Math::Point3;
 using Orvo::WireFrame::QkReferenceChecksum;
@@ -173,6 +176,158 @@ TEST_F(ReferenceChecksum, PointsAndBcurvesGiveOneTextInBothModes) {
     }
 }
 
+// What each kind writes, in order, against a stream written here from the
+// evaluator's record: ints as ints, every other value as a double, the carrier
+// values of mode 1 on their grid.
+double OnGrid(double v, double q) {
+    const double r = std::nearbyint(v / q) * q;
+    return r == 0.0 ? 0.0 : r;
+}
+struct Expected {
+    Orvo::OM::ChecksumStream stream{4};
+    Expected& Int(int v) {
+        stream.WriteInt(v);
+        return *this;
+    }
+    Expected& Raw(const double* v, int n) {
+        for (int i = 0; i < n; ++i) stream.WriteDouble(v[i]);
+        return *this;
+    }
+    Expected& Grid(const double* v, int n, double q) {
+        for (int i = 0; i < n; ++i) stream.WriteDouble(OnGrid(v[i], q));
+        return *this;
+    }
+    std::string Text() const { return stream.GetChecksum(); }
+};
+constexpr double kLen = Orvo::WireFrame::kCarrierLengthQuantum, kDir = Orvo::WireFrame::kCarrierDirectionQuantum;
+
+TEST_F(ReferenceChecksum, EachKindWritesItsRecordInOrder) {
+    const double a[3] = {1.5, -2.0, 3.25}, b[3] = {4.5, 2.0, 15.25};
+    const tag_t line = Line(a, b);
+    {
+        CALC_CURVE_struct_s* c = EVC_initialize(line);
+        EVC_line_data_s d{};
+        ASSERT_EQ(EVC_ask_line_data(c, &d), 0);
+        evcrvf(c);
+        Expected exact, carrier;
+        exact.Int(2).Raw(&d.length, 1).Raw(d.start, 3).Raw(d.end, 3).Raw(d.direction, 3);
+        // The carrier's point nearest the origin: start minus its part along the direction.
+        const double along = d.start[0] * d.direction[0] + d.start[1] * d.direction[1] + d.start[2] * d.direction[2];
+        const double nearest[3] = {d.start[0] - along * d.direction[0], d.start[1] - along * d.direction[1],
+                                   d.start[2] - along * d.direction[2]};
+        carrier.Int(2).Grid(nearest, 3, kLen).Grid(d.direction, 3, kDir);
+        EXPECT_EQ(Checksum(line, 0), exact.Text());
+        EXPECT_EQ(Checksum(line, 1), carrier.Text());
+    }
+    for (const tag_t arc : {Arc(0.3, 2.0, matrix), Arc(0.0, 2 * kPi, matrix)}) {
+        CALC_CURVE_struct_s* c = EVC_initialize(arc);
+        EVC_arc_s d{};
+        ASSERT_EQ(EVC_ask_arc_data(c, &d), 0);
+        evcrvf(c);
+        Expected exact, carrier;
+        exact.Int(3).Int(d.full ? 1 : 0).Raw(d.limits, 2).Raw(&d.radius, 1).Raw(d.centre, 3).Raw(d.x_axis, 3).Raw(
+            d.y_axis, 3);
+        double normal[3];
+        VEC3_cross(d.x_axis, d.y_axis, normal);
+        const double n = std::sqrt(normal[0] * normal[0] + normal[1] * normal[1] + normal[2] * normal[2]);
+        for (double& v : normal) v /= n;
+        carrier.Int(3).Grid(d.centre, 3, kLen).Grid(normal, 3, kDir).Grid(&d.radius, 1, kLen);
+        EXPECT_EQ(Checksum(arc, 0), exact.Text());
+        EXPECT_EQ(Checksum(arc, 1), carrier.Text());
+    }
+    // Ellipse (with its flag), parabola (one size), hyperbola.
+    for (const int subtype : {2, 3, 4}) {
+        SCOPED_TRACE(subtype);
+        const tag_t conic = Conic(subtype, -0.5, 1.25);
+        CALC_CURVE_struct_s* c = EVC_initialize(conic);
+        EVC_conic_s d{};
+        const int kind = EVC_ask_curve_type(c);
+        ASSERT_EQ(kind, subtype + 2);
+        ASSERT_EQ(subtype == 2 ? EVC_ask_ellipse_data(c, &d)
+                  : subtype == 3 ? EVC_ask_parabola_data(c, &d)
+                                 : EVC_ask_hyperbola_data(c, &d),
+                  0);
+        evcrvf(c);
+        Expected exact, carrier;
+        exact.Int(kind);
+        carrier.Int(kind);
+        if (subtype == 2) exact.Int(d.full ? 1 : 0);
+        exact.Raw(d.limits, 2);
+        for (Expected* e : {&exact, &carrier}) {
+            e->Grid(&d.k1, 1, kLen);
+            if (subtype != 3) e->Grid(&d.k2, 1, kLen);
+            e->Grid(d.centre, 3, kLen).Grid(d.x_axis, 3, kDir).Grid(d.y_axis, 3, kDir);
+        }
+        EXPECT_EQ(Checksum(conic, 0), exact.Text());
+        EXPECT_EQ(Checksum(conic, 1), carrier.Text());
+    }
+    // A point, and a rational B-curve (of an arc): four values a pole.
+    tag_t point = NULL_TAG;
+    ES_create_point_in_part(part, a, &point);
+    EXPECT_EQ(Checksum(point, 1), Expected{}.Int(1).Raw(a, 3).Text());
+    {
+        CALC_CURVE_struct_s* c = EVC_initialize(Arc(0.3, 2.0, matrix));
+        int status = -1;
+        BCURVE_DATA* record = em0960(c, 1, &status);
+        evcrvf(c);
+        ASSERT_NE(record, nullptr);
+        ASSERT_EQ(record->non_rational, 0);
+        CALC_CURVE_struct_s* bcurve = ev09p1(record);
+        tag_t entity = NULL_TAG;
+        kcrvev(bcurve, &entity, &status);
+        ASSERT_EQ(status, 0);
+        Expected e;
+        e.Int(8).Int(record->closure != 0 ? 1 : 0).Int(1).Int(record->order).Int(record->pole_count + record->order);
+        e.Raw(record->knots, record->pole_count + record->order).Int(record->pole_count);
+        std::vector<double> poles(4 * record->pole_count);
+        ASSERT_EQ(EVC_ask_bcurve_control_4(bcurve, poles.data()), 0);
+        e.Raw(poles.data(), static_cast<int>(poles.size()));
+        evcrvf(bcurve);
+        EXPECT_EQ(Checksum(entity, 0), e.Text());
+    }
+    // A datum axis: its ends; its carrier's nearest point and direction.
+    const tag_t axis = DAXIS_create_doubles(part, SO_update_within_modeling, Point3{a[0], a[1], a[2]},
+                                            Point3{b[0], b[1], b[2]});
+    {
+        double s[3], t[3];
+        DAXIS_ask_end_points(axis, s, t);
+        Expected exact;
+        exact.stream.WriteString("Datum-Axis");
+        exact.Raw(s, 3).Raw(t, 3);
+        EXPECT_EQ(Checksum(axis, 0), exact.Text());
+        const Point3 p = DAXIS_ask_point(axis);
+        const auto d = DAXIS_ask_direction(axis);
+        const double along = p.x * d.x + p.y * d.y + p.z * d.z;
+        const double nearest[3] = {p.x - along * d.x, p.y - along * d.y, p.z - along * d.z};
+        Expected carrier;
+        carrier.stream.WriteString("Datum-Axis");
+        carrier.Grid(nearest, 3, kLen).Grid(d.data(), 3, kDir);
+        EXPECT_EQ(Checksum(axis, 1), carrier.Text());
+    }
+    // A datum plane: its point and normal; the point nearest the origin.
+    MTX3_s rows{};
+    for (int i = 0; i < 3; ++i) {
+        rows.m[i] = kX[i];
+        rows.m[3 + i] = kY[i];
+    }
+    VEC3_cross(kX, kY, rows.m + 6);
+    const tag_t plane = DPLANE_create_doubles(part, SO_update_within_modeling, Point3{a[0], a[1], a[2]}, rows);
+    {
+        const Point3 p = DPLANE_ask_point(plane);
+        const auto n = DPLANE_ask_direction(plane);
+        Expected exact;
+        exact.stream.WriteString("Datum-Plane");
+        exact.Raw(p.data(), 3).Raw(n.data(), 3);
+        EXPECT_EQ(Checksum(plane, 0), exact.Text());
+        const double along = p.x * n.x + p.y * n.y + p.z * n.z;
+        const double nearest[3] = {along * n.x, along * n.y, along * n.z};
+        Expected carrier;
+        carrier.stream.WriteString("Datum-Plane");
+        carrier.Grid(nearest, 3, kLen).Grid(n.data(), 3, kDir);
+        EXPECT_EQ(Checksum(plane, 1), carrier.Text());
+    }
+}
+
 TEST_F(ReferenceChecksum, UnknownModeAndUnsupportedObjectsGiveNoChecksum) {
     const tag_t line = Line(kX, kY);
     const ExposedChecksum checksum(TAG_ask_pointer_of_tag(line));
@@ -181,13 +336,22 @@ TEST_F(ReferenceChecksum, UnknownModeAndUnsupportedObjectsGiveNoChecksum) {
 
     // A matrix entity is none of the four kinds.
     const Orvo::OM::Object* notAKind = TAG_ask_pointer_of_tag(matrix);
-    if (MACH__checking_level > 0) {
+    {
+        const testsupport::CheckingLevel checking(1);
         EXPECT_EQ(Orvo::Error::kAssertionFailedCode, testsupport::CodeOf([&] { ExposedChecksum{notAKind}; }));
-    } else {
-        const ExposedChecksum other(notAKind);
-        EXPECT_EQ(Orvo::WireFrame::kChecksumErrUnsupported, testsupport::CodeOf([&] { other.Compute(0); }));
-        EXPECT_EQ(other.GetChecksum(0, 4), QkReferenceChecksum::kInvalidChecksum);
+        // Each of the four kinds passes the check.
+        const double at[3] = {1, 2, 3};
+        tag_t point = NULL_TAG;
+        ES_create_point_in_part(part, at, &point);
+        MTX3_s rows{{1, 0, 0, 0, 1, 0, 0, 0, 1}};
+        for (const tag_t kind : {line, point, DAXIS_create_doubles(part, SO_update_within_modeling, {0, 0, 0}, {0, 0, 1}),
+                                 DPLANE_create_doubles(part, SO_update_within_modeling, {0, 0, 0}, rows)})
+            EXPECT_NE(ExposedChecksum(TAG_ask_pointer_of_tag(kind)).Compute(1), "") << kind;
     }
+    const testsupport::CheckingLevel checking(0);
+    const ExposedChecksum other(notAKind);
+    EXPECT_EQ(Orvo::WireFrame::kChecksumErrUnsupported, testsupport::CodeOf([&] { other.Compute(0); }));
+    EXPECT_EQ(other.GetChecksum(0, 4), QkReferenceChecksum::kInvalidChecksum);
 }
 
 }  // namespace
