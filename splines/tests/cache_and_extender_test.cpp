@@ -9,7 +9,10 @@
 
 #include "calculus/evaluator.h"
 #include "core/es_point.h"
+#include "core/entity_types.h"
 #include "docu/exp.h"
+#include "docu/rm.h"
+#include "docu/update.h"
 #include "docutools/bcurve_entities.h"
 #include "solidshape/trcrv.h"
 #include "splines/BCURVE.h"
@@ -81,9 +84,16 @@ TEST_F(Extension, ReferenceCacheOfPoints) {
     cache->CachePoints(parms);
     EXPECT_EQ(cache->GetNumberOfPointElements(), 9);
     EXPECT_EQ(cache->GetNumberOfPoints(), 3);
+    std::vector<Point3> points{{9, 9, 9}, {9, 9, 9}, {9, 9, 9}, {9, 9, 9}};
+    cache->GetPoints(points);  // emptied first, then every cached point in order
+    ASSERT_EQ(points.size(), 3u);
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_EQ(points[k].x, k + 1.0);
+        EXPECT_EQ(points[k].y, 1.0);
+        EXPECT_EQ(points[k].z, 0.0);
+    }
     // Fewer points overwrite the first ones and leave the rest.
     cache->SetPoints({{7, 7, 7}});
-    std::vector<Point3> points;
     cache->GetPoints(points);
     ASSERT_EQ(points.size(), 3u);
     EXPECT_EQ(points[0].x, 7.0);
@@ -103,14 +113,22 @@ TEST_F(Extension, CanExtend) {
     EXPECT_FALSE(Extender(NULL_TAG, Value(1), NULL_TAG)->CanExtend());
     EXPECT_FALSE(Extender(curve, NULL_TAG, NULL_TAG)->CanExtend());
     EXPECT_FALSE(Extender(curve, Value(0), Value(0))->CanExtend());
+    // Values of magnitude at most 1e-10 count as none.
+    EXPECT_FALSE(Extender(curve, Value(1e-10), Value(-1e-10))->CanExtend());
+    EXPECT_TRUE(Extender(curve, Value(1e-10), Value(1e-9))->CanExtend());
     EXPECT_TRUE(Extender(curve, Value(0), NULL_TAG)->CanExtend());
     StudioSplineExtender* e = Extender(curve, Value(0), NULL_TAG);
     e->Extend();  // a start value of 0 keeps the length
     EXPECT_NEAR(TRCRV_length(curve), 10.0, 1e-9);
     e->SetEndPoint(Point(3));
+    e->SetEndValue(Value(2));
+    e->ResetEndReferencesIfSymmetric();  // not symmetric: both stay
+    EXPECT_NE(e->GetEndPoint(), NULL_TAG);
+    EXPECT_NE(e->GetEndValue(), NULL_TAG);
     e->SetIsSymmetric(true);
     e->ResetEndReferencesIfSymmetric();
     EXPECT_EQ(e->GetEndPoint(), NULL_TAG);
+    EXPECT_EQ(e->GetEndValue(), NULL_TAG);
 }
 
 TEST_F(Extension, ByValues) {
@@ -138,6 +156,23 @@ TEST_F(Extension, ByValues) {
         EXPECT_NEAR(x0, c.x0, 1e-7);
         EXPECT_NEAR(x1, c.x1, 1e-7);
         EXPECT_NEAR(TRCRV_length(curve), c.x1 - c.x0, 1e-7);
+    }
+    // A lengthening goes roughly through a temporary point beyond the target,
+    // which is put to sleep and deleted with the update.
+    {
+        auto points = [&] {
+            std::vector<tag_t> all;
+            tag_t state = NULL_TAG;
+            RM_cycle_entities_by_type(part, ES_POINT_TYPE, &state);
+            while (tag_t t = RM_next_entity_of_type(part, ES_POINT_TYPE, &state)) all.push_back(t);
+            return all;
+        };
+        const size_t before = points().size();
+        Extender(Straight(), NULL_TAG, Value(3))->Extend();
+        const std::vector<tag_t> after = points();
+        ASSERT_EQ(after.size(), before + 1);
+        EXPECT_TRUE(RM_ask_sleep_state(after.back()));
+        EXPECT_TRUE(UPDATE_is_entity_logged_to_delete(after.back()));
     }
     // What would vanish, or end shorter than the tolerances, is refused.
     EXPECT_EQ(testsupport::CodeOf([&] { Extender(Straight(), Value(-6), Value(-5))->Extend(); }), kExtensionErrorCode);

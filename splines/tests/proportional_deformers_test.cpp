@@ -69,6 +69,13 @@ TEST(VectorSystem, NoneOneAndThreeAssociativePoints) {
         testsupport::ExpectNear3(system.GetElement(1).deformedPosition, 1, 2, 0, 1e-12);
         testsupport::ExpectNear3(system.GetElement(2).deformedPosition, 2, 2, 0, 1e-12);
     }
+    {  // the one associative point first in the list
+        VectorSystemDeformer system;
+        system.PushElement(Element({1, 0, 0}, {1, 0, 3}, true));
+        system.PushElement(Element({2, 0, 0}, {2, 0, 0}, false));
+        system.DeformPoints();
+        testsupport::ExpectNear3(system.GetElement(1).deformedPosition, 2, 0, 3, 1e-12);
+    }
     {  // one that did not move: every point at its old position
         VectorSystemDeformer system;
         system.PushElement(Element({1, 0, 0}, {1, 0, 0}, true));
@@ -99,6 +106,18 @@ TEST(VectorSystem, NoneOneAndThreeAssociativePoints) {
     }
     VectorSystemDeformer empty;
     EXPECT_EQ(testsupport::CodeOf([&] { empty.GetElement(0); }), Orvo::OM::kIndexOutOfRangeError);
+}
+
+// The translation and the free-form deformer leave vectors alone and answer true.
+TEST(ProportionalDeformers, TranslationAndFreeFormKeepVectors) {
+    Orvo::ModlUtils::VectorSystemElements elements = {Element({0, 0, 0}, {1, 0, 0}, true)};
+    elements[0].hasTangent = true;
+    elements[0].tangent = {0, 2, 0};
+    Orvo::ModlCurve::BCurveProportionalDeformerTranslate translate;
+    BCurveProportionalDeformerFFD ffd;
+    EXPECT_TRUE(translate.DeformVectors(elements));
+    EXPECT_TRUE(ffd.DeformVectors(elements));
+    testsupport::ExpectNear3(elements[0].tangent, 0, 2, 0, 0.0);
 }
 
 // Every form of new takes the deformer from the host's memory manager and a
@@ -171,6 +190,42 @@ TEST(TwoPointDeformer, PlanarPointsGiveThePlaneNormalAndEvenSteps) {
     BCurveProportionalDeformerScodef::ComputeAxisParameters(P, Z, t);
     for (int i = 0; i < 4; ++i) EXPECT_NEAR(t[i], i / 3.0, 1e-12);
     EXPECT_FALSE(BCurveProportionalDeformerScodef::ComputeDeformationFrame({{1, 1, 1}, {1, 1, 1}}, 0, 1, X, Y, Z));
+
+    // Only the last corner bends: its normal (0, 0, 1) is the mean, Y = Z x X.
+    // (The perpendicular of X would give the opposite Y and Z.)
+    ASSERT_TRUE(BCurveProportionalDeformerScodef::ComputeDeformationFrame({{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 1, 0}},
+                                                                           0, 3, X, Y, Z));
+    const double r = 1 / std::sqrt(10.0);
+    testsupport::ExpectNear3(X, 3 * r, r, 0, 1e-12);
+    testsupport::ExpectNear3(Y, -r, 3 * r, 0, 1e-12);
+    testsupport::ExpectNear3(Z, 0, 0, 1, 1e-12);
+
+    // Two points at one place: the one step is raised to 1e-10, a total that is
+    // not above 1e-10 and so is not divided out.
+    std::vector<double> two(2);
+    BCurveProportionalDeformerScodef::ComputeAxisParameters({{1, 1, 1}, {1, 1, 1}}, Z, two);
+    EXPECT_EQ(two[0], 0.0);
+    EXPECT_EQ(two[1], 1e-10);
+}
+
+// Three points from x = 1, b = 0 moved by (0, 1, 0), a = 2 still: every axis has
+// the parameters 0, 1/2, 1, so the weights of b are 1, 1/2, 0. Two points alone
+// differ by only 1e-10 along Y and Z: the deformer cannot, old positions back.
+TEST(TwoPointDeformer, FirstPointAssociativeAndTwoPointsAlone) {
+    VectorSystemDeformer system;
+    system.PushElement(Element({1, 0, 0}, {1, 1, 0}, true));
+    system.PushElement(Element({2, 0, 0}, {2, 0, 0}, false));
+    system.PushElement(Element({3, 0, 0}, {3, 0, 0}, true));
+    system.DeformPoints();
+    testsupport::ExpectNear3(system.GetElement(0).deformedPosition, 1, 1, 0, 1e-12);
+    testsupport::ExpectNear3(system.GetElement(1).deformedPosition, 2, 0.5, 0, 1e-12);
+    testsupport::ExpectNear3(system.GetElement(2).deformedPosition, 3, 0, 0, 1e-12);
+
+    VectorSystemDeformer pair;
+    pair.PushElement(Element({1, 0, 0}, {1, 1, 0}, true));
+    pair.PushElement(Element({3, 0, 0}, {3, 0, 0}, true));
+    pair.DeformPoints();
+    testsupport::ExpectNear3(pair.GetElement(0).deformedPosition, 1, 0, 0, 0.0);
 }
 
 // Round a loop the parameters go 0 at b, 1 at a, and back down to 0 over the
@@ -181,6 +236,26 @@ TEST(TwoPointDeformer, ClosedLoopParameters) {
     ASSERT_TRUE(BCurveProportionalDeformerScodef::MakeClosedLoopParameters(1, 3, t));
     const double want[6] = {1.0 / 3, 0, 0.5, 1, 2.0 / 3, 1.0 / 3};
     for (int i = 0; i < 6; ++i) EXPECT_NEAR(t[i], want[i], 1e-12) << i;
+}
+
+// The rectangle (0,0), (2,0), (2,1), (0,1), closed, b = 1 moved by (-2, 1, 1),
+// a = 3 still. X = (-2, 1, 0)/sqrt 5, Z = (0, 0, 1), Y = (-1, -2, 0)/sqrt 5. With
+// the first point appended, the steps along X are 4, 1, 4, 1 (over sqrt 5), so tX
+// is 0, .4, .5, .9, 1, which the loop makes .8, 0, .2, 1, .8; along Y and Z the
+// steps are even and the loop gives .5, 0, .5, 1, .5. b's displacement is
+// sqrt 5 X + Z: point 0 moves by .2 (-2, 1, 0) + .5 (0, 0, 1), point 2 by
+// .8 (-2, 1, 0) + .5 (0, 0, 1).
+TEST(TwoPointDeformer, ClosedRectangleWorkedByHand) {
+    VectorSystemDeformer system;
+    const Point3 corner[4] = {{0, 0, 0}, {2, 0, 0}, {2, 1, 0}, {0, 1, 0}};
+    for (int i = 0; i < 4; ++i)
+        system.PushElement(Element(corner[i], i == 1 ? Plus(corner[i], {-2, 1, 1}) : corner[i], i == 1 || i == 3));
+    system.SetIsClosedLoop(true);
+    system.DeformPoints();
+    testsupport::ExpectNear3(system.GetElement(0).deformedPosition, -0.4, 0.2, 0.5, 1e-12);
+    testsupport::ExpectNear3(system.GetElement(1).deformedPosition, 0, 1, 1, 1e-12);
+    testsupport::ExpectNear3(system.GetElement(2).deformedPosition, 0.4, 1.8, 0.5, 1e-12);
+    testsupport::ExpectNear3(system.GetElement(3).deformedPosition, 0, 1, 0, 1e-12);
 }
 
 // Eight points round a circle, b = 1 and a = 5 moved apart: every point, point 0
@@ -265,6 +340,7 @@ TEST(FreeFormDeformer, BoxAboutTheOrigin) {
         {"just below the running minimum: not lowered",
          {{2, 1, 1}, {2 - 5e-11, 2, 1}, {4, 3, 1}},
          {-20, -10, -10, 40, 30, 10}},
+        {"exactly 1e-10 above the running maximum: not raised", {{4, 1, 1}, {4 + 1e-10, 2, 1}}, {-40, -10, -10, 40, 20, 10}},
     };
     BCurveProportionalDeformerFFD ffd;
     for (const Case& t : cases) {

@@ -80,16 +80,38 @@ TEST(ScaleDeformer, RefusesUnlessExactlyOneOfTwoAssociativePointsMoved) {
 
 TEST(ScaleDeformer, MoveInYRunsTheXYPassOnlyAndKeepsZ) {
     const Point3 plain{1, 1, 5}, beyond{3, -2, -4};
-    VectorSystemElements elements{Element({0, 0, 0}, {0, 1, 0}, true), Element(plain, plain, false),
+    VectorSystemElements elements{Element(plain, plain, false), Element({0, 0, 0}, {0, 1, 0}, true),
                                   Element({2, 0, 0}, {2, 0, 0}, true), Element(beyond, beyond, false)};
     Scale scale;
     ASSERT_TRUE(scale.DeformPoints(elements));
-    testsupport::ExpectNear3(elements[0].deformedPosition, 0, 1, 0, 1e-14);
+    testsupport::ExpectNear3(elements[1].deformedPosition, 0, 1, 0, 1e-14);
     testsupport::ExpectNear3(elements[2].deformedPosition, 2, 0, 0, 1e-14);
-    for (int k : {1, 3}) {
+    for (int k : {0, 3}) {
         const Point3 old = elements[k].oldPosition;
         const auto xy = ChordMap({old.x, old.y}, {0, 0}, {2, 0}, {0, 1}, {2, 0});
         testsupport::ExpectNear3(elements[k].deformedPosition, xy.real(), xy.imag(), old.z, 1e-14);
+    }
+    // A chord along y has no extent in (x, z), which a move in y never asks for.
+    VectorSystemElements upright{Element({0, 0, 0}, {0, 1, 0}, true), Element({0, 2, 0}, {0, 2, 0}, true)};
+    ASSERT_TRUE(scale.DeformPoints(upright));
+    testsupport::ExpectNear3(upright[0].deformedPosition, 0, 1, 0, 1e-14);
+}
+
+// i0 moves along z only: only the (x, z) pass runs and y keeps its old value; a
+// plain point first in the list is mapped too. A displacement of exactly 1e-10
+// counts as none: i1 moved by it still leaves one point moved.
+TEST(ScaleDeformer, MoveInZRunsTheXZPassOnlyAndKeepsY) {
+    const Point3 plain{1, 4, 1}, a0{0, 0, 0}, b0{2, 0, 0}, a1{0, 0, 1.5};
+    for (double tiny : {0.0, 1e-10}) {
+        SCOPED_TRACE(tiny);
+        const Point3 b1{2, tiny, 0};
+        VectorSystemElements elements{Element(plain, plain, false), Element(a0, a1, true), Element(b0, b1, true),
+                                      Element(plain, plain, false)};
+        Scale scale;
+        ASSERT_TRUE(scale.DeformPoints(elements));
+        const auto xz = ChordMap({plain.x, plain.z}, {a0.x, a0.z}, {b0.x, b0.z}, {a1.x, a1.z}, {b1.x, b1.z});
+        for (int k : {0, 3}) testsupport::ExpectNear3(elements[k].deformedPosition, xz.real(), plain.y, xz.imag(), 1e-14);
+        testsupport::ExpectNear3(elements[1].deformedPosition, a1.x, 0, a1.z, 1e-14);
     }
 }
 
@@ -139,15 +161,23 @@ TEST(LinearScalingDeformer, AxesWithoutOldExtentKeepOrBorrow) {
         const char* name;
         Point3 a1, b1;
         Point3 plain, expected;
+        Point3 b0{2, 0, 0};
     } cases[] = {
         {"off the line keeps y", {0, 3, 0}, {2, 3, 0}, {1, 1, 0}, {1, 1, 0}},
         {"on i0's level takes its y", {0, 3, 0}, {2, 3, 0}, {1, 0, 0}, {1, 3, 0}},
         {"off the line keeps z", {0, 3, 0}, {2, 3, 0}, {1, 0, 2}, {1, 3, 2}},
         {"new extent in y borrows the x ratio", {0, 0, 0}, {2, 2, 0}, {1, 5, 0}, {1, 1, 0}},
+        {"within 1e-10 of i0's level counts as on it", {0, 3, 0}, {2, 3, 0}, {1, 1e-10, 0}, {1, 3, 0}},
+        // Old extent in x and z: y borrows the later one, z's ratio 1/4.
+        {"borrows the last of the other ratios", {0, 0, 0}, {2, 2, 4}, {1, 5, 1}, {1, 0.5, 1}, {2, 0, 4}},
+        {"an old extent of 1e-10 is none", {0, 0, 0}, {2, 0, 0}, {1, 1, 0}, {1, 1, 0}, {2, 1e-10, 0}},
+        {"a new extent of 1e-10 is none", {0, 0, 0}, {2, 1e-10, 0}, {1, 1, 0}, {1, 1, 0}},
+        // No old extent at all: y has none to borrow, its ratio stays 0.
+        {"nothing to borrow", {0, 0, 0}, {0, 2, 0}, {1, 1, 0}, {1, 0, 0}, {0, 0, 0}},
     };
     for (const Case& c : cases) {
         VectorSystemElements elements{Element({0, 0, 0}, c.a1, true), Element(c.plain, c.plain, false),
-                                      Element({2, 0, 0}, c.b1, true)};
+                                      Element(c.b0, c.b1, true)};
         LinearScaling linear;
         ASSERT_TRUE(linear.DeformPoints(elements)) << c.name;
         SCOPED_TRACE(c.name);
