@@ -15,6 +15,7 @@
 #include "splines/ModlUtils_BCurveLockZone.h"
 #include "splines/ModlUtils_BSurfaceLockZone.h"
 #include "splines/ModlUtils_LockRegionEvaluator.h"
+#include "testsupport/evaluator_memory.h"
 #include "testsupport/records.h"
 
 using namespace Orvo::ModlUtils;
@@ -187,6 +188,120 @@ TEST(BSurfaceLockZone, SnapsWithTheAdjustedToleranceAndDropsItsSavedSurface) {
     zone->DeleteLock();
     EXPECT_EQ(zone->GetPoleCount(), 0);
     EXPECT_EQ(zone->GetVLock()->GetKnotCount(), 0);
+    OM_delete_object(zone);
+}
+
+// The combined status follows the two direction zones; a point or a pole is
+// in the lock by the v zone alone while the u zone is inactive, by the u zone
+// alone while the v zone is, and by both when both are active.
+TEST(BSurfaceLockZone, CombinedStatusAndPointsInTheLock) {
+    testsupport::Surface surface = Patch();
+    struct Case {
+        const char* what;
+        double u0, u1, v0, v1;
+        int status;
+        std::vector<std::pair<double, double>> in, out;
+    } cases[] = {
+        {"both of no length", 2.2, 2.2, 1.3, 1.3, BSLZ_lock_none, {}, {{2.2, 1.3}, {2.0, 2.0}}},
+        {"u of no length", 2.2, 2.2, 1.5, 2.5, BSLZ_lock_partial, {{0.2, 2.0}, {4.8, 1.5}}, {{2.2, 0.5}, {2.2, 3.0}}},
+        {"v of no length", 1.5, 3.5, 1.3, 1.3, BSLZ_lock_partial, {{2.0, 3.9}, {3.5, 0.1}}, {{0.5, 1.3}, {4.0, 1.3}}},
+        {"both active", 1.5, 3.5, 1.5, 2.5, BSLZ_lock_partial, {{2.0, 2.0}, {1.5, 2.5}}, {{2.0, 0.5}, {0.5, 2.0}}},
+        {"u over every pole", 0.0, 5.0, 1.5, 2.5, BSLZ_lock_all, {{0.1, 2.0}}, {{0.1, 0.1}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        BSurfaceLockZone* zone = SurfaceZone(surface.get(), kTol);
+        ASSERT_EQ(zone->SetLockInternal(surface.get(), c.u0, c.u1, c.v0, c.v1, kTol), 0);
+        EXPECT_EQ(zone->AskLockStatus(), c.status);
+        for (auto [u, v] : c.in) EXPECT_TRUE(zone->IsInLock(u, v)) << u << ", " << v;
+        for (auto [u, v] : c.out) EXPECT_FALSE(zone->IsInLock(u, v)) << u << ", " << v;
+        const BCurveLockZone* zu = zone->GetULock();
+        const BCurveLockZone* zv = zone->GetVLock();
+        for (int j = 0; j < 7; ++j)
+            for (int i = 0; i < 8; ++i) {
+                const bool want = zu->GetStatus() == 0   ? zv->IsPoleLocked(j)
+                                  : zv->GetStatus() == 0 ? zu->IsPoleLocked(i)
+                                                         : zu->IsPoleLocked(i) && zv->IsPoleLocked(j);
+                EXPECT_EQ(zone->IsPoleLocked(i, j), want) << i << ", " << j;
+            }
+        OM_delete_object(zone);
+    }
+}
+
+// InitLock prepares both direction zones with nothing saved; a gesture saves
+// the surface it is given, whatever was saved before, every lock restores
+// exactly that surface (giving the record's arrays back) and starts from it,
+// and a lock on no record does nothing.
+TEST(BSurfaceLockZone, TheSavedSurfaceIsTheOneEveryLockRestores) {
+    testsupport::Surface surface = Patch();
+    BSurfaceLockZone* zone = SurfaceZone(surface.get(), 5e-4);
+    for (const BCurveLockZone* d : {zone->GetULock(), zone->GetVLock()}) {
+        EXPECT_EQ(d->GetMaxFlex(), 3);
+        EXPECT_EQ(d->GetKnotRemovalTol(), 5e-4);
+        EXPECT_EQ(d->GetKnotCount(), 0);
+        EXPECT_EQ(d->GetPoleCount(), 0);
+    }
+    EXPECT_EQ(zone->AskUFlexStart(), 0);
+    EXPECT_EQ(zone->AskUFlexEnd(), 0);
+    EXPECT_EQ(zone->AskUMultStart(), 0);
+    EXPECT_EQ(zone->AskUMultEnd(), 0);
+
+    // A lock over every u pole locks them all until its raised knots free some.
+    zone->BeginSetLock(surface.get());
+    zone->SetLock(surface.get(), 0.5, 4.5, 0, 0, 1.5, 2.5, 0, 0);
+    EXPECT_EQ(zone->AskLockStatus(), BSLZ_lock_all);
+    zone->SetLock(surface.get(), 0.5, 4.5, 3, 3, 1.5, 2.5, 3, 3);
+    EXPECT_EQ(zone->AskLockStatus(), BSLZ_lock_partial);
+    EXPECT_EQ(surface->num_poles_u, 14);
+    EXPECT_EQ(surface->num_poles_v, 13);
+    // Again: from the saved surface, not from the knots of the first lock.
+    zone->SetLock(surface.get(), 0.5, 4.5, 3, 3, 1.5, 2.5, 3, 3);
+    EXPECT_EQ(surface->num_poles_u, 14);
+    EXPECT_EQ(surface->num_poles_v, 13);
+    // With nothing inserted, undo still invalidates the evaluation cache.
+    zone->SetLock(surface.get(), 1.5, 3.5, 0, 0, 1.5, 2.5, 0, 0);
+    ASSERT_GT(surface->eval_cache_count, 0);
+    for (int e = 0; e < surface->eval_cache_count; ++e) surface->eval_cache[e].filled = 1;
+    zone->BSurfaceDataUndolexibility(surface.get());
+    for (int e = 0; e < surface->eval_cache_count; ++e) EXPECT_EQ(surface->eval_cache[e].filled, 0);
+    zone->SetLock(nullptr, 1.5, 3.5, 3, 3, 1.5, 2.5, 3, 3);
+
+    // A larger surface saved first, then one on knots that do not start at 0.
+    testsupport::Surface larger(testsupport::CopySurface(surface.get()));
+    zone->SetLock(larger.get(), 1.5, 3.5, 3, 3, 1.5, 2.5, 3, 3);
+    ASSERT_EQ(larger->num_poles_u, 14);
+    zone->BeginSetLock(larger.get());
+    std::vector<double> ku = kKnotsU, kv = kKnotsV;
+    for (double& t : ku) t += 10.0;
+    for (double& t : kv) t += 20.0;
+    std::vector<testsupport::P4> pts;
+    for (int j = 0; j < 7; ++j)
+        for (int i = 0; i < 8; ++i) pts.push_back({1.0 + i, 2.0 * j, 0.3 * i * j, 1.0 + 0.1 * j});
+    testsupport::Surface far(testsupport::MakeSurface(4, 4, ku, kv, pts));
+    ASSERT_TRUE(far);
+    zone->BeginSetLock(far.get());
+    EXPECT_EQ(zone->GetULock()->GetKnotCount(), 12);
+    EXPECT_EQ(zone->GetVLock()->GetKnotCount(), 11);
+    EXPECT_EQ(zone->GetPoleCount(), 4 * 8 * 7);
+    {
+        testsupport::EvaluatorMemoryBalance balance;
+        testsupport::Surface other(testsupport::CopySurface(larger.get()));
+        zone->SetLock(other.get(), 11.5, 13.5, 0, 0, 21.5, 22.5, 0, 0);
+        EXPECT_EQ(std::vector<double>(other->knots_u, other->knots_u + other->num_knots_u), ku);
+        EXPECT_EQ(std::vector<double>(other->knots_v, other->knots_v + other->num_knots_v), kv);
+        ASSERT_EQ(other->num_poles_u, 8);
+        ASSERT_EQ(other->num_poles_v, 7);
+        for (int j = 0; j < 7; ++j)
+            EXPECT_EQ(std::vector<double>(other->poles[j], other->poles[j] + 32),
+                      std::vector<double>(far->poles[j], far->poles[j] + 32))
+                << j;
+    }
+
+    // UpdateLock lowers a raised v flexibility too.
+    zone->GetVLock()->SetMaxFlex(10);
+    zone->UpdateLock(far.get());
+    EXPECT_EQ(zone->GetVLock()->GetMaxFlex(), 3);
+    zone->EndSetLock();
     OM_delete_object(zone);
 }
 
