@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bedrock/om.h"
+#include "calculus/bspline.h"
 #include "calculus/surface.h"
 #include "solidops/edit_data.h"
 #include "splines/ModlUtils_BCurveLockZone.h"
@@ -330,9 +331,11 @@ TEST(LockRegion, CurveGestureThroughTheDataObject) {
     region->SetLockZone(2.5, 4.5, 0, 0, 3, 3, 0, 0);
     EXPECT_EQ(poleCount(), 16);
     EXPECT_TRUE(region->IsPoleLocked(8, 0));
-    // Ending the gesture keeps the inserted knots; the next gesture takes them out.
+    // Ending the gesture keeps the inserted knots and drops the saved curve;
+    // the next gesture takes them out.
     region->EndSetLockZone();
     EXPECT_EQ(poleCount(), 16);
+    EXPECT_EQ(region->GetBCLZObj()->GetKnotCount(), 0);
     region->BeginSetLockZone();
     EXPECT_EQ(poleCount(), 10);
     region->SetLockZone(2.5, 4.5, 0, 0, 3, 3, 0, 0);
@@ -364,8 +367,32 @@ TEST(LockRegion, CurveGestureThroughTheDataObject) {
     OM_delete_object(data);
 }
 
+// UpdateLock recomputes the zone on the data object's current record and
+// writes nothing back.
+TEST(LockRegion, UpdateReadsTheCurrentRecord) {
+    testsupport::Curve curve = Cubic();
+    Orvo::ModlCurve::BCurveData* data = Orvo::ModlCurve::BCurveData::Create();
+    data->SetBCurveRecord(curve.get());
+    LockRegionEvaluator* region = LockRegionEvaluatorFactory::Create();
+    region->SetType(1);
+    region->SetBCurveData(data);
+    region->CurveLockRegionInit(data, kTol, kTol);
+    EXPECT_EQ(region->GetBCLZObj()->GetNpol(), 10);
+    // The sibling refines its curve: one more knot, at 2.5.
+    testsupport::Curve refined(BCEV_copy_bcurve_data(curve.get()));
+    ASSERT_EQ(bcData_insert_knot_with_index(refined.get(), 2.5, 5, 0, 1), 0);
+    data->SetBCurveRecord(refined.get());
+    region->UpdateLock();
+    EXPECT_EQ(region->GetBCLZObj()->GetNpol(), 11);
+    testsupport::Curve now(data->AskBCurveRecord());
+    EXPECT_EQ(testsupport::KnotsOf(now.get()), testsupport::KnotsOf(refined.get()));
+    OM_delete_object(region);
+    OM_delete_object(data);
+}
+
 TEST(LockRegion, SurfaceGesture) {
     testsupport::Surface surface = Patch();
+    testsupport::EvaluatorMemoryBalance balance;  // every record copy is freed
     Orvo::ModlSurface::BSurfaceData* data = Orvo::ModlSurface::BSurfaceData::Create();
     data->SetBSurfaceRecord(surface.get());
     LockRegionEvaluator* region = LockRegionEvaluatorFactory::Create();
@@ -379,7 +406,10 @@ TEST(LockRegion, SurfaceGesture) {
         EXPECT_EQ(now->num_poles_u, 14);
         EXPECT_EQ(now->num_poles_v, 13);
     }
+    // Only the zone of the region's kind is dropped.
+    region->GetBCLZObj()->SetStatus(BCLZ_lock_range);
     region->DeleteLockZone();
+    EXPECT_EQ(region->GetBCLZObj()->AskLockStatus(), BCLZ_lock_range);
     testsupport::Surface now(data->AskBSurfaceRecord());
     EXPECT_EQ(now->num_poles_u, 8);
     EXPECT_EQ(now->num_poles_v, 7);
