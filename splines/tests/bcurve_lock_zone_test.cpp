@@ -13,6 +13,7 @@
 #include "solidops/edit_data.h"
 #include "splines/ModlUtils_BCurveLockZone.h"
 #include "testsupport/errors.h"
+#include "testsupport/evaluator_memory.h"
 #include "testsupport/records.h"
 
 using Orvo::ModlUtils::BCurveLockZone;
@@ -27,6 +28,18 @@ testsupport::Curve Cubic() {
     std::vector<Orvo::Math::Point3> poles;
     for (int i = 0; i < 10; ++i) poles.push_back({0.8 * i, std::sin(1.3 * i), 0.1 * i * i});
     return testsupport::Curve(testsupport::MakePolynomialCurve(4, {0, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 7, 7, 7}, poles));
+}
+
+// A straight line on the knots of Cubic(), its poles at the knots' averages
+// (x = t): every knot of it could be removed.
+testsupport::Curve Line() {
+    const std::vector<double> t = {0, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 7, 7, 7};
+    std::vector<Orvo::Math::Point3> poles;
+    for (int i = 0; i < 10; ++i) {
+        const double g = (t[i + 1] + t[i + 2] + t[i + 3]) / 3.0;
+        poles.push_back({g, 2.0 * g, -g});
+    }
+    return testsupport::Curve(testsupport::MakePolynomialCurve(4, t, poles));
 }
 
 std::vector<double> Knots(const BCURVE_DATA* c) { return {c->knots, c->knots + c->pole_count + c->order}; }
@@ -72,21 +85,9 @@ TEST(BCurveLockZone, LockedPartStaysWhateverTheFreePolesDo) {
     EXPECT_EQ(zone->AskUFlexStart(), 3);
     EXPECT_EQ(zone->AskUFlexEnd(), 3);
     EXPECT_EQ(curve->pole_count, 16);
+    EXPECT_EQ(zone->GetNpol(), 16);
     // The insertions keep the curve.
     EXPECT_LT(LargestGap(Samples(curve.get(), 0, 7), Samples(original.get(), 0, 7)), 1e-12);
-
-    const std::vector<double> inside = Samples(curve.get(), 2.5, 4.5);
-    testsupport::Curve moved(BCEV_copy_bcurve_data(curve.get()));
-    std::mt19937 rng(11);
-    std::uniform_real_distribution<double> u(-1.0, 1.0);
-    int free = 0;
-    for (int i = 0; i < moved->pole_count; ++i) {
-        if (zone->IsPoleLocked(i)) continue;
-        ++free;
-        for (int c = 0; c < 3; ++c) moved->poles[4 * i + c] += u(rng);
-    }
-    EXPECT_GE(free, 10);
-    EXPECT_LT(LargestGap(Samples(moved.get(), 2.5, 4.5), inside), 1e-12);
 
     // Undo on the unmoved curve restores the knots and the shape.
     BCURVE_DATA* record = curve.get();
@@ -95,6 +96,7 @@ TEST(BCurveLockZone, LockedPartStaysWhateverTheFreePolesDo) {
     EXPECT_LT(LargestGap(Samples(curve.get(), 0, 7), Samples(original.get(), 0, 7)), 1e-12);
     EXPECT_EQ(zone->AskUFlexStart(), 0);
     EXPECT_EQ(zone->AskUFlexEnd(), 0);
+    EXPECT_EQ(zone->GetNpol(), 10);
 
     // Knots are removed within the snap tolerance: once the poles beside the
     // zone moved, they stay.
@@ -110,34 +112,130 @@ TEST(BCurveLockZone, LockedPartStaysWhateverTheFreePolesDo) {
     OM_delete_object(zone);
 }
 
+// Zones between knots, on knots and wrapped round the ends: with the flexibility raised, moving every pole the zone does
+// not lock leaves the curve inside the zone as it was; undo on the unmoved
+// curve gives back the knots, the pole count and the locked poles.
+TEST(BCurveLockZone, FlexibilityFreesThePolesBesideEveryKindOfZone) {
+    struct Case {
+        const char* what;
+        double p0, p1;
+        int f0, f1;
+        int poles;  // after the insertions
+        bool line = false;
+    } cases[] = {
+        {"between knots", 2.5, 4.5, 3, 3, 16},
+        {"on interior knots", 2.0, 4.0, 3, 3, 14},
+        {"start raised only", 2.5, 4.0, 2, 1, 12},
+        {"one knot at each end", 2.5, 4.5, 1, 1, 12},
+        {"wrapped round the ends", 5.5, 1.5, 2, 2, 14},
+        // Undo takes out the knots it inserted, never the curve's own.
+        {"on the knots of a straight line", 2.0, 4.0, 3, 3, 14, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::Curve original = c.line ? Line() : Cubic();
+        const double lo = 0.0, hi = 7.0;
+        testsupport::Curve curve(BCEV_copy_bcurve_data(original.get()));
+        BCurveLockZone* zone = Zone(curve.get());
+        zone->BeginSetLock(curve.get());
+        zone->SetLock(curve.get(), c.p0, c.p1, c.f0, c.f1);
+        ASSERT_EQ(zone->AskLockStatus(), BCLZ_lock_range);
+        EXPECT_EQ(curve->pole_count, c.poles);
+        EXPECT_EQ(zone->GetNpol(), c.poles);
+        const int lckx0 = zone->GetLckx0(), lckx1 = zone->GetLckx1();
+
+        // The parts of the range inside the zone.
+        std::vector<std::pair<double, double>> inside;
+        if (c.p0 <= c.p1) inside = {{c.p0, c.p1}};
+        else inside = {{c.p0, hi}, {lo, c.p1}};
+        std::vector<std::vector<double>> before;
+        for (auto [a, b] : inside) before.push_back(Samples(curve.get(), a, b));
+        testsupport::Curve moved(BCEV_copy_bcurve_data(curve.get()));
+        std::mt19937 rng(11);
+        std::uniform_real_distribution<double> u(-1.0, 1.0);
+        int free = 0;
+        for (int i = 0; i < moved->pole_count; ++i) {
+            if (zone->IsPoleLocked(i)) continue;
+            ++free;
+            for (int d = 0; d < 3; ++d) moved->poles[4 * i + d] += u(rng);
+        }
+        EXPECT_GE(free, 4);
+        for (std::size_t s = 0; s < inside.size(); ++s)
+            EXPECT_LT(LargestGap(Samples(moved.get(), inside[s].first, inside[s].second), before[s]), 1e-12) << s;
+
+        BCURVE_DATA* record = curve.get();
+        zone->UndoFlexibility(&record);
+        EXPECT_EQ(Knots(curve.get()), Knots(original.get()));
+        EXPECT_EQ(zone->GetNpol(), original->pole_count);
+        EXPECT_EQ(zone->AskUFlexStart(), zone->AskUMultStart());
+        EXPECT_EQ(zone->AskUFlexEnd(), zone->AskUMultEnd());
+        // The locked poles as the unraised zone has them.
+        BCurveLockZone* plain = Zone(original.get());
+        ASSERT_EQ(plain->SetLockInternal(original.get(), c.p0, c.p1, kTol), 0);
+        EXPECT_EQ(zone->GetLckx0(), plain->GetLckx0());
+        EXPECT_EQ(zone->GetLckx1(), plain->GetLckx1());
+        EXPECT_EQ(zone->GetIndx0(), plain->GetIndx0());
+        EXPECT_EQ(zone->GetIndx1(), plain->GetIndx1());
+        EXPECT_NE(std::pair(lckx0, lckx1), std::pair(plain->GetLckx0(), plain->GetLckx1()));
+        zone->EndSetLock();
+        OM_delete_object(plain);
+        OM_delete_object(zone);
+    }
+}
+
+// A zone over all but the first and the last span locks every pole until the
+// knots raised at its ends free the poles beside it.
+TEST(BCurveLockZone, RaisedKnotsFreePolesOfAZoneThatLockedThemAll) {
+    testsupport::Curve curve = Cubic();
+    BCurveLockZone* zone = Zone(curve.get());
+    zone->BeginSetLock(curve.get());
+    zone->SetLock(curve.get(), 0.5, 6.5, 0, 0);
+    EXPECT_EQ(zone->AskLockStatus(), BCLZ_lock_all);
+    zone->SetLock(curve.get(), 0.5, 6.5, 3, 3);
+    EXPECT_EQ(zone->AskLockStatus(), BCLZ_lock_range);
+    EXPECT_FALSE(zone->IsPoleLocked(0));
+    EXPECT_FALSE(zone->IsPoleLocked(15));
+    EXPECT_TRUE(zone->IsPoleLocked(3));
+    zone->EndSetLock();
+    OM_delete_object(zone);
+}
+
 TEST(BCurveLockZone, SnapsAndLockedPoles) {
     struct Case {
         const char* what;
         double p0, p1;
         double para0, para1;
-        int mult0, lckx0, lckx1, type, status;
+        int mult0, mult1, lckx0, lckx1, type, status;
     } cases[] = {
-        {"between knots", 2.5, 4.5, 2.5, 4.5, 0, 2, 7, 0, BCLZ_lock_range},
-        {"start near an interior knot", 2.0004, 4.5, 2.0, 4.5, 1, 2, 7, 0, BCLZ_lock_range},
-        {"start near the range end", 7.0 - 4e-4, 7.0, 7.0, 7.0, 4, 9, 9, 0, BCLZ_lock_none},
-        {"end near the range start", 0.0, 4e-4, 0.0, 0.0, 4, 0, 0, 0, BCLZ_lock_none},
-        {"a zone of no length", 3.3, 3.3, 3.3, 3.3, 0, 3, 6, 0, BCLZ_lock_none},
-        {"wrapped: start after end", 5.5, 0.5, 5.5, 0.5, 0, 5, 3, 1, BCLZ_lock_range},
-        {"wrapped, no free pole between", 5.5, 1.5, 5.5, 1.5, 0, 5, 4, 1, BCLZ_lock_all},
-        {"the whole curve", 0.0, 7.0, 0.0, 7.0, 4, 0, 9, 0, BCLZ_lock_all},
+        {"between knots", 2.5, 4.5, 2.5, 4.5, 0, 0, 2, 7, 0, BCLZ_lock_range},
+        {"start near an interior knot", 2.0004, 4.5, 2.0, 4.5, 1, 0, 2, 7, 0, BCLZ_lock_range},
+        {"end near an interior knot", 2.5, 3.9996, 2.5, 4.0, 0, 1, 2, 6, 0, BCLZ_lock_range},
+        {"start near the range end", 7.0 - 4e-4, 7.0, 7.0, 7.0, 4, 4, 9, 9, 0, BCLZ_lock_none},
+        {"end near the range start", 0.0, 4e-4, 0.0, 0.0, 4, 4, 0, 0, 0, BCLZ_lock_none},
+        {"a zone of no length", 3.3, 3.3, 3.3, 3.3, 0, 0, 3, 6, 0, BCLZ_lock_none},
+        {"wrapped: start after end", 5.5, 0.5, 5.5, 0.5, 0, 0, 5, 3, 1, BCLZ_lock_range},
+        {"wrapped, no free pole between", 5.5, 1.5, 5.5, 1.5, 0, 0, 5, 4, 1, BCLZ_lock_all},
+        {"the whole curve", 0.0, 7.0, 0.0, 7.0, 4, 4, 0, 9, 0, BCLZ_lock_all},
     };
     testsupport::Curve curve = Cubic();
     for (const Case& t : cases) {
         SCOPED_TRACE(t.what);
-        BCurveLockZone* zone = Zone(curve.get());
+        // A new zone: nothing the snaps find is left from an earlier lock.
+        BCurveLockZone* zone = BCurveLockZoneFactory::Create();
         ASSERT_EQ(zone->SetLockInternal(curve.get(), t.p0, t.p1, kTol), 0);
         EXPECT_EQ(zone->AskUStart(), t.para0);
         EXPECT_EQ(zone->AskUEnd(), t.para1);
         EXPECT_EQ(zone->AskUMultStart(), t.mult0);
+        EXPECT_EQ(zone->AskUMultEnd(), t.mult1);
         EXPECT_EQ(zone->GetLckx0(), t.lckx0);
         EXPECT_EQ(zone->GetLckx1(), t.lckx1);
         EXPECT_EQ(zone->GetType(), t.type);
         EXPECT_EQ(zone->AskLockStatus(), t.status);
+        if (t.status == BCLZ_lock_range) {
+            // The snapped ends belong to the zone.
+            EXPECT_TRUE(zone->IsInLock(t.para0));
+            EXPECT_TRUE(zone->IsInLock(t.para1));
+        }
         if (t.type == 1 && t.status == BCLZ_lock_range) {
             for (int i = 0; i < 10; ++i) EXPECT_EQ(zone->IsPoleLocked(i), i >= t.lckx0 || i <= t.lckx1) << i;
             EXPECT_TRUE(zone->IsInLock(6.0));
@@ -259,6 +357,63 @@ TEST(BCurveLockZone, SnapToleranceAsGivenPoleShiftsAndSuspension) {
     zone->SetLckx1(11);
     for (int i = 0; i < 13; ++i) EXPECT_EQ(zone->IsPoleLocked(i), i <= 1 || (i >= 8 && i <= 11)) << i;
     OM_delete_object(zone);
+}
+
+// InitLock starts a zone with nothing saved; a gesture saves the curve it is
+// given, whatever was saved before, and every new lock restores exactly that
+// curve, giving the record's former arrays back.
+TEST(BCurveLockZone, TheSavedCurveIsTheOneEveryLockRestores) {
+    testsupport::Curve cubic = Cubic();
+    // Ten poles on knots 10 .. 17: no knot of it is 0.
+    std::vector<double> shifted = Knots(cubic.get());
+    for (double& t : shifted) t += 10.0;
+    testsupport::Curve far(testsupport::MakeCurve(4, shifted, {{0, 0, 0, 1}, {1, 2, 0, 1}, {2, -1, 1, 2}, {3, 0, 0, 1},
+                                                              {4, 1, 2, 1}, {5, 0, 0, 0.5}, {6, 3, 0, 1}, {7, 0, 1, 1},
+                                                              {8, 1, 0, 1}, {9, 0, 0, 1}}));
+    ASSERT_TRUE(far);
+
+    Orvo::ModlCurve::BCurveData* data = Orvo::ModlCurve::BCurveData::Create();
+    data->SetBCurveRecord(cubic.get());
+    BCurveLockZone* zone = BCurveLockZoneFactory::Create();
+    zone->InitLock(data, 1e-3, 5e-4);
+    EXPECT_EQ(zone->GetKnotRemovalTol(), 5e-4);
+    EXPECT_EQ(zone->GetMaxFlex(), 3);
+    EXPECT_EQ(zone->GetNPol0(), 10);
+    EXPECT_EQ(zone->AskLockStatus(), BCLZ_lock_none);
+
+    // A longer curve saved first, then the shifted one over it.
+    testsupport::Curve longer(BCEV_copy_bcurve_data(cubic.get()));
+    zone->BeginSetLock(longer.get());
+    zone->SetLock(longer.get(), 2.5, 4.5, 3, 3);
+    ASSERT_EQ(longer->pole_count, 16);
+    zone->BeginSetLock(longer.get());
+    EXPECT_EQ(zone->GetNPol0(), 16);
+    zone->BeginSetLock(far.get());
+    EXPECT_EQ(zone->GetKnotCount(), 14);
+    EXPECT_EQ(zone->GetPoleCount(), 40);
+    EXPECT_EQ(zone->GetNPol0(), 10);
+
+    // A lock on another record makes it the saved curve.
+    {
+        testsupport::EvaluatorMemoryBalance balance;
+        testsupport::Curve other(BCEV_copy_bcurve_data(longer.get()));
+        zone->SetLock(other.get(), 12.5, 14.5, 0, 0);
+        EXPECT_EQ(Knots(other.get()), Knots(far.get()));
+        EXPECT_EQ(std::vector<double>(other->poles, other->poles + 40), std::vector<double>(far->poles, far->poles + 40));
+    }
+
+    // InitLock again empties what a gesture saved; so does EndSetLock.
+    zone->BeginSetLock(longer.get());
+    zone->InitLock(data, 1e-3, 5e-4);
+    EXPECT_EQ(zone->GetKnotCount(), 0);
+    EXPECT_EQ(zone->GetPoleCount(), 0);
+    EXPECT_EQ(zone->GetNPol0(), 10);
+    zone->BeginSetLock(far.get());
+    zone->EndSetLock();
+    EXPECT_EQ(zone->GetKnotCount(), 0);
+    EXPECT_EQ(zone->GetPoleCount(), 0);
+    OM_delete_object(zone);
+    OM_delete_object(data);
 }
 
 TEST(BCurveLockZone, SavedArraysGrowByOneAndRefuseIndicesPastTheirEnd) {

@@ -167,20 +167,53 @@ TEST(ContinuityDrag, KeptOrdersHoldOnTheMovedCurve) {
 }
 
 TEST(ContinuityDrag, EndPoleDragCarriesItsNeighboursAlong) {
-    // q0 dragged by V with G2 kept: q0, q1, q2 move by V, so the end moves by V
-    // and its tangent and curvature stay.
-    testsupport::Curve curve = Quintic();
-    const Local before = Measure(curve.get(), 0.0);
-    const double v[3] = {0.1, -0.3, 0.2};
-    const double target[3] = {0, 0, 0};
-    bool moved[4];
-    RunDrag(curve.get(), 1, 0, true, true, false, target, v, moved);
-    EXPECT_EQ(std::vector<bool>(moved, moved + 4), (std::vector<bool>{true, true, true, false}));
-    const Local after = Measure(curve.get(), 0.0);
-    EXPECT_LT(Gap(after.position, {before.position.x + v[0], before.position.y + v[1], before.position.z + v[2]}),
-              kKept);
-    EXPECT_LT(Gap(after.tangent, before.tangent), kKept);
-    EXPECT_LT(Gap(after.curvature, before.curvature), kKept);
+    // q0 dragged by V with G2 (G3) kept: q0, q1, q2 (and q3) move by V, so the
+    // end moves by V and its tangent and curvature (and curvature rate) stay.
+    for (bool g3 : {false, true}) {
+        SCOPED_TRACE(g3);
+        testsupport::Curve curve = Quintic();
+        const Local before = Measure(curve.get(), 0.0);
+        const double v[3] = {0.1, -0.3, 0.2};
+        const double target[3] = {0, 0, 0};
+        bool moved[4];
+        RunDrag(curve.get(), 1, 0, true, true, g3, target, v, moved);
+        EXPECT_EQ(std::vector<bool>(moved, moved + 4), (std::vector<bool>{true, true, true, g3}));
+        const Local after = Measure(curve.get(), 0.0);
+        EXPECT_LT(Gap(after.position, {before.position.x + v[0], before.position.y + v[1], before.position.z + v[2]}),
+                  kKept);
+        EXPECT_LT(Gap(after.tangent, before.tangent), kKept);
+        EXPECT_LT(Gap(after.curvature, before.curvature), kKept);
+        if (g3) EXPECT_NEAR(after.curvature_rate, before.curvature_rate, kKept);
+    }
+}
+
+// A target on the end leg's line, off the dragged pole by a multiple of the
+// leg q0 -> q1, is where the dragged pole lands: the drag measure is taken
+// from the pole's own begin-drag position.
+TEST(ContinuityDrag, ATargetAlongTheEndLegIsReached) {
+    struct Case {
+        const char* what;
+        bool quintic;
+        int from_edge;
+        bool g2, g3;
+    } cases[] = {
+        {"cubic, q1, G1", false, 1, false, false},
+        {"cubic, q2, G2", false, 2, true, false},
+        {"quintic, q2, G3", true, 2, true, true},
+        {"quintic, q3, G3", true, 3, true, true},
+    };
+    for (const Case& t : cases) {
+        SCOPED_TRACE(t.what);
+        testsupport::Curve curve = t.quintic ? Quintic() : Cubic();
+        const Point3 q0 = PoleOf(curve.get(), 0), q1 = PoleOf(curve.get(), 1);
+        const Point3 old = PoleOf(curve.get(), t.from_edge);
+        const double target[3] = {old.x + 0.3 * (q1.x - q0.x), old.y + 0.3 * (q1.y - q0.y),
+                                  old.z + 0.3 * (q1.z - q0.z)};
+        bool moved[4];
+        RunDrag(curve.get(), 1, t.from_edge, true, t.g2, t.g3, target, nullptr, moved);
+        ASSERT_TRUE(moved[t.from_edge]);
+        EXPECT_LT(Math::Distance(PoleOf(curve.get(), t.from_edge).data(), target), 1e-12);
+    }
 }
 
 TEST(ContinuityDrag, WhatMayNotMove) {
@@ -401,7 +434,9 @@ TEST(ContinuityDrag, SurfaceQuadruplesFollowTheEdge) {
     } cases[] = {{1, 2, 3, {0, 1, 2, 3}, 2, 3}, {2, 6, 3, {7, 6, 5, 4}, 1, 3},
                  {2, 4, 3, {7, 6, 5, 4}, 3, 3},  // nu - i = 4: still the edge's own
                  {2, 3, 3, {3, 2, 1, 0}, 4, 3}, {3, 4, 1, {0, 1, 2, 3}, 1, 4},
-                 {4, 4, 2, {2, 1, 0, -1}, 4, 4}};  // far from the v end: its own quadruple
+                 {4, 4, 2, {2, 1, 0, -1}, 4, 4},   // far from the v end: its own quadruple
+                 {1, 4, 3, {4, 5, 6, 7}, 4, 3},    // five places from the u start: its own
+                 {3, 2, 4, {4, 5, 6, -1}, 4, 2}};  // five places from the v start: its own
     for (const Case& t : cases) {
         e->SetEdgeIndex(t.edge);
         e->GetSurfaceQuadruplePoles(t.i, t.j, surface.get());
@@ -436,6 +471,55 @@ TEST(ContinuityDrag, SurfaceQuadruplesFollowTheEdge) {
     e->GetC1Poles(2, &q1);
     EXPECT_EQ(q1.y, 2.0);
     OM_delete_object(e);
+}
+
+// A single-pole surface drag: the set-up keeps the work view's matrix and the
+// quadruple at column 0, and the order of the edge's own direction decides
+// whether q3 can move (a u edge of order 4, a v edge of order 3).
+TEST(ContinuityDrag, SurfaceDragTakesTheOrderOfItsEdgesDirection) {
+    std::vector<testsupport::P4> pts;
+    for (int j = 0; j < 6; ++j)
+        for (int i = 0; i < 7; ++i) pts.push_back({i + 0.1 * j * j, j + 0.2 * std::sin(i), 0.3 * std::sin(i + j), 1.0});
+    testsupport::Surface surface(testsupport::MakeSurface(4, 3, {0, 0, 0, 0, 1, 2, 3, 4, 4, 4, 4},
+                                                          {0, 0, 0, 1, 2, 3, 4, 4, 4}, pts));
+    ASSERT_TRUE(surface);
+    ModlSurface::BSurfaceData* data = ModlSurface::BSurfaceData::Create();
+    data->SetBSurfaceRecord(surface.get());
+    ContinuityEvaluator* e = ContinuityEvaluatorFactory::FromBSurfaceData(data);
+    DSS_VIEW_close_all();
+    const double front[9] = {1, 0, 0, 0, 0, 1, 0, -1, 0};
+    DSS_VIEW_open("Front")->SetMatrix(front);
+    const double marked[9] = {2, 0, 0, 0, 2, 0, 0, 0, 2};
+    struct Case {
+        int edge, i, j;
+        std::vector<bool> moved;
+    } cases[] = {{1, 2, 3, {false, false, true, true}}, {3, 3, 2, {false, false, true, false}}};
+    for (const Case& t : cases) {
+        SCOPED_TRACE(t.edge);
+        e->SetEdgeIndex(t.edge);
+        e->SetContinuity(true, true, true, true);
+        e->SetViewPlaneMatrix(marked);
+        e->InitializeMovePoleCoefficients(surface.get(), nullptr);
+        const int first[1] = {t.i}, second[1] = {t.j};
+        e->SetupSurfaceG1G2G3BeginDragData(first, second, 1, surface.get());
+        double m[9];
+        e->GetViewPlaneMatrix(m);
+        EXPECT_EQ(std::vector<double>(m, m + 9), std::vector<double>(front, front + 9));
+        double geometry[12];
+        e->GetNeighborPoleGeometry(geometry);
+        Point3 q3{9, 9, 9};
+        e->GetC3Poles(0, &q3);
+        EXPECT_EQ(std::vector<double>({q3.x, q3.y, q3.z}), std::vector<double>(geometry + 9, geometry + 12));
+
+        const double target[3] = {geometry[6] + 0.2, geometry[7] - 0.1, geometry[8] + 0.3};
+        e->SetProjectedPoleDragPosition(target);
+        bool moved[4];
+        double poles[12];
+        e->ComputeSurfaceG1G2G3Poles(t.i, t.j, -1.0, false, surface.get(), moved, poles);
+        EXPECT_EQ(std::vector<bool>(moved, moved + 4), t.moved);
+    }
+    OM_delete_object(e);
+    OM_delete_object(data);
 }
 
 TEST(ContinuityDrag, DragValidation) {

@@ -112,10 +112,20 @@ TEST(Fairing, CurveDecayCentresOnTheFirstSelectedPole) {
         const double want = i == 2 || i == 5 ? 0.0 : std::pow(0.5, std::abs(i - 2));
         EXPECT_DOUBLE_EQ(F[i], want) << i;
     }
-    // A base outside [0, 1] decays nothing.
-    f.Set({2}, {10, 10}, 1.5);
+    // A base outside [0, 1] decays nothing, on curves and surfaces alike; a
+    // base of 1 keeps the whole drag inside the windows.
+    const int dims[2] = {2, 4};
+    for (double base : {1.5, 1.05, -0.5}) {
+        SCOPED_TRACE(base);
+        f.Set({2}, {10, 10, 10, 10}, base);
+        f.e->CalculateCurveGaussianFairFactors(8, &status);
+        EXPECT_EQ(f.Factors(), std::vector<double>(8, 0.0));
+        f.e->CalculateSurfaceGaussianFairFactors(dims, &status);
+        EXPECT_EQ(f.Factors(), std::vector<double>(8, 0.0));
+    }
+    f.Set({2}, {1, 2}, 1.0);
     f.e->CalculateCurveGaussianFairFactors(8, &status);
-    EXPECT_EQ(f.Factors(), std::vector<double>(8, 0.0));
+    EXPECT_EQ(f.Factors(), (std::vector<double>{0, 1, 0, 1, 1, 0, 0, 0}));
 }
 
 TEST(Fairing, SurfaceWindowsAndDecay) {
@@ -220,6 +230,15 @@ TEST(Fairing, SurfaceTentsAndPeriodicFolds) {
         R = f.Surface(5, 3);
         for (int t = 0; t < 15; ++t) EXPECT_EQ(R[t], periodic && t == 1 ? 0.5 : 0.0) << t;
     }
+    // The fold runs over every column, the last one too, and further rows
+    // past the last continue at rows 1, 2, ...: pole (4, 2), window of 3.
+    const bool first[2] = {true, false};
+    f.e->SetPeriodic(first);
+    f.Set({4 * 3 + 2}, {0, 3, 0, 1}, 0.0);
+    R = f.Surface(5, 3);
+    EXPECT_DOUBLE_EQ(R[0 * 3 + 2], 2.0 / 3);
+    EXPECT_DOUBLE_EQ(R[1 * 3 + 2], 1.0 / 3);
+    EXPECT_EQ(R[2 * 3 + 2], 0.0);
     // The same along the second direction: pole (1, 2) of 3 x 4, a window of
     // 2 after it in the second direction continues at column 0.
     const bool second[2] = {false, true};
@@ -229,6 +248,11 @@ TEST(Fairing, SurfaceTentsAndPeriodicFolds) {
     EXPECT_DOUBLE_EQ(R[1 * 4 + 3], 0.5);
     EXPECT_DOUBLE_EQ(R[1 * 4 + 0], 0.0);  // distance 2 = the window: 0
     f.Set({1 * 4 + 3}, {1, 0, 0, 2}, 0.0);
+    R = f.Surface(3, 4);
+    EXPECT_DOUBLE_EQ(R[1 * 4 + 0], 0.5);
+    // The same with a window before the pole too: the part past the last
+    // column is read beyond the whole extended row.
+    f.Set({1 * 4 + 3}, {1, 0, 1, 2}, 0.0);
     R = f.Surface(3, 4);
     EXPECT_DOUBLE_EQ(R[1 * 4 + 0], 0.5);
 }

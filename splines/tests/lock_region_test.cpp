@@ -10,11 +10,13 @@
 #include <vector>
 
 #include "bedrock/om.h"
+#include "calculus/bspline.h"
 #include "calculus/surface.h"
 #include "solidops/edit_data.h"
 #include "splines/ModlUtils_BCurveLockZone.h"
 #include "splines/ModlUtils_BSurfaceLockZone.h"
 #include "splines/ModlUtils_LockRegionEvaluator.h"
+#include "testsupport/evaluator_memory.h"
 #include "testsupport/records.h"
 
 using namespace Orvo::ModlUtils;
@@ -190,6 +192,120 @@ TEST(BSurfaceLockZone, SnapsWithTheAdjustedToleranceAndDropsItsSavedSurface) {
     OM_delete_object(zone);
 }
 
+// The combined status follows the two direction zones; a point or a pole is
+// in the lock by the v zone alone while the u zone is inactive, by the u zone
+// alone while the v zone is, and by both when both are active.
+TEST(BSurfaceLockZone, CombinedStatusAndPointsInTheLock) {
+    testsupport::Surface surface = Patch();
+    struct Case {
+        const char* what;
+        double u0, u1, v0, v1;
+        int status;
+        std::vector<std::pair<double, double>> in, out;
+    } cases[] = {
+        {"both of no length", 2.2, 2.2, 1.3, 1.3, BSLZ_lock_none, {}, {{2.2, 1.3}, {2.0, 2.0}}},
+        {"u of no length", 2.2, 2.2, 1.5, 2.5, BSLZ_lock_partial, {{0.2, 2.0}, {4.8, 1.5}}, {{2.2, 0.5}, {2.2, 3.0}}},
+        {"v of no length", 1.5, 3.5, 1.3, 1.3, BSLZ_lock_partial, {{2.0, 3.9}, {3.5, 0.1}}, {{0.5, 1.3}, {4.0, 1.3}}},
+        {"both active", 1.5, 3.5, 1.5, 2.5, BSLZ_lock_partial, {{2.0, 2.0}, {1.5, 2.5}}, {{2.0, 0.5}, {0.5, 2.0}}},
+        {"u over every pole", 0.0, 5.0, 1.5, 2.5, BSLZ_lock_all, {{0.1, 2.0}}, {{0.1, 0.1}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        BSurfaceLockZone* zone = SurfaceZone(surface.get(), kTol);
+        ASSERT_EQ(zone->SetLockInternal(surface.get(), c.u0, c.u1, c.v0, c.v1, kTol), 0);
+        EXPECT_EQ(zone->AskLockStatus(), c.status);
+        for (auto [u, v] : c.in) EXPECT_TRUE(zone->IsInLock(u, v)) << u << ", " << v;
+        for (auto [u, v] : c.out) EXPECT_FALSE(zone->IsInLock(u, v)) << u << ", " << v;
+        const BCurveLockZone* zu = zone->GetULock();
+        const BCurveLockZone* zv = zone->GetVLock();
+        for (int j = 0; j < 7; ++j)
+            for (int i = 0; i < 8; ++i) {
+                const bool want = zu->GetStatus() == 0   ? zv->IsPoleLocked(j)
+                                  : zv->GetStatus() == 0 ? zu->IsPoleLocked(i)
+                                                         : zu->IsPoleLocked(i) && zv->IsPoleLocked(j);
+                EXPECT_EQ(zone->IsPoleLocked(i, j), want) << i << ", " << j;
+            }
+        OM_delete_object(zone);
+    }
+}
+
+// InitLock prepares both direction zones with nothing saved; a gesture saves
+// the surface it is given, whatever was saved before, every lock restores
+// exactly that surface (giving the record's arrays back) and starts from it,
+// and a lock on no record does nothing.
+TEST(BSurfaceLockZone, TheSavedSurfaceIsTheOneEveryLockRestores) {
+    testsupport::Surface surface = Patch();
+    BSurfaceLockZone* zone = SurfaceZone(surface.get(), 5e-4);
+    for (const BCurveLockZone* d : {zone->GetULock(), zone->GetVLock()}) {
+        EXPECT_EQ(d->GetMaxFlex(), 3);
+        EXPECT_EQ(d->GetKnotRemovalTol(), 5e-4);
+        EXPECT_EQ(d->GetKnotCount(), 0);
+        EXPECT_EQ(d->GetPoleCount(), 0);
+    }
+    EXPECT_EQ(zone->AskUFlexStart(), 0);
+    EXPECT_EQ(zone->AskUFlexEnd(), 0);
+    EXPECT_EQ(zone->AskUMultStart(), 0);
+    EXPECT_EQ(zone->AskUMultEnd(), 0);
+
+    // A lock over every u pole locks them all until its raised knots free some.
+    zone->BeginSetLock(surface.get());
+    zone->SetLock(surface.get(), 0.5, 4.5, 0, 0, 1.5, 2.5, 0, 0);
+    EXPECT_EQ(zone->AskLockStatus(), BSLZ_lock_all);
+    zone->SetLock(surface.get(), 0.5, 4.5, 3, 3, 1.5, 2.5, 3, 3);
+    EXPECT_EQ(zone->AskLockStatus(), BSLZ_lock_partial);
+    EXPECT_EQ(surface->num_poles_u, 14);
+    EXPECT_EQ(surface->num_poles_v, 13);
+    // Again: from the saved surface, not from the knots of the first lock.
+    zone->SetLock(surface.get(), 0.5, 4.5, 3, 3, 1.5, 2.5, 3, 3);
+    EXPECT_EQ(surface->num_poles_u, 14);
+    EXPECT_EQ(surface->num_poles_v, 13);
+    // With nothing inserted, undo still invalidates the evaluation cache.
+    zone->SetLock(surface.get(), 1.5, 3.5, 0, 0, 1.5, 2.5, 0, 0);
+    ASSERT_GT(surface->eval_cache_count, 0);
+    for (int e = 0; e < surface->eval_cache_count; ++e) surface->eval_cache[e].filled = 1;
+    zone->BSurfaceDataUndolexibility(surface.get());
+    for (int e = 0; e < surface->eval_cache_count; ++e) EXPECT_EQ(surface->eval_cache[e].filled, 0);
+    zone->SetLock(nullptr, 1.5, 3.5, 3, 3, 1.5, 2.5, 3, 3);
+
+    // A larger surface saved first, then one on knots that do not start at 0.
+    testsupport::Surface larger(testsupport::CopySurface(surface.get()));
+    zone->SetLock(larger.get(), 1.5, 3.5, 3, 3, 1.5, 2.5, 3, 3);
+    ASSERT_EQ(larger->num_poles_u, 14);
+    zone->BeginSetLock(larger.get());
+    std::vector<double> ku = kKnotsU, kv = kKnotsV;
+    for (double& t : ku) t += 10.0;
+    for (double& t : kv) t += 20.0;
+    std::vector<testsupport::P4> pts;
+    for (int j = 0; j < 7; ++j)
+        for (int i = 0; i < 8; ++i) pts.push_back({1.0 + i, 2.0 * j, 0.3 * i * j, 1.0 + 0.1 * j});
+    testsupport::Surface far(testsupport::MakeSurface(4, 4, ku, kv, pts));
+    ASSERT_TRUE(far);
+    zone->BeginSetLock(far.get());
+    EXPECT_EQ(zone->GetULock()->GetKnotCount(), 12);
+    EXPECT_EQ(zone->GetVLock()->GetKnotCount(), 11);
+    EXPECT_EQ(zone->GetPoleCount(), 4 * 8 * 7);
+    {
+        testsupport::EvaluatorMemoryBalance balance;
+        testsupport::Surface other(testsupport::CopySurface(larger.get()));
+        zone->SetLock(other.get(), 11.5, 13.5, 0, 0, 21.5, 22.5, 0, 0);
+        EXPECT_EQ(std::vector<double>(other->knots_u, other->knots_u + other->num_knots_u), ku);
+        EXPECT_EQ(std::vector<double>(other->knots_v, other->knots_v + other->num_knots_v), kv);
+        ASSERT_EQ(other->num_poles_u, 8);
+        ASSERT_EQ(other->num_poles_v, 7);
+        for (int j = 0; j < 7; ++j)
+            EXPECT_EQ(std::vector<double>(other->poles[j], other->poles[j] + 32),
+                      std::vector<double>(far->poles[j], far->poles[j] + 32))
+                << j;
+    }
+
+    // UpdateLock lowers a raised v flexibility too.
+    zone->GetVLock()->SetMaxFlex(10);
+    zone->UpdateLock(far.get());
+    EXPECT_EQ(zone->GetVLock()->GetMaxFlex(), 3);
+    zone->EndSetLock();
+    OM_delete_object(zone);
+}
+
 TEST(LockRegion, CurveGestureThroughTheDataObject) {
     testsupport::Curve curve = Cubic();
     Orvo::ModlCurve::BCurveData* data = Orvo::ModlCurve::BCurveData::Create();
@@ -215,9 +331,11 @@ TEST(LockRegion, CurveGestureThroughTheDataObject) {
     region->SetLockZone(2.5, 4.5, 0, 0, 3, 3, 0, 0);
     EXPECT_EQ(poleCount(), 16);
     EXPECT_TRUE(region->IsPoleLocked(8, 0));
-    // Ending the gesture keeps the inserted knots; the next gesture takes them out.
+    // Ending the gesture keeps the inserted knots and drops the saved curve;
+    // the next gesture takes them out.
     region->EndSetLockZone();
     EXPECT_EQ(poleCount(), 16);
+    EXPECT_EQ(region->GetBCLZObj()->GetKnotCount(), 0);
     region->BeginSetLockZone();
     EXPECT_EQ(poleCount(), 10);
     region->SetLockZone(2.5, 4.5, 0, 0, 3, 3, 0, 0);
@@ -249,8 +367,32 @@ TEST(LockRegion, CurveGestureThroughTheDataObject) {
     OM_delete_object(data);
 }
 
+// UpdateLock recomputes the zone on the data object's current record and
+// writes nothing back.
+TEST(LockRegion, UpdateReadsTheCurrentRecord) {
+    testsupport::Curve curve = Cubic();
+    Orvo::ModlCurve::BCurveData* data = Orvo::ModlCurve::BCurveData::Create();
+    data->SetBCurveRecord(curve.get());
+    LockRegionEvaluator* region = LockRegionEvaluatorFactory::Create();
+    region->SetType(1);
+    region->SetBCurveData(data);
+    region->CurveLockRegionInit(data, kTol, kTol);
+    EXPECT_EQ(region->GetBCLZObj()->GetNpol(), 10);
+    // The sibling refines its curve: one more knot, at 2.5.
+    testsupport::Curve refined(BCEV_copy_bcurve_data(curve.get()));
+    ASSERT_EQ(bcData_insert_knot_with_index(refined.get(), 2.5, 5, 0, 1), 0);
+    data->SetBCurveRecord(refined.get());
+    region->UpdateLock();
+    EXPECT_EQ(region->GetBCLZObj()->GetNpol(), 11);
+    testsupport::Curve now(data->AskBCurveRecord());
+    EXPECT_EQ(testsupport::KnotsOf(now.get()), testsupport::KnotsOf(refined.get()));
+    OM_delete_object(region);
+    OM_delete_object(data);
+}
+
 TEST(LockRegion, SurfaceGesture) {
     testsupport::Surface surface = Patch();
+    testsupport::EvaluatorMemoryBalance balance;  // every record copy is freed
     Orvo::ModlSurface::BSurfaceData* data = Orvo::ModlSurface::BSurfaceData::Create();
     data->SetBSurfaceRecord(surface.get());
     LockRegionEvaluator* region = LockRegionEvaluatorFactory::Create();
@@ -264,7 +406,10 @@ TEST(LockRegion, SurfaceGesture) {
         EXPECT_EQ(now->num_poles_u, 14);
         EXPECT_EQ(now->num_poles_v, 13);
     }
+    // Only the zone of the region's kind is dropped.
+    region->GetBCLZObj()->SetStatus(BCLZ_lock_range);
     region->DeleteLockZone();
+    EXPECT_EQ(region->GetBCLZObj()->AskLockStatus(), BCLZ_lock_range);
     testsupport::Surface now(data->AskBSurfaceRecord());
     EXPECT_EQ(now->num_poles_u, 8);
     EXPECT_EQ(now->num_poles_v, 7);
