@@ -206,7 +206,8 @@ TEST_F(StoredText, DeletingTheCurvesTakesEveryOutputAndTheMaster) {
     EXPECT_EQ(users.count(projected.master_curve), 0u);
     EXPECT_EQ(users.count(bare.master_curve), 1u);
 
-    // A character set again is emptied first: its joined curves are the new record's only.
+    // A character set again is emptied first: its segments and joined curves are the
+    // new record's only.
     TextCharacter* character = TextCharacterFactory::Create();
     TTG_character_t record = owner.client.characters[1];
     tag_t joined[2] = {record.segments[0]->master_curve, record.segments[1]->master_curve};
@@ -214,8 +215,10 @@ TEST_F(StoredText, DeletingTheCurvesTakesEveryOutputAndTheMaster) {
     record.num_joined_curves = 2;
     character->SetTTGCharacter(&record);
     record.num_joined_curves = 1;
+    record.num_segments = 1;
     character->SetTTGCharacter(&record);
     EXPECT_EQ(character->GetNumberOfJoinedCurves(), 1);
+    EXPECT_EQ(character->GetNumberOfCharacterSegments(), 1);
     OM_delete_object(character);
 
     Orvo::Show::ClearDisplayChanges();
