@@ -2,6 +2,9 @@
 // the curves it owns and their deletion.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "core/es_line.h"
 #include "show/display_changes.h"
 #include "testsupport/curve_part.h"
 #include "testsupport/errors.h"
@@ -167,6 +170,65 @@ TEST_F(StoredText, TheCurvesOfATextAreItsJoinedCurvesOrElseItsSegmentsCurves) {
     EXPECT_TRUE(none.empty());
     stored->Reset();
     EXPECT_EQ(stored->GetNumberOfCharacters(), 0);
+    OM_delete_object(stored);
+}
+
+// A segment whose outputs are curves of their own (a projection's) gives them
+// all, and its master, to the deletion; a segment without outputs comes back
+// without an output list.
+TEST_F(StoredText, DeletingTheCurvesTakesEveryOutputAndTheMaster) {
+    ClientOwner owner{ttgtest::TwoCharacters()};
+    LayOut(owner.client);
+    TTG_segment_t& projected = *owner.client.characters[1].segments[1];
+    auto* outputs = static_cast<tag_t*>(SM_alloc_persistent(2 * sizeof(tag_t)));
+    for (int i = 0; i < 2; ++i) {
+        const double ends[6] = {0, 5.0 + i, 0, 1, 5.0 + i, 0};
+        ES_create_line_in_part(NULL_TAG, ends, &outputs[i]);
+    }
+    projected.output_curves = outputs;
+    projected.num_output_curves = 2;
+    TTG_segment_t& bare = *owner.client.characters[0].segments[2];
+    bare.output_curves = nullptr;
+    bare.num_output_curves = 0;
+
+    TextClientData* stored = TextClientDataFactory::Create();
+    stored->SetTTGClientData(&owner.client);
+    ClientOwner back{};
+    stored->GetTTGClientData(&back.client);
+    EXPECT_EQ(back.client.characters[0].segments[2]->output_curves, nullptr);
+    EXPECT_EQ(back.client.characters[0].segments[2]->num_output_curves, 0);
+
+    // The text's curves: a segment's outputs in place of its master, a master
+    // where there are no outputs.
+    TextCurveSet users;
+    stored->GetUserCurves(users);
+    EXPECT_EQ(users.count(outputs[0]) + users.count(outputs[1]), 2u);
+    EXPECT_EQ(users.count(projected.master_curve), 0u);
+    EXPECT_EQ(users.count(bare.master_curve), 1u);
+
+    // A character set again is emptied first: its segments and joined curves are the
+    // new record's only.
+    TextCharacter* character = TextCharacterFactory::Create();
+    TTG_character_t record = owner.client.characters[1];
+    tag_t joined[2] = {record.segments[0]->master_curve, record.segments[1]->master_curve};
+    record.joined_curves = joined;
+    record.num_joined_curves = 2;
+    character->SetTTGCharacter(&record);
+    record.num_joined_curves = 1;
+    record.num_segments = 1;
+    character->SetTTGCharacter(&record);
+    EXPECT_EQ(character->GetNumberOfJoinedCurves(), 1);
+    EXPECT_EQ(character->GetNumberOfCharacterSegments(), 1);
+    OM_delete_object(character);
+
+    Orvo::Show::ClearDisplayChanges();
+    stored->DeleteAllCurves();
+    std::vector<tag_t> deleted;
+    for (const auto& change : Orvo::Show::DisplayChanges())
+        if (change.call == "gt316") deleted.push_back(change.tags[0]);
+    const TextCurveSet expected{outputs[0], outputs[1], projected.master_curve};
+    for (tag_t curve : expected) EXPECT_EQ(std::count(deleted.begin(), deleted.end(), curve), 1) << curve;
+    EXPECT_EQ(deleted.size(), 8u) << "the six masters and the two outputs";
     OM_delete_object(stored);
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "bedrock/memory.h"
 #include "calculus/evaluator.h"
 #include "core/entity_types.h"
 #include "core/es_plane.h"
@@ -301,9 +302,17 @@ TEST_F(TextProjection, EachSegmentGetsItsMastersProjectionOnTheFace) {
         ClientOwner owner{};
         LaidCharacters(c.place, owner);
         const auto& faces = FacesOf(c);
+        // An output list of its own that holds the master (as a record read
+        // back from the stored data has): the master is replaced, not deleted.
+        TTG_segment_t& own = *owner.client.characters[0].segments[0];
+        own.output_curves = static_cast<tag_t*>(SM_alloc_persistent(sizeof(tag_t)));
+        own.output_curves[0] = own.master_curve;
+        const int kernelEntities = TK_SESSION_ask_entity_count();
         TTG_PL_project_characters(static_cast<int>(faces.size()), faces.data(), tolerances, nullptr, &owner.client,
                                   false);
+        EXPECT_FALSE(UPDATE_is_entity_logged_to_delete(own.master_curve)) << c.what;
         UPDATE_do_update();
+        EXPECT_EQ(TK_SESSION_ask_entity_count(), kernelEntities) << c.what << ": sheet and projections deleted";
         const int afterFirst = CurveCount(part);
         for (const auto& ref : ttgtest::Segments(owner.client)) {
             const TTG_segment_t& s = *ref.segment;
@@ -360,6 +369,47 @@ TEST_F(TextProjection, JoinedContoursProjectOntoTheirFirstSegments) {
     EXPECT_EQ(TTG_find_loops(&owner.client.characters[0], &sizes, &loops), 1);
     SM_free(sizes);
     SM_free(loops);
+    TTG_delete_output_curves(&owner.client);
+    TTG_delete_master_curves(&owner.client);
+}
+
+// A character of two contours, a square and a smaller one inside it: each
+// joined contour's projection goes to the segment that opens that contour.
+TEST_F(TextProjection, EachJoinedContourGoesToTheSegmentThatOpensIt) {
+    const double tolerances[2] = {kTolerance, kAngleTolerance};
+    const auto square = [](double lo, double hi) {
+        return std::vector<ttgtest::SegmentShape>{{{{lo, lo, 0}, {hi, lo, 0}}, true},
+                                                  {{{hi, lo, 0}, {hi, hi, 0}}, false},
+                                                  {{{hi, hi, 0}, {lo, hi, 0}}, false},
+                                                  {{{lo, hi, 0}, {lo, lo, 0}}, false}};
+    };
+    ttgtest::CharacterShape ring{square(0, 4), 2, 4};
+    for (const auto& inner : square(1, 3)) ring.segments.push_back(inner);
+    const double x0 = low[0] + 2, y0 = low[1] + 2;
+    ClientOwner owner{ttgtest::MakeClient({ring}, 4.0, 4.0)};
+    for (const auto& ref : ttgtest::Segments(owner.client)) {
+        TTG_segment_data_t& d = *ref.segment->data;
+        for (auto [from, to] : {std::pair{&d.start, &d.curve_start}, {&d.mid1, &d.curve_mid1}, {&d.mid2, &d.curve_mid2},
+                                {&d.end, &d.curve_end}})
+            *to = Orvo::Math::Point3{x0 + from->x, y0 + from->y, top + 3};
+    }
+    TTG__create_or_update_curves(&owner.client, false);
+    TTG_PL_project_characters(1, blockTop.data(), tolerances, nullptr, &owner.client, true);
+    const TTG_character_t& character = owner.client.characters[0];
+    ASSERT_EQ(character.num_segments, 8);
+    for (int s = 0; s < 8; ++s) {
+        const TTG_segment_t& segment = *character.segments[s];
+        if (s % 4 != 0) {
+            EXPECT_EQ(segment.num_output_curves, 0) << s;
+            continue;
+        }
+        ASSERT_GE(segment.num_output_curves, 1) << s;
+        // Half the side of the square the outputs run round: 2 outside, 1 inside.
+        const double half = s == 0 ? 2 : 1;
+        for (int i = 0; i < segment.num_output_curves; ++i)
+            for (const auto& p : SamplesOf(segment.output_curves[i]))
+                EXPECT_NEAR(std::max(std::abs(p.x - x0 - 2), std::abs(p.y - y0 - 2)), half, kTolerance) << s;
+    }
     TTG_delete_output_curves(&owner.client);
     TTG_delete_master_curves(&owner.client);
 }

@@ -107,6 +107,7 @@ TEST_F(TextLayout, TheAnchorTypeSaysWhichPointOfTheBoxIsTheOrigin) {
 TEST_F(TextLayout, AFrameLayoutScalesSlantsAndPlacesEveryPointAndASecondLayoutMovesTheSameCurves) {
     ClientOwner owner{ttgtest::TwoCharacters()};
     TTG_client_data_t& client = owner.client;
+    client.characters[0].segments[0]->data->start.z = 0.5;  // off the plane of the text: along Z
     // String length 3 into length 6: x doubles; font height 1 into height 2: y doubles.
     const Point3 o{1, 1, 0};
     TTG_update_data_t data = Frame(o, 0, 6, 2, 30);
@@ -153,9 +154,11 @@ TEST_F(TextLayout, AFrameLayoutScalesSlantsAndPlacesEveryPointAndASecondLayoutMo
 TEST_F(TextLayout, AStringWithoutLengthKeepsItsNaturalWidth) {
     ClientOwner owner{ttgtest::TwoCharacters()};
     owner.client.string_length = 0;
+    owner.client.font_height = 2;  // height 1 for font height 2: y halves
     TTG_update_data_t data = Frame({0, 0, 0}, 0, 6, 1, 0);
     TTG_update_the_text_in_frame(&data, &owner.client);
     ExpectPoint(owner.client.characters[1].segments[0]->data->curve_end, {3, 0, 0}, "scale 1");
+    ExpectPoint(owner.client.characters[0].segments[1]->data->curve_end, {1, 0.5, 0}, "height over font height");
 }
 
 TEST_F(TextLayout, RefusedLayoutsWriteNothingAndMakeNoCurve) {
@@ -247,6 +250,7 @@ TEST_F(TextLayout, RefusedLayoutsWriteNothingAndMakeNoCurve) {
 TEST_F(TextLayout, OnPlacementsEachCharacterIsCentredOnItsPlacementAlongUnitAxes) {
     ClientOwner owner{ttgtest::TwoCharacters()};
     TTG_client_data_t& client = owner.client;
+    client.characters[0].segments[0]->data->start.z = 0.5;  // off the plane of the text: along Z
     // Raw derivatives as tangent and up: lengths 3 and 2. The characters take
     // the unit axes X = (0, 1, 0), Y = (-1, 0, 0), Z = (0, 0, 1).
     TTG_PL_placement_t at[2] = {{0.2, {10, 0, 0}, {0, 3, 0}, {-2, 0, 0}}, {0.8, {20, 0, 0}, {0, 3, 0}, {-2, 0, 0}}};
@@ -262,7 +266,7 @@ TEST_F(TextLayout, OnPlacementsEachCharacterIsCentredOnItsPlacementAlongUnitAxes
     TTG_update_the_text_on_placements(&data, &placements, &client);
     // Character 0, centre 0.5: its point (x, y) lies at P + 0.5 Y + 2 (x - 0.5) X + 2 y Y.
     auto laid = [](const Point3& p, double cx, double centre, double y0) {
-        return Point3{cx - 0.5 - 2 * p.y, y0 + 2 * (p.x - centre), 0};
+        return Point3{cx - 0.5 - 2 * p.y, y0 + 2 * (p.x - centre), p.z};
     };
     for (const auto& ref : Segments(client)) {
         const double px = ref.character == 0 ? 10 : 20;
@@ -271,6 +275,15 @@ TEST_F(TextLayout, OnPlacementsEachCharacterIsCentredOnItsPlacementAlongUnitAxes
         ExpectPoint(ref.segment->data->curve_end, laid(ref.segment->data->end, px, centre, 0), "end");
         ExpectPoint(ttgtest::CurveEnd(ref.segment->master_curve, 1), ref.segment->data->curve_end, "curve", 1e-9);
     }
+
+    // A string of no length keeps its natural width on placements too.
+    client.string_length = 0;
+    TTG_update_the_text_on_placements(&data, &placements, &client);
+    const TTG_segment_data_t& first = *client.characters[0].segments[0]->data;
+    ExpectPoint(first.curve_end, {10 - 0.5 - 2 * first.end.y, first.end.x - 0.5, 0}, "scale 1");
+    client.string_length = 3;
+    Orvo::Show::ClearDisplayChanges();
+    TTG_update_the_text_on_placements(&data, &placements, &client);
 
     // The curves are redrawn under deferred display updates, which end again.
     std::vector<std::string> calls;

@@ -45,6 +45,22 @@ CALC_CURVE_struct_s* Inflection() {
     return ev09p1(BCEV_alloc_bcurve_data_for_adoption(4, 0, 8, knots, poles));
 }
 
+// A cubic from (0, 0, 0) to (10, 0, 0) over [0, 1] with y = 3 bulge t (1 - t):
+// its curvature is largest at t = 0.5, 6 bulge / 100, bending towards -y.
+CALC_CURVE_struct_s* Bulge(double bulge) {
+    const double knots[8] = {0, 0, 0, 0, 1, 1, 1, 1};
+    const double poles[16] = {0, 0, 0, 1, 10.0 / 3, bulge, 0, 1, 20.0 / 3, bulge, 0, 1, 10, 0, 0, 1};
+    return ev09p1(BCEV_alloc_bcurve_data_for_adoption(4, 0, 8, knots, poles));
+}
+
+// A quadratic over [0, 2]: a bend on [0, 1] (turning right, from heading up to
+// heading along x), then straight along y = 5 from (7.5, 5, 0) to (20, 5, 0).
+CALC_CURVE_struct_s* BendThenStraight() {
+    const double knots[7] = {0, 0, 0, 1, 2, 2, 2};
+    const double poles[16] = {0, 0, 0, 1, 5, 5, 0, 1, 10, 5, 0, 1, 20, 5, 0, 1};
+    return ev09p1(BCEV_alloc_bcurve_data_for_adoption(3, 0, 7, knots, poles));
+}
+
 // The update record of a text on the curve (which it takes over).
 struct Update {
     TTG_update_data_t data;
@@ -153,11 +169,32 @@ TEST_F(TextPlacement, OnACurveUpComesFromTheCurvatureOrThePlaneNormal) {
     ExpectVector(p.p.middle.tangent, {-1, 0, 0}, "unit tangent in the plane");
     ExpectVector(p.p.middle.up, {0, 1, 0}, "unit up in the plane");
 
+    // A circle standing in the XZ plane: up points away from its centre, out of XY.
+    auto* standing = static_cast<EVC_arc_s*>(evallo(sizeof(EVC_arc_s), "ev"));
+    *standing = EVC_arc_s{0, {0, kPi}, 5, {0, 0, 0}, {1, 0, 0}, {0, 0, 1}};
+    Update upright(ev05p1(standing), 4, kPi / 2, 2);
+    TTG_PL_create_placements(nullptr, &upright.data, &p.p);
+    ExpectVector(p.p.middle.point, {0, 0, 5}, "top of the standing circle");
+    ExpectVector(p.p.middle.up, {0, 0, 1}, "away from its centre");
+
     // A straight curve has no plane.
     Update line(Line(), 0, 0, 1);
-    line.data.curve_plane_normal[2] = 1;
+    for (double& n : line.data.curve_plane_normal) n = 1;
     TTG_PL_find_curve_plane_normal(&line.data);
     ExpectVector(line.data.curve_plane_normal, {0, 0, 0}, "line");
+}
+
+// A planar curve straight at its start takes its plane from the nearest
+// curved sample: here a quadratic in the plane x = 0, straight from (0, 20, 5)
+// to (0, 7.5, 5), then bending down to the origin; the normal is the tangent
+// (0, -1, 0) crossed with the up (0, 0, 1) of the bend.
+TEST_F(TextPlacement, ACurveStraightAtItsStartTakesItsPlaneFromTheNearestCurvedSample) {
+    const double knots[7] = {0, 0, 0, 1, 2, 2, 2};
+    const double poles[16] = {0, 20, 5, 1, 0, 10, 5, 1, 0, 5, 5, 1, 0, 0, 0, 1};
+    Update u(ev09p1(BCEV_alloc_bcurve_data_for_adoption(3, 0, 7, knots, poles)), 0, 0, 1);
+    ASSERT_EQ(TTG_PL_get_curve_dimension(&u.data), 2);
+    TTG_PL_find_curve_plane_normal(&u.data);
+    ExpectVector(u.data.curve_plane_normal, {-1, 0, 0}, "plane normal");
 }
 
 TEST_F(TextPlacement, WhereTheCurveIsStraightUpComesFromTheNearestCurvedSample) {
@@ -171,14 +208,44 @@ TEST_F(TextPlacement, WhereTheCurveIsStraightUpComesFromTheNearestCurvedSample) 
     EXPECT_LT(p.p.end.up[1], -0.99) << "its own curvature, bending the same way";
 }
 
+// A curvature of 1e-10 or less is none: a curve that bends less than that
+// everywhere is straight and offers no up direction of its own.
+TEST_F(TextPlacement, ACurvatureAtOrBelowTheLimitIsNone) {
+    const struct {
+        double bulge;
+        int code;
+    } cases[] = {{1e-9, TTG_ERR_UP_DIRECTION}, {1e-8, 0}};  // curvature 6e-11 and 6e-10 at its middle
+    for (const auto& c : cases) {
+        Update u(Bulge(c.bulge), 4, 0.5, 0.01);
+        Placements p;
+        EXPECT_EQ(CodeOf([&] { TTG_PL_create_placements(nullptr, &u.data, &p.p); }), c.code) << c.bulge;
+        if (c.code == 0) ExpectVector(p.p.middle.up, {0, 1, 0}, "away from the bend");
+    }
+}
+
+// Where no curved sample lies at or after the placement, the nearest curved
+// one before it gives the up direction.
+TEST_F(TextPlacement, AtTheStraightEndUpComesFromTheLastCurvedSampleBeforeIt) {
+    Update u(BendThenStraight(), 1, 2, 3);  // ends at (20, 5, 0), on the straight part
+    Placements p;
+    TTG_PL_create_placements(nullptr, &u.data, &p.p);
+    ExpectVector(p.p.end.point, {20, 5, 0}, "end");
+    ExpectVector(p.p.end.up, {0, 1, 0}, "end: away from the bend, across the tangent");
+    ExpectVector(p.p.start.up, {0, 1, 0}, "start");
+}
+
 TEST_F(TextPlacement, TurningTheCharactersTwiceRestoresEveryUp) {
     ClientOwner owner{ttgtest::TwoCharacters()};
     Update u(HalfCircle(), 0, 0.3, 4);
     Placements p;
     TTG_PL_create_placements(&owner.client, &u.data, &p.p);
     const TTG_PL_placement_t before = p.p.placements[1];
+    const TTG_PL_char_placement_t ends = p.p;
     TTG_PL_reverse_char_direction(&p.p);
     ExpectVector(p.p.placements[1].up, {-before.up[0], -before.up[1], -before.up[2]}, "turned");
+    ExpectVector(p.p.start.up, {-ends.start.up[0], -ends.start.up[1], -ends.start.up[2]}, "start turned");
+    ExpectVector(p.p.middle.up, {-ends.middle.up[0], -ends.middle.up[1], -ends.middle.up[2]}, "middle turned");
+    ExpectVector(p.p.end.up, {-ends.end.up[0], -ends.end.up[1], -ends.end.up[2]}, "end turned");
     // A recompute keeps them turned.
     TTG_PL_update(&owner.client, &u.data, &p.p);
     ExpectVector(p.p.placements[1].up, {-before.up[0], -before.up[1], -before.up[2]}, "recomputed");
@@ -203,6 +270,33 @@ TEST_F(TextPlacement, ReversingTheBaseCurveKeepsTheAnchorsShareAndReplacesTheEva
     ExpectVector(p.p.start.point, {8, 0, 0}, "start");
     ExpectVector(p.p.end.point, {5, 0, 0}, "end");
     ExpectVector(p.p.start.tangent, {-1, 0, 0}, "reversed");
+}
+
+// A callback curve along x over [0, 1], which has no reversed form.
+void AlongX(void*, double* interval, int, int nderiv, double* points, double* derivatives, int* status) {
+    *status = 0;
+    points[0] = 10 * interval[0];
+    points[1] = points[2] = 0;
+    for (int i = 0; i < 3 * nderiv; ++i) derivatives[i] = i == 0 ? 10.0 : 0.0;
+}
+
+TEST_F(TextPlacement, ABaseCurveThatCannotBeReversedIsKept) {
+    auto* record = static_cast<PROC_CV_DATA*>(evallo(sizeof(PROC_CV_DATA), "ev"));
+    record->callback = AlongX;
+    record->first = 0;
+    record->last = 1;
+    auto* handle = static_cast<CALC_CURVE_struct_s*>(evallo(sizeof(CALC_CURVE_struct_s), "ev"));
+    handle->data = record;
+    handle->type = CALC_CURVE_CALLBACK;
+    handle->span = 1;
+    Update u(handle, 0, 0.2, 3);
+    Placements p;
+    EXPECT_EQ(CodeOf([&] { TTG_PL_reverse_base_profile(nullptr, &u.data, &p.p); }), TTG_ERR_REVERSE);
+    EXPECT_EQ(u.data.base_curve, handle);
+    EXPECT_EQ(u.data.anchor_parameter, 0.2);
+    double range[2];
+    evcrvp(u.data.base_curve, range);
+    EXPECT_EQ(range[1], 1.0) << "the evaluator is still the caller's";
 }
 
 TEST_F(TextPlacement, MovingAHandle) {
@@ -269,6 +363,8 @@ TEST_F(TextPlacement, EachHandleMovesAgainstTheFixedPointOfItsAnchor) {
         {"middle of an end-anchored text", 1, 0.8, 4, 4, 0.5, 0, 0.8, 6},
         {"middle of an end-anchored text past the end", 1, 0.8, 4, 4, 0.85, TTG_ERR_HANDLE_OUTSIDE, 0.8, 4},
         {"middle of a start-anchored text", 0, 0.2, 4, 4, 0.3, 0, 0.2, 2},
+        {"middle of a start-anchored text onto the start", 0, 0.2, 4, 4, 0.2, TTG_ERR_HANDLE_OUTSIDE, 0.2, 4},
+        {"end of a start-anchored text to the curve's end", 0, 0.2, 4, 1, 1.0, 0, 0.2, 8},
         {"another handle", 0, 0.2, 4, 2, 0.9, 0, 0.2, 4},
     };
     for (const Case& c : cases) {

@@ -549,6 +549,13 @@ TEST_F(VirtualBlendEdgeTest, CreationRefusesBadFacesAndLeavesNothing) {
         EXPECT_EQ(curve, NULL_TAG) << c.what;
         EXPECT_EQ(OM_ask_object_count(), objects) << c.what;
     }
+    // The first of the family's codes from the first evaluation is answered
+    // too: a blend shown standing on one face only.
+    TopologyMemo memo;
+    GiveUnders(memo, blend, {top});
+    tag_t curve = 7;
+    EXPECT_EQ(CreateVirtualBlendCurve(part, SO_update_within_modeling, blend, 0.0, &curve), kVirtualBlendNotTangent);
+    EXPECT_EQ(curve, NULL_TAG);
 }
 
 // A blend built on the fillet at the block's end (a torus over the end face,
@@ -1325,6 +1332,10 @@ TEST_F(VirtualBlendEdgeTest, ConstructionFacesAreRewrittenOnlyWhenTheyChange) {
     EXPECT_EQ(parms->FindConstructionFaces(nullptr), 2);
     EXPECT_EQ(parms->GetConstructionFace(0), found[0]);
     EXPECT_EQ(parms->GetConstructionFace(1), found[1]);
+    // A third stored face is dropped: the count is rewritten with the faces.
+    parms->SetConstructionFace(2, BlockFace(block, 2, 0));
+    EXPECT_EQ(parms->FindConstructionFaces(nullptr), 2);
+    EXPECT_EQ(parms->GetNumConstructionFaces(), 2);
 }
 
 // An update that finds the ends where they are writes nothing: the trim

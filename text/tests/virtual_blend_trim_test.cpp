@@ -285,6 +285,18 @@ TEST_F(VirtualBlendTrimTest, FaceSetsNeedEveryFaceMet) {
     OM_delete_object(faces);
 }
 
+// Building a trim face set leaves the display flag set, whatever it was before.
+TEST_F(VirtualBlendTrimTest, ATrimFaceSetLeavesTheDisplayFlagSet) {
+    Orvo::OM::Set* faces = OM_create_tag_set();
+    OM_insert_into_tag_set(faces, BlockFace(block, 0, 0));
+    parms->SetDisplay(false);
+    std::vector<tag_t> trimFaces;
+    parms->FindTrimFaceSet(faces, trimFaces);
+    EXPECT_EQ(trimFaces, std::vector<tag_t>{BlockFace(block, 0, 0)}) << "no blend: the face itself";
+    EXPECT_TRUE(parms->GetDisplay());
+    OM_delete_object(faces);
+}
+
 // The candidate of each list is its nearest terminal; two real crossings
 // outweigh nearest approaches; the smallest and largest parameter become the
 // ends.

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "bedrock/debug.h"
 #include "core/es_line.h"
 #include "docu/rm.h"
@@ -81,14 +83,30 @@ TEST_F(VirtualCurveDebug, UnderTheFlagEveryStepIsShownInPartUnits) {
     // The box erased what was shown before it: its twelve edges, then the point.
     const auto& items = DSS_TEMP_ask_items();
     ASSERT_EQ(items.size(), 13u);
-    double top = 0;
+    // The twelve edges of the box 10 x 20 x 30 mm: each joins two corners
+    // that differ in one coordinate, and no edge comes twice.
+    const double upper[3] = {10, 20, 30};
+    std::set<std::vector<double>> boxEdges;
     for (int i = 0; i < 12; ++i) {
-        ASSERT_EQ(items[i].points.size(), 6u);
-        top = std::max({top, items[i].points[2], items[i].points[5]});
+        const std::vector<double>& p = items[i].points;
+        ASSERT_EQ(p.size(), 6u);
+        int differing = 0;
+        for (int k = 0; k < 3; ++k) {
+            for (double v : {p[k], p[3 + k]}) EXPECT_TRUE(v == 0.0 || v == upper[k]) << i << ": " << v;
+            differing += p[k] != p[3 + k];
+        }
+        EXPECT_EQ(differing, 1) << i;
+        const std::vector<double> a(p.begin(), p.begin() + 3), b(p.begin() + 3, p.end());
+        std::vector<double> key = std::min(a, b);
+        const std::vector<double> other = std::max(a, b);
+        key.insert(key.end(), other.begin(), other.end());
+        boxEdges.insert(key);
     }
-    EXPECT_DOUBLE_EQ(top, 30.0);
+    EXPECT_EQ(boxEdges.size(), 12u);
+    // The point: a marker of kind 1 at the kernel point in millimetres.
     EXPECT_EQ(items[12].item, DSS_TEMP_MARKER);
-    EXPECT_DOUBLE_EQ(items[12].points[2], 3.0);
+    EXPECT_EQ(items[12].marker_kind, 1);
+    EXPECT_EQ(items[12].points, (std::vector<double>{1, 2, 3}));
 }
 
 TEST_F(VirtualCurveDebug, TheCurveAloneUnderItsOwnFlag) {
