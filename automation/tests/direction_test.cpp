@@ -19,6 +19,7 @@
 #include "automation/jautl_direction.h"
 #include "automation/ja_protocol.h"
 #include "automation/ja_scalar_collection.h"
+#include "core/caegeom_utility.h"
 #include "core/entity_types.h"
 #include "core/es_arc.h"
 #include "core/es_line.h"
@@ -40,6 +41,7 @@
 #include "testsupport/errors.h"
 #include "testsupport/expect.h"
 #include "testsupport/kernel.h"
+#include "testsupport/log.h"
 #include "testsupport/occurrences.h"
 #include "tvkernel/tvkernel.h"
 
@@ -82,13 +84,17 @@ TEST_F(DirectionAutomation, ReadWrittenSensedAndReversed) {
     testsupport::ExpectNear3(origin, 1, 2, 3, 0.0);
     EXPECT_EQ(sense, kForward);
 
-    UPDATE_clear_log();
+    // Each write changes a plain direction and logs it.
     const Point3 moved{4, 4, 4};
     const Vector3 along{0, 0, 2};
+    UPDATE_clear_log();
     EXPECT_EQ(XJA_DIRECTION_set_origin(plain, &moved), 0);
+    EXPECT_TRUE(UPDATE_is_entity_logged(plain));
+    UPDATE_clear_log();
     EXPECT_EQ(XJA_DIRECTION_set_vector(plain, &along), 0);
     EXPECT_TRUE(UPDATE_is_entity_logged(plain));
     testsupport::ExpectNear3(DIRR_ask_point(plain), 4, 4, 4, 0.0);
+    testsupport::ExpectNear3(DIRR_ask_direction(plain), 0, 0, 1, 1e-15);
     UPDATE_clear_log();
     bool success = false;
     EXPECT_EQ(XJA_DIRECTION_reverse_direction(plain, &success), 0);
@@ -357,6 +363,159 @@ TEST_F(DirectionAutomation, SelectionFunctionsJournalTheFittingOverload) {
     EXPECT_EQ(journal.find("CreateDirection"), std::string::npos) << journal;
     EXPECT_NE(code, 0);
     EXPECT_EQ(d, NULL_TAG);
+}
+
+// An object no overload takes is noted with its class name before the
+// implementation makes it, unjournalled.
+TEST_F(DirectionAutomation, AnUnjournalledCreationIsNotedWithTheObjectsClass) {
+    const double xyz[3] = {1, 1, 1};
+    tag_t point = NULL_TAG, d = NULL_TAG;
+    ES_create_point_in_part(part, xyz, &point);
+    testsupport::LogCapture log;
+    JAUTL_DIRECTION_COLLECTION_create_direction_planar_object(part, point, kForward, kWithin, &d);
+    const std::string name = OM_ask_class_name(TAG_ask_pointer_of_tag(point)->GetClassId());
+    EXPECT_NE(log.Text().find("Creation of direction type " + name + " is not being journaled"), std::string::npos)
+        << log.Text();
+}
+
+// A plain direction along the vector: what the analysis application answers
+// for each of its creators below, told apart by the vector.
+tag_t MadeAlong(tag_t part, const Vector3& along) {
+    return DIRR_create_doubles(part, SO_update_within_modeling, Point3{0, 0, 0}, along);
+}
+
+// Edges and faces of the analysis application are told apart by the kinds it
+// answers: edges of kind 1 are lines, of kinds 2 and 3 conics; faces of kind 2
+// planes, of kind 3 cylinders; any other kind is refused. Each then reaches
+// the application's own creator of that direction.
+TEST_F(DirectionAutomation, AnalysisEdgesAndFacesByTheApplicationsKinds) {
+    static int kind = 0;
+    CAEGEOM_UTILITY_funcs_s application{};
+    application.edge_ask_type = [](tag_t, double*, double*, double*, double*) { return kind; };
+    application.face_ask_type = [](tag_t, double*, double*, double*, double*) { return kind; };
+    application.dirr_create_line = [](tag_t in, SO_update_option_t, tag_t, bool) {
+        return MadeAlong(in, {1, 0, 0});
+    };
+    application.dirr_create_axis_of_conic = [](tag_t in, SO_update_option_t, tag_t, bool) {
+        return MadeAlong(in, {0, 1, 0});
+    };
+    application.dirr_create_plane = [](tag_t in, SO_update_option_t, tag_t, bool) {
+        return MadeAlong(in, {0, 0, 1});
+    };
+    application.dirr_create_axis_of_surface = [](tag_t in, SO_update_option_t, tag_t, bool) {
+        return MadeAlong(in, {-1, 0, 0});
+    };
+    CAEGEOM_UTILITY_register_funcs(application);
+    const tag_t edge = testsupport::TypedEntity<31>::Create(part, 3);
+    const tag_t face = testsupport::TypedEntity<31>::Create(part, 9);
+    const struct {
+        bool ofFace;
+        int kind;
+        int code;
+        Vector3 along;  // which of the application's creators made it
+    } rows[] = {
+        {false, 1, 0, {1, 0, 0}}, {false, 2, 0, {0, 1, 0}}, {false, 3, 0, {0, 1, 0}}, {false, 4, 1520004, {}},
+        {true, 2, 0, {0, 0, 1}},  {true, 3, 0, {-1, 0, 0}}, {true, 1, 1520005, {}},   {true, 4, 1520005, {}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(testing::Message() << (row.ofFace ? "face" : "edge") << " of kind " << row.kind);
+        kind = row.kind;
+        tag_t d = 7;
+        const int code =
+            testsupport::CodeOf([&] {
+                row.ofFace ? JAX_DIRECTION_COLLECTION_create_direction_face(part, face, kForward, kWithin, &d)
+                           : JAX_DIRECTION_COLLECTION_create_direction_edge(part, edge, kForward, kWithin, &d);
+            });
+        EXPECT_EQ(code, row.code);
+        if (row.code == 0) testsupport::ExpectNear3(DIRR_ask_direction(d), row.along.x, row.along.y, row.along.z, 0.0);
+        else EXPECT_EQ(d, NULL_TAG);
+    }
+    CAEGEOM_UTILITY_register_funcs(CAEGEOM_UTILITY_funcs_s{});
+}
+
+// In a partly loaded part each creator with a guard asks for update protection
+// under its own name, the first input that lies there deciding; in a fully
+// loaded part none asks. The direction at a face point asks for none.
+TEST_F(DirectionAutomation, GuardsAskProtectionUnderTheirNames) {
+    const double ends[6] = {0, 0, 0, 3, 4, 0}, lowAt[3] = {0, 0, 0}, highAt[3] = {0, 0, 5}, outAt[3] = {30, 0, 15};
+    tag_t line = NULL_TAG, low = NULL_TAG, high = NULL_TAG, out = NULL_TAG;
+    ES_create_line_in_part(part, ends, &line);
+    ES_create_point_in_part(part, lowAt, &low);
+    ES_create_point_in_part(part, highAt, &high);
+    ES_create_point_in_part(part, outAt, &out);
+    const tag_t face = testsupport::QuarterCylinderFace(part);
+    const tag_t flat = Faces(part, testsupport::SolidBlockMm(10)).front();
+    const tag_t arc = Arc(), half = Scalar(0.5), zero = Scalar(0.0);
+    const tag_t x = Plain(part, {0, 0, 0}, {1, 0, 0}), y = Plain(part, {0, 0, 0}, {0, 1, 0});
+    const tag_t onLine = POINT_create_on_curve(part, SO_update_within_modeling, line, half, false);
+    const tag_t onFace = POINT_create_on_surface(part, SO_update_within_modeling, face, zero, half);
+    const double v[3] = {0, 0, 2};
+    const tag_t vectorExp = OM_ask_object_tag(EXP_kq_create_vector_exp(part, v));
+    const auto tangent = JA_DIRECTION_on_curve_option_Tangent;
+    const auto normal = JA_DIRECTION_on_face_option_Normal;
+    tag_t d = NULL_TAG;
+    const std::string create = "JAX_DIRECTION_COLLECTION_create_direction";
+    UPDATE_log_entity_changed(line);  // an update that runs ends the protection earlier calls asked for
+    ASSERT_EQ(UPDATE_do_update(), 0);
+    testsupport::ExpectUpdateProtection(
+        part, line,
+        {
+            {[&] { return X1JA_DIRECTION_COLLECTION_create_direction_line(part, line, kForward, kWithin, &d); },
+             "JAX_DIRECTION_COLLECTION__create_direction_linear_object"},
+            {[&] { return X5JA_DIRECTION_COLLECTION_create_direction_two_points(part, low, high, kWithin, &d); },
+             "JAX_DIRECTION_COLLECTION_create_direction_two_points"},
+            {[&] { return X6JA_DIRECTION_COLLECTION_create_direction_face(part, face, kForward, kWithin, &d); },
+             "JAX_DIRECTION_COLLECTION_create_direction_face"},
+            {[&] { return X6JA_DIRECTION_COLLECTION_create_direction_face(part, flat, kForward, kWithin, &d); },
+             "JAX_DIRECTION_COLLECTION__create_direction_planar_object"},
+            {[&] { return X9JA_DIRECTION_COLLECTION_create_direction_axis_of_conic(part, arc, kForward, kWithin, &d); },
+             "JAX_DIRECTION_COLLECTION_create_direction_axis_of_conic"},
+            {[&] {
+                 return X10JA_DIRECTION_COLLECTION_create_direction_on_curve(part, arc, half, tangent, kForward,
+                                                                             kWithin, &d);
+             },
+             "JAX_DIRECTION_COLLECTION_create_direction_on_curve"},
+            {[&] {
+                 return X11JA_DIRECTION_COLLECTION_create_direction_on_curve_at_point(part, line, onLine, tangent,
+                                                                                      kForward, kWithin, &d);
+             },
+             "JAX_DIRECTION_COLLECTION_create_direction_on_curve_at_point"},
+            {[&] {
+                 return XJA_DIRECTION_COLLECTION_create_direction_on_point_parent_curve(part, onLine, NULL_TAG, tangent,
+                                                                                        kForward, kWithin, &d);
+             },
+             "JAX_DIRECTION_COLLECTION_create_direction_on_point_parent_curve"},
+            {[&] { return X13JA_DIRECTION_COLLECTION_create_direction(part, face, zero, half, kForward, kWithin, &d); },
+             create},
+            {[&] {
+                 return X14JA_DIRECTION_COLLECTION_create_direction(part, face, zero, half, false, normal, NULL_TAG,
+                                                                    kForward, kWithin, &d);
+             },
+             create},
+            {[&] {
+                 return X15JA_DIRECTION_COLLECTION_create_direction(part, face, zero, half, false, Scalar(90.0),
+                                                                    kForward, kWithin, &d);
+             },
+             create},
+            {[&] {
+                 return X16JA_DIRECTION_COLLECTION_create_direction(part, onFace, face, normal, NULL_TAG, kForward,
+                                                                    kWithin, &d);
+             },
+             create},
+            {[&] { return X17JA_DIRECTION_COLLECTION_create_direction(part, x, NULL_TAG, kWithin, &d); }, create},
+            {[&] { return X22JA_DIRECTION_COLLECTION_create_direction_two_directions(part, x, y, kWithin, &d); },
+             "JAX_DIRECTION_COLLECTION_create_direction_two_directions"},
+            {[&] {
+                 return X23JA_DIRECTION_COLLECTION_create_direction_exp_vector(part, onLine, vectorExp, kForward,
+                                                                               kWithin, &d);
+             },
+             "JAX_DIRECTION_COLLECTION_create_direction_exp_vector"},
+            {[&] {
+                 return X24JA_DIRECTION_COLLECTION_create_direction_face_at_point(part, face, out, kForward, kWithin,
+                                                                                  &d);
+             },
+             "none"},
+        });
 }
 
 // Directions at a point on its parent curve and on a face, and along a vector

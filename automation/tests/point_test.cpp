@@ -21,6 +21,7 @@
 #include "core/es_line.h"
 #include "core/es_point.h"
 #include "core/caegeom_utility.h"
+#include "core/geometry_factory.h"
 #include "curves/conic_services.h"
 #include "docusolid/collector.h"
 #include "docutools/docutools.h"
@@ -38,6 +39,9 @@
 #include "testsupport/assembly.h"
 #include "testsupport/entities.h"
 #include "frames/dplane.h"
+#include "planar/cs2.h"
+#include "planar/sketch.h"
+#include "points/POINT.h"
 #include "points/point.h"
 #include "points/intersection_data.h"
 #include "points/point_intersection.h"
@@ -48,6 +52,7 @@
 #include "testsupport/automation.h"
 #include "testsupport/curves.h"
 #include "testsupport/expect.h"
+#include "testsupport/face_axes.h"
 #include "testsupport/kernel.h"
 #include "testsupport/errors.h"
 #include "testsupport/log.h"
@@ -238,6 +243,58 @@ TEST_F(PointAutomation, PointsOnFacesArcsCentresAndExtracts) {
     ES_create_point_in_part(part, xyz, &source);
     ASSERT_EQ(X9JA_POINT_COLLECTION_create_point_extract(part, source, xform, kWithin, &p), 0);
     testsupport::ExpectNear3(PositionOf(p), 1, 2, 3, 1e-12);
+}
+
+// A face of the analysis application is spherical when the application says
+// so (its face kind 4004); the application then makes the centre. A face of
+// another kind is refused as no spherical face, and nothing is made.
+TEST_F(PointAutomation, AnAnalysisFaceIsSphericalByTheApplicationsKind) {
+    static int kind = 0;
+    CAEGEOM_UTILITY_funcs_s application{};
+    application.face_ask_type_only = [](tag_t) { return kind; };
+    application.point_create_center_of_sphere_or_conic = [](tag_t in, SO_update_option_t, tag_t) {
+        const double at[3] = {7, 8, 9};
+        tag_t made = NULL_TAG;
+        ES_create_point_in_part(in, at, &made);
+        return made;
+    };
+    CAEGEOM_UTILITY_register_funcs(application);
+    const tag_t face = testsupport::TypedEntity<31>::Create(part, 9);
+    tag_t p = NULL_TAG;
+    kind = TK_CLASS_sphere;
+    EXPECT_EQ(JAX_POINT_COLLECTION_create_point_sphere_center(part, face, kWithin, &p), 0);
+    testsupport::ExpectNear3(PositionOf(p), 7, 8, 9, 0.0);
+    const int points = testsupport::CountOfType(part, ES_POINT_TYPE);
+    kind = TK_CLASS_cyl;
+    EXPECT_EQ(testsupport::RaisedText(
+                  1520007, [&] { JAX_POINT_COLLECTION_create_point_sphere_center(part, face, kWithin, &p); }),
+              "IParameterizedSurface must be a spherical face");
+    EXPECT_EQ(testsupport::CountOfType(part, ES_POINT_TYPE), points);
+    CAEGEOM_UTILITY_register_funcs(CAEGEOM_UTILITY_funcs_s{});
+}
+
+// A face whose face interface says no point can be made on it is refused
+// with 1520038 naming the face, before anything is made.
+TEST_F(PointAutomation, AFaceThatTakesNoPointOnItIsRefused) {
+    struct NoPointFace : testsupport::AxisOnlyFace {
+        using AxisOnlyFace::AxisOnlyFace;
+        bool SupportsPointOnSurface() override { return false; }
+    };
+    constexpr int kFaceType = 903;
+    static const bool registered = [] {
+        Orvo::Geometry::Factory::RegisterFaceFactoryHandler(
+            kFaceType, 0, [](tag_t tag, MTX4_s* const, Orvo::Geometry::Factory::QueryMode) -> Orvo::Geometry::IFace* {
+                return new NoPointFace(tag, std::nullopt);
+            });
+        return true;
+    }();
+    (void)registered;
+    const tag_t face = testsupport::TypedEntity<kFaceType>::Create(part);
+    const int points = testsupport::CountOfType(part, ES_POINT_TYPE);
+    tag_t p = NULL_TAG;
+    EXPECT_EQ(testsupport::CodeOf([&] { JAX_POINT_COLLECTION_create_point_on_surface(part, face, t, t, kWithin, &p); }),
+              1520038);
+    EXPECT_EQ(testsupport::CountOfType(part, ES_POINT_TYPE), points);
 }
 
 // The quadrant point's curve checks, and a plane handed to the surface-curve
@@ -516,6 +573,21 @@ TEST_F(PointAutomation, AFailedAssertionReachesTheEntryAs65) {
               JA_ENTRY_EXCEPTION);
     EXPECT_EQ(X26JA_POINT_COLLECTION_create_point_project_point(part, line, NULL_TAG, kWithin, &p), JA_ENTRY_EXCEPTION);
     EXPECT_EQ(X26JA_POINT_COLLECTION_create_point_project_point(part, line, point, kWithin, &p), JA_ERR_GENERAL);
+
+    // A point on a face and a point where a curve meets a face assert their part
+    // and face: a face given passes, none fails.
+    const tag_t face = testsupport::QuarterCylinderFace(part);
+    const double ends[6] = {0, 0, 10, 30, 30, 10};
+    tag_t through = NULL_TAG;
+    ES_create_line_in_part(part, ends, &through);
+    EXPECT_EQ(X2JA_POINT_COLLECTION_create_point_on_surface(part, face, t, t, kWithin, &p), 0);
+    EXPECT_EQ(X2JA_POINT_COLLECTION_create_point_on_surface(part, NULL_TAG, t, t, kWithin, &p), JA_ENTRY_EXCEPTION);
+    EXPECT_EQ(X14JA_POINT_COLLECTION_create_point_intersect_surface_curve(part, face, through, NULL_TAG, NULL_TAG,
+                                                                          kWithin, &p),
+              0);
+    EXPECT_EQ(X14JA_POINT_COLLECTION_create_point_intersect_surface_curve(part, NULL_TAG, through, NULL_TAG, NULL_TAG,
+                                                                          kWithin, &p),
+              JA_ENTRY_EXCEPTION);
 }
 
 TEST_F(PointAutomation, FindDeleteAndStrip) {
@@ -536,8 +608,10 @@ TEST_F(PointAutomation, FindDeleteAndStrip) {
     X0JA_POINT_COLLECTION_create_point(part, &at, &plain);
     EXPECT_EQ(XJA_POINT_COLLECTION_RemoveParameters(part, plain), 0);
     EXPECT_EQ(XJA_POINT_COLLECTION_RemoveParameters(part, NULL_TAG), 0);
+    RM_set_got_dumb_state(point, true);
     EXPECT_EQ(XJA_POINT_COLLECTION_RemoveParameters(part, point), 0);
     EXPECT_FALSE(SO_is_so(point));
+    EXPECT_FALSE(RM_ask_got_dumb_state(point));  // stripped here, not by an update
     EXPECT_NEAR(PositionOf(point).x, 2.5, 1e-9);
 
     EXPECT_EQ(XJA_POINT_COLLECTION_DeletePoint(part, NULL_TAG), JA_ERR_GENERAL);
@@ -568,8 +642,24 @@ TEST_F(PointAutomation, PointMethods) {
     EXPECT_EQ(XJA_POINT_set_coordinates(smart, &moved), JA_ERR_SMART_OBJECT);
     EXPECT_NEAR(PositionOf(smart).x, 2.5, 1e-9);
 
+    // The write makes the point's sketch the active system, a refused write too.
+    const double rows[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1}, origin[3] = {0, 0, 0};
+    const tag_t sketch = SKET_create_sketch(part, SKET_TYPE_solved, rows, origin);
+    SKET_add_new_curve(sketch, smart);
+    EXPECT_EQ(XJA_POINT_set_coordinates(smart, &moved), JA_ERR_SMART_OBJECT);
+    EXPECT_EQ(CS2_ask_active_cs(), sketch);
+
+    // The fixed-parameter flag: only a point whose definition is on a curve
+    // takes it, and is logged as changed.
+    tag_t fromScalars = NULL_TAG;
+    X8JA_POINT_COLLECTION_create_point_three_scalars(part, t, t, t, kWithin, &fromScalars);
+    ASSERT_EQ(UPDATE_do_update(), 0);
     EXPECT_EQ(XJA_POINT_set_point_on_curve_t_parameter_fixed(plain, true), JA_ERR_NOT_ON_CURVE);
+    EXPECT_EQ(XJA_POINT_set_point_on_curve_t_parameter_fixed(fromScalars, true), JA_ERR_NOT_ON_CURVE);
+    EXPECT_FALSE(UPDATE_is_entity_logged(fromScalars));
     EXPECT_EQ(XJA_POINT_set_point_on_curve_t_parameter_fixed(smart, true), 0);
+    EXPECT_TRUE(static_cast<Orvo::POINT_on_curve_parms*>(SO_ask_parms(smart))->GetFixedTValue());
+    EXPECT_TRUE(UPDATE_is_entity_logged(smart));
 
     bool isRef = true;
     EXPECT_EQ(XJA_POINT_get_is_reference(plain, &isRef), 0);

@@ -114,16 +114,23 @@ TEST_F(XformAutomation, FramesFromValuesReadAndWritten) {
         testsupport::ExpectNear3(XFORM_ask_z_direction(frame), -0.48, -0.64, 0.6, 1e-15);
     }
 
-    // The writers change a plain frame and log it.
-    UPDATE_clear_log();
+    // Each writer changes a plain frame and logs it; the orientation takes X and
+    // Y from the first two rows.
     const Point3 moved{5, 5, 5};
-    const MTX3_s turned{{0, 0, 1, 1, 0, 0, 9, 9, 9}};
-    EXPECT_EQ(XJA_XFORM_set_origin(xform, &moved), 0);
-    EXPECT_EQ(XJA_XFORM_set_orientation(xform, &turned), 0);
-    EXPECT_EQ(XJA_XFORM_set_scale(xform, 0.5), 0);
-    EXPECT_TRUE(UPDATE_is_entity_logged(xform));
+    const MTX3_s turned{{0, 0, 1, 0.6, 0.8, 0, 9, 9, 9}};
+    const std::function<int()> writers[] = {
+        [&] { return XJA_XFORM_set_origin(xform, &moved); },
+        [&] { return XJA_XFORM_set_orientation(xform, &turned); },
+        [&] { return XJA_XFORM_set_scale(xform, 0.5); },
+    };
+    for (const auto& write : writers) {
+        UPDATE_clear_log();
+        EXPECT_EQ(write(), 0);
+        EXPECT_TRUE(UPDATE_is_entity_logged(xform));
+    }
     testsupport::ExpectNear3(XFORM_ask_point(xform), 5, 5, 5, 0.0);
-    testsupport::ExpectNear3(XFORM_ask_z_direction(xform), 0, 1, 0, 1e-15);
+    testsupport::ExpectNear3(XFORM_ask_y_direction(xform), 0.6, 0.8, 0, 1e-15);
+    testsupport::ExpectNear3(XFORM_ask_z_direction(xform), -0.8, 0.6, 0, 1e-15);
     EXPECT_EQ(XFORM_ask_scale(xform), 0.5);
 }
 
