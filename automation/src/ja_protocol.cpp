@@ -116,7 +116,7 @@ void JA__check_class(tag_t tag, const char* automationClass, int code) {
         return;
     }
     const bool live = TAG_ask_pointer_of_tag(tag) != nullptr;
-    const tag_t prototype = live && OCC_is_occurrence(tag) ? OCC_ask_prototype_of_occ(tag) : tag;
+    const tag_t prototype = live ? OCC_ask_prototype_of_occ(tag) : tag;
     if (!live || TAG_ask_pointer_of_tag(prototype) == nullptr || !IsOfAutomationClass(prototype, automationClass))
         ERROR_raise(__FILE__, __LINE__, code, "Tag %u is not a %s", tag, automationClass);
 }
@@ -161,7 +161,7 @@ void JA__raise_not_available(tag_t object, const char* kind) {
                 "The following object is currently not supported for this %s type: %u", kind, object);
 }
 
-tag_t JA__prototype_of(tag_t object) { return OCC_is_occurrence(object) ? OCC_ask_prototype_of_occ(object) : object; }
+tag_t JA__prototype_of(tag_t object) { return OCC_ask_prototype_of_occ(object); }
 
 void JA__assert(bool condition, const char* text, const char* file, int line) {
     if (MACH__checking_level > 0 && !condition) ERROR_assertion_failed(file, line, "%s", text);

@@ -53,7 +53,7 @@ struct SectionData {
     bool precise = false;  // the definition is a precise section curve's
 };
 
-tag_t AsPrototype(tag_t tag) { return tag != NULL_TAG && OCC_is_occurrence(tag) ? OCC_ask_prototype_of_occ(tag) : tag; }
+tag_t AsPrototype(tag_t tag) { return OCC_ask_prototype_of_occ(tag); }
 
 // Whether the curve's ends (at its evaluator's limits) lie apart.
 bool IsOpen(tag_t curve) {

@@ -232,7 +232,7 @@ void AffineOf(const MTX4_s& m, double linear[9], double translation[3]) {
 // over when the copy runs the other way. An occurrence of a line is a line of its
 // prototype's type.
 void CarryLineDirection(tag_t from, tag_t to, const MTX4_s* frame, bool reversed) {
-    const tag_t typed = OCC_is_occurrence(from) ? OCC_ask_prototype_of_occ(from) : from;
+    const tag_t typed = OCC_ask_prototype_of_occ(from);
     if (RM_ask_entity_type(to) != 3 || RM_ask_entity_type(typed) != 3 || !LINE_has_direction_data(from)) return;
     const Orvo::Math::Vector3 d = LINE_ask_direction(from);
     double v[3] = {d.x, d.y, d.z};
@@ -257,7 +257,7 @@ bool IsDrawingDefinition(const CurveExtractParms& parms) {
 // through) of a B-curve source, carried to its copy: as it is by curves of the
 // versions that keep it, turned round with the copy by those that keep it reversed.
 void CarrySplineDefinition(tag_t owner, tag_t source, tag_t made, bool reversed) {
-    const tag_t typed = OCC_is_occurrence(source) ? OCC_ask_prototype_of_occ(source) : source;
+    const tag_t typed = OCC_ask_prototype_of_occ(source);
     if (RM_ask_entity_type(typed) != 9) return;
     if (!(reversed ? SO_is_qv75_version_set(owner) : SO_is_qv3_version_set(owner))) return;
     BCDF_s* data = BC_read_df_data(typed);

@@ -55,7 +55,7 @@ constexpr double kScreenAxisFactor = 0.5;
 // axis: the square of the length below which vectors are not unitised.
 constexpr double kShortSquared = Numera::kZeroVectorTolerance * Numera::kZeroVectorTolerance;
 
-tag_t Prototype(tag_t tag) { return OCC_is_occurrence(tag) ? OCC_ask_prototype_of_occ(tag) : tag; }
+tag_t Prototype(tag_t tag) { return OCC_ask_prototype_of_occ(tag); }
 
 bool IsCsystem(tag_t tag) {
     const OM::Object* object = TAG_ask_pointer_of_tag(tag);

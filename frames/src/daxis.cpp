@@ -48,7 +48,7 @@ DAXIS* Axis(tag_t tag) {
     return static_cast<DAXIS*>(object);
 }
 
-tag_t Prototype(tag_t tag) { return OCC_is_occurrence(tag) ? OCC_ask_prototype_of_occ(tag) : tag; }
+tag_t Prototype(tag_t tag) { return OCC_ask_prototype_of_occ(tag); }
 
 // The axis of a public setter: the prototype of an occurrence, class checked, and
 // (above checking level 0) one without definition.

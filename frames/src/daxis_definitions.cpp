@@ -34,7 +34,7 @@ namespace {
 constexpr int kSourceReference = 0;
 
 bool IsDatumAxis(tag_t tag) {
-    const tag_t prototype = OCC_is_occurrence(tag) ? OCC_ask_prototype_of_occ(tag) : tag;
+    const tag_t prototype = OCC_ask_prototype_of_occ(tag);
     const OM::Object* object = TAG_ask_pointer_of_tag(prototype);
     return object && OM::IsSubClass(object->GetClassId(), DAXISClassId);
 }

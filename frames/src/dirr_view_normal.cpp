@@ -43,7 +43,7 @@ tag_t FirstDefiningObject(tag_t point) {
     SM_free(xforms);
     if (first == NULL_TAG)
         return RDEBUG_REFUSE(NULL_TAG, kEvaluate, "reference point %u has no defining object", point);
-    const tag_t prototype = OCC_is_occurrence(first) ? OCC_ask_prototype_of_occ(first) : first;
+    const tag_t prototype = OCC_ask_prototype_of_occ(first);
     if (prototype == NULL_TAG || !TAG_ask_tag_loaded(prototype))
         return RDEBUG_REFUSE(NULL_TAG, kEvaluate, "defining object %u has no loaded prototype (%u)", first, prototype);
     return prototype;

@@ -66,7 +66,7 @@ DPLANE* Plane(tag_t tag) {
     return static_cast<DPLANE*>(object);
 }
 
-tag_t Prototype(tag_t tag) { return OCC_is_occurrence(tag) ? OCC_ask_prototype_of_occ(tag) : tag; }
+tag_t Prototype(tag_t tag) { return OCC_ask_prototype_of_occ(tag); }
 
 DPLANE* ValuePlane(tag_t tag) {
     DPLANE* plane = Plane(tag);

@@ -74,7 +74,7 @@ constexpr int kCurveParameterIndex = 3;
 constexpr int kHelpSecond = 2;
 
 // An occurrence is an entity of its prototype's type.
-tag_t Typed(tag_t tag) { return OCC_is_occurrence(tag) ? OCC_ask_prototype_of_occ(tag) : tag; }
+tag_t Typed(tag_t tag) { return OCC_ask_prototype_of_occ(tag); }
 
 // Geometry the constraint refers to through a copy made for it: the curves and
 // datum axes that a constraint can copy, also occurrences of them. Points,

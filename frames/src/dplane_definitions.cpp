@@ -43,7 +43,7 @@ constexpr int kSourceReference = 0;
 bool IsSet(tag_t tag) { return tag != NULL_TAG && tag != OM_ask_tombstone_tag(); }
 
 bool IsDatumPlane(tag_t tag) {
-    const tag_t prototype = OCC_is_occurrence(tag) ? OCC_ask_prototype_of_occ(tag) : tag;
+    const tag_t prototype = OCC_ask_prototype_of_occ(tag);
     const OM::Object* object = TAG_ask_pointer_of_tag(prototype);
     return object && OM::IsSubClass(object->GetClassId(), DPLANEClassId);
 }

@@ -108,7 +108,7 @@ void AskExtractParents(tag_t owner, int sourceClass, tag_t* source, tag_t* xform
     const std::vector<tag_t> parents = SO_ask_parents(owner, 6);
     if (MACH__checking_level > 0 && parents.size() > 2) ERROR_assertion_failed(__FILE__, __LINE__, "nparents <= 2");
     for (const tag_t parent : parents) {
-        const tag_t prototype = OCC_is_occurrence(parent) ? OCC_ask_prototype_of_occ(parent) : parent;
+        const tag_t prototype = OCC_ask_prototype_of_occ(parent);
         const OM::Object* object = TAG_ask_tag_loaded(prototype) ? TAG_ask_pointer_of_tag(prototype) : nullptr;
         if (!object) continue;
         if (OM::IsSubClass(object->GetClassId(), sourceClass))

@@ -180,7 +180,7 @@ SO_evaluate_status_t XFORM_from_object_parms::evaluate_xform_parms(SO_update_mod
     if (!Live(object)) return SO_evaluate_failed;
     *scale = oldScale;
     double rows[9], at[3];
-    const tag_t prototype = OCC_is_occurrence(object) ? OCC_ask_prototype_of_occ(object) : object;
+    const tag_t prototype = OCC_ask_prototype_of_occ(object);
     if (RM_ask_entity_type(prototype) == ES_CSYS_TYPE) {
         // A coordinate system defined by a frame gives that frame; any other
         // gives its own axes and origin.

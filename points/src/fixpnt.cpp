@@ -28,7 +28,7 @@ constexpr double kParameterTolerance = 1e-10;
 int RecordCode() { return RM__record_type_codes[FIXPNT_RECORD_ENTRY]; }
 
 tag_t Prototype(tag_t edge) {
-    return edge != NULL_TAG && OCC_is_occurrence(edge) ? OCC_ask_prototype_of_occ(edge) : edge;
+    return OCC_ask_prototype_of_occ(edge);
 }
 
 // Records are made on solid edges only, so other entities are not searched.

@@ -84,7 +84,7 @@ int IntersectionTypeOf(tag_t object) {
 }
 
 // The entity of an object, an occurrence read through its prototype.
-tag_t EntityOf(tag_t object) { return OCC_is_occurrence(object) ? OCC_ask_prototype_of_occ(object) : object; }
+tag_t EntityOf(tag_t object) { return OCC_ask_prototype_of_occ(object); }
 
 // Solutions of one object with the curve by the kernel intersection.
 int Intersect(tag_t object, tag_t curve, double tolerance, int* count, INT_info_s** info) {

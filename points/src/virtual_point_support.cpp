@@ -35,7 +35,7 @@ Geom::IVirtualPointSupport* SupportOf(tag_t record) {
 
 POINT_SectionCenterGravity* ParmsOf(tag_t point) {
     if (!POINT_SectionCenterGravity::IsSectionCenterGravityPoint(point)) return nullptr;
-    const tag_t prototype = OCC_is_occurrence(point) ? OCC_ask_prototype_of_occ(point) : point;
+    const tag_t prototype = OCC_ask_prototype_of_occ(point);
     return static_cast<POINT_SectionCenterGravity*>(SO_ask_parms(prototype));
 }
 

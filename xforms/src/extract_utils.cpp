@@ -20,7 +20,7 @@ tag_t EXTRACT_UTILS_UI_EXTRACT_create_xform(tag_t source, SO_update_option_t opt
 namespace {
 
 tag_t PartOfPrototype(tag_t object) {
-    return PART_ask_part_of_object(OCC_is_occurrence(object) ? OCC_ask_prototype_of_occ(object) : object);
+    return PART_ask_part_of_object(OCC_ask_prototype_of_occ(object));
 }
 
 }  // namespace

@@ -408,7 +408,7 @@ bool XFORM_ask_transformation(tag_t from, tag_t to, MTX4_s* motion) {
 }
 
 tag_t XFORM_ask_prototype_of_object(tag_t object) {
-    return OCC_is_occurrence(object) ? OCC_ask_prototype_of_occ(object) : object;
+    return OCC_ask_prototype_of_occ(object);
 }
 
 // ---- Operations of the entity ---------------------------------------------------------------------------

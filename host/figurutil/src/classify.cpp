@@ -26,7 +26,7 @@ namespace {
 using Orvo::Math::Dot;
 using Orvo::Math::Norm;
 
-tag_t PrototypeOf(tag_t object) { return OCC_is_occurrence(object) ? OCC_ask_prototype_of_occ(object) : object; }
+tag_t PrototypeOf(tag_t object) { return OCC_ask_prototype_of_occ(object); }
 
 // The surface class of a solid face with its face data (point, axis or normal
 // with the face's sense, box, radius); 0 for what is no face.

@@ -28,7 +28,7 @@ bool HasDefiningAxis(int surfaceType) {
 }  // namespace
 
 int CONSTRAINT_ask_defining_axis(tag_t face, double direction[3], double point[3]) {
-    const tag_t prototype = OCC_is_occurrence(face) ? OCC_ask_prototype_of_occ(face) : face;
+    const tag_t prototype = OCC_ask_prototype_of_occ(face);
     if (!ES_solid_is_a_face(prototype))
         return RDEBUG_REFUSE(CONSTRAINT_ERR_NO_DEFINING_AXIS, "CONSTRAINT_ask_defining_axis", "%u is no solid face",
                              face);

@@ -9,7 +9,7 @@
 #include "tvkernel/tvkernel.h"
 
 int CONSTRAINT_ask_defining_sphere(tag_t face, double centre[3], double* radius) {
-    const tag_t prototype = OCC_is_occurrence(face) ? OCC_ask_prototype_of_occ(face) : face;
+    const tag_t prototype = OCC_ask_prototype_of_occ(face);
     if (!ES_solid_is_a_face(prototype))
         return RDEBUG_REFUSE(CONSTRAINT_ERR_NO_DEFINING_SPHERE, "CONSTRAINT_ask_defining_sphere", "%u is no solid face",
                              face);

@@ -4,7 +4,7 @@
 
 #include "instances/occ.h"
 
-tag_t es__ftn_find_prototype_of_occ(tag_t tag) { return OCC_is_occurrence(tag) ? OCC_ask_prototype_of_occ(tag) : tag; }
+tag_t es__ftn_find_prototype_of_occ(tag_t tag) { return OCC_ask_prototype_of_occ(tag); }
 
 tag_t ES__find_prototype_of_occ(tag_t tag) { return es__ftn_find_prototype_of_occ(tag); }
 
