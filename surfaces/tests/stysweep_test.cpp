@@ -552,7 +552,8 @@ TEST(StyledSweep, FittingVersionIsPutBackOnEveryWayOut) {
     in.d.guide1 = g1.get();
     for (int version : {39, 40, 60}) {
         in.d.version = version;
-        BSURF_DATA* before = nullptr;
+        // The surface slot is cleared first, whatever the caller left in it.
+        BSURF_DATA* before = reinterpret_cast<BSURF_DATA*>(&in);
         int st = 0;
         EXPECT_EQ(STYSWEEP_create_bsrf(&in.d, &before, &st), nullptr);  // no section
         EXPECT_NE(st, 0);
@@ -906,7 +907,7 @@ TEST(StyledSweep, PathChosenByVersionModeAndSubMode) {
     Evaluator steer = Cubic({0, 0, 5, 1}, {3, 1, 5, 1}, {6, -1, 5, 1}, {9, 0, 5, 1});
     Evaluator section = Line(0, 0, 0, 0, 0, 2);
     Evaluator scale = Line(0, 0, 2, 9, 0, 4);
-    for (int version : {45, 60}) {
+    for (int version : {45, 49, 50, 60}) {
         SCOPED_TRACE(version);
         Surface with, without;
         for (CALC_CURVE_struct_s* sc : {scale.get(), static_cast<CALC_CURVE_struct_s*>(nullptr)}) {
