@@ -216,6 +216,51 @@ TEST(SkinWork, MethodsScaleFlagAndPackedSections) {
     EXPECT_EQ(sw.w->guide_params[0], 0.25);
     EXPECT_TRUE(EVC_is_equivalent(sw.w->sections[0], s1.get(), 1e-12) ||
                 ev_crv_length(sw.w->sections[0], std::array<double, 2>{0, 1}.data(), 0) > 3.99);
+    // swapped roles with two guides: the second guide goes too
+    Input swap2;
+    swap2.d.sweep_mode = 3;
+    swap2.d.role_option = 2;
+    swap2.d.guide1 = s1.get();
+    swap2.d.guide2 = s2.get();
+    swap2.Sections({Record(g1.get(), 0.0, 0.0, 0.25)});
+    Work sw2;
+    STYSWEEP__init_skin_work(&swap2.d, &sw2.w, &st);
+    ASSERT_EQ(st, 0);
+    EXPECT_EQ(sw2.w->guide_count, 1);
+    EXPECT_EQ(sw2.w->guides[1], nullptr);
+    // one section record: interpolation kind 3 and no per-section codes
+    Input one;
+    one.d.sweep_mode = 3;
+    one.d.guide1 = g1.get();
+    one.d.guide2 = g2.get();
+    one.d.section_interpolation = 1;
+    one.Sections({Record(s1.get(), 0, 0)});
+    Work ow;
+    STYSWEEP__init_skin_work(&one.d, &ow.w, &st);
+    ASSERT_EQ(st, 0);
+    EXPECT_EQ(ow.w->interpolation, 3);
+    EXPECT_EQ(ow.w->section_codes, nullptr);
+    // the orientation line runs through the mean of the guides' box centres:
+    // two parallel straight guides centred at (4.5, 0, 0) and (4.5, 4, 0)
+    Evaluator l1 = Line(0, 0, 0, 9, 0, 0), l2 = Line(0, 4, 0, 9, 4, 0);
+    Input mid;
+    mid.d.sweep_mode = 3;
+    mid.d.orientation_source = 2;
+    mid.d.orientation_vector[2] = 1.0;
+    mid.d.guide1 = l1.get();
+    mid.d.guide2 = l2.get();
+    mid.Sections({Record(s1.get(), 0, 0)});
+    Work mw;
+    STYSWEEP__init_skin_work(&mid.d, &mw.w, &st);
+    ASSERT_EQ(st, 0);
+    ASSERT_TRUE(mw.w->orientation_curve);
+    {
+        double r[2], a[3], b[3];
+        evcrvp(mw.w->orientation_curve, r);
+        ASSERT_EQ(evcrve(mw.w->orientation_curve, 0, r[0], a), 0);
+        ASSERT_EQ(evcrve(mw.w->orientation_curve, 0, r[1], b), 0);
+        for (int c = 0; c < 3; ++c) EXPECT_NEAR(0.5 * (a[c] + b[c]), (std::array<double, 3>{4.5, 2, 0})[c], 1e-9) << c;
+    }
     // a straight orientation line along the vector, through the guides' middle
     // and longer than they are wide
     Input line;
