@@ -34,6 +34,7 @@ using sweep_fixtures::Cubic;
 using sweep_fixtures::CurveToSurface;
 using sweep_fixtures::Line;
 using sweep_fixtures::Quadratic;
+using testsupport::Curve;
 using testsupport::Evaluator;
 using testsupport::P4;
 using testsupport::Surface;
@@ -649,39 +650,84 @@ TEST(SectionSweep, SplitReversedAndClosedGuides) {
         pts.insert(pts.end(), {5 * std::cos(a), 5 * std::sin(a), 0.3 * std::sin(2 * a)});
     }
     int st = 0;
-    Evaluator ring(ev09p1(BCEV_interpolate_points_periodic(8, pts.data(), 4, 1, nullptr, &st)));
-    ASSERT_TRUE(ring);
+    Evaluator periodic(ev09p1(BCEV_interpolate_points_periodic(8, pts.data(), 4, 1, nullptr, &st)));
+    ASSERT_TRUE(periodic);
     double r[2], start[3];
-    evcrvp(ring.get(), r);
-    ASSERT_EQ(evcrve(ring.get(), 0, r[0], start), 0);
-    Evaluator profile = Quadratic({start[0], start[1], start[2], 1}, {start[0] + 1, start[1], start[2] + 1, 1},
-                                  {start[0] + 2, start[1], start[2], 1});
-    Input in;
-    in.d.version = 40;
-    in.d.sweep_mode = 1;
-    in.d.guide1 = ring.get();
-    in.Sections({Record(profile.get(), 0.0)});
-    Surface s = Sweep(in, &st);
-    ASSERT_EQ(st, 0);
-    ASSERT_TRUE(s);
-    EXPECT_LT(CurveToSurface(ring.get(), s.get()), 2e-3);
-    // closed along the guide, smoothly: the loft through the sections is periodic
-    EXPECT_EQ(s->closure_v, 1);
-    {
-        double box[4];
-        BSRF_ask_box(s.get(), box);
-        SRF_VALUE a, b;
-        const double uv0[2] = {0.5 * (box[0] + box[1]), box[2]}, uv1[2] = {uv0[0], box[3]};
-        ASSERT_EQ(ev4300(s.get(), 0x38, uv0, &a), 0);
-        ASSERT_EQ(ev4300(s.get(), 0x38, uv1, &b), 0);
-        EXPECT_LT(Distance(a.sv, b.sv), 1e-9 * (1 + Orvo::Math::Norm(a.sv)));
+    evcrvp(periodic.get(), r);
+    // The same loop as an open record: closed by its ends and end tangents.
+    Curve loop(BCEV_copy_bcurve_data(static_cast<BCURVE_DATA*>(periodic->data)));
+    ASSERT_TRUE(loop);
+    Curve opened(em0941(loop.get(), r));
+    ASSERT_TRUE(opened);
+    ASSERT_EQ(opened->closure, 0);
+    Evaluator open_loop(ev09p1(opened.release()));
+    for (CALC_CURVE_struct_s* guide_curve : {periodic.get(), open_loop.get()}) {
+        SCOPED_TRACE(guide_curve == periodic.get() ? "periodic" : "open record");
+        CALC_CURVE_struct_s* ring = guide_curve;
+        evcrvp(ring, r);
+        ASSERT_EQ(evcrve(ring, 0, r[0], start), 0);
+        Evaluator profile = Quadratic({start[0], start[1], start[2], 1}, {start[0] + 1, start[1], start[2] + 1, 1},
+                                      {start[0] + 2, start[1], start[2], 1});
+        Input in;
+        in.d.version = 40;
+        in.d.sweep_mode = 1;
+        in.d.guide1 = ring;
+        in.Sections({Record(profile.get(), 0.0)});
+        Surface s = Sweep(in, &st);
+        ASSERT_EQ(st, 0);
+        ASSERT_TRUE(s);
+        EXPECT_LT(CurveToSurface(ring, s.get()), 2e-3);
+        // closed along the guide, smoothly: the loft through the sections is periodic
+        EXPECT_EQ(s->closure_v, 1);
+        {
+            double box[4];
+            BSRF_ask_box(s.get(), box);
+            SRF_VALUE a, b;
+            const double uv0[2] = {0.5 * (box[0] + box[1]), box[2]}, uv1[2] = {uv0[0], box[3]};
+            ASSERT_EQ(ev4300(s.get(), 0x38, uv0, &a), 0);
+            ASSERT_EQ(ev4300(s.get(), 0x38, uv1, &b), 0);
+            EXPECT_LT(Distance(a.sv, b.sv), 1e-9 * (1 + Orvo::Math::Norm(a.sv)));
+        }
+        Evaluator first(ev09p1(em0918(s.get(), 2, 0.0))), last(ev09p1(em0918(s.get(), 2, 1.0)));
+        for (double f : {0.0, 0.5, 1.0}) {
+            double a[3], b[3];
+            ASSERT_EQ(evcrve(first.get(), 0, f, a), 0);
+            ASSERT_EQ(evcrve(last.get(), 0, f, b), 0);
+            EXPECT_LT(Distance(a, b), 2e-3);
+        }
     }
-    Evaluator first(ev09p1(em0918(s.get(), 2, 0.0))), last(ev09p1(em0918(s.get(), 2, 1.0)));
-    for (double f : {0.0, 0.5, 1.0}) {
-        double a[3], b[3];
-        ASSERT_EQ(evcrve(first.get(), 0, f, a), 0);
-        ASSERT_EQ(evcrve(last.get(), 0, f, b), 0);
-        EXPECT_LT(Distance(a, b), 2e-3);
+}
+
+// Two sections on one guide: each lies on the surface where it was put
+// (the piece runs between them, the sections at its two ends); an
+// orientation curve is cut to the piece and steers it.
+TEST(SectionSweep, TwoSectionsAndAnOrientationCurveOnOneGuide) {
+    testsupport::MemoryBalance balance;
+    Evaluator guide = Cubic({0, 0, 0, 1}, {3, 2, 1, 1}, {6, -2, 2, 1}, {9, 0, 0, 1});
+    Evaluator section = Quadratic({4.5, 0, 0.9, 1}, {4.5, 1, 2.5, 1}, {4.5, 0.2, 3.2, 1});
+    std::vector<Evaluator> placed;
+    for (double at : {0.2, 0.8}) {
+        double p[3];
+        ASSERT_EQ(evcrve(guide.get(), 0, at, p), 0);
+        const double to[3] = {p[0] - 4.5, p[1], p[2] - 0.9};
+        const double id[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+        placed.emplace_back(evcrvx(section.get(), id, to));
+    }
+    Input in;
+    Surface s = SectionSweep(in, guide.get(), {Record(placed[0].get(), 0.2), Record(placed[1].get(), 0.8)});
+    ASSERT_TRUE(s);
+    for (const Evaluator& e : placed) EXPECT_LT(CurveToSurface(e.get(), s.get()), 2e-3);
+
+    Evaluator straight = Line(0, 0, 0, 10, 0, 0), steer = Line(0, 0, 5, 10, 0, 5);
+    Evaluator upright = Quadratic({0, 0, 0, 1}, {0, 1, 1, 1}, {0, 2, 0, 1});
+    Input oriented;
+    oriented.d.orientation_curve = steer.get();
+    Surface o = SectionSweep(oriented, straight.get(), {Record(upright.get(), 0.0)});
+    ASSERT_TRUE(o);
+    for (double x : {0.0, 5.0, 10.0}) {
+        const double to[3] = {x, 0, 0}, id[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+        Evaluator moved(evcrvx(upright.get(), id, to));
+        EXPECT_LT(CurveToSurface(moved.get(), o.get()), 2e-3) << x;
     }
 }
 
