@@ -431,9 +431,9 @@ TEST(ContinuityDrag, SurfaceQuadruplesFollowTheEdge) {
         int edge, i, j;
         std::vector<int> index;
         int dragged, column;
-    } cases[] = {{1, 2, 3, {0, 1, 2, 3}, 2, 3}, {2, 6, 3, {7, 6, 5, 4}, 1, 3},
+    } cases[] = {{1, 2, 3, {0, 1, 2, 3}, 2, 3},  {2, 6, 3, {7, 6, 5, 4}, 1, 3},
                  {2, 4, 3, {7, 6, 5, 4}, 3, 3},  // nu - i = 4: still the edge's own
-                 {2, 3, 3, {3, 2, 1, 0}, 4, 3}, {3, 4, 1, {0, 1, 2, 3}, 1, 4},
+                 {2, 3, 3, {3, 2, 1, 0}, 4, 3},  {3, 4, 1, {0, 1, 2, 3}, 1, 4},
                  {4, 4, 2, {2, 1, 0, -1}, 4, 4},   // far from the v end: its own quadruple
                  {1, 4, 3, {4, 5, 6, 7}, 4, 3},    // five places from the u start: its own
                  {3, 2, 4, {4, 5, 6, -1}, 4, 2}};  // five places from the v start: its own
@@ -480,8 +480,8 @@ TEST(ContinuityDrag, SurfaceDragTakesTheOrderOfItsEdgesDirection) {
     std::vector<testsupport::P4> pts;
     for (int j = 0; j < 6; ++j)
         for (int i = 0; i < 7; ++i) pts.push_back({i + 0.1 * j * j, j + 0.2 * std::sin(i), 0.3 * std::sin(i + j), 1.0});
-    testsupport::Surface surface(testsupport::MakeSurface(4, 3, {0, 0, 0, 0, 1, 2, 3, 4, 4, 4, 4},
-                                                          {0, 0, 0, 1, 2, 3, 4, 4, 4}, pts));
+    testsupport::Surface surface(
+        testsupport::MakeSurface(4, 3, {0, 0, 0, 0, 1, 2, 3, 4, 4, 4, 4}, {0, 0, 0, 1, 2, 3, 4, 4, 4}, pts));
     ASSERT_TRUE(surface);
     ModlSurface::BSurfaceData* data = ModlSurface::BSurfaceData::Create();
     data->SetBSurfaceRecord(surface.get());
