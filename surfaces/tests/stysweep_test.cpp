@@ -1209,6 +1209,23 @@ namespace {
 // The safeguarded Newton solver's outcomes: converged, stuck on a range end
 // (snapped onto it), badly scaled ranges solved in fractions and answered in
 // the curves' own parameters, the foot of a point, and an unknown mode.
+// The contact search samples a curve from the start of its range to its end,
+// each knot span in 2 degree equal steps: a cubic on [0, 3] with a knot at 1
+// gives 0, 1/6, ..., 1, 4/3, ..., 3.
+TEST(TouchContact, SamplesSplitEverySpanEvenly) {
+    testsupport::MemoryBalance balance;
+    Evaluator cubic = Adopt(testsupport::MakeCurve(
+        4, {0, 0, 0, 0, 1, 3, 3, 3, 3}, {{0, 0, 0, 1}, {1, 1, 0, 1}, {2, -1, 0, 1}, {3, 0, 1, 1}, {4, 0, 0, 1}}));
+    Kernel k = Kernel::Of(cubic.get());
+    const std::vector<double> samples = STYSWEEP__sample_params(k.get());
+    std::vector<double> want;
+    for (int i = 0; i < 6; ++i) want.push_back(i / 6.0);
+    for (int i = 0; i < 6; ++i) want.push_back(1.0 + 2.0 * i / 6.0);
+    want.push_back(3.0);
+    ASSERT_EQ(samples.size(), want.size());
+    for (std::size_t i = 0; i < want.size(); ++i) EXPECT_NEAR(samples[i], want[i], 1e-12) << i;
+}
+
 TEST(TouchNewton, OutcomesAndRescaling) {
     testsupport::MemoryBalance balance;
     Evaluator ea = Line(0, 0, 0, 2, 0, 0), eb = Line(1, -1, 0, 1, 1, 0), ec = Line(0, 0, 0, 1, 1, 0);
