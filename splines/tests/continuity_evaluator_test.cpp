@@ -167,23 +167,23 @@ TEST(ContinuityDrag, KeptOrdersHoldOnTheMovedCurve) {
 }
 
 TEST(ContinuityDrag, EndPoleDragCarriesItsNeighboursAlong) {
-    // q0 dragged by V with G2 (G3) kept: q0, q1, q2 (and q3) move by V, so the
-    // end moves by V and its tangent and curvature (and curvature rate) stay.
-    for (bool g3 : {false, true}) {
-        SCOPED_TRACE(g3);
+    // q0 dragged by V with G1 (G2, G3) kept: q0, q1 (q2, q3) move by V, so the
+    // end moves by V and its tangent (curvature, curvature rate) stay.
+    for (int order : {1, 2, 3}) {
+        SCOPED_TRACE(order);
         testsupport::Curve curve = Quintic();
         const Local before = Measure(curve.get(), 0.0);
         const double v[3] = {0.1, -0.3, 0.2};
         const double target[3] = {0, 0, 0};
         bool moved[4];
-        RunDrag(curve.get(), 1, 0, true, true, g3, target, v, moved);
-        EXPECT_EQ(std::vector<bool>(moved, moved + 4), (std::vector<bool>{true, true, true, g3}));
+        RunDrag(curve.get(), 1, 0, true, order >= 2, order >= 3, target, v, moved);
+        EXPECT_EQ(std::vector<bool>(moved, moved + 4), (std::vector<bool>{true, true, order >= 2, order >= 3}));
         const Local after = Measure(curve.get(), 0.0);
         EXPECT_LT(Gap(after.position, {before.position.x + v[0], before.position.y + v[1], before.position.z + v[2]}),
                   kKept);
         EXPECT_LT(Gap(after.tangent, before.tangent), kKept);
-        EXPECT_LT(Gap(after.curvature, before.curvature), kKept);
-        if (g3) EXPECT_NEAR(after.curvature_rate, before.curvature_rate, kKept);
+        if (order >= 2) EXPECT_LT(Gap(after.curvature, before.curvature), kKept);
+        if (order >= 3) EXPECT_NEAR(after.curvature_rate, before.curvature_rate, kKept);
     }
 }
 
