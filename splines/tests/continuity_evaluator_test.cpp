@@ -436,6 +436,7 @@ TEST(ContinuityDrag, SurfaceQuadruplesFollowTheEdge) {
                  {2, 3, 3, {3, 2, 1, 0}, 4, 3},  {3, 4, 1, {0, 1, 2, 3}, 1, 4},
                  {4, 4, 2, {2, 1, 0, -1}, 4, 4},   // far from the v end: its own quadruple
                  {1, 4, 3, {4, 5, 6, 7}, 4, 3},    // five places from the u start: its own
+                 {1, 3, 3, {0, 1, 2, 3}, 3, 3},    // four places: still the edge's own
                  {3, 2, 4, {4, 5, 6, -1}, 4, 2}};  // five places from the v start: its own
     for (const Case& t : cases) {
         e->SetEdgeIndex(t.edge);
