@@ -168,22 +168,39 @@ TEST(ContinuityDrag, KeptOrdersHoldOnTheMovedCurve) {
 
 TEST(ContinuityDrag, EndPoleDragCarriesItsNeighboursAlong) {
     // q0 dragged by V with G1 (G2, G3) kept: q0, q1 (q2, q3) move by V, so the
-    // end moves by V and its tangent (curvature, curvature rate) stay.
-    for (int order : {1, 2, 3}) {
-        SCOPED_TRACE(order);
-        testsupport::Curve curve = Quintic();
+    // end moves by V and its tangent (curvature, curvature rate) stay. A pole
+    // is carried only where the order can hold it: q3 from order 4, q2 from
+    // order 3.
+    struct Case {
+        const char* what;
+        int order;  // 2, 4 or 6
+        int kept;   // highest order kept
+        std::vector<bool> moved;
+    } cases[] = {
+        {"quintic, G1", 6, 1, {true, true, false, false}},  {"quintic, G2", 6, 2, {true, true, true, false}},
+        {"quintic, G3", 6, 3, {true, true, true, true}},    {"cubic, G3", 4, 3, {true, true, true, true}},
+        {"polyline, G3", 2, 3, {true, true, false, false}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::Curve curve = c.order == 6 ? Quintic()
+                                   : c.order == 4
+                                       ? Cubic()
+                                       : testsupport::Curve(testsupport::MakePolynomialCurve(
+                                             2, {0, 0, 1, 2, 3, 3}, {{0, 0, 0}, {1, 0.5, 0}, {2, 0, 0.5}, {3, 1, 0}}));
         const Local before = Measure(curve.get(), 0.0);
         const double v[3] = {0.1, -0.3, 0.2};
         const double target[3] = {0, 0, 0};
         bool moved[4];
-        RunDrag(curve.get(), 1, 0, true, order >= 2, order >= 3, target, v, moved);
-        EXPECT_EQ(std::vector<bool>(moved, moved + 4), (std::vector<bool>{true, true, order >= 2, order >= 3}));
+        RunDrag(curve.get(), 1, 0, true, c.kept >= 2, c.kept >= 3, target, v, moved);
+        EXPECT_EQ(std::vector<bool>(moved, moved + 4), c.moved);
+        if (c.order == 2) continue;
         const Local after = Measure(curve.get(), 0.0);
         EXPECT_LT(Gap(after.position, {before.position.x + v[0], before.position.y + v[1], before.position.z + v[2]}),
                   kKept);
         EXPECT_LT(Gap(after.tangent, before.tangent), kKept);
-        if (order >= 2) EXPECT_LT(Gap(after.curvature, before.curvature), kKept);
-        if (order >= 3) EXPECT_NEAR(after.curvature_rate, before.curvature_rate, kKept);
+        if (c.kept >= 2) EXPECT_LT(Gap(after.curvature, before.curvature), kKept);
+        if (c.kept >= 3) EXPECT_NEAR(after.curvature_rate, before.curvature_rate, kKept);
     }
 }
 
