@@ -173,28 +173,33 @@ TEST(ContinuityDrag, EndPoleDragCarriesItsNeighboursAlong) {
     // order 3.
     struct Case {
         const char* what;
-        int order;  // 2, 4 or 6
+        int order;  // 2, 3, 4 or 6
         int kept;   // highest order kept
         std::vector<bool> moved;
     } cases[] = {
         {"quintic, G1", 6, 1, {true, true, false, false}},  {"quintic, G2", 6, 2, {true, true, true, false}},
         {"quintic, G3", 6, 3, {true, true, true, true}},    {"cubic, G3", 4, 3, {true, true, true, true}},
+        {"quadratic, G3", 3, 3, {true, true, true, false}}, {"polyline, G2", 2, 2, {true, true, false, false}},
         {"polyline, G3", 2, 3, {true, true, false, false}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        testsupport::Curve curve = c.order == 6 ? Quintic()
-                                   : c.order == 4
-                                       ? Cubic()
-                                       : testsupport::Curve(testsupport::MakePolynomialCurve(
-                                             2, {0, 0, 1, 2, 3, 3}, {{0, 0, 0}, {1, 0.5, 0}, {2, 0, 0.5}, {3, 1, 0}}));
+        testsupport::Curve curve;
+        if (c.order == 6) curve = Quintic();
+        if (c.order == 4) curve = Cubic();
+        if (c.order == 3)
+            curve.reset(testsupport::MakePolynomialCurve(3, {0, 0, 0, 1, 2, 2, 2},
+                                                         {{0, 0, 0}, {1, 0.5, 0.2}, {2, -0.3, 0.5}, {3, 1, 0}}));
+        if (c.order == 2)
+            curve.reset(testsupport::MakePolynomialCurve(2, {0, 0, 1, 2, 3, 3},
+                                                         {{0, 0, 0}, {1, 0.5, 0}, {2, 0, 0.5}, {3, 1, 0}}));
         const Local before = Measure(curve.get(), 0.0);
         const double v[3] = {0.1, -0.3, 0.2};
         const double target[3] = {0, 0, 0};
         bool moved[4];
         RunDrag(curve.get(), 1, 0, true, c.kept >= 2, c.kept >= 3, target, v, moved);
         EXPECT_EQ(std::vector<bool>(moved, moved + 4), c.moved);
-        if (c.order == 2) continue;
+        if (c.kept > c.order - 1) continue;  // an order the curve cannot show
         const Local after = Measure(curve.get(), 0.0);
         EXPECT_LT(Gap(after.position, {before.position.x + v[0], before.position.y + v[1], before.position.z + v[2]}),
                   kKept);
