@@ -717,6 +717,21 @@ TEST(SectionSweep, TwoSectionsAndAnOrientationCurveOnOneGuide) {
     Surface s = SectionSweep(in, guide.get(), {Record(placed[0].get(), 0.2), Record(placed[1].get(), 0.8)});
     ASSERT_TRUE(s);
     for (const Evaluator& e : placed) EXPECT_LT(CurveToSurface(e.get(), s.get()), 2e-3);
+    // ... at the two ends of the piece: the surface's first and last sections.
+    Evaluator first(ev09p1(em0918(s.get(), 2, 0.0))), last(ev09p1(em0918(s.get(), 2, 1.0)));
+    ASSERT_TRUE(first && last);
+    for (double f : {0.0, 0.5, 1.0}) {
+        double a[3], b[3], p0[3], p1[3], r[2];
+        evcrvp(placed[0].get(), r);
+        ASSERT_EQ(evcrve(placed[0].get(), 0, r[0] + f * (r[1] - r[0]), p0), 0);
+        evcrvp(placed[1].get(), r);
+        ASSERT_EQ(evcrve(placed[1].get(), 0, r[0] + f * (r[1] - r[0]), p1), 0);
+        evcrvp(first.get(), r);
+        ASSERT_EQ(evcrve(first.get(), 0, r[0] + f * (r[1] - r[0]), a), 0);
+        evcrvp(last.get(), r);
+        ASSERT_EQ(evcrve(last.get(), 0, r[0] + f * (r[1] - r[0]), b), 0);
+        EXPECT_LT(std::min(Distance(a, p0) + Distance(b, p1), Distance(a, p1) + Distance(b, p0)), 4e-3) << f;
+    }
 
     Evaluator straight = Line(0, 0, 0, 10, 0, 0), steer = Line(0, 0, 5, 10, 0, 5);
     Evaluator upright = Quadratic({0, 0, 0, 1}, {0, 1, 1, 1}, {0, 2, 0, 1});
@@ -729,6 +744,14 @@ TEST(SectionSweep, TwoSectionsAndAnOrientationCurveOnOneGuide) {
         Evaluator moved(evcrvx(upright.get(), id, to));
         EXPECT_LT(CurveToSurface(moved.get(), o.get()), 2e-3) << x;
     }
+    // A bent orientation curve is cut to the piece and handed to the sweep.
+    Evaluator bent = Quadratic({0, 0, 5, 1}, {5, 2, 5, 1}, {10, 0, 5, 1});
+    Input curved;
+    curved.d.orientation_curve = bent.get();
+    Surface b = SectionSweep(curved, straight.get(), {Record(upright.get(), 0.0)});
+    ASSERT_TRUE(b);
+    EXPECT_LT(CurveToSurface(upright.get(), b.get()), 2e-3);
+    EXPECT_LT(CurveToSurface(straight.get(), b.get()), 2e-3);
 }
 
 TEST(SectionSweep, StraightHorizontalGuideKeepsItsSectionsUpright) {
