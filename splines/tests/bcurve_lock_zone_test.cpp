@@ -146,8 +146,10 @@ TEST(BCurveLockZone, FlexibilityFreesThePolesBesideEveryKindOfZone) {
 
         // The parts of the range inside the zone.
         std::vector<std::pair<double, double>> inside;
-        if (c.p0 <= c.p1) inside = {{c.p0, c.p1}};
-        else inside = {{c.p0, hi}, {lo, c.p1}};
+        if (c.p0 <= c.p1)
+            inside = {{c.p0, c.p1}};
+        else
+            inside = {{c.p0, hi}, {lo, c.p1}};
         std::vector<std::vector<double>> before;
         for (auto [a, b] : inside) before.push_back(Samples(curve.get(), a, b));
         testsupport::Curve moved(BCEV_copy_bcurve_data(curve.get()));
@@ -367,9 +369,17 @@ TEST(BCurveLockZone, TheSavedCurveIsTheOneEveryLockRestores) {
     // Ten poles on knots 10 .. 17: no knot of it is 0.
     std::vector<double> shifted = Knots(cubic.get());
     for (double& t : shifted) t += 10.0;
-    testsupport::Curve far(testsupport::MakeCurve(4, shifted, {{0, 0, 0, 1}, {1, 2, 0, 1}, {2, -1, 1, 2}, {3, 0, 0, 1},
-                                                              {4, 1, 2, 1}, {5, 0, 0, 0.5}, {6, 3, 0, 1}, {7, 0, 1, 1},
-                                                              {8, 1, 0, 1}, {9, 0, 0, 1}}));
+    testsupport::Curve far(testsupport::MakeCurve(4, shifted,
+                                                  {{0, 0, 0, 1},
+                                                   {1, 2, 0, 1},
+                                                   {2, -1, 1, 2},
+                                                   {3, 0, 0, 1},
+                                                   {4, 1, 2, 1},
+                                                   {5, 0, 0, 0.5},
+                                                   {6, 3, 0, 1},
+                                                   {7, 0, 1, 1},
+                                                   {8, 1, 0, 1},
+                                                   {9, 0, 0, 1}}));
     ASSERT_TRUE(far);
 
     Orvo::ModlCurve::BCurveData* data = Orvo::ModlCurve::BCurveData::Create();
@@ -399,7 +409,8 @@ TEST(BCurveLockZone, TheSavedCurveIsTheOneEveryLockRestores) {
         testsupport::Curve other(BCEV_copy_bcurve_data(longer.get()));
         zone->SetLock(other.get(), 12.5, 14.5, 0, 0);
         EXPECT_EQ(Knots(other.get()), Knots(far.get()));
-        EXPECT_EQ(std::vector<double>(other->poles, other->poles + 40), std::vector<double>(far->poles, far->poles + 40));
+        EXPECT_EQ(std::vector<double>(other->poles, other->poles + 40),
+                  std::vector<double>(far->poles, far->poles + 40));
     }
 
     // InitLock again empties what a gesture saved; so does EndSetLock.

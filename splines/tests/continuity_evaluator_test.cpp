@@ -167,23 +167,45 @@ TEST(ContinuityDrag, KeptOrdersHoldOnTheMovedCurve) {
 }
 
 TEST(ContinuityDrag, EndPoleDragCarriesItsNeighboursAlong) {
-    // q0 dragged by V with G2 (G3) kept: q0, q1, q2 (and q3) move by V, so the
-    // end moves by V and its tangent and curvature (and curvature rate) stay.
-    for (bool g3 : {false, true}) {
-        SCOPED_TRACE(g3);
-        testsupport::Curve curve = Quintic();
+    // q0 dragged by V with G1 (G2, G3) kept: q0, q1 (q2, q3) move by V, so the
+    // end moves by V and its tangent (curvature, curvature rate) stay. A pole
+    // is carried only where the order can hold it: q3 from order 4, q2 from
+    // order 3.
+    struct Case {
+        const char* what;
+        int order;  // 2, 3, 4 or 6
+        int kept;   // highest order kept
+        std::vector<bool> moved;
+    } cases[] = {
+        {"quintic, G1", 6, 1, {true, true, false, false}},  {"quintic, G2", 6, 2, {true, true, true, false}},
+        {"quintic, G3", 6, 3, {true, true, true, true}},    {"cubic, G3", 4, 3, {true, true, true, true}},
+        {"quadratic, G3", 3, 3, {true, true, true, false}}, {"polyline, G2", 2, 2, {true, true, false, false}},
+        {"polyline, G3", 2, 3, {true, true, false, false}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::Curve curve;
+        if (c.order == 6) curve = Quintic();
+        if (c.order == 4) curve = Cubic();
+        if (c.order == 3)
+            curve.reset(testsupport::MakePolynomialCurve(3, {0, 0, 0, 1, 2, 2, 2},
+                                                         {{0, 0, 0}, {1, 0.5, 0.2}, {2, -0.3, 0.5}, {3, 1, 0}}));
+        if (c.order == 2)
+            curve.reset(testsupport::MakePolynomialCurve(2, {0, 0, 1, 2, 3, 3},
+                                                         {{0, 0, 0}, {1, 0.5, 0}, {2, 0, 0.5}, {3, 1, 0}}));
         const Local before = Measure(curve.get(), 0.0);
         const double v[3] = {0.1, -0.3, 0.2};
         const double target[3] = {0, 0, 0};
         bool moved[4];
-        RunDrag(curve.get(), 1, 0, true, true, g3, target, v, moved);
-        EXPECT_EQ(std::vector<bool>(moved, moved + 4), (std::vector<bool>{true, true, true, g3}));
+        RunDrag(curve.get(), 1, 0, true, c.kept >= 2, c.kept >= 3, target, v, moved);
+        EXPECT_EQ(std::vector<bool>(moved, moved + 4), c.moved);
+        if (c.kept > c.order - 1) continue;  // an order the curve cannot show
         const Local after = Measure(curve.get(), 0.0);
         EXPECT_LT(Gap(after.position, {before.position.x + v[0], before.position.y + v[1], before.position.z + v[2]}),
                   kKept);
         EXPECT_LT(Gap(after.tangent, before.tangent), kKept);
-        EXPECT_LT(Gap(after.curvature, before.curvature), kKept);
-        if (g3) EXPECT_NEAR(after.curvature_rate, before.curvature_rate, kKept);
+        if (c.kept >= 2) EXPECT_LT(Gap(after.curvature, before.curvature), kKept);
+        if (c.kept >= 3) EXPECT_NEAR(after.curvature_rate, before.curvature_rate, kKept);
     }
 }
 
@@ -431,11 +453,12 @@ TEST(ContinuityDrag, SurfaceQuadruplesFollowTheEdge) {
         int edge, i, j;
         std::vector<int> index;
         int dragged, column;
-    } cases[] = {{1, 2, 3, {0, 1, 2, 3}, 2, 3}, {2, 6, 3, {7, 6, 5, 4}, 1, 3},
+    } cases[] = {{1, 2, 3, {0, 1, 2, 3}, 2, 3},  {2, 6, 3, {7, 6, 5, 4}, 1, 3},
                  {2, 4, 3, {7, 6, 5, 4}, 3, 3},  // nu - i = 4: still the edge's own
-                 {2, 3, 3, {3, 2, 1, 0}, 4, 3}, {3, 4, 1, {0, 1, 2, 3}, 1, 4},
+                 {2, 3, 3, {3, 2, 1, 0}, 4, 3},  {3, 4, 1, {0, 1, 2, 3}, 1, 4},
                  {4, 4, 2, {2, 1, 0, -1}, 4, 4},   // far from the v end: its own quadruple
                  {1, 4, 3, {4, 5, 6, 7}, 4, 3},    // five places from the u start: its own
+                 {1, 3, 3, {0, 1, 2, 3}, 3, 3},    // four places: still the edge's own
                  {3, 2, 4, {4, 5, 6, -1}, 4, 2}};  // five places from the v start: its own
     for (const Case& t : cases) {
         e->SetEdgeIndex(t.edge);
@@ -480,8 +503,8 @@ TEST(ContinuityDrag, SurfaceDragTakesTheOrderOfItsEdgesDirection) {
     std::vector<testsupport::P4> pts;
     for (int j = 0; j < 6; ++j)
         for (int i = 0; i < 7; ++i) pts.push_back({i + 0.1 * j * j, j + 0.2 * std::sin(i), 0.3 * std::sin(i + j), 1.0});
-    testsupport::Surface surface(testsupport::MakeSurface(4, 3, {0, 0, 0, 0, 1, 2, 3, 4, 4, 4, 4},
-                                                          {0, 0, 0, 1, 2, 3, 4, 4, 4}, pts));
+    testsupport::Surface surface(
+        testsupport::MakeSurface(4, 3, {0, 0, 0, 0, 1, 2, 3, 4, 4, 4, 4}, {0, 0, 0, 1, 2, 3, 4, 4, 4}, pts));
     ASSERT_TRUE(surface);
     ModlSurface::BSurfaceData* data = ModlSurface::BSurfaceData::Create();
     data->SetBSurfaceRecord(surface.get());

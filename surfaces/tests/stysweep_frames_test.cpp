@@ -83,6 +83,12 @@ TEST(SectionFrames, ClassifiesCurvesAtTheirThresholds) {
     double frame[9];
     STYSWEEP__get_cv_ref(point.get(), 0, &kind, &horizontal, frame, &st);
     EXPECT_EQ(st, 1);
+    // Without a curve: kind 0 and horizontal 1, as every classification starts.
+    kind = horizontal = -1;
+    STYSWEEP__get_cv_ref(nullptr, 0, &kind, &horizontal, frame, &st);
+    EXPECT_EQ(st, 1);
+    EXPECT_EQ(kind, 0);
+    EXPECT_EQ(horizontal, 1);
 }
 
 TEST(SectionFrames, StraightAndCurvedSectionFrames) {
@@ -203,6 +209,7 @@ TEST(ClayOrientation, FarGuidePointsExtendAlongTheEndTangent) {
 }
 
 TEST(ClayOrientation, RefusesWhatCannotBePlaced) {
+    testsupport::MemoryBalance balance;  // a refusal frees what it made
     double tol = 1e-4;
     int st = 0;
     // a section that runs back along its chord

@@ -34,6 +34,7 @@ using sweep_fixtures::Cubic;
 using sweep_fixtures::CurveToSurface;
 using sweep_fixtures::Line;
 using sweep_fixtures::Quadratic;
+using testsupport::Curve;
 using testsupport::Evaluator;
 using testsupport::P4;
 using testsupport::Surface;
@@ -216,6 +217,51 @@ TEST(SkinWork, MethodsScaleFlagAndPackedSections) {
     EXPECT_EQ(sw.w->guide_params[0], 0.25);
     EXPECT_TRUE(EVC_is_equivalent(sw.w->sections[0], s1.get(), 1e-12) ||
                 ev_crv_length(sw.w->sections[0], std::array<double, 2>{0, 1}.data(), 0) > 3.99);
+    // swapped roles with two guides: the second guide goes too
+    Input swap2;
+    swap2.d.sweep_mode = 3;
+    swap2.d.role_option = 2;
+    swap2.d.guide1 = s1.get();
+    swap2.d.guide2 = s2.get();
+    swap2.Sections({Record(g1.get(), 0.0, 0.0, 0.25)});
+    Work sw2;
+    STYSWEEP__init_skin_work(&swap2.d, &sw2.w, &st);
+    ASSERT_EQ(st, 0);
+    EXPECT_EQ(sw2.w->guide_count, 1);
+    EXPECT_EQ(sw2.w->guides[1], nullptr);
+    // one section record: interpolation kind 3 and no per-section codes
+    Input one;
+    one.d.sweep_mode = 3;
+    one.d.guide1 = g1.get();
+    one.d.guide2 = g2.get();
+    one.d.section_interpolation = 1;
+    one.Sections({Record(s1.get(), 0, 0)});
+    Work ow;
+    STYSWEEP__init_skin_work(&one.d, &ow.w, &st);
+    ASSERT_EQ(st, 0);
+    EXPECT_EQ(ow.w->interpolation, 3);
+    EXPECT_EQ(ow.w->section_codes, nullptr);
+    // the orientation line runs through the mean of the guides' box centres:
+    // two parallel straight guides centred at (4.5, 0, 0) and (4.5, 4, 0)
+    Evaluator l1 = Line(0, 0, 0, 9, 0, 0), l2 = Line(0, 4, 0, 9, 4, 0);
+    Input mid;
+    mid.d.sweep_mode = 3;
+    mid.d.orientation_source = 2;
+    mid.d.orientation_vector[2] = 1.0;
+    mid.d.guide1 = l1.get();
+    mid.d.guide2 = l2.get();
+    mid.Sections({Record(s1.get(), 0, 0)});
+    Work mw;
+    STYSWEEP__init_skin_work(&mid.d, &mw.w, &st);
+    ASSERT_EQ(st, 0);
+    ASSERT_TRUE(mw.w->orientation_curve);
+    {
+        double r[2], a[3], b[3];
+        evcrvp(mw.w->orientation_curve, r);
+        ASSERT_EQ(evcrve(mw.w->orientation_curve, 0, r[0], a), 0);
+        ASSERT_EQ(evcrve(mw.w->orientation_curve, 0, r[1], b), 0);
+        for (int c = 0; c < 3; ++c) EXPECT_NEAR(0.5 * (a[c] + b[c]), (std::array<double, 3>{4.5, 2, 0})[c], 1e-9) << c;
+    }
     // a straight orientation line along the vector, through the guides' middle
     // and longer than they are wide
     Input line;
@@ -552,7 +598,8 @@ TEST(StyledSweep, FittingVersionIsPutBackOnEveryWayOut) {
     in.d.guide1 = g1.get();
     for (int version : {39, 40, 60}) {
         in.d.version = version;
-        BSURF_DATA* before = nullptr;
+        // The surface slot is cleared first, whatever the caller left in it.
+        BSURF_DATA* before = reinterpret_cast<BSURF_DATA*>(&in);
         int st = 0;
         EXPECT_EQ(STYSWEEP_create_bsrf(&in.d, &before, &st), nullptr);  // no section
         EXPECT_NE(st, 0);
@@ -603,40 +650,108 @@ TEST(SectionSweep, SplitReversedAndClosedGuides) {
         pts.insert(pts.end(), {5 * std::cos(a), 5 * std::sin(a), 0.3 * std::sin(2 * a)});
     }
     int st = 0;
-    Evaluator ring(ev09p1(BCEV_interpolate_points_periodic(8, pts.data(), 4, 1, nullptr, &st)));
-    ASSERT_TRUE(ring);
+    Evaluator periodic(ev09p1(BCEV_interpolate_points_periodic(8, pts.data(), 4, 1, nullptr, &st)));
+    ASSERT_TRUE(periodic);
     double r[2], start[3];
-    evcrvp(ring.get(), r);
-    ASSERT_EQ(evcrve(ring.get(), 0, r[0], start), 0);
-    Evaluator profile = Quadratic({start[0], start[1], start[2], 1}, {start[0] + 1, start[1], start[2] + 1, 1},
-                                  {start[0] + 2, start[1], start[2], 1});
+    evcrvp(periodic.get(), r);
+    // The same loop as an open record: closed by its ends and end tangents.
+    Curve loop(BCEV_copy_bcurve_data(static_cast<BCURVE_DATA*>(periodic->data)));
+    ASSERT_TRUE(loop);
+    Curve opened(em0941(loop.get(), r));
+    ASSERT_TRUE(opened);
+    ASSERT_EQ(opened->closure, 0);
+    Evaluator open_loop(ev09p1(opened.release()));
+    for (CALC_CURVE_struct_s* guide_curve : {periodic.get(), open_loop.get()}) {
+        SCOPED_TRACE(guide_curve == periodic.get() ? "periodic" : "open record");
+        CALC_CURVE_struct_s* ring = guide_curve;
+        evcrvp(ring, r);
+        ASSERT_EQ(evcrve(ring, 0, r[0], start), 0);
+        Evaluator profile = Quadratic({start[0], start[1], start[2], 1}, {start[0] + 1, start[1], start[2] + 1, 1},
+                                      {start[0] + 2, start[1], start[2], 1});
+        Input in;
+        in.d.version = 40;
+        in.d.sweep_mode = 1;
+        in.d.guide1 = ring;
+        in.Sections({Record(profile.get(), 0.0)});
+        Surface s = Sweep(in, &st);
+        ASSERT_EQ(st, 0);
+        ASSERT_TRUE(s);
+        EXPECT_LT(CurveToSurface(ring, s.get()), 2e-3);
+        // closed along the guide, smoothly: the loft through the sections is periodic
+        EXPECT_EQ(s->closure_v, 1);
+        {
+            double box[4];
+            BSRF_ask_box(s.get(), box);
+            SRF_VALUE a, b;
+            const double uv0[2] = {0.5 * (box[0] + box[1]), box[2]}, uv1[2] = {uv0[0], box[3]};
+            ASSERT_EQ(ev4300(s.get(), 0x38, uv0, &a), 0);
+            ASSERT_EQ(ev4300(s.get(), 0x38, uv1, &b), 0);
+            EXPECT_LT(Distance(a.sv, b.sv), 1e-9 * (1 + Orvo::Math::Norm(a.sv)));
+        }
+        Evaluator first(ev09p1(em0918(s.get(), 2, 0.0))), last(ev09p1(em0918(s.get(), 2, 1.0)));
+        for (double f : {0.0, 0.5, 1.0}) {
+            double a[3], b[3];
+            ASSERT_EQ(evcrve(first.get(), 0, f, a), 0);
+            ASSERT_EQ(evcrve(last.get(), 0, f, b), 0);
+            EXPECT_LT(Distance(a, b), 2e-3);
+        }
+    }
+}
+
+// Two sections on one guide: each lies on the surface where it was put
+// (the piece runs between them, the sections at its two ends); an
+// orientation curve is cut to the piece and steers it.
+TEST(SectionSweep, TwoSectionsAndAnOrientationCurveOnOneGuide) {
+    testsupport::MemoryBalance balance;
+    Evaluator guide = Cubic({0, 0, 0, 1}, {3, 2, 1, 1}, {6, -2, 2, 1}, {9, 0, 0, 1});
+    Evaluator section = Quadratic({4.5, 0, 0.9, 1}, {4.5, 1, 2.5, 1}, {4.5, 0.2, 3.2, 1});
+    std::vector<Evaluator> placed;
+    for (double at : {0.2, 0.8}) {
+        double p[3];
+        ASSERT_EQ(evcrve(guide.get(), 0, at, p), 0);
+        const double to[3] = {p[0] - 4.5, p[1], p[2] - 0.9};
+        const double id[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+        placed.emplace_back(evcrvx(section.get(), id, to));
+    }
     Input in;
-    in.d.version = 40;
-    in.d.sweep_mode = 1;
-    in.d.guide1 = ring.get();
-    in.Sections({Record(profile.get(), 0.0)});
-    Surface s = Sweep(in, &st);
-    ASSERT_EQ(st, 0);
+    Surface s = SectionSweep(in, guide.get(), {Record(placed[0].get(), 0.2), Record(placed[1].get(), 0.8)});
     ASSERT_TRUE(s);
-    EXPECT_LT(CurveToSurface(ring.get(), s.get()), 2e-3);
-    // closed along the guide, smoothly: the loft through the sections is periodic
-    EXPECT_EQ(s->closure_v, 1);
-    {
-        double box[4];
-        BSRF_ask_box(s.get(), box);
-        SRF_VALUE a, b;
-        const double uv0[2] = {0.5 * (box[0] + box[1]), box[2]}, uv1[2] = {uv0[0], box[3]};
-        ASSERT_EQ(ev4300(s.get(), 0x38, uv0, &a), 0);
-        ASSERT_EQ(ev4300(s.get(), 0x38, uv1, &b), 0);
-        EXPECT_LT(Distance(a.sv, b.sv), 1e-9 * (1 + Orvo::Math::Norm(a.sv)));
-    }
+    for (const Evaluator& e : placed) EXPECT_LT(CurveToSurface(e.get(), s.get()), 2e-3);
+    // ... at the two ends of the piece: the surface's first and last sections.
     Evaluator first(ev09p1(em0918(s.get(), 2, 0.0))), last(ev09p1(em0918(s.get(), 2, 1.0)));
+    ASSERT_TRUE(first && last);
     for (double f : {0.0, 0.5, 1.0}) {
-        double a[3], b[3];
-        ASSERT_EQ(evcrve(first.get(), 0, f, a), 0);
-        ASSERT_EQ(evcrve(last.get(), 0, f, b), 0);
-        EXPECT_LT(Distance(a, b), 2e-3);
+        double a[3], b[3], p0[3], p1[3], r[2];
+        evcrvp(placed[0].get(), r);
+        ASSERT_EQ(evcrve(placed[0].get(), 0, r[0] + f * (r[1] - r[0]), p0), 0);
+        evcrvp(placed[1].get(), r);
+        ASSERT_EQ(evcrve(placed[1].get(), 0, r[0] + f * (r[1] - r[0]), p1), 0);
+        evcrvp(first.get(), r);
+        ASSERT_EQ(evcrve(first.get(), 0, r[0] + f * (r[1] - r[0]), a), 0);
+        evcrvp(last.get(), r);
+        ASSERT_EQ(evcrve(last.get(), 0, r[0] + f * (r[1] - r[0]), b), 0);
+        EXPECT_LT(std::min(Distance(a, p0) + Distance(b, p1), Distance(a, p1) + Distance(b, p0)), 4e-3) << f;
     }
+
+    Evaluator straight = Line(0, 0, 0, 10, 0, 0), steer = Line(0, 0, 5, 10, 0, 5);
+    Evaluator upright = Quadratic({0, 0, 0, 1}, {0, 1, 1, 1}, {0, 2, 0, 1});
+    Input oriented;
+    oriented.d.orientation_curve = steer.get();
+    Surface o = SectionSweep(oriented, straight.get(), {Record(upright.get(), 0.0)});
+    ASSERT_TRUE(o);
+    for (double x : {0.0, 5.0, 10.0}) {
+        const double to[3] = {x, 0, 0}, id[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+        Evaluator moved(evcrvx(upright.get(), id, to));
+        EXPECT_LT(CurveToSurface(moved.get(), o.get()), 2e-3) << x;
+    }
+    // A bent orientation curve is cut to the piece and handed to the sweep.
+    Evaluator bent = Quadratic({0, 0, 5, 1}, {5, 2, 5, 1}, {10, 0, 5, 1});
+    Input curved;
+    curved.d.orientation_curve = bent.get();
+    Surface b = SectionSweep(curved, straight.get(), {Record(upright.get(), 0.0)});
+    ASSERT_TRUE(b);
+    EXPECT_LT(CurveToSurface(upright.get(), b.get()), 2e-3);
+    EXPECT_LT(CurveToSurface(straight.get(), b.get()), 2e-3);
 }
 
 TEST(SectionSweep, StraightHorizontalGuideKeepsItsSectionsUpright) {
@@ -906,7 +1021,7 @@ TEST(StyledSweep, PathChosenByVersionModeAndSubMode) {
     Evaluator steer = Cubic({0, 0, 5, 1}, {3, 1, 5, 1}, {6, -1, 5, 1}, {9, 0, 5, 1});
     Evaluator section = Line(0, 0, 0, 0, 0, 2);
     Evaluator scale = Line(0, 0, 2, 9, 0, 4);
-    for (int version : {45, 60}) {
+    for (int version : {45, 49, 50, 60}) {
         SCOPED_TRACE(version);
         Surface with, without;
         for (CALC_CURVE_struct_s* sc : {scale.get(), static_cast<CALC_CURVE_struct_s*>(nullptr)}) {
@@ -1117,6 +1232,23 @@ namespace {
 // The safeguarded Newton solver's outcomes: converged, stuck on a range end
 // (snapped onto it), badly scaled ranges solved in fractions and answered in
 // the curves' own parameters, the foot of a point, and an unknown mode.
+// The contact search samples a curve from the start of its range to its end,
+// each knot span in 2 degree equal steps: a cubic on [0, 3] with a knot at 1
+// gives 0, 1/6, ..., 1, 4/3, ..., 3.
+TEST(TouchContact, SamplesSplitEverySpanEvenly) {
+    testsupport::MemoryBalance balance;
+    Evaluator cubic = Adopt(testsupport::MakeCurve(
+        4, {0, 0, 0, 0, 1, 3, 3, 3, 3}, {{0, 0, 0, 1}, {1, 1, 0, 1}, {2, -1, 0, 1}, {3, 0, 1, 1}, {4, 0, 0, 1}}));
+    Kernel k = Kernel::Of(cubic.get());
+    const std::vector<double> samples = STYSWEEP__sample_params(k.get());
+    std::vector<double> want;
+    for (int i = 0; i < 6; ++i) want.push_back(i / 6.0);
+    for (int i = 0; i < 6; ++i) want.push_back(1.0 + 2.0 * i / 6.0);
+    want.push_back(3.0);
+    ASSERT_EQ(samples.size(), want.size());
+    for (std::size_t i = 0; i < want.size(); ++i) EXPECT_NEAR(samples[i], want[i], 1e-12) << i;
+}
+
 TEST(TouchNewton, OutcomesAndRescaling) {
     testsupport::MemoryBalance balance;
     Evaluator ea = Line(0, 0, 0, 2, 0, 0), eb = Line(1, -1, 0, 1, 1, 0), ec = Line(0, 0, 0, 1, 1, 0);

@@ -230,6 +230,39 @@ TEST(TouchSweep, FailuresAre670961WithNothingLeft) {
     EXPECT_EQ(STYSWEEP__init_clay_sweeper(&params, &in.d), 1);
     EXPECT_EQ(params.guide_list, nullptr);
     EXPECT_EQ(TK_SESSION_ask_entity_count(), before);
+    // two section records are refused too
+    Touch two(guide.get(), touch.get(), section.get());
+    two.d.section_count = 2;
+    EXPECT_EQ(STYSWEEP__init_clay_sweeper(&params, &two.d), 1);
+}
+
+// The parameters of the sweep as filled from the input: one guide, one touch
+// curve, trace mode 3, no indices, the kind of the orientation type, touch and
+// step tolerances of 1e-6, the fixed vector of kind 2 and a scale of 1.
+TEST(TouchSweep, ParametersFilledFromTheInput) {
+    Balance balance;
+    Evaluator guide = Line(0, 0, 0, 10, 0, 0), touch = Winding(10), section = Line(0, 0, 0, 0, 3, 0);
+    Touch in(guide.get(), touch.get(), section.get());
+    in.d.orientation_type = 2;
+    in.d.orientation_vector[0] = 1.0;
+    STYSWEEP_clay_params_t params{};
+    ASSERT_EQ(STYSWEEP__init_clay_sweeper(&params, &in.d), 0);
+    EXPECT_EQ(params.guide_count, 1);
+    EXPECT_EQ(params.touch_count, 1);
+    EXPECT_EQ(params.aux_count, 1);
+    EXPECT_EQ(params.has_orientation_curve, 0);
+    EXPECT_EQ(params.trace_mode, 3);
+    EXPECT_EQ(params.indices[0], -1);
+    EXPECT_EQ(params.indices[1], -1);
+    EXPECT_EQ(params.orientation_kind, 2);
+    EXPECT_EQ(params.touch_tolerance, 1e-6);
+    EXPECT_EQ(params.step_tolerance, 1e-6);
+    EXPECT_EQ(params.fixed_vector[0], 1.0);
+    EXPECT_EQ(params.scale, 1.0);
+    EXPECT_NE(params.guide_list, nullptr);
+    EXPECT_NE(params.touch_list, nullptr);
+    EXPECT_NE(params.section, nullptr);
+    STYSWEEP__free_clay_params(&params);
 }
 
 // The oriented evaluators' secondary entry answers a variant value other than

@@ -137,4 +137,11 @@ TEST(PeriodicRecords, WrappedPoleCount) {
     EXPECT_EQ(em0928(6, 4, clamped), 0);
     EXPECT_EQ(em0928(2, 4, clamped), 0);
     EXPECT_EQ(em0928(6, 4, nullptr), 0);
+    // A closed polyline (order 2) wraps one pole: five poles on knots -1..5.
+    std::vector<double> linear;
+    for (int i = -1; i <= 5; ++i) linear.push_back(i);
+    EXPECT_EQ(em0928(5, 2, linear.data()), 1);
+    // A knot that is not a number: no period can be told.
+    uniform[5] = std::nan("");
+    EXPECT_EQ(em0928(9, 4, uniform.data()), 0);
 }
