@@ -1294,6 +1294,15 @@ TEST_F(VirtualBlendEdgeTest, SharpEdgeOfAFoldedSheetEndsAtItsFreeEdges) {
         EXPECT_TRUE(ES_solid_is_a_edge(end->GetEntity())) << i;
         EXPECT_EQ(static_cast<int>(end->GetIntersectionType()), 4) << i;
     }
+    // Its trim objects are the free edges at both ends, handed out as edge sets.
+    int faceSets = -1, edgeSets = -1;
+    Orvo::OM::Set **faces = nullptr, **edges = nullptr;
+    Definition(curve)->FindTrimObjects(&faceSets, &faces, &edgeSets, &edges);
+    EXPECT_EQ(faceSets, 0);
+    ASSERT_EQ(edgeSets, 2);
+    for (int i = 0; i < edgeSets; ++i) OM_delete_object(edges[i]);
+    SM_free(edges);
+    SM_free(faces);
 }
 
 // A blend whose ends are one chain of edges meets one trim face set, whose one
