@@ -239,6 +239,15 @@ TEST_F(ConstrPlaneCallbacks, OnCurveCentreAndPointPlaneCurve) {
     EXPECT_NEAR(curvePlane.normal[0], 1.0, kTol);
 }
 
+// Two lines: both constraints are plain ones, the first as well as the second.
+TEST_F(ConstrPlaneCallbacks, TwoLinesMakeBothConstraintsPlain) {
+    const tag_t other = testsupport::AddConstraintGeometry(CONSTR_GEOMETRY_LINE, {1, 0, 0}, {0, 0, 1});
+    CONSTR_OLDER_data_t data = Record({{axis, CONSTR_OLDER_GEOM_CURVE}, {other, CONSTR_OLDER_GEOM_CURVE}});
+    testsupport::CodeOf([&] { CONSTR_PLANE_line_line(&data); });
+    EXPECT_EQ(data.cst_data[0].constr_kind, 0);
+    EXPECT_EQ(data.cst_data[1].constr_kind, 0);
+}
+
 // The plane at a point on a face: the face's normal at the point's parameters,
 // scaled into the face's parameter box.
 class ConstrPlaneOnFace : public testsupport::LibraryPartTest {};
