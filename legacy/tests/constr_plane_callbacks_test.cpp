@@ -25,6 +25,7 @@
 #include "docutools/solid.h"
 #include "legacy/constr_plane_callbacks.h"
 #include "numera/vector.h"
+#include "numera/wcs.h"
 #include "testsupport/constraint_geometry.h"
 #include "points/point_on_surface.h"
 #include "scalars/scalar.h"
@@ -174,6 +175,12 @@ TEST_F(ConstrPlaneCallbacks, PrincipalPlanesAndTheReversal) {
     ASSERT_EQ(CONSTR_PLANE_abs_plane(&data), 1);
     EXPECT_EQ(data.normal[0], -1.0);
     EXPECT_EQ(data.point[0], 0.0);
+    EXPECT_EQ(data.previous_plane[0], 9.0) << "the plane before is kept";
+    CONSTR_OLDER_data_t xy = Record({});
+    xy.plane_type = 6;
+    xy.normal[0] = 1, xy.normal[2] = 0;  // not the answer already
+    ASSERT_EQ(CONSTR_PLANE_abs_plane(&xy), 1);
+    EXPECT_EQ(xy.normal[2], 1.0);
     EXPECT_NEAR(Dot(data.matrix + 6, data.normal), 1.0, kTol);
     // Y = Z x X: the reversed frame stays right-handed.
     double zx[3];
@@ -184,6 +191,20 @@ TEST_F(ConstrPlaneCallbacks, PrincipalPlanesAndTheReversal) {
     work.plane_type = 8;
     ASSERT_EQ(CONSTR_PLANE_wcs_plane(&work), 1);
     EXPECT_EQ(work.normal[1], 1.0);
+    // Turned and moved work coordinates: the work X axis (plane type 7) and
+    // the work origin, in absolute coordinates.
+    const double origin[3] = {1, 2, 3}, zero[3] = {0, 0, 0};
+    const MTX3_s turned{{0, 1, 0, 0, 0, 1, 1, 0, 0}}, identity{{1, 0, 0, 0, 1, 0, 0, 0, 1}};
+    WCS_set(origin, &turned, 0);
+    CONSTR_OLDER_data_t moved = Record({});
+    moved.plane_type = 7;
+    const int result = CONSTR_PLANE_wcs_plane(&moved);
+    WCS_set(zero, &identity, 0);
+    ASSERT_EQ(result, 1);
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_NEAR(moved.normal[k], k == 1 ? 1.0 : 0.0, kTol) << k;
+        EXPECT_NEAR(moved.point[k], origin[k], kTol) << k;
+    }
 }
 
 TEST_F(ConstrPlaneCallbacks, TheInferredPlaneIsReversedAfterTheSolve) {
@@ -237,6 +258,15 @@ TEST_F(ConstrPlaneCallbacks, OnCurveCentreAndPointPlaneCurve) {
     EXPECT_EQ(curvePlane.cst_data[0].geom_kind, CONSTR_OLDER_GEOM_PLANE_OBJECT);
     EXPECT_EQ(curvePlane.cst_data[1].constr_kind, CONSTR_OLDER_KIND_PARALLEL_PLANE);
     EXPECT_NEAR(curvePlane.normal[0], 1.0, kTol);
+}
+
+// Two lines: both constraints are plain ones, the first as well as the second.
+TEST_F(ConstrPlaneCallbacks, TwoLinesMakeBothConstraintsPlain) {
+    const tag_t other = testsupport::AddConstraintGeometry(CONSTR_GEOMETRY_LINE, {1, 0, 0}, {0, 0, 1});
+    CONSTR_OLDER_data_t data = Record({{axis, CONSTR_OLDER_GEOM_CURVE}, {other, CONSTR_OLDER_GEOM_CURVE}});
+    testsupport::CodeOf([&] { CONSTR_PLANE_line_line(&data); });
+    EXPECT_EQ(data.cst_data[0].constr_kind, 0);
+    EXPECT_EQ(data.cst_data[1].constr_kind, 0);
 }
 
 // The plane at a point on a face: the face's normal at the point's parameters,

@@ -253,6 +253,11 @@ TEST_F(BlendEdgeCurveTest, TrimIntervalFollowsTheHostCurvesDirection) {
     BlendEdgeCurve::UpdateCurveRange(curve, range, against, out, &periodic);
     EXPECT_FALSE(periodic);
     EXPECT_GT(out[0], out[1]);
+    // From the kernel curve's other end (x = 10 mm, in part units) the host
+    // curve's end is the nearer one.
+    const double reversed[2] = {range[1], range[0]};
+    BlendEdgeCurve::UpdateCurveRange(curve, reversed, along, out, &periodic);
+    EXPECT_GT(out[0], out[1]);
     TK_ENTITY_delete(1, &curve);
 }
 

@@ -55,6 +55,7 @@ TEST_F(BlendFacesTest, FilletBetweenTwoPlanesStandsOnThemAndIsAnOrdinaryBlend) {
     EXPECT_NEAR(BlendFaces::FindBlendRadius(blend), 2 * kMm, 1e-12);
     EXPECT_EQ(BlendFaces::FindBlendRadius(top), 0.0);  // a plane has no blend radius
     EXPECT_FALSE(BlendFaces::IsBlendPeriodic(blend));
+    EXPECT_FALSE(BlendFaces::IsBlendPeriodic(top));  // no blend at all
     EXPECT_FALSE(BlendFaces::IsCharacterBlend(blend));  // planes: no boundary to check
     EXPECT_FALSE(BlendFaces::IsConnectedBlend(blend));
 
@@ -78,6 +79,12 @@ TEST_F(BlendFacesTest, FilletBetweenTwoPlanesStandsOnThemAndIsAnOrdinaryBlend) {
     ASSERT_EQ(OM_ask_set_size(common), 1);
     EXPECT_FALSE(BlendFaces::EdgeIsConstructionEdge(common->Member(0), blend));
     OM_delete_object(common);
+
+    // Three candidates on two surfaces (the top met twice) are no corner: only
+    // more than two surfaces are.
+    Orvo::WireFrame::TopologyMemo memo;
+    GiveUnders(memo, blend, {top, side, top});
+    EXPECT_EQ(BlendFaces::FindConstructionFaceCandidates(blend).size(), 3u);
 }
 
 // The radius is read from the face's surface, by its class: a sphere's radius,

@@ -130,6 +130,14 @@ TEST_F(VirtualBlendCenterlineTest, RefusesFacesAndReportsFailuresInTheHostsWords
     const std::string text = testsupport::RaisedText(
         1520045, [&] { Definition(curve)->evaluate_curve_parms(SO_update_mode_normal, curve, &result); });
     EXPECT_NE(text.find("The blend face " + std::to_string(torus) + " is a corner blend."), std::string::npos) << text;
+
+    // The family's first code is answered too: a fillet shown standing on one face.
+    TopologyMemo memo;
+    const tag_t fillet = HostFacesOfClass(block, TK_CLASS_cyl).at(0);
+    GiveUnders(memo, fillet, {BlockFace(block, 2, 10)});
+    tag_t made = 7;
+    EXPECT_EQ(CreateVirtualCenterlineCurve(part, SO_update_within_modeling, fillet, 0, &made), kVirtualBlendNotTangent);
+    EXPECT_EQ(made, NULL_TAG);
 }
 
 // The centerline of a blend on a B-surface is where its construction faces meet

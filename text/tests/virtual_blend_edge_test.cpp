@@ -511,6 +511,13 @@ TEST_F(VirtualBlendEdgeTest, QueriesOnTheEdgeItsFacesAndOtherTags) {
     EXPECT_NEAR(foot.x, 4, 1e-9);
     EXPECT_NEAR(foot.y, 10, 1e-9);
     EXPECT_NEAR(foot.z, 10, 1e-9);
+    // A point entity is projected from its coordinates.
+    const double at[3] = {6, 12, 13};
+    tag_t point = NULL_TAG;
+    ES_create_point_in_part(part, at, &point);
+    VirtualBlendEdgeParms::PointProjToVirtualBlendCurve(point, curve, &t, &foot);
+    EXPECT_NEAR(foot.x, 6, 1e-9);
+    EXPECT_NEAR(foot.y, 10, 1e-9);
 
     // Tags that are no virtual sharp edge answer nothing.
     for (tag_t other : {NULL_TAG, top, blend}) {
@@ -519,6 +526,9 @@ TEST_F(VirtualBlendEdgeTest, QueriesOnTheEdgeItsFacesAndOtherTags) {
         EXPECT_EQ(VirtualBlendEdgeParms::VirtualBlendCurveAskFaces(other, &faces), 0);
         EXPECT_EQ(faces, nullptr);
         VirtualBlendEdgeParms::VirtualBlendCurveFindFacesNearPoint(other, Orvo::Math::Point3{}, &n, &faces);
+        EXPECT_EQ(n, 0);
+        n = 7;
+        VirtualBlendEdgeParms::VirtualBlendCurveFindEdges(other, &n, nullptr);
         EXPECT_EQ(n, 0);
         EXPECT_FALSE(VirtualBlendEdgeParms::VirtualBlendCurveIsLine(other));
     }
@@ -1218,6 +1228,9 @@ TEST_F(VirtualBlendEdgeTest, VisibilityHidesTheCurveWithItsOccurrencesAndShowsIt
     EXPECT_TRUE(DSS_ATTR_ask_show_through(curve));
     EXPECT_TRUE(Orvo::Show::DisplayChanges().empty());  // nothing taken out of the views
     EXPECT_EQ(PN_ask_refreshes(), (std::vector<std::vector<tag_t>>{{curve}, {curve}}));
+    VirtualBlendEdgeParms::SetObjectVisibility(curve, false);
+    EXPECT_FALSE(DSS_ATTR_ask_show_through(curve)) << "hiding a shown curve switches show-through off";
+    Orvo::Show::ClearDisplayChanges();
 
     PN_clear_refreshes();
     VirtualBlendEdgeParms::SetObjectVisibility(NULL_TAG, false);
@@ -1281,6 +1294,15 @@ TEST_F(VirtualBlendEdgeTest, SharpEdgeOfAFoldedSheetEndsAtItsFreeEdges) {
         EXPECT_TRUE(ES_solid_is_a_edge(end->GetEntity())) << i;
         EXPECT_EQ(static_cast<int>(end->GetIntersectionType()), 4) << i;
     }
+    // Its trim objects are the free edges at both ends, handed out as edge sets.
+    int faceSets = -1, edgeSets = -1;
+    Orvo::OM::Set **faces = nullptr, **edges = nullptr;
+    Definition(curve)->FindTrimObjects(&faceSets, &faces, &edgeSets, &edges);
+    EXPECT_EQ(faceSets, 0);
+    ASSERT_EQ(edgeSets, 2);
+    for (int i = 0; i < edgeSets; ++i) OM_delete_object(edges[i]);
+    SM_free(edges);
+    SM_free(faces);
 }
 
 // A blend whose ends are one chain of edges meets one trim face set, whose one

@@ -90,11 +90,20 @@ TEST_F(VirtualBlendTrimTest, FacesAreCrossedOrApproached) {
         }
         OM_delete_object(ends[0]);
         SM_free(ends);
+        // One terminal: it is the face's end.
+        TerminalObject* end = nullptr;
+        EXPECT_TRUE(parms->IntersectCurveByFace(kernelCurve, BlockFace(block, c.axis, c.at_mm), &end)) << c.what;
+        ASSERT_NE(end, nullptr) << c.what;
+        EXPECT_EQ(TypeOf(end), c.type) << c.what;
+        OM_delete_object(end);
     }
     int n = 5;
     TerminalObject** ends = nullptr;
     parms->DoIntersectCurveAndFace(kernelCurve, NULL_TAG, &n, &ends);
     EXPECT_EQ(n, 0);
+    TerminalObject* none = nullptr;
+    EXPECT_FALSE(parms->IntersectCurveByFace(kernelCurve, NULL_TAG, &none));
+    EXPECT_EQ(none, nullptr);
 }
 
 // While the construction is shown, the box that limits a face's crossings is
