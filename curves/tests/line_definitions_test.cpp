@@ -152,6 +152,9 @@ TEST_F(SmartLines, MovesWithinTheLengthToleranceAreNoChangeAfterTheFirstEvaluati
     // Plain points have no definition to ask: the curve definition's answer.
     EXPECT_TRUE(Parms(line)->ask_prune_update(0));
     EXPECT_FALSE(Parms(line)->ask_prune_update(1));
+    // The ends are the points' own coordinates, off the origin too.
+    ExpectEnds(LINE_create_two_points(part, SO_update_within_modeling, Point({1, 2, 3}), Point({4, 6, 3})), {1, 2, 3},
+               {4, 6, 3});
 }
 
 TEST_F(SmartLines, ALineWhereTwoDatumPlanesMeetFollowsThem) {
@@ -239,6 +242,7 @@ TEST_F(SmartLines, CopiesInAPasteNeedTheirParentsCopiedAsTheRightKind) {
     const tag_t axis = DAXIS_create_doubles(part, SO_update_within_modeling, {0, 0, 0}, {0, 0, 1});
     const tag_t along = LINE_create_daxis(part, SO_update_within_modeling, axis);
     const tag_t otherFloor = Plane({0, 0, 1}, kX, kY), otherWall = Plane({3, 0, 0}, kY, kZ);
+    const tag_t otherAxis = DAXIS_create_doubles(part, SO_update_within_modeling, {1, 1, 0}, {1, 1, 2});
 
     struct Case {
         const char* what;
@@ -267,6 +271,7 @@ TEST_F(SmartLines, CopiesInAPasteNeedTheirParentsCopiedAsTheRightKind) {
         {"first plane copied as no datum plane", line, {{floor, notAPlane}, {wall, otherWall}}, 674256, 674256},
         {"first plane copied as a face", line, {{floor, face}, {wall, otherWall}}, 674256, 674256},
         {"a wrong kind and a missing copy: the missing copy first", line, {{floor, notAPlane}}, 671254, 674452},
+        {"axis copied", along, {{axis, otherAxis}}, 0, 0},
         {"axis not copied", along, {}, 671254, 674411},
         {"axis copied as no axis", along, {{axis, notAPlane}}, 674256, 674411},
     };
@@ -281,6 +286,9 @@ TEST_F(SmartLines, CopiesInAPasteNeedTheirParentsCopiedAsTheRightKind) {
         if (c.failure) {
             ASSERT_FALSE(failures.empty());
             EXPECT_EQ(failures.back().code, c.failure);
+        } else if (c.source == along) {
+            ASSERT_NE(copy, NULL_TAG);
+            EXPECT_EQ(static_cast<Orvo::WireFrame::LineDatumAxisParms*>(SO_ask_parms(copy))->GetDaxis(), otherAxis);
         } else {
             ASSERT_NE(copy, NULL_TAG);
             tag_t p0 = NULL_TAG, p1 = NULL_TAG;
