@@ -150,6 +150,13 @@ TEST_F(CurveLists, ThreeCurvesAtOnePointAreAmbiguousUnlessTheCheckIsOff) {
         // a then b and come back reversed.
         EXPECT_EQ(ListOf(out.chains), (std::vector<std::vector<tag_t>>{{c}, {b, a}}));
     }
+    // The same where the curves end at the common point: another curve also meets
+    // the end that joins.
+    const tag_t endsB = Line(2, 1, 1, 0), endsC = Line(2, -1, 1, 0);
+    Loops out;
+    Make(out, {a, endsB, endsC}, true);
+    EXPECT_EQ(out.status, CRV_LST_AMBIGUOUS);
+    EXPECT_EQ(out.n_chains, 0);
 }
 
 TEST_F(CurveLists, RoutingGuideCurveSwitchesTheAmbiguityCheckOff) {
