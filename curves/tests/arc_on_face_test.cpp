@@ -305,8 +305,11 @@ TEST_F(ArcsOnFaces, RefusalsAndArcsOfOtherDefinitions) {
     const tag_t other = ARC__create(part, Orvo::ARC_face_point_angles_parmsClassId);
     for (tag_t a : {plain, other}) {
         ArcOnFaceParms::SetArcOnFaceNormal(a, kZ);
+        u = v = 0.5;
         ArcOnFaceParms::GetArcOnFaceParameters(a, &face, &u, &v);
         EXPECT_EQ(face, NULL_TAG);
+        EXPECT_EQ(u, 0.0);
+        EXPECT_EQ(v, 0.0);
         double p[3] = {1, 1, 1};
         ArcOnFaceParms::AskPointOfArcOnFace(a, p);
         testsupport::ExpectNear3(p, 0, 0, 0, 0);
