@@ -236,6 +236,12 @@ TEST_F(CurveLists, ElementWithBothEndsAtOneChainEndIsKept) {
     ASSERT_EQ(out.n_chains, 1);
     const std::vector<tag_t> got = TagsOf(out.chains);
     EXPECT_EQ(std::set<tag_t>(got.begin(), got.end()), (std::set<tag_t>{a, e}));
+    // Such a join is never ambiguous: a later curve meeting the element does not
+    // fail the check.
+    const tag_t f = Line(1.08, 0, 2, 0);
+    Loops checked;
+    Make(checked, {a, e, f}, true, tol);
+    EXPECT_EQ(checked.status, CRV_LST_DONE);
 }
 
 // The grid of open ends and the walk over every chain and later curve give the
