@@ -39,6 +39,7 @@
 #include "numera/tol.h"
 #include "numera/vector.h"
 #include "testsupport/curve_part.h"
+#include "testsupport/curves.h"
 #include "timeline/cmcp.h"
 #include "testsupport/entities.h"
 #include "testsupport/errors.h"
@@ -302,6 +303,8 @@ TEST_F(SmartComposite, FromOneCurveOrAnEdgeOfAnotherPart) {
     tag_t line = NULL_TAG;
     ES_create_line_in_part(part, ends, &line);
     EXPECT_TRUE(IsSmartCompositeCurve(CreateSmartCompositeCurveFromCurve(part, line, SO_update_within_modeling)));
+    testsupport::MakeSmart(line);
+    EXPECT_FALSE(IsSmartCompositeCurve(line));  // a smart curve of another definition
     EXPECT_EQ(Definition(curve)->GetTolerance(), TOLER_ask_distance_tol());
     const Orvo::SC_section* own = SectionOf(Definition(curve)->GetSection());
     EXPECT_EQ(SC_section_ask_rule_curve(own, 0), arc);
