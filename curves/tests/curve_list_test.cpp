@@ -157,6 +157,11 @@ TEST_F(CurveLists, ThreeCurvesAtOnePointAreAmbiguousUnlessTheCheckIsOff) {
     Make(out, {a, endsB, endsC}, true);
     EXPECT_EQ(out.status, CRV_LST_AMBIGUOUS);
     EXPECT_EQ(out.n_chains, 0);
+    // And where the first curve starts there, so that the next joins start to start.
+    const tag_t startsThere = Line(1, 0, 0, 0);
+    Loops atStart;
+    Make(atStart, {startsThere, b, c}, true);
+    EXPECT_EQ(atStart.status, CRV_LST_AMBIGUOUS);
 }
 
 TEST_F(CurveLists, RoutingGuideCurveSwitchesTheAmbiguityCheckOff) {
