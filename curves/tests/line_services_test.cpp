@@ -188,6 +188,10 @@ TEST_F(LineServices, TheRuleLanguageReadsWritesAndMakesLines) {
     OM_delete_object(vector);
     auto* bad = Orvo::KLINK_lineFactory::klink_line(wrong, nullptr);
     EXPECT_EQ(testsupport::CodeOf([&] { bad->ask_zw_object(); }), KLINK_ERR_wrong_kind);
+    // An instance without the point rules makes no line.
+    Orvo::IM::Instance* empty = IM_create_instance(part, "zw_line");
+    auto* none = Orvo::KLINK_lineFactory::klink_line(empty, nullptr);
+    EXPECT_EQ(testsupport::CodeOf([&] { none->ask_zw_object(); }), KLINK_ERR_no_value);
 }
 
 TEST_F(LineServices, SegmentBoxesSelectionAndAttention) {
