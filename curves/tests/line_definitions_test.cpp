@@ -132,6 +132,26 @@ TEST_F(SmartLines, ALineBetweenTwoPointsFollowsThemThroughUpdateUndoAndSaveAndLo
               Orvo::Error::kInternalErrorCode);
 }
 
+// A point definition whose update is never to be pruned.
+class NeverPrunedParms : public Orvo::SO_parms {
+public:
+    static inline int classId = 0;
+    bool ask_prune_update(int) const override { return false; }
+    SO_update_status_t update_so(SO_update_mode_t) override { return SO_update_unchanged; }
+    static Orvo::OM::Object* Create(void* memory, int id, void* omData) {
+        return memory ? new (memory) NeverPrunedParms(id, omData) : nullptr;
+    }
+    static std::size_t Size(void*) { return sizeof(NeverPrunedParms); }
+    static void Register() {
+        static Orvo::OM::ClassRegistrant registrant("Test::NeverPrunedParms", 0, nullptr, &classId, 903,
+                                                    Orvo::OM::kClassSubObject, 0, nullptr, "Orvo::SO_parms",
+                                                    "Test::NeverPruned", 0, nullptr, 1, &Create, &Size, nullptr, nullptr);
+    }
+
+private:
+    NeverPrunedParms(int id, void* omData) : Orvo::SO_parms(id, omData) {}
+};
+
 TEST_F(SmartLines, MovesWithinTheLengthToleranceAreNoChangeAfterTheFirstEvaluation) {
     const tag_t a = Point({0, 0, 0}), b = Point({1, 0, 0});
     const tag_t line = LINE_create_two_points(part, SO_update_within_modeling, a, b);
@@ -152,6 +172,15 @@ TEST_F(SmartLines, MovesWithinTheLengthToleranceAreNoChangeAfterTheFirstEvaluati
     // Plain points have no definition to ask: the curve definition's answer.
     EXPECT_TRUE(Parms(line)->ask_prune_update(0));
     EXPECT_FALSE(Parms(line)->ask_prune_update(1));
+    // A point whose definition would not prune its own update keeps the line from
+    // pruning, whichever end it is.
+    NeverPrunedParms::Register();
+    for (int end = 0; end < 2; ++end) {
+        const tag_t p = Point({0, 0, 5}), q = Point({0, 3, 5});
+        const tag_t between = LINE_create_two_points(part, SO_update_within_modeling, p, q);
+        SO_set_parms(end == 0 ? p : q, static_cast<Orvo::SO_parms*>(OM_create_object(NeverPrunedParms::classId)));
+        EXPECT_FALSE(Parms(between)->ask_prune_update(0)) << end;
+    }
     // The ends are the points' own coordinates, off the origin too.
     ExpectEnds(LINE_create_two_points(part, SO_update_within_modeling, Point({1, 2, 3}), Point({4, 6, 3})), {1, 2, 3},
                {4, 6, 3});
