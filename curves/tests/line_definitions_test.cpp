@@ -143,9 +143,9 @@ public:
     }
     static std::size_t Size(void*) { return sizeof(NeverPrunedParms); }
     static void Register() {
-        static Orvo::OM::ClassRegistrant registrant("Test::NeverPrunedParms", 0, nullptr, &classId, 903,
-                                                    Orvo::OM::kClassSubObject, 0, nullptr, "Orvo::SO_parms",
-                                                    "Test::NeverPruned", 0, nullptr, 1, &Create, &Size, nullptr, nullptr);
+        static Orvo::OM::ClassRegistrant registrant(
+            "Test::NeverPrunedParms", 0, nullptr, &classId, 903, Orvo::OM::kClassSubObject, 0, nullptr,
+            "Orvo::SO_parms", "Test::NeverPruned", 0, nullptr, 1, &Create, &Size, nullptr, nullptr);
     }
 
 private:
