@@ -30,6 +30,7 @@
 #include "testsupport/errors.h"
 #include "testsupport/expect.h"
 #include "testsupport/kernel.h"
+#include "testsupport/log.h"
 #include "testsupport/paths.h"
 #include "tvkernel/tvkernel.h"
 
@@ -259,6 +260,23 @@ TEST_F(ArcsOnFaces, RefusalsAndArcsOfOtherDefinitions) {
               }),
               ARC_ERR_PARAMETERS);
     EXPECT_EQ(testsupport::CountOfType(part, 5), arcs);
+    // A null arc is left alone at checking level 0 and reported above it.
+    {
+        const testsupport::CheckingLevel quiet(0);
+        ArcOnFaceParms::SetArcOnFaceData(NULL_TAG, cylinder, 0.5, 0.5, kZ);
+        ArcOnFaceParms::SetArcOnFaceNormal(NULL_TAG, kZ);
+        const testsupport::CheckingLevel checking(1);
+        EXPECT_EQ(testsupport::CodeOf([&] { ArcOnFaceParms::SetArcOnFaceData(NULL_TAG, cylinder, 0.5, 0.5, kZ); }),
+                  Orvo::Error::kInternalErrorCode);
+    }
+    // No curve: radius 0 at the origin, normal Z.
+    double radius = 7.0;
+    Orvo::Math::Point3 centre{1, 1, 1};
+    Orvo::Math::Vector3 normal{1, 0, 0};
+    ArcOnFaceParms::GetGeneralArcData(NULL_TAG, &radius, &centre, &normal);
+    EXPECT_EQ(radius, 0.0);
+    testsupport::ExpectNear3(centre.data(), 0, 0, 0, 0);
+    testsupport::ExpectNear3(normal.data(), 0, 0, 1, 0);
 
     const tag_t arc = ArcOnFaceParms::CreateArcOnFace(part, SO_update_within_modeling, cylinder, 0.5, 0.5, kZ, false,
                                                       true);
@@ -287,8 +305,11 @@ TEST_F(ArcsOnFaces, RefusalsAndArcsOfOtherDefinitions) {
     const tag_t other = ARC__create(part, Orvo::ARC_face_point_angles_parmsClassId);
     for (tag_t a : {plain, other}) {
         ArcOnFaceParms::SetArcOnFaceNormal(a, kZ);
+        u = v = 0.5;
         ArcOnFaceParms::GetArcOnFaceParameters(a, &face, &u, &v);
         EXPECT_EQ(face, NULL_TAG);
+        EXPECT_EQ(u, 0.0);
+        EXPECT_EQ(v, 0.0);
         double p[3] = {1, 1, 1};
         ArcOnFaceParms::AskPointOfArcOnFace(a, p);
         testsupport::ExpectNear3(p, 0, 0, 0, 0);

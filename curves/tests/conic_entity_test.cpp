@@ -167,6 +167,25 @@ TEST_F(ConicEntities, BoxesInViewsHoldTheirCurvesTightly) {
     }
 }
 
+// A segment of a quarter turn is boxed as one piece; a little more than a quarter
+// turn takes two, whose tangent polygon hugs the curve closer although the curve
+// is longer.
+TEST_F(ConicEntities, AQuarterTurnIsOnePieceAndMoreIsTwo) {
+    const tag_t ellipse = New(2, 0.0, kTwoPi, 3.0, 1.5);
+    auto* curve = static_cast<Orvo::WireFrame::Curve*>(TAG_ask_pointer_of_tag(ellipse));
+    MTX4_s identity;
+    MTX4_identity(&identity);
+    auto area = [&](double sweep) {
+        const double segment[2] = {0.1, 0.1 + sweep};
+        BOX3_s box;
+        BOX3_init_empty(&box);
+        EXPECT_TRUE(curve->ask_box_of_segment_in_view(segment, nullptr, &identity, &box));
+        return (box.max_x - box.min_x) * (box.max_y - box.min_y);
+    };
+    const double quarter = area(kPi / 2), more = area(kPi / 2 + 1e-6);
+    EXPECT_GT(quarter, more + 0.05) << quarter << " " << more;
+}
+
 // A view matrix that is not finite boxes nothing.
 TEST_F(ConicEntities, AViewThatIsNotFiniteBoxesNothing) {
     MTX4_s view;

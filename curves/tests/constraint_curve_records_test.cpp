@@ -135,6 +135,13 @@ TEST_F(CurveRecords, ExtensionDataReadsItsScalarAndIntersection) {
     EXTN_DATA* plain = Extension(SCALAR_create_double(part, SO_update_within_modeling, 2.0, 0));
     plain->ask_expression(&e);
     EXPECT_EQ(e, NULL_TAG) << "a scalar without a definition has no expression";
+
+    // The limiting entity given is the one stored.
+    const tag_t plane = DatumPlane(false);
+    extensions.push_back(Orvo::EXTN_DATAFactory::extn_data(part, 0.0, plane, kParms, NULL_TAG));
+    tag_t stored = NULL_TAG;
+    extensions.back()->get_limiting_entity(&stored);
+    EXPECT_EQ(stored, plane);
 }
 
 // A value scalar made for the curve goes with the last extension that uses it;

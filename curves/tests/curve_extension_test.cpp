@@ -3,6 +3,8 @@
 // failures with the curve unchanged, and no entity left behind on any path.
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include <cmath>
 #include <vector>
 
@@ -232,6 +234,15 @@ TEST_F(CurveExtension, JoinHeaderOrder) {
         EXPECT_EQ(header.entries[0]->continuity, 2);
         curve_int_ext_free_join_header(&header);
         EXPECT_EQ(header.entries, nullptr);
+    }
+    // The straight join takes the degree of the curve itself, the circular one the
+    // largest of all its curves and at least 2.
+    CALC_CURVE_struct_s* const linear[2] = {eb.get(), eb.get()};
+    for (const auto& [method, degree] : {std::pair{CURVE_EXT_STRAIGHT, 1}, std::pair{CURVE_EXT_CIRCULAR, 2}}) {
+        JOIN_CURVES_HEADER header{};
+        curve_int_ext_fill_join_header(method, 2, linear, CURVE_EXT_END, &header);
+        EXPECT_EQ(header.degree, degree) << method;
+        curve_int_ext_free_join_header(&header);
     }
 }
 

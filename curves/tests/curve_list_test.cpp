@@ -150,6 +150,18 @@ TEST_F(CurveLists, ThreeCurvesAtOnePointAreAmbiguousUnlessTheCheckIsOff) {
         // a then b and come back reversed.
         EXPECT_EQ(ListOf(out.chains), (std::vector<std::vector<tag_t>>{{c}, {b, a}}));
     }
+    // The same where the curves end at the common point: another curve also meets
+    // the end that joins.
+    const tag_t endsB = Line(2, 1, 1, 0), endsC = Line(2, -1, 1, 0);
+    Loops out;
+    Make(out, {a, endsB, endsC}, true);
+    EXPECT_EQ(out.status, CRV_LST_AMBIGUOUS);
+    EXPECT_EQ(out.n_chains, 0);
+    // And where the first curve starts there, so that the next joins start to start.
+    const tag_t startsThere = Line(1, 0, 0, 0);
+    Loops atStart;
+    Make(atStart, {startsThere, b, c}, true);
+    EXPECT_EQ(atStart.status, CRV_LST_AMBIGUOUS);
 }
 
 TEST_F(CurveLists, RoutingGuideCurveSwitchesTheAmbiguityCheckOff) {
@@ -229,6 +241,12 @@ TEST_F(CurveLists, ElementWithBothEndsAtOneChainEndIsKept) {
     ASSERT_EQ(out.n_chains, 1);
     const std::vector<tag_t> got = TagsOf(out.chains);
     EXPECT_EQ(std::set<tag_t>(got.begin(), got.end()), (std::set<tag_t>{a, e}));
+    // Such a join is never ambiguous: a later curve meeting the element does not
+    // fail the check.
+    const tag_t f = Line(1.08, 0, 2, 0);
+    Loops checked;
+    Make(checked, {a, e, f}, true, tol);
+    EXPECT_EQ(checked.status, CRV_LST_DONE);
 }
 
 // The grid of open ends and the walk over every chain and later curve give the

@@ -123,6 +123,10 @@ TEST_F(InfiniteLines, PointNearestTheCentreOfABox) {
     BOX3_s grown = box;
     ASSERT_TRUE(Of(line)->GetBoxInView(nullptr, &view, &grown));
     EXPECT_DOUBLE_EQ(grown.max_x, 11);
+    // The centre's height counts too: a line along z meets it at z = 3.
+    const tag_t upright = Make({0, 0, 0}, {0, 0, 10});
+    Of(upright)->GetPointClosestToBoxCenter(NULL_TAG, &view, &fit, &nearest);
+    ExpectNear3(nearest.data(), 0, 0, 3, 1e-9);
 
     // Stored ends that are not numbers give no point: the output stays unwritten
     // and the box as it was.
@@ -175,6 +179,11 @@ TEST_F(InfiniteLines, DrawnUnboundedUnlessPlotted) {
     ExpectNear3(shown.primitives[0].points[1], -1, 0, 0, 0);  // from the stored start towards the end
     EXPECT_EQ(shown.primitives[0].length, kInfiniteLineDrawnLength);
     EXPECT_TRUE(shown.drawn[0] && shown.drawn[1]);
+    // Drawn through the middle of the stored ends, in every coordinate.
+    const tag_t raised = Make({0, 2, 3}, {10, 2, 3});
+    DSS_regen_context_s raisedShown;
+    ASSERT_TRUE(Of(raised)->draw_primitives(&raisedShown));
+    ExpectNear3(raisedShown.primitives.at(0).points[0], 5, 2, 3, 1e-9);
 
     MDPCOM_set_plotting(true);
     DSS_regen_context_s plotted;
@@ -222,6 +231,15 @@ TEST_F(InfiniteLines, PickedByTheDistanceOfItsImage) {
         EXPECT_NEAR(context.values[0], c.along, 1e-12);
         EXPECT_NEAR(context.values[1], c.depth, 1e-9);
     }
+    // A pick the context's segment routine cannot measure does not pick the line.
+    SEL_distance_context_s context;
+    SEL_init_distance_context(&context, front, cases[0].cursor, NULL_TAG);
+    context.segment_distance = [](const SEL_distance_context_s*, const double*, const double*, double*, double*) {
+        return false;
+    };
+    context.distance_squared = -1;
+    EXPECT_FALSE(Of(line)->sel_distance_squared(&context));
+    EXPECT_EQ(context.distance_squared, -1);
 }
 
 // Shown only in views of type 10 and in member views of drawings.

@@ -132,6 +132,26 @@ TEST_F(SmartLines, ALineBetweenTwoPointsFollowsThemThroughUpdateUndoAndSaveAndLo
               Orvo::Error::kInternalErrorCode);
 }
 
+// A point definition whose update is never to be pruned.
+class NeverPrunedParms : public Orvo::SO_parms {
+public:
+    static inline int classId = 0;
+    bool ask_prune_update(int) const override { return false; }
+    SO_update_status_t update_so(SO_update_mode_t) override { return SO_update_unchanged; }
+    static Orvo::OM::Object* Create(void* memory, int id, void* omData) {
+        return memory ? new (memory) NeverPrunedParms(id, omData) : nullptr;
+    }
+    static std::size_t Size(void*) { return sizeof(NeverPrunedParms); }
+    static void Register() {
+        static Orvo::OM::ClassRegistrant registrant(
+            "Test::NeverPrunedParms", 0, nullptr, &classId, 903, Orvo::OM::kClassSubObject, 0, nullptr,
+            "Orvo::SO_parms", "Test::NeverPruned", 0, nullptr, 1, &Create, &Size, nullptr, nullptr);
+    }
+
+private:
+    NeverPrunedParms(int id, void* omData) : Orvo::SO_parms(id, omData) {}
+};
+
 TEST_F(SmartLines, MovesWithinTheLengthToleranceAreNoChangeAfterTheFirstEvaluation) {
     const tag_t a = Point({0, 0, 0}), b = Point({1, 0, 0});
     const tag_t line = LINE_create_two_points(part, SO_update_within_modeling, a, b);
@@ -152,6 +172,18 @@ TEST_F(SmartLines, MovesWithinTheLengthToleranceAreNoChangeAfterTheFirstEvaluati
     // Plain points have no definition to ask: the curve definition's answer.
     EXPECT_TRUE(Parms(line)->ask_prune_update(0));
     EXPECT_FALSE(Parms(line)->ask_prune_update(1));
+    // A point whose definition would not prune its own update keeps the line from
+    // pruning, whichever end it is.
+    NeverPrunedParms::Register();
+    for (int end = 0; end < 2; ++end) {
+        const tag_t p = Point({0, 0, 5}), q = Point({0, 3, 5});
+        const tag_t between = LINE_create_two_points(part, SO_update_within_modeling, p, q);
+        SO_set_parms(end == 0 ? p : q, static_cast<Orvo::SO_parms*>(OM_create_object(NeverPrunedParms::classId)));
+        EXPECT_FALSE(Parms(between)->ask_prune_update(0)) << end;
+    }
+    // The ends are the points' own coordinates, off the origin too.
+    ExpectEnds(LINE_create_two_points(part, SO_update_within_modeling, Point({1, 2, 3}), Point({4, 6, 3})), {1, 2, 3},
+               {4, 6, 3});
 }
 
 TEST_F(SmartLines, ALineWhereTwoDatumPlanesMeetFollowsThem) {
@@ -239,6 +271,7 @@ TEST_F(SmartLines, CopiesInAPasteNeedTheirParentsCopiedAsTheRightKind) {
     const tag_t axis = DAXIS_create_doubles(part, SO_update_within_modeling, {0, 0, 0}, {0, 0, 1});
     const tag_t along = LINE_create_daxis(part, SO_update_within_modeling, axis);
     const tag_t otherFloor = Plane({0, 0, 1}, kX, kY), otherWall = Plane({3, 0, 0}, kY, kZ);
+    const tag_t otherAxis = DAXIS_create_doubles(part, SO_update_within_modeling, {1, 1, 0}, {1, 1, 2});
 
     struct Case {
         const char* what;
@@ -267,6 +300,7 @@ TEST_F(SmartLines, CopiesInAPasteNeedTheirParentsCopiedAsTheRightKind) {
         {"first plane copied as no datum plane", line, {{floor, notAPlane}, {wall, otherWall}}, 674256, 674256},
         {"first plane copied as a face", line, {{floor, face}, {wall, otherWall}}, 674256, 674256},
         {"a wrong kind and a missing copy: the missing copy first", line, {{floor, notAPlane}}, 671254, 674452},
+        {"axis copied", along, {{axis, otherAxis}}, 0, 0},
         {"axis not copied", along, {}, 671254, 674411},
         {"axis copied as no axis", along, {{axis, notAPlane}}, 674256, 674411},
     };
@@ -281,6 +315,9 @@ TEST_F(SmartLines, CopiesInAPasteNeedTheirParentsCopiedAsTheRightKind) {
         if (c.failure) {
             ASSERT_FALSE(failures.empty());
             EXPECT_EQ(failures.back().code, c.failure);
+        } else if (c.source == along) {
+            ASSERT_NE(copy, NULL_TAG);
+            EXPECT_EQ(static_cast<Orvo::WireFrame::LineDatumAxisParms*>(SO_ask_parms(copy))->GetDaxis(), otherAxis);
         } else {
             ASSERT_NE(copy, NULL_TAG);
             tag_t p0 = NULL_TAG, p1 = NULL_TAG;

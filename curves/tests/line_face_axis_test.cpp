@@ -3,6 +3,8 @@
 // the failed update of a line whose face is gone and the cleanup at load.
 #include <gtest/gtest.h>
 
+#include "bedrock/error.h"
+
 #include <cmath>
 #include <string>
 
@@ -120,8 +122,12 @@ TEST_F(FaceAxisLines, RefusalsAndQueries) {
     double ends[6] = {0, 0, 0, 1, 1, 1};
     tag_t plain = NULL_TAG;
     ES_create_line_in_part(part, ends, &plain);
-    EXPECT_EQ(testsupport::CodeOf([&] { LINE_create_face_axis_no_extension(part, SO_update_within_modeling, plain); }),
-              1520038);
+    // Refused with the host's text of a face that is no solid face.
+    const char* hostText = ERROR_decode(4010005);
+    ASSERT_TRUE(hostText && *hostText);
+    const std::string refused = testsupport::RaisedText(
+        1520038, [&] { LINE_create_face_axis_no_extension(part, SO_update_within_modeling, plain); });
+    EXPECT_NE(refused.find(hostText), std::string::npos) << refused;
     EXPECT_FALSE(LINE_is_axis_line(plain));
     EXPECT_EQ(LINE_ask_face_axis(plain), NULL_TAG);
 
@@ -146,7 +152,9 @@ TEST_F(FaceAxisLines, RefusalsAndQueries) {
     EXPECT_EQ(userName(plain), "Line");
     tag_t points[2] = {};
     for (int i = 0; i < 2; ++i) ES_create_point_in_part(part, ends + 3 * i, &points[i]);
-    EXPECT_EQ(userName(LINE_create_two_points(part, SO_update_within_modeling, points[0], points[1])), "Line");
+    const tag_t between = LINE_create_two_points(part, SO_update_within_modeling, points[0], points[1]);
+    EXPECT_EQ(userName(between), "Line");
+    EXPECT_FALSE(LINE_is_axis_line(between));  // a smart line of another definition
     SKET_set_ref_bit_state(plain, true);
     EXPECT_EQ(userName(plain), "Reference Line");
 }
@@ -217,6 +225,12 @@ TEST_F(FaceAxisLines, GoneFacesAndTheCleanupAtLoad) {
     Ends(orphan, after);
     for (int i = 0; i < 6; ++i) EXPECT_EQ(after[i], before[i]);
     EXPECT_TRUE(RM_ask_got_dumb_state(orphan));
+    // The bare line goes dumb the same way.
+    const tag_t bare = LINE_create_face_axis_no_extension(part, SO_update_within_modeling, face);
+    auto* bareParms = static_cast<Orvo::WireFrame::LineFaceAxisParms*>(SO_ask_parms(bare));
+    bareParms->SetFace(NULL_TAG);
+    EXPECT_EQ(bareParms->update_so(SO_update_mode_normal), SO_update_failed);
+    EXPECT_TRUE(RM_ask_got_dumb_state(bare));
     parms->PostLoad();
     EXPECT_FALSE(SO_is_so(orphan));
     EXPECT_TRUE(RM_ask_alive_state(orphan));

@@ -11,6 +11,8 @@
 #include "bedrock/om_user_class.h"
 #include "core/KLINK_geom.h"
 #include "core/es_arc.h"
+#include "curves/line_definitions.h"
+#include "core/es_point.h"
 #include "startup/klink_geom.h"
 #include "curves/WireFrame_Line.h"
 #include "docu/errors.h"
@@ -186,6 +188,10 @@ TEST_F(LineServices, TheRuleLanguageReadsWritesAndMakesLines) {
     OM_delete_object(vector);
     auto* bad = Orvo::KLINK_lineFactory::klink_line(wrong, nullptr);
     EXPECT_EQ(testsupport::CodeOf([&] { bad->ask_zw_object(); }), KLINK_ERR_wrong_kind);
+    // An instance without the point rules makes no line.
+    Orvo::IM::Instance* empty = IM_create_instance(part, "zw_line");
+    auto* none = Orvo::KLINK_lineFactory::klink_line(empty, nullptr);
+    EXPECT_EQ(testsupport::CodeOf([&] { none->ask_zw_object(); }), KLINK_ERR_no_value);
 }
 
 TEST_F(LineServices, SegmentBoxesSelectionAndAttention) {
@@ -224,9 +230,11 @@ TEST_F(LineServices, SegmentBoxesSelectionAndAttention) {
     testsupport::ExpectNear3(attention.point, 2, 4, 0, 1e-15);
 
     // A range of a segment off the plane z = 0 takes each point's z from its own place.
-    const tag_t raised = NewLine({0, 0, 2}, {4, 8, 10});
+    const tag_t raised = NewLine({2, 0, 2}, {6, 8, 10});
     BOX3_init_empty(&box);
     ASSERT_TRUE(Of(raised)->ask_box_of_segment_in_view(middle, nullptr, &view, &box));
+    EXPECT_EQ(box.min_x, 3.0);
+    EXPECT_EQ(box.max_x, 5.0);
     EXPECT_EQ(box.min_z, 4.0);
     EXPECT_EQ(box.max_z, 8.0);
 
@@ -265,6 +273,13 @@ TEST_F(LineServices, RuleAttributesNamesAndSubtypes) {
     EXPECT_EQ(plain, OM_ask_user_class_name_of_tag(line));
     testsupport::MakeSmart(line);
     EXPECT_EQ(name(line), plain);
+    // So is a line of a line definition that gives no name of its own.
+    tag_t a = NULL_TAG, b = NULL_TAG;
+    const double pa[3] = {0, 0, 0}, pb[3] = {0, 0, 5};
+    ES_create_point_in_part(part, pa, &a);
+    ES_create_point_in_part(part, pb, &b);
+    const tag_t between = LINE_create_two_points(part, SO_update_within_modeling, a, b);
+    EXPECT_EQ(name(between), OM_ask_user_class_name_of_tag(between));
 
     // The subtype is stored as given; -1 given to a line of subtype -1 stores 0.
     const tag_t other = NewLine({0, 0, 0}, {0, 1, 0});
@@ -273,6 +288,9 @@ TEST_F(LineServices, RuleAttributesNamesAndSubtypes) {
     Of(other)->set_entity_subtype(-1);
     EXPECT_EQ(RM_ask_entity_subtype(other), -1);
     Of(other)->set_entity_subtype(-1);
+    EXPECT_EQ(RM_ask_entity_subtype(other), 0);
+    // A subtype beyond what the entity stores is refused.
+    EXPECT_EQ(testsupport::CodeOf([&] { Of(other)->set_entity_subtype(40000); }), DOCU_ERR_BAD_ARGUMENT);
     EXPECT_EQ(RM_ask_entity_subtype(other), 0);
 }
 

@@ -139,7 +139,8 @@ TEST_F(ReferenceCache, CurveOfARebuiltPartResolvesByChecksumThenByName) {
     EXPECT_EQ(ResolveAcrossBuilds({{kLine}}, {{kMoved}}, 0), nullptr);
     // The exact text is asked first: of two unnamed lines on one carrier, it alone
     // tells which (the carrier text names both).
-    const Item unnamed{{1.0, 2.0, 3.0, 4.0, 8.0, 5.0}, "", false}, unnamedTrimmed{{2.5, 5.0, 4.0, 4.0, 8.0, 5.0}, "", false};
+    const Item unnamed{{1.0, 2.0, 3.0, 4.0, 8.0, 5.0}, "", false},
+        unnamedTrimmed{{2.5, 5.0, 4.0, 4.0, 8.0, 5.0}, "", false};
     EXPECT_TRUE(found(ResolveAcrossBuilds({{unnamed, unnamedTrimmed}}, {{unnamed, unnamedTrimmed}})));
     // A part that keeps unresolved references answers the tombstone.
     EXPECT_EQ(ResolveAcrossBuilds({{kLine}}, {{kMoved}}, PART_TRANSIENT_KEEP_UNRESOLVED), OM_ask_tombstone());

@@ -225,8 +225,13 @@ TEST_F(ReferenceChecksum, EachKindWritesItsRecordInOrder) {
         ASSERT_EQ(EVC_ask_arc_data(c, &d), 0);
         evcrvf(c);
         Expected exact, carrier;
-        exact.Int(3).Int(d.full ? 1 : 0).Raw(d.limits, 2).Raw(&d.radius, 1).Raw(d.centre, 3).Raw(d.x_axis, 3).Raw(
-            d.y_axis, 3);
+        exact.Int(3)
+            .Int(d.full ? 1 : 0)
+            .Raw(d.limits, 2)
+            .Raw(&d.radius, 1)
+            .Raw(d.centre, 3)
+            .Raw(d.x_axis, 3)
+            .Raw(d.y_axis, 3);
         double normal[3];
         VEC3_cross(d.x_axis, d.y_axis, normal);
         const double n = std::sqrt(normal[0] * normal[0] + normal[1] * normal[1] + normal[2] * normal[2]);
@@ -243,7 +248,7 @@ TEST_F(ReferenceChecksum, EachKindWritesItsRecordInOrder) {
         EVC_conic_s d{};
         const int kind = EVC_ask_curve_type(c);
         ASSERT_EQ(kind, subtype + 2);
-        ASSERT_EQ(subtype == 2 ? EVC_ask_ellipse_data(c, &d)
+        ASSERT_EQ(subtype == 2   ? EVC_ask_ellipse_data(c, &d)
                   : subtype == 3 ? EVC_ask_parabola_data(c, &d)
                                  : EVC_ask_hyperbola_data(c, &d),
                   0);
@@ -344,8 +349,9 @@ TEST_F(ReferenceChecksum, UnknownModeAndUnsupportedObjectsGiveNoChecksum) {
         tag_t point = NULL_TAG;
         ES_create_point_in_part(part, at, &point);
         MTX3_s rows{{1, 0, 0, 0, 1, 0, 0, 0, 1}};
-        for (const tag_t kind : {line, point, DAXIS_create_doubles(part, SO_update_within_modeling, {0, 0, 0}, {0, 0, 1}),
-                                 DPLANE_create_doubles(part, SO_update_within_modeling, {0, 0, 0}, rows)})
+        for (const tag_t kind :
+             {line, point, DAXIS_create_doubles(part, SO_update_within_modeling, {0, 0, 0}, {0, 0, 1}),
+              DPLANE_create_doubles(part, SO_update_within_modeling, {0, 0, 0}, rows)})
             EXPECT_NE(ExposedChecksum(TAG_ask_pointer_of_tag(kind)).Compute(1), "") << kind;
     }
     const testsupport::CheckingLevel checking(0);

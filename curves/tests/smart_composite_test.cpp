@@ -39,6 +39,7 @@
 #include "numera/tol.h"
 #include "numera/vector.h"
 #include "testsupport/curve_part.h"
+#include "testsupport/curves.h"
 #include "timeline/cmcp.h"
 #include "testsupport/entities.h"
 #include "testsupport/errors.h"
@@ -296,6 +297,14 @@ TEST_F(SmartComposite, FromOneCurveOrAnEdgeOfAnotherPart) {
     const tag_t arc = Arc(0, 0, 5, 0, kPi);
     const tag_t curve = CreateSmartCompositeCurveFromCurve(part, arc, SO_update_within_modeling);
     ASSERT_TRUE(IsSmartCompositeCurve(curve));
+    EXPECT_FALSE(IsSmartCompositeCurve(arc));  // no smart object
+    // A line is a curve like any other (only points are refused).
+    const double ends[6] = {0, 0, 0, 4, 0, 0};
+    tag_t line = NULL_TAG;
+    ES_create_line_in_part(part, ends, &line);
+    EXPECT_TRUE(IsSmartCompositeCurve(CreateSmartCompositeCurveFromCurve(part, line, SO_update_within_modeling)));
+    testsupport::MakeSmart(line);
+    EXPECT_FALSE(IsSmartCompositeCurve(line));  // a smart curve of another definition
     EXPECT_EQ(Definition(curve)->GetTolerance(), TOLER_ask_distance_tol());
     const Orvo::SC_section* own = SectionOf(Definition(curve)->GetSection());
     EXPECT_EQ(SC_section_ask_rule_curve(own, 0), arc);
