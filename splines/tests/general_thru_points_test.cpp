@@ -107,6 +107,47 @@ TEST_F(ThroughPoints, PeriodicCurveClosesAndMeetsConditions) {
     EXPECT_LT(Gap(a.p, b.p), 1e-10);
     EXPECT_LT(Gap(a.d1, b.d1), 1e-8);
     EXPECT_LT(Gap(a.d2, b.d2), 1e-6);
+    EXPECT_DOUBLE_EQ(curve.End() - curve.Start(), 1.0);  // the closing parameter is 1
+}
+
+// A curvature at the first point and a curvature derivative at the last.
+TEST_F(ThroughPoints, ConditionsAtTheEndPoints) {
+    std::vector<GeneralPoint> g = Wave(6);
+    g[0].level = 2, g[0].dir = {1, 0.5, 0}, g[0].cvtr = {0, 0.3, -0.1};
+    g[5].level = 3, g[5].dir = {0.5, -0.1, 1}, g[5].cvtr = {0.2, 0.1, -0.1}, g[5].dcvtr = {0.05, 0.1, 0};
+    const Curve curve(BCURVE_create_general(SO_update_within_modeling, &Record(g)));
+    ASSERT_NE(curve.record, nullptr);
+    ExpectConditions(curve, g, Chords(g, false));
+}
+
+// Stored parameters off [0, 1] are taken as they stand, the first one too; a
+// degree equal to the number of unknowns is fitted lower and raised back; fit
+// mode 1 asks the general fit for natural ends (no second derivative where an
+// end has no slope).
+TEST_F(ThroughPoints, StoredParametersFullDegreeAndNaturalEnds) {
+    std::vector<GeneralPoint> g = Wave(4);
+    BCURVE_GENERAL_data_s& stored = Record(g);
+    const double pars[4] = {0.5, 0.6, 1.2, 1.5};
+    stored.pars = static_cast<double*>(SM_alloc(sizeof pars));
+    std::copy(pars, pars + 4, stored.pars);
+    const Curve shifted(BCURVE_create_general(SO_update_within_modeling, &stored));
+    ASSERT_NE(shifted.record, nullptr);
+    EXPECT_DOUBLE_EQ(shifted.Start(), 0.5);
+    ExpectConditions(shifted, g, {pars, pars + 4});
+
+    const Curve full(BCURVE_create_general(SO_update_within_modeling, &Record(g, 0, 4)));
+    ASSERT_NE(full.record, nullptr);
+    EXPECT_EQ(full.record->order, 5);
+    ExpectConditions(full, g, Chords(g, false));
+
+    std::vector<GeneralPoint> five = Wave(5);
+    BCURVE_GENERAL_data_s& natural = Record(five);
+    natural.mflags = 1;
+    const Curve ends(BCURVE_create_general(SO_update_within_modeling, &natural));
+    ASSERT_NE(ends.record, nullptr);
+    ExpectConditions(ends, five, Chords(five, false));
+    EXPECT_LT(Norm(ends.At(ends.Start()).d2), 1e-8);
+    EXPECT_LT(Norm(ends.At(ends.End()).d2), 1e-8);
 }
 
 // Stored parameters are used as they stand; a degree the data cannot carry is
