@@ -161,7 +161,8 @@ TEST_F(Evaluation, PristineCurveOfExtension) {
 }
 
 // The evaluation brings points into the constraint plane, caches the plane, and
-// at the next evaluation carries plain points along with the moved plane.
+// at the next evaluation carries plain points along with the plane moved within
+// itself.
 TEST_F(Evaluation, PlaneStepsRunInTheEvaluation) {
     testsupport::TypedEntity<ES_CSYS_TYPE>::Register();
     const double origin[3] = {0, 0, 0}, axes[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
@@ -183,12 +184,13 @@ TEST_F(Evaluation, PlaneStepsRunInTheEvaluation) {
     EXPECT_EQ(cached[3], 1.0);
     EXPECT_EQ(cached[11], 1.0);
 
-    const double raised[3] = {0, 0, 2};
-    es4520(&plane, raised);
+    // Moved within itself, so that only the plane follow can move the points.
+    const double shifted[3] = {3, 0, 0};
+    es4520(&plane, shifted);
     ASSERT_EQ(parms->evaluate_curve_parms(SO_update_mode_normal, spline, &result), SO_evaluate_ok);
     ES_ask_coordinates_of_point(d.poss[4], p);
-    EXPECT_NEAR(p[0], 4.0, 1e-12);
-    EXPECT_NEAR(p[2], 2.0, 1e-12);
+    EXPECT_NEAR(p[0], 7.0, 1e-12);
+    EXPECT_NEAR(p[2], 0.0, 1e-12);
 }
 
 // The extension's values and points are parents of the spline: a changed one
