@@ -324,6 +324,9 @@ TEST_F(GeneralSupport, VectorsWithinTheAngleTolerance) {
     const tag_t tilted = DIRR_create_doubles(part, SO_update_within_modeling, o, {std::cos(a), 0, std::sin(a)});
     EXPECT_TRUE(BCurveGeneral(0.01, 5).IsConstraintPlanar(tilted, o, n));
     EXPECT_FALSE(BCurveGeneral(0.01, 2).IsConstraintPlanar(tilted, o, n));
+    // Along the normal never, whatever the tolerance.
+    const tag_t across = DIRR_create_doubles(part, SO_update_within_modeling, o, {0, 0, -1});
+    EXPECT_FALSE(BCurveGeneral(0.01, 90).IsConstraintPlanar(across, o, n));
     const Vector3 k{0, 0.3, 0.4};
     const tag_t offset = OFFSET_create_doubles(part, SO_update_within_modeling, &o, &k);
     EXPECT_FALSE(BCurveGeneral(0.01, 2).PlanarizeConstraint(offset, NULL_TAG, o, n));
