@@ -235,6 +235,15 @@ TEST_F(CurveOnFaces, AutomaticCurvatureEntryAndUpToDateConstraints) {
     RM_set_out_of_date_state(points[1], false);
     d->SetTangentDir(0, Direction({1, 0, 0}));
     EXPECT_FALSE(d->AreConstraintsUpToDate());
+
+    // A magnitude out of date too.
+    const std::vector<int> withMagnitude = {2, 0};
+    const tag_t mag = Scalar(2.0);
+    const std::vector<tag_t> mags = {mag, NULL_TAG};
+    d->SetConstraints(2, points.data(), nullptr, mags.data(), nullptr, withMagnitude.data(), kinds.data());
+    EXPECT_TRUE(d->AreConstraintsUpToDate());
+    RM_set_out_of_date_state(mag, true);
+    EXPECT_FALSE(d->AreConstraintsUpToDate());
 }
 
 // Removal takes points with their own entries; first = last removes nothing, and
@@ -335,6 +344,7 @@ TEST_F(CurveOnFaces, BuilderChoicesRoundTripThroughTheDefinition) {
     EXPECT_EQ(d->GetConstraintTypeElem(1), 0x09);  // G1 with a magnitude
     EXPECT_EQ(d->GetConstraintTypeElem(2), 0x32);  // automatic G2, second kind
     EXPECT_EQ(d->GetConstraintTypeElem(3), 0x11);  // automatic G1
+    EXPECT_EQ(d->GetPoint(0), points[0]);
 
     CurveOnSurfaceBuilder back;
     d->GetParms(&back);
