@@ -412,6 +412,14 @@ TEST_F(CurveOnFaces, CurveOnATrimmedFaceTestsItsFeetAndLeavesTheMildErrorSwitch)
     for (int f : testsupport::FacesOf(body))
         if (testsupport::BoxOf(f).coord[2] > 0.029) disk = pxlook(f);
     ASSERT_NE(disk, NULL_TAG);
+    {  // the disk is no parameter box of its plane: its cache says trimmed
+        bool taken = false;
+        Orvo::ModlCurve::CurveOnSurfaceCacheData* cache =
+            Orvo::ModlCurve::CurveOnSurfaceCacheDataFactory::Create(disk, &taken);
+        EXPECT_TRUE(taken);
+        EXPECT_TRUE(cache->IsTrimmed());
+        OM_delete_object(cache);
+    }
 
     std::vector<Point3> at;
     std::vector<tag_t> points;
@@ -688,6 +696,23 @@ TEST_F(CurveOnFaces, CachesAreKeptWhenAskedAndRefreshedByFace) {
     EXPECT_NEAR(high[0], kSize / 2, 1.0);
     EXPECT_FALSE(cache->UpdateCacheData(NULL_TAG));
     EXPECT_EQ(cache->GetFaceTag(), NULL_TAG);
+
+    // A new face asleep is refused, and the cache keeps nothing of its former
+    // face; one refused face makes the refresh of fresh caches false.
+    EXPECT_TRUE(cache->UpdateCacheData(faces[0]));
+    RM_set_sleep_state(faces[1], true);
+    EXPECT_FALSE(cache->UpdateCacheData(faces[1]));
+    EXPECT_EQ(cache->GetFaceTag(), NULL_TAG);
+    EXPECT_EQ(cache->GetTkFace(), 0);
+    d->SetUseCacheData(false);
+    EXPECT_FALSE(d->UpdateCacheData());
+    RM_set_sleep_state(faces[1], false);
+    EXPECT_TRUE(d->UpdateCacheData());
+    d->SetUseCacheData(true);
+    // Fewer faces: as many caches as faces.
+    d->SetFaceCollector(Collector({faces[0]}));
+    EXPECT_TRUE(d->UpdateCacheData());
+    EXPECT_EQ(d->GetCacheDataLength(), 1);
     d->SetUseCacheData(false);
     d->DeleteCacheData();
     EXPECT_EQ(d->GetCacheDataLength(), 0);
