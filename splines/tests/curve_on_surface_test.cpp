@@ -494,6 +494,16 @@ TEST_F(CurveOnFaces, TangentIsTakenIntoTheTangentPlane) {
     EXPECT_LE(LargestGap(spline), kTol);
     const Vector3 direction = TangentAt(spline, sheet.At(0.45, 0.4));
     EXPECT_GT(Orvo::Math::Dot(direction, t), std::cos(0.05 * kDegree));
+
+    // At the first and last points the fit takes the end conditions of the
+    // auxiliary spline.
+    const Vector3 t0 = Tangent(0.2, 0.3, 1, -0.5), t3 = Tangent(0.85, 0.8, 0.3, 1);
+    const tag_t ended =
+        Spline(points, {1, 0, 0, 1}, {Direction(t0), 0, 0, Direction(t3)}, Collector(faces));
+    SO_update_called_from_create(ended, SO_update_within_modeling);
+    ASSERT_EQ(RM_ask_out_of_date_state(ended), false);
+    EXPECT_GT(Orvo::Math::Dot(TangentAt(ended, sheet.At(0.2, 0.3)), t0), std::cos(0.01 * kDegree));
+    EXPECT_GT(Orvo::Math::Dot(TangentAt(ended, sheet.At(0.85, 0.8)), t3), std::cos(0.01 * kDegree));
 }
 
 // Points and tangents are refused by the tolerances: a point 0.5 mm off the
