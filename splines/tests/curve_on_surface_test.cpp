@@ -17,6 +17,7 @@
 #include "bodydata/ki.h"
 #include "calculus/evaluator.h"
 #include "docu/part.h"
+#include "docu/rm.h"
 #include "docu/so.h"
 #include "docu/so_modeling_parents.h"
 #include "docusolid/collector.h"
@@ -196,6 +197,8 @@ TEST_F(CurveOnFaces, ConstraintsWithoutTheirObjectsKeepTheListsMatchingTheTypes)
     const std::vector<tag_t> mags = {0, 0, 0, mag};
     const std::vector<int> types = {3, 0, 1, 2}, dirTypes = {0, 0, 0, 0};
     d->SetConstraints(4, points.data(), nullptr, mags.data(), nullptr, types.data(), dirTypes.data());
+    d->SetConstraints(4, points.data(), nullptr, mags.data(), nullptr, types.data(), dirTypes.data());  // replaces
+    EXPECT_EQ(d->GetNumberOfPoints(), 4);
     EXPECT_EQ(d->GetTangentDirsLength(), 3);
     EXPECT_EQ(d->GetTangentMagsLength(), 1);
     EXPECT_EQ(d->GetCurvaturesLength(), 1);
@@ -212,6 +215,37 @@ TEST_F(CurveOnFaces, ConstraintsWithoutTheirObjectsKeepTheListsMatchingTheTypes)
         SM_free(a);
 }
 
+// An automatic G2 keeps a curvature entry. Constraints are up to date until a
+// point is out of date; entries announced without objects count as up to date, a
+// plain direction does not.
+TEST_F(CurveOnFaces, AutomaticCurvatureEntryAndUpToDateConstraints) {
+    const tag_t spline = BCURVE__create(Orvo::ModlCurve::CurveOnSurfaceParmsClassId);
+    CurveOnSurfaceParms* d = Parms(spline);
+    const std::vector<tag_t> points = {PointAt({0, 0, 0}), PointAt({1, 0, 0})};
+    const std::vector<int> types = {102, 3}, kinds = {0, 0};
+    const tag_t curvature = Offset({0, 1, 0});
+    const std::vector<tag_t> curvatures = {curvature, NULL_TAG};
+    d->SetConstraints(2, points.data(), nullptr, nullptr, curvatures.data(), types.data(), kinds.data());
+    ASSERT_EQ(d->GetCurvaturesLength(), 2);
+    EXPECT_EQ(d->GetCurvature(0), curvature);
+    d->SetCurvature(0, NULL_TAG);
+    EXPECT_TRUE(d->AreConstraintsUpToDate());
+    RM_set_out_of_date_state(points[1], true);
+    EXPECT_FALSE(d->AreConstraintsUpToDate());
+    RM_set_out_of_date_state(points[1], false);
+    d->SetTangentDir(0, Direction({1, 0, 0}));
+    EXPECT_FALSE(d->AreConstraintsUpToDate());
+
+    // A magnitude out of date too.
+    const std::vector<int> withMagnitude = {2, 0};
+    const tag_t mag = Scalar(2.0);
+    const std::vector<tag_t> mags = {mag, NULL_TAG};
+    d->SetConstraints(2, points.data(), nullptr, mags.data(), nullptr, withMagnitude.data(), kinds.data());
+    EXPECT_TRUE(d->AreConstraintsUpToDate());
+    RM_set_out_of_date_state(mag, true);
+    EXPECT_FALSE(d->AreConstraintsUpToDate());
+}
+
 // Removal takes points with their own entries; first = last removes nothing, and
 // the range is clipped to the points.
 TEST_F(CurveOnFaces, RemovingPointsTakesTheirEntries) {
@@ -223,9 +257,9 @@ TEST_F(CurveOnFaces, RemovingPointsTakesTheirEntries) {
         dirs.push_back(Direction({1, double(i), 0}));
         curvatures.push_back(Offset({0, double(i), 1}));
     }
-    const std::vector<int> types = {1, 3, 0, 1, 3}, none(5, 0);
+    const std::vector<int> types = {1, 3, 0, 1, 3}, kinds = {0, 1, 0, 0, 1};
     auto reset = [&] {
-        d->SetConstraints(5, points.data(), dirs.data(), nullptr, curvatures.data(), types.data(), none.data());
+        d->SetConstraints(5, points.data(), dirs.data(), nullptr, curvatures.data(), types.data(), kinds.data());
     };
     reset();
     d->RemoveConstraintTags(2, 2);
@@ -239,6 +273,16 @@ TEST_F(CurveOnFaces, RemovingPointsTakesTheirEntries) {
     EXPECT_EQ(d->GetTangentDir(2), dirs[4]);
     ASSERT_EQ(d->GetCurvaturesLength(), 1);
     EXPECT_EQ(d->GetCurvature(0), curvatures[4]);
+    {  // the direction types go with their points
+        int n = 0, *t = nullptr, *dt = nullptr;
+        d->GetConstraintTypes(&n, &t, &dt);
+        ASSERT_EQ(n, 3);
+        EXPECT_EQ(dt[0], 0);
+        EXPECT_EQ(dt[1], 0);
+        EXPECT_EQ(dt[2], 1);
+        SM_free(t);
+        SM_free(dt);
+    }
     reset();
     d->RemoveConstraintTags(-5, 100);
     EXPECT_EQ(d->GetNumberOfPoints(), 0);
@@ -264,7 +308,8 @@ TEST_F(CurveOnFaces, BuilderChoicesRoundTripThroughTheDefinition) {
     using Orvo::ModlUtilsJA::GeometricConstraintDataFactory;
     CurveOnSurfaceBuilder builder;
     builder.SetFaceCollector(Collector(faces));
-    const std::vector<tag_t> points = {PointAt({0, 0, 0}), PointAt({1, 0, 0}), PointAt({2, 1, 0})};
+    const std::vector<tag_t> points = {PointAt({0, 0, 0}), PointAt({1, 0, 0}), PointAt({2, 1, 0}),
+                                       PointAt({3, 1, 0})};
     const tag_t dir = Direction({1, 1, 0}), mag = Scalar(3.0);
     Orvo::ModlCurveJA::CurveOnSurfaceConstraintManager::List list;
     for (tag_t p : points) {
@@ -275,6 +320,7 @@ TEST_F(CurveOnFaces, BuilderChoicesRoundTripThroughTheDefinition) {
     list[1]->SetTangentMagnitude(mag);
     list[2]->SetAutomaticConstraintType(2);
     list[2]->SetAutomaticDirection(1);
+    list[3]->SetAutomaticConstraintType(1);
     builder.GetConstraintManager()->SetConstraintData(std::move(list));
     builder.SetIsPeriodic(true);
     builder.SetFitSettings(Orvo::ModlCurveJA::COS_FIT_QUINTIC, 7, 9);
@@ -297,6 +343,8 @@ TEST_F(CurveOnFaces, BuilderChoicesRoundTripThroughTheDefinition) {
     EXPECT_EQ(d->GetConstraintTypeElem(0), 0x00);
     EXPECT_EQ(d->GetConstraintTypeElem(1), 0x09);  // G1 with a magnitude
     EXPECT_EQ(d->GetConstraintTypeElem(2), 0x32);  // automatic G2, second kind
+    EXPECT_EQ(d->GetConstraintTypeElem(3), 0x11);  // automatic G1
+    EXPECT_EQ(d->GetPoint(0), points[0]);
 
     CurveOnSurfaceBuilder back;
     d->GetParms(&back);
@@ -304,8 +352,9 @@ TEST_F(CurveOnFaces, BuilderChoicesRoundTripThroughTheDefinition) {
     EXPECT_EQ(back.GetFitMethod(), Orvo::ModlCurveJA::COS_FIT_QUINTIC);
     EXPECT_TRUE(back.IsPeriodic());
     EXPECT_EQ(back.GetAngleTolerance(), 1.5);
+    EXPECT_EQ(back.GetDistanceTolerance(), 0.02);
     const auto& out = back.GetConstraintManager()->GetConstraintData();
-    ASSERT_EQ(out.size(), 3u);
+    ASSERT_EQ(out.size(), 4u);
     EXPECT_EQ(out[1]->GetTangentDirection(), dir);
     EXPECT_EQ(out[1]->GetTangentMagnitude(), mag);
     EXPECT_EQ(out[1]->GetAutomaticConstraintType(), 0);
@@ -323,6 +372,11 @@ TEST_F(CurveOnFaces, BuilderChoicesRoundTripThroughTheDefinition) {
     d->GetParms(&back);
     EXPECT_EQ(back.GetFitMethod(), Orvo::ModlCurveJA::COS_FIT_DEGREE_AND_SEGMENTS);
     EXPECT_EQ(back.GetSegments(), 7);
+    // Any other method is a cubic of free segments.
+    builder.SetFitSettings(Orvo::ModlCurveJA::COS_FIT_CUBIC, 6, 2);
+    d->SetParms(&builder);
+    EXPECT_EQ(d->GetDegree(), 3);
+    EXPECT_EQ(d->GetNumSegments(), 0);
 }
 
 // ---- Evaluation ------------------------------------------------------------------------------
@@ -358,6 +412,14 @@ TEST_F(CurveOnFaces, CurveOnATrimmedFaceTestsItsFeetAndLeavesTheMildErrorSwitch)
     for (int f : testsupport::FacesOf(body))
         if (testsupport::BoxOf(f).coord[2] > 0.029) disk = pxlook(f);
     ASSERT_NE(disk, NULL_TAG);
+    {  // the disk is no parameter box of its plane: its cache says trimmed
+        bool taken = false;
+        Orvo::ModlCurve::CurveOnSurfaceCacheData* cache =
+            Orvo::ModlCurve::CurveOnSurfaceCacheDataFactory::Create(disk, &taken);
+        EXPECT_TRUE(taken);
+        EXPECT_TRUE(cache->IsTrimmed());
+        OM_delete_object(cache);
+    }
 
     std::vector<Point3> at;
     std::vector<tag_t> points;
@@ -432,6 +494,16 @@ TEST_F(CurveOnFaces, TangentIsTakenIntoTheTangentPlane) {
     EXPECT_LE(LargestGap(spline), kTol);
     const Vector3 direction = TangentAt(spline, sheet.At(0.45, 0.4));
     EXPECT_GT(Orvo::Math::Dot(direction, t), std::cos(0.05 * kDegree));
+
+    // At the first and last points the fit takes the end conditions of the
+    // auxiliary spline.
+    const Vector3 t0 = Tangent(0.2, 0.3, 1, -0.5), t3 = Tangent(0.85, 0.8, 0.3, 1);
+    const tag_t ended =
+        Spline(points, {1, 0, 0, 1}, {Direction(t0), 0, 0, Direction(t3)}, Collector(faces));
+    SO_update_called_from_create(ended, SO_update_within_modeling);
+    ASSERT_EQ(RM_ask_out_of_date_state(ended), false);
+    EXPECT_GT(Orvo::Math::Dot(TangentAt(ended, sheet.At(0.2, 0.3)), t0), std::cos(0.01 * kDegree));
+    EXPECT_GT(Orvo::Math::Dot(TangentAt(ended, sheet.At(0.85, 0.8)), t3), std::cos(0.01 * kDegree));
 }
 
 // Points and tangents are refused by the tolerances: a point 0.5 mm off the
@@ -634,6 +706,23 @@ TEST_F(CurveOnFaces, CachesAreKeptWhenAskedAndRefreshedByFace) {
     EXPECT_NEAR(high[0], kSize / 2, 1.0);
     EXPECT_FALSE(cache->UpdateCacheData(NULL_TAG));
     EXPECT_EQ(cache->GetFaceTag(), NULL_TAG);
+
+    // A new face asleep is refused, and the cache keeps nothing of its former
+    // face; one refused face makes the refresh of fresh caches false.
+    EXPECT_TRUE(cache->UpdateCacheData(faces[0]));
+    RM_set_sleep_state(faces[1], true);
+    EXPECT_FALSE(cache->UpdateCacheData(faces[1]));
+    EXPECT_EQ(cache->GetFaceTag(), NULL_TAG);
+    EXPECT_EQ(cache->GetTkFace(), 0);
+    d->SetUseCacheData(false);
+    EXPECT_FALSE(d->UpdateCacheData());
+    RM_set_sleep_state(faces[1], false);
+    EXPECT_TRUE(d->UpdateCacheData());
+    d->SetUseCacheData(true);
+    // Fewer faces: as many caches as faces.
+    d->SetFaceCollector(Collector({faces[0]}));
+    EXPECT_TRUE(d->UpdateCacheData());
+    EXPECT_EQ(d->GetCacheDataLength(), 1);
     d->SetUseCacheData(false);
     d->DeleteCacheData();
     EXPECT_EQ(d->GetCacheDataLength(), 0);

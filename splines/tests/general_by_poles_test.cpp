@@ -111,6 +111,7 @@ TEST_F(ByPoles, SampledModelMeetsEndConditions) {
     BCURVE_GENERAL_data_s& plain = Record(g, 1, 3);
     const Curve before(BCURVE_create_general(SO_update_within_modeling, &plain));
     const double speed = before.At(before.Start()).speed;
+    const testsupport::CurveGeometry poleEnd = before.At(before.End());
 
     g.front() = {g.front().at, 2, kD0, 0.0, kK0};
     g.back() = {g.back().at, 2, kD1, 2.0, kK1};
@@ -122,6 +123,21 @@ TEST_F(ByPoles, SampledModelMeetsEndConditions) {
     EXPECT_LT(Gap(e.d1, 2.0 * kD1), kTol);
     EXPECT_LT(Gap(s.curvature, kK0), kTol);
     EXPECT_LT(Gap(e.curvature, kK1), kTol);
+    // With the magnitude the tangential second derivative scales by the square
+    // of the speed's ratio.
+    const double ratio = 2.0 / poleEnd.speed;
+    EXPECT_NEAR(Orvo::Math::Dot(e.d2, kD1), Orvo::Math::Dot(poleEnd.d2, (1.0 / poleEnd.speed) * poleEnd.d1) * ratio * ratio,
+                1e-9);
+
+    // An end without a condition is not sampled: its legs may be degenerate.
+    std::vector<GeneralPoint> loose = Zigzag(7);
+    loose.front() = {loose.front().at, 1, kD0};
+    loose[5].at = loose[6].at;
+    BCURVE_GENERAL_data_s& l = Record(loose, 1, 3);
+    l.version = 49;
+    EXPECT_NE(BCURVE_create_general(SO_update_within_modeling, &l), NULL_TAG);
+    // As many poles as the order: enough.
+    EXPECT_NE(BCURVE_create_general(SO_update_within_modeling, &Record(Zigzag(4), 1, 3)), NULL_TAG);
 }
 
 // A symmetric end keeps the curvature the pole curve has there, in the plane of D,
@@ -141,6 +157,22 @@ TEST_F(ByPoles, SampledModelSymmetricEnd) {
     EXPECT_LT(Gap(t, (1.0 / Norm(Vector3{1, 0, 0.5})) * Vector3{1, 0, 0.5}), kTol);
     EXPECT_NEAR(Norm(e.curvature), kappa, 1e-9);
     EXPECT_LT(Norm(NormalPart(e.curvatureDerivative, t)), 1e-8);
+    // Along D the third derivative is the pole curve's tangential one.
+    const testsupport::CurveGeometry b = before.At(before.End());
+    EXPECT_NEAR(Orvo::Math::Dot(e.d3, t), Orvo::Math::Dot(b.d3, (1.0 / b.speed) * b.d1), 1e-8);
+
+    // The same at a symmetric start.
+    std::vector<GeneralPoint> h = Zigzag(7);
+    h.front().level = 1;
+    h.front().dir = {1, 0.2, 0};
+    BCURVE_GENERAL_data_s& f = Record(h, 1, 3);
+    f.sflags[0] = 1;
+    const Curve start(BCURVE_create_general(SO_update_within_modeling, &f));
+    ASSERT_NE(start.record, nullptr);
+    const testsupport::CurveGeometry s = start.At(start.Start()), bs = before.At(before.Start());
+    const Vector3 ts = (1.0 / Norm(s.d1)) * s.d1;
+    EXPECT_NEAR(Norm(s.curvature), Norm(bs.curvature), 1e-9);
+    EXPECT_LT(Norm(NormalPart(s.curvatureDerivative, ts)), 1e-8);
 }
 
 // A periodic by-pole spline without knots: the record holds the n poles and the

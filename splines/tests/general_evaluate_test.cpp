@@ -11,6 +11,9 @@
 #include <vector>
 
 #include "bedrock/om.h"
+#include "core/entity_types.h"
+#include "core/es_csys.h"
+#include "core/es_point.h"
 #include "docu/exp.h"
 #include "docu/rm.h"
 #include "docu/so.h"
@@ -20,6 +23,7 @@
 #include "splines/BCURVE.h"
 #include "splines/bcurve.h"
 #include "splines/spline_errors.h"
+#include "testsupport/entities.h"
 #include "testsupport/errors.h"
 #include "testsupport/general_splines.h"
 
@@ -153,6 +157,40 @@ TEST_F(Evaluation, PristineCurveOfExtension) {
     EXPECT_EQ(parms->GetPristineCurve(), NULL_TAG);
     EXPECT_TRUE(forgotten(second));
     EXPECT_TRUE(RM_ask_sleep_state(second));  // asleep until the update deletes it
+    EXPECT_EQ(parms->GetExtender()->GetSpline(), NULL_TAG);
+}
+
+// The evaluation brings points into the constraint plane, caches the plane, and
+// at the next evaluation carries plain points along with the plane moved within
+// itself.
+TEST_F(Evaluation, PlaneStepsRunInTheEvaluation) {
+    testsupport::TypedEntity<ES_CSYS_TYPE>::Register();
+    const double origin[3] = {0, 0, 0}, axes[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    tag_t plane = NULL_TAG;
+    ES_create_csys(origin, axes, &plane);
+    std::vector<GeneralPoint> g = Poles();
+    g[2].at.z = 0.5;
+    BCURVE_GENERAL_data_s& d = Record(g, 1, 3);
+    d.constraint_plane = plane;
+    const tag_t spline = Unevaluated(d);
+    BCURVE_general_parms* parms = Parms(spline);
+    tag_t result = NULL_TAG;
+    ASSERT_EQ(parms->evaluate_curve_parms(SO_update_mode_normal, spline, &result), SO_evaluate_ok);
+    double p[3];
+    ES_ask_coordinates_of_point(d.poss[2], p);
+    EXPECT_NEAR(p[2], 0.0, 1e-12);
+    double cached[12];
+    parms->GetPreviousConstraintPlane(cached);
+    EXPECT_EQ(cached[3], 1.0);
+    EXPECT_EQ(cached[11], 1.0);
+
+    // Moved within itself, so that only the plane follow can move the points.
+    const double shifted[3] = {3, 0, 0};
+    es4520(&plane, shifted);
+    ASSERT_EQ(parms->evaluate_curve_parms(SO_update_mode_normal, spline, &result), SO_evaluate_ok);
+    ES_ask_coordinates_of_point(d.poss[4], p);
+    EXPECT_NEAR(p[0], 7.0, 1e-12);
+    EXPECT_NEAR(p[2], 0.0, 1e-12);
 }
 
 // The extension's values and points are parents of the spline: a changed one
@@ -234,6 +272,23 @@ TEST_F(Evaluation, FailedExtensionHandsBackNoCurve) {
         kExtensionErrorCode);
     EXPECT_EQ(result, NULL_TAG);
     EXPECT_EQ(Parms(spline)->GetUtility(), nullptr);
+    EXPECT_EQ(Parms(spline)->GetExtender()->GetSpline(), NULL_TAG);
+    // The curve the model built goes with the update.
+    bool logged = false;
+    tag_t state = NULL_TAG;
+    RM_cycle_entities_by_type(part, 9, &state);
+    while (tag_t t = RM_next_entity_of_type(part, 9, &state)) logged = logged || UPDATE_is_entity_logged_to_delete(t);
+    EXPECT_TRUE(logged);
+
+    // The extender measures against the definition's distance tolerance: a
+    // lengthening by 1 of a curve shorter than 100 would vanish.
+    BCURVE_GENERAL_data_s& tolerant = Record(Poles(), 1, 3);
+    tolerant.start_value = Value(1.0);
+    tolerant.distance_tolerance = 100;
+    const tag_t strict = Unevaluated(tolerant);
+    EXPECT_EQ(
+        testsupport::CodeOf([&] { Parms(strict)->evaluate_curve_parms(SO_update_mode_initial, strict, &result); }),
+        kExtensionErrorCode);
 }
 
 }  // namespace

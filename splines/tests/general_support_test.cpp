@@ -175,9 +175,11 @@ TEST_F(GeneralSupport, PlainVectorsScaleWithTheAssociativePoints) {
     auto* parms = static_cast<BCURVE_general_parms*>(OM_create_object(Orvo::BCURVE_general_parmsClassId));
     BCURVE_GENERAL_data_s d;
     BCURVE_init_general(&d);
-    tag_t poss[3] = {a, b, c}, dirs[3] = {0, 0, dir}, mags[3] = {0, 0, mag}, cvtrs[3] = {0, 0, curvature},
+    // The first point has a direction without magnitude: nothing of it is written.
+    const tag_t bare = DIRR_create_doubles(part, SO_update_within_modeling, {0, 0, 0}, {0, 0, 1});
+    tag_t poss[3] = {a, b, c}, dirs[3] = {bare, 0, dir}, mags[3] = {0, 0, mag}, cvtrs[3] = {0, 0, curvature},
           dcvtrs[3] = {0, 0, flow};
-    int types[3] = {0, 0, 6};
+    int types[3] = {1, 0, 6};
     d.num_points = 3;
     d.poss = poss;
     d.dirs = dirs;
@@ -194,6 +196,7 @@ TEST_F(GeneralSupport, PlainVectorsScaleWithTheAssociativePoints) {
     EXPECT_EQ(DIRR_ask_direction(dir).y, 1.0);
     EXPECT_NEAR(OFFSET_ask_offset(curvature).y, 1.0, 1e-12);
     EXPECT_NEAR(OFFSET_ask_offset(flow).z, 0.5, 1e-12);
+    EXPECT_EQ(DIRR_ask_direction(bare).z, 1.0);
 }
 
 // The plane turned a quarter about Z and moved by (5, 0, 0): plain points,
@@ -211,6 +214,9 @@ TEST_F(GeneralSupport, PlainDataFollowTheMovedPlane) {
     parms->SetNthCType(0, 2);  // G2 at the first point
     parms->SetNthDir(0, dir);
     parms->SetNthCvtr(0, curvature);
+    const tag_t last = DIRR_create_doubles(part, SO_update_within_modeling, {0, 0, 0}, {1, 0, 0});
+    parms->SetNthCType(2, 1);  // G1 at the last
+    parms->SetNthDir(1, last);
 
     const BCurveGeneral support(parms);
     support.TransformDumbPoints();  // nothing cached yet
@@ -233,6 +239,7 @@ TEST_F(GeneralSupport, PlainDataFollowTheMovedPlane) {
     EXPECT_NEAR(turned.x, 0.0, 1e-12);
     EXPECT_NEAR(turned.y, 1.0, 1e-12);
     EXPECT_NEAR(OFFSET_ask_offset(curvature).x, -0.5, 1e-12);
+    testsupport::ExpectNear3(DIRR_ask_direction(last), 0, 1, 0, 1e-12);
 }
 
 // The cached frame F carried by T, a quarter turn about Z followed by a move of
@@ -248,6 +255,102 @@ TEST_F(GeneralSupport, CachedPlaneCarriedByTheTransformAfterIt) {
     parms->GetPreviousConstraintPlane(moved);
     const double want[12] = {5, 1, 0, 0, 1, 0, -1, 0, 0, 0, 0, 1};
     for (int i = 0; i < 12; ++i) EXPECT_NEAR(moved[i], want[i], 1e-12) << i;
+}
+
+// Cached values of at most 1e-10 are no cache: a moved plane then moves nothing.
+TEST_F(GeneralSupport, CachedValuesOfAtMostTinyAreNoCache) {
+    const tag_t plane = Plane({0, 0, 0}, {1, 0, 0}, {0, 1, 0});
+    const tag_t plain = Plain({2, 0, 0});
+    BCURVE_general_parms* parms = Definition({plain}, 0, plane);
+    const double tiny[12] = {1e-10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, -1e-10};
+    parms->SetPreviousConstraintPlane(tiny);
+    MovePlane(plane, {5, 0, 0}, {0, 1, 0}, {-1, 0, 0});
+    BCurveGeneral(parms).TransformDumbPoints();
+    testsupport::ExpectNear3(At(plain), 2, 0, 0, 0.0);
+}
+
+// A pure move of the cached frame moves its origin and keeps its axes.
+TEST_F(GeneralSupport, CachedPlaneMovedByATranslation) {
+    BCURVE_general_parms* parms = Definition({Plain({0, 0, 0})}, 0, Plane({0, 0, 0}, {1, 0, 0}, {0, 1, 0}));
+    const double frame[12] = {1, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1};
+    parms->SetPreviousConstraintPlane(frame);
+    const double T[16] = {1, 0, 0, 5, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    parms->TransformData(T);
+    double moved[12];
+    parms->GetPreviousConstraintPlane(moved);
+    const double want[12] = {6, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1};
+    for (int i = 0; i < 12; ++i) EXPECT_NEAR(moved[i], want[i], 1e-12) << i;
+}
+
+// The plane x = 2 (origin (2, 0, 0), normal the Z row (1, 0, 0)): points and
+// vectors are tested against its own origin and normal.
+TEST_F(GeneralSupport, TiltedPlaneOffTheOrigin) {
+    const tag_t plane = Plane({2, 0, 0}, {0, 1, 0}, {0, 0, 1});
+    const tag_t on = Plain({2, 5, 7}), off = Plain({3, 0, 0});
+    BCURVE_general_parms* parms = Definition({on, off}, 0, plane);
+    const BCurveGeneral support(parms);
+    EXPECT_TRUE(support.IsConstraintPlanar(on));
+    EXPECT_FALSE(support.IsConstraintPlanar(off));
+    EXPECT_TRUE(support.IsConstraintPlanar(DIRR_create_doubles(part, SO_update_within_modeling, {0, 0, 0}, {0, 1, 0})));
+    EXPECT_FALSE(
+        support.IsConstraintPlanar(DIRR_create_doubles(part, SO_update_within_modeling, {0, 0, 0}, {1, 0, 0})));
+}
+
+// A smart direction brought into the plane loses its definition: the tangent of
+// the line (0, 0, 0)-(1, 0, 1), 45 degrees out of z = 0, becomes the plain (1, 0, 0).
+TEST_F(GeneralSupport, SmartDirectionBecomesPlainInThePlane) {
+    const tag_t plane = Plane({0, 0, 0}, {1, 0, 0}, {0, 1, 0});
+    BCURVE_general_parms* parms = Definition({Plain({0, 0, 0})}, 0, plane);
+    const double ends[6] = {0, 0, 0, 1, 0, 1};
+    tag_t line = NULL_TAG;
+    ES_create_line_in_part(part, ends, &line);
+    const tag_t at = SCALAR_create_double(part, SO_update_within_modeling, 0.0, 0);
+    const tag_t dir = DIRR_create_on_curve(part, SO_update_within_modeling, line, at, 0, false);
+    ASSERT_TRUE(SO_is_so(dir));
+    parms->SetNthCType(0, 1);
+    parms->SetNthDir(0, dir);
+    BCurveGeneral(parms).PlanarizeConstraintsIfNecessary();
+    EXPECT_FALSE(SO_is_so(dir));
+    testsupport::ExpectNear3(DIRR_ask_direction(dir), 1, 0, 0, 1e-12);
+}
+
+// A vector lies in the plane within the angle tolerance of it: 3 degrees out of
+// z = 0 is in with a tolerance of 5, not with 2. An offset out of the plane is
+// never projected; a tag that is neither direction nor offset is corrupt data.
+TEST_F(GeneralSupport, VectorsWithinTheAngleTolerance) {
+    const Point3 o{0, 0, 0};
+    const Vector3 n{0, 0, 1};
+    const double a = 3 * M_PI / 180;
+    const tag_t tilted = DIRR_create_doubles(part, SO_update_within_modeling, o, {std::cos(a), 0, std::sin(a)});
+    EXPECT_TRUE(BCurveGeneral(0.01, 5).IsConstraintPlanar(tilted, o, n));
+    EXPECT_FALSE(BCurveGeneral(0.01, 2).IsConstraintPlanar(tilted, o, n));
+    // Along the normal never, whatever the tolerance.
+    const tag_t across = DIRR_create_doubles(part, SO_update_within_modeling, o, {0, 0, -1});
+    EXPECT_FALSE(BCurveGeneral(0.01, 90).IsConstraintPlanar(across, o, n));
+    const Vector3 k{0, 0.3, 0.4};
+    const tag_t offset = OFFSET_create_doubles(part, SO_update_within_modeling, &o, &k);
+    EXPECT_FALSE(BCurveGeneral(0.01, 2).PlanarizeConstraint(offset, NULL_TAG, o, n));
+    testsupport::ExpectNear3(OFFSET_ask_offset(offset), 0, 0.3, 0.4, 0.0);
+    const tag_t scalar = SCALAR_create_double(part, SO_update_within_modeling, 1.0, 0);
+    EXPECT_EQ(testsupport::CodeOf([&] { BCurveGeneral(0.01, 2).IsConstraintPlanar(scalar, o, n); }), kSplineErrorCode);
+}
+
+// A flow vector is tested when its point has a curvature in the plane.
+TEST_F(GeneralSupport, FlowOutOfThePlaneFails) {
+    const tag_t plane = Plane({0, 0, 0}, {1, 0, 0}, {0, 1, 0});
+    BCURVE_general_parms* parms = Definition({Plain({0, 0, 0})}, 0, plane);
+    const Point3 o{0, 0, 0};
+    const Vector3 k{0, 0.5, 0}, f{0, 0, 1};
+    parms->SetNthCType(0, 2);
+    parms->SetNthDir(0, DIRR_create_doubles(part, SO_update_within_modeling, o, {1, 0, 0}));
+    parms->SetNthCvtr(0, OFFSET_create_doubles(part, SO_update_within_modeling, &o, &k));
+    const BCurveGeneral support(parms);
+    support.PlanarizeConstraintsIfNecessary();  // G2 in the plane: passes
+    EXPECT_STREQ(parms->GetEvaluationStatus().utf8_str(), "");
+    parms->SetNthCType(0, 3);
+    parms->SetNthDCvtr(0, OFFSET_create_doubles(part, SO_update_within_modeling, &o, &f));
+    EXPECT_EQ(testsupport::CodeOf([&] { support.PlanarizeConstraintsIfNecessary(); }), kFlowViolatesPlaneCode);
+    EXPECT_STREQ(parms->GetEvaluationStatus().utf8_str(), "Flow at point 1 violates constraint plane");
 }
 
 TEST_F(GeneralSupport, WithoutAPlaneNothingHappens) {

@@ -107,6 +107,47 @@ TEST_F(ThroughPoints, PeriodicCurveClosesAndMeetsConditions) {
     EXPECT_LT(Gap(a.p, b.p), 1e-10);
     EXPECT_LT(Gap(a.d1, b.d1), 1e-8);
     EXPECT_LT(Gap(a.d2, b.d2), 1e-6);
+    EXPECT_DOUBLE_EQ(curve.End() - curve.Start(), 1.0);  // the closing parameter is 1
+}
+
+// A curvature at the first point and a curvature derivative at the last.
+TEST_F(ThroughPoints, ConditionsAtTheEndPoints) {
+    std::vector<GeneralPoint> g = Wave(6);
+    g[0].level = 2, g[0].dir = {1, 0.5, 0}, g[0].cvtr = {0, 0.3, -0.1};
+    g[5].level = 3, g[5].dir = {0.5, -0.1, 1}, g[5].cvtr = {0.2, 0.1, -0.1}, g[5].dcvtr = {0.05, 0.1, 0};
+    const Curve curve(BCURVE_create_general(SO_update_within_modeling, &Record(g)));
+    ASSERT_NE(curve.record, nullptr);
+    ExpectConditions(curve, g, Chords(g, false));
+}
+
+// Stored parameters off [0, 1] are taken as they stand, the first one too; a
+// degree equal to the number of unknowns is fitted lower and raised back; fit
+// mode 1 asks the general fit for natural ends (no second derivative where an
+// end has no slope).
+TEST_F(ThroughPoints, StoredParametersFullDegreeAndNaturalEnds) {
+    std::vector<GeneralPoint> g = Wave(4);
+    BCURVE_GENERAL_data_s& stored = Record(g);
+    const double pars[4] = {0.5, 0.6, 1.2, 1.5};
+    stored.pars = static_cast<double*>(SM_alloc(sizeof pars));
+    std::copy(pars, pars + 4, stored.pars);
+    const Curve shifted(BCURVE_create_general(SO_update_within_modeling, &stored));
+    ASSERT_NE(shifted.record, nullptr);
+    EXPECT_DOUBLE_EQ(shifted.Start(), 0.5);
+    ExpectConditions(shifted, g, {pars, pars + 4});
+
+    const Curve full(BCURVE_create_general(SO_update_within_modeling, &Record(g, 0, 4)));
+    ASSERT_NE(full.record, nullptr);
+    EXPECT_EQ(full.record->order, 5);
+    ExpectConditions(full, g, Chords(g, false));
+
+    std::vector<GeneralPoint> five = Wave(5);
+    BCURVE_GENERAL_data_s& natural = Record(five);
+    natural.mflags = 1;
+    const Curve ends(BCURVE_create_general(SO_update_within_modeling, &natural));
+    ASSERT_NE(ends.record, nullptr);
+    ExpectConditions(ends, five, Chords(five, false));
+    EXPECT_LT(Norm(ends.At(ends.Start()).d2), 1e-8);
+    EXPECT_LT(Norm(ends.At(ends.End()).d2), 1e-8);
 }
 
 // Stored parameters are used as they stand; a degree the data cannot carry is
@@ -248,6 +289,57 @@ TEST_F(ThroughPoints, SymmetricRefusals) {
     const tag_t spline = Unevaluated(noLevel);
     Parms(spline)->SetNthCType(3, 0x110);
     EXPECT_NE(FailureOf(spline).find("Cannot create symmetric model"), std::string::npos);
+    // The lists must number as the words ask.
+    BCURVE_GENERAL_data_s& counted = Record(g);
+    counted.sflags[1] = 1;
+    const tag_t lists = Unevaluated(counted);
+    Parms(lists)->SetNthCType(1, 1);
+    EXPECT_NE(FailureOf(lists).find("Invalid number of tangencies"), std::string::npos);
+    Parms(lists)->SetNthCType(1, 0);
+    Parms(lists)->SetNumberOfCvtrs(1);
+    EXPECT_NE(FailureOf(lists).find("Invalid number of curvatures"), std::string::npos);
+}
+
+// End symmetry with curvatures at the first two points: each is met on the kept
+// half (their mirror images are listed in doubled order with them). The fit at
+// given knots is asked for only from version 90: at version 50 fit mode 2 gives
+// the general fit's curve; at 90 it fits at given knots and keeps the half too.
+TEST_F(ThroughPoints, SymmetricCurvaturesAndFitAtGivenKnots) {
+    std::vector<GeneralPoint> g = Wave(4);
+    g[0].level = 2, g[0].dir = {1, 0.2, 0}, g[0].cvtr = {0, 0.2, 0.1};
+    g[1].level = 2, g[1].dir = {1, 0.3, 0.2}, g[1].cvtr = {0, 0.3, -0.1};
+    g[3].level = 1, g[3].dir = {0.2, 0.1, 1};
+    BCURVE_GENERAL_data_s& d = Record(g);
+    d.sflags[1] = 1;
+    const Curve curve(BCURVE_create_general(SO_update_within_modeling, &d));
+    ASSERT_NE(curve.record, nullptr);
+    std::vector<double> t = Chords(g, false);
+    for (double& x : t) x *= 0.5;
+    std::vector<GeneralPoint> unit = g;
+    for (GeneralPoint& p : unit) p.dir = Unit(p.dir);
+    ExpectConditions(curve, unit, t);
+
+    std::vector<GeneralPoint> plain = Wave(4);
+    plain[3].level = 1, plain[3].dir = {0.2, 0.1, 1};
+    auto symmetric = [&](int mflags, int version) -> BCURVE_GENERAL_data_s& {
+        BCURVE_GENERAL_data_s& r = Record(plain, 0, 5);
+        r.sflags[1] = 1;
+        r.mflags = mflags;
+        r.version = version;
+        return r;
+    };
+    const Curve general(BCURVE_create_general(SO_update_within_modeling, &symmetric(0, 50)));
+    const Curve mode2(BCURVE_create_general(SO_update_within_modeling, &symmetric(2, 50)));
+    ASSERT_NE(general.record, nullptr);
+    ASSERT_NE(mode2.record, nullptr);
+    for (double x : {0.05, 0.15, 0.3, 0.45}) EXPECT_LT(Gap(general.At(x).p, mode2.At(x).p), 1e-12) << x;
+    const Curve knots(BCURVE_create_general(SO_update_within_modeling, &symmetric(2, 90)));
+    ASSERT_NE(knots.record, nullptr);
+    EXPECT_NEAR(knots.End(), 0.5, 1e-12);
+    EXPECT_EQ(knots.record->order, 6);
+    std::vector<double> half = Chords(plain, false);
+    for (double& x : half) x *= 0.5;
+    for (int i = 0; i < 4; ++i) EXPECT_LT(Gap(knots.At(half[i]).p, V(plain[i].at)), kTol) << i;
 }
 
 }  // namespace
