@@ -182,3 +182,46 @@ TEST_F(Planes, SymbolDrawingFitsAndPicking) {
     }
     DISP_set_active_view_scale(1.0);
 }
+
+// A taller than wide geometry grows by 5 % of its height; the point shown is the
+// centre of the geometry projected onto the plane, moved by the offset first,
+// except for the methods that keep the moved centre (22, 23), project the point
+// passed in (21) or take the origin (24). The methods sized by the base size
+// alone take it whatever the geometry.
+TEST_F(Planes, DefaultSizeOfTallGeometryAndThePointEachMethodShows) {
+    const double s = txsfac_read_tvzw() * 0.0254;
+    ASSERT_LT(s, 250.0);
+    const tag_t tall = Defined(1, {{Point(0, 0, 7), 0}, {Point(200, 1000, 7), 0}}, SO_update_dont_update);
+    double width = 0, height = 0;
+    double point[3] = {0, 0, 0};
+    PLANE__ask_default_size(tall, &width, &height, point);
+    EXPECT_NEAR(width, 250.0, kTol);
+    EXPECT_NEAR(height, 1050.0, kTol);
+    testsupport::ExpectNear3(point, 100, 500, 0, kTol);
+
+    CONSTR_MNGMT_data_t data;
+    PLANE__ask_data(tall, &data);
+    const CONSTR_MNGMT_offset_data_t offset{EXP_create_system_exp_tag(part.Tag(), "2"), 0};
+    CONSTR_MNGMT_set_offset_and_flip(&data, &offset);
+    const struct {
+        int type;
+        double expected[3];
+        bool baseSize;
+    } rows[] = {{1, {100, 500, 0}, false}, {22, {100, 500, 9}, true}, {23, {100, 500, 9}, true},
+                {21, {3, 4, 0}, true},       {24, {0, 0, 0}, true},      {26, {100, 500, 0}, true},
+                {32, {100, 500, 0}, true},   {39, {100, 500, 0}, true}};
+    for (const auto& r : rows) {
+        data.method_type = r.type;
+        double shown[3] = {3, 4, 9};
+        PLANE__ask_default_size_2(&data, &width, &height, shown);
+        testsupport::ExpectNear3(shown, r.expected[0], r.expected[1], r.expected[2], kTol);
+        EXPECT_NEAR(width, r.baseSize ? s : 250.0, kTol) << r.type;
+        EXPECT_NEAR(height, r.baseSize ? s : 1050.0, kTol) << r.type;
+    }
+    // A reversed offset moves the other way.
+    const CONSTR_MNGMT_offset_data_t reversed{offset.offset, 1};
+    CONSTR_MNGMT_set_offset_and_flip(&data, &reversed);
+    data.method_type = 22;
+    PLANE__ask_default_size_2(&data, &width, &height, point);
+    testsupport::ExpectNear3(point, 100, 500, 5, kTol);
+}
