@@ -127,6 +127,21 @@ TEST_F(Datums, AxisDisplaySettingsAndResizing) {
     ExpectNear3(e, 0, 6, 8, 1e-14);
     DAXIS_setAxisOfCSYSOfActiveSketch(axis, true);
     EXPECT_TRUE(DAXIS_isAxisOfCSYSOfActiveSketch(axis));
+    // The fixed length is for fixed axes: asking an axis that is not fails the
+    // assertion when checking.
+    DAXIS_set_fixed_flag(axis, false);
+    const testsupport::CheckingLevel checked(1);
+    EXPECT_EQ(testsupport::CodeOf([&] { Orvo::OM::TagToPointer<Orvo::DAXIS>(axis)->AskFixedAxisLength(); }),
+              Orvo::Error::kAssertionFailedCode);
+}
+
+// Writing the end points marks the axis modified.
+TEST_F(Datums, WritingTheEndsMarksTheAxisModified) {
+    const tag_t axis = DAXIS_create_doubles(part, SO_update_within_modeling, {0, 0, 0}, {0, 0, 1});
+    auto* object = Orvo::OM::TagToPointer<Orvo::DAXIS>(axis);
+    OM_set_short(object, Orvo::RM_entity::statusAttId, static_cast<short>(object->AskStatus() & ~RM_STATUS_MODIFIED));
+    DAXIS_set_end_points(axis, {1, 0, 0}, {1, 0, 2});
+    EXPECT_TRUE(object->AskStatus() & RM_STATUS_MODIFIED);
 }
 
 // The internal setters write the datum they are given, also one with a
@@ -335,6 +350,10 @@ TEST_F(Datums, TransformsMoveDumbDatumsAndLeaveSmartOnes) {
 TEST_F(Datums, CopiesAndPartFilesKeepTheirGeometryAndSettings) {
     const tag_t axis = DAXIS_create_doubles(part, SO_update_within_modeling, {1, 2, 3}, {4, 5, 6});
     DAXIS_set_display_scale_factor(axis, 3.0);
+    DAXIS_set_fixed_flag(axis, true);
+    DAXIS_set_datum_csys_axis(axis, true);
+    DAXIS_set_resized_distance_at_start(axis, 1.5);
+    DAXIS_set_resized_distance_at_end(axis, 2.5);
     const double x[3] = {1, 0, 0}, y[3] = {0, 0, 1};
     MTX3_s frame;
     MTX3_init(x, y, &frame);
@@ -350,6 +369,10 @@ TEST_F(Datums, CopiesAndPartFilesKeepTheirGeometryAndSettings) {
     DAXIS_ask_end_points(axisCopy, s, e);
     ExpectNear3(e, 4, 5, 6, 0);
     EXPECT_EQ(DAXIS_ask_display_scale_factor(axisCopy), 3.0);
+    EXPECT_TRUE(DAXIS_ask_fixed_flag(axisCopy));
+    EXPECT_TRUE(DAXIS_is_datum_csys_axis(axisCopy));
+    EXPECT_EQ(DAXIS_ask_resized_distance_at_start(axisCopy), 1.5);
+    EXPECT_EQ(DAXIS_ask_resized_distance_at_end(axisCopy), 2.5);
     ExpectNear3(DPLANE_ask_point(planeCopy).data(), 7, 8, 9, 0);
     ExpectNear3(DPLANE_ask_direction(planeCopy).data(), 0, -1, 0, 1e-15);
     EXPECT_TRUE(DPLANE_ask_fixed_flag(planeCopy));
