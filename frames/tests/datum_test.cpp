@@ -95,6 +95,12 @@ TEST_F(Datums, ANewAxisRunsAlongXAndReadsThroughOccurrences) {
     ExpectNear3(DAXIS_ask_point(occurrence).data(), 11, 2, 3, 1e-15);
     ExpectNear3(DAXIS_ask_direction(occurrence).data(), 0, 0, 1, 1e-15);
     EXPECT_EQ(DAXIS_ask_axis_index(occurrence), 4);
+    // An occurrence turned a quarter about X carries the direction along.
+    const double turn[16] = {1, 0, 0, 0, 0, 0, -1, 0, 0, 1, 0, 0, 0, 0, 0, 1};
+    const tag_t turned =
+        OCC_establish_occurrence(testsupport::PlaceInAssembly(assembly, part, turn, "turned"), placed);
+    ExpectNear3(DAXIS_ask_point(turned).data(), 1, -3, 2, 1e-15);
+    ExpectNear3(DAXIS_ask_direction(turned).data(), 0, -1, 0, 1e-15);
     PART_close(assembly);
 
     const tag_t plane = DPLANE__create(part, -1);
