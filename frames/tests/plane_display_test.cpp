@@ -208,8 +208,8 @@ TEST_F(Planes, DefaultSizeOfTallGeometryAndThePointEachMethodShows) {
         double expected[3];
         bool baseSize;
     } rows[] = {{1, {100, 500, 0}, false}, {22, {100, 500, 9}, true}, {23, {100, 500, 9}, true},
-                {21, {3, 4, 0}, true},       {24, {0, 0, 0}, true},      {26, {100, 500, 0}, true},
-                {32, {100, 500, 0}, true},   {39, {100, 500, 0}, true}};
+                {21, {3, 4, 0}, true},     {24, {0, 0, 0}, true},     {26, {100, 500, 0}, true},
+                {32, {100, 500, 0}, true}, {39, {100, 500, 0}, true}};
     for (const auto& r : rows) {
         data.method_type = r.type;
         double shown[3] = {3, 4, 9};

@@ -895,7 +895,8 @@ TEST_F(Planes, MirroredParentsOfATwoGeometryPlane) {
         first = parms->GetConstraintsElem(0);
         EXPECT_EQ(parms->ask_flip(), r.flipped) << r.firstSide << r.secondSide;
         EXPECT_EQ(parms->GetOffsetFlip(), r.flipped) << r.firstSide << r.secondSide;
-        EXPECT_EQ(OM_ask_int(first, CONSTR_PARMS::orientationAttId), r.orientationTurned ? 1 - orientation : orientation)
+        EXPECT_EQ(OM_ask_int(first, CONSTR_PARMS::orientationAttId),
+                  r.orientationTurned ? 1 - orientation : orientation)
             << r.firstSide << r.secondSide;
         EXPECT_EQ(OM_ask_tag(first, CONSTR_PARMS::geomAttId), n0);
     }
@@ -912,8 +913,11 @@ TEST_F(Planes, MirroredParentsOfAnAnglePlane) {
         int groundSide, hingeSide;
         bool flipped;
         double angle;
-    } rows[] = {{true, 0, 1, false, -30}, {true, 1, 0, true, 30}, {true, 0, 0, false, 30},
-                {false, 1, 0, true, -30}, {false, 0, 0, false, 30}};
+    } rows[] = {{true, 0, 1, false, -30},
+                {true, 1, 0, true, 30},
+                {true, 0, 0, false, 30},
+                {false, 1, 0, true, -30},
+                {false, 0, 0, false, 30}};
     for (const auto& r : rows) {
         const tag_t ground = Fixed({0, 0, 0}, {0, 0, 1}), hinge = Point(0, 0, 0);
         const tag_t angle = EXP_create_system_exp_tag(part.Tag(), "30");
