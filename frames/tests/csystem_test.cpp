@@ -228,15 +228,15 @@ TEST_F(Csystems, LocalFramesOfCylindricalAndSphericalSystems) {
         Point3 at;
         const double* rows;
     } cases[] = {
-        {cyl, {1, 1, 0}, kIdentity},       // the origin: the system's own frame
-        {cyl, {1, 1, 7}, kIdentity},       // on the Z axis
-        {cyl, {1, 2, 5}, kRadialX},        // x radial, y tangential, z the axis
-        {sph, {1, 1, 0}, kIdentity},       // the origin
-        {sph, {1, 1, 3}, kSphereOnZ},      // on the Z axis: the system's Y is the azimuth
-        {sph, {1, 2, 0}, kSphereEquator},  // x = theta x phi, y = phi, z = theta
-        {raised, {1, 2, 4}, kSphereEquator},  // r runs from the origin, here off z = 0
+        {cyl, {1, 1, 0}, kIdentity},             // the origin: the system's own frame
+        {cyl, {1, 1, 7}, kIdentity},             // on the Z axis
+        {cyl, {1, 2, 5}, kRadialX},              // x radial, y tangential, z the axis
+        {sph, {1, 1, 0}, kIdentity},             // the origin
+        {sph, {1, 1, 3}, kSphereOnZ},            // on the Z axis: the system's Y is the azimuth
+        {sph, {1, 2, 0}, kSphereEquator},        // x = theta x phi, y = phi, z = theta
+        {raised, {1, 2, 4}, kSphereEquator},     // r runs from the origin, here off z = 0
         {sideways, {1, 2, 5}, kSidewaysRadial},  // the radial of an axis along x, from an origin off z = 0
-        {cart, {9, 9, 9}, kTurned},        // Cartesian: the same frame everywhere
+        {cart, {9, 9, 9}, kTurned},              // Cartesian: the same frame everywhere
     };
     for (const auto& c : cases) {
         MTX3_s m;

@@ -313,8 +313,20 @@ TEST_F(DatumDefinitions, CreatorsRefuseWrongParentsAndRollBackWithUndo) {
         {"an extract definition on an axis defined otherwise", DAXIS_ERR_NOT_A_DAXIS,
          [&] { DAXIS_extract_set_definition(definedAxis, SO_update_within_modeling, sourceAxis, NULL_TAG, false); },
          nothing},
+        {"an extract definition on a plane", DAXIS_ERR_NOT_A_DAXIS,
+         [&] { DAXIS_extract_set_definition(sourcePlane, SO_update_within_modeling, sourceAxis, NULL_TAG, false); },
+         nothing},
+        {"a plane as the new source of an extract definition", DAXIS_ERR_NOT_A_DAXIS,
+         [&] { DAXIS_extract_set_definition(sourceAxis, SO_update_within_modeling, sourcePlane, NULL_TAG, false); },
+         nothing},
+        {"a datum axis as the axis of a datum axis", DAXIS_ERR_NOT_A_DAXIS,
+         [&] { DAXIS_create_axis(part.Tag(), SO_update_within_modeling, sourceAxis); }, nothing},
     };
     testsupport::ExpectRefusedChangingNothing(refusals);
+    // Along an axis of X: the datum runs from its point one unit along X.
+    double s[3], e[3];
+    DAXIS_ask_end_points(definedAxis, s, e);
+    ExpectNear3(e, s[0] + 1, s[1], s[2], 0);
 
     const std::size_t objects = OM_ask_object_count();
     const OM_undo_mark_t mark = OM_set_undo_mark();
@@ -334,6 +346,11 @@ TEST_F(DatumDefinitions, CreatorsRefuseWrongParentsAndRollBackWithUndo) {
     const tag_t plain = DatumAxis({5, 5, 5}, {5, 5, 6});
     DAXIS_extract_set_definition(plain, SO_update_within_modeling, sourceAxis, NULL_TAG, false);
     ExpectNear3(DAXIS_ask_point(plain).data(), 0, 0, 0, kClose);
+    // Set again through a frame moving 3 along Z: the definition keeps the frame.
+    const tag_t lift = Frame({0, 0, 3}, {1, 0, 0}, {0, 1, 0}, 1.0);
+    DAXIS_extract_set_definition(plain, SO_update_within_modeling, sourceAxis, lift, false);
+    EXPECT_EQ(static_cast<DAXIS_extract_parms*>(SO_ask_parms(plain))->GetXform(), lift);
+    ExpectNear3(DAXIS_ask_point(plain).data(), 0, 0, 3, kClose);
     const tag_t plainPlane = DatumPlane({5, 5, 5}, {0, 1, 0});
     DPLANE_extract_set_definition(plainPlane, SO_update_within_modeling, sourcePlane, NULL_TAG, false);
     ExpectNear3(DPLANE_ask_direction(plainPlane).data(), 0, 0, 1, kClose);

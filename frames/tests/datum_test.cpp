@@ -84,6 +84,9 @@ TEST_F(Datums, ANewAxisRunsAlongXAndReadsThroughOccurrences) {
     ExpectNear3(DAXIS_ask_direction(axis).data(), 1, 0, 0, 0);
 
     const tag_t placed = DAXIS_create_doubles(part, SO_update_within_modeling, {1, 2, 3}, {1, 2, 7});
+    MTX3_s flat;
+    MTX3_identity(&flat);
+    const tag_t level = DPLANE_create_doubles(part, SO_update_within_modeling, {1, 2, 3}, flat);
     EXPECT_TRUE(RM_ask_alive_state(placed));
     ExpectNear3(DAXIS_ask_point(placed).data(), 1, 2, 3, 0);
     ExpectNear3(DAXIS_ask_direction(placed).data(), 0, 0, 1, 0);
@@ -95,6 +98,14 @@ TEST_F(Datums, ANewAxisRunsAlongXAndReadsThroughOccurrences) {
     ExpectNear3(DAXIS_ask_point(occurrence).data(), 11, 2, 3, 1e-15);
     ExpectNear3(DAXIS_ask_direction(occurrence).data(), 0, 0, 1, 1e-15);
     EXPECT_EQ(DAXIS_ask_axis_index(occurrence), 4);
+    // An occurrence turned a quarter about X carries the directions along.
+    const double turn[16] = {1, 0, 0, 0, 0, 0, -1, 0, 0, 1, 0, 0, 0, 0, 0, 1};
+    const tag_t turnedPart = testsupport::PlaceInAssembly(assembly, part, turn, "turned");
+    const tag_t turned = OCC_establish_occurrence(turnedPart, placed);
+    ExpectNear3(DAXIS_ask_point(turned).data(), 1, -3, 2, 1e-15);
+    ExpectNear3(DAXIS_ask_direction(turned).data(), 0, -1, 0, 1e-15);
+    const tag_t turnedPlane = OCC_establish_occurrence(turnedPart, level);
+    ExpectNear3(DPLANE_ask_direction(turnedPlane).data(), 0, -1, 0, 1e-15);
     PART_close(assembly);
 
     const tag_t plane = DPLANE__create(part, -1);
@@ -127,6 +138,21 @@ TEST_F(Datums, AxisDisplaySettingsAndResizing) {
     ExpectNear3(e, 0, 6, 8, 1e-14);
     DAXIS_setAxisOfCSYSOfActiveSketch(axis, true);
     EXPECT_TRUE(DAXIS_isAxisOfCSYSOfActiveSketch(axis));
+    // The fixed length is for fixed axes: asking an axis that is not fails the
+    // assertion when checking.
+    DAXIS_set_fixed_flag(axis, false);
+    const testsupport::CheckingLevel checked(1);
+    EXPECT_EQ(testsupport::CodeOf([&] { Orvo::OM::TagToPointer<Orvo::DAXIS>(axis)->AskFixedAxisLength(); }),
+              Orvo::Error::kAssertionFailedCode);
+}
+
+// Writing the end points marks the axis modified.
+TEST_F(Datums, WritingTheEndsMarksTheAxisModified) {
+    const tag_t axis = DAXIS_create_doubles(part, SO_update_within_modeling, {0, 0, 0}, {0, 0, 1});
+    auto* object = Orvo::OM::TagToPointer<Orvo::DAXIS>(axis);
+    OM_set_short(object, Orvo::RM_entity::statusAttId, static_cast<short>(object->AskStatus() & ~RM_STATUS_MODIFIED));
+    DAXIS_set_end_points(axis, {1, 0, 0}, {1, 0, 2});
+    EXPECT_TRUE(object->AskStatus() & RM_STATUS_MODIFIED);
 }
 
 // The internal setters write the datum they are given, also one with a
@@ -335,11 +361,16 @@ TEST_F(Datums, TransformsMoveDumbDatumsAndLeaveSmartOnes) {
 TEST_F(Datums, CopiesAndPartFilesKeepTheirGeometryAndSettings) {
     const tag_t axis = DAXIS_create_doubles(part, SO_update_within_modeling, {1, 2, 3}, {4, 5, 6});
     DAXIS_set_display_scale_factor(axis, 3.0);
+    DAXIS_set_fixed_flag(axis, true);
+    DAXIS_set_datum_csys_axis(axis, true);
+    DAXIS_set_resized_distance_at_start(axis, 1.5);
+    DAXIS_set_resized_distance_at_end(axis, 2.5);
     const double x[3] = {1, 0, 0}, y[3] = {0, 0, 1};
     MTX3_s frame;
     MTX3_init(x, y, &frame);
     const tag_t plane = DPLANE_create_doubles(part, SO_update_within_modeling, {7, 8, 9}, frame);
     DPLANE_set_fixed_flag(plane, true);
+    DPLANE_set_datum_csys_plane(plane, true);
     Orvo::CMCP_closure* closure = CMCP_create_closure(false);
     tag_t axisCopy = NULL_TAG, planeCopy = NULL_TAG;
     ASSERT_EQ(CMCP_copy_object(closure, axis, &axisCopy), 0);
@@ -350,9 +381,14 @@ TEST_F(Datums, CopiesAndPartFilesKeepTheirGeometryAndSettings) {
     DAXIS_ask_end_points(axisCopy, s, e);
     ExpectNear3(e, 4, 5, 6, 0);
     EXPECT_EQ(DAXIS_ask_display_scale_factor(axisCopy), 3.0);
+    EXPECT_TRUE(DAXIS_ask_fixed_flag(axisCopy));
+    EXPECT_TRUE(DAXIS_is_datum_csys_axis(axisCopy));
+    EXPECT_EQ(DAXIS_ask_resized_distance_at_start(axisCopy), 1.5);
+    EXPECT_EQ(DAXIS_ask_resized_distance_at_end(axisCopy), 2.5);
     ExpectNear3(DPLANE_ask_point(planeCopy).data(), 7, 8, 9, 0);
     ExpectNear3(DPLANE_ask_direction(planeCopy).data(), 0, -1, 0, 1e-15);
     EXPECT_TRUE(DPLANE_ask_fixed_flag(planeCopy));
+    EXPECT_TRUE(DPLANE_is_datum_csys_plane(planeCopy));
 
     const std::string path = testsupport::TempPath("datums_saved.prt");
     PART_save(part, path.c_str());
@@ -411,4 +447,19 @@ TEST_F(Datums, FeatureIconsAndNavigatorEntriesOfOwningFeatures) {
             EXPECT_EQ(folder(datum), csys ? std::vector<tag_t>{feature} : std::vector<tag_t>{}) << kind;
         }
     }
+}
+
+// The public setters are for planes without definition: on a smart plane the
+// matrix setter fails its assertion when checking; a plain plane takes it.
+TEST_F(Datums, APlanesPublicSetterIsForAPlainPlane) {
+    MTX3_s flat;
+    MTX3_identity(&flat);
+    const tag_t plain = DPLANE_create_doubles(part, SO_update_within_modeling, {0, 0, 0}, flat);
+    const tag_t smart = DPLANE_create_extract(part, SO_update_within_modeling, plain, NULL_TAG);
+    const testsupport::CheckingLevel checked(1);
+    const double x[3] = {0, 1, 0}, y[3] = {0, 0, 1};
+    MTX3_s turned;
+    MTX3_init(x, y, &turned);
+    EXPECT_EQ(testsupport::CodeOf([&] { DPLANE_set_matrix(plain, turned); }), 0);
+    EXPECT_EQ(testsupport::CodeOf([&] { DPLANE_set_matrix(smart, turned); }), Orvo::Error::kAssertionFailedCode);
 }

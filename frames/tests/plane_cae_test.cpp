@@ -15,6 +15,7 @@
 #include "bedrock/om_undo.h"
 #include "core/ModlUtils_ISoParmOperator.h"
 #include "core/caegeom_utility.h"
+#include "core/es_line.h"
 #include "core/es_point.h"
 #include "startup/startup.h"
 #include "docu/exp.h"
@@ -270,6 +271,12 @@ TEST_F(CaePlanes, TwoOperatorsMidwayOrBisecting) {
     EXPECT_NEAR(tilted.origin.z, 0.0, kTol);
     const double len = std::sqrt(h * h + (1 + c) * (1 + c));
     ExpectNear3(tilted.matrix.m + 6, h / len, 0, (1 + c) / len, kTol);
+    // Crossing operators with one origin: the bisector passes through it.
+    const tag_t up = Operator({1, 2, 3}, {1, 0, 0}, {0, 0, 1});
+    const tag_t across = Operator({1, 2, 3}, {0, 1, 0}, {1, 0, 0});
+    const Result shared = Evaluate(10, {up, across});
+    EXPECT_EQ(shared.status, 1);
+    ExpectNear3(shared.origin.data(), 1, 2, 3, kTol);
 }
 
 // An offset plane with value 0 lies on its operator's plane; flipped, its normal
@@ -281,6 +288,10 @@ TEST_F(CaePlanes, OffsetFromAnOperator) {
     const tag_t four = EXP_create_system_exp_tag(part.Tag(), "4");
     ExpectPlane(Evaluate(19, {op}, false, four), {1, 2, 7}, {0, 0, 1});
     ExpectPlane(Evaluate(19, {op}, true, four), {1, 2, -1}, {0, 0, -1});
+    const tag_t sideways = Operator({1, 2, 3}, {1, 0, 0}, {0, 1, 0});
+    ExpectPlane(Evaluate(19, {sideways}, false, four), {1, 6, 3}, {0, 1, 0});
+    // Without an operator nothing changes.
+    ExpectPlane(Evaluate(19, {}, false, four), {7, 8, 9}, {1, 0, 0});
 }
 
 // A locator and a director give the same plane in either order; without a locator
@@ -318,6 +329,33 @@ TEST_F(CaePlanes, AtAnAngleToAnOperator) {
     ExpectFailedKeepingThePlane(Evaluate(20, {}, false, thirty));
 }
 
+// The point an angle plane turns about is the middle of its director's geometry
+// as the application names it: a line entity, or an analysis edge.
+TEST_F(CaePlanes, AnAnglePlaneTurnsAboutTheMiddleOfTheDirectorsGeometry) {
+    static std::map<tag_t, tag_t> named;
+    CAEGEOM_UTILITY_funcs_s table = Application();
+    table.ask_geometry = [](tag_t object) -> unsigned { return named.count(object) ? named[object] : NULL_TAG; };
+    table.edge_ask_midpoint = [](tag_t edge, double* point) {
+        const AnalysisGeometry& g = Geometry().at(edge);
+        std::copy(g.point, g.point + 3, point);
+    };
+    CAEGEOM_UTILITY_register_funcs(table);
+    const tag_t op = Operator({0, 0, 0}, {1, 0, 0}, {0, 0, 1});
+    const tag_t thirty = EXP_create_system_exp_tag(part.Tag(), "30");
+    const double c = std::sqrt(3.0) / 2, s = 0.5;
+    tag_t alongLine = NULL_TAG, alongEdge = NULL_TAG;
+    const tag_t onLine = Director({0, 0, 2}, {1, 0, 0}, &alongLine);
+    const tag_t onEdge = Director({0, 0, 2}, {1, 0, 0}, &alongEdge);
+    const double ends[6] = {0, 1, 2, 4, 1, 2};
+    tag_t line = NULL_TAG;
+    ES_create_line_in_part(part.Tag(), ends, &line);
+    named[alongLine] = line;
+    named[alongEdge] = Analysis(10, {2, {3, 5, 2}, {1, 0, 0}, {0, 0}});
+    ExpectPlane(Evaluate(20, {onLine, op}, false, thirty), {2, 1, 2}, {0, -s, c});
+    ExpectPlane(Evaluate(20, {onEdge, op}, false, thirty), {3, 5, 2}, {0, -s, c});
+    named.clear();
+}
+
 // Two directors: the plane through their crossing, normal d0 x d1 and Y along d1;
 // parallel directors make no plane and say so.
 TEST_F(CaePlanes, TwoDirectors) {
@@ -352,6 +390,8 @@ TEST_F(CaePlanes, ThroughAnEdgeOrAFace) {
     ExpectNear3(r.origin.data(), 4, 0, 0, kTol);
     EXPECT_NEAR(r.matrix.m[8], 0.0, kTol);
     ExpectPlane(Evaluate(2, {}), {7, 8, 9}, {1, 0, 0});
+    // A face of another kind changes nothing and succeeds.
+    ExpectPlane(Evaluate(2, {Analysis(9, {7, {1, 1, 1}, {0, 0, 1}, {1, 0}})}), {7, 8, 9}, {1, 0, 0});
     // An axial face whose direction is zero gives no plane.
     for (int kind : {3, 5}) {
         SCOPED_TRACE(kind);
@@ -451,6 +491,52 @@ TEST_F(CaePlanes, AnOffsetPlaneAddsTheValueAndTheOffset) {
     UPDATE_log_entity_changed(plane);
     UPDATE_do_update();
     ExpectNear3(PLANE_ask_point(plane).data(), 0, 0, 4.5, kTol);
+    // The evaluation origin is the computed one, before the offset.
+    ASSERT_TRUE(OM::TagToPointer<PLANE>(plane)->HasStoredEvaluationOrigin());
+    double before[3];
+    OM::TagToPointer<PLANE>(plane)->GetEvaluationOrigin(before);
+    ExpectNear3(before, 0, 0, 3.5, kTol);
+}
+
+// The definition made from a record stores the record's inputs and type and a
+// value of "0"; an empty record stores no input; the methods without geometry
+// and the point-and-direction plane are not associative, every other one is;
+// without the application's callbacks the record names the stored objects and
+// the stored flip.
+TEST_F(CaePlanes, TheDefinitionFromARecord) {
+    const tag_t input = Analysis(9, {2, {0, 0, 0}, {0, 0, 1}, {0, 0}});
+    const tag_t op = Operator({0, 0, 1}, {1, 0, 0}, {0, 0, 1}, input);
+    Kept()[input] = op;
+    CONSTR_MNGMT_data_t data;
+    CONSTR_MNGMT_init_data(&data);
+    data.method_type = 19;
+    data.num_constraints = data.num_geoms = 1;
+    data.constraints[0].geom = input;
+    PLANE_CAE_parms* made = PLANE_CAE_parmsFactory::from_constraints(&data);
+    EXPECT_EQ(made->ask_type(), 19);
+    ASSERT_EQ(made->GetLodsLength(), 1);
+    EXPECT_EQ(made->GetLodsElem(0), op);
+    EXPECT_EQ(made->GetValue(), "0");
+    CONSTR_MNGMT_data_t empty;
+    CONSTR_MNGMT_init_data(&empty);
+    made->set_data(&empty);
+    EXPECT_EQ(made->GetLodsLength(), 0);
+    OM_delete_object(made);
+
+    for (const int type : {0, 29, 30, 31, 33, 2, 19, 38}) {
+        data.method_type = type;
+        PLANE_CAE_parms* typed = PLANE_CAE_parmsFactory::from_constraints(&data);
+        EXPECT_EQ(typed->is_associative(), type != 0 && type != 29 && type != 30 && type != 31 && type != 33) << type;
+        OM_delete_object(typed);
+    }
+
+    data.method_type = 19;
+    const tag_t plane = CaePlane(&data, input);
+    CAEGEOM_UTILITY_register_funcs(CAEGEOM_UTILITY_funcs_s{});
+    CONSTR_MNGMT_data_t described;
+    PLANE__ask_data(plane, &described);
+    EXPECT_EQ(described.constraints[0].geom, op);
+    EXPECT_EQ(described.flip, 0);
 }
 
 // A plane at an angle follows its operator; when the operator's normal turns

@@ -182,3 +182,115 @@ TEST_F(Planes, SymbolDrawingFitsAndPicking) {
     }
     DISP_set_active_view_scale(1.0);
 }
+
+// A taller than wide geometry grows by 5 % of its height; the point shown is the
+// centre of the geometry projected onto the plane, moved by the offset first,
+// except for the methods that keep the moved centre (22, 23), project the point
+// passed in (21) or take the origin (24). The methods sized by the base size
+// alone take it whatever the geometry.
+TEST_F(Planes, DefaultSizeOfTallGeometryAndThePointEachMethodShows) {
+    const double s = txsfac_read_tvzw() * 0.0254;
+    ASSERT_LT(s, 250.0);
+    const tag_t tall = Defined(1, {{Point(0, 0, 7), 0}, {Point(200, 1000, 7), 0}}, SO_update_dont_update);
+    double width = 0, height = 0;
+    double point[3] = {0, 0, 0};
+    PLANE__ask_default_size(tall, &width, &height, point);
+    EXPECT_NEAR(width, 250.0, kTol);
+    EXPECT_NEAR(height, 1050.0, kTol);
+    testsupport::ExpectNear3(point, 100, 500, 0, kTol);
+
+    CONSTR_MNGMT_data_t data;
+    PLANE__ask_data(tall, &data);
+    const CONSTR_MNGMT_offset_data_t offset{EXP_create_system_exp_tag(part.Tag(), "2"), 0};
+    CONSTR_MNGMT_set_offset_and_flip(&data, &offset);
+    const struct {
+        int type;
+        double expected[3];
+        bool baseSize;
+    } rows[] = {{1, {100, 500, 0}, false}, {22, {100, 500, 9}, true}, {23, {100, 500, 9}, true},
+                {21, {3, 4, 0}, true},     {24, {0, 0, 0}, true},     {26, {100, 500, 0}, true},
+                {32, {100, 500, 0}, true}, {39, {100, 500, 0}, true}};
+    for (const auto& r : rows) {
+        data.method_type = r.type;
+        double shown[3] = {3, 4, 9};
+        PLANE__ask_default_size_2(&data, &width, &height, shown);
+        testsupport::ExpectNear3(shown, r.expected[0], r.expected[1], r.expected[2], kTol);
+        EXPECT_NEAR(width, r.baseSize ? s : 250.0, kTol) << r.type;
+        EXPECT_NEAR(height, r.baseSize ? s : 1050.0, kTol) << r.type;
+    }
+    // A reversed offset moves the other way.
+    const CONSTR_MNGMT_offset_data_t reversed{offset.offset, 1};
+    CONSTR_MNGMT_set_offset_and_flip(&data, &reversed);
+    data.method_type = 22;
+    PLANE__ask_default_size_2(&data, &width, &height, point);
+    testsupport::ExpectNear3(point, 100, 500, 5, kTol);
+}
+
+// Picking offers the triangle's edges p0-p1, p1-p2, p2-p0 in turn and keeps the
+// nearest hit with its values; the older drawing path draws the symbol's nine
+// points at the origin; the attention point is the origin alone; a record
+// without constraints is shown at its origin.
+TEST_F(Planes, PickingEdgesOlderSymbolAttentionAndAnEmptyRecord) {
+    const tag_t plane = Fixed({1, 2, 3}, {0, 0, 1});
+    PLANE* object = Object(plane);
+    static std::vector<std::vector<double>> offered;
+    offered.clear();
+    const double top[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1}, cursor[2] = {1, 2};
+    SEL_distance_context_s pick;
+    SEL_init_distance_context(&pick, top, cursor, NULL_TAG);
+    pick.segment_distance = [](const SEL_distance_context_s*, const double* a, const double* b, double* d2,
+                               double* values) {
+        offered.push_back({a[0], a[1], a[2], b[0], b[1], b[2]});
+        const double n = static_cast<double>(offered.size());
+        *d2 = 10 - n;
+        values[0] = n;
+        values[1] = n + 0.5;
+        return true;
+    };
+    EXPECT_TRUE(object->sel_distance_squared(&pick));
+    ASSERT_EQ(offered.size(), 3u);
+    for (int i = 0; i < 3; ++i) {
+        const std::vector<double>& e = offered[i];
+        const std::vector<double>& next = offered[(i + 1) % 3];
+        EXPECT_NE(std::vector<double>(e.begin(), e.begin() + 3), std::vector<double>(e.begin() + 3, e.end())) << i;
+        EXPECT_EQ(std::vector<double>(e.begin() + 3, e.end()), std::vector<double>(next.begin(), next.begin() + 3));
+    }
+    testsupport::ExpectNear3(offered[0].data(), 1, 2, 3, 0.0);
+    EXPECT_EQ(pick.distance_squared, 7.0);
+    EXPECT_EQ(pick.values[0], 3.0);
+    EXPECT_EQ(pick.values[1], 3.5);
+
+    ASSERT_TRUE(DISP_set_active_view_scale(5.0));
+    DSS_DVC_set_cgpv2(false);
+    DSS_regen_context_s older;
+    EXPECT_TRUE(object->draw_primitives(&older));
+    DSS_DVC_set_cgpv2(true);
+    DISP_set_active_view_scale(1.0);
+    ASSERT_EQ(older.primitives.size(), 1u);
+    const std::vector<double>& v = older.primitives[0].vertices;
+    ASSERT_EQ(v.size(), 27u);
+    const double origin[3] = {1, 2, 3}, up[3] = {0, 0, 1};
+    double symbol[8][3];
+    ASSERT_EQ(dd0461(origin, up, 0.3 * ACOM_ask_MEC() * 5.0, symbol), 0);  // 0.3 screen units at scale 5
+    const int order[9] = {7, -1, 0, 1, 2, 3, 4, 5, 6};
+    for (int i = 0; i < 9; ++i)
+        for (int d = 0; d < 3; ++d)
+            EXPECT_NEAR(v[3 * i + d], order[i] < 0 ? origin[d] : symbol[order[i]][d], 1e-12) << i << " " << d;
+
+    int marker = 0;
+    DSS_attention_point_context_s attention{};
+    attention.data = &marker;
+    EXPECT_TRUE(object->ask_attention_point(&attention));
+    testsupport::ExpectNear3(attention.point, 1, 2, 3, 0.0);
+    EXPECT_EQ(attention.data, &marker);
+
+    CONSTR_MNGMT_data_t data;
+    PLANE__ask_data(plane, &data);
+    data.num_constraints = data.num_geoms = 0;
+    data.origin[0] = 9;
+    double width = 0, height = 0, point[3] = {0, 0, 0};
+    PLANE__ask_default_size_2(&data, &width, &height, point);
+    testsupport::ExpectNear3(point, 9, 2, 3, 0.0);
+    EXPECT_EQ(width, txsfac_read_tvzw() * 0.0254);
+    EXPECT_EQ(height, width);
+}

@@ -381,9 +381,10 @@ TEST_F(Planes, OlderMethodTypesAreReportedAsTheDialogsKnowThem) {
     EXPECT_EQ(data.method_type, 9);
 }
 
-// The translucency preference: the first ask reads the user's preference over a
-// value set before it (that value is lost); a change redraws datum planes, grids
-// and selection planes once each; setting the kept value redraws nothing.
+// The translucency preference: the first ask reads the user's preference over
+// the value kept before it; later asks answer the kept value; a change redraws
+// datum planes, grids and selection planes once each; setting the kept value
+// redraws nothing.
 TEST_F(Planes, TranslucencyPreference) {
     const auto redraws = [] {
         std::vector<std::string> calls;
@@ -397,21 +398,23 @@ TEST_F(Planes, TranslucencyPreference) {
     MTX3_s identity;
     MTX3_identity(&identity);
     const tag_t datum = DPLANE_create_doubles(part.Tag(), SO_update_within_modeling, {0, 0, 0}, identity);
-    SETTINGS_set_logical("Disable_Plane_Translucency", false);
-    Show::ClearDisplayChanges();
-    PLANE__set_disable_translucency_preference(true);
-    EXPECT_EQ(redraws(), all);
-    EXPECT_FALSE(PLANE__ask_disable_translucency_preference());
     SETTINGS_set_logical("Disable_Plane_Translucency", true);
-    EXPECT_FALSE(PLANE__ask_disable_translucency_preference());
+    Show::ClearDisplayChanges();
+    // The kept value starts false: setting it redraws nothing, and the first ask
+    // answers the user's preference over it.
     PLANE__set_disable_translucency_preference(false);
     EXPECT_TRUE(redraws().empty());
+    EXPECT_TRUE(PLANE__ask_disable_translucency_preference());
+    SETTINGS_set_logical("Disable_Plane_Translucency", false);
+    EXPECT_TRUE(PLANE__ask_disable_translucency_preference());
     PLANE__set_disable_translucency_preference(true);
+    EXPECT_TRUE(redraws().empty());
+    PLANE__set_disable_translucency_preference(false);
     const std::vector<Show::DisplayChange> changes = Show::DisplayChanges();
     EXPECT_EQ(redraws(), all);
     ASSERT_FALSE(changes.empty());
     EXPECT_NE(std::find(changes[0].tags.begin(), changes[0].tags.end(), datum), changes[0].tags.end());
-    EXPECT_TRUE(PLANE__ask_disable_translucency_preference());
+    EXPECT_FALSE(PLANE__ask_disable_translucency_preference());
 }
 
 // An exception inside the evaluation is raised again as "Evaluation of plane %u
@@ -892,7 +895,8 @@ TEST_F(Planes, MirroredParentsOfATwoGeometryPlane) {
         first = parms->GetConstraintsElem(0);
         EXPECT_EQ(parms->ask_flip(), r.flipped) << r.firstSide << r.secondSide;
         EXPECT_EQ(parms->GetOffsetFlip(), r.flipped) << r.firstSide << r.secondSide;
-        EXPECT_EQ(OM_ask_int(first, CONSTR_PARMS::orientationAttId), r.orientationTurned ? 1 - orientation : orientation)
+        EXPECT_EQ(OM_ask_int(first, CONSTR_PARMS::orientationAttId),
+                  r.orientationTurned ? 1 - orientation : orientation)
             << r.firstSide << r.secondSide;
         EXPECT_EQ(OM_ask_tag(first, CONSTR_PARMS::geomAttId), n0);
     }
@@ -909,8 +913,11 @@ TEST_F(Planes, MirroredParentsOfAnAnglePlane) {
         int groundSide, hingeSide;
         bool flipped;
         double angle;
-    } rows[] = {{true, 0, 1, false, -30}, {true, 1, 0, true, 30}, {true, 0, 0, false, 30},
-                {false, 1, 0, true, -30}, {false, 0, 0, false, 30}};
+    } rows[] = {{true, 0, 1, false, -30},
+                {true, 1, 0, true, 30},
+                {true, 0, 0, false, 30},
+                {false, 1, 0, true, -30},
+                {false, 0, 0, false, 30}};
     for (const auto& r : rows) {
         const tag_t ground = Fixed({0, 0, 0}, {0, 0, 1}), hinge = Point(0, 0, 0);
         const tag_t angle = EXP_create_system_exp_tag(part.Tag(), "30");
