@@ -26,6 +26,8 @@
 #include "testsupport/expect.h"
 #include "testsupport/part.h"
 
+#include "plane_fixture.h"
+
 using namespace Orvo;
 using Math::Point3;
 
@@ -33,22 +35,10 @@ namespace {
 
 constexpr double kClose = 1e-9;  // arc-length inversion meets the place to about 1e-10 of the length
 
-class FrenetPlanes : public ::testing::Test {
+// The plane tests' fixture (a part of its own, points, moves, a plane's state)
+// with Frenet planes.
+class FrenetPlanes : public Planes {
 protected:
-    static void SetUpTestSuite() { LIBFIGUR_init_zwufun(); }
-    void SetUp() override { CONTEXT_set_root_part_quiet(part.Tag()); }
-
-    tag_t Point(double x, double y, double z) {
-        const double c[3] = {x, y, z};
-        tag_t point = NULL_TAG;
-        ES_create_point_in_part(part.Tag(), c, &point);
-        return point;
-    }
-    static void Move(tag_t point, Point3 to) {
-        POINT_set_coordinates(point, to);
-        UPDATE_log_entity_changed(point);
-        UPDATE_do_update();
-    }
     // A Frenet plane on the curve at the place that the expression's formula gives.
     tag_t Frenet(tag_t curve, const char* place, bool percent, int subtype, bool reverse = false) {
         CONSTR_MNGMT_data_t data;
@@ -65,17 +55,6 @@ protected:
         c.reverse_section = reverse ? 1 : 0;
         return OM_ask_object_tag(PLANEFactory::from_constraints(part.Tag(), &data, SO_update_within_modeling));
     }
-    static PLANE_CONSTR_parms* Parms(tag_t plane) { return static_cast<PLANE_CONSTR_parms*>(SO_ask_parms(plane)); }
-    static std::vector<double> State(tag_t plane) {
-        const Point3 o = PLANE_ask_point(plane);
-        const Math::Vector3 n = PLANE_ask_direction(plane);
-        const MTX3_s m = PLANE_ask_matrix(plane);
-        std::vector<double> s = {o.x, o.y, o.z, n.x, n.y, n.z};
-        s.insert(s.end(), m.m, m.m + 9);
-        return s;
-    }
-
-    testsupport::ScratchPart part{"frenet_plane.prt"};
 };
 
 }  // namespace
