@@ -5,6 +5,7 @@
 // states tell a moved datum plane.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -12,10 +13,13 @@
 #include "bedrock/om_refcache.h"
 #include "docu/part.h"
 #include "docu/qk_reference.h"
+#include "docu/rm.h"
 #include "frames/daxis.h"
 #include "frames/dplane.h"
 #include "instances/context.h"
 #include "testsupport/curve_part.h"
+#include "testsupport/errors.h"
+#include "testsupport/log.h"
 #include "testsupport/paths.h"
 
 using Orvo::Math::Point3;
@@ -105,6 +109,14 @@ TEST_F(DatumReferenceCache, DatumAxesResolveByChecksumThenByNameAndIndex) {
         {{renumbered}, 0},    // by its geometry, whatever its index now
     };
     for (const Case& c : cases) EXPECT_EQ(ResolveAcrossBuilds({{axis}}, {c.after}), c.found);
+    // An axis of the same name and index on the same carrier, ahead of it: the
+    // exact checksum finds the axis before the carrier's (ambiguous between
+    // the two) is tried, and before the name would find the twin.
+    const Datum twin{true, {5, 2, 3}, "pin", 2};
+    EXPECT_EQ(ResolveAcrossBuilds({{axis}}, {{twin, axis}}), 1);
+    // Slid along its own line and renamed: the carrier's checksum still finds it.
+    const Datum slid{true, {4, 2, 3}, "renamed", 9};
+    EXPECT_EQ(ResolveAcrossBuilds({{axis}}, {{decoy, slid}}), 1);
 
     Foreign one{{axis}};
     BuildPart(one);
@@ -118,6 +130,123 @@ TEST_F(DatumReferenceCache, DatumAxesResolveByChecksumThenByNameAndIndex) {
     EXPECT_EQ(element->GetUserNames(), (std::vector<std::string>{"pin"}));
 }
 
+// Ids and default signatures are made only for datums of transient parts, and
+// not for a condemned one, whose refusal (630080) goes to the log.
+TEST_F(DatumReferenceCache, OnlyLiveDatumsOfTransientPartsGetIds) {
+    const tag_t here = DAXIS_create_doubles(part, SO_update_within_modeling, {0, 0, 0}, {1, 0, 0});
+    Orvo::OM::Object* own = TAG_ask_pointer_of_tag(here);
+    EXPECT_EQ(own->CreateRefId(), nullptr);
+    EXPECT_EQ(own->AskDefaultRefStateSignature(), nullptr);
+
+    Foreign one{{{true, {1, 2, 3}, "pin", 2}}};
+    BuildPart(one);
+    RM_condemn_entity_quick(one.made[0]);
+    Orvo::OM::Object* condemned = TAG_ask_pointer_of_tag(one.made[0]);
+    testsupport::LogCapture log;
+    EXPECT_EQ(condemned->CreateRefId(), nullptr);
+    EXPECT_EQ(condemned->AskDefaultRefStateSignature(), nullptr);
+    // One report for the id, one for the signature.
+    const std::string& text = log.Text();
+    EXPECT_NE(text.find("630080"), std::string::npos) << text;
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 2) << text;
+}
+
+// A datum's state holds the stream version and its exact checksum (the id's
+// first); a stored state without a geometry element compares unchanged; a
+// comparison leaves no object behind.
+TEST_F(DatumReferenceCache, StatesHoldTheExactChecksum) {
+    Foreign one{{{true, {1, 2, 3}, "pin", 2}}};
+    BuildPart(one);
+    Orvo::OM::Object* axis = TAG_ask_pointer_of_tag(one.made[0]);
+    ReferenceId* id = ReferenceId::CreateFromObject(axis);
+    ASSERT_NE(id, nullptr);
+    loose.push_back(id);
+    Orvo::OM::ReferenceStateSignature* signature = axis->AskDefaultRefStateSignature();
+    ASSERT_NE(signature, nullptr);
+    loose.push_back(signature);
+    Orvo::OM::ReferenceState* state = axis->CreateRefState(signature);
+    loose.push_back(state);
+    const int geometry = Orvo::OM::ReferenceCache::GetSignatureId("Foreign QK Wireframe Geom");
+    const auto* element = state->FindElement(geometry);
+    ASSERT_NE(element, nullptr);
+    EXPECT_EQ(element->GetIntegers(), (std::vector<int>{4}));
+    const std::vector<std::string> idStrings =
+        id->FindElement(Orvo::OM::ReferenceCache::GetSignatureId("Foreign QK Daxis"))->GetStrings();
+    ASSERT_EQ(idStrings.size(), 3u);
+    EXPECT_EQ(element->GetStrings(), (std::vector<std::string>{idStrings[1]}));
+
+    const std::size_t objects = OM_ask_object_count();
+    EXPECT_EQ(axis->CompareRefState(state, signature), Orvo::OM::ReferenceChangeData::kUnchanged);
+    DAXIS__set_end_points(one.made[0], {1, 2, 4}, {2, 2, 4});
+    EXPECT_EQ(axis->CompareRefState(state, signature), Orvo::OM::ReferenceChangeData::kChanged);
+    EXPECT_EQ(OM_ask_object_count(), objects);
+    Orvo::OM::ReferenceState* empty = Orvo::OM::ReferenceStateFactory::Create();
+    loose.push_back(empty);
+    EXPECT_EQ(axis->CompareRefState(empty, signature), Orvo::OM::ReferenceChangeData::kUnchanged);
+}
+
+// Elements made by hand: one of another cache schema is refused on resolution
+// (580162); one whose name flag is set without a name resolves to nothing, and
+// above checking level 0 fails its assertion.
+TEST_F(DatumReferenceCache, ElementsOfAnotherSchemaOrWithoutTheirNameAreRefused) {
+    Foreign one{{{true, {1, 2, 3}, "pin", 2}}};
+    const tag_t built = BuildPart(one);
+    TAG_file_s* file = TAG_ask_file_of_group(OM_ask_root_object_group(TAG_ask_pointer_of_tag(built)));
+    auto id = [this](std::vector<int> integers) {
+        ReferenceId* made = Orvo::OM::ReferenceIdFactory::Create();
+        loose.push_back(made);
+        auto* element = Orvo::OM::ReferenceCacheElementFactory::Create(
+            Orvo::OM::ReferenceCache::GetSignatureId("Foreign QK Daxis"));
+        element->SetIntegers(integers);
+        element->SetStrings({"ds-1", "no such checksum", "no such checksum"});
+        made->InsertElement(element);
+        return made;
+    };
+    ReferenceId* otherSchema = id({2, 2, 4, 0});
+    EXPECT_EQ(testsupport::CodeOf([&] { otherSchema->Resolve(file); }), 580162);
+    EXPECT_NE(testsupport::TextOf([&] { otherSchema->Resolve(file); }).find("Unsupported Ref Cache schema."),
+              std::string::npos);
+    ReferenceId* nameless = id({1, 2, 4, 1});
+    {
+        testsupport::CheckingLevel level(0);
+        EXPECT_EQ(nameless->Resolve(file), nullptr);
+    }
+    testsupport::CheckingLevel level(1);
+    EXPECT_NE(testsupport::TextOf([&] { nameless->Resolve(file); }).find("uStringVector.size() >= 1"),
+              std::string::npos);
+}
+
+// An ambiguous checksum is told in the log with the debug flag "OM_ReferenceCache"
+// above checking level 0, and the search goes on.
+TEST_F(DatumReferenceCache, AnAmbiguousChecksumIsToldWithTheDebugFlag) {
+    const Datum axis{true, {1, 2, 3}, "pin", 2};
+    const Datum same{true, {1, 2, 3}, "other", 7};
+    RDEBUG_set_flag("OM_ReferenceCache", 1);
+    std::string told[2];
+    for (const int checking : {0, 1}) {
+        testsupport::CheckingLevel level(checking);
+        testsupport::LogCapture log;
+        EXPECT_EQ(ResolveAcrossBuilds({{axis}}, {{same, axis}}), 1);  // by its name and index at last
+        told[checking] = log.Text();
+    }
+    RDEBUG_set_flag("OM_ReferenceCache", 0);
+    EXPECT_EQ(told[0].find("ref_cache"), std::string::npos) << told[0];
+    // Both checksums (exact and carrier) are shared by the two axes: each search
+    // tells the set and its two members.
+    const std::string header =
+        "ref_cache: checksum-resolution indicates an ambiguous reference\n"
+        "           checksum-set contains the following 2 objects:\n"
+        "                ";
+    const std::size_t first = told[1].find(header);
+    ASSERT_NE(first, std::string::npos) << told[1];
+    EXPECT_NE(told[1].find(header, first + 1), std::string::npos) << told[1];
+    std::size_t members = 0;
+    for (std::size_t at = told[1].find("\n                "); at != std::string::npos;
+         at = told[1].find("\n                ", at + 1))
+        ++members;
+    EXPECT_EQ(members, 4u) << told[1];
+}
+
 // The name fallback of datum planes takes the first plane of the name, without a
 // further test, so a duplicate name can answer with another plane.
 TEST_F(DatumReferenceCache, DatumPlanesResolveByChecksumThenByTheFirstOfTheName) {
@@ -126,6 +255,12 @@ TEST_F(DatumReferenceCache, DatumPlanesResolveByChecksumThenByTheFirstOfTheName)
     const Datum otherTwin{false, {0, 0, 7}, "face", 0};
     EXPECT_EQ(ResolveAcrossBuilds({{plane}}, {{otherTwin, plane}}), 1);
     EXPECT_EQ(ResolveAcrossBuilds({{plane}}, {{otherTwin, movedTwin}}), 0);
+    // In its own carrier: slid and renamed, found by the carrier's checksum; with
+    // a twin of the name on the same carrier ahead of it, by the exact one first.
+    const Datum slid{false, {3, 0, 4}, "renamed", 0};
+    const Datum slidTwin{false, {3, 0, 4}, "face", 0};
+    EXPECT_EQ(ResolveAcrossBuilds({{plane}}, {{otherTwin, slid}}), 1);
+    EXPECT_EQ(ResolveAcrossBuilds({{plane}}, {{slidTwin, plane}}), 1);
 
     Foreign one{{plane}};
     BuildPart(one);

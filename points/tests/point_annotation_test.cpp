@@ -155,6 +155,9 @@ TEST_F(AnnotationPoints, PointsFollowTheirDraftingObjects) {
     const tag_t onAttached = POINT_create_on_leader(part, kNow, annotation, NULL_TAG, 0, 2);
     ExpectNear3(PositionOf(onLeader), 2, 1.5, 0, kTol);
     ExpectNear3(PositionOf(onAttached), 1, 0, 0, kTol);
+    // A leader line off the plane z = 0: a quarter of the way up it.
+    const tag_t upright = Leader({1, 1, 1, 1, 1, 5});
+    ExpectNear3(PositionOf(POINT_create_on_leader(part, kNow, upright, quarter, 0, 1)), 1, 1, 2, kTol);
 
     const tag_t dimension = Annotation(true);
     const double a[3] = {0, 0, 0}, b[3] = {0, 0, 8}, arrow[3] = {7, 7, 7};
@@ -194,6 +197,13 @@ TEST_F(AnnotationPoints, PointsFollowTheirDraftingObjects) {
     EXPECT_EQ(t, quarter);
     EXPECT_EQ(side, 1);
     EXPECT_EQ(block, 1);
+
+    // The arrow's sequence number is a byte: 255 is the largest (this dimension
+    // has no such arrow, so the point is made but not placed).
+    const tag_t lastArrow = PointCreateOnDimArrowParms(part, kNow, dimension, 255);
+    EXPECT_EQ(
+        static_cast<unsigned char>(static_cast<PointOnDimArrowParms*>(SO_ask_parms(lastArrow))->GetDimLineIndex()),
+        255);
 }
 
 // The points and the drafting objects they follow are saved and loaded together.
@@ -388,11 +398,11 @@ TEST_F(AnnotationPoints, SplineArcCentre) {
 // and undo. While the drafting point is not associated, only the first
 // evaluation places the point.
 TEST_F(AnnotationPoints, ConversionPointsFollowTheirDraftingPoint) {
-    const double anchor[3] = {1, 2, 3}, offset[3] = {10, 0, -1};
+    const double anchor[3] = {1, 2, 3}, offset[3] = {10, 5, -1};
     const tag_t drafting = ANN_DRFPT_create(part, anchor, offset);
     const tag_t point = POINT_create_conversion_point(drafting);
     Update();
-    ExpectNear3(PositionOf(point), 11, 2, 2, kTol);
+    ExpectNear3(PositionOf(point), 11, 7, 2, kTol);
     EXPECT_EQ(PART_ask_part_of_object(point), part);
     EXPECT_FALSE(static_cast<POINT_drf_conversion_parms*>(SO_ask_parms(point))->is_ip_so(true));
     tag_t asked = NULL_TAG;
@@ -403,15 +413,15 @@ TEST_F(AnnotationPoints, ConversionPointsFollowTheirDraftingPoint) {
     const double moved[3] = {0, 0, 0};
     ANN_DRFPT_set(drafting, moved, offset);
     Update();
-    ExpectNear3(PositionOf(point), 10, 0, -1, kTol);
+    ExpectNear3(PositionOf(point), 10, 5, -1, kTol);
     OM_rollback_to_mark(mark);
-    ExpectNear3(PositionOf(point), 11, 2, 2, kTol);
+    ExpectNear3(PositionOf(point), 11, 7, 2, kTol);
 
     ANN_RETAIN_set_state(drafting, false, 1);
     Math::Point3 at{0, 0, 0};
     EXPECT_EQ(Evaluate<POINT_drf_conversion_parms>(point, &at), SO_evaluate_failed);
     EXPECT_EQ(Evaluate<POINT_drf_conversion_parms>(point, &at, SO_update_mode_initial), SO_evaluate_ok);
-    ExpectNear3(at.data(), 11, 2, 2, kTol);
+    ExpectNear3(at.data(), 11, 7, 2, kTol);
 }
 
 // A drafting point may be deleted from under its model point, and goes with the

@@ -6,6 +6,8 @@
 // line segment with the evaluation mode it is made in.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include <cmath>
 #include <numbers>
 #include <vector>
@@ -35,6 +37,7 @@
 #include "testsupport/curve_part.h"
 #include "testsupport/curves.h"
 #include "testsupport/errors.h"
+#include "testsupport/log.h"
 #include "testsupport/expect.h"
 #include "testsupport/part.h"
 #include "xforms/xform.h"
@@ -241,6 +244,25 @@ TEST_F(DrawingPoints, DraftPointsProjectTheirExtractedPoint) {
     auto* parms = static_cast<POINT_draft_parms*>(SO_ask_parms(draft));
     EXPECT_EQ(parms->GetUpdateAllowed(), 0);
     EXPECT_EQ(static_cast<POINT_draft_parms*>(SO_ask_parms(plain))->GetUpdateAllowed(), 1);
+    // The debug flag "draft_dmv_bound" prints the projection's four rows, above
+    // checking level 0 only.
+    RDEBUG_set_flag("draft_dmv_bound", 1);
+    std::string printed[2];
+    for (const int checking : {0, 1}) {
+        testsupport::CheckingLevel level(checking);
+        testsupport::LogCapture log;
+        Math::Point3 at{0, 0, 0};
+        parms->evaluate_point_parms(SO_update_mode_normal, at, &at);
+        printed[checking] = log.Text();
+    }
+    RDEBUG_set_flag("draft_dmv_bound", 0);
+    EXPECT_EQ(printed[0].find("draft:"), std::string::npos) << printed[0];
+    EXPECT_NE(printed[1].find("draft: matrix4 = (1.000000, 0.000000, 0.000000, 0.000000)\n"
+                              "draft: matrix4 = (0.000000, 1.000000, 0.000000, 0.000000)\n"
+                              "draft: matrix4 = (0.000000, 0.000000, 1.000000, 5.000000)\n"
+                              "draft: matrix4 = (0.000000, 0.000000, 0.000000, 1.000000)\n"),
+              std::string::npos)
+        << printed[1];
 
     const OM_undo_mark_t mark = OM_set_undo_mark();
     POINT_set_coordinates(source, {4, 5, 6});

@@ -77,6 +77,10 @@ TEST_F(FaceProjections, AlongADirectionObjectWithSeveralHits) {
     ExpectNear3(PositionOf(hinted), -kX, 5, 10, kTol);
     const tag_t bounded = POINT_create_surface_vector(part, kNow, cylinder, across, NULL_TAG, true);
     ExpectNear3(PositionOf(bounded), kX, 5, 10, kTol);
+    // A line that meets the surface nowhere (along the cylinder's axis, inside it).
+    const tag_t inside = Direction(1, 1, -10, 0, 0, 1);
+    EXPECT_EQ(CodeOf([&] { POINT_create_surface_vector(part, kNow, cylinder, inside, NULL_TAG, false); }),
+              POINT_ERR_CANNOT_INTERSECT);
 }
 
 // Projected along a direction onto a planar face tilted by 30 degrees about X
@@ -96,6 +100,11 @@ TEST_F(FaceProjections, AlongADirectionOntoATiltedPlanarFace) {
     const tag_t from = Point(12, 0, 100);
     const tag_t point = POINT_create_projected_along_direction(part, kNow, face, Direction(0, 0, 0, 0, 0, -1), from);
     ExpectNear3(PositionOf(point), 12, 0, planeZ(0), 1e-9);
+    // A point on the face is its own projection.
+    const tag_t onFace = Point(3, 10, planeZ(10));
+    ExpectNear3(
+        PositionOf(POINT_create_projected_along_direction(part, kNow, face, Direction(0, 0, 0, 0, 0, -1), onFace)), 3,
+        10, planeZ(10), 1e-9);
     POINT_set_coordinates(from, Math::Point3{-8, 30, 80});
     UPDATE_log_entity_to_update(from);
     UPDATE_do_update();

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "bedrock/om_undo.h"
+#include "core/caegeom_utility.h"
 #include "core/es_point.h"
 #include "docu/part.h"
 #include "docu/rm.h"
@@ -146,6 +147,42 @@ TEST_F(PointsFromPoints, OnAxisGivesTheFootOfThePerpendicular) {
         SCOPED_TRACE(c.what);
         ExpectNear3(PositionOf(point), c.x, c.y, c.z, kTol);
     }
+    // On the line of a slanted axis, ahead of its point and behind it, the foot
+    // is the point itself.
+    const tag_t slanted = AXIS_create_doubles(part, kNow, Math::Point3{1, 2, 3}, Math::Vector3{1, 1, 1});
+    for (const double k : {0.7, 5.0, -3.0}) {
+        SCOPED_TRACE(k);
+        ExpectNear3(PositionOf(POINT_create_on_axis(part, kNow, Point(1 + k, 2 + k, 3 + k), slanted)), 1 + k, 2 + k,
+                    3 + k, kTol);
+    }
+}
+
+// A point projected onto an object of the analysis application is made by the
+// application: the call is handed over with the object as face, and nothing is
+// made here.
+TEST_F(PointsFromPoints, ProjectionOntoTheAnalysisApplicationsObjectIsItsOwn) {
+    static struct {
+        tag_t part, face, point;
+        SO_update_option_t option;
+    } received;
+    CAEGEOM_UTILITY_funcs_s table{};
+    table.point_create_projected = [](tag_t p, tag_t face, tag_t point, SO_update_option_t option) -> tag_t {
+        received = {p, face, point, option};
+        return 5100;
+    };
+    const tag_t caePoint = POINT__create(part, CAE_POINT_parmsClassId);
+    SO_update_called_from_create(caePoint, SO_update_dont_update);
+    const tag_t point = Point(1, 2, 3);
+    const std::size_t objects = OM_ask_object_count();
+    CAEGEOM_UTILITY_register_funcs(table);
+    const tag_t made = POINT_create_projected(part, SO_update_after_modeling, point, caePoint);
+    CAEGEOM_UTILITY_register_funcs(CAEGEOM_UTILITY_funcs_s{});
+    EXPECT_EQ(made, 5100u);
+    EXPECT_EQ(received.part, part);
+    EXPECT_EQ(received.face, caePoint);
+    EXPECT_EQ(received.point, point);
+    EXPECT_EQ(received.option, SO_update_after_modeling);
+    EXPECT_EQ(OM_ask_object_count(), objects);
 }
 
 // Onto the quarter cylinder of radius 20 about Z (30 long): the closest point

@@ -346,6 +346,12 @@ TEST_F(PointsFromScalars, ProjectionInThePlaneOfACoordinateSystem) {
     const tag_t csys = Csys(origin, kIdentity);
 
     using Parms = PointProjectToFaceUsingPlaneOfCsysParms;
+    // Refused, making nothing: a system that is none, a plane type out of range.
+    const std::size_t objects = OM_ask_object_count();
+    EXPECT_EQ(CodeOf([&] { Parms::NewPoint(part, kNow, face, face, Parms::PlaneTypeXY, NULL_TAG); }),
+              POINT_ERR_NOT_A_POINT);
+    EXPECT_EQ(CodeOf([&] { Parms::NewPoint(part, kNow, face, csys, 3, NULL_TAG); }), POINT_ERR_INVALID_INPUT);
+    EXPECT_EQ(OM_ask_object_count(), objects);
     const tag_t point = Parms::NewPoint(part, kNow, face, csys, Parms::PlaneTypeXY, NULL_TAG);
     auto* parms = static_cast<Parms*>(SO_ask_parms(point));
     EXPECT_EQ(parms->GetDirectionType(), Parms::DirectionTypeNormalToPlane);
@@ -380,17 +386,37 @@ TEST_F(PointsFromScalars, ProjectionInThePlaneOfACoordinateSystem) {
     // Given objects replace the owned ones, which go; given ones are never deleted.
     const tag_t given = DIRR_create_doubles(part, kNow, Math::Point3{0, 0, 0}, Math::Vector3{0, 0, 1});
     parms->SetDirection(given);
+    EXPECT_EQ(parms->GetDirection(), given);
+    EXPECT_EQ(parms->GetDirectionType(), Parms::DirectionTypeGiven);
     EXPECT_EQ(TAG_ask_pointer_of_tag(ownedDirection), nullptr);
     const tag_t first = Point(7, 7, 0), second = Point(-7, 1, 0);
     parms->SetProjectionPoint(first);
     EXPECT_EQ(TAG_ask_pointer_of_tag(owned), nullptr);
     parms->SetProjectionPoint(second);
+    EXPECT_EQ(parms->GetPointType(), Parms::PointTypeGiven);
     EXPECT_NE(TAG_ask_pointer_of_tag(first), nullptr);
     parms->SetDirectionNormalToPlane();
+    EXPECT_EQ(parms->GetDirectionType(), Parms::DirectionTypeNormalToPlane);
+    EXPECT_NE(parms->GetDirection(), given);
+    ExpectNear3(DIRR_ask_direction(parms->GetDirection()), 0, 0, 1, kTol);
     EXPECT_NE(TAG_ask_pointer_of_tag(given), nullptr);
     ExpectNear3(DIRR_ask_direction(given), 0, 0, 1, kTol);
     Reevaluate(point);
     ExpectNear3(PositionOf(point), -7, 1, 5, kTol);
+
+    // Coordinates again in place of the given point, which stays: (2, 3) in the
+    // shifted system is (3, 5) absolute.
+    parms->SetProjectionPointCoordinates(EXP_create_exp_tag(part, "u2 = 2"), EXP_create_exp_tag(part, "v2 = 3"));
+    EXPECT_EQ(parms->GetPointType(), Parms::PointTypeCoordinates);
+    EXPECT_NE(TAG_ask_pointer_of_tag(second), nullptr);
+    Reevaluate(point);
+    ExpectNear3(PositionOf(point), 3, 5, 5, kTol);
+
+    // A direction given at creation is the definition's as given.
+    const tag_t withGiven = Parms::NewPoint(part, kNow, face, csys, Parms::PlaneTypeXY, given);
+    auto* givenParms = static_cast<Parms*>(SO_ask_parms(withGiven));
+    EXPECT_EQ(givenParms->GetDirectionType(), Parms::DirectionTypeGiven);
+    EXPECT_EQ(givenParms->GetDirection(), given);
 }
 
 }  // namespace

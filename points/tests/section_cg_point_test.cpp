@@ -16,6 +16,8 @@
 #include "docu/so.h"
 #include "docu/update.h"
 #include "points/POINT.h"
+#include "points/point_extract.h"
+#include "show/display_changes.h"
 #include "points/point.h"
 #include "points/virtual_point_support.h"
 #include "testsupport/curve_part.h"
@@ -105,13 +107,26 @@ TEST_F(SectionCgPoints, PointOfTheFeatureFollowsItThroughUpdateAndUndo) {
     OM_rollback_to_mark(mark);
     ExpectNear3(PositionOf(point), 1, 2, 3, kTol);
 
-    // Hidden and shown again, with its show-through display.
+    // Hidden and shown again, with its show-through display; hidden, it is taken
+    // out of every view (redrawn), shown it is only redrawn.
+    const auto removals = [] {
+        int count = 0;
+        for (const Show::DisplayChange& change : Show::DisplayChanges())
+            if (change.call == "DSS_DEL_remove_object_from_all_views") ++count;
+        return count;
+    };
+    Show::ClearDisplayChanges();
     POINT_SectionCenterGravity::SetObjectVisibility(point, false);
     EXPECT_EQ(SO_ask_visibility_option(point), 0);
     EXPECT_FALSE(DSS_ATTR_ask_show_through(point));
+    ASSERT_EQ(removals(), 1);
+    EXPECT_EQ(Show::DisplayChanges().back().tags, std::vector<tag_t>{point});
+    EXPECT_EQ(Show::DisplayChanges().back().count, 1);
+    Show::ClearDisplayChanges();
     POINT_SectionCenterGravity::SetObjectVisibility(point, true);
     EXPECT_EQ(SO_ask_visibility_option(point), 1);
     EXPECT_TRUE(DSS_ATTR_ask_show_through(point));
+    EXPECT_EQ(removals(), 0);
     POINT_SectionCenterGravity::SetObjectVisibility(NULL_TAG, false);
 
     // Other points are no such points and have no face.
@@ -119,6 +134,8 @@ TEST_F(SectionCgPoints, PointOfTheFeatureFollowsItThroughUpdateAndUndo) {
     tag_t plain = NULL_TAG;
     ES_create_point_in_part(part, at, &plain);
     EXPECT_FALSE(POINT_SectionCenterGravity::IsSectionCenterGravityPoint(plain));
+    EXPECT_FALSE(
+        POINT_SectionCenterGravity::IsSectionCenterGravityPoint(POINT_create_extract(part, kNow, plain, NULL_TAG)));
     EXPECT_FALSE(POINT_SectionCenterGravity::IsSectionCenterGravityPoint(NULL_TAG));
     EXPECT_EQ(POINT_SectionCenterGravity::GetAssociatedFace(plain), NULL_TAG);
 }
