@@ -237,6 +237,21 @@ TEST(ConicSweep, StatusesOfFailedSweeps) {
         EXPECT_EQ(r.surface, nullptr);
         EXPECT_EQ(r.apex, nullptr);
     }
+    // A section that cannot be built for another reason (the rho-points
+    // builder refuses a radius below half the chord) is status 3.
+    testsupport::MemoryBalance balance;
+    const Line g0({1, 0, 0}, {1, 0, 10}), g1({-1, 0, 0}, {-1, 0, 10}), spine({0, 0, 0}, {0, 0, 10});
+    const int law = MODL_law_create_constant(0.5);
+    CALC_CURVE_struct_s* guides[2] = {g0.curve, g1.curve};
+    SURF* faces[2] = {nullptr, nullptr};
+    const double tolerances[2] = {1e-5, 0.5};
+    const int laws[6] = {0, law, 0, 0, 0, 0};
+    int status = 99;
+    EXPECT_EQ(conic_bsurf(1, 15, 0, guides, faces, spine.curve, 1, tolerances, 0, 0, nullptr, laws, &status, nullptr,
+                          nullptr),
+              nullptr);
+    EXPECT_EQ(status, 3);
+    MODL_law_delete(law);
 }
 
 TEST(ConicSweep, PointSectionsAtTheEndsAreAccepted) {
@@ -247,6 +262,14 @@ TEST(ConicSweep, PointSectionsAtTheEndsAreAccepted) {
     ASSERT_EQ(r.status, 0);
     const Pt tip = At(r.surface.get(), 0.5, 0.0);
     EXPECT_LT(Orvo::Math::Norm(tip.data()), 1e-12);
+
+    // The same with the point at the last section.
+    const Line h0({1, 0, 0}, {0, 0, 10}), h1({0, 1, 0}, {0, 0, 10});
+    Result last = Sweep(h0, h1, spine, 1.0, 1e-4);
+    ASSERT_EQ(last.status, 0);
+    const Pt end = At(last.surface.get(), 0.5, 1.0);
+    const Pt top{0, 0, 10};
+    EXPECT_LT(Orvo::Math::Distance(end.data(), top.data()), 1e-12);
 }
 
 TEST(ConicSweep, AbortEndsTheRefinementAndARetryStartsClean) {
@@ -861,6 +884,23 @@ TEST(ConicSweepFaces, NearNormalModeTakesTheNearestKernelFace) {
     {
         testsupport::MemoryBalance balance;
         Result r = sweep.Run(spine);
+        ASSERT_EQ(r.status, 0);
+        EXPECT_LT(LargestOffCircle(r.surface.get(),
+                                   [](double, double cen[2], double* rad) {
+                                       cen[0] = cen[1] = 0.0;
+                                       *rad = 1.0;
+                                   }),
+                  1e-9);
+    }
+    // Lists of one entry leave the faces given to the sweep in use.
+    {
+        testsupport::MemoryBalance balance;
+        Face x1({1, -2, -1}, {0, 4, 0}, {0, 0, 12}), y1({-2, 1, -1}, {0, 0, 12}, {4, 0, 0});
+        ASSERT_EQ(f_set_conic_bsurf(1, 1, faces.data(), 1, faces.data()), 0);
+        FaceSweep given = sweep;
+        given.faces[0] = &x1.surf;
+        given.faces[1] = &y1.surf;
+        Result r = given.Run(spine);
         ASSERT_EQ(r.status, 0);
         EXPECT_LT(LargestOffCircle(r.surface.get(),
                                    [](double, double cen[2], double* rad) {
