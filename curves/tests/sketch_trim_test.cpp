@@ -548,6 +548,7 @@ TEST_F(SketchTrim, FailedTrimLeavesTheSketchAsItWas) {
         {"no crossing at the pick", alone, {5, 5}, {{far, {20, 1}}}, 671320},
         {"boundary that is no curve", alone, {5, 5}, {{NULL_TAG, {0, 0}}}, 671321},
         {"pick that is not finite", alone, {testsupport::kNaN, 5}, {{b1, {4, 1}}}, 671322},
+        {"boundary pick that is not finite", alone, {5, 5}, {{b1, {testsupport::kNaN, 1}}}, 671322},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
