@@ -140,11 +140,14 @@ TEST_F(AbcCurves, LineFollowsItsPointsAndExtendsItsEndsByExactValues) {
     ES_ask_coordinates_of_line(line, e);
     testsupport::ExpectNear3(e + 3, 0, 0, 2 + 12.3456789, 1e-12);
 
-    // Points on each other: the update fails and the line stays.
-    Move(b, {0, 0, 0});
-    ExpectUpdateFailsRaising(ABC_ERR_LINE_ZERO_LENGTH);
-    ES_ask_coordinates_of_line(line, e);
-    testsupport::ExpectNear3(e + 3, 0, 0, 2 + 12.3456789, 1e-12);
+    // Points on each other, or exactly the length tolerance apart (a squared
+    // length not above its square): the update fails and the line stays.
+    for (const double gap : {0.0, EQ_ask_length_tolerance()}) {
+        Move(b, {gap, 0, 0});
+        ExpectUpdateFailsRaising(ABC_ERR_LINE_ZERO_LENGTH);
+        ES_ask_coordinates_of_line(line, e);
+        testsupport::ExpectNear3(e + 3, 0, 0, 2 + 12.3456789, 1e-12);
+    }
 }
 
 // A value text that is a formula of the part's expressions becomes a new
@@ -609,6 +612,48 @@ TEST_F(AbcCurves, LinesOfAPointAndAnAngleOrADirection) {
     testsupport::ExpectNear3(e, 1 - 3, 1 - 4, 0, 1e-12);
     testsupport::ExpectNear3(e + 3, 1, 1, 0, 1e-12);
 
+    // A reference line above the plane (z = 2), and one tilted out of it but
+    // projected, give the same direction; a direction projected onto a plane
+    // x = 1 loses its x component.
+    for (const int raised : {1, 2, 0}) {
+        ABC_clean_recipe_data(&recipe);
+        ABC_init_recipe_data(&recipe);
+        recipe.plane_locked = false;
+        recipe.kind = ABC_KIND_LINE;
+        recipe.end_type_mode = ABC_END_TYPES_LINE;
+        if (raised) {
+            CURVE_ABC_set_plane_data_in_recipe_data(&recipe, XyPlane(0));
+            const double high[6] = {0, 0, 2, 1, 0, 2}, tilted[6] = {0, 0, 2, 1, 0, 3};
+            tag_t highRef = NULL_TAG;
+            ES_create_line_in_part(part, raised == 1 ? high : tilted, &highRef);
+            Add(ABC_CON_POINT, p, ABC_END_START);
+            Add(ABC_CON_ANGLE, highRef, 0, 30);
+            recipe.constraints->items[1]->project = raised == 2;
+            recipe.end.kind = ABC_EXTEND_BY_VALUE;
+            ABC_set_text(recipe.end.exp_text, "2");
+            const tag_t fromHigh = CURVE_ABC_create(&recipe, part, SO_update_within_modeling, nullptr);
+            ES_ask_coordinates_of_line(fromHigh, e);
+            testsupport::ExpectNear3(e + 3, 1 + 2 * c, 1 + 2 * s, 0, 1e-12);
+            continue;
+        }
+        MTX3_s yz;
+        const double y[3] = {0, 1, 0}, z[3] = {0, 0, 1};
+        MTX3_init(y, z, &yz);
+        CURVE_ABC_set_plane_data_in_recipe_data(
+            &recipe, DPLANE_create_doubles(part, SO_update_within_modeling, Point3{1, 0, 0}, yz));
+        Add(ABC_CON_POINT, p, ABC_END_END);
+        Add(2, dir, 0);
+        recipe.constraints->items[1]->project = true;
+        recipe.start.kind = recipe.end.kind = ABC_EXTEND_BY_VALUE;
+        ABC_set_text(recipe.start.exp_text, "5");
+        ABC_set_text(recipe.end.exp_text, "0");
+        const tag_t acrossX = CURVE_ABC_create(&recipe, part, SO_update_within_modeling, nullptr);
+        ES_ask_coordinates_of_line(acrossX, e);
+        const double k = 5 / std::sqrt(41.0);
+        testsupport::ExpectNear3(e, 1, 1 - 4 * k, -5 * k, 1e-12);
+        testsupport::ExpectNear3(e + 3, 1, 1, 0, 1e-12);
+    }
+
     // Without extensions the line has no length; an angle to anything but a line
     // has no reference direction.
     ABC_clean_recipe_data(&recipe);
@@ -903,6 +948,17 @@ TEST_F(AbcSupportPlanes, SolveWritesTouchingPointsAndItsPlaneBack) {
     parms->GetPlaneData()->get_old_plane_matrix(old);
     testsupport::ExpectNear3(old + 6, 0, 0, 1, 1e-15);  // the normal
     testsupport::ExpectNear3(old + 9, 0, 0, 0, 1e-15);  // the origin
+
+    // On a plane whose point lies off the origin that point is stored.
+    MTX3_s m;
+    const double x[3] = {1, 0, 0}, y[3] = {0, 1, 0};
+    MTX3_init(x, y, &m);
+    ABC_clean_recipe_data(&recipe);
+    ABC_init_recipe_data(&recipe);
+    const tag_t moved = TangentArc(DPLANE_create_doubles(part, SO_update_within_modeling, Point3{2, 3, 0}, m));
+    Parms(moved)->GetPlaneData()->get_old_plane_matrix(old);
+    testsupport::ExpectNear3(old + 6, 0, 0, 1, 1e-15);
+    testsupport::ExpectNear3(old + 9, 2, 3, 0, 1e-15);
 }
 
 // Without a support plane one is inferred from the constraints (made for the
