@@ -339,6 +339,20 @@ TEST_F(AbcCurves, ArcsThroughThreePointsAndAboutACentre) {
     // The user's datum plane stays visible: it was not made for the curve.
     EXPECT_NE(RM_ask_layer(plane), RM_HIDDEN_LAYER);
     EXPECT_NE(SO_ask_visibility_option(plane), 0);
+
+    // A diameter below 2: a radius below 1 is a radius all the same.
+    ABC_clean_recipe_data(&recipe);
+    ABC_init_recipe_data(&recipe);
+    recipe.kind = ABC_KIND_ARC;
+    recipe.end_type_mode = ABC_END_TYPES_CENTRE;
+    recipe.closed = 1;
+    CURVE_ABC_set_plane_data_in_recipe_data(&recipe, plane);
+    Add(ABC_CON_POINT, c, 0);
+    Add(ABC_CON_DIAMETER, NULL_TAG, 1, 1.0);
+    const tag_t small = CURVE_ABC_create(&recipe, part, SO_update_within_modeling, nullptr);
+    ES_ask_data_of_arc(small, r);
+    EXPECT_NEAR(r[5], 0.5, 1e-12);
+    EXPECT_NEAR(Gap(ArcAt(small, r[0]), {5, 5, 2}), 0.5, 1e-12);
 }
 
 // An arc the solver starts from a full turn: ends that no condition sets keep the
