@@ -357,6 +357,27 @@ TEST_F(AbcCurves, ArcsThroughThreePointsAndAboutACentre) {
 
 // An arc the solver starts from a full turn: ends that no condition sets keep the
 // stored turn shortened by twice the angular tolerance.
+// The flip flag of a three-point arc holds whenever the record does not start on
+// the start point, however near the two ends lie (a small arc either way round).
+TEST_F(AbcCurves, SmallThreePointArcsFlipByTheirRecord) {
+    int flipped = 0;
+    for (const double side : {0.3, -0.3}) {
+        ABC_clean_recipe_data(&recipe);
+        ABC_init_recipe_data(&recipe);
+        recipe.kind = ABC_KIND_ARC;
+        Add(ABC_CON_POINT, Point({0.3, 0, 0}), ABC_END_START);
+        Add(ABC_CON_POINT, Point({-0.3, 0, 0}), ABC_END_END);
+        Add(ABC_CON_POINT, Point({0, side, 0}), 2);
+        const tag_t arc = CURVE_ABC_create(&recipe, part, SO_update_within_modeling, nullptr);
+        double r[6];
+        ES_ask_data_of_arc(arc, r);
+        const bool runsFromTheEnd = Gap(ArcAt(arc, r[0]), {-0.3, 0, 0}) < 1e-9;
+        EXPECT_EQ(Parms(arc)->is_arc_flipped(), runsFromTheEnd) << side;
+        flipped += runsFromTheEnd;
+    }
+    EXPECT_EQ(flipped, 1) << "one of the two runs from its end";
+}
+
 TEST_F(AbcCurves, FullTurnStartsTheSolveShortened) {
     const tag_t arc = UnitArcFrom(2 * M_PI);
     double r[6];
