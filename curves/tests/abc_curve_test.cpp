@@ -140,11 +140,14 @@ TEST_F(AbcCurves, LineFollowsItsPointsAndExtendsItsEndsByExactValues) {
     ES_ask_coordinates_of_line(line, e);
     testsupport::ExpectNear3(e + 3, 0, 0, 2 + 12.3456789, 1e-12);
 
-    // Points on each other: the update fails and the line stays.
-    Move(b, {0, 0, 0});
-    ExpectUpdateFailsRaising(ABC_ERR_LINE_ZERO_LENGTH);
-    ES_ask_coordinates_of_line(line, e);
-    testsupport::ExpectNear3(e + 3, 0, 0, 2 + 12.3456789, 1e-12);
+    // Points on each other, or exactly the length tolerance apart (a squared
+    // length not above its square): the update fails and the line stays.
+    for (const double gap : {0.0, EQ_ask_length_tolerance()}) {
+        Move(b, {gap, 0, 0});
+        ExpectUpdateFailsRaising(ABC_ERR_LINE_ZERO_LENGTH);
+        ES_ask_coordinates_of_line(line, e);
+        testsupport::ExpectNear3(e + 3, 0, 0, 2 + 12.3456789, 1e-12);
+    }
 }
 
 // A value text that is a formula of the part's expressions becomes a new
@@ -336,10 +339,45 @@ TEST_F(AbcCurves, ArcsThroughThreePointsAndAboutACentre) {
     // The user's datum plane stays visible: it was not made for the curve.
     EXPECT_NE(RM_ask_layer(plane), RM_HIDDEN_LAYER);
     EXPECT_NE(SO_ask_visibility_option(plane), 0);
+
+    // A diameter below 2: a radius below 1 is a radius all the same.
+    ABC_clean_recipe_data(&recipe);
+    ABC_init_recipe_data(&recipe);
+    recipe.kind = ABC_KIND_ARC;
+    recipe.end_type_mode = ABC_END_TYPES_CENTRE;
+    recipe.closed = 1;
+    CURVE_ABC_set_plane_data_in_recipe_data(&recipe, plane);
+    Add(ABC_CON_POINT, c, 0);
+    Add(ABC_CON_DIAMETER, NULL_TAG, 1, 1.0);
+    const tag_t small = CURVE_ABC_create(&recipe, part, SO_update_within_modeling, nullptr);
+    ES_ask_data_of_arc(small, r);
+    EXPECT_NEAR(r[5], 0.5, 1e-12);
+    EXPECT_NEAR(Gap(ArcAt(small, r[0]), {5, 5, 2}), 0.5, 1e-12);
 }
 
 // An arc the solver starts from a full turn: ends that no condition sets keep the
 // stored turn shortened by twice the angular tolerance.
+// The flip flag of a three-point arc holds whenever the record does not start on
+// the start point, however near the two ends lie (a small arc either way round).
+TEST_F(AbcCurves, SmallThreePointArcsFlipByTheirRecord) {
+    int flipped = 0;
+    for (const double side : {0.3, -0.3}) {
+        ABC_clean_recipe_data(&recipe);
+        ABC_init_recipe_data(&recipe);
+        recipe.kind = ABC_KIND_ARC;
+        Add(ABC_CON_POINT, Point({0.3, 0, 0}), ABC_END_START);
+        Add(ABC_CON_POINT, Point({-0.3, 0, 0}), ABC_END_END);
+        Add(ABC_CON_POINT, Point({0, side, 0}), 2);
+        const tag_t arc = CURVE_ABC_create(&recipe, part, SO_update_within_modeling, nullptr);
+        double r[6];
+        ES_ask_data_of_arc(arc, r);
+        const bool runsFromTheEnd = Gap(ArcAt(arc, r[0]), {-0.3, 0, 0}) < 1e-9;
+        EXPECT_EQ(Parms(arc)->is_arc_flipped(), runsFromTheEnd) << side;
+        flipped += runsFromTheEnd;
+    }
+    EXPECT_EQ(flipped, 1) << "one of the two runs from its end";
+}
+
 TEST_F(AbcCurves, FullTurnStartsTheSolveShortened) {
     const tag_t arc = UnitArcFrom(2 * M_PI);
     double r[6];
@@ -608,6 +646,48 @@ TEST_F(AbcCurves, LinesOfAPointAndAnAngleOrADirection) {
     ES_ask_coordinates_of_line(along, e);
     testsupport::ExpectNear3(e, 1 - 3, 1 - 4, 0, 1e-12);
     testsupport::ExpectNear3(e + 3, 1, 1, 0, 1e-12);
+
+    // A reference line above the plane (z = 2), and one tilted out of it but
+    // projected, give the same direction; a direction projected onto a plane
+    // x = 1 loses its x component.
+    for (const int raised : {1, 2, 0}) {
+        ABC_clean_recipe_data(&recipe);
+        ABC_init_recipe_data(&recipe);
+        recipe.plane_locked = false;
+        recipe.kind = ABC_KIND_LINE;
+        recipe.end_type_mode = ABC_END_TYPES_LINE;
+        if (raised) {
+            CURVE_ABC_set_plane_data_in_recipe_data(&recipe, XyPlane(0));
+            const double high[6] = {0, 0, 2, 1, 0, 2}, tilted[6] = {0, 0, 2, 1, 0, 3};
+            tag_t highRef = NULL_TAG;
+            ES_create_line_in_part(part, raised == 1 ? high : tilted, &highRef);
+            Add(ABC_CON_POINT, p, ABC_END_START);
+            Add(ABC_CON_ANGLE, highRef, 0, 30);
+            recipe.constraints->items[1]->project = raised == 2;
+            recipe.end.kind = ABC_EXTEND_BY_VALUE;
+            ABC_set_text(recipe.end.exp_text, "2");
+            const tag_t fromHigh = CURVE_ABC_create(&recipe, part, SO_update_within_modeling, nullptr);
+            ES_ask_coordinates_of_line(fromHigh, e);
+            testsupport::ExpectNear3(e + 3, 1 + 2 * c, 1 + 2 * s, 0, 1e-12);
+            continue;
+        }
+        MTX3_s yz;
+        const double y[3] = {0, 1, 0}, z[3] = {0, 0, 1};
+        MTX3_init(y, z, &yz);
+        CURVE_ABC_set_plane_data_in_recipe_data(
+            &recipe, DPLANE_create_doubles(part, SO_update_within_modeling, Point3{1, 0, 0}, yz));
+        Add(ABC_CON_POINT, p, ABC_END_END);
+        Add(2, dir, 0);
+        recipe.constraints->items[1]->project = true;
+        recipe.start.kind = recipe.end.kind = ABC_EXTEND_BY_VALUE;
+        ABC_set_text(recipe.start.exp_text, "5");
+        ABC_set_text(recipe.end.exp_text, "0");
+        const tag_t acrossX = CURVE_ABC_create(&recipe, part, SO_update_within_modeling, nullptr);
+        ES_ask_coordinates_of_line(acrossX, e);
+        const double k = 5 / std::sqrt(41.0);
+        testsupport::ExpectNear3(e, 1, 1 - 4 * k, -5 * k, 1e-12);
+        testsupport::ExpectNear3(e + 3, 1, 1, 0, 1e-12);
+    }
 
     // Without extensions the line has no length; an angle to anything but a line
     // has no reference direction.
@@ -903,6 +983,17 @@ TEST_F(AbcSupportPlanes, SolveWritesTouchingPointsAndItsPlaneBack) {
     parms->GetPlaneData()->get_old_plane_matrix(old);
     testsupport::ExpectNear3(old + 6, 0, 0, 1, 1e-15);  // the normal
     testsupport::ExpectNear3(old + 9, 0, 0, 0, 1e-15);  // the origin
+
+    // On a plane whose point lies off the origin that point is stored.
+    MTX3_s m;
+    const double x[3] = {1, 0, 0}, y[3] = {0, 1, 0};
+    MTX3_init(x, y, &m);
+    ABC_clean_recipe_data(&recipe);
+    ABC_init_recipe_data(&recipe);
+    const tag_t moved = TangentArc(DPLANE_create_doubles(part, SO_update_within_modeling, Point3{2, 3, 0}, m));
+    Parms(moved)->GetPlaneData()->get_old_plane_matrix(old);
+    testsupport::ExpectNear3(old + 6, 0, 0, 1, 1e-15);
+    testsupport::ExpectNear3(old + 9, 2, 3, 0, 1e-15);
 }
 
 // Without a support plane one is inferred from the constraints (made for the

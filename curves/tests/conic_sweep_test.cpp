@@ -16,6 +16,7 @@
 #include "calculus/evaluator.h"
 #include "calculus/section_surface.h"
 #include "calculus/surface.h"
+#include "docutools/docutools.h"
 #include "curves/conic_sections.h"
 #include "numera/vector.h"
 #include "solidshape/laws.h"
@@ -120,6 +121,62 @@ TEST(ConicSweep, QuarterCylinderKeepsItsFirstSections) {
     }
 }
 
+// Spine sense -1 reverses the section planes' normals, so that an arc of a
+// given radius bulges the other way: along a spine on the x axis, between guides
+// at (y, z) = (1, 0) and (0, 1), the quarter arc about the line y = z = 1 for
+// sense 1 becomes the one about the x axis.
+TEST(ConicSweep, ReversedSpineSenseTurnsTheArcOver) {
+    testsupport::MemoryBalance balance;
+    const Line g0({0, 1, 0}, {10, 1, 0}), g1({0, 0, 1}, {10, 0, 1}), spine({0, 0, 0}, {10, 0, 0});
+    const int law = MODL_law_create_constant(1.0);
+    CALC_CURVE_struct_s* guides[2] = {g0.curve, g1.curve};
+    SURF* faces[2] = {nullptr, nullptr};
+    const double tolerances[2] = {1e-5, 0.5};
+    const int laws[6] = {0, law, 0, 0, 0, 0};
+    for (const int sense : {1, -1}) {
+        SCOPED_TRACE(sense);
+        int status = 99;
+        std::unique_ptr<BSURF_DATA, void (*)(BSURF_DATA*)> surface(
+            conic_bsurf(1, 11, 0, guides, faces, spine.curve, sense, tolerances, 0, 0, nullptr, laws, &status, nullptr,
+                        nullptr),
+            ev4350);
+        ASSERT_EQ(status, 0);
+        const double centre = sense == 1 ? 1.0 : 0.0;
+        for (const double v : {0.0, 0.5, 1.0}) {
+            const Pt p = At(surface.get(), 0.5, v);
+            EXPECT_NEAR(std::hypot(p[1] - centre, p[2] - centre), 1.0, 1e-12) << v;
+        }
+    }
+    MODL_law_delete(law);
+}
+
+// A law defined over its own parameters reads the spine's parameter: a radius
+// rising from 1 at the spine's start to 2 at its end gives those radii at the
+// surface's first and last sections.
+TEST(ConicSweep, LawsOverTheirRangeFollowTheSpineParameter) {
+    testsupport::MemoryBalance balance;
+    const Pt a0{1, 0, 0}, a1{1, 0, 10}, b0{0, 1, 0}, b1{0, 1, 10};
+    const Line g0(a0, a1), g1(b0, b1), spine({0, 0, 0}, {0, 0, 10});
+    double range[2];
+    evcrvp(spine.curve, range);
+    const int law = MODL_law_create_points({range[0], range[1]}, {1.0, 2.0});
+    CALC_CURVE_struct_s* guides[2] = {g0.curve, g1.curve};
+    SURF* faces[2] = {nullptr, nullptr};
+    const double tolerances[2] = {1e-3, 0.5};
+    const int laws[6] = {0, law, 0, 0, 0, 0};
+    int status = 99;
+    std::unique_ptr<BSURF_DATA, void (*)(BSURF_DATA*)> surface(
+        conic_bsurf(1, 11, 0, guides, faces, spine.curve, 1, tolerances, 0, 0, nullptr, laws, &status, nullptr,
+                    nullptr),
+        ev4350);
+    ASSERT_EQ(status, 0);
+    for (const double u : {0.25, 0.5, 0.75}) {
+        EXPECT_LT(OffSection(At(surface.get(), u, 0.0), a0, a1, b0, b1, 1.0), 1e-9) << u;
+        EXPECT_LT(OffSection(At(surface.get(), u, 1.0), a0, a1, b0, b1, 2.0), 1e-9) << u;
+    }
+    MODL_law_delete(law);
+}
+
 // Polynomial sections: option 1 keeps cubic sections, option 2 raises them to
 // order 6 across the sections; both stay within the cubic's deviation from the
 // circle, and the apexes (the meeting of the end legs) lie on the z axis.
@@ -180,6 +237,21 @@ TEST(ConicSweep, StatusesOfFailedSweeps) {
         EXPECT_EQ(r.surface, nullptr);
         EXPECT_EQ(r.apex, nullptr);
     }
+    // A section that cannot be built for another reason (the rho-points
+    // builder refuses a radius below half the chord) is status 3.
+    testsupport::MemoryBalance balance;
+    const Line g0({1, 0, 0}, {1, 0, 10}), g1({-1, 0, 0}, {-1, 0, 10}), spine({0, 0, 0}, {0, 0, 10});
+    const int law = MODL_law_create_constant(0.5);
+    CALC_CURVE_struct_s* guides[2] = {g0.curve, g1.curve};
+    SURF* faces[2] = {nullptr, nullptr};
+    const double tolerances[2] = {1e-5, 0.5};
+    const int laws[6] = {0, law, 0, 0, 0, 0};
+    int status = 99;
+    EXPECT_EQ(conic_bsurf(1, 15, 0, guides, faces, spine.curve, 1, tolerances, 0, 0, nullptr, laws, &status, nullptr,
+                          nullptr),
+              nullptr);
+    EXPECT_EQ(status, 3);
+    MODL_law_delete(law);
 }
 
 TEST(ConicSweep, PointSectionsAtTheEndsAreAccepted) {
@@ -190,6 +262,14 @@ TEST(ConicSweep, PointSectionsAtTheEndsAreAccepted) {
     ASSERT_EQ(r.status, 0);
     const Pt tip = At(r.surface.get(), 0.5, 0.0);
     EXPECT_LT(Orvo::Math::Norm(tip.data()), 1e-12);
+
+    // The same with the point at the last section.
+    const Line h0({1, 0, 0}, {0, 0, 10}), h1({0, 1, 0}, {0, 0, 10});
+    Result last = Sweep(h0, h1, spine, 1.0, 1e-4);
+    ASSERT_EQ(last.status, 0);
+    const Pt end = At(last.surface.get(), 0.5, 1.0);
+    const Pt top{0, 0, 10};
+    EXPECT_LT(Orvo::Math::Distance(end.data(), top.data()), 1e-12);
 }
 
 TEST(ConicSweep, AbortEndsTheRefinementAndARetryStartsClean) {
@@ -326,6 +406,27 @@ TEST(ConicSweep, ArcByRadiusMakesItsMissingSecondGuide) {
             EXPECT_NEAR(std::fabs(middle[1]), sagitta, 1e-6);
         }
     }
+    // A straight guide along y (its start tangent (0, y, 0) gives (y, 0, 0)):
+    // the second guide is it moved by d along x.
+    {
+        testsupport::MemoryBalance balance;
+        const Line along_y({1, 0, 0}, {1, 10, 0}), spine_y({0, 0, 0}, {0, 10, 0});
+        const double d = 1.5;
+        const int law = MODL_law_create_constant(d);
+        const int laws[6] = {0, law, 0, 0, 0, 0};
+        CALC_CURVE_struct_s* guides[2] = {along_y.curve, nullptr};
+        Result r;
+        r.surface.reset(conic_bsurf(1, 15, 0, guides, faces, spine_y.curve, 1, tolerances, 0, 0, nullptr, laws,
+                                    &r.status, nullptr, nullptr));
+        MODL_law_delete(law);
+        ASSERT_EQ(r.status, 0);
+        for (double v : {0.0, 0.5, 1.0}) {
+            const Pt first = At(r.surface.get(), 0.0, v), second = At(r.surface.get(), 1.0, v);
+            EXPECT_NEAR(second[0], first[0] + d, 1e-6);
+            EXPECT_NEAR(second[1], first[1], 1e-6);
+            EXPECT_NEAR(second[2], first[2], 1e-6);
+        }
+    }
     // A curved guide in the plane y = 0: the second guide is it moved by d
     // along the plane's normal.
     for (int version : {0, 40}) {
@@ -349,6 +450,50 @@ TEST(ConicSweep, ArcByRadiusMakesItsMissingSecondGuide) {
             EXPECT_NEAR(second[0], first[0], 1e-5);
             EXPECT_NEAR(second[2], first[2], 1e-5);
         }
+    }
+    // A spatial guide: from version 9 the direction across it at its start is
+    // the normal of its box's first two axes made perpendicular to the start
+    // tangent; before version 9 the first of t x (end tangent), ... that has a
+    // length.
+    for (int version : {0, 9}) {
+        SCOPED_TRACE(version);
+        testsupport::MemoryBalance balance;
+        EVC_scoped_curve spatial(ev09p1(testsupport::MakePolynomialCurve(
+            4, {0, 0, 0, 0, 1, 1, 1, 1}, {{1, 0, 0}, {1.5, 0.5, 3}, {0.7, -0.1, 7}, {0.4, -0.4, 10}})));
+        ASSERT_NE(spatial.curve, nullptr);
+        double range[2], start[6], end[6];
+        evcrvp(spatial.curve, range);
+        ASSERT_EQ(evcrve(spatial.curve, 1, range[0], start), 0);
+        ASSERT_EQ(evcrve(spatial.curve, 1, range[1], end), 0);
+        double across[3];
+        if (version >= 9) {
+            int dimension = 0;
+            double centre[3], axes[9], extents[3], normal[3], t[3];
+            ASSERT_EQ(BoxCurve(spatial.curve, range, &dimension, centre, axes, extents), 0);
+            ASSERT_EQ(dimension, 3);
+            Orvo::Math::Cross(axes, axes + 3, normal);
+            Orvo::Math::Unit(start + 3, 0.0, t);
+            const double along = Orvo::Math::Dot(normal, t);
+            for (int k = 0; k < 3; ++k) across[k] = normal[k] - along * t[k];
+        } else {
+            Orvo::Math::Cross(start + 3, end + 3, across);
+        }
+        Orvo::Math::Unit(across, 0.0, across);
+        const double d = 0.5;
+        const int law = MODL_law_create_constant(d);
+        const int laws[6] = {0, law, 0, 0, version, 0};
+        CALC_CURVE_struct_s* guides[2] = {spatial.curve, nullptr};
+        Result r;
+        r.surface.reset(conic_bsurf(1, 15, 0, guides, faces, spine.curve, 1, tolerances, 0, 0, nullptr, laws, &r.status,
+                                    nullptr, nullptr));
+        MODL_law_delete(law);
+        ASSERT_EQ(r.status, 0);
+        const Pt first = At(r.surface.get(), 0.0, 0.0), second = At(r.surface.get(), 1.0, 0.0);
+        const double offset[3] = {second[0] - first[0], second[1] - first[1], second[2] - first[2]};
+        // (The first section is cut at z = 0, a little off the second guide's
+        // start when the direction across has a z component.)
+        EXPECT_NEAR(Orvo::Math::Norm(offset), d, 1e-4);
+        EXPECT_NEAR(std::fabs(Orvo::Math::Dot(offset, across)), d, 1e-4);
     }
     // A law that does not exist gives no second guide.
     testsupport::MemoryBalance balance;
@@ -739,6 +884,23 @@ TEST(ConicSweepFaces, NearNormalModeTakesTheNearestKernelFace) {
     {
         testsupport::MemoryBalance balance;
         Result r = sweep.Run(spine);
+        ASSERT_EQ(r.status, 0);
+        EXPECT_LT(LargestOffCircle(r.surface.get(),
+                                   [](double, double cen[2], double* rad) {
+                                       cen[0] = cen[1] = 0.0;
+                                       *rad = 1.0;
+                                   }),
+                  1e-9);
+    }
+    // Lists of one entry leave the faces given to the sweep in use.
+    {
+        testsupport::MemoryBalance balance;
+        Face x1({1, -2, -1}, {0, 4, 0}, {0, 0, 12}), y1({-2, 1, -1}, {0, 0, 12}, {4, 0, 0});
+        ASSERT_EQ(f_set_conic_bsurf(1, 1, faces.data(), 1, faces.data()), 0);
+        FaceSweep given = sweep;
+        given.faces[0] = &x1.surf;
+        given.faces[1] = &y1.surf;
+        Result r = given.Run(spine);
         ASSERT_EQ(r.status, 0);
         EXPECT_LT(LargestOffCircle(r.surface.get(),
                                    [](double, double cen[2], double* rad) {

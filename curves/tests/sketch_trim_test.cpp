@@ -326,6 +326,84 @@ TEST_F(SketchTrim, CurveWithoutSymmetryLosesItsObsoleteConstraints) {
     EXPECT_EQ(CS2_reread_geom(sketch, slanted), 2);
 }
 
+// A boundary loses its trim-obsolete constraints when the caller's flag says it
+// is edited by the trim; the boundaries of mirrored twins count as flagged.
+TEST_F(SketchTrim, FlaggedBoundariesLoseTheirObsoleteConstraints) {
+    const auto lengthOn = [&](tag_t geometry) {
+        const tag_t one[1] = {geometry};
+        return SKET_create_con(sketch, SKET_CON_CLASS_ordinary, SKET_CON_length, 1, one);
+    };
+    const auto kept = [&](tag_t con) {
+        const std::vector<tag_t> left = SKET_ask_constraints(sketch);
+        return std::count(left.begin(), left.end(), con) == 1;
+    };
+    for (const unsigned char flag : {0, 1}) {
+        SCOPED_TRACE(int(flag));
+        const tag_t a = Line(0, 10 * flag, 10, 10 * flag);
+        const tag_t b = Line(4, 10 * flag - 3, 4, 10 * flag + 3);
+        const tag_t onB = lengthOn(b);
+        const double pick[2] = {8, 10.0 * flag};
+        const Outcome o = Trim(a, pick, {{b, {4, 10.0 * flag + 1}}}, flag);
+        ASSERT_EQ(o.error, 0);
+        EXPECT_EQ(kept(onB), flag == 0);
+    }
+
+    const tag_t axis = Line(0, -30, 0, -10);
+    const tag_t a = Line(1, -20, 9, -20), twin = Line(-1, -20, -9, -20);
+    const tag_t b1 = Line(4, -22, 4, -18), b1Twin = Line(-4, -22, -4, -18);
+    const tag_t b2 = Line(6, -22, 6, -18), b2Twin = Line(-6, -22, -6, -18);
+    Symmetric(a, axis, twin);
+    Symmetric(b1, axis, b1Twin);
+    Symmetric(b2, axis, b2Twin);
+    const tag_t onB1 = lengthOn(b1), onB1Twin = lengthOn(b1Twin), onB2Twin = lengthOn(b2Twin);
+    const double pick[2] = {5, -20};
+    const Outcome o = Trim(a, pick, {{b1, {4, -19}}, {b2, {6, -19}}});
+    ASSERT_EQ(o.error, 0);
+    EXPECT_EQ(SegmentOf(twin), Seg(-1, -20, -4, -20));
+    EXPECT_TRUE(kept(onB1));
+    EXPECT_FALSE(kept(onB1Twin));
+    EXPECT_FALSE(kept(onB2Twin));
+    EXPECT_EQ(CS2_ask_active_cs(), NULL_TAG) << "the sketch's coordinate system is deactivated";
+}
+
+// Coincidences are added for the boundaries too: a line that meets the
+// boundary's far end, away from the trimmed curve, is tied to it afterwards.
+TEST_F(SketchTrim, BoundariesGetTheirCoincidences) {
+    const tag_t a = Line(0, 0, 10, 0);
+    const tag_t b = Line(4, -3, 4, 3), c = Line(4, 3, 7, 5);
+    const double pick[2] = {8, 0};
+    const Outcome o = Trim(a, pick, {{b, {4, 1}}});
+    ASSERT_EQ(o.error, 0);
+    bool tied = false;
+    for (tag_t con : SKET_ask_constraints(sketch)) {
+        int n = 0, cls = 0, type = 0;
+        tag_t* g = nullptr;
+        SKET_ask_con_type(con, &cls, &type);
+        SKET_ask_geom_of_con(con, &n, &g);
+        tied |= type == SKET_CON_coincident && n == 2 && ((g[0] == b && g[1] == c) || (g[0] == c && g[1] == b));
+        SM_free(g);
+    }
+    EXPECT_TRUE(tied);
+}
+
+// A curve outside the active sketch held by two sketches: its new piece joins
+// neither.
+TEST_F(SketchTrim, PieceOfACurveInTwoSketchesJoinsNeither) {
+    const double identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1}, origin[3] = {0, 0, 0};
+    const tag_t one = SKET_create_sketch(part, SKET_TYPE_solved, identity, origin);
+    const tag_t two = SKET_create_sketch(part, SKET_TYPE_solved, identity, origin);
+    const tag_t a = Line(0, 0, 10, 0, one);
+    SKET_add_new_curve(two, a);
+    const tag_t b1 = Line(3, -1, 3, 1, one), b2 = Line(7, -1, 7, 1, one);
+    const double pick[2] = {5, 0};
+    const Outcome o = Trim(a, pick, {{b1, {3, 0.5}}, {b2, {7, 0.5}}});
+    ASSERT_EQ(o.error, 0);
+    ASSERT_NE(o.piece, NULL_TAG);
+    EXPECT_EQ(SegmentOf(o.piece), Seg(7, 0, 10, 0));
+    EXPECT_FALSE(SKET_ask_is_member_of_sketch(one, o.piece));
+    EXPECT_FALSE(SKET_ask_is_member_of_sketch(two, o.piece));
+}
+
 TEST_F(SketchTrim, CurveOutsideTheActiveSketchIsTrimmedDirectly) {
     const double identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1}, origin[3] = {0, 0, 0};
     const tag_t other = SKET_create_sketch(part, SKET_TYPE_solved, identity, origin);
@@ -470,6 +548,7 @@ TEST_F(SketchTrim, FailedTrimLeavesTheSketchAsItWas) {
         {"no crossing at the pick", alone, {5, 5}, {{far, {20, 1}}}, 671320},
         {"boundary that is no curve", alone, {5, 5}, {{NULL_TAG, {0, 0}}}, 671321},
         {"pick that is not finite", alone, {testsupport::kNaN, 5}, {{b1, {4, 1}}}, 671322},
+        {"boundary pick that is not finite", alone, {5, 5}, {{b1, {testsupport::kNaN, 1}}}, 671322},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
