@@ -451,9 +451,11 @@ TEST_F(CurveAutomation, CompositeExtractedAndBlendCurveChecks) {
     EXPECT_EQ(X17JA_CURVES_create_smart_composite_curve(part, NULL_TAG, kWithin, &composite), 1520049);
     EXPECT_EQ(composite, NULL_TAG);
     // The update options 0 to 3 are taken; 4 and -1 are not.
-    EXPECT_EQ(X17JA_CURVES_create_smart_composite_curve(part, line, static_cast<JA_SMART_OBJECT_update_option>(3),
-                                                        &composite),
-              0);
+    for (int option : {0, 3})
+        EXPECT_EQ(X17JA_CURVES_create_smart_composite_curve(
+                      part, line, static_cast<JA_SMART_OBJECT_update_option>(option), &composite),
+                  0)
+            << option;
     for (int option : {4, -1})
         EXPECT_EQ(X17JA_CURVES_create_smart_composite_curve(
                       part, line, static_cast<JA_SMART_OBJECT_update_option>(option), &composite),
