@@ -144,6 +144,12 @@ TEST_F(CurveAutomation, ArcEdits) {
     EXPECT_EQ(XJA_ARC_set_angles(arc, 0, 2 * kPi), 0);
     Angles(arc, &s, &e);
     EXPECT_EQ(e, 2 * kPi);
+    double one = -1, other = -1;
+    EXPECT_EQ(XJA_ARC_get_start_angle(arc, &one), 0);
+    EXPECT_EQ(XJA_ARC_get_end_angle(arc, &other), 0);
+    EXPECT_EQ(XJA_ARC_get_angles(arc, &s, &e), 0);
+    EXPECT_EQ(one, s);
+    EXPECT_EQ(other, e);
 
     // Parameters: the absolute centre re-expressed in the arc's own matrix, or
     // in the one given; radius and angles tested like the other writers.
@@ -154,7 +160,9 @@ TEST_F(CurveAutomation, ArcEdits) {
     EXPECT_NEAR(testsupport::CurvePointAt(arc, 0).x, 6, 1e-9);
     const double x[3] = {0, 1, 0}, y[3] = {-1, 0, 0};
     const tag_t turned = testsupport::NewMatrix(part, x, y);
+    UPDATE_clear_log();
     EXPECT_EQ(X6JA_ARC_set_parameters_and_matrix(arc, 2, &centre, 0, kPi, turned), 0);
+    EXPECT_TRUE(UPDATE_is_entity_logged(arc));
     const Point3 first = testsupport::CurvePointAt(arc, 0);
     EXPECT_NEAR(first.x, 4, 1e-9);
     EXPECT_NEAR(first.y, 7, 1e-9);
@@ -215,6 +223,14 @@ TEST_F(CurveAutomation, LinesAndTheirEdits) {
     EXPECT_EQ(XJA_LINE_set_endpoints(line, &a, &b), 0);
     EXPECT_EQ(XJA_LINE_get_start_point(line, &p), 0);
     EXPECT_EQ(p.x, 1);
+    // Each end is written alone: the other stays.
+    const Point3 c{3, 0, 0};
+    EXPECT_EQ(XJA_LINE_set_end_point(line, &c), 0);
+    EXPECT_EQ(XJA_LINE_get_start_point(line, &p), 0);
+    testsupport::ExpectNear3(p, 1, 1, 1, 0.0);
+    EXPECT_EQ(XJA_LINE_set_start_point(line, &a), 0);
+    EXPECT_EQ(XJA_LINE_get_end_point(line, &p), 0);
+    testsupport::ExpectNear3(p, 3, 0, 0, 0.0);
 
     // Lines by point tags: none, the end missing, then a smart line; the smart
     // line refuses edits, an occurrence too.
