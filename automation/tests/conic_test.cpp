@@ -247,6 +247,13 @@ TEST_F(ConicAutomation, SizesAndLimitsReadAndWritten) {
         if (row.kind != kEllipse) testsupport::MakeSmart(smartOfKind);
         EXPECT_EQ(row.write(ofKind), JA_ERR_OCCURRENCE);
         EXPECT_EQ(row.write(smartOfKind), JA_ERR_SMART_OBJECT);
+        // A plain conic of the kind takes the write and is logged as changed.
+        const tag_t fresh = row.kind == kEllipse ? New(part, kEllipse, 0.0, M_PI, 3, 2)
+                                                 : New(part, row.kind, -1.0, 2.0, row.kind == kParabola ? 4.0 : 3.0,
+                                                       row.kind == kParabola ? 0.0 : 2.0);
+        UPDATE_clear_log();
+        EXPECT_EQ(row.write(fresh), 0);
+        EXPECT_TRUE(UPDATE_is_entity_logged(fresh));
     }
     EXPECT_EQ(Sizes(ellipse, 0), 2.0);
     EXPECT_EQ(Sizes(smart, 0), 3.0);
