@@ -116,8 +116,8 @@ TEST_F(AxisAutomation, ParentsReadAndReplaced) {
     const Vector3 along{1, 0, 0};
     EXPECT_EQ(XJA_AXIS_set_origin(axis, &moved), JA_ERR_SMART_OBJECT);
     EXPECT_EQ(XJA_AXIS_set_direction_vector(axis, &along), JA_ERR_SMART_OBJECT);
-    testsupport::ExpectNear3(AXIS_ask_direction(axis), DIRR_ask_direction(direction).x,
-                             DIRR_ask_direction(direction).y, DIRR_ask_direction(direction).z, 0.0);
+    testsupport::ExpectNear3(AXIS_ask_direction(axis), DIRR_ask_direction(direction).x, DIRR_ask_direction(direction).y,
+                             DIRR_ask_direction(direction).z, 0.0);
     // No axis is refused before anything else: a null direction too.
     for (const auto& set : std::vector<std::function<void()>>{
              [&] { JAX_AXIS_set_point(NULL_TAG, first); },

@@ -118,11 +118,11 @@ TEST_F(PlaneAutomation, PlanesFromAMethodAndItsObjects) {
     EXPECT_EQ(plane, NULL_TAG);
     EXPECT_EQ(Planes(part).size(), before);
     // A method or an alternate outside its enumeration: refused, nothing made.
-    EXPECT_EQ(Full(static_cast<JA_PLANE_method_type>(JA_PLANE_method_type_Constructed + 1),
-                   JA_PLANE_alternate_type_One, {a, b, c}, &plane),
-              JA_ERR_GENERAL);
-    EXPECT_EQ(Full(JA_PLANE_method_type_ThreePoints, static_cast<JA_PLANE_alternate_type>(JA_PLANE_alternate_type_Six + 1),
+    EXPECT_EQ(Full(static_cast<JA_PLANE_method_type>(JA_PLANE_method_type_Constructed + 1), JA_PLANE_alternate_type_One,
                    {a, b, c}, &plane),
+              JA_ERR_GENERAL);
+    EXPECT_EQ(Full(JA_PLANE_method_type_ThreePoints,
+                   static_cast<JA_PLANE_alternate_type>(JA_PLANE_alternate_type_Six + 1), {a, b, c}, &plane),
               JA_ERR_GENERAL);
     EXPECT_EQ(Full(JA_PLANE_method_type_ThreePoints, static_cast<JA_PLANE_alternate_type>(-1), {a, b, c}, &plane),
               JA_ERR_GENERAL);

@@ -385,9 +385,12 @@ TEST_F(PlaneClass, TheValueExpression) {
         JA_PLANE_method_type method;
         int measure;
     } units[] = {
-        {JA_PLANE_method_type_Angle, 7},    {JA_PLANE_method_type_TangentAnglePlane, 7},
-        {JA_PLANE_method_type_PerpendicularLinear, 7}, {JA_PLANE_method_type_Distance, 0},
-        {JA_PLANE_method_type_Frenet, 0},   {JA_PLANE_method_type_Point, -1},
+        {JA_PLANE_method_type_Angle, 7},
+        {JA_PLANE_method_type_TangentAnglePlane, 7},
+        {JA_PLANE_method_type_PerpendicularLinear, 7},
+        {JA_PLANE_method_type_Distance, 0},
+        {JA_PLANE_method_type_Frenet, 0},
+        {JA_PLANE_method_type_Point, -1},
     };
     for (const auto& row : units) {
         SCOPED_TRACE(testing::Message() << "method " << row.method);
