@@ -7,6 +7,8 @@
 // feature; and a session that replays into a fresh part as recorded.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <string>
 #include <vector>
 
@@ -25,7 +27,9 @@
 #include "frames/axis.h"
 #include "frames/daxis.h"
 #include "rulelink/klink.h"
+#include "frames/dirr.h"
 #include "testsupport/automation.h"
+#include "testsupport/errors.h"
 #include "testsupport/curves.h"
 #include "testsupport/expect.h"
 #include "testsupport/occurrences.h"
@@ -66,10 +70,13 @@ TEST_F(AxisAutomation, AxesFromValuesReadAndWritten) {
     testsupport::ExpectNear3(origin, 1, 2, 3, 0.0);
     testsupport::ExpectNear3(vector, 0, 0, 1, 0.0);
 
-    UPDATE_clear_log();
+    // Each write logs the axis as changed.
     const Point3 moved{4, 4, 4};
     const Vector3 turned{3, 4, 0}, zero{0, 0, 0};
+    UPDATE_clear_log();
     EXPECT_EQ(XJA_AXIS_set_origin(axis, &moved), 0);
+    EXPECT_TRUE(UPDATE_is_entity_logged(axis));
+    UPDATE_clear_log();
     EXPECT_EQ(XJA_AXIS_set_direction_vector(axis, &turned), 0);
     EXPECT_TRUE(UPDATE_is_entity_logged(axis));
     testsupport::ExpectNear3(AXIS_ask_direction(axis), 0.6, 0.8, 0, 1e-15);
@@ -106,7 +113,18 @@ TEST_F(AxisAutomation, ParentsReadAndReplaced) {
     EXPECT_EQ(XJA_AXIS_get_direction(axis, &read), 0);
     EXPECT_EQ(read, direction);
     const Point3 moved{0, 0, 0};
+    const Vector3 along{1, 0, 0};
     EXPECT_EQ(XJA_AXIS_set_origin(axis, &moved), JA_ERR_SMART_OBJECT);
+    EXPECT_EQ(XJA_AXIS_set_direction_vector(axis, &along), JA_ERR_SMART_OBJECT);
+    testsupport::ExpectNear3(AXIS_ask_direction(axis), DIRR_ask_direction(direction).x, DIRR_ask_direction(direction).y,
+                             DIRR_ask_direction(direction).z, 0.0);
+    // No axis is refused before anything else: a null direction too.
+    for (const auto& set : std::vector<std::function<void()>>{
+             [&] { JAX_AXIS_set_point(NULL_TAG, first); },
+             [&] { JAX_AXIS_set_direction(NULL_TAG, direction); },
+             [&] { JAX_AXIS_set_direction(NULL_TAG, NULL_TAG); },
+         })
+        EXPECT_EQ(testsupport::RaisedText(JA_ERR_NULL_CURVE, set), "Axis is NULL, cannot do operation");
 
     // The rule link of the first point moves with the axis to the second.
     // Any concrete link class serves: a line link.

@@ -136,6 +136,28 @@ TEST_F(ConicAutomation, SizesAndLimitsReadAndWritten) {
     const tag_t parabola = New(part, kParabola, -1.0, 2.0, 4.0, 0.0);
     const tag_t hyperbola = New(part, kHyperbola, -1.0, 2.0, 3.0, 2.0);
 
+    // Each reader answers 0 and its own value of the record.
+    {
+        double first = -7, second = -7;
+        EXPECT_EQ(XJA_ELLIPSE_get_start_angle(ellipse, &first), 0);
+        EXPECT_EQ(XJA_ELLIPSE_get_end_angle(ellipse, &second), 0);
+        EXPECT_NEAR(first, 0.0, 1e-12);
+        EXPECT_NEAR(second, M_PI, 1e-12);
+        EXPECT_EQ(XJA_PARABOLA_get_minimum_d_y(parabola, &first), 0);
+        EXPECT_EQ(XJA_PARABOLA_get_maximum_d_y(parabola, &second), 0);
+        EXPECT_NEAR(first, -1.0, 1e-12);
+        EXPECT_NEAR(second, 2.0, 1e-12);
+        EXPECT_EQ(XJA_HYPERBOLA_get_semi_lengths(hyperbola, &first, &second), 0);
+        EXPECT_NEAR(first, 3.0, 1e-12);
+        EXPECT_NEAR(second, 2.0, 1e-12);
+        EXPECT_EQ(XJA_HYPERBOLA_get_semi_conjugate_length(hyperbola, &second), 0);
+        EXPECT_NEAR(second, 2.0, 1e-12);
+        EXPECT_EQ(XJA_HYPERBOLA_get_minimum_d_y(hyperbola, &first), 0);
+        EXPECT_EQ(XJA_HYPERBOLA_get_maximum_d_y(hyperbola, &second), 0);
+        EXPECT_NEAR(first, -1.0, 1e-12);
+        EXPECT_NEAR(second, 2.0, 1e-12);
+    }
+
     EXPECT_EQ(XJA_ELLIPSE_set_radii(ellipse, -3, 2), 0);
     double a = 0, b = 0;
     EXPECT_EQ(XJA_ELLIPSE_get_radii(ellipse, &a, &b), 0);
@@ -225,6 +247,13 @@ TEST_F(ConicAutomation, SizesAndLimitsReadAndWritten) {
         if (row.kind != kEllipse) testsupport::MakeSmart(smartOfKind);
         EXPECT_EQ(row.write(ofKind), JA_ERR_OCCURRENCE);
         EXPECT_EQ(row.write(smartOfKind), JA_ERR_SMART_OBJECT);
+        // A plain conic of the kind takes the write and is logged as changed.
+        const tag_t fresh = row.kind == kEllipse ? New(part, kEllipse, 0.0, M_PI, 3, 2)
+                                                 : New(part, row.kind, -1.0, 2.0, row.kind == kParabola ? 4.0 : 3.0,
+                                                       row.kind == kParabola ? 0.0 : 2.0);
+        UPDATE_clear_log();
+        EXPECT_EQ(row.write(fresh), 0);
+        EXPECT_TRUE(UPDATE_is_entity_logged(fresh));
     }
     EXPECT_EQ(Sizes(ellipse, 0), 2.0);
     EXPECT_EQ(Sizes(smart, 0), 3.0);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "automation/ja_arc.h"
+#include "core/es_arc.h"
 #include "automation/ja_arc_collection.h"
 #include "automation/ja_curve_collection.h"
 #include "automation/ja_infinite_line_collection.h"
@@ -23,6 +24,7 @@
 #include "automation/jax_common.h"
 #include "core/matrix.h"
 #include "curves/arc_services.h"
+#include "curves/conic_services.h"
 #include "docu/so.h"
 #include "docutools/docutools.h"
 #include "docutools/solid.h"
@@ -96,6 +98,12 @@ TEST_F(CurveAutomation, ArcsByCentre) {
     double radius = 0;
     EXPECT_EQ(XJA_ARC_get_radius(arc, &radius), 0);
     EXPECT_EQ(radius, 5);
+    // The centre is absolute whatever the plane: an arc in a turned plane has it.
+    const double turnedX[3] = {0, 1, 0}, turnedY[3] = {0, 0, 1};
+    ASSERT_EQ(X6JA_CURVES_create_arc(part, &centre, testsupport::NewMatrix(part, turnedX, turnedY), 5, 0, 1, &arc), 0);
+    double at[3];
+    ES_ask_absolute_center_of_arc(arc, at);
+    testsupport::ExpectNear3(at, 1, 2, 3, 1e-12);
 
     // By directions: Y is made perpendicular to X; parallel directions make no plane.
     const Vector3 x{2, 0, 0}, y{1, 1, 0}, parallel{4, 0, 0};
@@ -136,6 +144,12 @@ TEST_F(CurveAutomation, ArcEdits) {
     EXPECT_EQ(XJA_ARC_set_angles(arc, 0, 2 * kPi), 0);
     Angles(arc, &s, &e);
     EXPECT_EQ(e, 2 * kPi);
+    double one = -1, other = -1;
+    EXPECT_EQ(XJA_ARC_get_start_angle(arc, &one), 0);
+    EXPECT_EQ(XJA_ARC_get_end_angle(arc, &other), 0);
+    EXPECT_EQ(XJA_ARC_get_angles(arc, &s, &e), 0);
+    EXPECT_EQ(one, s);
+    EXPECT_EQ(other, e);
 
     // Parameters: the absolute centre re-expressed in the arc's own matrix, or
     // in the one given; radius and angles tested like the other writers.
@@ -146,7 +160,9 @@ TEST_F(CurveAutomation, ArcEdits) {
     EXPECT_NEAR(testsupport::CurvePointAt(arc, 0).x, 6, 1e-9);
     const double x[3] = {0, 1, 0}, y[3] = {-1, 0, 0};
     const tag_t turned = testsupport::NewMatrix(part, x, y);
+    UPDATE_clear_log();
     EXPECT_EQ(X6JA_ARC_set_parameters_and_matrix(arc, 2, &centre, 0, kPi, turned), 0);
+    EXPECT_TRUE(UPDATE_is_entity_logged(arc));
     const Point3 first = testsupport::CurvePointAt(arc, 0);
     EXPECT_NEAR(first.x, 4, 1e-9);
     EXPECT_NEAR(first.y, 7, 1e-9);
@@ -207,6 +223,14 @@ TEST_F(CurveAutomation, LinesAndTheirEdits) {
     EXPECT_EQ(XJA_LINE_set_endpoints(line, &a, &b), 0);
     EXPECT_EQ(XJA_LINE_get_start_point(line, &p), 0);
     EXPECT_EQ(p.x, 1);
+    // Each end is written alone: the other stays.
+    const Point3 c{3, 0, 0};
+    EXPECT_EQ(XJA_LINE_set_end_point(line, &c), 0);
+    EXPECT_EQ(XJA_LINE_get_start_point(line, &p), 0);
+    testsupport::ExpectNear3(p, 1, 1, 1, 0.0);
+    EXPECT_EQ(XJA_LINE_set_start_point(line, &a), 0);
+    EXPECT_EQ(XJA_LINE_get_end_point(line, &p), 0);
+    testsupport::ExpectNear3(p, 3, 0, 0, 0.0);
 
     // Lines by point tags: none, the end missing, then a smart line; the smart
     // line refuses edits, an occurrence too.
@@ -410,9 +434,14 @@ TEST_F(CurveAutomation, FindingAndWalking) {
     JAUTL_enum_state_s state{};
     state.words[1] = 3;
     std::vector<tag_t> walked;
-    for (tag_t t = NULL_TAG; XJA_CurveCollection_enumerate(part, &t, &state) == 0 && t != NULL_TAG;)
+    const double values[13] = {-1, 1, 0, 0, 0, 0, 0, 1, 2, 4, 2, 0, 1};
+    tag_t ellipse = NULL_TAG;
+    CONIC_create_in_part(part, 2, values, Matrix(), &ellipse);
+    int code = 0;
+    for (tag_t t = NULL_TAG; (code = XJA_CurveCollection_enumerate(part, &t, &state)) == 0 && t != NULL_TAG;)
         walked.push_back(t);
-    EXPECT_EQ(walked, (std::vector<tag_t>{line1, line2, arc}));
+    EXPECT_EQ(code, 0);  // the end of the walk is no failure
+    EXPECT_EQ(walked, (std::vector<tag_t>{line1, line2, arc, ellipse}));
     int lines = 0, infinite = 0;
     for (tag_t t = NULL_TAG; XJA_LineCollection_enumerate(part, &t, &state) == 0 && t != NULL_TAG;) ++lines;
     for (tag_t t = NULL_TAG; XJA_InfiniteLineCollection_enumerate(part, &t, &state) == 0 && t != NULL_TAG;) ++infinite;
@@ -437,6 +466,17 @@ TEST_F(CurveAutomation, CompositeExtractedAndBlendCurveChecks) {
     EXPECT_EQ(X16JA_CURVES_create_smart_composite_curve(part, NULL_TAG, badOption, 0.01, &composite), 1520050);
     EXPECT_EQ(X17JA_CURVES_create_smart_composite_curve(part, NULL_TAG, kWithin, &composite), 1520049);
     EXPECT_EQ(composite, NULL_TAG);
+    // The update options 0 to 3 are taken; 4 and -1 are not.
+    for (int option : {0, 3})
+        EXPECT_EQ(X17JA_CURVES_create_smart_composite_curve(
+                      part, line, static_cast<JA_SMART_OBJECT_update_option>(option), &composite),
+                  0)
+            << option;
+    for (int option : {4, -1})
+        EXPECT_EQ(X17JA_CURVES_create_smart_composite_curve(
+                      part, line, static_cast<JA_SMART_OBJECT_update_option>(option), &composite),
+                  1520050)
+            << option;
 
     UPDATE_log_entity_to_delete(line);
     ASSERT_TRUE(UPDATE_is_entity_logged_to_delete(line));

@@ -146,6 +146,11 @@ TEST_F(DatumPlaneAutomation, ReverseSectionOfTheFeatureRecord) {
     tag_t read = NULL_TAG;
     EXPECT_EQ(XJA_DATUM_PLANE_get_feature(dplane, &read), 0);
     EXPECT_EQ(read, feature);
+    // Without the part's timeline data no feature is asked for.
+    PART_set_partially_loaded(part, true);
+    EXPECT_EQ(XJA_DATUM_PLANE_get_feature(dplane, &read), 0);
+    EXPECT_EQ(read, NULL_TAG);
+    PART_set_partially_loaded(part, false);
 
     CONSTR_MNGMT_data_t before, after;
     ASSERT_EQ(DATUM_CONSTR_get_constraint_data(FREC_ask_parms(feature), false, &before), 0);

@@ -117,6 +117,37 @@ TEST_F(PlaneAutomation, PlanesFromAMethodAndItsObjects) {
               CONSTR_ERR_BAD_RECORD);
     EXPECT_EQ(plane, NULL_TAG);
     EXPECT_EQ(Planes(part).size(), before);
+    // A method or an alternate outside its enumeration: refused, nothing made.
+    EXPECT_EQ(Full(static_cast<JA_PLANE_method_type>(JA_PLANE_method_type_Constructed + 1), JA_PLANE_alternate_type_One,
+                   {a, b, c}, &plane),
+              JA_ERR_GENERAL);
+    EXPECT_EQ(Full(JA_PLANE_method_type_ThreePoints,
+                   static_cast<JA_PLANE_alternate_type>(JA_PLANE_alternate_type_Six + 1), {a, b, c}, &plane),
+              JA_ERR_GENERAL);
+    EXPECT_EQ(Full(JA_PLANE_method_type_ThreePoints, static_cast<JA_PLANE_alternate_type>(-1), {a, b, c}, &plane),
+              JA_ERR_GENERAL);
+    EXPECT_EQ(plane, NULL_TAG);
+    EXPECT_EQ(Planes(part).size(), before);
+    EXPECT_EQ(Full(JA_PLANE_method_type_ThreePoints, JA_PLANE_alternate_type_Six, {a, b, c}, &plane), 0);
+}
+
+// Model code below the planes makes them through the installed creator, in
+// the part of the object it names: a plane without objects stands where the
+// origin and normal put it.
+TEST_F(PlaneAutomation, TheModelsCreatorPlacesAPlaneWithoutObjects) {
+    const CORE_plane_creator_t create = CORE_ask_plane_creator();
+    ASSERT_NE(create, nullptr);
+    const double origin[3] = {1, 2, 3}, normal[3] = {0, 4, 0};
+    for (bool journalled : {false, true}) {
+        SCOPED_TRACE(journalled);
+        tag_t plane = NULL_TAG;
+        ASSERT_EQ(create(journalled, Point(0, 0, 0), JA_PLANE_method_type_FixedY, 0, origin, normal, nullptr, false,
+                         false, 0, nullptr, &plane),
+                  0);
+        EXPECT_EQ(PART_ask_part_of_object(plane), part);
+        testsupport::ExpectNear3(PLANE_ask_point(plane), 1, 2, 3, 0.0);
+        testsupport::ExpectNear3(PLANE_ask_direction(plane), 0, 1, 0, 0.0);
+    }
 }
 
 // Without objects a method that needs them becomes Fixed; one that needs none

@@ -229,6 +229,18 @@ TEST_F(PlaneClass, MethodAndGeometryRules) {
     const tag_t four[4] = {objects[0], objects[1], objects[2], objects[0]};
     EXPECT_EQ(XJA_PLANE_set_geometry(plane, 4, four), CONSTR_ERR_BAD_RECORD);
     EXPECT_EQ(Record(plane).num_constraints, 0);
+    // An object that names nothing: refused, the record unchanged.
+    const tag_t withNone[2] = {objects[0], NULL_TAG};
+    EXPECT_EQ(XJA_PLANE_set_geometry(plane, 2, withNone), PLANE_ERR_INVALID_INPUT);
+    EXPECT_EQ(Record(plane).num_constraints, 0);
+
+    // Another method is stored and the plane marked modified.
+    Object(plane).WatchModifications(true);
+    ASSERT_EQ(XJA_PLANE_set_method(plane, JA_PLANE_method_type_Point), 0);
+    EXPECT_TRUE(Object(plane).WasModified());
+    Object(plane).WatchModifications(false);
+    XJA_PLANE_get_method(plane, &method);
+    EXPECT_EQ(method, JA_PLANE_method_type_Point);
 }
 
 // A datum-plane builder stands for the plane it holds, except in the operations
@@ -246,6 +258,9 @@ TEST_F(PlaneClass, ABuilderStandsForThePlaneItHolds) {
     EXPECT_EQ(XJA_PLANE_get_flip(plane, &flip), 0);
     EXPECT_TRUE(flip);
     EXPECT_EQ(XJA_PLANE_get_offset_flip(builder, &flip), kNoPlane);
+    EXPECT_EQ(XJA_PLANE_remove_offset_data(builder), kNoPlane);
+    EXPECT_EQ(XJA_PLANE_reset_expression_value(builder), kNoPlane);
+    EXPECT_EQ(XJA_PLANE_replace_expression(builder, EXP_create_system_exp_tag(part, "3")), kNoPlane);
     EXPECT_EQ(XJA_PLANE_set_update_option(builder, JA_SMART_OBJECT_update_option_AfterModeling), kNoPlane);
     EXPECT_EQ(SO_ask_update_option(plane), SO_update_within_modeling);
     EXPECT_EQ(XJA_PLANE_get_method(DPLANE_BUILDER1_create(part, NULL_TAG), &method), kNoPlane);
@@ -284,7 +299,7 @@ TEST_F(PlaneClass, AlternatesAndTheReverseSideOfADistancePlane) {
     ASSERT_EQ(XJA_PLANE_set_alternate(plane, JA_PLANE_alternate_type_Two), 0);
     Updated(plane);
     EXPECT_NEAR(PLANE_ask_point(plane).z, -5.0, 1e-12);
-    XJA_PLANE_get_alternate(plane, &alternate);
+    EXPECT_EQ(XJA_PLANE_get_alternate(plane, &alternate), 0);
     XJA_PLANE_get_reverse_side(plane, &side);
     EXPECT_EQ(alternate, JA_PLANE_alternate_type_Two);
     EXPECT_TRUE(side);
@@ -295,6 +310,38 @@ TEST_F(PlaneClass, AlternatesAndTheReverseSideOfADistancePlane) {
     const CONSTR_MNGMT_data_t before = Record(plane);
     ASSERT_EQ(XJA_PLANE_set_alternate(plane, JA_PLANE_alternate_type_Three), 0);
     EXPECT_EQ(Record(plane).constraints[0].role, before.constraints[0].role);
+
+    // The side values are read from a prepared record: one of an undefined
+    // method has them cleared.
+    {
+        const tag_t undefined = AtDistance(4);
+        CONSTR_MNGMT_data_t data = Record(undefined);
+        data.method_type = JA_PLANE_method_type_Undefined;
+        data.constraints[0].role = 1;
+        PLANE__set_data(undefined, &data);
+        bool reversed = true;
+        EXPECT_EQ(XJA_PLANE_get_reverse_side(undefined, &reversed), 0);
+        EXPECT_FALSE(reversed);
+    }
+
+    // A new method other than the two tangent-plane ones presets the first
+    // alternate: the side stays as it was.
+    {
+        const tag_t distance = AtDistance(3);
+        ASSERT_EQ(XJA_PLANE_set_method(distance, JA_PLANE_method_type_Point), 0);
+        EXPECT_EQ(Record(distance).constraints[0].role, 0);
+    }
+
+    // A defining object asleep: no solutions are counted or chosen.
+    const tag_t base = Geometry(plane).front();
+    RM_set_sleep_state(base, true);
+    count = 7;
+    alternate = JA_PLANE_alternate_type_Three;
+    EXPECT_EQ(XJA_PLANE_get_number_of_alternate(plane, &count), 0);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(XJA_PLANE_get_alternate(plane, &alternate), 0);
+    EXPECT_EQ(alternate, JA_PLANE_alternate_type_One);
+    RM_set_sleep_state(base, false);
 
     // Three points: one solution, no side constraint, no section constraint.
     const tag_t three = ThreePoints(1);
@@ -330,6 +377,37 @@ TEST_F(PlaneClass, TheValueExpression) {
     XJA_PLANE_get_expression(plane, &exp);
     EXPECT_EQ(exp, other);
     EXPECT_STREQ(EXP_ask_formula_of_exp_tag(other), "0");
+
+    // The expression's unit follows the method: angle (measure 7) for Angle,
+    // TangentAnglePlane and PerpendicularLinear, length (0) for Distance and a
+    // Frenet plane by length, none (-1) for any other method.
+    const struct {
+        JA_PLANE_method_type method;
+        int measure;
+    } units[] = {
+        {JA_PLANE_method_type_Angle, 7},
+        {JA_PLANE_method_type_TangentAnglePlane, 7},
+        {JA_PLANE_method_type_PerpendicularLinear, 7},
+        {JA_PLANE_method_type_Distance, 0},
+        {JA_PLANE_method_type_Frenet, 0},
+        {JA_PLANE_method_type_Point, -1},
+    };
+    for (const auto& row : units) {
+        SCOPED_TRACE(testing::Message() << "method " << row.method);
+        CONSTR_MNGMT_data_t data = Record(plane);
+        data.method_type = row.method;
+        PLANE__set_data(plane, &data);
+        ASSERT_EQ(XJA_PLANE_set_expression(plane, "7"), 0);
+        ASSERT_EQ(XJA_PLANE_get_expression(plane, &exp), 0);
+        ASSERT_NE(exp, NULL_TAG);
+        EXPECT_EQ(EXP_ask_unit_type(exp), row.measure);
+    }
+
+    // No text, or none at all, is no formula to refuse.
+    EXPECT_EQ(XJA_PLANE_set_expression(plane, ""), 0);
+    EXPECT_EQ(JAX_PLANE_set_expression(plane, nullptr), 0);
+    // A plane of constraints without a value expression takes the text as it is.
+    EXPECT_EQ(XJA_PLANE_set_expression(ThreePoints(3), "7"), 0);
 
     // A plane without constraints has no expression and takes none.
     const tag_t fixed = Fixed({0, 0, 0}, {1, 0, 0});
@@ -374,6 +452,7 @@ TEST_F(PlaneClass, TheOffset) {
     ASSERT_NE(offset, NULL_TAG);
     EXPECT_NEAR(PLANE_ask_point(plane).z, 3.0, 1e-12);
     ASSERT_EQ(XJA_PLANE_set_offset_flip(plane, true), 0);
+    EXPECT_TRUE(UPDATE_is_entity_logged(plane));  // handed to the update by the write itself
     Updated(plane);
     bool flip = false;
     XJA_PLANE_get_offset_flip(plane, &flip);
@@ -399,6 +478,7 @@ TEST_F(PlaneClass, TheOffset) {
 TEST_F(PlaneClass, CopyConvertAndDestroy) {
     const tag_t plane = ThreePoints(2, true);
     ASSERT_EQ(XJA_PLANE_set_offset_expression(plane, "1"), 0);
+    ASSERT_EQ(XJA_PLANE_set_offset_flip(plane, true), 0);
     Updated(plane);
     tag_t copy = NULL_TAG;
     ASSERT_EQ(XJA_PLANE_copy_so_plane(plane, &copy), 0);
@@ -412,6 +492,9 @@ TEST_F(PlaneClass, CopyConvertAndDestroy) {
     XJA_PLANE_get_offset_expression(copy, &offset);
     ASSERT_NE(offset, NULL_TAG);
     EXPECT_STREQ(EXP_ask_formula_of_exp_tag(offset), "1");
+    bool offsetFlip = false;
+    XJA_PLANE_get_offset_flip(copy, &offsetFlip);
+    EXPECT_TRUE(offsetFlip);
     testsupport::ExpectNear3(PLANE_ask_point(copy), PLANE_ask_point(plane).x, PLANE_ask_point(plane).y,
                              PLANE_ask_point(plane).z, 1e-12);
     testsupport::ExpectNear3(PLANE_ask_direction(copy), 0, 0, -1, 1e-12);
@@ -426,9 +509,18 @@ TEST_F(PlaneClass, CopyConvertAndDestroy) {
 
     ASSERT_EQ(XJA_PLANE_convert_to_smart_plane(bare), 0);
     ASSERT_TRUE(SO_is_so(bare));
-    EXPECT_EQ(Record(bare).method_type, JA_PLANE_method_type_Fixed);
+    const CONSTR_MNGMT_data_t converted = Record(bare);
+    EXPECT_EQ(converted.method_type, JA_PLANE_method_type_Fixed);
+    EXPECT_EQ(converted.num_constraints, 0);
+    testsupport::ExpectNear3(converted.origin, 1, 1, 1, 0.0);
+    for (int i = 0; i < 9; ++i) EXPECT_EQ(converted.matrix[i], PLANE_ask_matrix(bare).m[i]) << i;
     testsupport::ExpectNear3(PLANE_ask_point(bare), 1, 1, 1, 0.0);
     testsupport::ExpectNear3(PLANE_ask_direction(bare), 1, 0, 0, 0.0);
+    // A plane no constraint computes, flipped: its copy keeps its normal.
+    const tag_t flipped = Fixed({0, 0, 1}, {0, 1, 0});
+    ASSERT_EQ(XJA_PLANE_set_flip(flipped, true), 0);
+    ASSERT_EQ(XJA_PLANE_copy_so_plane(flipped, &copy), 0);
+    testsupport::ExpectNear3(PLANE_ask_direction(copy), 0, -1, 0, 1e-15);
     // A smart plane is left as it is.
     ASSERT_EQ(XJA_PLANE_convert_to_smart_plane(plane), 0);
     EXPECT_EQ(Record(plane).method_type, JA_PLANE_method_type_ThreePoints);
