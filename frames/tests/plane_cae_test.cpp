@@ -195,6 +195,16 @@ protected:
         Geometry()[object] = g;
         return object;
     }
+    // A constraint record of the method type on the inputs, in order.
+    static CONSTR_MNGMT_data_t Record(int type, const std::vector<tag_t>& inputs, bool flip = false) {
+        CONSTR_MNGMT_data_t data;
+        CONSTR_MNGMT_init_data(&data);
+        data.method_type = type;
+        data.flip = flip ? 1 : 0;
+        data.num_constraints = data.num_geoms = static_cast<int>(inputs.size());
+        for (std::size_t i = 0; i < inputs.size(); ++i) data.constraints[i].geom = inputs[i];
+        return data;
+    }
 
     // Evaluates from a start frame that every evaluator overwrites or keeps.
     struct Result {
@@ -422,11 +432,7 @@ TEST_F(CaePlanes, APlaneOfTheApplicationFollowsItsInputs) {
     const tag_t input = Analysis(9, {2, {0, 0, 0}, {0, 0, 1}, {0, 0}});
     const tag_t op = Operator({0, 0, 1}, {1, 0, 0}, {0, 0, 1}, input);
     Kept()[input] = op;
-    CONSTR_MNGMT_data_t data;
-    CONSTR_MNGMT_init_data(&data);
-    data.method_type = 19;
-    data.num_constraints = data.num_geoms = 1;
-    data.constraints[0].geom = input;
+    CONSTR_MNGMT_data_t data = Record(19, {input});
     const tag_t plane = OM_ask_object_tag(
         PLANEFactory::from_point_and_direction(part.Tag(), {0, 0, 0}, {0, 0, 1}, kOption));
     EXPECT_FALSE(PLANE__replace_parms(plane, 0, &input));
@@ -479,11 +485,7 @@ TEST_F(CaePlanes, AnOffsetPlaneAddsTheValueAndTheOffset) {
     const tag_t input = Analysis(9, {2, {0, 0, 0}, {0, 0, 1}, {0, 0}});
     const tag_t op = Operator({0, 0, 1}, {1, 0, 0}, {0, 0, 1}, input);
     Kept()[input] = op;
-    CONSTR_MNGMT_data_t data;
-    CONSTR_MNGMT_init_data(&data);
-    data.method_type = 19;
-    data.num_constraints = data.num_geoms = 1;
-    data.constraints[0].geom = input;
+    CONSTR_MNGMT_data_t data = Record(19, {input});
     const CONSTR_MNGMT_offset_data_t offset{EXP_create_system_exp_tag(part.Tag(), "1"), 0};
     CONSTR_MNGMT_set_offset_and_flip(&data, &offset);
     const tag_t plane = CaePlane(&data, input);
@@ -507,11 +509,7 @@ TEST_F(CaePlanes, TheDefinitionFromARecord) {
     const tag_t input = Analysis(9, {2, {0, 0, 0}, {0, 0, 1}, {0, 0}});
     const tag_t op = Operator({0, 0, 1}, {1, 0, 0}, {0, 0, 1}, input);
     Kept()[input] = op;
-    CONSTR_MNGMT_data_t data;
-    CONSTR_MNGMT_init_data(&data);
-    data.method_type = 19;
-    data.num_constraints = data.num_geoms = 1;
-    data.constraints[0].geom = input;
+    CONSTR_MNGMT_data_t data = Record(19, {input});
     PLANE_CAE_parms* made = PLANE_CAE_parmsFactory::from_constraints(&data);
     EXPECT_EQ(made->ask_type(), 19);
     ASSERT_EQ(made->GetLodsLength(), 1);
@@ -546,12 +544,7 @@ TEST_F(CaePlanes, ADegenerateInputFailsTheUpdateAndKeepsThePlane) {
     const tag_t input = Analysis(9, {2, {0, 0, 0}, {0, 0, 1}, {0, 0}});
     const tag_t op = Operator({0, 0, 0}, {1, 0, 0}, {0, 0, 1}, input);
     const tag_t director = Director({0, 0, 2}, {1, 0, 0});
-    CONSTR_MNGMT_data_t data;
-    CONSTR_MNGMT_init_data(&data);
-    data.method_type = 20;
-    data.num_constraints = data.num_geoms = 2;
-    data.constraints[0].geom = director;
-    data.constraints[1].geom = op;
+    CONSTR_MNGMT_data_t data = Record(20, {director, op});
     const tag_t plane = CaePlane(&data, input);
     UPDATE_log_entity_changed(op);
     UPDATE_do_update();
@@ -600,15 +593,6 @@ TEST_F(CaePlanes, APlaneOfEveryTypeSurvivesSaveAndLoad) {
         std::function<void(tag_t input, PLANE_CAE_parms* parms)> spoil = {};
     };
     std::vector<Case> cases;
-    auto record = [](int type, std::vector<tag_t> inputs, bool flip = false) {
-        CONSTR_MNGMT_data_t data;
-        CONSTR_MNGMT_init_data(&data);
-        data.method_type = type;
-        data.flip = flip ? 1 : 0;
-        data.num_constraints = data.num_geoms = static_cast<int>(inputs.size());
-        for (std::size_t i = 0; i < inputs.size(); ++i) data.constraints[i].geom = inputs[i];
-        return data;
-    };
     auto moveOperator = [](double z) {
         return [z](tag_t op, PLANE_CAE_parms*) {
             Operators().at(op).origin[2] = z;
@@ -627,7 +611,7 @@ TEST_F(CaePlanes, APlaneOfEveryTypeSurvivesSaveAndLoad) {
         // A planar face: the plane through its box centre moved onto it, along its
         // normal, which the face data give reversed.
         const tag_t face = Analysis(9, {2, {1, 1, 1}, {0, 0, 2}, {0, 0}});
-        CONSTR_MNGMT_data_t data = record(2, {face});
+        CONSTR_MNGMT_data_t data = Record(2, {face});
         auto flatten = [](tag_t f, PLANE_CAE_parms*) {
             std::fill(Geometry().at(f).direction, Geometry().at(f).direction + 3, 0.0);
             UPDATE_log_entity_changed(f);
@@ -645,7 +629,7 @@ TEST_F(CaePlanes, APlaneOfEveryTypeSurvivesSaveAndLoad) {
     {
         const tag_t a = Operator({0, 0, 0}, {1, 0, 0}, {0, 0, 1});
         const tag_t b = Operator({3, 4, 10}, {1, 0, 0}, {0, 0, -1});
-        CONSTR_MNGMT_data_t data = record(10, {a, b});
+        CONSTR_MNGMT_data_t data = Record(10, {a, b});
         cases.push_back({10,
                          CaePlane(&data, Analysis(9, planar)),
                          {0, 0, 5},
@@ -660,7 +644,7 @@ TEST_F(CaePlanes, APlaneOfEveryTypeSurvivesSaveAndLoad) {
         tag_t point = NULL_TAG;
         const double at[3] = {5, 0, 3};
         ES_create_point_in_part(part.Tag(), at, &point);
-        CONSTR_MNGMT_data_t data = record(11, {point, face});
+        CONSTR_MNGMT_data_t data = Record(11, {point, face});
         auto movePoint = [](tag_t p, PLANE_CAE_parms*) {
             POINT_set_coordinates(p, {0, 5, 3});
             UPDATE_log_entity_changed(p);
@@ -669,7 +653,7 @@ TEST_F(CaePlanes, APlaneOfEveryTypeSurvivesSaveAndLoad) {
     }
     {
         const tag_t face = Analysis(9, {3, {0, 0, 0}, {0, 0, 1}, {2, 0}});
-        CONSTR_MNGMT_data_t data = record(13, {face}, true);
+        CONSTR_MNGMT_data_t data = Record(13, {face}, true);
         cases.push_back(
             {13, CaePlane(&data, face), {2, 0, 1}, {-1, 0, 0}, face, moveFace({0, 0, 5}), {2, 0, 6}, {-1, 0, 0}});
     }
@@ -677,7 +661,7 @@ TEST_F(CaePlanes, APlaneOfEveryTypeSurvivesSaveAndLoad) {
         const tag_t input = Analysis(9, planar);
         const tag_t op = Operator({0, 0, 1}, {1, 0, 0}, {0, 0, 1}, input);
         Kept()[input] = op;
-        CONSTR_MNGMT_data_t data = record(19, {input});
+        CONSTR_MNGMT_data_t data = Record(19, {input});
         const CONSTR_MNGMT_offset_data_t offset{EXP_create_system_exp_tag(part.Tag(), "1"), 0};
         CONSTR_MNGMT_set_offset_and_flip(&data, &offset);
         const tag_t plane = CaePlane(&data, input);
@@ -688,7 +672,7 @@ TEST_F(CaePlanes, APlaneOfEveryTypeSurvivesSaveAndLoad) {
         const tag_t input = Analysis(9, planar);
         const tag_t op = Operator({0, 0, 0}, {1, 0, 0}, {0, 0, 1}, input);
         const tag_t director = Director({0, 0, 2}, {1, 0, 0});
-        CONSTR_MNGMT_data_t data = record(20, {director, op});
+        CONSTR_MNGMT_data_t data = Record(20, {director, op});
         const tag_t plane = CaePlane(&data, input);
         auto* parms = static_cast<PLANE_CAE_parms*>(SO_ask_parms(plane));
         parms->SetValue("30");
@@ -705,7 +689,7 @@ TEST_F(CaePlanes, APlaneOfEveryTypeSurvivesSaveAndLoad) {
         ES_create_point_in_part(part.Tag(), at, &point);
         const tag_t locator = OM_ask_object_tag(
             POINT_locatorFactory::point_locator(point, TAG_ask_pointer_of_tag(point)));
-        CONSTR_MNGMT_data_t data = record(22, {locator, Director({5, 5, 5}, {0, 2, 0})}, true);
+        CONSTR_MNGMT_data_t data = Record(22, {locator, Director({5, 5, 5}, {0, 2, 0})}, true);
         auto movePoint = [](tag_t p, PLANE_CAE_parms* loaded) {
             POINT_set_coordinates(p, {4, 5, 6});
             UPDATE_log_entity_changed(loaded->GetLodsElem(0));
@@ -717,7 +701,7 @@ TEST_F(CaePlanes, APlaneOfEveryTypeSurvivesSaveAndLoad) {
         tag_t dirr = NULL_TAG;
         const tag_t first = Director({0, 0, 1}, {1, 0, 0});
         const tag_t second = Director({3, -2, 1}, {0, 1, 0}, &dirr);
-        CONSTR_MNGMT_data_t data = record(27, {first, second});
+        CONSTR_MNGMT_data_t data = Record(27, {first, second});
         auto moveDirection = [](tag_t d, PLANE_CAE_parms* loaded) {
             DIRR_set_point(d, {5, -2, 1});
             UPDATE_log_entity_changed(loaded->GetLodsElem(1));
