@@ -1,7 +1,8 @@
 // The line class's faces towards the rule language ("zw_line": "Start_Point" and
 // "End_Point"), the display (boxes of the segment in views, area selection,
-// attention point), the names under which lines show, and its repair after
-// loading; and the line made from a rule-language instance.
+// attention point), the names under which lines show, blanking (a line of an
+// annotation's frame bar is logged for update), and its repair after loading; and
+// the line made from a rule-language instance.
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
 #include "core/KLINK_geom.h"
@@ -9,6 +10,8 @@
 #include "curves/WireFrame_Line.h"
 #include "curves/line_services.h"
 #include "docu/part.h"
+#include "docu/update.h"
+#include "notes/annotations.h"
 #include "numera/mtx.h"
 #include "numera/vector.h"
 #include "planar/sketch.h"
@@ -162,6 +165,12 @@ bool Line::ask_attention_point(DSS_attention_point_context_s* context) {
     Point3 start, end;
     ask_end_points(start, end);
     return context->segment(start.data(), end.data(), context);
+}
+
+void Line::set_blank_status(bool blank) {
+    RM_displayable_entity::set_blank_status(blank);
+    const tag_t tag = OM_ask_object_tag(this);
+    if (Annot::FrameBarUtils::IsComponentOfBaseFrameBar(tag)) UPDATE_log_entity_to_update(tag);
 }
 
 bool Line::ask_box_in_view(VIEW_base* view, const MTX4_s* view_matrix, BOX3_s* box) {

@@ -1,11 +1,13 @@
 // Line services and the line class: lines that definitions fill, the one-point
 // and direction writers, the direction record and the direction (a line of no
 // length, occurrences), the conversion of old records, the rule language, boxes
-// of segments, area selection, attention points and names.
+// of segments, area selection, attention points and names, and blanking a line
+// of an annotation's frame bar.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "bedrock/memory.h"
 #include "bedrock/om_user_class.h"
@@ -15,7 +17,10 @@
 #include "core/es_point.h"
 #include "startup/klink_geom.h"
 #include "curves/WireFrame_Line.h"
+#include "docu/blank.h"
 #include "docu/errors.h"
+#include "docu/update.h"
+#include "notes/annotations.h"
 #include "numera/mtx.h"
 #include "rulelink/im.h"
 #include "rulelink/klink.h"
@@ -295,3 +300,34 @@ TEST_F(LineServices, RuleAttributesNamesAndSubtypes) {
 }
 
 }  // namespace
+
+// Hiding or showing a line of an annotation's base frame bar writes its blank
+// status and logs the line itself for update, so that the next update evaluates
+// it; a line of no frame bar is blanked as any entity and not logged.
+TEST_F(LineServices, BlankingALineOfABaseFrameBarLogsItForUpdate) {
+    tag_t ends[3] = {};
+    const double at[3][3] = {{0, 0, 0}, {4, 0, 0}, {0, 3, 0}};
+    for (int i = 0; i < 3; ++i) ES_create_point_in_part(part, at[i], &ends[i]);
+    const tag_t framed = LINE_create_two_points(part, SO_update_within_modeling, ends[0], ends[1]);
+    const tag_t loose = LINE_create_two_points(part, SO_update_within_modeling, ends[0], ends[2]);
+    const double corner[3] = {0, 0, 0}, width[3] = {1, 0, 0}, height[3] = {0, 1, 0};
+    const tag_t note = ANNOT_create_annotation(part, corner, width, height);
+    ANNOT_set_base_frame_bar(note, 1, &framed);
+    UPDATE_do_update();
+    for (bool blank : {true, false}) {
+        SCOPED_TRACE(blank ? "blank" : "unblank");
+        ASSERT_EQ(ES_write_blank_status(framed, blank), 0);
+        ASSERT_EQ(ES_write_blank_status(loose, blank), 0);
+        EXPECT_EQ(ES_ask_blank_status(framed), blank);
+        EXPECT_EQ(ES_ask_blank_status(loose), blank);
+        EXPECT_TRUE(UPDATE_is_entity_logged(framed));
+        EXPECT_FALSE(UPDATE_is_entity_logged(loose));
+        UPDATE_do_update();
+        EXPECT_EQ(UPDATE_ask_last_order(), std::vector<tag_t>{framed});
+    }
+    // Once the annotation is gone the line is blanked as any other.
+    OM_delete_object_of_tag(note);
+    ASSERT_EQ(ES_write_blank_status(framed, true), 0);
+    EXPECT_TRUE(ES_ask_blank_status(framed));
+    EXPECT_FALSE(UPDATE_is_entity_logged(framed));
+}

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <initializer_list>
+#include <vector>
 
 #include "bedrock/error.h"
 #include "bedrock/om_cast.h"
@@ -33,7 +34,7 @@ int& Annot::BaseDimension::ThisClassId = Annot_BaseDimensionClassId;
 int& ANN_DRFPT::ThisClassId = ANN_DRFPTClassId;
 OM::AttributeId ANN_BASE::assocValidityAttId, ANN_BASE::retainedAttId;
 OM::AttributeId ANNOT_annotation::boxAttId, ANNOT_annotation::leadersAttId, ANNOT_annotation::originPointAttId,
-    ANNOT_annotation::originFlagAttId;
+    ANNOT_annotation::originFlagAttId, ANNOT_annotation::baseFrameBarAttId;
 OM::AttributeId LEADER::verticesAttId, LEADER::vertexCountAttId;
 OM::AttributeId Annot::BaseDimension::extensionLinesAttId, Annot::BaseDimension::extensionLinesSetAttId,
     Annot::BaseDimension::arrowsAttId, Annot::BaseDimension::arrowsSetAttId;
@@ -67,6 +68,9 @@ OM::ClassAttributeStruct g_annotationAtts[] = {
                    OM_FIELD_OFFSET(ANNOT_annotation, m_originPoint), OM::kTypeTag),
     AttributeEntry(&ANNOT_annotationClassId, &ANNOT_annotation::originFlagAttId, "origin_flag", 204,
                    OM_FIELD_OFFSET(ANNOT_annotation, m_originFlag), OM::kTypeInt),
+    AttributeEntry(&ANNOT_annotationClassId, &ANNOT_annotation::baseFrameBarAttId, "base_frame_bar", 205,
+                   OM_FIELD_OFFSET(ANNOT_annotation, m_baseFrameBar), OM::kTypeTag, OM::kAttReference,
+                   ANN_MAX_FRAME_BAR_LINES),
 };
 OM::ClassAttributeStruct g_leaderAtts[] = {
     AttributeEntry(&LEADERClassId, &LEADER::verticesAttId, "vertices", 301, OM_FIELD_OFFSET(LEADER, m_vertices),
@@ -256,6 +260,17 @@ bool Annot::Dimension::DimAskExtensionLineEndPoints(tag_t dimension, int index, 
     return true;
 }
 
+// The object manager's reference index names the annotations that refer to the
+// line, so no annotation has to be visited.
+bool Annot::FrameBarUtils::IsComponentOfBaseFrameBar(tag_t line) {
+    if (line == NULL_TAG) return false;
+    std::vector<OM_reference_s> references;
+    OM_ask_references_to_tag(line, references);
+    for (const OM_reference_s& r : references)
+        if (r.attribute == ANNOT_annotation::baseFrameBarAttId && r.referrer && !OM_is_stub(r.referrer)) return true;
+    return false;
+}
+
 }  // namespace Orvo
 
 // ---- The drafting application's side ----
@@ -320,6 +335,18 @@ void ANNOT_set_origin_record(tag_t annotation, tag_t point, int flag) {
     ANNOT_annotation* a = FindOrRefuse<ANNOT_annotation>(annotation, "annotation");
     OM_set_tag(a, ANNOT_annotation::originPointAttId, point);
     OM_set_int(a, ANNOT_annotation::originFlagAttId, flag);
+}
+
+void ANNOT_set_base_frame_bar(tag_t annotation, int count, const tag_t* lines) {
+    ANNOT_annotation* a = FindOrRefuse<ANNOT_annotation>(annotation, "annotation");
+    if (count < 0 || count > ANN_MAX_FRAME_BAR_LINES) Refuse("a base frame bar has 0 to 8 lines");
+    if (count > 0 && !lines) Refuse("no lines given");
+    for (int i = 0; i < count; ++i)
+        if (!RM_is_entity_displayable(lines[i]))
+            ERROR_raise(__FILE__, __LINE__, ANN_ERR_WRONG_OBJECT, "%u is no line", lines[i]);
+    for (int i = 0; i < ANN_MAX_FRAME_BAR_LINES; ++i)
+        OM_set_tag_elem(a, ANNOT_annotation::baseFrameBarAttId, i, i < count ? lines[i] : NULL_TAG);
+    UPDATE_log_entity_changed(annotation);
 }
 
 tag_t ANN_DRFPT_create(tag_t part, const double anchor[3], const double offset[3]) {

@@ -1,6 +1,6 @@
 // The drafting objects of the stand-in: the points annotations, leaders and
 // dimensions answer, the association state, drafting point data, undo of edits,
-// and the refusals of the test side.
+// the lines of base frame bars, and the refusals of the test side.
 #include <gtest/gtest.h>
 
 #include <limits>
@@ -9,6 +9,7 @@
 #include "bedrock/om_cast.h"
 #include "bedrock/om_undo.h"
 #include "notes/annotations.h"
+#include "testsupport/entities.h"
 #include "testsupport/errors.h"
 #include "testsupport/expect.h"
 #include "testsupport/part.h"
@@ -109,6 +110,44 @@ TEST_F(Annotations, DraftingPointData) {
     EXPECT_EQ(ANN_RETAIN_ask_assoc_validity(part), 0);
 }
 
+// A line is a component of a base frame bar while some live annotation's frame
+// bar names it: not before, not after the bar is replaced or the annotation goes.
+TEST_F(Annotations, BaseFrameBarComponents) {
+    using Annot::FrameBarUtils::IsComponentOfBaseFrameBar;
+    using Line = testsupport::TypedEntity<3>;
+    const tag_t a = ANNOT_create_annotation(part, corner, width, height);
+    const tag_t bar[2] = {Line::Create(part), Line::Create(part)}, loose = Line::Create(part);
+    EXPECT_FALSE(IsComponentOfBaseFrameBar(bar[0]));
+    ANNOT_set_base_frame_bar(a, 2, bar);
+    EXPECT_TRUE(IsComponentOfBaseFrameBar(bar[0]));
+    EXPECT_TRUE(IsComponentOfBaseFrameBar(bar[1]));
+    EXPECT_FALSE(IsComponentOfBaseFrameBar(loose));
+    EXPECT_FALSE(IsComponentOfBaseFrameBar(NULL_TAG));
+    // Another reference of the annotation to the line does not make it one.
+    ANNOT_set_origin_record(a, loose, 0);
+    EXPECT_FALSE(IsComponentOfBaseFrameBar(loose));
+
+    // A dimension is an annotation and has a base frame bar too.
+    const tag_t d = ANNOT_create_dimension(part, corner, width, height);
+    ANNOT_set_base_frame_bar(d, 1, &loose);
+    EXPECT_TRUE(IsComponentOfBaseFrameBar(loose));
+
+    // A new bar replaces the old one.
+    ANNOT_set_base_frame_bar(a, 1, &bar[1]);
+    EXPECT_FALSE(IsComponentOfBaseFrameBar(bar[0]));
+    EXPECT_TRUE(IsComponentOfBaseFrameBar(bar[1]));
+
+    // Undone with the part; gone with the annotation.
+    const OM_undo_mark_t mark = OM_set_undo_mark();
+    ANNOT_set_base_frame_bar(a, 0, nullptr);
+    EXPECT_FALSE(IsComponentOfBaseFrameBar(bar[1]));
+    OM_rollback_to_mark(mark);
+    EXPECT_TRUE(IsComponentOfBaseFrameBar(bar[1]));
+    OM_delete_object_of_tag(a);
+    EXPECT_FALSE(IsComponentOfBaseFrameBar(bar[1]));
+    EXPECT_TRUE(IsComponentOfBaseFrameBar(loose));
+}
+
 // Every refusal of the test side changes and makes nothing.
 TEST_F(Annotations, Refusals) {
     const tag_t a = ANNOT_create_annotation(part, corner, width, height);
@@ -120,6 +159,20 @@ TEST_F(Annotations, Refusals) {
         return std::vector<double>{p[0], p[1], p[2]};
     };
     auto nothing = [] { return std::vector<double>{}; };
+    // A frame bar of one line; refused bars leave it so.
+    tag_t lines[ANN_MAX_FRAME_BAR_LINES + 1] = {};
+    for (tag_t& line : lines) line = testsupport::TypedEntity<3>::Create(part);
+    ANNOT_set_base_frame_bar(a, 1, lines);
+    const tag_t gone = testsupport::TypedEntity<3>::Create(part);
+    OM_delete_object_of_tag(gone);
+    const tag_t dead[2] = {lines[1], gone};
+    const double two[6] = {0, 0, 0, 1, 0, 0};
+    const tag_t leader = ANNOT_create_leader(part, 2, two);
+    auto bar = [&] {
+        std::vector<double> row;
+        for (tag_t t : AnnotationOf(a)->m_baseFrameBar) row.push_back(static_cast<double>(t));
+        return row;
+    };
     const std::vector<testsupport::CodedRefusalCase> cases = {
         {"box not finite", ANN_ERR_BAD_DATA, [&] { ANNOT_set_box(a, nan, width, height); }, box},
         {"box of a part", ANN_ERR_WRONG_OBJECT, [&] { ANNOT_set_box(part, corner, width, height); }, box},
@@ -135,6 +188,13 @@ TEST_F(Annotations, Refusals) {
         {"arrow 0", ANN_ERR_BAD_DATA, [&] { ANNOT_set_arrow(d, 0, corner); }, nothing},
         {"drafting point not finite", ANN_ERR_BAD_DATA, [&] { ANN_DRFPT_create(part, nan, corner); }, nothing},
         {"state of a part", ANN_ERR_WRONG_OBJECT, [&] { ANN_RETAIN_set_state(part, true, 2); }, nothing},
+        {"frame bar of nine lines", ANN_ERR_BAD_DATA, [&] { ANNOT_set_base_frame_bar(a, 9, lines); }, bar},
+        {"frame bar of -1 lines", ANN_ERR_BAD_DATA, [&] { ANNOT_set_base_frame_bar(a, -1, lines); }, bar},
+        {"frame bar without lines", ANN_ERR_BAD_DATA, [&] { ANNOT_set_base_frame_bar(a, 2, nullptr); }, bar},
+        {"a part in a frame bar", ANN_ERR_WRONG_OBJECT, [&] { ANNOT_set_base_frame_bar(a, 1, &part); }, bar},
+        {"a dead line in a frame bar", ANN_ERR_WRONG_OBJECT, [&] { ANNOT_set_base_frame_bar(a, 2, dead); }, bar},
+        {"frame bar of a leader", ANN_ERR_WRONG_OBJECT, [&] { ANNOT_set_base_frame_bar(leader, 1, lines); },
+         bar},
     };
     testsupport::ExpectRefusedChangingNothing(cases);
 }

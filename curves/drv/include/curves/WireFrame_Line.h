@@ -158,6 +158,8 @@ class Line : public Orvo::WireFrame::Curve {
     void cascade_post_load() override;
     bool ask_in_selection_area(SEL_area_test_context_s* context) override;
     bool ask_attention_point(DSS_attention_point_context_s* context) override;
+    // The displayable entity's blanking; then a line that is a component of the base frame bar of an annotation is logged for update.
+    void set_blank_status(bool blank) override;
     bool ask_box_in_view(VIEW_base* view, const MTX4_s* view_matrix, BOX3_s* box) override;
     // The box of the segment over [t0, t1] of (1 - t) start + t end (the whole segment without a range).
     bool ask_box_of_segment_in_view(const double* range, VIEW_base* view, const MTX4_s* view_matrix, BOX3_s* box) override;

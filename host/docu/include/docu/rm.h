@@ -191,6 +191,12 @@ public:
     // says; the base hands the entity itself to the context.
     virtual void highlight(DSS_highlight_context_s* context);
 
+    // ---- Blanking ----
+    // Blanks (true) or unblanks (false) the entity; the base writes the entity's
+    // blank status. Families that must react to being hidden or shown override
+    // it and call this base first. ES_write_blank_status on an entity comes here.
+    virtual void set_blank_status(bool blank);
+
 protected:
     friend struct Docu::ClassAccess;
     RM_displayable_entity(int classId, void* omData) : RM_entity(classId, omData) {}

@@ -11,7 +11,9 @@
 // - annotation: its text box, a corner C with a width vector W and a height
 //   vector H; its sides run anticlockwise: side 0 from C to C + W, side 1 from
 //   C + W to C + W + H, side 2 from C + W + H to C + H, side 3 from C + H to C.
-//   An annotation has one block, block 1. Up to four leaders (1 to 4).
+//   An annotation has one block, block 1. Up to four leaders (1 to 4). Its base
+//   frame bar is made of up to eight lines of the part (the annotation refers to
+//   them; the lines themselves are the drafting application's).
 // - leader: 2 to 8 vertices; line i (from 0) runs from vertex i to vertex i + 1.
 // - dimension: an annotation with extension lines 0 and 1 (two end points each)
 //   and arrows of sequence 1 and 2 (one position each), each present once set.
@@ -38,6 +40,7 @@ inline constexpr int ANN_ERR_WRONG_OBJECT = 2640011;
 
 inline constexpr int ANN_LEADER_MAX_VERTICES = 8;
 inline constexpr int ANN_MAX_LEADERS = 4;
+inline constexpr int ANN_MAX_FRAME_BAR_LINES = 8;
 inline constexpr int ANN_DIM_EXTENSION_LINES = 2;
 inline constexpr int ANN_DIM_ARROWS = 2;
 
@@ -72,11 +75,12 @@ protected:
 class ANNOT_annotation : public ANN_BASE {
 public:
     static int& ThisClassId;
-    static OM::AttributeId boxAttId, leadersAttId, originPointAttId, originFlagAttId;
+    static OM::AttributeId boxAttId, leadersAttId, originPointAttId, originFlagAttId, baseFrameBarAttId;
     double m_box[9];
     tag_t m_leaders[ANN_MAX_LEADERS];
     tag_t m_originPoint;
     int m_originFlag;
+    tag_t m_baseFrameBar[ANN_MAX_FRAME_BAR_LINES];  // the lines of the base frame bar, then 0
 
     // The point at `t` along side `side` of block `block`; false (nothing
     // written) for a block or side the annotation does not have.
@@ -136,6 +140,12 @@ namespace Dimension {
 bool DimAskExtensionLineEndPoints(tag_t dimension, int index, double start[3], double end[3]);
 }  // namespace Dimension
 
+namespace FrameBarUtils {
+// Whether the entity is one of the lines of the base frame bar of some live
+// annotation; false for 0 or any tag no annotation's frame bar names.
+bool IsComponentOfBaseFrameBar(tag_t line);
+}  // namespace FrameBarUtils
+
 }  // namespace Annot
 
 class ANN_DRFPT : public ANN_BASE {
@@ -172,6 +182,10 @@ void ANNOT_attach_leader(tag_t annotation, int nth, tag_t leader);
 void ANNOT_set_extension_line(tag_t dimension, int index, const double start[3], const double end[3]);
 void ANNOT_set_arrow(tag_t dimension, int sequence, const double position[3]);
 void ANNOT_set_origin_record(tag_t annotation, tag_t point, int flag);
+// Makes the `count` (0 to ANN_MAX_FRAME_BAR_LINES) entities the lines of the
+// annotation's base frame bar, in place of those it had; each must be a
+// displayable entity (ANN_ERR_WRONG_OBJECT).
+void ANNOT_set_base_frame_bar(tag_t annotation, int count, const tag_t* lines);
 tag_t ANN_DRFPT_create(tag_t part, const double anchor[3], const double offset[3]);
 void ANN_DRFPT_set(tag_t drafting_point, const double anchor[3], const double offset[3]);
 // Sets the association state of any annotation object.
