@@ -1,7 +1,10 @@
-// Constraint-defined lines and arcs: made from a recipe, they follow their
-// constraint points through update, extend their ends by their values, keep the
-// values that recipes give as text exactly, hide only support planes made for
-// them, and a failed solve leaves the curve and its definition as they were.
+// Constraint-defined lines and arcs as they are solved: lines that follow
+// their constraint points and extend their ends by exact values, the distance
+// tolerance by feature version, last solved angles, arcs through three points
+// and about a centre, the flip of small three-point arcs, the shortened start
+// of a full turn, a failed solve that leaves the curve and its definition as
+// they were, lines of a point and an angle or direction, lines normal to an
+// entity, and ends extended or turned up to their limits.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -37,86 +40,14 @@
 #include "testsupport/paths.h"
 #include "timeline/feature_versions.h"
 #include "timeline/refs.h"
+#include "abc_curve_fixture.h"
 
 using Orvo::CURVE_ABC_parms;
 using Orvo::Math::Point3;
 
 namespace {
 
-class AbcCurves : public testsupport::LibraryPartTest {
-protected:
-    void SetUp() override {
-        LibraryPartTest::SetUp();
-        ABC_init_recipe_data(&recipe);
-        ABC_common_init_recipe_data(&recipe, part);
-    }
-    void TearDown() override {
-        ABC_clean_recipe_data(&recipe);
-        UPDATE_clear_log();
-        LibraryPartTest::TearDown();
-    }
-    tag_t Point(Point3 p) {
-        tag_t t = NULL_TAG;
-        ES_create_point_in_part(part, p.data(), &t);
-        return t;
-    }
-    void Move(tag_t point, Point3 p) {
-        POINT_set_coordinates(point, p);
-        UPDATE_log_entity_changed(point);
-    }
-    void Add(int type, tag_t geometry, int end, double value = 0) {
-        CURVE_ABC_add_constraints(recipe.constraints, type, geometry, value, end, 0);
-    }
-    // A line from a to b whose end extends by the value (given as a number only).
-    tag_t TwoPointLine(tag_t a, tag_t b, double endValue) {
-        recipe.kind = ABC_KIND_LINE;
-        recipe.end_type_mode = ABC_END_TYPES_LINE;
-        Add(ABC_CON_POINT, a, ABC_END_START);
-        Add(ABC_CON_POINT, b, ABC_END_END);
-        recipe.end.kind = ABC_EXTEND_BY_VALUE;
-        recipe.end.value = endValue;
-        ABC_set_text(recipe.end.exp_text, "");
-        return CURVE_ABC_create(&recipe, part, SO_update_within_modeling, nullptr);
-    }
-    tag_t XyPlane(double z) {
-        MTX3_s m;
-        const double x[3] = {1, 0, 0}, y[3] = {0, 1, 0};
-        MTX3_init(x, y, &m);
-        return DPLANE_create_doubles(part, SO_update_within_modeling, Point3{0, 0, z}, m);
-    }
-    // An arc of radius 1 through (0, 1, 0) on the plane z = 0, which the solver
-    // starts from the stored arc about the origin from angle 0 to `end`.
-    tag_t UnitArcFrom(double end) {
-        recipe.kind = ABC_KIND_ARC;
-        CURVE_ABC_set_plane_data_in_recipe_data(&recipe, XyPlane(0));
-        const double record[6] = {0, 0, 0, 0, end, 1};  // centre, start and end angle, radius
-        std::copy(record, record + 6, recipe.data);
-        const double identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
-        std::copy(identity, identity + 9, recipe.matrix);
-        Add(ABC_CON_POINT, Point({0, 1, 0}), 2);
-        Add(ABC_CON_LENGTH, NULL_TAG, 1, 1.0);
-        return CURVE_ABC_create(&recipe, part, SO_update_within_modeling, nullptr);
-    }
-    static CURVE_ABC_parms* Parms(tag_t curve) { return static_cast<CURVE_ABC_parms*>(SO_ask_parms(curve)); }
-    // The arc's point at the angle, absolute.
-    static Point3 ArcAt(tag_t arc, double angle) {
-        double r[6], m[9];
-        ES_ask_data_of_arc(arc, r);
-        ES_ask_matrix_values_of_entity(arc, m);
-        const double l[3] = {r[2] + r[5] * std::cos(angle), r[3] + r[5] * std::sin(angle), r[4]};
-        Point3 p;
-        for (int k = 0; k < 3; ++k) p.data()[k] = m[k] * l[0] + m[3 + k] * l[1] + m[6 + k] * l[2];
-        return p;
-    }
-    static double Gap(Point3 a, Point3 b) { return Orvo::Math::Distance(a.data(), b.data()); }
-    static void ExpectUpdateFailsRaising(int code) {
-        const std::string log = testsupport::LogAt(1, [] { EXPECT_EQ(UPDATE_do_update(), 1); });
-        EXPECT_NE(log.find("its definition raised " + std::to_string(code) + ":"), std::string::npos) << log;
-        UPDATE_clear_log();
-    }
-
-    CURVE_ABC_create_data_s recipe;
-};
+using namespace abccurvefixture;
 
 // A line between two point constraints follows them; each end extends by its
 // value, and a value given only as a number keeps all its digits.
@@ -148,50 +79,6 @@ TEST_F(AbcCurves, LineFollowsItsPointsAndExtendsItsEndsByExactValues) {
         ES_ask_coordinates_of_line(line, e);
         testsupport::ExpectNear3(e + 3, 0, 0, 2 + 12.3456789, 1e-12);
     }
-}
-
-// A value text that is a formula of the part's expressions becomes a new
-// expression of that formula, which the curve then follows; a text that makes no
-// expression (an unknown name) falls back on the value. A condemned curve is
-// solved as any other and stays condemned.
-TEST_F(AbcCurves, ValueTextsBecomeExpressionsOfTheirFormulas) {
-    const tag_t half = EXP_create_exp_tag(part, "half=4");
-    recipe.kind = ABC_KIND_LINE;
-    recipe.end_type_mode = ABC_END_TYPES_LINE;
-    Add(ABC_CON_POINT, Point({0, 0, 0}), ABC_END_START);
-    const tag_t b = Point({1, 0, 0});
-    Add(ABC_CON_POINT, b, ABC_END_END);
-    recipe.start.kind = ABC_EXTEND_BY_VALUE;
-    recipe.start.value = 3;
-    ABC_set_text(recipe.start.exp_text, "nowhere+1");
-    recipe.end.kind = ABC_EXTEND_BY_VALUE;
-    recipe.end.value = 8;
-    ABC_set_text(recipe.end.exp_text, "half*2");
-    const tag_t line = CURVE_ABC_create(&recipe, part, SO_update_within_modeling, nullptr);
-    const tag_t start = Parms(line)->GetExtnDataElem(0)->GetValue(), end = Parms(line)->GetExtnDataElem(1)->GetValue();
-    EXPECT_STREQ(EXP_ask_formula_of_exp_tag(SCALAR_ask_exp(start)), "3");
-    EXPECT_STREQ(EXP_ask_formula_of_exp_tag(SCALAR_ask_exp(end)), "half*2");
-    double e[6];
-    ES_ask_coordinates_of_line(line, e);
-    testsupport::ExpectNear3(e, -3, 0, 0, 1e-12);
-    testsupport::ExpectNear3(e + 3, 9, 0, 0, 1e-12);
-
-    EXP_edit_exp_tag(half, "5");
-    Move(b, {2, 0, 0});
-    EXPECT_EQ(UPDATE_do_update(), 0);
-    ES_ask_coordinates_of_line(line, e);
-    testsupport::ExpectNear3(e + 3, 12, 0, 0, 1e-12);
-
-    // Evaluated while condemned, the line is solved and condemned again.
-    RM_condemn_entity_quick(line);
-    Move(b, {3, 0, 0});
-    tag_t solved = NULL_TAG;
-    EXPECT_EQ(Parms(line)->evaluate_curve_parms(SO_update_mode_normal, line, &solved), SO_evaluate_ok);
-    EXPECT_EQ(solved, line);
-    ES_ask_coordinates_of_line(line, e);
-    testsupport::ExpectNear3(e + 3, 13, 0, 0, 1e-12);
-    EXPECT_TRUE(RM_ask_condemned_state(line));
-    UPDATE_clear_log();
 }
 
 // The solver's distance tolerance is the recipe's for a curve of no feature and
@@ -355,8 +242,6 @@ TEST_F(AbcCurves, ArcsThroughThreePointsAndAboutACentre) {
     EXPECT_NEAR(Gap(ArcAt(small, r[0]), {5, 5, 2}), 0.5, 1e-12);
 }
 
-// An arc the solver starts from a full turn: ends that no condition sets keep the
-// stored turn shortened by twice the angular tolerance.
 // The flip flag of a three-point arc holds whenever the record does not start on
 // the start point, however near the two ends lie (a small arc either way round).
 TEST_F(AbcCurves, SmallThreePointArcsFlipByTheirRecord) {
@@ -378,6 +263,8 @@ TEST_F(AbcCurves, SmallThreePointArcsFlipByTheirRecord) {
     EXPECT_EQ(flipped, 1) << "one of the two runs from its end";
 }
 
+// An arc the solver starts from a full turn: ends that no condition sets keep the
+// stored turn shortened by twice the angular tolerance.
 TEST_F(AbcCurves, FullTurnStartsTheSolveShortened) {
     const tag_t arc = UnitArcFrom(2 * M_PI);
     double r[6];
@@ -410,189 +297,6 @@ TEST_F(AbcCurves, FailedSolveLeavesCurveAndDefinitionAsBefore) {
     EXPECT_EQ(parms->GetLastSolvedEndAngle(), a1);
     EXPECT_EQ(parms->GetIsArcFlipped(), flipped);
     EXPECT_EQ(RM_ask_condemned_state(arc), condemned);
-}
-
-// A constraint or a limit given as a section or collector is data of a later
-// version: the update refuses it before anything is written.
-TEST_F(AbcCurves, SectionReferencesAreFromAFutureVersion) {
-    const tag_t b = Point({3, 4, 0});
-    const tag_t line = TwoPointLine(Point({0, 0, 0}), b, 1.0);
-    CURVE_ABC_parms* parms = Parms(line);
-    double before[6], after[6];
-    ES_ask_coordinates_of_line(line, before);
-    const tag_t section = Point({9, 9, 9});  // any object stands for the section here
-    for (const bool onLimit : {false, true}) {
-        SCOPED_TRACE(onLimit ? "limit" : "constraint");
-        Orvo::OM::Object* holder = onLimit ? static_cast<Orvo::OM::Object*>(parms->GetExtnDataElem(1))
-                                           : static_cast<Orvo::OM::Object*>(parms->GetConstraintsElem(0));
-        const Orvo::OM::AttributeId& attribute = onLimit ? Orvo::EXTN_DATA::m_limitingGeometryAttId
-                                                         : Orvo::CONSTRAINT::m_geometryAttId;
-        OM_set_tag(holder, attribute, section);
-        EXPECT_TRUE(parms->HasFutureData());
-        Move(b, {0, 5, 0});
-        const std::string log = testsupport::LogAt(1, [] { EXPECT_EQ(UPDATE_do_update(), 1); });
-        EXPECT_NE(log.find("raised 1520038:"), std::string::npos) << log;
-        EXPECT_NE(log.find("CURVE_ABC_parms is from a future version"), std::string::npos) << log;
-        UPDATE_clear_log();
-        ES_ask_coordinates_of_line(line, after);
-        for (int k = 0; k < 6; ++k) EXPECT_EQ(after[k], before[k]) << k;
-        OM_set_tag(holder, attribute, NULL_TAG);
-        EXPECT_FALSE(parms->HasFutureData());
-    }
-}
-
-// A recipe filled from a definition re-creates the same curve: exact value texts,
-// a start without extension of kind "none" and text "0", end types relative to
-// the centre again; the curve survives save and load and follows its points after.
-TEST_F(AbcCurves, RecipeFromADefinitionRecreatesTheCurveAndSurvivesSaveAndLoad) {
-    const tag_t a = Point({0, 0, 0}), b = Point({3, 4, 0});
-    recipe.kind = ABC_KIND_LINE;
-    recipe.end_type_mode = ABC_END_TYPES_LINE;
-    Add(ABC_CON_POINT, a, ABC_END_START);
-    Add(ABC_CON_POINT, b, ABC_END_END);
-    recipe.end.kind = ABC_EXTEND_BY_VALUE;
-    recipe.end.value = 0.1 + 0.2;  // no short decimal form
-    ABC_set_text(recipe.end.exp_text, "");
-    const tag_t line = CURVE_ABC_create(&recipe, part, SO_update_within_modeling, nullptr);
-
-    CURVE_ABC_create_data_s again;
-    ABC_init_recipe_data(&again);
-    ABC_get_recipe_from_parms(Parms(line), line, &again);
-    EXPECT_EQ(again.kind, ABC_KIND_LINE);
-    EXPECT_EQ(again.end_type_mode, ABC_END_TYPES_LINE);
-    EXPECT_EQ(again.start.kind, ABC_EXTEND_NONE);
-    EXPECT_STREQ(again.start.exp_text, "0");
-    EXPECT_EQ(again.end.kind, ABC_EXTEND_BY_VALUE);
-    double read = 0;
-    ASSERT_TRUE(EXP_ask_value_of_exp_str(again.end.exp_text, &read)) << again.end.exp_text;
-    EXPECT_EQ(read, 0.1 + 0.2);
-    ASSERT_EQ(again.constraints->items.size(), 2u);
-    EXPECT_EQ(again.constraints->items[1]->end_type, ABC_END_END);
-    const tag_t copy = CURVE_ABC_create(&again, part, SO_update_within_modeling, nullptr);
-    ABC_clean_recipe_data(&again);
-    double e0[6], e1[6];
-    ES_ask_coordinates_of_line(line, e0);
-    ES_ask_coordinates_of_line(copy, e1);
-    for (int k = 0; k < 6; ++k) EXPECT_EQ(e1[k], e0[k]) << k;
-
-    // An arc about a centre gives its end types back relative to the centre.
-    ABC_clean_recipe_data(&recipe);
-    ABC_init_recipe_data(&recipe);
-    recipe.kind = ABC_KIND_ARC;
-    recipe.end_type_mode = ABC_END_TYPES_CENTRE;
-    recipe.closed = 1;
-    CURVE_ABC_set_plane_data_in_recipe_data(&recipe, XyPlane(0));
-    Add(ABC_CON_POINT, a, 0);
-    Add(ABC_CON_POINT, b, 1);
-    const tag_t circle = CURVE_ABC_create(&recipe, part, SO_update_within_modeling, nullptr);
-    ABC_init_recipe_data(&again);
-    ABC_get_recipe_from_parms(Parms(circle), circle, &again);
-    EXPECT_EQ(again.end_type_mode, ABC_END_TYPES_CENTRE);
-    EXPECT_EQ(again.constraints->items[0]->end_type, 0);
-    EXPECT_EQ(again.constraints->items[1]->end_type, 1);
-    EXPECT_EQ(again.closed, 1u);
-    EXPECT_NEAR(again.data[5], 5, 1e-12);  // the radius
-    ABC_clean_recipe_data(&again);
-
-    const std::string path = testsupport::TempPath("abc_curves_saved.prt");
-    PART_save(part, path.c_str());
-    PART_close(part);
-    part = PART_open(path.c_str());
-    CONTEXT_set_work_part(part);
-    tag_t state = NULL_TAG, loaded = NULL_TAG;
-    RM_cycle_entities_by_type(part, ES_LINE_TYPE, &state);
-    while (tag_t t = RM_next_entity_of_type(part, ES_LINE_TYPE, &state))
-        if (SO_is_so(t) && loaded == NULL_TAG) loaded = t;
-    ASSERT_NE(loaded, NULL_TAG);
-    CURVE_ABC_parms* parms = Parms(loaded);
-    ASSERT_EQ(parms->GetConstraintsLength(), 2);
-    EXPECT_EQ(SCALAR_ask_double(parms->GetExtnDataElem(1)->GetValue()), 0.1 + 0.2);
-    Move(parms->GetConstraintsElem(1)->GetReferringGeometry(), {0, 6, 0});
-    EXPECT_EQ(UPDATE_do_update(), 0);
-    ES_ask_coordinates_of_line(loaded, e0);
-    testsupport::ExpectNear3(e0 + 3, 0, 6.3, 0, 1e-12);
-    std::remove(path.c_str());
-}
-
-// A circle re-created from the recipe of its earlier version takes on the earlier
-// scalars: the diameter's, set to the new value, and the end extension's, set to
-// the new formula; an earlier length scalar that nothing takes on is logged for
-// deletion. Without the map new scalars are made.
-TEST_F(AbcCurves, ReCreationTakesOnTheEarlierScalars) {
-    recipe.kind = ABC_KIND_ARC;
-    recipe.end_type_mode = ABC_END_TYPES_CENTRE;
-    CURVE_ABC_set_plane_data_in_recipe_data(&recipe, XyPlane(0));
-    Add(ABC_CON_POINT, Point({1, 2, 0}), 0);
-    Add(ABC_CON_DIAMETER, NULL_TAG, 1, 3.0);
-    Add(ABC_CON_POINT, Point({2.5, 2, 0}), 1);
-    recipe.end.kind = ABC_EXTEND_BY_VALUE;
-    recipe.end.value = 90;
-    ABC_set_text(recipe.end.exp_text, "90");
-    const tag_t first = CURVE_ABC_create(&recipe, part, SO_update_within_modeling, nullptr);
-    const tag_t diameter = Parms(first)->GetConstraintsElem(1)->GetValue();
-    const tag_t sweep = Parms(first)->GetExtnDataElem(1)->GetValue();
-    ASSERT_NE(diameter, NULL_TAG);
-    ASSERT_NE(sweep, NULL_TAG);
-
-    OM_int_object_map earlier;
-    const tag_t strayLength = SCALAR_create_double(part, SO_update_within_modeling, 7, 1);
-    earlier.Insert(3, strayLength);  // a length nothing will take on
-    CURVE_ABC_create_data_s again;
-    ABC_init_recipe_data(&again);
-    ABC_get_recipe_from_parms(Parms(first), first, &again, nullptr, &earlier);
-    EXPECT_EQ(earlier.Lookup(6), diameter);
-    EXPECT_EQ(earlier.Lookup(1), sweep);
-    EXPECT_EQ(earlier.Lookup(3), strayLength);  // a key already held stays
-    // The new version: diameter 5, the sweep a formula of an expression.
-    EXP_create_exp_tag(part, "quarter=45");
-    for (CURVE_ABC_constraint_s* r : again.constraints->items)
-        if (r->type == ABC_CON_DIAMETER) {
-            r->value = 5;
-            r->exp = NULL_TAG;
-            ABC_set_text(r->exp_text, "5");
-        }
-    again.end.exp = NULL_TAG;
-    ABC_set_text(again.end.exp_text, "2*quarter");
-    UPDATE_clear_log();
-    const tag_t second = CURVE_ABC_create(&again, part, SO_update_within_modeling, nullptr, &earlier);
-    ABC_clean_recipe_data(&again);
-    EXPECT_EQ(Parms(second)->GetConstraintsElem(1)->GetValue(), diameter);
-    EXPECT_EQ(SCALAR_ask_double(diameter), 5);
-    EXPECT_EQ(Parms(second)->GetExtnDataElem(1)->GetValue(), sweep);
-    EXPECT_EQ(SCALAR_ask_double(sweep), 90);
-    double r[6];
-    ES_ask_data_of_arc(second, r);
-    EXPECT_NEAR(r[5], 2.5, 1e-12);
-    EXPECT_NEAR(r[1] - r[0], M_PI / 2, 1e-12);
-    const Orvo::OM::Object* stray = TAG_ask_pointer_of_tag(strayLength);
-    EXPECT_TRUE(stray == nullptr || UPDATE_is_object_logged_to_delete(stray));
-    EXPECT_FALSE(UPDATE_is_object_logged_to_delete(TAG_ask_pointer_of_tag(diameter)));
-
-    // Without the map the re-created curve has scalars of its own.
-    ABC_init_recipe_data(&again);
-    ABC_get_recipe_from_parms(Parms(first), first, &again);
-    const tag_t third = CURVE_ABC_create(&again, part, SO_update_within_modeling, nullptr);
-    ABC_clean_recipe_data(&again);
-    EXPECT_NE(Parms(third)->GetConstraintsElem(1)->GetValue(), diameter);
-    EXPECT_NE(Parms(third)->GetExtnDataElem(1)->GetValue(), sweep);
-}
-
-// The support plane of a constraint-defined curve cannot be deleted while the
-// curve uses it; the curve's point constraints keep their points likewise.
-TEST_F(AbcCurves, SupportPlaneInUseIsNotDeleted) {
-    const tag_t c = Point({0, 0, 0}), s = Point({2, 0, 0});
-    recipe.kind = ABC_KIND_ARC;
-    recipe.end_type_mode = ABC_END_TYPES_CENTRE;
-    recipe.closed = 1;
-    const tag_t plane = XyPlane(0);
-    CURVE_ABC_set_plane_data_in_recipe_data(&recipe, plane);
-    Add(ABC_CON_POINT, c, 0);
-    Add(ABC_CON_POINT, s, 1);
-    const tag_t circle = CURVE_ABC_create(&recipe, part, SO_update_within_modeling, nullptr);
-    EXPECT_ANY_THROW(OM_delete_object_of_tag(plane));
-    EXPECT_ANY_THROW(OM_delete_object_of_tag(c));
-    EXPECT_NE(TAG_ask_pointer_of_tag(plane), nullptr);
-    EXPECT_EQ(Parms(circle)->GetPlaneData()->GetPlane(), plane);
 }
 
 // Lines of a point and an angle to a reference line, or of a point and a
@@ -934,253 +638,6 @@ TEST_F(AbcCurves, ArcEndsTurnUpToTheirLimits) {
     EXPECT_LT(Gap(ArcAt(clockwise, r[1]), {-std::sqrt(0.75), -0.5, 0}), 1e-12);
     EXPECT_LT(Gap(ArcAt(clockwise, r[0]), {1, 0, 0}), 1e-12);
     EXPECT_NEAR(SCALAR_ask_double(Parms(clockwise)->GetExtnDataElem(0)->GetValue()), 30, 1e-10);
-}
-
-// Helpers of the support-plane tests: an arc of radius 1 touching the X and Y axes
-// on the given support plane.
-class AbcSupportPlanes : public AbcCurves {
-protected:
-    tag_t TangentArc(tag_t plane) {
-        recipe.kind = ABC_KIND_ARC;
-        if (plane != NULL_TAG) CURVE_ABC_set_plane_data_in_recipe_data(&recipe, plane);
-        const double start[6] = {1.2, 1.3, 0, 0, 1, 1};
-        std::copy(start, start + 6, recipe.data);
-        const double identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
-        std::copy(identity, identity + 9, recipe.matrix);
-        for (const double* ends : {xAxis, yAxis}) {
-            tag_t t = NULL_TAG;
-            ES_create_line_in_part(part, ends, &t);
-            Add(ABC_CON_TANGENT, t, 2);
-        }
-        Add(ABC_CON_LENGTH, NULL_TAG, 2, 1.0);
-        return CURVE_ABC_create(&recipe, part, SO_update_within_modeling, nullptr);
-    }
-    int HiddenPlanes() const {
-        int n = 0;
-        for (const int type : {ES_PLANE_TYPE, DPLANE_TYPE}) {
-            RM_type_cycle_s cycle{};
-            RM_start_type_cycle_in_part(part, type, &cycle);
-            while (const tag_t t = RM_next_entity_by_type(&cycle))
-                if (RM_ask_layer(t) == RM_HIDDEN_LAYER) ++n;
-        }
-        return n;
-    }
-    static constexpr double xAxis[6] = {-10, 0, 0, 10, 0, 0};
-    static constexpr double yAxis[6] = {0, -10, 0, 0, 10, 0};
-};
-
-// A solve writes its touching points into the tangencies' help data and the plane
-// it solved on into the definition.
-TEST_F(AbcSupportPlanes, SolveWritesTouchingPointsAndItsPlaneBack) {
-    const tag_t arc = TangentArc(XyPlane(0));
-    CURVE_ABC_parms* parms = Parms(arc);
-    for (int i = 0; i < 2; ++i) {
-        double help[6] = {0, 0, 0, 0, 0, 0};
-        parms->GetConstraintsElem(i)->ask_help_data(help);
-        testsupport::ExpectNear3(help, i == 0 ? 1 : 0, i == 0 ? 0 : 1, 0, 1e-9);
-    }
-    double old[12];
-    parms->GetPlaneData()->get_old_plane_matrix(old);
-    testsupport::ExpectNear3(old + 6, 0, 0, 1, 1e-15);  // the normal
-    testsupport::ExpectNear3(old + 9, 0, 0, 0, 1e-15);  // the origin
-
-    // On a plane whose point lies off the origin that point is stored.
-    MTX3_s m;
-    const double x[3] = {1, 0, 0}, y[3] = {0, 1, 0};
-    MTX3_init(x, y, &m);
-    ABC_clean_recipe_data(&recipe);
-    ABC_init_recipe_data(&recipe);
-    const tag_t moved = TangentArc(DPLANE_create_doubles(part, SO_update_within_modeling, Point3{2, 3, 0}, m));
-    Parms(moved)->GetPlaneData()->get_old_plane_matrix(old);
-    testsupport::ExpectNear3(old + 6, 0, 0, 1, 1e-15);
-    testsupport::ExpectNear3(old + 9, 2, 3, 0, 1e-15);
-}
-
-// Without a support plane one is inferred from the constraints (made for the
-// curve, on the hidden layer) and kept. When the plain copies of the geometry
-// change type under a datum plane made for the curve, a new plane is inferred
-// and the old one goes: repeated updates leave one hidden plane.
-TEST_F(AbcSupportPlanes, InferredPlanesReplaceTheirPredecessorsWithoutPilingUp) {
-    const tag_t s = Point({1, 0, 1}), m = Point({0, 1, 0}), e = Point({-1, 0, -1});
-    recipe.kind = ABC_KIND_ARC;
-    Add(ABC_CON_POINT, s, ABC_END_START);
-    Add(ABC_CON_POINT, e, ABC_END_END);
-    Add(ABC_CON_POINT, m, 2);
-    const tag_t arc = CURVE_ABC_create(&recipe, part, SO_update_within_modeling, nullptr);
-    const tag_t inferred = Parms(arc)->GetPlaneData()->GetPlane();
-    ASSERT_NE(inferred, NULL_TAG);
-    EXPECT_EQ(RM_ask_layer(inferred), RM_HIDDEN_LAYER);
-    double d[6];
-    ES_ask_plane_data(inferred, d);
-    EXPECT_NEAR(std::abs(d[3] - d[5]), std::sqrt(2.0), 1e-12);  // the plane z = x
-    Move(m, {0, 2, 0});
-    EXPECT_EQ(UPDATE_do_update(), 0);
-    EXPECT_EQ(Parms(arc)->GetPlaneData()->GetPlane(), inferred);
-
-    ABC_clean_recipe_data(&recipe);
-    ABC_init_recipe_data(&recipe);
-    const tag_t made = XyPlane(0);
-    RM_set_layer(made, RM_HIDDEN_LAYER);
-    const tag_t tangent = TangentArc(made);
-    const int before = HiddenPlanes();
-    // The first tangency's plain copy is now a point: its type differs.
-    Parms(tangent)->GetConstraintsElem(0)->set_dumb_copy(Point({0, 0, 0}));
-    for (int i = 0; i < 3; ++i) {
-        UPDATE_log_entity_to_update(tangent);
-        EXPECT_EQ(UPDATE_do_update(), 0);
-    }
-    const tag_t now = Parms(tangent)->GetPlaneData()->GetPlane();
-    EXPECT_NE(now, made);
-    EXPECT_EQ(TAG_ask_pointer_of_tag(made), nullptr);  // deleted
-    EXPECT_EQ(HiddenPlanes(), before);
-    double r[6];
-    ES_ask_data_of_arc(tangent, r);
-    EXPECT_NEAR(r[5], 1, 1e-12);
-
-    // The user's datum plane is kept even so.
-    ABC_clean_recipe_data(&recipe);
-    ABC_init_recipe_data(&recipe);
-    const tag_t users = XyPlane(0);
-    const tag_t kept = TangentArc(users);
-    Parms(kept)->GetConstraintsElem(0)->set_dumb_copy(Point({0, 0, 0}));
-    UPDATE_log_entity_to_update(kept);
-    EXPECT_EQ(UPDATE_do_update(), 0);
-    EXPECT_NE(TAG_ask_pointer_of_tag(users), nullptr);
-}
-
-// A support plane left out of date fails the curve's update before anything is
-// written; constraint geometry out of date or dumb is reported.
-TEST_F(AbcSupportPlanes, OutOfDatePlaneAndGeometryAreReported) {
-    const tag_t plane = XyPlane(0);
-    const tag_t arc = TangentArc(plane);
-    CURVE_ABC_parms* parms = Parms(arc);
-    EXPECT_FALSE(parms->ask_state_of_defining_entities());
-    RM_set_got_dumb_state(parms->GetConstraintsElem(1)->GetReferringGeometry(), true);
-    EXPECT_TRUE(parms->ask_state_of_defining_entities());
-    RM_set_got_dumb_state(parms->GetConstraintsElem(1)->GetReferringGeometry(), false);
-
-    double before[6], after[6];
-    ES_ask_data_of_arc(arc, before);
-    RM_set_out_of_date_state(plane, true);
-    UPDATE_log_entity_to_update(arc);
-    ExpectUpdateFailsRaising(ABC_ERR_PLANE_FAILED);
-    ES_ask_data_of_arc(arc, after);
-    for (int k = 0; k < 6; ++k) EXPECT_EQ(after[k], before[k]) << k;
-}
-
-// A plain line, arc or circle turned into a recipe re-creates the same curve, now
-// following the points the recipe made for it.
-TEST_F(AbcCurves, RecipesFromPlainCurvesRecreateThem) {
-    const double ends[6] = {1, 2, 3, 4, 6, 3};
-    tag_t line = NULL_TAG;
-    ES_create_line_in_part(part, ends, &line);
-    recipe.plain_curve = line;
-    ABC_create_recipe_from_curve(&recipe);
-    EXPECT_EQ(recipe.end_type_mode, ABC_END_TYPES_LINE);
-    EXPECT_EQ(recipe.start.kind, ABC_EXTEND_NONE);
-    EXPECT_EQ(recipe.end.from_plain, 1u);
-    EXPECT_FALSE(recipe.two_d);  // in no sketch
-    const tag_t copy = CURVE_ABC_create(&recipe, part, SO_update_within_modeling, nullptr);
-    double e[6];
-    ES_ask_coordinates_of_line(copy, e);
-    for (int k = 0; k < 6; ++k) EXPECT_NEAR(e[k], ends[k], 1e-12) << k;
-
-    // Arcs in a tilted plane: an open one through its start, end and middle, a full
-    // circle about its centre of its diameter.
-    MTX3_s tilted;
-    const double x[3] = {1, 0, 1}, y[3] = {0, 1, 0};
-    MTX3_init(x, y, &tilted);
-    for (const double sweep : {2.0, 2 * M_PI}) {
-        SCOPED_TRACE(sweep);
-        const double record[6] = {0.5, 0.5 + sweep, 1, 2, 3, 2.5};
-        tag_t matrix = NULL_TAG, arc = NULL_TAG;
-        ES_create_matrix_in_part(part, tilted.m, ES_MATRIX_NEW, &matrix);
-        ES_create_arc_in_part(part, record, matrix, &arc);
-        ABC_clean_recipe_data(&recipe);
-        ABC_init_recipe_data(&recipe);
-        ABC_common_init_recipe_data(&recipe, part);
-        recipe.plain_curve = arc;
-        ABC_create_recipe_from_curve(&recipe);
-        const bool closed = sweep > 6;
-        EXPECT_EQ(recipe.closed, closed ? 1u : 0u);
-        EXPECT_EQ(recipe.end_type_mode, closed ? ABC_END_TYPES_CENTRE : ABC_END_TYPES_PLAIN);
-        ASSERT_EQ(recipe.constraints->items.size(), 3u);
-        if (closed) {
-            EXPECT_EQ(recipe.constraints->items[1]->value, 5);  // the diameter
-        }
-        EXPECT_NE(recipe.plane, NULL_TAG);
-        const tag_t made = CURVE_ABC_create(&recipe, part, SO_update_within_modeling, nullptr);
-        double r[6];
-        ES_ask_data_of_arc(made, r);
-        EXPECT_NEAR(r[5], 2.5, 1e-12);
-        EXPECT_NEAR(r[1] - r[0], sweep, 1e-12);
-        for (const double t : {0.0, 0.5, 1.0})
-            EXPECT_LT(Gap(ArcAt(made, r[0] + t * sweep), ArcAt(arc, record[0] + t * sweep)), 1e-12) << t;
-    }
-}
-
-// A curve of a sketch is two-dimensional: its recipe is supported by the
-// sketch's own plane (made for it, hidden), and a curve that left that plane is
-// brought back into it (a line's ends, an arc parallel to it along the normal).
-TEST_F(AbcCurves, RecipesOfSketchCurvesLieInTheSketchPlane) {
-    const double c = std::cos(M_PI / 6), s = std::sin(M_PI / 6);
-    const double frame[9] = {1, 0, 0, 0, c, s, 0, -s, c}, origin[3] = {0, 0, 5};
-    const tag_t sketch = SKET_create_sketch(part, 0, frame, origin);
-    auto height = [&](const double p[3]) {
-        return (p[0] - origin[0]) * frame[6] + (p[1] - origin[1]) * frame[7] + (p[2] - origin[2]) * frame[8];
-    };
-    auto expectSketchPlane = [&](tag_t plane) {
-        ASSERT_NE(plane, NULL_TAG);
-        double d[6];
-        ES_ask_plane_data(plane, d);
-        EXPECT_NEAR(std::fabs(d[3] * frame[6] + d[4] * frame[7] + d[5] * frame[8]), 1.0, 1e-12);
-        EXPECT_NEAR(height(d), 0.0, 1e-12);
-        EXPECT_EQ(RM_ask_layer(plane), RM_HIDDEN_LAYER);
-    };
-
-    // A line of the sketch, one end 0.2 off the plane.
-    double ends[6] = {1, 2, 0, 4, -1, 0};
-    for (int k = 0; k < 2; ++k) ends[3 * k + 2] = 5 + (ends[3 * k + 1] * s) / c;  // on the plane
-    ends[5] += 0.2 / c;
-    tag_t line = NULL_TAG;
-    ES_create_line_in_part(part, ends, &line);
-    SKET_add_new_curve(sketch, line);
-    recipe.plain_curve = line;
-    ABC_create_recipe_from_curve(&recipe);
-    expectSketchPlane(recipe.plane);
-    EXPECT_TRUE(recipe.two_d);
-    double e[6];
-    ES_ask_coordinates_of_line(line, e);
-    EXPECT_NEAR(height(e), 0.0, 1e-12);
-    EXPECT_NEAR(height(e + 3), 0.0, 1e-12);
-    const tag_t copy = CURVE_ABC_create(&recipe, part, SO_update_within_modeling, nullptr);
-    double made[6];
-    ES_ask_coordinates_of_line(copy, made);
-    for (int k = 0; k < 6; ++k) EXPECT_NEAR(made[k], e[k], 1e-12) << k;
-
-    // An arc of the sketch parallel to its plane, 0.3 above it.
-    tag_t matrix = NULL_TAG, arc = NULL_TAG;
-    ES_create_matrix_in_part(part, frame, ES_MATRIX_NEW, &matrix);
-    const double record[6] = {0.25, 2.0, 1, 2, 5 * c + 0.3, 2.5};
-    ES_create_arc_in_part(part, record, matrix, &arc);
-    SKET_add_new_curve(sketch, arc);
-    ABC_clean_recipe_data(&recipe);
-    ABC_init_recipe_data(&recipe);
-    ABC_common_init_recipe_data(&recipe, part);
-    recipe.plain_curve = arc;
-    ABC_create_recipe_from_curve(&recipe);
-    expectSketchPlane(recipe.plane);
-    double r[6];
-    ES_ask_data_of_arc(arc, r);
-    EXPECT_NEAR(r[4], 5 * c, 1e-12);  // the plane's height along its normal
-    const Point3 start = ArcAt(arc, r[0]);
-    EXPECT_NEAR(height(start.data()), 0.0, 1e-12);
-    const tag_t remade = CURVE_ABC_create(&recipe, part, SO_update_within_modeling, nullptr);
-    double rr[6];
-    ES_ask_data_of_arc(remade, rr);
-    EXPECT_NEAR(rr[5], 2.5, 1e-12);
-    for (const double t : {0.0, 0.5, 1.0})
-        EXPECT_LT(Gap(ArcAt(remade, rr[0] + t * (rr[1] - rr[0])), ArcAt(arc, r[0] + t * (r[1] - r[0]))), 1e-12) << t;
 }
 
 }  // namespace

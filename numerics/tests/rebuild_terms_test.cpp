@@ -1,0 +1,418 @@
+// The rebuild's least-squares terms: the data term is a whole symmetric matrix
+// in either storage and layout (gridded or not), its right-hand sides follow
+// their coordinate and it takes the points' own weights; the energy follows
+// the coupled layout, a caller's system is filled or left to the caller, the
+// weights, range, band width and separate layout, curve fits with the rational
+// basis and the energy along the curve, and the curvature term leaves its
+// weight as it was.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "calculus/surface.h"
+#include "numera/dgeom.h"
+#include "numerics/cnstr_fit.h"
+#include "numerics/ffm_records.h"
+#include "numerics/ffm_solvers.h"
+#include "numerics/ffu_records.h"
+#include "numerics/rebuild.h"
+#include "solidops/fit_energy.h"
+#include "testsupport/evaluator_memory.h"
+#include "testsupport/fit_problem.h"
+#include "testsupport/records.h"
+#include "rebuild_fixture.h"
+
+namespace {
+
+using testsupport::FitRecord;
+
+using testsupport::UnknownColumn;
+using rebuildfixture::Patch;
+
+// A data term over a grid of 3 u by 4 v parameters on an 8 x 6 pole layout,
+// the points given with u running fast or with v running fast.
+struct DataTerm {
+    FitRecord rec;
+    testsupport::Surface surface;
+    SRF_FIT_SYSTEM_INFO sys{};
+    BSURF_DATA* current = nullptr;
+    DataTerm(int num_rhs, int banded, bool gridded, bool v_fast = false)
+        : surface(testsupport::MakeSurface(4, 4, testsupport::UniformKnots(8, 3), testsupport::UniformKnots(6, 3),
+                                           std::vector<testsupport::P4>(48, {0, 0, 0, 1}))) {
+        std::vector<testsupport::WallPoint> pts;
+        for (int slow = 0; slow < (v_fast ? 3 : 4); ++slow)
+            for (int fast = 0; fast < (v_fast ? 4 : 3); ++fast) {
+                const int b = v_fast ? slow : fast, a = v_fast ? fast : slow;
+                const double u = 0.1 + 0.4 * b, v = 0.2 + 0.25 * a;
+                pts.push_back({u, v, {u, v, u * v}, {}, {0, 0, 0}});
+            }
+        rec.fit->fit_data->points = testsupport::FitPoints(pts);
+        if (gridded) rec.fit->fit_data->grid_counts = testsupport::HostCopy(std::vector<std::int32_t>{3, 4});
+        current = surface.get();
+        sys.fit_kind = 1;
+        sys.num_rhs = num_rhs;
+        sys.banded = banded;
+        sys.data_weight = 2.0;
+        sys.current_surface = &current;
+        sys.fit_info = rec.fit;
+    }
+    // Entry (r, c) of the system in either storage.
+    static double At(const LINEAR_SYSTEM_INFO* s, int r, int c) {
+        if (s->num_columns == s->num_rows) return s->matrix[r][c];
+        if (r > c) std::swap(r, c);
+        return c - r < s->num_columns ? s->matrix[r][c - r] : 0.0;
+    }
+};
+
+TEST(RebuildTerms, DataTermIsOneSymmetricMatrixInEveryStorageAndLayout) {
+    testsupport::MemoryBalance balance;
+    for (int num_rhs : {1, 3}) {
+        DataTerm full(num_rhs, 0, false), band(num_rhs, 1, false), grid_full(num_rhs, 0, true),
+            grid_band(num_rhs, 1, true), grid_v_fast(num_rhs, 1, true, true);
+        LINEAR_SYSTEM_INFO* s[5] = {};
+        DataTerm* t[5] = {&full, &band, &grid_full, &grid_band, &grid_v_fast};
+        for (int k = 0; k < 5; ++k) ASSERT_EQ(REBUILD_setup_banded_ls_matrix(&t[k]->sys, &s[k]), 0);
+        const int n = s[0]->num_rows;
+        EXPECT_EQ(n, num_rhs == 1 ? 144 : 48);
+        EXPECT_LT(s[1]->num_columns, n);
+        double largest = 0;
+        for (int r = 0; r < n; ++r)
+            for (int c = 0; c < n; ++c) {
+                // Both triangles of the full matrix (a dense solve reads them all).
+                EXPECT_EQ(s[0]->matrix[r][c], s[0]->matrix[c][r]);
+                largest = std::max(largest, std::fabs(s[0]->matrix[r][c]));
+            }
+        EXPECT_GT(largest, 0.0);
+        // The same energy whatever the storage and whether the points are
+        // gridded (the band interleaves the coupled coordinates).
+        const int nu = 8, nv = 6;
+        for (int k = 1; k < 5; ++k)
+            for (int c1 = 0; c1 < (num_rhs == 1 ? 3 : 1); ++c1)
+                for (int p1 = 0; p1 < nu * nv; ++p1)
+                    for (int c2 = 0; c2 < (num_rhs == 1 ? 3 : 1); ++c2)
+                        for (int p2 = 0; p2 < nu * nv; ++p2) {
+                            const int r0 = UnknownColumn(&t[0]->sys, nu, nv, c1, p1 % nu, p1 / nu);
+                            const int q0 = UnknownColumn(&t[0]->sys, nu, nv, c2, p2 % nu, p2 / nu);
+                            const int r = UnknownColumn(&t[k]->sys, nu, nv, c1, p1 % nu, p1 / nu);
+                            const int q = UnknownColumn(&t[k]->sys, nu, nv, c2, p2 % nu, p2 / nu);
+                            EXPECT_NEAR(DataTerm::At(s[k], r, q), s[0]->matrix[r0][q0], 1e-14) << k;
+                        }
+        for (auto*& x : s) FFU_destruct_linear_system(x);
+    }
+}
+
+// Each coordinate's right-hand side comes from that coordinate of the points:
+// points with y = 2 x and z = -3 x give right-hand sides in the same ratios, in
+// the separate and the coupled layout.
+TEST(RebuildTerms, DataTermRightHandSidesFollowTheirCoordinate) {
+    testsupport::MemoryBalance balance;
+    const int nu = 8, nv = 6;
+    for (int num_rhs : {1, 3}) {
+        DataTerm t(num_rhs, 0, false);
+        DATA_POINT_INFO* pts = t.rec.fit->fit_data->points;
+        for (int p = 0; p < pts->num_points; ++p) {
+            pts->coords[1][p] = 2.0 * pts->coords[0][p];
+            pts->coords[2][p] = -3.0 * pts->coords[0][p];
+        }
+        LINEAR_SYSTEM_INFO* s = nullptr;
+        ASSERT_EQ(REBUILD_setup_banded_ls_matrix(&t.sys, &s), 0);
+        auto rhs = [&](int c, int i, int j) {
+            return num_rhs == 3 ? s->rhs[c][UnknownColumn(&t.sys, nu, nv, 0, i, j)]
+                                : s->rhs[0][UnknownColumn(&t.sys, nu, nv, c, i, j)];
+        };
+        double largest = 0.0;
+        for (int j = 0; j < nv; ++j)
+            for (int i = 0; i < nu; ++i) {
+                largest = std::max(largest, std::fabs(rhs(0, i, j)));
+                EXPECT_NEAR(rhs(1, i, j), 2.0 * rhs(0, i, j), 1e-14) << num_rhs << " " << i << " " << j;
+                EXPECT_NEAR(rhs(2, i, j), -3.0 * rhs(0, i, j), 1e-14) << num_rhs << " " << i << " " << j;
+            }
+        EXPECT_GT(largest, 0.0);
+        FFU_destruct_linear_system(s);
+    }
+}
+
+// A set of three parameter rows carries a weight per point in row 2: weight 2
+// everywhere doubles the whole data term.
+TEST(RebuildTerms, DataTermTakesThePointsOwnWeights) {
+    testsupport::MemoryBalance balance;
+    DataTerm plain(3, 0, false), weighted(3, 0, false);
+    DATA_POINT_INFO*& pts = weighted.rec.fit->fit_data->points;
+    DATA_POINT_INFO* three = FFU_construct_data_point_info(pts->num_coords, 3, pts->num_points);
+    for (int p = 0; p < pts->num_points; ++p) {
+        for (int r = 0; r < pts->num_coords; ++r) three->coords[r][p] = pts->coords[r][p];
+        three->params[0][p] = pts->params[0][p];
+        three->params[1][p] = pts->params[1][p];
+        three->params[2][p] = 2.0;
+    }
+    FFU_destruct_data_point_info(1, &pts);
+    pts = three;
+    LINEAR_SYSTEM_INFO *a = nullptr, *b = nullptr;
+    ASSERT_EQ(REBUILD_setup_banded_ls_matrix(&plain.sys, &a), 0);
+    ASSERT_EQ(REBUILD_setup_banded_ls_matrix(&weighted.sys, &b), 0);
+    double largest = 0.0;
+    for (int r = 0; r < a->num_rows; ++r) {
+        for (int c = 0; c < a->num_columns; ++c) {
+            largest = std::max(largest, std::fabs(a->matrix[r][c]));
+            EXPECT_NEAR(b->matrix[r][c], 2.0 * a->matrix[r][c], 1e-13) << r << " " << c;
+        }
+        for (int k = 0; k < 3; ++k) EXPECT_NEAR(b->rhs[k][r], 2.0 * a->rhs[k][r], 1e-13) << r;
+    }
+    EXPECT_GT(largest, 0.0);
+    FFU_destruct_linear_system(a);
+    FFU_destruct_linear_system(b);
+}
+
+// The smoothness energy of the coupled layout lands on the same unknowns
+// whether the system is a band or, for a layout too small for one, full.
+TEST(RebuildTerms, EnergyFollowsTheCoupledLayoutInEveryStorage) {
+    testsupport::MemoryBalance balance;
+    for (const int nv : {4, 6}) {  // 4 x 4 poles fit no band narrower than the matrix
+        const int nu = nv == 4 ? 4 : 8;
+        std::vector<testsupport::P4> poles;
+        for (int j = 0; j < nv; ++j)
+            for (int i = 0; i < nu; ++i) poles.push_back({double(i), double(j), 0.1 * i * j, 1.0});
+        testsupport::Surface surface(
+            testsupport::MakeSurface(4, 4, testsupport::UniformKnots(nu, 3), testsupport::UniformKnots(nv, 3), poles));
+        BSURF_DATA* current = surface.get();
+        ENERGY_WEIGHT_INFO* weights = get_default_fit_energy_weights();
+        SRF_FIT_SYSTEM_INFO sys[2] = {};
+        LINEAR_SYSTEM_INFO* s[2] = {};
+        for (int k = 0; k < 2; ++k) {
+            sys[k].fit_kind = 1;
+            sys[k].num_rhs = 1;
+            sys[k].banded = k;
+            sys[k].current_surface = &current;
+            sys[k].energy_weights = weights;
+            ASSERT_EQ(REBUILD_setup_deriv_energy_matrix(&sys[k], &s[k]), 0) << nu << " x " << nv;
+        }
+        double largest = 0.0;
+        for (int c1 = 0; c1 < 3; ++c1)
+            for (int p1 = 0; p1 < nu * nv; ++p1)
+                for (int c2 = 0; c2 < 3; ++c2)
+                    for (int p2 = 0; p2 < nu * nv; ++p2) {
+                        const double full = s[0]->matrix[UnknownColumn(&sys[0], nu, nv, c1, p1 % nu, p1 / nu)]
+                                                        [UnknownColumn(&sys[0], nu, nv, c2, p2 % nu, p2 / nu)];
+                        const double other = DataTerm::At(s[1], UnknownColumn(&sys[1], nu, nv, c1, p1 % nu, p1 / nu),
+                                                          UnknownColumn(&sys[1], nu, nv, c2, p2 % nu, p2 / nu));
+                        largest = std::max(largest, std::fabs(full));
+                        ASSERT_NEAR(other, full, 1e-12 * (1.0 + std::fabs(full)))
+                            << nu << " x " << nv << ": coordinates " << c1 << ", " << c2 << " of poles " << p1 << ", "
+                            << p2;
+                    }
+        EXPECT_GT(largest, 0.0);
+        for (auto*& x : s) FFU_destruct_linear_system(x);
+        free_fit_energy_weights(weights);
+    }
+}
+
+TEST(RebuildTerms, ACallersSystemIsFilledOrLeftToTheCaller) {
+    testsupport::MemoryBalance balance;
+    DataTerm t(3, 0, false);
+    LINEAR_SYSTEM_INFO* mine = FFU_construct_linear_system(48, 48, 3);
+    mine->matrix[0][0] = 5.0;
+    ASSERT_EQ(REBUILD_setup_banded_ls_matrix(&t.sys, &mine), 0);
+    EXPECT_GT(mine->matrix[0][0], 5.0) << "added to";
+    // A system of another shape is refused and stays the caller's.
+    LINEAR_SYSTEM_INFO* wrong = FFU_construct_linear_system(47, 47, 3);
+    LINEAR_SYSTEM_INFO* given = wrong;
+    EXPECT_EQ(REBUILD_setup_banded_ls_matrix(&t.sys, &given), -2);
+    EXPECT_EQ(given, wrong);
+    t.sys.energy_weights = nullptr;  // the energy needs its weights
+    EXPECT_EQ(REBUILD_setup_deriv_energy_matrix(&t.sys, &given), -2);
+    EXPECT_EQ(given, wrong);
+    FFU_destruct_linear_system(wrong);
+    FFU_destruct_linear_system(mine);
+}
+
+// Each term only at a positive weight: with all three 0, or with every data
+// point outside the surface's parameter range, the system is zero. A band of
+// the separate layout is order_u + nu (order_v - 1) + 1 wide. The boundary
+// terms refuse the separate layout and leave the system made so far to the caller.
+TEST(RebuildTerms, WeightsRangeBandWidthAndTheSeparateLayout) {
+    testsupport::MemoryBalance balance;
+    const auto zero = [](const LINEAR_SYSTEM_INFO* s) {
+        for (int r = 0; r < s->num_rows; ++r) {
+            for (int c = 0; c < s->num_columns; ++c)
+                if (s->matrix[r][c] != 0.0) return false;
+            for (int q = 0; q < s->num_rhs; ++q)
+                if (s->rhs[q][r] != 0.0) return false;
+        }
+        return true;
+    };
+    struct Case {
+        double data_weight;
+        double u_shift;  // moves every point along u
+        bool zero;
+    };
+    for (int banded : {0, 1})
+        for (Case c : {Case{2.0, 0.0, false}, Case{0.0, 0.0, true}, Case{2.0, 1.0, true}, Case{2.0, -1.0, true}}) {
+            SCOPED_TRACE(testing::Message() << banded << " " << c.data_weight << " " << c.u_shift);
+            DataTerm t(3, banded, false);
+            t.sys.data_weight = c.data_weight;
+            DATA_POINT_INFO* pts = t.rec.fit->fit_data->points;
+            for (int k = 0; k < pts->num_points; ++k) pts->params[0][k] += c.u_shift;
+            LINEAR_SYSTEM_INFO* s = nullptr;
+            ASSERT_EQ(REBUILD_setup_banded_ls_matrix(&t.sys, &s), 0);
+            EXPECT_EQ(s->num_rows, 48);
+            EXPECT_EQ(s->num_columns, banded ? 4 + 8 * 3 + 1 : 48);
+            EXPECT_EQ(zero(s), c.zero);
+            FFU_destruct_linear_system(s);
+        }
+    for (int g : {1, 2}) {
+        DataTerm t(3, 0, false);
+        (g == 1 ? t.sys.g1_weight : t.sys.g2_weight) = 0.5;
+        LINEAR_SYSTEM_INFO* s = nullptr;
+        EXPECT_EQ(REBUILD_setup_banded_ls_matrix(&t.sys, &s), -2) << g;
+        ASSERT_NE(s, nullptr) << g;
+        EXPECT_FALSE(zero(s)) << "the data term stays";
+        FFU_destruct_linear_system(s);
+    }
+    // A record whose current surface is null makes nothing.
+    DataTerm t(1, 0, false);
+    t.current = nullptr;
+    ENERGY_WEIGHT_INFO* weights = get_default_fit_energy_weights();
+    t.sys.energy_weights = weights;
+    LINEAR_SYSTEM_INFO* s = nullptr;
+    EXPECT_EQ(REBUILD_setup_banded_ls_matrix(&t.sys, &s), -2);
+    EXPECT_EQ(REBUILD_setup_deriv_energy_matrix(&t.sys, &s), -2);
+    EXPECT_EQ(s, nullptr);
+    free_fit_energy_weights(weights);
+}
+
+// The data term of a curve fit: the rational basis of the current curve in
+// the separate layout (full or band storage), so that points on a rational
+// curve at their parameters give back its Cartesian poles; the coupled layout
+// adds nothing.
+TEST(RebuildTerms, CurveDataTermFitsWithTheRationalBasis) {
+    testsupport::MemoryBalance balance;
+    testsupport::Curve curve(testsupport::RationalCubic());
+    const BCURVE_DATA* c = curve.get();
+    const int n = c->pole_count, count = 25;
+    for (int banded : {0, 1})
+        for (int num_rhs : {3, 1}) {
+            SCOPED_TRACE(testing::Message() << "banded " << banded << " rhs " << num_rhs);
+            FitRecord rec;
+            DATA_POINT_INFO* pts = FFU_construct_data_point_info(3, 1, count);
+            for (int k = 0; k < count; ++k) {
+                const double t = 2.0 * k / (count - 1);
+                const auto p = testsupport::ReferencePoint(c, t);
+                for (int q = 0; q < 3; ++q) pts->coords[q][k] = p[q];
+                pts->params[0][k] = t;
+            }
+            rec.fit->fit_data->points = pts;
+            BCURVE_DATA* current = curve.get();
+            SRF_FIT_SYSTEM_INFO sys{};
+            sys.fit_kind = 0;
+            sys.num_rhs = num_rhs;
+            sys.banded = banded;
+            sys.data_weight = 2.0;
+            sys.current_curve = &current;
+            sys.fit_info = rec.fit;
+            LINEAR_SYSTEM_INFO* s = nullptr;
+            ASSERT_EQ(REBUILD_setup_banded_ls_matrix(&sys, &s), 0);
+            ASSERT_NE(s, nullptr);
+            const int unknowns = num_rhs == 1 ? 3 * n : n;
+            ASSERT_EQ(s->num_rows, unknowns);
+            ASSERT_EQ(s->num_columns, banded ? c->order + 1 : unknowns);
+            if (num_rhs == 1) {
+                for (int r = 0; r < s->num_rows; ++r)
+                    for (int k = 0; k < s->num_columns; ++k) EXPECT_EQ(s->matrix[r][k], 0.0);
+            } else {
+                // A x = -b in full storage gives the curve's poles.
+                LINEAR_SYSTEM_INFO* full = FFU_construct_linear_system(n, n, 3);
+                for (int r = 0; r < n; ++r) {
+                    for (int k = 0; k < n; ++k) full->matrix[r][k] = DataTerm::At(s, r, k);
+                    for (int q = 0; q < 3; ++q) full->rhs[q][r] = -s->rhs[q][r];
+                }
+                ASSERT_EQ(FFM_linear_system(full), 0);
+                for (int j = 0; j < n; ++j)
+                    for (int q = 0; q < 3; ++q)
+                        EXPECT_NEAR(full->rhs[q][j], c->poles[4 * j + q] / c->poles[4 * j + 3], 1e-8) << j;
+                FFU_destruct_linear_system(full);
+            }
+            FFU_destruct_linear_system(s);
+        }
+}
+
+// The smoothness energy of a curve fit: the modelling library's energy along
+// the current curve, k x pole count unknowns in full storage whatever the
+// storage asked (k 3 coupled, 1 separate), right-hand sides zero; added into
+// a caller's system of that shape. Without a curve nothing is made.
+TEST(RebuildTerms, CurveFitsGetTheEnergyAlongTheCurve) {
+    testsupport::MemoryBalance balance;
+    testsupport::Curve curve(testsupport::RationalCubic());
+    BCURVE_DATA* current = curve.get();
+    const int P = current->pole_count;
+    ENERGY_WEIGHT_INFO* weights = get_default_fit_energy_weights();
+    for (int banded : {0, 1})
+        for (int num_rhs : {3, 1}) {
+            SCOPED_TRACE(testing::Message() << "banded " << banded << " rhs " << num_rhs);
+            SRF_FIT_SYSTEM_INFO sys{};
+            sys.fit_kind = 0;
+            sys.num_rhs = num_rhs;
+            sys.banded = banded;
+            sys.current_curve = &current;
+            sys.energy_weights = weights;
+            const int k = num_rhs == 1 ? 3 : 1, n = k * P;
+            LINEAR_SYSTEM_INFO* s = nullptr;
+            ASSERT_EQ(REBUILD_setup_deriv_energy_matrix(&sys, &s), 0);
+            ASSERT_NE(s, nullptr);
+            ASSERT_EQ(s->num_rows, n);
+            ASSERT_EQ(s->num_columns, n);
+            ASSERT_EQ(s->num_rhs, num_rhs);
+            LINEAR_SYSTEM_INFO* expected = FFU_construct_linear_system(n, n, 1);
+            ASSERT_EQ(setup_crv_full_smoothness_mat(current, weights, n, k, expected->matrix), 0);
+            double largest = 0.0;
+            for (int r = 0; r < n; ++r) {
+                for (int c = 0; c < n; ++c) {
+                    EXPECT_EQ(s->matrix[r][c], expected->matrix[r][c]) << r << " " << c;
+                    largest = std::max(largest, std::fabs(s->matrix[r][c]));
+                }
+                for (int q = 0; q < num_rhs; ++q) EXPECT_EQ(s->rhs[q][r], 0.0);
+            }
+            EXPECT_GT(largest, 0.0);
+            // Into the caller's system: added.
+            ASSERT_EQ(REBUILD_setup_deriv_energy_matrix(&sys, &s), 0);
+            EXPECT_EQ(s->matrix[0][0], 2 * expected->matrix[0][0]);
+            FFU_destruct_linear_system(expected);
+            FFU_destruct_linear_system(s);
+            BCURVE_DATA* none = nullptr;
+            sys.current_curve = &none;
+            s = nullptr;
+            EXPECT_EQ(REBUILD_setup_deriv_energy_matrix(&sys, &s), -2);
+            EXPECT_EQ(s, nullptr);
+            sys.current_curve = &current;
+            EXPECT_EQ(REBUILD_setup_deriv_energy_matrix(&sys, nullptr), -2) << "no system pointer";
+        }
+    free_fit_energy_weights(weights);
+}
+
+TEST(RebuildTerms, CurvatureTermLeavesItsWeightAsItWas) {
+    testsupport::MemoryBalance balance;
+    auto source = Patch();
+    const double tol[3] = {1e-3, 0.1, 0.05};
+    testsupport::RebuildProblem problem(source.get(), 2, 6, tol);
+    problem.record.Layout(3, 3, {0, 0, 0, 0, 1, 1, 1, 1}, {0, 0, 0, 0, 1, 1, 1, 1});
+    BSURF_DATA* surface = FFU_copy_a_BSURF_DATA(source.get());
+    SRF_FIT_SYSTEM_INFO* sys = nullptr;
+    ASSERT_EQ(CNSTR_FIT_setup_fit_system(problem.record.fit, &surface, &sys), 0);
+    const double w = sys->g2_weight;
+    ASSERT_GT(w, 0.0);
+    LINEAR_SYSTEM_INFO* a = nullptr;
+    LINEAR_SYSTEM_INFO* b = nullptr;
+    ASSERT_EQ(REBUILD_setup_banded_ls_matrix(sys, &a), 0);
+    ASSERT_EQ(REBUILD_setup_banded_ls_matrix(sys, &b), 0);
+    EXPECT_EQ(sys->g2_weight, w);
+    for (int r = 0; r < a->num_rows; ++r)
+        for (int c = 0; c < a->num_columns; ++c)
+            EXPECT_EQ(a->matrix[r][c], b->matrix[r][c]) << "a second call adds the same";
+    FFU_destruct_linear_system(a);
+    FFU_destruct_linear_system(b);
+    CNSTR_FIT_free_fit_system(&sys);
+    ev4350(surface);
+}
+
+}  // namespace
