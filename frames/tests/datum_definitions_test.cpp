@@ -259,6 +259,18 @@ TEST_F(DatumDefinitions, ExtractedThroughFramesFollowTheirSources) {
 
 // The attribute display of a datum goes with the ends or corners each changing
 // update writes; a datum given none gets none.
+// An extracted plane whose source has not moved is unchanged by another update,
+// whatever its normal (here (0.6, 0, 0.8), whose components all differ); a
+// replacement without a map changes nothing.
+TEST_F(DatumDefinitions, AnExtractedPlaneOfAnUnmovedSourceIsUnchanged) {
+    const tag_t source = DatumPlane({1, 2, 3}, {0.6, 0, 0.8});
+    const tag_t plane = DPLANE_create_extract(part.Tag(), SO_update_within_modeling, source, NULL_TAG);
+    ExpectNear3(DPLANE_ask_direction(plane).data(), 0.6, 0, 0.8, kClose);
+    EXPECT_EQ(SO_ask_parms(plane)->update_so(SO_update_mode_normal), SO_update_unchanged);
+    EXPECT_EQ(SO_ask_parms(plane)->replace_parents(nullptr), 0);
+    EXPECT_EQ(static_cast<DPLANE_extract_parms*>(SO_ask_parms(plane))->GetDplane(), source);
+}
+
 TEST_F(DatumDefinitions, AttributeDisplaysFollowEndsAndCorners) {
     const tag_t sourceAxis = DatumAxis({1, 2, 3}, {4, 2, 3});
     const tag_t sourcePlane = DatumPlane({1, 2, 3}, {0, 0, 1});
