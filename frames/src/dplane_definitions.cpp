@@ -254,9 +254,7 @@ int DPLANE_extract_parms::copy(tag_t source, CMCP_closure* closure, tag_t target
     }
     auto* made = static_cast<DPLANE_extract_parms*>(SO_ask_parms(target));
     const tag_t copiedSource = map && IsSet(sourcePlane) ? OM_lookup_in_tag_map(map, sourcePlane) : NULL_TAG;
-    const tag_t prototype = copiedSource != NULL_TAG && OCC_is_occurrence(copiedSource)
-                                ? OCC_ask_prototype_of_occ(copiedSource)
-                                : copiedSource;
+    const tag_t prototype = OCC_ask_prototype_of_occ(copiedSource);
     // The copy of the link's transform; without one, a transform that carries the
     // copied source into the copy's part (none without a copy of the source).
     tag_t copiedXform = map && xform != NULL_TAG ? OM_lookup_in_tag_map(map, xform) : NULL_TAG;

@@ -366,6 +366,10 @@ TEST_F(DatumDefinitions, CreatorsRefuseWrongParentsAndRollBackWithUndo) {
     const tag_t plainPlane = DatumPlane({5, 5, 5}, {0, 1, 0});
     DPLANE_extract_set_definition(plainPlane, SO_update_within_modeling, sourcePlane, NULL_TAG, false);
     ExpectNear3(DPLANE_ask_direction(plainPlane).data(), 0, 0, 1, kClose);
+    // The plane's definition set again through the frame keeps it too.
+    DPLANE_extract_set_definition(plainPlane, SO_update_within_modeling, sourcePlane, lift, false);
+    EXPECT_EQ(static_cast<DPLANE_extract_parms*>(SO_ask_parms(plainPlane))->GetXform(), lift);
+    EXPECT_NEAR(DPLANE_ask_point(plainPlane).z - DPLANE_ask_point(sourcePlane).z, 3.0, kClose);
 }
 
 // A paste that copies the source too makes the copy read the source's copy; one
