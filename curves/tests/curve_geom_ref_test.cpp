@@ -23,6 +23,7 @@
 #include "docu/so.h"
 #include "docu/update.h"
 #include "docu/xfer.h"
+#include "core/es_arc.h"
 #include "core/es_line.h"
 #include "docutools/docutools.h"
 #include "docutools/solid.h"
@@ -438,6 +439,34 @@ TEST_F(FaceMapping, AnEndOnASpecialBoundaryIsMovedInwardFirst) {
         CurveFaceMapStrategy strategy;
         strategy.MapCurves(NULL_TAG, {old}, {stopsShort, endsOn});
         EXPECT_EQ(strategy.Lookup(old), endsOn);
+    }
+
+    // The step is a share of the candidate's own range: an arc of radius 100 and of
+    // range 6 (radians) arriving at the apex along u = 0.2, or leaving it so, steps
+    // 6e-5 of a radian off it, 0.006 along it, where u is well defined again
+    // (1e-5 / 6 of a radian would leave it where the apex's u is still any value).
+    const double root = std::sqrt(109.0), radius = 100;
+    for (const bool arrives : {true, false}) {
+        SCOPED_TRACE(arrives ? "arc ending at the apex" : "arc starting at the apex");
+        // The centre lies to the left of the way the arc runs (counter-clockwise).
+        const double side = arrives ? 1 : -1;
+        const double n[2] = {-10 * side / root, 3 * side / root};  // from the apex to the centre
+        const double centre[2] = {5 + radius * n[0], 10 + radius * n[1]};
+        const double atApex = std::atan2(-n[1], -n[0]);
+        const tag_t old = Section(alongU02(0.99), alongU02(0.5), triangleFace, bounds[0], bounds[1], rows[1].ref);
+        // A section arc made as the section curves are: a condemned entity given a
+        // definition, then updated.
+        const double data[6] = {arrives ? atApex - 6 : atApex, arrives ? atApex : atApex + 6, centre[0], centre[1], 0,
+                                radius};
+        tag_t arc = NULL_TAG;
+        ES_create_arc_in_part_condemn(part, data, NULL_TAG, &arc);
+        SO_set_parms(arc, static_cast<Orvo::SO_parms*>(OM_create_object(FacetSection::classId)));
+        SO_update_called_from_create(arc, SO_update_within_modeling);
+        static_cast<FacetSection*>(SO_ask_parms(arc))->values = {triangleFace, 0, 0, bounds[0], bounds[1]};
+        const tag_t stopsShort = Section(alongU02(0.99), alongU02(0.5), triangleFace, bounds[0], bounds[1]);
+        CurveFaceMapStrategy strategy;
+        strategy.MapCurves(NULL_TAG, {old}, {stopsShort, arc});
+        EXPECT_EQ(strategy.Lookup(old), arc);
     }
 
     // The triangle's side u = 0 is an ordinary limit: a candidate starting there on
