@@ -126,7 +126,9 @@ struct CurveEnds {
 // search touches few places in memory.
 class EndGrid {
 public:
-    // `expected`: about how many points will be added (the table grows beyond).
+    // `expected`: how many points will be added at most (both callers know it:
+    // two ends per curve or per chain pushed). More would still be found, along
+    // longer bucket chains.
     EndGrid(double tolerance, double largest_coordinate, std::size_t expected)
         : reach_(tolerance),
           cell_(std::max({kCellTolerances * tolerance, std::ldexp(largest_coordinate, -kCellBits), kSmallestCell})) {
@@ -138,7 +140,6 @@ public:
 
     void Add(const double point[3], int id) {
         if (!AllFinite(point, 3)) return;
-        if (2 * (points_.size() + 1) > heads_.size()) Grow();
         const Point p{Cell(point[0]), Cell(point[1]), Cell(point[2]), id, -1};
         int& head = heads_[Bucket(p.x, p.y, p.z)];
         points_.push_back(p);
@@ -210,15 +211,6 @@ private:
                           static_cast<std::uint32_t>(z) * 0x165667B19E3779F9ull;
         h ^= h >> 32;
         return static_cast<std::size_t>(h) & (heads_.size() - 1);
-    }
-    void Grow() {
-        heads_.assign(2 * heads_.size(), -1);
-        for (int k = 0; k < static_cast<int>(points_.size()); ++k) {
-            Point& p = points_[k];
-            int& head = heads_[Bucket(p.x, p.y, p.z)];
-            p.next = head;
-            head = k;
-        }
     }
 
     double reach_, cell_;

@@ -1,4 +1,5 @@
-// Arcs on faces: the circles of cylinders, spheres and circular edges, the
+// Arcs on faces: the circles of cylinders (also of a parameter box that does not
+// start at 0), spheres and circular edges (also centred off their frame's origin), the
 // normal a sphere's arc keeps and a cylinder's follows (undone with its
 // update), the angles an update keeps, matrices that do not pile up, the
 // radius-0 circle of unsupported faces, the lost face, the point on the face,
@@ -56,10 +57,10 @@ protected:
         return pxlook(testsupport::FacesOf(body).front());
     }
     // A circular edge of a new solid cylinder of radius 6 mm and height 10 mm
-    // about Z: the one at height 10 (the other lies at 0).
-    tag_t TopCircle() {
+    // standing on (x, y, 0) along Z: the one at height 10 (the other lies at 0).
+    tag_t TopCircle(double x = 0, double y = 0) {
         const double k = pxsfac.part_to_kernel;
-        const TK_AXIS2_sf_s frame = testsupport::Frame();
+        const TK_AXIS2_sf_s frame = testsupport::Frame(x * k, y * k);
         int body = 0;
         EXPECT_EQ(TK_BODY_create_solid_cyl(6 * k, 10 * k, &frame, &body), TK_ERROR_no_errors);
         PX_create_body_entities(part, body);
@@ -95,6 +96,10 @@ TEST_F(ArcsOnFaces, CylinderSphereAndEdgeGiveTheirCircles) {
     const double sphereCentre[3] = {3, -2, 5};
     const tag_t sphere = SphereFace(sphereCentre, 7);
     const tag_t edge = TopCircle();
+    // The same cylinder turned on by half a turn and raised by 10: its box runs
+    // from pi to 3 pi / 2 in u and from 10 to 40 mm in v.
+    const tag_t raised = testsupport::QuarterCylinderFace(part, M_PI, 10);
+    const tag_t edgeAside = TopCircle(3, -4);  // its centre off the origin of its frame
     double tilted[3] = {1, 2, 2};
     Orvo::Math::Unit(tilted, 0, tilted);
     struct Case {
@@ -110,6 +115,8 @@ TEST_F(ArcsOnFaces, CylinderSphereAndEdgeGiveTheirCircles) {
         {"cylinder at its start", cylinder, 0, 0, 20, {0, 0, 0}, kZ},
         {"sphere", sphere, 0.3, 0.7, 7, {3, -2, 5}, tilted},
         {"edge", edge, 0.5, 0.5, 6, {0, 0, 10}, kZ},
+        {"cylinder whose box starts elsewhere", raised, 0.5, 0.5, 20, {0, 0, 25}, kZ},
+        {"edge of a circle aside", edgeAside, 0.5, 0.5, 6, {3, -4, 10}, kZ},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

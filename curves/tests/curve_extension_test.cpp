@@ -1,14 +1,17 @@
 // A B-curve extended to an entity, straight or along its end circle: which end,
 // where the curve ends, the shape kept on the old range, the statuses of the
-// failures with the curve unchanged, and no entity left behind on any path.
+// failures with the curve unchanged, no entity left behind on any path, and the
+// meeting chosen in the interactive drafting environment.
 #include <gtest/gtest.h>
 
 #include <utility>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "calculus/evaluator.h"
+#include "core/es_arc.h"
 #include "core/es_line.h"
 #include "core/es_plane.h"
 #include "core/es_point.h"
@@ -17,9 +20,11 @@
 #include "docutools/bcurve_entities.h"
 #include "numera/numbered.h"
 #include "numera/vector.h"
+#include "numera/wcs.h"
 #include "testsupport/curve_part.h"
 #include "testsupport/entities.h"
 #include "testsupport/records.h"
+#include "toolbox/rtenv.h"
 
 namespace {
 
@@ -95,6 +100,23 @@ protected:
                testsupport::CountOfType(part, ES_MATRIX_TYPE);
     }
     static constexpr double kAlongX[3] = {1, 0, 0};
+
+    void TearDown() override {
+        RTENV_set_env(RTENV_BATCH);
+        const MTX3_s identity{{1, 0, 0, 0, 1, 0, 0, 0, 1}};
+        const double origin[3] = {0, 0, 0};
+        WCS_set(origin, &identity, 0);
+        LibraryPartTest::TearDown();
+    }
+    // A quarter of the unit circle, rational quadratic, from (1, 0) to (0, 1).
+    tag_t QuarterCircle() {
+        const double w = std::sqrt(0.5);
+        testsupport::Curve record(
+            testsupport::MakeCurve(3, {0, 0, 0, 1, 1, 1}, {{1, 0, 0, 1}, {1, 1, 0, w}, {0, 1, 0, 1}}));
+        tag_t curve = NULL_TAG;
+        EXPECT_EQ(k0990c(record.get(), &curve), 0);
+        return curve;
+    }
 };
 
 // Straight and circular, at either end (chosen by the parameter against the middle
@@ -157,12 +179,7 @@ TEST_F(CurveExtension, ExtendsToAPointEntityChosenByItsOwnPosition) {
 // circle of curvature at the old end, which OpenCASCADE-free closed forms give for
 // a circular arc exactly represented as a rational quadratic.
 TEST_F(CurveExtension, CircularExtensionFollowsTheEndCircle) {
-    // A quarter of the unit circle, rational quadratic, from (1, 0) to (0, 1).
-    const double w = std::sqrt(0.5);
-    testsupport::Curve record(
-        testsupport::MakeCurve(3, {0, 0, 0, 1, 1, 1}, {{1, 0, 0, 1}, {1, 1, 0, w}, {0, 1, 0, 1}}));
-    tag_t curve = NULL_TAG;
-    ASSERT_EQ(k0990c(record.get(), &curve), 0);
+    const tag_t curve = QuarterCircle();
     const double down[3] = {0, 1, 0};
     const tag_t plane = Plane(0, -0.5, 0, down);  // y = -0.5, beyond the start at (1, 0)
     const double reference[3] = {1, -0.5, 0};
@@ -171,6 +188,68 @@ TEST_F(CurveExtension, CircularExtensionFollowsTheEndCircle) {
     EXPECT_NEAR(o.point[1], -0.5, kOnPlane);
     EXPECT_NEAR(std::hypot(o.point[0], o.point[1]), 1.0, 1e-9) << "on the unit circle";
     EXPECT_NEAR(o.point[0], std::sqrt(0.75), 1e-9);
+}
+
+// In the interactive drafting environment the end point is taken from work into
+// absolute coordinates before it chooses among the meetings (the nearest wins),
+// and the intersection is asked with its first flag 0, which there searches a
+// curve entity for the first meeting along the extension. The start (1, 0) of a
+// quarter of the unit circle is extended along the circle (its arc runs from
+// 150 to 270 degrees, ending at the start), which meets y = -0.9 at
+// x = sqrt(0.19), nearer the start, and x = -sqrt(0.19), first along the arc.
+// In batch the nearer is taken; with the work origin at (-2, 0, 0) the start
+// stands for (-1, 0) in the drafting environment, and the far one is; a line
+// entity there gives the first along the arc whatever the work origin. Likewise
+// straight: the start's tangent segment, from (1, -sqrt 2) up to the start, crosses
+// the circle about (1, -0.7) of radius 0.5 at y = -0.2, nearer the start, and at
+// y = -1.2, first along the segment.
+TEST_F(CurveExtension, TheDraftingEnvironmentTakesTheEndIntoAbsoluteCoordinates) {
+    const MTX3_s identity{{1, 0, 0, 0, 1, 0, 0, 0, 1}};
+    const double down[3] = {0, 1, 0};
+    const double x = std::sqrt(1 - 0.81);
+    enum Entity { kPlane, kLine, kCircle };  // y = -0.9 (plane or line), or the circle
+    const struct {
+        Entity entity;
+        int method;
+        int env;
+        double workX;  // the work origin's x
+        double meeting[2];
+    } rows[] = {
+        {kPlane, CURVE_EXT_CIRCULAR, RTENV_BATCH, -2, {x, -0.9}},
+        {kPlane, CURVE_EXT_CIRCULAR, RTENV_INTERACTIVE_DRAFTING, -2, {-x, -0.9}},
+        {kPlane, CURVE_EXT_CIRCULAR, RTENV_INTERACTIVE_DRAFTING, 0, {x, -0.9}},
+        {kLine, CURVE_EXT_CIRCULAR, RTENV_BATCH, 0, {x, -0.9}},
+        {kLine, CURVE_EXT_CIRCULAR, RTENV_INTERACTIVE_DRAFTING, 0, {-x, -0.9}},
+        {kCircle, CURVE_EXT_STRAIGHT, RTENV_BATCH, 0, {1, -0.2}},
+        {kCircle, CURVE_EXT_STRAIGHT, RTENV_INTERACTIVE_DRAFTING, 0, {1, -1.2}},
+    };
+    for (const auto& [kind, method, env, workX, meeting] : rows) {
+        SCOPED_TRACE("entity " + std::to_string(kind) + ", method " + std::to_string(method) + ", environment " +
+                     std::to_string(env) + ", work origin x " + std::to_string(workX));
+        const double workOrigin[3] = {workX, 0, 0};
+        WCS_set(workOrigin, &identity, 0);
+        RTENV_set_env(env);
+        const tag_t curve = QuarterCircle();
+        tag_t entity = NULL_TAG;
+        if (kind == kPlane) {
+            entity = Plane(0, -0.9, 0, down);
+        } else if (kind == kLine) {
+            const double ends[6] = {-2, -0.9, 0, 2, -0.9, 0};
+            ES_create_line_in_part(part, ends, &entity);
+        } else {
+            const double circle[6] = {0, 2 * M_PI, 1, -0.7, 0, 0.5};
+            ES_create_arc_in_part(part, circle, NULL_TAG, &entity);
+        }
+        const double reference[3] = {0, 0, 0};
+        const Outcome o = Extend(curve, entity, reference, 0.1, 0, method);
+        ASSERT_EQ(o.status, CURVE_EXT_DONE);
+        EXPECT_EQ(o.end, 0.0);
+        EXPECT_NEAR(o.point[0], meeting[0], 1e-9);
+        EXPECT_NEAR(o.point[1], meeting[1], 1e-9);
+        const std::vector<double> ends = Ends(curve);
+        EXPECT_NEAR(ends[0], meeting[0], 1e-9) << "the curve starts at the meeting";
+        EXPECT_NEAR(ends[1], meeting[1], 1e-9);
+    }
 }
 
 // Failures leave the curve and the part as they were: an end without curvature for

@@ -3,10 +3,12 @@
 // that drops its definition when its geometry differs from its source's, and the
 // interface's own bodies. Face mapping of section curves: the map that is not
 // ready, faces and bounding objects, the parameter-space distance (with the 18/19
-// point that is not sampled), the kind of each pair of curves, and a second run
-// that keeps what the first mapped.
+// point that is not sampled), the kind of each pair of curves, a second run
+// that keeps what the first mapped, ends moved off a seam or a collapsed side of
+// the surface, and the points of a component's occurrence.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,7 @@
 #include "docu/so.h"
 #include "docu/update.h"
 #include "docu/xfer.h"
+#include "core/es_arc.h"
 #include "core/es_line.h"
 #include "docutools/docutools.h"
 #include "docutools/solid.h"
@@ -30,6 +33,7 @@
 #include "testsupport/curve_part.h"
 #include "testsupport/errors.h"
 #include "testsupport/kernel.h"
+#include "testsupport/occurrences.h"
 #include "testsupport/part.h"
 #include "tvkernel/tvkernel.h"
 
@@ -207,18 +211,22 @@ protected:
         CurvePartTest::SetUp();
         const int body = testsupport::SolidBlockMm(10.0);
         PX_create_body_entities(part, body);
-        for (int f : testsupport::FacesOf(body)) {
-            const tag_t face = pxlook(f);
-            double mid[3], normal[3];
-            int reversed = 0;
-            PX_ask_face_normal_at_midpoint(face, mid, normal, &reversed);
-            if (normal[2] > 0.5) top = face;
-            if (normal[2] < -0.5) bottom = face;
-        }
+        top = FaceFacing(body, 1);
+        bottom = FaceFacing(body, -1);
         ASSERT_NE(top, NULL_TAG);
         ASSERT_NE(bottom, NULL_TAG);
         // Bounding objects stand for edges or other curves: any entities will do.
         for (tag_t& b : bounds) b = CURVE__create(part, -1);
+    }
+    // The face of the body (its entities made) whose normal is +Z (`sign` 1) or -Z (-1).
+    static tag_t FaceFacing(int body, int sign) {
+        for (int f : testsupport::FacesOf(body)) {
+            double mid[3], normal[3];
+            int reversed = 0;
+            PX_ask_face_normal_at_midpoint(pxlook(f), mid, normal, &reversed);
+            if (normal[2] * sign > 0.5) return pxlook(f);
+        }
+        return NULL_TAG;
     }
     // A section curve: the line a-b on `face` between the bounding objects.
     template <class Kind = FacetSection>
@@ -384,6 +392,127 @@ TEST_F(FaceMapping, ClosedCurvesAndMatchingBoundsNarrowTheChoice) {
     CurveFaceMapStrategy strategy;
     strategy.MapCurves(NULL_TAG, {old}, {otherNearest, sameFar, sameMiddle});
     EXPECT_EQ(strategy.Lookup(old), sameMiddle);
+}
+
+}  // namespace
+
+namespace {
+
+// The candidate nearer the reference point only once its end is moved off a special
+// boundary of the surface: each row's first candidate ends on the boundary, where
+// the projection lands at the far side of the parameter box; moved inward along
+// the curve it lands beside the reference point. The second stays 0.01 away.
+TEST_F(FaceMapping, AnEndOnASpecialBoundaryIsMovedInwardFirst) {
+    // The seam of a sphere of radius 10 (u periodic on [0, 2pi]): a point on it
+    // projects to u = 0; the curves come from the side of u = 2pi.
+    const int sphere = testsupport::SolidSphereMm(10.0);
+    PX_create_body_entities(part, sphere);
+    const tag_t sphereFace = pxlook(testsupport::FacesOf(sphere).at(0));
+    auto onEquator = [](double below) { return Point3{10 * std::cos(below), -10 * std::sin(below), 0}; };
+    // A flat triangle whose side v = 1 collapses to its apex (5, 10, 0) (a degenerate
+    // bound): (u, v) -> (10u(1 - v) + 5v, 10v). The curves run along u = 0.2, the
+    // one ending at the apex from far outside, so that the inward step (1e-5 of its
+    // range) leaves it where u is well defined again.
+    double poles[12] = {0, 0, 0, 0.01, 0, 0, 0.005, 0.01, 0, 0.005, 0.01, 0};
+    const int triangle = testsupport::BezierSheet(1, 1, poles);
+    PX_create_body_entities(part, triangle);
+    const tag_t triangleFace = pxlook(testsupport::FacesOf(triangle).at(0));
+    auto alongU02 = [](double v) { return Point3{2 + 3 * v, 10 * v, 0}; };
+
+    struct Row {
+        const char* boundary;
+        tag_t face;
+        double ref[2];
+        Point3 endsOn[2], stopsShort[2];
+    };
+    const Row rows[] = {
+        {"periodic seam", sphereFace, {2 * M_PI - 0.001, 0}, {onEquator(0.5), onEquator(0)},
+         {onEquator(0.011), onEquator(0.5)}},
+        {"degenerate apex", triangleFace, {0.2, 1 - 0.0002}, {alongU02(-10), alongU02(1)},
+         {alongU02(0.99), alongU02(0.5)}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.boundary);
+        const tag_t old = Section(row.stopsShort[0], row.stopsShort[1], row.face, bounds[0], bounds[1], row.ref);
+        const tag_t endsOn = Section(row.endsOn[0], row.endsOn[1], row.face, bounds[0], bounds[1]);
+        const tag_t stopsShort = Section(row.stopsShort[0], row.stopsShort[1], row.face, bounds[0], bounds[1]);
+        CurveFaceMapStrategy strategy;
+        strategy.MapCurves(NULL_TAG, {old}, {stopsShort, endsOn});
+        EXPECT_EQ(strategy.Lookup(old), endsOn);
+    }
+
+    // The step is a share of the candidate's own range: an arc of radius 100 and of
+    // range 6 (radians) arriving at the apex along u = 0.2, or leaving it so, steps
+    // 6e-5 of a radian off it, 0.006 along it, where u is well defined again
+    // (1e-5 / 6 of a radian would leave it where the apex's u is still any value).
+    const double root = std::sqrt(109.0), radius = 100;
+    for (const bool arrives : {true, false}) {
+        SCOPED_TRACE(arrives ? "arc ending at the apex" : "arc starting at the apex");
+        // The centre lies to the left of the way the arc runs (counter-clockwise).
+        const double side = arrives ? 1 : -1;
+        const double n[2] = {-10 * side / root, 3 * side / root};  // from the apex to the centre
+        const double centre[2] = {5 + radius * n[0], 10 + radius * n[1]};
+        const double atApex = std::atan2(-n[1], -n[0]);
+        const tag_t old = Section(alongU02(0.99), alongU02(0.5), triangleFace, bounds[0], bounds[1], rows[1].ref);
+        // A section arc made as the section curves are: a condemned entity given a
+        // definition, then updated.
+        const double data[6] = {arrives ? atApex - 6 : atApex, arrives ? atApex : atApex + 6, centre[0], centre[1], 0,
+                                radius};
+        tag_t arc = NULL_TAG;
+        ES_create_arc_in_part_condemn(part, data, NULL_TAG, &arc);
+        SO_set_parms(arc, static_cast<Orvo::SO_parms*>(OM_create_object(FacetSection::classId)));
+        SO_update_called_from_create(arc, SO_update_within_modeling);
+        static_cast<FacetSection*>(SO_ask_parms(arc))->values = {triangleFace, 0, 0, bounds[0], bounds[1]};
+        const tag_t stopsShort = Section(alongU02(0.99), alongU02(0.5), triangleFace, bounds[0], bounds[1]);
+        CurveFaceMapStrategy strategy;
+        strategy.MapCurves(NULL_TAG, {old}, {stopsShort, arc});
+        EXPECT_EQ(strategy.Lookup(old), arc);
+    }
+
+    // The triangle's side u = 0 is an ordinary limit: a candidate starting there on
+    // the reference point is measured where it starts (distance 0), not 1e-5 of its
+    // long range (0.01) further in, where the other one, starting 0.0025 off the
+    // side, would be nearer.
+    double edgePoint[3] = {2.5, 5, 0}, near[3], ref[2];
+    int temporary = 0;
+    ASSERT_EQ(PX_get_near_pt_on_face_srf(triangleFace, edgePoint, near, ref, &temporary), 0);
+    if (temporary) TK_ENTITY_delete(1, &temporary);
+    const tag_t old = Section({2.5, 5, 0}, {4, 5, 0}, triangleFace, bounds[0], bounds[1], ref);
+    const tag_t fromTheSide = Section({2.5, 5, 0}, {1002.5, 5, 0}, triangleFace, bounds[0], bounds[1]);
+    const tag_t offTheSide = Section({2.5025, 5, 0}, {4, 5, 0}, triangleFace, bounds[0], bounds[1]);
+    CurveFaceMapStrategy strategy;
+    strategy.MapCurves(NULL_TAG, {old}, {offTheSide, fromTheSide});
+    EXPECT_EQ(strategy.Lookup(old), fromTheSide);
+}
+
+// Mapping for an occurrence of a component: the curves lie in the assembly, the
+// face is the component's own, so the curves' points are taken back into the
+// component before they are projected.
+TEST_F(FaceMapping, PointsOfAnOccurrenceAreTakenIntoThePrototype) {
+    testsupport::ScratchPart component("face_map_component.prt");
+    const int block = testsupport::SolidBlockMm(10.0);
+    PX_create_body_entities(component.Tag(), block);
+    const tag_t face = FaceFacing(block, 1);
+    ASSERT_NE(face, NULL_TAG);
+    CONTEXT_set_work_part(part);
+    const double moved[16] = {1, 0, 0, 0, 0, 1, 0, 4, 0, 0, 1, 0, 0, 0, 0, 1};
+    const tag_t componentOcc = testsupport::PlaceInAssembly(part, component.Tag(), moved, "C");
+    ASSERT_NE(componentOcc, NULL_TAG);
+
+    // The reference point (5, 5) of the component's top face; in the assembly the
+    // top face lies 4 further along y.
+    double point[3] = {5, 5, 10}, near[3], ref[2];
+    int temporary = 0;
+    ASSERT_EQ(PX_get_near_pt_on_face_srf(face, point, near, ref, &temporary), 0);
+    if (temporary) TK_ENTITY_delete(1, &temporary);
+    const tag_t old = Section({1, 9, 10}, {9, 9, 10}, face, bounds[0], bounds[1], ref);
+    // 0.5 from the reference point in the component (3.5 if read in the assembly)...
+    const tag_t near05 = Section({1, 9.5, 10}, {9, 9.5, 10}, face, bounds[0], bounds[1]);
+    // ... and 3.5 from it in the component (0.5 if read in the assembly).
+    const tag_t far35 = Section({1, 5.5, 10}, {9, 5.5, 10}, face, bounds[0], bounds[1]);
+    CurveFaceMapStrategy strategy;
+    strategy.MapCurves(componentOcc, {old}, {far35, near05});
+    EXPECT_EQ(strategy.Lookup(old), near05);
 }
 
 }  // namespace

@@ -162,6 +162,17 @@ TEST_F(CurveLists, ThreeCurvesAtOnePointAreAmbiguousUnlessTheCheckIsOff) {
     Loops atStart;
     Make(atStart, {startsThere, b, c}, true);
     EXPECT_EQ(atStart.status, CRV_LST_AMBIGUOUS);
+
+    // Each of the three among many curves that meet none of them (so that the
+    // ends near an element are looked up cell by cell, not all visited).
+    std::vector<tag_t> apart;
+    for (int k = 0; k < 20; ++k) apart.push_back(Line(10 + k, 10, 10 + k, 11));
+    for (std::vector<tag_t> tags : {std::vector<tag_t>{a, b, c}, {a, endsB, endsC}, {startsThere, b, c}}) {
+        tags.insert(tags.end(), apart.begin(), apart.end());
+        Loops many;
+        Make(many, tags, true);
+        EXPECT_EQ(many.status, CRV_LST_AMBIGUOUS) << "first curve " << tags[0] << ", second " << tags[1];
+    }
 }
 
 TEST_F(CurveLists, RoutingGuideCurveSwitchesTheAmbiguityCheckOff) {
@@ -204,6 +215,44 @@ TEST_F(CurveLists, TwoArcsMeetingPairwiseTakeTheirSensesFromTheFirst) {
         testsupport::HostBlock<int> s(senses);
         ASSERT_EQ(n, 2);
         EXPECT_EQ(senses[0], 1);  // no pair decides: the first curve is taken as run forwards
+    }
+}
+
+// Two neighbours meeting at both ends: where start meets start and end meets end
+// they run in opposite senses, where each starts at the other's end in the same
+// sense; the one left unset takes its sense from the one set, whichever of the
+// pair that is (forwards the first is set, backwards the second).
+TEST_F(CurveLists, NeighboursMeetingAtBothEndsTakeTheirSenseFromTheOneSet) {
+    const double A[3] = {0, 0, 0}, B[3] = {1, 0, 0}, C[3] = {1, 1, 0};
+    struct Row {
+        const double *p[3], *q[3];  // the curves' starts and ends, in chain order
+        std::vector<int> senses;
+    } rows[] = {
+        // C-A, then A-B twice: the first pair sets both, the second the third's.
+        {{C, A, A}, {A, B, B}, {1, 1, -1}},
+        // A-B twice, then B-C: only the backward pass reaches the first.
+        {{A, A, B}, {B, B, C}, {-1, 1, 1}},
+        // A-B and B-A, then A-C: the backward pass gives the first the second's sense.
+        {{A, B, A}, {B, A, C}, {1, 1, 1}},
+        // C-A, A-B, B-A: the forward pass gives the third the second's sense.
+        {{C, A, B}, {A, B, A}, {1, 1, 1}},
+    };
+    for (const Row& row : rows) {
+        cnode head{}, curve[3]{};
+        head.next = &curve[0];
+        head.last = &curve[2];
+        for (int k = 0; k < 3; ++k) {
+            curve[k].eid = static_cast<tag_t>(k + 1);
+            std::copy(row.p[k], row.p[k] + 3, curve[k].start);
+            std::copy(row.q[k], row.q[k] + 3, curve[k].end);
+            curve[k].next = k < 2 ? &curve[k + 1] : nullptr;
+        }
+        int n = 0;
+        tag_t* eids = nullptr;
+        int* senses = nullptr;
+        CRV_LST_get_eids_and_senses_in_loop(&head, &n, &eids, &senses, kTol);
+        SM_free(eids);
+        EXPECT_EQ(testsupport::TakeHostArray(senses, n), row.senses);
     }
 }
 

@@ -58,10 +58,15 @@ TEST_F(FaceAxisThroughInterfaces, TheInterfaceAnswersWhenTheCustomerDefaultIsOnA
     EXPECT_DOUBLE_EQ(start[2], 3.0);
     EXPECT_DOUBLE_EQ(end[2], 9.0);
 
-    // Asked for an inch part: the millimetre face's points in inches.
+    // Asked for an inch part: both of the millimetre face's points, every
+    // coordinate, in inches.
     const tag_t inches = testsupport::NewPart("face_axis_interfaces_inch", PART_UNITS_INCHES);
     ASSERT_TRUE(LineAskFaceAxisEndPoints(inches, side, start, end));
-    EXPECT_NEAR(end[2], 9.0 / 25.4, 1e-12);
+    const double wantStart[3] = {1, 2, 3}, wantEnd[3] = {1, 2, 9};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_NEAR(start[i], wantStart[i] / 25.4, 1e-12) << "start " << i;
+        EXPECT_NEAR(end[i], wantEnd[i] / 25.4, 1e-12) << "end " << i;
+    }
     PART_close(inches);
 
     testsupport::GiveFaceAxis(side, std::nullopt);

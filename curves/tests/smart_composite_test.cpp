@@ -3,7 +3,8 @@
 // corners kept, creation from a section and from one curve or edge with the
 // section's switches, refusals that leave nothing behind, the update that
 // always reports the curve changed, undo, save and load dropping the update
-// option, and the curve's survival of deleted parents.
+// option, the seeds the curve follows (from its making, as the section gains
+// them, after loading), and the curve's survival of deleted parents.
 #include <gtest/gtest.h>
 
 #include <GeomAPI_ProjectPointOnCurve.hxx>
@@ -360,6 +361,34 @@ TEST_F(SmartComposite, FollowsAMovedSeedThroughTheUpdate) {
     testsupport::ExpectNear3(testsupport::CurvePointAt(curve, 1).data(), 10, 25, 0, 1e-9);
 }
 
+// Made without an update, the curve already depends on its section's seeds: a
+// change of one brings it up to date.
+TEST_F(SmartComposite, ACurveMadeWithoutAnUpdateAlreadyFollowsItsSeeds) {
+    const tag_t a = Line(0, 0, 10, 0), b = Line(10, 0, 10, 10);
+    const tag_t curve = CreateSmartCompositeCurve(part, Section({a, b}), SO_update_dont_update, kJoinTolerance);
+    EXPECT_EQ(RM_ask_entity_type(curve), ES_LINE_TYPE);  // the placeholder
+    LINE_set_end_points(b, {10, 0, 0}, {10, 25, 0});
+    UPDATE_log_entity_changed(b);
+    ASSERT_EQ(UPDATE_do_update(), 0);
+    EXPECT_EQ(RM_ask_entity_type(curve), ES_BCURVE_TYPE);
+    testsupport::ExpectNear3(testsupport::CurvePointAt(curve, 1).data(), 10, 25, 0, 1e-9);
+}
+
+// A seed added to the section is joined at the curve's next evaluation and is
+// followed from then on like the first ones.
+TEST_F(SmartComposite, ASeedAddedToTheSectionIsFollowedOnceTheCurveHasReadIt) {
+    const tag_t a = Line(0, 0, 10, 0), b = Line(10, 0, 10, 10), c = Line(10, 10, 0, 10);
+    const tag_t section = Section({a, b});
+    const tag_t curve = CreateSmartCompositeCurve(part, section, SO_update_within_modeling, kJoinTolerance);
+    SC_section_add_rule(SectionOf(section), SC_RULE_CURVES, c, nullptr);
+    EXPECT_EQ(SO_evaluate(curve), SO_update_changed);
+    testsupport::ExpectNear3(testsupport::CurvePointAt(curve, 1).data(), 0, 10, 0, 1e-9);
+    LINE_set_end_points(c, {10, 10, 0}, {-5, 10, 0});
+    UPDATE_log_entity_changed(c);
+    ASSERT_EQ(UPDATE_do_update(), 0);
+    testsupport::ExpectNear3(testsupport::CurvePointAt(curve, 1).data(), -5, 10, 0, 1e-9);
+}
+
 // A joined curve of which no entity can be made fails the update and replaces
 // nothing.
 TEST_F(SmartComposite, NoEntityOfTheJoinedCurveReplacesNothing) {
@@ -402,9 +431,15 @@ TEST_F(SmartComposite, SaveAndLoadKeepTheDefinitionAndDropTheUpdateOption) {
     ASSERT_NE(loaded, NULL_TAG);
     EXPECT_FALSE(Definition(loaded)->HasUpdateOption());
     EXPECT_EQ(Definition(loaded)->GetTolerance(), kJoinTolerance);
-    ASSERT_NE(SectionOf(Definition(loaded)->GetSection()), nullptr);
+    Orvo::SC_section* section = SectionOf(Definition(loaded)->GetSection());
+    ASSERT_NE(section, nullptr);
+    // The loaded curve follows its loaded seeds: a moved seed brings it up to date.
+    const tag_t second = SC_section_ask_rule_curve(section, 1);
+    LINE_set_end_points(second, {10, 0, 0}, {20, 8, 0});
+    UPDATE_log_entity_changed(second);
+    ASSERT_EQ(UPDATE_do_update(), 0);
+    testsupport::ExpectNear3(testsupport::CurvePointAt(loaded, 1).data(), 20, 8, 0, 1e-9);
     EXPECT_EQ(SO_evaluate(loaded), SO_update_changed);
-    testsupport::ExpectNear3(testsupport::CurvePointAt(loaded, 1).data(), 20, 5, 0, 1e-9);
 }
 
 // With the section's modelling parents rediscovered (an option other than
@@ -430,6 +465,16 @@ TEST_F(SmartComposite, DeletedParents) {
     EXPECT_EQ(parms->GetSection(), NULL_TAG);
     // Without a section the definition keeps its other links, as every definition does.
     EXPECT_FALSE(parms->delete_so_link(a));
+
+    // The parents rediscovered when the curve was made are the seeds of that moment:
+    // a rule added afterwards is none of them, so deleting the first seeds is enough.
+    const tag_t d = Line(0, 0, 0, -10), e = Line(0, -10, 5, -10), f = Line(5, -10, 9, -10);
+    const tag_t later = Section({d, e});
+    const tag_t made = CreateSmartCompositeCurve(part, later, SO_update_after_modeling, kJoinTolerance);
+    SC_section_add_rule(SectionOf(later), SC_RULE_CURVES, f, nullptr);
+    OM_delete_object_of_tag(d);
+    OM_delete_object_of_tag(e);
+    EXPECT_TRUE(Definition(made)->CanMakeDumbDuringUpdate());
 
     // Made within modelling, the section keeps its own seeds as its parents.
     const tag_t c = Line(0, 5, 10, 5);

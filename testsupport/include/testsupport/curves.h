@@ -143,12 +143,15 @@ private:
 
 // The face of a quarter-cylinder sheet of radius 20 mm about Z, 30 mm long (u
 // around the axis from the X axis, v along it), made in the part; 0 when the
-// kernel refuses.
-inline tag_t QuarterCylinderFace(tag_t part) {
+// kernel refuses. Its box starts at u = 0 and v = 0, or at the angle `uStart`
+// and the height `vStartMm` (mm) given.
+inline tag_t QuarterCylinderFace(tag_t part, double uStart = 0, double vStartMm = 0) {
     int surface = 0, sheet = 0;
     const TK_CYL_sf_s cylinder{Frame(), 0.02};
+    const double v0 = vStartMm * 0.001;
     if (TK_CYL_create(&cylinder, &surface) != TK_ERROR_no_errors ||
-        TK_SURF_make_sheet_body(surface, TK_UVBOX_s{{0, 0, M_PI / 2, 0.03}}, &sheet) != TK_ERROR_no_errors)
+        TK_SURF_make_sheet_body(surface, TK_UVBOX_s{{uStart, v0, uStart + M_PI / 2, v0 + 0.03}}, &sheet) !=
+            TK_ERROR_no_errors)
         return NULL_TAG;
     PX_create_body_entities(part, sheet);
     return pxlook(FacesOf(sheet).front());
