@@ -377,6 +377,9 @@ TEST_F(Datums, ANewPlaneAndItsMatrixAgainstItsNormal) {
     DPLANE_set_point(plane, {4, 5, 6});
     DPLANE_set_direction(plane, {0, 0, 2});
     EXPECT_EQ(record(), (std::vector<double>{4, 5, 6, 0, 0, 2, 0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0}));
+    DPLANE__set_point(plane, {7, 8, 9});
+    DPLANE__set_direction(plane, {0, 0, 3});
+    EXPECT_EQ(record(), (std::vector<double>{7, 8, 9, 0, 0, 3, 0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0}));
     ExpectNear3(DPLANE_ask_direction(plane).data(), 0, 0, 1, 0);
     EXPECT_DOUBLE_EQ(DPLANE_ask_datum_csys_plane_size(1.0), 0.35);
     // A stored normal against the matrix's Z turns Y and Z over and keeps X.
@@ -458,6 +461,7 @@ TEST_F(Datums, CopiesAndPartFilesKeepTheirGeometryAndSettings) {
     const tag_t plane = DPLANE_create_doubles(part, SO_update_within_modeling, {7, 8, 9}, frame);
     DPLANE_set_fixed_flag(plane, true);
     DPLANE_set_datum_csys_plane(plane, true);
+    DPLANE_set_display_scale_factor(plane, 2.5);
     Orvo::CMCP_closure* closure = CMCP_create_closure(false);
     tag_t axisCopy = NULL_TAG, planeCopy = NULL_TAG;
     ASSERT_EQ(CMCP_copy_object(closure, axis, &axisCopy), 0);
@@ -476,6 +480,9 @@ TEST_F(Datums, CopiesAndPartFilesKeepTheirGeometryAndSettings) {
     ExpectNear3(DPLANE_ask_direction(planeCopy).data(), 0, -1, 0, 1e-15);
     EXPECT_TRUE(DPLANE_ask_fixed_flag(planeCopy));
     EXPECT_TRUE(DPLANE_is_datum_csys_plane(planeCopy));
+    EXPECT_EQ(DPLANE_ask_display_scale_factor(planeCopy), 2.5);
+    const MTX3_s copiedFrame = DPLANE_ask_matrix(planeCopy);
+    for (int i = 0; i < 9; ++i) EXPECT_EQ(copiedFrame.m[i], frame.m[i]) << i;
 
     const std::string path = testsupport::TempPath("datums_saved.prt");
     PART_save(part, path.c_str());
