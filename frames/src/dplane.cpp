@@ -209,10 +209,9 @@ int DPLANE::copy_so(CMCP_closure* closure, tag_t* copy) {
 namespace {
 
 // The plane of a datum plane for the sketch library: its point, unit normal and
-// display corners (an occurrence's carried into the assembly).
+// display corners (an occurrence's carried into the assembly). The class table
+// hands it datum planes and their occurrences only.
 bool DatumPlaneOfTag(tag_t tag, SKET_plane_s* plane) {
-    const OM::Object* object = TAG_ask_pointer_of_tag(Prototype(tag));
-    if (!object || !OM::IsSubClass(object->GetClassId(), DPLANEClassId)) return false;
     const Point3 p = DPLANE_ask_point(tag);
     const Vector3 n = DPLANE_ask_direction(tag);
     std::copy(p.data(), p.data() + 3, plane->point);

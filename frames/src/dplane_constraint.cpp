@@ -205,10 +205,9 @@ bool PointLiesOnLine(const double* q, const double* start, const double* l, doub
     return Math::Norm(c) <= distanceTol * Math::Norm(l);
 }
 
-// An offset point whose offset is a direction and a distance along a direction
-// that is no smart object.
+// Whether the offset point's offset is a direction and a distance along a
+// direction that is no smart object.
 bool IsPlainDirectionOffsetPoint(tag_t point) {
-    if (!POINT_is_offset(point)) return false;
     auto* parms = static_cast<POINT_offset_parms*>(SO_ask_parms(point));
     const tag_t offset = parms ? parms->ask_offset() : NULL_TAG;
     if (offset == NULL_TAG || !OFFSET_is_dir_dist(offset)) return false;
@@ -264,7 +263,11 @@ bool FallbackThroughLine(const CONSTR_MNGMT_data_t& record, tag_t owner, const V
         for (int i = 0; i < 3; ++i) l[i] = end[i] - start[i];
     }
     const double distanceTol = TOLER_ask_distance_tol();
-    if (!IsPlainDirectionOffsetPoint(testPoint)) {
+    // An offset point decides by its offset alone; any other point only for a
+    // point and a line, on the line, while the plane has not failed.
+    if (POINT_is_offset(testPoint)) {
+        if (!IsPlainDirectionOffsetPoint(testPoint)) return false;
+    } else {
         if (threePoints || SO_ask_last_update_status(owner) == SO_update_failed) return false;
         double q[3];
         ES_ask_coordinates_of_point(testPoint, q);

@@ -252,12 +252,13 @@ int DPLANE_extract_parms::copy(tag_t source, CMCP_closure* closure, tag_t target
         CMCP_register_paste_failed_object(__FILE__, __LINE__, source, target, DPLANE_PASTE_BASE_COPY_FAILED);
         return result;
     }
+    // The base copy has succeeded, so the closure has its copy map.
     auto* made = static_cast<DPLANE_extract_parms*>(SO_ask_parms(target));
-    const tag_t copiedSource = map && IsSet(sourcePlane) ? OM_lookup_in_tag_map(map, sourcePlane) : NULL_TAG;
+    const tag_t copiedSource = IsSet(sourcePlane) ? OM_lookup_in_tag_map(map, sourcePlane) : NULL_TAG;
     const tag_t prototype = OCC_ask_prototype_of_occ(copiedSource);
     // The copy of the link's transform; without one, a transform that carries the
     // copied source into the copy's part (none without a copy of the source).
-    tag_t copiedXform = map && xform != NULL_TAG ? OM_lookup_in_tag_map(map, xform) : NULL_TAG;
+    tag_t copiedXform = xform != NULL_TAG ? OM_lookup_in_tag_map(map, xform) : NULL_TAG;
     if (copiedXform == NULL_TAG && copiedSource != NULL_TAG)
         copiedXform = EXTRACT_UTILS_CreateXformForRiplLinkCopy(source, xform, sourcePlane, target, {copiedSource});
     made->SetXform(copiedXform);

@@ -31,12 +31,14 @@
 #include "testsupport/entities.h"
 #include "testsupport/errors.h"
 #include "testsupport/expect.h"
+#include "testsupport/occurrences.h"
 #include "testsupport/part.h"
 #include "testsupport/registration.h"
 #include "timeline/cmcp.h"
 #include "timeline/frec.h"
 #include "timeline/linked_features.h"
 #include "xforms/xform.h"
+#include "xforms/xform_extract.h"
 
 using namespace Orvo;
 using Orvo::Math::Point3;
@@ -388,12 +390,45 @@ TEST_F(DatumDefinitions, PastesOfExtractedDatums) {
     ASSERT_EQ(CMCP_copy_object(closure, daxis, &axisCopy), 0);
     EXPECT_EQ(static_cast<DAXIS_extract_parms*>(SO_ask_parms(axisCopy))->GetDaxis(), sourceCopy);
     ASSERT_EQ(CMCP_copy_object(closure, dplane, &planeCopy), 0);
-    const auto* planeParms = static_cast<DPLANE_extract_parms*>(SO_ask_parms(planeCopy));
+    const DPLANE_extract_parms* planeParms = static_cast<DPLANE_extract_parms*>(SO_ask_parms(planeCopy));
     EXPECT_EQ(planeParms->GetDplane(), sourcePlane);
     EXPECT_EQ(planeParms->GetXform(), frame);
     CMCP_delete_closure(closure);
     EXPECT_EQ(static_cast<DAXIS_extract_parms*>(SO_ask_parms(daxis))->GetXform(), frame);
     EXPECT_EQ(static_cast<DPLANE_extract_parms*>(SO_ask_parms(dplane))->GetXform(), frame);
+
+    // A paste that copied the link's transform: the plane's copy reads its source
+    // through that copy ...
+    closure = CMCP_create_closure(false);
+    tag_t frameCopy = NULL_TAG;
+    ASSERT_EQ(CMCP_copy_object(closure, frame, &frameCopy), 0);
+    ASSERT_EQ(CMCP_copy_object(closure, dplane, &planeCopy), 0);
+    planeParms = static_cast<DPLANE_extract_parms*>(SO_ask_parms(planeCopy));
+    EXPECT_EQ(planeParms->GetDplane(), sourcePlane);
+    EXPECT_EQ(planeParms->GetXform(), frameCopy);
+    CMCP_delete_closure(closure);
+    // ... and through it the copy of the source, when the paste copied both.
+    closure = CMCP_create_closure(false);
+    ASSERT_EQ(CMCP_copy_object(closure, frame, &frameCopy), 0);
+    ASSERT_EQ(CMCP_copy_object(closure, sourcePlane, &sourceCopy), 0);
+    ASSERT_EQ(CMCP_copy_object(closure, dplane, &planeCopy), 0);
+    planeParms = static_cast<DPLANE_extract_parms*>(SO_ask_parms(planeCopy));
+    EXPECT_EQ(planeParms->GetDplane(), sourceCopy);
+    EXPECT_EQ(planeParms->GetXform(), frameCopy);
+    CMCP_delete_closure(closure);
+
+    // Pasted into another part without its source: the link would have to be
+    // made again, and the paste of the plane fails.
+    testsupport::ScratchPart elsewhere{"datum_definitions_elsewhere.prt"};
+    CONTEXT_set_work_part(elsewhere.Tag());
+    closure = CMCP_create_closure(false);
+    tag_t unlinked = NULL_TAG;
+    EXPECT_EQ(CMCP_copy_object(closure, dplane, &unlinked), DPLANE_ERR_SOURCE_NOT_COPIED);
+    const std::vector<CMCP_paste_failure_s> planeFailures = CMCP_ask_paste_failures(closure);
+    ASSERT_EQ(planeFailures.size(), 1u);
+    EXPECT_EQ(planeFailures.front().code, DPLANE_PASTE_LINK_NOT_MADE);
+    CMCP_delete_closure(closure);
+    CONTEXT_set_work_part(part.Tag());
 
     closure = CMCP_create_closure(false);
     tag_t failed = NULL_TAG;
@@ -403,6 +438,36 @@ TEST_F(DatumDefinitions, PastesOfExtractedDatums) {
     EXPECT_EQ(failures.front().code, DAXIS_PASTE_SOURCE_NOT_COPIED);
     CMCP_delete_closure(closure);
     EXPECT_EQ(static_cast<DAXIS_extract_parms*>(SO_ask_parms(daxis))->GetXform(), frame);
+}
+
+// A paste whose copy of the source plane is an occurrence of a plane of another
+// part, and whose link had no transform to copy: the copy reads that plane
+// through a new assembly-context transform made for it, which carries the plane
+// into the copy's part.
+TEST_F(DatumDefinitions, APasteThatCopiedTheSourceAsAnOccurrenceMakesItsLink) {
+    testsupport::ScratchPart component{"datum_definitions_component.prt"};
+    MTX3_s identity;
+    MTX3_identity(&identity);
+    const tag_t placed = DPLANE_create_doubles(component.Tag(), SO_update_within_modeling, {0, 0, 3}, identity);
+    CONTEXT_set_work_part(part.Tag());
+    const tag_t occurrence = testsupport::OccurrenceIn(part.Tag(), component.Tag(), placed, 10.0);
+    ASSERT_NE(occurrence, NULL_TAG);
+    const tag_t source = DatumPlane({0, 0, 0}, {0, 0, 1});
+    const tag_t dplane = DPLANE_create_extract(part.Tag(), SO_update_within_modeling, source, NULL_TAG);
+
+    CMCP_closure* closure = CMCP_create_closure(false);
+    OM_insert_into_tag_map(CMCP_ask_copy_map(closure), source, occurrence);
+    tag_t copy = NULL_TAG;
+    ASSERT_EQ(CMCP_copy_object(closure, dplane, &copy), 0);
+    CMCP_delete_closure(closure);
+    const auto* parms = static_cast<DPLANE_extract_parms*>(SO_ask_parms(copy));
+    EXPECT_EQ(parms->GetDplane(), placed);
+    const tag_t link = parms->GetXform();
+    ASSERT_NE(link, NULL_TAG);
+    EXPECT_TRUE(XFORM_is_smart_assy_context_xform(link));
+    EXPECT_EQ(static_cast<DPLANE_extract_parms*>(SO_ask_parms(dplane))->GetXform(), NULL_TAG);
+    EXPECT_EQ(SO_ask_parms(copy)->update_so(SO_update_mode_initial), SO_update_changed);
+    ExpectNear3(DPLANE_ask_point(copy).data(), 10, 0, 3, kClose);
 }
 
 TEST_F(DatumDefinitions, EveryKindSurvivesSaveAndLoad) {
@@ -498,8 +563,8 @@ TEST_F(DatumDefinitions, EntityOperationsOnDefinedDatums) {
                 DPLANE_ask_direction(defined).z, kClose);
 }
 
-// Extracted datums carry the user attributes of their source: from creation,
-// after setting a new source (the old source's dropped), at an update, when the
+// Extracted datums carry the user attributes of their source: from creation
+// (before any update), after setting a new source (the old source's dropped), at an update, when the
 // source's attributes change or its reference resolves changed; plain datums
 // carry none. The source's stub resolves by the link's frame.
 TEST_F(DatumDefinitions, ExtractedDatumsCarryTheirSourcesUserAttributes) {
@@ -509,14 +574,18 @@ TEST_F(DatumDefinitions, ExtractedDatumsCarryTheirSourcesUserAttributes) {
     const tag_t otherPlane = DatumPlane({0, 0, 1}, {0, 0, 1});
     for (const tag_t t : {sourceAxis, sourcePlane, otherAxis, otherPlane})
         OM::UserObjectName::Set(TAG_ask_pointer_of_tag(t), "source");
-    const tag_t axis = DAXIS_create_extract(part.Tag(), SO_update_within_modeling, sourceAxis, NULL_TAG);
-    const tag_t plane = DPLANE_create_extract(part.Tag(), SO_update_within_modeling, sourcePlane, NULL_TAG);
+    // Made without an update: the creators carry the attributes themselves.
+    const tag_t axis = DAXIS_create_extract(part.Tag(), SO_update_dont_update, sourceAxis, NULL_TAG);
+    const tag_t plane = DPLANE_create_extract(part.Tag(), SO_update_dont_update, sourcePlane, NULL_TAG);
     const struct {
         tag_t datum, source, other;
         const OM::AttributeId& parms;
         const OM::AttributeId& sourceAtt;
-    } cases[] = {{axis, sourceAxis, otherAxis, DAXIS::parmsAttId, DAXIS_extract_parms::daxisAttId},
-                 {plane, sourcePlane, otherPlane, DPLANE::parmsAttId, DPLANE_extract_parms::dplaneAttId}};
+        const OM::AttributeId& xformAtt;
+    } cases[] = {{axis, sourceAxis, otherAxis, DAXIS::parmsAttId, DAXIS_extract_parms::daxisAttId,
+                  DAXIS_extract_parms::xformAttId},
+                 {plane, sourcePlane, otherPlane, DPLANE::parmsAttId, DPLANE_extract_parms::dplaneAttId,
+                  DPLANE_extract_parms::xformAttId}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.datum);
         auto* entity = static_cast<SO*>(TAG_ask_pointer_of_tag(c.datum));
@@ -535,14 +604,19 @@ TEST_F(DatumDefinitions, ExtractedDatumsCarryTheirSourcesUserAttributes) {
         EXPECT_EQ(ES_ask_cached_user_name(c.datum), "updated");
 
         // Told by the definition's reference and by the entity's own hook.
-        auto told = [&](const char* name, OM::ChangedFlags flags) {
+        auto told = [&](OM::MethodicObject* referrer, const OM::AttributeId& att, const char* name,
+                        OM::ChangedFlags flags) {
             OM::UserObjectName::Set(source, name);
             bool logged = false;
-            parms->notify_on_update(parms, c.sourceAtt, source, flags, &logged);
+            referrer->notify_on_update(referrer, att, source, flags, &logged);
             return ES_ask_cached_user_name(c.datum);
         };
-        EXPECT_EQ(told("renamed", OM::ChangedFlags(OM::ChangedFlags::kUserAttributes)), "renamed");
-        EXPECT_EQ(told("moved", OM::ChangedFlags(OM::ChangedFlags::kData)), "renamed");
+        const OM::ChangedFlags userAttributes(OM::ChangedFlags::kUserAttributes), data(OM::ChangedFlags::kData);
+        EXPECT_EQ(told(parms, c.sourceAtt, "renamed", userAttributes), "renamed");
+        EXPECT_EQ(told(parms, c.sourceAtt, "moved", data), "renamed");
+        EXPECT_EQ(told(parms, c.xformAtt, "through the frame", userAttributes), "renamed");
+        EXPECT_EQ(told(entity, c.parms, "retold", userAttributes), "retold");
+        EXPECT_EQ(told(entity, c.parms, "moved", data), "retold");
         auto resolved = [&](OM::MethodicObject* referrer, const OM::AttributeId& att, const char* name,
                             OM::ReferenceChangeData::Type type) {
             OM::UserObjectName::Set(source, name);
@@ -550,7 +624,7 @@ TEST_F(DatumDefinitions, ExtractedDatumsCarryTheirSourcesUserAttributes) {
             referrer->OnReferenceResolved(referrer, att, OM::ReferenceChangeData{type, source}, &result);
             return ES_ask_cached_user_name(c.datum);
         };
-        EXPECT_EQ(resolved(parms, c.sourceAtt, "same", OM::ReferenceChangeData::kUnchanged), "renamed");
+        EXPECT_EQ(resolved(parms, c.sourceAtt, "same", OM::ReferenceChangeData::kUnchanged), "retold");
         EXPECT_EQ(resolved(parms, c.sourceAtt, "resolved", OM::ReferenceChangeData::kChanged), "resolved");
         EXPECT_EQ(resolved(entity, c.parms, "again", OM::ReferenceChangeData::kResolvedNoState), "again");
 

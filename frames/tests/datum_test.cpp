@@ -7,10 +7,12 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bedrock/debug.h"
 #include "bedrock/memory.h"
+#include "bedrock/om_check.h"
 #include "core/es_matrix.h"
 #include "core/matrix.h"
 #include "docu/docunav.h"
@@ -23,6 +25,7 @@
 #include "frames/dplane.h"
 #include "numera/mtx.h"
 #include "numera/tol.h"
+#include "planar/sket.h"
 #include "show/datum_plane_grids.h"
 #include "show/display_changes.h"
 #include "testsupport/errors.h"
@@ -212,7 +215,8 @@ TEST_F(Datums, InternalSettersWriteSmartDatumsAndCheckTheClass) {
     EXPECT_EQ(DPLANE__ask_display_scale_factor(plane), 3.0);
 }
 
-// The validity check reports each corner off the plane with its deviation. A
+// The validity check reports each corner off the plane with its deviation, at
+// severity 1. A
 // plane made on a frame keeps the unit square at z = 0 as its corners, so one
 // made at z = 10 fails its own check on all four; corners moved onto it pass.
 TEST_F(Datums, ValidityCheckOfTheCorners) {
@@ -229,6 +233,13 @@ TEST_F(Datums, ValidityCheckOfTheCorners) {
                   std::string::npos)
             << result.messages[static_cast<std::size_t>(i)];
     }
+    // Each is a message of severity 1.
+    OM_check_control_s control;
+    {
+        const Orvo::OM::CheckScope scope(&control);
+        Orvo::OM::TagToPointer<Orvo::DPLANE>(plane)->check_validity(&control);
+    }
+    EXPECT_EQ(control.severities, std::vector<int>(4, 1));
     const double corners[4][3] = {{0, 0, 10}, {1, 0, 10}, {1, 1, 10}, {0, 1, 10.5}};
     DPLANE_set_end_points(plane, corners);
     result = RM_check_entity(plane);
@@ -291,10 +302,84 @@ TEST_F(Datums, GridsOfAPlaneFollowItsCornersHighlightAndNavigator) {
     EXPECT_TRUE(DOCUNAV_ask_objects_of_folder(bareFolder).empty());
 }
 
+// Every writer of a plane's record or matrix marks it modified: a new matrix
+// too, whether its rows go into the plane's own matrix or replace a shared one.
+TEST_F(Datums, WritingAPlaneMarksItModified) {
+    const tag_t plane = DPLANE__create(part, -1);
+    auto* object = Orvo::OM::TagToPointer<Orvo::DPLANE>(plane);
+    const double corners[4][3] = {{0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}};
+    const double x[3] = {0, 1, 0}, y[3] = {-1, 0, 0};
+    MTX3_s turned;
+    MTX3_init(x, y, &turned);
+    const std::pair<const char*, std::function<void()>> writers[] = {
+        {"point", [&] { DPLANE_set_point(plane, {1, 2, 3}); }},
+        {"internal point", [&] { DPLANE__set_point(plane, {3, 2, 1}); }},
+        {"normal", [&] { DPLANE_set_direction(plane, {0, 1, 0}); }},
+        {"internal normal", [&] { DPLANE__set_direction(plane, {0, 0, 1}); }},
+        {"corners", [&] { DPLANE_set_end_points(plane, corners); }},
+        {"internal corners", [&] { DPLANE__set_end_points(plane, corners); }},
+        {"own matrix", [&] { DPLANE_set_matrix(plane, turned); }},
+        {"shared matrix", [&] {
+             tag_t shared = NULL_TAG;
+             MTX3_s identity;
+             MTX3_identity(&identity);
+             ES_create_matrix_in_part(part, identity.m, ES_MATRIX_NEW, &shared);
+             ES_set_matrix_of_entity(plane, shared);
+             ES_set_matrix_of_entity(DPLANE__create(part, -1), shared);
+             OM_set_short(object, Orvo::RM_entity::statusAttId,
+                          static_cast<short>(object->AskStatus() & ~RM_STATUS_MODIFIED));
+             DPLANE_set_matrix(plane, turned);
+             EXPECT_NE(ES_ask_matrix_tag_of_entity(plane), shared);
+         }}};
+    for (const auto& [what, write] : writers) {
+        OM_set_short(object, Orvo::RM_entity::statusAttId, static_cast<short>(object->AskStatus() & ~RM_STATUS_MODIFIED));
+        write();
+        EXPECT_TRUE(object->AskStatus() & RM_STATUS_MODIFIED) << what;
+    }
+}
+
+// The sketch library reads a datum plane (and an occurrence of one, carried into
+// the assembly) as its point, unit normal and four display corners.
+TEST_F(Datums, TheSketchLibraryReadsAPlanesPointNormalAndCorners) {
+    const double x[3] = {0, 1, 0}, y[3] = {0, 0, 1};
+    MTX3_s frame;
+    MTX3_init(x, y, &frame);
+    const tag_t plane = DPLANE_create_doubles(part, SO_update_within_modeling, {5, 0, 0}, frame);
+    DPLANE__set_direction(plane, {2, 0, 0});
+    tag_t assembly = NULL_TAG;
+    PART_create_part(testsupport::TempPath("datums_sketch_assembly.prt").c_str(), PART_UNITS_MM, &assembly);
+    const tag_t occurrence = testsupport::OccurrenceIn(assembly, part, plane, 10.0);
+    for (const auto& [tag, dx] : {std::pair{plane, 0.0}, std::pair{occurrence, 10.0}}) {
+        SKET_plane_s read{};
+        ASSERT_TRUE(SKET_ask_plane(tag, &read));
+        ExpectNear3(read.point, 5 + dx, 0, 0, 1e-15);
+        ExpectNear3(read.normal, 1, 0, 0, 1e-15);
+        ASSERT_EQ(read.extent_count, 4);
+        const double square[4][3] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+        for (int i = 0; i < 4; ++i) ExpectNear3(read.extent[i], square[i][0] + dx, square[i][1], square[i][2], 1e-15);
+    }
+    PART_close(assembly);
+}
+
 TEST_F(Datums, ANewPlaneAndItsMatrixAgainstItsNormal) {
     const tag_t plane = DPLANE__create(part, -1);
     EXPECT_EQ(RM_ask_entity_type(plane), 197);
+    // Eighteen reals: point, normal and the corners of the unit square in order.
+    ASSERT_EQ(rm503(plane, RM_REAL_DATA_CODE), 18);
+    const auto record = [plane] {
+        std::vector<double> r(18);
+        rm403(plane, RM_REAL_DATA_CODE, 1, 18, r.data());
+        return r;
+    };
+    EXPECT_EQ(record(), (std::vector<double>{0, 0, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0}));
     ExpectNear3(DPLANE_ask_center_point(plane).data(), 0.5, 0.5, 0, 0);
+    // The point goes into reals 1-3 and the normal, as given, into 4-6; nothing else moves.
+    DPLANE_set_point(plane, {4, 5, 6});
+    DPLANE_set_direction(plane, {0, 0, 2});
+    EXPECT_EQ(record(), (std::vector<double>{4, 5, 6, 0, 0, 2, 0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0}));
+    DPLANE__set_point(plane, {7, 8, 9});
+    DPLANE__set_direction(plane, {0, 0, 3});
+    EXPECT_EQ(record(), (std::vector<double>{7, 8, 9, 0, 0, 3, 0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0}));
     ExpectNear3(DPLANE_ask_direction(plane).data(), 0, 0, 1, 0);
     EXPECT_DOUBLE_EQ(DPLANE_ask_datum_csys_plane_size(1.0), 0.35);
     // A stored normal against the matrix's Z turns Y and Z over and keeps X.
@@ -332,9 +417,14 @@ TEST_F(Datums, TransformsMoveDumbDatumsAndLeaveSmartOnes) {
     ExpectNear3(DPLANE_ask_point(plane).data(), 0, 0, 2, 1e-15);
     const MTX3_s m = DPLANE_ask_matrix(plane);
     ExpectNear3(m.m, 0, 1, 0, 1e-15);  // X turned onto Y
+    // The normal is turned as stored; each corner is carried.
+    double normal[3];
+    rm403(plane, RM_REAL_DATA_CODE, 4, 3, normal);
+    ExpectNear3(normal, 0, 0, 1, 1e-15);
     double corners[4][3];
     DPLANE_ask_end_points(plane, corners);
-    ExpectNear3(corners[1], 0, 1, 2, 1e-15);
+    const double carried[4][3] = {{0, 0, 2}, {0, 1, 2}, {-1, 1, 2}, {-1, 0, 2}};
+    for (int i = 0; i < 4; ++i) ExpectNear3(corners[i], carried[i][0], carried[i][1], carried[i][2], 1e-15);
 
     // A shear leaves the unit rows out of square: refused, the plane untouched.
     MTX4_s shear = t;
@@ -371,6 +461,7 @@ TEST_F(Datums, CopiesAndPartFilesKeepTheirGeometryAndSettings) {
     const tag_t plane = DPLANE_create_doubles(part, SO_update_within_modeling, {7, 8, 9}, frame);
     DPLANE_set_fixed_flag(plane, true);
     DPLANE_set_datum_csys_plane(plane, true);
+    DPLANE_set_display_scale_factor(plane, 2.5);
     Orvo::CMCP_closure* closure = CMCP_create_closure(false);
     tag_t axisCopy = NULL_TAG, planeCopy = NULL_TAG;
     ASSERT_EQ(CMCP_copy_object(closure, axis, &axisCopy), 0);
@@ -389,6 +480,9 @@ TEST_F(Datums, CopiesAndPartFilesKeepTheirGeometryAndSettings) {
     ExpectNear3(DPLANE_ask_direction(planeCopy).data(), 0, -1, 0, 1e-15);
     EXPECT_TRUE(DPLANE_ask_fixed_flag(planeCopy));
     EXPECT_TRUE(DPLANE_is_datum_csys_plane(planeCopy));
+    EXPECT_EQ(DPLANE_ask_display_scale_factor(planeCopy), 2.5);
+    const MTX3_s copiedFrame = DPLANE_ask_matrix(planeCopy);
+    for (int i = 0; i < 9; ++i) EXPECT_EQ(copiedFrame.m[i], frame.m[i]) << i;
 
     const std::string path = testsupport::TempPath("datums_saved.prt");
     PART_save(part, path.c_str());

@@ -172,6 +172,16 @@ TEST_F(ConstraintPlanes, FallbackThroughTwoPointsAndAnOffsetPoint) {
     ASSERT_EQ(SO_ask_last_update_status(plane), SO_update_changed);
     ExpectNear3(DPLANE_ask_point(plane).data(), 0, 0, 0, kClose);
     ExpectNear3(DPLANE_ask_direction(plane).data(), 0, 0, 1, kClose);
+    // A slanted line (from the first point to the second) takes the new plane's
+    // normal (0, 0, 1) made perpendicular to it.
+    const tag_t raised = Point({4, 0, 4});
+    const tag_t along = DIRR_create_doubles(part.Tag(), SO_update_within_modeling, {0, 0, 0}, {1, 0, 1});
+    const tag_t further = POINT_create_offset(
+        part.Tag(), SO_update_within_modeling, raised,
+        OFFSET_create_dir_dist(part.Tag(), SO_update_within_modeling, along, distance));
+    const tag_t slanted = Make({{1, a}, {1, raised}, {1, further}});
+    ExpectNear3(DPLANE_ask_point(slanted).data(), 0, 0, 0, kClose);
+    ExpectNear3(DPLANE_ask_direction(slanted).data(), -std::sqrt(0.5), 0, std::sqrt(0.5), kClose);
 
     const tag_t twice = Make({{1, a}, {1, Point({0, 0, 0})}, {1, shifted}}, nullptr, SO_update_dont_update);
     const Point3 p0{0, 0, 0};
@@ -180,6 +190,94 @@ TEST_F(ConstraintPlanes, FallbackThroughTwoPointsAndAnOffsetPoint) {
     Vector3 n1;
     testsupport::RaisedText(DPLANE_ERR_CANNOT_COMPUTE,
                             [&] { Parms(twice)->evaluate_dplane_parms(SO_update_mode_normal, &p0, &n0, &p1, &n1); });
+
+    // An offset of another kind (three scalars) takes no plane through the line.
+    const tag_t xyz[3] = {SCALAR_create_double(part.Tag(), SO_update_within_modeling, 2.0, 1),
+                          SCALAR_create_double(part.Tag(), SO_update_within_modeling, 0.0, 1),
+                          SCALAR_create_double(part.Tag(), SO_update_within_modeling, 0.0, 1)};
+    const tag_t byScalars = POINT_create_offset(part.Tag(), SO_update_within_modeling, b,
+                                                OFFSET_create_three_scalars(part.Tag(), SO_update_within_modeling, xyz));
+    const tag_t notPlain = Make({{1, a}, {1, b}, {1, byScalars}}, nullptr, SO_update_dont_update);
+    testsupport::RaisedText(DPLANE_ERR_CANNOT_COMPUTE, [&] {
+        Parms(notPlain)->evaluate_dplane_parms(SO_update_mode_normal, &p0, &n0, &p1, &n1);
+    });
+    // A failed evaluation leaves the presets: the origin and X.
+    ExpectNear3(p1.data(), 0, 0, 0, 0);
+    ExpectNear3(n1.data(), 1, 0, 0, 0);
+
+    // Nor do sets that are neither three points nor a point and a line: one line
+    // twice, a line with two points on it.
+    const tag_t line = Line({0, 0, 0}, {4, 0, 0});
+    for (const std::vector<Con>& set : {std::vector<Con>{{1, line}, {1, Line({0, 0, 0}, {4, 0, 0})}},
+                                        std::vector<Con>{{1, line}, {1, b}, {1, shifted}}}) {
+        const tag_t other = Make(set, nullptr, SO_update_after_modeling);
+        testsupport::RaisedText(DPLANE_ERR_CANNOT_COMPUTE, [&] {
+            Parms(other)->evaluate_dplane_parms(SO_update_mode_normal, &p0, &n0, &p1, &n1);
+        });
+    }
+}
+
+// A line along the current normal gives no normal to keep: the fallback takes a
+// perpendicular from the line alone, projecting Z when x² + y² is the largest of
+// the three sums of two squares, else X when y² + z² is (a tie with x² + z²
+// included) and beats x² + y², else Y;
+// a line along an axis (a sum within the distance tolerance) takes Y for a line
+// along Z and Z otherwise. The plane goes through the line's start.
+TEST_F(ConstraintPlanes, FallbackPerpendicularOfALineAlongTheNormal) {
+    const double r182 = std::sqrt(182.0);
+    const struct {
+        Vector3 along, normal;
+    } cases[] = {{{1, 2, 3}, {13 / r182, -2 / r182, -3 / r182}},
+                 {{3, 2, 1}, {-3 / r182, -2 / r182, 13 / r182}},
+                 {{2, 1, 3}, {-2 / r182, 13 / r182, -3 / r182}},
+                 {{1, 1, 2}, {5 / std::sqrt(30.0), -1 / std::sqrt(30.0), -2 / std::sqrt(30.0)}},
+                 {{0, 0, 5}, {0, 1, 0}},
+                 {{5, 0, 0}, {0, 0, 1}},
+                 {{0, 5, 0}, {0, 0, 1}}};
+    const Point3 start{1, 1, 1};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.along.x << ", " << c.along.y << ", " << c.along.z);
+        const tag_t line = Line(start, start + c.along);
+        const tag_t plane = Make({{DPLANE_CON_THROUGH, line}, {DPLANE_CON_THROUGH, Point(start + 0.5 * c.along)}});
+        DPLANE__set_direction(plane, c.along);
+        ASSERT_EQ(Parms(plane)->update_so(SO_update_mode_initial), SO_update_changed);
+        ExpectNear3(DPLANE_ask_point(plane).data(), 1, 1, 1, kClose);
+        ExpectNear3(DPLANE_ask_direction(plane).data(), c.normal.x, c.normal.y, c.normal.z, kClose);
+    }
+}
+
+// An offset point on a line decides by its offset alone: along a plain direction
+// the plane through the line is taken, along a smart one (here through two
+// points) none is, though the point lies on the line.
+TEST_F(ConstraintPlanes, AnOffsetPointOnALineFallsBackOnlyAlongAPlainDirection) {
+    const tag_t line = Line({0, 0, 0}, {10, 0, 0});
+    const tag_t base = Point({2, 0, 0});
+    const tag_t distance = SCALAR_create_double(part.Tag(), SO_update_within_modeling, 3.0, 1);
+    const tag_t ends[2] = {Point({0, 0, 0}), Point({1, 0, 0})};
+    const tag_t plain = DIRR_create_doubles(part.Tag(), SO_update_within_modeling, {0, 0, 0}, {1, 0, 0});
+    const tag_t smart = DIRR_create_two_points(part.Tag(), SO_update_within_modeling, ends);
+    ASSERT_TRUE(SO_is_so(smart));
+    const Point3 p0{0, 0, 0};
+    const Vector3 n0{0, 1, 1};
+    for (const tag_t direction : {plain, smart}) {
+        const tag_t offset = OFFSET_create_dir_dist(part.Tag(), SO_update_within_modeling, direction, distance);
+        const tag_t shifted = POINT_create_offset(part.Tag(), SO_update_within_modeling, base, offset);
+        double at[3];
+        ES_ask_coordinates_of_point(shifted, at);
+        ExpectNear3(at, 5, 0, 0, kClose);
+        const tag_t plane = Make({{DPLANE_CON_THROUGH, shifted}, {DPLANE_CON_THROUGH, line}}, nullptr,
+                                 SO_update_dont_update);
+        Point3 p1;
+        Vector3 n1;
+        auto evaluate = [&] { Parms(plane)->evaluate_dplane_parms(SO_update_mode_normal, &p0, &n0, &p1, &n1); };
+        if (direction == plain) {
+            evaluate();
+            ExpectNear3(p1.data(), 0, 0, 0, kClose);
+            ExpectNear3(n1.data(), 0, std::sqrt(0.5), std::sqrt(0.5), kClose);
+        } else {
+            testsupport::RaisedText(DPLANE_ERR_CANNOT_COMPUTE, evaluate);
+        }
+    }
 }
 
 // The display corners are a square about the plane's point with sides along its
@@ -211,6 +309,11 @@ TEST_F(ConstraintPlanes, DisplaySquareFromTheView) {
     expectSquare(25.0, {0, 0, 2});
     Move(a, {0, 0, 3});
     expectSquare(0.0625 * std::sqrt(48.0 * 48.0 + 56.0 * 56.0 + 64.0 * 64.0), {0, 0, 3});
+    // A small view gives a square under one unit: (-4, 4, -0.5, 0.5), h = 0.58.
+    const double small[4] = {-4, 4, -0.5, 0.5};
+    ASSERT_TRUE(DSS_VIEW_set_xy_clipping(view, small));
+    Move(a, {0, 0, 4});
+    expectSquare(0.0625 * std::sqrt(64.0 + 4.5 * 4.5 + 1.0), {0, 0, 4});
     const double bad[4] = {0, testsupport::kNaN, 0, 1};
     EXPECT_FALSE(DSS_VIEW_set_xy_clipping(view, bad));
 }

@@ -3,6 +3,8 @@
 // and occurrences; what is copied for a constraint.
 #include "dplane_constraint_fixture.h"
 
+#include "curves/conic_services.h"
+
 namespace {
 
 // Each constraint set the solver claims gives its plane through the datum plane's
@@ -232,6 +234,35 @@ TEST_F(ConstraintPlanes, CopiesMadeForConstraints) {
     EXPECT_EQ(mapped.Lookup(p), NULL_TAG);
     EXPECT_EQ(mapped.Lookup(referred[0]), NULL_TAG);
     ABC_clean_plane_data(&out);
+
+    // An ellipse (a conic of subtype 2) is referred to through a copy too.
+    const double values[13] = {0, 1, 0, 0, 0, 0, 0, 0, 0, 2, 1, 0, 1};
+    tag_t frame = NULL_TAG, ellipse = NULL_TAG;
+    const double identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    ES_create_matrix_in_part(part.Tag(), identity, ES_MATRIX_NEW, &frame);
+    CONIC_create_in_part(part.Tag(), 2, values, frame, &ellipse);
+    const tag_t onEllipse = Make({{DPLANE_CON_THROUGH, ellipse}}, nullptr, SO_update_dont_update);
+    tag_t ellipseCopy = NULL_TAG;
+    Parms(onEllipse)->GetConstraintsElem(0)->ask_refering_geom(&ellipseCopy);
+    EXPECT_NE(ellipseCopy, ellipse);
+    EXPECT_EQ(RM_ask_layer(ellipseCopy), RM_HIDDEN_LAYER);
+
+    // The definition hands a deletion's questions about a constraint's geometry
+    // to that constraint: the copy made for it alone goes with it and may not go
+    // on its own; asked by another object, the definition keeps its own answers.
+    CONSTRAINT* held = Parms(withAxis)->GetConstraintsElem(1);
+    auto* copied = static_cast<OM::MethodicObject*>(TAG_ask_pointer_of_tag(copies[1]));
+    bool traverse = false, allow = true;
+    Parms(withAxis)->traverse_on_delete(held, CONSTRAINT::referring_geometryAttId, copied, &traverse);
+    Parms(withAxis)->allow_delete(held, CONSTRAINT::referring_geometryAttId, copied, &allow);
+    EXPECT_TRUE(traverse);
+    EXPECT_FALSE(allow);
+    traverse = false;
+    allow = true;
+    Parms(withAxis)->traverse_on_delete(Parms(withAxis), CONSTRAINT::referring_geometryAttId, copied, &traverse);
+    Parms(withAxis)->allow_delete(Parms(withAxis), CONSTRAINT::referring_geometryAttId, copied, &allow);
+    EXPECT_FALSE(traverse);
+    EXPECT_TRUE(allow);
 }
 
 // A plane follows a line it is constrained by when one of the line's end points

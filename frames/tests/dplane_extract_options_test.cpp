@@ -1,6 +1,6 @@
 // Extracted datum planes: the flip-normal option, the relinking of a plane to the
 // replacement of its source (and what becomes of the replaced link transform),
-// and whether its update may be delayed.
+// whether its update may be delayed, and the save-as of its source's part.
 #include <gtest/gtest.h>
 
 #include "bedrock/om.h"
@@ -15,6 +15,7 @@
 #include "testsupport/entities.h"
 #include "testsupport/errors.h"
 #include "testsupport/expect.h"
+#include "testsupport/interpart.h"
 #include "testsupport/part.h"
 #include "timeline/frec.h"
 #include "timeline/linked_features.h"
@@ -55,6 +56,30 @@ protected:
     static DPLANE_extract_parms* Parms(tag_t plane) { return static_cast<DPLANE_extract_parms*>(SO_ask_parms(plane)); }
 
     testsupport::ScratchPart part{"dplane_extract_options.prt"};
+};
+
+class InterpartPlanes : public ::testing::Test, protected testsupport::InterpartParts {
+protected:
+    InterpartPlanes() : InterpartParts("ip_dplanes") {}
+    static void SetUpTestSuite() { LIBFIGUR_init_zwufun(); }
+
+    // A plain plane of the part.
+    static tag_t Plane(tag_t part) {
+        MTX3_s identity;
+        MTX3_identity(&identity);
+        return DPLANE_create_doubles(part, SO_update_within_modeling, {}, identity);
+    }
+    // An extracted plane of the assembly, not evaluated (the test transforms carry
+    // no matrix).
+    tag_t Extracted(tag_t parent, tag_t xform) {
+        const tag_t plane = DPLANE__create(assembly.Tag(), DPLANE_extract_parmsClassId);
+        auto* parms = static_cast<DPLANE_extract_parms*>(SO_ask_parms(plane));
+        parms->SetDplane(parent);
+        parms->SetXform(xform);
+        SO_update_called_from_create(plane, SO_update_dont_update);
+        return plane;
+    }
+    static DPLANE_extract_parms* Parms(tag_t plane) { return static_cast<DPLANE_extract_parms*>(SO_ask_parms(plane)); }
 };
 
 // With the option set the source's normal is reversed before the link carries
@@ -125,12 +150,19 @@ TEST_F(ExtractedPlanes, ReplaceParentsRelinksToTheReplacement) {
 }
 
 // A condemned extracted plane that a mirror feature refers to must update at
-// once; any other plane answers the base's "delayable".
+// once; any other plane (one a feature of another kind refers to too) answers
+// the base's "delayable".
 TEST_F(ExtractedPlanes, DelayableUnlessACondemnedMirrorOutput) {
     const tag_t source = DatumPlane({0, 0, 0}, {0, 0, 1});
     const tag_t made = DPLANE__create(part.Tag(), DPLANE_extract_parmsClassId);
     Parms(made)->SetDplane(source);
     ASSERT_TRUE(RM_ask_condemned_state(made));
+    EXPECT_EQ(Parms(made)->is_delayable(), 1);
+
+    // A feature of another kind does not hold it.
+    const tag_t link = LINKED_FEATURE_create(part.Tag(), 1, LINKED_FEATURE_datum_extract, "Linked Datum Plane");
+    OM_set_array_length(TAG_ask_pointer_of_tag(link), FEATURE_RECORD::outputsAttId, 1);
+    OM_set_tags(TAG_ask_pointer_of_tag(link), FEATURE_RECORD::outputsAttId, 0, 1, &made);
     EXPECT_EQ(Parms(made)->is_delayable(), 1);
 
     const tag_t record = LINKED_FEATURE_create(part.Tag(), 1, LINKED_FEATURE_mirror_body, "Mirror Body");
@@ -153,3 +185,28 @@ TEST_F(ExtractedPlanes, DelayableUnlessACondemnedMirrorOutput) {
 }
 
 }  // namespace
+
+// A plane whose source went to another part than its link's source part tells
+// the save-as of that part, naming the source with the link's source instance;
+// one whose source stayed tells nothing.
+TEST_F(InterpartPlanes, SaveAsOfTheSourcesPart) {
+    const tag_t instance = testsupport::TypedEntity<906>::Create(assembly.Tag());
+    const tag_t xform = xforms.NewXform(assembly.Tag(), source.Tag());
+    xforms[xform].sourceInstance = instance;
+    const tag_t moved = Plane(elsewhere.Tag());
+    testsupport::ExpectSaveAsNamesOnlyTheMovedParent(Parms(Extracted(Plane(source.Tag()), xform)),
+                                                     Parms(Extracted(moved, xform)), moved, instance);
+}
+
+// Only the plane's own source reference may move to the source instance of its
+// link's context; other askers, references and candidates get the base's answer.
+TEST_F(InterpartPlanes, OnlyTheSourceReferenceMovesToTheSourceInstance) {
+    const tag_t instance = testsupport::TypedEntity<906>::Create(assembly.Tag());
+    const tag_t xform = xforms.NewXform(assembly.Tag(), source.Tag());
+    xforms[xform].sourceInstance = instance;
+    DPLANE_extract_parms* parms = Parms(Extracted(Plane(elsewhere.Tag()), xform));
+    EXPECT_TRUE(parms->can_reference_be_reassociated(parms, 0, false, instance));
+    EXPECT_FALSE(parms->can_reference_be_reassociated(parms, 0, false, xform));
+    EXPECT_FALSE(parms->can_reference_be_reassociated(parms, 1, false, instance));
+    EXPECT_FALSE(parms->can_reference_be_reassociated(TAG_ask_pointer_of_tag(instance), 0, false, instance));
+}
