@@ -103,7 +103,10 @@ TEST_F(FixedLengthEditing, PointsThatChangeNothingAreRefusedLeavingThePartAsItWa
     // Beyond the last route point, and on a plain route point.
     const tag_t skipped[2] = {PointAt({150, 0, 0}), PointAt({50, 0, 0})};
     const std::size_t objects = OM_ask_object_count();
-    EXPECT_FALSE(BCURVE_fixed_length_add_points(spline, 2, skipped, nullptr, nullptr, nullptr));
+    {
+        testsupport::HostMemoryBalance balance;  // the spline's record read is freed
+        EXPECT_FALSE(BCURVE_fixed_length_add_points(spline, 2, skipped, nullptr, nullptr, nullptr));
+    }
     EXPECT_EQ(RouteXs(spline), (std::vector<double>{0, 50, 100}));
     EXPECT_EQ(OM_ask_object_count(), objects);
     // A point on the curve at its start depends on it: it loses its definition,
