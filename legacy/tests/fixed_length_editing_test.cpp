@@ -4,6 +4,7 @@
 // splines, refused before or beyond the route.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "bedrock/om.h"
@@ -248,6 +249,18 @@ TEST_F(FixedLengthEditing, ACurveBecomesASplineOfItsLength) {
     const tag_t fromLoop = BCURVE_create_fixed_length_from_crv(closed, 1, SO_update_within_modeling, &closedStatus);
     ASSERT_NE(fromLoop, NULL_TAG);
     EXPECT_EQ(RouteXs(fromLoop), (std::vector<double>{0, 40, 40, 0}));
+    // A rational curve by poles: each pole is divided by its weight.
+    const double w = std::sqrt(0.5);
+    testsupport::Curve arc(
+        testsupport::MakeCurve(3, {0, 0, 0, 1, 1, 1}, {{10, 0, 0, 1}, {10, 10, 0, w}, {0, 10, 0, 1}}));
+    tag_t quarter = NULL_TAG;
+    ASSERT_EQ(k0990c(arc.get(), &quarter), 0);
+    const tag_t fromArc = BCURVE_create_fixed_length_from_crv(quarter, 1, SO_update_within_modeling, &closedStatus);
+    ASSERT_NE(fromArc, NULL_TAG);
+    const std::vector<Point3> poles = Route(fromArc);
+    ASSERT_EQ(poles.size(), 3u);
+    EXPECT_NEAR(poles[1].x, 10, 1e-12);
+    EXPECT_NEAR(poles[1].y, 10, 1e-12);
     int status = 0;
     EXPECT_EQ(BCURVE_create_fixed_length_from_crv(NULL_TAG, 0, SO_update_within_modeling, &status), NULL_TAG);
     EXPECT_EQ(status, 1);
