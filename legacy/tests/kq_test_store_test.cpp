@@ -436,7 +436,12 @@ TEST_F(KqTestStore, ThePrintShowsEveryStoredValueInItsOrder) {
           JAX_KQTEST_set_struct_array(kAnyObject, 1, structs), JAX_KQTEST_set_two_integers(kAnyObject, 12, 13),
           JAX_KQTEST_POINTER_set_string_values(given, 2, strings)})
         EXPECT_EQ(code, 0);
-    EXPECT_EQ(PrintedStore(),
+    std::string printed;
+    {
+        testsupport::HostMemoryBalance balance;  // the texts' locale copies are freed
+        printed = PrintedStore();
+    }
+    EXPECT_EQ(printed,
               "static_ptr_objects_array_len = 2\n"
               "static_integer = 9\n"
               "static_num_integers = 2\n"
