@@ -287,11 +287,20 @@ TEST_F(KqTestAutomation, AnExceptionThatReachesAnEntryReturns65) {
     const char* const strings[] = {"a", "b"};
     ASSERT_EQ(XJA_KQTEST_POINTER_set_string_values(pointer, 2, strings), 0);
     char** got = nullptr;
+    char* string = nullptr;
     JA_KQTEST_ptr_obj_t made = nullptr;
+    const Orvo::Math::Point3 origin{0, 0, 0};
+    const JA_KQTEST_struct_t structure{1, 0.5, SCRIPTOR_int_variant(0)};
+    tag_t object = NULL_TAG;
     SM_set_limit(1);
-    const int codes[] = {XJA_KQTEST_create_ptr_obj(part, &made),
-                         XJA_KQTEST_POINTER_get_string_values(pointer, &n, &got),
-                         XJA_KQTEST_POINTER_set_string_values(pointer, 2, strings)};
+    const int codes[] = {
+        XJA_KQTEST_create_ptr_obj(part, &made),
+        XJA_KQTEST_create_instance(part, 0, 3, ints, nullptr, 0, nullptr, nullptr, 0, nullptr, 0, 0, &origin, pointer,
+                                   0, nullptr, SCRIPTOR_int_variant(0), 0, nullptr, &structure, 0, nullptr, &object),
+        XJA_KQTEST_POINTER_get_string_values(pointer, &n, &got),
+        XJA_KQTEST_POINTER_set_string_values(pointer, 2, strings),
+        XJA_KQTEST_POINTER_set_values(pointer, 1, "one"),
+        XJA_KQTEST_POINTER_get_values(pointer, &n, &string)};
     SM_set_limit(0);
     for (const int c : codes) EXPECT_EQ(c, JA_ENTRY_EXCEPTION);
     EXPECT_EQ(AskOpenCallDepth(), 0);
