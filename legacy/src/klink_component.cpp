@@ -26,7 +26,6 @@ const char* const kKlinkSchemaNames[] = {"KLINK_geom", "Orvo::KLINK_geom"};
 FIGUR_OLDER_BUILD_CLASS_DEFINITIONS(KLINK_component, KLINK_geom)
 
 KLINK_componentRegistrantHolder::KLINK_componentRegistrantHolder() : m_registrant(nullptr) {
-    OlderBuild::BuildTableOnce(10);  // no attributes: no table
     m_registrant = FIGUR_OLDER_BUILD_REGISTER(KLINK_component, 1100, kLinkFlags, 0, nullptr, "Orvo::KLINK_geom",
                                               "Orvo::KLINK_geom", kKlinkSchemaNames);
 }

@@ -4,6 +4,7 @@
 // splines, refused before or beyond the route.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "bedrock/om.h"
@@ -22,6 +23,7 @@
 #include "points/point_on_curve.h"
 #include "splines/bcurve_thru_points.h"
 #include "testsupport/general_splines.h"
+#include "testsupport/memory.h"
 #include "testsupport/records.h"
 #include "docutools/bcurve_entities.h"
 #include "legacy/older_build_classes.h"
@@ -102,7 +104,10 @@ TEST_F(FixedLengthEditing, PointsThatChangeNothingAreRefusedLeavingThePartAsItWa
     // Beyond the last route point, and on a plain route point.
     const tag_t skipped[2] = {PointAt({150, 0, 0}), PointAt({50, 0, 0})};
     const std::size_t objects = OM_ask_object_count();
-    EXPECT_FALSE(BCURVE_fixed_length_add_points(spline, 2, skipped, nullptr, nullptr, nullptr));
+    {
+        testsupport::HostMemoryBalance balance;  // the spline's record read is freed
+        EXPECT_FALSE(BCURVE_fixed_length_add_points(spline, 2, skipped, nullptr, nullptr, nullptr));
+    }
     EXPECT_EQ(RouteXs(spline), (std::vector<double>{0, 50, 100}));
     EXPECT_EQ(OM_ask_object_count(), objects);
     // A point on the curve at its start depends on it: it loses its definition,
@@ -130,6 +135,33 @@ TEST_F(FixedLengthEditing, AnAddedPointThatDependsOnTheCurveKeepsItsValueAlone) 
     EXPECT_NEAR(Length(spline), Length(Spline(route)), 2 * ROUTE_ask_length_tolerance());
 }
 
+TEST_F(FixedLengthEditing, ASmartPointTakesThePlaceOfAPlainRoutePointAtItsParameter) {
+    const tag_t spline = Spline({0, 50, 100});
+    const std::vector<tag_t> before = RouteTags(spline);
+    auto smartAt = [&](double x) {
+        return POINT_create_extract(part, SO_update_within_modeling, PointAt({x, 0, 0}), NULL_TAG);
+    };
+    // The first and the middle route point, each replaced where it stands.
+    const tag_t smart[2] = {smartAt(0), smartAt(50)};
+    ASSERT_TRUE(BCURVE_fixed_length_add_points(spline, 2, smart, nullptr, nullptr, nullptr));
+    EXPECT_EQ(RouteTags(spline), (std::vector<tag_t>{smart[0], smart[1], before[2]}));
+    // A smart route point stays, even for another smart point.
+    const tag_t again = smartAt(50);
+    EXPECT_FALSE(BCURVE_fixed_length_add_points(spline, 1, &again, nullptr, nullptr, nullptr));
+    EXPECT_EQ(RouteTags(spline), (std::vector<tag_t>{smart[0], smart[1], before[2]}));
+}
+
+TEST_F(FixedLengthEditing, UpToThreeRoutePointsTheDegreeIsTheirCountLessOne) {
+    const tag_t spline = Spline({0, 100});
+    ASSERT_EQ(Definition(spline)->ask_degree(), 3);
+    const tag_t middle = PointAt({50, 0, 0}), quarter = PointAt({25, 0, 0});
+    ASSERT_TRUE(BCURVE_fixed_length_add_points(spline, 1, &middle, nullptr, nullptr, nullptr));
+    EXPECT_EQ(Definition(spline)->ask_degree(), 2);
+    // Four route points: the degree stays as it was.
+    ASSERT_TRUE(BCURVE_fixed_length_add_points(spline, 1, &quarter, nullptr, nullptr, nullptr));
+    EXPECT_EQ(Definition(spline)->ask_degree(), 2);
+}
+
 TEST_F(FixedLengthEditing, SubdivideSplitsIntoTwoSplinesAtThePoint) {
     const tag_t spline = Spline({0, 30, 60, 100});
     const tag_t length = Definition(spline)->ask_length();
@@ -139,6 +171,9 @@ TEST_F(FixedLengthEditing, SubdivideSplitsIntoTwoSplinesAtThePoint) {
     ASSERT_NE(out[1], NULL_TAG);
     EXPECT_EQ(RouteXs(out[0]), (std::vector<double>{0, 30, 45}));
     EXPECT_EQ(RouteXs(out[1]), (std::vector<double>{45, 60, 100}));
+    // Each half's degree is its span count, at most cubic.
+    EXPECT_EQ(Definition(out[0])->ask_degree(), 2);
+    EXPECT_EQ(Definition(out[1])->ask_degree(), 2);
     // The first half is measured again, not left with the whole length.
     EXPECT_NE(Definition(out[0])->ask_length(), length);
     EXPECT_NEAR(SCALAR_ask_double(Definition(out[0])->ask_length()), Length(out[0]), 1e-5);
@@ -149,9 +184,12 @@ TEST_F(FixedLengthEditing, SubdivideSplitsIntoTwoSplinesAtThePoint) {
 
 TEST_F(FixedLengthEditing, SubdivideOutsideTheRouteSplitsNothing) {
     const tag_t spline = Spline({0, 50, 100});
-    for (const Point3& at : {Point3{150, 0, 0}, Point3{-50, 0, 0}}) {
+    // Beyond the route, before it, and on its first route point (no route point
+    // lies before the split: the route is not taken as running forwards).
+    for (const Point3& at : {Point3{150, 0, 0}, Point3{-50, 0, 0}, Point3{0, 0, 0}}) {
         const tag_t point = PointAt(at);
         const std::size_t objects = OM_ask_object_count();
+        testsupport::HostMemoryBalance balance;  // the spline's record read is freed
         tag_t out[2] = {1, 1};
         EXPECT_FALSE(BCURVE_fixed_length_subdivide_at_pt(spline, point, out)) << at.x;
         EXPECT_EQ(out[0], NULL_TAG);
@@ -177,11 +215,12 @@ TEST_F(FixedLengthEditing, ACurveBecomesASplineOfItsLength) {
         tag_t curve;
         int method;
         std::size_t routePoints;
+        int degree;  // the curve's order less one
     };
     const Case cases[] = {
-        {"through the defining points", bcurve, 0, 4},
-        {"by poles", bcurve, 1, 6},
-        {"a line by poles", line, 1, 2},
+        {"through the defining points", bcurve, 0, 4, 3},
+        {"by poles", bcurve, 1, 6, 3},
+        {"a line by poles", line, 1, 2, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -192,8 +231,36 @@ TEST_F(FixedLengthEditing, ACurveBecomesASplineOfItsLength) {
         EXPECT_TRUE(Definition(made)->ask_length_locked());
         EXPECT_EQ(Definition(made)->ask_method(), c.method);
         EXPECT_EQ(Route(made).size(), c.routePoints);
+        EXPECT_EQ(Definition(made)->ask_degree(), c.degree);
         EXPECT_NEAR(Length(made), Length(c.curve), ROUTE_ask_length_tolerance());
+        // Slack along the routing preferences' down direction, by method 0; the
+        // length a scalar of length dimensionality.
+        EXPECT_EQ(Definition(made)->ask_slack_dir(), ROUTE_ask_prefs_down_dir());
+        EXPECT_EQ(Definition(made)->ask_slack_method(), 0);
+        EXPECT_EQ(SCALAR_ask_dimensionality(Definition(made)->ask_length()), 1);
     }
+    // A closed curve by poles: its last order - 1 poles repeat the first ones
+    // and give no route point.
+    const std::vector<testsupport::P4> corners = {{0, 0, 0, 1}, {40, 0, 0, 1}, {40, 40, 0, 1}, {0, 40, 0, 1}};
+    testsupport::Curve loop(testsupport::PeriodicCurve(4, corners));
+    tag_t closed = NULL_TAG;
+    ASSERT_EQ(k0990c(loop.get(), &closed), 0);
+    int closedStatus = 99;
+    const tag_t fromLoop = BCURVE_create_fixed_length_from_crv(closed, 1, SO_update_within_modeling, &closedStatus);
+    ASSERT_NE(fromLoop, NULL_TAG);
+    EXPECT_EQ(RouteXs(fromLoop), (std::vector<double>{0, 40, 40, 0}));
+    // A rational curve by poles: each pole is divided by its weight.
+    const double w = std::sqrt(0.5);
+    testsupport::Curve arc(
+        testsupport::MakeCurve(3, {0, 0, 0, 1, 1, 1}, {{10, 0, 0, 1}, {10, 10, 0, w}, {0, 10, 0, 1}}));
+    tag_t quarter = NULL_TAG;
+    ASSERT_EQ(k0990c(arc.get(), &quarter), 0);
+    const tag_t fromArc = BCURVE_create_fixed_length_from_crv(quarter, 1, SO_update_within_modeling, &closedStatus);
+    ASSERT_NE(fromArc, NULL_TAG);
+    const std::vector<Point3> poles = Route(fromArc);
+    ASSERT_EQ(poles.size(), 3u);
+    EXPECT_NEAR(poles[1].x, 10, 1e-12);
+    EXPECT_NEAR(poles[1].y, 10, 1e-12);
     int status = 0;
     EXPECT_EQ(BCURVE_create_fixed_length_from_crv(NULL_TAG, 0, SO_update_within_modeling, &status), NULL_TAG);
     EXPECT_EQ(status, 1);
@@ -201,8 +268,8 @@ TEST_F(FixedLengthEditing, ACurveBecomesASplineOfItsLength) {
     // A cubic Bezier has two defining points, fewer than its order: the
     // through-points conversion gives status -1, which the by-poles conversion
     // that follows overwrites.
-    testsupport::Curve bezier(testsupport::MakePolynomialCurve(
-        4, {0, 0, 0, 0, 1, 1, 1, 1}, {{0, 0, 0}, {30, 40, 0}, {70, -40, 0}, {100, 0, 0}}));
+    testsupport::Curve bezier(testsupport::MakePolynomialCurve(4, {0, 0, 0, 0, 1, 1, 1, 1},
+                                                               {{0, 0, 0}, {30, 40, 0}, {70, -40, 0}, {100, 0, 0}}));
     tag_t cubic = NULL_TAG;
     ASSERT_EQ(k0990c(bezier.get(), &cubic), 0);
     status = 99;
@@ -264,8 +331,8 @@ TEST_F(FixedLengthEditing, ARoutingSegmentKeepsThePointsAtItsEnds) {
     ROUTE_set_segment_curve(segment, NULL_TAG);
     EXPECT_FALSE(ROUTE_is_segment(line));
     int status = 99;
-    const std::vector<tag_t> route = RouteTags(BCURVE_create_fixed_length_from_crv(line, 1, SO_update_within_modeling,
-                                                                                   &status));
+    const std::vector<tag_t> route = RouteTags(
+        BCURVE_create_fixed_length_from_crv(line, 1, SO_update_within_modeling, &status));
     ASSERT_EQ(route.size(), 2u);
     EXPECT_NE(route[0], start);
     EXPECT_NE(route[1], source);
@@ -276,6 +343,15 @@ TEST_F(FixedLengthEditing, ARoutingSegmentKeepsThePointsAtItsEnds) {
 // the points of a general spline on them and in between.
 class GeneralSplineConversion : public FixedLengthEditing {
 protected:
+    // Slack hangs in -z, for routes that are not straight.
+    void SetUp() override {
+        FixedLengthEditing::SetUp();
+        ROUTE_set_prefs_down_dir(Direction({0, 0, -1}));
+    }
+    void TearDown() override {
+        ROUTE_set_prefs_down_dir(NULL_TAG);
+        FixedLengthEditing::TearDown();
+    }
     tag_t Port(double x, double alignX) {
         ROUTE_port_data_s d{};
         d.position[0] = d.engaged[0] = x;
@@ -286,7 +362,21 @@ protected:
     tag_t OnPort(tag_t port, double distance) {
         return POINT_create_on_port_align(part, SO_update_within_modeling, port, Scalar(distance));
     }
-    tag_t General(const std::vector<tag_t>& points, int meth) {
+    tag_t FixturePort(double x, double alignX) {
+        ROUTE_port_data_s d{};
+        d.position[0] = d.engaged[0] = x;
+        d.align[0] = alignX;
+        d.extension = 5;
+        d.back_extension = 3;
+        d.fixture = true;
+        return ROUTE_create_port(part, d);
+    }
+    // Per point: its condition type, direction and magnitude (empty: none).
+    struct Conditions {
+        std::vector<int> types;
+        std::vector<tag_t> dirs, mags;
+    };
+    tag_t General(const std::vector<tag_t>& points, int meth, const Conditions& conditions = {}) {
         BCURVE_GENERAL_data_s d;
         BCURVE_init_general(&d);
         const int n = static_cast<int>(points.size());
@@ -297,6 +387,11 @@ protected:
         d.poss = tags(), d.dirs = tags(), d.mags = tags(), d.cvtrs = tags(), d.dcvtrs = tags();
         d.ctypes = static_cast<int*>(SM_calloc(n + 1, sizeof(int)));
         for (int k = 0; k < n; ++k) d.poss[k] = points[k];
+        for (std::size_t k = 0; k < conditions.types.size(); ++k) {
+            d.ctypes[k] = conditions.types[k];
+            d.dirs[k] = conditions.dirs[k];
+            d.mags[k] = conditions.mags[k];
+        }
         const tag_t spline = BCURVE_create_general(SO_update_within_modeling, &d);
         BCURVE_free_general(&d);
         return spline;
@@ -318,29 +413,145 @@ protected:
 TEST_F(GeneralSplineConversion, SixPointsCollapseIntoTwoPortsWithExtensionsThroughPoints) {
     // The start port faces along the route, the end port against it; the runs
     // of three at each end are their extensions (the points away from the
-    // ports drop out), which leaves two route points: method 1 becomes 0.
-    const tag_t start = Port(0, 1), end = Port(100, -1);
-    const tag_t general = General(
-        {OnPort(start, 0), PointAt({5, 0, 0}), PointAt({10, 0, 0}), OnPort(end, 10), OnPort(end, 5), OnPort(end, 0)},
-        1);
-    int status = 99;
-    const tag_t made = BCURVE_create_fixed_length_from_crv(general, 1, SO_update_within_modeling, &status);
-    ASSERT_NE(made, NULL_TAG);
-    EXPECT_EQ(status, 0);
-    EXPECT_EQ(Definition(made)->ask_method(), 0);
-    EXPECT_EQ(RouteXs(made), (std::vector<double>{0, 100}));
-    tag_t dirs[2] = {NULL_TAG, NULL_TAG};
-    // Forward 5 at the start; at the end the run turns away from the port's
-    // alignment: the direction is flipped, the extension forward.
-    EXPECT_EQ(Magnitudes(made, dirs), (std::vector<double>{5, 0, 5, 0}));
-    for (tag_t d : dirs) {
-        ASSERT_NE(d, NULL_TAG);
-        EXPECT_EQ(SO_ask_parms(d)->GetClassId(), Orvo::DIRR_from_port_align_parms::ThisClassId);
+    // ports drop out), which leaves two route points: method 1 becomes 0. The
+    // same route runs along +x and, mirrored, along -x (the runs' vectors are
+    // taken from their first point to their third).
+    for (const double sense : {1.0, -1.0}) {
+        SCOPED_TRACE(sense);
+        const double x0 = sense > 0 ? 0 : 100;
+        const tag_t start = Port(x0, sense), end = Port(x0 + 100 * sense, -sense);
+        const tag_t general = General(
+            {OnPort(start, 0), PointAt({x0 + 5 * sense, 0, 0}), PointAt({x0 + 10 * sense, 0, 0}), OnPort(end, 10),
+             OnPort(end, 5), OnPort(end, 0)},
+            1);
+        int status = 99;
+        const tag_t made = BCURVE_create_fixed_length_from_crv(general, 1, SO_update_within_modeling, &status);
+        ASSERT_NE(made, NULL_TAG);
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(Definition(made)->ask_method(), 0);
+        EXPECT_EQ(RouteXs(made), (std::vector<double>{x0, x0 + 100 * sense}));
+        tag_t dirs[2] = {NULL_TAG, NULL_TAG};
+        // Forward 5 at the start; at the end the run turns away from the port's
+        // alignment: the direction is flipped, the extension forward.
+        EXPECT_EQ(Magnitudes(made, dirs), (std::vector<double>{5, 0, 5, 0}));
+        for (tag_t d : dirs) {
+            ASSERT_NE(d, NULL_TAG);
+            EXPECT_EQ(SO_ask_parms(d)->GetClassId(), Orvo::DIRR_from_port_align_parms::ThisClassId);
+        }
+        EXPECT_FALSE(OM_ask_logical(SO_ask_parms(dirs[0]), Orvo::DIRR_from_port_align_parms::flipAttId));
+        EXPECT_TRUE(OM_ask_logical(SO_ask_parms(dirs[1]), Orvo::DIRR_from_port_align_parms::flipAttId));
+        EXPECT_TRUE(Definition(made)->ask_length_locked());
+        EXPECT_NEAR(Length(made), Length(general), ROUTE_ask_length_tolerance());
     }
-    EXPECT_FALSE(OM_ask_logical(SO_ask_parms(dirs[0]), Orvo::DIRR_from_port_align_parms::flipAttId));
-    EXPECT_TRUE(OM_ask_logical(SO_ask_parms(dirs[1]), Orvo::DIRR_from_port_align_parms::flipAttId));
-    EXPECT_TRUE(Definition(made)->ask_length_locked());
-    EXPECT_NEAR(Length(made), Length(general), ROUTE_ask_length_tolerance());
+}
+
+TEST_F(GeneralSplineConversion, ThePointsConditionsGiveTheirDirectionsAndMagnitudes) {
+    // Type 1: a direction without magnitude; type 2: a direction and a
+    // magnitude; any other type neither.
+    const tag_t along = Direction({1, 0, 0}), mag = Scalar(4);
+    const tag_t general = General({PointAt({0, 0, 0}), PointAt({50, 20, 0}), PointAt({100, 0, 0})}, 0,
+                                  {{2, 0, 1}, {along, NULL_TAG, along}, {mag, NULL_TAG, NULL_TAG}});
+    int status = 99;
+    const tag_t made = BCURVE_create_fixed_length_from_crv(general, 0, SO_update_within_modeling, &status);
+    ASSERT_NE(made, NULL_TAG);
+    const std::vector<tag_t> route = RouteTags(made);
+    ASSERT_EQ(route.size(), 3u);
+    const tag_t expected[3][2] = {{along, mag}, {NULL_TAG, NULL_TAG}, {along, NULL_TAG}};
+    for (std::size_t k = 0; k < 3; ++k) {
+        tag_t dir = 1, fwd = 1, back = 1;
+        Definition(made)->ask_extension(route[k], &dir, &fwd, &back);
+        EXPECT_EQ(dir, expected[k][0]) << k;
+        EXPECT_EQ(fwd, expected[k][1]) << k;
+        EXPECT_EQ(back, NULL_TAG) << k;
+    }
+}
+
+TEST_F(GeneralSplineConversion, AFixturePortKeepsARunAgainstItsAlignmentAsItsBackExtension) {
+    // A fixture port has an extension of 5 and a back extension of 3. A run of
+    // 5 along its alignment is its forward extension; a run of 3 against it is
+    // its back extension, the direction flipped. Both are the port's own
+    // values, not constants.
+    struct Case {
+        const char* what;
+        double align, run;
+        bool flipped;
+        double fwd, back;
+    };
+    const Case cases[] = {{"along the alignment", 1, 5, false, 5, 0}, {"against the alignment", -1, 3, true, 0, 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const tag_t port = FixturePort(0, c.align);
+        const tag_t general = General(
+            {OnPort(port, 0), PointAt({c.run / 2, 0, 0}), PointAt({c.run, 0, 0}), PointAt({60, 10, 0})}, 0);
+        int status = 99;
+        ASSERT_NE(general, NULL_TAG);
+        const tag_t made = BCURVE_create_fixed_length_from_crv(general, 0, SO_update_within_modeling, &status);
+        ASSERT_NE(made, NULL_TAG) << status;
+        EXPECT_EQ(RouteXs(made), (std::vector<double>{0, 60}));
+        tag_t dirs[2] = {NULL_TAG, NULL_TAG};
+        EXPECT_EQ(Magnitudes(made, dirs), (std::vector<double>{c.fwd, c.back, 0, 0}));
+        tag_t dir = NULL_TAG, fwd = NULL_TAG, back = NULL_TAG;
+        Definition(made)->ask_extension(RouteTags(made)[0], &dir, &fwd, &back);
+        const tag_t magnitude = c.flipped ? back : fwd;
+        ASSERT_NE(magnitude, NULL_TAG);
+        const auto* value = Orvo::OM::ObjectIfOfClass<Orvo::SCALAR_port_extension_parms>(SO_ask_parms(magnitude));
+        ASSERT_NE(value, nullptr) << "a constant where the port's value was meant";
+        EXPECT_EQ(OM_ask_logical(value, Orvo::SCALAR_port_extension_parms::back_extensionAttId), c.flipped);
+        ASSERT_NE(dirs[0], NULL_TAG);
+        EXPECT_EQ(OM_ask_logical(SO_ask_parms(dirs[0]), Orvo::DIRR_from_port_align_parms::flipAttId), c.flipped);
+    }
+}
+
+TEST_F(GeneralSplineConversion, ASegmentEndTakesTheRunBesideItAsItsExtension) {
+    // Segments ending at x = 0 and starting at x = 100. A run after the point
+    // is its forward extension; a run before it, the two points before it
+    // giving way, its back extension with the direction flipped; no run, no
+    // magnitude. The direction is the segment end's.
+    const double a0[3] = {-20, 0, 0}, a1[3] = {0, 0, 0}, b0[3] = {100, 0, 0}, b1[3] = {120, 0, 0};
+    const tag_t before = ROUTE_create_segment(part, a0, a1), after = ROUTE_create_segment(part, b0, b1);
+    auto atEnd = [&](tag_t segment, int end) {
+        return POINT_create_at_segment_end(part, SO_update_within_modeling, segment, end);
+    };
+    struct Case {
+        const char* what;
+        std::vector<tag_t> points;
+        std::vector<double> xs, magnitudes;
+        std::size_t at;  // the route point at the segment end
+        bool flipped;
+    };
+    const Case cases[] = {
+        {"a run after it",
+         {atEnd(before, 1), PointAt({2.5, 0, 0}), PointAt({5, 0, 0}), PointAt({60, 10, 0})},
+         {0, 60},
+         {5, 0, 0, 0},
+         0,
+         false},
+        {"a run before it",
+         {PointAt({40, 10, 0}), PointAt({90, 0, 0}), PointAt({95, 0, 0}), atEnd(after, 0), PointAt({150, 10, 0})},
+         {40, 100, 150},
+         {0, 0, 0, 10, 0, 0},
+         1,
+         true},
+        {"no run",
+         {atEnd(before, 1), PointAt({30, 10, 0}), PointAt({60, -10, 0}), PointAt({100, 0, 0})},
+         {0, 30, 60, 100},
+         {0, 0, 0, 0, 0, 0, 0, 0},
+         0,
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        int status = 99;
+        const tag_t made = BCURVE_create_fixed_length_from_crv(General(c.points, 0), 0, SO_update_within_modeling,
+                                                               &status);
+        ASSERT_NE(made, NULL_TAG);
+        EXPECT_EQ(RouteXs(made), c.xs);
+        std::vector<tag_t> dirs(c.xs.size());
+        EXPECT_EQ(Magnitudes(made, dirs.data()), c.magnitudes);
+        const auto* dir = Orvo::OM::ObjectIfOfClass<Orvo::DIRR_from_segment_end_parms>(SO_ask_parms(dirs[c.at]));
+        ASSERT_NE(dir, nullptr);
+        EXPECT_EQ(OM_ask_logical(dir, Orvo::DIRR_from_segment_end_parms::flipAttId), c.flipped);
+    }
 }
 
 TEST_F(GeneralSplineConversion, AnExtractedPointStandsForItsSourceOnceItsPartIsLoadedFully) {

@@ -55,9 +55,28 @@ TEST_F(KqTestAutomation, TheGeneratedPrintGivesWayToTheStoreOnceTheModuleIsIniti
     // The host has the automation files of the classes it prints initialised.
     FileInitializer::Initialize("KqTestSubobject");
     FileInitializer::Initialize("Line");
+    const Orvo::Math::Point3 point{1.5, -2, 0.25};
+    ASSERT_EQ(XJA_KQTEST_set_point_param(object, &point), 0);
     Autotest::TakeOutput();
-    Autotest::PrintObject(object, "KqTest", "t");
+    {
+        testsupport::HostMemoryBalance balance;  // the copies the getters hand out are freed
+        Autotest::PrintObject(object, "KqTest", "t");
+    }
     const std::string before = Autotest::TakeOutput();
+    // Every generated getter in its order, each with its value's name, then the
+    // getters of "Line", which fail on a test object with their error codes.
+    EXPECT_EQ(before, "t " + std::to_string(object) +
+                          " {\n"
+                          "  GetIntegerParam: i1 = 0\n"
+                          "  GetTextStringParam: text = \"\"\n"
+                          "  GetStringParam: string = \"\"\n"
+                          "  GetPointParam: Point3d { X = 1.5 Y = -2 Z = 0.25 }\n"
+                          "  GetVariantParam: variant = 0\n"
+                          "  GetStructParam: StructT { IntElem = 1 DoubleElem = 0.5 VariantElem = 0 }\n"
+                          "  GetPtrObj: new_obj = KqTestPointer\n"
+                          "  GetStartPoint: error 2500003\n"
+                          "  GetEndPoint: error 2500003\n"
+                          "}\n");
     // The generated getters, each between its method lines (then the print of
     // the superclass "Line").
     EXPECT_NE(before.find("  GetIntegerParam: i1 = 0\n"), std::string::npos) << before;
@@ -86,6 +105,15 @@ TEST_F(KqTestAutomation, TheGeneratedPrintGivesWayToTheStoreOnceTheModuleIsIniti
     EXPECT_EQ(XJA_KQTEST_POINTER_dispose(pointer), 0);
     Autotest::PrintObject(object, "KqTestSubobject", "s");
     EXPECT_NE(Autotest::TakeOutput().find("  GetInner: inner = 0\n"), std::string::npos);
+    // The nested sub-object prints its double; the creator has only the
+    // properties of "Object", none.
+    FileInitializer::Initialize("KqTestNestedSubobject");
+    ASSERT_EQ(XJA_KQTEST_NESTED_SUBOBJECT_set_double_subparam(object, 0.75), 0);
+    Autotest::PrintObject(object, "KqTestNestedSubobject", "n");
+    EXPECT_EQ(Autotest::TakeOutput(), "n " + std::to_string(object) + " {\n  GetDoubleSubparam: i1 = 0.75\n}\n");
+    FileInitializer::Initialize("KqTestCreator");
+    Autotest::PrintObject(part, "KqTestCreator", "c");
+    EXPECT_EQ(Autotest::TakeOutput(), "c " + std::to_string(part) + " {\n}\n");
 }
 
 // Every method of the five classes once, the "KqTest" methods with values of
@@ -252,6 +280,31 @@ TEST_F(KqTestAutomation, AnExceptionThatReachesAnEntryReturns65) {
     EXPECT_EQ(AskOpenCallDepth(), 0);
     EXPECT_EQ(XJA_KQTEST_get_integer_array(part, &n, &values), 0);
     EXPECT_EQ(testsupport::TakeHostArray(values, n), (std::vector<int>{1, 2, 3}));
+
+    // The same guard at the entries of the creator and of the pointer object.
+    JA_KQTEST_ptr_obj_t pointer = nullptr;
+    ASSERT_EQ(XJA_KQTEST_create_ptr_obj(part, &pointer), 0);
+    const char* const strings[] = {"a", "b"};
+    ASSERT_EQ(XJA_KQTEST_POINTER_set_string_values(pointer, 2, strings), 0);
+    char** got = nullptr;
+    char* string = nullptr;
+    JA_KQTEST_ptr_obj_t made = nullptr;
+    const Orvo::Math::Point3 origin{0, 0, 0};
+    const JA_KQTEST_struct_t structure{1, 0.5, SCRIPTOR_int_variant(0)};
+    tag_t object = NULL_TAG;
+    SM_set_limit(1);
+    const int codes[] = {
+        XJA_KQTEST_create_ptr_obj(part, &made),
+        XJA_KQTEST_create_instance(part, 0, 3, ints, nullptr, 0, nullptr, nullptr, 0, nullptr, 0, 0, &origin, pointer,
+                                   0, nullptr, SCRIPTOR_int_variant(0), 0, nullptr, &structure, 0, nullptr, &object),
+        XJA_KQTEST_POINTER_get_string_values(pointer, &n, &got),
+        XJA_KQTEST_POINTER_set_string_values(pointer, 2, strings),
+        XJA_KQTEST_POINTER_set_values(pointer, 1, "one"),
+        XJA_KQTEST_POINTER_get_values(pointer, &n, &string)};
+    SM_set_limit(0);
+    for (const int c : codes) EXPECT_EQ(c, JA_ENTRY_EXCEPTION);
+    EXPECT_EQ(AskOpenCallDepth(), 0);
+    EXPECT_EQ(XJA_KQTEST_POINTER_dispose(pointer), 0);
 }
 
 }  // namespace

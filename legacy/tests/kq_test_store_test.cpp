@@ -6,6 +6,7 @@
 // and the first one reads the store before anything has written it.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <string>
 
@@ -162,6 +163,7 @@ TEST_F(KqTestStore, SettersFreeWhatTheyReplace) {
         JAX_KQTEST_set_integer_array(kAnyObject, 3, ints);
         JAX_KQTEST_set_variant_array(kAnyObject, 2, variants);
         JAX_KQTEST_set_struct_array(kAnyObject, 1, structs);
+        JAX_KQTEST_set_variant_param(kAnyObject, variants[1]);
         JAX_KQTEST_POINTER_set_values(given, 1, "again");
     };
     setAll();
@@ -228,6 +230,16 @@ TEST_F(KqTestStore, CreateInstanceStoresEveryValueAndBecomesTheCurrentObject) {
     EXPECT_EQ(variantOut.kind, SCRIPTOR_VARIANT_DOUBLE);
     EXPECT_EQ(variantOut.value.real, 0.125);
     int count = 0;
+    char* stringOut = nullptr;
+    JAX_KQTEST_get_string_param(other, &stringOut);
+    EXPECT_STREQ(stringOut, "str");
+    SM_free(stringOut);
+    JA_KQTEST_struct_t* structsOut = nullptr;
+    ASSERT_EQ(JAX_KQTEST_get_struct_array(other, &count, &structsOut), 0);
+    ASSERT_EQ(count, 1);
+    EXPECT_EQ(structsOut[0].IntElem, 11);
+    EXPECT_EQ(structsOut[0].DoubleElem, 1.5);
+    SM_free(structsOut);
     JA_KQTEST_ptr_obj_t* objects = nullptr;
     JAX_KQTEST_get_ptr_objects(other, &count, &objects);
     ASSERT_EQ(count, 1);
@@ -278,6 +290,27 @@ TEST_F(KqTestStore, RefusedCallsLeaveTheStoreAsItWas) {
              return JAX_KQTEST_create_instance(part, 1, -1, ints, nullptr, 0, nullptr, nullptr, 0, nullptr, 0, 0,
                                                &point, stored, 0, nullptr, SCRIPTOR_int_variant(1), 0, nullptr,
                                                &structure, 0, nullptr, &instance);
+         }},
+        {"creator with a null pointer object first",
+         [&] {
+             JA_KQTEST_ptr_obj_t stored = nullptr;
+             JAX_KQTEST_get_ptr_obj(kAnyObject, &stored);
+             const JA_KQTEST_ptr_obj_t objects[] = {nullptr, stored};
+             return JAX_KQTEST_create_instance(part, 1, 0, nullptr, nullptr, 0, nullptr, nullptr, 0, nullptr, 0, 0,
+                                               &point, stored, 2, objects, SCRIPTOR_int_variant(1), 0, nullptr,
+                                               &structure, 0, nullptr, &instance);
+         }},
+        {"no count for the structs",
+         [&] {
+             JA_KQTEST_struct_t* structs = nullptr;
+             return JAX_KQTEST_get_struct_array(kAnyObject, nullptr, &structs);
+         }},
+        {"no array for the string values",
+         [&] {
+             JA_KQTEST_ptr_obj_t stored = nullptr;
+             JAX_KQTEST_get_ptr_obj(kAnyObject, &stored);
+             int count = 0;
+             return JAX_KQTEST_POINTER_get_string_values(stored, &count, nullptr);
          }},
         {"creator without a pointer object",
          [&] {
@@ -343,6 +376,115 @@ TEST_F(KqTestStore, TheTestObjectIsSavedWithItsPart) {
     }
     SM_free(members);
     EXPECT_EQ(testObjects, 1);
+}
+
+TEST_F(KqTestStore, ThePointerVariantAndStructCallsLogWhatTheyHandOver) {
+    auto address = [](const void* p) {
+        char text[64];
+        std::snprintf(text, sizeof text, "%p", p);
+        return std::string(text);
+    };
+    JA_KQTEST_ptr_obj_t object = nullptr, stored = nullptr;
+    int integer = 0;
+    char* string = nullptr;
+    SCRIPTOR_variant_s variant;
+    const JA_KQTEST_struct_t given{3, 0.25, SCRIPTOR_int_variant(4)};
+    JA_KQTEST_struct_t structure{};
+    testsupport::LogCapture log;
+    JAX_KQTEST_create_ptr_obj(&object);
+    JAX_KQTEST_POINTER_set_values(object, 4, "four");
+    JAX_KQTEST_POINTER_set_values(object, 5, nullptr);
+    JAX_KQTEST_POINTER_get_values(object, &integer, &string);
+    SM_free(string);
+    JAX_KQTEST_set_ptr_obj(kAnyObject, object);
+    JAX_KQTEST_get_ptr_obj(kAnyObject, &stored);
+    JAX_KQTEST_set_variant_param(kAnyObject, SCRIPTOR_int_variant(7));
+    JAX_KQTEST_get_variant_param(kAnyObject, &variant);
+    JAX_KQTEST_set_struct_param(kAnyObject, &given);
+    JAX_KQTEST_get_struct_param(kAnyObject, &structure);
+    const std::string at = address(object);
+    EXPECT_EQ(log.Text(), "JAX_KQTEST_create_ptr_obj - created " + at + "\n" +       //
+                              "JAX_KQTEST_POINTER_set_values " + at + " 4 four\n" +  //
+                              "JAX_KQTEST_POINTER_set_values " + at + " 5 NULL\n" +  //
+                              "JAX_KQTEST_POINTER_get_values - reading from " + at + "\n" +
+                              "JAX_KQTEST_set_ptr_obj - copying from " + at + "\n" +
+                              "JAX_KQTEST_get_ptr_obj - returning " + address(stored) + "\n" +
+                              "Setting variant to 7\nReturning variant 7\nReturning struct 3, 0.25, 4\n");
+    JAX_KQTEST_POINTER_dispose(object);
+}
+
+TEST_F(KqTestStore, ThePrintShowsEveryStoredValueInItsOrder) {
+    JA_KQTEST_ptr_obj_t given = nullptr;
+    ASSERT_EQ(JAX_KQTEST_create_ptr_obj(&given), 0);
+    const JA_KQTEST_ptr_obj_t two[] = {given, given};
+    const int ints[] = {7, 8};
+    const TEXT_s t1{"eins"}, t2{"zwei"};
+    const TEXT_s* texts[] = {&t1, &t2};
+    const char* strings[] = {"s0", "s1"};
+    const Point3 point{1.5, -2, 0.25};
+    const SCRIPTOR_variant_s variants[] = {SCRIPTOR_int_variant(3), SCRIPTOR_double_variant(0.5)};
+    const JA_KQTEST_struct_t structure{4, 0.75, SCRIPTOR_int_variant(5)};
+    const JA_KQTEST_struct_t structs[] = {{6, 1.25, SCRIPTOR_int_variant(7)}};
+    // Every implementation function answers 0.
+    for (const int code :
+         {JAX_KQTEST_set_ptr_objects(kAnyObject, 2, two), JAX_KQTEST_set_integer_param(kAnyObject, 9),
+          JAX_KQTEST_set_integer_array(kAnyObject, 2, ints), JAX_KQTEST_set_text_string_param(kAnyObject, &t1),
+          JAX_KQTEST_set_string_array(kAnyObject, 2, strings), JAX_KQTEST_set_point_param(kAnyObject, &point),
+          JAX_KQTEST_set_text_string_array(kAnyObject, 2, texts),
+          JAX_KQTEST_set_variant_param(kAnyObject, SCRIPTOR_int_variant(11)),
+          JAX_KQTEST_set_variant_array(kAnyObject, 2, variants), JAX_KQTEST_set_struct_param(kAnyObject, &structure),
+          JAX_KQTEST_set_struct_array(kAnyObject, 1, structs), JAX_KQTEST_set_two_integers(kAnyObject, 12, 13),
+          JAX_KQTEST_POINTER_set_string_values(given, 2, strings)})
+        EXPECT_EQ(code, 0);
+    std::string printed;
+    {
+        testsupport::HostMemoryBalance balance;  // the texts' locale copies are freed
+        printed = PrintedStore();
+    }
+    EXPECT_EQ(printed,
+              "static_ptr_objects_array_len = 2\n"
+              "static_integer = 9\n"
+              "static_num_integers = 2\n"
+              "static_integers[0] = 7\n"
+              "static_integers[1] = 8\n"
+              "static_text_string = eins\n"
+              "static_num_strings = 2\n"
+              "static_strings[0] = s0\n"
+              "static_strings[1] = s1\n"
+              "static_point = (1.500000, -2.000000, 0.250000)\n"
+              "static_num_text_strings = 2\n"
+              "static_text_strings[0] = eins\n"
+              "static_text_strings[1] = zwei\n"
+              "static_variant = 11\n"
+              "static_variant_array_len = 2\n"
+              "static_variant_array[0] = 3\n"
+              "static_variant_array[1] = 0.5\n"
+              "static_struct = {4, 0.750000, 5}\n"
+              "static_struct_array_len = 1\n"
+              "static_struct_array[0] = {6, 1.250000, 7}\n"
+              "two_integers_int_1_param = 12\n"
+              "two_integers_int_2_param = 13\n");
+
+    // The getters hand out copies of the same values, and answer 0 too.
+    int value = 0, count = 0;
+    EXPECT_EQ(JAX_KQTEST_get_integer_param(kAnyObject, &value), 0);
+    EXPECT_EQ(value, 9);
+    SCRIPTOR_variant_s* variantsOut = nullptr;
+    ASSERT_EQ(JAX_KQTEST_get_variant_array(kAnyObject, &count, &variantsOut), 0);
+    ASSERT_EQ(count, 2);
+    EXPECT_EQ(variantsOut[0].kind, SCRIPTOR_VARIANT_INT);
+    EXPECT_EQ(variantsOut[0].value.integer, 3);
+    EXPECT_EQ(variantsOut[1].kind, SCRIPTOR_VARIANT_DOUBLE);
+    EXPECT_EQ(variantsOut[1].value.real, 0.5);
+    SM_free(variantsOut);
+    char** values = nullptr;
+    ASSERT_EQ(JAX_KQTEST_POINTER_get_string_values(given, &count, &values), 0);
+    ASSERT_EQ(count, 2);
+    EXPECT_STREQ(values[0], "s0");
+    EXPECT_STREQ(values[1], "s1");
+    for (int i = 0; i < count; ++i) SM_free(values[i]);
+    SM_free(values);
+    JAX_KQTEST_POINTER_dispose(given);
 }
 
 }  // namespace

@@ -261,6 +261,34 @@ TEST_F(BlendEdgeCurveTest, TrimIntervalFollowsTheHostCurvesDirection) {
     TK_ENTITY_delete(1, &curve);
 }
 
+// The kernel point is taken into part units before the host curve's ends are
+// compared with it: along a block edge of 10 mm, from either end.
+TEST_F(BlendEdgeCurveTest, TrimIntervalComparesTheKernelPointInPartUnits) {
+    const int solid = testsupport::SolidBlockMm(10);
+    const int edge = KernelEdge(solid, 0, 10, 10, 10, 10, 10);
+    ASSERT_NE(edge, 0);
+    int curve = 0;
+    TK_VECTOR_s ends[2];
+    TK_INTERVAL_s interval{};
+    TK_LOGICAL_t sense = 1;
+    ASSERT_EQ(TK_EDGE_ask_geometry(edge, &curve, ends, &interval, &sense), TK_ERROR_no_errors);
+    double line[6];
+    for (int k = 0; k < 2; ++k) {
+        TK_VECTOR_s p[1];
+        TK_CURVE_eval(curve, interval.value[k], 0, p);
+        for (int d = 0; d < 3; ++d) line[3 * k + d] = p[0].coord[d] / kMm;
+    }
+    tag_t along = NULL_TAG;
+    ES_create_line_in_part(part, line, &along);
+    double out[2];
+    bool periodic = true;
+    BlendEdgeCurve::UpdateCurveRange(curve, interval.value, along, out, &periodic);
+    EXPECT_LT(out[0], out[1]);
+    const double reversed[2] = {interval.value[1], interval.value[0]};
+    BlendEdgeCurve::UpdateCurveRange(curve, reversed, along, out, &periodic);
+    EXPECT_GT(out[0], out[1]);
+}
+
 }  // namespace
 
 namespace {

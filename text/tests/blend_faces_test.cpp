@@ -214,6 +214,11 @@ TEST_F(BlendFacesTest, FilletsMeetingAtASharpEdgeAreNotConnected) {
     ASSERT_FALSE(smooth);
     EXPECT_FALSE(BlendFaces::IsConnectedBlend(fillets[0], fillets[1]));
     EXPECT_FALSE(BlendFaces::IsConnectedBlend(fillets[1], fillets[0]));
+    // Each runs on into the other across an edge that is no construction edge
+    // of the other: as a blend alone, each is a connected blend.
+    EXPECT_TRUE(BlendFaces::IsConnectedBlend(fillets[0]));
+    EXPECT_TRUE(BlendFaces::IsConnectedBlend(fillets[1]));
+    EXPECT_FALSE(BlendFaces::IsConnectedBlend(NULL_TAG));
 }
 
 // A blend whose unders lie on three surfaces is a corner blend, even where the
