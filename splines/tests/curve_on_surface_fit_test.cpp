@@ -15,6 +15,7 @@
 #include "calculus/bcdf_fits.h"
 #include "calculus/evaluator.h"
 #include "core/es_point.h"
+#include "docu/rm.h"
 #include "docu/so.h"
 #include "numera/bcdf.h"
 #include "numera/vector.h"
@@ -218,7 +219,7 @@ TEST_F(CurveOnFaces, PointBeyondATrimmedFaceIsMeasuredToItsBoundary) {
 }
 
 // The auxiliary spline's order counts the points, slopes and curvatures of
-// its record: that count from 2 to 4, else 4.
+// its record: 2 for a count of 1, that count from 2 to 4, else 4.
 TEST_F(CurveOnFaces, AuxiliarySplineOrderCountsItsConditions) {
     const tag_t spline = BCURVE__create(Orvo::ModlCurve::CurveOnSurfaceParmsClassId);
     CurveOnSurfaceParms* d = Parms(spline);
@@ -227,13 +228,14 @@ TEST_F(CurveOnFaces, AuxiliarySplineOrderCountsItsConditions) {
     struct Case {
         int points, slopes, curvatures, order;
     };
-    for (const Case& c : {Case{2, 0, 0, 2}, Case{2, 1, 0, 3}, Case{2, 1, 1, 4}, Case{3, 1, 1, 4}, Case{5, 0, 0, 4}}) {
+    for (const Case& c :
+         {Case{1, 0, 0, 2}, Case{2, 0, 0, 2}, Case{2, 1, 0, 3}, Case{2, 1, 1, 4}, Case{3, 1, 1, 4}, Case{5, 0, 0, 4}}) {
         SCOPED_TRACE(testing::Message() << c.points << " points, " << c.slopes << " slopes, " << c.curvatures);
         BcdfRecord record(BCDF_create_df_from_pts(xyz, c.points, 3, 0));
         if (c.slopes) BCDF_replace_slope(record.get(), slope, 0, 2);
         if (c.curvatures) BCDF_replace_curvature(record.get(), curvature, 0, 0);
         CALC_CURVE_struct_s* curve = d->CreateAuxiliarySpline(record.get());
-        ASSERT_NE(curve, nullptr);
+        EXPECT_EQ(curve != nullptr, c.points > 1);  // one point makes no curve
         EXPECT_EQ(BCDF_return_order(record.get()), c.order);
         evcrvf(curve);
     }
@@ -359,10 +361,13 @@ TEST_F(CurveOnFaces, SamplesWithoutAFootOnTheFacesAreDropped) {
 }
 
 // The fit record: the definition's algorithm version when above 76, else 2,
-// its distance tolerance and a weight per point; at least two points. A
-// closed definition's samples that close on themselves make a periodic record
-// with an entry for its closing point. A fit is in tolerance when its largest
-// error is not greater than the distance tolerance.
+// parameters on [0, 1], its distance tolerance and a weight per point; at
+// least two points. An open definition's record takes the auxiliary record's
+// end conditions (a slope as a direction, a curvature with its kind) at its
+// first and last points. A closed definition's samples that close on
+// themselves make a periodic record with an entry for its closing point. A
+// fit is in tolerance when its largest error is not greater than the distance
+// tolerance.
 TEST_F(CurveOnFaces, FitRecordVersionClosureAndTheToleranceBound) {
     const tag_t spline = BCURVE__create(Orvo::ModlCurve::CurveOnSurfaceParmsClassId);
     CurveOnSurfaceParms* d = Parms(spline);
@@ -384,6 +389,9 @@ TEST_F(CurveOnFaces, FitRecordVersionClosureAndTheToleranceBound) {
     {  // the distance tolerance and a weight of 1 per point; two points make a record, one none
         BcdfRecord record(d->CreateFitBCDF(nullptr, 33, xyz.data(), kinds.data()));
         EXPECT_EQ(BCDF_return_tolerance(record.get()), kTol);
+        const double* t = BCDF_return_param_array(record.get());  // normalised
+        EXPECT_EQ(t[0], 0.0);
+        EXPECT_EQ(t[32], 1.0);
         int count = 0;
         const double* weights = BCDF_return_weights(record.get(), &count);
         ASSERT_EQ(count, 33);
@@ -391,6 +399,27 @@ TEST_F(CurveOnFaces, FitRecordVersionClosureAndTheToleranceBound) {
         BcdfRecord two(d->CreateFitBCDF(nullptr, 2, xyz.data(), kinds.data()));
         EXPECT_TRUE(two);
         EXPECT_EQ(d->CreateFitBCDF(nullptr, 1, xyz.data(), kinds.data()), nullptr);
+    }
+    {
+        const double ends[] = {0, 0, 0, 5, 5, 0, 10, 0, 0};
+        const double start[3] = {1, 1, 0}, end[3] = {1, -1, 0}, bend[3] = {0, 0.1, 0};
+        BcdfRecord auxiliary(BCDF_create_df_from_pts(ends, 3, 3, 0));
+        BCDF_replace_slope(auxiliary.get(), start, 0, 1);
+        BCDF_replace_slope(auxiliary.get(), end, 2, 2);
+        BCDF_replace_curvature(auxiliary.get(), bend, 2, 1);
+        BcdfRecord record(d->CreateFitBCDF(auxiliary.get(), 33, xyz.data(), kinds.data()));
+        int count = 0;
+        const double* slopes = BCDF_return_slope_array(record.get(), &count);
+        ASSERT_EQ(count, 2);
+        EXPECT_EQ(Positions(BCDF_create_slope_pos_array(record.get(), &count), count), (std::vector<int>{0, 32}));
+        const int* slopeKinds = BCDF_return_slope_type_array(record.get(), &count);
+        EXPECT_EQ(std::vector<int>(slopeKinds, slopeKinds + 2), (std::vector<int>{2, 2}));
+        EXPECT_EQ(std::vector<double>(slopes, slopes + 6), (std::vector<double>{1, 1, 0, 1, -1, 0}));
+        const double* curvatures = BCDF_return_crvatr_array(record.get(), &count);
+        ASSERT_EQ(count, 1);
+        EXPECT_EQ(Positions(BCDF_create_crvatr_pos_array(record.get(), &count), count), std::vector<int>{32});
+        EXPECT_EQ(BCDF_return_crvatr_type_array(record.get(), &count)[0], 1);
+        EXPECT_EQ(std::vector<double>(curvatures, curvatures + 3), (std::vector<double>{0, 0.1, 0}));
     }
     d->SetPeriodicity(true);
     BcdfRecord closed(d->CreateFitBCDF(nullptr, 33, xyz.data(), kinds.data()));
@@ -400,6 +429,9 @@ TEST_F(CurveOnFaces, FitRecordVersionClosureAndTheToleranceBound) {
     int count = 0;
     BCDF_return_constraint_type_array(closed.get(), &count);
     EXPECT_EQ(count, 33);
+    // Samples that do not close on themselves keep their last one.
+    BcdfRecord unclosed(d->CreateFitBCDF(nullptr, 32, xyz.data(), kinds.data()));
+    EXPECT_EQ(BCDF_return_num_of_points(unclosed.get()), 33);
 
     d->SetPeriodicity(false);
     BcdfRecord open(d->CreateFitBCDF(nullptr, 33, xyz.data(), kinds.data()));
@@ -414,6 +446,29 @@ TEST_F(CurveOnFaces, FitRecordVersionClosureAndTheToleranceBound) {
         ASSERT_NE(fit, nullptr);
         EXPECT_EQ(inTolerance, within) << tolerance;
         evcrvf(fit);
+    }
+}
+
+// The fit passes run through 65, 129, 257 and 513 samples, each fit with half
+// as many segments as samples: a fit in tolerance stops them after the pass
+// of 257 samples (128 segments), one that is not runs the last pass too (256
+// segments); the status says which.
+TEST_F(CurveOnFaces, FitPassesStopAfterTheThirdInToleranceElseRunTheFourth) {
+    MakeFaces();
+    struct Case {
+        double tol;
+        int segments;
+        bool within;
+    };
+    for (const Case& c : {Case{kTol, 128, true}, Case{1e-7, 256, false}}) {
+        SCOPED_TRACE(c.tol);
+        const tag_t spline = Spline(PathPoints(6), std::vector<int>(6, 0), {}, Collector(faces), c.tol);
+        SO_update_called_from_create(spline, SO_update_within_modeling);
+        ASSERT_FALSE(RM_ask_out_of_date_state(spline));
+        BCURVE_DATA* record = ev091u(spline);
+        EXPECT_EQ(record->pole_count, c.segments + 3);
+        ev0952(record);
+        EXPECT_EQ(Parms(spline)->IsCurveInTolerance(), c.within);
     }
 }
 
