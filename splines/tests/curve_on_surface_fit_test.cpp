@@ -452,7 +452,7 @@ TEST_F(CurveOnFaces, FitRecordVersionClosureAndTheToleranceBound) {
 // The fit passes run through 65, 129, 257 and 513 samples, each fit with half
 // as many segments as samples: a fit in tolerance stops them after the pass
 // of 257 samples (128 segments), one that is not runs the last pass too (256
-// segments); the status says which.
+// segments); the status says which. Nothing of the passes is left behind.
 TEST_F(CurveOnFaces, FitPassesStopAfterTheThirdInToleranceElseRunTheFourth) {
     MakeFaces();
     struct Case {
@@ -469,6 +469,9 @@ TEST_F(CurveOnFaces, FitPassesStopAfterTheThirdInToleranceElseRunTheFourth) {
         EXPECT_EQ(record->pole_count, c.segments + 3);
         ev0952(record);
         EXPECT_EQ(Parms(spline)->IsCurveInTolerance(), c.within);
+        // The evaluation's samples, records and curves of every pass are given back.
+        testsupport::MemoryBalance balance;
+        evcrvf(Parms(spline)->EvaluateCurve());
     }
 }
 

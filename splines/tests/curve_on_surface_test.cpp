@@ -592,9 +592,12 @@ TEST_F(CurveOnFaces, CachesAreKeptWhenAskedAndRefreshedByFace) {
     EXPECT_EQ(cache->GetTkFace(), 0);
     d->SetUseCacheData(false);
     EXPECT_FALSE(d->UpdateCacheData());
+    // Kept caches go too when a face is refused in an evaluation.
+    d->SetUseCacheData(true);
+    EXPECT_EQ(EvaluationCode(spline), 1520020);
+    EXPECT_EQ(d->GetCacheDataLength(), 0);
     RM_set_sleep_state(faces[1], false);
     EXPECT_TRUE(d->UpdateCacheData());
-    d->SetUseCacheData(true);
     // Fewer faces: as many caches as faces.
     d->SetFaceCollector(Collector({faces[0]}));
     EXPECT_TRUE(d->UpdateCacheData());
