@@ -101,12 +101,16 @@ TEST(Evaluators, KindsRangesAndDerivatives) {
     EXPECT_EQ(EVC_ask_bcurve_data(bc.get())->order, 4);
 }
 
-// A null curve is refused. An open curve is evaluated past its range as it
+// A null curve is refused and has no range. An open curve is evaluated past its range as it
 // stands (a line runs on, a B-curve follows its end polynomial): only a
 // periodic curve wraps. Each kind's record goes with its handle.
 TEST(Evaluators, NoCurveNoWrapOfOpenCurvesAndRecordsFreedWithTheirHandles) {
     double p[3];
     EXPECT_EQ(evcrve(nullptr, 0, 0.5, p), 1);
+    double range[2] = {7, 8};
+    evcrvp(nullptr, range);  // no range, the array as it was
+    EXPECT_EQ(range[0], 7.0);
+    EXPECT_EQ(range[1], 8.0);
     {
         testsupport::EvaluatorMemoryBalance balance;
         Evaluator line = Line(), arc = Arc(), ell = Conic(EVC_CONIC_ELLIPSE, -1, 2), bc = BCurve();
