@@ -1,17 +1,21 @@
 // Registration of the B-curve schema and the spline support classes at load (class
 // numbers, flags, superclasses, schema values, attribute tables: the stored part
-// format), and the type-to-class mapping of the spline start-up.
+// format), the type-to-class mapping of the spline start-up, and what the
+// generated members of the support classes do.
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "bedrock/om_moved.h"
+#include "docu/exp.h"
 #include "core/ModlUtils_GeometricConstraintUtils.h"
 #include "splines/BCURVE.h"
 #include "splines/ModlCurve_CurveOnSurfaceParms.h"
 #include "splines/ModlCurve_SplineCache.h"
 #include "splines/ModlCurve_StudioSplineExtender.h"
 #include "splines/bcurve.h"
+#include "testsupport/errors.h"
+#include "testsupport/general_splines.h"
 #include "testsupport/registration.h"
 
 using namespace Orvo;
@@ -160,6 +164,14 @@ TEST(SplineRegistration, AttributeTablesInFieldOrderWithTheirNumbers) {
     for (const AttributeTable& table : Attributes()) testsupport::ExpectAttributeTable(table);
 }
 
+// The support classes register at load one after the other: the definition
+// on faces, its face cache, the reference cache, the extender.
+TEST(SplineRegistration, SupportClassesRegisterInTheirOrder) {
+    EXPECT_LT(ModlCurve::CurveOnSurfaceParmsClassId, ModlCurve::CurveOnSurfaceCacheDataClassId);
+    EXPECT_LT(ModlCurve::CurveOnSurfaceCacheDataClassId, ModlCurve::SplineCacheClassId);
+    EXPECT_LT(ModlCurve::SplineCacheClassId, ModlCurve::StudioSplineExtenderClassId);
+}
+
 // The general spline's 27 attributes carry the numbers of the stored format, the
 // transient ones numbered 0x80000000 on in the order of their transient numbers.
 TEST(SplineRegistration, GeneralSplineAttributeNumbers) {
@@ -184,4 +196,65 @@ TEST(SplineRegistration, StartUpMapsEveryB_SplineSubtype) {
     ASSERT_NE(moved, nullptr);
     EXPECT_STREQ(moved, "BCURVE_fixed_length_parms");
     EXPECT_STREQ(schema, "ROUTE_BCURVE");
+}
+
+// The factories run the classes' initialisers: a new definition has version 90
+// and no caches, a cache made for no face reports false and holds the empty
+// box. A cache made by the object manager alone has its attributes' defaults:
+// no kernel face, trimmed. The definition's tag lists are set by index (at the
+// length: one more entry; beyond it: an index error), and each entry is a
+// reference that its object knows. The extender's setters set the objects
+// they name.
+class SupportClassMembers : public testsupport::GeneralSplineTest {};
+
+TEST_F(SupportClassMembers, FactoriesDefaultsAndSetters) {
+    using namespace Orvo::ModlCurve;
+    auto* bare = static_cast<CurveOnSurfaceCacheData*>(OM_create_object(CurveOnSurfaceCacheDataClassId));
+    EXPECT_EQ(bare->GetTkFace(), 0);
+    EXPECT_TRUE(bare->IsTrimmed());
+    OM_delete_object(bare);
+    bool taken = true;
+    CurveOnSurfaceCacheData* cache = CurveOnSurfaceCacheDataFactory::Create(NULL_TAG, &taken);
+    ASSERT_NE(cache, nullptr);
+    EXPECT_FALSE(taken);
+    double low[3], high[3];
+    cache->GetBoxMinCorner(low);
+    cache->GetBoxMaxCorner(high);
+    for (int c = 0; c < 3; ++c) {
+        EXPECT_EQ(low[c], -1e10);
+        EXPECT_EQ(high[c], 1e10);
+    }
+    OM_delete_object(cache);
+
+    CurveOnSurfaceParms* d = CurveOnSurfaceParmsFactory::Create();
+    EXPECT_EQ(d->GetAlgorithmVersion(), 90);
+    EXPECT_FALSE(d->GetUseCacheData());
+    EXPECT_EQ(d->GetCacheDataLength(), 0);
+    const tag_t p = PointAt({0, 0, 0}), q = PointAt({1, 0, 0});
+    d->SetPoint(0, p);
+    d->SetPoint(0, q);
+    ASSERT_EQ(d->GetNumberOfPoints(), 1);
+    EXPECT_EQ(testsupport::CodeOf([&] { d->SetPoint(2, p); }), Orvo::OM::kIndexOutOfRangeError);
+    EXPECT_EQ(d->GetNumberOfPoints(), 1);
+    Orvo::OM::Object** referrers = nullptr;
+    ASSERT_EQ(OM_ask_referencing_objects(TAG_ask_pointer_of_tag(q), &CurveOnSurfaceParms::m_pointsAttId, &referrers),
+              1);
+    EXPECT_EQ(referrers[0], d);
+    SM_free(referrers);
+    EXPECT_EQ(OM_ask_referencing_objects(TAG_ask_pointer_of_tag(p), &CurveOnSurfaceParms::m_pointsAttId, &referrers),
+              0);
+    SM_free(referrers);
+    OM_delete_object(d);
+
+    StudioSplineExtender* e = StudioSplineExtenderFactory::Create();
+    const tag_t start = EXP_create_system_exp_tag(part, "1"), end = EXP_create_system_exp_tag(part, "2");
+    e->SetStartValue(start);
+    e->SetStartPoint(p);
+    e->SetEndValue(end);
+    e->SetEndPoint(q);
+    EXPECT_EQ(e->GetStartValue(), start);
+    EXPECT_EQ(e->GetStartPoint(), p);
+    EXPECT_EQ(e->GetEndValue(), end);
+    EXPECT_EQ(e->GetEndPoint(), q);
+    OM_delete_object(e);
 }

@@ -404,6 +404,47 @@ TEST(Pieces, SplitReverseReparameteriseAndJoin) {
     EXPECT_EQ(em0941(c.get(), empty), nullptr);
 }
 
+// A cut within rounding of a knot or of the range's end is that knot or end:
+// the piece ends there exactly, with no sliver span beside it. A cut past the
+// end by more than rounding gives no piece, however far from 0 the range lies.
+TEST(Pieces, CutsWithinRoundingLandOnTheKnotAndCutsBeyondTheRangeAreRefused) {
+    Curve c(RationalCubic());  // interior knots 0.3, 0.5 (double), 1.2 on [0, 2]
+    struct Cut {
+        double range[2];
+        double start, end;  // the piece's range
+    };
+    const Cut cuts[] = {
+        {{0.3, 1.2 + 1e-14}, 0.3, 1.2}, {{0.3, 1.2 - 1e-14}, 0.3, 1.2}, {{1.2 + 1e-14, 2.0}, 1.2, 2.0},
+        {{1.2 - 1e-14, 2.0}, 1.2, 2.0}, {{0.3, 2.0 + 1e-13}, 0.3, 2.0},
+    };
+    for (const Cut& cut : cuts) {
+        SCOPED_TRACE(testing::Message() << cut.range[0] << ", " << cut.range[1]);
+        Curve piece(em0941(c.get(), cut.range));
+        ASSERT_TRUE(piece);
+        double r[2];
+        BCEV_ask_range(piece.get(), r);
+        EXPECT_EQ(r[0], cut.start);
+        EXPECT_EQ(r[1], cut.end);
+        const std::vector<double> k = KnotsOf(piece.get());
+        for (std::size_t i = 1; i < k.size(); ++i) EXPECT_TRUE(k[i] == k[i - 1] || k[i] - k[i - 1] > 1e-9) << i;
+        EXPECT_LT(MaxDeviation(piece.get(), c.get()), 1e-12);
+    }
+
+    // The same curve on [1000, 1001]: rounding past the end is the end, a
+    // millionth of the range past it is outside.
+    Curve far(BCEV_copy_bcurve_data(c.get()));
+    ASSERT_EQ(BCEV_reparameterise(far.get(), 1000, 1001), 0);
+    const double rounding[2] = {1000.5, 1001 + 1e-12}, beyond[2] = {1000.5, 1001 + 1e-6},
+                 before[2] = {1000 - 1e-6, 1000.5};
+    Curve piece(em0941(far.get(), rounding));
+    ASSERT_TRUE(piece);
+    double r[2];
+    BCEV_ask_range(piece.get(), r);
+    EXPECT_EQ(r[1], 1001.0);
+    EXPECT_EQ(em0941(far.get(), beyond), nullptr);
+    EXPECT_EQ(em0941(far.get(), before), nullptr);
+}
+
 TEST(Pieces, ClosedCurveRestartsWhereAsked) {
     // A closed cubic on [0, 1]: cut at t and joined the other way round on the
     // breaks (1 - t, 1), it starts at the old point of t and runs through the old start.

@@ -17,6 +17,7 @@
 #include "bedrock/memory.h"
 #include "calculus/bspline.h"
 #include "calculus/fitting.h"
+#include "testsupport/evaluator_memory.h"
 #include "testsupport/occ.h"
 #include "testsupport/records.h"
 
@@ -98,6 +99,29 @@ TEST(Evaluators, KindsRangesAndDerivatives) {
     ASSERT_EQ(EVC_ask_arc_data(arc.get(), &ad), 0);
     EXPECT_EQ(ad.radius, 2.0);
     EXPECT_EQ(EVC_ask_bcurve_data(bc.get())->order, 4);
+}
+
+// A null curve is refused and has no range. An open curve is evaluated past its range as it
+// stands (a line runs on, a B-curve follows its end polynomial): only a
+// periodic curve wraps. Each kind's record goes with its handle.
+TEST(Evaluators, NoCurveNoWrapOfOpenCurvesAndRecordsFreedWithTheirHandles) {
+    double p[3];
+    EXPECT_EQ(evcrve(nullptr, 0, 0.5, p), 1);
+    double range[2] = {7, 8};
+    evcrvp(nullptr, range);  // no range, the array as it was
+    EXPECT_EQ(range[0], 7.0);
+    EXPECT_EQ(range[1], 8.0);
+    {
+        testsupport::EvaluatorMemoryBalance balance;
+        Evaluator line = Line(), arc = Arc(), ell = Conic(EVC_CONIC_ELLIPSE, -1, 2), bc = BCurve();
+        ASSERT_EQ(evcrve(line.get(), 0, 1.5, p), 0);
+        EXPECT_DOUBLE_EQ(p[0], 4.5);
+        EXPECT_DOUBLE_EQ(p[1], 6.0);
+        double past[3];
+        ASSERT_EQ(evcrve(bc.get(), 0, 2.5, p), 0);
+        ASSERT_EQ(BCEV_evaluate(EVC_ask_bcurve_data(bc.get()), 2.5, 0, past), 0);
+        EXPECT_LT(Distance(p, past), 1e-12);
+    }
 }
 
 // A cubic B-curve handle keeps its last span's polynomial between calls; a

@@ -108,6 +108,15 @@ TEST(CurveRecord, TakesOverArraysAndFreesThem) {
     EXPECT_EQ(c->non_rational, 0);
     ev0952(c);
     EXPECT_EQ(ev_ask_live_blocks(), before);
+    // A weight other than 1 at the first or the last pole alone makes the record rational too.
+    for (int pole : {0, 4}) {
+        CurveArrays end = Cubic(5);
+        end.poles[4 * pole + 3] = 2.0;
+        c = ev091p(header, end.knots, end.poles);
+        ASSERT_NE(c, nullptr);
+        EXPECT_EQ(c->non_rational, 0) << pole;
+        ev0952(c);
+    }
     ev0952(nullptr);
 }
 
