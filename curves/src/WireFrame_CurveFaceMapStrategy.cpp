@@ -53,8 +53,6 @@ struct SectionData {
     bool precise = false;  // the definition is a precise section curve's
 };
 
-tag_t AsPrototype(tag_t tag) { return OCC_ask_prototype_of_occ(tag); }
-
 // Whether the curve's ends (at its evaluator's limits) lie apart.
 bool IsOpen(tag_t curve) {
     const Calc::CurveHandle evaluator(EVC_initialize(curve));
@@ -76,12 +74,12 @@ std::optional<SectionData> SectionDataOf(tag_t curve, bool withOpenFlag) {
     if (section == nullptr) return std::nullopt;
     SectionData data;
     data.face = section->GetSectionFace();
-    data.faceProto = AsPrototype(data.face);
+    data.faceProto = OCC_ask_prototype_of_occ(data.face);
     section->GetSectionFaceParameters(&data.u, &data.v);
     const std::vector<tag_t> starts = section->GetBoundingObjects(0);
     const std::vector<tag_t> ends = section->GetBoundingObjects(1);
-    if (!starts.empty()) data.boundA = AsPrototype(starts.front());
-    if (!ends.empty()) data.boundB = AsPrototype(ends.front());
+    if (!starts.empty()) data.boundA = OCC_ask_prototype_of_occ(starts.front());
+    if (!ends.empty()) data.boundB = OCC_ask_prototype_of_occ(ends.front());
     data.precise = dynamic_cast<const PMI::SectionPreciseCurveParms*>(parms) != nullptr;
     if (withOpenFlag) data.open = IsOpen(curve);
     return data;

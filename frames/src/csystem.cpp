@@ -55,8 +55,6 @@ constexpr double kScreenAxisFactor = 0.5;
 // axis: the square of the length below which vectors are not unitised.
 constexpr double kShortSquared = Numera::kZeroVectorTolerance * Numera::kZeroVectorTolerance;
 
-tag_t Prototype(tag_t tag) { return OCC_ask_prototype_of_occ(tag); }
-
 bool IsCsystem(tag_t tag) {
     const OM::Object* object = TAG_ask_pointer_of_tag(tag);
     return object && OM::IsSubClass(object->GetClassId(), CSYSTEMClassId);
@@ -277,7 +275,7 @@ KLINK* CSYSTEM::create_klink(OM::Object* ruleInstance) {
 
 MTX3_s CSYSTEM::GetOriginMatrix(Point3* origin) {
     const tag_t tag = OM_ask_object_tag(this);
-    CSYSTEM* prototype = Csys(Prototype(tag));
+    CSYSTEM* prototype = Csys(OCC_ask_prototype_of_occ(tag));
     MTX3_s m;
     MTX3_identity(&m);
     if (auto* parms = static_cast<CSYSTEM_parms*>(prototype->GetParms())) {
@@ -557,7 +555,9 @@ tag_t CSYSTEM_SPH_xform_create(tag_t object, SO_update_option_t option, tag_t xf
     return CreateFromXform(object, option, xform, kSpherical);
 }
 
-double CSYSTEM_ask_display_scale_factor(tag_t csys) { return Csys(Prototype(csys))->GetDisplayScaleFactor(); }
+double CSYSTEM_ask_display_scale_factor(tag_t csys) {
+    return Csys(OCC_ask_prototype_of_occ(csys))->GetDisplayScaleFactor();
+}
 
 void CSYSTEM_set_display_scale_factor(tag_t csys, double factor) {
     CSYSTEM* object = Csys(csys);
@@ -566,7 +566,9 @@ void CSYSTEM_set_display_scale_factor(tag_t csys, double factor) {
     object->SetDisplayScaleFactor(factor);
 }
 
-bool CSYSTEM_ask_datum_csys_flag(tag_t csys) { return csys != NULL_TAG && Csys(Prototype(csys))->GetIsDatumCsys(); }
+bool CSYSTEM_ask_datum_csys_flag(tag_t csys) {
+    return csys != NULL_TAG && Csys(OCC_ask_prototype_of_occ(csys))->GetIsDatumCsys();
+}
 
 void CSYSTEM_set_datum_csys_flag(tag_t csys, bool flag) {
     if (csys != NULL_TAG) Csys(csys)->SetIsDatumCsys(flag);

@@ -48,12 +48,10 @@ DAXIS* Axis(tag_t tag) {
     return static_cast<DAXIS*>(object);
 }
 
-tag_t Prototype(tag_t tag) { return OCC_ask_prototype_of_occ(tag); }
-
 // The axis of a public setter: the prototype of an occurrence, class checked, and
 // (above checking level 0) one without definition.
 DAXIS* ValueAxis(tag_t tag) {
-    const tag_t prototype = Prototype(tag);
+    const tag_t prototype = OCC_ask_prototype_of_occ(tag);
     DAXIS* axis = Axis(prototype);
     if (MACH__checking_level > 0 && SO_is_so(prototype))
         ERROR_assertion_failed(__FILE__, __LINE__, "!SO_is_so( daxis )");
@@ -62,7 +60,7 @@ DAXIS* ValueAxis(tag_t tag) {
 
 // The record of the prototype, both ends carried into the assembly for an occurrence.
 void Ends(tag_t tag, double start[3], double end[3]) {
-    const tag_t prototype = Prototype(tag);
+    const tag_t prototype = OCC_ask_prototype_of_occ(tag);
     Axis(prototype);
     double v[6];
     rm403(prototype, kRecord, 1, 6, v);
@@ -256,7 +254,7 @@ Point3 DAXIS__ask_point(tag_t daxis) {
 }
 
 Vector3 DAXIS__ask_direction(tag_t daxis) {
-    const tag_t prototype = Prototype(daxis);
+    const tag_t prototype = OCC_ask_prototype_of_occ(daxis);
     double s[3], e[3];
     Ends(prototype, s, e);
     double d[3] = {e[0] - s[0], e[1] - s[1], e[2] - s[2]};
@@ -289,11 +287,11 @@ void DAXIS_transform(tag_t daxis, const MTX4_s* matrix) {
 // attributes are never written.
 void DAXIS__set_fixed_flag(tag_t daxis, bool fixed) { Axis(daxis)->SetScalingWithZoom(fixed); }
 void DAXIS_set_fixed_flag(tag_t daxis, bool fixed) { ValueAxis(daxis)->SetScalingWithZoom(fixed); }
-bool DAXIS__ask_fixed_flag(tag_t daxis) { return Axis(Prototype(daxis))->GetScalingWithZoom(); }
+bool DAXIS__ask_fixed_flag(tag_t daxis) { return Axis(OCC_ask_prototype_of_occ(daxis))->GetScalingWithZoom(); }
 bool DAXIS_ask_fixed_flag(tag_t daxis) { return DAXIS__ask_fixed_flag(daxis); }
 void DAXIS__set_datum_csys_axis(tag_t daxis, bool csysAxis) { Axis(daxis)->SetIsDatumCsysAxis(csysAxis); }
 void DAXIS_set_datum_csys_axis(tag_t daxis, bool csysAxis) { ValueAxis(daxis)->SetIsDatumCsysAxis(csysAxis); }
-bool DAXIS__is_datum_csys_axis(tag_t daxis) { return Axis(Prototype(daxis))->GetIsDatumCsysAxis(); }
+bool DAXIS__is_datum_csys_axis(tag_t daxis) { return Axis(OCC_ask_prototype_of_occ(daxis))->GetIsDatumCsysAxis(); }
 bool DAXIS_is_datum_csys_axis(tag_t daxis) { return DAXIS__is_datum_csys_axis(daxis); }
 void DAXIS__set_display_scale_factor(tag_t daxis, double scale) {
     SetFinite(Axis(daxis), &DAXIS::SetDisplayScaleFactor, scale, "display scale");
@@ -301,17 +299,21 @@ void DAXIS__set_display_scale_factor(tag_t daxis, double scale) {
 void DAXIS_set_display_scale_factor(tag_t daxis, double scale) {
     SetFinite(ValueAxis(daxis), &DAXIS::SetDisplayScaleFactor, scale, "display scale");
 }
-double DAXIS__ask_display_scale_factor(tag_t daxis) { return Axis(Prototype(daxis))->GetDisplayScaleFactor(); }
+double DAXIS__ask_display_scale_factor(tag_t daxis) {
+    return Axis(OCC_ask_prototype_of_occ(daxis))->GetDisplayScaleFactor();
+}
 double DAXIS_ask_display_scale_factor(tag_t daxis) { return DAXIS__ask_display_scale_factor(daxis); }
 void DAXIS_set_sop_ai_axis(tag_t daxis, bool marked) { ValueAxis(daxis)->SetIsSopAiAxis(marked); }
-bool DAXIS_is_sop_ai_axis(tag_t daxis) { return Axis(Prototype(daxis))->GetIsSopAiAxis(); }
+bool DAXIS_is_sop_ai_axis(tag_t daxis) { return Axis(OCC_ask_prototype_of_occ(daxis))->GetIsSopAiAxis(); }
 void DAXIS__set_resized_distance_at_start(tag_t daxis, double distance) {
     SetFinite(Axis(daxis), &DAXIS::SetResizedDistanceAtStart, distance, "resized distance");
 }
 void DAXIS_set_resized_distance_at_start(tag_t daxis, double distance) {
     SetFinite(ValueAxis(daxis), &DAXIS::SetResizedDistanceAtStart, distance, "resized distance");
 }
-double DAXIS__ask_resized_distance_at_start(tag_t daxis) { return Axis(Prototype(daxis))->GetResizedDistanceAtStart(); }
+double DAXIS__ask_resized_distance_at_start(tag_t daxis) {
+    return Axis(OCC_ask_prototype_of_occ(daxis))->GetResizedDistanceAtStart();
+}
 double DAXIS_ask_resized_distance_at_start(tag_t daxis) { return DAXIS__ask_resized_distance_at_start(daxis); }
 void DAXIS__set_resized_distance_at_end(tag_t daxis, double distance) {
     SetFinite(Axis(daxis), &DAXIS::SetResizedDistanceAtEnd, distance, "resized distance");
@@ -319,20 +321,22 @@ void DAXIS__set_resized_distance_at_end(tag_t daxis, double distance) {
 void DAXIS_set_resized_distance_at_end(tag_t daxis, double distance) {
     SetFinite(ValueAxis(daxis), &DAXIS::SetResizedDistanceAtEnd, distance, "resized distance");
 }
-double DAXIS__ask_resized_distance_at_end(tag_t daxis) { return Axis(Prototype(daxis))->GetResizedDistanceAtEnd(); }
+double DAXIS__ask_resized_distance_at_end(tag_t daxis) {
+    return Axis(OCC_ask_prototype_of_occ(daxis))->GetResizedDistanceAtEnd();
+}
 double DAXIS_ask_resized_distance_at_end(tag_t daxis) { return DAXIS__ask_resized_distance_at_end(daxis); }
 void DAXIS__set_axis_index(tag_t daxis, int index) { Axis(daxis)->SetAxisIndex(index); }
 void DAXIS_set_axis_index(tag_t daxis, int index) { ValueAxis(daxis)->SetAxisIndex(index); }
-int DAXIS__ask_axis_index(tag_t daxis) { return Axis(Prototype(daxis))->GetAxisIndex(); }
+int DAXIS__ask_axis_index(tag_t daxis) { return Axis(OCC_ask_prototype_of_occ(daxis))->GetAxisIndex(); }
 int DAXIS_ask_axis_index(tag_t daxis) { return DAXIS__ask_axis_index(daxis); }
 
 // The class is checked: a tag of another class would have the attribute of the
 // datum axis written into an object that does not have it.
 void DAXIS_setAxisOfCSYSOfActiveSketch(tag_t daxis, bool mark) {
-    OM_set_logical(Axis(Prototype(daxis)), DAXIS::isAxisOfCSYSOfActiveSketchAttId, mark);
+    OM_set_logical(Axis(OCC_ask_prototype_of_occ(daxis)), DAXIS::isAxisOfCSYSOfActiveSketchAttId, mark);
 }
 bool DAXIS_isAxisOfCSYSOfActiveSketch(tag_t daxis) {
-    return OM_ask_logical(Axis(Prototype(daxis)), DAXIS::isAxisOfCSYSOfActiveSketchAttId);
+    return OM_ask_logical(Axis(OCC_ask_prototype_of_occ(daxis)), DAXIS::isAxisOfCSYSOfActiveSketchAttId);
 }
 
 void DAXIS_update_display_points(tag_t daxis) {

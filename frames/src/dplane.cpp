@@ -66,8 +66,6 @@ DPLANE* Plane(tag_t tag) {
     return static_cast<DPLANE*>(object);
 }
 
-tag_t Prototype(tag_t tag) { return OCC_ask_prototype_of_occ(tag); }
-
 DPLANE* ValuePlane(tag_t tag) {
     DPLANE* plane = Plane(tag);
     if (MACH__checking_level > 0 && SO_is_so(tag)) ERROR_assertion_failed(__FILE__, __LINE__, "!SO_is_so( dplane )");
@@ -352,7 +350,7 @@ void DPLANE_set_end_points(tag_t dplane, const double corners[4][3]) {
 }
 
 Point3 DPLANE__ask_point(tag_t dplane) {
-    const tag_t prototype = Prototype(dplane);
+    const tag_t prototype = OCC_ask_prototype_of_occ(dplane);
     Point3 p;
     ReadPrototype(prototype, 1, 3, p.data());
     if (prototype != dplane) OCC_transform_point(p.data(), dplane, p.data());
@@ -360,7 +358,7 @@ Point3 DPLANE__ask_point(tag_t dplane) {
 }
 
 Vector3 DPLANE__ask_direction(tag_t dplane) {
-    const tag_t prototype = Prototype(dplane);
+    const tag_t prototype = OCC_ask_prototype_of_occ(dplane);
     double n[3];
     ReadPrototype(prototype, 4, 3, n);
     if (prototype != dplane) OCC_transform_vector(n, dplane, n);
@@ -374,7 +372,7 @@ void DPLANE__ask_end_points(tag_t dplane, double corners[4][3]) {
     // A plane normal to a face-face intersection line keeps its corners in its
     // definition; that query answers zeros for an occurrence, so it is asked of
     // the prototype, and the corners are carried into the assembly after.
-    const tag_t prototype = Prototype(dplane);
+    const tag_t prototype = OCC_ask_prototype_of_occ(dplane);
     if (Orvo::Geometry::IsDplaneNormalToFaceFaceIntersectionLineObject(prototype)) {
         Point3 c[4];
         Orvo::Geometry::AskCornerPointsOfDplaneNormalToFaceFaceIntersectionLine(prototype, &c[0], &c[1], &c[2], &c[3]);
@@ -395,7 +393,7 @@ Point3 DPLANE__ask_center_point(tag_t dplane) {
 }
 
 MTX3_s DPLANE__ask_matrix(tag_t dplane) {
-    const tag_t prototype = Prototype(dplane);
+    const tag_t prototype = OCC_ask_prototype_of_occ(dplane);
     double n[3];
     ReadPrototype(prototype, 4, 3, n);
     MTX3_s m;
@@ -443,11 +441,13 @@ void DPLANE_transform(tag_t dplane, const MTX4_s* matrix) {
 // attributes are never written.
 void DPLANE__set_fixed_flag(tag_t dplane, bool fixed) { Plane(dplane)->SetScalingWithZoom(fixed); }
 void DPLANE_set_fixed_flag(tag_t dplane, bool fixed) { ValuePlane(dplane)->SetScalingWithZoom(fixed); }
-bool DPLANE__ask_fixed_flag(tag_t dplane) { return Plane(Prototype(dplane))->GetScalingWithZoom(); }
+bool DPLANE__ask_fixed_flag(tag_t dplane) { return Plane(OCC_ask_prototype_of_occ(dplane))->GetScalingWithZoom(); }
 bool DPLANE_ask_fixed_flag(tag_t dplane) { return DPLANE__ask_fixed_flag(dplane); }
 void DPLANE__set_datum_csys_plane(tag_t dplane, bool csysPlane) { Plane(dplane)->SetIsDatumCsysPlane(csysPlane); }
 void DPLANE_set_datum_csys_plane(tag_t dplane, bool csysPlane) { ValuePlane(dplane)->SetIsDatumCsysPlane(csysPlane); }
-bool DPLANE__is_datum_csys_plane(tag_t dplane) { return Plane(Prototype(dplane))->GetIsDatumCsysPlane(); }
+bool DPLANE__is_datum_csys_plane(tag_t dplane) {
+    return Plane(OCC_ask_prototype_of_occ(dplane))->GetIsDatumCsysPlane();
+}
 bool DPLANE_is_datum_csys_plane(tag_t dplane) { return DPLANE__is_datum_csys_plane(dplane); }
 void DPLANE__set_display_scale_factor(tag_t dplane, double scale) {
     DPLANE* plane = Plane(dplane);
@@ -459,19 +459,21 @@ void DPLANE_set_display_scale_factor(tag_t dplane, double scale) {
     RequireFinite(&scale, 1, "display scale");
     plane->SetDisplayScaleFactor(scale);
 }
-double DPLANE__ask_display_scale_factor(tag_t dplane) { return Plane(Prototype(dplane))->GetDisplayScaleFactor(); }
+double DPLANE__ask_display_scale_factor(tag_t dplane) {
+    return Plane(OCC_ask_prototype_of_occ(dplane))->GetDisplayScaleFactor();
+}
 double DPLANE_ask_display_scale_factor(tag_t dplane) { return DPLANE__ask_display_scale_factor(dplane); }
 double DPLANE_ask_datum_csys_plane_size(double displayScaleFactor) { return displayScaleFactor * kCsysPlaneSize; }
 
 void DPLANE_setSketchPlaneOfSlaveCSYS(tag_t dplane, int mark) {
-    OM_set_int(Plane(Prototype(dplane)), DPLANE::isSketchPlaneOfSlaveCSYSAttId, mark);
+    OM_set_int(Plane(OCC_ask_prototype_of_occ(dplane)), DPLANE::isSketchPlaneOfSlaveCSYSAttId, mark);
 }
 int DPLANE_isSketchPlaneOfSlaveCSYS(tag_t dplane) {
-    return OM_ask_int(Plane(Prototype(dplane)), DPLANE::isSketchPlaneOfSlaveCSYSAttId);
+    return OM_ask_int(Plane(OCC_ask_prototype_of_occ(dplane)), DPLANE::isSketchPlaneOfSlaveCSYSAttId);
 }
 
 void DPLANE_set_flip_normal_option(tag_t dplane, bool flip) { Plane(dplane)->SetFlipNormal(flip); }
-bool DPLANE_ask_flip_normal_option(tag_t dplane) { return Plane(Prototype(dplane))->GetFlipNormal(); }
+bool DPLANE_ask_flip_normal_option(tag_t dplane) { return Plane(OCC_ask_prototype_of_occ(dplane))->GetFlipNormal(); }
 
 namespace {
 

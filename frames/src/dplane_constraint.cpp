@@ -73,17 +73,14 @@ constexpr double kSquareSizeWithoutView = 25.0;
 constexpr int kCurveParameterIndex = 3;
 constexpr int kHelpSecond = 2;
 
-// An occurrence is an entity of its prototype's type.
-tag_t Typed(tag_t tag) { return OCC_ask_prototype_of_occ(tag); }
-
 // Geometry the constraint refers to through a copy made for it: the curves and
 // datum axes that a constraint can copy, also occurrences of them. Points,
 // directions, datum planes, planes, faces and display entities of subtype 2 are
 // referred to directly.
 bool CopiedForConstraint(tag_t geometry) {
-    if (!RM_is_entity(Typed(geometry))) return false;
+    if (!RM_is_entity(OCC_ask_prototype_of_occ(geometry))) return false;
     int type = 0, subtype = 0;
-    RM_ask_entity_type_and_subtype(Typed(geometry), &type, &subtype);
+    RM_ask_entity_type_and_subtype(OCC_ask_prototype_of_occ(geometry), &type, &subtype);
     if (type == ES_POINT_TYPE || type == DIRR_ENTITY_TYPE || type == DPLANE_TYPE) return false;
     if (type == kDisplayEntityType && subtype == kDisplayEntitySubtype) return false;
     return type == ES_LINE_TYPE || type == ES_ARC_TYPE || type == ES_CONIC_TYPE || type == ES_BCURVE_TYPE ||
@@ -139,7 +136,7 @@ void CheckRecords(const CURVE_ABC_plane_data_s* data) {
 // initialised with.
 int GeometryCode(tag_t* geometry) {
     int code = 0;
-    const tag_t typed = Typed(*geometry);
+    const tag_t typed = OCC_ask_prototype_of_occ(*geometry);
     if (RM_is_entity(typed)) {
         switch (RM_ask_entity_type(typed)) {
         case ES_POINT_TYPE: code = CONSTR_GEOM_POINT; break;

@@ -83,9 +83,6 @@ int IntersectionTypeOf(tag_t object) {
     }
 }
 
-// The entity of an object, an occurrence read through its prototype.
-tag_t EntityOf(tag_t object) { return OCC_ask_prototype_of_occ(object); }
-
 // Solutions of one object with the curve by the kernel intersection.
 int Intersect(tag_t object, tag_t curve, double tolerance, int* count, INT_info_s** info) {
     if (RM_is_entity(object) && RM_ask_entity_type(object) == DPLANE_TYPE) {
@@ -93,7 +90,8 @@ int Intersect(tag_t object, tag_t curve, double tolerance, int* count, INT_info_
         const Math::Vector3 normal = DPLANE_ask_direction(object);
         return INT_curve_plane(curve, origin.data(), normal.data(), count, info);
     }
-    if (RM_is_entity(EntityOf(object)) && RM_ask_entity_type(EntityOf(object)) == ES_PLANE_TYPE) {
+    if (RM_is_entity(OCC_ask_prototype_of_occ(object)) &&
+        RM_ask_entity_type(OCC_ask_prototype_of_occ(object)) == ES_PLANE_TYPE) {
         double data[6];  // origin, unit normal
         ES_ask_plane_data(object, data);
         return INT_curve_plane(curve, data, data + 3, count, info);
@@ -124,7 +122,7 @@ bool UnitTangent(CALC_CURVE_struct_s* ev, double t, bool reversed, double tangen
 class ObjectNormals {
 public:
     explicit ObjectNormals(tag_t object) : m_object(object) {
-        const tag_t entity = EntityOf(object);
+        const tag_t entity = OCC_ask_prototype_of_occ(object);
         const int type = RM_is_entity(entity) ? RM_ask_entity_type(entity) : 0;
         if (type == PX_SOLID_TYPE) {
             m_kind = kFace;
@@ -521,13 +519,13 @@ void Fill(MultiIntPointData* data, tag_t inputCurve, const tag_t* objects, int c
           double tolerance, bool useTolerance, int method, bool reverse, bool extend) {
     // Settings are written where they change (every write is logged for undo).
     const tag_t first = count > 0 ? objects[0] : NULL_TAG;
-    const int type = first != NULL_TAG ? IntersectionTypeOf(EntityOf(first)) : 1;
+    const int type = first != NULL_TAG ? IntersectionTypeOf(OCC_ask_prototype_of_occ(first)) : 1;
     if (data->GetIntersectionType() != type) data->StoreIntersectionType(type);
     if (data->GetExtendCurve() != extend) data->SetExtendCurve(extend);
     std::vector<tag_t> list;
     for (int i = 0; i < count; ++i) {
         if (objects[i] == NULL_TAG) continue;
-        if (data->GetIntersectionType() == 1 && !RM_is_object(EntityOf(objects[i]))) continue;
+        if (data->GetIntersectionType() == 1 && !RM_is_object(OCC_ask_prototype_of_occ(objects[i]))) continue;
         list.push_back(objects[i]);
     }
     if (data->GetTolerance() != tolerance) data->SetTolerance(tolerance);
@@ -573,7 +571,7 @@ void IntPointData::InitCreateIntPointData(tag_t inputCurve, const double coords[
 Orvo::OM::Object* IntPointData::GetOptionalAttributes() const { return GetOptAttValues(); }
 
 int MultiIntPointData::SetIntersectionType(tag_t object) {
-    StoreIntersectionType(object != NULL_TAG ? IntersectionTypeOf(EntityOf(object)) : 1);
+    StoreIntersectionType(object != NULL_TAG ? IntersectionTypeOf(OCC_ask_prototype_of_occ(object)) : 1);
     return 0;
 }
 

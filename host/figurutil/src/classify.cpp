@@ -26,8 +26,6 @@ namespace {
 using Orvo::Math::Dot;
 using Orvo::Math::Norm;
 
-tag_t PrototypeOf(tag_t object) { return OCC_ask_prototype_of_occ(object); }
-
 // The surface class of a solid face with its face data (point, axis or normal
 // with the face's sense, box, radius); 0 for what is no face.
 struct FaceData {
@@ -40,7 +38,7 @@ struct FaceData {
 
 FaceData DataOf(tag_t face) {
     FaceData data;
-    const tag_t prototype = PrototypeOf(face);
+    const tag_t prototype = OCC_ask_prototype_of_occ(face);
     if (prototype == NULL_TAG || !ES_solid_is_a_face(prototype)) return data;
     double second = 0.0;
     int sense = 0;
@@ -55,7 +53,7 @@ bool IsAxialType(int type) {
 }
 
 bool IsSolidEdge(tag_t object) {
-    const tag_t prototype = PrototypeOf(object);
+    const tag_t prototype = OCC_ask_prototype_of_occ(object);
     if (prototype == NULL_TAG) return false;
     int type = 0, subtype = 0;
     RM_ask_entity_type_and_subtype(prototype, &type, &subtype);
@@ -70,7 +68,7 @@ Evaluator CurveOf(tag_t object) {
     return Evaluator(EVC_initialize(object));
 }
 
-int EdgeCurveType(tag_t edge) { return IsSolidEdge(edge) ? PX_curve_ask_type(PrototypeOf(edge)) : 0; }
+int EdgeCurveType(tag_t edge) { return IsSolidEdge(edge) ? PX_curve_ask_type(OCC_ask_prototype_of_occ(edge)) : 0; }
 
 double DistanceToPlane(const double point[3], const double planePoint[3], const double normal[3]) {
     const double d[3] = {point[0] - planePoint[0], point[1] - planePoint[1], point[2] - planePoint[2]};
@@ -87,7 +85,7 @@ double DistanceToLine(const double point[3], const double a[3], const double u[3
 }  // namespace
 
 bool CONSTRAINT_is_face(tag_t object) {
-    const tag_t prototype = object == NULL_TAG ? NULL_TAG : PrototypeOf(object);
+    const tag_t prototype = object == NULL_TAG ? NULL_TAG : OCC_ask_prototype_of_occ(object);
     return prototype != NULL_TAG && ES_solid_is_a_face(prototype);
 }
 
@@ -103,7 +101,8 @@ int CONSTRAINT_ask_defining_plane(tag_t face, double point[3], double normal[3])
     // The face records give a plane's normal with the face's sense.
     int type = 0;
     double p[3], n[3], unit[3], length = 0.0;
-    if (!CONSTRAINT_is_face(face) || CM_get_face_data(PrototypeOf(face), &type, p, n) != 0 || type != TK_CLASS_plane)
+    if (!CONSTRAINT_is_face(face) || CM_get_face_data(OCC_ask_prototype_of_occ(face), &type, p, n) != 0 ||
+        type != TK_CLASS_plane)
         return RDEBUG_REFUSE(CONSTRAINT_ERR_NOT_PLANAR, "CONSTRAINT_ask_defining_plane", "%u is no planar face (%d)",
                              face, type);
     if (VEC3_unitize(n, Orvo::Numera::kZeroVectorTolerance, &length, unit) == 0)
@@ -187,7 +186,7 @@ int CONSTRAINT_find_closest_point_on_face(tag_t face, const double point[3], dou
                              face);
     double result[7];
     int status = 0;
-    pxclpt(PrototypeOf(face), point, nullptr, result, &status);
+    pxclpt(OCC_ask_prototype_of_occ(face), point, nullptr, result, &status);
     if (status != 0)
         return RDEBUG_REFUSE(CONSTRAINT_ERR_NO_CLOSEST_POINT, "CONSTRAINT_find_closest_point_on_face",
                              "face %u: closest point status %d", face, status);
@@ -210,7 +209,8 @@ bool CONSTRAINT_is_linear(tag_t object) {
 
 int CONSTRAINT_ask_line_data(tag_t object, double start[3], double end[3]) {
     if (IsSolidEdge(object)) {
-        if (EdgeCurveType(object) != TK_CLASS_line || PX_edge_ask_vertices(PrototypeOf(object), start, end) != 0)
+        if (EdgeCurveType(object) != TK_CLASS_line ||
+            PX_edge_ask_vertices(OCC_ask_prototype_of_occ(object), start, end) != 0)
             return RDEBUG_REFUSE(CONSTRAINT_ERR_NOT_LINEAR, "CONSTRAINT_ask_line_data", "edge %u is not straight",
                                  object);
         return 0;
@@ -235,7 +235,7 @@ bool CONSTRAINT_is_circular(tag_t object) {
 int CONSTRAINT_ask_circle_data(tag_t object, double centre[3], double normal[3], double* radius) {
     if (IsSolidEdge(object)) {
         double data[6], axes[9];
-        if (EdgeCurveType(object) != TK_CLASS_circle || pxevci(PrototypeOf(object), data, axes) != 0)
+        if (EdgeCurveType(object) != TK_CLASS_circle || pxevci(OCC_ask_prototype_of_occ(object), data, axes) != 0)
             return RDEBUG_REFUSE(CONSTRAINT_ERR_NOT_CIRCULAR, "CONSTRAINT_ask_circle_data", "edge %u is no circle",
                                  object);
         // The centre is given in the circle's own frame (rows X, Y, Z).
