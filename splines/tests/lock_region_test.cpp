@@ -178,9 +178,13 @@ TEST(BSurfaceLockZone, ASeamLockOfAClosedDirectionKeepsItsZone) {
 TEST(BSurfaceLockZone, DirectionsCombine) {
     testsupport::Surface surface = Patch();
     BSurfaceLockZone* zone = SurfaceZone(surface.get(), kTol);
-    ASSERT_EQ(zone->SetLockInternal(surface.get(), 1.5, 3.5, 1.5, 2.5, kTol), 0);
     BCurveLockZone* u = zone->GetULock();
     BCurveLockZone* v = zone->GetVLock();
+    // InitLock spans each direction's range, inactive.
+    EXPECT_EQ(std::pair(u->AskUStart(), u->AskUEnd()), std::pair(0.0, 5.0));
+    EXPECT_EQ(std::pair(v->AskUStart(), v->AskUEnd()), std::pair(0.0, 4.0));
+    EXPECT_EQ(zone->AskLockStatus(), BSLZ_lock_none);
+    ASSERT_EQ(zone->SetLockInternal(surface.get(), 1.5, 3.5, 1.5, 2.5, kTol), 0);
     for (int j = 0; j < 7; ++j)
         for (int i = 0; i < 8; ++i)
             EXPECT_EQ(zone->IsPoleLocked(i, j), u->IsPoleLocked(i) && v->IsPoleLocked(j)) << i << ", " << j;
@@ -207,6 +211,16 @@ TEST(BSurfaceLockZone, DirectionsCombine) {
     zone->UpdateLock(surface.get());
     EXPECT_EQ(u->GetMaxFlex(), 3);
     EXPECT_EQ(v->GetMaxFlex(), 1);
+
+    // UpdateLock locks the same rectangle again on the record as it is now: a
+    // u knot at 0.5, before the zone, moves its indices on by one.
+    ASSERT_EQ(zone->SetLockInternal(surface.get(), 1.5, 3.5, 1.5, 2.5, kTol), 0);
+    const int indx0 = u->GetIndx0(), lckx1 = u->GetLckx1();
+    ASSERT_EQ(bsData_insert_u_knot_with_index(surface.get(), 0.5, 3, 0, 1), 0);
+    zone->UpdateLock(surface.get());
+    EXPECT_EQ(u->GetIndx0(), indx0 + 1);
+    EXPECT_EQ(u->GetLckx1(), lckx1 + 1);
+    EXPECT_EQ(u->GetNpol(), 9);
     OM_delete_object(zone);
 }
 
