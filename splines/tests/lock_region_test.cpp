@@ -180,10 +180,20 @@ TEST(BSurfaceLockZone, DirectionsCombine) {
     BSurfaceLockZone* zone = SurfaceZone(surface.get(), kTol);
     BCurveLockZone* u = zone->GetULock();
     BCurveLockZone* v = zone->GetVLock();
-    // InitLock spans each direction's range, inactive.
+    // InitLock spans each direction's range, inactive; on a surface moved to
+    // u in [10, 15] and v in [20, 24] too.
     EXPECT_EQ(std::pair(u->AskUStart(), u->AskUEnd()), std::pair(0.0, 5.0));
     EXPECT_EQ(std::pair(v->AskUStart(), v->AskUEnd()), std::pair(0.0, 4.0));
     EXPECT_EQ(zone->AskLockStatus(), BSLZ_lock_none);
+    {
+        testsupport::Surface moved(testsupport::CopySurface(surface.get()));
+        for (int i = 0; i < moved->num_knots_u; ++i) moved->knots_u[i] += 10.0;
+        for (int j = 0; j < moved->num_knots_v; ++j) moved->knots_v[j] += 20.0;
+        BSurfaceLockZone* other = SurfaceZone(moved.get(), kTol);
+        EXPECT_EQ(std::pair(other->GetULock()->AskUStart(), other->GetULock()->AskUEnd()), std::pair(10.0, 15.0));
+        EXPECT_EQ(std::pair(other->GetVLock()->AskUStart(), other->GetVLock()->AskUEnd()), std::pair(20.0, 24.0));
+        OM_delete_object(other);
+    }
     ASSERT_EQ(zone->SetLockInternal(surface.get(), 1.5, 3.5, 1.5, 2.5, kTol), 0);
     for (int j = 0; j < 7; ++j)
         for (int i = 0; i < 8; ++i)
@@ -211,6 +221,9 @@ TEST(BSurfaceLockZone, DirectionsCombine) {
     zone->UpdateLock(surface.get());
     EXPECT_EQ(u->GetMaxFlex(), 3);
     EXPECT_EQ(v->GetMaxFlex(), 1);
+    u->SetMaxFlex(4);  // the order itself is above order - 1
+    zone->UpdateLock(surface.get());
+    EXPECT_EQ(u->GetMaxFlex(), 3);
 
     // UpdateLock locks the same rectangle again on the record as it is now: a
     // u knot at 0.5, before the zone, moves its indices on by one.
