@@ -114,6 +114,9 @@ TEST(TouchSweep, EachOrientationHoldsTheGuideAndTouchesTheTouchCurve) {
         CALC_CURVE_struct_s* section;
     } cases[] = {{"guide tangent", 0, {0, 0, 0}, nullptr, section.get()},
                  {"fixed vector", 2, {1, 0, 0.3}, nullptr, section.get()},
+                 // the chord to the touch curve leans along the orientation:
+                 // the section turns about the point lambda T along it
+                 {"fixed vector along the chord", 2, {1, 0.3, 0}, nullptr, section.get()},
                  {"orientation curve", 3, {0, 0, 0}, beside.get(), section.get()},
                  {"interior guide contact", 0, {0, 0, 0}, nullptr, through.get()}};
     for (const Case& c : cases) {
