@@ -29,6 +29,7 @@
 #include "numera/vector.h"
 #include "points/point_on_curve.h"
 #include "points/point_on_surface.h"
+#include "scalars/offset.h"
 #include "solidshape/refit_data.h"
 #include "splines/BCURVE.h"
 #include "splines/ModlCurve_CurveOnSurfaceParms.h"
@@ -96,7 +97,7 @@ protected:
     // A spline of the definition class, not evaluated: its points, types and
     // objects as given, on the collector.
     tag_t Spline(const std::vector<tag_t>& points, const std::vector<int>& types, const std::vector<tag_t>& dirs,
-                 tag_t collector, double tol = kTol, double angle = kAngleTol) {
+                 tag_t collector, double tol = kTol, double angle = kAngleTol, std::vector<int> dirTypes = {}) {
         const tag_t spline = BCURVE__create(Orvo::ModlCurve::CurveOnSurfaceParmsClassId);
         CurveOnSurfaceParms* d = Parms(spline);
         d->InitCreate();
@@ -104,9 +105,9 @@ protected:
         d->SetAngleTolerance(angle);
         d->SetDegree(3);
         d->SetFaceCollector(collector);
-        const std::vector<int> none(points.size(), 0);
+        if (dirTypes.empty()) dirTypes.assign(points.size(), 0);
         d->SetConstraints(static_cast<int>(points.size()), points.data(), dirs.empty() ? nullptr : dirs.data(), nullptr,
-                          nullptr, types.data(), none.data());
+                          nullptr, types.data(), dirTypes.data());
         return spline;
     }
     static CurveOnSurfaceParms* Parms(tag_t spline) { return static_cast<CurveOnSurfaceParms*>(SO_ask_parms(spline)); }
@@ -308,8 +309,7 @@ TEST_F(CurveOnFaces, BuilderChoicesRoundTripThroughTheDefinition) {
     using Orvo::ModlUtilsJA::GeometricConstraintDataFactory;
     CurveOnSurfaceBuilder builder;
     builder.SetFaceCollector(Collector(faces));
-    const std::vector<tag_t> points = {PointAt({0, 0, 0}), PointAt({1, 0, 0}), PointAt({2, 1, 0}),
-                                       PointAt({3, 1, 0})};
+    const std::vector<tag_t> points = {PointAt({0, 0, 0}), PointAt({1, 0, 0}), PointAt({2, 1, 0}), PointAt({3, 1, 0})};
     const tag_t dir = Direction({1, 1, 0}), mag = Scalar(3.0);
     Orvo::ModlCurveJA::CurveOnSurfaceConstraintManager::List list;
     for (tag_t p : points) {
@@ -414,8 +414,8 @@ TEST_F(CurveOnFaces, CurveOnATrimmedFaceTestsItsFeetAndLeavesTheMildErrorSwitch)
     ASSERT_NE(disk, NULL_TAG);
     {  // the disk is no parameter box of its plane: its cache says trimmed
         bool taken = false;
-        Orvo::ModlCurve::CurveOnSurfaceCacheData* cache =
-            Orvo::ModlCurve::CurveOnSurfaceCacheDataFactory::Create(disk, &taken);
+        Orvo::ModlCurve::CurveOnSurfaceCacheData* cache = Orvo::ModlCurve::CurveOnSurfaceCacheDataFactory::Create(
+            disk, &taken);
         EXPECT_TRUE(taken);
         EXPECT_TRUE(cache->IsTrimmed());
         OM_delete_object(cache);
@@ -498,8 +498,7 @@ TEST_F(CurveOnFaces, TangentIsTakenIntoTheTangentPlane) {
     // At the first and last points the fit takes the end conditions of the
     // auxiliary spline.
     const Vector3 t0 = Tangent(0.2, 0.3, 1, -0.5), t3 = Tangent(0.85, 0.8, 0.3, 1);
-    const tag_t ended =
-        Spline(points, {1, 0, 0, 1}, {Direction(t0), 0, 0, Direction(t3)}, Collector(faces));
+    const tag_t ended = Spline(points, {1, 0, 0, 1}, {Direction(t0), 0, 0, Direction(t3)}, Collector(faces));
     SO_update_called_from_create(ended, SO_update_within_modeling);
     ASSERT_EQ(RM_ask_out_of_date_state(ended), false);
     EXPECT_GT(Orvo::Math::Dot(TangentAt(ended, sheet.At(0.2, 0.3)), t0), std::cos(0.01 * kDegree));
@@ -647,6 +646,33 @@ TEST_F(CurveOnFaces, InferredDirectionsLieOnTheFaceAndKeepTheirTags) {
     UPDATE_do_update();
     EXPECT_EQ(d->GetTangentDir(0), dir);
     EXPECT_EQ(OM_ask_object_count(), objects);
+}
+
+// An automatic G2 point on a face whose direction is given by an angle: the
+// direction lies in the tangent plane, and the curvature is the face's normal
+// section along it (not the curvature of a parameter line).
+TEST_F(CurveOnFaces, AnAngleDirectionTakesTheNormalSectionCurvature) {
+    MakeFaces();
+    const tag_t onFace = POINT_create_on_surface(part, SO_update_within_modeling, faces[0], Scalar(0.6), Scalar(0.6));
+    const std::vector<tag_t> points = {PointAt(sheet.At(0.1, 0.1)), onFace, PointAt(sheet.At(0.6, 0.5)),
+                                       PointAt(sheet.At(0.8, 0.7))};
+    const tag_t spline = Spline(points, {0, 102, 0, 0}, {}, Collector(faces), kTol, kAngleTol, {0, 1, 0, 0});
+    SO_update_called_from_create(spline, SO_update_within_modeling);
+    ASSERT_EQ(RM_ask_out_of_date_state(spline), false);
+    CurveOnSurfaceParms* d = Parms(spline);
+    ASSERT_EQ(d->GetTangentDirsLength(), 1);
+    ASSERT_EQ(d->GetCurvaturesLength(), 1);
+    const tag_t dir = d->GetTangentDir(0), curvature = d->GetCurvature(0);
+    EXPECT_NEAR(Orvo::Math::Dot(DIRR_ask_direction(dir), Normal(0.3, 0.3)), 0.0, 1e-9);
+
+    tag_t face = NULL_TAG, u = NULL_TAG, v = NULL_TAG;
+    POINT_ask_surface_parms(onFace, &face, &u, &v);
+    const tag_t uv[2] = {u, v};
+    const tag_t section = OFFSET_create_surf_cvtr(part, SO_update_within_modeling, face, uv, false, 2, dir);
+    const tag_t vLine = OFFSET_create_surf_cvtr(part, SO_update_within_modeling, face, uv, false, 1, NULL_TAG);
+    const Vector3 k = OFFSET_ask_offset(curvature);
+    EXPECT_LT(Orvo::Math::Norm(k - OFFSET_ask_offset(section)), 1e-9);
+    EXPECT_GT(Orvo::Math::Norm(k - OFFSET_ask_offset(vLine)), 1e-6);
 }
 
 // A slope along the face normal leaves nothing in the tangent plane to follow:
