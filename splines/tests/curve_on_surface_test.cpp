@@ -649,8 +649,8 @@ TEST_F(CurveOnFaces, InferredDirectionsLieOnTheFaceAndKeepTheirTags) {
 }
 
 // An automatic G2 point on a face whose direction is given by an angle: the
-// direction lies in the tangent plane, and the curvature is the face's normal
-// section along it (not the curvature of a parameter line).
+// direction is the slope brought into the tangent plane, and the curvature is
+// the face's normal section along it (not the curvature of a parameter line).
 TEST_F(CurveOnFaces, AnAngleDirectionTakesTheNormalSectionCurvature) {
     MakeFaces();
     const tag_t onFace = POINT_create_on_surface(part, SO_update_within_modeling, faces[0], Scalar(0.6), Scalar(0.6));
@@ -663,16 +663,41 @@ TEST_F(CurveOnFaces, AnAngleDirectionTakesTheNormalSectionCurvature) {
     ASSERT_EQ(d->GetTangentDirsLength(), 1);
     ASSERT_EQ(d->GetCurvaturesLength(), 1);
     const tag_t dir = d->GetTangentDir(0), curvature = d->GetCurvature(0);
-    EXPECT_NEAR(Orvo::Math::Dot(DIRR_ask_direction(dir), Normal(0.3, 0.3)), 0.0, 1e-9);
+    // The direction is the points' slope at the point brought into the tangent plane.
+    std::vector<double> xyz(12);
+    for (int i = 0; i < 4; ++i) ES_ask_coordinates_of_point(points[i], &xyz[3 * i]);
+    BCDF_s* record = BCDF_create_df_from_pts(xyz.data(), 4, 3, 0);
+    Vector3 slope;
+    ASSERT_EQ(BCDF_CALC_auto_slope(record, 1, slope.data()), 0);
+    BCDF_free_structure(record);
+    const Vector3 n = Normal(0.3, 0.3);
+    Vector3 inPlane = slope - Orvo::Math::Dot(slope, n) * n;
+    inPlane = (1.0 / Orvo::Math::Norm(inPlane)) * inPlane;
+    EXPECT_LT(Orvo::Math::Norm(DIRR_ask_direction(dir) - inPlane), 1e-9);
 
     tag_t face = NULL_TAG, u = NULL_TAG, v = NULL_TAG;
     POINT_ask_surface_parms(onFace, &face, &u, &v);
     const tag_t uv[2] = {u, v};
-    const tag_t section = OFFSET_create_surf_cvtr(part, SO_update_within_modeling, face, uv, false, 2, dir);
-    const tag_t vLine = OFFSET_create_surf_cvtr(part, SO_update_within_modeling, face, uv, false, 1, NULL_TAG);
+    auto curvatureOf = [&](int option, tag_t along) {
+        return OFFSET_ask_offset(
+            OFFSET_create_surf_cvtr(part, SO_update_within_modeling, face, uv, false, option, along));
+    };
     const Vector3 k = OFFSET_ask_offset(curvature);
-    EXPECT_LT(Orvo::Math::Norm(k - OFFSET_ask_offset(section)), 1e-9);
-    EXPECT_GT(Orvo::Math::Norm(k - OFFSET_ask_offset(vLine)), 1e-6);
+    EXPECT_LT(Orvo::Math::Norm(k - curvatureOf(2, dir)), 1e-9);
+    EXPECT_GT(Orvo::Math::Norm(k - curvatureOf(1, NULL_TAG)), 1e-6);
+
+    // Without the angle, the direction runs along the parameter line nearer the
+    // slope, and the curvature is that line's.
+    const tag_t plain = Spline(points, {0, 102, 0, 0}, {}, Collector(faces));
+    SO_update_called_from_create(plain, SO_update_within_modeling);
+    CurveOnSurfaceParms* e = Parms(plain);
+    ASSERT_EQ(e->GetCurvaturesLength(), 1);
+    const bool alongU = std::abs(Orvo::Math::Dot(inPlane, Tangent(0.3, 0.3, 1, 0))) >
+                        std::abs(Orvo::Math::Dot(inPlane, Tangent(0.3, 0.3, 0, 1)));
+    const Vector3 line = Tangent(0.3, 0.3, alongU ? 1 : 0, alongU ? 0 : 1);
+    EXPECT_NEAR(std::abs(Orvo::Math::Dot(DIRR_ask_direction(e->GetTangentDir(0)), line)), 1.0, 1e-9);
+    EXPECT_LT(Orvo::Math::Norm(OFFSET_ask_offset(e->GetCurvature(0)) - curvatureOf(alongU ? 0 : 1, NULL_TAG)), 1e-9);
+    EXPECT_GT(Orvo::Math::Norm(OFFSET_ask_offset(e->GetCurvature(0)) - curvatureOf(alongU ? 1 : 0, NULL_TAG)), 1e-6);
 }
 
 // A slope along the face normal leaves nothing in the tangent plane to follow:
