@@ -207,10 +207,12 @@ TEST(KnotIndex, PeriodicCurveTakesTheKnotInEveryPeriodAsOpenCascadeDoes) {
         int seam;
         double u;
         int index, mult, times;  // as the call takes them, on the record
+        double start = 0.0;      // the period is [start, start + 2]
     };
     // Simple seam: t(3) = 0, 0.25, 0.5, 1, 1.25, 1.625, t(9) = 2.
     // Double seam: t(2) = t(3) = 0, 0.25, 0.5, 1, 1.5, t(8) = t(9) = 2.
     const Row rows[] = {
+        {"in the first span of a period starting at 1", 1, 1.125, 3, 0, 2, 1.0},
         {"in the first span, whose poles repeat at the end", 1, 0.125, 3, 0, 2},
         {"in the last span", 1, 1.875, 8, 0, 1},
         {"a simple knot raised", 1, 1.0, 6, 1, 2},
@@ -222,10 +224,11 @@ TEST(KnotIndex, PeriodicCurveTakesTheKnotInEveryPeriodAsOpenCascadeDoes) {
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);
-        const auto& inner = r.seam == 1 ? simpleInner : doubleInner;
-        Curve c = PeriodicRecord(4, 0.0, 2.0, inner, r.seam, points);
+        std::vector<double> inner = r.seam == 1 ? simpleInner : doubleInner;
+        for (double& t : inner) t += r.start;
+        Curve c = PeriodicRecord(4, r.start, r.start + 2.0, inner, r.seam, points);
         ASSERT_NE(c, nullptr);
-        Handle(Geom_BSplineCurve) twin = PeriodicTwin(4, 0.0, 2.0, inner, r.seam, points);
+        Handle(Geom_BSplineCurve) twin = PeriodicTwin(4, r.start, r.start + 2.0, inner, r.seam, points);
         ExpectPeriodicTwin(c.get(), twin);
         Curve original(BCEV_copy_bcurve_data(c.get()));
 
@@ -243,6 +246,15 @@ TEST(KnotIndex, PeriodicCurveTakesTheKnotInEveryPeriodAsOpenCascadeDoes) {
         ASSERT_EQ(c->pole_count, original->pole_count);
         for (int i = 0; i < 4 * c->pole_count; ++i) EXPECT_NEAR(c->poles[i], original->poles[i], 1e-12) << i;
     }
+    // The index forms refuse on a periodic record what they refuse on an open one.
+    Curve c = PeriodicRecord(4, 0.0, 2.0, doubleInner, 2, points);
+    const std::vector<double> before = KnotsOf(c.get());
+    EXPECT_EQ(bcData_insert_knot_with_index(c.get(), 0.0, 2, 1, 1), 1);    // not the seam's last copy
+    EXPECT_EQ(bcData_insert_knot_with_index(c.get(), 0.25, 3, 0, 1), 1);   // a knot, given as none
+    EXPECT_EQ(bcData_insert_knot_with_index(c.get(), 0.125, 4, 0, 1), 1);  // not in span 4
+    EXPECT_EQ(bcData_insert_knot_with_index(c.get(), 0.0, 3, 2, 2), 1);    // past the degree
+    EXPECT_EQ(bcData_insert_knot_with_index(c.get(), 2.5, 9, 0, 1), 1);    // past the range
+    EXPECT_EQ(KnotsOf(c.get()), before);
 }
 
 TEST(KnotIndex, SnapToleranceStaysBelowTheShortestSpan) {
