@@ -137,6 +137,21 @@ TEST(TouchSweep, EachOrientationHoldsTheGuideAndTouchesTheTouchCurve) {
         // a traced section every 1/50 of the guide: cubic in the guide direction
         EXPECT_EQ(s->order_v, 4);
     }
+    // A section placed inside the guide's range, away from the origin: the
+    // trace starts from the guide and touch contacts where they are.
+    {
+        SCOPED_TRACE("section inside the guide");
+        Evaluator longer = Line(-2, 0, 0, 10, 0, 0);
+        const double a = 3.0 / 5;
+        Evaluator inside = Line(3, 0, 0, 3, 3 * std::cos(a), 3 * std::sin(a));
+        Touch in(longer.get(), touch.get(), inside.get());
+        int st = -1;
+        Surface s = in.Sweep(&st);
+        ASSERT_EQ(st, 0);
+        ASSERT_TRUE(s);
+        EXPECT_LT(WithinX(touch.get(), s.get(), 4, 9), 1e-4);
+        EXPECT_LT(WithinX(longer.get(), s.get(), 4, 9), 1e-6);
+    }
 }
 
 // A touch curve that ends before the guide does: the contact runs onto its
