@@ -432,28 +432,33 @@ TEST(SectionSweep, ClayRangeIsWidenedAndSortedBetweenTwoSections) {
         EXPECT_NEAR(bump(1.0) / bump(0.0), 1.5, 0.01);  // the iso-curves at 0.5 are near the bumps
     }
     // Sections 0.002 apart at the guide's start: the range cannot start 0.005
-    // before its end, so it ends 0.005 after its start (y in [0, 0.05]).
-    Input in;
-    in.d.version = 45;
-    in.d.sweep_mode = 3;
-    in.d.role_option = 1;
-    in.d.guide1 = g1.get();
-    in.d.guide2 = g2.get();
-    in.Sections({Record(s1.get(), 0.0), Record(s2.get(), 0.002)});
-    int st = -1;
-    Surface s = Sweep(in, &st);
-    ASSERT_EQ(st, 0);
-    ASSERT_TRUE(s);
-    double lo = 1e9, hi = -1e9;
-    for (double f : {0.0, 1.0}) {
-        SRF_VALUE v;
-        const double uv[2] = {0.0, f};
-        ASSERT_EQ(ev4300(s.get(), 0, uv, &v), 0);
-        lo = std::min(lo, v.position[1]);
-        hi = std::max(hi, v.position[1]);
+    // before its end, so it ends 0.005 after its start; an end exactly 0.005
+    // from the guide's start still starts 0.005 before it; a range of 0.4 stays.
+    const double places[][4] = {{0.0, 0.002, 0.0, 0.05}, {0.004, 0.005, 0.0, 0.05}, {0.2, 0.6, 2.0, 6.0}};
+    for (const auto& c : places) {
+        SCOPED_TRACE(c[1]);
+        Input in;
+        in.d.version = 45;
+        in.d.sweep_mode = 3;
+        in.d.role_option = 1;
+        in.d.guide1 = g1.get();
+        in.d.guide2 = g2.get();
+        in.Sections({Record(s1.get(), c[0]), Record(s2.get(), c[1])});
+        int st = -1;
+        Surface s = Sweep(in, &st);
+        ASSERT_EQ(st, 0);
+        ASSERT_TRUE(s);
+        double lo = 1e9, hi = -1e9;
+        for (double f : {0.0, 1.0}) {
+            SRF_VALUE v;
+            const double uv[2] = {0.0, f};
+            ASSERT_EQ(ev4300(s.get(), 0, uv, &v), 0);
+            lo = std::min(lo, v.position[1]);
+            hi = std::max(hi, v.position[1]);
+        }
+        EXPECT_NEAR(lo, c[2], 1e-6);
+        EXPECT_NEAR(hi, c[3], 1e-6);
     }
-    EXPECT_NEAR(lo, 0.0, 1e-6);
-    EXPECT_NEAR(hi, 0.05, 1e-6);
 }
 
 TEST(SectionSweep, ExtraFlagTurnsFitCode11Into10ForTheClaySweep) {
