@@ -856,6 +856,18 @@ TEST_F(CurveOnFaces, ParentsAreReplacedInTheCollectorAndTheDefinition) {
     EXPECT_EQ(d->GetPoint(0), other);
     EXPECT_EQ(d->GetPoint(1), points[1]);
 
+    // A map naming the collector itself: the definition's parents are replaced
+    // as any definition's, the collector with them; the old collector's rules
+    // are left as they are.
+    const tag_t second = Collector({faces[2]});
+    OM_tag_map whole;
+    whole.Insert(collector, second);
+    whole.Insert(faces[1], faces[3]);
+    EXPECT_EQ(d->replace_parents(&whole), 0);
+    EXPECT_EQ(d->GetFaceCollector(), second);
+    EXPECT_EQ(SC_collector_ask_rule_face(collector, 0), faces[1]);
+    EXPECT_EQ(SC_collector_ask_rule_face(second, 0), faces[2]);
+
     EXPECT_FALSE(d->delete_so_link(NULL_TAG));
     EXPECT_FALSE(d->delete_so_link(OM_ask_tombstone_tag()));
     EXPECT_TRUE(d->delete_so_link(points[1]));
