@@ -442,3 +442,127 @@ TEST(BCurveLockZone, SavedArraysGrowByOneAndRefuseIndicesPastTheirEnd) {
     EXPECT_EQ(zone->GetPoleCount(), 1);
     OM_delete_object(zone);
 }
+
+namespace {
+
+// A periodic cubic of eight distinct poles on the period [0, 1], knots at the
+// eighths; the seam knot 0 is simple, so three poles repeat at the end.
+testsupport::Curve Periodic() {
+    std::vector<double> knots, poles;
+    for (int i = 0; i < 15; ++i) knots.push_back((i - 3) / 8.0);
+    for (int i = 0; i < 11; ++i) {
+        const int j = i % 8;
+        const double a = 2.0 * M_PI * j / 8.0;
+        poles.insert(poles.end(), {(2.0 + 0.3 * j) * std::cos(a), (2.0 + 0.3 * j) * std::sin(a), 0.2 * j, 1.0});
+    }
+    return testsupport::Curve(BCEV_alloc_bcurve_data_for_adoption(4, 1, 15, knots.data(), poles.data()));
+}
+
+}  // namespace
+
+// Zones starting on the seam of a periodic curve, wrapped round it to end on
+// it, and ending at the range end: the knots raised there keep the curve
+// periodic, the zone keeps its locked poles (one period on included), the free
+// poles move without changing the zone, and undo gives back the curve and the
+// zone.
+TEST(BCurveLockZone, ASeamLockOfAPeriodicCurveKeepsItsZone) {
+    struct Case {
+        const char* what;
+        double p0, p1;
+        int f0, f1;
+        int poles, dups, indx0, lckx0, indx1, lckx1;  // after the insertions
+    } cases[] = {
+        // The seam raised twice at the start: no pole more, two fewer repeat; no index moves.
+        {"starting on the seam", 0.0, 0.5, 3, 3, 13, 1, 3, 0, 7, 6},
+        // Ending on the seam: its end index and last locked pole move back by the knots raised.
+        {"wrapped round to end on the seam", 0.5, 0.0, 2, 3, 12, 1, 8, 5, 1, 0},
+        // The range end raised: the end index stays the first copy of the seam knot there.
+        {"ending at the range end", 0.5, 1.0, 2, 3, 12, 1, 8, 5, 12, 11},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::Curve original = Periodic();
+        ASSERT_NE(original, nullptr);
+        testsupport::Curve curve(BCEV_copy_bcurve_data(original.get()));
+        BCurveLockZone* zone = Zone(curve.get());
+        zone->BeginSetLock(curve.get());
+        zone->SetLock(curve.get(), c.p0, c.p1, c.f0, c.f1);
+        ASSERT_EQ(zone->AskLockStatus(), BCLZ_lock_range);
+        EXPECT_EQ(zone->AskUFlexStart(), c.f0);
+        EXPECT_EQ(zone->AskUFlexEnd(), c.f1);
+        EXPECT_EQ(curve->pole_count, c.poles);
+        EXPECT_EQ(zone->GetNpol(), c.poles);
+        EXPECT_EQ(zone->GetDups(), c.dups);
+        EXPECT_EQ(zone->GetIndx0(), c.indx0);
+        EXPECT_EQ(zone->GetLckx0(), c.lckx0);
+        EXPECT_EQ(zone->GetIndx1(), c.indx1);
+        EXPECT_EQ(zone->GetLckx1(), c.lckx1);
+        // Still periodic: the knots repeat by the period over the distinct poles.
+        const int m = curve->pole_count - zone->GetDups();
+        for (int i = 0; i + m < curve->pole_count + 4; ++i)
+            EXPECT_DOUBLE_EQ(curve->knots[i + m], curve->knots[i] + 1.0) << i;
+
+        // A repeated pole is locked as its first copy is; moving the free
+        // distinct poles, with their repeats, leaves the zone as it was.
+        std::vector<std::pair<double, double>> inside;
+        if (c.p0 <= c.p1)
+            inside = {{c.p0, c.p1}};
+        else
+            inside = {{c.p0, 1.0}, {0.0, c.p1}};
+        std::vector<std::vector<double>> before;
+        for (auto [a, b] : inside) before.push_back(Samples(curve.get(), a, b));
+        std::mt19937 rng(5);
+        std::uniform_real_distribution<double> u(-1.0, 1.0);
+        int free = 0;
+        for (int i = 0; i < curve->pole_count; ++i) {
+            EXPECT_EQ(zone->IsPoleLocked(i), zone->IsPoleLocked(i % m)) << i;
+            if (i >= m) {
+                std::copy_n(curve->poles + 4 * (i - m), 4, curve->poles + 4 * i);
+            } else if (!zone->IsPoleLocked(i)) {
+                ++free;
+                for (int d = 0; d < 3; ++d) curve->poles[4 * i + d] += u(rng);
+            }
+        }
+        EXPECT_GE(free, 4);
+        for (std::size_t s = 0; s < inside.size(); ++s)
+            EXPECT_LT(LargestGap(Samples(curve.get(), inside[s].first, inside[s].second), before[s]), 1e-12) << s;
+
+        // Undo on the saved curve: the knots, the zone and its repeated poles as they were.
+        testsupport::Curve raised(BCEV_copy_bcurve_data(original.get()));
+        zone->SetLock(raised.get(), c.p0, c.p1, c.f0, c.f1);
+        BCURVE_DATA* record = raised.get();
+        zone->UndoFlexibility(&record);
+        EXPECT_EQ(Knots(raised.get()), Knots(original.get()));
+        EXPECT_LT(LargestGap(Samples(raised.get(), -0.5, 1.5), Samples(original.get(), -0.5, 1.5)), 1e-12);
+        BCurveLockZone* plain = Zone(original.get());
+        ASSERT_EQ(plain->SetLockInternal(original.get(), c.p0, c.p1, kTol), 0);
+        EXPECT_EQ(zone->GetNpol(), original->pole_count);
+        EXPECT_EQ(zone->GetDups(), 3);
+        EXPECT_EQ(zone->AskUFlexStart(), zone->AskUMultStart());
+        EXPECT_EQ(zone->AskUFlexEnd(), zone->AskUMultEnd());
+        EXPECT_EQ(zone->GetIndx0(), plain->GetIndx0());
+        EXPECT_EQ(zone->GetLckx0(), plain->GetLckx0());
+        EXPECT_EQ(zone->GetIndx1(), plain->GetIndx1());
+        EXPECT_EQ(zone->GetLckx1(), plain->GetLckx1());
+        zone->EndSetLock();
+        OM_delete_object(plain);
+        OM_delete_object(zone);
+    }
+}
+
+// On a periodic curve every pole is locked once the zone's poles cover the
+// distinct ones; the repeated poles do not count.
+TEST(BCurveLockZone, APeriodicZoneLocksEveryPoleOverItsDistinctPoles) {
+    testsupport::Curve curve = Periodic();
+    BCurveLockZone* zone = BCurveLockZoneFactory::Create();
+    ASSERT_EQ(zone->SetLockInternal(curve.get(), 0.0, 0.875, kTol), 0);
+    EXPECT_EQ(zone->GetDups(), 3);
+    EXPECT_EQ(zone->GetLckx1() - zone->GetLckx0() + 1, 10);  // of eleven poles, eight distinct
+    EXPECT_EQ(zone->AskLockStatus(), BCLZ_lock_all);
+    ASSERT_EQ(zone->SetLockInternal(curve.get(), 0.0, 0.375, kTol), 0);
+    EXPECT_EQ(zone->AskLockStatus(), BCLZ_lock_range);
+    // Pole 9 repeats pole 1, which the zone locks; pole 7 is free.
+    EXPECT_TRUE(zone->IsPoleLocked(9));
+    EXPECT_FALSE(zone->IsPoleLocked(7));
+    OM_delete_object(zone);
+}

@@ -15,6 +15,9 @@
 #include "bedrock/om.h"
 #include "calculus/bspline.h"
 #include "calculus/surface.h"
+#include "docu/part.h"
+#include "instances/context.h"
+#include "instances/occ.h"
 #include "numera/numbered.h"
 #include "numera/vector.h"
 #include "show/datum_view.h"
@@ -22,6 +25,7 @@
 #include "show/work_view.h"
 #include "solidops/edit_data.h"
 #include "splines/ModlUtils_ContinuityEvaluator.h"
+#include "testsupport/curves.h"
 #include "testsupport/occ.h"
 #include "testsupport/records.h"
 #include "continuity_drag_fixture.h"
@@ -334,6 +338,51 @@ TEST(ContinuityDrag, PolylineBeginDragPoints) {
     OM_delete_object(e);
     DISP_set_active_view_scale(1.0);
     DSS_VIEW_close_all();
+}
+
+// In design in context the begin-drag points are the root part's: with the work
+// part placed in the assembly turned a quarter about Z and moved by (5, 7, 0),
+// the cursor's point is carried by the placement and the leg turned with it.
+TEST(ContinuityDrag, PolylineBeginDragPointsInContext) {
+    const tag_t work = testsupport::NewPart("polyline_work");
+    const tag_t assembly = testsupport::NewPart("polyline_assembly");
+    const double turn[16] = {0, -1, 0, 5, 1, 0, 0, 7, 0, 0, 1, 0, 0, 0, 0, 1};
+    OCC_create_instance(assembly, work, turn, "WORK");
+    const tag_t root = OCC_ask_root_of_occ_part(OCC_ask_occ_part_of_part(assembly));
+    CONTEXT_set_root_part_quiet(assembly);
+    CONTEXT_set_work_occ(OCC_ask_children_of_part_occ(root).at(0));
+    CONTEXT_set_work_part(work);
+    ASSERT_TRUE(CONTEXT_ask_in_context());
+    auto placed = [](const Math::Vector3& v) { return Math::Vector3{5.0 - v.y, 7.0 + v.x, v.z}; };
+    auto turned = [](const Math::Vector3& v) { return Math::Vector3{-v.y, v.x, v.z}; };
+
+    testsupport::Surface surface = Patch();
+    DSS_VIEW_close_all();
+    VIEW_base* view = DSS_VIEW_open("Front");
+    const double front[9] = {1, 0, 0, 0, 0, 1, 0, -1, 0};
+    view->SetMatrix(front);
+    ContinuityEvaluator* e = ContinuityEvaluatorFactory::Create();
+    e->SetEdgeIndex(1);
+    auto pole = [&](int i, int j) {
+        const double* p = surface->poles[j] + 4 * i;
+        return Math::Vector3{p[0], p[1], p[2]};
+    };
+    const Math::Vector3 cursor = 0.7 * pole(1, 0) + 0.3 * pole(1, 6);
+    const Math::Vector3 shown = placed(cursor);
+    double vdc[3];
+    MAP_abs_to_vdc(view, shown.data(), vdc);
+    e->SetBeginDragVDC(vdc);
+    e->ComputePolylineBeginDragPoints(1, 0, 1, 6, surface.get());
+    double points[6];
+    e->GetPolylineBeginDragPoints(points);
+    const Math::Vector3 leg = 0.7 * (pole(1, 0) - pole(0, 0)) + 0.3 * (pole(1, 6) - pole(0, 6));
+    EXPECT_LT(Gap({points[0], points[1], points[2]}, shown), 1e-12);
+    EXPECT_LT(Gap({points[3], points[4], points[5]}, shown + turned(leg)), 1e-12);
+    OM_delete_object(e);
+    DSS_VIEW_close_all();
+    CONTEXT_set_root_part_quiet(work);
+    PART_close(assembly);
+    PART_close(work);
 }
 
 // ---- Closed and wrapping curves and surfaces, measured through OpenCASCADE ------------

@@ -90,9 +90,9 @@ protected:
         return {t.X(), t.Y(), t.Z()};
     }
     // A spline of the definition class, not evaluated: its points, types and
-    // objects as given, on the collector.
+    // objects as given (direction types 0 unless given), on the collector.
     tag_t Spline(const std::vector<tag_t>& points, const std::vector<int>& types, const std::vector<tag_t>& dirs,
-                 tag_t collector, double tol = kTol, double angle = kAngleTol) {
+                 tag_t collector, double tol = kTol, double angle = kAngleTol, std::vector<int> dirTypes = {}) {
         const tag_t spline = BCURVE__create(Orvo::ModlCurve::CurveOnSurfaceParmsClassId);
         CurveOnSurfaceParms* d = Parms(spline);
         d->InitCreate();
@@ -100,9 +100,9 @@ protected:
         d->SetAngleTolerance(angle);
         d->SetDegree(3);
         d->SetFaceCollector(collector);
-        const std::vector<int> none(points.size(), 0);
+        if (dirTypes.empty()) dirTypes.assign(points.size(), 0);
         d->SetConstraints(static_cast<int>(points.size()), points.data(), dirs.empty() ? nullptr : dirs.data(), nullptr,
-                          nullptr, types.data(), none.data());
+                          nullptr, types.data(), dirTypes.data());
         return spline;
     }
     static CurveOnSurfaceParms* Parms(tag_t spline) { return static_cast<CurveOnSurfaceParms*>(SO_ask_parms(spline)); }

@@ -29,6 +29,7 @@
 #include "numera/vector.h"
 #include "points/point_on_curve.h"
 #include "points/point_on_surface.h"
+#include "scalars/offset.h"
 #include "solidshape/refit_data.h"
 #include "splines/BCURVE.h"
 #include "splines/ModlCurve_CurveOnSurfaceParms.h"
@@ -190,8 +191,7 @@ TEST_F(CurveOnFaces, BuilderChoicesRoundTripThroughTheDefinition) {
     using Orvo::ModlUtilsJA::GeometricConstraintDataFactory;
     CurveOnSurfaceBuilder builder;
     builder.SetFaceCollector(Collector(faces));
-    const std::vector<tag_t> points = {PointAt({0, 0, 0}), PointAt({1, 0, 0}), PointAt({2, 1, 0}),
-                                       PointAt({3, 1, 0})};
+    const std::vector<tag_t> points = {PointAt({0, 0, 0}), PointAt({1, 0, 0}), PointAt({2, 1, 0}), PointAt({3, 1, 0})};
     const tag_t dir = Direction({1, 1, 0}), mag = Scalar(3.0);
     Orvo::ModlCurveJA::CurveOnSurfaceConstraintManager::List list;
     for (tag_t p : points) {
@@ -290,8 +290,8 @@ TEST_F(CurveOnFaces, CurveOnATrimmedFaceTestsItsFeetAndLeavesTheMildErrorSwitch)
     ASSERT_NE(disk, NULL_TAG);
     {  // the disk is no parameter box of its plane: its cache says trimmed
         bool taken = false;
-        Orvo::ModlCurve::CurveOnSurfaceCacheData* cache =
-            Orvo::ModlCurve::CurveOnSurfaceCacheDataFactory::Create(disk, &taken);
+        Orvo::ModlCurve::CurveOnSurfaceCacheData* cache = Orvo::ModlCurve::CurveOnSurfaceCacheDataFactory::Create(
+            disk, &taken);
         EXPECT_TRUE(taken);
         EXPECT_TRUE(cache->IsTrimmed());
         OM_delete_object(cache);
@@ -374,8 +374,7 @@ TEST_F(CurveOnFaces, TangentIsTakenIntoTheTangentPlane) {
     // At the first and last points the fit takes the end conditions of the
     // auxiliary spline.
     const Vector3 t0 = Tangent(0.2, 0.3, 1, -0.5), t3 = Tangent(0.85, 0.8, 0.3, 1);
-    const tag_t ended =
-        Spline(points, {1, 0, 0, 1}, {Direction(t0), 0, 0, Direction(t3)}, Collector(faces));
+    const tag_t ended = Spline(points, {1, 0, 0, 1}, {Direction(t0), 0, 0, Direction(t3)}, Collector(faces));
     SO_update_called_from_create(ended, SO_update_within_modeling);
     ASSERT_EQ(RM_ask_out_of_date_state(ended), false);
     EXPECT_GT(Orvo::Math::Dot(TangentAt(ended, sheet.At(0.2, 0.3)), t0), std::cos(0.01 * kDegree));
@@ -523,6 +522,58 @@ TEST_F(CurveOnFaces, InferredDirectionsLieOnTheFaceAndKeepTheirTags) {
     UPDATE_do_update();
     EXPECT_EQ(d->GetTangentDir(0), dir);
     EXPECT_EQ(OM_ask_object_count(), objects);
+}
+
+// An automatic G2 point on a face whose direction is given by an angle: the
+// direction is the slope brought into the tangent plane, and the curvature is
+// the face's normal section along it (not the curvature of a parameter line).
+TEST_F(CurveOnFaces, AnAngleDirectionTakesTheNormalSectionCurvature) {
+    MakeFaces();
+    const tag_t onFace = POINT_create_on_surface(part, SO_update_within_modeling, faces[0], Scalar(0.6), Scalar(0.6));
+    const std::vector<tag_t> points = {PointAt(sheet.At(0.1, 0.1)), onFace, PointAt(sheet.At(0.6, 0.5)),
+                                       PointAt(sheet.At(0.8, 0.7))};
+    const tag_t spline = Spline(points, {0, 102, 0, 0}, {}, Collector(faces), kTol, kAngleTol, {0, 1, 0, 0});
+    SO_update_called_from_create(spline, SO_update_within_modeling);
+    ASSERT_EQ(RM_ask_out_of_date_state(spline), false);
+    CurveOnSurfaceParms* d = Parms(spline);
+    ASSERT_EQ(d->GetTangentDirsLength(), 1);
+    ASSERT_EQ(d->GetCurvaturesLength(), 1);
+    const tag_t dir = d->GetTangentDir(0), curvature = d->GetCurvature(0);
+    // The direction is the points' slope at the point brought into the tangent plane.
+    std::vector<double> xyz(12);
+    for (int i = 0; i < 4; ++i) ES_ask_coordinates_of_point(points[i], &xyz[3 * i]);
+    BCDF_s* record = BCDF_create_df_from_pts(xyz.data(), 4, 3, 0);
+    Vector3 slope;
+    ASSERT_EQ(BCDF_CALC_auto_slope(record, 1, slope.data()), 0);
+    BCDF_free_structure(record);
+    const Vector3 n = Normal(0.3, 0.3);
+    Vector3 inPlane = slope - Orvo::Math::Dot(slope, n) * n;
+    inPlane = (1.0 / Orvo::Math::Norm(inPlane)) * inPlane;
+    EXPECT_LT(Orvo::Math::Norm(DIRR_ask_direction(dir) - inPlane), 1e-9);
+
+    tag_t face = NULL_TAG, u = NULL_TAG, v = NULL_TAG;
+    POINT_ask_surface_parms(onFace, &face, &u, &v);
+    const tag_t uv[2] = {u, v};
+    auto curvatureOf = [&](int option, tag_t along) {
+        return OFFSET_ask_offset(
+            OFFSET_create_surf_cvtr(part, SO_update_within_modeling, face, uv, false, option, along));
+    };
+    const Vector3 k = OFFSET_ask_offset(curvature);
+    EXPECT_LT(Orvo::Math::Norm(k - curvatureOf(2, dir)), 1e-9);
+    EXPECT_GT(Orvo::Math::Norm(k - curvatureOf(1, NULL_TAG)), 1e-6);
+
+    // Without the angle, the direction runs along the parameter line nearer the
+    // slope, and the curvature is that line's.
+    const tag_t plain = Spline(points, {0, 102, 0, 0}, {}, Collector(faces));
+    SO_update_called_from_create(plain, SO_update_within_modeling);
+    CurveOnSurfaceParms* e = Parms(plain);
+    ASSERT_EQ(e->GetCurvaturesLength(), 1);
+    const bool alongU = std::abs(Orvo::Math::Dot(inPlane, Tangent(0.3, 0.3, 1, 0))) >
+                        std::abs(Orvo::Math::Dot(inPlane, Tangent(0.3, 0.3, 0, 1)));
+    const Vector3 line = Tangent(0.3, 0.3, alongU ? 1 : 0, alongU ? 0 : 1);
+    EXPECT_NEAR(std::abs(Orvo::Math::Dot(DIRR_ask_direction(e->GetTangentDir(0)), line)), 1.0, 1e-9);
+    EXPECT_LT(Orvo::Math::Norm(OFFSET_ask_offset(e->GetCurvature(0)) - curvatureOf(alongU ? 0 : 1, NULL_TAG)), 1e-9);
+    EXPECT_GT(Orvo::Math::Norm(OFFSET_ask_offset(e->GetCurvature(0)) - curvatureOf(alongU ? 1 : 0, NULL_TAG)), 1e-6);
 }
 
 // A slope along the face normal leaves nothing in the tangent plane to follow:
@@ -683,6 +734,18 @@ TEST_F(CurveOnFaces, ParentsAreReplacedInTheCollectorAndTheDefinition) {
     EXPECT_EQ(FREF_ask_zw_eid(SC_collector_ask_face_refs(collector)[0]), faces[1]);
     EXPECT_EQ(d->GetPoint(0), other);
     EXPECT_EQ(d->GetPoint(1), points[1]);
+
+    // A map naming the collector itself: the definition's parents are replaced
+    // as any definition's, the collector with them; the old collector's rules
+    // are left as they are.
+    const tag_t second = Collector({faces[2]});
+    OM_tag_map whole;
+    whole.Insert(collector, second);
+    whole.Insert(faces[1], faces[3]);
+    EXPECT_EQ(d->replace_parents(&whole), 0);
+    EXPECT_EQ(d->GetFaceCollector(), second);
+    EXPECT_EQ(SC_collector_ask_rule_face(collector, 0), faces[1]);
+    EXPECT_EQ(SC_collector_ask_rule_face(second, 0), faces[2]);
 
     EXPECT_FALSE(d->delete_so_link(NULL_TAG));
     EXPECT_FALSE(d->delete_so_link(OM_ask_tombstone_tag()));

@@ -14,6 +14,13 @@
 #include "core/entity_types.h"
 #include "core/es_csys.h"
 #include "core/es_point.h"
+#include "points/point_on_curve.h"
+#include "scalars/scalar.h"
+#include "frames/dirr.h"
+#include "curves/line_services.h"
+#include "core/matrix.h"
+#include "core/es_line.h"
+#include "docu/es.h"
 #include "docu/exp.h"
 #include "docu/rm.h"
 #include "docu/so.h"
@@ -22,6 +29,7 @@
 #include "show/display_changes.h"
 #include "splines/BCURVE.h"
 #include "splines/bcurve.h"
+#include "splines/bcurve_general.h"
 #include "splines/spline_errors.h"
 #include "testsupport/entities.h"
 #include "testsupport/errors.h"
@@ -191,6 +199,57 @@ TEST_F(Evaluation, PlaneStepsRunInTheEvaluation) {
     ES_ask_coordinates_of_point(d.poss[4], p);
     EXPECT_NEAR(p[0], 7.0, 1e-12);
     EXPECT_NEAR(p[2], 0.0, 1e-12);
+}
+
+// One evaluation carries the plain data with the defining points and with the
+// constraint plane: the associative point at 1 moved to 2 (the one at 0 kept)
+// carries the plain point at 2 to 4 and doubles its tangent's magnitude; the
+// plane turned a quarter about its normal then turns the plain point and its
+// direction with it.
+TEST_F(Evaluation, PlainDataFollowTheirPointsAndThePlaneInTheEvaluation) {
+    testsupport::TypedEntity<ES_CSYS_TYPE>::Register();
+    const double origin[3] = {0, 0, 0}, axes[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    tag_t plane = NULL_TAG;
+    ES_create_csys(origin, axes, &plane);
+    std::vector<GeneralPoint> g(3);
+    g[2] = {{2, 0, 0}, 1, {0, 1, 0}, 1.5};
+    BCURVE_GENERAL_data_s& d = Record(g);
+    d.constraint_plane = plane;
+    d.can_update_proportionally = true;
+    // The first two points sit at the starts of lines of their own.
+    tag_t lines[2];
+    for (int i = 0; i < 2; ++i) {
+        const double ends[6] = {double(i), 0, 0, i + 0.5, -1, 0};
+        ES_create_line_in_part(part, ends, &lines[i]);
+        d.poss[i] = POINT_create_on_curve(part, SO_update_within_modeling, lines[i],
+                                          SCALAR_create_double(part, SO_update_within_modeling, 0.0, 0), false);
+    }
+    const tag_t spline = BCURVE_create_general(SO_update_within_modeling, &d);
+    ASSERT_NE(spline, NULL_TAG);
+    BCURVE_general_parms* parms = Parms(spline);
+    const tag_t plain = parms->GetNthPoss(2), dir = parms->GetSOConstraint(2, BCURVE_GENERAL_SO_DIRECTION),
+                mag = parms->GetSOConstraint(2, BCURVE_GENERAL_SO_MAGNITUDE);
+
+    LINE_set_end_points(lines[1], {2, 0, 0}, {2.5, -1, 0});
+    UPDATE_log_entity_changed(lines[1]);
+    ASSERT_EQ(UPDATE_do_update(), 0);
+    double p[3];
+    ES_ask_coordinates_of_point(plain, p);
+    EXPECT_NEAR(p[0], 4.0, 1e-9);
+    EXPECT_NEAR(p[1], 0.0, 1e-9);
+    EXPECT_NEAR(SCALAR_ask_double(mag), 3.0, 1e-9);
+    EXPECT_NEAR(DIRR_ask_direction(dir).y, 1.0, 1e-12);
+
+    const double turned[6] = {0, 1, 0, -1, 0, 0};
+    MATRIX_set_raw_data(ES_ask_matrix_tag_of_entity(plane), turned);
+    tag_t result = NULL_TAG;
+    ASSERT_EQ(parms->evaluate_curve_parms(SO_update_mode_normal, spline, &result), SO_evaluate_ok);
+    ES_ask_coordinates_of_point(plain, p);
+    EXPECT_NEAR(p[0], 0.0, 1e-9);
+    EXPECT_NEAR(p[1], 4.0, 1e-9);
+    const Vector3 along = DIRR_ask_direction(dir);
+    EXPECT_NEAR(along.x, -1.0, 1e-12);
+    EXPECT_NEAR(along.y, 0.0, 1e-12);
 }
 
 // The extension's values and points are parents of the spline: a changed one

@@ -23,6 +23,7 @@
 #include "numera/vector.h"
 #include "points/point.h"
 #include "points/point_on_curve.h"
+#include "scalars/OFFSET.h"
 #include "scalars/offset.h"
 #include "scalars/scalar.h"
 #include "splines/BCURVE.h"
@@ -200,9 +201,9 @@ TEST_F(GeneralSupport, PlainVectorsScaleWithTheAssociativePoints) {
 }
 
 // The plane turned a quarter about Z and moved by (5, 0, 0): plain points,
-// directions and offsets follow; smart points stay where their parents put them.
-// The first evaluation after the plane is set (nothing cached) moves nothing, nor
-// does a plane that has not moved.
+// directions and offsets (curvature and flow) follow; smart points stay where
+// their parents put them. The first evaluation after the plane is set (nothing
+// cached) moves nothing, nor does a plane that has not moved.
 TEST_F(GeneralSupport, PlainDataFollowTheMovedPlane) {
     const tag_t plane = Plane({0, 0, 0}, {1, 0, 0}, {0, 1, 0});
     const tag_t plain = Plain({2, 0, 0}), smart = Smart({0, 3, 0}), second = Plain({4, 1, 0});
@@ -211,9 +212,12 @@ TEST_F(GeneralSupport, PlainDataFollowTheMovedPlane) {
     const Point3 o{0, 0, 0};
     const Vector3 k{0, 0.5, 0};
     const tag_t curvature = OFFSET_create_doubles(part, SO_update_within_modeling, &o, &k);
-    parms->SetNthCType(0, 2);  // G2 at the first point
+    const Vector3 f{0.25, 0, 0};
+    const tag_t flow = OFFSET_create_doubles(part, SO_update_within_modeling, &o, &f);
+    parms->SetNthCType(0, 3);  // G3 at the first point
     parms->SetNthDir(0, dir);
     parms->SetNthCvtr(0, curvature);
+    parms->SetNthDCvtr(0, flow);
     const tag_t last = DIRR_create_doubles(part, SO_update_within_modeling, {0, 0, 0}, {1, 0, 0});
     parms->SetNthCType(2, 1);  // G1 at the last
     parms->SetNthDir(1, last);
@@ -239,6 +243,7 @@ TEST_F(GeneralSupport, PlainDataFollowTheMovedPlane) {
     EXPECT_NEAR(turned.x, 0.0, 1e-12);
     EXPECT_NEAR(turned.y, 1.0, 1e-12);
     EXPECT_NEAR(OFFSET_ask_offset(curvature).x, -0.5, 1e-12);
+    testsupport::ExpectNear3(OFFSET_ask_offset(flow), 0, 0.25, 0, 1e-12);
     testsupport::ExpectNear3(DIRR_ask_direction(last), 0, 1, 0, 1e-12);
 }
 
@@ -336,6 +341,38 @@ TEST_F(GeneralSupport, VectorsWithinTheAngleTolerance) {
 }
 
 // A flow vector is tested when its point has a curvature in the plane.
+// A curvature offset made of a direction and a distance follows the moved plane
+// through its plain direction and is evaluated again; a smart flow offset is
+// left alone, its direction included. The plane turned a quarter about Z.
+TEST_F(GeneralSupport, SmartCurvatureByDirectionAndDistanceFollowsThePlane) {
+    const tag_t plane = Plane({0, 0, 0}, {1, 0, 0}, {0, 1, 0});
+    BCURVE_general_parms* parms = Definition({Plain({2, 0, 0}), Plain({4, 1, 0})}, 0, plane);
+    auto byDirection = [&](Vector3 v, double distance) {
+        const tag_t offset = OFFSET__create(part, Orvo::OFFSET_dir_dist_parmsClassId);
+        auto* d = static_cast<Orvo::OFFSET_dir_dist_parms*>(SO_ask_parms(offset));
+        d->SetDirection(DIRR_create_doubles(part, SO_update_within_modeling, {0, 0, 0}, v));
+        d->SetDistance(SCALAR_create_double(part, SO_update_within_modeling, distance, 0));
+        SO_evaluate(offset);
+        return std::pair{offset, d->GetDirection()};
+    };
+    const auto [curvature, along] = byDirection({0, 1, 0}, 0.5);
+    const auto [flow, flowAlong] = byDirection({1, 0, 0}, 0.25);
+    testsupport::ExpectNear3(OFFSET_ask_offset(curvature), 0, 0.5, 0, 1e-12);
+    parms->SetNthCType(0, 3);
+    parms->SetNthDir(0, DIRR_create_doubles(part, SO_update_within_modeling, {0, 0, 0}, {1, 0, 0}));
+    parms->SetNthCvtr(0, curvature);
+    parms->SetNthDCvtr(0, flow);
+
+    const BCurveGeneral support(parms);
+    support.CacheConstraintPlane();
+    MovePlane(plane, {0, 0, 0}, {0, 1, 0}, {-1, 0, 0});
+    support.TransformDumbVectors();
+    testsupport::ExpectNear3(DIRR_ask_direction(along), -1, 0, 0, 1e-12);
+    testsupport::ExpectNear3(OFFSET_ask_offset(curvature), -0.5, 0, 0, 1e-12);
+    testsupport::ExpectNear3(DIRR_ask_direction(flowAlong), 1, 0, 0, 1e-12);
+    testsupport::ExpectNear3(OFFSET_ask_offset(flow), 0.25, 0, 0, 1e-12);
+}
+
 TEST_F(GeneralSupport, FlowOutOfThePlaneFails) {
     const tag_t plane = Plane({0, 0, 0}, {1, 0, 0}, {0, 1, 0});
     BCURVE_general_parms* parms = Definition({Plain({0, 0, 0})}, 0, plane);

@@ -108,12 +108,93 @@ TEST(BSurfaceLockZone, LockedRectangleStaysWhateverTheFreePolesDo) {
     OM_delete_object(zone);
 }
 
+// A band closed round u: each row the periodic cubic of eight distinct poles
+// on [0, 1] (knots at the eighths, three poles repeated), five rows in v.
+testsupport::Surface PeriodicBand() {
+    std::vector<double> ku;
+    for (int i = 0; i < 15; ++i) ku.push_back((i - 3) / 8.0);
+    std::vector<testsupport::P4> pts;
+    for (int j = 0; j < 5; ++j)
+        for (int i = 0; i < 11; ++i) {
+            const double a = 2.0 * M_PI * (i % 8) / 8.0, r = 2.0 + 0.3 * (i % 8) + 0.2 * j;
+            pts.push_back({r * std::cos(a), r * std::sin(a), double(j), 1.0});
+        }
+    return testsupport::Surface(testsupport::MakeSurface(4, 4, ku, {0, 0, 0, 0, 0.5, 1, 1, 1, 1}, pts, 1, 0));
+}
+
+// A lock starting on the seam of a direction closed round: the seam knot raised
+// keeps the u zone's indices and the band periodic, the locked part stays
+// whatever the free poles (with their repeats) do, and undo gives back the
+// knots and the zone.
+TEST(BSurfaceLockZone, ASeamLockOfAClosedDirectionKeepsItsZone) {
+    testsupport::Surface original = PeriodicBand();
+    ASSERT_NE(original, nullptr);
+    testsupport::Surface surface(testsupport::CopySurface(original.get()));
+    BSurfaceLockZone* zone = SurfaceZone(surface.get(), kTol);
+    BCurveLockZone* u = zone->GetULock();
+    zone->BeginSetLock(surface.get());
+    zone->SetLock(surface.get(), 0.0, 0.5, 3, 3, 0.25, 0.5, 0, 0);
+    ASSERT_EQ(zone->AskLockStatus(), BSLZ_lock_partial);
+    // Two copies more of the seam knot (no pole more) and two of 0.5.
+    EXPECT_EQ(surface->num_poles_u, 13);
+    EXPECT_EQ(u->GetDups(), 1);
+    EXPECT_EQ(u->GetIndx0(), 3);
+    EXPECT_EQ(u->GetLckx0(), 0);
+    EXPECT_EQ(u->GetIndx1(), 7);
+    EXPECT_EQ(u->GetLckx1(), 6);
+    const int m = surface->num_poles_u - u->GetDups();
+    for (int i = 0; i + m < surface->num_knots_u; ++i)
+        EXPECT_DOUBLE_EQ(surface->knots_u[i + m], surface->knots_u[i] + 1.0) << i;
+
+    const std::vector<double> inside = Samples(surface.get(), 0.0, 0.5, 0.25, 0.5);
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<double> d(-1.0, 1.0);
+    for (int j = 0; j < surface->num_poles_v; ++j)
+        for (int i = 0; i < surface->num_poles_u; ++i) {
+            EXPECT_EQ(zone->IsPoleLocked(i, j), zone->IsPoleLocked(i % m, j)) << i << ", " << j;
+            if (i >= m)
+                std::copy_n(surface->poles[j] + 4 * (i - m), 4, surface->poles[j] + 4 * i);
+            else if (!zone->IsPoleLocked(i, j))
+                for (int c = 0; c < 3; ++c) surface->poles[j][4 * i + c] += d(rng);
+        }
+    EXPECT_LT(LargestGap(Samples(surface.get(), 0.0, 0.5, 0.25, 0.5), inside), 1e-12);
+
+    testsupport::Surface raised(testsupport::CopySurface(original.get()));
+    zone->SetLock(raised.get(), 0.0, 0.5, 3, 3, 0.25, 0.5, 0, 0);
+    zone->BSurfaceDataUndolexibility(raised.get());
+    EXPECT_EQ(std::vector<double>(raised->knots_u, raised->knots_u + raised->num_knots_u),
+              std::vector<double>(original->knots_u, original->knots_u + original->num_knots_u));
+    EXPECT_LT(LargestGap(Samples(raised.get(), 0, 1, 0, 1), Samples(original.get(), 0, 1, 0, 1)), 1e-12);
+    EXPECT_EQ(u->GetDups(), 3);
+    EXPECT_EQ(u->GetNpol(), 11);
+    EXPECT_EQ(u->GetIndx0(), 3);
+    EXPECT_EQ(u->GetLckx0(), 0);
+    EXPECT_EQ(u->GetIndx1(), 7);
+    EXPECT_EQ(u->GetLckx1(), 6);
+    zone->EndSetLock();
+    OM_delete_object(zone);
+}
+
 TEST(BSurfaceLockZone, DirectionsCombine) {
     testsupport::Surface surface = Patch();
     BSurfaceLockZone* zone = SurfaceZone(surface.get(), kTol);
-    ASSERT_EQ(zone->SetLockInternal(surface.get(), 1.5, 3.5, 1.5, 2.5, kTol), 0);
     BCurveLockZone* u = zone->GetULock();
     BCurveLockZone* v = zone->GetVLock();
+    // InitLock spans each direction's range, inactive; on a surface moved to
+    // u in [10, 15] and v in [20, 24] too.
+    EXPECT_EQ(std::pair(u->AskUStart(), u->AskUEnd()), std::pair(0.0, 5.0));
+    EXPECT_EQ(std::pair(v->AskUStart(), v->AskUEnd()), std::pair(0.0, 4.0));
+    EXPECT_EQ(zone->AskLockStatus(), BSLZ_lock_none);
+    {
+        testsupport::Surface moved(testsupport::CopySurface(surface.get()));
+        for (int i = 0; i < moved->num_knots_u; ++i) moved->knots_u[i] += 10.0;
+        for (int j = 0; j < moved->num_knots_v; ++j) moved->knots_v[j] += 20.0;
+        BSurfaceLockZone* other = SurfaceZone(moved.get(), kTol);
+        EXPECT_EQ(std::pair(other->GetULock()->AskUStart(), other->GetULock()->AskUEnd()), std::pair(10.0, 15.0));
+        EXPECT_EQ(std::pair(other->GetVLock()->AskUStart(), other->GetVLock()->AskUEnd()), std::pair(20.0, 24.0));
+        OM_delete_object(other);
+    }
+    ASSERT_EQ(zone->SetLockInternal(surface.get(), 1.5, 3.5, 1.5, 2.5, kTol), 0);
     for (int j = 0; j < 7; ++j)
         for (int i = 0; i < 8; ++i)
             EXPECT_EQ(zone->IsPoleLocked(i, j), u->IsPoleLocked(i) && v->IsPoleLocked(j)) << i << ", " << j;
@@ -140,6 +221,19 @@ TEST(BSurfaceLockZone, DirectionsCombine) {
     zone->UpdateLock(surface.get());
     EXPECT_EQ(u->GetMaxFlex(), 3);
     EXPECT_EQ(v->GetMaxFlex(), 1);
+    u->SetMaxFlex(4);  // the order itself is above order - 1
+    zone->UpdateLock(surface.get());
+    EXPECT_EQ(u->GetMaxFlex(), 3);
+
+    // UpdateLock locks the same rectangle again on the record as it is now: a
+    // u knot at 0.5, before the zone, moves its indices on by one.
+    ASSERT_EQ(zone->SetLockInternal(surface.get(), 1.5, 3.5, 1.5, 2.5, kTol), 0);
+    const int indx0 = u->GetIndx0(), lckx1 = u->GetLckx1();
+    ASSERT_EQ(bsData_insert_u_knot_with_index(surface.get(), 0.5, 3, 0, 1), 0);
+    zone->UpdateLock(surface.get());
+    EXPECT_EQ(u->GetIndx0(), indx0 + 1);
+    EXPECT_EQ(u->GetLckx1(), lckx1 + 1);
+    EXPECT_EQ(u->GetNpol(), 9);
     OM_delete_object(zone);
 }
 

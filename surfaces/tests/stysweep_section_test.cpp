@@ -27,6 +27,9 @@
 namespace {
 
 using Orvo::Math::Distance;
+using stysweep_fixture::Input;
+using stysweep_fixture::Record;
+using stysweep_fixture::Sweep;
 using sweep_fixtures::Adopt;
 using sweep_fixtures::Cubic;
 using sweep_fixtures::CurveToSurface;
@@ -36,9 +39,6 @@ using testsupport::Curve;
 using testsupport::Evaluator;
 using testsupport::P4;
 using testsupport::Surface;
-using stysweep_fixture::Input;
-using stysweep_fixture::Record;
-using stysweep_fixture::Sweep;
 
 // The section sweep path (version 40, one guide) of `in` on the guide and
 // records; a failure is reported and gives null.
@@ -415,6 +415,49 @@ TEST(SectionSweep, ClayRangeIsWidenedAndSortedBetweenTwoSections) {
             }
         EXPECT_NEAR(lo, 4.99, 1e-6);
         EXPECT_NEAR(hi, 5.04, 1e-6);
+        // whichever order they are given in, the first section (bump 1) starts
+        // the sweep and the second (bump 1.5) ends it
+        auto bump = [&](double f) {
+            double p[3][3];
+            for (int k = 0; k < 3; ++k) {
+                SRF_VALUE v;
+                const double uv[2] = {0.5 * k, f};
+                EXPECT_EQ(ev4300(s.get(), 0, uv, &v), 0);
+                std::copy(v.position, v.position + 3, p[k]);
+            }
+            return std::hypot(p[1][0] - 0.5 * (p[0][0] + p[2][0]), p[1][1] - 0.5 * (p[0][1] + p[2][1]),
+                              p[1][2] - 0.5 * (p[0][2] + p[2][2]));
+        };
+        EXPECT_GT(bump(0.0), 0.1);
+        EXPECT_NEAR(bump(1.0) / bump(0.0), 1.5, 0.01);  // the iso-curves at 0.5 are near the bumps
+    }
+    // Sections 0.002 apart at the guide's start: the range cannot start 0.005
+    // before its end, so it ends 0.005 after its start; an end exactly 0.005
+    // from the guide's start still starts 0.005 before it; a range of 0.4 stays.
+    const double places[][4] = {{0.0, 0.002, 0.0, 0.05}, {0.004, 0.005, 0.0, 0.05}, {0.2, 0.6, 2.0, 6.0}};
+    for (const auto& c : places) {
+        SCOPED_TRACE(c[1]);
+        Input in;
+        in.d.version = 45;
+        in.d.sweep_mode = 3;
+        in.d.role_option = 1;
+        in.d.guide1 = g1.get();
+        in.d.guide2 = g2.get();
+        in.Sections({Record(s1.get(), c[0]), Record(s2.get(), c[1])});
+        int st = -1;
+        Surface s = Sweep(in, &st);
+        ASSERT_EQ(st, 0);
+        ASSERT_TRUE(s);
+        double lo = 1e9, hi = -1e9;
+        for (double f : {0.0, 1.0}) {
+            SRF_VALUE v;
+            const double uv[2] = {0.0, f};
+            ASSERT_EQ(ev4300(s.get(), 0, uv, &v), 0);
+            lo = std::min(lo, v.position[1]);
+            hi = std::max(hi, v.position[1]);
+        }
+        EXPECT_NEAR(lo, c[2], 1e-6);
+        EXPECT_NEAR(hi, c[3], 1e-6);
     }
 }
 

@@ -114,6 +114,9 @@ TEST(TouchSweep, EachOrientationHoldsTheGuideAndTouchesTheTouchCurve) {
         CALC_CURVE_struct_s* section;
     } cases[] = {{"guide tangent", 0, {0, 0, 0}, nullptr, section.get()},
                  {"fixed vector", 2, {1, 0, 0.3}, nullptr, section.get()},
+                 // the chord to the touch curve leans along the orientation:
+                 // the section turns about the point lambda T along it
+                 {"fixed vector along the chord", 2, {1, 0.3, 0}, nullptr, section.get()},
                  {"orientation curve", 3, {0, 0, 0}, beside.get(), section.get()},
                  {"interior guide contact", 0, {0, 0, 0}, nullptr, through.get()}};
     for (const Case& c : cases) {
@@ -133,6 +136,21 @@ TEST(TouchSweep, EachOrientationHoldsTheGuideAndTouchesTheTouchCurve) {
         EXPECT_LT(WithinX(guide.get(), s.get(), 1, 9), 1e-6);
         // a traced section every 1/50 of the guide: cubic in the guide direction
         EXPECT_EQ(s->order_v, 4);
+    }
+    // A section placed inside the guide's range, away from the origin: the
+    // trace starts from the guide and touch contacts where they are.
+    {
+        SCOPED_TRACE("section inside the guide");
+        Evaluator longer = Line(-2, 0, 0, 10, 0, 0);
+        const double a = 3.0 / 5;
+        Evaluator inside = Line(3, 0, 0, 3, 3 * std::cos(a), 3 * std::sin(a));
+        Touch in(longer.get(), touch.get(), inside.get());
+        int st = -1;
+        Surface s = in.Sweep(&st);
+        ASSERT_EQ(st, 0);
+        ASSERT_TRUE(s);
+        EXPECT_LT(WithinX(touch.get(), s.get(), 4, 9), 1e-4);
+        EXPECT_LT(WithinX(longer.get(), s.get(), 4, 9), 1e-6);
     }
 }
 

@@ -12,19 +12,6 @@
 
 namespace calculus::detail {
 
-namespace {
-
-// Length of the run of knots equal to knots[index] from index towards the
-// start (dir -1) or the end (dir +1).
-int RunLength(const double* knots, int count, int index, int dir) {
-    if (!knots || index < 0 || index >= count) return 0;
-    int m = 1;
-    for (int i = index + dir; i >= 0 && i < count && knots[i] == knots[index]; i += dir) ++m;
-    return m;
-}
-
-}  // namespace
-
 void InsertKnot(Work& w, double u, int r) {
     if (r <= 0) return;
     const int p = w.p, np = w.PoleCount() - 1;
@@ -279,12 +266,19 @@ int bcData_insert_knot_with_index(BCURVE_DATA* c, double u, int index, int mult,
     if (const int st = BCEV_check_bcurve_data(c)) return st;
     if (times < 0) return RDEBUG_REFUSE(1, __func__, "%d insertions", times);
     Work w = Load(c);
-    if (!InsertionIndexValid(w, u, index, mult))
+    // A periodic record takes the knot in every period and stays periodic.
+    const bool periodic = PeriodicPoleCount(w) > 0;
+    if (!(periodic ? PeriodicInsertionIndexValid(w, u, index, mult) : InsertionIndexValid(w, u, index, mult)))
         return RDEBUG_REFUSE(1, __func__, "knot %g does not stand at index %d with multiplicity %d", u, index, mult);
     if (mult + times > w.p)
         return RDEBUG_REFUSE(1, __func__, "multiplicity %d and %d insertions above the degree %d", mult, times, w.p);
     if (times == 0) return 0;
-    InsertKnot(w, u, times);
+    if (periodic) {
+        if (!InsertKnotPeriodic(w, u, times))
+            return RDEBUG_REFUSE(1, __func__, "knot %g not inserted in every period", u);
+    } else {
+        InsertKnot(w, u, times);
+    }
     Store(w, c);
     return 0;
 }
@@ -296,10 +290,12 @@ int bcData_remove_knot(BCURVE_DATA* c, int index, int mult, int* count, double t
         return RDEBUG_REFUSE(1, __func__, "no record or count, %d removals, or tolerance %g", asked, tolerance);
     if (const int st = BCEV_check_bcurve_data(c)) return st;
     Work w = Load(c);
-    if (!RemovalIndexValid(w, index, mult))
+    const bool periodic = PeriodicPoleCount(w) > 0;
+    if (!(periodic ? PeriodicRemovalIndexValid(w, index, mult) : RemovalIndexValid(w, index, mult)))
         return RDEBUG_REFUSE(1, __func__, "no knot of multiplicity %d at index %d", mult, index);
     if (asked == 0) return 0;
-    const int t = RemoveKnot(w, w.U[index], index, mult, asked, tolerance);
+    const int t = periodic ? RemoveKnotPeriodic(w, index, mult, asked, tolerance)
+                           : RemoveKnot(w, w.U[index], index, mult, asked, tolerance);
     if (t > 0) Store(w, c);
     *count = t;
     if (t < asked) return RDEBUG_REFUSE(3, __func__, "%d of %d removals within %g", t, asked, tolerance);

@@ -76,6 +76,15 @@ inline int Multiplicity(const std::vector<double>& U, double u) {
     return static_cast<int>(std::count(U.begin(), U.end(), u));
 }
 
+// Length of the run of knots equal to knots[index] from index towards the
+// start (dir -1) or the end (dir +1), index included; 0 for a bad index.
+inline int RunLength(const double* knots, int count, int index, int dir) {
+    if (!knots || index < 0 || index >= count) return 0;
+    int m = 1;
+    for (int i = index + dir; i >= 0 && i < count && knots[i] == knots[index]; i += dir) ++m;
+    return m;
+}
+
 // Knot insertion of u, r times (Algorithm A5.1) on a working copy.
 void InsertKnot(Work& w, double u, int r);
 // Knot refinement with the sorted values X (Algorithm A5.4).
@@ -95,6 +104,30 @@ int RemoveKnot(Work& w, double u, int r, int s, int num, double tolerance);
 // last copy of an interior knot of multiplicity `mult`.
 bool InsertionIndexValid(const Work& w, double u, int index, int mult);
 bool RemovalIndexValid(const Work& w, int index, int mult);
+
+// Periodic working copies (closure 1) as the records keep them: the range
+// [U[p], U[n]] is one period T; U[p] is the last copy of the seam knot and
+// U[n] the first copy of the same knot one period on, so the first
+// p + 1 - (copies of the seam knot at and before U[p]) poles repeat at the
+// end, and knots and poles repeat with a period of m distinct poles:
+// U[i + m] = U[i] + T, P[i + m] = P[i].
+// Distinct poles m of a periodic working copy; 0 when it is not closed or its
+// knots and poles do not repeat so (to kParameterRoundoff of their size).
+int PeriodicPoleCount(const Work& w);
+// The index forms on a periodic copy: u lies in the range, seam included, and
+// `index` is the span holding u, or the last copy of u when u is a knot (at
+// the range end, the last copy of the seam knot one period on).
+bool PeriodicInsertionIndexValid(const Work& w, double u, int index, int mult);
+bool PeriodicRemovalIndexValid(const Work& w, int index, int mult);
+// Inserts u, and with it its copy in every period, r times into a periodic
+// copy (PeriodicPoleCount > 0): the curve and its period stay, the seam knot
+// raised keeps U[p] as its last copy (fewer poles repeat, as many poles in
+// all). False, nothing changed, when the copy is not periodic.
+bool InsertKnotPeriodic(Work& w, double u, int r);
+// Removes the knot whose last copy is at `index` (multiplicity s) up to num
+// times from every period while the curve moves by at most `tolerance`;
+// answers the number removed (0: nothing changed).
+int RemoveKnotPeriodic(Work& w, int index, int s, int num, double tolerance);
 // Degree elevation by t of a clamped working copy (Algorithm A5.9). The
 // algorithm joins the raised polynomial pieces again with the continuity they
 // had, so it needs every knot inside the domain to keep the curve continuous

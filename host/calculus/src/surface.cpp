@@ -453,12 +453,23 @@ int em4335cm(const SRF_VALUE* v, const double dir[3], double* k) {
 
 namespace {
 
-// The curves of one direction: rows for u (direction 0), columns for v.
+// The curves of one direction: rows for u (direction 0), columns for v, closed
+// as the direction is.
 std::vector<Work> DirectionCurves(const BSURF_DATA* s, bool inU) {
     std::vector<Work> curves;
     const int count = inU ? s->num_poles_v : s->num_poles_u;
-    for (int i = 0; i < count; ++i) curves.push_back(inU ? RowCurve(s, i) : ColumnCurve(s, i));
+    for (int i = 0; i < count; ++i) {
+        curves.push_back(inU ? RowCurve(s, i) : ColumnCurve(s, i));
+        curves.back().closure = inU ? s->closure_u : s->closure_v;
+    }
     return curves;
+}
+
+// Whether every curve of a direction repeats by one period: the direction's
+// knots then go in and out in every period.
+bool DirectionPeriodic(const std::vector<Work>& curves) {
+    return std::all_of(curves.begin(), curves.end(),
+                       [](const Work& w) { return calculus::detail::PeriodicPoleCount(w) > 0; });
 }
 
 // Writes the curves of one direction back into the surface.
@@ -495,11 +506,19 @@ int InsertWithIndex(BSURF_DATA* s, bool inU, double u, int index, int mult, int 
     // BSRF_check_bsurf_data says which condition failed.
     if (BSRF_check_bsurf_data(s)) return RDEBUG_REFUSE(2, call, "B-surface record refused");
     std::vector<Work> curves = DirectionCurves(s, inU);
-    if (times < 0 || !calculus::detail::InsertionIndexValid(curves[0], u, index, mult) || mult + times > curves[0].p)
+    const bool periodic = DirectionPeriodic(curves);
+    const bool valid = periodic ? calculus::detail::PeriodicInsertionIndexValid(curves[0], u, index, mult)
+                                : calculus::detail::InsertionIndexValid(curves[0], u, index, mult);
+    if (times < 0 || !valid || mult + times > curves[0].p)
         return RDEBUG_REFUSE(1, call, "knot %g at index %d of multiplicity %d inserted %d times refused (degree %d)", u,
                              index, mult, times, curves[0].p);
     if (times == 0) return 0;
-    for (Work& w : curves) calculus::detail::InsertKnot(w, u, times);
+    for (Work& w : curves) {
+        if (!periodic)
+            calculus::detail::InsertKnot(w, u, times);
+        else if (!calculus::detail::InsertKnotPeriodic(w, u, times))
+            return RDEBUG_REFUSE(1, call, "knot %g not inserted in every period", u);
+    }
     StoreDirectionCurves(s, inU, curves);
     return 0;
 }
@@ -515,14 +534,17 @@ int RemoveWithIndex(BSURF_DATA* s, bool inU, int index, int mult, int* count, do
     // BSRF_check_bsurf_data says which condition failed.
     if (BSRF_check_bsurf_data(s)) return RDEBUG_REFUSE(2, call, "B-surface record refused");
     const std::vector<Work> curves = DirectionCurves(s, inU);
-    if (!calculus::detail::RemovalIndexValid(curves[0], index, mult))
+    const bool periodic = DirectionPeriodic(curves);
+    if (!(periodic ? calculus::detail::PeriodicRemovalIndexValid(curves[0], index, mult)
+                   : calculus::detail::RemovalIndexValid(curves[0], index, mult)))
         return RDEBUG_REFUSE(1, call, "no knot of multiplicity %d at index %d", mult, index);
     const double u = curves[0].U[index];
     for (int t = std::min(asked, mult); t > 0; --t) {
         std::vector<Work> trial = curves;
         bool all = true;
         for (Work& w : trial)
-            if (calculus::detail::RemoveKnot(w, u, index, mult, t, tolerance) != t) {
+            if ((periodic ? calculus::detail::RemoveKnotPeriodic(w, index, mult, t, tolerance)
+                          : calculus::detail::RemoveKnot(w, u, index, mult, t, tolerance)) != t) {
                 all = false;
                 break;
             }

@@ -107,13 +107,16 @@ int bcData_right_multiplicity(const BCURVE_DATA* curve, int index);
 // index of u's last copy when u is already a knot) and `mult` u's present
 // multiplicity (0 when it is no knot); both are checked against the record.
 // 0 success; 1 bad arguments (index or multiplicity that do not fit, a result
-// above the degree); 2 invalid record.
+// above the degree); 2 invalid record. A periodic record takes u in every
+// period and stays periodic; its seam knot may be raised at either end of the
+// range (the index of its last copy there).
 int bcData_insert_knot_with_index(BCURVE_DATA* curve, double u, int index, int mult, int times);
 // Removes the interior knot whose last copy is at `index` and whose multiplicity
 // is `mult`, up to *count times, in place, as long as the curve moves by at most
 // `tolerance`; *count receives the number removed. 0 all removed; 3 fewer (the
 // curve would have moved more); 1 bad arguments (index not the last copy of an
-// interior knot of that multiplicity); 2 invalid record.
+// interior knot of that multiplicity); 2 invalid record. A periodic record
+// loses the knot in every period; its seam knot only down to one copy.
 int bcData_remove_knot(BCURVE_DATA* curve, int index, int mult, int* count, double tolerance);
 // Lowers a snap tolerance for the knots of a curve (order, pole count) to a
 // quarter of the shortest non-empty knot span of the range, so that a parameter

@@ -87,7 +87,8 @@ int bs_insert_v_knot(SURF* surface, double value, int multiplicity, double toler
 // or the end; insertion and removal act on every row (u) or column (v) alike,
 // in place, with the same checks and statuses. A removal takes the knot out of
 // all curves of the direction the same number of times: the most that every
-// one of them allows within the tolerance.
+// one of them allows within the tolerance. A periodic direction (closure 1)
+// keeps its period, as a periodic curve record does.
 int bsData_left_multiplicity(const BSURF_DATA* surface, int index, int direction);
 int bsData_right_multiplicity(const BSURF_DATA* surface, int index, int direction);
 int bsData_insert_u_knot_with_index(BSURF_DATA* surface, double u, int index, int mult, int times);
