@@ -298,6 +298,7 @@ TEST(GeneratedAccessors, OptionalAttributeLivesInTheHolder) {
         Orvo::OM::ObjectFactory::CreateObject(MultiIntPointDataClassId, 1, nullptr));
     multi->SetIntPointData(0, point);
     EXPECT_EQ(multi->GetIntPointDataArrayLength(), 1);
+    EXPECT_EQ(multi->GetIntPointDataArrayElem(0), point);
     RaisedText(Orvo::OM::kIndexOutOfRangeError, [&] { multi->SetIntersectingObject(1, 7); });
     EXPECT_FALSE(multi->HasIntersectingObjects());
     // An index equal to the length appends; one past it, or a read past the end, raises.
@@ -335,7 +336,12 @@ TEST(GeneratedAccessors, SettersStoreTheirValueAndLogTheObjectForUndo) {
         {"input curve length", [](Data* d) { d->SetInputCurveLength(4.0); },
          [](const Data* d) { return d->GetInputCurveLength(); }, 4.0},
         {"coordinates", [&](Data* d) { d->SetIntPointCoordinates(coords); },
-         [](const Data* d) { return d->GetIntPointCoordinatesElem(0); }, 1},
+         [](const Data* d) {
+             double values[3] = {0, 0, 0};
+             d->GetIntPointCoordinates(values);
+             return values[0];
+         },
+         1},
         {"input curve ends", [&](Data* d) { d->SetInputCurveEnds(ends); },
          [](const Data* d) { return d->GetInputCurveEndsElem(5); }, 6},
         {"turning", [&](Data* d) { d->SetInputCurveTurning(turning); },
@@ -354,12 +360,12 @@ TEST(GeneratedAccessors, SettersStoreTheirValueAndLogTheObjectForUndo) {
 
     // Element getters refuse an index at the length, naming the bounds.
     auto* data = static_cast<Data*>(Orvo::OM::ObjectFactory::CreateObject(MultiIntPointDataClassId, 1, nullptr));
-    EXPECT_NE(RaisedText(Orvo::OM::kIndexOutOfRangeError, [&] { (void)data->GetInputCurveTurningElem(3); })
-                  .find("[0, 3)"),
-              std::string::npos);
-    EXPECT_NE(RaisedText(Orvo::OM::kIndexOutOfRangeError, [&] { (void)data->GetIntPointDataArrayElem(0); })
-                  .find("[0, 0)"),
-              std::string::npos);
+    EXPECT_NE(
+        RaisedText(Orvo::OM::kIndexOutOfRangeError, [&] { (void)data->GetInputCurveTurningElem(3); }).find("[0, 3)"),
+        std::string::npos);
+    EXPECT_NE(
+        RaisedText(Orvo::OM::kIndexOutOfRangeError, [&] { (void)data->GetIntPointDataArrayElem(0); }).find("[0, 0)"),
+        std::string::npos);
     OM_delete_object(data);
 }
 

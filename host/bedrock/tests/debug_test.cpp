@@ -130,7 +130,7 @@ TEST(Text, TranslatesByTokenWithFallbacks) {
     EXPECT_STREQ(nat110("Centerline"), "Centerline");
     EXPECT_STREQ(nat110("##14in"), "in");
     EXPECT_STREQ(nat110("##179Point"), "Point");
-    EXPECT_STREQ(nat110("##1x"), "##1x");    // not the two-digit form
+    EXPECT_STREQ(nat110("##1x"), "##1x");      // not the two-digit form
     EXPECT_STREQ(nat110("##x12y"), "##x12y");  // the number follows the marks at once
     EXPECT_STREQ(nat110(nullptr), "");
     static const NAT_text_entry_s texts[] = {{"Centerline", "Mittellinie"}, {"##01from", "von"}, {nullptr, nullptr}};

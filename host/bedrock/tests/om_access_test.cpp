@@ -100,10 +100,8 @@ TEST(OmRegistration, RefusesInconsistentTables) {
         ClassAttributeStruct* table;
         CreateCallback create;
     } refused[] = {
-        {"Test::CountWithoutTable", 1, nullptr, Thing::Create},
-        {"Test::ConcreteWithoutCreate", 0, nullptr, nullptr},
-        {"Test::ZeroDimension", 1, zeroDimTable, Thing::Create},
-        {"Test::RangeOfAReal", 1, realRange, Thing::Create},
+        {"Test::CountWithoutTable", 1, nullptr, Thing::Create},   {"Test::ConcreteWithoutCreate", 0, nullptr, nullptr},
+        {"Test::ZeroDimension", 1, zeroDimTable, Thing::Create},  {"Test::RangeOfAReal", 1, realRange, Thing::Create},
         {"Test::ReversedRange", 1, reversedRange, Thing::Create},
     };
     for (const Refused& c : refused) {
@@ -566,9 +564,9 @@ TEST(OmRegistration, RegistrantAnswersAttributeIdsByName) {
     EXPECT_EQ(r->Name2AttributeId("count"), Thing::countAttId);  // inherited
     EXPECT_TRUE(r->Name2AttributeId("nothing").IsNull());
     ClassRegistrant::Destroy(r);
-    EXPECT_EQ(SM_ask_live_blocks(), blocks);              // the registrant's memory went back
+    EXPECT_EQ(SM_ask_live_blocks(), blocks);             // the registrant's memory went back
     EXPECT_STREQ(OM_ask_class_name(id), "Test::Named");  // stays known for the session
-    ClassRegistrant::Destroy(nullptr);                    // a holder whose registrant is gone
+    ClassRegistrant::Destroy(nullptr);                   // a holder whose registrant is gone
 }
 
 TEST(OmDebug, NamesAndPrintoutForMessages) {
