@@ -747,7 +747,8 @@ TEST_F(Lifecycle, HandOverRefusesAnUnknownOptionAndAnObjectThatIsItsOwnParent) {
     OM_set_tag_elem(parms, TestSumParms::inputsAttId, 0, self);
     EXPECT_EQ(CodeOf([&] { SO_update_called_from_create(self, SO_update_after_modeling); }), DOCU_ERR_UPDATE_CYCLE);
     EXPECT_FALSE(UPDATE_is_entity_logged(self));
-    EXPECT_FALSE(UPDATE_is_object_logged(nullptr));  // no object is logged
+    EXPECT_FALSE(UPDATE_is_object_logged(object));
+    EXPECT_FALSE(UPDATE_is_object_logged(nullptr));
 }
 
 TEST_F(Lifecycle, PlainObjectIsAliveWhenItsCreatorHandsItOver) {
