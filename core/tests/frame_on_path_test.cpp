@@ -102,9 +102,18 @@ TEST(FrameOnPath, SettersAreUndone) {
     o.data->GetRightPlacement()->SetPosition(Orvo::Math::Point3{4, 5, 6});
     o.data->SetItemPlacement(0, FrameOnPathPlacementFactory::Create());
     o.data->SetOrientation(orientation);
+    EXPECT_EQ(o.data->GetOrientation(), orientation);
+    EXPECT_TRUE(o.data->IsEvaluated());
+    const double lengths[2] = {2.0, 9.5};
+    o.data->SetBoundaryArcLength(lengths);  // the whole array, element by element
+    double now[2] = {0, 0};
+    o.data->GetBoundaryArcLength(now);
+    EXPECT_EQ(now[0], 2.0);
+    EXPECT_EQ(now[1], 9.5);
     OM_rollback_to_mark(mark);
     EXPECT_FALSE(o.data->IsEvaluated());
     EXPECT_EQ(o.data->GetBoundaryArcLength(0), 0.0);
+    EXPECT_EQ(o.data->GetBoundaryArcLength(1), 0.0);
     Orvo::Math::Point3 position;
     o.data->GetRightPlacement()->GetPosition(position);
     EXPECT_EQ(Coordinates(position), (Triple{0, 0, 0}));

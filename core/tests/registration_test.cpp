@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bedrock/error.h"
@@ -296,6 +298,7 @@ TEST(GeneratedAccessors, OptionalAttributeLivesInTheHolder) {
         Orvo::OM::ObjectFactory::CreateObject(MultiIntPointDataClassId, 1, nullptr));
     multi->SetIntPointData(0, point);
     EXPECT_EQ(multi->GetIntPointDataArrayLength(), 1);
+    EXPECT_EQ(multi->GetIntPointDataArrayElem(0), point);
     RaisedText(Orvo::OM::kIndexOutOfRangeError, [&] { multi->SetIntersectingObject(1, 7); });
     EXPECT_FALSE(multi->HasIntersectingObjects());
     // An index equal to the length appends; one past it, or a read past the end, raises.
@@ -303,13 +306,67 @@ TEST(GeneratedAccessors, OptionalAttributeLivesInTheHolder) {
     multi->SetIntersectingObject(1, OM_ask_object_tag(point));
     EXPECT_EQ(multi->GetNumberOfIntersectingObjects(), 2);
     EXPECT_EQ(multi->GetIntersectingObject(1), OM_ask_object_tag(point));
-    RaisedText(Orvo::OM::kIndexOutOfRangeError, [&] { multi->GetIntersectingObject(2); });
+    EXPECT_NE(RaisedText(Orvo::OM::kIndexOutOfRangeError, [&] { multi->GetIntersectingObject(2); }).find("[0, 2)"),
+              std::string::npos);
     multi->SetNumberOfIntersectingObjects(1);
     EXPECT_EQ(multi->GetNumberOfIntersectingObjects(), 1);
     multi->RemoveIntersectingObjectsAtt();
     EXPECT_FALSE(multi->HasIntersectingObjects());
     OM_delete_object(multi);
     OM_delete_object(other);
+}
+
+TEST(GeneratedAccessors, SettersStoreTheirValueAndLogTheObjectForUndo) {
+    using Data = MultiIntPointData;
+    struct Row {
+        const char* what;
+        std::function<void(Data*)> set;
+        std::function<double(const Data*)> get;
+        double value;
+    };
+    const double coords[3] = {1, 2, 3}, ends[6] = {0, 0, 0, 4, 5, 6}, turning[3] = {0, 0, 1};
+    const Row rows[] = {
+        {"tolerance", [](Data* d) { d->SetTolerance(0.5); }, [](const Data* d) { return d->GetTolerance(); }, 0.5},
+        {"index on the input curve", [](Data* d) { d->SetIntPointIndexOnInputCurve(3); },
+         [](const Data* d) { return double(d->GetIntPointIndexOnInputCurve()); }, 3},
+        {"intersections", [](Data* d) { d->SetNumIntersections(2); },
+         [](const Data* d) { return double(d->GetNumIntersections()); }, 2},
+        {"input curve known", [](Data* d) { d->SetInputCurveKnown(true); },
+         [](const Data* d) { return double(d->GetInputCurveKnown()); }, 1},
+        {"input curve length", [](Data* d) { d->SetInputCurveLength(4.0); },
+         [](const Data* d) { return d->GetInputCurveLength(); }, 4.0},
+        {"coordinates", [&](Data* d) { d->SetIntPointCoordinates(coords); },
+         [](const Data* d) {
+             double values[3] = {0, 0, 0};
+             d->GetIntPointCoordinates(values);
+             return values[0];
+         },
+         1},
+        {"input curve ends", [&](Data* d) { d->SetInputCurveEnds(ends); },
+         [](const Data* d) { return d->GetInputCurveEndsElem(5); }, 6},
+        {"turning", [&](Data* d) { d->SetInputCurveTurning(turning); },
+         [](const Data* d) { return d->GetInputCurveTurningElem(2); }, 1},
+    };
+    for (const Row& row : rows) {
+        auto* data = static_cast<Data*>(Orvo::OM::ObjectFactory::CreateObject(MultiIntPointDataClassId, 1, nullptr));
+        const OM_undo_mark_t mark = OM_set_undo_mark();
+        row.set(data);
+        EXPECT_EQ(row.get(data), row.value) << row.what;
+        EXPECT_NE(data->GetOmFlags() & Orvo::OM::kOmFlagLogged, 0u) << row.what;
+        OM_rollback_to_mark(mark);
+        EXPECT_EQ(row.get(data), 0.0) << row.what << ": the write was not logged for undo";
+        OM_delete_object(data);
+    }
+
+    // Element getters refuse an index at the length, naming the bounds.
+    auto* data = static_cast<Data*>(Orvo::OM::ObjectFactory::CreateObject(MultiIntPointDataClassId, 1, nullptr));
+    EXPECT_NE(
+        RaisedText(Orvo::OM::kIndexOutOfRangeError, [&] { (void)data->GetInputCurveTurningElem(3); }).find("[0, 3)"),
+        std::string::npos);
+    EXPECT_NE(
+        RaisedText(Orvo::OM::kIndexOutOfRangeError, [&] { (void)data->GetIntPointDataArrayElem(0); }).find("[0, 0)"),
+        std::string::npos);
+    OM_delete_object(data);
 }
 
 namespace {
@@ -342,8 +399,17 @@ TEST(GeneratedStubs, AbstractOperationRaises580203NamingClassAndOperation) {
     std::string text = RaisedText(580203, [&] { director->ask_direction(&point, &direction); });
     EXPECT_EQ(text.rfind("Attempt to invoke abstract method ISoParmDirector::ask_direction on &", 0), 0u) << text;
     EXPECT_NE(text.find(" of class Test::BareDirector"), std::string::npos) << text;
-    text = RaisedText(580203, [&] { (void)director->ask_pending_status(); });
-    EXPECT_NE(text.find("ISoParmDirector::ask_pending_status"), std::string::npos) << text;
+    // Every operation a director must supply raises, none returns.
+    const std::pair<const char*, std::function<void()>> others[] = {
+        {"ISoParmDirector::ask_director", [&] { (void)director->ask_director(); }},
+        {"ISoParmDirector::set_director", [&] { director->set_director(NULL_TAG); }},
+        {"ISoParmDirector::ask_pending_status", [&] { (void)director->ask_pending_status(); }},
+        {"ISoParmDirector::set_pending_status", [&] { director->set_pending_status(true); }},
+    };
+    for (const auto& [operation, call] : others) {
+        text = RaisedText(580203, call);
+        EXPECT_NE(text.find(std::string("abstract method ") + operation + " on &"), std::string::npos) << text;
+    }
     OM_delete_object(director);
 }
 

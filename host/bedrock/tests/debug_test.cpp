@@ -18,10 +18,10 @@ using testsupport::LogAt;
 TEST(Debug, FlagsAreReadFromTheEnvironmentOnFirstUse) {
     ::setenv("RDEBUG_FLAGS", "env_tok,env_val=5,env_zero=0,,=2", 1);
     CheckingLevel level(1);
+    EXPECT_TRUE(RDEBUG_is_token_registered("env_zero"));  // asking about a token is a first use too
     EXPECT_EQ(RDEBUG_ask_flag("env_tok"), 1);
     EXPECT_EQ(RDEBUG_ask_flag("env_val"), 5);
     EXPECT_EQ(RDEBUG_ask_flag("env_zero"), 0);
-    EXPECT_TRUE(RDEBUG_is_token_registered("env_zero"));
     ::setenv("RDEBUG_FLAGS", "later_tok", 1);
     EXPECT_EQ(RDEBUG_ask_flag("later_tok"), 0);
     RDEBUG_clear_flags();
@@ -130,7 +130,8 @@ TEST(Text, TranslatesByTokenWithFallbacks) {
     EXPECT_STREQ(nat110("Centerline"), "Centerline");
     EXPECT_STREQ(nat110("##14in"), "in");
     EXPECT_STREQ(nat110("##179Point"), "Point");
-    EXPECT_STREQ(nat110("##1x"), "##1x");  // not the two-digit form
+    EXPECT_STREQ(nat110("##1x"), "##1x");      // not the two-digit form
+    EXPECT_STREQ(nat110("##x12y"), "##x12y");  // the number follows the marks at once
     EXPECT_STREQ(nat110(nullptr), "");
     static const NAT_text_entry_s texts[] = {{"Centerline", "Mittellinie"}, {"##01from", "von"}, {nullptr, nullptr}};
     NAT_register_texts(texts, -1);

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <new>
 #include <stdexcept>
+#include <utility>
 
 #include "bedrock/error.h"
 #include "bedrock/error_pass_on.h"
@@ -12,16 +14,31 @@
 #include "testsupport/log.h"
 
 TEST(Error, RaiseCarriesCodeTextAndSource) {
-    try {
-        ERROR_raise("here.cpp", 42, 1705003, "Point %u is not on curve %s", 7u, "C1");
-        FAIL();
-    } catch (const Orvo::Error::Severe& e) {
-        EXPECT_EQ(e.Code(), 1705003);
-        EXPECT_STREQ(e.what(), "Point 7 is not on curve C1");
-        EXPECT_STREQ(e.File(), "here.cpp");
-        EXPECT_EQ(e.Line(), 42);
-        EXPECT_FALSE(e.IsOutOfMemory());
+    // The three raising calls take the same arguments and throw the same exception.
+    const std::pair<const char*, std::function<void()>> calls[] = {
+        {"raise", [] { ERROR_raise("here.cpp", 42, 1705003, "Point %u is not on curve %s", 7u, "C1"); }},
+        {"exception", [] { ERROR_exception("here.cpp", 42, 1705003, "Point %u is not on curve %s", 7u, "C1"); }},
+        {"severe", [] { ERROR_severe("here.cpp", 42, 1705003, "Point %u is not on curve %s", 7u, "C1"); }},
+    };
+    for (const auto& [what, call] : calls) {
+        try {
+            call();
+            ADD_FAILURE() << what << " returned";
+        } catch (const Orvo::Error::Severe& e) {
+            EXPECT_EQ(e.Code(), 1705003) << what;
+            EXPECT_STREQ(e.what(), "Point 7 is not on curve C1") << what;
+            EXPECT_STREQ(e.File(), "here.cpp") << what;
+            EXPECT_EQ(e.Line(), 42) << what;
+            EXPECT_FALSE(e.IsOutOfMemory()) << what;
+        }
     }
+}
+
+TEST(Error, NotesAreWholeLinesOfTheLog) {
+    testsupport::LogCapture log;
+    ERROR_note("rib %d", 3);
+    ERROR_note("web\n");  // a note that ends its line gets no second end
+    EXPECT_EQ(log.Text(), "rib 3\nweb\n");
 }
 
 TEST(Error, DecoderRangesAnswerTheirCodesAndRefuseOverlap) {
@@ -37,6 +54,15 @@ TEST(Error, DecoderRangesAnswerTheirCodesAndRefuseOverlap) {
     EXPECT_THROW(ERROR_register_decoder_fn(2147483000, 5000, ERROR_decode_in_table, table), Orvo::Error::Severe);
     EXPECT_THROW(ERROR_register_decoder_fn(-100, 50, ERROR_decode_in_table, table), Orvo::Error::Severe);
     EXPECT_EQ(ERROR_ask_code_text(2147483647), nullptr);
+    // a code just past a range is not the range's, even where its table names it
+    static const ERROR_table_entry_s beyond[] = {{1730001, "inside"}, {1735000, "beyond"}, {0, nullptr}};
+    ERROR_register_decoder_fn(1730000, 5000, ERROR_decode_in_table, beyond);
+    EXPECT_STREQ(ERROR_ask_code_text(1730001), "inside");
+    EXPECT_EQ(ERROR_ask_code_text(1735000), nullptr);
+    // a range may end at the largest code
+    static const ERROR_table_entry_s top[] = {{2147483647, "last"}, {0, nullptr}};
+    ERROR_register_decoder_fn(2147483647 - 4999, 5000, ERROR_decode_in_table, top);
+    EXPECT_STREQ(ERROR_ask_code_text(2147483647), "last");
 }
 
 TEST(Error, DecodeGivesTheRegisteredTextOrNamesTheCode) {
@@ -64,6 +90,20 @@ TEST(Memory, OutOfMemoryIsDistinguishable) {
     }
     SM_set_limit(0);
     EXPECT_THROW(SM_calloc(SIZE_MAX / 2, 4), Orvo::Error::OutOfMemory);
+    EXPECT_THROW(SM_calloc(SIZE_MAX / 2 + 1, 2), Orvo::Error::OutOfMemory);  // the product wraps to 0
+}
+
+TEST(Memory, FreedAndMovedBlocksGiveTheirBytesBackToTheLimit) {
+    constexpr std::size_t kBig = 16u << 20;
+    SM_set_limit(kBig + kBig / 2);  // room for one big block besides what the process holds
+    void* first = SM_alloc(kBig);
+    SM_free(first);
+    void* grown = SM_realloc(SM_alloc(1024), kBig);  // moves to another size class
+    SM_free(grown);
+    void* again = nullptr;
+    EXPECT_NO_THROW(again = SM_alloc(kBig));
+    SM_free(again);
+    SM_set_limit(0);
 }
 
 TEST(Memory, ForeignBlocksAreRefusedAndCountsBalance) {

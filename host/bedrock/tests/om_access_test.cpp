@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdint>
+#include <string>
 #include <utility>
 
 #include <cstring>
@@ -12,6 +14,7 @@
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
 #include "bedrock/om.h"
+#include "bedrock/om_describe.h"
 #include "bedrock/om_undo.h"
 #include "om_test_classes.h"
 #include "testsupport/errors.h"
@@ -77,6 +80,92 @@ TEST(OmRegistration, RefusesInconsistentTables) {
               }),
               kRegistrationError);
     EXPECT_EQ(OM_lookup_class("Test::LooseOptional"), 0);
+
+    // Tables that do not describe what they claim are refused and register nothing.
+    static const std::int32_t zeroDim[] = {4, 0};
+    static const std::int32_t reversed[] = {5, 1};
+    static const std::int32_t someRange[] = {0, 2};
+    static ClassAttributeStruct zeroDimTable[1] = {
+        Att(nullptr, nullptr, "grid", 931, OM_FIELD_OFFSET(Thing, coords), kTypeDouble, 2, 0)};
+    zeroDimTable[0].dimensions = zeroDim;
+    static ClassAttributeStruct realRange[1] = {
+        Att(nullptr, nullptr, "value", 941, OM_FIELD_OFFSET(Thing, value), kTypeDouble, 0, 0)};
+    realRange[0].reserved48 = const_cast<std::int32_t*>(someRange);
+    static ClassAttributeStruct reversedRange[1] = {
+        Att(nullptr, nullptr, "count", 951, OM_FIELD_OFFSET(Thing, count), kTypeInt, 0, 0)};
+    reversedRange[0].reserved48 = const_cast<std::int32_t*>(reversed);
+    struct Refused {
+        const char* name;
+        unsigned attributes;
+        ClassAttributeStruct* table;
+        CreateCallback create;
+    } refused[] = {
+        {"Test::CountWithoutTable", 1, nullptr, Thing::Create},   {"Test::ConcreteWithoutCreate", 0, nullptr, nullptr},
+        {"Test::ZeroDimension", 1, zeroDimTable, Thing::Create},  {"Test::RangeOfAReal", 1, realRange, Thing::Create},
+        {"Test::ReversedRange", 1, reversedRange, Thing::Create},
+    };
+    for (const Refused& c : refused) {
+        int refusedId = 0;
+        EXPECT_EQ(CodeOf([&] {
+                      ClassRegistrant bad(c.name, 0, nullptr, &refusedId, 930, 0, c.attributes, c.table,
+                                          "Orvo::OM::TaggedObject", "S", 0, nullptr, 1, c.create, Thing::Size, nullptr,
+                                          nullptr);
+                  }),
+                  kRegistrationError)
+            << c.name;
+        EXPECT_EQ(OM_lookup_class(c.name), 0) << c.name;
+        EXPECT_EQ(refusedId, 0) << c.name;
+    }
+    // A class declared moved names both classes and maps no attributes.
+    const int mapping[2] = {101, 102};
+    EXPECT_EQ(CodeOf([] { OM_declare_class_moved("Old", 1, "Old::Gone", "New", 1, nullptr, 0, nullptr); }),
+              kRegistrationError);
+    EXPECT_EQ(CodeOf([] { OM_declare_class_moved("Old", 1, nullptr, "New", 1, "New::Here", 0, nullptr); }),
+              kRegistrationError);
+    EXPECT_EQ(CodeOf([&] { OM_declare_class_moved("Old", 1, "Old::Gone", "New", 1, "New::Here", 1, mapping); }),
+              kRegistrationError);
+    EXPECT_EQ(CodeOf([&] { OM_declare_class_moved("Old", 1, "Old::Gone", "New", 1, "New::Here", 0, mapping); }),
+              kRegistrationError);
+}
+
+namespace {
+
+// A top object with a 4x4 array described by a dimension list.
+struct Grid : TaggedObject {
+    double cells[4][4];
+    static inline AttributeId cellsAttId;
+    static Object* Create(void* m, int c, void* d) { return m ? new (m) Grid(c, d) : nullptr; }
+    static std::size_t Size(void*) { return sizeof(Grid); }
+
+protected:
+    Grid(int c, void* d) : TaggedObject(c, d) {}
+};
+
+}  // namespace
+
+TEST(OmRegistration, DimensionListSizesAMultiDimensionalArray) {
+    static const std::int32_t dims[] = {4, 4};
+    static int gridId = 0;
+    static ClassAttributeStruct table[1] = {
+        Att(&gridId, &Grid::cellsAttId, "cells", 1001, OM_FIELD_OFFSET(Grid, cells), kTypeDouble, 2, 0)};
+    table[0].dimensions = dims;
+    static ClassRegistrant registrant("Test::Grid", 0, nullptr, &gridId, 1000, 0, 1, table, "Orvo::OM::TaggedObject",
+                                      "S", 0, nullptr, 1, Grid::Create, Grid::Size, nullptr, nullptr);
+    OM_attribute_info_s info{};
+    ASSERT_TRUE(OM_ask_attribute_info(Grid::cellsAttId, &info));
+    EXPECT_EQ(info.elementCount, 2u);  // the number of dimensions, as registered
+
+    // The array holds 4 x 4 elements in row order: the last is element 15.
+    auto* grid = static_cast<Grid*>(OM_create_object(gridId));
+    OM_set_real_elem(grid, Grid::cellsAttId, 15, 7.5);
+    OM_set_real_elem(grid, Grid::cellsAttId, 4, -1.0);
+    EXPECT_EQ(grid->cells[3][3], 7.5);
+    EXPECT_EQ(grid->cells[1][0], -1.0);
+    EXPECT_EQ(OM_ask_real_elem(grid, Grid::cellsAttId, 15), 7.5);
+    EXPECT_NE(testsupport::RaisedText(kIndexOutOfRangeError, [&] { OM_set_real_elem(grid, Grid::cellsAttId, 16, 1.0); })
+                  .find("[0, 16)"),
+              std::string::npos);
+    OM_delete_object(grid);
 }
 
 TEST(OmAccess, TypedReadsAndWritesWithDefaults) {
@@ -274,6 +363,11 @@ TEST(OmTags, TagToPointerChecksClassAndLife) {
     Thing* again = NewThing();
     EXPECT_GT(OM_ask_object_tag(again), OM_ask_object_tag(p));
     EXPECT_FALSE(OM_is_stub(again));
+    EXPECT_EQ(OM_ask_stub_class(again), 0);  // only a stub stands for a class
+    // the next tag, not yet handed out, has no object
+    const tag_t next = OM_ask_object_tag(again) + 1;
+    EXPECT_EQ(TAG_ask_pointer_of_tag(next), nullptr);
+    EXPECT_FALSE(TAG_ask_tag_loaded(next));
     OM_delete_object(again);
     OM_delete_object(d);
     OM_delete_object(p);
@@ -324,7 +418,16 @@ TEST(OmReferences, ReferencingTopObjectsAndDeleteWithReferrer) {
     std::vector<Object*> found{target};  // replaced, not appended to
     EXPECT_EQ(OM_ask_referencing_top_objects(target, ObjectClassId, found), 3);
     EXPECT_EQ(found, (std::vector<Object*>{a, b, c}));
+    const std::size_t blocks = SM_ask_live_blocks();
     EXPECT_EQ(OM_count_referencing_top_objects(target, DerivedClassId), 1);
+    EXPECT_EQ(SM_ask_live_blocks(), blocks);  // counting keeps no list
+    // an object nothing refers to gives an empty list, whatever the caller's pointer held
+    Thing* lonely = NewThing();
+    Object* stale = lonely;
+    list = &stale;
+    EXPECT_EQ(OM_ask_referencing_top_objects(lonely, ObjectClassId, &list), 0);
+    EXPECT_EQ(list, nullptr);
+    OM_delete_object(lonely);
     EXPECT_EQ(OM_ask_referencing_objects(target, &Parms::targetAttId, &list), 1);
     EXPECT_EQ(list[0], p);
     SM_free(list);
@@ -453,6 +556,7 @@ TEST(OmSubObjects, DeletionHooksMayDeleteObjectsOfTheSameCascade) {
 
 TEST(OmRegistration, RegistrantAnswersAttributeIdsByName) {
     int id = 0;
+    const std::size_t blocks = SM_ask_live_blocks();
     auto* r = new (Orvo::Memory::CppMemory::allocate(sizeof(ClassRegistrant)))
         ClassRegistrant("Test::Named", 0, nullptr, &id, 500, 0, 0, nullptr, "Test::Thing", "Test::Things", 0, nullptr,
                         3, Derived::Create, Derived::Size, nullptr, nullptr);
@@ -460,7 +564,9 @@ TEST(OmRegistration, RegistrantAnswersAttributeIdsByName) {
     EXPECT_EQ(r->Name2AttributeId("count"), Thing::countAttId);  // inherited
     EXPECT_TRUE(r->Name2AttributeId("nothing").IsNull());
     ClassRegistrant::Destroy(r);
+    EXPECT_EQ(SM_ask_live_blocks(), blocks);             // the registrant's memory went back
     EXPECT_STREQ(OM_ask_class_name(id), "Test::Named");  // stays known for the session
+    ClassRegistrant::Destroy(nullptr);                   // a holder whose registrant is gone
 }
 
 TEST(OmDebug, NamesAndPrintoutForMessages) {
@@ -487,6 +593,21 @@ TEST(OmRegistration, FieldsOutsideTheInstanceAreRefusedAtCreation) {
                              "Test::Things", 0, nullptr, 3, Parms::Create, Parms::Size, nullptr, nullptr);
     std::size_t count = OM_ask_object_count();
     EXPECT_EQ(CodeOf([&] { OM_create_object(id); }), kRegistrationError);
+    EXPECT_EQ(OM_ask_object_count(), count);
+
+    // A create callback that gives no object in the memory it was handed is refused too.
+    static int emptyId = 0;
+    static ClassRegistrant empty(
+        "Test::CreatesNothing", 0, nullptr, &emptyId, 610, kClassSubObject, 0, nullptr, "Orvo::OM::SubObject",
+        "Test::Things", 0, nullptr, 3, [](void*, int, void*) -> Object* { return nullptr; }, Parms::Size, nullptr,
+        nullptr);
+    EXPECT_EQ(CodeOf([&] { OM_create_object(emptyId); }), kRegistrationError);
+    EXPECT_EQ(OM_ask_object_count(), count);
+
+    // Objects live in the object manager's memory: another memory type or a placement is refused.
+    double placement[64];
+    EXPECT_EQ(CodeOf([&] { ObjectFactory::CreateObject(ThingClassId, 2, nullptr); }), kBadValueError);
+    EXPECT_EQ(CodeOf([&] { ObjectFactory::CreateObject(ThingClassId, 1, placement); }), kBadValueError);
     EXPECT_EQ(OM_ask_object_count(), count);
 }
 

@@ -588,6 +588,23 @@ TEST_F(Lifecycle, DefinitionsAreOwnedAndReplaceable) {
     SO_delete_parms(c);
     EXPECT_FALSE(SO_is_so(c));
 
+    // A definition set directly replaces the one before, which goes; the same one
+    // again changes nothing, and an object that is no definition is refused.
+    const tag_t lone = CreateSum(part, {a}, 0.0, SO_update_dont_update);
+    const tag_t replaced = OM_ask_object_tag(SO_ask_parms(lone));
+    auto* fresh = static_cast<Orvo::SO_parms*>(OM_create_object(TestSumParmsClassId));
+    SO_set_parms(lone, fresh);
+    EXPECT_EQ(SO_ask_parms(lone), fresh);
+    EXPECT_EQ(TAG_ask_pointer_of_tag(replaced), nullptr);
+    SO_set_parms(lone, fresh);
+    EXPECT_EQ(SO_ask_parms(lone), fresh);
+    Orvo::OM::Object* value = OM_create_object(TestValueClassId);
+    EXPECT_EQ(CodeOf([&] { SO_set_parms(lone, static_cast<Orvo::SO_parms*>(value)); }), DOCU_ERR_WRONG_CLASS);
+    EXPECT_EQ(SO_ask_parms(lone), fresh);
+    OM_delete_object(value);
+    SO_set_parms(lone, nullptr);
+    EXPECT_FALSE(SO_is_so(lone));
+
     // The base operations of a definition.
     Orvo::SO_parms* parms = SO_ask_parms(d);
     OM_tag_map* map = OM_create_tag_map();
@@ -714,6 +731,26 @@ TEST_F(Lifecycle, FirstSuccessfulUpdateEndsTheCondemnedState) {
 // A plain object (no definition) that its creator made condemned is alive once the
 // creator hands it over, whatever the option and also with updates delayed: there is
 // nothing left to evaluate. Undo of the creation brings the condemned state back.
+TEST_F(Lifecycle, HandOverRefusesAnUnknownOptionAndAnObjectThatIsItsOwnParent) {
+    // An option no update knows: the creator's call fails and its new object goes.
+    const std::size_t objects = OM_ask_object_count();
+    EXPECT_EQ(CodeOf([&] { CreateSum(part, {a}, 0.0, static_cast<SO_update_option_t>(99)); }), DOCU_ERR_BAD_ARGUMENT);
+    EXPECT_EQ(OM_ask_object_count(), objects);
+
+    // A new object whose definition reads the object itself.
+    auto* object = static_cast<TestValue*>(OM_create_object(TestValueClassId));
+    const tag_t self = RM_init_entity(object, part);
+    object->condemn();
+    auto* parms = static_cast<TestSumParms*>(OM_create_object(TestSumParmsClassId));
+    object->SetParms(parms);
+    OM_set_array_length(parms, TestSumParms::inputsAttId, 1);
+    OM_set_tag_elem(parms, TestSumParms::inputsAttId, 0, self);
+    EXPECT_EQ(CodeOf([&] { SO_update_called_from_create(self, SO_update_after_modeling); }), DOCU_ERR_UPDATE_CYCLE);
+    EXPECT_FALSE(UPDATE_is_entity_logged(self));
+    EXPECT_FALSE(UPDATE_is_object_logged(object));
+    EXPECT_FALSE(UPDATE_is_object_logged(nullptr));
+}
+
 TEST_F(Lifecycle, PlainObjectIsAliveWhenItsCreatorHandsItOver) {
     for (SO_update_option_t option :
          {SO_update_dont_update, SO_update_within_modeling, SO_update_after_modeling, SO_update_after_parent_body}) {

@@ -170,6 +170,11 @@ TEST_F(Rm, TypeMappingGivesTypeSubtypeAndClass) {
     EXPECT_EQ(RM_ask_class_of_type(3, 1), LineClassId);
     EXPECT_EQ(RM_ask_class_of_type(5, 42), ArcClassId);  // any subtype through the ambiguous mapping
     EXPECT_EQ(RM_ask_class_of_type(3, 9), 0);
+    // A mapping to no class is refused and the type keeps its class.
+    EXPECT_EQ(CodeOf([] { RM_set_type_class_mapping(3, 1, 0); }), DOCU_ERR_BAD_ARGUMENT);
+    EXPECT_EQ(CodeOf([] { RM_set_ambiguous_subtype_mapping(5, -1); }), DOCU_ERR_BAD_ARGUMENT);
+    EXPECT_EQ(RM_ask_class_of_type(3, 1), LineClassId);
+    EXPECT_EQ(RM_ask_class_of_type(5, 42), ArcClassId);
     EXPECT_TRUE(RM_is_entity(line));
     EXPECT_TRUE(RM_is_entity_displayable(line));
     EXPECT_FALSE(RM_is_entity(part));
@@ -237,6 +242,14 @@ TEST_F(Rm, StatusWordStates) {
     RM_set_sleep_state(line, false);
     EXPECT_FALSE(RM_ask_sleep_state(line));
     EXPECT_TRUE(RM_ask_out_of_date_state(line));
+
+    // Asked for modification (access 0) the entity is logged for undo; asked for reading it is not.
+    OM_undo_mark_t reading = OM_set_undo_mark();
+    EXPECT_EQ(RM_ask_entity_of_tag(line, 1)->GetOmFlags() & Orvo::OM::kOmFlagLogged, 0u);
+    OM_discard_undo_mark(reading);
+    OM_undo_mark_t writing = OM_set_undo_mark();
+    EXPECT_NE(RM_ask_entity_of_tag(line, 0)->GetOmFlags() & Orvo::OM::kOmFlagLogged, 0u);
+    OM_discard_undo_mark(writing);
 
     // States are undoable like any attribute.
     OM_undo_mark_t mark = OM_set_undo_mark();
@@ -325,6 +338,10 @@ TEST_F(Rm, RealAndIntRecords) {
     rm403(line, kReal, 6, 1, out);
     EXPECT_DOUBLE_EQ(out[0], 8.0);
     EXPECT_EQ(CodeOf([&] { rm403(arc, kReal, 1, 1, out); }), DOCU_ERR_NO_RECORD);
+    // Values that are missing or a negative count: refused, no record made.
+    EXPECT_EQ(CodeOf([&] { rm203(arc, kReal, 2, nullptr); }), DOCU_ERR_BAD_ARGUMENT);
+    EXPECT_EQ(CodeOf([&] { rm203(arc, kReal, -1, ends); }), DOCU_ERR_BAD_ARGUMENT);
+    EXPECT_EQ(rm503(arc, kReal), 0);
 
     const int kinds[2] = {2, 20};
     rm202(line, kInts, 2, kinds);
