@@ -422,6 +422,7 @@ TEST_F(FramesOnPlanesAndAxes, DimensionRulesOfOtherPairs) {
     const Cylinder b = MakeCylinder({0, 30, 0}, {{0, 0, 1}}, 3, 4);
     const Cylinder c = MakeCylinder({0, -30, 0}, {{0, 0, 1}}, 5, 4);
     const Cylinder a = MakeCylinder({20, 0, 0}, {{1, 0, 0}}, 3, 4);
+    const Cylinder raised = MakeCylinder({20, 0, 7}, {{1, 0, 0}}, 1, 4);
     const tag_t top = BlockFace({0, 0, 1}), side = BlockFace({1, 0, 0});
     const tag_t alongX = Line({1, 2, 3}, {5, 2, 3});
     const tag_t off = Line({2, 0, 3}, {9, 9, 9});
@@ -473,8 +474,8 @@ TEST_F(FramesOnPlanesAndAxes, DimensionRulesOfOtherPairs) {
         // the axis.
         {"axis along a planar face", 3, bAxis, kAxis, side, kWhole, {0, 0, 1}, false, onAxis},
         {"axis beside itself", 3, bAxis, kAxis, bAxis, kWhole, {0, 0, 1}, false, onAxis},
-        // Beside a cylinder across it: the axis itself.
-        {"axis beside a crossing cylinder", 3, bAxis, kAxis, a.side, kWhole, {0, 0, 1}, false, onAxis},
+        // Beside a cylinder across it (its axis along X at z = 7): the axis itself.
+        {"axis beside a crossing cylinder", 3, bAxis, kAxis, raised.side, kWhole, {0, 0, 1}, false, onAxis},
         // A line has no axis (the default Z); beside the top face the plane rule
         // gives the default Y through the face's point nearest the default origin.
         {"no axis beside a planar face", 3, alongX, kAxis, top, kWhole, {0, 1, 0}, false, {0, 0, 10}},
@@ -512,23 +513,25 @@ TEST_F(FramesOnPlanesAndAxes, DimensionRulesOfOtherPairs) {
 // point of its axis). A circular edge measured as an axis gives its normal and
 // centre; a type-4 dimension of a point and an axis measures the axis.
 TEST_F(FramesOnPlanesAndAxes, DimensionOnPointsOfEdgesAndCircles) {
-    // The edge of the 10 mm block along X at y = z = 0: its kernel box spans its vertices.
+    // The edge of the 10 mm block along X at y = z = 10: its kernel box spans its vertices.
     const int block = testsupport::SolidBlockMm(10.0);
     PX_create_body_entities(part, block);
     tag_t edge = NULL_TAG;
     for (int kernelEdge : testsupport::EdgesOf(block)) {
         const TK_BOX_s box = testsupport::BoxOf(kernelEdge);
-        if (box.coord[3] - box.coord[0] > 1e-3 && box.coord[4] < 1e-9 && box.coord[5] < 1e-9) edge = pxlook(kernelEdge);
+        if (box.coord[3] - box.coord[0] > 1e-3 && box.coord[1] > 9e-3 && box.coord[2] > 9e-3) edge = pxlook(kernelEdge);
     }
     ASSERT_NE(edge, NULL_TAG);
-    testsupport::ExpectNear3(XFORM_ask_point(Dimension(2, edge, XFORM_geom_mid)), 5, 0, 0, 1e-9);
+    testsupport::ExpectNear3(XFORM_ask_point(Dimension(2, edge, XFORM_geom_mid)), 5, 10, 10, 1e-9);
+    // The middle of a line along no axis.
+    testsupport::ExpectNear3(XFORM_ask_point(Dimension(2, Line({1, 2, 3}, {5, 8, 13}), XFORM_geom_mid)), 3, 5, 8, 1e-9);
     const Point3 start = XFORM_ask_point(Dimension(2, edge, XFORM_geom_start));
     const Point3 end = XFORM_ask_point(Dimension(2, edge, XFORM_geom_end));
     EXPECT_NEAR(std::fabs(end.x - start.x), 10.0, 1e-9);
     EXPECT_NEAR(std::fmin(start.x, end.x), 0.0, 1e-9);
     for (const Point3& p : {start, end}) {
-        EXPECT_NEAR(p.y, 0.0, 1e-9);
-        EXPECT_NEAR(p.z, 0.0, 1e-9);
+        EXPECT_NEAR(p.y, 10.0, 1e-9);
+        EXPECT_NEAR(p.z, 10.0, 1e-9);
     }
 
     // A cylinder about (0, 30, z), z from 0 to 4: its rims' centres lie at its two ends.
