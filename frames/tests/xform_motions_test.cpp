@@ -173,6 +173,10 @@ TEST_F(MotionFrames, Translations) {
     const tag_t anchored = AXIS_create_point_dir(part, kOption, NULL_TAG, Dir({0, 0, 1}, {1, 0, 0}));
     ExpectMotion(XformDistanceRadialParmsCreate(part, kOption, anchored, Point(4, 0, 4), Exp(6), Exp(0)), {3, 0, 0},
                  {1, 0, 0}, {0, 1, 0});
+    // With a point of its own it passes through that point, not the anchor.
+    const tag_t pointed = AXIS_create_point_dir(part, kOption, Point(1, 0, 0), Dir({0, 0, 1}, {-5, 0, 0}));
+    ExpectMotion(XformDistanceRadialParmsCreate(part, kOption, pointed, Point(4, 0, 4), Exp(6), Exp(0)), {3, 0, 0},
+                 {1, 0, 0}, {0, 1, 0});
     // A measure point on the axis has no radial direction: the update fails.
     ExpectFailed(XformDistanceRadialParmsCreate(part, kOption, zAxis, Point(0, 0, 7), Exp(5), Exp(0)));
 }

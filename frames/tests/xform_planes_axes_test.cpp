@@ -436,6 +436,8 @@ TEST_F(FramesOnPlanesAndAxes, DimensionRulesOfOtherPairs) {
     const Point3 onAxis{axisPoint[0], axisPoint[1], axisPoint[2]}, rim{rimCentre[0], rimCentre[1], rimCentre[2]};
     ASSERT_EQ(CONSTRAINT_ask_defining_axis(c.side, axisDir, axisPoint), 0);
     const Point3 cOnAxis{axisPoint[0], axisPoint[1], axisPoint[2]};
+    ASSERT_EQ(CONSTRAINT_ask_defining_axis(a.side, axisDir, axisPoint), 0);
+    const Point3 aOnAxis{axisPoint[0], axisPoint[1], axisPoint[2]};
     const tag_t bAxis = b.side, cSide = c.side, aRim = a.rims[0];
     constexpr auto kAxis = XFORM_geom_axis, kNoPoint = XFORM_geom_other;
     MTX3_s identity;
@@ -473,6 +475,7 @@ TEST_F(FramesOnPlanesAndAxes, DimensionRulesOfOtherPairs) {
         // Beside a planar face whose normal is across the axis, or beside itself:
         // the axis.
         {"axis along a planar face", 3, bAxis, kAxis, side, kWhole, {0, 0, 1}, false, onAxis},
+        {"X axis along a planar face", 3, a.side, kAxis, top, kWhole, {1, 0, 0}, true, aOnAxis},
         {"axis beside itself", 3, bAxis, kAxis, bAxis, kWhole, {0, 0, 1}, false, onAxis},
         // Beside a cylinder across it (its axis along X at z = 7): the axis itself.
         {"axis beside a crossing cylinder", 3, bAxis, kAxis, raised.side, kWhole, {0, 0, 1}, false, onAxis},
