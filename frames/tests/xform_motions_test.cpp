@@ -102,18 +102,28 @@ TEST_F(MotionFrames, AxisToVector) {
         Vector3 normal;
         double angle = 0.0;
         XformAxisToVectorParmsAskData(axis, vector, &centre, &normal, &angle);
-        if (axis == fixed) ExpectNear3(centre, 2, 0, 0, kTol);
+        // The crossing of the two lines, or the axis's own point when it has one.
+        if (axis == fixed)
+            ExpectNear3(centre, 2, 0, 0, kTol);
+        else
+            ExpectNear3(centre, 0, 0, 0, kTol);
         ExpectNear3(normal, 0, 0, 1, kTol);
         EXPECT_NEAR(angle, 90.0, 1e-12);
     }
+    // An axis along a direction without a point: the crossing of the direction's
+    // line with the vector's.
+    Point3 crossing;
+    Vector3 normal;
+    double angle = 0.0;
+    XformAxisToVectorParmsAskData(AXIS_create_point_dir(part, kOption, NULL_TAG, Dir({1, 0, 0}, {-4, 0, 0})), vector,
+                                  &crossing, &normal, &angle);
+    ExpectNear3(crossing, 2, 0, 0, kTol);
     const int before = Frames();
     const tag_t skew = Dir({0, 1, 0}, {2, 0, 1});
     for (tag_t axis : {fixed, byDirection})
         EXPECT_EQ(CodeOf([&] { XformAxisToVectorParmsCreate(part, kOption, axis, skew); }), DFO_ERR_AXIS_VECTOR);
     EXPECT_EQ(Frames(), before);
     Point3 centre;
-    Vector3 normal;
-    double angle = 0.0;
     EXPECT_EQ(CodeOf([&] {
                   XformAxisToVectorParmsAskData(byDirection, Dir({-3, 0, 0}), &centre, &normal, &angle);
               }),
@@ -236,8 +246,8 @@ TEST_F(MotionFrames, EditsTakeTheirNewParents) {
     EXPECT_EQ(a, newAxis);
 }
 
-// Every edit, kind by kind: a parent of the wrong kind in any place is refused
-// and changes nothing; new parents are stored in order, the frame moves as they
+// Every creator and edit, kind by kind: a parent of the wrong kind in any place
+// is refused and makes or changes nothing; new parents are stored in order, the frame moves as they
 // say, and each replaced parent, which nothing else uses, goes at the update.
 TEST_F(MotionFrames, EachEditTakesItsParentsOrRefusesThem) {
     using Tags = std::vector<tag_t>;
@@ -390,6 +400,13 @@ TEST_F(MotionFrames, EachEditTakesItsParentsOrRefusesThem) {
     };
     for (const Motion& m : motions) {
         SCOPED_TRACE(m.name);
+        const int frames = Frames();
+        for (std::size_t i = 0; i < m.slots.size(); ++i) {
+            Tags refused = m.before;
+            refused[i] = wrong(m.slots[i]);
+            EXPECT_EQ(CodeOf([&] { m.create(refused); }), XFORM_ERR_INVALID_PARENT) << "create, place " << i;
+        }
+        EXPECT_EQ(Frames(), frames);
         const tag_t xform = m.create(m.before);
         ASSERT_FALSE(RM_ask_condemned_state(xform));
         for (std::size_t i = 0; i < m.slots.size(); ++i) {
@@ -553,11 +570,13 @@ TEST_F(MotionFrames, AskAndEdit) {
     tag_t matrix9[9];
     for (int i = 0; i < 9; ++i) matrix9[i] = Scalar(i % 4 == 0 ? 1 : 0);
     const tag_t dynamic = XformDynamicParmsCreate(part, kOption, origin3, matrix9);
-    const tag_t replaced = origin3[1];
+    const tag_t replaced = origin3[1], last = origin3[2];
     origin3[1] = Scalar(7);
+    origin3[2] = Scalar(0);
     XformDynamicParmsEdit(dynamic, kOption, origin3, matrix9);
     UPDATE_do_update();
     EXPECT_EQ(TAG_ask_pointer_of_tag(replaced), nullptr);
+    EXPECT_EQ(TAG_ask_pointer_of_tag(last), nullptr);
     EXPECT_NE(TAG_ask_pointer_of_tag(origin3[0]), nullptr);
     ExpectNear3(XFORM_ask_point(dynamic), 0, 7, 0, kTol);
     matrix9[4] = from;
