@@ -650,7 +650,7 @@ TEST_F(AssyContexts, RepairTakesTheRequestedUpPathAndTheConfigurationOfItsNewTop
 // source instance and loaded state; asked of a frame that is no context, none of
 // them finds anything (the lists empty, for the caller to free all the same).
 TEST_F(AssyContexts, TransformQueriesOfTheInterpartServices) {
-    XFORM_assy_context* context = Context({l1InS1, s1InA}, {l2InS2, s2InA});
+    XFORM_assy_context* context = Context({l1InS1, s1InA}, {s2InA});
     const tag_t tag = context->ask_tag();
     const IP_transform_queries_s& q = IP_ask_transform_queries(tag);
     ASSERT_NE(q.ask_path_instances, nullptr);
@@ -663,7 +663,7 @@ TEST_F(AssyContexts, TransformQueriesOfTheInterpartServices) {
             tag_t* instances = nullptr;
             const int n = q.ask_path_instances(asked, which, &instances);
             ASSERT_NE(instances, nullptr);
-            const Path expected = asked == frame ? Path{} : which == 0 ? Path{l1InS1, s1InA} : Path{l2InS2, s2InA};
+            const Path expected = asked == frame ? Path{} : which == 0 ? Path{l1InS1, s1InA} : Path{s2InA};
             EXPECT_EQ(Path(instances, instances + n), expected) << which;
             SM_free(instances);
         }

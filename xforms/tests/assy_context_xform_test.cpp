@@ -561,6 +561,10 @@ TEST_F(AssyContextFrames, ResolvedEntriesRehashTheSetAndLogOnlyAMove) {
     const tag_t upStub = context->GetNthUpPathInstance(0), downStub = context->GetNthDownPathInstance(0);
     ASSERT_FALSE(TAG_ask_tag_loaded(upStub));
     ASSERT_FALSE(TAG_ask_tag_loaded(downStub));
+    // Told of its stubs as the parts closed, the set finds the context by them.
+    auto* set = OCC_establish_link_context_set(OCC_ask_occ_part_of_part(a));
+    EXPECT_EQ(set->Lookup(Assy::Core::InterPartLinkContextKey{Path{upStub, s1InA}, Path{downStub, s2InA}, NULL_TAG}),
+              context);
 
     // Instances loaded anew stand for them, as a reopened part's would; the one
     // standing for the down entry has moved.
@@ -585,7 +589,6 @@ TEST_F(AssyContextFrames, ResolvedEntriesRehashTheSetAndLogOnlyAMove) {
                     OM::ReferenceChangeData::kChanged, &toLog);
     EXPECT_EQ(toLog, (std::vector<OM::Object*>{context}));
 
-    auto* set = OCC_establish_link_context_set(OCC_ask_occ_part_of_part(a));
     const Assy::Core::InterPartLinkContextKey key{Path{upNew, s1InA}, Path{downNew, s2InA}, NULL_TAG};
     EXPECT_EQ(set->Lookup(key), context);
 }
