@@ -260,6 +260,14 @@ TEST_F(TwoObjectAngles, APasteKeepsTheSourcesTransformsOnEveryWayOut) {
     // Two plain objects that the paste did not copy: refused, the source intact.
     EXPECT_EQ(parms->copy(source, closure, source), SCALAR_PASTE_FAILED);
     expectTransformsKept("refused paste");
+    // Only one of them copied, either: refused all the same.
+    for (tag_t only : planes) {
+        CMCP_closure* one = CMCP_create_closure(true);
+        OM_insert_into_tag_map(CMCP_ask_copy_map(one), only, only);
+        EXPECT_EQ(parms->copy(source, one, source), SCALAR_PASTE_FAILED);
+        expectTransformsKept("paste with one copy");
+        CMCP_delete_closure(one);
+    }
     // With both objects in the copy set the paste succeeds and reads them.
     for (tag_t p : planes) OM_insert_into_tag_map(CMCP_ask_copy_map(closure), p, p);
     tag_t copy = NULL_TAG;
