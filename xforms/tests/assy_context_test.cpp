@@ -692,6 +692,30 @@ TEST_F(AssyContexts, TransformQueriesOfTheInterpartServices) {
     EXPECT_FALSE(q.is_assy_context_dumb(frame));
 }
 
+// Checking builds assert what the context may never be told: a change of an
+// override path outside an update, and an unresolved reference that is no stub;
+// with checking off neither asserts.
+TEST_F(AssyContexts, CheckingBuildsAssertReferencesNeverExpected) {
+    XFORM_assy_context* context = Context({l1InS1, s1InA}, {l2InS2, s2InA});
+    auto* instance = TAG_ask_pointer_of_tag(l1InS1);
+    EXPECT_TRUE(context->ShouldContextUpdateForReference(l1InS1, XFORM_assy_context::up_override_pathAttId, false));
+    EXPECT_EQ(CodeOf([&] { context->on_reference_unresolved(context, XFORM_assy_context::up_pathAttId, instance); }),
+              0);
+    testsupport::CheckingLevel checking(1);
+    EXPECT_NE(
+        testsupport::RaisedText(
+            Orvo::Error::kAssertionFailedCode,
+            [&] { context->ShouldContextUpdateForReference(l1InS1, XFORM_assy_context::up_override_pathAttId, false); })
+            .find("on_update"),
+        std::string::npos);
+    EXPECT_TRUE(context->ShouldContextUpdateForReference(l1InS1, XFORM_assy_context::up_override_pathAttId, true));
+    EXPECT_NE(testsupport::RaisedText(
+                  Orvo::Error::kAssertionFailedCode,
+                  [&] { context->on_reference_unresolved(context, XFORM_assy_context::up_pathAttId, instance); })
+                  .find("received something other than a stub"),
+              std::string::npos);
+}
+
 // A deleted object the context refers to through an attribute it keeps no
 // instances in is an internal error naming the object.
 TEST_F(AssyContexts, AnUnsupportedDeletedReferenceIsAnInternalError) {
