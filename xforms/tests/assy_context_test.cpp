@@ -698,9 +698,12 @@ TEST_F(AssyContexts, TransformQueriesOfTheInterpartServices) {
 TEST_F(AssyContexts, CheckingBuildsAssertReferencesNeverExpected) {
     XFORM_assy_context* context = Context({l1InS1, s1InA}, {l2InS2, s2InA});
     auto* instance = TAG_ask_pointer_of_tag(l1InS1);
-    EXPECT_TRUE(context->ShouldContextUpdateForReference(l1InS1, XFORM_assy_context::up_override_pathAttId, false));
-    EXPECT_EQ(CodeOf([&] { context->on_reference_unresolved(context, XFORM_assy_context::up_pathAttId, instance); }),
-              0);
+    {
+        testsupport::CheckingLevel off(0);
+        EXPECT_TRUE(context->ShouldContextUpdateForReference(l1InS1, XFORM_assy_context::up_override_pathAttId, false));
+        EXPECT_EQ(
+            CodeOf([&] { context->on_reference_unresolved(context, XFORM_assy_context::up_pathAttId, instance); }), 0);
+    }
     testsupport::CheckingLevel checking(1);
     EXPECT_NE(
         testsupport::RaisedText(
