@@ -529,6 +529,15 @@ TEST_F(MotionFrames, AskAndEdit) {
 
     const tag_t delta[3] = {Scalar(1), Scalar(2), Scalar(3)};
     const tag_t shift = XformDeltaXYZParmsCreate(part, kOption, delta);
+    // The delta edit brings the scalars and then the frame up to date: a scalar
+    // whose expression changed moves the frame.
+    const tag_t deltaX = Exp(1);
+    const tag_t byExpression[3] = {SCALAR_create_exp(part, kOption, deltaX, 0), Scalar(0), Scalar(0)};
+    const tag_t moving = XformDeltaXYZParmsCreate(part, kOption, byExpression);
+    ASSERT_EQ(EXP_edit_exp_tag(deltaX, "4"), 0);
+    UPDATE_clear_log();
+    XformDeltaXYZParmsEdit(moving, kOption);
+    ExpectNear3(XFORM_ask_point(moving), 4, 0, 0, kTol);
     XformDeltaXYZParmsEdit(shift, kOption);
     tag_t* stored = nullptr;
     XformDeltaXYZParmsAsk(shift, &stored);
