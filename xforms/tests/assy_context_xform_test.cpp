@@ -593,6 +593,24 @@ TEST_F(AssyContextFrames, ResolvedEntriesRehashTheSetAndLogOnlyAMove) {
     EXPECT_EQ(set->Lookup(key), context);
 }
 
+// A closed subassembly opened again: its instance takes the place of the stub
+// in the context's path, and the set, told before the stub resolved, finds the
+// context by its new path.
+TEST_F(AssyContextFrames, AReopenedPartsInstanceRehashesTheSet) {
+    const tag_t xform = XFORM_assy_context_parms_create(l1Occ, l2Occ, SO_update_within_modeling);
+    XFORM_assy_context* context = ContextOf(xform);
+    PART_save(s1, files[1].c_str());
+    PART_close(s1);
+    ASSERT_FALSE(TAG_ask_tag_loaded(context->GetNthUpPathInstance(0)));
+    s1 = PART_open(files[1].c_str());
+    PART_resolve_stubs();
+    const tag_t reopened = context->GetNthUpPathInstance(0);
+    ASSERT_TRUE(TAG_ask_tag_loaded(reopened));
+    auto* set = OCC_establish_link_context_set(OCC_ask_occ_part_of_part(a));
+    EXPECT_EQ(set->Lookup(Assy::Core::InterPartLinkContextKey{Path{reopened, s1InA}, Path{l2InS2, s2InA}, NULL_TAG}),
+              context);
+}
+
 // Frames of extracted objects: an occurrence outside the work part is carried in
 // from its positioning part occurrence (with a work occurrence, through both);
 // in an explosion its exploded context is used. The features of a context are
