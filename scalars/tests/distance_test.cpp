@@ -317,6 +317,26 @@ TEST_F(DistanceScalars, ACopyKeepsTheSourcesTransformsOnEveryWayOut) {
     CMCP_delete_closure(closure);
 }
 
+// A local distance pasted: each plain point takes its copy from the paste, which
+// then maps the point to it, and the copy's points are those copies.
+TEST_F(DistanceScalars, ALocalDistancePasteTakesThePointsCopies) {
+    const tag_t objects[2] = {Body(part, SphereAt(0, 0, 0, 10)), Body(part, SphereAt(50, 0, 0, 5))};
+    const tag_t none[2] = {NULL_TAG, NULL_TAG};
+    const tag_t points[2] = {Point(-1, 0, 0), Point(60, 0, 0)};
+    const tag_t copies[2] = {Point(-2, 0, 0), Point(61, 0, 0)};
+    const tag_t source = SCALAR_create_local_dist(part, kOption, objects, none, points);
+    CMCP_closure* closure = CMCP_create_closure(true);
+    for (int i = 0; i < 2; ++i) OM_insert_into_tag_map(CMCP_ask_copy_map(closure), points[i], copies[i]);
+    tag_t copy = NULL_TAG;
+    ASSERT_EQ(CMCP_copy_object(closure, source, &copy), 0);
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(OM_lookup_in_tag_map(CMCP_ask_copy_map(closure), points[i]), copies[i]);
+    CMCP_delete_closure(closure);
+    tag_t o[2], x[2], p[2];
+    SCALAR_ask_local_dist(copy, o, x, p);
+    EXPECT_EQ(p[0], copies[0]);
+    EXPECT_EQ(p[1], copies[1]);
+}
+
 // Checking builds stop the queries of a distance given a null output.
 TEST_F(DistanceScalars, CheckingBuildsStopQueriesWithANullOutput) {
     const tag_t objects[2] = {Body(part, SphereAt(0, 0, 0, 10)), Body(part, SphereAt(50, 0, 0, 5))};
