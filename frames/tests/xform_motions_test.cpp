@@ -102,18 +102,28 @@ TEST_F(MotionFrames, AxisToVector) {
         Vector3 normal;
         double angle = 0.0;
         XformAxisToVectorParmsAskData(axis, vector, &centre, &normal, &angle);
-        if (axis == fixed) ExpectNear3(centre, 2, 0, 0, kTol);
+        // The crossing of the two lines, or the axis's own point when it has one.
+        if (axis == fixed)
+            ExpectNear3(centre, 2, 0, 0, kTol);
+        else
+            ExpectNear3(centre, 0, 0, 0, kTol);
         ExpectNear3(normal, 0, 0, 1, kTol);
         EXPECT_NEAR(angle, 90.0, 1e-12);
     }
+    // An axis along a direction without a point: the crossing of the direction's
+    // line with the vector's.
+    Point3 crossing;
+    Vector3 normal;
+    double angle = 0.0;
+    XformAxisToVectorParmsAskData(AXIS_create_point_dir(part, kOption, NULL_TAG, Dir({1, 0, 0}, {-4, 0, 0})), vector,
+                                  &crossing, &normal, &angle);
+    ExpectNear3(crossing, 2, 0, 0, kTol);
     const int before = Frames();
     const tag_t skew = Dir({0, 1, 0}, {2, 0, 1});
     for (tag_t axis : {fixed, byDirection})
         EXPECT_EQ(CodeOf([&] { XformAxisToVectorParmsCreate(part, kOption, axis, skew); }), DFO_ERR_AXIS_VECTOR);
     EXPECT_EQ(Frames(), before);
     Point3 centre;
-    Vector3 normal;
-    double angle = 0.0;
     EXPECT_EQ(CodeOf([&] {
                   XformAxisToVectorParmsAskData(byDirection, Dir({-3, 0, 0}), &centre, &normal, &angle);
               }),
@@ -168,6 +178,15 @@ TEST_F(MotionFrames, Translations) {
             part, kOption, zAxis, Point(c.measure.x, c.measure.y, c.measure.z), Exp(c.distance), Exp(0));
         ExpectMotion(xform, {c.step == 0 ? 0 : c.step, 0, 0}, {1, 0, 0}, {0, 1, 0});
     }
+    // An axis along a direction without a point of its own passes through the
+    // direction's anchor (1, 0, 0): the point 3 from it, asked 6.
+    const tag_t anchored = AXIS_create_point_dir(part, kOption, NULL_TAG, Dir({0, 0, 1}, {1, 0, 0}));
+    ExpectMotion(XformDistanceRadialParmsCreate(part, kOption, anchored, Point(4, 0, 4), Exp(6), Exp(0)), {3, 0, 0},
+                 {1, 0, 0}, {0, 1, 0});
+    // With a point of its own it passes through that point, not the anchor.
+    const tag_t pointed = AXIS_create_point_dir(part, kOption, Point(1, 0, 0), Dir({0, 0, 1}, {-5, 0, 0}));
+    ExpectMotion(XformDistanceRadialParmsCreate(part, kOption, pointed, Point(4, 0, 4), Exp(6), Exp(0)), {3, 0, 0},
+                 {1, 0, 0}, {0, 1, 0});
     // A measure point on the axis has no radial direction: the update fails.
     ExpectFailed(XformDistanceRadialParmsCreate(part, kOption, zAxis, Point(0, 0, 7), Exp(5), Exp(0)));
 }
@@ -225,6 +244,186 @@ TEST_F(MotionFrames, EditsTakeTheirNewParents) {
     XformDistanceRadialParmsEdit(radial, kOption, newAxis, Point(3, 0, 4), Exp(5), Exp(0));
     XformDistanceRadialParmsAsk(radial, &a, &b, &c, &d);
     EXPECT_EQ(a, newAxis);
+}
+
+// Every creator and edit, kind by kind: a parent of the wrong kind in any place
+// is refused and makes or changes nothing; new parents are stored in order, the frame moves as they
+// say, and each replaced parent, which nothing else uses, goes at the update.
+TEST_F(MotionFrames, EachEditTakesItsParentsOrRefusesThem) {
+    using Tags = std::vector<tag_t>;
+    enum Slot { kAxis, kExpression, kPoint, kDirection, kCsys };
+    const auto csys = [](double x, double y, double z) {
+        const double identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1}, origin[3] = {x, y, z};
+        tag_t c = NULL_TAG;
+        ES_create_csys(origin, identity, &c);
+        return c;
+    };
+    const auto wrong = [&](Slot slot) {
+        switch (slot) {
+        case kAxis: return Dir({1, 0, 0});
+        case kPoint: return Scalar(1);
+        default: return Point(0, 0, 1);  // no expression, direction or coordinate system
+        }
+    };
+    struct Motion {
+        const char* name;
+        std::vector<Slot> slots;
+        std::function<tag_t(const Tags&)> create;
+        std::function<void(tag_t, const Tags&)> edit;
+        std::function<Tags(tag_t)> ask;
+        Tags before, after;
+        Point3 origin;  // of the frame after the edit
+        Vector3 x;
+    };
+    const Motion motions[] = {
+        {"angle about an axis",
+         {kAxis, kExpression},
+         [&](const Tags& t) { return XformAngleAxisParmsCreate(part, kOption, t[0], t[1]); },
+         [&](tag_t f, const Tags& t) { XformAngleAxisParmsEdit(f, kOption, t[0], t[1]); },
+         [](tag_t f) {
+             Tags t(2);
+             XformAngleAxisParmsAsk(f, &t[0], &t[1]);
+             return t;
+         },
+         {Axis({0, 0, 0}, {0, 0, 1}), Exp(45)},
+         {Axis({1, 0, 0}, {0, 0, 1}), Exp(90)},
+         {1, -1, 0},
+         {0, -1, 0}},
+        {"axis to a vector",
+         {kAxis, kDirection},
+         [&](const Tags& t) { return XformAxisToVectorParmsCreate(part, kOption, t[0], t[1]); },
+         [&](tag_t f, const Tags& t) { XformAxisToVectorParmsEdit(f, kOption, t[0], t[1]); },
+         [](tag_t f) {
+             Tags t(2);
+             XformAxisToVectorParmsAsk(f, &t[0], &t[1]);
+             return t;
+         },
+         {Axis({0, 0, 0}, {1, 0, 0}), Dir({0, 1, 0}, {2, 0, 0})},
+         {Axis({0, 0, 0}, {1, 0, 0}), Dir({0, 1, 0}, {3, 0, 0})},
+         {3, -3, 0},
+         {0, -1, 0}},
+        {"coordinate systems",
+         {kCsys, kCsys},
+         [&](const Tags& t) { return XformCsysToCsysParmsCreate(part, kOption, t[0], t[1]); },
+         [&](tag_t f, const Tags& t) { XformCsysToCsysParmsEdit(f, kOption, t[0], t[1]); },
+         [](tag_t f) {
+             Tags t(2);
+             XformCsysToCsysParmsAsk(f, &t[0], &t[1]);
+             return t;
+         },
+         {csys(1, 2, 3), csys(0, 0, 0)},
+         {csys(0, 0, 5), csys(1, 1, 1)},
+         {1, 1, -4},
+         {1, 0, 0}},
+        // Along Y by 2, then a quarter turn about Z: (0, 2, 0) -> (-2, 0, 0).
+        {"distance and angle",
+         {kExpression, kExpression, kAxis, kDirection},
+         [&](const Tags& t) { return XformDistanceAngleParmsCreate(part, kOption, t[0], t[1], t[2], t[3]); },
+         [&](tag_t f, const Tags& t) { XformDistanceAngleParmsEdit(f, kOption, t[0], t[1], t[2], t[3]); },
+         [](tag_t f) {
+             Tags t(4);
+             XformDistanceAngleParmsAsk(f, &t[0], &t[1], &t[2], &t[3]);
+             return t;
+         },
+         {Exp(5), Exp(30), Axis({0, 0, 0}, {1, 0, 0}), Dir({1, 0, 0})},
+         {Exp(2), Exp(90), Axis({0, 0, 0}, {0, 1, 0}), Dir({0, 0, 1})},
+         {-2, 0, 0},
+         {0, -1, 0}},
+        // The measure point 3 from the origin point along X, asked 6: a step of 3.
+        {"distance between points",
+         {kPoint, kPoint, kDirection, kExpression, kExpression},
+         [&](const Tags& t) { return XformDistanceBetweenPtsParmsCreate(part, kOption, t[0], t[1], t[2], t[3], t[4]); },
+         [&](tag_t f, const Tags& t) { XformDistanceBetweenPtsParmsEdit(f, kOption, t[0], t[1], t[2], t[3], t[4]); },
+         [](tag_t f) {
+             Tags t(5);
+             XformDistanceBetweenPtsParmsAsk(f, &t[0], &t[1], &t[2], &t[3], &t[4]);
+             return t;
+         },
+         {Point(0, 0, 0), Point(3, 0, 0), Dir({1, 0, 0}), Exp(5), Exp(0)},
+         {Point(1, 0, 0), Point(4, 0, 0), Dir({1, 0, 0}), Exp(6), Exp(1)},
+         {3, 0, 0},
+         {1, 0, 0}},
+        {"distance along a direction",
+         {kDirection, kExpression},
+         [&](const Tags& t) { return XformDistanceDirectionParmsCreate(part, kOption, t[0], t[1]); },
+         [&](tag_t f, const Tags& t) { XformDistanceDirectionParmsEdit(f, kOption, t[0], t[1]); },
+         [](tag_t f) {
+             Tags t(2);
+             XformDistanceDirectionParmsAsk(f, &t[0], &t[1]);
+             return t;
+         },
+         {Dir({0, 2, 0}), Exp(4)},
+         {Dir({1, 0, 0}), Exp(2)},
+         {2, 0, 0},
+         {1, 0, 0}},
+        // The point 3 from the new axis, asked 6: a step of 3 along X.
+        {"radial distance",
+         {kAxis, kPoint, kExpression, kExpression},
+         [&](const Tags& t) { return XformDistanceRadialParmsCreate(part, kOption, t[0], t[1], t[2], t[3]); },
+         [&](tag_t f, const Tags& t) { XformDistanceRadialParmsEdit(f, kOption, t[0], t[1], t[2], t[3]); },
+         [](tag_t f) {
+             Tags t(4);
+             XformDistanceRadialParmsAsk(f, &t[0], &t[1], &t[2], &t[3]);
+             return t;
+         },
+         {Axis({0, 0, 0}, {0, 0, 1}), Point(3, 0, 4), Exp(5), Exp(0)},
+         {Axis({1, 0, 0}, {0, 0, 1}), Point(4, 0, 4), Exp(6), Exp(1)},
+         {3, 0, 0},
+         {1, 0, 0}},
+        // From +Y to -Y about Z: half a turn.
+        {"three points",
+         {kAxis, kPoint, kPoint},
+         [&](const Tags& t) { return XformRotateThreePtsParmsCreate(part, kOption, t[0], t[1], t[2]); },
+         [&](tag_t f, const Tags& t) { XformRotateThreePtsParmsEdit(f, kOption, t[0], t[1], t[2]); },
+         [](tag_t f) {
+             Tags t(3);
+             XformRotateThreePtsParmsAsk(f, &t[0], &t[1], &t[2]);
+             return t;
+         },
+         {Axis({0, 0, 0}, {0, 0, 1}), Point(1, 0, 0), Point(0, 2, 5)},
+         {Axis({0, 0, 0}, {0, 0, 1}), Point(0, 1, 0), Point(0, -3, 0)},
+         {0, 0, 0},
+         {-1, 0, 0}},
+        {"two points",
+         {kPoint, kPoint},
+         [&](const Tags& t) { return XformTwoPointsParmsCreate(part, kOption, t[0], t[1]); },
+         [&](tag_t f, const Tags& t) { XformTwoPointsParmsEdit(f, kOption, t[0], t[1]); },
+         [](tag_t f) {
+             Tags t(2);
+             XformTwoPointsParmsAsk(f, &t[0], &t[1]);
+             return t;
+         },
+         {Point(0, 0, 0), Point(1, 0, 0)},
+         {Point(1, 1, 1), Point(1, 4, 1)},
+         {0, 3, 0},
+         {1, 0, 0}},
+    };
+    for (const Motion& m : motions) {
+        SCOPED_TRACE(m.name);
+        const int frames = Frames();
+        for (std::size_t i = 0; i < m.slots.size(); ++i) {
+            Tags refused = m.before;
+            refused[i] = wrong(m.slots[i]);
+            EXPECT_EQ(CodeOf([&] { m.create(refused); }), XFORM_ERR_INVALID_PARENT) << "create, place " << i;
+        }
+        EXPECT_EQ(Frames(), frames);
+        const tag_t xform = m.create(m.before);
+        ASSERT_FALSE(RM_ask_condemned_state(xform));
+        for (std::size_t i = 0; i < m.slots.size(); ++i) {
+            SCOPED_TRACE(i);
+            Tags refused = m.after;
+            refused[i] = wrong(m.slots[i]);
+            EXPECT_EQ(CodeOf([&] { m.edit(xform, refused); }), XFORM_ERR_INVALID_PARENT);
+            EXPECT_EQ(m.ask(xform), m.before);
+        }
+        m.edit(xform, m.after);
+        EXPECT_EQ(m.ask(xform), m.after);
+        UPDATE_do_update();
+        ExpectNear3(XFORM_ask_point(xform), m.origin.x, m.origin.y, m.origin.z, kTol);
+        ExpectNear3(XFORM_ask_x_direction(xform), m.x.x, m.x.y, m.x.z, kTol);
+        for (std::size_t i = 0; i < m.before.size(); ++i)
+            EXPECT_EQ(TAG_ask_pointer_of_tag(m.before[i]), nullptr) << "replaced parent " << i << " kept";
+    }
 }
 
 // The nine scalars are a row-ordered matrix whose first two columns are X and Y.
@@ -330,6 +529,15 @@ TEST_F(MotionFrames, AskAndEdit) {
 
     const tag_t delta[3] = {Scalar(1), Scalar(2), Scalar(3)};
     const tag_t shift = XformDeltaXYZParmsCreate(part, kOption, delta);
+    // The delta edit brings the scalars and then the frame up to date: a scalar
+    // whose expression changed moves the frame.
+    const tag_t deltaX = Exp(1);
+    const tag_t byExpression[3] = {SCALAR_create_exp(part, kOption, deltaX, 0), Scalar(0), Scalar(0)};
+    const tag_t moving = XformDeltaXYZParmsCreate(part, kOption, byExpression);
+    ASSERT_EQ(EXP_edit_exp_tag(deltaX, "4"), 0);
+    UPDATE_clear_log();
+    XformDeltaXYZParmsEdit(moving, kOption);
+    ExpectNear3(XFORM_ask_point(moving), 4, 0, 0, kTol);
     XformDeltaXYZParmsEdit(shift, kOption);
     tag_t* stored = nullptr;
     XformDeltaXYZParmsAsk(shift, &stored);
@@ -371,11 +579,13 @@ TEST_F(MotionFrames, AskAndEdit) {
     tag_t matrix9[9];
     for (int i = 0; i < 9; ++i) matrix9[i] = Scalar(i % 4 == 0 ? 1 : 0);
     const tag_t dynamic = XformDynamicParmsCreate(part, kOption, origin3, matrix9);
-    const tag_t replaced = origin3[1];
+    const tag_t replaced = origin3[1], last = origin3[2];
     origin3[1] = Scalar(7);
+    origin3[2] = Scalar(0);
     XformDynamicParmsEdit(dynamic, kOption, origin3, matrix9);
     UPDATE_do_update();
     EXPECT_EQ(TAG_ask_pointer_of_tag(replaced), nullptr);
+    EXPECT_EQ(TAG_ask_pointer_of_tag(last), nullptr);
     EXPECT_NE(TAG_ask_pointer_of_tag(origin3[0]), nullptr);
     ExpectNear3(XFORM_ask_point(dynamic), 0, 7, 0, kTol);
     matrix9[4] = from;
@@ -403,6 +613,125 @@ TEST_F(MotionFrames, NavigatorFolders) {
         EXPECT_EQ(folders[i].label, labels[i][0]);
         EXPECT_EQ(folders[i].key, labels[i][1]);
         EXPECT_EQ(DOCUNAV_ask_objects_of_folder(folders[i].folder), std::vector<tag_t>{contents[i]});
+    }
+}
+
+// Every kind's expressions, navigator folders and dialog parents, in order, with
+// their names, labels and keys; kinds without them add nothing (the distance and
+// angle offers no axis that is not smart).
+TEST_F(MotionFrames, ExpressionsFoldersAndDialogParentsOfEachKind) {
+    const tag_t axis = Axis({0, 0, 0}, {0, 0, 1}), xAxis = Axis({0, 0, 0}, {1, 0, 0});
+    const tag_t vector = Dir({0, 1, 0}, {2, 0, 0}), along = Dir({1, 0, 0});
+    const tag_t p1 = Point(1, 0, 0), p2 = Point(0, 2, 5), distance = Exp(6), angle = Exp(90), other = Exp(1);
+    const tag_t deltaExps[3] = {Exp(1), Exp(2), Exp(3)};
+    tag_t delta[3], origin[3], matrix[9];
+    for (int k = 0; k < 3; ++k) delta[k] = SCALAR_create_exp(part, kOption, deltaExps[k], 0);
+    for (int k = 0; k < 3; ++k) origin[k] = Scalar(0);
+    for (int k = 0; k < 9; ++k) matrix[k] = Scalar(k % 4 == 0 ? 1 : 0);
+    const double identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1}, zero[3] = {0, 0, 0};
+    tag_t csys = NULL_TAG;
+    ES_create_csys(zero, identity, &csys);
+    using Folder = std::pair<std::string, std::string>;
+    struct Kind {
+        const char* name;
+        tag_t xform;
+        std::vector<std::pair<tag_t, std::string>> expressions;
+        std::vector<std::pair<tag_t, Folder>> folders;
+        std::vector<std::pair<tag_t, std::string>> offered;
+    };
+    const Kind kinds[] = {
+        {"angle about an axis",
+         XformAngleAxisParmsCreate(part, kOption, axis, angle),
+         {{angle, "Angle"}},
+         {{axis, {"Rotation Axis", "rotation_axis_lc"}}},
+         {{axis, "Axis"}}},
+        {"axis to a vector",
+         XformAxisToVectorParmsCreate(part, kOption, xAxis, vector),
+         {},
+         {{xAxis, {"From Axis", "rotate_betweenaxes_from_lc"}}, {vector, {"To Axis", "rotate_betweenaxes_to_lc"}}},
+         {{xAxis, "Axis"}, {vector, "Vector"}}},
+        {"coordinate systems",
+         XformCsysToCsysParmsCreate(part, kOption, csys, csys),
+         {},
+         {},
+         {{csys, "From Csys"}, {csys, "To Csys"}}},
+        {"deltas",
+         XformDeltaXYZParmsCreate(part, kOption, delta),
+         {{deltaExps[0], "deltaX"}, {deltaExps[1], "deltaY"}, {deltaExps[2], "deltaZ"}},
+         {},
+         {}},
+        {"distance and angle",
+         XformDistanceAngleParmsCreate(part, kOption, distance, angle, axis, along),
+         {{distance, "Displacement"}, {angle, "Angle"}},
+         {},
+         {}},
+        {"distance along a direction",
+         XformDistanceDirectionParmsCreate(part, kOption, along, distance),
+         {{distance, "Displacement"}},
+         {{along, {"Moving Direction", "direction"}}},
+         {{along, "Distance Direction"}}},
+        {"radial distance",
+         XformDistanceRadialParmsCreate(part, kOption, axis, p2, distance, other),
+         {{distance, "MeasureDistance"}},
+         {{axis, {"Rotation Axis", "rotation_axis_lc"}}, {p2, {"From Point", "point_from_lc"}}},
+         {{axis, "Axis"}, {p2, "Measure Point"}}},
+        {"distance between points",
+         XformDistanceBetweenPtsParmsCreate(part, kOption, p1, p2, along, distance, other),
+         {{distance, "MeasureDistance"}},
+         {{along, {"Rotation Axis", "rotation_axis_lc"}},
+          {p1, {"From Point", "point_from_lc"}},
+          {p2, {"From Point", "point_from_lc"}}},
+         {{p1, "Origin Point"}, {p2, "Measure Point"}, {along, "Measure Point"}}},
+        {"dynamic", XformDynamicParmsCreate(part, kOption, origin, matrix), {}, {}, {}},
+        {"three points",
+         XformRotateThreePtsParmsCreate(part, kOption, axis, p1, p2),
+         {},
+         {{axis, {"Moving Direction", "direction"}},
+          {p1, {"To Point", "point_to_lc"}},
+          {p2, {"To Point", "point_to_lc"}}},
+         {{axis, "Vector"}, {p1, "Start Point"}, {p2, "End Point"}}},
+        {"two points",
+         XformTwoPointsParmsCreate(part, kOption, p1, p2),
+         {},
+         {{p1, {"From Point", "point_from_lc"}}, {p2, {"To Point", "point_to_lc"}}},
+         {{p1, "From Point"}, {p2, "To Point"}}},
+    };
+    for (const Kind& k : kinds) {
+        SCOPED_TRACE(k.name);
+        ASSERT_FALSE(RM_ask_condemned_state(k.xform));
+        auto* parms = static_cast<Orvo::XFORM_parms*>(SO_ask_parms(k.xform));
+        Orvo::EXP_expression** expressions = nullptr;
+        char** names = nullptr;
+        int count = 0;
+        EXPECT_EQ(parms->AskExps(&expressions, &names, &count), 0);
+        ASSERT_EQ(count, static_cast<int>(k.expressions.size()));
+        for (int i = 0; i < count; ++i) {
+            EXPECT_EQ(expressions[i], tag_to_expression(k.expressions[i].first)) << i;
+            EXPECT_EQ(names[i], k.expressions[i].second) << i;
+            SM_free(names[i]);
+        }
+        SM_free(expressions);
+        SM_free(names);
+
+        // The navigator node: any object of the part.
+        Orvo::OM::Object* navigator = TAG_ask_pointer_of_tag(Point(0, 0, 0));
+        parms->get_navigator_substructure(navigator);
+        const std::vector<DOCUNAV_folder_s> folders = DOCUNAV_ask_folders(navigator);
+        ASSERT_EQ(folders.size(), k.folders.size());
+        for (std::size_t i = 0; i < folders.size(); ++i) {
+            EXPECT_EQ(Folder(folders[i].label, folders[i].key), k.folders[i].second) << i;
+            EXPECT_EQ(DOCUNAV_ask_objects_of_folder(folders[i].folder), std::vector<tag_t>{k.folders[i].first});
+        }
+
+        CMCP_parent_select_c* parents = nullptr;
+        int offered = 0;
+        EXPECT_EQ(parms->AskUiParents(&parents, &offered), 0);
+        ASSERT_EQ(offered, static_cast<int>(k.offered.size()));
+        for (int i = 0; i < offered; ++i) {
+            EXPECT_EQ(parents[i].parent, k.offered[i].first) << i;
+            EXPECT_EQ(parents[i].label, k.offered[i].second) << i;
+        }
+        if (parents) CMCP_free_ui_parents(parents, offered);
     }
 }
 

@@ -198,9 +198,14 @@ TEST_F(FramesOnPlanesAndAxes, DimensionOnAPointAndALineAndOnTwoLines) {
     // Two lines meeting at the origin: N = X x Z = (0, -1, 0).
     const tag_t twoLines = Dimension(3, l1, kWhole, l2, kWhole);
     testsupport::ExpectNear3(XFORM_ask_z_direction(twoLines), 0, -1, 0, 1e-12);
-    // Type 4 of a point and a line takes the same rule.
-    const tag_t typeFour = Dimension(4, off, XFORM_geom_start, l1, kWhole);
-    testsupport::ExpectNear3(XFORM_ask_z_direction(typeFour), 0, -1, 0, 1e-12);
+    // Type 4 of a point and a line takes the same rule, the line first or second;
+    // two lines of type 4 too.
+    for (const tag_t typeFour :
+         {Dimension(4, off, XFORM_geom_start, l1, kWhole), Dimension(4, l1, kWhole, off, XFORM_geom_start)}) {
+        testsupport::ExpectNear3(XFORM_ask_z_direction(typeFour), 0, -1, 0, 1e-12);
+        testsupport::ExpectNear3(XFORM_ask_point(typeFour), 2, 0, 3, 1e-9);
+    }
+    testsupport::ExpectNear3(XFORM_ask_z_direction(Dimension(4, l1, kWhole, l2, kWhole)), 0, -1, 0, 1e-12);
 }
 
 // Two planes: parallel ones give a normal in the first plane for type 5, crossing
@@ -246,6 +251,8 @@ TEST_F(FramesOnPlanesAndAxes, DimensionOnCylindersAndCircles) {
     const tag_t larger = Dimension(12, c.side, kWhole, b.rims[0], kWhole);
     testsupport::ExpectNear3(XFORM_ask_z_direction(larger), 0, 0, 1, 1e-12);
     EXPECT_NEAR(XFORM_ask_point(larger).y, -25.0, 1e-6);
+    // A circle against a line is no pair of round geometry: type 12 falls back.
+    EXPECT_TRUE(RM_ask_condemned_state(Dimension(12, a.rims[0], kWhole, Line({0, 0, 0}, {4, 0, 0}), kWhole)));
     // Type 8: a circle's normal and centre.
     const tag_t circle = Dimension(8, b.rims[0], kWhole);
     testsupport::ExpectNear3(XFORM_ask_point(circle), centre[0], centre[1], centre[2], 1e-9);
@@ -285,6 +292,8 @@ TEST_F(FramesOnPlanesAndAxes, DimensionFallbacks) {
     EXPECT_EQ(testsupport::CodeOf([&] { Dimension(2, NULL_TAG, XFORM_geom_start); }), XFORM_ERR_INVALID_PARENT);
     // A line of no length makes no plane with another line.
     EXPECT_TRUE(RM_ask_condemned_state(Dimension(3, l, kWhole, Line({1, 1, 1}, {1, 1, 1}), kWhole)));
+    // A line alone of type 4 (it measures nothing there).
+    EXPECT_TRUE(RM_ask_condemned_state(Dimension(4, l, kWhole)));
     // A point kind without a second geometry for type 3; kind 6 gives no point.
     EXPECT_TRUE(RM_ask_condemned_state(Dimension(3, l, XFORM_geom_start)));
     EXPECT_TRUE(RM_ask_condemned_state(Dimension(3, l, XFORM_geom_other, l, XFORM_geom_start)));
@@ -314,7 +323,17 @@ TEST_F(FramesOnPlanesAndAxes, DimensionOnEllipses) {
     const tag_t e2 = ellipse({1, 0, 0}, {0, 1, 0}, 20);
     const tag_t facing = ellipse({1, 0, 0}, {0, -1, 0}, 20);
     const tag_t centres = Dimension(3, e1, XFORM_geom_centre, e2, XFORM_geom_centre);
+    ASSERT_FALSE(RM_ask_condemned_state(centres));
     testsupport::ExpectNear3(XFORM_ask_point(centres), 0, 0, 0, 1e-9);
+    testsupport::ExpectNear3(XFORM_ask_point(Dimension(2, e2, XFORM_geom_centre)), 20, 0, 0, 1e-9);
+    // As an axis: the normal X x Y of its plane through its centre, turned
+    // towards the default Z for the one facing the other way.
+    for (const tag_t e : {e2, facing}) {
+        const tag_t axis = Dimension(13, e, XFORM_geom_axis);
+        ASSERT_FALSE(RM_ask_condemned_state(axis));
+        testsupport::ExpectNear3(XFORM_ask_z_direction(axis), 0, 0, 1, 1e-12);
+        testsupport::ExpectNear3(XFORM_ask_point(axis), 20, 0, 0, 1e-9);
+    }
     const tag_t larger = Dimension(12, e1, kWhole, e2, kWhole);
     testsupport::ExpectNear3(XFORM_ask_z_direction(larger), 0, 0, 1, 1e-12);
     testsupport::ExpectNear3(XFORM_ask_point(larger), 0, 0, 0, 1e-9);
@@ -359,6 +378,10 @@ TEST_F(FramesOnPlanesAndAxes, DimensionOnAnnotationCentrelines) {
     EXPECT_TRUE(RM_ask_condemned_state(Dimension(3, other, XFORM_geom_start, centreline, kWhole)));
     EXPECT_TRUE(RM_ask_condemned_state(Dimension(10, mark, kWhole)));
     EXPECT_TRUE(RM_ask_condemned_state(Dimension(8, mark, kWhole)));
+    // A curve that lies in no plane has no coordinate system: type 9 falls back,
+    // and so does type 12 of a planar curve and it.
+    EXPECT_TRUE(RM_ask_condemned_state(Dimension(9, twisted, kWhole)));
+    EXPECT_TRUE(RM_ask_condemned_state(Dimension(12, mark, kWhole, twisted, kWhole)));
 
     const double a[3] = {0, 0, 0}, b[3] = {0, 5, 0};
     Orvo::Annot::SetTypeOfCurve(centreline, Orvo::Annot::kCenterlineLinear, a, b);
@@ -399,7 +422,8 @@ TEST_F(FramesOnPlanesAndAxes, DimensionRulesOfOtherPairs) {
     const Cylinder b = MakeCylinder({0, 30, 0}, {{0, 0, 1}}, 3, 4);
     const Cylinder c = MakeCylinder({0, -30, 0}, {{0, 0, 1}}, 5, 4);
     const Cylinder a = MakeCylinder({20, 0, 0}, {{1, 0, 0}}, 3, 4);
-    const tag_t top = BlockFace({0, 0, 1});
+    const Cylinder raised = MakeCylinder({20, 0, 7}, {{1, 0, 0}}, 1, 4);
+    const tag_t top = BlockFace({0, 0, 1}), side = BlockFace({1, 0, 0});
     const tag_t alongX = Line({1, 2, 3}, {5, 2, 3});
     const tag_t off = Line({2, 0, 3}, {9, 9, 9});
     const Orvo::Calc::CurveHandle quarter(ev09p1(testsupport::QuarterCircle()));
@@ -410,8 +434,15 @@ TEST_F(FramesOnPlanesAndAxes, DimensionRulesOfOtherPairs) {
     double rimCentre[3], rimNormal[3], r = 0;
     ASSERT_EQ(CONSTRAINT_ask_circle_data(a.rims[0], rimCentre, rimNormal, &r), 0);
     const Point3 onAxis{axisPoint[0], axisPoint[1], axisPoint[2]}, rim{rimCentre[0], rimCentre[1], rimCentre[2]};
+    ASSERT_EQ(CONSTRAINT_ask_defining_axis(c.side, axisDir, axisPoint), 0);
+    const Point3 cOnAxis{axisPoint[0], axisPoint[1], axisPoint[2]};
+    ASSERT_EQ(CONSTRAINT_ask_defining_axis(a.side, axisDir, axisPoint), 0);
+    const Point3 aOnAxis{axisPoint[0], axisPoint[1], axisPoint[2]};
     const tag_t bAxis = b.side, cSide = c.side, aRim = a.rims[0];
-    constexpr auto kAxis = XFORM_geom_axis;
+    constexpr auto kAxis = XFORM_geom_axis, kNoPoint = XFORM_geom_other;
+    MTX3_s identity;
+    MTX3_identity(&identity);
+    const tag_t datum = DPLANE_create_doubles(part, kOption, {0, 0, 7}, identity);
 
     struct Case {
         const char* what;
@@ -429,10 +460,25 @@ TEST_F(FramesOnPlanesAndAxes, DimensionRulesOfOtherPairs) {
         {"plane and line", 3, top, kWhole, alongX, kWhole, {0, 1, 0}, false, {1, 2, 3}},
         // The plane's normal along the default Z: the default Y, through the point.
         {"point and plane", 3, off, XFORM_geom_start, top, kWhole, {0, 1, 0}, false, {2, 0, 3}},
+        // A point kind that yields no point: the datum plane's own point, or the
+        // face's point nearest the default origin.
+        {"no point and a datum plane", 3, off, kNoPoint, datum, kWhole, {0, 1, 0}, false, {0, 0, 7}},
+        {"no point and a face", 3, off, kNoPoint, top, kWhole, {0, 1, 0}, false, {0, 0, 10}},
+        // Two parallel planes, the datum plane first: its point.
+        {"datum plane and a face", 3, datum, kWhole, top, kWhole, {0, 1, 0}, false, {0, 0, 7}},
+        // A point and an axis: the axis (its second geometry, a line, is no face).
+        {"point and an axis", 3, off, XFORM_geom_start, bAxis, kAxis, {0, 0, 1}, false, onAxis},
         // The axis along Z beside the top face (normal along it): the point and plane rule.
         {"axis beside a planar face", 3, bAxis, kAxis, top, kWhole, {0, 1, 0}, false, onAxis},
         // Beside a parallel cylinder: the point and line rule, N across both axes.
         {"axis beside a parallel cylinder", 3, bAxis, kAxis, cSide, kWhole, {1, 0, 0}, true, onAxis},
+        // Beside a planar face whose normal is across the axis, or beside itself:
+        // the axis.
+        {"axis along a planar face", 3, bAxis, kAxis, side, kWhole, {0, 0, 1}, false, onAxis},
+        {"X axis along a planar face", 3, a.side, kAxis, top, kWhole, {1, 0, 0}, true, aOnAxis},
+        {"axis beside itself", 3, bAxis, kAxis, bAxis, kWhole, {0, 0, 1}, false, onAxis},
+        // Beside a cylinder across it (its axis along X at z = 7): the axis itself.
+        {"axis beside a crossing cylinder", 3, bAxis, kAxis, raised.side, kWhole, {0, 0, 1}, false, onAxis},
         // A line has no axis (the default Z); beside the top face the plane rule
         // gives the default Y through the face's point nearest the default origin.
         {"no axis beside a planar face", 3, alongX, kAxis, top, kWhole, {0, 1, 0}, false, {0, 0, 10}},
@@ -444,6 +490,13 @@ TEST_F(FramesOnPlanesAndAxes, DimensionRulesOfOtherPairs) {
         {"type 13 point", 13, off, XFORM_geom_start, NULL_TAG, kWhole, {0, 0, 1}, false, {2, 0, 3}},
         {"type 13 axis", 13, bAxis, kAxis, NULL_TAG, kWhole, {0, 0, 1}, false, onAxis},
         {"type 16 face", 16, c.side, kWhole, NULL_TAG, kWhole, {0, 0, 1}, false, {0, -25, 0}},
+        // Type 4 of a face with other geometry: the cylinder; of a cylinder as an
+        // axis beside a planar face across it: the point and plane rule.
+        {"type 4 cylinder and a line", 4, c.side, kWhole, alongX, kWhole, {0, 0, 1}, false, {0, -25, 0}},
+        {"type 4 cylinder's axis and a plane", 4, c.side, kAxis, top, kWhole, {0, 1, 0}, false, cOnAxis},
+        // Type 12 of one geometry: a cylinder, or a circle's normal and centre.
+        {"type 12 face", 12, c.side, kWhole, NULL_TAG, kWhole, {0, 0, 1}, false, {0, -25, 0}},
+        {"type 12 circle", 12, aRim, kWhole, NULL_TAG, kWhole, {1, 0, 0}, true, rim},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
@@ -456,6 +509,113 @@ TEST_F(FramesOnPlanesAndAxes, DimensionRulesOfOtherPairs) {
     }
     // A straight curve has no plane of its own for type 9.
     EXPECT_TRUE(RM_ask_condemned_state(Dimension(9, alongX, kWhole)));
+}
+
+// Points of solid edges and circles: the ends and the middle of a straight edge
+// (its two vertices), the centre of a circular edge and of a cylindrical face (a
+// point of its axis). A circular edge measured as an axis gives its normal and
+// centre; a type-4 dimension of a point and an axis measures the axis.
+TEST_F(FramesOnPlanesAndAxes, DimensionOnPointsOfEdgesAndCircles) {
+    // The edge of the 10 mm block along X at y = z = 10: its kernel box spans its vertices.
+    const int block = testsupport::SolidBlockMm(10.0);
+    PX_create_body_entities(part, block);
+    tag_t edge = NULL_TAG;
+    for (int kernelEdge : testsupport::EdgesOf(block)) {
+        const TK_BOX_s box = testsupport::BoxOf(kernelEdge);
+        if (box.coord[3] - box.coord[0] > 1e-3 && box.coord[1] > 9e-3 && box.coord[2] > 9e-3) edge = pxlook(kernelEdge);
+    }
+    ASSERT_NE(edge, NULL_TAG);
+    testsupport::ExpectNear3(XFORM_ask_point(Dimension(2, edge, XFORM_geom_mid)), 5, 10, 10, 1e-9);
+    // The middle of a line along no axis.
+    testsupport::ExpectNear3(XFORM_ask_point(Dimension(2, Line({1, 2, 3}, {5, 8, 13}), XFORM_geom_mid)), 3, 5, 8, 1e-9);
+    const Point3 start = XFORM_ask_point(Dimension(2, edge, XFORM_geom_start));
+    const Point3 end = XFORM_ask_point(Dimension(2, edge, XFORM_geom_end));
+    EXPECT_NEAR(std::fabs(end.x - start.x), 10.0, 1e-9);
+    EXPECT_NEAR(std::fmin(start.x, end.x), 0.0, 1e-9);
+    for (const Point3& p : {start, end}) {
+        EXPECT_NEAR(p.y, 10.0, 1e-9);
+        EXPECT_NEAR(p.z, 10.0, 1e-9);
+    }
+
+    // A cylinder about (0, 30, z), z from 0 to 4: its rims' centres lie at its two ends.
+    const Cylinder b = MakeCylinder({0, 30, 0}, {{0, 0, 1}}, 3, 4);
+    ASSERT_EQ(b.rims.size(), 2u);
+    double heights[2];
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        const Point3 centre = XFORM_ask_point(Dimension(2, b.rims[i], XFORM_geom_centre));
+        EXPECT_NEAR(centre.x, 0.0, 1e-9);
+        EXPECT_NEAR(centre.y, 30.0, 1e-9);
+        heights[i] = centre.z;
+        // The rim as an axis: its normal (turned towards the default Z) through its centre.
+        const tag_t axis = Dimension(13, b.rims[i], XFORM_geom_axis);
+        ASSERT_FALSE(RM_ask_condemned_state(axis));
+        testsupport::ExpectNear3(XFORM_ask_z_direction(axis), 0, 0, 1, 1e-12);
+        testsupport::ExpectNear3(XFORM_ask_point(axis), 0, 30, centre.z, 1e-9);
+    }
+    EXPECT_NEAR(std::fmin(heights[0], heights[1]), 0.0, 1e-9);
+    EXPECT_NEAR(std::fmax(heights[0], heights[1]), 4.0, 1e-9);
+    const Point3 onAxis = XFORM_ask_point(Dimension(2, b.side, XFORM_geom_centre));
+    EXPECT_NEAR(onAxis.x, 0.0, 1e-9);
+    EXPECT_NEAR(onAxis.y, 30.0, 1e-9);
+    // A point and the cylinder as an axis (type 4): the axis through its point.
+    const tag_t pointAndAxis = Dimension(4, Line({7, 0, 1}, {9, 9, 9}), XFORM_geom_start, b.side, XFORM_geom_axis);
+    ASSERT_FALSE(RM_ask_condemned_state(pointAndAxis));
+    testsupport::ExpectNear3(XFORM_ask_z_direction(pointAndAxis), 0, 0, 1, 1e-12);
+    testsupport::ExpectNear3(XFORM_ask_point(pointAndAxis), onAxis.x, onAxis.y, onAxis.z, 1e-9);
+}
+
+// A planar solid edge that is neither straight nor circular lies in the plane of
+// its curve for type 9: the edge is read through a curve made along it, which the
+// update deletes. Seen through an occurrence turned a quarter about X, the plane
+// is turned with it.
+TEST_F(FramesOnPlanesAndAxes, DimensionOnThePlaneOfACurvedEdge) {
+    // A flat sheet at z = 2 mm whose edge at v = 0 bows from (0, 0) to (10, 0)
+    // through the control point (5, 4) (metres for the kernel).
+    testsupport::ScratchPart child{"dim_curved_edge_child.prt"};
+    constexpr double k = 0.001, h = 2 * k;
+    double poles[] = {0, 0, h, 5 * k, 4 * k, h, 10 * k, 0, h, 0, 10 * k, h, 5 * k, 14 * k, h, 10 * k, 10 * k, h};
+    const int sheet = testsupport::BezierSheet(2, 1, poles);
+    PX_create_body_entities(child.Tag(), sheet);
+    tag_t bowed = NULL_TAG;
+    for (int kernelEdge : testsupport::EdgesOf(sheet)) {
+        const TK_BOX_s box = testsupport::BoxOf(kernelEdge);
+        if (box.coord[3] - box.coord[0] > 1e-3 && box.coord[1] < 1e-9) bowed = pxlook(kernelEdge);
+    }
+    ASSERT_NE(bowed, NULL_TAG);
+    const int curves = testsupport::CountOfType(child.Tag(), ES_BCURVE_TYPE);
+    const tag_t flat = XFORM_create_dim_inf_plane(child.Tag(), kOption, NULL_TAG, 9, bowed, kWhole, NULL_TAG,
+                                                  XFORM_geom_start);
+    ASSERT_FALSE(RM_ask_condemned_state(flat));
+    testsupport::ExpectNear3(XFORM_ask_z_direction(flat), 0, 0, 1, 1e-12);
+    const Point3 o = XFORM_ask_point(flat);
+    EXPECT_NEAR(o.z, 2.0, 1e-9);
+    EXPECT_EQ(testsupport::CountOfType(child.Tag(), ES_BCURVE_TYPE), curves);
+
+    // (x, y, z) -> (x, -z, y): the plane z = 2 becomes y = -2, its normal along Y
+    // (a quarter turn from the default Z either way, so kept in the curve's sense).
+    const double turn[16] = {1, 0, 0, 0, 0, 0, -1, 0, 0, 1, 0, 0, 0, 0, 0, 1};
+    const tag_t partOcc = testsupport::PlaceInAssembly(part, child.Tag(), turn, "turned");
+    const tag_t occurrence = OCC_establish_occurrence(partOcc, bowed);
+    ASSERT_NE(occurrence, NULL_TAG);
+    const tag_t turned = Dimension(9, occurrence, kWhole);
+    ASSERT_FALSE(RM_ask_condemned_state(turned));
+    const Vector3 n = XFORM_ask_z_direction(turned);
+    testsupport::ExpectNear3(n, 0, n.y > 0 ? 1 : -1, 0, 1e-12);
+    testsupport::ExpectNear3(XFORM_ask_point(turned), o.x, -o.z, o.y, 1e-9);
+
+    // An edge that lies in no plane (a twisted cubic at v = 0 of a ruled sheet):
+    // the curve along it has no coordinate system and the frame falls back.
+    double twistedPoles[] = {0, 0, 0, k, 0, 0, k, k, 0, k, k, k, -k, 0, 0, 0, 0, 0, 0, k, 0, 0, k, k};
+    const int ruled = testsupport::BezierSheet(3, 1, twistedPoles);
+    PX_create_body_entities(part, ruled);
+    tag_t twisted = NULL_TAG;
+    for (int kernelEdge : testsupport::EdgesOf(ruled)) {
+        const TK_BOX_s box = testsupport::BoxOf(kernelEdge);
+        if (box.coord[1] < 1e-9 && box.coord[3] > 1e-4 && box.coord[5] > 1e-4) twisted = pxlook(kernelEdge);
+    }
+    ASSERT_NE(twisted, NULL_TAG);
+    EXPECT_TRUE(RM_ask_condemned_state(Dimension(9, twisted, kWhole)));
 }
 
 // Geometry of another part seen through an occurrence is measured in the

@@ -422,6 +422,22 @@ int SCALAR_distance_parms::copy(tag_t source, CMCP_closure* closure, tag_t targe
         if (map && OCC_is_occurrence(copy[i])) OM_insert_into_tag_map(map, object[i], formerEntry[i]);
     if (code != 0) return PasteFailed(source, target, SCALAR_PASTE_BASE_COPY_FAILED, code);
     aside.Restore();
+    // An object whose copy is an occurrence of another part is measured through a
+    // transform from the work occurrence to that occurrence; the definition keeps
+    // the occurrence's prototype, which the base copy wrote.
+    auto* made = static_cast<SCALAR_distance_parms*>(SO_ask_parms(target));
+    for (int i = 0; i < 2; ++i) {
+        const tag_t xform = Scalars::PastedObjectTransform(copy[i], target);
+        if (xform == NULL_TAG) continue;
+        const tag_t prototype = OCC_ask_prototype_of_occ(copy[i]);
+        if (i == 0) {
+            made->SetObject0(prototype);
+            made->SetXform0(xform);
+        } else {
+            made->SetObject1(prototype);
+            made->SetXform1(xform);
+        }
+    }
     return 0;
 }
 

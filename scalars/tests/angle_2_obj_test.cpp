@@ -40,6 +40,11 @@
 #include "testsupport/kernel.h"
 #include "testsupport/part.h"
 #include "timeline/cmcp.h"
+#include "docu/work_part_scope.h"
+#include "instances/occ.h"
+#include "startup/startup.h"
+#include "testsupport/assembly.h"
+#include "xforms/assy_context_xform.h"
 #include "xforms/xform.h"
 
 using namespace Orvo;
@@ -255,6 +260,14 @@ TEST_F(TwoObjectAngles, APasteKeepsTheSourcesTransformsOnEveryWayOut) {
     // Two plain objects that the paste did not copy: refused, the source intact.
     EXPECT_EQ(parms->copy(source, closure, source), SCALAR_PASTE_FAILED);
     expectTransformsKept("refused paste");
+    // Only one of them copied, either: refused all the same.
+    for (tag_t only : planes) {
+        CMCP_closure* one = CMCP_create_closure(true);
+        OM_insert_into_tag_map(CMCP_ask_copy_map(one), only, only);
+        EXPECT_EQ(parms->copy(source, one, source), SCALAR_PASTE_FAILED);
+        expectTransformsKept("paste with one copy");
+        CMCP_delete_closure(one);
+    }
     // With both objects in the copy set the paste succeeds and reads them.
     for (tag_t p : planes) OM_insert_into_tag_map(CMCP_ask_copy_map(closure), p, p);
     tag_t copy = NULL_TAG;
@@ -663,4 +676,56 @@ TEST_F(TwoObjectAngles, SurviveSaveAndReopenAndStillFollowTheirLines) {
     UPDATE_do_update();
     EXPECT_NEAR(SCALAR_ask_double(loadedBetween), 230.0, 1e-9);
     EXPECT_NEAR(SCALAR_ask_double(loadedToPlane), 50.0, 1e-9);
+}
+
+namespace {
+class AssemblyAngles : public ::testing::Test, protected testsupport::ThreeLevelAssembly {
+protected:
+    static void SetUpTestSuite() { LIBFIGUR_init_zwufun(); }
+    void SetUp() override { Build("anglecopy"); }
+    void TearDown() override { Close(); }
+};
+}  // namespace
+
+// An angle of two planes of a subassembly pasted into the assembly, the planes
+// pasted as their occurrences: the copy measures each plane of the subassembly
+// through a transform to its occurrence.
+TEST_F(AssemblyAngles, APasteIntoTheAssemblyMeasuresThroughContextTransforms) {
+    tag_t planes[2] = {NULL_TAG, NULL_TAG};
+    tag_t source = NULL_TAG;
+    {
+        CONTEXT_work_part_scope inS1(s1);
+        const double origin[3] = {1, 2, 3};
+        const double flat[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+        const double c = std::cos(30 * kDegree), sn = std::sin(30 * kDegree);
+        const double turned[9] = {c, 0, -sn, 0, 1, 0, sn, 0, c};
+        ES_create_plane(origin, flat, &planes[0]);
+        ES_create_plane(origin, turned, &planes[1]);
+        const int qualifiers[2] = {0, 0};
+        const tag_t transforms[2] = {NULL_TAG, NULL_TAG};
+        source = SCALAR_create_angle_2_objects_new(s1, kOption, planes, qualifiers, transforms, 2);
+    }
+    ASSERT_EQ(PART_ask_part_of_object(planes[0]), s1);
+    tag_t occurrences[2];
+    CMCP_closure* closure = CMCP_create_closure(true);
+    for (int i = 0; i < 2; ++i) {
+        occurrences[i] = OCC_establish_occurrence(s1Occ, planes[i]);
+        ASSERT_NE(occurrences[i], NULL_TAG);
+        OM_insert_into_tag_map(CMCP_ask_copy_map(closure), planes[i], occurrences[i]);
+    }
+    tag_t copy = NULL_TAG;
+    ASSERT_EQ(CMCP_copy_object(closure, source, &copy), 0);
+    CMCP_delete_closure(closure);
+    EXPECT_EQ(PART_ask_part_of_object(copy), a);
+    tag_t objects[2], xforms[2];
+    SCALAR_angle_ask_objects(copy, &objects[0], &objects[1]);
+    SCALAR_angle_ask_xforms(copy, &xforms[0], &xforms[1]);
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(objects[i], planes[i]);
+        ASSERT_NE(xforms[i], NULL_TAG);
+        EXPECT_EQ(XFORM_ask_occ_in_assembly(xforms[i], planes[i], false), occurrences[i]);
+    }
+    UPDATE_do_update();
+    EXPECT_NEAR(SCALAR_ask_double(copy), SCALAR_ask_double(source), 1e-9);
 }

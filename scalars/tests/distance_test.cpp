@@ -32,6 +32,8 @@
 #include "testsupport/kernel.h"
 #include "testsupport/log.h"
 #include "testsupport/occurrences.h"
+#include "startup/startup.h"
+#include "testsupport/assembly.h"
 #include "timeline/cmcp.h"
 #include "xforms/assy_context_xform.h"
 #include "xforms/xform.h"
@@ -315,6 +317,26 @@ TEST_F(DistanceScalars, ACopyKeepsTheSourcesTransformsOnEveryWayOut) {
     CMCP_delete_closure(closure);
 }
 
+// A local distance pasted: each plain point takes its copy from the paste, which
+// then maps the point to it, and the copy's points are those copies.
+TEST_F(DistanceScalars, ALocalDistancePasteTakesThePointsCopies) {
+    const tag_t objects[2] = {Body(part, SphereAt(0, 0, 0, 10)), Body(part, SphereAt(50, 0, 0, 5))};
+    const tag_t none[2] = {NULL_TAG, NULL_TAG};
+    const tag_t points[2] = {Point(-1, 0, 0), Point(60, 0, 0)};
+    const tag_t copies[2] = {Point(-2, 0, 0), Point(61, 0, 0)};
+    const tag_t source = SCALAR_create_local_dist(part, kOption, objects, none, points);
+    CMCP_closure* closure = CMCP_create_closure(true);
+    for (int i = 0; i < 2; ++i) OM_insert_into_tag_map(CMCP_ask_copy_map(closure), points[i], copies[i]);
+    tag_t copy = NULL_TAG;
+    ASSERT_EQ(CMCP_copy_object(closure, source, &copy), 0);
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(OM_lookup_in_tag_map(CMCP_ask_copy_map(closure), points[i]), copies[i]);
+    CMCP_delete_closure(closure);
+    tag_t o[2], x[2], p[2];
+    SCALAR_ask_local_dist(copy, o, x, p);
+    EXPECT_EQ(p[0], copies[0]);
+    EXPECT_EQ(p[1], copies[1]);
+}
+
 // Checking builds stop the queries of a distance given a null output.
 TEST_F(DistanceScalars, CheckingBuildsStopQueriesWithANullOutput) {
     const tag_t objects[2] = {Body(part, SphereAt(0, 0, 0, 10)), Body(part, SphereAt(50, 0, 0, 5))};
@@ -496,4 +518,47 @@ TEST_F(DistanceScalars, ANewDefinitionKeepsTheScalarAndARefusedOneChangesNothing
          [&] { SCALAR_max_dist_set_definition(plain, kOption, second, none); }, state},
     };
     testsupport::ExpectRefusedChangingNothing(cases);
+}
+
+namespace {
+class PastedDistances : public ::testing::Test, protected testsupport::ThreeLevelAssembly {
+protected:
+    static void SetUpTestSuite() { LIBFIGUR_init_zwufun(); }
+    void SetUp() override { Build("distancecopy"); }
+    void TearDown() override { Close(); }
+};
+}  // namespace
+
+// A distance between two points of a subassembly pasted into the assembly, the
+// points pasted as their occurrences: the copy measures each point of the
+// subassembly through a transform to its occurrence, and the paste's map gives
+// the occurrences again afterwards.
+TEST_F(PastedDistances, IntoTheAssemblyMeasuresThroughContextTransforms) {
+    const double at[2][3] = {{0, 0, 0}, {3, 4, 0}};
+    tag_t points[2], occurrences[2];
+    for (int i = 0; i < 2; ++i) ES_create_point_in_part(s1, at[i], &points[i]);
+    const tag_t none[2] = {NULL_TAG, NULL_TAG};
+    const tag_t source = SCALAR_create_minimum_distance(s1, SO_update_within_modeling, points, none);
+    CMCP_closure* closure = CMCP_create_closure(true);
+    for (int i = 0; i < 2; ++i) {
+        occurrences[i] = OCC_establish_occurrence(s1Occ, points[i]);
+        ASSERT_NE(occurrences[i], NULL_TAG);
+        OM_insert_into_tag_map(CMCP_ask_copy_map(closure), points[i], occurrences[i]);
+    }
+    tag_t copy = NULL_TAG;
+    ASSERT_EQ(CMCP_copy_object(closure, source, &copy), 0);
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(OM_lookup_in_tag_map(CMCP_ask_copy_map(closure), points[i]), occurrences[i]);
+    CMCP_delete_closure(closure);
+    EXPECT_EQ(PART_ask_part_of_object(copy), a);
+    tag_t objects[2], xforms[2];
+    SCALAR_distance_ask_objects(copy, &objects[0], &objects[1]);
+    SCALAR_distance_ask_xforms(copy, &xforms[0], &xforms[1]);
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(objects[i], points[i]);
+        ASSERT_NE(xforms[i], NULL_TAG);
+        EXPECT_EQ(XFORM_ask_occ_in_assembly(xforms[i], points[i], false), occurrences[i]);
+    }
+    UPDATE_do_update();
+    EXPECT_NEAR(SCALAR_ask_double(copy), 5.0, 1e-9);
 }

@@ -144,6 +144,26 @@ TEST_F(LengthScalars, ACopyKeepsTheSourcesTransform) {
     CMCP_delete_closure(closure);
 }
 
+// A length pasted within its own part, its curve pasted as itself, measures that
+// curve with no transform.
+TEST_F(LengthScalars, ACopyInItsOwnPartMeasuresTheSameCurve) {
+    const tag_t line = Line(part, 6.0);
+    const tag_t source = SCALAR_create_length_curve(part, kOption, line, scalars_test::IdentityFrame(part));
+    CMCP_closure* closure = CMCP_create_closure(true);
+    OM_insert_into_tag_map(CMCP_ask_copy_map(closure), line, line);
+    tag_t copy = NULL_TAG;
+    ASSERT_EQ(CMCP_copy_object(closure, source, &copy), 0);
+    CMCP_delete_closure(closure);
+    ASSERT_EQ(PART_ask_part_of_object(copy), part);
+    tag_t curve = NULL_TAG, xform = NULL_TAG;
+    SCALAR_length_ask_object(copy, &curve);
+    SCALAR_length_ask_xform(copy, &xform);
+    EXPECT_EQ(curve, line);
+    EXPECT_EQ(xform, NULL_TAG);
+    UPDATE_do_update();
+    EXPECT_NEAR(SCALAR_ask_double(copy), 6.0, 1e-9);
+}
+
 // A length lets go of a deleted transform of its own part; a curve of its own
 // part is no transform and stays (its deletion is the host's deleted-parent
 // state). A deleted curve of another part goes with its transform, which is
@@ -325,6 +345,8 @@ TEST_F(AssemblyLengths, APasteIntoTheAssemblyMeasuresThroughAContextTransform) {
     OM_insert_into_tag_map(CMCP_ask_copy_map(closure), line, occurrence);
     tag_t copy = NULL_TAG;
     ASSERT_EQ(CMCP_copy_object(closure, source, &copy), 0);
+    // The paste's map still gives the curve's occurrence for whatever is pasted next.
+    EXPECT_EQ(OM_lookup_in_tag_map(CMCP_ask_copy_map(closure), line), occurrence);
     CMCP_delete_closure(closure);
     EXPECT_EQ(PART_ask_part_of_object(copy), a);
     tag_t curve = NULL_TAG, xform = NULL_TAG;
@@ -335,4 +357,38 @@ TEST_F(AssemblyLengths, APasteIntoTheAssemblyMeasuresThroughAContextTransform) {
     EXPECT_EQ(XFORM_ask_occ_in_assembly(xform, line, false), occurrence);
     UPDATE_do_update();
     EXPECT_NEAR(SCALAR_ask_double(copy), 6.0, 1e-9);
+}
+
+// A length pasted into the assembly whose curve was pasted as itself (a curve of
+// the subassembly) measures it through the curve's occurrence in the assembly;
+// with no occurrence there, it keeps the curve and no transform.
+TEST_F(AssemblyLengths, APastedCurveOfAnotherPartIsMeasuredThroughItsOccurrence) {
+    const double ends[6] = {0, 0, 0, 6, 0, 0};
+    tag_t line = NULL_TAG, alone = NULL_TAG;
+    ES_create_line_in_part(s1, ends, &line);
+    ES_create_line_in_part(s1, ends, &alone);
+    const tag_t occurrence = OCC_establish_occurrence(s1Occ, line);
+    ASSERT_NE(occurrence, NULL_TAG);
+    for (const tag_t curve : {line, alone}) {
+        SCOPED_TRACE(curve == line ? "with an occurrence" : "without one");
+        const tag_t source = SCALAR_create_length_curve(s1, kOption, curve, NULL_TAG);
+        CMCP_closure* closure = CMCP_create_closure(true);
+        OM_insert_into_tag_map(CMCP_ask_copy_map(closure), curve, curve);
+        tag_t copy = NULL_TAG;
+        ASSERT_EQ(CMCP_copy_object(closure, source, &copy), 0);
+        CMCP_delete_closure(closure);
+        ASSERT_EQ(PART_ask_part_of_object(copy), a);
+        tag_t measured = NULL_TAG, xform = NULL_TAG;
+        SCALAR_length_ask_object(copy, &measured);
+        SCALAR_length_ask_xform(copy, &xform);
+        EXPECT_EQ(measured, curve);
+        if (curve == alone) {
+            EXPECT_EQ(xform, NULL_TAG);
+            continue;
+        }
+        ASSERT_NE(xform, NULL_TAG);
+        EXPECT_EQ(XFORM_ask_occ_in_assembly(xform, line, false), occurrence);
+        UPDATE_do_update();
+        EXPECT_NEAR(SCALAR_ask_double(copy), 6.0, 1e-9);
+    }
 }

@@ -18,6 +18,7 @@
 #include "bedrock/om_resolve_rule.h"
 #include "bedrock/om_undo.h"
 #include "core/interpart.h"
+#include "core/interpart_transforms.h"
 #include "docu/interpart_load.h"
 #include "docu/part.h"
 #include "docu/part_names.h"
@@ -577,7 +578,8 @@ TEST_F(AssyContexts, OutOfSynchPathsAreLogged) {
     context->FixupOutOfSynchPath();
     EXPECT_FALSE(UPDATE_is_object_logged(context));
     char note[128];
-    std::snprintf(note, sizeof note, "xform %u : the number %d of down_path is not equal to the number %d of down_version",
+    std::snprintf(note, sizeof note,
+                  "xform %u : the number %d of down_path is not equal to the number %d of down_version",
                   context->ask_tag(), 2, 1);
     EXPECT_NE(log.Text().find(note), std::string::npos) << log.Text();
 }
@@ -603,6 +605,118 @@ TEST_F(AssyContexts, ADeletedFirstEntryBecomesNull) {
               }),
               Orvo::Error::kInternalErrorCode);
     EXPECT_EQ(context->GetNthInstanceInPath(0), l1InS1);
+}
+
+// A deleted override of the down path: its entry, counted after the up path's,
+// becomes 0 and the overrides are no longer known.
+TEST_F(AssyContexts, ADeletedOverrideOfTheDownPathBecomesNull) {
+    double m[16];
+    Move(0, 0, 2, m);
+    const tag_t override = OCC_create_override(a, 1, &s2InA, m);
+    XFORM_assy_context* context = Context({l1InS1, s1InA}, {l2InS2, s2InA});
+    ASSERT_EQ(context->GetNthOverrideInstanceInPath(3), override);
+    UPDATE_clear_log();
+    OM_deleted_ref_action_t action = OM_deleted_ref_keep;
+    context->on_reference_deleted(context, XFORM_assy_context::down_override_pathAttId,
+                                  static_cast<OM::MethodicObject*>(TAG_ask_pointer_of_tag(override)), &action);
+    EXPECT_EQ(action, OM_deleted_ref_handled);
+    EXPECT_EQ(context->GetNthOverrideInstanceInPath(3), NULL_TAG);
+    EXPECT_TRUE(context->GetOverridesUnknown());
+    EXPECT_TRUE(UPDATE_ask_entity_ptr_app_data(context->ask_tag(), IP_definition_changed_reason()));
+}
+
+// A broken context mended by a request takes the requested up path whole, here
+// shorter than its own: the up path and its versions take its length, each
+// version the entry's position version. Its configuration follows its new top
+// instance, whose parent is another part (A's default instead of S2's).
+TEST_F(AssyContexts, RepairTakesTheRequestedUpPathAndTheConfigurationOfItsNewTop) {
+    XFORM_assy_context* q = Context({l1InS1, s1InA}, {l2InS2});
+    EXPECT_EQ(q->ask_used_config(), CONFG_ask_default_configuration(s2));
+    q->SetNthInstanceInPath(1, NULL_TAG);
+    OCC_instance_path_ptr up(OCC_build_ipath_of_instances(1, &s1InA));
+    const Path requested{l2InS2, s2InA};
+    OCC_instance_path_ptr down(OCC_build_ipath_of_instances(2, requested.data()));
+    auto* set = OCC_establish_link_context_set(OCC_ask_occ_part_of_part(a));
+    EXPECT_EQ(XFORM_assy_context::LookupContextAndFixBrokenLinksIfNecessary(set, up.get(), down.get(), NULL_TAG), q);
+    EXPECT_EQ(Entries(q), (Path{s1InA, l2InS2, s2InA}));
+    ASSERT_EQ(q->GetUpVersionStoredLength(), 1);
+    EXPECT_EQ(q->GetUpVersionStoredElem(0), OCC_ask_instance_position_version(s1InA));
+    EXPECT_EQ(q->GetDownVersionStoredLength(), 2);
+    EXPECT_EQ(q->ask_used_config(), CONFG_ask_default_configuration(a));
+}
+
+// The transform queries the family installs for its frames and contexts: each
+// side of a context's path, the root object groups along it, its configuration,
+// source instance and loaded state; asked of a frame that is no context, none of
+// them finds anything (the lists empty, for the caller to free all the same).
+TEST_F(AssyContexts, TransformQueriesOfTheInterpartServices) {
+    XFORM_assy_context* context = Context({l1InS1, s1InA}, {s2InA});
+    const tag_t tag = context->ask_tag();
+    const IP_transform_queries_s& q = IP_ask_transform_queries(tag);
+    ASSERT_NE(q.ask_path_instances, nullptr);
+    const Math::Point3 o{0, 0, 0};
+    const Math::Vector3 x{1, 0, 0}, y{0, 1, 0};
+    const tag_t frame = XFORM_create_doubles(a, SO_update_within_modeling, &o, &x, &y, 1.0);
+    for (const tag_t asked : {tag, frame}) {
+        SCOPED_TRACE(asked == tag ? "context" : "frame");
+        for (int which : {0, 1}) {
+            tag_t* instances = nullptr;
+            const int n = q.ask_path_instances(asked, which, &instances);
+            ASSERT_NE(instances, nullptr);
+            const Path expected = asked == frame ? Path{} : which == 0 ? Path{l1InS1, s1InA} : Path{s2InA};
+            EXPECT_EQ(Path(instances, instances + n), expected) << which;
+            SM_free(instances);
+        }
+        OM_rog_t* groups = nullptr;
+        const int n = q.ask_path_groups(asked, &groups);
+        ASSERT_NE(groups, nullptr);
+        std::vector<OM_rog_t> expected;
+        if (asked == tag) context->GetRootObjectGroupsOfPath(expected);
+        EXPECT_EQ(std::vector<OM_rog_t>(groups, groups + n), expected);
+        SM_free(groups);
+    }
+    EXPECT_EQ(q.ask_used_config(tag), CONFG_ask_default_configuration(a));
+    EXPECT_EQ(q.ask_source_instance(tag), context->GetSourceInstance());
+    EXPECT_NE(q.ask_source_instance(tag), NULL_TAG);
+    EXPECT_FALSE(q.is_path_unloaded(tag));
+    EXPECT_EQ(q.ask_used_config(frame), NULL_TAG);
+    EXPECT_EQ(q.ask_source_instance(frame), NULL_TAG);
+    EXPECT_FALSE(q.is_path_unloaded(frame));
+    // The frame queries asked of a context: it is no frame.
+    int reason = 0;
+    bool active = true;
+    tag_t alternate = NULL_TAG;
+    EXPECT_FALSE(q.is_xform_inactive(tag, &reason));
+    EXPECT_FALSE(q.has_update_delta(tag));
+    EXPECT_FALSE(q.references_alternate_instance(tag, &active, &alternate));
+    EXPECT_FALSE(q.is_assy_context_dumb(frame));
+}
+
+// Checking builds assert what the context may never be told: a change of an
+// override path outside an update, and an unresolved reference that is no stub;
+// with checking off neither asserts.
+TEST_F(AssyContexts, CheckingBuildsAssertReferencesNeverExpected) {
+    XFORM_assy_context* context = Context({l1InS1, s1InA}, {l2InS2, s2InA});
+    auto* instance = TAG_ask_pointer_of_tag(l1InS1);
+    {
+        testsupport::CheckingLevel off(0);
+        EXPECT_TRUE(context->ShouldContextUpdateForReference(l1InS1, XFORM_assy_context::up_override_pathAttId, false));
+        EXPECT_EQ(
+            CodeOf([&] { context->on_reference_unresolved(context, XFORM_assy_context::up_pathAttId, instance); }), 0);
+    }
+    testsupport::CheckingLevel checking(1);
+    EXPECT_NE(
+        testsupport::RaisedText(
+            Orvo::Error::kAssertionFailedCode,
+            [&] { context->ShouldContextUpdateForReference(l1InS1, XFORM_assy_context::up_override_pathAttId, false); })
+            .find("on_update"),
+        std::string::npos);
+    EXPECT_TRUE(context->ShouldContextUpdateForReference(l1InS1, XFORM_assy_context::up_override_pathAttId, true));
+    EXPECT_NE(testsupport::RaisedText(
+                  Orvo::Error::kAssertionFailedCode,
+                  [&] { context->on_reference_unresolved(context, XFORM_assy_context::up_pathAttId, instance); })
+                  .find("received something other than a stub"),
+              std::string::npos);
 }
 
 // A deleted object the context refers to through an attribute it keeps no
@@ -806,14 +920,22 @@ TEST_F(AssyContexts, OlderFormsAndTransfers) {
     EXPECT_EQ(context->GetNthVersionInPath(0), version);
     context->implement_initialize_converted_object(7);
     for (int i = 0; i < 4; ++i) EXPECT_EQ(context->GetNthVersionInPath(i), -1) << i;
+    // A path of one entry each side is converted alike.
+    XFORM_assy_context* single = Context({s1InA}, {s2InA});
+    single->implement_initialize_converted_object(7);
+    EXPECT_EQ(single->GetNthVersionInPath(0), -1);
+    EXPECT_EQ(single->GetNthVersionInPath(1), -1);
 
     double moved[16];
     MTX4_s identity;
     MTX4_identity(&identity);
     for (int i = 0; i < 16; ++i) moved[i] = identity.m[i];
     moved[3] = 7;
+    double older[16];
+    for (int i = 0; i < 16; ++i) older[i] = identity.m[i];
+    older[7] = 9;
     context->SetLegacyReferenceCount(3);
-    context->SetLegacyOldTransform(identity.m);
+    context->SetLegacyOldTransform(older);
     context->SetLegacyNewTransform(moved);
     context->SetLegacyOwningSet(OM_create_object(OM::AutoSetClassId));
     const std::size_t before = OM_ask_object_count();
@@ -822,6 +944,8 @@ TEST_F(AssyContexts, OlderFormsAndTransfers) {
     double got[16];
     context->GetNewTransform(got);
     EXPECT_EQ(got[3], 7);
+    context->GetOldTransform(got);
+    EXPECT_EQ(got[7], 9);
     EXPECT_FALSE(context->HasLegacyReferenceCount() || context->HasLegacyOldTransform() ||
                  context->HasLegacyNewTransform() || context->HasLegacyOwningSet());
     EXPECT_EQ(OM_ask_object_count(), before - 1);

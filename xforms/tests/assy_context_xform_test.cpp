@@ -561,6 +561,10 @@ TEST_F(AssyContextFrames, ResolvedEntriesRehashTheSetAndLogOnlyAMove) {
     const tag_t upStub = context->GetNthUpPathInstance(0), downStub = context->GetNthDownPathInstance(0);
     ASSERT_FALSE(TAG_ask_tag_loaded(upStub));
     ASSERT_FALSE(TAG_ask_tag_loaded(downStub));
+    // Told of its stubs as the parts closed, the set finds the context by them.
+    auto* set = OCC_establish_link_context_set(OCC_ask_occ_part_of_part(a));
+    EXPECT_EQ(set->Lookup(Assy::Core::InterPartLinkContextKey{Path{upStub, s1InA}, Path{downStub, s2InA}, NULL_TAG}),
+              context);
 
     // Instances loaded anew stand for them, as a reopened part's would; the one
     // standing for the down entry has moved.
@@ -585,9 +589,26 @@ TEST_F(AssyContextFrames, ResolvedEntriesRehashTheSetAndLogOnlyAMove) {
                     OM::ReferenceChangeData::kChanged, &toLog);
     EXPECT_EQ(toLog, (std::vector<OM::Object*>{context}));
 
-    auto* set = OCC_establish_link_context_set(OCC_ask_occ_part_of_part(a));
     const Assy::Core::InterPartLinkContextKey key{Path{upNew, s1InA}, Path{downNew, s2InA}, NULL_TAG};
     EXPECT_EQ(set->Lookup(key), context);
+}
+
+// A closed subassembly opened again: its instance takes the place of the stub
+// in the context's path, and the set, told before the stub resolved, finds the
+// context by its new path.
+TEST_F(AssyContextFrames, AReopenedPartsInstanceRehashesTheSet) {
+    const tag_t xform = XFORM_assy_context_parms_create(l1Occ, l2Occ, SO_update_within_modeling);
+    XFORM_assy_context* context = ContextOf(xform);
+    PART_save(s1, files[1].c_str());
+    PART_close(s1);
+    ASSERT_FALSE(TAG_ask_tag_loaded(context->GetNthUpPathInstance(0)));
+    s1 = PART_open(files[1].c_str());
+    PART_resolve_stubs();
+    const tag_t reopened = context->GetNthUpPathInstance(0);
+    ASSERT_TRUE(TAG_ask_tag_loaded(reopened));
+    auto* set = OCC_establish_link_context_set(OCC_ask_occ_part_of_part(a));
+    EXPECT_EQ(set->Lookup(Assy::Core::InterPartLinkContextKey{Path{reopened, s1InA}, Path{l2InS2, s2InA}, NULL_TAG}),
+              context);
 }
 
 // Frames of extracted objects: an occurrence outside the work part is carried in
