@@ -133,15 +133,21 @@ TEST_F(LengthScalars, ACopyKeepsTheSourcesTransform) {
     for (const CMCP_paste_failure_s& f : CMCP_ask_paste_failures(closure))
         found = found || f.code == SCALAR_PASTE_CURVE_MISSING;
     EXPECT_TRUE(found);
-    // With the curve in the paste the copy measures it, without the transform.
+    CMCP_delete_closure(closure);
+    // With the curve in a new paste the copy measures it, without the transform
+    // (a paste of its own: the first one keeps the copy it began).
+    closure = CMCP_create_closure(true);
     OM_insert_into_tag_map(CMCP_ask_copy_map(closure), line, line);
+    copy = NULL_TAG;
     ASSERT_EQ(CMCP_copy_object(closure, source, &copy), 0);
+    CMCP_delete_closure(closure);
     SCALAR_length_ask_xform(source, &kept);
     EXPECT_EQ(kept, frame);
-    tag_t copied = NULL_TAG;
+    tag_t curve = NULL_TAG, copied = frame;
+    SCALAR_length_ask_object(copy, &curve);
     SCALAR_length_ask_xform(copy, &copied);
+    EXPECT_EQ(curve, line);
     EXPECT_EQ(copied, NULL_TAG);
-    CMCP_delete_closure(closure);
 }
 
 // A length pasted within its own part, its curve pasted as itself, measures that
