@@ -1,6 +1,6 @@
 // The orientation-matrix entity: raw data and occurrences, comparison on the 1e-9
 // grid against the 1e-10 match, duplicates, ortho-normalisation of old data,
-// journal names and deletion.
+// journal names and deletion (its occurrences and the other ends of its links go with it).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -103,6 +103,23 @@ TEST_F(Matrix, OccurrenceRowsAreCarriedIntoTheAssemblyAndCannotBeEdited) {
     // Deleting the matrix takes its occurrences with it.
     OM_delete_object_of_tag(matrix);
     EXPECT_EQ(TAG_ask_pointer_of_tag(occ), nullptr);
+}
+
+// Deleting a matrix takes the other ends of its links with it: an entity it was
+// linked with no longer names it.
+TEST_F(Matrix, DeletingAMatrixRemovesTheOtherEndsOfItsLinks) {
+    const double identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    const tag_t matrix = Make(identity);
+    const tag_t other = testsupport::TypedEntity<902>::Create(part);
+    constexpr int kCode = 0x50091fe3, kPartner = 0x300117c1;
+    RM_add_link(matrix, kCode, other, kPartner);
+    ASSERT_EQ(RM_ask_link(other, kPartner, 1), matrix);
+    OM_delete_object_of_tag(matrix);
+    EXPECT_EQ(RM_ask_link(other, kPartner, 1), NULL_TAG);
+    int held = -1, towards = -1, records = -1;
+    rm517(other, &held, &towards, &records);
+    EXPECT_EQ(held, 0);
+    EXPECT_EQ(towards, 0);
 }
 
 TEST_F(Matrix, GridComparisonAndToleranceMatchDisagreeNearGridLines) {
