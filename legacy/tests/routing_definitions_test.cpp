@@ -135,6 +135,8 @@ TEST_F(RoutingDefinitions, PortRotationTakesTheVectorOrDerivesOne) {
         {"the rotation vector", {0, 0, 1}, true, {0, 5, 0}, {0, 1, 0}},
         {"Z x A", {1, 0, 0}, false, {}, {0, 1, 0}},
         {"X x A when A is along Z", {0, 0, 1}, false, {}, {0, -1, 0}},
+        // Z x A no longer than the length tolerance: X x A = (0, -A.z, A.y).
+        {"X x A when A is within the tolerance of Z", {0, 1e-8, 1}, false, {}, {0, -1, 1e-8}},
     };
     for (const Case& c : cases) {
         ROUTE_port_data_s d = PortAlong(c.align);
