@@ -385,6 +385,17 @@ TEST_F(RoutingDefinitions, PortExtensionScalarReadsTheExtensionOrTheBackExtensio
     tag_t frame = 1;
     EXPECT_EQ(static_cast<const Orvo::SCALAR_port_extension_parms*>(SO_ask_parms(forward))->ask_port(&frame), port);
     EXPECT_EQ(frame, NULL_TAG);
+    // Its defining data: the port and the frame, one each.
+    tag_t *parents = nullptr, *frames = nullptr;
+    EXPECT_EQ(static_cast<Orvo::SCALAR_port_extension_parms*>(SO_ask_parms(forward))
+                  ->ask_extract_defining_data(&parents, &frames),
+              1);
+    ASSERT_NE(parents, nullptr);
+    ASSERT_NE(frames, nullptr);
+    EXPECT_EQ(parents[0], port);
+    EXPECT_EQ(frames[0], NULL_TAG);
+    SM_free(parents);
+    SM_free(frames);
     d.extension = 30;
     Edit(port, d);
     EXPECT_EQ(SCALAR_ask_double(forward), 30);
