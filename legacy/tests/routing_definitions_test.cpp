@@ -150,6 +150,32 @@ TEST_F(RoutingDefinitions, PortRotationTakesTheVectorOrDerivesOne) {
     }
 }
 
+// A direction whose port is gone keeps where it is, and its update succeeds.
+TEST_F(RoutingDefinitions, ADirectionWithoutItsPortStaysWhereItWas) {
+    const tag_t port = Port(PortAlong({0, 0, 2}));
+    struct Case {
+        const char* what;
+        tag_t direction;
+        Orvo::OM::AttributeId portAtt;
+    };
+    const Case cases[] = {
+        {"alignment", DIRR_create_from_port_align(part, SO_update_within_modeling, port, true),
+         Orvo::DIRR_from_port_align_parms::portAttId},
+        {"rotation", DIRR_create_from_port_rotate(part, SO_update_within_modeling, port, false),
+         Orvo::DIRR_from_port_rotate_parms::portAttId},
+    };
+    for (const Case& c : cases) {
+        const Vector3 direction = DIRR_ask_direction(c.direction);
+        const Point3 point = DIRR__ask_point(c.direction);
+        OM_set_tag(SO_ask_parms(c.direction), c.portAtt, NULL_TAG);
+        UPDATE_log_entity_to_update(c.direction);
+        ASSERT_EQ(UPDATE_do_update(), 0) << c.what;
+        EXPECT_NE(SO_ask_last_update_status(c.direction), SO_update_failed) << c.what;
+        ExpectNear(DIRR_ask_direction(c.direction), direction, c.what);
+        ExpectNear(DIRR__ask_point(c.direction), point, c.what);
+    }
+}
+
 TEST_F(RoutingDefinitions, AKeptRotationDirectionIsNotFlippedAgainAtEachUpdate) {
     ROUTE_port_data_s d = PortAlong({1, 0, 0});
     const tag_t port = Port(d);
