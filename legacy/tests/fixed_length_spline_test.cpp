@@ -140,6 +140,25 @@ TEST_F(FixedLengthSpline, PlainBuildCapsTheDegreeAndStoresTheMeasuredLength) {
     }
 }
 
+// Method 0 fits the spline through the defining points, method 1 takes them as
+// its poles: only the first passes through an interior point off the chord.
+TEST_F(FixedLengthSpline, ThroughThePointsOrByThemAsPoles) {
+    for (int method : {0, 1}) {
+        SCOPED_TRACE(method);
+        Route r = Along({0, 30, 60, 100});
+        r.points[1] = PointAt({30, 20, 0});
+        r.points[2] = PointAt({60, -10, 0});
+        BCURVE_fixed_length_data_s d = Record(r, method, 3);
+        const tag_t spline = BCURVE_create_fixed_length(SO_update_within_modeling, &d);
+        ASSERT_NE(SO_ask_last_update_status(spline), SO_update_failed);
+        const double off = DistanceFrom(spline, {30, 20, 0});
+        if (method == 0)
+            EXPECT_LT(off, 1e-6);
+        else
+            EXPECT_GT(off, 1.0);
+    }
+}
+
 TEST_F(FixedLengthSpline, ExtensionsAddDefiningPointsAlongTheDirection) {
     // A middle point with a 10 long extension each way along y: the polyline
     // goes out and back on both sides, 40 longer than the chord.
