@@ -168,6 +168,15 @@ TEST_F(FixedLengthSpline, ExtensionsAddDefiningPointsAlongTheDirection) {
     r.back[1] = Scalar(10);
     EXPECT_NEAR(BCURVE_find_min_fixed_len_spline_len(0, 3, r.points.data(), r.dirs.data(), r.fwd.data(), r.back.data()),
                 2 * std::hypot(50.0, 10.0) + 20.0, 1e-9);
+    // A magnitude of 1 extends too; magnitudes without a direction add nothing.
+    r.fwd[1] = Scalar(1);
+    r.back[1] = NULL_TAG;
+    EXPECT_NEAR(BCURVE_find_min_fixed_len_spline_len(0, 3, r.points.data(), r.dirs.data(), r.fwd.data(), r.back.data()),
+                50.0 + 1.0 + std::hypot(50.0, 1.0), 1e-9);
+    r.dirs[1] = NULL_TAG;
+    r.back[1] = Scalar(10);
+    EXPECT_NEAR(BCURVE_find_min_fixed_len_spline_len(0, 3, r.points.data(), r.dirs.data(), r.fwd.data(), r.back.data()),
+                100.0, 1e-9);
     EXPECT_EQ(BCURVE_find_min_fixed_len_spline_len(0, 1, r.points.data(), nullptr, nullptr, nullptr), 0.0);
     EXPECT_EQ(BCURVE_find_min_fixed_len_spline_len(0, 3, nullptr, nullptr, nullptr, nullptr), 0.0);
 }
