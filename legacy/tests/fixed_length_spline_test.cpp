@@ -525,6 +525,38 @@ TEST_F(FixedLengthSpline, ADeletedParentClearsItsFirstUseOnly) {
     BCURVE_free_fixed_length_data(&read);
     EXPECT_EQ(read.num_points, 0);
     EXPECT_EQ(read.points, nullptr);
+    // A point not listed changes nothing; the last point and the first point's
+    // direction are found too.
+    EXPECT_TRUE(p->delete_so_link(PointAt({7, 7, 7})));
+    int count = 0;
+    tag_t* listed = nullptr;
+    p->ask_points(&count, &listed);
+    ASSERT_EQ(count, 2);
+    EXPECT_EQ(listed[0], r.points[0]);
+    SM_free(listed);
+    const tag_t firstDir = Direction({1, 0, 0});
+    p->set_extension(r.points[0], firstDir, r.back[1], NULL_TAG);
+    EXPECT_TRUE(p->delete_so_link(firstDir));
+    p->ask_extension(r.points[0], &dir, &fwd, &back);
+    EXPECT_EQ(dir, NULL_TAG);
+    EXPECT_EQ(fwd, NULL_TAG);
+    EXPECT_TRUE(p->delete_so_link(r.points[2]));
+    p->ask_points(&count, &listed);
+    ASSERT_EQ(count, 1);
+    SM_free(listed);
+    // A magnitude of the first point is found first too.
+    p->set_extension(r.points[0], firstDir, shared, NULL_TAG);
+    EXPECT_TRUE(p->delete_so_link(shared));
+    p->ask_extension(r.points[0], &dir, &fwd, &back);
+    EXPECT_EQ(fwd, NULL_TAG);
+    EXPECT_EQ(p->ask_length(), shared);
+    // Once no magnitude holds it, the length goes; then the slack value.
+    EXPECT_TRUE(p->delete_so_link(shared));
+    EXPECT_EQ(p->ask_length(), NULL_TAG);
+    const tag_t slack = Scalar(5);
+    p->set_slack_value(slack);
+    EXPECT_TRUE(p->delete_so_link(slack));
+    EXPECT_EQ(p->ask_slack_value(), NULL_TAG);
 }
 
 TEST_F(FixedLengthSpline, SetPointsResizesTheParallelArrays) {
