@@ -75,11 +75,8 @@ OM::ClassAttributeStruct Entry(int* classId, OM::AttributeId* id, const char* na
 OM::ClassRegistrant* Register(const Registration& r) noexcept {
     void* memory = nullptr;
     try {
+        // No memory raises (the host's allocator never answers null): noted below.
         memory = Memory::CppMemory::allocate(sizeof(OM::ClassRegistrant));
-        if (!memory) {
-            ERROR_note("Class %s of the older build is not registered: no memory for its registrant\n", r.className);
-            return nullptr;
-        }
         return new (memory)
             OM::ClassRegistrant(r.className, 1, r.formerName, r.classId, r.number, r.flags, r.attributeCount, r.table,
                                 r.superclass, r.schema, r.schemaNameCount, r.schemaNames, SchemaVersionOf(r.superclass),

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <map>
 #include <vector>
@@ -145,9 +146,11 @@ TEST_F(ConstrPlaneCallbacks, RefusalsLeaveTheRecordAsItWas) {
         EXPECT_EQ(c.callback(&data), -1) << c.what;
         EXPECT_TRUE(Same(data, c.data)) << c.what;
     }
-    // A line or an axis without a face sets no kind: the solve goes ahead with the
-    // caller's kinds (two plain constraints: the plane of the line and the point).
-    for (auto callback : {CONSTR_PLANE_line_tan_face, CONSTR_PLANE_axis_tan_face}) {
+    // A line or an axis without a face sets no kind, nor do a point and a line or
+    // curve: the solve goes ahead with the caller's kinds (two plain constraints:
+    // the plane of the line and the point).
+    for (auto callback : {CONSTR_PLANE_line_tan_face, CONSTR_PLANE_axis_tan_face, CONSTR_PLANE_pt_line,
+                          CONSTR_PLANE_thru_pt_curve}) {
         CONSTR_OLDER_data_t data = Record({a, p});
         data.cst_data[0].constr_kind = data.cst_data[1].constr_kind = CONSTR_OLDER_KIND_PLAIN;
         EXPECT_EQ(callback(&data), 1);
@@ -260,13 +263,108 @@ TEST_F(ConstrPlaneCallbacks, OnCurveCentreAndPointPlaneCurve) {
     EXPECT_NEAR(curvePlane.normal[0], 1.0, kTol);
 }
 
-// Two lines: both constraints are plain ones, the first as well as the second.
-TEST_F(ConstrPlaneCallbacks, TwoLinesMakeBothConstraintsPlain) {
+// The kinds each two-geometry type gives its constraints, the first as well as
+// the second, whichever order the geometries come in (the solve that follows
+// decides the result).
+TEST_F(ConstrPlaneCallbacks, TwoGeometryTypesSetTheKindsOfBothConstraints) {
     const tag_t other = testsupport::AddConstraintGeometry(CONSTR_GEOMETRY_LINE, {1, 0, 0}, {0, 0, 1});
-    CONSTR_OLDER_data_t data = Record({{axis, CONSTR_OLDER_GEOM_CURVE}, {other, CONSTR_OLDER_GEOM_CURVE}});
-    testsupport::CodeOf([&] { CONSTR_PLANE_line_line(&data); });
-    EXPECT_EQ(data.cst_data[0].constr_kind, 0);
-    EXPECT_EQ(data.cst_data[1].constr_kind, 0);
+    const tag_t cylinder = testsupport::AddConstraintGeometry(CONSTR_GEOMETRY_CYLINDER, {0, 0, 0}, {0, 0, 1}, 1);
+    const Geometry line{axis, CONSTR_OLDER_GEOM_CURVE}, line2{other, CONSTR_OLDER_GEOM_CURVE},
+        face{cylinder, CONSTR_OLDER_GEOM_FACE}, curve{point, CONSTR_OLDER_GEOM_CURVE_OTHER},
+        planar{plane, CONSTR_OLDER_GEOM_PLANAR}, planeFace{plane, CONSTR_OLDER_GEOM_FACE};
+    struct Case {
+        const char* what;
+        int (*callback)(CONSTR_OLDER_data_t*);
+        Geometry first, second;
+        int firstKind, secondKind;
+    };
+    const Case cases[] = {
+        {"two lines", CONSTR_PLANE_line_line, line, line2, 0, 0},
+        {"a line and an axis", CONSTR_PLANE_line_axis, line, line2, 0, 0},
+        {"two axes", CONSTR_PLANE_axis_axis, line, line2, 0, 0},
+        {"two tangent faces", CONSTR_PLANE_tan_face_tan_face, face, face, 4, 4},
+        {"a line, then a face", CONSTR_PLANE_line_tan_face, line, face, 0, 4},
+        {"a face, then an axis", CONSTR_PLANE_axis_tan_face, face, line, 4, 0},
+        {"a curve, then a tangent face", CONSTR_PLANE_pt_on_curve_tan_face, curve, face, 7, 4},
+        {"a tangent face, then a curve", CONSTR_PLANE_pt_on_curve_tan_face, face, curve, 4, 7},
+        {"a planar geometry, then a line", CONSTR_PLANE_plane_at_angle, planar, line, 6, 0},
+        {"a line, then a planar face", CONSTR_PLANE_plane_at_angle, line, planeFace, 0, 6},
+    };
+    for (const Case& c : cases) {
+        CONSTR_OLDER_data_t data = Record({c.first, c.second});
+        testsupport::CodeOf([&] { c.callback(&data); });
+        EXPECT_EQ(data.cst_data[0].constr_kind, c.firstKind) << c.what;
+        EXPECT_EQ(data.cst_data[1].constr_kind, c.secondKind) << c.what;
+    }
+}
+
+// The value (distance, angle) a constraint carries, in the words after its kinds.
+void SetValue(CONSTR_OLDER_constraint_t& c, double value) {
+    std::memcpy(c.rest + (offsetof(CONSTR_MNGMT_constraint_t, value) - offsetof(CONSTR_MNGMT_constraint_t, role)),
+                &value, sizeof value);
+}
+
+// The one-geometry types on the plane x = 0: through it, offset from it by the
+// constraint's value, or the plane object itself (its geometry kind then 64).
+TEST_F(ConstrPlaneCallbacks, OneGeometryTypesSolveOnTheirPlane) {
+    struct Case {
+        const char* what;
+        int (*callback)(CONSTR_OLDER_data_t*);
+        int kind, geometryKind;
+        double x;  // of the solved plane's point
+    };
+    const Case cases[] = {
+        {"through the plane", CONSTR_PLANE_thru_plane, CONSTR_OLDER_KIND_PLAIN, CONSTR_OLDER_GEOM_FACE, 0},
+        {"offset from it", CONSTR_PLANE_offset, CONSTR_OLDER_KIND_OFFSET, CONSTR_OLDER_GEOM_FACE, 3},
+        {"the plane object", CONSTR_PLANE_plane_obj, CONSTR_OLDER_KIND_PLAIN, CONSTR_OLDER_GEOM_PLANE_OBJECT, 0},
+        {"its natural plane", CONSTR_PLANE_natural_plane, CONSTR_OLDER_KIND_PLAIN, CONSTR_OLDER_GEOM_FACE, 0},
+    };
+    for (const Case& c : cases) {
+        CONSTR_OLDER_data_t data = Record({{plane, CONSTR_OLDER_GEOM_FACE}});
+        SetValue(data.cst_data[0], 3);
+        ASSERT_EQ(c.callback(&data), 1) << c.what;
+        EXPECT_EQ(data.cst_data[0].constr_kind, c.kind) << c.what;
+        EXPECT_EQ(data.cst_data[0].geom_kind, c.geometryKind) << c.what;
+        EXPECT_NEAR(data.point[0], c.x, kTol) << c.what;
+        EXPECT_NEAR(data.normal[0], 1.0, kTol) << c.what;
+        EXPECT_EQ(data.previous_plane[0], 9.0) << c.what;
+        // Two geometries are not one.
+        CONSTR_OLDER_data_t two = Record({{plane, CONSTR_OLDER_GEOM_FACE}, {plane, CONSTR_OLDER_GEOM_FACE}});
+        const CONSTR_OLDER_data_t before = two;
+        EXPECT_EQ(c.callback(&two), -1) << c.what;
+        EXPECT_TRUE(Same(two, before)) << c.what;
+    }
+}
+
+// A plane through a line at an angle to a planar geometry: the z axis at 90
+// degrees to the plane x = 0 gives the plane y = 0, the planar geometry first or
+// second.
+TEST_F(ConstrPlaneCallbacks, APlaneThroughALineAtAnAngleToAPlane) {
+    for (bool planarFirst : {true, false}) {
+        SCOPED_TRACE(planarFirst ? "planar first" : "line first");
+        const Geometry l{axis, CONSTR_OLDER_GEOM_CURVE}, f{plane, CONSTR_OLDER_GEOM_PLANAR};
+        CONSTR_OLDER_data_t data = planarFirst ? Record({f, l}) : Record({l, f});
+        SetValue(data.cst_data[planarFirst ? 0 : 1], 90);
+        ASSERT_EQ(CONSTR_PLANE_plane_at_angle(&data), 1);
+        EXPECT_NEAR(std::abs(data.normal[1]), 1.0, kTol);
+        EXPECT_NEAR(data.point[1], 0.0, kTol);
+    }
+}
+
+// The words after the matrix travel with the plane into the previous-plane copy;
+// storing a reversed plane leaves them alone.
+TEST_F(ConstrPlaneCallbacks, TheWordsAfterTheMatrixGoWithThePreviousPlane) {
+    for (bool reverse : {false, true}) {
+        CONSTR_OLDER_data_t data = Record({{plane, CONSTR_OLDER_GEOM_FACE}}, reverse);
+        for (int i = 0; i < 6; ++i) data.plane_extra[i] = 11 + i;
+        ASSERT_EQ(CONSTR_PLANE_thru_plane(&data), 1);
+        EXPECT_NEAR(data.normal[0], reverse ? -1.0 : 1.0, kTol);
+        for (int i = 0; i < 6; ++i) {
+            EXPECT_EQ(data.previous_plane[15 + i], 11.0 + i) << i;
+            EXPECT_EQ(data.plane_extra[i], 11.0 + i) << i;
+        }
+        for (int i = 0; i < 9; ++i) EXPECT_EQ(data.previous_plane[6 + i], i % 4 == 0 ? 1.0 : 0.0) << i;
+    }
 }
 
 // The plane at a point on a face: the face's normal at the point's parameters,
@@ -292,9 +390,25 @@ TEST_F(ConstrPlaneOnFace, ThePlaneAtAPointOnAFace) {
         ASSERT_EQ(CONSTR_PLANE_pt_on_surf(&data), 1);
         EXPECT_EQ(data.cst_data[0].constr_kind, CONSTR_OLDER_KIND_PLAIN);
         EXPECT_NEAR(data.point[2], 10.0, 1e-9);
+        // A quarter along the face's u (x) and half along its v (y).
+        EXPECT_NEAR(data.point[0], 2.5, 1e-9);
+        EXPECT_NEAR(data.point[1], 5.0, 1e-9);
         EXPECT_NEAR(data.normal[2], reverse ? -1.0 : 1.0, 1e-12);
         EXPECT_NEAR(Dot(data.matrix + 6, data.normal), 1.0, 1e-12);
         EXPECT_EQ(data.previous_plane[0], 9.0);
+    }
+    // A sphere of 10 mm about the origin, whose parameter box runs from -pi/2 in
+    // v: a quarter turn in u, half way up in v is the equator's point on the y axis.
+    const int ball = testsupport::SolidSphereMm(10);
+    PX_create_body_entities(part, ball);
+    const tag_t sphere = pxlook(testsupport::FacesOf(ball).at(0));
+    const tag_t onSphere = POINT_create_on_surface(part, kNow, sphere, SCALAR_create_double(part, kNow, 0.25, 0),
+                                                   SCALAR_create_double(part, kNow, 0.5, 0));
+    CONSTR_OLDER_data_t equator = Record({{onSphere, CONSTR_OLDER_GEOM_POINT}});
+    ASSERT_EQ(CONSTR_PLANE_pt_on_surf(&equator), 1);
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_NEAR(equator.point[k], k == 1 ? 10.0 : 0.0, 1e-9) << k;
+        EXPECT_NEAR(equator.normal[k], k == 1 ? 1.0 : 0.0, 1e-12) << k;
     }
     // Without the face's parameter box the point's parameters mean nothing: an
     // error, the record as it was.
@@ -309,8 +423,10 @@ TEST_F(ConstrPlaneOnFace, ThePlaneAtAPointOnAFace) {
 // into the outputs as a solver that fails may.
 struct SolverStandIn {
     static inline int status = 0, calls = 0;
-    static int Solve(const CONSTR_MNGMT_data_t*, double point[3], double normal[3], MTX3_s* matrix, int* error) {
+    static inline CONSTR_MNGMT_data_t seen;  // the record the solver was given last
+    static int Solve(const CONSTR_MNGMT_data_t* data, double point[3], double normal[3], MTX3_s* matrix, int* error) {
         ++calls;
+        std::memcpy(static_cast<void*>(&seen), data, sizeof seen);
         point[0] = 42;
         normal[0] = 0.5;
         matrix->m[0] = 7;
@@ -342,12 +458,45 @@ TEST_F(ConstrPlaneCallbacks, SolverStatusesOtherThanZeroOneAndTwoComeBackAsRefus
                 // Only a solved plane is stored: a solve that fails never turns a
                 // reversed plane over again.
                 EXPECT_EQ(data.point[0], c.solver == 1 ? 42.0 : 9.0);
+                EXPECT_EQ(data.point[1], 9.0) << "the solver did not start from the record's plane";
                 if (!reverse) {
                     EXPECT_EQ(data.matrix[0], c.solver == 1 ? 7.0 : 1.0);
+                    EXPECT_EQ(data.matrix[4], 1.0);
                 }
                 EXPECT_EQ(data.normal[2], c.solver == 1 && reverse ? -1.0 : 1.0);
             }
         }
+    }
+}
+
+// A point and a curve: the solver sees a copy holding the curve's geometry alone,
+// as a plane object with a plain constraint; the caller's record says which
+// constraint is the point (its geometry a plane object, the other's kind 1) or,
+// the curve first, makes the first constraint's kind 1.
+TEST_F(ConstrPlaneCallbacks, APointAndACurveSolveOnACopyOfTheCurveAlone) {
+    for (bool pointFirst : {true, false}) {
+        SCOPED_TRACE(pointFirst ? "point first" : "curve first");
+        const Geometry p{point, CONSTR_OLDER_GEOM_POINT}, c{plane, CONSTR_OLDER_GEOM_CURVE};
+        CONSTR_OLDER_data_t data = pointFirst ? Record({p, c}) : Record({c, p});
+        data.cst_data[pointFirst ? 1 : 0].constr_kind = CONSTR_OLDER_KIND_OFFSET;  // the copy's is made plain
+        SolverStandIn standIn(1);
+        ASSERT_EQ(CONSTR_PLANE_pt_plane_curve(&data), 1);
+        const CONSTR_MNGMT_data_t& seen = SolverStandIn::seen;
+        EXPECT_EQ(seen.num_constraints, 1);
+        EXPECT_EQ(seen.num_geoms, 1);
+        EXPECT_EQ(seen.constraints[0].geom, plane);
+        EXPECT_EQ(seen.constraints[0].geom_code, CONSTR_OLDER_GEOM_PLANE_OBJECT);
+        EXPECT_EQ(seen.constraints[0].kind, CONSTR_KIND_THROUGH);
+        if (pointFirst) {
+            EXPECT_EQ(data.cst_data[0].geom_kind, CONSTR_OLDER_GEOM_PLANE_OBJECT);
+            EXPECT_EQ(data.cst_data[0].constr_kind, 99);
+            EXPECT_EQ(data.cst_data[1].constr_kind, CONSTR_OLDER_KIND_PARALLEL_PLANE);
+        } else {
+            EXPECT_EQ(data.cst_data[0].geom_kind, CONSTR_OLDER_GEOM_CURVE);
+            EXPECT_EQ(data.cst_data[0].constr_kind, CONSTR_OLDER_KIND_PARALLEL_PLANE);
+            EXPECT_EQ(data.cst_data[1].constr_kind, 99);
+        }
+        EXPECT_EQ(data.point[0], 42.0);  // the solved plane stored in the caller's record
     }
 }
 

@@ -140,6 +140,25 @@ TEST_F(FixedLengthSpline, PlainBuildCapsTheDegreeAndStoresTheMeasuredLength) {
     }
 }
 
+// Method 0 fits the spline through the defining points, method 1 takes them as
+// its poles: only the first passes through an interior point off the chord.
+TEST_F(FixedLengthSpline, ThroughThePointsOrByThemAsPoles) {
+    for (int method : {0, 1}) {
+        SCOPED_TRACE(method);
+        Route r = Along({0, 30, 60, 100});
+        r.points[1] = PointAt({30, 20, 0});
+        r.points[2] = PointAt({60, -10, 0});
+        BCURVE_fixed_length_data_s d = Record(r, method, 3);
+        const tag_t spline = BCURVE_create_fixed_length(SO_update_within_modeling, &d);
+        ASSERT_NE(SO_ask_last_update_status(spline), SO_update_failed);
+        const double off = DistanceFrom(spline, {30, 20, 0});
+        if (method == 0)
+            EXPECT_LT(off, 1e-6);
+        else
+            EXPECT_GT(off, 1.0);
+    }
+}
+
 TEST_F(FixedLengthSpline, ExtensionsAddDefiningPointsAlongTheDirection) {
     // A middle point with a 10 long extension each way along y: the polyline
     // goes out and back on both sides, 40 longer than the chord.
@@ -149,6 +168,15 @@ TEST_F(FixedLengthSpline, ExtensionsAddDefiningPointsAlongTheDirection) {
     r.back[1] = Scalar(10);
     EXPECT_NEAR(BCURVE_find_min_fixed_len_spline_len(0, 3, r.points.data(), r.dirs.data(), r.fwd.data(), r.back.data()),
                 2 * std::hypot(50.0, 10.0) + 20.0, 1e-9);
+    // A magnitude of 1 extends too; magnitudes without a direction add nothing.
+    r.fwd[1] = Scalar(1);
+    r.back[1] = NULL_TAG;
+    EXPECT_NEAR(BCURVE_find_min_fixed_len_spline_len(0, 3, r.points.data(), r.dirs.data(), r.fwd.data(), r.back.data()),
+                50.0 + 1.0 + std::hypot(50.0, 1.0), 1e-9);
+    r.dirs[1] = NULL_TAG;
+    r.back[1] = Scalar(10);
+    EXPECT_NEAR(BCURVE_find_min_fixed_len_spline_len(0, 3, r.points.data(), r.dirs.data(), r.fwd.data(), r.back.data()),
+                100.0, 1e-9);
     EXPECT_EQ(BCURVE_find_min_fixed_len_spline_len(0, 1, r.points.data(), nullptr, nullptr, nullptr), 0.0);
     EXPECT_EQ(BCURVE_find_min_fixed_len_spline_len(0, 3, nullptr, nullptr, nullptr, nullptr), 0.0);
 }
@@ -497,6 +525,38 @@ TEST_F(FixedLengthSpline, ADeletedParentClearsItsFirstUseOnly) {
     BCURVE_free_fixed_length_data(&read);
     EXPECT_EQ(read.num_points, 0);
     EXPECT_EQ(read.points, nullptr);
+    // A point not listed changes nothing; the last point and the first point's
+    // direction are found too.
+    EXPECT_TRUE(p->delete_so_link(PointAt({7, 7, 7})));
+    int count = 0;
+    tag_t* listed = nullptr;
+    p->ask_points(&count, &listed);
+    ASSERT_EQ(count, 2);
+    EXPECT_EQ(listed[0], r.points[0]);
+    SM_free(listed);
+    const tag_t firstDir = Direction({1, 0, 0});
+    p->set_extension(r.points[0], firstDir, r.back[1], NULL_TAG);
+    EXPECT_TRUE(p->delete_so_link(firstDir));
+    p->ask_extension(r.points[0], &dir, &fwd, &back);
+    EXPECT_EQ(dir, NULL_TAG);
+    EXPECT_EQ(fwd, NULL_TAG);
+    EXPECT_TRUE(p->delete_so_link(r.points[2]));
+    p->ask_points(&count, &listed);
+    ASSERT_EQ(count, 1);
+    SM_free(listed);
+    // A magnitude of the first point is found first too.
+    p->set_extension(r.points[0], firstDir, shared, NULL_TAG);
+    EXPECT_TRUE(p->delete_so_link(shared));
+    p->ask_extension(r.points[0], &dir, &fwd, &back);
+    EXPECT_EQ(fwd, NULL_TAG);
+    EXPECT_EQ(p->ask_length(), shared);
+    // Once no magnitude holds it, the length goes; then the slack value.
+    EXPECT_TRUE(p->delete_so_link(shared));
+    EXPECT_EQ(p->ask_length(), NULL_TAG);
+    const tag_t slack = Scalar(5);
+    p->set_slack_value(slack);
+    EXPECT_TRUE(p->delete_so_link(slack));
+    EXPECT_EQ(p->ask_slack_value(), NULL_TAG);
 }
 
 TEST_F(FixedLengthSpline, SetPointsResizesTheParallelArrays) {

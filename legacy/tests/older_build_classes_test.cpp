@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "bedrock/error.h"
+#include "bedrock/memory.h"
 #include "bedrock/om.h"
 #include "bedrock/om_describe.h"
 #include "docu/part.h"
@@ -230,9 +231,16 @@ TEST(OlderBuildClasses, ASecondHolderChangesNothingAndEndsNothing) {
     const int id = Orvo::AXIS_drf_datum_parmsClassId;
     const Orvo::OM::AttributeId datum = Orvo::AXIS_drf_datum_parms::datumAttId;
     const std::size_t attributes = OM_ask_class_attribute_count(id);
-    // The object manager refuses the class a second time: the holder notes it, and its end
-    // (at the end of the lambda) leaves the class registered.
-    const std::string log = testsupport::LogAt(1, [] { const SecondHolder second; });
+    // The object manager refuses the class a second time: the holder notes it, gives
+    // the registrant's memory back, and its end (at the end of the lambda) leaves the
+    // class registered.
+    std::size_t blocks = 0, after = 0;
+    const std::string log = testsupport::LogAt(1, [&] {
+        blocks = SM_ask_live_blocks();
+        { const SecondHolder second; }
+        after = SM_ask_live_blocks();
+    });
+    EXPECT_EQ(after, blocks) << "the refused registrant's memory is kept";
     EXPECT_NE(log.find("Orvo::AXIS_drf_datum_parms"), std::string::npos) << log;
     EXPECT_EQ(Orvo::AXIS_drf_datum_parmsClassId, id);
     EXPECT_EQ(Orvo::AXIS_drf_datum_parms::datumAttId, datum);

@@ -85,6 +85,27 @@ TEST_F(OlderCurveCreators, TheCircleThroughAPointTouchesTheCurve) {
     EXPECT_EQ(arc[5], 1.0);
 }
 
+// The centre comes and goes in the coordinates of the arc's plane, whose rows are
+// its X, Y and Z axes in absolute coordinates.
+TEST_F(OlderCurveCreators, TheCentreIsInTheCoordinatesOfTheArcsPlane) {
+    const double tol = EQ_ask_length_tolerance();
+    const tag_t line = LineAlongX();
+    const double through[3] = {0, 2, 0};
+    // X = (0, 1, 0), Y = (0, 0, 1), Z = (1, 0, 0): the guess (0.5, 0, 0) is the
+    // absolute (0, 0.5, 0), and the circle about the absolute (0, 1, 0) has its
+    // centre at (1, 0, 0) in the plane.
+    double matrix[9] = {0, 1, 0, 0, 0, 1, 1, 0, 0};
+    double centre[3] = {0.5, 0, 0}, arc[6] = {7, 7, 7, 7, 7, 7};
+    ARCUI_ask_two_object_tangency(line, through, matrix, centre, arc);
+    EXPECT_EQ(arc[0], 0.0);
+    EXPECT_EQ(arc[1], 2 * M_PI);
+    EXPECT_NEAR(centre[0], 1, 2 * tol);
+    EXPECT_NEAR(centre[1], 0, 2 * tol);
+    EXPECT_NEAR(centre[2], 0, 2 * tol);
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(arc[2 + k], centre[k]) << k;
+    EXPECT_NEAR(arc[5], 1, 2 * tol);
+}
+
 TEST_F(OlderCurveCreators, OfTwoCirclesTouchingAnArcTheOneNearerTheGuessIsTaken) {
     const double tol = EQ_ask_length_tolerance();
     const tag_t circle = UnitCircle();
@@ -104,6 +125,17 @@ TEST_F(OlderCurveCreators, OfTwoCirclesTouchingAnArcTheOneNearerTheGuessIsTaken)
     EXPECT_NEAR(arc[5], 2, 2 * tol);
     EXPECT_NEAR(arc[5], 1 + std::fabs(nearer[0]), 2 * tol) << "does not enclose and touch the arc's circle";
     EXPECT_NEAR(std::fabs(through[0] - nearer[0]), arc[5], 2 * tol) << "not through the point";
+    // The same five millimetres above: the arc's centre is read in absolute
+    // coordinates, its height included.
+    const double lifted[6] = {0, 2 * M_PI, 0, 0, 5, 1};
+    tag_t high = NULL_TAG;
+    ES_create_arc_in_part(part, lifted, NULL_TAG, &high);
+    const double above[3] = {3, 0, 5};
+    double guess[3] = {1.2, 0, 5};
+    ARCUI_ask_two_object_tangency(high, above, matrix, guess, arc);
+    EXPECT_NEAR(guess[0], 1, 2 * tol);
+    EXPECT_NEAR(guess[2], 5, 2 * tol);
+    EXPECT_NEAR(arc[5], 2, 2 * tol);
 }
 
 TEST_F(OlderCurveCreators, ATangencyThatCannotBeFoundWritesNothing) {
@@ -126,6 +158,16 @@ TEST_F(OlderCurveCreators, ATangencyThatCannotBeFoundWritesNothing) {
         for (int k = 0; k < 3; ++k) EXPECT_EQ(centre[k], c.guess[k]);
         for (double v : arc) EXPECT_EQ(v, 7.0);
     }
+    // A value that is no number, in the through-point, the matrix or the guess.
+    for (int which = 0; which < 3; ++which) {
+        SCOPED_TRACE(which);
+        double point[3] = {0, 2, 0}, turned[9], centre[3] = {0, 0.5, 0}, arc[6] = {7, 7, 7, 7, 7, 7};
+        std::copy(kPlane, kPlane + 9, turned);
+        (which == 0 ? point : which == 1 ? turned + 4 : centre)[0] = testsupport::kNaN;
+        EXPECT_EQ(testsupport::CodeOf([&] { ARCUI_ask_two_object_tangency(line, point, turned, centre, arc); }),
+                  LEGACY_ERR_NO_TANGENT_CIRCLE);
+        for (double v : arc) EXPECT_EQ(v, 7.0);
+    }
 }
 
 TEST_F(OlderCurveCreators, TheEndCurvatureSplineStoresItsConditions) {
@@ -141,7 +183,15 @@ TEST_F(OlderCurveCreators, TheEndCurvatureSplineStoresItsConditions) {
     ASSERT_NE(parms, nullptr);
     EXPECT_EQ(parms->GetClassId(), Orvo::BCURVE_endcvtr_parmsClassId);
     EXPECT_EQ(parms->GetStartCurve(), guide);
+    EXPECT_EQ(parms->GetEndCurve(), guide);
+    EXPECT_EQ(parms->GetStartPar(), 0.25);
     EXPECT_EQ(parms->GetEndPar(), 0.75);
+    ASSERT_EQ(parms->GetPointsLength(), 4);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(parms->GetPointsElem(i), points[i]) << i;
+    EXPECT_EQ(parms->GetParametersLength(), 0) << "parameters stored that were not given";
+    EXPECT_EQ(parms->GetDegree(), 3);
+    EXPECT_EQ(parms->GetStartSlopeType(), 2);
+    EXPECT_EQ(parms->GetEndSlopeType(), 1);
     EXPECT_EQ(parms->GetStartMag(), 3.0);
     EXPECT_NE(parms->GetEndMag(), 4.0) << "a magnitude stored for a slope of type 1";
     EXPECT_NE(SO_ask_last_update_status(spline), SO_update_failed);
@@ -153,6 +203,26 @@ TEST_F(OlderCurveCreators, TheEndCurvatureSplineStoresItsConditions) {
     EXPECT_EQ(plainParms->GetStartCurve(), NULL_TAG);
     EXPECT_EQ(plainParms->GetStartPar(), 0.0);
     EXPECT_EQ(plainParms->GetStartMag(), 0.0);
+    // Each end its own types, curve and magnitude (the end's slope of type 2),
+    // and the parameters given stored at the points.
+    const int endSlope[2] = {0, 2}, startCvtr[2] = {1, 0}, endFromCurve[2] = {0, 1};
+    const tag_t twoCurves[2] = {plain, guide};
+    const double at[4] = {0.1, 0.25, 0.7, 1};
+    Orvo::EXP_expression* expressions[6] = {};
+    for (int k = 0; k < 3; ++k) expressions[k] = EXP_create_system_exp(part, "0");
+    const tag_t mixed = BCURVE_create_endcvtr(SO_update_within_modeling, 4, points.data(), at, 3, 0, endSlope,
+                                              startCvtr, endFromCurve, nullptr, twoCurves, pars, mags, expressions);
+    auto* mixedParms = static_cast<Orvo::BCURVE_endcvtr_parms*>(SO_ask_parms(mixed));
+    EXPECT_EQ(mixedParms->GetStartEvalType(), 0);
+    EXPECT_EQ(mixedParms->GetEndEvalType(), 1);
+    EXPECT_EQ(mixedParms->GetStartCvtrType(), 1);
+    EXPECT_EQ(mixedParms->GetEndCvtrType(), 0);
+    EXPECT_EQ(mixedParms->GetStartCurve(), plain);
+    EXPECT_EQ(mixedParms->GetEndCurve(), guide);
+    EXPECT_EQ(mixedParms->GetStartMag(), 0.0) << "a magnitude stored for a slope of type 0";
+    EXPECT_EQ(mixedParms->GetEndMag(), 4.0);
+    ASSERT_EQ(mixedParms->GetParametersLength(), 4);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(mixedParms->GetParametersElem(i), at[i]) << i;
 }
 
 TEST_F(OlderCurveCreators, CurvatureExpressionsGoThreeToEachEnd) {
@@ -385,6 +455,9 @@ TEST_F(OlderCurveCreators, AnEndCurvatureSplineOfBadDataIsRefusedBeforeAnythingI
     const int none[2] = {0, 0}, slope[2] = {1, 0}, fromCurve[2] = {1, 0}, typeTwo[2] = {2, 0}, cvtr[2] = {1, 0};
     const double nanPars[2] = {testsupport::kNaN, 0};
     const tag_t curves[2] = {points[0], NULL_TAG};
+    const std::vector<tag_t> scalarFirst = {notAPoint, points[1], points[2]};
+    const double nanParameters[3] = {0, testsupport::kNaN, 1}, finitePars[2] = {0, 0};
+    Orvo::EXP_expression* twoOfThree[6] = {EXP_create_system_exp(part, "1"), EXP_create_system_exp(part, "0")};
     struct Case {
         const char* what;
         int count;
@@ -394,10 +467,20 @@ TEST_F(OlderCurveCreators, AnEndCurvatureSplineOfBadDataIsRefusedBeforeAnythingI
         const tag_t* curves;
         const double *pars, *mags;
         int code;
+        const double* parameters = nullptr;
+        Orvo::EXP_expression* const* expressions = nullptr;
     } cases[] = {
         {"one point", 1, points.data(), 1, none, none, none, nullptr, nullptr, nullptr, BCURVE_ERR_NOT_A_POINT},
         {"a scalar for a point", 3, withScalar.data(), 2, none, none, none, nullptr, nullptr, nullptr,
          BCURVE_ERR_NOT_A_POINT},
+        {"a scalar for the first point", 3, scalarFirst.data(), 2, none, none, none, nullptr, nullptr, nullptr,
+         BCURVE_ERR_NOT_A_POINT},
+        {"a parameter that is no number", 3, points.data(), 2, none, none, none, nullptr, nullptr, nullptr,
+         LEGACY_ERR_INVALID_INPUT, nanParameters},
+        {"a magnitude that is no number", 3, points.data(), 2, typeTwo, none, fromCurve, curves, finitePars, nanPars,
+         LEGACY_ERR_INVALID_INPUT},
+        {"a curvature type with two expressions of three", 3, points.data(), 2, none, cvtr, none, nullptr, nullptr,
+         nullptr, LEGACY_ERR_INVALID_INPUT, nullptr, twoOfThree},
         {"degree 0", 3, points.data(), 0, none, none, none, nullptr, nullptr, nullptr, LEGACY_ERR_INVALID_INPUT},
         {"degree of the count", 3, points.data(), 3, none, none, none, nullptr, nullptr, nullptr,
          LEGACY_ERR_INVALID_INPUT},
@@ -408,7 +491,7 @@ TEST_F(OlderCurveCreators, AnEndCurvatureSplineOfBadDataIsRefusedBeforeAnythingI
         {"a curve parameter that is no number", 3, points.data(), 2, none, none, fromCurve, curves, nanPars, nullptr,
          LEGACY_ERR_INVALID_INPUT},
         {"a type 2 slope from a curve without magnitudes", 3, points.data(), 2, typeTwo, none, fromCurve, curves,
-         nanPars + 1, nullptr, LEGACY_ERR_INVALID_INPUT},
+         finitePars, nullptr, LEGACY_ERR_INVALID_INPUT},
         {"a curvature type without expressions", 3, points.data(), 2, none, cvtr, none, nullptr, nullptr, nullptr,
          LEGACY_ERR_INVALID_INPUT},
     };
@@ -416,9 +499,9 @@ TEST_F(OlderCurveCreators, AnEndCurvatureSplineOfBadDataIsRefusedBeforeAnythingI
         SCOPED_TRACE(c.what);
         const std::size_t objects = OM_ask_object_count();
         EXPECT_EQ(testsupport::CodeOf([&] {
-                      BCURVE_create_endcvtr(SO_update_within_modeling, c.count, c.points, nullptr, c.degree, 0,
-                                            c.slopeTypes, c.cvtrTypes, c.evalTypes, nullptr, c.curves, c.pars, c.mags,
-                                            nullptr);
+                      BCURVE_create_endcvtr(SO_update_within_modeling, c.count, c.points, c.parameters, c.degree,
+                                            0, c.slopeTypes, c.cvtrTypes, c.evalTypes, nullptr, c.curves, c.pars,
+                                            c.mags, c.expressions);
                   }),
                   c.code);
         EXPECT_EQ(OM_ask_object_count(), objects) << "something was made";

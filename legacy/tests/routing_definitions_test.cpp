@@ -135,6 +135,8 @@ TEST_F(RoutingDefinitions, PortRotationTakesTheVectorOrDerivesOne) {
         {"the rotation vector", {0, 0, 1}, true, {0, 5, 0}, {0, 1, 0}},
         {"Z x A", {1, 0, 0}, false, {}, {0, 1, 0}},
         {"X x A when A is along Z", {0, 0, 1}, false, {}, {0, -1, 0}},
+        // Z x A no longer than the length tolerance: X x A = (0, -A.z, A.y).
+        {"X x A when A is within the tolerance of Z", {0, 1e-8, 1}, false, {}, {0, -1, 1e-8}},
     };
     for (const Case& c : cases) {
         ROUTE_port_data_s d = PortAlong(c.align);
@@ -145,6 +147,32 @@ TEST_F(RoutingDefinitions, PortRotationTakesTheVectorOrDerivesOne) {
                    c.expected, c.what);
         ExpectNear(DIRR_ask_direction(DIRR_create_from_port_rotate(part, SO_update_within_modeling, port, true)),
                    -1.0 * c.expected, c.what);
+    }
+}
+
+// A direction whose port is gone keeps where it is, and its update succeeds.
+TEST_F(RoutingDefinitions, ADirectionWithoutItsPortStaysWhereItWas) {
+    const tag_t port = Port(PortAlong({0, 0, 2}));
+    struct Case {
+        const char* what;
+        tag_t direction;
+        Orvo::OM::AttributeId portAtt;
+    };
+    const Case cases[] = {
+        {"alignment", DIRR_create_from_port_align(part, SO_update_within_modeling, port, true),
+         Orvo::DIRR_from_port_align_parms::portAttId},
+        {"rotation", DIRR_create_from_port_rotate(part, SO_update_within_modeling, port, false),
+         Orvo::DIRR_from_port_rotate_parms::portAttId},
+    };
+    for (const Case& c : cases) {
+        const Vector3 direction = DIRR_ask_direction(c.direction);
+        const Point3 point = DIRR__ask_point(c.direction);
+        OM_set_tag(SO_ask_parms(c.direction), c.portAtt, NULL_TAG);
+        UPDATE_log_entity_to_update(c.direction);
+        ASSERT_EQ(UPDATE_do_update(), 0) << c.what;
+        EXPECT_NE(SO_ask_last_update_status(c.direction), SO_update_failed) << c.what;
+        ExpectNear(DIRR_ask_direction(c.direction), direction, c.what);
+        ExpectNear(DIRR__ask_point(c.direction), point, c.what);
     }
 }
 
@@ -383,6 +411,17 @@ TEST_F(RoutingDefinitions, PortExtensionScalarReadsTheExtensionOrTheBackExtensio
     tag_t frame = 1;
     EXPECT_EQ(static_cast<const Orvo::SCALAR_port_extension_parms*>(SO_ask_parms(forward))->ask_port(&frame), port);
     EXPECT_EQ(frame, NULL_TAG);
+    // Its defining data: the port and the frame, one each.
+    tag_t *parents = nullptr, *frames = nullptr;
+    EXPECT_EQ(static_cast<Orvo::SCALAR_port_extension_parms*>(SO_ask_parms(forward))
+                  ->ask_extract_defining_data(&parents, &frames),
+              1);
+    ASSERT_NE(parents, nullptr);
+    ASSERT_NE(frames, nullptr);
+    EXPECT_EQ(parents[0], port);
+    EXPECT_EQ(frames[0], NULL_TAG);
+    SM_free(parents);
+    SM_free(frames);
     d.extension = 30;
     Edit(port, d);
     EXPECT_EQ(SCALAR_ask_double(forward), 30);
