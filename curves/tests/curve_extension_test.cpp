@@ -102,10 +102,7 @@ protected:
     static constexpr double kAlongX[3] = {1, 0, 0};
 
     void TearDown() override {
-        RTENV_set_env(RTENV_BATCH);
-        const MTX3_s identity{{1, 0, 0, 0, 1, 0, 0, 0, 1}};
-        const double origin[3] = {0, 0, 0};
-        WCS_set(origin, &identity, 0);
+        RestoreBatchEnvironment();
         LibraryPartTest::TearDown();
     }
     // A quarter of the unit circle, rational quadratic, from (1, 0) to (0, 1).

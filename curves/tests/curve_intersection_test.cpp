@@ -67,10 +67,7 @@ protected:
         crossing = em10(ea.get(), eb.get(), nullptr, p, t);
     }
     void TearDown() override {
-        RTENV_set_env(RTENV_BATCH);
-        const MTX3_s identity{{1, 0, 0, 0, 1, 0, 0, 0, 1}};
-        const double origin[3] = {0, 0, 0};
-        WCS_set(origin, &identity, 0);
+        RestoreBatchEnvironment();
         LibraryPartTest::TearDown();
     }
 

@@ -7,8 +7,10 @@
 
 #include <limits>
 
+#include "numera/wcs.h"
 #include "startup/startup.h"
 #include "testsupport/curves.h"
+#include "toolbox/rtenv.h"
 
 namespace testsupport {
 
@@ -21,6 +23,15 @@ protected:
         CONTEXT_set_root_part_quiet(part);
     }
     void TearDown() override { PART_close(part); }
+
+    // Puts back what a test of the drafting environment changed: the batch run
+    // environment and work coordinates at the origin along the absolute axes.
+    static void RestoreBatchEnvironment() {
+        RTENV_set_env(RTENV_BATCH);
+        const MTX3_s identity{{1, 0, 0, 0, 1, 0, 0, 0, 1}};
+        const double origin[3] = {0, 0, 0};
+        WCS_set(origin, &identity, 0);
+    }
 
     tag_t part = NULL_TAG;
 };
