@@ -54,6 +54,7 @@
 #include "testsupport/occ.h"
 #include "testsupport/part.h"
 #include "testsupport/quartered_sheet.h"
+#include "testsupport/quartered_sheet_twin.h"
 #include "testsupport/splines.h"
 
 using Orvo::Math::Point3;
@@ -103,13 +104,7 @@ struct Scene {
         const std::vector<int> none(kPoints, 0);
         d->SetConstraints(kPoints, points.data(), nullptr, nullptr, nullptr, none.data(), none.data());
         SO_update_called_from_create(spline, SO_update_within_modeling);
-        TColgp_Array2OfPnt poles(1, 4, 1, 4);
-        for (int j = 0; j < 4; ++j)
-            for (int i = 0; i < 4; ++i) {
-                const Point3& p = sheet.poles[4 * j + i];
-                poles(i + 1, j + 1) = gp_Pnt(p.x, p.y, p.z);
-            }
-        twin = new Geom_BezierSurface(poles);
+        twin = testsupport::TwinOf(sheet);
     }
     CurveOnSurfaceParms* Parms() const { return static_cast<CurveOnSurfaceParms*>(SO_ask_parms(spline)); }
     // Point i along the path, its path parameter shifted by `shift`.

@@ -25,6 +25,7 @@
 #include "testsupport/general_splines.h"
 #include "testsupport/occ.h"
 #include "testsupport/quartered_sheet.h"
+#include "testsupport/quartered_sheet_twin.h"
 
 namespace curveonfacesfixture {
 
@@ -48,13 +49,7 @@ protected:
             PX_create_body_entities(part, body);
             faces.push_back(pxlook(testsupport::FacesOf(body).front()));
         }
-        TColgp_Array2OfPnt poles(1, 4, 1, 4);
-        for (int j = 0; j < 4; ++j)
-            for (int i = 0; i < 4; ++i) {
-                const Point3& p = sheet.poles[4 * j + i];
-                poles(i + 1, j + 1) = gp_Pnt(p.x, p.y, p.z);
-            }
-        twin = new Geom_BezierSurface(poles);
+        twin = testsupport::TwinOf(sheet);
     }
     // The disk on top of a solid cylinder of radius 20 mm and height 30 mm round
     // the z axis: a face that is no parameter box of its plane z = 30.
