@@ -28,6 +28,7 @@
 #include "numera/mtx.h"
 #include "numera/tol.h"
 #include "numera/vec.h"
+#include "testsupport/component_link.h"
 #include "testsupport/entities.h"
 #include "testsupport/errors.h"
 #include "testsupport/expect.h"
@@ -37,6 +38,7 @@
 #include "timeline/cmcp.h"
 #include "timeline/frec.h"
 #include "timeline/linked_features.h"
+#include "xforms/assy_context.h"
 #include "xforms/xform.h"
 #include "xforms/xform_extract.h"
 
@@ -657,6 +659,37 @@ TEST_F(DatumDefinitions, ExtractedDatumsCarryTheirSourcesUserAttributes) {
         EXPECT_FALSE(entity->HasUserAttributeSource());
         EXPECT_EQ(ES_ask_cached_attribute_source(t), NULL_TAG);
     }
+}
+
+// A plane linked through a component's assembly context whose source is no
+// longer among its parents: when the component moves, the plane's own point and
+// corners are carried by the link's change, here a move of 100 along X.
+TEST_F(DatumDefinitions, ALinkWithoutItsSourceMovesItsOwnCornersByTheLinksChange) {
+    testsupport::ScratchPart component{"datum_definitions_moved_component.prt"};
+    double placement[16] = {1, 0, 0, 10, 0, 1, 0, 20, 0, 0, 1, 30, 0, 0, 0, 1};
+    const tag_t instance = OCC_create_instance(part.Tag(), component.Tag(), placement, "C");
+    CONTEXT_set_work_part(part.Tag());
+    testsupport::ComponentLink link(part.Tag(), instance);
+    const tag_t frame = link.NewFrame();
+    const tag_t dplane = DPLANE_create_extract(part.Tag(), SO_update_within_modeling, DatumPlane({0, 0, 0}, {0, 0, 1}),
+                                               frame);
+    auto* parms = static_cast<DPLANE_extract_parms*>(SO_ask_parms(dplane));
+    parms->SetDplane(NULL_TAG);
+    double before[4][3];
+    DPLANE_ask_end_points(dplane, before);
+    const Point3 point = DPLANE_ask_point(dplane);
+
+    placement[3] += 100;
+    OCC_set_instance_transform(instance, placement);
+    link.Context()->UpdateTransformation();
+    UPDATE_log_object_to_update(link.Context());
+    UPDATE_log_entity_to_update(frame);
+    EXPECT_EQ(parms->update_so(SO_update_mode_normal), SO_update_changed);
+    UPDATE_clear_log();
+    ExpectNear3(DPLANE_ask_point(dplane).data(), point.x + 100, point.y, point.z, kClose);
+    double after[4][3];
+    DPLANE_ask_end_points(dplane, after);
+    for (int i = 0; i < 4; ++i) ExpectNear3(after[i], before[i][0] + 100, before[i][1], before[i][2], kClose);
 }
 
 // Extracted from a part in inches into a part in millimetres: points, ends and

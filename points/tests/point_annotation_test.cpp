@@ -295,7 +295,7 @@ TEST_F(AnnotationPoints, FeatureControlFrameAttachment) {
 
 // The facet point is the point of the facet closest to the stored position, in
 // the facet's frame; it is made to update after modelling. A facet that lost its
-// validity record leaves the point where it was.
+// validity record, or was deleted, leaves the point where it was.
 TEST_F(AnnotationPoints, DrawingMemberViewFacets) {
     const tag_t facet = Facet::Create(part, DMV_FACET_SUBTYPE);
     // The facet's frame: X = model Y, Y = model Z, Z = model X.
@@ -331,6 +331,14 @@ TEST_F(AnnotationPoints, DrawingMemberViewFacets) {
     EXPECT_EQ(Evaluate<POINT_on_dmv_facet_parms>(point, &at), SO_evaluate_failed);
     rm207(facet, RM__record_type_codes[22], 1);
     EXPECT_EQ(Evaluate<POINT_on_dmv_facet_parms>(point, &at), SO_evaluate_ok);
+    ExpectNear3(at.data(), -1, 1, 0.5, kTol);
+
+
+    // A facet deleted from under the point is no longer valid either: the point,
+    // which still holds its tag, stays where it was.
+    OM_delete_object(TAG_ask_pointer_of_tag(facet));
+    ASSERT_FALSE(RM_is_entity(facet));
+    EXPECT_EQ(Evaluate<POINT_on_dmv_facet_parms>(point, &at), SO_evaluate_failed);
     ExpectNear3(at.data(), -1, 1, 0.5, kTol);
 }
 
@@ -499,6 +507,8 @@ TEST_F(AnnotationPoints, CreatorsRefuseWrongParents) {
     const double at[3] = {0, 0, 0}, notFinite[3] = {testsupport::kNaN, 0, 0};
     const tag_t otherFacet = Facet::Create(part, 40);
     const tag_t facet = Facet::Create(part, DMV_FACET_SUBTYPE);
+    const tag_t deletedFacet = Facet::Create(part, DMV_FACET_SUBTYPE);
+    OM_delete_object(TAG_ask_pointer_of_tag(deletedFacet));
     const tag_t notAPart = annotation;
     const double rows[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
     const tag_t view = VIEW_create_model_view(part, rows, at, 1.0, at);
@@ -522,6 +532,8 @@ TEST_F(AnnotationPoints, CreatorsRefuseWrongParents) {
         {"facet of subtype 40", POINT_ERR_INVALID_INPUT, [&] { POINT_create_on_dmv_facet(part, otherFacet, at); },
          nothing},
         {"facet that is an annotation", POINT_ERR_INVALID_INPUT, [&] { POINT_create_on_dmv_facet(part, notAPart, at); },
+         nothing},
+        {"facet deleted", POINT_ERR_INVALID_INPUT, [&] { POINT_create_on_dmv_facet(part, deletedFacet, at); },
          nothing},
         {"facet position not finite", POINT_ERR_INVALID_INPUT,
          [&] { POINT_create_on_dmv_facet(part, facet, notFinite); }, nothing},
