@@ -290,6 +290,42 @@ TEST_F(SolverTest, BandRejectsRightHandSidesThatAreNotNumbers) {
     }
 }
 
+// With no right-hand side the band is factored all the same: D on the
+// diagonal positions, the multipliers beside them.
+TEST_F(SolverTest, BandWithoutRightHandSidesIsFactored) {
+    SystemPtr tri(FFU_construct_linear_system(3, 2, 1));
+    for (int i = 0; i < 3; ++i) {
+        tri->matrix[i][0] = 2.0;
+        tri->matrix[i][1] = -1.0;
+    }
+    tri->num_rhs = 0;
+    ASSERT_EQ(FFM_sym_sys_band(tri.s), 0);
+    const double factors[3][2] = {{2.0, -0.5}, {1.5, -2.0 / 3.0}, {4.0 / 3.0, -1.0}};
+    for (int i = 0; i < 3; ++i)
+        for (int k = 0; k < 2; ++k) EXPECT_DOUBLE_EQ(tri->matrix[i][k], factors[i][k]) << i << " " << k;
+}
+
+// A band entry that is not a number is refused before anything is written,
+// in the first row as in any other: band and right-hand side stay as given.
+TEST_F(SolverTest, BandRejectsEntriesThatAreNotNumbersUnchanged) {
+    const int at[][2] = {{0, 2}, {1, 1}, {2, 0}};  // (row, position) of the NaN
+    for (const auto& bad : at) {
+        SystemPtr s(FFU_construct_linear_system(3, 3, 1));
+        const double band[3][3] = {{4, 2, 1}, {4, 1, 0}, {4, 0, 0}};
+        for (int i = 0; i < 3; ++i)
+            for (int k = 0; k < 3; ++k) s->matrix[i][k] = band[i][k];
+        s->matrix[bad[0]][bad[1]] = std::nan("");
+        for (int i = 0; i < 3; ++i) s->rhs[0][i] = i + 1.0;
+        EXPECT_EQ(FFM_sym_sys_band(s.s), 2) << bad[0];
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(s->rhs[0][i], i + 1.0);
+            for (int k = 0; k < 3; ++k)
+                if (i != bad[0] || k != bad[1])
+                    EXPECT_EQ(s->matrix[i][k], band[i][k]) << bad[0] << ": " << i << " " << k;
+        }
+    }
+}
+
 TEST_F(SolverTest, BandRejectsPivotsThatAreNotPositive) {
     // Semi-definite [1 1; 1 1], indefinite [1 2; 2 1], a negative diagonal and
     // NaN: each would come out as a meaningless solution; status 2, rhs kept.
@@ -312,6 +348,15 @@ TEST_F(SolverTest, BandRejectsPivotsThatAreNotPositive) {
     EXPECT_EQ(FFM_sym_sys_band(s.s), 2);
     s->num_columns = 1;
     EXPECT_EQ(FFM_sym_sys_band(nullptr), 2);
+    s->matrix[0][0] = s->matrix[1][0] = 1.0;
+    double** kept = s->matrix;  // a missing matrix, then missing right-hand sides, each alone
+    s->matrix = nullptr;
+    EXPECT_EQ(FFM_sym_sys_band(s.s), 2);
+    s->matrix = kept;
+    kept = s->rhs;
+    s->rhs = nullptr;
+    EXPECT_EQ(FFM_sym_sys_band(s.s), 2);
+    s->rhs = kept;
 }
 
 // The refusal names the row whose pivot fails, on the host log above checking

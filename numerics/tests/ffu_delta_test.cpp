@@ -318,3 +318,39 @@ TEST(FfuDelta, ZeroWeightPoleIsLeftAlone) {
     FFU_delta_reconstruction(base.get(), s.get(), &o);
     EXPECT_LT(max_difference(poles_of(s.get()), before), 1e-12);
 }
+
+// The control net of a base with a pole of weight 0 has no Cartesian point to
+// interpolate there, wherever that pole sits (first or last of a row, first or
+// last row): no base point is added, no delta becomes a division by zero, and
+// the round trip still gives back the surface.
+TEST(FfuDelta, ZeroWeightBasePoleAddsNoControlNet) {
+    const int at[][2] = {{0, 0}, {0, 2}, {5, 4}};  // (u index, row) of a 6 x 5 base
+    for (const auto& a : at) {
+        SCOPED_TRACE(testing::Message() << a[0] << " " << a[1]);
+        Surface base(wavy(4, 3, 6, 5)), s(wavy(4, 3, 8, 6, 0.4));
+        base->poles[a[1]][4 * a[0] + 3] = 0.0;
+        const auto before = poles_of(s.get());
+        FFU_delta_options_s o = options(1, 0);
+        FFU_delta_decomposition(base.get(), s.get(), &o);
+        for (double x : poles_of(s.get())) EXPECT_TRUE(std::isfinite(x));
+        FFU_delta_reconstruction(base.get(), s.get(), &o);
+        EXPECT_LT(max_difference(poles_of(s.get()), before), 1e-12);
+    }
+}
+
+// Pole parameters must increase by more than 1e-10 from each index to the
+// next, the last pair included: a last knot span of 1.5e-10 puts the last two
+// Greville parameters 5e-11 apart, the re-interpolation fails and the control
+// net gives the base points instead.
+TEST(FfuDelta, CrowdedLastParametersFallBackToTheControlNet) {
+    Surface base(wavy(4, 3, 6, 5));
+    std::vector<double> deltas[2];
+    for (int method : {1, 2}) {
+        Surface s(wavy(4, 3, 6, 5, 0.4));
+        s->knots_u[5] = 1.0 - 1.5e-10;
+        FFU_delta_options_s o = options(method, 0);
+        FFU_delta_decomposition(base.get(), s.get(), &o);
+        deltas[method - 1] = poles_of(s.get());
+    }
+    EXPECT_EQ(deltas[1], deltas[0]);
+}

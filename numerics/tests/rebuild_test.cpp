@@ -455,6 +455,61 @@ TEST_F(Termination, AMissedPhaseResetsTheCornerTargetsAndInnerPhaseHoldsTheFrame
     ev4350(s);
 }
 
+// Knots a phase adds to the iso-curve targets stay while the phase runs; once
+// no phase is active the targets come back as they were saved before the
+// first fit (fresh copies, so the saved ones stay the driver's).
+TEST_F(Termination, IsoCurveTargetsComeBackAsSavedOnceNoPhaseRuns) {
+    // One target of constant u (saved from the source) and two of constant v
+    // (saved from a surface of 7 x 7 poles); the current ones come from a
+    // finer surface, as if knots had been added.
+    testsupport::Surface finer(Source(9)), seven(Source(7));
+    const BSURF_DATA* origin[2] = {source.get(), seven.get()};
+    const std::vector<double> at[2] = {{0.5}, {0.3, 0.7}};
+    FIT_CNSTR_DATA_INFO* L = fit->cnstr_data;
+    std::vector<BCURVE_DATA*> saved[2], current[2];
+    for (int e = 0; e < 2; ++e) {
+        for (double c : at[e]) {
+            saved[e].push_back(em0918(origin[e], e + 1, c));
+            current[e].push_back(em0918(finer.get(), e + 1, c));
+        }
+        t.saved[e] = testsupport::HostCopy(saved[e]);
+        t.num_saved[e] = static_cast<int>(saved[e].size());
+    }
+    L->iso_u_curves = testsupport::HostCopy(current[0]);
+    L->iso_v_curves = testsupport::HostCopy(current[1]);
+    L->num_iso_u = 1;
+    L->num_iso_v = 2;
+
+    t.end_phase.wanted = 1;
+    ASSERT_EQ(Run(1), 0);  // everything met: the end-curve phase starts
+    ASSERT_EQ(t.end_phase.active, 1);
+    for (int e = 0; e < 2; ++e)
+        for (std::size_t k = 0; k < at[e].size(); ++k)
+            EXPECT_EQ((e == 0 ? L->iso_u_curves : L->iso_v_curves)[k]->pole_count, 9)
+                << "the phase's knots stay while it runs";
+
+    Met(false, 3);
+    ASSERT_EQ(Run(2), 0);  // the phase fit misses: abandoned, no phase active
+    ASSERT_EQ(t.end_phase.active, 0);
+    for (int e = 0; e < 2; ++e)
+        for (std::size_t k = 0; k < at[e].size(); ++k) {
+            SCOPED_TRACE(testing::Message() << e << " " << k);
+            const BCURVE_DATA* back = (e == 0 ? L->iso_u_curves : L->iso_v_curves)[k];
+            const BCURVE_DATA* want = saved[e][k];
+            EXPECT_NE(back, want);
+            ASSERT_EQ(back->pole_count, want->pole_count);
+            EXPECT_EQ(std::vector<double>(back->knots, back->knots + back->pole_count + back->order),
+                      std::vector<double>(want->knots, want->knots + want->pole_count + want->order));
+            EXPECT_EQ(back->poles[1], want->poles[1]);
+        }
+    out = surface ? surface : out;
+    for (int e = 0; e < 2; ++e) {
+        for (BCURVE_DATA* c : saved[e]) ev0952(c);
+        SM_free(t.saved[e]);
+        t.saved[e] = nullptr;
+    }
+}
+
 // The wall's normal curvature at a boundary point, along the pole leg of the
 // surface's iso-curve there, from the boundary set's derivatives; a split
 // problem reads its parent's sets.
