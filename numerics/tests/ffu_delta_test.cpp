@@ -36,10 +36,12 @@ BSURF_DATA* wavy(int order_u, int order_v, int nu, int nv, double shift = 0.0, b
     return MakeSurface(order_u, order_v, clamped(order_u, nu), clamped(order_v, nv), pts);
 }
 
-// Cubic in u closed periodically (6 distinct poles, 3 repeated), quadratic in v.
-BSURF_DATA* periodic_u(double radius) {
+// Cubic in u closed periodically (6 distinct poles, 3 repeated), quadratic in v;
+// u knots `step` apart from -3 steps, the interior knot 2 steps in (with its
+// copy a period on) moved on by `shift` steps.
+BSURF_DATA* periodic_u(double radius, double step = 1 / 6.0, double shift = 0.0) {
     std::vector<double> ku;
-    for (int i = 0; i < 13; ++i) ku.push_back((i - 3) / 6.0);
+    for (int i = 0; i < 13; ++i) ku.push_back((i - 3 + (i == 5 || i == 11 ? shift : 0.0)) * step);
     std::vector<P4> pts;
     const int nv = 4;
     for (int j = 0; j < nv; ++j)
@@ -342,6 +344,28 @@ TEST(FfuDelta, ZeroWeightBasePoleAddsNoControlNet) {
 // next, the last pair included: a last knot span of 1.5e-10 puts the last two
 // Greville parameters 5e-11 apart, the re-interpolation fails and the control
 // net gives the base points instead.
+// The first pole parameter of a direction must stay above -1: a periodic
+// direction whose spans are 1.05 long puts its first (wrapped) Greville
+// parameter at -1.05, and the re-interpolation falls back to the control net
+// of a base in another spline space, as at exactly -1 (spans of 1); with
+// spans of 0.95 (first parameter -0.95) it runs and gives other deltas.
+TEST(FfuDelta, AFirstParameterBelowMinusOneFallsBackToTheControlNet) {
+    for (double step : {1.05, 1.0, 0.95}) {
+        SCOPED_TRACE(step);
+        std::vector<double> deltas[2];
+        for (int method : {1, 2}) {
+            Surface base(periodic_u(2.0, step, 0.3)), s(periodic_u(2.5, step));
+            FFU_delta_options_s o = options(method, 0);
+            FFU_delta_decomposition(base.get(), s.get(), &o);
+            deltas[method - 1] = poles_of(s.get());
+        }
+        if (step >= 1)
+            EXPECT_EQ(deltas[1], deltas[0]);
+        else
+            EXPECT_GT(max_difference(deltas[1], deltas[0]), 1e-6);
+    }
+}
+
 TEST(FfuDelta, CrowdedLastParametersFallBackToTheControlNet) {
     Surface base(wavy(4, 3, 6, 5));
     std::vector<double> deltas[2];
