@@ -420,3 +420,21 @@ TEST_F(AssemblyLengths, APastedCurveOfAnotherPartIsMeasuredThroughItsOccurrence)
         EXPECT_NEAR(SCALAR_ask_double(copy), 6.0, 1e-9);
     }
 }
+
+// A length measuring a curve of the subassembly through an assembly-context
+// transform may update while that transform's context is whole, and not once
+// the context is gone.
+TEST_F(AssemblyLengths, MayUpdateOnlyWhileItsTransformsContextIsFullyLoaded) {
+    const double ends[6] = {0, 0, 0, 6, 0, 0};
+    tag_t line = NULL_TAG;
+    ES_create_line_in_part(s1, ends, &line);
+    const tag_t xform = XFORM_assy_context_parms_create(NULL_TAG, OCC_establish_occurrence(s1Occ, line), kOption);
+    ASSERT_NE(xform, NULL_TAG);
+    const tag_t scalar = SCALAR_create_length_curve(a, kOption, line, xform);
+    ASSERT_NE(scalar, NULL_TAG);
+    auto* parms = static_cast<SCALAR_length_curve_parms*>(SO_ask_parms(scalar));
+    EXPECT_TRUE(parms->can_so_update(nullptr, nullptr));
+    OM_delete_object(TAG_ask_pointer_of_tag(XFORM_ask_assy_context_of_xform(xform)));
+    ASSERT_FALSE(XFORM_assy_context_is_fully_loaded(xform));
+    EXPECT_FALSE(parms->can_so_update(nullptr, nullptr));
+}
