@@ -729,3 +729,84 @@ TEST_F(AssemblyAngles, APasteIntoTheAssemblyMeasuresThroughContextTransforms) {
     UPDATE_do_update();
     EXPECT_NEAR(SCALAR_ask_double(copy), SCALAR_ask_double(source), 1e-9);
 }
+
+// An angle in the assembly of two planes of a subassembly, each seen through an
+// assembly-context transform at its occurrence (turned a quarter about Z),
+// measures what the subassembly's own angle measures, and the point and
+// direction kept for each plane are those of its own part (the same as the
+// subassembly's own angle keeps), the directions of unit length.
+TEST_F(AssemblyAngles, PlanesSeenThroughOccurrencesKeepTheirVectorsInTheirOwnPart) {
+    tag_t planes[2] = {NULL_TAG, NULL_TAG};
+    const int qualifiers[2] = {0, 0};
+    {
+        CONTEXT_work_part_scope inS1(s1);
+        const double origin[3] = {1, 2, 3};
+        const double flat[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+        const double c = std::cos(30 * kDegree), sn = std::sin(30 * kDegree);
+        const double turned[9] = {c, 0, -sn, 0, 1, 0, sn, 0, c};
+        ES_create_plane(origin, flat, &planes[0]);
+        ES_create_plane(origin, turned, &planes[1]);
+    }
+    tag_t transforms[2];
+    for (int i = 0; i < 2; ++i) {
+        transforms[i] = XFORM_assy_context_parms_create(NULL_TAG, OCC_establish_occurrence(s1Occ, planes[i]), kOption);
+        ASSERT_NE(transforms[i], NULL_TAG);
+    }
+    // Option 0 measures the normals (30); option 2 the planes themselves (150),
+    // with directions turned in the planes.
+    for (const auto& [option, degrees] : {std::pair{0, 30.0}, std::pair{2, 150.0}}) {
+        SCOPED_TRACE(option);
+        const tag_t none[2] = {NULL_TAG, NULL_TAG};
+        const tag_t own = SCALAR_create_angle_2_objects_new(s1, kOption, planes, qualifiers, none, option);
+        const tag_t seen = SCALAR_create_angle_2_objects_new(a, kOption, planes, qualifiers, transforms, option);
+        ASSERT_NE(own, NULL_TAG);
+        ASSERT_NE(seen, NULL_TAG);
+        EXPECT_NEAR(SCALAR_ask_double(own), degrees, 1e-9);
+        EXPECT_NEAR(SCALAR_ask_double(seen), degrees, 1e-9);
+        double expected[12], kept[12];
+        SCALAR_angle_ask_vectors(own, expected, expected + 6);
+        SCALAR_angle_ask_vectors(seen, kept, kept + 6);
+        for (int k = 0; k < 12; ++k) EXPECT_NEAR(kept[k], expected[k], 1e-9) << k;
+        for (int i = 0; i < 2; ++i)
+            EXPECT_NEAR(std::hypot(kept[6 * i + 3], kept[6 * i + 4], kept[6 * i + 5]), 1.0, 1e-12) << i;
+        // Where the occurrence puts them the directions differ from these: the
+        // second plane's direction, turned a quarter about Z, is not its own.
+        double inAssembly[3];
+        OCC_transform_vector(kept + 9, OCC_establish_occurrence(s1Occ, planes[1]), inAssembly);
+        EXPECT_GT(std::hypot(inAssembly[0] - kept[9], inAssembly[1] - kept[10], inAssembly[2] - kept[11]), 0.1);
+    }
+}
+
+// Either object that its transform places in no occurrence of the root part
+// fails the evaluation, which keeps the value: the first one or the second one.
+TEST_F(AssemblyAngles, AnObjectPlacedNowhereKeepsTheValue) {
+    tag_t planes[2] = {NULL_TAG, NULL_TAG};
+    {
+        CONTEXT_work_part_scope inS1(s1);
+        const double origin[3] = {1, 2, 3};
+        const double flat[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+        const double c = std::cos(30 * kDegree), sn = std::sin(30 * kDegree);
+        const double turned[9] = {c, 0, -sn, 0, 1, 0, sn, 0, c};
+        ES_create_plane(origin, flat, &planes[0]);
+        ES_create_plane(origin, turned, &planes[1]);
+    }
+    const int qualifiers[2] = {0, 0};
+    for (int placed = 0; placed < 2; ++placed) {
+        SCOPED_TRACE(placed);
+        // Only object `placed` has a transform; under another root it places nothing.
+        tag_t transforms[2] = {NULL_TAG, NULL_TAG};
+        transforms[placed] =
+            XFORM_assy_context_parms_create(NULL_TAG, OCC_establish_occurrence(s1Occ, planes[placed]), kOption);
+        ASSERT_NE(transforms[placed], NULL_TAG);
+        const tag_t angle = SCALAR_create_angle_2_objects_new(a, kOption, planes, qualifiers, transforms, 0);
+        ASSERT_NE(angle, NULL_TAG);
+        auto* parms = static_cast<SCALAR_angle_2_obj_parms*>(SO_ask_parms(angle));
+        double value = -1.0;
+        ASSERT_EQ(parms->evaluate_scalar_parms(SO_update_mode_normal, 7.0, &value), SO_evaluate_ok);
+        CONTEXT_set_root_part_quiet(s2);
+        value = -1.0;
+        EXPECT_EQ(parms->evaluate_scalar_parms(SO_update_mode_normal, 7.0, &value), SO_evaluate_failed);
+        EXPECT_EQ(value, 7.0);
+        CONTEXT_set_root_part_quiet(a);
+    }
+}

@@ -147,10 +147,15 @@ TEST_F(AssemblyDistances, MeasuredThroughOccurrencesAndFollowAMovedComponent) {
         ExpectAt(p1, {c2.x - kR2 * u.x, c2.y - kR2 * u.y, c2.z - kR2 * u.z});
     };
     expectAll(100.0);
-    // Stored in each body's own part: L2's point in inches, on its sphere.
-    double stored[3];
-    Parms(minimum)->GetClosestPoint1(stored);
-    EXPECT_NEAR(std::hypot(stored[0], stored[1] - 1.0, stored[2]), 0.1, kPointTolerance);
+    // Stored in each body's own part, by the minimum and the local distance
+    // alike: L1's point in millimetres, L2's in inches, each on its sphere.
+    for (const tag_t scalar : {minimum, local}) {
+        double stored[2][3];
+        Parms(scalar)->GetClosestPoint0(stored[0]);
+        Parms(scalar)->GetClosestPoint1(stored[1]);
+        EXPECT_NEAR(std::hypot(stored[0][0], stored[0][1] - 3.0, stored[0][2]), kR1, kPointTolerance);
+        EXPECT_NEAR(std::hypot(stored[1][0], stored[1][1] - 1.0, stored[1][2]), 0.1, kPointTolerance);
+    }
 
     const OM_undo_mark_t mark = OM_set_undo_mark();
     MoveS2(-60.0);

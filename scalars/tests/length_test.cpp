@@ -33,6 +33,8 @@
 #include "testsupport/errors.h"
 #include "testsupport/log.h"
 #include "timeline/cmcp.h"
+#include "timeline/frec.h"
+#include "timeline/linked_features.h"
 #include "xforms/xform.h"
 
 using namespace Orvo;
@@ -208,6 +210,26 @@ TEST_F(LengthScalars, ADeletedCurveOrTransformIsLetGo) {
     EXPECT_TRUE(IP_logged_for_change(across));
     // With its curve gone no reference of the length may be reassociated.
     EXPECT_FALSE(acrossParms->can_reference_be_reassociated(nullptr, 0, false, NULL_TAG));
+}
+
+// A length with a transform may update while it has its curve and no feature
+// record that references it is suppressed; without its curve, or under a
+// suppressed record, it may not.
+TEST_F(LengthScalars, MayUpdateOnlyWithItsCurveAndUnderNoSuppressedFeature) {
+    const tag_t frame = scalars_test::IdentityFrame(part);
+    const tag_t scalar = SCALAR_create_length_curve(part, kOption, Line(part, 6.0), frame);
+    auto* parms = static_cast<SCALAR_length_curve_parms*>(SO_ask_parms(scalar));
+    EXPECT_TRUE(parms->can_so_update(nullptr, nullptr));
+    OM::Object* record = TAG_ask_pointer_of_tag(LINKED_FEATURE_create(part, 10, LINKED_FEATURE_other, "F"));
+    OM_set_array_length(record, FEATURE_RECORD::outputsAttId, 1);
+    OM_set_tags(record, FEATURE_RECORD::outputsAttId, 0, 1, &scalar);
+    EXPECT_TRUE(parms->can_so_update(nullptr, nullptr));
+    OM_set_logical(record, FEATURE_RECORD::suppressedAttId, true);
+    EXPECT_FALSE(parms->can_so_update(nullptr, nullptr));
+    OM_set_logical(record, FEATURE_RECORD::suppressedAttId, false);
+    EXPECT_TRUE(parms->can_so_update(nullptr, nullptr));
+    parms->SetCurve(NULL_TAG);
+    EXPECT_FALSE(parms->can_so_update(nullptr, nullptr));
 }
 
 // Checking builds stop the curve queries given a null output, and only then.
@@ -397,4 +419,22 @@ TEST_F(AssemblyLengths, APastedCurveOfAnotherPartIsMeasuredThroughItsOccurrence)
         UPDATE_do_update();
         EXPECT_NEAR(SCALAR_ask_double(copy), 6.0, 1e-9);
     }
+}
+
+// A length measuring a curve of the subassembly through an assembly-context
+// transform may update while that transform's context is whole, and not once
+// the context is gone.
+TEST_F(AssemblyLengths, MayUpdateOnlyWhileItsTransformsContextIsFullyLoaded) {
+    const double ends[6] = {0, 0, 0, 6, 0, 0};
+    tag_t line = NULL_TAG;
+    ES_create_line_in_part(s1, ends, &line);
+    const tag_t xform = XFORM_assy_context_parms_create(NULL_TAG, OCC_establish_occurrence(s1Occ, line), kOption);
+    ASSERT_NE(xform, NULL_TAG);
+    const tag_t scalar = SCALAR_create_length_curve(a, kOption, line, xform);
+    ASSERT_NE(scalar, NULL_TAG);
+    auto* parms = static_cast<SCALAR_length_curve_parms*>(SO_ask_parms(scalar));
+    EXPECT_TRUE(parms->can_so_update(nullptr, nullptr));
+    OM_delete_object(TAG_ask_pointer_of_tag(XFORM_ask_assy_context_of_xform(xform)));
+    ASSERT_FALSE(XFORM_assy_context_is_fully_loaded(xform));
+    EXPECT_FALSE(parms->can_so_update(nullptr, nullptr));
 }
