@@ -181,6 +181,30 @@ TEST_F(FixedLengthSpline, ExtensionsAddDefiningPointsAlongTheDirection) {
     EXPECT_EQ(BCURVE_find_min_fixed_len_spline_len(0, 3, nullptr, nullptr, nullptr, nullptr), 0.0);
 }
 
+// By poles, the length without slack is that of the spline with the defining
+// points as poles, of degree one less than their number up to 6: three poles
+// make a quadratic Bezier arc.
+TEST_F(FixedLengthSpline, ByPolesTheLengthWithoutSlackIsThatOfTheSplineOnThePoles) {
+    Route r = Along({0, 50, 100});
+    r.points[1] = PointAt({50, 20, 0});
+    // B'(t) = (100, 40 (1 - 2t)): the length is 40 times the integral of
+    // sqrt(2.5^2 + u^2) over u in [0, 1].
+    const double a = 2.5, h = std::hypot(a, 1.0);
+    const double bezier = 40 * (0.5 * h + 0.5 * a * a * std::log((1 + h) / a));
+    EXPECT_NEAR(BCURVE_find_min_fixed_len_spline_len(1, 3, r.points.data(), r.dirs.data(), r.fwd.data(), r.back.data()),
+                bezier, 1e-6);
+    // Eight poles: degree 6, as the plain build of degree 6 on them.
+    Route eight = Along({0, 10, 25, 40, 55, 70, 85, 100});
+    for (int i = 1; i < 7; ++i) eight.points[i] = PointAt({15.0 * i, i % 2 ? 30.0 : -30.0, 0});
+    BCURVE_fixed_length_data_s d = Record(eight, 1, 6);
+    const tag_t spline = BCURVE_create_fixed_length(SO_update_within_modeling, &d);
+    ASSERT_EQ(Definition(spline)->ask_degree(), 6);
+    BCURVE_fixed_length_data_s read{};
+    Definition(spline)->ask_spline_data(&read);
+    EXPECT_NEAR(read.min_length, CurveLength(spline), 1e-6);
+    BCURVE_free_fixed_length_data(&read);
+}
+
 TEST_F(FixedLengthSpline, AFlippedPortAlignmentReversesTheExtension) {
     // A forward extension of 10 at the start along +x lies on the chord;
     // flipped, it points backwards and the defining points start at -10.
