@@ -500,18 +500,47 @@ TEST_F(FixedLengthSpline, AnUpdateWithNothingChangedGivesTheSameCurve) {
     }
 }
 
+// At the first and the last route point, the outward magnitude (back at the
+// first, forward at the last) of a direction that is no port alignment is
+// cleared when it exceeds 1e-10; the inward magnitude stays.
 TEST_F(FixedLengthSpline, OutwardEndMagnitudesOfPlainDirectionsAreCleared) {
-    Route r = Along({0, 100});
-    r.dirs[0] = Direction({1, 0, 0});
-    r.back[0] = Scalar(5);
-    r.fwd[0] = Scalar(10);
-    BCURVE_fixed_length_data_s d = Record(r, 0, 3);
-    const tag_t spline = BCURVE_create_fixed_length(SO_update_within_modeling, &d);
-    tag_t dir, fwd, back;
-    Definition(spline)->ask_extension(r.points[0], &dir, &fwd, &back);
-    EXPECT_EQ(dir, r.dirs[0]);
-    EXPECT_EQ(fwd, r.fwd[0]);
-    EXPECT_EQ(back, NULL_TAG);
+    struct Case {
+        const char* what;
+        int at;  // 0: the first route point, 1: the last
+        enum { kPlain, kPort, kNone } dir;
+        double outward;
+        bool cleared;
+    };
+    const Case cases[] = {
+        {"first point, plain direction", 0, Case::kPlain, 5, true},
+        {"last point, plain direction", 1, Case::kPlain, 5, true},
+        {"first point, port alignment", 0, Case::kPort, 5, false},
+        {"last point, port alignment", 1, Case::kPort, 5, false},
+        {"first point, no direction", 0, Case::kNone, 5, false},
+        {"last point, no direction", 1, Case::kNone, 5, false},
+        {"first point, magnitude of exactly 1e-10", 0, Case::kPlain, 1e-10, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Route r = Along({0, 100});
+        const int i = c.at;
+        if (c.dir == Case::kPlain) r.dirs[i] = Direction({1, 0, 0});
+        if (c.dir == Case::kPort) {
+            r.dirs[i] = DIRR__create(part, Orvo::DIRR_from_port_align_parms::ThisClassId);
+            DIRR__set_direction(r.dirs[i], {1, 0, 0});
+        }
+        tag_t& outward = i == 0 ? r.back[i] : r.fwd[i];
+        tag_t& inward = i == 0 ? r.fwd[i] : r.back[i];
+        outward = Scalar(c.outward);
+        inward = Scalar(10);
+        BCURVE_fixed_length_data_s d = Record(r, 0, 3);
+        const tag_t spline = BCURVE_create_fixed_length(SO_update_within_modeling, &d);
+        tag_t dir, fwd, back;
+        Definition(spline)->ask_extension(r.points[i], &dir, &fwd, &back);
+        EXPECT_EQ(dir, r.dirs[i]);
+        EXPECT_EQ(i == 0 ? fwd : back, inward);
+        EXPECT_EQ(i == 0 ? back : fwd, c.cleared ? NULL_TAG : outward);
+    }
 }
 
 TEST_F(FixedLengthSpline, ADeletedParentClearsItsFirstUseOnly) {
