@@ -500,6 +500,41 @@ TEST_F(FixedLengthSpline, AnUpdateWithNothingChangedGivesTheSameCurve) {
     }
 }
 
+// A slack of no more than the routing tolerance is no slack: the plain build
+// runs and raises a low stored degree to cubic where the points allow it.
+TEST_F(FixedLengthSpline, ASlackOfTheToleranceIsNoSlack) {
+    Route r = Along({0, 25, 50, 75, 100});
+    for (int i = 1; i < 4; ++i) r.points[i] = PointAt({25.0 * i, i % 2 ? 20.0 : -20.0, 0});
+    BCURVE_fixed_length_data_s d = Record(r, 0, 1);
+    d.slack_method = 1;
+    d.slack_value = Scalar(Tolerance());
+    const tag_t spline = BCURVE_create_fixed_length(SO_update_within_modeling, &d);
+    EXPECT_EQ(Definition(spline)->ask_degree(), 3);
+}
+
+// The new curve, and the scalars the evaluation creates, go into the spline's
+// part whatever the work part is; the work part is given back.
+TEST_F(FixedLengthSpline, AnUpdateBuildsInTheSplinesPartNotTheWorkPart) {
+    Route r = Along({0, 50, 100});
+    BCURVE_fixed_length_data_s d = Record(r, 0, 3);
+    const tag_t spline = BCURVE_create_fixed_length(SO_update_within_modeling, &d);
+    FixedParms* p = Definition(spline);
+    p->set_length(NULL_TAG);
+    p->set_slack_value(NULL_TAG);
+    POINT_set_coordinates(r.points[2], {120, 0, 0});
+    {
+        testsupport::ScratchPart other("fixed_length_other_part");
+        EXPECT_EQ(BCURVE_fixed_length__update(spline), 0);
+        EXPECT_EQ(CONTEXT_ask_work_part(), other.Tag());
+    }
+    CONTEXT_set_work_part(part);
+    EXPECT_NEAR(CurveLength(spline), 120, 1e-6);
+    ASSERT_NE(p->ask_length(), NULL_TAG);
+    ASSERT_NE(p->ask_slack_value(), NULL_TAG);
+    EXPECT_EQ(PART_ask_part_of_object(p->ask_length()), part);
+    EXPECT_EQ(PART_ask_part_of_object(p->ask_slack_value()), part);
+}
+
 // At the first and the last route point, the outward magnitude (back at the
 // first, forward at the last) of a direction that is no port alignment is
 // cleared when it exceeds 1e-10; the inward magnitude stays.
