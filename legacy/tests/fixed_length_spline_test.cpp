@@ -274,6 +274,45 @@ TEST_F(FixedLengthSpline, SlackSolvesMeetTheTargetWithinTheRoutingTolerance) {
     }
 }
 
+// The degree the through-points solve fits with: lowered until the trial
+// spline is no longer than the target where it is longer; otherwise the stored
+// degree, raised or cut to cubic when it is below the points with slots less one.
+TEST_F(FixedLengthSpline, TheThroughPointsSolveChoosesItsDegree) {
+    struct Case {
+        const char* what;
+        int degree;
+        bool locked;
+        int expected;  // the final curve's degree; -1: below 3
+    };
+    const Case cases[] = {
+        {"stored 1, seven points with slots: cubic", 1, false, 3},
+        {"stored 6, seven points with slots: kept", 6, false, 6},
+        {"stored 1, three points with slots: their number less one", 1, false, 2},
+        {"a trial longer than the lock: lowered", 3, true, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Route r = c.expected == 2 ? Along({0, 100}) : Along({0, 30, 60, 100});
+        if (c.locked) {
+            r = Along({0, 40, 100});
+            r.dirs[1] = Direction({0, 1, 0});
+            r.fwd[1] = Scalar(8);
+            r.back[1] = Scalar(6);
+        }
+        BCURVE_fixed_length_data_s d = Record(r, 0, c.degree);
+        d.slack_value = Scalar(10);
+        d.length_locked = c.locked;
+        if (c.locked) d.length = Scalar(130);
+        const tag_t spline = BCURVE_create_fixed_length(SO_update_within_modeling, &d);
+        EXPECT_NEAR(CurveLength(spline), c.locked ? 130 : 110, Tolerance());
+        const int degree = Curve(spline).record->order - 1;
+        if (c.expected < 0)
+            EXPECT_LT(degree, 3);
+        else
+            EXPECT_EQ(degree, c.expected);
+    }
+}
+
 TEST_F(FixedLengthSpline, LockedLengths) {
     // Met by a slack solve.
     {
