@@ -313,6 +313,20 @@ TEST_F(FixedLengthSpline, TheThroughPointsSolveChoosesItsDegree) {
     }
 }
 
+// By poles, a first spline longer than the lock raises the degree until it is
+// short enough, and the solve keeps the raised degree: the polygon of degree 1
+// is 128 long, the quadratic on the same poles about 110, the lock 118.
+TEST_F(FixedLengthSpline, TheByPolesSolveRaisesItsDegreeForALock) {
+    Route r = Along({0, 50, 100});
+    r.points[1] = PointAt({50, 40, 0});
+    BCURVE_fixed_length_data_s d = Record(r, 1, 1);
+    d.length_locked = true;
+    d.length = Scalar(118);
+    const tag_t spline = BCURVE_create_fixed_length(SO_update_within_modeling, &d);
+    EXPECT_NEAR(CurveLength(spline), 118, Tolerance());
+    EXPECT_EQ(Curve(spline).record->order - 1, 2);
+}
+
 TEST_F(FixedLengthSpline, LockedLengths) {
     // Met by a slack solve.
     {
