@@ -181,6 +181,30 @@ TEST_F(FixedLengthSpline, ExtensionsAddDefiningPointsAlongTheDirection) {
     EXPECT_EQ(BCURVE_find_min_fixed_len_spline_len(0, 3, nullptr, nullptr, nullptr, nullptr), 0.0);
 }
 
+// By poles, the length without slack is that of the spline with the defining
+// points as poles, of degree one less than their number up to 6: three poles
+// make a quadratic Bezier arc.
+TEST_F(FixedLengthSpline, ByPolesTheLengthWithoutSlackIsThatOfTheSplineOnThePoles) {
+    Route r = Along({0, 50, 100});
+    r.points[1] = PointAt({50, 20, 0});
+    // B'(t) = (100, 40 (1 - 2t)): the length is 40 times the integral of
+    // sqrt(2.5^2 + u^2) over u in [0, 1].
+    const double a = 2.5, h = std::hypot(a, 1.0);
+    const double bezier = 40 * (0.5 * h + 0.5 * a * a * std::log((1 + h) / a));
+    EXPECT_NEAR(BCURVE_find_min_fixed_len_spline_len(1, 3, r.points.data(), r.dirs.data(), r.fwd.data(), r.back.data()),
+                bezier, 1e-6);
+    // Eight poles: degree 6, as the plain build of degree 6 on them.
+    Route eight = Along({0, 10, 25, 40, 55, 70, 85, 100});
+    for (int i = 1; i < 7; ++i) eight.points[i] = PointAt({15.0 * i, i % 2 ? 30.0 : -30.0, 0});
+    BCURVE_fixed_length_data_s d = Record(eight, 1, 6);
+    const tag_t spline = BCURVE_create_fixed_length(SO_update_within_modeling, &d);
+    ASSERT_EQ(Definition(spline)->ask_degree(), 6);
+    BCURVE_fixed_length_data_s read{};
+    Definition(spline)->ask_spline_data(&read);
+    EXPECT_NEAR(read.min_length, CurveLength(spline), 1e-6);
+    BCURVE_free_fixed_length_data(&read);
+}
+
 TEST_F(FixedLengthSpline, AFlippedPortAlignmentReversesTheExtension) {
     // A forward extension of 10 at the start along +x lies on the chord;
     // flipped, it points backwards and the defining points start at -10.
@@ -248,6 +272,59 @@ TEST_F(FixedLengthSpline, SlackSolvesMeetTheTargetWithinTheRoutingTolerance) {
         EXPECT_NEAR(end[0], 100, 1e-6);
         EXPECT_LT(mid[2], -1.0);
     }
+}
+
+// The degree the through-points solve fits with: lowered until the trial
+// spline is no longer than the target where it is longer; otherwise the stored
+// degree, raised or cut to cubic when it is below the points with slots less one.
+TEST_F(FixedLengthSpline, TheThroughPointsSolveChoosesItsDegree) {
+    struct Case {
+        const char* what;
+        int degree;
+        bool locked;
+        int expected;  // the final curve's degree; -1: below 3
+    };
+    const Case cases[] = {
+        {"stored 1, seven points with slots: cubic", 1, false, 3},
+        {"stored 6, seven points with slots: kept", 6, false, 6},
+        {"stored 1, three points with slots: their number less one", 1, false, 2},
+        {"a trial longer than the lock: lowered", 3, true, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Route r = c.expected == 2 ? Along({0, 100}) : Along({0, 30, 60, 100});
+        if (c.locked) {
+            r = Along({0, 40, 100});
+            r.dirs[1] = Direction({0, 1, 0});
+            r.fwd[1] = Scalar(8);
+            r.back[1] = Scalar(6);
+        }
+        BCURVE_fixed_length_data_s d = Record(r, 0, c.degree);
+        d.slack_value = Scalar(10);
+        d.length_locked = c.locked;
+        if (c.locked) d.length = Scalar(130);
+        const tag_t spline = BCURVE_create_fixed_length(SO_update_within_modeling, &d);
+        EXPECT_NEAR(CurveLength(spline), c.locked ? 130 : 110, Tolerance());
+        const int degree = Curve(spline).record->order - 1;
+        if (c.expected < 0)
+            EXPECT_LT(degree, 3);
+        else
+            EXPECT_EQ(degree, c.expected);
+    }
+}
+
+// By poles, a first spline longer than the lock raises the degree until it is
+// short enough, and the solve keeps the raised degree: the polygon of degree 1
+// is 128 long, the quadratic on the same poles about 110, the lock 118.
+TEST_F(FixedLengthSpline, TheByPolesSolveRaisesItsDegreeForALock) {
+    Route r = Along({0, 50, 100});
+    r.points[1] = PointAt({50, 40, 0});
+    BCURVE_fixed_length_data_s d = Record(r, 1, 1);
+    d.length_locked = true;
+    d.length = Scalar(118);
+    const tag_t spline = BCURVE_create_fixed_length(SO_update_within_modeling, &d);
+    EXPECT_NEAR(CurveLength(spline), 118, Tolerance());
+    EXPECT_EQ(Curve(spline).record->order - 1, 2);
 }
 
 TEST_F(FixedLengthSpline, LockedLengths) {
@@ -476,18 +553,82 @@ TEST_F(FixedLengthSpline, AnUpdateWithNothingChangedGivesTheSameCurve) {
     }
 }
 
-TEST_F(FixedLengthSpline, OutwardEndMagnitudesOfPlainDirectionsAreCleared) {
-    Route r = Along({0, 100});
-    r.dirs[0] = Direction({1, 0, 0});
-    r.back[0] = Scalar(5);
-    r.fwd[0] = Scalar(10);
+// A slack of no more than the routing tolerance is no slack: the plain build
+// runs and raises a low stored degree to cubic where the points allow it.
+TEST_F(FixedLengthSpline, ASlackOfTheToleranceIsNoSlack) {
+    Route r = Along({0, 25, 50, 75, 100});
+    for (int i = 1; i < 4; ++i) r.points[i] = PointAt({25.0 * i, i % 2 ? 20.0 : -20.0, 0});
+    BCURVE_fixed_length_data_s d = Record(r, 0, 1);
+    d.slack_method = 1;
+    d.slack_value = Scalar(Tolerance());
+    const tag_t spline = BCURVE_create_fixed_length(SO_update_within_modeling, &d);
+    EXPECT_EQ(Definition(spline)->ask_degree(), 3);
+}
+
+// The new curve, and the scalars the evaluation creates, go into the spline's
+// part whatever the work part is; the work part is given back.
+TEST_F(FixedLengthSpline, AnUpdateBuildsInTheSplinesPartNotTheWorkPart) {
+    Route r = Along({0, 50, 100});
     BCURVE_fixed_length_data_s d = Record(r, 0, 3);
     const tag_t spline = BCURVE_create_fixed_length(SO_update_within_modeling, &d);
-    tag_t dir, fwd, back;
-    Definition(spline)->ask_extension(r.points[0], &dir, &fwd, &back);
-    EXPECT_EQ(dir, r.dirs[0]);
-    EXPECT_EQ(fwd, r.fwd[0]);
-    EXPECT_EQ(back, NULL_TAG);
+    FixedParms* p = Definition(spline);
+    p->set_length(NULL_TAG);
+    p->set_slack_value(NULL_TAG);
+    POINT_set_coordinates(r.points[2], {120, 0, 0});
+    {
+        testsupport::ScratchPart other("fixed_length_other_part");
+        EXPECT_EQ(BCURVE_fixed_length__update(spline), 0);
+        EXPECT_EQ(CONTEXT_ask_work_part(), other.Tag());
+    }
+    CONTEXT_set_work_part(part);
+    EXPECT_NEAR(CurveLength(spline), 120, 1e-6);
+    ASSERT_NE(p->ask_length(), NULL_TAG);
+    ASSERT_NE(p->ask_slack_value(), NULL_TAG);
+    EXPECT_EQ(PART_ask_part_of_object(p->ask_length()), part);
+    EXPECT_EQ(PART_ask_part_of_object(p->ask_slack_value()), part);
+}
+
+// At the first and the last route point, the outward magnitude (back at the
+// first, forward at the last) of a direction that is no port alignment is
+// cleared when it exceeds 1e-10; the inward magnitude stays.
+TEST_F(FixedLengthSpline, OutwardEndMagnitudesOfPlainDirectionsAreCleared) {
+    struct Case {
+        const char* what;
+        int at;  // 0: the first route point, 1: the last
+        enum { kPlain, kPort, kNone } dir;
+        double outward;
+        bool cleared;
+    };
+    const Case cases[] = {
+        {"first point, plain direction", 0, Case::kPlain, 5, true},
+        {"last point, plain direction", 1, Case::kPlain, 5, true},
+        {"first point, port alignment", 0, Case::kPort, 5, false},
+        {"last point, port alignment", 1, Case::kPort, 5, false},
+        {"first point, no direction", 0, Case::kNone, 5, false},
+        {"last point, no direction", 1, Case::kNone, 5, false},
+        {"first point, magnitude of exactly 1e-10", 0, Case::kPlain, 1e-10, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Route r = Along({0, 100});
+        const int i = c.at;
+        if (c.dir == Case::kPlain) r.dirs[i] = Direction({1, 0, 0});
+        if (c.dir == Case::kPort) {
+            r.dirs[i] = DIRR__create(part, Orvo::DIRR_from_port_align_parms::ThisClassId);
+            DIRR__set_direction(r.dirs[i], {1, 0, 0});
+        }
+        tag_t& outward = i == 0 ? r.back[i] : r.fwd[i];
+        tag_t& inward = i == 0 ? r.fwd[i] : r.back[i];
+        outward = Scalar(c.outward);
+        inward = Scalar(10);
+        BCURVE_fixed_length_data_s d = Record(r, 0, 3);
+        const tag_t spline = BCURVE_create_fixed_length(SO_update_within_modeling, &d);
+        tag_t dir, fwd, back;
+        Definition(spline)->ask_extension(r.points[i], &dir, &fwd, &back);
+        EXPECT_EQ(dir, r.dirs[i]);
+        EXPECT_EQ(i == 0 ? fwd : back, inward);
+        EXPECT_EQ(i == 0 ? back : fwd, c.cleared ? NULL_TAG : outward);
+    }
 }
 
 TEST_F(FixedLengthSpline, ADeletedParentClearsItsFirstUseOnly) {
