@@ -212,6 +212,56 @@ TEST(SectionSweep, StraightHorizontalGuideKeepsItsSectionsUpright) {
     }
 }
 
+// The fixed vector steers the sections (their Y axis is the vector made normal
+// to the guide's tangent) when no orientation curve is given, or, before
+// version 40, even with one; from version 40 an orientation curve wins.
+TEST(SectionSweep, FixedVectorSteersWithoutAnOrientationCurveOrBeforeVersion40) {
+    testsupport::MemoryBalance balance;
+    using Orvo::Math::Dot;
+    Evaluator guide = Quadratic({0, 0, 0, 1}, {5, 5, 0, 1}, {10, 0, 0, 1});
+    // the guide moved straight down: its foot points keep the guide's tangents
+    Evaluator below = Quadratic({0, 0, -20, 1}, {5, 5, -20, 1}, {10, 0, -20, 1});
+    const double s = std::sqrt(0.5), V[3] = {0, s, s};
+    // the segment of length 1 along the vector made normal to the tangent at t
+    auto across = [&](double t) {
+        double e[6], Y[3];
+        EXPECT_EQ(evcrve(guide.get(), 1, t, e), 0);
+        double T[3];
+        Orvo::Math::Unit(e + 3, 1e-12, T);
+        for (int k = 0; k < 3; ++k) Y[k] = V[k] - Dot(V, T) * T[k];
+        Orvo::Math::Unit(Y, 1e-12, Y);
+        return Line(e[0] - 0.5 * Y[0], e[1] - 0.5 * Y[1], e[2] - 0.5 * Y[2], e[0] + 0.5 * Y[0], e[1] + 0.5 * Y[1],
+                    e[2] + 0.5 * Y[2]);
+    };
+    Evaluator section = across(0.0);
+    struct Case {
+        int version;
+        CALC_CURVE_struct_s* orientation;
+        bool fixed;
+    };
+    for (const Case& c : {Case{40, nullptr, true}, Case{39, below.get(), true}, Case{40, below.get(), false}}) {
+        SCOPED_TRACE(c.version * 10 + (c.orientation != nullptr));
+        Input in;
+        in.d.orientation_type = 2;
+        std::copy(V, V + 3, in.d.orientation_vector);
+        in.d.orientation_curve = c.orientation;
+        in.d.version = c.version;
+        in.d.sweep_mode = 1;
+        in.d.guide1 = guide.get();
+        in.Sections({Record(section.get(), 0.0)});
+        int st = -1;
+        Surface sw = Sweep(in, &st);
+        ASSERT_EQ(st, 0);
+        ASSERT_TRUE(sw);
+        double worst = 0;
+        for (double t : {0.25, 0.5, 0.75, 1.0}) worst = std::max(worst, CurveToSurface(across(t).get(), sw.get()));
+        if (c.fixed)
+            EXPECT_LT(worst, 2e-3);
+        else
+            EXPECT_GT(worst, 0.05);
+    }
+}
+
 // A copy of a curve moved by v.
 Evaluator Moved(CALC_CURVE_struct_s* c, const double v[3]) {
     const double id[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
