@@ -511,6 +511,70 @@ TEST(SectionSweep, ClayRangeIsWidenedAndSortedBetweenTwoSections) {
     }
 }
 
+// With the roles swapped the sections are the two guide slots and the guides
+// the records' curves: a record's own parameter places its section on the
+// guides. One section in the first slot sweeps along the one record's guide;
+// two sections make a clay sweep from the first to the second.
+TEST(SectionSweep, SwappedRolesTakeTheSectionsFromTheGuideSlots) {
+    testsupport::MemoryBalance balance;
+    Evaluator straight = Line(0, 0, 0, 10, 0, 0);
+    Evaluator upright = Quadratic({0, 0, 0, 1}, {0, 1, 1, 1}, {0, 2, 0, 1});
+    {
+        Input in;
+        in.d.version = 40;
+        in.d.sweep_mode = 1;
+        in.d.role_option = 2;
+        in.d.guide1 = upright.get();
+        in.Sections({Record(straight.get(), 0.0)});
+        int st = -1;
+        Surface s = Sweep(in, &st);
+        ASSERT_EQ(st, 0);
+        ASSERT_TRUE(s);
+        EXPECT_LT(CurveToSurface(upright.get(), s.get()), 2e-3);
+        EXPECT_LT(CurveToSurface(straight.get(), s.get()), 2e-3);
+    }
+    Evaluator g1 = Line(0, 0, 0, 0, 10, 0), g2 = Line(3, 0, 0, 3, 10, 0);
+    // sections drawn in local coordinates from the origin along +x
+    Evaluator s1 = Quadratic({0, 0, 0, 1}, {1.6, 1, 0, 1}, {3.4, 0, 0, 1});
+    Evaluator s2 = Quadratic({0, 0, 0, 1}, {1.6, 1.5, 0, 1}, {3.4, 0, 0, 1});
+    Input in;
+    in.d.version = 45;
+    in.d.sweep_mode = 3;
+    in.d.role_option = 2;
+    in.d.guide1 = s1.get();
+    in.d.guide2 = s2.get();
+    // the records' own parameters 0.2 and 0.6 place the sections on the guides
+    in.Sections({Record(g1.get(), 0.0, 0, 0.2), Record(g2.get(), 0.0, 0, 0.6)});
+    int st = -1;
+    Surface s = Sweep(in, &st);
+    ASSERT_EQ(st, 0);
+    ASSERT_TRUE(s);
+    double lo = 1e9, hi = -1e9;
+    for (double f : {0.0, 1.0}) {
+        SRF_VALUE v;
+        const double uv[2] = {0.0, f};
+        ASSERT_EQ(ev4300(s.get(), 0, uv, &v), 0);
+        lo = std::min(lo, v.position[1]);
+        hi = std::max(hi, v.position[1]);
+    }
+    EXPECT_NEAR(lo, 2.0, 1e-6);
+    EXPECT_NEAR(hi, 6.0, 1e-6);
+    // the first section (bump 1) starts the sweep, the second (bump 1.5) ends it
+    auto bump = [&](double f) {
+        double p[3][3];
+        for (int k = 0; k < 3; ++k) {
+            SRF_VALUE v;
+            const double uv[2] = {0.5 * k, f};
+            EXPECT_EQ(ev4300(s.get(), 0, uv, &v), 0);
+            std::copy(v.position, v.position + 3, p[k]);
+        }
+        return std::hypot(p[1][0] - 0.5 * (p[0][0] + p[2][0]), p[1][1] - 0.5 * (p[0][1] + p[2][1]),
+                          p[1][2] - 0.5 * (p[0][2] + p[2][2]));
+    };
+    EXPECT_GT(bump(0.0), 0.1);
+    EXPECT_NEAR(bump(1.0) / bump(0.0), 1.5, 0.01);
+}
+
 TEST(SectionSweep, ExtraFlagTurnsFitCode11Into10ForTheClaySweep) {
     testsupport::MemoryBalance balance;
     Evaluator g1 = Line(0, 0, 0, 0, 10, 0), g2 = Line(3, 0, 0, 3, 10, 0);
