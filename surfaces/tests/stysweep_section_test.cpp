@@ -573,6 +573,42 @@ TEST(SectionSweep, SwappedRolesTakeTheSectionsFromTheGuideSlots) {
     };
     EXPECT_GT(bump(0.0), 0.1);
     EXPECT_NEAR(bump(1.0) / bump(0.0), 1.5, 0.01);
+    // a record's guide parameter 1 is its section's anchor: at 0.9 the second
+    // section's radius (3.05) exceeds the guides' distance, so the sweep fails
+    in.Sections({Record(g1.get(), 0.0, 0, 0.2), Record(g2.get(), 0.9, 0, 0.6)});
+    Surface anchored = Sweep(in, &st);
+    EXPECT_EQ(st, 2);
+    EXPECT_FALSE(anchored);
+}
+
+// Each section's own parameter 1 is its anchor in the clay sweep: the
+// section's radius is measured from there, so an anchor whose radius (3.05 at
+// 0.9) already exceeds the guides' distance (3) fails the sweep with status 2;
+// own parameter 2 is not an anchor.
+TEST(SectionSweep, ClaySweepAnchorsEachSectionAtItsOwnParameter) {
+    testsupport::MemoryBalance balance;
+    Evaluator g1 = Line(0, 0, 0, 0, 10, 0), g2 = Line(3, 0, 0, 3, 10, 0);
+    Evaluator s1 = Quadratic({0, 0, 0, 1}, {1.6, 1, 0, 1}, {3.4, 0, 0, 1});
+    Evaluator s2 = Quadratic({0, 0, 0, 1}, {1.6, 1.5, 0, 1}, {3.4, 0, 0, 1});
+    // own parameters 1 and 2 of the first and second section, expected status
+    const double cases[][5] = {{0, 0, 0.9, 0, 2}, {0.9, 0, 0, 0, 2}, {0, 0.9, 0, 0.9, 0}, {0, 0, 0, 0, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c[0] + 10 * c[1] + 100 * c[2] + 1000 * c[3]);
+        Input in;
+        in.d.version = 45;
+        in.d.sweep_mode = 3;
+        in.d.role_option = 1;
+        in.d.guide1 = g1.get();
+        in.d.guide2 = g2.get();
+        STYSWEEP_section_t a = Record(s1.get(), 0.2, 0, c[0]), b = Record(s2.get(), 0.6, 0, c[2]);
+        a.own_param_2 = c[1];
+        b.own_param_2 = c[3];
+        in.Sections({a, b});
+        int st = -1;
+        Surface s = Sweep(in, &st);
+        EXPECT_EQ(st, static_cast<int>(c[4]));
+        EXPECT_EQ(s != nullptr, c[4] == 0);
+    }
 }
 
 TEST(SectionSweep, ExtraFlagTurnsFitCode11Into10ForTheClaySweep) {
