@@ -212,6 +212,56 @@ TEST(SectionSweep, StraightHorizontalGuideKeepsItsSectionsUpright) {
     }
 }
 
+// The fixed vector steers the sections (their Y axis is the vector made normal
+// to the guide's tangent) when no orientation curve is given, or, before
+// version 40, even with one; from version 40 an orientation curve wins.
+TEST(SectionSweep, FixedVectorSteersWithoutAnOrientationCurveOrBeforeVersion40) {
+    testsupport::MemoryBalance balance;
+    using Orvo::Math::Dot;
+    Evaluator guide = Quadratic({0, 0, 0, 1}, {5, 5, 0, 1}, {10, 0, 0, 1});
+    // the guide moved straight down: its foot points keep the guide's tangents
+    Evaluator below = Quadratic({0, 0, -20, 1}, {5, 5, -20, 1}, {10, 0, -20, 1});
+    const double s = std::sqrt(0.5), V[3] = {0, s, s};
+    // the segment of length 1 along the vector made normal to the tangent at t
+    auto across = [&](double t) {
+        double e[6], Y[3];
+        EXPECT_EQ(evcrve(guide.get(), 1, t, e), 0);
+        double T[3];
+        Orvo::Math::Unit(e + 3, 1e-12, T);
+        for (int k = 0; k < 3; ++k) Y[k] = V[k] - Dot(V, T) * T[k];
+        Orvo::Math::Unit(Y, 1e-12, Y);
+        return Line(e[0] - 0.5 * Y[0], e[1] - 0.5 * Y[1], e[2] - 0.5 * Y[2], e[0] + 0.5 * Y[0], e[1] + 0.5 * Y[1],
+                    e[2] + 0.5 * Y[2]);
+    };
+    Evaluator section = across(0.0);
+    struct Case {
+        int version;
+        CALC_CURVE_struct_s* orientation;
+        bool fixed;
+    };
+    for (const Case& c : {Case{40, nullptr, true}, Case{39, below.get(), true}, Case{40, below.get(), false}}) {
+        SCOPED_TRACE(c.version * 10 + (c.orientation != nullptr));
+        Input in;
+        in.d.orientation_type = 2;
+        std::copy(V, V + 3, in.d.orientation_vector);
+        in.d.orientation_curve = c.orientation;
+        in.d.version = c.version;
+        in.d.sweep_mode = 1;
+        in.d.guide1 = guide.get();
+        in.Sections({Record(section.get(), 0.0)});
+        int st = -1;
+        Surface sw = Sweep(in, &st);
+        ASSERT_EQ(st, 0);
+        ASSERT_TRUE(sw);
+        double worst = 0;
+        for (double t : {0.25, 0.5, 0.75, 1.0}) worst = std::max(worst, CurveToSurface(across(t).get(), sw.get()));
+        if (c.fixed)
+            EXPECT_LT(worst, 2e-3);
+        else
+            EXPECT_GT(worst, 0.05);
+    }
+}
+
 // A copy of a curve moved by v.
 Evaluator Moved(CALC_CURVE_struct_s* c, const double v[3]) {
     const double id[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
@@ -458,6 +508,106 @@ TEST(SectionSweep, ClayRangeIsWidenedAndSortedBetweenTwoSections) {
         }
         EXPECT_NEAR(lo, c[2], 1e-6);
         EXPECT_NEAR(hi, c[3], 1e-6);
+    }
+}
+
+// With the roles swapped the sections are the two guide slots and the guides
+// the records' curves: a record's own parameter places its section on the
+// guides. One section in the first slot sweeps along the one record's guide;
+// two sections make a clay sweep from the first to the second.
+TEST(SectionSweep, SwappedRolesTakeTheSectionsFromTheGuideSlots) {
+    testsupport::MemoryBalance balance;
+    Evaluator straight = Line(0, 0, 0, 10, 0, 0);
+    Evaluator upright = Quadratic({0, 0, 0, 1}, {0, 1, 1, 1}, {0, 2, 0, 1});
+    {
+        Input in;
+        in.d.version = 40;
+        in.d.sweep_mode = 1;
+        in.d.role_option = 2;
+        in.d.guide1 = upright.get();
+        in.Sections({Record(straight.get(), 0.0)});
+        int st = -1;
+        Surface s = Sweep(in, &st);
+        ASSERT_EQ(st, 0);
+        ASSERT_TRUE(s);
+        EXPECT_LT(CurveToSurface(upright.get(), s.get()), 2e-3);
+        EXPECT_LT(CurveToSurface(straight.get(), s.get()), 2e-3);
+    }
+    Evaluator g1 = Line(0, 0, 0, 0, 10, 0), g2 = Line(3, 0, 0, 3, 10, 0);
+    // sections drawn in local coordinates from the origin along +x
+    Evaluator s1 = Quadratic({0, 0, 0, 1}, {1.6, 1, 0, 1}, {3.4, 0, 0, 1});
+    Evaluator s2 = Quadratic({0, 0, 0, 1}, {1.6, 1.5, 0, 1}, {3.4, 0, 0, 1});
+    Input in;
+    in.d.version = 45;
+    in.d.sweep_mode = 3;
+    in.d.role_option = 2;
+    in.d.guide1 = s1.get();
+    in.d.guide2 = s2.get();
+    // the records' own parameters 0.2 and 0.6 place the sections on the guides
+    in.Sections({Record(g1.get(), 0.0, 0, 0.2), Record(g2.get(), 0.0, 0, 0.6)});
+    int st = -1;
+    Surface s = Sweep(in, &st);
+    ASSERT_EQ(st, 0);
+    ASSERT_TRUE(s);
+    double lo = 1e9, hi = -1e9;
+    for (double f : {0.0, 1.0}) {
+        SRF_VALUE v;
+        const double uv[2] = {0.0, f};
+        ASSERT_EQ(ev4300(s.get(), 0, uv, &v), 0);
+        lo = std::min(lo, v.position[1]);
+        hi = std::max(hi, v.position[1]);
+    }
+    EXPECT_NEAR(lo, 2.0, 1e-6);
+    EXPECT_NEAR(hi, 6.0, 1e-6);
+    // the first section (bump 1) starts the sweep, the second (bump 1.5) ends it
+    auto bump = [&](double f) {
+        double p[3][3];
+        for (int k = 0; k < 3; ++k) {
+            SRF_VALUE v;
+            const double uv[2] = {0.5 * k, f};
+            EXPECT_EQ(ev4300(s.get(), 0, uv, &v), 0);
+            std::copy(v.position, v.position + 3, p[k]);
+        }
+        return std::hypot(p[1][0] - 0.5 * (p[0][0] + p[2][0]), p[1][1] - 0.5 * (p[0][1] + p[2][1]),
+                          p[1][2] - 0.5 * (p[0][2] + p[2][2]));
+    };
+    EXPECT_GT(bump(0.0), 0.1);
+    EXPECT_NEAR(bump(1.0) / bump(0.0), 1.5, 0.01);
+    // a record's guide parameter 1 is its section's anchor: at 0.9 the second
+    // section's radius (3.05) exceeds the guides' distance, so the sweep fails
+    in.Sections({Record(g1.get(), 0.0, 0, 0.2), Record(g2.get(), 0.9, 0, 0.6)});
+    Surface anchored = Sweep(in, &st);
+    EXPECT_EQ(st, 2);
+    EXPECT_FALSE(anchored);
+}
+
+// Each section's own parameter 1 is its anchor in the clay sweep: the
+// section's radius is measured from there, so an anchor whose radius (3.05 at
+// 0.9) already exceeds the guides' distance (3) fails the sweep with status 2;
+// own parameter 2 is not an anchor.
+TEST(SectionSweep, ClaySweepAnchorsEachSectionAtItsOwnParameter) {
+    testsupport::MemoryBalance balance;
+    Evaluator g1 = Line(0, 0, 0, 0, 10, 0), g2 = Line(3, 0, 0, 3, 10, 0);
+    Evaluator s1 = Quadratic({0, 0, 0, 1}, {1.6, 1, 0, 1}, {3.4, 0, 0, 1});
+    Evaluator s2 = Quadratic({0, 0, 0, 1}, {1.6, 1.5, 0, 1}, {3.4, 0, 0, 1});
+    // own parameters 1 and 2 of the first and second section, expected status
+    const double cases[][5] = {{0, 0, 0.9, 0, 2}, {0.9, 0, 0, 0, 2}, {0, 0.9, 0, 0.9, 0}, {0, 0, 0, 0, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c[0] + 10 * c[1] + 100 * c[2] + 1000 * c[3]);
+        Input in;
+        in.d.version = 45;
+        in.d.sweep_mode = 3;
+        in.d.role_option = 1;
+        in.d.guide1 = g1.get();
+        in.d.guide2 = g2.get();
+        STYSWEEP_section_t a = Record(s1.get(), 0.2, 0, c[0]), b = Record(s2.get(), 0.6, 0, c[2]);
+        a.own_param_2 = c[1];
+        b.own_param_2 = c[3];
+        in.Sections({a, b});
+        int st = -1;
+        Surface s = Sweep(in, &st);
+        EXPECT_EQ(st, static_cast<int>(c[4]));
+        EXPECT_EQ(s != nullptr, c[4] == 0);
     }
 }
 
