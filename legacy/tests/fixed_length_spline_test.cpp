@@ -819,3 +819,25 @@ TEST_F(FixedLengthSpline, UpdateUndoSaveAndLoad) {
 }
 
 }  // namespace
+
+// The root solve starts from the points with slots at the solve's degree; while
+// the spline through them is already longer than the target, the through-points
+// solve lowers that degree. On a zigzag the cubic and the quadratic through the
+// points overshoot the polyline, so a slack smaller than the overshoot takes the
+// degree down two steps to the polyline itself (the slots sit on its sides).
+TEST_F(FixedLengthSpline, TheRootSolveLowersTheDegreeWhileItsStartIsTooLong) {
+    const double side = std::sqrt(20.0 * 20.0 + 30.0 * 30.0);
+    for (double slack : {0.05, 3.0}) {
+        SCOPED_TRACE(slack);
+        Route r = Along({0, 20, 40, 60, 80});
+        r.points[1] = PointAt({20, 30, 0});
+        r.points[3] = PointAt({60, 30, 0});
+        BCURVE_fixed_length_data_s d = Record(r, 0, 1);
+        d.slack_method = 1;
+        d.slack_value = Scalar(slack);
+        const tag_t spline = BCURVE_create_fixed_length(SO_update_within_modeling, &d);
+        ASSERT_NE(spline, NULL_TAG);
+        EXPECT_NEAR(CurveLength(spline), 4 * side + slack, Tolerance());
+        EXPECT_EQ(Curve(spline).record->order - 1, 1);
+    }
+}
