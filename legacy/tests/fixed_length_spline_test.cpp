@@ -841,3 +841,33 @@ TEST_F(FixedLengthSpline, TheRootSolveLowersTheDegreeWhileItsStartIsTooLong) {
         EXPECT_EQ(Curve(spline).record->order - 1, 1);
     }
 }
+
+// By poles, the solve refines every span with one knot, so the final spline has
+// one pole per span more than the defining points; its degree is the stored one
+// when that is not below the refined poles less one, else cubic, or the refined
+// poles less one where they are fewer than four.
+TEST_F(FixedLengthSpline, TheByPolesSolveRefinesEverySpanAndCapsItsDegreeAtCubic) {
+    struct Case {
+        const char* what;
+        std::vector<double> xs;
+        int stored, poles, degree;
+    };
+    const Case cases[] = {
+        {"one span, stored 1: two refined poles less one", {0, 100}, 1, 3, 2},
+        {"two spans, stored 1: cubic", {0, 40, 100}, 1, 5, 3},
+        {"three spans, stored 5: below six, cubic", {0, 30, 60, 100}, 5, 7, 3},
+        {"three spans, stored 6: kept", {0, 30, 60, 100}, 6, 7, 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Route r = Along(c.xs);
+        BCURVE_fixed_length_data_s d = Record(r, 1, c.stored);
+        d.slack_method = 1;
+        d.slack_value = Scalar(7);
+        const tag_t spline = BCURVE_create_fixed_length(SO_update_within_modeling, &d);
+        ASSERT_NE(spline, NULL_TAG);
+        EXPECT_NEAR(CurveLength(spline), 107, Tolerance());
+        EXPECT_EQ(Curve(spline).record->pole_count, c.poles);
+        EXPECT_EQ(Curve(spline).record->order - 1, c.degree);
+    }
+}
