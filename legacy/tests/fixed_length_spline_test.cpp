@@ -819,3 +819,55 @@ TEST_F(FixedLengthSpline, UpdateUndoSaveAndLoad) {
 }
 
 }  // namespace
+
+// The root solve starts from the points with slots at the solve's degree; while
+// the spline through them is already longer than the target, the through-points
+// solve lowers that degree. On a zigzag the cubic and the quadratic through the
+// points overshoot the polyline, so a slack smaller than the overshoot takes the
+// degree down two steps to the polyline itself (the slots sit on its sides).
+TEST_F(FixedLengthSpline, TheRootSolveLowersTheDegreeWhileItsStartIsTooLong) {
+    const double side = std::sqrt(20.0 * 20.0 + 30.0 * 30.0);
+    for (double slack : {0.05, 3.0}) {
+        SCOPED_TRACE(slack);
+        Route r = Along({0, 20, 40, 60, 80});
+        r.points[1] = PointAt({20, 30, 0});
+        r.points[3] = PointAt({60, 30, 0});
+        BCURVE_fixed_length_data_s d = Record(r, 0, 1);
+        d.slack_method = 1;
+        d.slack_value = Scalar(slack);
+        const tag_t spline = BCURVE_create_fixed_length(SO_update_within_modeling, &d);
+        ASSERT_NE(spline, NULL_TAG);
+        EXPECT_NEAR(CurveLength(spline), 4 * side + slack, Tolerance());
+        EXPECT_EQ(Curve(spline).record->order - 1, 1);
+    }
+}
+
+// By poles, the solve refines every span with one knot, so the final spline has
+// one pole per span more than the defining points; its degree is the stored one
+// when that is not below the refined poles less one, else cubic, or the refined
+// poles less one where they are fewer than four.
+TEST_F(FixedLengthSpline, TheByPolesSolveRefinesEverySpanAndCapsItsDegreeAtCubic) {
+    struct Case {
+        const char* what;
+        std::vector<double> xs;
+        int stored, poles, degree;
+    };
+    const Case cases[] = {
+        {"one span, stored 1: two refined poles less one", {0, 100}, 1, 3, 2},
+        {"two spans, stored 1: cubic", {0, 40, 100}, 1, 5, 3},
+        {"three spans, stored 5: below six, cubic", {0, 30, 60, 100}, 5, 7, 3},
+        {"three spans, stored 6: kept", {0, 30, 60, 100}, 6, 7, 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Route r = Along(c.xs);
+        BCURVE_fixed_length_data_s d = Record(r, 1, c.stored);
+        d.slack_method = 1;
+        d.slack_value = Scalar(7);
+        const tag_t spline = BCURVE_create_fixed_length(SO_update_within_modeling, &d);
+        ASSERT_NE(spline, NULL_TAG);
+        EXPECT_NEAR(CurveLength(spline), 107, Tolerance());
+        EXPECT_EQ(Curve(spline).record->pole_count, c.poles);
+        EXPECT_EQ(Curve(spline).record->order - 1, c.degree);
+    }
+}
