@@ -123,11 +123,13 @@ double LargestMagnitude(const double* v, int n) {
     const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7fffffffffffffffLL));
     __m128d a0 = _mm_setzero_pd(), a1 = a0, a2 = a0, a3 = a0;
     for (; j + 8 <= n; j += 8) {
-        // maxpd keeps the first operand when the second is a NaN.
-        a0 = _mm_max_pd(a0, _mm_and_pd(magnitude, _mm_loadu_pd(v + j)));
-        a1 = _mm_max_pd(a1, _mm_and_pd(magnitude, _mm_loadu_pd(v + j + 2)));
-        a2 = _mm_max_pd(a2, _mm_and_pd(magnitude, _mm_loadu_pd(v + j + 4)));
-        a3 = _mm_max_pd(a3, _mm_and_pd(magnitude, _mm_loadu_pd(v + j + 6)));
+        // maxpd(x, a) is x > a ? x : a, so it answers its second operand,
+        // the running maximum, when x is a NaN: NaNs are passed over here as
+        // in the scalar tail below.
+        a0 = _mm_max_pd(_mm_and_pd(magnitude, _mm_loadu_pd(v + j)), a0);
+        a1 = _mm_max_pd(_mm_and_pd(magnitude, _mm_loadu_pd(v + j + 2)), a1);
+        a2 = _mm_max_pd(_mm_and_pd(magnitude, _mm_loadu_pd(v + j + 4)), a2);
+        a3 = _mm_max_pd(_mm_and_pd(magnitude, _mm_loadu_pd(v + j + 6)), a3);
     }
     double lanes[2];
     _mm_storeu_pd(lanes, _mm_max_pd(_mm_max_pd(a0, a1), _mm_max_pd(a2, a3)));
