@@ -78,7 +78,11 @@ LINEAR_SYSTEM_INFO* TakeBand(LINEAR_SYSTEM_INFO* lsq) {
 
 // The band that the reduced solve factors: `band` itself, or with fixed
 // unknowns the band over the free ones (their terms moved to the linear
-// terms), narrowed to the width it uses. False when refused.
+// terms), narrowed to the width it uses: the factor's work grows with the
+// square of the width, and a band assembled wider than its terms reach (a
+// surface fit's band allows one pole more than its terms use) would factor
+// zeros. The entries left out are zero, so the solution is the same. False
+// when refused.
 bool SolvedBand(SystemHolder& band, const std::vector<int>& fixed, double** fixed_values, int num_fixed,
                 SystemHolder& solved, const char* call) {
     if (num_fixed > 0) {
@@ -87,13 +91,12 @@ bool SolvedBand(SystemHolder& band, const std::vector<int>& fixed, double** fixe
             return RDEBUG_REFUSE(false, call, "eliminating %d fixed unknowns refused", num_fixed);
         solved.Reset(reduced_raw);
         band.Reset(nullptr);  // the reduced band replaces it
-        int used = 0;
-        FFM_ask_used_bandwidth(solved.system, &used);
-        solved->num_columns = used + 1;
     } else {
         solved.Reset(band.Release());
     }
-    solved->num_columns = std::min(solved->num_rows, solved->num_columns);
+    int used = 0;
+    FFM_ask_used_bandwidth(solved.system, &used);
+    solved->num_columns = std::min(solved->num_rows, used + 1);
     return true;
 }
 

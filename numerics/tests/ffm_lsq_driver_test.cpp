@@ -347,7 +347,7 @@ TEST_F(LsqTest, DriverSumsTermsInTheirBandAndSolvesThere) {
 
 // A band large enough for the blocked factor (1010 unknowns, 64 wide), which
 // the driver factors in place; a term whose band is wider than it uses (the
-// band narrowed after fixed unknowns are taken out keeps its row stride).
+// band is factored at the width it uses and keeps its row stride).
 struct LargeBand {
     static constexpr int kN = 1010, kUsed = 64;
     int stored = kUsed;      // columns of the term's band
@@ -428,8 +428,10 @@ TEST_F(LsqTest, DriverFactorsLargeBandsInPlace) {
         int stored, free_unknown, fixed_unknown;
     } cases[] = {
         {"positive definite", 64, -1, -1},
+        {"stored wider than it uses: factored at its used width, row stride kept", 70, -1, -1},
         {"fixed unknown, the reduced band narrower than its rows", 70, -1, 17},
         {"semi-definite: dense fallback", 64, 5, -1},
+        {"semi-definite, stored wider than it uses: the band made again is narrowed alike", 70, 5, -1},
         {"semi-definite with a fixed unknown: dense fallback", 70, 5, 17},
     };
     for (const auto& c : cases) {
