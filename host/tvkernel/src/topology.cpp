@@ -339,10 +339,16 @@ TK_ERROR_t TK_FACE_ask_edges(TK_ENTITY_t face, int* n, TK_ENTITY_t** edges) {
     Entity* f;
     if (TK_ERROR_t err = get_topol(face, TK_CLASS_face, f)) return err;
     TK_GUARD_BEGIN
+    // Each edge once, in the order of the loops' fins, gathered in one list.
+    std::size_t fins = 0;
+    for (int loop : f->children) fins += find(loop)->children.size();
     std::vector<int> all;
+    all.reserve(fins);
     for (int loop : f->children)
-        for (int fin : find(loop)->children) all.push_back(find(fin)->edge);
-    return give_tags(unique(all), n, edges);
+        for (int fin : find(loop)->children)
+            if (const int edge = find(fin)->edge; std::find(all.begin(), all.end(), edge) == all.end())
+                all.push_back(edge);
+    return give_tags(all, n, edges);
     TK_GUARD_END
 }
 
