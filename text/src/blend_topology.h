@@ -152,13 +152,9 @@ class TopologyMemo {
 
 public:
     TopologyMemo()
-        : midPoints(LearntOfThread().midPoints),
-          kernelTags(LearntOfThread().kernelTags),
-          hostTags(LearntOfThread().hostTags),
-          surfaces(LearntOfThread().surfaces),
-          m_owner(s_active == nullptr),
-          m_bodies(LearntOfThread().bodies),
-          m_checked(LearntOfThread().checked) {
+        : midPoints(LearntOfThread().midPoints), kernelTags(LearntOfThread().kernelTags),
+          hostTags(LearntOfThread().hostTags), surfaces(LearntOfThread().surfaces), m_owner(s_active == nullptr),
+          m_bodies(LearntOfThread().bodies), m_checked(LearntOfThread().checked) {
         if (m_owner) s_active = this;
     }
     ~TopologyMemo() {
