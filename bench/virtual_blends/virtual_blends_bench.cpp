@@ -18,7 +18,10 @@
 // the cylinder) and the line cut in closed form at the two end planes
 // (IntAna_IntConicQuad), on twins of the faces read from the kernel per edge.
 // The two run interleaved and are timed in thread processor time, per edge
-// ("ours_cpu_ns", "ref_cpu_ns").
+// ("ours_cpu_ns", "ref_cpu_ns"); the cold rows also count the instructions of
+// each per edge ("ours_instructions", "ref_instructions";
+// testsupport/thread_counters.h), which the machine's load does not move,
+// where the processor's counters can be read ("hardware_counters" 1).
 // Counters: "edge_deviation", the largest distance of a sharp edge's samples
 // from the edge the fillet replaced, and "centerline_deviation", the largest
 // difference of a centerline sample's distance to either construction face from
@@ -79,6 +82,7 @@
 #include "testsupport/curves.h"
 #include "testsupport/kernel.h"
 #include "testsupport/shape_body.h"
+#include "testsupport/thread_counters.h"
 #include "tvkernel/tvkernel.h"
 
 namespace {
@@ -489,7 +493,8 @@ void Run(benchmark::State& state, Kind kind, Model model) {
 // Sharp edges created as a user meets them: on `blocks` rounded blocks made
 // afresh before every timed pass (untimed), so that nothing the creation keeps
 // about a body has been asked before; each block's edge is created once per
-// pass, beside the analytic reference on the same edges.
+// pass, beside the analytic reference on the same edges; with the instructions
+// of each per edge where the machine counts them.
 void RunCold(benchmark::State& state, int blocks) {
     static int run = 0;
     tag_t part = NULL_TAG;
@@ -509,10 +514,14 @@ void RunCold(benchmark::State& state, int blocks) {
         return;
     }
     bool made = false;
+    testsupport::ThreadCounters counters;
+    testsupport::ThreadCounters::Counts oursCounts, refCounts;
     const auto ours = [&] {
-        for (std::size_t i = 0; i < fillets.size(); ++i)
-            Orvo::WireFrame::CreateVirtualBlendCurve(part, SO_update_within_modeling, fillets[i].blend, 0,
-                                                     &curves[i]);
+        oursCounts += counters.Measure([&] {
+            for (std::size_t i = 0; i < fillets.size(); ++i)
+                Orvo::WireFrame::CreateVirtualBlendCurve(part, SO_update_within_modeling, fillets[i].blend, 0,
+                                                         &curves[i]);
+        });
         made = true;
     };
     const auto prepare = [&] {
@@ -522,10 +531,19 @@ void RunCold(benchmark::State& state, int blocks) {
     };
     double total = 0;
     const auto reference = [&] {
-        for (const Fillet& f : fillets) total += Reference(f);
+        refCounts += counters.Measure([&] {
+            for (const Fillet& f : fillets) total += Reference(f);
+        });
     };
     testsupport::InterleavedPair(state, blocks, ours, reference, prepare);
     benchmark::DoNotOptimize(total);
+    // Instructions per edge, which the machine's load does not move.
+    state.counters["hardware_counters"] = counters.Available() ? 1 : 0;
+    if (counters.Available() && state.iterations() > 0) {
+        const double edges = static_cast<double>(state.iterations()) * blocks;
+        state.counters["ours_instructions"] = oursCounts.instructions / edges;
+        state.counters["ref_instructions"] = refCounts.instructions / edges;
+    }
     double worst = 0;
     for (std::size_t i = 0; i < fillets.size(); ++i) worst = std::max(worst, EdgeDeviation(curves[i], fillets[i]));
     state.counters["edge_deviation"] = worst;

@@ -61,6 +61,19 @@ public:
     std::pair<iterator, bool> emplace(Key key, Value value) { return try_emplace(key, std::move(value)); }
     Value& operator[](Key key) { return try_emplace(key, Value{}).first->second; }
     std::size_t size() const { return m_size; }
+    // Forgets every entry. The slots stay for the next use unless there are
+    // more than `keptSlots` of them: emptying costs a pass over the slots, and
+    // a map that once grew large should not make every later use pay for it.
+    void Clear(std::size_t keptSlots) {
+        if (m_slots.size() > keptSlots) {
+            *this = TagMap();
+            return;
+        }
+        if (m_size == 0) return;
+        for (Entry& e : m_slots)
+            if (e.used) e = Entry{};
+        m_size = 0;
+    }
 
 private:
     static constexpr std::size_t kFirstSlots = 16;
@@ -108,12 +121,46 @@ struct BodyTopologyIndex {
 // goes; memos made while one is active leave it in place. Without an active
 // memo every question goes to the host.
 class TopologyMemo {
+    // What an evaluation learns, in maps of the thread that the active memo
+    // empties when it goes but whose slots stay: an evaluation then allocates
+    // nothing for them once the thread has made one or two. Only the active
+    // memo reads or writes them.
+    struct Learnt {
+        TagMap<tag_t, std::array<double, 3>> midPoints;
+        TagMap<tag_t, int> kernelTags;
+        TagMap<int, tag_t> hostTags;
+        TagMap<tag_t, int> surfaces;
+        TagMap<int, int> bodies;
+        std::vector<std::shared_ptr<BodyTopologyIndex>> checked;
+
+        void Clear() {
+            // Slots kept between evaluations: an evaluation of a blend among a
+            // few hundred faces and edges.
+            constexpr std::size_t kKeptSlots = 1024;
+            midPoints.Clear(kKeptSlots);
+            kernelTags.Clear(kKeptSlots);
+            hostTags.Clear(kKeptSlots);
+            surfaces.Clear(kKeptSlots);
+            bodies.Clear(kKeptSlots);
+            checked.clear();
+        }
+    };
+    static Learnt& LearntOfThread() {
+        static thread_local Learnt learnt;
+        return learnt;
+    }
+
 public:
-    TopologyMemo() : m_owner(s_active == nullptr) {
+    TopologyMemo()
+        : midPoints(LearntOfThread().midPoints), kernelTags(LearntOfThread().kernelTags),
+          hostTags(LearntOfThread().hostTags), surfaces(LearntOfThread().surfaces), m_owner(s_active == nullptr),
+          m_bodies(LearntOfThread().bodies), m_checked(LearntOfThread().checked) {
         if (m_owner) s_active = this;
     }
     ~TopologyMemo() {
-        if (m_owner) s_active = nullptr;
+        if (!m_owner) return;
+        s_active = nullptr;
+        LearntOfThread().Clear();
     }
     TopologyMemo(const TopologyMemo&) = delete;
     TopologyMemo& operator=(const TopologyMemo&) = delete;
@@ -139,14 +186,14 @@ public:
     }
 
     // Mid-points of blend faces (kernel units) found in this evaluation.
-    TagMap<tag_t, std::array<double, 3>> midPoints;
+    TagMap<tag_t, std::array<double, 3>>& midPoints;
     // The links between host faces and edges and their kernel entities met in
     // this evaluation (0 for none), which hold while it runs: each is looked
     // up in the host's tables once.
-    TagMap<tag_t, int> kernelTags;
-    TagMap<int, tag_t> hostTags;
+    TagMap<tag_t, int>& kernelTags;
+    TagMap<int, tag_t>& hostTags;
     // The kernel surfaces of host faces met in this evaluation (0 for none).
-    TagMap<tag_t, int> surfaces;
+    TagMap<tag_t, int>& surfaces;
 
 private:
     // The indexes kept across evaluations are bounded by the faces of their
@@ -192,6 +239,16 @@ private:
                 kept.Drop(known->second);
         }
         if (!index) {
+            // Indexes of bodies gone since (a part closed, a body deleted)
+            // leave from the oldest on, two for every index made: the kept
+            // indexes follow the bodies the session holds, not the bodies it
+            // ever held (kernel tags are never reused).
+            for (int i = 0; i < 2 && !kept.order.empty(); ++i) {
+                TK_LOGICAL_t alive = 0;
+                const int oldest = kept.order.front()->body;
+                if (TK_ENTITY_is(oldest, &alive) == TK_ERROR_no_errors && alive) break;
+                kept.Drop(kept.order.begin());
+            }
             while (!kept.order.empty() && kept.faces + static_cast<std::size_t>(n) > kKeptFaces)
                 kept.Drop(kept.order.begin());
             index = std::make_shared<BodyTopologyIndex>();
@@ -206,9 +263,9 @@ private:
     }
 
     bool m_owner;
-    TagMap<int, int> m_bodies;
+    TagMap<int, int>& m_bodies;
     BodyTopologyIndex* m_last = nullptr;
-    std::vector<std::shared_ptr<BodyTopologyIndex>> m_checked;
+    std::vector<std::shared_ptr<BodyTopologyIndex>>& m_checked;
     static inline thread_local TopologyMemo* s_active = nullptr;
 };
 

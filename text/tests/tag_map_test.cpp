@@ -1,6 +1,7 @@
 // The open-addressed map from tags that the blend topology index and the
 // evaluation memo keep: against a plain map, through growth, keys that share
-// their home slots, zero and negative keys.
+// their home slots, zero and negative keys, emptied; and the memo's answers
+// lasting one evaluation.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -48,6 +49,47 @@ TEST(TagMap, AnswersAsAPlainMapThroughGrowthAndSharedHomes) {
     map[1000].push_back(4);
     EXPECT_EQ(map.find(1000)->second, std::vector<int>{4});
     EXPECT_EQ(map[3], (std::vector<int>{3, 6}));
+}
+
+// Emptied, a map answers as a new one, whether it keeps its slots or lets
+// them go.
+TEST(TagMap, ClearedAnswersAsNew) {
+    for (const std::size_t keptSlots : {std::size_t{1024}, std::size_t{0}}) {
+        TagMap<int, std::vector<int>> map;
+        for (int k = 0; k < 100; ++k) map.try_emplace(k, std::vector<int>{k});
+        map.Clear(keptSlots);
+        EXPECT_EQ(map.size(), 0u);
+        for (int k = -1; k < 101; ++k) EXPECT_EQ(map.find(k), map.end()) << k;
+        const auto [at, added] = map.try_emplace(5, std::vector<int>{50});
+        EXPECT_TRUE(added);
+        EXPECT_EQ(at->second, std::vector<int>{50});
+        EXPECT_TRUE(map[6].empty());
+        EXPECT_EQ(map.size(), 2u);
+    }
+}
+
+// What one evaluation learnt is gone when the next begins; a memo made while
+// another is active leaves the active one's answers in place when it goes.
+TEST(TopologyMemo, LearntLastsOneEvaluation) {
+    using Orvo::WireFrame::TopologyMemo;
+    {
+        TopologyMemo first;
+        ASSERT_EQ(TopologyMemo::Active(), &first);
+        first.kernelTags[7] = 5;
+        first.hostTags[5] = 7;
+        first.midPoints[7] = {1, 2, 3};
+        {
+            TopologyMemo nested;
+            EXPECT_EQ(TopologyMemo::Active(), &first);
+        }
+        ASSERT_NE(first.kernelTags.find(7), first.kernelTags.end());
+        EXPECT_EQ(first.kernelTags.find(7)->second, 5);
+    }
+    EXPECT_EQ(TopologyMemo::Active(), nullptr);
+    TopologyMemo next;
+    EXPECT_EQ(next.kernelTags.find(7), next.kernelTags.end());
+    EXPECT_EQ(next.hostTags.find(5), next.hostTags.end());
+    EXPECT_EQ(next.midPoints.find(7), next.midPoints.end());
 }
 
 }  // namespace

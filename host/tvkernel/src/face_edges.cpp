@@ -19,8 +19,9 @@ namespace tk {
 
 namespace {
 
-// Leaves hold at most this many edges.
-constexpr int kLeafSize = 4;
+// Leaves hold at most this many edges: a face of a few edges is one leaf,
+// searched edge by edge, with no tree to build.
+constexpr int kLeafSize = 8;
 
 // A box grows by this share of its size and coordinates, so that every point
 // OpenCASCADE evaluates on the edge's curve lies inside despite rounding.
@@ -51,25 +52,30 @@ FaceEdges::Box empty_box() {
     return b;
 }
 
-// A box that holds the curve over [f, l]: the segment's ends for a line, the
-// whole circle for a circle (a trimmed one through its basis); false for other
+// The curve as a T (T or a kind of T), else null: the same as DownCast, read
+// from the curve's type descriptor rather than by a dynamic cast, which costs
+// a face of a few edges more than the rest of its set-up.
+template <class T>
+Handle(T) curve_as(const Handle(Geom_Curve) & c) {
+    return c->IsKind(STANDARD_TYPE(T)) ? Handle(T)(static_cast<T*>(c.get())) : Handle(T)();
+}
+
+// A box that holds the edge: its ends for a straight edge, the whole circle
+// for a circular one (a trimmed one through its basis); false for other
 // curves, whose points have no box here.
-bool curve_box(const Handle(Geom_Curve) & c, double f, double l, FaceEdges::Box& box) {
+bool curve_box(const FaceEdges::Edge& e, bool straight, FaceEdges::Box& box) {
     box = empty_box();
-    Handle(Geom_Curve) basis = c;
-    if (const Handle(Geom_TrimmedCurve) trimmed = Handle(Geom_TrimmedCurve)::DownCast(c); !trimmed.IsNull())
-        basis = trimmed->BasisCurve();
-    if (!Handle(Geom_Line)::DownCast(basis).IsNull()) {
-        grow(box, c->Value(f));
-        grow(box, c->Value(l));
-    } else if (const Handle(Geom_Circle) circle = Handle(Geom_Circle)::DownCast(basis); !circle.IsNull()) {
-        const gp_Pnt centre = circle->Location();
-        const gp_Dir normal = circle->Axis().Direction();
+    if (straight) {
+        grow(box, e.start);
+        grow(box, e.end);
+    } else if (!e.circle.IsNull()) {
+        const gp_Pnt centre = e.circle->Location();
+        const gp_Dir normal = e.circle->Axis().Direction();
         for (int k = 0; k < 3; ++k) {
             // The circle's reach along axis k: r times the sine of its plane's
             // angle with the axis.
             const double n = normal.Coord(k + 1);
-            const double reach = circle->Radius() * std::sqrt(std::max(0.0, 1.0 - n * n));
+            const double reach = e.circle->Radius() * std::sqrt(std::max(0.0, 1.0 - n * n));
             box.lo[k] = centre.Coord(k + 1) - reach;
             box.hi[k] = centre.Coord(k + 1) + reach;
         }
@@ -83,6 +89,10 @@ bool curve_box(const Handle(Geom_Curve) & c, double f, double l, FaceEdges::Box&
     }
     return true;
 }
+
+// Faces of at most this many edges find the edges they use twice by comparing
+// every pair, without sorting.
+constexpr std::size_t kPairwiseTwice = 32;
 
 }  // namespace
 
@@ -103,6 +113,7 @@ FaceEdges::FaceEdges(const TopoDS_Face& face) : m_face(face) {
     // and an indexed map's set-up, which cost a small face more than its
     // searches.
     std::vector<TopoDS_Edge> met;
+    met.reserve(16);
     const auto gather = [&met](const TopoDS_Shape& shape, const auto& self) -> void {
         for (TopoDS_Iterator it(shape); it.More(); it.Next()) {
             const TopoDS_Shape& sub = it.Value();
@@ -116,7 +127,11 @@ FaceEdges::FaceEdges(const TopoDS_Face& face) : m_face(face) {
     gather(face, gather);
     // Edges the face uses twice: the same edge (shape and location) met again.
     std::vector<bool> twice(met.size(), false);
-    {
+    if (met.size() <= kPairwiseTwice) {
+        for (std::size_t i = 0; i < met.size(); ++i)
+            for (std::size_t j = i + 1; j < met.size(); ++j)
+                if (met[i].IsSame(met[j])) twice[i] = twice[j] = true;
+    } else {
         std::vector<std::size_t> byShape(met.size());
         for (std::size_t i = 0; i < met.size(); ++i) byShape[i] = i;
         std::sort(byShape.begin(), byShape.end(), [&met](std::size_t a, std::size_t b) {
@@ -127,30 +142,34 @@ FaceEdges::FaceEdges(const TopoDS_Face& face) : m_face(face) {
                 if (met[byShape[i]].IsSame(met[byShape[j]])) twice[byShape[i]] = twice[byShape[j]] = true;
     }
     std::vector<int> boxed;
-    m_edges.reserve(met.size());
+    boxed.reserve(met.size());
+    m_edges.resize(met.size());
     for (std::size_t i = 0; i < met.size(); ++i) {
         const TopoDS_Edge& edge = met[i];
-        Edge e;
+        Edge& e = m_edges[i];
         e.curve = BRep_Tool::Curve(edge, e.first, e.last);
         e.reversed = edge.Orientation() == TopAbs_REVERSED;
         e.twice = twice[i];
-        if (e.curve.IsNull()) m_complete = false;
-        if (!e.curve.IsNull()) {
+        // A straight edge: its curve, or a trimmed curve's basis, is a line
+        // (only an untrimmed line is kept as the edge's line).
+        bool straight = false;
+        if (e.curve.IsNull()) {
+            m_complete = false;
+        } else {
             e.start = e.curve->Value(e.first);
             e.end = e.curve->Value(e.last);
-            e.line = Handle(Geom_Line)::DownCast(e.curve);
-            Handle(Geom_Curve) basis = e.curve;
-            if (const Handle(Geom_TrimmedCurve) trimmed = Handle(Geom_TrimmedCurve)::DownCast(e.curve);
-                !trimmed.IsNull())
-                basis = trimmed->BasisCurve();
-            e.circle = Handle(Geom_Circle)::DownCast(basis);
+            const Handle(Geom_TrimmedCurve) trimmed = curve_as<Geom_TrimmedCurve>(e.curve);
+            const Handle(Geom_Curve)& basis = trimmed.IsNull() ? e.curve : trimmed->BasisCurve();
+            const Handle(Geom_Line) line = curve_as<Geom_Line>(basis);
+            straight = !line.IsNull();
+            if (trimmed.IsNull()) e.line = line;
+            if (!straight) e.circle = curve_as<Geom_Circle>(basis);
             if (!e.circle.IsNull()) e.circ = e.circle->Circ();
         }
-        if (!e.curve.IsNull() && curve_box(e.curve, e.first, e.last, e.box))
-            boxed.push_back(static_cast<int>(m_edges.size()));
+        if (!e.curve.IsNull() && curve_box(e, straight, e.box))
+            boxed.push_back(static_cast<int>(i));
         else
-            m_unboxed.push_back(static_cast<int>(m_edges.size()));
-        m_edges.push_back(e);
+            m_unboxed.push_back(static_cast<int>(i));
     }
     if (!boxed.empty()) build(boxed, 0, static_cast<int>(boxed.size()));
     m_order = std::move(boxed);

@@ -107,6 +107,7 @@ int edge_curve(Entity& edge, double& first, double& last) {
 
 std::vector<int> unique(const std::vector<int>& v) {
     std::vector<int> out;
+    out.reserve(v.size());
     for (int x : v)
         if (std::find(out.begin(), out.end(), x) == out.end()) out.push_back(x);
     return out;
@@ -339,10 +340,16 @@ TK_ERROR_t TK_FACE_ask_edges(TK_ENTITY_t face, int* n, TK_ENTITY_t** edges) {
     Entity* f;
     if (TK_ERROR_t err = get_topol(face, TK_CLASS_face, f)) return err;
     TK_GUARD_BEGIN
+    // Each edge once, in the order of the loops' fins, gathered in one list.
+    std::size_t fins = 0;
+    for (int loop : f->children) fins += find(loop)->children.size();
     std::vector<int> all;
+    all.reserve(fins);
     for (int loop : f->children)
-        for (int fin : find(loop)->children) all.push_back(find(fin)->edge);
-    return give_tags(unique(all), n, edges);
+        for (int fin : find(loop)->children)
+            if (const int edge = find(fin)->edge; std::find(all.begin(), all.end(), edge) == all.end())
+                all.push_back(edge);
+    return give_tags(all, n, edges);
     TK_GUARD_END
 }
 
@@ -438,9 +445,13 @@ TK_ERROR_t TK_EDGE_ask_faces(TK_ENTITY_t edge, int* n, TK_ENTITY_t** faces) {
     Entity* e;
     if (TK_ERROR_t err = get_topol(edge, TK_CLASS_edge, e)) return err;
     TK_GUARD_BEGIN
+    // Each face once, in the order of the edge's fins.
     std::vector<int> all;
-    for (int fin : e->children) all.push_back(find(fin)->face);
-    return give_tags(unique(all), n, faces);
+    all.reserve(e->children.size());
+    for (int fin : e->children)
+        if (const int face = find(fin)->face; std::find(all.begin(), all.end(), face) == all.end())
+            all.push_back(face);
+    return give_tags(all, n, faces);
     TK_GUARD_END
 }
 
