@@ -133,6 +133,7 @@ TEST_F(Matrix, GridComparisonAndToleranceMatchDisagreeNearGridLines) {
         {1.4e-9, 0.6e-9, 0, false},             // one grid cell, 0.8e-9 apart: equal, yet no match
         {-1.5000001e-9, -1.4999999e-9, -1, true},
         {0.3, 0.3, 0, true},
+        {1e-10, 0.0, 0, true},  // exactly 1e-10 apart still match
         {2.5, 3.0, -1, false},  // beyond the 32-bit range of counts the order holds
         {3.0, 2.5, 1, false},
         {-1e12, 1e12, -1, false},
