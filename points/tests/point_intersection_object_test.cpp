@@ -117,6 +117,16 @@ TEST_F(IntersectionPoints, IntersectingObjectRanksCountFromTheLargestParameter) 
             EXPECT_EQ(r->GetIntPointData(i)->GetIntersectingObjectIndex(), sameWay ? n - i : i + 1);
         }
     }
+    // Computed again in place after the line is turned round, the solutions keep
+    // their places along it and take the ranks of curves running opposite ways.
+    const tag_t line = Line(-1, 0.2, 0, 7, 0.2, 0);
+    const tag_t point = POINT_create_two_curves(part, kNow, line, curve, NULL_TAG, NULL_TAG);
+    LINE_set_end_points(line, Math::Point3{7, 0.2, 0}, Math::Point3{-1, 0.2, 0});
+    Update(line);
+    const MultiIntPointData* turned = RecordOf(point);
+    ASSERT_GE(turned->GetNumIntersections(), 3);
+    for (int i = 0; i < turned->GetNumIntersections(); ++i)
+        EXPECT_EQ(turned->GetIntPointData(i)->GetIntersectingObjectIndex(), i + 1) << i;
 }
 
 // Choosing among solutions: two equally near give the later along the input
@@ -233,6 +243,20 @@ TEST_F(IntersectionPoints, ClosedInputCurveTurnedRoundKeepsItsRank) {
     turned->GetIntPointData(rank - 1)->GetCoords(expected);
     ExpectNear3(Math::Point3{chosen[0], chosen[1], chosen[2]}, expected[0], expected[1], expected[2], 0);
     OM_delete_object(turned);
+
+    // Met by the line running the other way, the loop's solutions keep their ranks
+    // along it but swap their ranks along the line: the indices do not agree, and
+    // the help point chooses the same crossing, now with its new rank on the line.
+    const tag_t back = Line(3, 0.2, 0, -3, 0.2, 0);
+    MultiIntPointData* swapped = ModlUtils::MultiIntPointDataFactory::CreateMultiIntPointData(
+        loop, &back, 1, help, true, 1e-6, false, 1, false, false, false);
+    ASSERT_EQ(swapped->GetNumIntersections(), 2);
+    const int newRank = swapped->GetIntPointData(rank - 1)->GetIntersectingObjectIndex();
+    ASSERT_NE(newRank, earlier->GetIntPointIndexOnIntersectingObject());
+    swapped->ResolveMultiplicity(earlier, loop);
+    EXPECT_EQ(swapped->GetIntPointIndexOnInputCurve(), rank);
+    EXPECT_EQ(swapped->GetIntPointIndexOnIntersectingObject(), newRank);
+    OM_delete_object(swapped);
     OM_delete_object(earlier);
 }
 
