@@ -191,19 +191,7 @@ void GappedLine(void* data, double* interval, int, int nderiv, double* points, d
     points[1] = points[2] = 0.5;
     for (int i = 0; i < 3 * nderiv; ++i) derivatives[i] = (i % 3 == 0) ? 3.0 : 0.0;
 }
-CALC_CURVE_struct_s* Callback(CallbackData* data) {
-    auto* record = static_cast<PROC_CV_DATA*>(evallo(sizeof(PROC_CV_DATA), "ev"));
-    record->data = data;
-    record->callback = GappedLine;
-    record->first = 0;
-    record->last = 1;
-    auto* h = static_cast<CALC_CURVE_struct_s*>(evallo(sizeof(CALC_CURVE_struct_s), "ev"));
-    h->data = record;
-    h->type = CALC_CURVE_CALLBACK;
-    h->start = 0;
-    h->span = 1;
-    return h;
-}
+CALC_CURVE_struct_s* Callback(CallbackData* data) { return testsupport::CallbackCurve(GappedLine, data); }
 
 TEST(RefineClipPoint, NoCrossingOrNoValueEndsTheSearch) {
     CallbackData data{false};

@@ -99,6 +99,23 @@ inline void MakeSmart(tag_t curve) {
     SO_set_parms(curve, static_cast<Orvo::SO_parms*>(OM_create_object(FixedCurveParms::classId)));
 }
 
+// An evaluator handle of a curve over [0, 1] whose points and derivatives
+// `callback` gives with `data` (evaluator memory, as every handle).
+inline CALC_CURVE_struct_s* CallbackCurve(CALC_CURVE_callback_t callback, void* data) {
+    auto* record = static_cast<PROC_CV_DATA*>(evallo(sizeof(PROC_CV_DATA), "ev"));
+    record->data = data;
+    record->callback = callback;
+    record->first = 0;
+    record->last = 1;
+    record->closed = 0;
+    auto* handle = static_cast<CALC_CURVE_struct_s*>(evallo(sizeof(CALC_CURVE_struct_s), "ev"));
+    handle->data = record;
+    handle->type = CALC_CURVE_CALLBACK;
+    handle->start = 0;
+    handle->span = 1;
+    return handle;
+}
+
 // The stored position of a point entity.
 inline Orvo::Math::Point3 PositionOf(tag_t point) {
     Orvo::Math::Point3 p;
