@@ -260,6 +260,42 @@ TEST_F(IntersectionPoints, ClosedInputCurveTurnedRoundKeepsItsRank) {
     OM_delete_object(earlier);
 }
 
+// With a plane, an open input curve's earlier choice carries over by its rank
+// along the curve, wherever the help point moved by the solutions' centre would
+// lead: a cubic whose crossings lie about y = 0, 1, 2 stretched five times along
+// y keeps its first crossing chosen (the help point moved by the centre's 4 lies
+// nearest the second).
+TEST_F(IntersectionPoints, OpenInputCurveMeetingAPlaneKeepsItsRank) {
+    const MTX3_s rows{{0, 1, 0, 0, 0, 1, 1, 0, 0}};  // normal X
+    tag_t plane = DPLANE_create_doubles(part, kNow, Math::Point3{0, 0, 0}, rows);
+    auto zigzag = [&](double step) {
+        return BCurve(testsupport::MakeCurve(
+            4, {0, 0, 0, 0, 1, 1, 1, 1},
+            {{-1, -step / 2, 0, 1}, {3, step / 2, 0, 1}, {-3, 1.5 * step, 0, 1}, {1, 2.5 * step, 0, 1}}));
+    };
+    const double help[3] = {0, 0.1, 0};
+    auto record = [&](tag_t curve) {
+        return ModlUtils::MultiIntPointDataFactory::CreateMultiIntPointData(curve, &plane, 1, help, true, 1e-6, false,
+                                                                            1, false, false, false);
+    };
+    const tag_t wide = zigzag(5);
+    MultiIntPointData* earlier = record(zigzag(1));
+    MultiIntPointData* now = record(wide);
+    ASSERT_EQ(earlier->GetIntersectionType(), 1);
+    ASSERT_EQ(earlier->GetNumIntersections(), 3);
+    ASSERT_EQ(now->GetNumIntersections(), 3);
+    ASSERT_EQ(earlier->GetIntPointIndexOnInputCurve(), 1);
+    now->SetIntPointIndexOnInputCurve(3);  // as another choice would have left it
+    now->ResolveMultiplicity(earlier, wide);
+    EXPECT_EQ(now->GetIntPointIndexOnInputCurve(), 1);
+    double chosen[3], first[3];
+    now->GetIntPointCoordinates(chosen);
+    now->GetIntPointData(0)->GetCoords(first);
+    ExpectNear3(Math::Point3{chosen[0], chosen[1], chosen[2]}, first[0], first[1], first[2], 0);
+    OM_delete_object(now);
+    OM_delete_object(earlier);
+}
+
 // A kernel block of 10 mm in the part, its faces at x = 0, x = 10 and y = 0 and
 // an edge, and face collectors of them.
 class CollectorPoints : public IntersectionPoints {
