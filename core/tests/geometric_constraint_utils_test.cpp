@@ -9,9 +9,7 @@
 #include <cmath>
 
 #include "bedrock/error_pass_on.h"
-#include "calculus/evaluator.h"
 #include "core/ModlUtils_GeometricConstraintUtils.h"
-#include "core/class_services.h"
 #include "core/es_arc.h"
 #include "core/es_line.h"
 #include "core/es_point.h"
@@ -290,27 +288,6 @@ TEST_F(ConstraintUtils, ParameterOnNoCurve) {
     EXPECT_EQ(natural, 0.0);
 }
 
-// A curve whose evaluation raises the error it is given, standing in for the
-// evaluator of one line while it lives.
-class RaisingCurve {
-public:
-    explicit RaisingCurve(tag_t curve) { s_curve = curve, EVC_set_curve_resolver(&Resolve); }
-    ~RaisingCurve() { EVC_set_curve_resolver(&CLASS_make_curve_evaluator); }
-    RaisingCurve(const RaisingCurve&) = delete;
-    RaisingCurve& operator=(const RaisingCurve&) = delete;
-    static inline int code = 0;  // 0: out of memory
-
-private:
-    static void Evaluate(void*, double*, int, int, double*, double*, int*) {
-        if (code == 0) throw Orvo::Error::OutOfMemory(64);
-        ERROR_raise(__FILE__, __LINE__, code, "no value here");
-    }
-    static CALC_CURVE_struct_s* Resolve(unsigned int tag) {
-        return tag == s_curve ? testsupport::CallbackCurve(&Evaluate, nullptr) : CLASS_make_curve_evaluator(tag);
-    }
-    static inline tag_t s_curve = NULL_TAG;
-};
-
 // An error raised inside the projection onto the curve is dropped, leaving both
 // parameters 0; running out of memory there is raised again.
 TEST_F(ConstraintUtils, ProjectionFailuresAreDroppedButNotRunningOutOfMemory) {
@@ -318,13 +295,13 @@ TEST_F(ConstraintUtils, ProjectionFailuresAreDroppedButNotRunningOutOfMemory) {
     const double at[3] = {3, 1, 0};
     ES_create_point_in_part(part, at, &plain);
     tag_t line = Line(0, 0, 10, 0);
-    RaisingCurve raising(line);
+    testsupport::RaisingCurveEvaluator raising(line);
     double normalised = -1, natural = -1;
-    RaisingCurve::code = 671999;
+    testsupport::RaisingCurveEvaluator::code = 671999;
     EXPECT_EQ(testsupport::CodeOf([&] { util->EvaluateParameterOnCurve(plain, line, &normalised, &natural); }), 0);
     EXPECT_EQ(normalised, 0.0);
     EXPECT_EQ(natural, 0.0);
-    RaisingCurve::code = 0;
+    testsupport::RaisingCurveEvaluator::code = 0;
     EXPECT_TRUE(ERROR_is_out_of_memory_code(
         testsupport::CodeOf([&] { util->EvaluateParameterOnCurve(plain, line, &normalised, &natural); })));
 }

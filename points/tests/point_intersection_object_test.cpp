@@ -253,6 +253,7 @@ TEST_F(IntersectionPoints, ClosedInputCurveTurnedRoundKeepsItsRank) {
     ASSERT_EQ(swapped->GetNumIntersections(), 2);
     const int newRank = swapped->GetIntPointData(rank - 1)->GetIntersectingObjectIndex();
     ASSERT_NE(newRank, earlier->GetIntPointIndexOnIntersectingObject());
+    swapped->SetIntPointIndexOnIntersectingObject(0);  // nothing chosen yet
     swapped->ResolveMultiplicity(earlier, loop);
     EXPECT_EQ(swapped->GetIntPointIndexOnInputCurve(), rank);
     EXPECT_EQ(swapped->GetIntPointIndexOnIntersectingObject(), newRank);
