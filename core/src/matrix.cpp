@@ -115,12 +115,10 @@ void MATRIX::implement_is_xferable(int* answer) {
 void MATRIX::implement_fixup_xfered_object(OM::MethodicObject* source, OM_xfer_data_s* transfer) {
     (void)source;
     (void)transfer;
-    // The copy is a new matrix of the destination part with the source's rows:
-    // the parts that own occurrences of the source own none of the copy.
-    if (auto* set = static_cast<OM::Set*>(GetPromOccPartsOwningMatrixOccs())) {
-        SetPromOccPartsOwningMatrixOccs(nullptr);
-        OM_delete_object(set);
-    }
+    // Nothing to mend: the copy is a new matrix of the destination part with the
+    // source's rows, and the set of parts owning occurrences of the source is a
+    // transient attribute that the object manager's copy does not carry, so the
+    // copy starts without it.
 }
 
 void MATRIX::implement_cascade_destroy() {

@@ -13,6 +13,7 @@
 #include "core/ModlUtils_FrameOnPath.h"
 #include "core/frame_on_path_evaluator.h"
 #include "testsupport/errors.h"
+#include "testsupport/system_allocations.h"
 
 using namespace Orvo::ModlUtils;
 using testsupport::CodeOf;
@@ -135,6 +136,10 @@ TEST(FrameOnPath, TheEvaluatorsAbstractBodiesRaiseNamingTheirClass) {
     const std::string tail = "::NoEvaluator";
     ASSERT_GE(text.size(), tail.size());
     EXPECT_EQ(text.substr(text.size() - tail.size()), tail) << text;
+    // Naming the class again keeps no memory of the run-time library.
+    const std::size_t before = testsupport::HeapBytesInUse();
+    TextOf([&] { evaluator.EvaluateLengthCB({}, nullptr, 0.0, &length); });
+    EXPECT_EQ(testsupport::HeapBytesInUse(), before);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "bedrock/error_pass_on.h"
 #include "core/ModlUtils_GeometricConstraintUtils.h"
 #include "core/es_arc.h"
 #include "core/es_line.h"
@@ -21,6 +22,7 @@
 #include "points/point_on_surface.h"
 #include "scalars/scalar.h"
 #include "testsupport/curve_part.h"
+#include "testsupport/curves.h"
 #include "testsupport/errors.h"
 #include "testsupport/expect.h"
 #include "testsupport/kernel.h"
@@ -284,6 +286,24 @@ TEST_F(ConstraintUtils, ParameterOnNoCurve) {
               671721);
     EXPECT_EQ(normalised, 0.0);
     EXPECT_EQ(natural, 0.0);
+}
+
+// An error raised inside the projection onto the curve is dropped, leaving both
+// parameters 0; running out of memory there is raised again.
+TEST_F(ConstraintUtils, ProjectionFailuresAreDroppedButNotRunningOutOfMemory) {
+    tag_t plain = NULL_TAG;
+    const double at[3] = {3, 1, 0};
+    ES_create_point_in_part(part, at, &plain);
+    tag_t line = Line(0, 0, 10, 0);
+    testsupport::RaisingCurveEvaluator raising(line);
+    double normalised = -1, natural = -1;
+    testsupport::RaisingCurveEvaluator::code = 671999;
+    EXPECT_EQ(testsupport::CodeOf([&] { util->EvaluateParameterOnCurve(plain, line, &normalised, &natural); }), 0);
+    EXPECT_EQ(normalised, 0.0);
+    EXPECT_EQ(natural, 0.0);
+    testsupport::RaisingCurveEvaluator::code = 0;
+    EXPECT_TRUE(ERROR_is_out_of_memory_code(
+        testsupport::CodeOf([&] { util->EvaluateParameterOnCurve(plain, line, &normalised, &natural); })));
 }
 
 // The perpendicular plane's call: method 23, the point's position, the unit

@@ -16,6 +16,7 @@
 #include "instances/mating.h"
 #include "interpart_assembly.h"
 #include "testsupport/errors.h"
+#include "testsupport/log.h"
 #include "testsupport/memory.h"
 #include "toolbox/listing.h"
 #include "vaultmgr/vaultmgr.h"
@@ -69,6 +70,9 @@ TEST_F(InterpartLinks, StatusOfEachLinkState) {
     }
     EXPECT_EQ(IP_ask_status_of_tag(Thing::Create(a.Tag())), 0);  // made by no feature
     EXPECT_EQ(IP_ask_status_of_tag(NULL_TAG), 0);
+    // With checks on, a feature that has its parameters is answered, not asserted.
+    testsupport::CheckingLevel checking(1);
+    EXPECT_EQ(IP_ask_status_of_tag(Body(Feature(LINKED_FEATURE_extract, "F(1)", {1}, NULL_TAG, kBroken))), 2);
 }
 
 TEST_F(InterpartLinks, PartiallyLoadedPartIsLoadedOnlyWhenAllowed) {
@@ -249,6 +253,12 @@ TEST_F(InterpartLinks, BrokenNamesFromCachedSources) {
     const tag_t face = Feature(LINKED_FEATURE_extract_face, "F(6)", {1}, NULL_TAG, kBroken);
     EXTRACT_cache_broken_link_data(face, {{"p", "S1", "T"}, {"p", "S2", "T"}}, "", "", "", {});
     EXPECT_EQ(Take(IP_ask_ip_broken_name(face, nullptr)), "F(6) in " + Shown("A") + " from S1");
+    // So do a region extract and a mirror feature.
+    for (const LINKED_FEATURE_kind_t kind : {LINKED_FEATURE_extract_region, LINKED_FEATURE_mirror_body}) {
+        const tag_t one = Feature(kind, "R(7)", {1}, NULL_TAG, kBroken);
+        EXTRACT_cache_broken_link_data(one, {{"p", "S1", "T"}, {"p", "S2", "T"}}, "", "", "", {});
+        EXPECT_EQ(Take(IP_ask_ip_broken_name(one, nullptr)), "R(7) in " + Shown("A") + " from S1") << kind;
+    }
 }
 
 // Position independence by kind of linked feature: the kinds that keep it answer
@@ -299,6 +309,7 @@ TEST_F(InterpartLinks, LinkTypes) {
         {"broken, no transform", Feature(LINKED_FEATURE_extract, "E", {1}, NULL_TAG, kBroken), 0},
         {"broken copy body, no transform", Feature(LINKED_FEATURE_copy_body, "E", {1}, NULL_TAG, kBroken), 1},
     };
+    testsupport::HostMemoryBalance memory;  // the cached titles and values are given back
     for (const Row& row : rows) EXPECT_EQ(IP_ask_link_type(row.object), row.type) << row.what;
 }
 
@@ -321,6 +332,7 @@ TEST_F(InterpartLinks, BrokenPartNames) {
     EXPECT_TRUE(IP_ask_broken_cached_part_spec_valid_for_runtime_mode("/parts/wheel.prt"));
     EXPECT_FALSE(IP_ask_broken_cached_part_spec_valid_for_runtime_mode("@DB/12/A"));
     EXPECT_FALSE(IP_ask_broken_cached_part_spec_valid_for_runtime_mode(nullptr));
+    EXPECT_TRUE(IP_ask_broken_cached_part_spec_valid_for_runtime_mode("wheel.prt"));  // no separator at all
 
     // Managed part names while the data management is on; the decoded names are
     // given back.
@@ -348,6 +360,14 @@ TEST_F(InterpartLinks, TransformsConfigurationAndDistinctExtracts) {
     const tag_t config = Thing::Create(top.Tag());
     xforms[x1].usedConfig = config;
     const tag_t plain = Feature(LINKED_FEATURE_extract, "E", {1}, x1);
+    {
+        // The part's first feature is one of its distinct links.
+        int first = 0;
+        Orvo::OM::Set* alone = nullptr;
+        IP_list_distinct_extracts(Body(plain), &first, &alone);
+        EXPECT_EQ(first, 1);
+        EXTRACT_delete_list_set(alone);
+    }
     EXPECT_EQ(IP_ask_xform(plain), x1);
     EXPECT_EQ(IP_ask_configuration(plain), config);
     EXPECT_EQ(IP_ask_configuration(Feature(LINKED_FEATURE_extract, "E", {1})), NULL_TAG);
@@ -393,6 +413,19 @@ TEST_F(InterpartLinks, TimestampFeatures) {
     LINKED_FEATURE_set_tag(hole, LINKED_FEATURE_PARMS::timestamp_featureAttId, earlier);
     EXPECT_EQ(IP_ask_timestamp_feature(hole), earlier);
     EXPECT_EQ(IP_ask_timestamp_feature(Feature(LINKED_FEATURE_extract, "E", {1})), NULL_TAG);
+
+    // An extracted point follows the feature that makes the defining entity of its
+    // body, unless that entity is left out of date or follows its parent body.
+    const tag_t maker = Feature(LINKED_FEATURE_other, "POINT(3)", {});
+    const tag_t defining = testsupport::NewLinked(a.Tag(), {{Source(1), NULL_TAG}}, SO_update_within_modeling);
+    OM_set_tag_elem(TAG_ask_pointer_of_tag(maker), Orvo::FEATURE_RECORD::outputsAttId, 0, defining);
+    const tag_t point = Feature(LINKED_FEATURE_extract_point, "EXTRACT_POINT(4)", {1});
+    LINKED_FEATURE_set_tag(point, LINKED_FEATURE_PARMS::bodyAttId, LinkedObject({{defining, NULL_TAG}}));
+    EXPECT_EQ(IP_ask_timestamp_feature(point), maker);
+    for (const SO_update_option_t option : {SO_update_dont_update, SO_update_after_parent_body}) {
+        SO_set_update_option(defining, option);
+        EXPECT_EQ(IP_ask_timestamp_feature(point), NULL_TAG) << option;
+    }
 }
 
 TEST_F(InterpartLinks, LinkedFeatureFromStartPart) {
@@ -405,7 +438,10 @@ TEST_F(InterpartLinks, LinkedFeatureFromStartPart) {
     OCC_add_to_ref_set(smart, Body(feature));
     EXPECT_FALSE(IP_is_linked_frec_from_start_part(feature));  // defined in P2, sources in P1
     OCC_set_ref_set_smart(smart, true, Thing::Create(Part(1)));
-    EXPECT_TRUE(IP_is_linked_frec_from_start_part(feature));
+    {
+        testsupport::HostMemoryBalance memory;  // the list of reference sets is given back
+        EXPECT_TRUE(IP_is_linked_frec_from_start_part(feature));
+    }
     EXPECT_TRUE(IP_is_linked_frec_from_start_part([&] {
         const tag_t f = Feature(LINKED_FEATURE_extract, "E", {});
         OCC_add_to_ref_set(smart, Body(f));
@@ -435,6 +471,11 @@ TEST_F(InterpartLinks, ErrorTableAndDebugToken) {
     EXPECT_STREQ(ERROR_decode(1875003),
                  "Referenced data is in a suppressed component.\nThe feature will update when the component is "
                  "unsuppressed.");
+    // The table's range is the 5000 codes from 1875000: its last code is taken, the
+    // next one is free for another range.
+    EXPECT_EQ(testsupport::CodeOf([] { ERROR_register_decoder_fn(1879999, 1, ERROR_decode_in_table, nullptr); }),
+              Orvo::Error::kInternalErrorCode);
+    EXPECT_EQ(testsupport::CodeOf([] { ERROR_register_decoder_fn(1880000, 1, ERROR_decode_in_table, nullptr); }), 0);
 }
 
 TEST_F(InterpartLinks, BrokenLinkKeepsItsStateAndCacheThroughSaveAndReopen) {

@@ -87,6 +87,15 @@ TEST_F(InterpartSources, ExtractionsAndSourceParts) {
     EXP_create_interpart_reference(a.Tag(), sourceParts[2]->Path().c_str());
     EXPECT_TRUE(IP_has_interpart_exps(a.Tag()));
     EXPECT_FALSE(IP_has_interpart_exps(Part(1)));
+    // Above checking level 0 the debug flag "EXP_interfile_refs" has each answer told.
+    testsupport::CheckingLevel checking(1);
+    RDEBUG_set_flag("EXP_interfile_refs", 1);
+    testsupport::LogCapture log;
+    IP_has_interpart_exps(a.Tag());
+    IP_has_interpart_exps(Part(1));
+    RDEBUG_set_flag("EXP_interfile_refs", 0);
+    EXPECT_EQ(log.Text(), " part " + a.Path() + " has interpart refs? 1\n part " + sourceParts[0]->Path() +
+                              " has interpart refs? 0\n");
 }
 
 TEST_F(InterpartSources, SourceGroupsOfEachKindAndTheirStatistics) {
@@ -99,8 +108,15 @@ TEST_F(InterpartSources, SourceGroupsOfEachKindAndTheirStatistics) {
     const tag_t xform = xforms.NewXform(a.Tag(), Part(1));
     xforms[xform].pathGroups = {GroupOfPart(top.Tag())};
     Feature(LINKED_FEATURE_extract, "E", {1}, xform);
+    // The links of a part that is not fully loaded are not looked into.
+    PART_set_partially_loaded(a.Tag(), true);
+    IP_ask_source_rogs(Body(Feature(LINKED_FEATURE_other, "B", {})), &groups);
+    PART_set_partially_loaded(a.Tag(), false);
+    EXPECT_TRUE(groups.empty());
     const tag_t condition = OCC_create_mating_condition(a.Tag(), NULL_TAG);
-    OCC_add_mating_constraint(condition, {}, {}, Thing::Create(a.Tag()), Source(2));
+    // A mating constraint's from-path instance is one of the top assembly's.
+    OCC_add_mating_constraint(condition, {OCC_ask_instances_of_part(top.Tag()).front()}, {}, Thing::Create(a.Tag()),
+                              Source(2));
     const tag_t suppressed = OCC_create_mating_condition(a.Tag(), NULL_TAG);
     OCC_add_mating_constraint(suppressed, {}, {}, Source(6), NULL_TAG);
     OCC_set_mating_suppressed(suppressed, true);
@@ -125,7 +141,7 @@ TEST_F(InterpartSources, SourceGroupsOfEachKindAndTheirStatistics) {
     EXPECT_EQ(IP_ask_diagnostic_set(1), std::set<tag_t>{a.Tag()});
     EXPECT_TRUE(IP_ask_diagnostic_set(3).empty());  // no assembly constraints in this host
     EXPECT_EQ(IP_ask_diagnostic_set(7), (std::set<tag_t>{Part(1), top.Tag()}));
-    EXPECT_EQ(IP_ask_diagnostic_set(8), (std::set<tag_t>{a.Tag(), Part(2)}));
+    EXPECT_EQ(IP_ask_diagnostic_set(8), (std::set<tag_t>{a.Tag(), Part(2), top.Tag()}));
     EXPECT_EQ(IP_ask_diagnostic_set(10), std::set<tag_t>{Part(3)});
     EXPECT_EQ(IP_ask_diagnostic_set(11), std::set<tag_t>{Part(4)});
     EXPECT_EQ(IP_ask_diagnostic_set(12), std::set<tag_t>{Part(5)});
@@ -214,6 +230,16 @@ TEST_F(LoadPlanning, ModeZeroResolvesNoFile) {
     EXPECT_EQ(controller->ObjectsForLoadOutOfDate(), (std::vector<tag_t>{stub1, stub2}));
     EXPECT_TRUE(controller->ReferencedFileNames().empty());
     EXPECT_TRUE(controller->FailedToLoadRogs().empty());
+
+    // A partially loaded part also asks for the parents its group must resolve: here
+    // the linked feature's stub, once the link is broken (no longer a working link).
+    InterpartUpdateLoadController* again = InterpartUpdateLoadController::Start(0);
+    LINKED_FEATURE_set_state(linked, kBroken);
+    PART_set_parents_to_resolve_out_of_date(a.Tag(), {stub1});
+    PART_set_partially_loaded(a.Tag(), true);
+    IP_add_unloaded_parents_for_interpart_update(a.Tag());
+    PART_set_partially_loaded(a.Tag(), false);
+    EXPECT_EQ(again->ObjectsForLoadOutOfDate(), (std::vector<tag_t>{stub2, stub1}));
 }
 
 TEST_F(LoadPlanning, ModeOneNamesFilesAndRemembersGroupsThatFail) {
@@ -290,6 +316,19 @@ TEST_F(LoadPlanning, TransformsWhosePathsAreNotLoaded) {
     EXPECT_TRUE(InterpartUpdateLoadController::GetController()->XformsForLoad().empty());
     EXPECT_TRUE(InterpartUpdateLoadController::GetController()->ObjectsForLoadOutOfDate().empty());
     PART_set_partially_loaded(a.Tag(), false);
+}
+
+// A position-independent link's transform sends every source of its feature
+// through the stub step: in mode 2 the stub's part is named by its file.
+TEST_F(LoadPlanning, PositionIndependentLinksNameTheFilesOfTheirSources) {
+    const tag_t pilo = xforms.NewXform(a.Tag(), top.Tag());
+    xforms[pilo].dumb = true;
+    xforms[pilo].pilo = true;
+    const tag_t feature = LINKED_FEATURE_create(a.Tag(), 10, LINKED_FEATURE_extract, "X1");
+    LINKED_FEATURE_add_source(feature, stub1, pilo);
+    InterpartUpdateLoadController* controller = InterpartUpdateLoadController::Start(2);
+    IP_add_unloaded_parents_for_interpart_update(a.Tag());
+    EXPECT_EQ(controller->ReferencedFileNames(), (std::vector<std::string>{files[0], files[1]}));
 }
 
 TEST_F(InterpartSources, NoControllerNoPlanning) {

@@ -212,6 +212,10 @@ TEST_F(Interpart, DumbAndInactiveLinks) {
     ScratchPart third("ip_third.prt");
     xforms[xform].sourceGroup = OM_ask_root_object_group(TAG_ask_pointer_of_tag(third.Tag()));
     EXPECT_TRUE(IP_is_extract_so_dumb(object));
+    // Still dumb when the context's source instance places that part, loaded.
+    const double identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    xforms[xform].sourceInstance = OCC_create_instance(part, third.Tag(), identity, "THIRD");
+    EXPECT_TRUE(IP_is_extract_so_dumb(object));
     EXPECT_FALSE(IP_is_extract_so_inactive(object, &reason));
     EXPECT_EQ(reason, 0);
 

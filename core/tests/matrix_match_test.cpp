@@ -12,6 +12,7 @@ TEST(MatrixMatch, ModesTellWhatMustAgree) {
     const double close[9] = {1 + 5e-11, 0, 0, 0, 1, 0, 0, 0, 1 - 5e-11};
     const double other[9] = {1, 0, 0, 0, 0, 1, 0, -1, 0};  // Z along -y
     const double beyond[9] = {1, 0, 0, 1.05e-10, 1, 0, 0, 0, 1};  // one element just past 1e-10
+    const double atTolerance[9] = {1, 1e-10, 0, 0, 1, 0, 0, 0, 1};  // one element exactly 1e-10 off
     const double firstX[9] = {1.5, 0, 0, 0, 1, 0, 0, 0, 1};       // only the very first element differs
     const double newZ[9] = {1, 0, 0, 0, 1, 0, 1, 0, 0};           // same X and Y, another Z
     const double tiltedZ[9] = {0.8, 0, -0.6, 0, 1, 0, 0.6, 0, 0.8};
@@ -30,6 +31,7 @@ TEST(MatrixMatch, ModesTellWhatMustAgree) {
         {other, 2, 0, 2},                        // neither: no match, mode kept
         {flipped, 7, 1, 7},
         {beyond, 3, 0, 3},  {firstX, 3, 0, 3},   // every element of X and Y counts
+        {atTolerance, 3, 1, 3},                  // 1e-10 apart is still equal
         {newZ, 3, 1, 3},                         // Z is not compared in mode 3
     };
     for (const Case& c : cases) {

@@ -56,6 +56,10 @@ TEST_F(Matrix, RawDataRoundTripAndTheWholeMatrix) {
     MTX3_s m;
     MATRIX_ask_matrix(matrix, &m);
     for (int i = 0; i < 9; ++i) EXPECT_EQ(m.m[i], kTurned[i]) << i;
+    // The entity's own operation builds the same rows, Z = X x Y.
+    MTX3_s own{};
+    Orvo::OM::TagToPointer<MATRIX>(matrix)->ask_matrix(&own);
+    for (int i = 0; i < 9; ++i) EXPECT_EQ(own.m[i], kTurned[i]) << i;
 
     // The raw writer stores anything; the matrix writer refuses what is not orthonormal.
     const double skew[6] = {1, 0, 0, 0.5, 1, 0};
@@ -99,6 +103,12 @@ TEST_F(Matrix, OccurrenceRowsAreCarriedIntoTheAssemblyAndCannotBeEdited) {
     for (int i = 0; i < 6; ++i) EXPECT_NEAR(data[i], turned[i], 1e-15) << i;
     EXPECT_EQ(RaisedText(MATRIX_ERR_EDIT_OCCURRENCE, [&] { MATRIX_set_raw_data(occ, identity); }),
               "Cannot edit occurrence matrix " + std::to_string(occ));
+    // Reading, through the occurrence or not, logs nothing for undo.
+    const OM_undo_mark_t mark = OM_set_undo_mark();
+    MATRIX_ask_raw_data(occ, data);
+    MATRIX_ask_raw_data(matrix, data);
+    EXPECT_EQ(TAG_ask_pointer_of_tag(matrix)->GetOmFlags() & Orvo::OM::kOmFlagLogged, 0u);
+    OM_discard_undo_mark(mark);
 
     // Deleting the matrix takes its occurrences with it.
     OM_delete_object_of_tag(matrix);
@@ -133,6 +143,7 @@ TEST_F(Matrix, GridComparisonAndToleranceMatchDisagreeNearGridLines) {
         {1.4e-9, 0.6e-9, 0, false},             // one grid cell, 0.8e-9 apart: equal, yet no match
         {-1.5000001e-9, -1.4999999e-9, -1, true},
         {0.3, 0.3, 0, true},
+        {1e-10, 0.0, 0, true},  // exactly 1e-10 apart still match
         {2.5, 3.0, -1, false},  // beyond the 32-bit range of counts the order holds
         {3.0, 2.5, 1, false},
         {-1e12, 1e12, -1, false},

@@ -163,9 +163,11 @@ TEST_F(EsCsys, CreatedWithOriginMatrixAndWidthOrNotAtAll) {
     EXPECT_EQ(testsupport::CountOfType(part, ES_CSYS_TYPE), 1);
     EXPECT_EQ(testsupport::CountOfType(part, ES_MATRIX_TYPE), matrices);
 
+    // Subtype 5 is a plain coordinate system: of the class of subtype 0 (the test
+    // class here, the frames' own once the library has started in this process).
     ES__create_csys_of_subtype(origin, kIdentity, 5, &csys);
     EXPECT_EQ(RM_ask_entity_subtype(csys), 5);
-    EXPECT_EQ(TAG_ask_pointer_of_tag(csys)->GetClassId(), Csys::ThisClassId);
+    EXPECT_EQ(TAG_ask_pointer_of_tag(csys)->GetClassId(), RM_ask_class_of_type(ES_CSYS_TYPE, 0));
 }
 
 TEST_F(EsCsys, OneWorkCoordinateSystemPerPart) {

@@ -32,6 +32,10 @@ struct ClipAccess {
                        CALC_CURVE_struct_s* curve, CurvePoint& out, int& status) {
         Clipper::RefineClipPoint(normal, planePoint, t0, t1, curve, out, status);
     }
+    static void RefineEnds(const Math::Vector3& normal, const Point3& planePoint, CALC_CURVE_struct_s* curve,
+                           Polyline& fragment, int& status) {
+        Clipper::RefinePolyline(normal, planePoint, curve, fragment, status);
+    }
 };
 }  // namespace Orvo::Geometry::Clip
 
@@ -191,19 +195,7 @@ void GappedLine(void* data, double* interval, int, int nderiv, double* points, d
     points[1] = points[2] = 0.5;
     for (int i = 0; i < 3 * nderiv; ++i) derivatives[i] = (i % 3 == 0) ? 3.0 : 0.0;
 }
-CALC_CURVE_struct_s* Callback(CallbackData* data) {
-    auto* record = static_cast<PROC_CV_DATA*>(evallo(sizeof(PROC_CV_DATA), "ev"));
-    record->data = data;
-    record->callback = GappedLine;
-    record->first = 0;
-    record->last = 1;
-    auto* h = static_cast<CALC_CURVE_struct_s*>(evallo(sizeof(CALC_CURVE_struct_s), "ev"));
-    h->data = record;
-    h->type = CALC_CURVE_CALLBACK;
-    h->start = 0;
-    h->span = 1;
-    return h;
-}
+CALC_CURVE_struct_s* Callback(CallbackData* data) { return testsupport::CallbackCurve(GappedLine, data); }
 
 TEST(RefineClipPoint, NoCrossingOrNoValueEndsTheSearch) {
     CallbackData data{false};
@@ -224,6 +216,22 @@ TEST(RefineClipPoint, NoCrossingOrNoValueEndsTheSearch) {
     EXPECT_EQ(status, 0);
     EXPECT_NEAR(out.m_point.x, -0.4, 1e-6);
     EXPECT_NEAR(out.m_param, 0.2, 1e-6);
+}
+
+// A clipped end short of the curve's crossing, on the side of its inner
+// neighbour: the search steps outwards, doubling, until it brackets the crossing,
+// and the end lands on the plane (x = 1.4 at t = 0.8 on the line x = -1 + 3t).
+TEST(RefineClipPoint, AnEndShortOfTheCrossingIsCarriedOntoThePlane) {
+    CallbackData data{false};
+    Evaluator curve(Callback(&data));
+    Polyline fragment;
+    fragment.m_clipStatus = CLIP_START_CLIPPED;
+    fragment.m_pointList = {{0.75, {1.25, 0.5, 0.5}}, {0.7, {1.1, 0.5, 0.5}}};
+    int status = -1;
+    ClipAccess::RefineEnds({1, 0, 0}, {1.4, 0, 0}, curve.curve, fragment, status);
+    EXPECT_EQ(status, 0);
+    EXPECT_NEAR(fragment.m_pointList.front().m_param, 0.8, 1e-6);
+    EXPECT_NEAR(fragment.m_pointList.front().m_point.x, 1.4, 1e-6);
 }
 
 // Distance of a point to the nearest clip plane of the unit box.

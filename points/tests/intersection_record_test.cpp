@@ -5,12 +5,15 @@
 
 #include <cmath>
 
+#include "bedrock/error_pass_on.h"
 #include "core/ModlUtils_IntPointData.h"
 #include "core/ModlUtils_MultiIntPointData.h"
 #include "core/es_arc.h"
 #include "core/es_line.h"
 #include "points/intersection_data.h"
 #include "testsupport/curve_part.h"
+#include "testsupport/curves.h"
+#include "testsupport/errors.h"
 #include "testsupport/memory.h"
 #include "timeline/diagnostic.h"
 
@@ -68,6 +71,23 @@ TEST_F(IntersectionRecord, SeveralSolutionsAtCreationAreReported) {
         }
         OM_delete_object(record);
     }
+}
+
+// A failure inside the intersection service becomes "Cannot intersect two
+// object %u and %u" naming the curve and the object; running out of memory
+// passes unchanged. Classifying by the object answers 0.
+TEST_F(IntersectionRecord, FailuresOfTheSearchCannotIntersectButOutOfMemoryPasses) {
+    const tag_t arc = HalfCircle();
+    const tag_t line = Line(-2, 0.5, 2, 0.5);
+    MultiIntPointData* record = Record(arc, line, 1, false);
+    EXPECT_EQ(record->SetIntersectionType(line), 0);
+    OM_delete_object(record);
+    testsupport::RaisingCurveEvaluator raising(arc);
+    testsupport::RaisingCurveEvaluator::code = 671999;
+    EXPECT_EQ(testsupport::RaisedText(POINT_ERR_CANNOT_INTERSECT, [&] { Record(arc, line, 1, false); }),
+              "Cannot intersect two object " + std::to_string(arc) + " and " + std::to_string(line));
+    testsupport::RaisingCurveEvaluator::code = 0;
+    EXPECT_TRUE(ERROR_is_out_of_memory_code(testsupport::CodeOf([&] { Record(arc, line, 1, false); })));
 }
 
 // Removing the intersecting objects removes the optional object of every

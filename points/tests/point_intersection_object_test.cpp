@@ -117,6 +117,16 @@ TEST_F(IntersectionPoints, IntersectingObjectRanksCountFromTheLargestParameter) 
             EXPECT_EQ(r->GetIntPointData(i)->GetIntersectingObjectIndex(), sameWay ? n - i : i + 1);
         }
     }
+    // Computed again in place after the line is turned round, the solutions keep
+    // their places along it and take the ranks of curves running opposite ways.
+    const tag_t line = Line(-1, 0.2, 0, 7, 0.2, 0);
+    const tag_t point = POINT_create_two_curves(part, kNow, line, curve, NULL_TAG, NULL_TAG);
+    LINE_set_end_points(line, Math::Point3{7, 0.2, 0}, Math::Point3{-1, 0.2, 0});
+    Update(line);
+    const MultiIntPointData* turned = RecordOf(point);
+    ASSERT_GE(turned->GetNumIntersections(), 3);
+    for (int i = 0; i < turned->GetNumIntersections(); ++i)
+        EXPECT_EQ(turned->GetIntPointData(i)->GetIntersectingObjectIndex(), i + 1) << i;
 }
 
 // Choosing among solutions: two equally near give the later along the input
@@ -233,6 +243,57 @@ TEST_F(IntersectionPoints, ClosedInputCurveTurnedRoundKeepsItsRank) {
     turned->GetIntPointData(rank - 1)->GetCoords(expected);
     ExpectNear3(Math::Point3{chosen[0], chosen[1], chosen[2]}, expected[0], expected[1], expected[2], 0);
     OM_delete_object(turned);
+
+    // Met by the line running the other way, the loop's solutions keep their ranks
+    // along it but swap their ranks along the line: the indices do not agree, and
+    // the help point chooses the same crossing, now with its new rank on the line.
+    const tag_t back = Line(3, 0.2, 0, -3, 0.2, 0);
+    MultiIntPointData* swapped = ModlUtils::MultiIntPointDataFactory::CreateMultiIntPointData(
+        loop, &back, 1, help, true, 1e-6, false, 1, false, false, false);
+    ASSERT_EQ(swapped->GetNumIntersections(), 2);
+    const int newRank = swapped->GetIntPointData(rank - 1)->GetIntersectingObjectIndex();
+    ASSERT_NE(newRank, earlier->GetIntPointIndexOnIntersectingObject());
+    swapped->SetIntPointIndexOnIntersectingObject(0);  // nothing chosen yet
+    swapped->ResolveMultiplicity(earlier, loop);
+    EXPECT_EQ(swapped->GetIntPointIndexOnInputCurve(), rank);
+    EXPECT_EQ(swapped->GetIntPointIndexOnIntersectingObject(), newRank);
+    OM_delete_object(swapped);
+    OM_delete_object(earlier);
+}
+
+// With a plane, an open input curve's earlier choice carries over by its rank
+// along the curve, wherever the help point moved by the solutions' centre would
+// lead: a cubic whose crossings lie about y = 0, 1, 2 stretched five times along
+// y keeps its first crossing chosen (the help point moved by the centre's 4 lies
+// nearest the second).
+TEST_F(IntersectionPoints, OpenInputCurveMeetingAPlaneKeepsItsRank) {
+    const MTX3_s rows{{0, 1, 0, 0, 0, 1, 1, 0, 0}};  // normal X
+    tag_t plane = DPLANE_create_doubles(part, kNow, Math::Point3{0, 0, 0}, rows);
+    auto zigzag = [&](double step) {
+        return BCurve(testsupport::MakeCurve(
+            4, {0, 0, 0, 0, 1, 1, 1, 1},
+            {{-1, -step / 2, 0, 1}, {3, step / 2, 0, 1}, {-3, 1.5 * step, 0, 1}, {1, 2.5 * step, 0, 1}}));
+    };
+    const double help[3] = {0, 0.1, 0};
+    auto record = [&](tag_t curve) {
+        return ModlUtils::MultiIntPointDataFactory::CreateMultiIntPointData(curve, &plane, 1, help, true, 1e-6, false,
+                                                                            1, false, false, false);
+    };
+    const tag_t wide = zigzag(5);
+    MultiIntPointData* earlier = record(zigzag(1));
+    MultiIntPointData* now = record(wide);
+    ASSERT_EQ(earlier->GetIntersectionType(), 1);
+    ASSERT_EQ(earlier->GetNumIntersections(), 3);
+    ASSERT_EQ(now->GetNumIntersections(), 3);
+    ASSERT_EQ(earlier->GetIntPointIndexOnInputCurve(), 1);
+    now->SetIntPointIndexOnInputCurve(3);  // as another choice would have left it
+    now->ResolveMultiplicity(earlier, wide);
+    EXPECT_EQ(now->GetIntPointIndexOnInputCurve(), 1);
+    double chosen[3], first[3];
+    now->GetIntPointCoordinates(chosen);
+    now->GetIntPointData(0)->GetCoords(first);
+    ExpectNear3(Math::Point3{chosen[0], chosen[1], chosen[2]}, first[0], first[1], first[2], 0);
+    OM_delete_object(now);
     OM_delete_object(earlier);
 }
 

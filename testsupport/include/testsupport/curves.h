@@ -7,6 +7,7 @@
 #include <map>
 #include <string>
 
+#include "bedrock/error.h"
 #include "calculus/evaluator.h"
 #include "core/class_services.h"
 #include "core/es_matrix.h"
@@ -98,6 +99,48 @@ inline void MakeSmart(tag_t curve) {
     RegisterFixedCurveParms();
     SO_set_parms(curve, static_cast<Orvo::SO_parms*>(OM_create_object(FixedCurveParms::classId)));
 }
+
+// An evaluator handle of a curve over [0, 1] whose points and derivatives
+// `callback` gives with `data` (evaluator memory, as every handle).
+inline CALC_CURVE_struct_s* CallbackCurve(CALC_CURVE_callback_t callback, void* data) {
+    auto* record = static_cast<PROC_CV_DATA*>(evallo(sizeof(PROC_CV_DATA), "ev"));
+    record->data = data;
+    record->callback = callback;
+    record->first = 0;
+    record->last = 1;
+    record->closed = 0;
+    auto* handle = static_cast<CALC_CURVE_struct_s*>(evallo(sizeof(CALC_CURVE_struct_s), "ev"));
+    handle->data = record;
+    handle->type = CALC_CURVE_CALLBACK;
+    handle->start = 0;
+    handle->span = 1;
+    return handle;
+}
+
+// While it lives, the evaluator of one curve entity is a curve over [0, 1] whose
+// every evaluation raises: the host error of `code`, or running out of memory
+// when `code` is 0. The evaluators of other curves are the library's own.
+class RaisingCurveEvaluator {
+public:
+    explicit RaisingCurveEvaluator(tag_t curve) {
+        s_curve = curve;
+        EVC_set_curve_resolver(&Resolve);
+    }
+    ~RaisingCurveEvaluator() { EVC_set_curve_resolver(&CLASS_make_curve_evaluator); }
+    RaisingCurveEvaluator(const RaisingCurveEvaluator&) = delete;
+    RaisingCurveEvaluator& operator=(const RaisingCurveEvaluator&) = delete;
+    static inline int code = 0;
+
+private:
+    static void Evaluate(void*, double*, int, int, double*, double*, int*) {
+        if (code == 0) throw Orvo::Error::OutOfMemory(64);
+        ERROR_raise(__FILE__, __LINE__, code, "no value here");
+    }
+    static CALC_CURVE_struct_s* Resolve(unsigned int tag) {
+        return tag == s_curve ? CallbackCurve(&Evaluate, nullptr) : CLASS_make_curve_evaluator(tag);
+    }
+    static inline tag_t s_curve = NULL_TAG;
+};
 
 // The stored position of a point entity.
 inline Orvo::Math::Point3 PositionOf(tag_t point) {
