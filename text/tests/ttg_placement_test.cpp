@@ -9,6 +9,7 @@
 #include "docutools/docutools.h"
 #include "docutools/solid.h"
 #include "numera/vector.h"
+#include "testsupport/curves.h"
 #include "testsupport/kernel.h"
 #include "timeline/refs.h"
 #include "testsupport/curve_part.h"
@@ -281,14 +282,7 @@ void AlongX(void*, double* interval, int, int nderiv, double* points, double* de
 }
 
 TEST_F(TextPlacement, ABaseCurveThatCannotBeReversedIsKept) {
-    auto* record = static_cast<PROC_CV_DATA*>(evallo(sizeof(PROC_CV_DATA), "ev"));
-    record->callback = AlongX;
-    record->first = 0;
-    record->last = 1;
-    auto* handle = static_cast<CALC_CURVE_struct_s*>(evallo(sizeof(CALC_CURVE_struct_s), "ev"));
-    handle->data = record;
-    handle->type = CALC_CURVE_CALLBACK;
-    handle->span = 1;
+    CALC_CURVE_struct_s* handle = testsupport::CallbackCurve(AlongX, nullptr);
     Update u(handle, 0, 0.2, 3);
     Placements p;
     EXPECT_EQ(CodeOf([&] { TTG_PL_reverse_base_profile(nullptr, &u.data, &p.p); }), TTG_ERR_REVERSE);
