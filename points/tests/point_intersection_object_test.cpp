@@ -514,6 +514,31 @@ TEST_F(IntersectionPoints, TwoCurveCopyNeedsBothCurves) {
     EXPECT_EQ(c2, copyB);
 }
 
+// Without leave to refer into other parts, a curve of another part is kept as it
+// is in the copy, and so is a help point of another part; the curve of the
+// point's own part takes its copy.
+TEST_F(IntersectionPoints, TwoCurveCopyKeepsWhatLiesInAnotherPart) {
+    testsupport::ScratchPart other("intersection_points_other");
+    const double ends[6] = {0, 0, 0, 10, 10, 0}, at[3] = {4, 6, 0};
+    tag_t a = NULL_TAG, help = NULL_TAG;
+    ES_create_line_in_part(other.Tag(), ends, &a);
+    ES_create_point_in_part(other.Tag(), at, &help);
+    CONTEXT_set_work_part(part);
+    const tag_t b = Line(0, 10, 0, 10, 0, 0);
+    const tag_t point = POINT_create_two_curves(part, SO_update_dont_update, a, b, help, NULL_TAG);
+    CMCP_closure* closure = CMCP_create_closure(false);
+    tag_t copyB = NULL_TAG, copy = NULL_TAG;
+    ASSERT_EQ(CMCP_copy_object(closure, b, &copyB), 0);
+    ASSERT_EQ(CMCP_copy_object(closure, point, &copy), 0);
+    CMCP_delete_closure(closure);
+    tag_t c1 = NULL_TAG, c2 = NULL_TAG, h1 = NULL_TAG, h2 = NULL_TAG;
+    POINT_ask_two_curves_geometry(copy, &c1, &c2, &h1, &h2);
+    EXPECT_EQ(c1, a);
+    EXPECT_EQ(c2, copyB);
+    EXPECT_EQ(h1, help);
+    EXPECT_EQ(h2, NULL_TAG);
+}
+
 // A surface-curve copy takes the curve's copy and keeps a face that was not
 // copied as it is: only the curve is checked.
 TEST_F(IntersectionPoints, SurfaceCurveCopyChecksOnlyTheCurve) {
