@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,7 @@
 #include "testsupport/errors.h"
 #include "testsupport/expect.h"
 #include "testsupport/kernel.h"
+#include "testsupport/log.h"
 #include "testsupport/occurrences.h"
 #include "testsupport/part.h"
 #include "timeline/cmcp.h"
@@ -508,6 +510,75 @@ TEST_F(DirectionsOnFaces, SectionsAndWhatHasNoDirection) {
     ExpectNear3(DIRR_ask_surf_direction(older), 0, 0, 0, 0);
     parms->SetSdir(Scalar(90));
     ExpectNear3(DIRR_ask_surf_direction(older), 0, 1, 0, kClose);
+}
+
+// With checking on, a null direction handed to the face-direction queries, or a
+// null point to the normal-at-a-point creator, is an assertion; without checking
+// the queries answer nothing and nothing is made. A scalar missing from a
+// definition reads as 0, and the values are the scalars' own unless both have
+// expressions; a missing face is an assertion when checking, and leaves the
+// stored vector otherwise.
+TEST_F(DirectionsOnFaces, NullTagsAreAssertionsWhenCheckingAndMissingScalarsReadZero) {
+    tag_t face = 1, uv[2] = {1, 1}, exps[2] = {1, 1};
+    struct Case {
+        const char* what;
+        std::function<void()> call;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"normal at a point", [] { DIRR_create_on_surf_at_point(NULL_TAG, false, SO_update_within_modeling); },
+         "point_tag"},
+        {"face and scalars", [&] { DIRR_ask_on_surface(NULL_TAG, &face, uv); }, "dirr_tag != NULL_TAG"},
+        {"expressions", [&] { DIRR_ask_surf_uv_param_exp(NULL_TAG, exps); }, "dirr_tag != NULL_TAG"},
+        {"direction", [] { DIRR_ask_surf_direction(NULL_TAG); }, "dirr_tag"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            testsupport::CheckingLevel checking(1);
+            const std::string text = testsupport::RaisedText(Error::kAssertionFailedCode, c.call);
+            EXPECT_NE(text.find(c.text), std::string::npos) << text;
+        }
+        testsupport::CheckingLevel quiet(0);
+        const std::size_t objects = OM_ask_object_count();
+        EXPECT_EQ(CodeOf(c.call), 0);
+        EXPECT_EQ(OM_ask_object_count(), objects);
+    }
+    EXPECT_EQ(face, NULL_TAG);
+    EXPECT_EQ(uv[0], NULL_TAG);
+    EXPECT_EQ(uv[1], NULL_TAG);
+    EXPECT_EQ(exps[0], NULL_TAG);
+    EXPECT_EQ(exps[1], NULL_TAG);
+
+    const tag_t middle[2] = {Scalar(0.25), Scalar(0.5)};
+    const tag_t dirr = DIRR_create_on_surf(Part(), SO_update_within_modeling, SquareSheet(), middle, false,
+                                           DIRR_ON_SURF_U, NULL_TAG, false);
+    auto* parms = static_cast<DIRR_on_surf_parms*>(SO_ask_parms(dirr));
+    parms->SetUvElem(1, NULL_TAG);
+    double values[2] = {-1, -1};
+    DIRR_ask_surf_uv_values(dirr, values);
+    EXPECT_EQ(values[0], 0.25);
+    EXPECT_EQ(values[1], 0.0);
+    // With an expression for u only, both values are the scalars' own.
+    const tag_t mixed[2] = {
+        SCALAR_create_exp(Part(), SO_update_within_modeling, EXP_create_system_exp_tag(Part(), "0.125"), 0),
+        Scalar(0.75)};
+    DIRR_on_surf_replace_scalars(dirr, mixed);
+    DIRR_ask_surf_uv_values(dirr, values);
+    EXPECT_EQ(values[0], 0.125);
+    EXPECT_EQ(values[1], 0.75);
+
+    // A definition without its face: an assertion when checking, else the stored vector.
+    const Vector3 stored = DIRR_ask_direction(dirr);
+    parms->SetFace(NULL_TAG);
+    {
+        testsupport::CheckingLevel checking(1);
+        const std::string text =
+            testsupport::RaisedText(Error::kAssertionFailedCode, [&] { DIRR_ask_surf_direction(dirr); });
+        EXPECT_NE(text.find("facePtr != NULL"), std::string::npos) << text;
+    }
+    testsupport::CheckingLevel quiet(0);
+    ExpectNear3(DIRR_ask_surf_direction(dirr), stored.x, stored.y, stored.z, 0);
 }
 
 // A cylinder face's axis anchored at the box centre, or at the axis point with
