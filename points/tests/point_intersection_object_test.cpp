@@ -34,6 +34,7 @@
 #include "numera/tol.h"
 #include "points/POINT.h"
 #include "points/point.h"
+#include "points/point_extract.h"
 #include "points/point_intersection.h"
 #include "points/point_on_curve.h"
 #include "testsupport/curve_part.h"
@@ -358,6 +359,25 @@ TEST_F(CollectorPoints, NavigatorShowsTheCollectorAndTheSection) {
     EXPECT_EQ(DOCUNAV_ask_objects_of_folder(folder), (std::vector<tag_t>{collector, section}));
 }
 
+// The parents a user picked are the face or the collector, and the curve (no help
+// point). The point may go dumb in an update once every object of its collector
+// is deleted, not before; a point on a face, with its curve alive, may not.
+TEST_F(CollectorPoints, UiParentsAndGoingDumbWithTheCollector) {
+    const tag_t collector = Collect({{SC_RULE_SINGLE_FACE, x0}});
+    const tag_t onCollector = POINT_create_surface_curve(part, kNow, collector, through, Point(1, 5, 5), NULL_TAG);
+    const tag_t onFace = POINT_create_surface_curve(part, kNow, x0, through, Point(1, 5, 5), NULL_TAG);
+    auto* collectorParms = static_cast<POINT_surface_curve_parms*>(SO_ask_parms(onCollector));
+    auto* faceParms = static_cast<POINT_surface_curve_parms*>(SO_ask_parms(onFace));
+    EXPECT_EQ(collectorParms->AskSoUiParents(), (std::vector<tag_t>{collector, through}));
+    EXPECT_EQ(faceParms->AskSoUiParents(), (std::vector<tag_t>{x0, through}));
+
+    EXPECT_FALSE(collectorParms->CanMakeDumbDuringUpdate());
+    EXPECT_FALSE(faceParms->CanMakeDumbDuringUpdate());
+    OM::Object* face = TAG_ask_pointer_of_tag(x0);
+    UPDATE_delete_objects_immediately(1, &face);
+    EXPECT_TRUE(collectorParms->CanMakeDumbDuringUpdate());
+}
+
 // Letting go of a parent: the collector itself, and a face of a collector whose
 // objects are not all deleted, are let go; a point without collector keeps its face.
 TEST_F(CollectorPoints, DeletingLinks) {
@@ -537,6 +557,37 @@ TEST_F(IntersectionPoints, TwoCurveCopyKeepsWhatLiesInAnotherPart) {
     EXPECT_EQ(c2, copyB);
     EXPECT_EQ(h1, help);
     EXPECT_EQ(h2, NULL_TAG);
+}
+
+// Without a help point the choice is made as for a help point at the origin:
+// the crossing nearest it.
+TEST_F(IntersectionPoints, WithoutAHelpPointTheCrossingNearestTheOriginIsTaken) {
+    const tag_t curve = BCurve(Wave(1.0));
+    const tag_t line = Line(-1, 0.2, 0, 7, 0.2, 0);
+    const tag_t point = POINT_create_two_curves(part, kNow, line, curve, NULL_TAG, NULL_TAG);
+    const tag_t helped = POINT_create_two_curves(part, kNow, line, curve, Point(0, 0, 0), NULL_TAG);
+    const Math::Point3 at = PositionOf(point);
+    EXPECT_NEAR(at.x, 0.0, 0.2);
+    ExpectNear3(PositionOf(helped), at.x, at.y, at.z, kTol);
+}
+
+// A help point that is a condemned smart point which nothing else uses is made
+// a plain point by the evaluation, in either slot, and stays the help point.
+TEST_F(IntersectionPoints, ACondemnedSmartHelpPointIsMadePlain) {
+    const tag_t a = Line(0, 0, 0, 10, 10, 0), b = Line(0, 10, 0, 10, 0, 0);
+    for (const bool first : {true, false}) {
+        SCOPED_TRACE(first);
+        const tag_t help = POINT_create_extract(part, kNow, Point(4, 6, 0), NULL_TAG);
+        ASSERT_TRUE(SO_is_so(help));
+        RM_condemn_entity_quick(help);
+        const tag_t point =
+            POINT_create_two_curves(part, kNow, a, b, first ? help : NULL_TAG, first ? NULL_TAG : help);
+        EXPECT_FALSE(SO_is_so(help));
+        ExpectNear3(PositionOf(help), 5, 5, 0, kTol);
+        tag_t c1 = NULL_TAG, c2 = NULL_TAG, h1 = NULL_TAG, h2 = NULL_TAG;
+        POINT_ask_two_curves_geometry(point, &c1, &c2, &h1, &h2);
+        EXPECT_EQ(first ? h1 : h2, help);
+    }
 }
 
 // A surface-curve copy takes the curve's copy and keeps a face that was not
