@@ -512,8 +512,9 @@ TEST_F(IntersectionPoints, TwoCurvesUiParentsNavigatorAndLoad) {
     CONTEXT_set_work_part(fixturePart);
 }
 
-// A copy needs copies of both curves (671254 otherwise, a paste failure
-// registered); with them it intersects the copies.
+// A copy needs copies of both curves (671254 otherwise, the paste failure 674455
+// registered); with them it intersects the copies, and a copy of the second
+// curve that runs the other way inverts the copy's sense.
 TEST_F(IntersectionPoints, TwoCurveCopyNeedsBothCurves) {
     const tag_t a = Line(0, 0, 0, 10, 10, 0), b = Line(0, 10, 0, 10, 0, 0);
     const tag_t point = POINT_create_two_curves(part, kNow, a, b, NULL_TAG, NULL_TAG);
@@ -521,6 +522,9 @@ TEST_F(IntersectionPoints, TwoCurveCopyNeedsBothCurves) {
     tag_t copyA = NULL_TAG, copyB = NULL_TAG, copy = NULL_TAG;
     ASSERT_EQ(CMCP_copy_object(closure, a, &copyA), 0);
     EXPECT_EQ(CMCP_copy_object(closure, point, &copy), POINT_ERR_COPY);
+    const auto failures = CMCP_ask_paste_failures(closure);
+    ASSERT_FALSE(failures.empty());
+    EXPECT_EQ(failures.back().code, 674455);
     CMCP_delete_closure(closure);
 
     closure = CMCP_create_closure(false);
@@ -532,11 +536,26 @@ TEST_F(IntersectionPoints, TwoCurveCopyNeedsBothCurves) {
     POINT_ask_two_curves(copy, &c1, &c2);
     EXPECT_EQ(c1, copyA);
     EXPECT_EQ(c2, copyB);
+    auto flagOf = [](tag_t p) { return static_cast<POINT_two_curves_parms*>(SO_ask_parms(p))->GetVectorFlag(); };
+    EXPECT_EQ(flagOf(copy), flagOf(point));
+
+    // A copy of the second curve that runs the other way turns the copy's sense.
+    const double pick[3] = {5, 5, 0};
+    CMCP_set_object_pick_point(b, copyB, pick, 1);
+    closure = CMCP_create_closure(false);
+    OM_insert_into_tag_map(CMCP_ask_copy_map(closure), a, copyA);
+    OM_insert_into_tag_map(CMCP_ask_copy_map(closure), b, copyB);
+    tag_t turned = NULL_TAG;
+    ASSERT_EQ(CMCP_copy_object(closure, point, &turned), 0);
+    CMCP_delete_closure(closure);
+    CMCP_clear_object_pick_points();
+    EXPECT_EQ(flagOf(turned), !flagOf(point));
 }
 
 // Without leave to refer into other parts, a curve of another part is kept as it
 // is in the copy, and so is a help point of another part; the curve of the
-// point's own part takes its copy.
+// point's own part takes its copy, and the source keeps its own tags. A
+// surface-curve point keeps a curve of another part the same way.
 TEST_F(IntersectionPoints, TwoCurveCopyKeepsWhatLiesInAnotherPart) {
     testsupport::ScratchPart other("intersection_points_other");
     const double ends[6] = {0, 0, 0, 10, 10, 0}, at[3] = {4, 6, 0};
@@ -557,6 +576,21 @@ TEST_F(IntersectionPoints, TwoCurveCopyKeepsWhatLiesInAnotherPart) {
     EXPECT_EQ(c2, copyB);
     EXPECT_EQ(h1, help);
     EXPECT_EQ(h2, NULL_TAG);
+    POINT_ask_two_curves_geometry(point, &c1, &c2, &h1, &h2);  // the source as it was
+    EXPECT_EQ((std::vector<tag_t>{c1, c2, h1, h2}), (std::vector<tag_t>{a, b, help, NULL_TAG}));
+
+    // A surface-curve point keeps a curve of another part the same way.
+    const tag_t face = testsupport::QuarterCylinderFace(part);
+    const tag_t onFace = POINT_create_surface_curve(part, SO_update_dont_update, face, a, NULL_TAG, NULL_TAG);
+    closure = CMCP_create_closure(false);
+    tag_t faceCopy = NULL_TAG;
+    ASSERT_EQ(CMCP_copy_object(closure, onFace, &faceCopy), 0);
+    CMCP_delete_closure(closure);
+    tag_t f = NULL_TAG, c = NULL_TAG;
+    POINT_ask_surface_curve(faceCopy, &f, &c);
+    EXPECT_EQ(c, a);
+    POINT_ask_surface_curve(onFace, &f, &c);
+    EXPECT_EQ(c, a);
 }
 
 // Without a help point the choice is made as for a help point at the origin:
