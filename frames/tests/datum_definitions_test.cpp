@@ -378,7 +378,7 @@ TEST_F(DatumDefinitions, CreatorsRefuseWrongParentsAndRollBackWithUndo) {
 
 // A paste that copies the source too makes the copy read the source's copy; one
 // that does not keeps the plane's source, and fails for the axis. Either way the
-// source definition keeps its frame.
+// source definition keeps its frame. A failed base copy registers the kind's code.
 TEST_F(DatumDefinitions, PastesOfExtractedDatums) {
     const tag_t frame = Frame({0, 0, 1}, {1, 0, 0}, {0, 1, 0}, 1.0);
     const tag_t sourceAxis = DatumAxis({0, 0, 0}, {1, 0, 0});
@@ -440,6 +440,21 @@ TEST_F(DatumDefinitions, PastesOfExtractedDatums) {
     EXPECT_EQ(failures.front().code, DAXIS_PASTE_SOURCE_NOT_COPIED);
     CMCP_delete_closure(closure);
     EXPECT_EQ(static_cast<DAXIS_extract_parms*>(SO_ask_parms(daxis))->GetXform(), frame);
+
+    // A base copy that fails (here: no closure is handed to it) registers the
+    // kind's failure with the open paste and answers the base's code.
+    const struct {
+        tag_t datum, target;
+        int code;
+    } failing[] = {{daxis, axisCopy, DAXIS_PASTE_BASE_COPY_FAILED}, {dplane, planeCopy, DPLANE_PASTE_BASE_COPY_FAILED}};
+    for (const auto& c : failing) {
+        CMCP_closure* open = CMCP_create_closure(false);
+        EXPECT_EQ(SO_ask_parms(c.datum)->copy(c.datum, nullptr, c.target), 670001);
+        const std::vector<CMCP_paste_failure_s> registered = CMCP_ask_paste_failures(open);
+        ASSERT_EQ(registered.size(), 1u);
+        EXPECT_EQ(registered.front().code, c.code);
+        CMCP_delete_closure(open);
+    }
 }
 
 // A paste whose copy of the source plane is an occurrence of a plane of another
