@@ -594,7 +594,7 @@ TEST_F(IntersectionPoints, TwoCurveCopyKeepsWhatLiesInAnotherPart) {
 }
 
 // Without a help point the choice is made as for a help point at the origin:
-// the crossing nearest it.
+// the crossing nearest it, along X as along Z.
 TEST_F(IntersectionPoints, WithoutAHelpPointTheCrossingNearestTheOriginIsTaken) {
     const tag_t curve = BCurve(Wave(1.0));
     const tag_t line = Line(-1, 0.2, 0, 7, 0.2, 0);
@@ -603,6 +603,16 @@ TEST_F(IntersectionPoints, WithoutAHelpPointTheCrossingNearestTheOriginIsTaken) 
     const Math::Point3 at = PositionOf(point);
     EXPECT_NEAR(at.x, 0.0, 0.2);
     ExpectNear3(PositionOf(helped), at.x, at.y, at.z, kTol);
+
+    // The same wave standing along Z: the crossing nearest the origin again.
+    std::vector<P4> poles;
+    for (int i = 0; i <= 12; ++i) poles.push_back({(i % 4 == 1 ? 1.0 : i % 4 == 3 ? -1.0 : 0.0), 0, 0.5 * i, 1});
+    std::vector<double> knots = {0, 0, 0, 0};
+    for (int i = 1; i < 10; ++i) knots.push_back(i);
+    knots.insert(knots.end(), {10, 10, 10, 10});
+    const tag_t standing = BCurve(testsupport::MakeCurve(4, knots, poles));
+    const tag_t upright = Line(0.2, 0, -1, 0.2, 0, 7);
+    EXPECT_NEAR(PositionOf(POINT_create_two_curves(part, kNow, upright, standing, NULL_TAG, NULL_TAG)).z, 0.0, 0.2);
 }
 
 // A help point that is a condemned smart point which nothing else uses is made
