@@ -11,6 +11,7 @@
 
 #include "bedrock/debug.h"
 #include "bedrock/om_undo.h"
+#include "core/entity_types.h"
 #include "core/es_point.h"
 #include "startup/startup.h"
 #include "docu/exp.h"
@@ -31,6 +32,7 @@
 #include "points/point_on_curve.h"
 #include "points/point_on_surface.h"
 #include "scalars/scalar.h"
+#include "testsupport/component_link.h"
 #include "testsupport/curve_part.h"
 #include "testsupport/curves.h"
 #include "testsupport/errors.h"
@@ -579,6 +581,29 @@ TEST_F(DirectionsOnFaces, NullTagsAreAssertionsWhenCheckingAndMissingScalarsRead
     }
     testsupport::CheckingLevel quiet(0);
     ExpectNear3(DIRR_ask_surf_direction(dirr), stored.x, stored.y, stored.z, 0);
+}
+
+// A direction on a face of another part that is not loaded (its face a stub)
+// answers its stored vector.
+TEST_F(DirectionsOnFaces, AFaceOfAPartNotLoadedLeavesTheStoredVector) {
+    testsupport::LinkedAssembly linked("dirr_stub_face");
+    const tag_t face = testsupport::QuarterCylinderFace(linked.component.Tag());
+    ASSERT_NE(face, NULL_TAG);
+    CONTEXT_set_work_part(linked.assembly.Tag());
+    const tag_t uv[2] = {SCALAR_create_double(linked.assembly.Tag(), SO_update_within_modeling, 0.5, 0),
+                         SCALAR_create_double(linked.assembly.Tag(), SO_update_within_modeling, 0.5, 0)};
+    const tag_t dirr = DIRR_create_on_surf(linked.assembly.Tag(), SO_update_within_modeling, face, uv, false,
+                                           DIRR_ON_SURF_NORMAL, NULL_TAG, false);
+    const Vector3 stored = DIRR_ask_direction(dirr);
+    const tag_t reopened = linked.SaveCloseAndOpenTheAssemblyAlone();
+    const tag_t loaded = testsupport::LinkedAssembly::LastOfType(reopened, DIRR_ENTITY_TYPE);
+    ASSERT_NE(loaded, NULL_TAG);
+    tag_t held = NULL_TAG, scalars[2];
+    DIRR_ask_on_surface(loaded, &held, scalars);
+    ASSERT_TRUE(OM_is_stub(TAG_ask_pointer_of_tag(held)));
+    ExpectNear3(DIRR_ask_surf_direction(loaded), stored.x, stored.y, stored.z, 0);
+    CONTEXT_set_work_part(Part());
+    CONTEXT_set_root_part_quiet(Part());
 }
 
 // A cylinder face's axis anchored at the box centre, or at the axis point with
