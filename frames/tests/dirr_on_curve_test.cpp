@@ -376,8 +376,8 @@ TEST_F(DirectionsOnCurvesAtPoints, AGivenCurveIsKeptAgainstThePointsAttachment) 
     const tag_t line = Line(-10, 3, 10, 3);
     const tag_t follows = DirectionOnParentCurveAtPointParms::CreateDirection(
         Part(), SO_update_within_modeling, extracted, NULL_TAG, DIRR_ON_CURVE_TANGENT, false);
-    const tag_t keeps = DirectionOnParentCurveAtPointParms::CreateDirection(Part(), SO_update_within_modeling, extracted,
-                                                                            line, DIRR_ON_CURVE_TANGENT, false);
+    const tag_t keeps = DirectionOnParentCurveAtPointParms::CreateDirection(
+        Part(), SO_update_within_modeling, extracted, line, DIRR_ON_CURVE_TANGENT, false);
     for (const bool updated : {false, true}) {
         SCOPED_TRACE(updated);
         if (updated) {

@@ -575,8 +575,8 @@ TEST_F(DirectionsOnFaces, NullTagsAreAssertionsWhenCheckingAndMissingScalarsRead
     parms->SetFace(NULL_TAG);
     {
         testsupport::CheckingLevel checking(1);
-        const std::string text =
-            testsupport::RaisedText(Error::kAssertionFailedCode, [&] { DIRR_ask_surf_direction(dirr); });
+        const std::string text = testsupport::RaisedText(Error::kAssertionFailedCode,
+                                                         [&] { DIRR_ask_surf_direction(dirr); });
         EXPECT_NE(text.find("facePtr != NULL"), std::string::npos) << text;
     }
     testsupport::CheckingLevel quiet(0);

@@ -347,8 +347,8 @@ TEST_F(FixedPoints, EdgesWithoutFixedPointGetNoRecord) {
 TEST_F(FixedPoints, ParameterOutsideThePeriodIsAnInternalErrorWhenChecking) {
     testsupport::CheckingLevel checking(1);
     for (const double t : {std::numeric_limits<double>::quiet_NaN(), 1.0 - 1e-10}) {
-        const std::string text =
-            testsupport::RaisedText(Orvo::Error::kInternalErrorCode, [t] { FIXPNT__wrap_parameter(t, 1.0); });
+        const std::string text = testsupport::RaisedText(Orvo::Error::kInternalErrorCode,
+                                                         [t] { FIXPNT__wrap_parameter(t, 1.0); });
         EXPECT_NE(text.find("Invalid adjusted parameter"), std::string::npos) << t << ": " << text;
     }
 }

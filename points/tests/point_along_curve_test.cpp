@@ -114,7 +114,8 @@ TEST_F(PointAlongCurve, InContextTheCurvesOccurrenceIsReadInTheAssembly) {
     CONTEXT_set_root_part_quiet(assembly);
     CONTEXT_set_work_occ(partOcc);
     ASSERT_TRUE(CONTEXT_ask_in_context());
-    const tag_t point = POINT_create_along_curve(part, kNow, line, reference, Scalar(2), POINT_along_curve_distance, false);
+    const tag_t point = POINT_create_along_curve(part, kNow, line, reference, Scalar(2), POINT_along_curve_distance,
+                                                 false);
     ExpectNear3(PositionOf(point), 5, 0, 0, kTol);
     CONTEXT_set_root_part_quiet(part);
     CONTEXT_set_work_part(part);

@@ -322,8 +322,8 @@ TEST_F(DrawingPoints, ExtractedPointsWithTheirOwnMarker) {
         EXPECT_EQ(ES_ask_cached_attribute_source(point), source);
     }
     // Made without an update, it carries them all the same.
-    const tag_t unevaluated =
-        POINT_create_extract_with_display_marker(part, SO_update_dont_update, source, NULL_TAG, 5);
+    const tag_t unevaluated = POINT_create_extract_with_display_marker(part, SO_update_dont_update, source, NULL_TAG,
+                                                                       5);
     EXPECT_EQ(ES_ask_cached_attribute_source(unevaluated), source);
     const tag_t point = POINT_create_extract_with_display_marker(part, kNow, source, NULL_TAG, 5);
     POINT_set_display_marker(point, 7);

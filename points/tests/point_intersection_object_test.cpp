@@ -624,8 +624,7 @@ TEST_F(IntersectionPoints, ACondemnedSmartHelpPointIsMadePlain) {
         const tag_t help = POINT_create_extract(part, kNow, Point(4, 6, 0), NULL_TAG);
         ASSERT_TRUE(SO_is_so(help));
         RM_condemn_entity_quick(help);
-        const tag_t point =
-            POINT_create_two_curves(part, kNow, a, b, first ? help : NULL_TAG, first ? NULL_TAG : help);
+        const tag_t point = POINT_create_two_curves(part, kNow, a, b, first ? help : NULL_TAG, first ? NULL_TAG : help);
         EXPECT_FALSE(SO_is_so(help));
         ExpectNear3(PositionOf(help), 5, 5, 0, kTol);
         tag_t c1 = NULL_TAG, c2 = NULL_TAG, h1 = NULL_TAG, h2 = NULL_TAG;

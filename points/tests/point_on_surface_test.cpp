@@ -253,8 +253,8 @@ TEST_F(PointsOnFaces, DirectionIsTheFaceNormalAtThePoint) {
     const tag_t point = POINT_create_on_surface(part, kNow, face, u, Scalar(0.5));
     // Without its face, or either scalar, a point makes no direction.
     for (const int missing : {0, 1, 2}) {
-        POINT_on_surface_parms* lacking =
-            Definition(POINT_create_on_surface(part, SO_update_dont_update, face, Scalar(0.5), Scalar(0.5)));
+        POINT_on_surface_parms* lacking = Definition(
+            POINT_create_on_surface(part, SO_update_dont_update, face, Scalar(0.5), Scalar(0.5)));
         if (missing == 0) lacking->SetFace(NULL_TAG);
         if (missing == 1) lacking->SetU(NULL_TAG);
         if (missing == 2) lacking->SetV(NULL_TAG);
@@ -289,9 +289,7 @@ TEST_F(PointsOnFaces, SaveAsAndReassociationThroughThePointsTransform) {
     const tag_t face = testsupport::QuarterCylinderFace(inch.Tag());
     ASSERT_NE(face, NULL_TAG);
     // Not evaluated: what is asked here reads the definition only.
-    auto onFace = [&] {
-        return POINT_create_on_surface(part, SO_update_dont_update, face, Scalar(0.5), Scalar(0.5));
-    };
+    auto onFace = [&] { return POINT_create_on_surface(part, SO_update_dont_update, face, Scalar(0.5), Scalar(0.5)); };
     const tag_t elsewhere = onFace();
     testsupport::NewLinked(assembly.Tag(), {{elsewhere, xform}});
     const tag_t unlinked = onFace();
