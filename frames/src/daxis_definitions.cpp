@@ -181,9 +181,11 @@ int DAXIS_extract_parms::copy(tag_t source, CMCP_closure* closure, tag_t target)
     made->SetXform(copiedXform);
     // A copied source loaded in the copy's part is read there; otherwise, when the
     // paste did not copy the link's transform, the copy gets one that carries the
-    // copied source into its part (none without a copy of the source).
+    // copied source into its part (none without a copy of the source). A copy that
+    // is an occurrence is read through its prototype, which lies in the
+    // occurrence's own part: it needs that transform too.
     const tag_t copiedSource = map ? OM_lookup_in_tag_map(map, sourceAxis) : NULL_TAG;
-    if (copiedSource != NULL_TAG && TAG_ask_tag_loaded(copiedSource) &&
+    if (copiedSource != NULL_TAG && TAG_ask_tag_loaded(copiedSource) && !OCC_is_occurrence(copiedSource) &&
         PART_ask_part_of_object(copiedSource) == PART_ask_part_of_object(target))
         return 0;
     if (copiedXform == NULL_TAG && copiedSource != NULL_TAG)

@@ -378,7 +378,7 @@ TEST_F(DatumDefinitions, CreatorsRefuseWrongParentsAndRollBackWithUndo) {
 
 // A paste that copies the source too makes the copy read the source's copy; one
 // that does not keeps the plane's source, and fails for the axis. Either way the
-// source definition keeps its frame.
+// source definition keeps its frame. A failed base copy registers the kind's code.
 TEST_F(DatumDefinitions, PastesOfExtractedDatums) {
     const tag_t frame = Frame({0, 0, 1}, {1, 0, 0}, {0, 1, 0}, 1.0);
     const tag_t sourceAxis = DatumAxis({0, 0, 0}, {1, 0, 0});
@@ -417,6 +417,11 @@ TEST_F(DatumDefinitions, PastesOfExtractedDatums) {
     planeParms = static_cast<DPLANE_extract_parms*>(SO_ask_parms(planeCopy));
     EXPECT_EQ(planeParms->GetDplane(), sourceCopy);
     EXPECT_EQ(planeParms->GetXform(), frameCopy);
+    // The axis likewise reads its source's copy through the transform's copy.
+    ASSERT_EQ(CMCP_copy_object(closure, sourceAxis, &sourceCopy), 0);
+    ASSERT_EQ(CMCP_copy_object(closure, daxis, &axisCopy), 0);
+    EXPECT_EQ(static_cast<DAXIS_extract_parms*>(SO_ask_parms(axisCopy))->GetDaxis(), sourceCopy);
+    EXPECT_EQ(static_cast<DAXIS_extract_parms*>(SO_ask_parms(axisCopy))->GetXform(), frameCopy);
     CMCP_delete_closure(closure);
 
     // Pasted into another part without its source: the link would have to be
@@ -440,12 +445,27 @@ TEST_F(DatumDefinitions, PastesOfExtractedDatums) {
     EXPECT_EQ(failures.front().code, DAXIS_PASTE_SOURCE_NOT_COPIED);
     CMCP_delete_closure(closure);
     EXPECT_EQ(static_cast<DAXIS_extract_parms*>(SO_ask_parms(daxis))->GetXform(), frame);
+
+    // A base copy that fails (here: no closure is handed to it) registers the
+    // kind's failure with the open paste and answers the base's code.
+    const struct {
+        tag_t datum, target;
+        int code;
+    } failing[] = {{daxis, axisCopy, DAXIS_PASTE_BASE_COPY_FAILED}, {dplane, planeCopy, DPLANE_PASTE_BASE_COPY_FAILED}};
+    for (const auto& c : failing) {
+        CMCP_closure* open = CMCP_create_closure(false);
+        EXPECT_EQ(SO_ask_parms(c.datum)->copy(c.datum, nullptr, c.target), 670001);
+        const std::vector<CMCP_paste_failure_s> registered = CMCP_ask_paste_failures(open);
+        ASSERT_EQ(registered.size(), 1u);
+        EXPECT_EQ(registered.front().code, c.code);
+        CMCP_delete_closure(open);
+    }
 }
 
 // A paste whose copy of the source plane is an occurrence of a plane of another
 // part, and whose link had no transform to copy: the copy reads that plane
 // through a new assembly-context transform made for it, which carries the plane
-// into the copy's part.
+// into the copy's part. An axis the same way.
 TEST_F(DatumDefinitions, APasteThatCopiedTheSourceAsAnOccurrenceMakesItsLink) {
     testsupport::ScratchPart component{"datum_definitions_component.prt"};
     MTX3_s identity;
@@ -470,6 +490,27 @@ TEST_F(DatumDefinitions, APasteThatCopiedTheSourceAsAnOccurrenceMakesItsLink) {
     EXPECT_EQ(static_cast<DPLANE_extract_parms*>(SO_ask_parms(dplane))->GetXform(), NULL_TAG);
     EXPECT_EQ(SO_ask_parms(copy)->update_so(SO_update_mode_initial), SO_update_changed);
     ExpectNear3(DPLANE_ask_point(copy).data(), 10, 0, 3, kClose);
+
+    // An axis the same way: its copy reads the occurrence's prototype through a new
+    // link transform, not the prototype as it lies in its own part.
+    const tag_t placedAxis = DAXIS_create_doubles(component.Tag(), SO_update_within_modeling, {0, 0, 3}, {1, 0, 3});
+    CONTEXT_set_work_part(part.Tag());
+    const tag_t axisOccurrence = OCC_establish_occurrence(OCC_ask_part_occurrence(occurrence), placedAxis);
+    ASSERT_NE(axisOccurrence, NULL_TAG);
+    const tag_t sourceAxis = DatumAxis({0, 0, 0}, {1, 0, 0});
+    const tag_t daxis = DAXIS_create_extract(part.Tag(), SO_update_within_modeling, sourceAxis, NULL_TAG);
+    closure = CMCP_create_closure(false);
+    OM_insert_into_tag_map(CMCP_ask_copy_map(closure), sourceAxis, axisOccurrence);
+    tag_t axisCopy = NULL_TAG;
+    ASSERT_EQ(CMCP_copy_object(closure, daxis, &axisCopy), 0);
+    CMCP_delete_closure(closure);
+    const auto* axisParms = static_cast<DAXIS_extract_parms*>(SO_ask_parms(axisCopy));
+    EXPECT_EQ(axisParms->GetDaxis(), placedAxis);
+    ASSERT_NE(axisParms->GetXform(), NULL_TAG);
+    EXPECT_TRUE(XFORM_is_smart_assy_context_xform(axisParms->GetXform()));
+    EXPECT_EQ(static_cast<DAXIS_extract_parms*>(SO_ask_parms(daxis))->GetXform(), NULL_TAG);
+    EXPECT_EQ(SO_ask_parms(axisCopy)->update_so(SO_update_mode_initial), SO_update_changed);
+    ExpectNear3(DAXIS_ask_point(axisCopy).data(), 10, 0, 3, kClose);
 }
 
 TEST_F(DatumDefinitions, EveryKindSurvivesSaveAndLoad) {

@@ -101,7 +101,8 @@ TEST_F(DerivedDirections, FromOnePointToAnother) {
 }
 
 // A parent replacement goes to the points' own definitions (the start point's
-// first); the direction keeps its points, and the navigator shows both.
+// first); the direction keeps its points, and the navigator shows both. Plain
+// points are passed over, answering 0.
 TEST_F(DerivedDirections, TwoPointsReplaceThroughTheirPointsAndShowBoth) {
     const tag_t a = PlainPoint(0, 0, 0), b = PlainPoint(0, 0, 2), elsewhere = PlainPoint(5, 0, 2),
                 above = PlainPoint(5, 4, 2);
@@ -127,6 +128,14 @@ TEST_F(DerivedDirections, TwoPointsReplaceThroughTheirPointsAndShowBoth) {
     parms->get_navigator_substructure(folder);
     EXPECT_EQ(DOCUNAV_ask_objects_of_folder(folder), (std::vector<tag_t>{ends[0], ends[1]}));
     DOCUNAV_clear_folder(folder);
+
+    // Points without a definition are passed over: nothing to answer but 0.
+    const tag_t plainEnds[2] = {PlainPoint(0, 0, 0), PlainPoint(0, 0, 2)};
+    const tag_t plain = DIRR_create_two_points(Part(), SO_update_within_modeling, plainEnds);
+    map = OM_create_tag_map();
+    OM_insert_into_tag_map(map, a, elsewhere);
+    EXPECT_EQ(SO_ask_parms(plain)->replace_parents(map), 0);
+    OM_delete_tag_map(map);
 }
 
 // Along an axis of a coordinate system, as delivered and not reversible; an

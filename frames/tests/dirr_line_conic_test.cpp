@@ -258,6 +258,39 @@ TEST_F(LineAndConicDirections, TheFinOfASharedConicEdgeIsChosenByItsFacesLabels)
     }
 }
 
+// An edge on the boundary of a sheet has one fin, which is the one read: the rims
+// of a cylinder sheet of radius 20 mm about Z give the axis at their centres.
+TEST_F(LineAndConicDirections, TheAxisOfASheetsBoundaryEdgeReadsItsOnlyFin) {
+    const TK_AXIS2_sf_s frame = testsupport::Frame();
+    const TK_CYL_sf_s cylinderSf{frame, 0.02};
+    int cylinder = 0, sheet = 0;
+    ASSERT_EQ(TK_CYL_create(&cylinderSf, &cylinder), TK_ERROR_no_errors);
+    ASSERT_EQ(TK_SURF_make_sheet_body(cylinder, TK_UVBOX_s{{0, 0, 2 * M_PI, 0.03}}, &sheet), TK_ERROR_no_errors);
+    PX_create_body_entities(Part(), sheet);
+    int rims = 0;
+    for (const int e : testsupport::EdgesOf(sheet)) {
+        int curve = 0, count = 0;
+        TK_CLASS_t cls = TK_CLASS_null;
+        TK_ENTITY_t* fins = nullptr;
+        ASSERT_EQ(TK_EDGE_ask_curve(e, &curve), TK_ERROR_no_errors);
+        ASSERT_EQ(TK_ENTITY_ask_class(curve, &cls), TK_ERROR_no_errors);
+        if (cls != TK_CLASS_circle) continue;
+        ASSERT_EQ(TK_EDGE_ask_fins(e, &count, &fins), TK_ERROR_no_errors);
+        TK_MEMORY_free(fins);
+        ASSERT_EQ(count, 1);
+        ++rims;
+        const tag_t axis = DIRR_create_axis_of_conic(Part(), SO_update_dont_update, pxlook(e), false);
+        SO_set_version_gates(axis, SO_VERSION_CURRENT);
+        ASSERT_EQ(SO_ask_parms(axis)->update_so(SO_update_mode_normal), SO_update_changed);
+        const Math::Point3 at = DIRR_ask_point(axis);
+        EXPECT_NEAR(at.x, 0.0, 1e-9);
+        EXPECT_NEAR(at.y, 0.0, 1e-9);
+        EXPECT_NEAR(std::abs(DIRR_ask_direction(axis).z), 1.0, kClose);
+    }
+    EXPECT_EQ(rims, 2);
+    TK_ENTITY_delete(1, &sheet);
+}
+
 // Newer axes of a solid edge read the edge itself: an edge asleep, one whose
 // kernel edge is gone, and a straight one are refused, naming the edge.
 TEST_F(LineAndConicDirections, TheEdgePathRefusesEdgesItCannotRead) {

@@ -26,6 +26,7 @@
 #include "frames/dirr.h"
 #include "numera/vector.h"
 #include "points/point.h"
+#include "points/point_extract.h"
 #include "points/point_on_curve.h"
 #include "scalars/scalar.h"
 #include "testsupport/curve_part.h"
@@ -363,6 +364,34 @@ TEST_F(DirectionsOnCurvesAtPoints, OnTheCurveOfItsPoint) {
     ExpectNear3(DIRR_ask_point(keeps), -6 * kHalf, 3, 0, kClose);
     EXPECT_TRUE(DIRR_flip_direction(keeps));
     ExpectNear3(DIRR_ask_direction(keeps), 1, 0, 0, kClose);
+}
+
+// A point attached to a curve through an extracted point (no transform) of a
+// point on it: a direction made without a curve takes that curve; one made with
+// a curve keeps it, also through an update.
+TEST_F(DirectionsOnCurvesAtPoints, AGivenCurveIsKeptAgainstThePointsAttachment) {
+    const tag_t arc = HalfCircle();
+    const tag_t onArc = POINT_create_on_curve(Part(), SO_update_within_modeling, arc, Scalar(0.25), false);
+    const tag_t extracted = POINT_create_extract(Part(), SO_update_within_modeling, onArc, NULL_TAG);
+    const tag_t line = Line(-10, 3, 10, 3);
+    const tag_t follows = DirectionOnParentCurveAtPointParms::CreateDirection(
+        Part(), SO_update_within_modeling, extracted, NULL_TAG, DIRR_ON_CURVE_TANGENT, false);
+    const tag_t keeps = DirectionOnParentCurveAtPointParms::CreateDirection(
+        Part(), SO_update_within_modeling, extracted, line, DIRR_ON_CURVE_TANGENT, false);
+    for (const bool updated : {false, true}) {
+        SCOPED_TRACE(updated);
+        if (updated) {
+            UPDATE_log_entity_to_update(follows);
+            UPDATE_log_entity_to_update(keeps);
+            ASSERT_EQ(UPDATE_do_update(), 0);
+        }
+        tag_t curve = NULL_TAG, scalar = NULL_TAG;
+        DIRR_ask_on_curve(follows, &curve, &scalar);
+        EXPECT_EQ(curve, arc);
+        DIRR_ask_on_curve(keeps, &curve, &scalar);
+        EXPECT_EQ(curve, line);
+        ExpectNear3(DIRR_ask_point(keeps), 6 * kHalf, 3, 0, kClose);
+    }
 }
 
 // The parameter as a value, a plain scalar and an expression: an expression made

@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "bedrock/debug.h"
 #include "bedrock/om_undo.h"
+#include "core/entity_types.h"
 #include "core/es_point.h"
 #include "startup/startup.h"
 #include "docu/exp.h"
@@ -30,11 +32,13 @@
 #include "points/point_on_curve.h"
 #include "points/point_on_surface.h"
 #include "scalars/scalar.h"
+#include "testsupport/component_link.h"
 #include "testsupport/curve_part.h"
 #include "testsupport/curves.h"
 #include "testsupport/errors.h"
 #include "testsupport/expect.h"
 #include "testsupport/kernel.h"
+#include "testsupport/log.h"
 #include "testsupport/occurrences.h"
 #include "testsupport/part.h"
 #include "timeline/cmcp.h"
@@ -508,6 +512,98 @@ TEST_F(DirectionsOnFaces, SectionsAndWhatHasNoDirection) {
     ExpectNear3(DIRR_ask_surf_direction(older), 0, 0, 0, 0);
     parms->SetSdir(Scalar(90));
     ExpectNear3(DIRR_ask_surf_direction(older), 0, 1, 0, kClose);
+}
+
+// With checking on, a null direction handed to the face-direction queries, or a
+// null point to the normal-at-a-point creator, is an assertion; without checking
+// the queries answer nothing and nothing is made. A scalar missing from a
+// definition reads as 0, and the values are the scalars' own unless both have
+// expressions; a missing face is an assertion when checking, and leaves the
+// stored vector otherwise.
+TEST_F(DirectionsOnFaces, NullTagsAreAssertionsWhenCheckingAndMissingScalarsReadZero) {
+    tag_t face = 1, uv[2] = {1, 1}, exps[2] = {1, 1};
+    struct Case {
+        const char* what;
+        std::function<void()> call;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"normal at a point", [] { DIRR_create_on_surf_at_point(NULL_TAG, false, SO_update_within_modeling); },
+         "point_tag"},
+        {"face and scalars", [&] { DIRR_ask_on_surface(NULL_TAG, &face, uv); }, "dirr_tag != NULL_TAG"},
+        {"expressions", [&] { DIRR_ask_surf_uv_param_exp(NULL_TAG, exps); }, "dirr_tag != NULL_TAG"},
+        {"direction", [] { DIRR_ask_surf_direction(NULL_TAG); }, "dirr_tag"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            testsupport::CheckingLevel checking(1);
+            const std::string text = testsupport::RaisedText(Error::kAssertionFailedCode, c.call);
+            EXPECT_NE(text.find(c.text), std::string::npos) << text;
+        }
+        testsupport::CheckingLevel quiet(0);
+        const std::size_t objects = OM_ask_object_count();
+        EXPECT_EQ(CodeOf(c.call), 0);
+        EXPECT_EQ(OM_ask_object_count(), objects);
+    }
+    EXPECT_EQ(face, NULL_TAG);
+    EXPECT_EQ(uv[0], NULL_TAG);
+    EXPECT_EQ(uv[1], NULL_TAG);
+    EXPECT_EQ(exps[0], NULL_TAG);
+    EXPECT_EQ(exps[1], NULL_TAG);
+
+    const tag_t middle[2] = {Scalar(0.25), Scalar(0.5)};
+    const tag_t dirr = DIRR_create_on_surf(Part(), SO_update_within_modeling, SquareSheet(), middle, false,
+                                           DIRR_ON_SURF_U, NULL_TAG, false);
+    auto* parms = static_cast<DIRR_on_surf_parms*>(SO_ask_parms(dirr));
+    parms->SetUvElem(1, NULL_TAG);
+    double values[2] = {-1, -1};
+    DIRR_ask_surf_uv_values(dirr, values);
+    EXPECT_EQ(values[0], 0.25);
+    EXPECT_EQ(values[1], 0.0);
+    // With an expression for u only, both values are the scalars' own.
+    const tag_t mixed[2] = {
+        SCALAR_create_exp(Part(), SO_update_within_modeling, EXP_create_system_exp_tag(Part(), "0.125"), 0),
+        Scalar(0.75)};
+    DIRR_on_surf_replace_scalars(dirr, mixed);
+    DIRR_ask_surf_uv_values(dirr, values);
+    EXPECT_EQ(values[0], 0.125);
+    EXPECT_EQ(values[1], 0.75);
+
+    // A definition without its face: an assertion when checking, else the stored vector.
+    const Vector3 stored = DIRR_ask_direction(dirr);
+    parms->SetFace(NULL_TAG);
+    {
+        testsupport::CheckingLevel checking(1);
+        const std::string text = testsupport::RaisedText(Error::kAssertionFailedCode,
+                                                         [&] { DIRR_ask_surf_direction(dirr); });
+        EXPECT_NE(text.find("facePtr != NULL"), std::string::npos) << text;
+    }
+    testsupport::CheckingLevel quiet(0);
+    ExpectNear3(DIRR_ask_surf_direction(dirr), stored.x, stored.y, stored.z, 0);
+}
+
+// A direction on a face of another part that is not loaded (its face a stub)
+// answers its stored vector.
+TEST_F(DirectionsOnFaces, AFaceOfAPartNotLoadedLeavesTheStoredVector) {
+    testsupport::LinkedAssembly linked("dirr_stub_face");
+    const tag_t face = testsupport::QuarterCylinderFace(linked.component.Tag());
+    ASSERT_NE(face, NULL_TAG);
+    CONTEXT_set_work_part(linked.assembly.Tag());
+    const tag_t uv[2] = {SCALAR_create_double(linked.assembly.Tag(), SO_update_within_modeling, 0.5, 0),
+                         SCALAR_create_double(linked.assembly.Tag(), SO_update_within_modeling, 0.5, 0)};
+    const tag_t dirr = DIRR_create_on_surf(linked.assembly.Tag(), SO_update_within_modeling, face, uv, false,
+                                           DIRR_ON_SURF_NORMAL, NULL_TAG, false);
+    const Vector3 stored = DIRR_ask_direction(dirr);
+    const tag_t reopened = linked.SaveCloseAndOpenTheAssemblyAlone();
+    const tag_t loaded = testsupport::LinkedAssembly::LastOfType(reopened, DIRR_ENTITY_TYPE);
+    ASSERT_NE(loaded, NULL_TAG);
+    tag_t held = NULL_TAG, scalars[2];
+    DIRR_ask_on_surface(loaded, &held, scalars);
+    ASSERT_TRUE(OM_is_stub(TAG_ask_pointer_of_tag(held)));
+    ExpectNear3(DIRR_ask_surf_direction(loaded), stored.x, stored.y, stored.z, 0);
+    CONTEXT_set_work_part(Part());
+    CONTEXT_set_root_part_quiet(Part());
 }
 
 // A cylinder face's axis anchored at the box centre, or at the axis point with

@@ -262,6 +262,9 @@ TEST_F(CaePlanes, TwoOperatorsMidwayOrBisecting) {
     const double s = std::sqrt(0.5);
     ExpectNear3(r.matrix.m + 6, s, 0, s, kTol);
     EXPECT_NEAR((r.origin.x - 2) * s + r.origin.z * s, 0.0, kTol);  // on the bisecting plane through the line
+    // The origin: the line's point nearest the first origin, (2, 0, 0), moved half
+    // along the line's direction Z0 x Z1 = (0, 1, 0).
+    ExpectNear3(r.origin.data(), 2, 0.5, 0, kTol);
     // Without planar geometries the general construction gives the same plane.
     const tag_t floor2 = Operator({0, 0, 0}, {1, 0, 0}, {0, 0, 1});
     const tag_t wall2 = Operator({2, 0, 0}, {0, 1, 0}, {1, 0, 0});

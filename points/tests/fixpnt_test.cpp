@@ -342,10 +342,13 @@ TEST_F(FixedPoints, EdgesWithoutFixedPointGetNoRecord) {
 }
 
 // When checking, a parameter that cannot be brought into the period (one that is
-// no number) is an internal error.
+// no number) is an internal error, and so is one left exactly at P - 1e-10: it is
+// not past that bound, so it is not wrapped, but the period is open there.
 TEST_F(FixedPoints, ParameterOutsideThePeriodIsAnInternalErrorWhenChecking) {
     testsupport::CheckingLevel checking(1);
-    const std::string text = testsupport::RaisedText(
-        Orvo::Error::kInternalErrorCode, [] { FIXPNT__wrap_parameter(std::numeric_limits<double>::quiet_NaN(), 1.0); });
-    EXPECT_NE(text.find("Invalid adjusted parameter"), std::string::npos) << text;
+    for (const double t : {std::numeric_limits<double>::quiet_NaN(), 1.0 - 1e-10}) {
+        const std::string text = testsupport::RaisedText(Orvo::Error::kInternalErrorCode,
+                                                         [t] { FIXPNT__wrap_parameter(t, 1.0); });
+        EXPECT_NE(text.find("Invalid adjusted parameter"), std::string::npos) << t << ": " << text;
+    }
 }

@@ -17,15 +17,18 @@
 #include "docu/update.h"
 #include "docutools/docutools.h"
 #include "docutools/solid.h"
+#include "instances/context.h"
 #include "points/POINT.h"
 #include "points/point.h"
 #include "points/point_along_curve.h"
 #include "points/point_on_curve.h"
 #include "scalars/scalar.h"
 #include "testsupport/curve_part.h"
+#include "testsupport/curves.h"
 #include "testsupport/errors.h"
 #include "testsupport/expect.h"
 #include "testsupport/kernel.h"
+#include "testsupport/occurrences.h"
 #include "testsupport/part.h"
 #include "numera/vector.h"
 #include "timeline/cmcp.h"
@@ -94,6 +97,29 @@ TEST_F(PointAlongCurve, WalksFromTheFootInTheChosenSense) {
                   POINT_create_along_curve(part, kNow, line, reference, Scalar(50), POINT_along_curve_percent, false);
               }),
               POINT_ERR_WALK_OFF_CURVE);
+}
+
+// Designing in context: with the part placed in an assembly (moved by (4, 10, 0))
+// as the work occurrence, the curve is read as its occurrence there, the reference
+// point is taken into the assembly for the projection and the result back into
+// the part: the same place as without the context.
+TEST_F(PointAlongCurve, InContextTheCurvesOccurrenceIsReadInTheAssembly) {
+    const tag_t line = Line(0, 0, 0, 10, 0, 0);
+    const tag_t reference = Point(3, 5, 0);
+    const tag_t assembly = testsupport::NewPart("along_curve_assembly");
+    const double move[16] = {1, 0, 0, 4, 0, 1, 0, 10, 0, 0, 1, 0, 0, 0, 0, 1};
+    const tag_t partOcc = testsupport::PlaceInAssembly(assembly, part, move, "placed");
+    ASSERT_NE(partOcc, NULL_TAG);
+    ASSERT_NE(OCC_establish_occurrence(partOcc, line), NULL_TAG);
+    CONTEXT_set_root_part_quiet(assembly);
+    CONTEXT_set_work_occ(partOcc);
+    ASSERT_TRUE(CONTEXT_ask_in_context());
+    const tag_t point = POINT_create_along_curve(part, kNow, line, reference, Scalar(2), POINT_along_curve_distance,
+                                                 false);
+    ExpectNear3(PositionOf(point), 5, 0, 0, kTol);
+    CONTEXT_set_root_part_quiet(part);
+    CONTEXT_set_work_part(part);
+    PART_close(assembly);
 }
 
 // A walk beyond the end of an open curve is refused with the method's message,

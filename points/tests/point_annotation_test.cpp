@@ -409,6 +409,7 @@ TEST_F(AnnotationPoints, ConversionPointsFollowTheirDraftingPoint) {
     const double anchor[3] = {1, 2, 3}, offset[3] = {10, 5, -1};
     const tag_t drafting = ANN_DRFPT_create(part, anchor, offset);
     const tag_t point = POINT_create_conversion_point(drafting);
+    EXPECT_FALSE(UPDATE_is_entity_logged(drafting));  // up to date: not logged for update
     Update();
     ExpectNear3(PositionOf(point), 11, 7, 2, kTol);
     EXPECT_EQ(PART_ask_part_of_object(point), part);

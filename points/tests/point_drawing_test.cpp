@@ -308,7 +308,7 @@ TEST_F(DrawingPoints, DraftPointsProjectTheirExtractedPoint) {
 
 // A marker outside 1 to 114 is stored as 1; the point draws its own marker,
 // extracts its source (following it through update and undo) and carries the
-// source's attributes.
+// source's attributes, also when made without an update.
 TEST_F(DrawingPoints, ExtractedPointsWithTheirOwnMarker) {
     const tag_t source = Point(1, 2, 3);
     const struct {
@@ -321,6 +321,10 @@ TEST_F(DrawingPoints, ExtractedPointsWithTheirOwnMarker) {
         ExpectNear3(PositionOf(point), 1, 2, 3, kTol);
         EXPECT_EQ(ES_ask_cached_attribute_source(point), source);
     }
+    // Made without an update, it carries them all the same.
+    const tag_t unevaluated = POINT_create_extract_with_display_marker(part, SO_update_dont_update, source, NULL_TAG,
+                                                                       5);
+    EXPECT_EQ(ES_ask_cached_attribute_source(unevaluated), source);
     const tag_t point = POINT_create_extract_with_display_marker(part, kNow, source, NULL_TAG, 5);
     POINT_set_display_marker(point, 7);
     EXPECT_EQ(static_cast<POINT_disp_marker_parms*>(SO_ask_parms(point))->GetDisplayMarker(), 7);

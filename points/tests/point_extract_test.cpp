@@ -519,6 +519,47 @@ TEST_F(ExtractedPoints, PointEntityCarriesItsSourcesUserAttributes) {
     };
     EXPECT_EQ(renamedAndResolved("four", OM::ReferenceChangeData::kUnchanged), "two");
     EXPECT_EQ(renamedAndResolved("five", OM::ReferenceChangeData::kChanged), "five");
+
+    // The definition's own reference to its source resolved changed does the same.
+    POINT_extract_parms* parms = Parms(point);
+    auto resolvedThroughTheDefinition = [&](const char* name, OM::ReferenceChangeData::Type type) {
+        OM::UserObjectName::Set(sourceObject, name);
+        OM::ReferenceResolvedResult result = OM::ReferenceResolvedResult::DoNotLog;
+        parms->OnReferenceResolved(parms, POINT_extract_parms::pointAttId, OM::ReferenceChangeData{type, sourceObject},
+                                   &result);
+        return ES_ask_cached_user_name(point);
+    };
+    EXPECT_EQ(resolvedThroughTheDefinition("six", OM::ReferenceChangeData::kUnchanged), "five");
+    EXPECT_EQ(resolvedThroughTheDefinition("seven", OM::ReferenceChangeData::kChanged), "seven");
+}
+
+// A source of a part of other units is read in the units of the point's part.
+TEST_F(ExtractedPoints, ASourceOfAnInchPartIsReadInTheUnitsOfThePointsPart) {
+    ScratchPart inch{"xpt_inch.prt", PART_UNITS_INCHES};
+    const tag_t source = Plain(inch.Tag(), {1, 2, 3});
+    const tag_t point = POINT_create_extract(assembly.Tag(), SO_update_within_modeling, source, NULL_TAG);
+    ExpectAt(PositionOf(point), {25.4, 50.8, 76.2}, 1e-12);
+}
+
+// A point whose source is a condemned smart point that is itself interpart
+// follows the interpart rule: logged for update, it waits for its definition to
+// be set. A source that is condemned only, or interpart only, leaves the point
+// the base answer.
+TEST_F(ExtractedPoints, ACondemnedInterpartSourceMakesTheUpdateInterpart) {
+    struct Case {
+        bool condemned, interpart, mayUpdate;
+    };
+    for (const Case c : {Case{true, true, false}, Case{true, false, true}, Case{false, true, true}}) {
+        SCOPED_TRACE(std::to_string(c.condemned) + std::to_string(c.interpart));
+        const tag_t source = POINT_create_extract(assembly.Tag(), SO_update_within_modeling,
+                                                  Plain(assembly.Tag(), {1, 2, 3}), NULL_TAG);
+        const tag_t point = POINT_create_extract(assembly.Tag(), SO_update_dont_update, source, NULL_TAG);
+        SO_set_interpart(source, c.interpart);
+        if (c.condemned) RM_condemn_entity_quick(source);
+        UPDATE_log_entity_to_update(point);
+        EXPECT_EQ(Parms(point)->can_so_update(nullptr, nullptr), c.mayUpdate);
+        UPDATE_clear_log();
+    }
 }
 
 // A linked point loads while its source's part is not loaded: it keeps its

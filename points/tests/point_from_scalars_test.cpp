@@ -371,6 +371,16 @@ TEST_F(PointsFromScalars, ProjectionInThePlaneOfACoordinateSystem) {
     parms->SetCsys(Csys(shifted, kIdentity));
     Reevaluate(point);
     ExpectNear3(PositionOf(point), 4, -2, 5, kTol);
+    // A system turned about X (Z along -Y): the owned direction is defined on it
+    // and logged for update. Back to the shifted system for the steps below.
+    const double turnedRows[9] = {1, 0, 0, 0, 0, 1, 0, -1, 0};
+    parms->SetCsys(Csys(shifted, turnedRows));
+    EXPECT_TRUE(UPDATE_is_entity_logged(ownedDirection));
+    UPDATE_do_update();
+    ExpectNear3(DIRR_ask_direction(ownedDirection), 0, -1, 0, kTol);
+    parms->SetCsys(Csys(shifted, kIdentity));
+    Reevaluate(point);
+    ExpectNear3(DIRR_ask_direction(ownedDirection), 0, 0, 1, kTol);
 
     // The ZX plane: u on Z, v on X, the normal along Y; the owned point keeps its
     // in-plane coordinates. Along Y the sheet is not met: the projection fails.

@@ -34,6 +34,7 @@
 #include "numera/tol.h"
 #include "points/POINT.h"
 #include "points/point.h"
+#include "points/point_extract.h"
 #include "points/point_intersection.h"
 #include "points/point_on_curve.h"
 #include "testsupport/curve_part.h"
@@ -419,6 +420,25 @@ TEST_F(CollectorPoints, NavigatorShowsTheCollectorAndTheSection) {
     EXPECT_EQ(DOCUNAV_ask_objects_of_folder(folder), (std::vector<tag_t>{collector, section}));
 }
 
+// The parents a user picked are the face or the collector, and the curve (no help
+// point). The point may go dumb in an update once every object of its collector
+// is deleted, not before; a point on a face, with its curve alive, may not.
+TEST_F(CollectorPoints, UiParentsAndGoingDumbWithTheCollector) {
+    const tag_t collector = Collect({{SC_RULE_SINGLE_FACE, x0}});
+    const tag_t onCollector = POINT_create_surface_curve(part, kNow, collector, through, Point(1, 5, 5), NULL_TAG);
+    const tag_t onFace = POINT_create_surface_curve(part, kNow, x0, through, Point(1, 5, 5), NULL_TAG);
+    auto* collectorParms = static_cast<POINT_surface_curve_parms*>(SO_ask_parms(onCollector));
+    auto* faceParms = static_cast<POINT_surface_curve_parms*>(SO_ask_parms(onFace));
+    EXPECT_EQ(collectorParms->AskSoUiParents(), (std::vector<tag_t>{collector, through}));
+    EXPECT_EQ(faceParms->AskSoUiParents(), (std::vector<tag_t>{x0, through}));
+
+    EXPECT_FALSE(collectorParms->CanMakeDumbDuringUpdate());
+    EXPECT_FALSE(faceParms->CanMakeDumbDuringUpdate());
+    OM::Object* face = TAG_ask_pointer_of_tag(x0);
+    UPDATE_delete_objects_immediately(1, &face);
+    EXPECT_TRUE(collectorParms->CanMakeDumbDuringUpdate());
+}
+
 // Letting go of a parent: the collector itself, and a face of a collector whose
 // objects are not all deleted, are let go; a point without collector keeps its face.
 TEST_F(CollectorPoints, DeletingLinks) {
@@ -553,8 +573,9 @@ TEST_F(IntersectionPoints, TwoCurvesUiParentsNavigatorAndLoad) {
     CONTEXT_set_work_part(fixturePart);
 }
 
-// A copy needs copies of both curves (671254 otherwise, a paste failure
-// registered); with them it intersects the copies.
+// A copy needs copies of both curves (671254 otherwise, the paste failure 674455
+// registered); with them it intersects the copies, and a copy of the second
+// curve that runs the other way inverts the copy's sense.
 TEST_F(IntersectionPoints, TwoCurveCopyNeedsBothCurves) {
     const tag_t a = Line(0, 0, 0, 10, 10, 0), b = Line(0, 10, 0, 10, 0, 0);
     const tag_t point = POINT_create_two_curves(part, kNow, a, b, NULL_TAG, NULL_TAG);
@@ -562,6 +583,9 @@ TEST_F(IntersectionPoints, TwoCurveCopyNeedsBothCurves) {
     tag_t copyA = NULL_TAG, copyB = NULL_TAG, copy = NULL_TAG;
     ASSERT_EQ(CMCP_copy_object(closure, a, &copyA), 0);
     EXPECT_EQ(CMCP_copy_object(closure, point, &copy), POINT_ERR_COPY);
+    const auto failures = CMCP_ask_paste_failures(closure);
+    ASSERT_FALSE(failures.empty());
+    EXPECT_EQ(failures.back().code, 674455);
     CMCP_delete_closure(closure);
 
     closure = CMCP_create_closure(false);
@@ -573,6 +597,101 @@ TEST_F(IntersectionPoints, TwoCurveCopyNeedsBothCurves) {
     POINT_ask_two_curves(copy, &c1, &c2);
     EXPECT_EQ(c1, copyA);
     EXPECT_EQ(c2, copyB);
+    auto flagOf = [](tag_t p) { return static_cast<POINT_two_curves_parms*>(SO_ask_parms(p))->GetVectorFlag(); };
+    EXPECT_EQ(flagOf(copy), flagOf(point));
+
+    // A copy of the second curve that runs the other way turns the copy's sense.
+    const double pick[3] = {5, 5, 0};
+    CMCP_set_object_pick_point(b, copyB, pick, 1);
+    closure = CMCP_create_closure(false);
+    OM_insert_into_tag_map(CMCP_ask_copy_map(closure), a, copyA);
+    OM_insert_into_tag_map(CMCP_ask_copy_map(closure), b, copyB);
+    tag_t turned = NULL_TAG;
+    ASSERT_EQ(CMCP_copy_object(closure, point, &turned), 0);
+    CMCP_delete_closure(closure);
+    CMCP_clear_object_pick_points();
+    EXPECT_EQ(flagOf(turned), !flagOf(point));
+}
+
+// Without leave to refer into other parts, a curve of another part is kept as it
+// is in the copy, and so is a help point of another part; the curve of the
+// point's own part takes its copy, and the source keeps its own tags. A
+// surface-curve point keeps a curve of another part the same way.
+TEST_F(IntersectionPoints, TwoCurveCopyKeepsWhatLiesInAnotherPart) {
+    testsupport::ScratchPart other("intersection_points_other");
+    const double ends[6] = {0, 0, 0, 10, 10, 0}, at[3] = {4, 6, 0};
+    tag_t a = NULL_TAG, help = NULL_TAG;
+    ES_create_line_in_part(other.Tag(), ends, &a);
+    ES_create_point_in_part(other.Tag(), at, &help);
+    CONTEXT_set_work_part(part);
+    const tag_t b = Line(0, 10, 0, 10, 0, 0);
+    const tag_t point = POINT_create_two_curves(part, SO_update_dont_update, a, b, help, NULL_TAG);
+    CMCP_closure* closure = CMCP_create_closure(false);
+    tag_t copyB = NULL_TAG, copy = NULL_TAG;
+    ASSERT_EQ(CMCP_copy_object(closure, b, &copyB), 0);
+    ASSERT_EQ(CMCP_copy_object(closure, point, &copy), 0);
+    CMCP_delete_closure(closure);
+    tag_t c1 = NULL_TAG, c2 = NULL_TAG, h1 = NULL_TAG, h2 = NULL_TAG;
+    POINT_ask_two_curves_geometry(copy, &c1, &c2, &h1, &h2);
+    EXPECT_EQ(c1, a);
+    EXPECT_EQ(c2, copyB);
+    EXPECT_EQ(h1, help);
+    EXPECT_EQ(h2, NULL_TAG);
+    POINT_ask_two_curves_geometry(point, &c1, &c2, &h1, &h2);  // the source as it was
+    EXPECT_EQ((std::vector<tag_t>{c1, c2, h1, h2}), (std::vector<tag_t>{a, b, help, NULL_TAG}));
+
+    // A surface-curve point keeps a curve of another part the same way.
+    const tag_t face = testsupport::QuarterCylinderFace(part);
+    const tag_t onFace = POINT_create_surface_curve(part, SO_update_dont_update, face, a, NULL_TAG, NULL_TAG);
+    closure = CMCP_create_closure(false);
+    tag_t faceCopy = NULL_TAG;
+    ASSERT_EQ(CMCP_copy_object(closure, onFace, &faceCopy), 0);
+    CMCP_delete_closure(closure);
+    tag_t f = NULL_TAG, c = NULL_TAG;
+    POINT_ask_surface_curve(faceCopy, &f, &c);
+    EXPECT_EQ(c, a);
+    POINT_ask_surface_curve(onFace, &f, &c);
+    EXPECT_EQ(c, a);
+}
+
+// Without a help point the choice is made as for a help point at the origin:
+// the crossing nearest it, along X as along Z.
+TEST_F(IntersectionPoints, WithoutAHelpPointTheCrossingNearestTheOriginIsTaken) {
+    const tag_t curve = BCurve(Wave(1.0));
+    const tag_t line = Line(-1, 0.2, 0, 7, 0.2, 0);
+    const tag_t point = POINT_create_two_curves(part, kNow, line, curve, NULL_TAG, NULL_TAG);
+    const tag_t helped = POINT_create_two_curves(part, kNow, line, curve, Point(0, 0, 0), NULL_TAG);
+    const Math::Point3 at = PositionOf(point);
+    EXPECT_NEAR(at.x, 0.0, 0.2);
+    ExpectNear3(PositionOf(helped), at.x, at.y, at.z, kTol);
+
+    // The same wave standing along Z: the crossing nearest the origin again.
+    std::vector<P4> poles;
+    for (int i = 0; i <= 12; ++i) poles.push_back({(i % 4 == 1 ? 1.0 : i % 4 == 3 ? -1.0 : 0.0), 0, 0.5 * i, 1});
+    std::vector<double> knots = {0, 0, 0, 0};
+    for (int i = 1; i < 10; ++i) knots.push_back(i);
+    knots.insert(knots.end(), {10, 10, 10, 10});
+    const tag_t standing = BCurve(testsupport::MakeCurve(4, knots, poles));
+    const tag_t upright = Line(0.2, 0, -1, 0.2, 0, 7);
+    EXPECT_NEAR(PositionOf(POINT_create_two_curves(part, kNow, upright, standing, NULL_TAG, NULL_TAG)).z, 0.0, 0.2);
+}
+
+// A help point that is a condemned smart point which nothing else uses is made
+// a plain point by the evaluation, in either slot, and stays the help point.
+TEST_F(IntersectionPoints, ACondemnedSmartHelpPointIsMadePlain) {
+    const tag_t a = Line(0, 0, 0, 10, 10, 0), b = Line(0, 10, 0, 10, 0, 0);
+    for (const bool first : {true, false}) {
+        SCOPED_TRACE(first);
+        const tag_t help = POINT_create_extract(part, kNow, Point(4, 6, 0), NULL_TAG);
+        ASSERT_TRUE(SO_is_so(help));
+        RM_condemn_entity_quick(help);
+        const tag_t point = POINT_create_two_curves(part, kNow, a, b, first ? help : NULL_TAG, first ? NULL_TAG : help);
+        EXPECT_FALSE(SO_is_so(help));
+        ExpectNear3(PositionOf(help), 5, 5, 0, kTol);
+        tag_t c1 = NULL_TAG, c2 = NULL_TAG, h1 = NULL_TAG, h2 = NULL_TAG;
+        POINT_ask_two_curves_geometry(point, &c1, &c2, &h1, &h2);
+        EXPECT_EQ(first ? h1 : h2, help);
+    }
 }
 
 // A surface-curve copy takes the curve's copy and keeps a face that was not

@@ -36,6 +36,7 @@
 #include "testsupport/part.h"
 #include "testsupport/referring_entity.h"
 #include "timeline/cmcp.h"
+#include "timeline/refs.h"
 #include "xforms/xform.h"
 
 using namespace Orvo;
@@ -292,7 +293,8 @@ TEST_F(PointsOnCircles, QuadrantsOfACircularEdgeStartAtItsCirclesReference) {
 // the XY frame: -Z); on a solid edge the first face whose normal at the centre
 // runs along the axis turns it to that normal: the caps of a cylinder turn the
 // rims' directions out of the solid (the side face, whose normal there is across
-// the axis, is passed over). The directions follow their conics.
+// the axis, is passed over), whichever fin the edge's axis was read from. The
+// directions follow their conics.
 TEST_F(PointsOnCircles, CentreDirectionsFollowTheAxisAndTheEdgesFaces) {
     auto directionOf = [](tag_t point) {
         return static_cast<POINT_parms*>(SO_ask_parms(point))->create_direction(kNow);
@@ -317,6 +319,30 @@ TEST_F(PointsOnCircles, CentreDirectionsFollowTheAxisAndTheEdgesFaces) {
     ExpectNear3(ES_ask_direction_vector(bottom).data(), 0, 0, -1, kTol);
     ExpectNear3(ES_ask_direction_vector(top).data(), 0, 0, 1, kTol);
     ExpectNear3(ES_ask_direction_point(top).data(), 0, 0, 50, kTol);
+    // Face labels choose the fin the edge's axis is read from, which turns that
+    // axis one way or the other; the cap turns the direction out either way.
+    for (const int capStamp : {3, 4}) {
+        SCOPED_TRACE(capStamp);
+        const int labelled = testsupport::TurnedCylinder(0.02, 0.05, 0.3);
+        PX_create_body_entities(part, labelled);
+        const int rim = testsupport::TopCircleOf(labelled);
+        int count = 0;
+        TK_ENTITY_t* fins = nullptr;
+        ASSERT_EQ(TK_EDGE_ask_fins(rim, &count, &fins), TK_ERROR_no_errors);
+        ASSERT_EQ(count, 2);
+        for (int i = 0; i < 2; ++i) {
+            TK_ENTITY_t loop = 0;
+            int face = 0;
+            TK_FIN_ask_loop(fins[i], &loop);
+            TK_LOOP_ask_face(loop, &face);
+            const bool cap = testsupport::BoxOf(face).coord[2] > 0.049;
+            FREF_create(pxlook(face), FREC_create(part, cap ? capStamp : 7 - capStamp));
+        }
+        TK_MEMORY_free(fins);
+        const tag_t out = directionOf(POINT_create_center_of_conic(part, kNow, pxlook(rim)));
+        ExpectNear3(ES_ask_direction_vector(out).data(), 0, 0, 1, kTol);
+        TK_ENTITY_delete(1, &labelled);
+    }
 
     const int taller = testsupport::TurnedCylinder(0.01, 0.08, 0.0);
     PX_set_ptag_of_zw_eid(rims[1], testsupport::TopCircleOf(taller));

@@ -52,6 +52,7 @@
 #include "testsupport/expect.h"
 #include "testsupport/kernel.h"
 #include "testsupport/log.h"
+#include "testsupport/occurrences.h"
 #include "testsupport/part.h"
 #include "testsupport/splines.h"
 #include "timeline/cmcp.h"
@@ -252,6 +253,34 @@ TEST_F(PointsOnCurves, CopiesTakeTheCopiedCurveAndScalar) {
     failures = CMCP_ask_paste_failures(closure);
     ASSERT_FALSE(failures.empty());
     EXPECT_EQ(failures.back().code, POINT_ERR_COPY_NO_SCALAR);
+    CMCP_delete_closure(closure);
+}
+
+// A curve whose copy in the paste is an occurrence: the copied point reads the
+// occurrence's prototype, and the paste's map gives the occurrence again after
+// the point's copy (for what is copied after it).
+TEST_F(PointsOnCurves, ACurveCopiedAsAnOccurrenceIsReadThroughItsPrototype) {
+    tag_t line = Line(0, 0, 0, 10, 0, 0);
+    tag_t p = OnCurvePoint(line, 0.2, 0, true);
+    tag_t scalar = NULL_TAG;
+    int option = 0;
+    POINT_on_curve_ask_scalar(p, &scalar, &option);
+    testsupport::ScratchPart child{"points_on_curves_child.prt"};
+    const double ends[6] = {0, 5, 0, 10, 5, 0};
+    tag_t prototype = NULL_TAG;
+    ES_create_line_in_part(child.Tag(), ends, &prototype);
+    const tag_t occurrence = testsupport::OccurrenceIn(part.Tag(), child.Tag(), prototype, 0.0);
+    ASSERT_TRUE(OCC_is_occurrence(occurrence));
+
+    CMCP_closure* closure = CMCP_create_closure(false);
+    OM_tag_map* map = CMCP_ask_copy_map(closure);
+    OM_insert_into_tag_map(map, line, occurrence);
+    tag_t scalarCopy = NULL_TAG;
+    ASSERT_EQ(CMCP_copy_object(closure, scalar, &scalarCopy), 0);
+    tag_t copy = NULL_TAG;
+    ASSERT_EQ(CMCP_copy_object(closure, p, &copy), 0);
+    EXPECT_EQ(POINT_on_curve_ask_curve(copy), prototype);
+    EXPECT_EQ(OM_lookup_in_tag_map(map, line), occurrence);
     CMCP_delete_closure(closure);
 }
 

@@ -16,6 +16,7 @@
 #include "docu/docunav.h"
 #include "docu/exp.h"
 #include "docu/part.h"
+#include "docu/part_names.h"
 #include "docu/rm.h"
 #include "docu/so.h"
 #include "docu/update.h"
@@ -32,6 +33,7 @@
 #include "testsupport/entities.h"
 #include "testsupport/errors.h"
 #include "testsupport/expect.h"
+#include "testsupport/interpart.h"
 #include "testsupport/kernel.h"
 #include "testsupport/log.h"
 #include "testsupport/part.h"
@@ -243,11 +245,26 @@ TEST_F(PointsOnFaces, ExpressionsAndScalarsOfAPoint) {
 }
 
 // The direction of a point on a face is the face's normal there, on the same
-// scalars, so that it moves with the point.
+// scalars, so that it moves with the point. A point lacking its face or a scalar
+// makes none, and one of a part that is not fully loaded is refused.
 TEST_F(PointsOnFaces, DirectionIsTheFaceNormalAtThePoint) {
     const tag_t face = testsupport::QuarterCylinderFace(part);
     const tag_t u = Scalar(0.5);
     const tag_t point = POINT_create_on_surface(part, kNow, face, u, Scalar(0.5));
+    // Without its face, or either scalar, a point makes no direction.
+    for (const int missing : {0, 1, 2}) {
+        POINT_on_surface_parms* lacking = Definition(
+            POINT_create_on_surface(part, SO_update_dont_update, face, Scalar(0.5), Scalar(0.5)));
+        if (missing == 0) lacking->SetFace(NULL_TAG);
+        if (missing == 1) lacking->SetU(NULL_TAG);
+        if (missing == 2) lacking->SetV(NULL_TAG);
+        EXPECT_EQ(lacking->create_direction(kNow), NULL_TAG) << missing;
+    }
+    // A part that is not fully loaded gets no direction.
+    PART_set_partially_loaded(part, true);
+    EXPECT_EQ(testsupport::RaisedText(641097, [&] { Definition(point)->create_direction(kNow); }),
+              "Cannot create direction in " + std::to_string(part));
+    PART_set_partially_loaded(part, false);
     const tag_t direction = Definition(point)->create_direction(kNow);
     ASSERT_NE(direction, NULL_TAG);
     const Math::Vector3 normal = DIRR_ask_direction(direction);
@@ -257,6 +274,45 @@ TEST_F(PointsOnFaces, DirectionIsTheFaceNormalAtThePoint) {
     UPDATE_log_entity_changed(u);
     ASSERT_EQ(UPDATE_do_update(), 0);
     EXPECT_NEAR(std::abs(DIRR_ask_direction(direction).x), 1.0, 1e-9);
+}
+
+// A point of an assembly's transform whose face lies outside the transform's
+// source part is seen saved-as, and its references may move to the context's
+// source instance only (the face reference, not a scalar).
+TEST_F(PointsOnFaces, SaveAsAndReassociationThroughThePointsTransform) {
+    testsupport::TestTransforms xforms;
+    testsupport::ScratchPart inch{"points_on_faces_inch.prt", PART_UNITS_INCHES};
+    testsupport::ScratchPart assembly{"ip_points_face_assy.prt"};
+    tag_t instance = testsupport::TypedEntity<906>::Create(assembly.Tag());
+    tag_t xform = xforms.NewXform(assembly.Tag(), part);
+    xforms[xform].sourceInstance = instance;
+    const tag_t face = testsupport::QuarterCylinderFace(inch.Tag());
+    ASSERT_NE(face, NULL_TAG);
+    // Not evaluated: what is asked here reads the definition only.
+    auto onFace = [&] { return POINT_create_on_surface(part, SO_update_dont_update, face, Scalar(0.5), Scalar(0.5)); };
+    const tag_t elsewhere = onFace();
+    testsupport::NewLinked(assembly.Tag(), {{elsewhere, xform}});
+    const tag_t unlinked = onFace();
+    auto* parms = static_cast<POINT_on_surface_parms*>(SO_ask_parms(elsewhere));
+
+    int count = 0;
+    tag_t* objects = nullptr;
+    tag_t* instances = nullptr;
+    EXPECT_FALSE(SO_ask_parms(unlinked)->detect_save_as(&objects, &instances, &count));
+    EXPECT_EQ(count, 0);
+    EXPECT_TRUE(parms->detect_save_as(&objects, &instances, &count));
+    ASSERT_EQ(count, 1);
+    EXPECT_EQ(objects[0], face);
+    EXPECT_EQ(instances[0], instance);
+    SM_free(objects);
+    SM_free(instances);
+
+    OM::Object* point = TAG_ask_pointer_of_tag(elsewhere);
+    OM::Object* other = TAG_ask_pointer_of_tag(instance);
+    EXPECT_TRUE(parms->can_reference_be_reassociated(point, 5, false, instance));  // its own point
+    EXPECT_FALSE(parms->can_reference_be_reassociated(point, 0, false, xform));
+    EXPECT_TRUE(parms->can_reference_be_reassociated(other, 0, false, instance));   // the face reference
+    EXPECT_FALSE(parms->can_reference_be_reassociated(other, 1, false, instance));  // the u scalar
 }
 
 // The older point evaluates the face at the scalars' values as the face's own

@@ -153,6 +153,31 @@ TEST_F(Points, HubMakesCondemnedPointsPlainOrWithAnEmptyDefinition) {
     RaisedText(Error::kInternalErrorCode, [&] { POINT__create(part.Tag(), POINT_locatorClassId); });
 }
 
+// A copy whose base copy fails (here: no closure is handed to it) registers its
+// kind's code with the open paste, naming the source, and answers the base's code.
+TEST_F(Points, AFailedBaseCopyRegistersTheKindsCode) {
+    struct Case {
+        const char* kind;
+        int classId;
+        int code;
+    };
+    const Case cases[] = {{"on a curve", POINT_on_curve_parmsClassId, 674487},
+                          {"two curves", POINT_two_curves_parmsClassId, 674489},
+                          {"surface and curve", POINT_surface_curve_parmsClassId, 674488},
+                          {"between points", POINT_between_points_parmsClassId, 671254}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        const tag_t point = POINT__create(part.Tag(), c.classId), target = POINT__create(part.Tag(), c.classId);
+        CMCP_closure* open = CMCP_create_closure(false);
+        EXPECT_EQ(SO_ask_parms(point)->copy(point, nullptr, target), 670001);
+        const auto failures = CMCP_ask_paste_failures(open);
+        ASSERT_EQ(failures.size(), 1u);
+        EXPECT_EQ(failures.front().code, c.code);
+        EXPECT_EQ(failures.front().object, point);
+        CMCP_delete_closure(open);
+    }
+}
+
 TEST_F(Points, SettersMovePlainPointsOnlyUnlessForced) {
     tag_t source = Plain(part.Tag(), 1, 2, 3);
     tag_t smart = Follower(source, SO_update_within_modeling);

@@ -10,6 +10,7 @@
 #include "bedrock/error.h"
 #include "bedrock/om.h"
 #include "bedrock/om_describe.h"
+#include "bedrock/om_undo.h"
 #include "docu/so.h"
 #include "points/POINT.h"
 #include "points/point.h"
@@ -207,4 +208,22 @@ TEST_F(PointSchemaObjects, FactoriesRunTheirInitialisers) {
     std::size_t before = OM_ask_object_count();
     RaisedText(Error::kInternalErrorCode, [] { POINT_quadrant_point_parmsFactory::New(NULL_TAG, 1); });
     EXPECT_EQ(OM_ask_object_count(), before);  // the failed definition is gone
+}
+
+// A generated setter logs its object for undo before it first changes it: a
+// rollback to a mark set before the change gives the old value back.
+TEST_F(PointSchemaObjects, SettersAreTakenBackByUndo) {
+    const tag_t extline = POINT__create(part.Tag(), POINT_on_dimextline_parmsClassId);
+    const tag_t sxseg = POINT__create(part.Tag(), POINT_on_sxseg_parmsClassId);
+    auto extlineParms = [&] { return static_cast<POINT_on_dimextline_parms*>(SO_ask_parms(extline)); };
+    auto sxsegParms = [&] { return static_cast<POINT_on_sxseg_parms*>(SO_ask_parms(sxseg)); };
+    extlineParms()->SetDimensionLineIndex(1);
+    sxsegParms()->SetAngle(10.0);
+    const OM_undo_mark_t mark = OM_set_undo_mark();
+    extlineParms()->SetDimensionLineIndex(2);
+    sxsegParms()->SetAngle(20.0);
+    EXPECT_EQ(extlineParms()->GetDimensionLineIndex(), 2);
+    OM_rollback_to_mark(mark);
+    EXPECT_EQ(extlineParms()->GetDimensionLineIndex(), 1);
+    EXPECT_EQ(sxsegParms()->GetAngle(), 10.0);
 }

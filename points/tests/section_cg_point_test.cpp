@@ -127,6 +127,15 @@ TEST_F(SectionCgPoints, PointOfTheFeatureFollowsItThroughUpdateAndUndo) {
     EXPECT_EQ(SO_ask_visibility_option(point), 1);
     EXPECT_TRUE(DSS_ATTR_ask_show_through(point));
     EXPECT_EQ(removals(), 0);
+    // An occurrence of the point stands for its prototype.
+    const tag_t assembly = testsupport::NewPart("section_cg_visibility_assembly");
+    const tag_t occurrence = testsupport::OccurrenceIn(assembly, part, point, 5.0);
+    ASSERT_TRUE(OCC_is_occurrence(occurrence));
+    POINT_SectionCenterGravity::SetObjectVisibility(occurrence, false);
+    EXPECT_EQ(SO_ask_visibility_option(point), 0);
+    EXPECT_FALSE(DSS_ATTR_ask_show_through(point));
+    PART_close(assembly);
+    CONTEXT_set_work_part(part);
     POINT_SectionCenterGravity::SetObjectVisibility(NULL_TAG, false);
 
     // Other points are no such points and have no face.
