@@ -65,6 +65,7 @@ TEST_F(CurvatureAtPoint, OnAGivenCurve) {
     EXPECT_TRUE(parms->HasUserSpecifiedCurve());
     EXPECT_EQ(parms->GetAtPoint(), point);
     EXPECT_NEAR(SCALAR_ask_double(parms->GetParameter()), 0.5, 1e-12);
+    EXPECT_EQ(SCALAR__ask_dimensionality(parms->GetParameter()), 0);  // a fraction of the range
     const tag_t dk = Orvo::OffsetCurveDCurvatureAtPointParms::CreateOffset(part, kOption, point, arc);
     ExpectNear3(OFFSET_ask_offset(dk), 0.25, 0, 0, kTol);
 
@@ -95,6 +96,12 @@ TEST_F(CurvatureAtPoint, CurveGivenOrFollowed) {
     EXPECT_FALSE(parms->HasUserSpecifiedCurve());
     EXPECT_EQ(parms->GetCurve(), arc);
     ExpectNear3(OFFSET_ask_offset(followed), 0, -0.5, 0, kTol);
+    // The variation follows the point's curve the same way.
+    const tag_t varies = Orvo::OffsetCurveDCurvatureAtPointParms::CreateOffset(part, kOption, onArc, NULL_TAG);
+    auto* variation = Definition<Orvo::OffsetCurveDCurvatureAtPointParms>(varies);
+    EXPECT_FALSE(variation->HasUserSpecifiedCurve());
+    EXPECT_EQ(variation->GetCurve(), arc);
+    ExpectNear3(OFFSET_ask_offset(varies), 0.25, 0, 0, kTol);
 }
 
 // A parameter scalar that has been made smart keeps its own value; the offset is
