@@ -187,6 +187,14 @@ TEST_F(FrameCreatorInputs, DirectionsAxesDatumsAndOffsetsRefuseAMissingParentOrO
          [&](tag_t t) {
              Orvo::OffsetSurfaceDCurvatureAtPointParms::CreateOffset(part, kWithin, t, face, 1, NULL_TAG);
          }},
+        {"section of a face curvature at a point", kNoSection, p,
+         [&](tag_t t) {
+             Orvo::OffsetSurfaceCurvatureAtPointParms::CreateOffset(part, kWithin, p, face, kOffsetSection, t);
+         }},
+        {"section of a face variation at a point", kNoSection, p,
+         [&](tag_t t) {
+             Orvo::OffsetSurfaceDCurvatureAtPointParms::CreateOffset(part, kWithin, p, face, kOffsetSection, t);
+         }},
     };
     testsupport::ExpectInputsRefused(cases);
     // An axis without a point passes through its direction's; an extract without a

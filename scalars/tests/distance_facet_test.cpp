@@ -125,6 +125,13 @@ TEST_F(FacetDistances, ADatumAxisIsMeasuredAsItsLongLine) {
     const tag_t scalar = SCALAR_create_minimum_distance(part, SO_update_within_modeling, objects, none);
     ASSERT_NE(scalar, NULL_TAG);
     EXPECT_NEAR(SCALAR_ask_double(scalar), std::hypot(50.0, 7.0), 1e-12);
+    // The closest points are the service's: F on the body, its foot on the axis.
+    double p0[3], p1[3];
+    SCALAR_distance_ask_points(scalar, p0, p1);
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_NEAR(p0[k], kF[k], 1e-12) << k;
+        EXPECT_NEAR(p1[k], 0.0, 1e-12) << k;
+    }
     // The service saw a line along the axis, 1000 either side of its point.
     ASSERT_NE(g_seen.line, NULL_TAG);
     EXPECT_NE(g_seen.line, axis);

@@ -21,6 +21,7 @@
 #include "docutools/solid.h"
 #include "frames/daxis.h"
 #include "frames/dirr.h"
+#include "points/point_extract.h"
 #include "scalars/SCALAR.h"
 #include "scalars/distance.h"
 #include "scalars/measure_services.h"
@@ -332,6 +333,30 @@ TEST_F(DistanceScalars, APasteOfADistanceWithoutItsObjectIsRefusedForTheMissingO
     EXPECT_EQ(failures.front().object, source);
     EXPECT_EQ(failures.front().code, SCALAR_PASTE_OBJECT_MISSING);
     CMCP_delete_closure(closure);
+}
+
+// A smart point measured by a distance is pasted as a copy of its own, which the
+// pasted distance measures.
+TEST_F(DistanceScalars, ASmartPointIsPastedAsItsOwnCopy) {
+    const tag_t smart = POINT_create_extract(part, kOption, Point(0, 0, 20), NULL_TAG);
+    ASSERT_TRUE(SO_is_so(smart));
+    const tag_t objects[2] = {smart, Body(part, SphereAt(0, 0, 0, 10))};
+    const tag_t none[2] = {NULL_TAG, NULL_TAG};
+    const tag_t source = SCALAR_create_minimum_distance(part, kOption, objects, none);
+    ASSERT_NEAR(SCALAR_ask_double(source), 10.0, 1e-9);
+    CMCP_closure* closure = CMCP_create_closure(true);
+    OM_insert_into_tag_map(CMCP_ask_copy_map(closure), objects[1], objects[1]);
+    tag_t copy = NULL_TAG;
+    ASSERT_EQ(CMCP_copy_object(closure, source, &copy), 0);
+    CMCP_delete_closure(closure);
+    tag_t c0, c1;
+    SCALAR_distance_ask_objects(copy, &c0, &c1);
+    EXPECT_NE(c0, smart);
+    EXPECT_TRUE(SO_is_so(c0));
+    EXPECT_EQ(c1, objects[1]);
+    UPDATE_log_entity_to_update(copy);
+    UPDATE_do_update();
+    EXPECT_NEAR(SCALAR_ask_double(copy), 10.0, 1e-9);
 }
 
 // A local distance pasted: each plain point takes its copy from the paste, which

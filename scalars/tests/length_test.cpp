@@ -335,7 +335,27 @@ double ApplicationEdgeLength(tag_t) {
     BSRF_crvfit_qur_vers(&g_versionSeen);
     return 2.0;
 }
+
+// An application edge of radius 7 (type 2 of the application's edges).
+int ApplicationEdgeOfRadius7(tag_t, double* point, double* direction, double* radius, double* other) {
+    for (int k = 0; k < 3; ++k) point[k] = direction[k] = k == 2 ? 1.0 : 0.0;
+    *radius = 7.0;
+    *other = 0.0;
+    return 2;
+}
 }  // namespace
+
+// The radius of an analysis-application edge is the one the application reports.
+TEST_F(LengthScalars, TheRadiusOfAnApplicationEdgeIsTheApplications) {
+    CAEGEOM_UTILITY_funcs_s application{};
+    application.edge_ask_type = ApplicationEdgeOfRadius7;
+    CAEGEOM_UTILITY_register_funcs(application);
+    const tag_t edge = testsupport::TypedEntity<31>::Create(part, 10);
+    const tag_t radius = SCALAR_create_arc_radius(part, kOption, edge, NULL_TAG, true);
+    CAEGEOM_UTILITY_register_funcs(CAEGEOM_UTILITY_funcs_s{});
+    ASSERT_NE(radius, NULL_TAG);
+    EXPECT_NEAR(SCALAR_ask_double(radius), 7.0, 1e-12);
+}
 
 // Each length of a set is computed under fitting version 90, and the version
 // before is back afterwards.
@@ -497,6 +517,8 @@ TEST_F(InterpartLengths, ASaveAsIsSeenThroughTheCurveAndItsReferenceMovesToItsOw
     ASSERT_LT(ref, static_cast<int>(parents.size()));
     EXPECT_TRUE(parms->can_reference_be_reassociated(parms, ref, false, instance));
     EXPECT_FALSE(parms->can_reference_be_reassociated(parms, ref, false, stranger));
+    // A reference other than the curve's moves nowhere.
+    EXPECT_FALSE(parms->can_reference_be_reassociated(parms, ref + 1, false, instance));
     OM::Object* owner = TAG_ask_pointer_of_tag(linked);
     EXPECT_TRUE(parms->can_reference_be_reassociated(owner, 0, false, instance));
     EXPECT_FALSE(parms->can_reference_be_reassociated(owner, 0, false, stranger));
