@@ -24,6 +24,8 @@
 #include "testsupport/errors.h"
 #include "testsupport/part.h"
 #include "timeline/cmcp.h"
+#include "timeline/frec.h"
+#include "timeline/linked_features.h"
 #include "xforms/assy_context_xform.h"
 #include "testsupport/assembly.h"
 #include "startup/startup.h"
@@ -74,6 +76,23 @@ TEST_F(ThreePointAngles, OptionsAndTheDegreeFactor) {
     const tag_t mixed[3] = {right[0], right[1], SCALAR_create_double(part, kOption, 1, 0)};
     EXPECT_EQ(testsupport::CodeOf([&] { SCALAR_create_angle_3_pts(part, kOption, mixed, 0); }),
               SCALAR_ERR_INVALID_INPUT);
+}
+
+// An angle of three points may update while it has all three and no feature
+// record that references it is suppressed.
+TEST_F(ThreePointAngles, MayUpdateOnlyWithItsPointsAndUnderNoSuppressedFeature) {
+    const tag_t points[3] = {Point(0, 0, 0), Point(1, 0, 0), Point(0, 1, 0)};
+    const tag_t angle = SCALAR_create_angle_3_pts(part, kOption, points, 0);
+    auto* parms = static_cast<SCALAR_angle_3_pts_parms*>(SO_ask_parms(angle));
+    OM::Object* record = TAG_ask_pointer_of_tag(LINKED_FEATURE_create(part, 10, LINKED_FEATURE_other, "F"));
+    OM_set_array_length(record, FEATURE_RECORD::outputsAttId, 1);
+    OM_set_tags(record, FEATURE_RECORD::outputsAttId, 0, 1, &angle);
+    EXPECT_TRUE(parms->can_so_update(nullptr, nullptr));
+    OM_set_logical(record, FEATURE_RECORD::suppressedAttId, true);
+    EXPECT_FALSE(parms->can_so_update(nullptr, nullptr));
+    OM_set_logical(record, FEATURE_RECORD::suppressedAttId, false);
+    parms->SetPoint2(NULL_TAG);
+    EXPECT_FALSE(parms->can_so_update(nullptr, nullptr));
 }
 
 // Creating the angle brings a smart point that waits for the end of modelling
