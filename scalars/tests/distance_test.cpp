@@ -16,6 +16,7 @@
 #include "core/es_point.h"
 #include "curves/line_face_axis.h"
 #include "core/interpart.h"
+#include "docu/part.h"
 #include "docu/update.h"
 #include "docutools/docutools.h"
 #include "docutools/solid.h"
@@ -547,6 +548,14 @@ TEST_F(DistanceScalars, AProjectedDistanceWithoutDirectionFailsAndOneOfTouchingO
     EXPECT_NEAR(value, 20.0, 1e-9);
     EXPECT_EQ(parms->evaluate_scalar_parms(SO_update_mode_normal, 7.0, &value), SO_evaluate_failed);
     EXPECT_EQ(value, 7.0);
+
+    // A direction of a part that is closed is not loaded: the same.
+    const tag_t elsewhere = testsupport::NewPart("projected_direction");
+    parms->SetDir(DIRR_create_doubles(elsewhere, kOption, Point3{0, 0, 0}, Vector3{1, 0, 0}));
+    PART_close(elsewhere);
+    ASSERT_FALSE(TAG_ask_tag_loaded(parms->GetDir()));
+    EXPECT_EQ(parms->EvalParmsOnly(&value), SO_evaluate_failed);
+    EXPECT_EQ(value, 20.0);
 }
 
 namespace {
