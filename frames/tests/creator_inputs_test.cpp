@@ -180,9 +180,7 @@ TEST_F(FrameCreatorInputs, DirectionsAxesDatumsAndOffsetsRefuseAMissingParentOrO
         {"point of a variation at a point", OFFSET_ERR_INVALID_INPUT, s,
          [&](tag_t t) { Orvo::OffsetCurveDCurvatureAtPointParms::CreateOffset(part, kWithin, t, line); }},
         {"point of a face curvature at a point", OFFSET_ERR_INVALID_INPUT, s,
-         [&](tag_t t) {
-             Orvo::OffsetSurfaceCurvatureAtPointParms::CreateOffset(part, kWithin, t, face, 0, NULL_TAG);
-         }},
+         [&](tag_t t) { Orvo::OffsetSurfaceCurvatureAtPointParms::CreateOffset(part, kWithin, t, face, 0, NULL_TAG); }},
         {"point of a face variation at a point", OFFSET_ERR_INVALID_INPUT, s,
          [&](tag_t t) {
              Orvo::OffsetSurfaceDCurvatureAtPointParms::CreateOffset(part, kWithin, t, face, 1, NULL_TAG);

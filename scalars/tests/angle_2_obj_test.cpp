@@ -511,8 +511,8 @@ TEST_F(TwoObjectAngles, OlderScalarsPickWhenNeitherObjectIsADirection) {
 // (its start), not by its picked end: only two lines, or an object neither
 // planar nor a line, are picked.
 TEST_F(TwoObjectAngles, ALineAgainstAPlaneFromOption2KeepsTheLinesStart) {
-    const tag_t scalar = Angle(Line(1, 2, 3, 1 + std::sin(30 * kDegree), 2, 3 + std::cos(30 * kDegree)),
-                               PlaneFromZ(0), 2);
+    const tag_t scalar = Angle(Line(1, 2, 3, 1 + std::sin(30 * kDegree), 2, 3 + std::cos(30 * kDegree)), PlaneFromZ(0),
+                               2);
     EXPECT_NEAR(SCALAR_ask_double(scalar), 60.0, 1e-9);
     double vector0[6], vector1[6];
     SCALAR_angle_ask_vectors(scalar, vector0, vector1);
@@ -1015,8 +1015,7 @@ TEST_F(AssemblyAngles, AFaceSeenThroughItsOccurrenceMeasuresWithItsPlacedAxis) {
     PX_create_body_entities(s1, cylinder);
     const tag_t face = pxlook(testsupport::FaceOfClass(cylinder, TK_CLASS_cyl));
     ASSERT_NE(face, NULL_TAG);
-    const tag_t transform =
-        XFORM_assy_context_parms_create(NULL_TAG, OCC_establish_occurrence(s1Occ, face), kOption);
+    const tag_t transform = XFORM_assy_context_parms_create(NULL_TAG, OCC_establish_occurrence(s1Occ, face), kOption);
     ASSERT_NE(transform, NULL_TAG);
     const double alongY[6] = {0, 0, 0, 0, 1, 0}, alongX[6] = {0, 0, 0, 1, 0, 0};
     struct Case {
