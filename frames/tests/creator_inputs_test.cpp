@@ -177,6 +177,22 @@ TEST_F(FrameCreatorInputs, DirectionsAxesDatumsAndOffsetsRefuseAMissingParentOrO
          [&](tag_t t) { OFFSET_create_surf_cvtr(part, kWithin, face, uv, false, kOffsetSection, t); }},
         {"point of a curvature at a point", OFFSET_ERR_INVALID_INPUT, s,
          [&](tag_t t) { Orvo::OffsetCurveCurvatureAtPointParms::CreateOffset(part, kWithin, t, line); }},
+        {"point of a variation at a point", OFFSET_ERR_INVALID_INPUT, s,
+         [&](tag_t t) { Orvo::OffsetCurveDCurvatureAtPointParms::CreateOffset(part, kWithin, t, line); }},
+        {"point of a face curvature at a point", OFFSET_ERR_INVALID_INPUT, s,
+         [&](tag_t t) { Orvo::OffsetSurfaceCurvatureAtPointParms::CreateOffset(part, kWithin, t, face, 0, NULL_TAG); }},
+        {"point of a face variation at a point", OFFSET_ERR_INVALID_INPUT, s,
+         [&](tag_t t) {
+             Orvo::OffsetSurfaceDCurvatureAtPointParms::CreateOffset(part, kWithin, t, face, 1, NULL_TAG);
+         }},
+        {"section of a face curvature at a point", kNoSection, p,
+         [&](tag_t t) {
+             Orvo::OffsetSurfaceCurvatureAtPointParms::CreateOffset(part, kWithin, p, face, kOffsetSection, t);
+         }},
+        {"section of a face variation at a point", kNoSection, p,
+         [&](tag_t t) {
+             Orvo::OffsetSurfaceDCurvatureAtPointParms::CreateOffset(part, kWithin, p, face, kOffsetSection, t);
+         }},
     };
     testsupport::ExpectInputsRefused(cases);
     // An axis without a point passes through its direction's; an extract without a
@@ -187,6 +203,12 @@ TEST_F(FrameCreatorInputs, DirectionsAxesDatumsAndOffsetsRefuseAMissingParentOrO
     EXPECT_EQ(testsupport::CodeOf([&] { AXIS_create_point_dir(part, kWithin, s, x); }), kClass);
     EXPECT_EQ(testsupport::CodeOf([&] { AXIS_create_extract(part, kWithin, axis, s); }), kClass);
     EXPECT_NE(DIRR_create_extract(part, kWithin, y, NULL_TAG), NULL_TAG);
+    // A point-driven curvature may leave its curve to the point, but a curve of
+    // another kind is refused.
+    EXPECT_EQ(testsupport::CodeOf([&] { Orvo::OffsetCurveCurvatureAtPointParms::CreateOffset(part, kWithin, p, s); }),
+              OFFSET_ERR_INVALID_INPUT);
+    EXPECT_EQ(testsupport::CodeOf([&] { Orvo::OffsetCurveDCurvatureAtPointParms::CreateOffset(part, kWithin, p, s); }),
+              OFFSET_ERR_INVALID_INPUT);
 }
 
 }  // namespace

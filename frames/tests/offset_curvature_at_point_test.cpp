@@ -65,8 +65,10 @@ TEST_F(CurvatureAtPoint, OnAGivenCurve) {
     EXPECT_TRUE(parms->HasUserSpecifiedCurve());
     EXPECT_EQ(parms->GetAtPoint(), point);
     EXPECT_NEAR(SCALAR_ask_double(parms->GetParameter()), 0.5, 1e-12);
+    EXPECT_EQ(SCALAR__ask_dimensionality(parms->GetParameter()), 0);  // a fraction of the range
     const tag_t dk = Orvo::OffsetCurveDCurvatureAtPointParms::CreateOffset(part, kOption, point, arc);
     ExpectNear3(OFFSET_ask_offset(dk), 0.25, 0, 0, kTol);
+    ExpectNear3(OFFSET__ask_point(dk), 0, 2, 0, kTol);
 
     POINT_set_coordinates(point, {3, 3, 0});
     UPDATE_log_entity_changed(point);
@@ -95,6 +97,12 @@ TEST_F(CurvatureAtPoint, CurveGivenOrFollowed) {
     EXPECT_FALSE(parms->HasUserSpecifiedCurve());
     EXPECT_EQ(parms->GetCurve(), arc);
     ExpectNear3(OFFSET_ask_offset(followed), 0, -0.5, 0, kTol);
+    // The variation follows the point's curve the same way.
+    const tag_t varies = Orvo::OffsetCurveDCurvatureAtPointParms::CreateOffset(part, kOption, onArc, NULL_TAG);
+    auto* variation = Definition<Orvo::OffsetCurveDCurvatureAtPointParms>(varies);
+    EXPECT_FALSE(variation->HasUserSpecifiedCurve());
+    EXPECT_EQ(variation->GetCurve(), arc);
+    ExpectNear3(OFFSET_ask_offset(varies), 0.25, 0, 0, kTol);
 }
 
 // A parameter scalar that has been made smart keeps its own value; the offset is
@@ -122,8 +130,10 @@ TEST_F(CurvatureAtPoint, OnAFace) {
     EXPECT_TRUE(parms->GetIsAbsoluteParameter());
     EXPECT_NEAR(SCALAR_ask_double(parms->GetParameters(0)), 0.0, 1e-9);
     EXPECT_NEAR(SCALAR_ask_double(parms->GetParameters(1)), 0.015, 1e-12);  // 15 up the axis, in the kernel's metres
-    const tag_t dk = Orvo::OffsetSurfaceDCurvatureAtPointParms::CreateOffset(part, kOption, point, face, 1, NULL_TAG);
+    // A section given with another option is not stored.
+    const tag_t dk = Orvo::OffsetSurfaceDCurvatureAtPointParms::CreateOffset(part, kOption, point, face, 1, point);
     ExpectNear3(OFFSET_ask_offset(dk), 0, 0, 0, 1e-9);
+    EXPECT_EQ(Definition<Orvo::OffsetSurfaceDCurvatureAtPointParms>(dk)->GetSectionDirection(), NULL_TAG);
     // A face parameter that is no face is refused by either creator.
     EXPECT_EQ(CodeOf([&] {
                   Orvo::OffsetSurfaceCurvatureAtPointParms::CreateOffset(part, kOption, point, point, 0, NULL_TAG);

@@ -5,6 +5,7 @@
 // that are saved and read back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -279,6 +280,56 @@ TEST_F(TwoObjectAngles, APasteKeepsTheSourcesTransformsOnEveryWayOut) {
     EXPECT_EQ(c0, planes[0]);
     EXPECT_EQ(c1, planes[1]);
     CMCP_delete_closure(closure);
+
+    // Only when neither object is smart does a missing copy refuse the paste: with
+    // a line first (stored as a smart direction on it), a plain plane that the
+    // paste did not copy stays.
+    const tag_t mixed[2] = {LineFromZ(0), planes[1]};
+    const tag_t none[2] = {NULL_TAG, NULL_TAG};
+    const tag_t smartFirst = SCALAR_create_angle_2_objects_new(part, kOption, mixed, qualifiers, none, 0);
+    CMCP_closure* another = CMCP_create_closure(true);
+    tag_t mixedCopy = NULL_TAG;
+    EXPECT_EQ(CMCP_copy_object(another, smartFirst, &mixedCopy), 0);
+    ASSERT_NE(mixedCopy, NULL_TAG);
+    SCALAR_angle_ask_objects(mixedCopy, &c0, &c1);
+    EXPECT_EQ(c1, planes[1]);
+    CMCP_delete_closure(another);
+}
+
+// A line pasted as geometry of its own (an infinite line, subtype 2) takes the
+// place of the direction the angle made on it: the pasted angle stores the
+// pasted lines and measures them; afterwards the paste's map again gives each
+// line its copy, and the directions none.
+TEST_F(TwoObjectAngles, APasteOfLinesPastedAsGeometryStoresThatGeometry) {
+    const double upright[6] = {0, 0, 0, 0, 0, 1};
+    const double slanted[6] = {0, 0, 0, std::sin(40 * kDegree), 0, std::cos(40 * kDegree)};
+    const tag_t lines[2] = {Line(0, 0, 0, 0, 0, 1), Line(0, 0, 0, slanted[3], 0, slanted[5])};
+    const tag_t source = Angle(lines[0], lines[1], 0);
+    ASSERT_NEAR(SCALAR_ask_double(source), 40.0, 1e-9);
+    tag_t directions[2];
+    SCALAR_angle_ask_saved_objects(source, &directions[0], &directions[1]);
+    tag_t pasted[2];
+    ES_create_infinite_line_in_part(part, upright, &pasted[0]);
+    ES_create_infinite_line_in_part(part, slanted, &pasted[1]);
+    ASSERT_EQ(RM_ask_entity_subtype(pasted[0]), 2);
+    CMCP_closure* closure = CMCP_create_closure(true);
+    OM_tag_map* map = CMCP_ask_copy_map(closure);
+    for (int i = 0; i < 2; ++i) OM_insert_into_tag_map(map, lines[i], pasted[i]);
+    tag_t copy = NULL_TAG;
+    ASSERT_EQ(CMCP_copy_object(closure, source, &copy), 0);
+    ASSERT_NE(copy, NULL_TAG);
+    tag_t stored[2];
+    SCALAR_angle_ask_saved_objects(copy, &stored[0], &stored[1]);
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(stored[i], pasted[i]);
+        EXPECT_EQ(OM_lookup_in_tag_map(map, lines[i]), pasted[i]);
+        EXPECT_EQ(OM_lookup_in_tag_map(map, directions[i]), NULL_TAG);
+    }
+    CMCP_delete_closure(closure);
+    UPDATE_log_entity_to_update(copy);
+    UPDATE_do_update();
+    EXPECT_NEAR(SCALAR_ask_double(copy), 40.0, 1e-9);
 }
 
 TEST_F(TwoObjectAngles, FollowsItsObjectsAndGoesBackWithUndo) {
@@ -412,8 +463,62 @@ TEST_F(TwoObjectAngles, FacesAndEdgesOfABody) {
         // The upright edge stands on the top face and lies in the side face.
         {"face and an edge along its normal", top, upright, 2, 90},
         {"face and an edge lying in it", side, upright, 2, 0},
+        // Below option 2 as well: a straight edge on either side is measured by
+        // the picked ends, against the face itself.
+        {"face and an edge along its normal, option 0", top, upright, 0, 90},
+        {"an edge along a face's normal and the face, option 0", upright, top, 0, 90},
     };
     for (const Case& c : cases) EXPECT_NEAR(SCALAR_ask_double(Angle(c.a, c.b, c.option)), c.expected, 1e-9) << c.what;
+}
+
+// Scalars older than the v18 gate measure by pick data whenever neither object is
+// a direction, and otherwise as current scalars do: a plane and an arc picked at
+// its end (the arc's tangent (-1, 0, 0) against the plane's normal at 60 from Z)
+// make 120 where current scalars measure the arc's normal (60); a line, stored as
+// a direction, on either side leaves the angle to its normal (30). Scalars older
+// than the qv3 gate measure a plane against the other object whichever comes
+// first: 90 minus the angle of the normals.
+TEST_F(TwoObjectAngles, OlderScalarsPickWhenNeitherObjectIsADirection) {
+    const double data[6] = {0, M_PI / 2, 0, 0, 0, 1};
+    tag_t arc = NULL_TAG;
+    ES_create_arc_in_part(part, data, NULL_TAG, &arc);
+    struct Case {
+        const char* what;
+        tag_t scalar;
+        double current, beforeV18, beforeQv3;
+    };
+    const Case cases[] = {
+        {"plane and arc", Angle(PlaneFromZ(60), arc, 0), 60, 120, 30},
+        {"arc and plane", Angle(arc, PlaneFromZ(60), 0), 60, 120, 30},
+        {"plane and line", Angle(PlaneFromZ(0), LineFromZ(30), 0), 30, 30, 60},
+        {"line and plane", Angle(LineFromZ(30), PlaneFromZ(0), 0), 30, 30, 60},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_NEAR(SCALAR_ask_double(c.scalar), c.current, 1e-9);
+        auto* parms = static_cast<SCALAR_angle_2_obj_parms*>(SO_ask_parms(c.scalar));
+        for (const auto& [gates, expected] : {std::pair{SO_VERSION_CURRENT & ~SO_VERSION_V18, c.beforeV18},
+                                              std::pair{SO_VERSION_CURRENT & ~SO_VERSION_QV3, c.beforeQv3}}) {
+            SO_set_version_gates(c.scalar, gates);
+            double value = -1.0;
+            EXPECT_EQ(parms->EvalParmsOnly(&value), SO_evaluate_ok) << gates;
+            EXPECT_NEAR(value, expected, 1e-9) << gates;
+        }
+    }
+}
+
+// From option 2 a line against a plane is measured by the line's point and run
+// (its start), not by its picked end: only two lines, or an object neither
+// planar nor a line, are picked.
+TEST_F(TwoObjectAngles, ALineAgainstAPlaneFromOption2KeepsTheLinesStart) {
+    const tag_t scalar = Angle(Line(1, 2, 3, 1 + std::sin(30 * kDegree), 2, 3 + std::cos(30 * kDegree)), PlaneFromZ(0),
+                               2);
+    EXPECT_NEAR(SCALAR_ask_double(scalar), 60.0, 1e-9);
+    double vector0[6], vector1[6];
+    SCALAR_angle_ask_vectors(scalar, vector0, vector1);
+    EXPECT_NEAR(vector0[0], 1.0, 1e-9);
+    EXPECT_NEAR(vector0[1], 2.0, 1e-9);
+    EXPECT_NEAR(vector0[2], 3.0, 1e-9);
 }
 
 TEST_F(TwoObjectAngles, ApplicationGeometryWithoutItsServiceFailsWithZero) {
@@ -461,6 +566,8 @@ TEST_F(TwoObjectAngles, ArcsAndCurvedFaces) {
         {"line and an arc at its end", [&] { return Angle(Line(0, 0, 0, c40, s40, 0), quarterArc(), 2); }, 140},
         // The arc's tangent lies 150 from the plane's normal (sin 60, 0, cos 60).
         {"arc and a plane", [&] { return Angle(quarterArc(), PlaneFromZ(60), 2); }, 120},
+        // The same with the plane first: the arc, neither planar nor a line, is picked.
+        {"plane and an arc", [&] { return Angle(PlaneFromZ(60), quarterArc(), 2); }, 120},
         // Below option 2 the arc measures by the normal of its plane, +Z.
         {"arc and a line, option 0", [&] { return Angle(quarterArc(), LineFromZ(30), 0); }, 30},
         {"cylinders with axes 30 apart", [&] { return Angle(cylinderFromZ(0), cylinderFromZ(30), 2); }, 30},
@@ -808,5 +915,123 @@ TEST_F(AssemblyAngles, AnObjectPlacedNowhereKeepsTheValue) {
         EXPECT_EQ(parms->evaluate_scalar_parms(SO_update_mode_normal, 7.0, &value), SO_evaluate_failed);
         EXPECT_EQ(value, 7.0);
         CONTEXT_set_root_part_quiet(a);
+    }
+}
+
+// Lines of a subassembly seen through assembly-context transforms at their
+// occurrences are measured by their picked ends from option 2 on, and the points
+// and directions kept for them are those of their own part, as the subassembly's
+// own angle of the same lines keeps them.
+TEST_F(AssemblyAngles, LinesSeenThroughOccurrencesArePickedAndKeepTheirVectorsInTheirOwnPart) {
+    tag_t lines[2] = {NULL_TAG, NULL_TAG};
+    const double upright[6] = {1, 2, 3, 1, 2, 4};
+    const double slanted[6] = {1, 2, 3, 1 + std::sin(40 * kDegree), 2, 3 + std::cos(40 * kDegree)};
+    ES_create_line_in_part(s1, upright, &lines[0]);
+    ES_create_line_in_part(s1, slanted, &lines[1]);
+    tag_t transforms[2];
+    for (int i = 0; i < 2; ++i) {
+        transforms[i] = XFORM_assy_context_parms_create(NULL_TAG, OCC_establish_occurrence(s1Occ, lines[i]), kOption);
+        ASSERT_NE(transforms[i], NULL_TAG);
+    }
+    const int qualifiers[2] = {kAtStart, kAtEnd};
+    const tag_t none[2] = {NULL_TAG, NULL_TAG};
+    const tag_t own = SCALAR_create_angle_2_objects_new(s1, kOption, lines, qualifiers, none, 2);
+    const tag_t seen = SCALAR_create_angle_2_objects_new(a, kOption, lines, qualifiers, transforms, 2);
+    ASSERT_NE(own, NULL_TAG);
+    ASSERT_NE(seen, NULL_TAG);
+    EXPECT_NEAR(SCALAR_ask_double(own), 140.0, 1e-9);
+    EXPECT_NEAR(SCALAR_ask_double(seen), 140.0, 1e-9);
+    double expected[12], kept[12];
+    SCALAR_angle_ask_vectors(own, expected, expected + 6);
+    SCALAR_angle_ask_vectors(seen, kept, kept + 6);
+    for (int k = 0; k < 12; ++k) EXPECT_NEAR(kept[k], expected[k], 1e-9) << k;
+    // The first line picked at its start points down from (1, 2, 3) in its part.
+    EXPECT_NEAR(kept[2], 3.0, 1e-9);
+    EXPECT_NEAR(kept[5], -1.0, 1e-9);
+}
+
+// Below option 2 a plain plane makes the angle a plain one between its normal and
+// the other object's normal, and the points and directions kept for parallel ones
+// are carried back into their own part (as the subassembly's own angle keeps
+// them); between two normals of objects neither of them planar (two arcs) the
+// parallel answer is returned at once, the directions left where the
+// occurrences put them. Plane and arcs of the subassembly turn about Z, each seen
+// through a transform at its occurrence (turned a quarter about Z).
+TEST_F(AssemblyAngles, ParallelNormalsSeenThroughOccurrencesAreCarriedBackUnlessNeitherIsPlanar) {
+    tag_t plane = NULL_TAG, arcs[2] = {NULL_TAG, NULL_TAG};
+    {
+        CONTEXT_work_part_scope inS1(s1);
+        const double origin[3] = {1, 2, 3};
+        const double flat[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+        ES_create_plane(origin, flat, &plane);
+    }
+    const double quarters[2][6] = {{0, M_PI / 2, 4, 5, 6, 2}, {M_PI / 2, M_PI, -3, 0, 1, 1}};
+    for (int i = 0; i < 2; ++i) ES_create_arc_in_part(s1, quarters[i], NULL_TAG, &arcs[i]);
+    const auto transformOf = [&](tag_t object) {
+        return XFORM_assy_context_parms_create(NULL_TAG, OCC_establish_occurrence(s1Occ, object), kOption);
+    };
+    struct Case {
+        const char* what;
+        tag_t objects[2];
+        bool carriedBack;
+    };
+    const Case cases[] = {
+        {"plane and arc", {plane, arcs[0]}, true},
+        {"arc and plane", {arcs[0], plane}, true},
+        {"two arcs", {arcs[0], arcs[1]}, false},
+    };
+    const int qualifiers[2] = {0, 0};
+    const tag_t none[2] = {NULL_TAG, NULL_TAG};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const tag_t transforms[2] = {transformOf(c.objects[0]), transformOf(c.objects[1])};
+        const tag_t own = SCALAR_create_angle_2_objects_new(s1, kOption, c.objects, qualifiers, none, 0);
+        const tag_t seen = SCALAR_create_angle_2_objects_new(a, kOption, c.objects, qualifiers, transforms, 0);
+        ASSERT_NE(own, NULL_TAG);
+        ASSERT_NE(seen, NULL_TAG);
+        EXPECT_NEAR(SCALAR_ask_double(own), 0.0, 1e-9);
+        EXPECT_NEAR(SCALAR_ask_double(seen), 0.0, 1e-9);
+        double expected[12], kept[12];
+        SCALAR_angle_ask_vectors(own, expected, expected + 6);
+        SCALAR_angle_ask_vectors(seen, kept, kept + 6);
+        if (!c.carriedBack)
+            for (int i = 0; i < 2; ++i) {
+                const tag_t occurrence = OCC_establish_occurrence(s1Occ, c.objects[i]);
+                OCC_transform_point(expected + 6 * i, occurrence, expected + 6 * i);
+                OCC_transform_vector(expected + 6 * i + 3, occurrence, expected + 6 * i + 3);
+            }
+        for (int k = 0; k < 12; ++k) EXPECT_NEAR(kept[k], expected[k], 1e-9) << k;
+    }
+}
+
+// A face of a subassembly seen through a transform at its occurrence measures
+// with its axis where the occurrence puts it: a cylinder of S1 about X, S1 turned
+// a quarter about Z in the assembly, is parallel to a line of the assembly along
+// Y and square to one along X.
+TEST_F(AssemblyAngles, AFaceSeenThroughItsOccurrenceMeasuresWithItsPlacedAxis) {
+    const TK_AXIS2_sf_s frame = testsupport::Frame(0, 0, 0, {{1, 0, 0}}, {{0, 1, 0}});
+    int cylinder = 0;
+    ASSERT_EQ(TK_BODY_create_solid_cyl(2e-3, 10e-3, &frame, &cylinder), TK_ERROR_no_errors);
+    PX_create_body_entities(s1, cylinder);
+    const tag_t face = pxlook(testsupport::FaceOfClass(cylinder, TK_CLASS_cyl));
+    ASSERT_NE(face, NULL_TAG);
+    const tag_t transform = XFORM_assy_context_parms_create(NULL_TAG, OCC_establish_occurrence(s1Occ, face), kOption);
+    ASSERT_NE(transform, NULL_TAG);
+    const double alongY[6] = {0, 0, 0, 0, 1, 0}, alongX[6] = {0, 0, 0, 1, 0, 0};
+    struct Case {
+        const double* ends;
+        double fromParallel;  // 0 for parallel (0 or 180), 90 for square
+    };
+    for (const Case c : {Case{alongY, 0.0}, Case{alongX, 90.0}}) {
+        SCOPED_TRACE(c.fromParallel);
+        tag_t line = NULL_TAG;
+        ES_create_line_in_part(a, c.ends, &line);
+        const tag_t objects[2] = {face, line};
+        const tag_t transforms[2] = {transform, NULL_TAG};
+        const int qualifiers[2] = {0, 0};
+        const tag_t angle = SCALAR_create_angle_2_objects_new(a, kOption, objects, qualifiers, transforms, 0);
+        ASSERT_NE(angle, NULL_TAG);
+        const double value = SCALAR_ask_double(angle);
+        EXPECT_NEAR(std::min(value, 180.0 - value), c.fromParallel, 1e-9) << value;
     }
 }

@@ -12,16 +12,24 @@
 #include "docu/rm.h"
 #include "docu/update.h"
 #include "points/point.h"
+#include "points/point_extract.h"
 #include "scalars/SCALAR.h"
 #include "scalars/angle.h"
 #include "scalars/distance.h"
 #include "scalars/measure_names.h"
+#include "scalars/measure_services.h"
 #include "scalars/scalar.h"
 #include "testsupport/curve_part.h"
 #include "testsupport/entities.h"
 #include "testsupport/errors.h"
 #include "testsupport/part.h"
 #include "timeline/cmcp.h"
+#include "timeline/frec.h"
+#include "timeline/linked_features.h"
+#include "xforms/assy_context_xform.h"
+#include "testsupport/assembly.h"
+#include "startup/startup.h"
+#include "instances/occ.h"
 
 using namespace Orvo;
 
@@ -64,9 +72,89 @@ TEST_F(ThreePointAngles, OptionsAndTheDegreeFactor) {
     int option = -1;
     SCALAR_angle_3_pts_ask_objects(SCALAR_create_double(part, kOption, 1, 0), points, &option);
     EXPECT_EQ(points[0], NULL_TAG);
+    EXPECT_EQ(option, 0);
     const tag_t mixed[3] = {right[0], right[1], SCALAR_create_double(part, kOption, 1, 0)};
     EXPECT_EQ(testsupport::CodeOf([&] { SCALAR_create_angle_3_pts(part, kOption, mixed, 0); }),
               SCALAR_ERR_INVALID_INPUT);
+}
+
+// An angle of three points may update while it has all three and no feature
+// record that references it is suppressed.
+TEST_F(ThreePointAngles, MayUpdateOnlyWithItsPointsAndUnderNoSuppressedFeature) {
+    const tag_t points[3] = {Point(0, 0, 0), Point(1, 0, 0), Point(0, 1, 0)};
+    const tag_t angle = SCALAR_create_angle_3_pts(part, kOption, points, 0);
+    auto* parms = static_cast<SCALAR_angle_3_pts_parms*>(SO_ask_parms(angle));
+    OM::Object* record = TAG_ask_pointer_of_tag(LINKED_FEATURE_create(part, 10, LINKED_FEATURE_other, "F"));
+    OM_set_array_length(record, FEATURE_RECORD::outputsAttId, 1);
+    OM_set_tags(record, FEATURE_RECORD::outputsAttId, 0, 1, &angle);
+    EXPECT_TRUE(parms->can_so_update(nullptr, nullptr));
+    OM_set_logical(record, FEATURE_RECORD::suppressedAttId, true);
+    EXPECT_FALSE(parms->can_so_update(nullptr, nullptr));
+    OM_set_logical(record, FEATURE_RECORD::suppressedAttId, false);
+    parms->SetPoint2(NULL_TAG);
+    EXPECT_FALSE(parms->can_so_update(nullptr, nullptr));
+}
+
+// Creating the angle brings a smart point that waits for the end of modelling
+// into the creation's update.
+TEST_F(ThreePointAngles, SmartPointsWaitingForTheEndOfModellingAreBroughtIntoTheUpdate) {
+    const tag_t late = POINT_create_extract(part, SO_update_after_modeling, Point(2, 1, 0), NULL_TAG);
+    ASSERT_EQ(SO_ask_update_option(late), SO_update_after_modeling);
+    const tag_t points[3] = {Point(1, 1, 0), late, Point(1, 2, 0)};
+    ASSERT_NE(SCALAR_create_angle_3_pts(part, kOption, points, 0), NULL_TAG);
+    EXPECT_EQ(SO_ask_update_option(late), kOption);
+}
+
+namespace {
+// The application's transform of the test: a move by (0, 1, 0) of one object only.
+tag_t g_moved = NULL_TAG;
+bool MoveOne(tag_t object, MTX4_s* m) {
+    const bool moved = object == g_moved;
+    *m = MTX4_s{{1, 0, 0, 0, 0, 1, 0, moved ? 1.0 : 0.0, 0, 0, 1, 0, 0, 0, 0, 1}};
+    return moved;
+}
+
+class AssemblyThreePointAngles : public ::testing::Test, protected testsupport::ThreeLevelAssembly {
+protected:
+    static void SetUpTestSuite() { LIBFIGUR_init_zwufun(); }
+    void SetUp() override { Build("angle3assy"); }
+    void TearDown() override { Close(); }
+};
+}  // namespace
+
+// A smart point of the assembly extracted from a point of a subassembly: the
+// application's own evaluation sees it where the application moves the
+// occurrence of that point, by (0, 1, 0); the update where it is. The vertex V
+// lies 1 before the smart point P along X and the third point 1 above V along Y:
+// 90, and 45 once P is moved.
+TEST_F(AssemblyThreePointAngles, TheApplicationSeesASmartPointWhereItMovesTheGeometryUnderIt) {
+    const double inS1[3] = {1, 8, 0};
+    tag_t under = NULL_TAG;
+    ES_create_point_in_part(s1, inS1, &under);
+    const tag_t occurrence = OCC_establish_occurrence(s1Occ, under);
+    const tag_t transform = XFORM_assy_context_parms_create(NULL_TAG, occurrence, kOption);
+    ASSERT_NE(transform, NULL_TAG);
+    const tag_t smart = POINT_create_extract(a, kOption, under, transform);
+    ASSERT_TRUE(SO_is_so(smart));
+    double p[3];
+    ES_ask_coordinates_of_point(smart, p);
+    const auto point = [&](double x, double y, double z) {
+        const double at[3] = {x, y, z};
+        tag_t made = NULL_TAG;
+        ES_create_point_in_part(a, at, &made);
+        return made;
+    };
+    const tag_t points[3] = {point(p[0] - 1, p[1], p[2]), smart, point(p[0] - 1, p[1] + 1, p[2])};
+    const tag_t angle = SCALAR_create_angle_3_pts(a, kOption, points, 0);
+    ASSERT_NE(angle, NULL_TAG);
+    EXPECT_NEAR(SCALAR_ask_double(angle), 90.0, 1e-9);
+    g_moved = occurrence;
+    MEASURE_register_asmo_transform_cb(MoveOne);
+    double value = -1.0;
+    EXPECT_EQ(static_cast<SCALAR_parms*>(SO_ask_parms(angle))->EvalParmsOnly(&value), SO_evaluate_ok);
+    MEASURE_register_asmo_transform_cb(nullptr);
+    EXPECT_NEAR(value, 45.0, 1e-9);
+    EXPECT_NEAR(SCALAR_ask_double(angle), 90.0, 1e-9);
 }
 
 TEST_F(ThreePointAngles, ANewDefinitionLeavesAPointOthersRead) {

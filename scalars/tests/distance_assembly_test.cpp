@@ -188,6 +188,21 @@ TEST_F(AssemblyDistances, AnObjectPlacedNowhereKeepsTheValueAndMayNotUpdate) {
     CONTEXT_set_root_part_quiet(a);
 }
 
+// With a transform on the second object only, the maximum distance still takes
+// both objects through their occurrences: a sphere of A, measured where it is,
+// against L2's sphere where its transform places it.
+TEST_F(AssemblyDistances, AMaximumDistanceWithOnlyTheSecondTransformPlacesThatObject) {
+    constexpr double r0 = 4.0;
+    const tag_t own = Sphere(a, 20e-3, r0 * 1e-3);  // centre (0, 20, 0) in A
+    const tag_t objects[2] = {own, body2};
+    const tag_t transforms[2] = {NULL_TAG, xform2};
+    const tag_t maximum = SCALAR_create_maximum_distance(a, kOption, objects, transforms);
+    ASSERT_NE(maximum, NULL_TAG);
+    const Point3 c2 = CentreOfL2InA(100.0);
+    const double d = std::hypot(c2.x, c2.y - 20.0, c2.z);
+    EXPECT_NEAR(SCALAR_ask_double(maximum), d + r0 + kR2, d * kRelative);
+}
+
 // A distance that serves a geometric expression (exactly one feature record
 // references it, of that kind) measures in the assembly its transforms name, even
 // under another root, and hands back its closest points in its objects' own

@@ -57,6 +57,28 @@ int MeasureFacet(tag_t first, tag_t second, double points[6], double* distance) 
 }
 bool IsFacet(tag_t object) { return RM_ask_entity_type(object) == ES_FACET_BODY_TYPE; }
 
+// The facet service with transforms: it keeps the two transforms it was handed and
+// answers F and the point 9 above it.
+struct SeenTransforms {
+    bool called = false;
+    MTX4_s first{}, second{};
+} g_seenTransforms;
+bool MeasureFacetWithTransform(tag_t, tag_t, double points[6], MTX4_s* first, MTX4_s* second) {
+    g_seenTransforms = {true, *first, *second};
+    for (int k = 0; k < 3; ++k) {
+        points[k] = kF[k];
+        points[3 + k] = kF[k] + (k == 2 ? 9.0 : 0.0);
+    }
+    return true;
+}
+// The application's transform of the test: a lift by 30 along Z of one object only.
+tag_t g_lifted = NULL_TAG;
+bool LiftOne(tag_t object, MTX4_s* m) {
+    const bool lifted = object == g_lifted;
+    *m = MTX4_s{{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, lifted ? 30.0 : 0.0, 0, 0, 0, 1}};
+    return lifted;
+}
+
 // The precise solid that one facet body stands for, loaded; and the lightweight
 // measurement of that solid, which the test lets measure or decline.
 tag_t g_facetWithSolid = NULL_TAG, g_solid = NULL_TAG;
@@ -83,7 +105,7 @@ class FacetDistances : public testsupport::LibraryPartTest {
 protected:
     static void SetUpTestSuite() {
         testsupport::LibraryPartTest::SetUpTestSuite();
-        static const GEOM_REG_data_s facets{MeasureFacet, nullptr, IsFacet, HasAvailableSolid};
+        static const GEOM_REG_data_s facets{MeasureFacet, MeasureFacetWithTransform, IsFacet, HasAvailableSolid};
         GEOM_REG_register(&facets);
         static const SOLIDSHAPE_REG_data_s lightweight{ShouldMeasureLightweight, LightweightDistance};
         SOLIDSHAPE_REG_register(&lightweight);
@@ -103,6 +125,13 @@ TEST_F(FacetDistances, ADatumAxisIsMeasuredAsItsLongLine) {
     const tag_t scalar = SCALAR_create_minimum_distance(part, SO_update_within_modeling, objects, none);
     ASSERT_NE(scalar, NULL_TAG);
     EXPECT_NEAR(SCALAR_ask_double(scalar), std::hypot(50.0, 7.0), 1e-12);
+    // The closest points are the service's: F on the body, its foot on the axis.
+    double p0[3], p1[3];
+    SCALAR_distance_ask_points(scalar, p0, p1);
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_NEAR(p0[k], kF[k], 1e-12) << k;
+        EXPECT_NEAR(p1[k], 0.0, 1e-12) << k;
+    }
     // The service saw a line along the axis, 1000 either side of its point.
     ASSERT_NE(g_seen.line, NULL_TAG);
     EXPECT_NE(g_seen.line, axis);
@@ -139,4 +168,30 @@ TEST_F(FacetDistances, ALoadedSolidOfAFacetBodyMayBeMeasuredLightweight) {
     EXPECT_NEAR(SCALAR_ask_double(scalar), 20.0, 1e-9);
     EXPECT_FALSE(SCALAR_distance_is_approximate(scalar));
     g_facetWithSolid = g_solid = NULL_TAG;
+}
+
+// When the application's transform applies to either object (here the line, the
+// second one), the facet service is handed both objects' application
+// transforms and the distance is that of the points it answers.
+TEST_F(FacetDistances, TheApplicationsTransformOfEitherObjectGoesToTheFacetService) {
+    const double ends[6] = {0, 0, 0, 10, 0, 0};
+    tag_t line = NULL_TAG;
+    ES_create_line_in_part(part, ends, &line);
+    const tag_t body = FacetBody::Create(part);
+    const tag_t none[2] = {NULL_TAG, NULL_TAG};
+    const tag_t orders[2][2] = {{body, line}, {line, body}};
+    for (const auto& objects : orders) {
+        SCOPED_TRACE(objects[0] == body ? "facet body first" : "line first");
+        g_seenTransforms = SeenTransforms{};
+        g_lifted = objects[1];
+        MEASURE_register_asmo_transform_cb(LiftOne);
+        const tag_t scalar = SCALAR_create_minimum_distance(part, SO_update_within_modeling, objects, none);
+        MEASURE_register_asmo_transform_cb(nullptr);
+        ASSERT_NE(scalar, NULL_TAG);
+        EXPECT_NEAR(SCALAR_ask_double(scalar), 9.0, 1e-12);
+        EXPECT_TRUE(SCALAR_distance_is_approximate(scalar));
+        ASSERT_TRUE(g_seenTransforms.called);
+        EXPECT_EQ(g_seenTransforms.first.m[11], 0.0);
+        EXPECT_EQ(g_seenTransforms.second.m[11], 30.0);
+    }
 }

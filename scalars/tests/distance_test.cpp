@@ -16,11 +16,13 @@
 #include "core/es_point.h"
 #include "curves/line_face_axis.h"
 #include "core/interpart.h"
+#include "docu/part.h"
 #include "docu/update.h"
 #include "docutools/docutools.h"
 #include "docutools/solid.h"
 #include "frames/daxis.h"
 #include "frames/dirr.h"
+#include "points/point_extract.h"
 #include "scalars/SCALAR.h"
 #include "scalars/distance.h"
 #include "scalars/measure_services.h"
@@ -317,6 +319,47 @@ TEST_F(DistanceScalars, ACopyKeepsTheSourcesTransformsOnEveryWayOut) {
     CMCP_delete_closure(closure);
 }
 
+// A distance whose object is gone is not pasted: the paste registers the missing
+// object for the source and fails.
+TEST_F(DistanceScalars, APasteOfADistanceWithoutItsObjectIsRefusedForTheMissingObject) {
+    const tag_t objects[2] = {Body(part, SphereAt(0, 0, 0, 10)), Body(part, SphereAt(50, 0, 0, 5))};
+    const tag_t none[2] = {NULL_TAG, NULL_TAG};
+    const tag_t source = SCALAR_create_minimum_distance(part, kOption, objects, none);
+    Parms(source)->SetObject1(NULL_TAG);
+    CMCP_closure* closure = CMCP_create_closure(true);
+    tag_t copy = NULL_TAG;
+    EXPECT_EQ(CMCP_copy_object(closure, source, &copy), SCALAR_PASTE_FAILED);
+    const std::vector<CMCP_paste_failure_s> failures = CMCP_ask_paste_failures(closure);
+    ASSERT_FALSE(failures.empty());
+    EXPECT_EQ(failures.front().object, source);
+    EXPECT_EQ(failures.front().code, SCALAR_PASTE_OBJECT_MISSING);
+    CMCP_delete_closure(closure);
+}
+
+// A smart point measured by a distance is pasted as a copy of its own, which the
+// pasted distance measures.
+TEST_F(DistanceScalars, ASmartPointIsPastedAsItsOwnCopy) {
+    const tag_t smart = POINT_create_extract(part, kOption, Point(0, 0, 20), NULL_TAG);
+    ASSERT_TRUE(SO_is_so(smart));
+    const tag_t objects[2] = {smart, Body(part, SphereAt(0, 0, 0, 10))};
+    const tag_t none[2] = {NULL_TAG, NULL_TAG};
+    const tag_t source = SCALAR_create_minimum_distance(part, kOption, objects, none);
+    ASSERT_NEAR(SCALAR_ask_double(source), 10.0, 1e-9);
+    CMCP_closure* closure = CMCP_create_closure(true);
+    OM_insert_into_tag_map(CMCP_ask_copy_map(closure), objects[1], objects[1]);
+    tag_t copy = NULL_TAG;
+    ASSERT_EQ(CMCP_copy_object(closure, source, &copy), 0);
+    CMCP_delete_closure(closure);
+    tag_t c0, c1;
+    SCALAR_distance_ask_objects(copy, &c0, &c1);
+    EXPECT_NE(c0, smart);
+    EXPECT_TRUE(SO_is_so(c0));
+    EXPECT_EQ(c1, objects[1]);
+    UPDATE_log_entity_to_update(copy);
+    UPDATE_do_update();
+    EXPECT_NEAR(SCALAR_ask_double(copy), 10.0, 1e-9);
+}
+
 // A local distance pasted: each plain point takes its copy from the paste, which
 // then maps the point to it, and the copy's points are those copies.
 TEST_F(DistanceScalars, ALocalDistancePasteTakesThePointsCopies) {
@@ -439,6 +482,80 @@ TEST_F(DistanceScalars, AxesMovedByTheApplicationBecomeLinesAlongTheirMovedAxes)
         UPDATE_log_entity_to_delete(c.made);
     }
     UPDATE_do_update();
+}
+
+namespace {
+// The application's transform of one object only: a move by (5, 0, 30).
+tag_t g_lifted = NULL_TAG;
+bool LiftOne(tag_t object, MTX4_s* m) {
+    const bool lifted = object == g_lifted;
+    *m = MTX4_s{{1, 0, 0, lifted ? 5.0 : 0.0, 0, 1, 0, 0, 0, 0, 1, lifted ? 30.0 : 0.0, 0, 0, 0, 1}};
+    return lifted;
+}
+}  // namespace
+
+// The maximum distance measures each object where the application's transform puts
+// it, the other where it is; the projected distance projects the closest points
+// after the application's transforms. Spheres of radii 10 at (0, 0, 7) and 5 at
+// (50, 0, 7), either one moved by (5, 0, 30): the minimum distance's points
+// (10, 0, 7) and (45, 0, 7) then lie 30 apart along Z, and 30 or 40 along X.
+TEST_F(DistanceScalars, MaximumAndProjectedDistancesFollowTheApplicationsTransforms) {
+    const tag_t objects[2] = {Body(part, SphereAt(0, 0, 7, 10)), Body(part, SphereAt(50, 0, 7, 5))};
+    const tag_t none[2] = {NULL_TAG, NULL_TAG};
+    const tag_t alongX = DIRR_create_doubles(part, kOption, Point3{0, 0, 0}, Vector3{1, 0, 0});
+    const tag_t alongZ = DIRR_create_doubles(part, kOption, Point3{0, 0, 0}, Vector3{0, 0, 1});
+    const tag_t maximum = SCALAR_create_maximum_distance(part, kOption, objects, none);
+    const tag_t projectedX = SCALAR_create_projected_dist(part, kOption, objects, none, alongX, 0);
+    const tag_t projectedZ = SCALAR_create_projected_dist(part, kOption, objects, none, alongZ, 0);
+    EXPECT_NEAR(SCALAR_ask_double(maximum), 65.0, 1e-6);
+    EXPECT_NEAR(SCALAR_ask_double(projectedZ), 0.0, 1e-6);
+    struct Case {
+        int lifted;
+        double maximum, alongX;
+    };
+    MEASURE_register_asmo_transform_cb(LiftOne);
+    for (const Case c : {Case{0, std::hypot(45.0, 30.0) + 15.0, 30.0}, Case{1, std::hypot(55.0, 30.0) + 15.0, 40.0}}) {
+        SCOPED_TRACE(c.lifted);
+        g_lifted = objects[c.lifted];
+        double value = -1.0;
+        EXPECT_EQ(Parms(maximum)->EvalParmsOnly(&value), SO_evaluate_ok);
+        EXPECT_NEAR(value, c.maximum, 1e-6);
+        EXPECT_EQ(Parms(projectedZ)->EvalParmsOnly(&value), SO_evaluate_ok);
+        EXPECT_NEAR(value, 30.0, 1e-6);
+        EXPECT_EQ(Parms(projectedX)->EvalParmsOnly(&value), SO_evaluate_ok);
+        EXPECT_NEAR(value, c.alongX, 1e-6);
+    }
+    MEASURE_register_asmo_transform_cb(nullptr);
+}
+
+// A projected distance without its direction keeps its value and fails; one of
+// touching objects is 0 along any direction.
+TEST_F(DistanceScalars, AProjectedDistanceWithoutDirectionFailsAndOneOfTouchingObjectsIsZero) {
+    const tag_t objects[2] = {Body(part, BlockAt(0, 0, 0, 10)), Body(part, BlockAt(10, 0, 0, 10))};
+    const tag_t none[2] = {NULL_TAG, NULL_TAG};
+    const tag_t alongX = DIRR_create_doubles(part, kOption, Point3{0, 0, 0}, Vector3{1, 0, 0});
+    const tag_t touching = SCALAR_create_projected_dist(part, kOption, objects, none, alongX, 0);
+    ASSERT_NE(touching, NULL_TAG);
+    EXPECT_EQ(SCALAR_ask_double(touching), 0.0);
+
+    const tag_t apart[2] = {objects[0], Body(part, BlockAt(30, 0, 0, 10))};
+    const tag_t scalar = SCALAR_create_projected_dist(part, kOption, apart, none, alongX, 0);
+    EXPECT_NEAR(SCALAR_ask_double(scalar), 20.0, 1e-9);
+    auto* parms = static_cast<SCALAR_projected_dist_parms*>(SO_ask_parms(scalar));
+    parms->SetDir(NULL_TAG);
+    double value = -1.0;
+    EXPECT_EQ(parms->EvalParmsOnly(&value), SO_evaluate_failed);
+    EXPECT_NEAR(value, 20.0, 1e-9);
+    EXPECT_EQ(parms->evaluate_scalar_parms(SO_update_mode_normal, 7.0, &value), SO_evaluate_failed);
+    EXPECT_EQ(value, 7.0);
+
+    // A direction of a part that is closed is not loaded: the same.
+    const tag_t elsewhere = testsupport::NewPart("projected_direction");
+    parms->SetDir(DIRR_create_doubles(elsewhere, kOption, Point3{0, 0, 0}, Vector3{1, 0, 0}));
+    PART_close(elsewhere);
+    ASSERT_FALSE(TAG_ask_tag_loaded(parms->GetDir()));
+    EXPECT_EQ(parms->EvalParmsOnly(&value), SO_evaluate_failed);
+    EXPECT_EQ(value, 20.0);
 }
 
 namespace {

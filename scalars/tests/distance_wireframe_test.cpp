@@ -1,7 +1,9 @@
 // Distances of wireframe geometry: lines, arcs, ellipses, B-curves and points measured by
 // the host's distance service s392 and by minimum-distance scalars, and an axis
 // line measured along its axis against a face, each checked against OpenCASCADE's
-// BRepExtrema_DistShapeShape on shapes built here from the same numbers.
+// BRepExtrema_DistShapeShape on shapes built here from the same numbers; the local
+// minimum of a circle and a slanted line, found from start guesses only where the
+// guess rule keeps them, against its closed form.
 #include <gtest/gtest.h>
 
 #include <BRepBuilderAPI_MakeEdge.hxx>
@@ -34,6 +36,7 @@
 #include "docutools/docutools.h"
 #include "docutools/solid.h"
 #include "scalars/distance.h"
+#include "scalars/measure_services.h"
 #include "scalars/scalar.h"
 #include "testsupport/curve_part.h"
 #include "testsupport/kernel.h"
@@ -223,4 +226,78 @@ TEST_F(WireframeDistances, AxisLineAndFaceAgreeWithTheReference) {
     SCALAR_distance_ask_points(scalar, p0, p1);
     EXPECT_NEAR(p1[0], 30.0, kPointAgreement);
     EXPECT_GE(p0[2], 300.0 - kPointAgreement);
+}
+
+namespace {
+
+// The application's transform of the test: a mirror in x = 0, for one object only.
+tag_t g_mirrored = NULL_TAG;
+bool MirrorOne(tag_t object, MTX4_s* m) {
+    *m = MTX4_s{{-1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}};
+    return object == g_mirrored;
+}
+
+}  // namespace
+
+// A circle of radius R = 10 about Z in z = 0 and the line through (0, 0, h = 5)
+// along (1, 0, s = 0.3): the squared distance of the circle's point at angle t
+// from the line is R² + h² - (R cos t - h s)² / (1 + s²), a global minimum at
+// t = pi and a local one at t = 0, where the nearest points are (10, 0, 0) and
+// the line's point at x = (R - h s) / (1 + s²). Start guesses near t = 0 find the
+// local minimum; a curve against a solid entity (here a circular kernel edge) is
+// measured without them and finds the global one, either way round. Each guess
+// point is moved by its object's application transform first.
+TEST_F(WireframeDistances, ALocalMinimumStartsFromItsGuessesOnlyWhereTheGuessRuleKeepsThem) {
+    constexpr double R = 10, h = 5, s = 0.3;
+    const double local = std::sqrt(R * R + h * h - (R - h * s) * (R - h * s) / (1 + s * s));
+    const double global = std::sqrt(R * R + h * h - (R + h * s) * (R + h * s) / (1 + s * s));
+    const double foot = (R - h * s) / (1 + s * s);
+    const tag_t circle = Arc({0, 0, 0}, R, -M_PI / 2, 1.5 * M_PI).entity;
+    const tag_t line = Segment({-20, 0, h - 20 * s}, {20, 0, h + 20 * s}).entity;
+    // The same circle as the bottom edge of a cylinder standing on z = 0.
+    const int cylinder = testsupport::TurnedCylinder(R * 1e-3, 20e-3, M_PI / 2);
+    PX_create_body_entities(part, cylinder);
+    tag_t edge = NULL_TAG;
+    for (int e : testsupport::EdgesOf(cylinder))
+        if (std::abs(testsupport::BoxOf(e).coord[5]) < 1e-9) edge = pxlook(e);
+    ASSERT_NE(edge, NULL_TAG);
+    const auto point = [&](double x, double y, double z) { return Point({x, y, z}).entity; };
+    // Guesses on the circle's side near t = 0 and on the line near its local foot.
+    const tag_t nearCircle = point(11, 1, 0), nearLine = point(foot, 0, h + s * foot);
+
+    struct Case {
+        const char* what;
+        tag_t objects[2];
+        tag_t points[2];
+        tag_t mirrored;  // the object the application mirrors, or 0
+        double distance;
+        double onCircle;  // x of the nearest point on the circle
+    };
+    const Case cases[] = {
+        {"two curves: both guessed", {circle, line}, {nearCircle, nearLine}, NULL_TAG, local, R},
+        {"the same, the other way round", {line, circle}, {nearLine, nearCircle}, NULL_TAG, local, R},
+        {"a kernel edge and a curve: no guesses", {edge, line}, {nearCircle, nearLine}, NULL_TAG, global, -R},
+        {"a curve and a kernel edge: no guesses", {line, edge}, {nearLine, nearCircle}, NULL_TAG, global, -R},
+        {"the line's guess mirrored by the application",
+         {circle, line},
+         {nearCircle, point(-foot, 0, h + s * foot)},
+         line,
+         local,
+         R},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_mirrored = c.mirrored;
+        MEASURE_register_asmo_transform_cb(MirrorOne);
+        const tag_t none[2] = {NULL_TAG, NULL_TAG};
+        const tag_t scalar = SCALAR_create_local_dist(part, kOption, c.objects, none, c.points);
+        MEASURE_register_asmo_transform_cb(nullptr);
+        ASSERT_NE(scalar, NULL_TAG);
+        EXPECT_NEAR(SCALAR_ask_double(scalar), c.distance, kPointAgreement);
+        double p[2][3];
+        SCALAR_distance_ask_points(scalar, p[0], p[1]);
+        const double* onCircle = c.objects[0] == line ? p[1] : p[0];
+        EXPECT_NEAR(onCircle[0], c.onCircle, kPointAgreement);
+        EXPECT_NEAR(onCircle[1], 0.0, kPointAgreement);
+    }
 }

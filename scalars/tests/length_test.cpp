@@ -3,6 +3,7 @@
 // curve, and the copy that keeps the source's transform.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "core/es_arc.h"
 #include "core/es_line.h"
 #include "core/interpart.h"
+#include "core/es_scalar.h"
 #include "docu/so_parent_load.h"
 #include "docu/update.h"
 #include "docutools/docutools.h"
@@ -31,6 +33,8 @@
 #include "testsupport/curve_part.h"
 #include "testsupport/entities.h"
 #include "testsupport/errors.h"
+#include "testsupport/interpart.h"
+#include "testsupport/part.h"
 #include "testsupport/log.h"
 #include "timeline/cmcp.h"
 #include "timeline/frec.h"
@@ -331,7 +335,27 @@ double ApplicationEdgeLength(tag_t) {
     BSRF_crvfit_qur_vers(&g_versionSeen);
     return 2.0;
 }
+
+// An application edge of radius 7 (type 2 of the application's edges).
+int ApplicationEdgeOfRadius7(tag_t, double* point, double* direction, double* radius, double* other) {
+    for (int k = 0; k < 3; ++k) point[k] = direction[k] = k == 2 ? 1.0 : 0.0;
+    *radius = 7.0;
+    *other = 0.0;
+    return 2;
+}
 }  // namespace
+
+// The radius of an analysis-application edge is the one the application reports.
+TEST_F(LengthScalars, TheRadiusOfAnApplicationEdgeIsTheApplications) {
+    CAEGEOM_UTILITY_funcs_s application{};
+    application.edge_ask_type = ApplicationEdgeOfRadius7;
+    CAEGEOM_UTILITY_register_funcs(application);
+    const tag_t edge = testsupport::TypedEntity<31>::Create(part, 10);
+    const tag_t radius = SCALAR_create_arc_radius(part, kOption, edge, NULL_TAG, true);
+    CAEGEOM_UTILITY_register_funcs(CAEGEOM_UTILITY_funcs_s{});
+    ASSERT_NE(radius, NULL_TAG);
+    EXPECT_NEAR(SCALAR_ask_double(radius), 7.0, 1e-12);
+}
 
 // Each length of a set is computed under fitting version 90, and the version
 // before is back afterwards.
@@ -437,4 +461,65 @@ TEST_F(AssemblyLengths, MayUpdateOnlyWhileItsTransformsContextIsFullyLoaded) {
     OM_delete_object(TAG_ask_pointer_of_tag(XFORM_ask_assy_context_of_xform(xform)));
     ASSERT_FALSE(XFORM_assy_context_is_fully_loaded(xform));
     EXPECT_FALSE(parms->can_so_update(nullptr, nullptr));
+}
+
+namespace {
+
+using Thing = testsupport::TypedEntity<70>;
+
+// A curve length of an assembly whose curve lies in another part, held through
+// a test transform; made without evaluation (the test transforms carry no
+// matrix).
+class InterpartLengths : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { LIBFIGUR_init_zwufun(); }
+    tag_t Length(tag_t curve, tag_t xform) {
+        const tag_t scalar = SCALAR__create(assembly.Tag(), SCALAR_length_curve_parmsClassId);
+        Parms(scalar)->SetCurve(curve);
+        Parms(scalar)->SetXform(xform);
+        return scalar;
+    }
+    static SCALAR_length_curve_parms* Parms(tag_t scalar) {
+        return static_cast<SCALAR_length_curve_parms*>(SO_ask_parms(scalar));
+    }
+
+    testsupport::ScratchPart source{"ip_length_source.prt"};
+    testsupport::ScratchPart other{"ip_length_other.prt"};
+    testsupport::ScratchPart assembly{"ip_length_assy.prt"};
+    testsupport::TestTransforms xforms;
+};
+
+}  // namespace
+
+// A curve that lies elsewhere than its transform's source part is a save-as;
+// one in the source part is not. Its reference may move to the source instance
+// of its own transform's context only, and so may the scalar's own.
+TEST_F(InterpartLengths, ASaveAsIsSeenThroughTheCurveAndItsReferenceMovesToItsOwnInstance) {
+    const tag_t xform = xforms.NewXform(assembly.Tag(), source.Tag());
+    const tag_t instance = Thing::Create(assembly.Tag()), stranger = Thing::Create(assembly.Tag());
+    xforms[xform].sourceInstance = instance;
+    const tag_t curve = Thing::Create(source.Tag());
+    const tag_t linked = Length(curve, xform);
+    int count = 0;
+    tag_t* instances = nullptr;
+    tag_t* moved = nullptr;
+    EXPECT_FALSE(Parms(linked)->detect_save_as(&moved, &instances, &count));
+    const tag_t elsewhere = Length(Thing::Create(other.Tag()), xform);
+    EXPECT_TRUE(Parms(elsewhere)->detect_save_as(&moved, &instances, &count));
+    EXPECT_EQ(count, 1);
+    SM_free(instances);
+    SM_free(moved);
+
+    SCALAR_length_curve_parms* parms = Parms(linked);
+    std::vector<tag_t> parents;
+    parms->ask_parents(parents);
+    const int ref = static_cast<int>(std::find(parents.begin(), parents.end(), curve) - parents.begin());
+    ASSERT_LT(ref, static_cast<int>(parents.size()));
+    EXPECT_TRUE(parms->can_reference_be_reassociated(parms, ref, false, instance));
+    EXPECT_FALSE(parms->can_reference_be_reassociated(parms, ref, false, stranger));
+    // A reference other than the curve's moves nowhere.
+    EXPECT_FALSE(parms->can_reference_be_reassociated(parms, ref + 1, false, instance));
+    OM::Object* owner = TAG_ask_pointer_of_tag(linked);
+    EXPECT_TRUE(parms->can_reference_be_reassociated(owner, 0, false, instance));
+    EXPECT_FALSE(parms->can_reference_be_reassociated(owner, 0, false, stranger));
 }

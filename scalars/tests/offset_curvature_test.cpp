@@ -46,6 +46,7 @@ TEST_F(CurvatureOffsets, OfCurves) {
     EXPECT_NEAR(at.y, 2.0, 1e-12);
     const tag_t dk = OFFSET_create_curve_cvtr_derivative(part, SO_update_within_modeling, arc, top);
     testsupport::ExpectNear3(OFFSET_ask_offset(dk), 0.25, 0, 0, 1e-12);  // T = (-1, 0, 0) at the top
+    testsupport::ExpectNear3(OFFSET__ask_point(dk), 0, 2, 0, 1e-12);
     EXPECT_TRUE(OFFSET_flip_direction(k));
     testsupport::ExpectNear3(OFFSET_ask_offset(k), 0, 0.5, 0, 1e-12);
     // A parameter beyond 1 carries on past the end: 1.5 is three quarters round.
@@ -58,6 +59,14 @@ TEST_F(CurvatureOffsets, OfCurves) {
     ASSERT_EQ(UPDATE_do_update(), 0);
     testsupport::ExpectNear3(OFFSET_ask_offset(k), 0, 0.25, 0, 1e-12);
     testsupport::ExpectNear3(OFFSET_ask_offset(dk), 1.0 / 16, 0, 0, 1e-12);
+
+    // The same circle standing in the XZ plane: its top is (0, 0, 2), the vector points down.
+    const double x[3] = {1, 0, 0}, z[3] = {0, 0, 1};
+    tag_t upright = NULL_TAG;
+    ES_create_arc_in_part(part, data, testsupport::NewMatrix(part, x, z), &upright);
+    const tag_t down = OFFSET_create_curve_cvtr(part, SO_update_within_modeling, upright, Scalar(0.5));
+    testsupport::ExpectNear3(OFFSET__ask_point(down), 0, 0, 2, 1e-12);
+    testsupport::ExpectNear3(OFFSET_ask_offset(down), 0, 0, -0.5, 1e-12);
 
     const double ends[6] = {0, 0, 0, 3, 4, 0};
     tag_t line = NULL_TAG;
@@ -133,6 +142,19 @@ TEST_F(CurvatureOffsets, OfFaces) {
     const Vector3 turn = make(true, 0);  // T = (0, 1, 0) at u = 0
     testsupport::ExpectNear3(turn, 0, -0.0025, 0, 1e-12);
     testsupport::ExpectNear3(make(true, 1), 0, 0, 0, 1e-12);
+
+    // On a sphere of radius 10 about the origin the middle of the face's range
+    // lies on the equator, where the v line is a great circle: its curvature
+    // vector points to the centre with length 1/10.
+    const int sphere = testsupport::SolidSphereMm(10.0);
+    PX_create_body_entities(part, sphere);
+    const tag_t round = pxlook(testsupport::FacesOf(sphere).at(0));
+    const tag_t middle[2] = {Scalar(0.5), Scalar(0.5)};
+    const tag_t alongV = OFFSET_create_surf_cvtr(part, SO_update_within_modeling, round, middle, false, 1, NULL_TAG);
+    const Point3 at = OFFSET__ask_point(alongV);
+    EXPECT_NEAR(std::sqrt(at.x * at.x + at.y * at.y + at.z * at.z), 10.0, 1e-9);
+    EXPECT_NEAR(at.z, 0.0, 1e-9);
+    testsupport::ExpectNear3(OFFSET_ask_offset(alongV), -at.x / 100, -at.y / 100, -at.z / 100, 1e-12);
 }
 
 }  // namespace
