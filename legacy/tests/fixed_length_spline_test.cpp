@@ -313,6 +313,23 @@ TEST_F(FixedLengthSpline, TheThroughPointsSolveChoosesItsDegree) {
     }
 }
 
+// A lock just above the polyline of a zigzag: the cubic and the quadratic trial
+// are longer than it, so the trial's degree goes down to 1, the polyline itself,
+// and the solve meets the lock with that degree.
+TEST_F(FixedLengthSpline, ALockJustAboveThePolylineLowersTheTrialToDegreeOne) {
+    const double side = std::sqrt(20.0 * 20.0 + 30.0 * 30.0);
+    Route r = Along({0, 20, 40, 60, 80});
+    r.points[1] = PointAt({20, 30, 0});
+    r.points[3] = PointAt({60, 30, 0});
+    BCURVE_fixed_length_data_s d = Record(r, 0, 3);
+    d.length_locked = true;
+    d.length = Scalar(4 * side + 0.05);
+    const tag_t spline = BCURVE_create_fixed_length(SO_update_within_modeling, &d);
+    ASSERT_NE(spline, NULL_TAG);
+    EXPECT_NEAR(CurveLength(spline), 4 * side + 0.05, Tolerance());
+    EXPECT_EQ(Curve(spline).record->order - 1, 1);
+}
+
 // By poles, a first spline longer than the lock raises the degree until it is
 // short enough, and the solve keeps the raised degree: the polygon of degree 1
 // is 128 long, the quadratic on the same poles about 110, the lock 118.
