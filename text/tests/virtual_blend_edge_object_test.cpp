@@ -124,9 +124,14 @@ TEST_F(VirtualBlendEdgeTest, QueriesOnTheEdgeItsFacesAndOtherTags) {
     EXPECT_EQ(faces[2], BlockFace(block, 0, 0));
     SM_free(faces);
 
-    // The construction faces share no edge: the fillet took it.
+    // The construction faces share no edge: the fillet took it; no array is
+    // handed out for none.
     VirtualBlendEdgeParms::VirtualBlendCurveFindEdges(curve, &n, nullptr);
     EXPECT_EQ(n, 0);
+    tag_t* none = nullptr;
+    VirtualBlendEdgeParms::VirtualBlendCurveFindEdges(curve, &n, &none);
+    EXPECT_EQ(n, 0);
+    EXPECT_EQ(none, nullptr);
 
     double t = -1;
     Orvo::Math::Point3 foot{};
