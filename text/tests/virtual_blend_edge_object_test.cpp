@@ -494,6 +494,14 @@ TEST_F(VirtualBlendEdgeTest, EdgesSharedByTheConstructionFacesAndTheEdgeNearestA
     VirtualBlendEdgeParms::PointFindCharacterPointOnCurve(onLine, shared, &t, &place);
     EXPECT_NEAR(place.x, 10, 1e-9);
     EXPECT_NEAR(characterParam, t, 1e-12);
+    // A point in the middle of its line: the middle of the edge's own range (a
+    // kernel range in metres).
+    const tag_t half = SCALAR_create_double(part, SO_update_within_modeling, 0.5, 0);
+    const tag_t midway = POINT_create_on_curve(part, SO_update_within_modeling, line, half,
+                                               static_cast<POINT_on_curve_location_option_t>(0), false);
+    VirtualBlendEdgeParms::PointFindCharacterPointOnCurve(midway, shared, &t, &place);
+    EXPECT_NEAR(place.x, 5, 1e-9);
+    EXPECT_NEAR(t, 0.5, 1e-12);
 
     // A curve whose construction faces share no edge (the top and the bottom of
     // the block) finds none.
