@@ -527,6 +527,57 @@ TEST_F(VirtualBlendEdgeTest, ClosedIntersectionIsCutOnTheArcThatPassesTheBlend) 
     }
 }
 
+// The same half-round rim, its prism closed by a V (two planes meeting at
+// x = -4 or +4 on the other side): the closed intersection is cut at two
+// different faces, and each trim object holds the face at its own end of the
+// host curve, whichever way the kernel runs the circle (its contents go with
+// the interval when the interval is turned round).
+TEST_F(VirtualBlendEdgeTest, EachTrimOfAClosedIntersectionKeepsTheFaceAtItsEnd) {
+    constexpr double kRadius = 8, kHeight = 10, kRound = 1;
+    for (const double side : {-1.0, 1.0}) {
+        SCOPED_TRACE(side < 0 ? "the half at -x" : "the half at +x");
+        const gp_Pnt top(0, kRadius * kMm, 0), bottom(0, -kRadius * kMm, 0), crown(side * kRadius * kMm, 0, 0),
+            notch(-side * 4 * kMm, 0, 0);
+        const TopoDS_Wire profile = BRepBuilderAPI_MakeWire(
+            BRepBuilderAPI_MakeEdge(GC_MakeArcOfCircle(top, crown, bottom).Value()),
+            BRepBuilderAPI_MakeEdge(bottom, notch), BRepBuilderAPI_MakeEdge(notch, top));
+        const int body = testsupport::BodyOfShape(
+            BRepPrimAPI_MakePrism(BRepBuilderAPI_MakeFace(profile, Standard_True), gp_Vec(0, 0, kHeight * kMm))
+                .Shape());
+        ASSERT_NE(body, 0);
+        int rim = 0;
+        for (int e : testsupport::EdgesOf(body))
+            if (const TK_BOX_s b = BoxOf(e); Near(b.coord[2], kHeight * kMm) && Near(b.coord[5], kHeight * kMm) &&
+                                             b.coord[4] - b.coord[1] > kRadius * kMm)
+                rim = e;
+        ASSERT_NE(rim, 0);
+        ASSERT_EQ(TK_BODY_blend_edges(body, 1, &rim, kRound * kMm), TK_ERROR_no_errors);
+        MakeHostEntities(body);
+        blend = NULL_TAG;
+        for (tag_t f : HostFacesOfClass(body, TK_CLASS_torus)) blend = f;
+        ASSERT_NE(blend, NULL_TAG);
+        const tag_t curve = Create();
+        ASSERT_NE(curve, NULL_TAG);
+        const std::vector<Point> s = CurveSamples(curve, 8);
+        CALC_CURVE_struct_s* ev = EVC_initialize(curve);
+        ASSERT_NE(ev, nullptr);
+        for (int i = 0; i < 2; ++i) {
+            // From here on a trim holds a parameter of the host curve: its own end.
+            EXPECT_NEAR(Definition(curve)->GetTrimObject(i)->GetParam(), i == 0 ? ev->start : ev->start + ev->span,
+                        1e-9)
+                << i;
+            const tag_t face = Definition(curve)->GetTrimObject(i)->GetEntity();
+            ASSERT_NE(face, NULL_TAG) << i;
+            const TK_BOX_s b = BoxOf(ES_solid_ask_tavrid_tag(face));
+            const double middleY = (b.coord[1] + b.coord[4]) / 2 / kMm;
+            const Point& end = i == 0 ? s.front() : s.back();
+            EXPECT_GT(middleY * end.y, 0) << i << ": the face at the other end";
+        }
+        EVC_free(ev);
+        EXPECT_NE(Definition(curve)->GetTrimObject(0)->GetEntity(), Definition(curve)->GetTrimObject(1)->GetEntity());
+    }
+}
+
 // A sheet of two planes folded along y = 10 (the second rising 10 mm over its
 // 10 mm), its fold rounded with 2 mm: the blend ends at the sheet's free edges,
 // each the only edge of its set, so the sharp edge (the fold) is cut at their
