@@ -527,20 +527,25 @@ TEST_F(VirtualBlendEdgeTest, ClosedIntersectionIsCutOnTheArcThatPassesTheBlend) 
     }
 }
 
-// The same half-round rim, its prism closed by a V (two planes meeting at
-// x = -4 or +4 on the other side): the closed intersection is cut at two
-// different faces, and each trim object holds the face at its own end of the
-// host curve, whichever way the kernel runs the circle (its contents go with
-// the interval when the interval is turned round).
+// The same half-round rim, its prism closed by a V (two planes meeting 4 mm
+// behind the centre), turned to face +x, -x, +y and -y: the closed intersection
+// is cut on the rim's side at two different faces, and each trim object holds
+// the face at its own end of the host curve, whichever way the kernel runs the
+// circle (its contents go with the interval when the interval is turned round).
 TEST_F(VirtualBlendEdgeTest, EachTrimOfAClosedIntersectionKeepsTheFaceAtItsEnd) {
     constexpr double kRadius = 8, kHeight = 10, kRound = 1;
-    for (const double side : {-1.0, 1.0}) {
-        SCOPED_TRACE(side < 0 ? "the half at -x" : "the half at +x");
-        const gp_Pnt top(0, kRadius * kMm, 0), bottom(0, -kRadius * kMm, 0), crown(side * kRadius * kMm, 0, 0),
-            notch(-side * 4 * kMm, 0, 0);
+    struct Facing {
+        const char* what;
+        double x, y;
+    };
+    for (const Facing& f : {Facing{"+x", 1, 0}, Facing{"-x", -1, 0}, Facing{"+y", 0, 1}, Facing{"-y", 0, -1}}) {
+        SCOPED_TRACE(f.what);
+        const double r = kRadius * kMm;
+        const gp_Pnt first(-f.y * r, f.x * r, 0), last(f.y * r, -f.x * r, 0), crown(f.x * r, f.y * r, 0),
+            notch(-f.x * 4 * kMm, -f.y * 4 * kMm, 0);
         const TopoDS_Wire profile = BRepBuilderAPI_MakeWire(
-            BRepBuilderAPI_MakeEdge(GC_MakeArcOfCircle(top, crown, bottom).Value()),
-            BRepBuilderAPI_MakeEdge(bottom, notch), BRepBuilderAPI_MakeEdge(notch, top));
+            BRepBuilderAPI_MakeEdge(GC_MakeArcOfCircle(first, crown, last).Value()),
+            BRepBuilderAPI_MakeEdge(last, notch), BRepBuilderAPI_MakeEdge(notch, first));
         const int body = testsupport::BodyOfShape(
             BRepPrimAPI_MakePrism(BRepBuilderAPI_MakeFace(profile, Standard_True), gp_Vec(0, 0, kHeight * kMm))
                 .Shape());
@@ -548,17 +553,18 @@ TEST_F(VirtualBlendEdgeTest, EachTrimOfAClosedIntersectionKeepsTheFaceAtItsEnd) 
         int rim = 0;
         for (int e : testsupport::EdgesOf(body))
             if (const TK_BOX_s b = BoxOf(e); Near(b.coord[2], kHeight * kMm) && Near(b.coord[5], kHeight * kMm) &&
-                                             b.coord[4] - b.coord[1] > kRadius * kMm)
+                                             std::max(b.coord[3] - b.coord[0], b.coord[4] - b.coord[1]) > 1.5 * r)
                 rim = e;
         ASSERT_NE(rim, 0);
         ASSERT_EQ(TK_BODY_blend_edges(body, 1, &rim, kRound * kMm), TK_ERROR_no_errors);
         MakeHostEntities(body);
         blend = NULL_TAG;
-        for (tag_t f : HostFacesOfClass(body, TK_CLASS_torus)) blend = f;
+        for (tag_t face : HostFacesOfClass(body, TK_CLASS_torus)) blend = face;
         ASSERT_NE(blend, NULL_TAG);
         const tag_t curve = Create();
         ASSERT_NE(curve, NULL_TAG);
         const std::vector<Point> s = CurveSamples(curve, 8);
+        for (const Point& p : s) EXPECT_GE(p.x * f.x + p.y * f.y, -1e-6);  // on the rim's side
         CALC_CURVE_struct_s* ev = EVC_initialize(curve);
         ASSERT_NE(ev, nullptr);
         for (int i = 0; i < 2; ++i) {
@@ -568,10 +574,12 @@ TEST_F(VirtualBlendEdgeTest, EachTrimOfAClosedIntersectionKeepsTheFaceAtItsEnd) 
                 << i;
             const tag_t face = Definition(curve)->GetTrimObject(i)->GetEntity();
             ASSERT_NE(face, NULL_TAG) << i;
+            // The face's box lies on the side of the centre line where its end is.
             const TK_BOX_s b = BoxOf(ES_solid_ask_tavrid_tag(face));
-            const double middleY = (b.coord[1] + b.coord[4]) / 2 / kMm;
+            const double middle[2] = {(b.coord[0] + b.coord[3]) / 2 / kMm, (b.coord[1] + b.coord[4]) / 2 / kMm};
             const Point& end = i == 0 ? s.front() : s.back();
-            EXPECT_GT(middleY * end.y, 0) << i << ": the face at the other end";
+            EXPECT_GT((middle[0] * -f.y + middle[1] * f.x) * (end.x * -f.y + end.y * f.x), 0)
+                << i << ": the face at the other end";
         }
         EVC_free(ev);
         EXPECT_NE(Definition(curve)->GetTrimObject(0)->GetEntity(), Definition(curve)->GetTrimObject(1)->GetEntity());
