@@ -411,6 +411,23 @@ TEST_F(VirtualBlendEdgeTest, PointOnAnotherCurveFindsItsPlaceOnTheEdge) {
         EXPECT_NEAR(at.y, 10, 1e-6) << c.what;
         EXPECT_TRUE(t >= 0 && t <= 1) << c.what;  // normalised
     }
+    // In the middle of its curve, onto an edge whose range does not start at 0
+    // (the fillet's end arc on the face x = 0, over [3 pi / 2, 2 pi]): the middle
+    // of that range.
+    const tag_t endArc = pxlook(KernelEdge(block, 0, 8, 8, 0, 10, 10));
+    ASSERT_NE(endArc, NULL_TAG);
+    {
+        const tag_t half = SCALAR_create_double(part, SO_update_within_modeling, 0.5, 0);
+        const tag_t midway = POINT_create_on_curve(part, SO_update_within_modeling, along, half,
+                                                   static_cast<POINT_on_curve_location_option_t>(0), false);
+        double t = -1;
+        Orvo::Math::Point3 at{};
+        VirtualBlendEdgeParms::PointFindCharacterPointOnCurve(midway, endArc, &t, &at);
+        EXPECT_NEAR(at.x, 0, 1e-6);
+        EXPECT_NEAR(at.y, 8 + std::sqrt(2.0), 1e-6);
+        EXPECT_NEAR(at.z, 8 + std::sqrt(2.0), 1e-6);
+        EXPECT_NEAR(t, 0.5, 1e-9);
+    }
     // Anything but a point on a curve, or a curve that is no virtual edge,
     // finds nothing.
     double t = -1;
