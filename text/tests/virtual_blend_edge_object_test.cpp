@@ -553,6 +553,25 @@ TEST_F(VirtualBlendEdgeTest, PointOnAnEdgeWithoutKernelEdgeFindsTheEndNearItsCoo
         PX_set_ptag_of_zw_eid(edge, kernelEdge);
         EXPECT_NEAR(at.x, x, 1e-6) << value;
         EXPECT_TRUE(std::fabs(t) < 1e-9 || std::fabs(t - 1) < 1e-9) << value << ": " << t;  // an end
+
+        // Onto an edge whose range does not start at 0 (the fillet's end arc over
+        // [3 pi / 2, 2 pi], from (0, 10, 8) to (0, 8, 10)), a point on the upright
+        // edge below the arc's start: that end, the nearer one.
+        const tag_t endArc = pxlook(KernelEdge(block, 0, 8, 8, 0, 10, 10));
+        const tag_t upright = pxlook(KernelEdge(block, 0, 10, 0, 0, 10, 8));
+        ASSERT_NE(endArc, NULL_TAG);
+        ASSERT_NE(upright, NULL_TAG);
+        const tag_t onUpright = POINT_create_on_curve(part, SO_update_within_modeling, upright, scalar,
+                                                      static_cast<POINT_on_curve_location_option_t>(0), false);
+        ASSERT_NE(onUpright, NULL_TAG);
+        const int uprightKernel = ES_solid_ask_tavrid_tag(upright);
+        PX_set_ptag_of_zw_eid(upright, 0);
+        VirtualBlendEdgeParms::PointFindCharacterPointOnCurve(onUpright, endArc, &t, &at);
+        PX_set_ptag_of_zw_eid(upright, uprightKernel);
+        EXPECT_NEAR(at.x, 0, 1e-6) << value;
+        EXPECT_NEAR(at.y, 10, 1e-6) << value;
+        EXPECT_NEAR(at.z, 8, 1e-6) << value;
+        EXPECT_NEAR(t, 0, 1e-9) << value;
     }
 }
 
