@@ -372,6 +372,23 @@ TEST_F(ConicAutomation, CurveCollectionMakesConics) {
     EXPECT_NEAR(rotation, 0.5, 1e-12);
     EXPECT_EQ(XJA_PARABOLA_get_focal_length(parabola, &f), 0);
     EXPECT_EQ(f, 1.5);
+    EXPECT_EQ(Sizes(parabola, 1), 0.0);  // a parabola's second size
+    // The forms with directions turn their conic by no angle.
+    EXPECT_EQ(XJA_CONIC_get_rotation_angle(hyperbola, &rotation), 0);
+    EXPECT_NEAR(rotation, 0.0, 1e-12);
+    EXPECT_EQ(XJA_CONIC_get_rotation_angle(parabola, &rotation), 0);
+    EXPECT_NEAR(rotation, 0.0, 1e-12);
+    // Angles off the axes become the parameters t = angle(b cos, a sin) of the
+    // radii given and read back as given.
+    tag_t offAxes = NULL_TAG;
+    ASSERT_EQ(X8JA_CURVES_create_ellipse(part, &centre, 3, 2, M_PI / 4, 3 * M_PI / 4, 0, matrix, &offAxes), 0);
+    double limits[2];
+    es0611(&offAxes, limits);
+    EXPECT_NEAR(limits[0], std::atan2(3.0, 2.0), 1e-12);
+    EXPECT_NEAR(limits[1], M_PI - std::atan2(3.0, 2.0), 1e-12);
+    EXPECT_EQ(XJA_ELLIPSE_get_angles(offAxes, &start, &end), 0);
+    EXPECT_NEAR(start, M_PI / 4, 1e-12);
+    EXPECT_NEAR(end, 3 * M_PI / 4, 1e-12);
     Point3 read{};
     Vector3 rx{}, ry{};
     for (tag_t conic : {ellipse, parabola, hyperbola}) {

@@ -5,7 +5,9 @@
 #include "numera/numbered.h"
 #include "core/es_line.h"
 #include "show/show_through.h"
+#include "planar/cs2.h"
 #include "planar/sket_ref.h"
+#include "planar/sketch.h"
 
 #include <cmath>
 #include <functional>
@@ -166,6 +168,15 @@ TEST_F(CurveAutomation, ArcEdits) {
     const Point3 first = testsupport::CurvePointAt(arc, 0);
     EXPECT_NEAR(first.x, 4, 1e-9);
     EXPECT_NEAR(first.y, 7, 1e-9);
+
+    // Writing the parameters makes the arc's sketch the active system first.
+    const double rows[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1}, origin[3] = {0, 0, 0};
+    const tag_t sketch = SKET_create_sketch(part, SKET_TYPE_solved, rows, origin);
+    SKET_add_new_curve(sketch, arc);
+    CS2_deactivate_cs();
+    EXPECT_EQ(X7JA_ARC_set_parameters(arc, 2, &centre, 0, kPi), 0);
+    EXPECT_EQ(CS2_ask_active_cs(), sketch);
+    CS2_deactivate_cs();
 
     // The journal records the angles of SetAngles plain and those of SetParameters as angles.
     const std::string text = Journaled([&] {

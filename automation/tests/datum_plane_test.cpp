@@ -345,6 +345,69 @@ TEST_F(DatumPlaneConversion, MethodsOfTheRecordAndExactPlacement) {
     }
 }
 
+// The reverse section of a datum plane's feature: read from the last section
+// constraint of its record, written into the first one (the record written back
+// once, nothing else changed); a record without a section constraint is not
+// written.
+struct Written {
+    static int Capture(tag_t, const CONSTR_MNGMT_data_t* record) {
+        record_ = *record;
+        ++count_;
+        return 0;
+    }
+    static inline CONSTR_MNGMT_data_t record_{};
+    static inline int count_ = 0;
+};
+
+TEST_F(DatumPlaneConversion, ReverseSectionIsReadFromTheLastSectionAndWrittenIntoTheFirst) {
+    DATUM_CONSTR_set_record_services(&Staged, &Written::Capture);
+    const tag_t a = Point(1), first = Line(0), second = Line(5);
+    Feature(false, 100, {{a, 1, CONSTR_KIND_THROUGH}, {first, kOther, CONSTR_KIND_SECTION},
+                         {second, kOther, CONSTR_KIND_SECTION}});
+    const tag_t dplane = s_stagedPlane;
+    bool reversed = false;
+    s_staged.constraints[2].reverse_section = 1;
+    EXPECT_EQ(XJA_DATUM_PLANE_get_reverse_section(dplane, &reversed), 0);
+    EXPECT_TRUE(reversed);
+    s_staged.constraints[1].reverse_section = 1;
+    s_staged.constraints[2].reverse_section = 0;
+    EXPECT_EQ(XJA_DATUM_PLANE_get_reverse_section(dplane, &reversed), 0);
+    EXPECT_FALSE(reversed);
+
+    for (bool flag : {false, true}) {
+        SCOPED_TRACE(flag);
+        s_staged.constraints[1].reverse_section = flag ? 0 : 1;
+        s_staged.constraints[2].reverse_section = 1;
+        Written::count_ = 0;
+        EXPECT_EQ(XJA_DATUM_PLANE_set_reverse_section(dplane, flag), 0);
+        ASSERT_EQ(Written::count_, 1);
+        EXPECT_EQ(Written::record_.constraints[1].reverse_section, flag ? 1 : 0);
+        EXPECT_EQ(Written::record_.constraints[2].reverse_section, 1);
+        EXPECT_EQ(Written::record_.constraints[0].reverse_section, 0);
+        EXPECT_EQ(Written::record_.num_constraints, 3);
+    }
+
+    // A section constraint first in the record.
+    Feature(false, 100, {{first, kOther, CONSTR_KIND_SECTION}, {a, 1, CONSTR_KIND_THROUGH}});
+    Written::count_ = 0;
+    EXPECT_EQ(XJA_DATUM_PLANE_set_reverse_section(s_stagedPlane, true), 0);
+    ASSERT_EQ(Written::count_, 1);
+    EXPECT_EQ(Written::record_.constraints[0].reverse_section, 1);
+    s_staged.constraints[0].reverse_section = 1;
+    EXPECT_EQ(XJA_DATUM_PLANE_get_reverse_section(s_stagedPlane, &reversed), 0);
+    EXPECT_TRUE(reversed);
+    // Without the part's timeline data the answer stays false.
+    PART_set_partially_loaded(part, true);
+    EXPECT_EQ(XJA_DATUM_PLANE_get_reverse_section(s_stagedPlane, &reversed), 0);
+    EXPECT_FALSE(reversed);
+    PART_set_partially_loaded(part, false);
+
+    Feature(false, 100, {{a, 1, CONSTR_KIND_THROUGH}});
+    Written::count_ = 0;
+    EXPECT_EQ(XJA_DATUM_PLANE_set_reverse_section(s_stagedPlane, true), 0);
+    EXPECT_EQ(Written::count_, 0);
+}
+
 // A section constraint (a curve section, Frenet) is converted with its value and
 // its flags: the plane reads and writes them through IPlane, and keeps them
 // when the part is saved and loaded.

@@ -29,6 +29,7 @@
 #include "testsupport/automation.h"
 #include "testsupport/entities.h"
 #include "testsupport/expect.h"
+#include "testsupport/occurrences.h"
 #include "timeline/frec.h"
 #include "timeline/refs.h"
 
@@ -214,6 +215,32 @@ TEST_F(PlaneClass, MethodAndGeometryRules) {
     ASSERT_EQ(XJA_PLANE_set_geometry(plane, 3, objects.data()), 0);
     EXPECT_TRUE(UPDATE_is_entity_logged(record));
     EXPECT_EQ(SO_ask_modeling_update_parents(SO_ask_parms(plane)), std::vector<tag_t>{record});
+    // One object is enough to ask.
+    UPDATE_clear_log();
+    ASSERT_EQ(XJA_PLANE_set_geometry(plane, 1, &objects[1]), 0);
+    EXPECT_TRUE(UPDATE_is_entity_logged(record));
+    // Not every object at hand (the first or the last an occurrence): no feature
+    // is asked for.
+    const tag_t child = testsupport::NewPart("plane_geometry_child");
+    const double at[3] = {0, 0, 5};
+    tag_t childPoint = NULL_TAG;
+    ES_create_point_in_part(child, at, &childPoint);
+    const tag_t occurrence = testsupport::OccurrenceIn(part, child, childPoint, 10.0);
+    ASSERT_NE(occurrence, NULL_TAG);
+    CONTEXT_set_work_part(part);
+    for (const std::vector<tag_t>& mixed : {std::vector<tag_t>{occurrence, objects[1], objects[2]},
+                                            std::vector<tag_t>{objects[1], objects[2], occurrence}}) {
+        UPDATE_clear_log();
+        ASSERT_EQ(XJA_PLANE_set_geometry(plane, 3, mixed.data()), 0);
+        EXPECT_FALSE(UPDATE_is_entity_logged(record));
+    }
+    ASSERT_EQ(XJA_PLANE_set_geometry(plane, 3, objects.data()), 0);
+    PART_close(child);
+    // No objects, even within modeling: the plane waits for no feature.
+    ASSERT_EQ(XJA_PLANE_set_geometry(plane, 0, nullptr), 0);
+    EXPECT_TRUE(SO_ask_modeling_update_parents(SO_ask_parms(plane)).empty());
+    ASSERT_EQ(XJA_PLANE_set_geometry(plane, 3, objects.data()), 0);
+    SO_set_modeling_update_parents(SO_ask_parms(plane), {record});
     ASSERT_EQ(XJA_PLANE_set_update_option(plane, JA_SMART_OBJECT_update_option_AfterModeling), 0);
     UPDATE_clear_log();
     ASSERT_EQ(XJA_PLANE_set_geometry(plane, 3, objects.data()), 0);

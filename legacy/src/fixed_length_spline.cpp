@@ -492,10 +492,9 @@ double Target(const BCURVE_fixed_length_parms* parms, double l0, double toleranc
     return l0 + (parms->ask_slack_method() != 0 ? value : value * l0 * kPerCent);
 }
 
-Vector3 SlackDirection(const BCURVE_fixed_length_parms* parms) {
-    const tag_t dir = parms->ask_slack_dir();
-    return Orvo::OM::TagIsOfClass<DIRR>(dir) ? DIRR_ask_direction(dir) : Vector3{0.0, 0.0, 0.0};
-}
+// The slack direction's vector; both solves refuse a slack direction that is
+// no direction before they ask.
+Vector3 SlackDirection(const BCURVE_fixed_length_parms* parms) { return DIRR_ask_direction(parms->ask_slack_dir()); }
 
 // The slack solves choose their curve's degree from the stored degree at every
 // update and leave the stored degree as it is: it is where the next update

@@ -218,6 +218,45 @@ TEST(CurveNetworkGraph, DetectionGivesNoEdgeMoreThanTwoLoops) {
     for (Edge* e : g.GetAllEdges()) EXPECT_LE(e->GetIncidentLoops().size(), 2u) << e->GetID();
 }
 
+TEST(CurveNetworkGraph, CandidatesBesideAnOldLoopGoFirstEvenWhenLonger) {
+    // A square with its loop; then, in one update, a triangle U-V-W and a quad
+    // U-V-X-Y sharing U-V, tied to the square by U-A and V-C. The counts are taken
+    // when detection begins, so the six-edge path A-B-C-V-W-U touches edges that
+    // had one loop and is taken in the first pass; triangle and quad follow in the
+    // second, and the five-edge outline W-U-Y-X-V of fresh edges finds V-W and W-U
+    // full.
+    CNGraph g;
+    const auto node = [&] {
+        Node* n = g.NewNode();
+        g.InsertNode(n);
+        return n;
+    };
+    Node *a = node(), *b = node(), *c = node(), *d = node();
+    Edge* ab = g.NewEdge(a, b);
+    Edge* bc = g.NewEdge(b, c);
+    g.NewEdge(c, d);
+    g.NewEdge(d, a);
+    g.TopoUpdate();
+    ASSERT_EQ(g.GetLoopCount(), 1);
+    Node *u = node(), *v = node(), *w = node(), *x = node(), *y = node();
+    g.NewEdge(u, v);
+    g.NewEdge(v, w);
+    Edge* wu = g.NewEdge(w, u);
+    g.NewEdge(v, x);
+    g.NewEdge(x, y);
+    g.NewEdge(y, u);
+    g.NewEdge(u, a);
+    g.NewEdge(v, c);
+    g.TopoUpdate();
+    std::vector<std::size_t> sizes;
+    for (Loop* l : g.GetAllLoops()) sizes.push_back(l->GetEdges().size());
+    std::sort(sizes.begin(), sizes.end());
+    EXPECT_EQ(sizes, (std::vector<std::size_t>{3, 4, 4, 6}));
+    EXPECT_EQ(ab->GetIncidentLoops().size(), 2u);
+    EXPECT_EQ(bc->GetIncidentLoops().size(), 2u);
+    EXPECT_EQ(wu->GetIncidentLoops().size(), 2u);
+}
+
 TEST(CurveNetworkGraph, ALoopKeepsTheSurfaceSetTwice) {
     testsupport::MemoryBalance balance;
     auto* loop = new CNLoop;

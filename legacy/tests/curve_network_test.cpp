@@ -329,6 +329,21 @@ TEST_F(Networks, EndsThatMeetOrStopShortJoinTheOtherCurve) {
         EXPECT_TRUE(HasNodeAt(network, {1, 0, 0}, 0.01 * lengthTol));
     }
     {
+        // Pairs go in list order, whatever the curves' places: a line stopping short
+        // of two others meets the one listed first (the farther) and is extended onto
+        // it, so it then crosses the nearer one on its way: a node at each. Met the
+        // other way round, it would be extended twice and keep no node at the nearer.
+        CurveNetwork network;
+        network.AddCurve(Line({0, 0, 0}, {1, 0, 0}), false);
+        network.AddCurve(Line({1.4, -1, 0}, {1.4, 1, 0}), false);
+        network.AddCurve(Line({1.2, -1, 0}, {1.2, 1, 0}), false);
+        network.BuildNetwork();
+        EXPECT_EQ(network.GetNodeCount(), 7);
+        EXPECT_EQ(network.GetEdgeCount(), 6);
+        EXPECT_TRUE(HasNodeAt(network, {1.2, 0, 0}));
+        EXPECT_TRUE(HasNodeAt(network, {1.4, 0, 0}));
+    }
+    {
         // Farther than the end span: no crossing.
         CurveNetwork network;
         network.AddCurve(Line({0, -1, 0}, {0, 1, 0}), false);

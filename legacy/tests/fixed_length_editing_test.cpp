@@ -26,6 +26,8 @@
 #include "testsupport/memory.h"
 #include "testsupport/records.h"
 #include "docutools/bcurve_entities.h"
+#include "core/entity_types.h"
+#include "testsupport/entities.h"
 #include "legacy/older_build_classes.h"
 #include "legacy/routing_definitions.h"
 #include "piping/route_objects.h"
@@ -225,9 +227,12 @@ TEST_F(FixedLengthEditing, ACurveBecomesASplineOfItsLength) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         int status = 99;
+        const int bcurves = testsupport::CountOfType(part, ES_BCURVE_TYPE);
         const tag_t made = BCURVE_create_fixed_length_from_crv(c.curve, c.method, SO_update_within_modeling, &status);
         ASSERT_NE(made, NULL_TAG);
         EXPECT_EQ(status, 0);
+        // One B-curve more, the new one: the spline a line is joined into is gone.
+        EXPECT_EQ(testsupport::CountOfType(part, ES_BCURVE_TYPE), bcurves + 1);
         EXPECT_TRUE(Definition(made)->ask_length_locked());
         EXPECT_EQ(Definition(made)->ask_method(), c.method);
         EXPECT_EQ(Route(made).size(), c.routePoints);

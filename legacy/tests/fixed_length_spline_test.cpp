@@ -313,6 +313,23 @@ TEST_F(FixedLengthSpline, TheThroughPointsSolveChoosesItsDegree) {
     }
 }
 
+// A lock just above the polyline of a zigzag: the cubic and the quadratic trial
+// are longer than it, so the trial's degree goes down to 1, the polyline itself,
+// and the solve meets the lock with that degree.
+TEST_F(FixedLengthSpline, ALockJustAboveThePolylineLowersTheTrialToDegreeOne) {
+    const double side = std::sqrt(20.0 * 20.0 + 30.0 * 30.0);
+    Route r = Along({0, 20, 40, 60, 80});
+    r.points[1] = PointAt({20, 30, 0});
+    r.points[3] = PointAt({60, 30, 0});
+    BCURVE_fixed_length_data_s d = Record(r, 0, 3);
+    d.length_locked = true;
+    d.length = Scalar(4 * side + 0.05);
+    const tag_t spline = BCURVE_create_fixed_length(SO_update_within_modeling, &d);
+    ASSERT_NE(spline, NULL_TAG);
+    EXPECT_NEAR(CurveLength(spline), 4 * side + 0.05, Tolerance());
+    EXPECT_EQ(Curve(spline).record->order - 1, 1);
+}
+
 // By poles, a first spline longer than the lock raises the degree until it is
 // short enough, and the solve keeps the raised degree: the polygon of degree 1
 // is 128 long, the quadratic on the same poles about 110, the lock 118.
@@ -685,6 +702,17 @@ TEST_F(FixedLengthSpline, ADeletedParentClearsItsFirstUseOnly) {
     p->ask_points(&count, &listed);
     ASSERT_EQ(count, 1);
     SM_free(listed);
+    // Read back, the one point left comes with arrays of one element each.
+    p->ask_spline_data(&read);
+    ASSERT_EQ(read.num_points, 1);
+    ASSERT_NE(read.ext_dirs, nullptr);
+    ASSERT_NE(read.fwd_ext_mags, nullptr);
+    ASSERT_NE(read.back_ext_mags, nullptr);
+    EXPECT_EQ(read.points[0], r.points[0]);
+    EXPECT_EQ(read.ext_dirs[0], NULL_TAG);
+    EXPECT_EQ(read.fwd_ext_mags[0], NULL_TAG);
+    EXPECT_EQ(read.min_length, 0.0);
+    BCURVE_free_fixed_length_data(&read);
     // A magnitude of the first point is found first too.
     p->set_extension(r.points[0], firstDir, shared, NULL_TAG);
     EXPECT_TRUE(p->delete_so_link(shared));
@@ -839,6 +867,31 @@ TEST_F(FixedLengthSpline, TheRootSolveLowersTheDegreeWhileItsStartIsTooLong) {
         ASSERT_NE(spline, NULL_TAG);
         EXPECT_NEAR(CurveLength(spline), 4 * side + slack, Tolerance());
         EXPECT_EQ(Curve(spline).record->order - 1, 1);
+    }
+}
+
+// The degree search also runs when the points with slots are exactly one more
+// than the solve's degree: three route points bent sharply at the middle give
+// five points with slots, a stored quartic through them already overshoots the
+// target, and the solve lowers it to a cubic that meets the plain length plus
+// the slack.
+TEST_F(FixedLengthSpline, TheDegreeSearchRunsWhenThePointsAreOneMoreThanTheDegree) {
+    const auto Make = [&](double slack) {
+        Route r = Along({0, 5, 100});
+        r.points[1] = PointAt({5, 30, 0});
+        BCURVE_fixed_length_data_s d = Record(r, 0, 4);
+        d.slack_method = 1;
+        d.slack_value = Scalar(slack);
+        return BCURVE_create_fixed_length(SO_update_within_modeling, &d);
+    };
+    const tag_t plain = Make(0);
+    ASSERT_NE(plain, NULL_TAG);
+    for (double slack : {0.02, 1.0}) {
+        SCOPED_TRACE(slack);
+        const tag_t spline = Make(slack);
+        ASSERT_NE(spline, NULL_TAG);
+        EXPECT_EQ(Curve(spline).record->order - 1, 3);
+        EXPECT_NEAR(CurveLength(spline), CurveLength(plain) + slack, Tolerance());
     }
 }
 

@@ -28,6 +28,7 @@
 #include "testsupport/errors.h"
 #include "timeline/cmcp.h"
 #include "testsupport/general_splines.h"
+#include "testsupport/occurrences.h"
 #include "testsupport/part.h"
 #include "core/entity_types.h"
 #include "docu/rm.h"
@@ -425,6 +426,40 @@ TEST_F(RoutingDefinitions, PortExtensionScalarReadsTheExtensionOrTheBackExtensio
     d.extension = 30;
     Edit(port, d);
     EXPECT_EQ(SCALAR_ask_double(forward), 30);
+}
+
+// A port of a component placed in the work part: without a frame of the caller's,
+// the scalar stores the port's prototype with a new assembly-context frame from the
+// work occurrence to the component's occurrence, and answers the port's occurrence
+// through it; a frame the caller passes is the one stored.
+TEST_F(RoutingDefinitions, PortExtensionScalarOfAnOccurrenceKeepsItsAssemblyContextFrame) {
+    const tag_t port = Port(PortAlong({1, 0, 0}));
+    testsupport::ScratchPart assembly{"routing_port_extension_assembly.prt"};
+    const tag_t portOcc = testsupport::OccurrenceIn(assembly.Tag(), part, port, 100);
+    ASSERT_NE(portOcc, NULL_TAG);
+    CONTEXT_set_work_part(assembly.Tag());
+    CONTEXT_set_root_part_quiet(assembly.Tag());
+    const auto Parms = [](tag_t scalar) {
+        return static_cast<const Orvo::SCALAR_port_extension_parms*>(SO_ask_parms(scalar));
+    };
+
+    const tag_t made = SCALAR_create_port_extension(assembly.Tag(), portOcc, NULL_TAG, false);
+    // The new frame waits for the next update, the scalar with it.
+    UPDATE_do_update();
+    tag_t frame = NULL_TAG;
+    EXPECT_EQ(Parms(made)->ask_port(&frame), portOcc);
+    ASSERT_NE(frame, NULL_TAG);
+    EXPECT_EQ(OM_ask_tag(SO_ask_parms(made), Orvo::SCALAR_port_extension_parms::portAttId), port);
+    EXPECT_EQ(SCALAR_ask_double(made), 25);
+
+    const tag_t given = SCALAR_create_port_extension(assembly.Tag(), portOcc, frame, true);
+    UPDATE_do_update();
+    tag_t again = NULL_TAG;
+    EXPECT_EQ(Parms(given)->ask_port(&again), portOcc);
+    EXPECT_EQ(again, frame);
+    EXPECT_EQ(SCALAR_ask_double(given), 7);
+    CONTEXT_set_work_part(part);
+    CONTEXT_set_root_part_quiet(part);
 }
 
 TEST_F(RoutingDefinitions, CopiesMapTheRoutingObjectOrRegisterWhyNot) {

@@ -206,6 +206,19 @@ TEST_F(SystemFonts, CharactersAreCodePointsAndShapedScriptsTakeTheirGlyphs) {
     // Arabic lam and alef are shaped into their one ligature glyph: one character.
     ClientOwner lamAlef{Outline("\xD9\x84\xD8\xA7", Font("DejaVu Sans"))};
     EXPECT_EQ(lamAlef.client.num_characters, 1);
+    // A shaped glyph is as wide as its advance at the string's scale: a digit
+    // shaped after a Hebrew letter is as wide as the digit laid on its own.
+    ClientOwner digit{Outline("1", Font("DejaVu Sans"))};
+    ClientOwner shapedDigit{Outline("\xD7\xA9"
+                                    "1",
+                                    Font("DejaVu Sans"))};
+    ASSERT_EQ(shapedDigit.client.num_characters, 2);
+    const double one = digit.client.characters[0].natural_cell_width;
+    EXPECT_GT(one, 0.0);
+    EXPECT_TRUE(std::fabs(shapedDigit.client.characters[0].natural_cell_width - one) < 1e-9 ||
+                std::fabs(shapedDigit.client.characters[1].natural_cell_width - one) < 1e-9)
+        << shapedDigit.client.characters[0].natural_cell_width << " " << shapedDigit.client.characters[1].natural_cell_width
+        << " against " << one;
     // Final mem (the last letter) is drawn first, at the left.
     ClientOwner mem{Outline("\xD7\x9D", Font("DejaVu Sans"))};
     EXPECT_EQ(hebrew.client.characters[0].num_segments, mem.client.characters[0].num_segments);
@@ -223,9 +236,11 @@ TEST_F(SystemFonts, TheRealisedFaceIsCheckedAgainstTheRequest) {
     TTG_client_data_t client{};
     const TEXT_s text{"Ab"};
     TTG_font_data_t strict = Font("Arial");
+    check = -1;
     EXPECT_EQ(testsupport::RaisedText(TTG_ERR_FONT_NOT_FOUND,
                                       [&] { TTG_create_segments(&text, &strict, false, &client, &check); }),
               "Unable to find specified font in the system.");
+    EXPECT_EQ(check, 0);  // the check starts at 0 before the face is checked
     // A name of one letter is a name like any other.
     TTG_font_data_t letter = Font("Q");
     EXPECT_EQ(CodeOf([&] { TTG_create_segments(&text, &letter, false, &client, &check); }), TTG_ERR_FONT_NOT_FOUND);

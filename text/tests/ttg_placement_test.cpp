@@ -144,6 +144,15 @@ TEST_F(TextPlacement, CharactersSitAtTheirShareOfTheLengthWithUnitTangentsAndUps
     ExpectVector(u.data.up_direction, {0.6, 0, 0.8}, "up in the record");
     ExpectVector(p.p.placements[0].up, {0.6, 0, 0.8}, "up");
     ExpectVector(p.p.placements[0].tangent, {0.8, 0, -0.6}, "tangent");
+    // A string of no length (up to 1e-10) is not scaled: each character sits at
+    // its own position from the start (k = 1).
+    for (double none : {0.0, 1e-10}) {
+        owner.client.string_length = none;
+        TTG_PL_update(&owner.client, &u.data, &p.p);
+        EXPECT_NEAR(p.p.placements[0].parameter, (2 + 0.5) / 10, 1e-12) << none;
+        EXPECT_NEAR(p.p.placements[1].parameter, (2 + 2.5) / 10, 1e-12) << none;
+    }
+    owner.client.string_length = 3;
 
     // Without an up direction a straight line has none to offer.
     u.data.up_direction[0] = u.data.up_direction[2] = 0;

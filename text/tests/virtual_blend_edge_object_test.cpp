@@ -124,9 +124,14 @@ TEST_F(VirtualBlendEdgeTest, QueriesOnTheEdgeItsFacesAndOtherTags) {
     EXPECT_EQ(faces[2], BlockFace(block, 0, 0));
     SM_free(faces);
 
-    // The construction faces share no edge: the fillet took it.
+    // The construction faces share no edge: the fillet took it; no array is
+    // handed out for none.
     VirtualBlendEdgeParms::VirtualBlendCurveFindEdges(curve, &n, nullptr);
     EXPECT_EQ(n, 0);
+    tag_t* none = nullptr;
+    VirtualBlendEdgeParms::VirtualBlendCurveFindEdges(curve, &n, &none);
+    EXPECT_EQ(n, 0);
+    EXPECT_EQ(none, nullptr);
 
     double t = -1;
     Orvo::Math::Point3 foot{};
@@ -406,6 +411,23 @@ TEST_F(VirtualBlendEdgeTest, PointOnAnotherCurveFindsItsPlaceOnTheEdge) {
         EXPECT_NEAR(at.y, 10, 1e-6) << c.what;
         EXPECT_TRUE(t >= 0 && t <= 1) << c.what;  // normalised
     }
+    // In the middle of its curve, onto an edge whose range does not start at 0
+    // (the fillet's end arc on the face x = 0, over [3 pi / 2, 2 pi]): the middle
+    // of that range.
+    const tag_t endArc = pxlook(KernelEdge(block, 0, 8, 8, 0, 10, 10));
+    ASSERT_NE(endArc, NULL_TAG);
+    {
+        const tag_t half = SCALAR_create_double(part, SO_update_within_modeling, 0.5, 0);
+        const tag_t midway = POINT_create_on_curve(part, SO_update_within_modeling, along, half,
+                                                   static_cast<POINT_on_curve_location_option_t>(0), false);
+        double t = -1;
+        Orvo::Math::Point3 at{};
+        VirtualBlendEdgeParms::PointFindCharacterPointOnCurve(midway, endArc, &t, &at);
+        EXPECT_NEAR(at.x, 0, 1e-6);
+        EXPECT_NEAR(at.y, 8 + std::sqrt(2.0), 1e-6);
+        EXPECT_NEAR(at.z, 8 + std::sqrt(2.0), 1e-6);
+        EXPECT_NEAR(t, 0.5, 1e-9);
+    }
     // Anything but a point on a curve, or a curve that is no virtual edge,
     // finds nothing.
     double t = -1;
@@ -489,6 +511,14 @@ TEST_F(VirtualBlendEdgeTest, EdgesSharedByTheConstructionFacesAndTheEdgeNearestA
     VirtualBlendEdgeParms::PointFindCharacterPointOnCurve(onLine, shared, &t, &place);
     EXPECT_NEAR(place.x, 10, 1e-9);
     EXPECT_NEAR(characterParam, t, 1e-12);
+    // A point in the middle of its line: the middle of the edge's own range (a
+    // kernel range in metres).
+    const tag_t half = SCALAR_create_double(part, SO_update_within_modeling, 0.5, 0);
+    const tag_t midway = POINT_create_on_curve(part, SO_update_within_modeling, line, half,
+                                               static_cast<POINT_on_curve_location_option_t>(0), false);
+    VirtualBlendEdgeParms::PointFindCharacterPointOnCurve(midway, shared, &t, &place);
+    EXPECT_NEAR(place.x, 5, 1e-9);
+    EXPECT_NEAR(t, 0.5, 1e-12);
 
     // A curve whose construction faces share no edge (the top and the bottom of
     // the block) finds none.
@@ -523,6 +553,25 @@ TEST_F(VirtualBlendEdgeTest, PointOnAnEdgeWithoutKernelEdgeFindsTheEndNearItsCoo
         PX_set_ptag_of_zw_eid(edge, kernelEdge);
         EXPECT_NEAR(at.x, x, 1e-6) << value;
         EXPECT_TRUE(std::fabs(t) < 1e-9 || std::fabs(t - 1) < 1e-9) << value << ": " << t;  // an end
+
+        // Onto an edge whose range does not start at 0 (the fillet's end arc over
+        // [3 pi / 2, 2 pi], from (0, 10, 8) to (0, 8, 10)), a point on the upright
+        // edge below the arc's start: that end, the nearer one.
+        const tag_t endArc = pxlook(KernelEdge(block, 0, 8, 8, 0, 10, 10));
+        const tag_t upright = pxlook(KernelEdge(block, 0, 10, 0, 0, 10, 8));
+        ASSERT_NE(endArc, NULL_TAG);
+        ASSERT_NE(upright, NULL_TAG);
+        const tag_t onUpright = POINT_create_on_curve(part, SO_update_within_modeling, upright, scalar,
+                                                      static_cast<POINT_on_curve_location_option_t>(0), false);
+        ASSERT_NE(onUpright, NULL_TAG);
+        const int uprightKernel = ES_solid_ask_tavrid_tag(upright);
+        PX_set_ptag_of_zw_eid(upright, 0);
+        VirtualBlendEdgeParms::PointFindCharacterPointOnCurve(onUpright, endArc, &t, &at);
+        PX_set_ptag_of_zw_eid(upright, uprightKernel);
+        EXPECT_NEAR(at.x, 0, 1e-6) << value;
+        EXPECT_NEAR(at.y, 10, 1e-6) << value;
+        EXPECT_NEAR(at.z, 8, 1e-6) << value;
+        EXPECT_NEAR(t, 0, 1e-9) << value;
     }
 }
 

@@ -527,6 +527,65 @@ TEST_F(VirtualBlendEdgeTest, ClosedIntersectionIsCutOnTheArcThatPassesTheBlend) 
     }
 }
 
+// The same half-round rim, its prism closed by a V (two planes meeting 4 mm
+// behind the centre), turned to face +x, -x, +y and -y: the closed intersection
+// is cut on the rim's side at two different faces, and each trim object holds
+// the face at its own end of the host curve, whichever way the kernel runs the
+// circle (its contents go with the interval when the interval is turned round).
+TEST_F(VirtualBlendEdgeTest, EachTrimOfAClosedIntersectionKeepsTheFaceAtItsEnd) {
+    constexpr double kRadius = 8, kHeight = 10, kRound = 1;
+    struct Facing {
+        const char* what;
+        double x, y;
+    };
+    for (const Facing& f : {Facing{"+x", 1, 0}, Facing{"-x", -1, 0}, Facing{"+y", 0, 1}, Facing{"-y", 0, -1}}) {
+        SCOPED_TRACE(f.what);
+        const double r = kRadius * kMm;
+        const gp_Pnt first(-f.y * r, f.x * r, 0), last(f.y * r, -f.x * r, 0), crown(f.x * r, f.y * r, 0),
+            notch(-f.x * 4 * kMm, -f.y * 4 * kMm, 0);
+        const TopoDS_Wire profile = BRepBuilderAPI_MakeWire(
+            BRepBuilderAPI_MakeEdge(GC_MakeArcOfCircle(first, crown, last).Value()),
+            BRepBuilderAPI_MakeEdge(last, notch), BRepBuilderAPI_MakeEdge(notch, first));
+        const int body = testsupport::BodyOfShape(
+            BRepPrimAPI_MakePrism(BRepBuilderAPI_MakeFace(profile, Standard_True), gp_Vec(0, 0, kHeight * kMm))
+                .Shape());
+        ASSERT_NE(body, 0);
+        int rim = 0;
+        for (int e : testsupport::EdgesOf(body))
+            if (const TK_BOX_s b = BoxOf(e); Near(b.coord[2], kHeight * kMm) && Near(b.coord[5], kHeight * kMm) &&
+                                             std::max(b.coord[3] - b.coord[0], b.coord[4] - b.coord[1]) > 1.5 * r)
+                rim = e;
+        ASSERT_NE(rim, 0);
+        ASSERT_EQ(TK_BODY_blend_edges(body, 1, &rim, kRound * kMm), TK_ERROR_no_errors);
+        MakeHostEntities(body);
+        blend = NULL_TAG;
+        for (tag_t face : HostFacesOfClass(body, TK_CLASS_torus)) blend = face;
+        ASSERT_NE(blend, NULL_TAG);
+        const tag_t curve = Create();
+        ASSERT_NE(curve, NULL_TAG);
+        const std::vector<Point> s = CurveSamples(curve, 8);
+        for (const Point& p : s) EXPECT_GE(p.x * f.x + p.y * f.y, -1e-6);  // on the rim's side
+        CALC_CURVE_struct_s* ev = EVC_initialize(curve);
+        ASSERT_NE(ev, nullptr);
+        for (int i = 0; i < 2; ++i) {
+            // From here on a trim holds a parameter of the host curve: its own end.
+            EXPECT_NEAR(Definition(curve)->GetTrimObject(i)->GetParam(), i == 0 ? ev->start : ev->start + ev->span,
+                        1e-9)
+                << i;
+            const tag_t face = Definition(curve)->GetTrimObject(i)->GetEntity();
+            ASSERT_NE(face, NULL_TAG) << i;
+            // The face's box lies on the side of the centre line where its end is.
+            const TK_BOX_s b = BoxOf(ES_solid_ask_tavrid_tag(face));
+            const double middle[2] = {(b.coord[0] + b.coord[3]) / 2 / kMm, (b.coord[1] + b.coord[4]) / 2 / kMm};
+            const Point& end = i == 0 ? s.front() : s.back();
+            EXPECT_GT((middle[0] * -f.y + middle[1] * f.x) * (end.x * -f.y + end.y * f.x), 0)
+                << i << ": the face at the other end";
+        }
+        EVC_free(ev);
+        EXPECT_NE(Definition(curve)->GetTrimObject(0)->GetEntity(), Definition(curve)->GetTrimObject(1)->GetEntity());
+    }
+}
+
 // A sheet of two planes folded along y = 10 (the second rising 10 mm over its
 // 10 mm), its fold rounded with 2 mm: the blend ends at the sheet's free edges,
 // each the only edge of its set, so the sharp edge (the fold) is cut at their
