@@ -796,6 +796,49 @@ TEST(TouchContact, FindsTheClosestApproachOnHardCases) {
     EXPECT_EQ(STYSWEEP__refine_contact(a.get(), b.get(), &s, &t, pa, pb, &dist, 10), 1);
 }
 
+// Newton stopped on a range end (of either curve, at its start or its end)
+// is completed by the foot of that end's point on the other curve: a line
+// from (0, 0) to (1, 1) against the line x = 2 (y from 0 to 3) is closest at
+// (1, 1), whose foot lies at a third of the other line. A foot that stops on
+// the other curve's end too is taken as well (closest at both ends).
+TEST(TouchContact, StuckOnARangeEndTakesTheFootOfThatEndsPoint) {
+    testsupport::MemoryBalance balance;
+    struct Case {
+        const char* what;
+        Evaluator a, b;
+        double s, t, distance;  // expected parameters and distance
+    } cases[] = {
+        {"end of the first", Line(0, 0, 0, 1, 1, 0), Line(2, 0, 0, 2, 3, 0), 1, 1.0 / 3, 1},
+        {"start of the first", Line(1, 1, 0, 0, 0, 0), Line(2, 0, 0, 2, 3, 0), 0, 1.0 / 3, 1},
+        {"end of the second", Line(2, 0, 0, 2, 3, 0), Line(0, 0, 0, 1, 1, 0), 1.0 / 3, 1, 1},
+        {"start of the second", Line(2, 0, 0, 2, 3, 0), Line(1, 1, 0, 0, 0, 0), 1.0 / 3, 0, 1},
+        {"ends of both", Line(0, 0, 0, 1, 1, 0), Line(2, 2, 0, 2, 5, 0), 1, 0, std::sqrt(2.0)},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Kernel a = Kernel::Of(c.a.get()), b = Kernel::Of(c.b.get());
+        double s = 0.5, t = 0.5, pa[3], pb[3], dist = -1;
+        ASSERT_EQ(STYSWEEP__refine_contact(a.get(), b.get(), &s, &t, pa, pb, &dist, 10), 0);
+        EXPECT_NEAR(s, c.s, 1e-10);
+        EXPECT_NEAR(t, c.t, 1e-10);
+        EXPECT_NEAR(dist, c.distance, 1e-12);
+    }
+}
+
+// Newton cut short (one iteration on an arc against a line 0.5 above its top,
+// whose third lies above it) hands over to the derivative-free search, whose
+// closer result is taken.
+TEST(TouchContact, NewtonWithoutConvergenceHandsOverToTheSearch) {
+    testsupport::MemoryBalance balance;
+    Evaluator ea = Quadratic({-1, 0, 0, 1}, {0, 2, 0, 1}, {1, 0, 0, 1}), eb = Line(-2, 1.5, 0, 4, 1.5, 0);
+    Kernel a = Kernel::Of(ea.get()), b = Kernel::Of(eb.get());
+    double s = 0.2, t = 0.8, pa[3], pb[3], dist = -1;
+    ASSERT_EQ(STYSWEEP__refine_contact(a.get(), b.get(), &s, &t, pa, pb, &dist, 1), 0);
+    EXPECT_NEAR(s, 0.5, 1e-6);
+    EXPECT_NEAR(t, 1.0 / 3, 1e-6);
+    EXPECT_NEAR(dist, 0.5, 1e-9);
+}
+
 }  // namespace
 
 namespace {
