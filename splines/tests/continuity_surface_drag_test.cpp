@@ -577,22 +577,26 @@ TEST(ContinuityDrag, WrappingDirectionsHaveNoEdge) {
     c->GetCoefficients(coefficients);
     EXPECT_EQ(coefficients[0][0], 0.0);
 
-    // The tube: the v start crosses its wrapping direction, the u start does not.
+    // The tube: the v end and the v start cross its wrapping direction, the u
+    // start does not.
     testsupport::Surface tube = Tube();
     ModlSurface::BSurfaceData* surfaceData = ModlSurface::BSurfaceData::Create();
     surfaceData->SetBSurfaceRecord(tube.get());
     ContinuityEvaluator* s = ContinuityEvaluatorFactory::FromBSurfaceData(surfaceData);
-    s->SetEdgeIndex(3);
-    s->SetContinuity(true, true, false, false);
-    s->InitializeMovePoleCoefficients(tube.get(), nullptr);
-    const int pole[2] = {2, 1};
-    s->SetupSurfaceG1G2G3BeginDragData(pole, pole + 1, 1, tube.get());
-    const double target[3] = {1, 1, 1};
-    s->SetProjectedPoleDragPosition(target);
-    bool moved[4];
-    double poles[12];
-    s->ComputeSurfaceG1G2G3Poles(2, 1, -1.0, false, tube.get(), moved, poles);
-    EXPECT_EQ(std::vector<bool>(moved, moved + 4), std::vector<bool>(4, false));
+    for (int edge : {4, 3}) {
+        SCOPED_TRACE(edge);
+        s->SetEdgeIndex(edge);
+        s->SetContinuity(true, true, false, false);
+        s->InitializeMovePoleCoefficients(tube.get(), nullptr);
+        const int pole[2] = {2, edge == 3 ? 1 : 4};  // q1 from either end
+        s->SetupSurfaceG1G2G3BeginDragData(pole, pole + 1, 1, tube.get());
+        const double target[3] = {1, 1, 1};
+        s->SetProjectedPoleDragPosition(target);
+        bool moved[4];
+        double poles[12];
+        s->ComputeSurfaceG1G2G3Poles(pole[0], pole[1], -1.0, false, tube.get(), moved, poles);
+        EXPECT_EQ(std::vector<bool>(moved, moved + 4), std::vector<bool>(4, false));
+    }
     const int vEdges[4] = {4, 4, 1, 1}, uEdges[4] = {1, 1, 4, 4};
     s->SetAllContinuityTypes(vEdges);
     EXPECT_FALSE(s->KeepContinuityDragValidation(true, 2 * 6 + 1));  // column 1 of the wrapping v
