@@ -242,6 +242,51 @@ TEST_F(AutoConstraints, FailureLowersOnlyItsPoint) {
     EXPECT_EQ(parms->GetConstraintType(2), BCURVE_GENERAL_CTYPE_AUTO_G2);
 }
 
+// Under a constraint plane (z = 0) each order of a point on a curve is tested
+// for the plane: on a parabola in the xz plane the tangent lies in it but the
+// curvature does not, so G2 goes with its message and the point stays G1; on
+// the cubic (s, s^2, s^3) at s = 0 the tangent and the curvature lie in it but
+// the curvature derivative (its torsion part) does not, so G3 goes with its
+// message and the point stays G2.
+TEST_F(AutoConstraints, EachOrderLeavingTheConstraintPlaneIsDropped) {
+    const double xy[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    const double origin[3] = {0, 0, 0};
+    tag_t plane = NULL_TAG;
+    ES_create_csys(origin, xy, &plane);
+    struct Case {
+        const char* what;
+        std::vector<Point3> poles;  // a cubic by poles through the origin at its middle
+        int type, kept;             // the type asked and the type left
+        const char* message;
+    } cases[] = {
+        {"parabola in xz",
+         {{-5, 0, -2.5}, {-5.0 / 3, 0, 5.0 / 6}, {5.0 / 3, 0, 5.0 / 6}, {5, 0, -2.5}},
+         BCURVE_GENERAL_CTYPE_AUTO_G2,
+         BCURVE_GENERAL_CTYPE_AUTO_G1,
+         "G2 constraint at point 2 has not been inferred. The constraint is not co-planar."},
+        {"twisted cubic",
+         {{-5, 2.5, -1.25}, {-5.0 / 3, -5.0 / 6, 1.25}, {5.0 / 3, -5.0 / 6, -1.25}, {5, 2.5, 1.25}},
+         BCURVE_GENERAL_CTYPE_AUTO_G3,
+         BCURVE_GENERAL_CTYPE_AUTO_G2,
+         "G3 constraint at point 2 has not been inferred. The constraint is not co-planar."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<PointCondition> poles;
+        for (const Point3& p : c.poles) poles.push_back({p});
+        const tag_t carrier = Spline(poles, 1);
+        ASSERT_LT(Norm(CarrierAt(carrier, 0.5).p), 1e-12);
+        const tag_t spline = Spline({{{-8, -3, 0}}, {{}, carrier, 0.5, c.type}, {{9, 2, 0}}}, 0, plane);
+        auto* parms = Parms(spline);
+        EXPECT_TRUE(parms->GetEvaluationStatus().contains(c.message)) << parms->GetEvaluationStatus().utf8_str();
+        EXPECT_EQ(parms->GetConstraintType(1), c.kept);
+        EXPECT_NE(parms->GetSOConstraint(1, BCURVE_GENERAL_SO_DIRECTION), NULL_TAG);
+        EXPECT_EQ(parms->GetSOConstraint(1, BCURVE_GENERAL_SO_CURVATURE) != NULL_TAG,
+                  c.kept == BCURVE_GENERAL_CTYPE_AUTO_G2);
+        EXPECT_EQ(parms->GetSOConstraint(1, BCURVE_GENERAL_SO_CURVATURE_DERIVATIVE), NULL_TAG);
+    }
+}
+
 // A by-pole spline infers conditions at its ends only.
 TEST_F(AutoConstraints, ByPolesInfersAtTheEndsOnly) {
     const double ends[6] = {0, 0, 0, 10, 0, 0};
