@@ -302,6 +302,23 @@ TEST_F(AutoConstraints, ByPolesInfersAtTheEndsOnly) {
     EXPECT_EQ(parms->GetSOConstraint(1, BCURVE_GENERAL_SO_DIRECTION), NULL_TAG);
     // The first leg runs along +x: so does the inferred direction.
     EXPECT_NEAR(DIRR_ask_direction(parms->GetSOConstraint(0, BCURVE_GENERAL_SO_DIRECTION)).x, 1.0, 1e-12);
+
+    // At the end the last leg is the reference: a point on a line along x
+    // reached by a leg running back along -x takes the direction -x (the leg
+    // before it runs along +x); with two points the one leg serves both ends.
+    const double along[6] = {0, 5, 0, 10, 5, 0};
+    tag_t upper = NULL_TAG;
+    ES_create_line_in_part(part, along, &upper);
+    const tag_t back = Spline({{{0, 0, 0}}, {{4, -2, 0}}, {{10, 0, 0}}, {{}, upper, 0.5, BCURVE_GENERAL_CTYPE_AUTO_G1}},
+                              1);
+    EXPECT_NEAR(DIRR_ask_direction(Parms(back)->GetSOConstraint(3, BCURVE_GENERAL_SO_DIRECTION)).x, -1.0, 1e-12);
+    // (Two poles hold no end condition: the inference is run on the stored definition.)
+    BCURVE_GENERAL_data_s& d = Record({{{0, 0, 0}}, {{5, 5, 0}}}, 1, 1);
+    d.poss[1] = OnCurve(upper, 0.5);
+    d.ctypes[1] = BCURVE_GENERAL_CTYPE_AUTO_G1;
+    auto* two = Parms(Unevaluated(d));
+    two->PopulateAutoConstraints();
+    EXPECT_NEAR(DIRR_ask_direction(two->GetSOConstraint(1, BCURVE_GENERAL_SO_DIRECTION)).x, 1.0, 1e-12);
 }
 
 // Faces through an open edge of a sheet (the point lies on the edge, the
