@@ -217,6 +217,18 @@ TEST(NetworkFitProblem, PointsKeptCurvesCornersAndCrossings) {
         EXPECT_NEAR(inner->coords[0][k], 4.0, 1e-12);
     }
     EXPECT_EQ(p.fit_data->points->num_points, boundary - 4 + inner->num_points);
+    // Every point carries the G0, G1 and G2 tolerances in coordinates 21 to 23,
+    // and the all-points set ends with every interior point.
+    const DATA_POINT_INFO* sets[3] = {b.bndry_points[0], b.bndry_points[2], inner};
+    for (const DATA_POINT_INFO* set : sets)
+        for (int k = 0; k < set->num_points; ++k) {
+            EXPECT_EQ(set->coords[21][k], 1e-3);
+            EXPECT_EQ(set->coords[22][k], 0.5);
+            EXPECT_EQ(set->coords[23][k], 1e-2);
+        }
+    const DATA_POINT_INFO* all = p.fit_data->points;
+    for (int k = 0; k < inner->num_points; ++k)
+        for (int c = 0; c < 3; ++c) EXPECT_EQ(all->coords[c][boundary - 4 + k], inner->coords[c][k]) << k;
     // Kept: columns 0 and 2 at u = 0, 1, every row at its v.
     const FIT_CNSTR_DATA_INFO& c = net.Constraints();
     ASSERT_EQ(c.num_iso_u, 2);
@@ -246,6 +258,14 @@ TEST(NetworkFitProblem, PointsKeptCurvesCornersAndCrossings) {
     EXPECT_EQ(p.fun_info->term_b, REBUILD_setup_deriv_energy_matrix);
     EXPECT_EQ(p.fun_info->cnstr_cb, REBUILD_setup_constraint_matrix);
     EXPECT_EQ(p.fun_info->term_c, nullptr);
+
+    // A side's wall is handed on only when the side has an order.
+    net.info.side_walls[0] = 7;  // order 0
+    net.info.side_continuity[1] = 1, net.info.side_walls[1] = 9;
+    ASSERT_EQ(net.Setup(), 0);
+    EXPECT_EQ(net.problem.bndry_data->wall[0], 0);
+    EXPECT_EQ(net.problem.bndry_data->continuity[2], 1);
+    EXPECT_EQ(net.problem.bndry_data->wall[2], 9);
 }
 
 // Tangent planes of the walls: the network lies on the bottom face of a
