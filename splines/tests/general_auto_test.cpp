@@ -408,6 +408,25 @@ TEST_F(AutoConstraintsOnFaces, PlaneAndCylinder) {
         ASSERT_EQ(UPDATE_do_update(), 0);
         EXPECT_LT(Gap(OFFSET__ask_offset(derivative), {0, -1.0 / 400, 0}), 1e-9);
     }
+    {
+        // Under the constraint plane x = 20, which holds the circle's tangent
+        // but not its curvature towards the axis: G2 goes with its message, the
+        // point keeps its direction.
+        SCOPED_TRACE("cylinder, constraint plane x = 20");
+        const double yz[9] = {0, 1, 0, 0, 0, 1, 1, 0, 0}, at[3] = {20, 0, 15};
+        tag_t plane = NULL_TAG;
+        ES_create_csys(at, yz, &plane);
+        const tag_t edge = EdgeNear(cylindrical, {20, 0, 15});
+        const tag_t spline = Spline(
+            {{{20, -8, 10}}, {{}, edge, 0.5, BCURVE_GENERAL_CTYPE_AUTO_G2, 0.0, true}, {{20, 8, 20}}}, 0, plane);
+        auto* parms = Parms(spline);
+        EXPECT_TRUE(parms->GetEvaluationStatus().contains(
+            "G2 constraint at point 2 has not been inferred. The constraint is not co-planar."))
+            << parms->GetEvaluationStatus().utf8_str();
+        EXPECT_EQ(parms->GetConstraintType(1), BCURVE_GENERAL_CTYPE_AUTO_G1);
+        EXPECT_NE(parms->GetSOConstraint(1, BCURVE_GENERAL_SO_DIRECTION), NULL_TAG);
+        EXPECT_EQ(parms->GetSOConstraint(1, BCURVE_GENERAL_SO_CURVATURE), NULL_TAG);
+    }
 }
 
 // A by-pole spline whose first point lies on the plane takes its first leg as
