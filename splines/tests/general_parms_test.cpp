@@ -24,6 +24,7 @@
 #include "testsupport/errors.h"
 #include "testsupport/splines.h"
 #include "testsupport/component_link.h"
+#include "xforms/xform_pilo.h"
 
 using Orvo::BCURVE_general_parms;
 using Orvo::Math::Point3;
@@ -482,6 +483,35 @@ TEST_F(GeneralParms, BrokenInterpartLinksOfPoints) {
     EXPECT_FALSE(parms->HasBrokenIPConstraint());
     BCURVE_free_general(&d);
     CONTEXT_set_work_part(part);
+}
+
+// A point extracted through a frame from a source in its own part is broken
+// when the source has tombstone references, or is no longer alive and has no
+// defining entity to stand for it; a live source keeps the link.
+TEST_F(GeneralParms, BrokenLinksOfPointsExtractedInTheirOwnPart) {
+    struct Case {
+        const char* what;
+        void (*spoil)(tag_t source);
+        bool broken;
+    } cases[] = {{"live source", [](tag_t) {}, false},
+                 {"tombstone references", [](tag_t s) { RM_set_tombstone_refs_state(s, true); }, true},
+                 {"source no longer alive", [](tag_t s) { RM_condemn_entity_quick(s); }, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const tag_t source = Point(3);
+        const tag_t linked =
+            POINT_create_extract(part, SO_update_within_modeling, source,
+                                 XFORM_create_identity_pilo_xform(part, SO_update_within_modeling));
+        ASSERT_TRUE(SO_is_so(linked));
+        BCURVE_GENERAL_data_s d = Record({{0}, {0}});
+        d.poss[1] = linked;
+        BCURVE_general_parms* parms = Definition();
+        parms->set_parms(&d);
+        c.spoil(source);
+        EXPECT_EQ(parms->IsIPSoWithBrokenLink(linked), c.broken);
+        EXPECT_EQ(parms->HasBrokenIPConstraint(), c.broken);
+        BCURVE_free_general(&d);
+    }
 }
 
 TEST_F(GeneralParms, StatusUtilitiesAndOutOfDateConstraints) {
