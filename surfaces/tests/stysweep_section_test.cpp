@@ -139,6 +139,40 @@ TEST(SectionSweep, SplitReversedAndClosedGuides) {
             EXPECT_LT(Distance(a, b), 2e-3);
         }
     }
+    // The open record moved by 0.1 along x, or along z, from its start to its
+    // end (a shift linear in its parameter, so the end tangents stay equal):
+    // its ends differ in that coordinate alone, and the guide is open.
+    for (int axis : {0, 2}) {
+        SCOPED_TRACE(axis);
+        Curve lifted(BCEV_copy_bcurve_data(static_cast<BCURVE_DATA*>(open_loop->data)));
+        ASSERT_TRUE(lifted);
+        double span[2];
+        BCEV_ask_range(lifted.get(), span);
+        const int degree = lifted->order - 1;
+        for (int i = 0; i < lifted->pole_count; ++i) {
+            double greville = 0;
+            for (int k = 1; k <= degree; ++k) greville += lifted->knots[i + k] / degree;
+            lifted->poles[4 * i + axis] +=
+                0.1 * (greville - span[0]) / (span[1] - span[0]) * lifted->poles[4 * i + 3];
+        }
+        Evaluator rising(ev09p1(lifted.release()));
+        evcrvp(rising.get(), r);
+        double end[3];
+        ASSERT_EQ(evcrve(rising.get(), 0, r[0], start), 0);
+        ASSERT_EQ(evcrve(rising.get(), 0, r[1], end), 0);
+        ASSERT_NEAR(end[axis] - start[axis], 0.1, 1e-9);
+        Evaluator profile = Quadratic({start[0], start[1], start[2], 1},
+                                      {start[0] + 1, start[1], start[2] + 1, 1}, {start[0] + 2, start[1], start[2], 1});
+        Input in;
+        in.d.version = 40;
+        in.d.sweep_mode = 1;
+        in.d.guide1 = rising.get();
+        in.Sections({Record(profile.get(), 0.0)});
+        Surface s = Sweep(in, &st);
+        ASSERT_EQ(st, 0);
+        ASSERT_TRUE(s);
+        EXPECT_EQ(s->closure_v, 0);
+    }
 }
 
 // Two sections on one guide: each lies on the surface where it was put
