@@ -23,6 +23,7 @@
 #include "points/point_on_curve.h"
 #include "points/point_on_surface.h"
 #include "testsupport/entities.h"
+#include "testsupport/errors.h"
 #include "testsupport/general_splines.h"
 #include "testsupport/kernel.h"
 #include "tvkernel/tvkernel.h"
@@ -47,6 +48,7 @@ struct PointCondition {
     double mag = 0.0;
     bool attach = false;
     tag_t point = NULL_TAG;  // a point of the caller's in place of the position
+    int dirType = 0;         // the inferred direction's type (1, 2 or 3)
 };
 
 class AutoConstraints : public testsupport::GeneralSplineTest {
@@ -68,8 +70,10 @@ protected:
         const int n = static_cast<int>(conditions.size());
         d.constraint_plane = plane;
         d.attach_flags = static_cast<bool*>(SM_calloc(n + 1, sizeof(bool)));
+        d.g1_dir_types = static_cast<int*>(SM_calloc(n + 1, sizeof(int)));
         for (int i = 0; i < n; ++i) {
             const PointCondition& s = conditions[i];
+            d.g1_dir_types[i] = s.dirType;
             if (s.carrier != NULL_TAG) d.poss[i] = OnCurve(s.carrier, s.u);
             if (s.point != NULL_TAG) d.poss[i] = s.point;
             d.ctypes[i] = s.type;
@@ -409,6 +413,20 @@ TEST_F(AutoConstraintsOnFaces, PlaneAndCylinder) {
         EXPECT_LT(Gap(OFFSET__ask_offset(derivative), {0, -1.0 / 400, 0}), 1e-9);
     }
     {
+        // Direction type 3 on a face: across the carrier edge in the tangent
+        // plane (normal x edge tangent), on the side of the spline's slope.
+        SCOPED_TRACE("plane, across the edge");
+        const tag_t edge = EdgeNear(planar, {25, 0, 0});
+        PointCondition across{{}, edge, 0.5, BCURVE_GENERAL_CTYPE_AUTO_G1, 0.0, true};
+        across.dirType = 3;
+        const tag_t spline = Spline({{{5, -10, 0}}, across, {{45, 20, 0}}});
+        auto* parms = Parms(spline);
+        EXPECT_TRUE(parms->GetEvaluationStatus().empty()) << parms->GetEvaluationStatus().utf8_str();
+        const tag_t dir = parms->GetSOConstraint(1, BCURVE_GENERAL_SO_DIRECTION);
+        ASSERT_NE(dir, NULL_TAG);
+        testsupport::ExpectNear3(DIRR_ask_direction(dir), 0, 1, 0, 1e-9);
+    }
+    {
         // Under the constraint plane x = 20, which holds the circle's tangent
         // but not its curvature towards the axis: G2 goes with its message, the
         // point keeps its direction.
@@ -466,6 +484,23 @@ TEST_F(AutoConstraintsOnFaces, ReferenceAlongTheNormalAtAnyLength) {
 // the face's conditions at the point's own parameters (on the quarter cylinder,
 // the circle's direction and curvature 1/r towards the axis) and follows the
 // point when its parameter changes.
+// Direction type 3 needs a point defined on a curve: a point defined on a
+// face raises "Cannot compute direction".
+TEST_F(AutoConstraintsOnFaces, AcrossTheCurveNeedsAPointOnACurve) {
+    const tag_t face = testsupport::QuarterCylinderFace(part);
+    ASSERT_NE(face, NULL_TAG);
+    PointCondition middle{{}, NULL_TAG, 0.0, BCURVE_GENERAL_CTYPE_AUTO_G1};
+    middle.point = POINT_create_on_surface(part, SO_update_within_modeling, face, Scalar(0.5), Scalar(0.5));
+    middle.dirType = 3;
+    const double a = M_PI / 4;
+    EXPECT_EQ(testsupport::CodeOf([&] {
+                  Spline({{{20 * std::cos(a - 0.4), 20 * std::sin(a - 0.4), 14}},
+                          middle,
+                          {{20 * std::cos(a + 0.4), 20 * std::sin(a + 0.4), 16}}});
+              }),
+              1520028);
+}
+
 TEST_F(AutoConstraintsOnFaces, PointOnAFaceWithoutAttachment) {
     const tag_t face = testsupport::QuarterCylinderFace(part);
     ASSERT_NE(face, NULL_TAG);
