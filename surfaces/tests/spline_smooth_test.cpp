@@ -298,6 +298,7 @@ TEST_F(SmoothTest, ARangeWithOneFreePoleGetsAKnotAtItsWidestInterval) {
     const int kept[2] = {-1, -1};
     ASSERT_EQ(SPLNSMTH_count_free_poles(curve.get(), 1.0, 6.0, kept, &count), 0);
     EXPECT_EQ(count, 1);
+    EXPECT_EQ(SPLNSMTH_count_free_poles(curve.get(), 6.0, 1.0, kept, &count), 2);  // start not below end
     SMOOTH_CRV_DATA d = Record(curve.get(), 2, true, 1.0, 6.0);
     ASSERT_EQ(SPLNSMTH_SmoothSplineCurve(&d), 0);
     Curve result(d.result_curve);
