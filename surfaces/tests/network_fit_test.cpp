@@ -648,6 +648,30 @@ TEST(NetworkRebuildEntry, EveryDirectionEndsOnOneKnotVector) {
     }
 }
 
+// Interior rows that carry knots of their own (straight rows with a knot at
+// 0.3 and at 0.7, their poles at the Greville abscissae): the rebuild still
+// gives every row one knot vector, the union of them all.
+TEST(NetworkRebuildEntry, RowsWithKnotsOfTheirOwnEndOnOneKnotVector) {
+    testsupport::MemoryBalance balance;
+    const std::vector<double> ys = {0, 2, 3.5, 6}, xs = {0, 1.5, 4, 6};
+    Network net(ys, xs, {0, 0, 0, 0}, 0);
+    for (int i : {1, 2}) {
+        const std::vector<double> knots = {0, 0, 0, 0, i == 1 ? 0.3 : 0.7, 1, 1, 1, 1};
+        std::vector<Orvo::Math::Point3> poles;
+        for (int k = 0; k < 5; ++k) {
+            const double greville = (knots[k + 1] + knots[k + 2] + knots[k + 3]) / 3;
+            poles.push_back({xs.front() + greville * (xs.back() - xs.front()), ys[i], 0});
+        }
+        ev0952(net.rows[i]);
+        net.rows[i] = testsupport::MakePolynomialCurve(4, knots, poles);
+    }
+    ASSERT_EQ(net.Rebuild(3), 0);
+    const std::vector<BCURVE_DATA*> rows = net.Final(false);
+    const std::vector<double> knots = testsupport::KnotsOf(rows[0]);
+    for (BCURVE_DATA* r : rows) EXPECT_EQ(testsupport::KnotsOf(r), knots);
+    for (double k : {0.3, 0.7}) EXPECT_NE(std::find(knots.begin(), knots.end(), k), knots.end()) << k;
+}
+
 // The wall of side 0 (column 0, x = 2, y over [2, 5]) is a sheet of two faces
 // folded along y = 3.5, the second rising by kFold per unit of y: the side's
 // wall points take the normal of the face under them on either side of the
