@@ -19,6 +19,7 @@
 #include "points/point_on_surface.h"
 #include "scalars/scalar.h"
 #include "testsupport/curves.h"
+#include "testsupport/entities.h"
 #include "splines/ModlCurve_StudioSplineExtender.h"
 #include "timeline/frec.h"
 #include "timeline/refs.h"
@@ -135,11 +136,14 @@ TEST_F(PoleConversion, ChangeToPolesKeepsTheLastPointsConditionsAndTheSymmetry) 
         d.sflags[0] = flag;
         d.sflags[1] = 1 - flag;
         Parms(spline)->set_parms(&d);
+        const int points = testsupport::CountOfType(part, 2);
         ASSERT_EQ(BCURVE_change_to_by_pole_spline(spline, SO_update_within_modeling), 0);
         BCURVE_GENERAL_data_s r;
         BCURVE_init_general(&r);
         BCURVE_ask_general(spline, &r);
         ASSERT_GT(r.num_points, 5);
+        // a new point for each interior pole only (the former points go with the next update)
+        EXPECT_EQ(testsupport::CountOfType(part, 2), points + r.num_points - 2);
         const int e = r.num_points - 1;
         EXPECT_EQ(r.poss[e], d.poss[4]);
         EXPECT_EQ(r.dirs[e], d.dirs[4]);
