@@ -597,15 +597,17 @@ TEST(NetworkRefit, FlaggedColumnPassesItsCrossingsOnCommonKnots) {
         }
     // Lifted by 4e-4 (within the gap the crossings allow), the flagged column
     // passes the kept rows at their interior crossings: the network handed on
-    // meets itself there.
-    {
+    // meets itself there. So does a boundary column, first or last, when it
+    // is the flagged one.
+    for (int j : {1, 0, 3}) {
+        SCOPED_TRACE(j);
         Network lifted(ys, xs, {0, 0, 0, 0}, 0, -1, 0.02);
-        for (int k = 0; k < lifted.columns[1]->pole_count; ++k) lifted.columns[1]->poles[4 * k + 2] += 4e-4;
-        lifted.FlagColumn(1);
+        for (int k = 0; k < lifted.columns[j]->pole_count; ++k) lifted.columns[j]->poles[4 * k + 2] += 4e-4;
+        lifted.FlagColumn(j);
         ASSERT_EQ(lifted.Refit(2), 0);
         for (int i = 1; i < 3; ++i) {
-            const double p[3] = {xs[1], ys[i], 0.02 * (xs[1] * xs[1] - ys[i] * ys[i])};
-            EXPECT_LT(testsupport::DistanceToCurve(lifted.Final(true)[1], p), 1e-7) << "row " << i;
+            const double p[3] = {xs[j], ys[i], 0.02 * (xs[j] * xs[j] - ys[i] * ys[i])};
+            EXPECT_LT(testsupport::DistanceToCurve(lifted.Final(true)[j], p), 1e-7) << "row " << i;
         }
     }
     // Between the crossings the refitted column stays on the saddle.
