@@ -168,6 +168,58 @@ TEST(ContinuityDrag, SurfaceQuadruplesFollowTheEdge) {
     OM_delete_object(e);
 }
 
+// A polyline set-up stores each pole's quadruple at the pole's index along
+// the edge: q0..q3 of a row along u for the u start edge (columns are v
+// indices), of a column along v for the v start edge (columns are u indices),
+// q3 kept for a G3 drag; where the first quadruple has no q2 or q3 (two or
+// three poles across the edge) none is stored at any column.
+TEST(ContinuityDrag, PolylineSetUpStoresEveryQuadrupleAtItsColumn) {
+    struct Case {
+        int nu, nv, edge;
+    } cases[] = {{8, 7, 1}, {8, 7, 3}, {3, 4, 1}, {2, 4, 1}};
+    for (const Case& t : cases) {
+        SCOPED_TRACE(testing::Message() << t.nu << " x " << t.nv << ", edge " << t.edge);
+        const int ou = std::min(t.nu, 4), ov = std::min(t.nv, 4);
+        std::vector<double> ku(ou, 0.0), kv(ov, 0.0);
+        for (int i = 1; i <= t.nu - ou; ++i) ku.push_back(i);
+        ku.insert(ku.end(), ou, t.nu - ou + 1.0);
+        for (int j = 1; j <= t.nv - ov; ++j) kv.push_back(j);
+        kv.insert(kv.end(), ov, t.nv - ov + 1.0);
+        std::vector<testsupport::P4> pts;
+        for (int j = 0; j < t.nv; ++j)
+            for (int i = 0; i < t.nu; ++i) pts.push_back({double(i), double(j), 0.1 * i * j, 1.0});
+        testsupport::Surface surface(testsupport::MakeSurface(ou, ov, ku, kv, pts));
+        ContinuityEvaluator* e = ContinuityEvaluatorFactory::Create();
+        e->SetEdgeIndex(t.edge);
+        e->SetContinuity(true, true, true, true);
+        e->SetSinglePoleDrag(false);
+        const bool alongU = t.edge == 1;
+        const int count = alongU ? t.nv : t.nu, across = alongU ? t.nu : t.nv;
+        std::vector<int> first, second;
+        for (int k = 0; k < count; ++k) {
+            first.push_back(alongU ? 1 : k);
+            second.push_back(alongU ? k : 1);
+        }
+        e->SetupSurfaceG1G2G3BeginDragData(first.data(), second.data(), count, surface.get());
+        for (int c = 0; c < count; ++c)
+            for (int q = 0; q < 4; ++q) {
+                Point3 p{-9, -9, -9};
+                if (q == 0) e->GetC0Poles(c, &p);
+                if (q == 1) e->GetC1Poles(c, &p);
+                if (q == 2) e->GetC2Poles(c, &p);
+                if (q == 3) e->GetC3Poles(c, &p);
+                const double* want = alongU ? surface->poles[c] + 4 * q : surface->poles[q] + 4 * c;
+                if (q < across) {
+                    EXPECT_EQ(std::vector<double>(want, want + 3), std::vector<double>({p.x, p.y, p.z}))
+                        << "column " << c << ", q" << q;
+                } else {
+                    EXPECT_EQ(p.x, -9.0) << "column " << c << ", q" << q;
+                }
+            }
+        OM_delete_object(e);
+    }
+}
+
 // A single-pole surface drag: the set-up keeps the work view's matrix and the
 // quadruple at column 0, and the order of the edge's own direction decides
 // whether q3 can move (a u edge of order 4, a v edge of order 3).
@@ -525,22 +577,26 @@ TEST(ContinuityDrag, WrappingDirectionsHaveNoEdge) {
     c->GetCoefficients(coefficients);
     EXPECT_EQ(coefficients[0][0], 0.0);
 
-    // The tube: the v start crosses its wrapping direction, the u start does not.
+    // The tube: the v end and the v start cross its wrapping direction, the u
+    // start does not.
     testsupport::Surface tube = Tube();
     ModlSurface::BSurfaceData* surfaceData = ModlSurface::BSurfaceData::Create();
     surfaceData->SetBSurfaceRecord(tube.get());
     ContinuityEvaluator* s = ContinuityEvaluatorFactory::FromBSurfaceData(surfaceData);
-    s->SetEdgeIndex(3);
-    s->SetContinuity(true, true, false, false);
-    s->InitializeMovePoleCoefficients(tube.get(), nullptr);
-    const int pole[2] = {2, 1};
-    s->SetupSurfaceG1G2G3BeginDragData(pole, pole + 1, 1, tube.get());
-    const double target[3] = {1, 1, 1};
-    s->SetProjectedPoleDragPosition(target);
-    bool moved[4];
-    double poles[12];
-    s->ComputeSurfaceG1G2G3Poles(2, 1, -1.0, false, tube.get(), moved, poles);
-    EXPECT_EQ(std::vector<bool>(moved, moved + 4), std::vector<bool>(4, false));
+    for (int edge : {4, 3}) {
+        SCOPED_TRACE(edge);
+        s->SetEdgeIndex(edge);
+        s->SetContinuity(true, true, false, false);
+        s->InitializeMovePoleCoefficients(tube.get(), nullptr);
+        const int pole[2] = {2, edge == 3 ? 1 : 4};  // q1 from either end
+        s->SetupSurfaceG1G2G3BeginDragData(pole, pole + 1, 1, tube.get());
+        const double target[3] = {1, 1, 1};
+        s->SetProjectedPoleDragPosition(target);
+        bool moved[4];
+        double poles[12];
+        s->ComputeSurfaceG1G2G3Poles(pole[0], pole[1], -1.0, false, tube.get(), moved, poles);
+        EXPECT_EQ(std::vector<bool>(moved, moved + 4), std::vector<bool>(4, false));
+    }
     const int vEdges[4] = {4, 4, 1, 1}, uEdges[4] = {1, 1, 4, 4};
     s->SetAllContinuityTypes(vEdges);
     EXPECT_FALSE(s->KeepContinuityDragValidation(true, 2 * 6 + 1));  // column 1 of the wrapping v

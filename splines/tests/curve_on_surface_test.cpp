@@ -30,6 +30,7 @@
 #include "points/point_on_curve.h"
 #include "points/point_on_surface.h"
 #include "scalars/offset.h"
+#include "scalars/scalar.h"
 #include "solidshape/refit_data.h"
 #include "splines/BCURVE.h"
 #include "splines/ModlCurve_CurveOnSurfaceParms.h"
@@ -550,6 +551,10 @@ TEST_F(CurveOnFaces, AnAngleDirectionTakesTheNormalSectionCurvature) {
     Vector3 inPlane = slope - Orvo::Math::Dot(slope, n) * n;
     inPlane = (1.0 / Orvo::Math::Norm(inPlane)) * inPlane;
     EXPECT_LT(Orvo::Math::Norm(DIRR_ask_direction(dir) - inPlane), 1e-9);
+    // its angle from the first parameter direction is a scalar in degrees
+    tag_t angle = NULL_TAG;
+    DIRR_ask_on_surf_section(dir, &angle);
+    EXPECT_EQ(SCALAR_ask_dimensionality(angle), SCALAR_dim_angle);
 
     tag_t face = NULL_TAG, u = NULL_TAG, v = NULL_TAG;
     POINT_ask_surface_parms(onFace, &face, &u, &v);

@@ -23,6 +23,7 @@
 #include "points/point_on_curve.h"
 #include "points/point_on_surface.h"
 #include "testsupport/entities.h"
+#include "testsupport/errors.h"
 #include "testsupport/general_splines.h"
 #include "testsupport/kernel.h"
 #include "tvkernel/tvkernel.h"
@@ -47,6 +48,7 @@ struct PointCondition {
     double mag = 0.0;
     bool attach = false;
     tag_t point = NULL_TAG;  // a point of the caller's in place of the position
+    int dirType = 0;         // the inferred direction's type (1, 2 or 3)
 };
 
 class AutoConstraints : public testsupport::GeneralSplineTest {
@@ -68,8 +70,10 @@ protected:
         const int n = static_cast<int>(conditions.size());
         d.constraint_plane = plane;
         d.attach_flags = static_cast<bool*>(SM_calloc(n + 1, sizeof(bool)));
+        d.g1_dir_types = static_cast<int*>(SM_calloc(n + 1, sizeof(int)));
         for (int i = 0; i < n; ++i) {
             const PointCondition& s = conditions[i];
+            d.g1_dir_types[i] = s.dirType;
             if (s.carrier != NULL_TAG) d.poss[i] = OnCurve(s.carrier, s.u);
             if (s.point != NULL_TAG) d.poss[i] = s.point;
             d.ctypes[i] = s.type;
@@ -242,6 +246,51 @@ TEST_F(AutoConstraints, FailureLowersOnlyItsPoint) {
     EXPECT_EQ(parms->GetConstraintType(2), BCURVE_GENERAL_CTYPE_AUTO_G2);
 }
 
+// Under a constraint plane (z = 0) each order of a point on a curve is tested
+// for the plane: on a parabola in the xz plane the tangent lies in it but the
+// curvature does not, so G2 goes with its message and the point stays G1; on
+// the cubic (s, s^2, s^3) at s = 0 the tangent and the curvature lie in it but
+// the curvature derivative (its torsion part) does not, so G3 goes with its
+// message and the point stays G2.
+TEST_F(AutoConstraints, EachOrderLeavingTheConstraintPlaneIsDropped) {
+    const double xy[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    const double origin[3] = {0, 0, 0};
+    tag_t plane = NULL_TAG;
+    ES_create_csys(origin, xy, &plane);
+    struct Case {
+        const char* what;
+        std::vector<Point3> poles;  // a cubic by poles through the origin at its middle
+        int type, kept;             // the type asked and the type left
+        const char* message;
+    } cases[] = {
+        {"parabola in xz",
+         {{-5, 0, -2.5}, {-5.0 / 3, 0, 5.0 / 6}, {5.0 / 3, 0, 5.0 / 6}, {5, 0, -2.5}},
+         BCURVE_GENERAL_CTYPE_AUTO_G2,
+         BCURVE_GENERAL_CTYPE_AUTO_G1,
+         "G2 constraint at point 2 has not been inferred. The constraint is not co-planar."},
+        {"twisted cubic",
+         {{-5, 2.5, -1.25}, {-5.0 / 3, -5.0 / 6, 1.25}, {5.0 / 3, -5.0 / 6, -1.25}, {5, 2.5, 1.25}},
+         BCURVE_GENERAL_CTYPE_AUTO_G3,
+         BCURVE_GENERAL_CTYPE_AUTO_G2,
+         "G3 constraint at point 2 has not been inferred. The constraint is not co-planar."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<PointCondition> poles;
+        for (const Point3& p : c.poles) poles.push_back({p});
+        const tag_t carrier = Spline(poles, 1);
+        ASSERT_LT(Norm(CarrierAt(carrier, 0.5).p), 1e-12);
+        const tag_t spline = Spline({{{-8, -3, 0}}, {{}, carrier, 0.5, c.type}, {{9, 2, 0}}}, 0, plane);
+        auto* parms = Parms(spline);
+        EXPECT_TRUE(parms->GetEvaluationStatus().contains(c.message)) << parms->GetEvaluationStatus().utf8_str();
+        EXPECT_EQ(parms->GetConstraintType(1), c.kept);
+        EXPECT_NE(parms->GetSOConstraint(1, BCURVE_GENERAL_SO_DIRECTION), NULL_TAG);
+        EXPECT_EQ(parms->GetSOConstraint(1, BCURVE_GENERAL_SO_CURVATURE) != NULL_TAG,
+                  c.kept == BCURVE_GENERAL_CTYPE_AUTO_G2);
+        EXPECT_EQ(parms->GetSOConstraint(1, BCURVE_GENERAL_SO_CURVATURE_DERIVATIVE), NULL_TAG);
+    }
+}
+
 // A by-pole spline infers conditions at its ends only.
 TEST_F(AutoConstraints, ByPolesInfersAtTheEndsOnly) {
     const double ends[6] = {0, 0, 0, 10, 0, 0};
@@ -257,6 +306,23 @@ TEST_F(AutoConstraints, ByPolesInfersAtTheEndsOnly) {
     EXPECT_EQ(parms->GetSOConstraint(1, BCURVE_GENERAL_SO_DIRECTION), NULL_TAG);
     // The first leg runs along +x: so does the inferred direction.
     EXPECT_NEAR(DIRR_ask_direction(parms->GetSOConstraint(0, BCURVE_GENERAL_SO_DIRECTION)).x, 1.0, 1e-12);
+
+    // At the end the last leg is the reference: a point on a line along x
+    // reached by a leg running back along -x takes the direction -x (the leg
+    // before it runs along +x); with two points the one leg serves both ends.
+    const double along[6] = {0, 5, 0, 10, 5, 0};
+    tag_t upper = NULL_TAG;
+    ES_create_line_in_part(part, along, &upper);
+    const tag_t back = Spline({{{0, 0, 0}}, {{4, -2, 0}}, {{10, 0, 0}}, {{}, upper, 0.5, BCURVE_GENERAL_CTYPE_AUTO_G1}},
+                              1);
+    EXPECT_NEAR(DIRR_ask_direction(Parms(back)->GetSOConstraint(3, BCURVE_GENERAL_SO_DIRECTION)).x, -1.0, 1e-12);
+    // (Two poles hold no end condition: the inference is run on the stored definition.)
+    BCURVE_GENERAL_data_s& d = Record({{{0, 0, 0}}, {{5, 5, 0}}}, 1, 1);
+    d.poss[1] = OnCurve(upper, 0.5);
+    d.ctypes[1] = BCURVE_GENERAL_CTYPE_AUTO_G1;
+    auto* two = Parms(Unevaluated(d));
+    two->PopulateAutoConstraints();
+    EXPECT_NEAR(DIRR_ask_direction(two->GetSOConstraint(1, BCURVE_GENERAL_SO_DIRECTION)).x, 1.0, 1e-12);
 }
 
 // Faces through an open edge of a sheet (the point lies on the edge, the
@@ -346,6 +412,39 @@ TEST_F(AutoConstraintsOnFaces, PlaneAndCylinder) {
         ASSERT_EQ(UPDATE_do_update(), 0);
         EXPECT_LT(Gap(OFFSET__ask_offset(derivative), {0, -1.0 / 400, 0}), 1e-9);
     }
+    {
+        // Direction type 3 on a face: across the carrier edge in the tangent
+        // plane (normal x edge tangent), on the side of the spline's slope.
+        SCOPED_TRACE("plane, across the edge");
+        const tag_t edge = EdgeNear(planar, {25, 0, 0});
+        PointCondition across{{}, edge, 0.5, BCURVE_GENERAL_CTYPE_AUTO_G1, 0.0, true};
+        across.dirType = 3;
+        const tag_t spline = Spline({{{5, -10, 0}}, across, {{45, 20, 0}}});
+        auto* parms = Parms(spline);
+        EXPECT_TRUE(parms->GetEvaluationStatus().empty()) << parms->GetEvaluationStatus().utf8_str();
+        const tag_t dir = parms->GetSOConstraint(1, BCURVE_GENERAL_SO_DIRECTION);
+        ASSERT_NE(dir, NULL_TAG);
+        testsupport::ExpectNear3(DIRR_ask_direction(dir), 0, 1, 0, 1e-9);
+    }
+    {
+        // Under the constraint plane x = 20, which holds the circle's tangent
+        // but not its curvature towards the axis: G2 goes with its message, the
+        // point keeps its direction.
+        SCOPED_TRACE("cylinder, constraint plane x = 20");
+        const double yz[9] = {0, 1, 0, 0, 0, 1, 1, 0, 0}, at[3] = {20, 0, 15};
+        tag_t plane = NULL_TAG;
+        ES_create_csys(at, yz, &plane);
+        const tag_t edge = EdgeNear(cylindrical, {20, 0, 15});
+        const tag_t spline = Spline(
+            {{{20, -8, 10}}, {{}, edge, 0.5, BCURVE_GENERAL_CTYPE_AUTO_G2, 0.0, true}, {{20, 8, 20}}}, 0, plane);
+        auto* parms = Parms(spline);
+        EXPECT_TRUE(parms->GetEvaluationStatus().contains(
+            "G2 constraint at point 2 has not been inferred. The constraint is not co-planar."))
+            << parms->GetEvaluationStatus().utf8_str();
+        EXPECT_EQ(parms->GetConstraintType(1), BCURVE_GENERAL_CTYPE_AUTO_G1);
+        EXPECT_NE(parms->GetSOConstraint(1, BCURVE_GENERAL_SO_DIRECTION), NULL_TAG);
+        EXPECT_EQ(parms->GetSOConstraint(1, BCURVE_GENERAL_SO_CURVATURE), NULL_TAG);
+    }
 }
 
 // A by-pole spline whose first point lies on the plane takes its first leg as
@@ -385,6 +484,23 @@ TEST_F(AutoConstraintsOnFaces, ReferenceAlongTheNormalAtAnyLength) {
 // the face's conditions at the point's own parameters (on the quarter cylinder,
 // the circle's direction and curvature 1/r towards the axis) and follows the
 // point when its parameter changes.
+// Direction type 3 needs a point defined on a curve: a point defined on a
+// face raises "Cannot compute direction".
+TEST_F(AutoConstraintsOnFaces, AcrossTheCurveNeedsAPointOnACurve) {
+    const tag_t face = testsupport::QuarterCylinderFace(part);
+    ASSERT_NE(face, NULL_TAG);
+    PointCondition middle{{}, NULL_TAG, 0.0, BCURVE_GENERAL_CTYPE_AUTO_G1};
+    middle.point = POINT_create_on_surface(part, SO_update_within_modeling, face, Scalar(0.5), Scalar(0.5));
+    middle.dirType = 3;
+    const double a = M_PI / 4;
+    EXPECT_EQ(testsupport::CodeOf([&] {
+                  Spline({{{20 * std::cos(a - 0.4), 20 * std::sin(a - 0.4), 14}},
+                          middle,
+                          {{20 * std::cos(a + 0.4), 20 * std::sin(a + 0.4), 16}}});
+              }),
+              1520028);
+}
+
 TEST_F(AutoConstraintsOnFaces, PointOnAFaceWithoutAttachment) {
     const tag_t face = testsupport::QuarterCylinderFace(part);
     ASSERT_NE(face, NULL_TAG);

@@ -13,6 +13,7 @@
 #include "docu/exp.h"
 #include "docu/update.h"
 #include "frames/dirr.h"
+#include "points/point_extract.h"
 #include "scalars/offset.h"
 #include "scalars/scalar.h"
 #include "splines/BCURVE.h"
@@ -22,6 +23,8 @@
 #include "testsupport/curve_part.h"
 #include "testsupport/errors.h"
 #include "testsupport/splines.h"
+#include "testsupport/component_link.h"
+#include "xforms/xform_pilo.h"
 
 using Orvo::BCURVE_general_parms;
 using Orvo::Math::Point3;
@@ -443,6 +446,72 @@ TEST_F(GeneralParms, TagListSettersAppendOrRefuse) {
     const int count = OM_ask_referencing_objects(TAG_ask_pointer_of_tag(second), nullptr, &referrers);
     EXPECT_NE(std::find(referrers, referrers + count, parms), referrers + count);
     if (referrers) SM_free(referrers);
+}
+
+// Points extracted from a component through frames of its assembly context
+// are linked while their frames are smart, and one is broken once its frame
+// has lost its definition; making broken constraints plain takes the
+// definition of that point only (the other linked point keeps its own).
+TEST_F(GeneralParms, BrokenInterpartLinksOfPoints) {
+    testsupport::LinkedAssembly assembly("gpl");
+    auto extracted = [&](double x) {
+        tag_t source = NULL_TAG;
+        const double p[3] = {x, 1, 0};
+        ES_create_point_in_part(assembly.component.Tag(), p, &source);
+        const tag_t frame = assembly.link->NewFrame();
+        return std::pair{POINT_create_extract(assembly.assembly.Tag(), SO_update_within_modeling, source, frame),
+                         frame};
+    };
+    const auto [broken, frame] = extracted(1);
+    const auto [kept, other] = extracted(2);
+    ASSERT_TRUE(SO_is_so(broken) && SO_is_so(kept));
+    BCURVE_GENERAL_data_s d = Record({{0}, {0}, {0}});
+    d.poss[0] = broken;
+    d.poss[2] = kept;
+    BCURVE_general_parms* parms = Definition();
+    parms->set_parms(&d);
+    EXPECT_FALSE(parms->IsIPSoWithBrokenLink(broken));
+    EXPECT_FALSE(parms->HasBrokenIPConstraint());
+
+    SO_delete_parms(frame);
+    EXPECT_TRUE(parms->IsIPSoWithBrokenLink(broken));
+    EXPECT_FALSE(parms->IsIPSoWithBrokenLink(kept));
+    EXPECT_TRUE(parms->HasBrokenIPConstraint());
+    parms->MakeBrokenIPConstraintsDumb();
+    EXPECT_FALSE(SO_is_so(broken));
+    EXPECT_TRUE(SO_is_so(kept));
+    EXPECT_FALSE(parms->HasBrokenIPConstraint());
+    BCURVE_free_general(&d);
+    CONTEXT_set_work_part(part);
+}
+
+// A point extracted through a frame from a source in its own part is broken
+// when the source has tombstone references, or is no longer alive and has no
+// defining entity to stand for it; a live source keeps the link.
+TEST_F(GeneralParms, BrokenLinksOfPointsExtractedInTheirOwnPart) {
+    struct Case {
+        const char* what;
+        void (*spoil)(tag_t source);
+        bool broken;
+    } cases[] = {{"live source", [](tag_t) {}, false},
+                 {"tombstone references", [](tag_t s) { RM_set_tombstone_refs_state(s, true); }, true},
+                 {"source no longer alive", [](tag_t s) { RM_condemn_entity_quick(s); }, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const tag_t source = Point(3);
+        const tag_t linked =
+            POINT_create_extract(part, SO_update_within_modeling, source,
+                                 XFORM_create_identity_pilo_xform(part, SO_update_within_modeling));
+        ASSERT_TRUE(SO_is_so(linked));
+        BCURVE_GENERAL_data_s d = Record({{0}, {0}});
+        d.poss[1] = linked;
+        BCURVE_general_parms* parms = Definition();
+        parms->set_parms(&d);
+        c.spoil(source);
+        EXPECT_EQ(parms->IsIPSoWithBrokenLink(linked), c.broken);
+        EXPECT_EQ(parms->HasBrokenIPConstraint(), c.broken);
+        BCURVE_free_general(&d);
+    }
 }
 
 TEST_F(GeneralParms, StatusUtilitiesAndOutOfDateConstraints) {

@@ -19,6 +19,7 @@
 #include "points/point_on_surface.h"
 #include "scalars/scalar.h"
 #include "testsupport/curves.h"
+#include "testsupport/entities.h"
 #include "splines/ModlCurve_StudioSplineExtender.h"
 #include "timeline/frec.h"
 #include "timeline/refs.h"
@@ -114,6 +115,46 @@ TEST_F(PoleConversion, ChangeToPolesKeepsShapeEndsAndDropsFormerPoints) {
     // Already by poles: nothing changes.
     EXPECT_EQ(BCURVE_change_to_by_pole_spline(spline, SO_update_within_modeling), 0);
     EXPECT_EQ(Points(spline), now);
+}
+
+// The conversion of a through-points spline (more poles than points) keeps
+// the last point's conditions at the last point and both symmetry flags.
+TEST_F(PoleConversion, ChangeToPolesKeepsTheLastPointsConditionsAndTheSymmetry) {
+    for (int flag : {0, 1}) {
+        SCOPED_TRACE(flag);
+        std::vector<GeneralPoint> pts;
+        for (int i = 0; i < 5; ++i) pts.push_back({{10.0 * i, 3 * std::sin(0.9 * i), 0.2 * i}});
+        pts[4].level = 3;
+        pts[4].dir = {1, 0.2, 0};
+        pts[4].mag = 12;
+        pts[4].cvtr = {-0.002, 0.01, 0};
+        pts[4].dcvtr = {0, 0, 0.0005};
+        BCURVE_GENERAL_data_s& d = Record(pts, 0);
+        const tag_t spline = BCURVE_create_general(SO_update_within_modeling, &d);
+        // the flags set on the definition alone (a symmetric model of these
+        // points cannot be made): the conversion reads them from there
+        d.sflags[0] = flag;
+        d.sflags[1] = 1 - flag;
+        Parms(spline)->set_parms(&d);
+        const int points = testsupport::CountOfType(part, 2);
+        ASSERT_EQ(BCURVE_change_to_by_pole_spline(spline, SO_update_within_modeling), 0);
+        BCURVE_GENERAL_data_s r;
+        BCURVE_init_general(&r);
+        BCURVE_ask_general(spline, &r);
+        ASSERT_GT(r.num_points, 5);
+        // a new point for each interior pole only (the former points go with the next update)
+        EXPECT_EQ(testsupport::CountOfType(part, 2), points + r.num_points - 2);
+        const int e = r.num_points - 1;
+        EXPECT_EQ(r.poss[e], d.poss[4]);
+        EXPECT_EQ(r.dirs[e], d.dirs[4]);
+        EXPECT_EQ(r.mags[e], d.mags[4]);
+        EXPECT_EQ(r.cvtrs[e], d.cvtrs[4]);
+        EXPECT_EQ(r.dcvtrs[e], d.dcvtrs[4]);
+        EXPECT_EQ(r.ctypes[e], d.ctypes[4]);
+        EXPECT_EQ(r.sflags[0], flag);
+        EXPECT_EQ(r.sflags[1], 1 - flag);
+        BCURVE_free_general(&r);
+    }
 }
 
 // A closed spline becomes one by poles of its distinct poles (the wrapped copies
@@ -220,6 +261,61 @@ TEST_F(PoleConversion, ReplaceReusesPointsAndInheritsAsTheCodesSay) {
     EXPECT_EQ(BCURVE_replace_by_pole_spline(spline, PointAt({1, 2, 3}), zeros.data(), SO_update_within_modeling), 1);
     EXPECT_EQ(BCURVE_replace_by_pole_spline(same, same, zeros.data(), SO_update_within_modeling), 1);
     EXPECT_EQ(BCURVE_change_to_by_pole_spline(same, SO_update_within_modeling), 1);
+}
+
+// Each end condition is inherited as far as the codes of the poles next to it
+// allow: code 2 at the k-th pole from an end blocks the conditions from the
+// direction (k 0, 1), curvature (k 2) or curvature derivative (k 3) on; the
+// magnitude needs code 0 at the pole beside the end. Eight points (start codes
+// 0..3, end codes 7..4), both ends G3 with a magnitude, one end symmetric.
+TEST_F(PoleConversion, EndConditionsAreInheritedAsFarAsTheCodesNextToThemAllow) {
+    struct Case {
+        int pole, code;
+        // kept: direction, magnitude, curvature, curvature derivative of the start, then of the end
+        std::vector<bool> kept;
+    } cases[] = {
+        {0, 0, {1, 1, 1, 1, 1, 1, 1, 1}}, {0, 2, {0, 0, 0, 0, 1, 1, 1, 1}}, {1, 1, {1, 0, 1, 1, 1, 1, 1, 1}},
+        {2, 2, {1, 1, 0, 0, 1, 1, 1, 1}}, {3, 2, {1, 1, 1, 0, 1, 1, 1, 1}}, {7, 2, {1, 1, 1, 1, 0, 0, 0, 0}},
+        {6, 1, {1, 1, 1, 1, 1, 0, 1, 1}}, {5, 2, {1, 1, 1, 1, 1, 1, 0, 0}}, {4, 2, {1, 1, 1, 1, 1, 1, 1, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "code " << c.code << " at pole " << c.pole);
+        std::vector<GeneralPoint> pts;
+        for (int i = 0; i < 8; ++i) pts.push_back({{8.0 * i, 2 * std::cos(i), double(i)}});
+        for (int i : {0, 7}) {
+            pts[i].level = 3;
+            pts[i].dir = {1, 0, 0};
+            pts[i].mag = 2;
+            pts[i].cvtr = {0, 0.01, 0};
+            pts[i].dcvtr = {0, 0, 0.001};
+        }
+        BCURVE_GENERAL_data_s& d = Record(pts, 1);
+        const int flag = c.pole % 2;  // one end symmetric, the other not
+        d.sflags[0] = flag;
+        d.sflags[1] = 1 - flag;
+        const tag_t spline = Unevaluated(d);
+        std::vector<int> codes(8, 0);
+        codes[c.pole] = c.code;
+        ASSERT_EQ(BCURVE_replace_by_pole_spline(spline, PoleCurve(8, {0, 0, 0}), codes.data(),
+                                                SO_update_within_modeling),
+                  0);
+        BCURVE_GENERAL_data_s r;
+        BCURVE_init_general(&r);
+        BCURVE_ask_general(spline, &r);
+        ASSERT_EQ(r.num_points, 8);
+        std::vector<bool> kept;
+        for (int e : {0, 7})
+            for (tag_t* list : {r.dirs, r.mags, r.cvtrs, r.dcvtrs}) {
+                const tag_t former = list == r.dirs ? d.dirs[e] : list == r.mags ? d.mags[e]
+                                                                : list == r.cvtrs ? d.cvtrs[e] : d.dcvtrs[e];
+                EXPECT_TRUE(list[e] == former || list[e] == NULL_TAG) << e;
+                kept.push_back(list[e] == former);
+            }
+        EXPECT_EQ(kept, c.kept);
+        EXPECT_EQ(r.sflags[0], flag);
+        EXPECT_EQ(r.sflags[1], 1 - flag);
+        BCURVE_free_general(&r);
+    }
 }
 
 // More new poles than former points (m = 3 < 4 < n = 6): the end tests ask for
@@ -340,7 +436,9 @@ TEST_F(PoleConversion, ExtenderParentsLeaveOutWhatTheFeatureMade) {
     auto* extender = Orvo::ModlCurve::StudioSplineExtenderFactory::Create();
     parms->SetExtender(extender);
     extender->SetStartPoint(between);
+    const std::size_t objects = OM_ask_object_count();
     parms->GetExtenderParents(found, NULL_TAG);
+    EXPECT_EQ(OM_ask_object_count(), objects);  // the working set is deleted
     EXPECT_TRUE(found->Contains(a));
     EXPECT_TRUE(found->Contains(b));
     EXPECT_FALSE(found->Contains(between));

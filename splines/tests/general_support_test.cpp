@@ -200,6 +200,42 @@ TEST_F(GeneralSupport, PlainVectorsScaleWithTheAssociativePoints) {
     EXPECT_EQ(DIRR_ask_direction(bare).z, 1.0);
 }
 
+// The same scaling leaves a smart flow offset (made of a direction and a
+// distance) as its definition gives it, while the plain curvature beside it
+// doubles.
+TEST_F(GeneralSupport, SmartFlowIsLeftAloneWhenThePlainVectorsScale) {
+    const tag_t a = Smart({0, 0, 0}), b = Smart({1, 0, 0}), c = Plain({2, 0, 0});
+    const tag_t dir = DIRR_create_doubles(part, SO_update_within_modeling, {0, 0, 0}, {0, 1, 0});
+    const Point3 o{0, 0, 0};
+    const Vector3 k{0, 0.5, 0};
+    const tag_t curvature = OFFSET_create_doubles(part, SO_update_within_modeling, &o, &k);
+    const tag_t flow = OFFSET__create(part, Orvo::OFFSET_dir_dist_parmsClassId);
+    auto* byDirection = static_cast<Orvo::OFFSET_dir_dist_parms*>(SO_ask_parms(flow));
+    byDirection->SetDirection(DIRR_create_doubles(part, SO_update_within_modeling, {0, 0, 0}, {1, 0, 0}));
+    byDirection->SetDistance(SCALAR_create_double(part, SO_update_within_modeling, 0.25, 0));
+    SO_evaluate(flow);
+    auto* parms = static_cast<BCURVE_general_parms*>(OM_create_object(Orvo::BCURVE_general_parmsClassId));
+    BCURVE_GENERAL_data_s d;
+    BCURVE_init_general(&d);
+    tag_t poss[3] = {a, b, c}, dirs[3] = {0, 0, dir}, mags[3] = {0, 0, 0}, cvtrs[3] = {0, 0, curvature},
+          dcvtrs[3] = {0, 0, flow};
+    int types[3] = {0, 0, 5};
+    d.num_points = 3;
+    d.poss = poss;
+    d.dirs = dirs;
+    d.mags = mags;
+    d.cvtrs = cvtrs;
+    d.dcvtrs = dcvtrs;
+    d.ctypes = types;
+    d.can_update_proportionally = true;
+    parms->set_parms(&d);
+    parms->SetIsProportionalUpdateLocked(false);
+    MoveSmart(b, {1, 0, 0});
+    BCurveGeneral(parms).DeformVectors();
+    EXPECT_NEAR(OFFSET_ask_offset(curvature).y, 1.0, 1e-12);
+    testsupport::ExpectNear3(OFFSET_ask_offset(flow), 0.25, 0, 0, 1e-12);
+}
+
 // The plane turned a quarter about Z and moved by (5, 0, 0): plain points,
 // directions and offsets (curvature and flow) follow; smart points stay where
 // their parents put them. The first evaluation after the plane is set (nothing
@@ -245,6 +281,16 @@ TEST_F(GeneralSupport, PlainDataFollowTheMovedPlane) {
     EXPECT_NEAR(OFFSET_ask_offset(curvature).x, -0.5, 1e-12);
     testsupport::ExpectNear3(OFFSET_ask_offset(flow), 0, 0.25, 0, 1e-12);
     testsupport::ExpectNear3(DIRR_ask_direction(last), 0, 1, 0, 1e-12);
+
+    // A plane off the origin is cached with its own origin: turned a quarter
+    // about that origin (3, 1, 0), it carries the plain point (5, 1, 0) round it.
+    const tag_t away = Plane({3, 1, 0}, {1, 0, 0}, {0, 1, 0});
+    const tag_t round = Plain({5, 1, 0});
+    const BCurveGeneral other(Definition({round}, 0, away));
+    other.CacheConstraintPlane();
+    MovePlane(away, {3, 1, 0}, {0, 1, 0}, {-1, 0, 0});
+    other.TransformDumbPoints();
+    testsupport::ExpectNear3(At(round), 3, 3, 0, 1e-9);
 }
 
 // The cached frame F carried by T, a quarter turn about Z followed by a move of

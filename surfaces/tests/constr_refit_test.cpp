@@ -90,8 +90,9 @@ TEST(EndPoles, RefusesValuesBeyondTheDegree) {
     EXPECT_EQ(M_RAIL_end_poles_from_derivatives(three, &ev, 3, 8, cubic.data(), s, e), -2);
 
     BCURVE_DATA* tmpl = nullptr;
-    const int too_many[2] = {2, 2};  // six poles of four
+    const int too_many[2] = {2, 2}, three_and_two[2] = {2, 1};  // six, and five, poles of four
     EXPECT_EQ(M_RAIL_make_end_constrained_template(3, 8, cubic.data(), too_many, &ev, &tmpl), -2);
+    EXPECT_EQ(M_RAIL_make_end_constrained_template(3, 8, cubic.data(), three_and_two, &ev, &tmpl), -2);
     EXPECT_EQ(tmpl, nullptr);
     EXPECT_EQ(M_RAIL_make_end_constrained_template(3, 8, cubic.data(), one_one, nullptr, &tmpl), -2);
 }

@@ -178,6 +178,24 @@ TEST(MeshRebuildRecord, WorstDeviationKeepsTheLowestLevel) {
     M_RAIL_update_max_error(surface.get(), &interior, orders, &fresh);
     EXPECT_EQ(fresh.max_error_level, 0);
     EXPECT_EQ(fresh.max_error_deviation, 0.05);
+    const double inside[2] = {0.5, 1.0};
+    ev4300(surface.get(), 0, inside, &v);
+    EXPECT_LT(Orvo::Math::Distance(v.position, fresh.max_error_point), 1e-12);
+    // A curvature miss alone (at the fit's u end, side index 1) is found at level 2.
+    M_RAIL_INFO third{};
+    third.g0_tolerance = 0.01;
+    CNSTR_FIT_DISCONT_INFO bent{};
+    bent.interior_ok = 1;
+    for (auto& side : bent.passed)
+        for (int& p : side) p = 1;
+    bent.passed[1][2] = 0, bent.max_dev[1][2] = 0.2, bent.max_dev_param[1][2] = 0.6;
+    M_RAIL_update_max_error(surface.get(), &bent, orders, &third);
+    ASSERT_EQ(third.max_error_valid, 1);
+    EXPECT_EQ(third.max_error_level, 2);
+    EXPECT_EQ(third.max_error_deviation, 0.2);
+    const double end[2] = {surface->knots_u[surface->num_poles_u], 0.6};
+    ev4300(surface.get(), 0, end, &v);
+    EXPECT_LT(Orvo::Math::Distance(v.position, third.max_error_point), 1e-12);
 }
 
 }  // namespace

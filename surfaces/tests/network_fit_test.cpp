@@ -217,6 +217,18 @@ TEST(NetworkFitProblem, PointsKeptCurvesCornersAndCrossings) {
         EXPECT_NEAR(inner->coords[0][k], 4.0, 1e-12);
     }
     EXPECT_EQ(p.fit_data->points->num_points, boundary - 4 + inner->num_points);
+    // Every point carries the G0, G1 and G2 tolerances in coordinates 21 to 23,
+    // and the all-points set ends with every interior point.
+    const DATA_POINT_INFO* sets[3] = {b.bndry_points[0], b.bndry_points[2], inner};
+    for (const DATA_POINT_INFO* set : sets)
+        for (int k = 0; k < set->num_points; ++k) {
+            EXPECT_EQ(set->coords[21][k], 1e-3);
+            EXPECT_EQ(set->coords[22][k], 0.5);
+            EXPECT_EQ(set->coords[23][k], 1e-2);
+        }
+    const DATA_POINT_INFO* all = p.fit_data->points;
+    for (int k = 0; k < inner->num_points; ++k)
+        for (int c = 0; c < 3; ++c) EXPECT_EQ(all->coords[c][boundary - 4 + k], inner->coords[c][k]) << k;
     // Kept: columns 0 and 2 at u = 0, 1, every row at its v.
     const FIT_CNSTR_DATA_INFO& c = net.Constraints();
     ASSERT_EQ(c.num_iso_u, 2);
@@ -246,6 +258,14 @@ TEST(NetworkFitProblem, PointsKeptCurvesCornersAndCrossings) {
     EXPECT_EQ(p.fun_info->term_b, REBUILD_setup_deriv_energy_matrix);
     EXPECT_EQ(p.fun_info->cnstr_cb, REBUILD_setup_constraint_matrix);
     EXPECT_EQ(p.fun_info->term_c, nullptr);
+
+    // A side's wall is handed on only when the side has an order.
+    net.info.side_walls[0] = 7;  // order 0
+    net.info.side_continuity[1] = 1, net.info.side_walls[1] = 9;
+    ASSERT_EQ(net.Setup(), 0);
+    EXPECT_EQ(net.problem.bndry_data->wall[0], 0);
+    EXPECT_EQ(net.problem.bndry_data->continuity[2], 1);
+    EXPECT_EQ(net.problem.bndry_data->wall[2], 9);
 }
 
 // Tangent planes of the walls: the network lies on the bottom face of a
@@ -577,15 +597,17 @@ TEST(NetworkRefit, FlaggedColumnPassesItsCrossingsOnCommonKnots) {
         }
     // Lifted by 4e-4 (within the gap the crossings allow), the flagged column
     // passes the kept rows at their interior crossings: the network handed on
-    // meets itself there.
-    {
+    // meets itself there. So does a boundary column, first or last, when it
+    // is the flagged one.
+    for (int j : {1, 0, 3}) {
+        SCOPED_TRACE(j);
         Network lifted(ys, xs, {0, 0, 0, 0}, 0, -1, 0.02);
-        for (int k = 0; k < lifted.columns[1]->pole_count; ++k) lifted.columns[1]->poles[4 * k + 2] += 4e-4;
-        lifted.FlagColumn(1);
+        for (int k = 0; k < lifted.columns[j]->pole_count; ++k) lifted.columns[j]->poles[4 * k + 2] += 4e-4;
+        lifted.FlagColumn(j);
         ASSERT_EQ(lifted.Refit(2), 0);
         for (int i = 1; i < 3; ++i) {
-            const double p[3] = {xs[1], ys[i], 0.02 * (xs[1] * xs[1] - ys[i] * ys[i])};
-            EXPECT_LT(testsupport::DistanceToCurve(lifted.Final(true)[1], p), 1e-7) << "row " << i;
+            const double p[3] = {xs[j], ys[i], 0.02 * (xs[j] * xs[j] - ys[i] * ys[i])};
+            EXPECT_LT(testsupport::DistanceToCurve(lifted.Final(true)[j], p), 1e-7) << "row " << i;
         }
     }
     // Between the crossings the refitted column stays on the saddle.
@@ -626,6 +648,30 @@ TEST(NetworkRebuildEntry, EveryDirectionEndsOnOneKnotVector) {
         // The samples lived only during the call.
         EXPECT_EQ(net.info.interior_column_samples[0], nullptr);
     }
+}
+
+// Interior rows that carry knots of their own (straight rows with a knot at
+// 0.3 and at 0.7, their poles at the Greville abscissae): the rebuild still
+// gives every row one knot vector, the union of them all.
+TEST(NetworkRebuildEntry, RowsWithKnotsOfTheirOwnEndOnOneKnotVector) {
+    testsupport::MemoryBalance balance;
+    const std::vector<double> ys = {0, 2, 3.5, 6}, xs = {0, 1.5, 4, 6};
+    Network net(ys, xs, {0, 0, 0, 0}, 0);
+    for (int i : {1, 2}) {
+        const std::vector<double> knots = {0, 0, 0, 0, i == 1 ? 0.3 : 0.7, 1, 1, 1, 1};
+        std::vector<Orvo::Math::Point3> poles;
+        for (int k = 0; k < 5; ++k) {
+            const double greville = (knots[k + 1] + knots[k + 2] + knots[k + 3]) / 3;
+            poles.push_back({xs.front() + greville * (xs.back() - xs.front()), ys[i], 0});
+        }
+        ev0952(net.rows[i]);
+        net.rows[i] = testsupport::MakePolynomialCurve(4, knots, poles);
+    }
+    ASSERT_EQ(net.Rebuild(3), 0);
+    const std::vector<BCURVE_DATA*> rows = net.Final(false);
+    const std::vector<double> knots = testsupport::KnotsOf(rows[0]);
+    for (BCURVE_DATA* r : rows) EXPECT_EQ(testsupport::KnotsOf(r), knots);
+    for (double k : {0.3, 0.7}) EXPECT_NE(std::find(knots.begin(), knots.end(), k), knots.end()) << k;
 }
 
 // The wall of side 0 (column 0, x = 2, y over [2, 5]) is a sheet of two faces

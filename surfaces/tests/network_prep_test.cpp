@@ -388,15 +388,19 @@ TEST(NetworkPreprocessing, EndContinuityAgainstTheWall) {
     };
     M_RAIL_INFO info = Tolerances(1e-3, 1e-2);
     info.g1_tolerance = 0.1, info.g2_tolerance = 1e-3, info.wall_check_mode = 1;  // as the rebuild sets it
-    for (const Case& c : cases) {
-        BCURVE_DATA* curve = testsupport::MakePolynomialCurve(
-            3, {0, 0, 0, 1, 1, 1}, {{50, 0, 0}, {50 + c.lean, 5, 0}, {50 - 100 * c.a, 10, 0}});
-        int start = c.start_flag, end = 1;
-        EXPECT_EQ(M_RAIL_check_crv_end_continuity(curve, c.order, 2, sphere, 0, &start, &end, &info), 0) << c.what;
-        EXPECT_EQ(start, c.met) << c.what;
-        EXPECT_EQ(end, 1) << c.what;  // no wall at the end
-        ev0952(curve);
-    }
+    // each curve also on the range [2, 3]: its ends are those of its own range
+    for (const Case& c : cases)
+        for (double t0 : {0.0, 2.0}) {
+            SCOPED_TRACE(t0);
+            BCURVE_DATA* curve = testsupport::MakePolynomialCurve(
+                3, {t0, t0, t0, t0 + 1, t0 + 1, t0 + 1}, {{50, 0, 0}, {50 + c.lean, 5, 0}, {50 - 100 * c.a, 10, 0}});
+            int start = c.start_flag, end = 1;
+            EXPECT_EQ(M_RAIL_check_crv_end_continuity(curve, c.order, 2, sphere, 0, &start, &end, &info), 0)
+                << c.what;
+            EXPECT_EQ(start, c.met) << c.what;
+            EXPECT_EQ(end, 1) << c.what;  // no wall at the end
+            ev0952(curve);
+        }
     TK_ENTITY_delete(1, &sphere);
 }
 

@@ -23,13 +23,13 @@ using testsupport::Curve;
 
 TEST(NetworkRebuild, DuplicateParametersAreThoseCloseToTheInputBefore) {
     testsupport::MemoryBalance balance;
-    const std::vector<double> in = {0, 0.5e-6, 0.3, 0.3000005, 0.3000011, 1};
+    const std::vector<double> in = {0.1, 0.1000005, 0.3, 0.3000005, 0.3000011, 1};
     int count = static_cast<int>(in.size());
     auto* params = static_cast<double*>(SM_alloc(sizeof(double) * count));
     std::copy(in.begin(), in.end(), params);
     M_RAIL_remove_duplicate_params(&count, &params);
     // 0.3000011 is 6e-7 from 0.3000005, which was dropped itself.
-    EXPECT_EQ(std::vector<double>(params, params + count), (std::vector<double>{0, 0.3, 1}));
+    EXPECT_EQ(std::vector<double>(params, params + count), (std::vector<double>{0.1, 0.3, 1}));
     SM_free(params);
 }
 

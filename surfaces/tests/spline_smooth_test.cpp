@@ -298,6 +298,7 @@ TEST_F(SmoothTest, ARangeWithOneFreePoleGetsAKnotAtItsWidestInterval) {
     const int kept[2] = {-1, -1};
     ASSERT_EQ(SPLNSMTH_count_free_poles(curve.get(), 1.0, 6.0, kept, &count), 0);
     EXPECT_EQ(count, 1);
+    EXPECT_EQ(SPLNSMTH_count_free_poles(curve.get(), 6.0, 1.0, kept, &count), 2);  // start not below end
     SMOOTH_CRV_DATA d = Record(curve.get(), 2, true, 1.0, 6.0);
     ASSERT_EQ(SPLNSMTH_SmoothSplineCurve(&d), 0);
     Curve result(d.result_curve);
@@ -374,6 +375,44 @@ TEST_F(SmoothTest, FailuresLeaveNoResult) {
     EXPECT_EQ(SPLNSMTH_SmoothSplineCurve(&collapsed), 2);
     EXPECT_EQ(collapsed.result_curve, nullptr);
     EXPECT_EQ(curve->pole_count, 11);
+}
+
+// One move of one pass moves the one pole whose own optimum lowers the energy
+// most, to that optimum: for pole u and each coordinate the optimum moves it
+// by -(A P)_u / A_uu and lowers the energy by (A P)_u^2 / A_uu.
+TEST_F(SmoothTest, OneMoveTakesThePoleOfTheLargestGain) {
+    Curve curve = Zigzag(8, 0.2);
+    SMOOTH_CRV_DATA d = Record(curve.get(), 0);
+    ASSERT_EQ(SPLNSMTH_SmoothSplineCurve(&d), 0);
+    Curve result(d.result_curve);
+    const int n = result->pole_count, k = result->order;
+    const std::vector<double> a = DenseSystem(d);
+    LINEAR_SYSTEM_INFO* system = FFU_construct_linear_system(n, k, 3);
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < k && i + j < n; ++j) system->matrix[i][j] = a[i * n + i + j];
+    std::vector<double> xyz;
+    const std::vector<double> homogeneous = Poles(result.get());
+    for (int i = 0; i < n; ++i) xyz.insert(xyz.end(), homogeneous.begin() + 4 * i, homogeneous.begin() + 4 * i + 3);
+    int best = -1;
+    double best_gain = 0.0, optimum[3] = {0, 0, 0};
+    for (int u = 0; u < n; ++u) {
+        double gain = 0.0, at[3];
+        for (int c = 0; c < 3; ++c) {
+            double r = 0.0;
+            for (int j = 0; j < n; ++j) r += a[u * n + j] * xyz[3 * j + c];
+            gain += r * r / a[u * n + u];
+            at[c] = xyz[3 * u + c] - r / a[u * n + u];
+        }
+        if (gain > best_gain) best = u, best_gain = gain, std::copy(at, at + 3, optimum);
+    }
+    ASSERT_GE(best, 0);
+    const std::vector<int> fixed(n, 0);
+    std::vector<double> out(xyz.size());
+    ASSERT_EQ(SPLNSMTH_greedy_pole_descent(system, xyz.data(), fixed.data(), 1e9, 1, 1, out.data()), 0);
+    for (int i = 0; i < n; ++i)
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(out[3 * i + c], i == best ? optimum[c] : xyz[3 * i + c], 1e-9) << "pole " << i;
+    FFU_destruct_linear_system(system);
 }
 
 TEST_F(SmoothTest, PoleMoveGainIsTheEnergyDecrease) {

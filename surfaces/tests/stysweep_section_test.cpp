@@ -139,6 +139,40 @@ TEST(SectionSweep, SplitReversedAndClosedGuides) {
             EXPECT_LT(Distance(a, b), 2e-3);
         }
     }
+    // The open record moved by 0.1 along x, or along z, from its start to its
+    // end (a shift linear in its parameter, so the end tangents stay equal):
+    // its ends differ in that coordinate alone, and the guide is open.
+    for (int axis : {0, 2}) {
+        SCOPED_TRACE(axis);
+        Curve lifted(BCEV_copy_bcurve_data(static_cast<BCURVE_DATA*>(open_loop->data)));
+        ASSERT_TRUE(lifted);
+        double span[2];
+        BCEV_ask_range(lifted.get(), span);
+        const int degree = lifted->order - 1;
+        for (int i = 0; i < lifted->pole_count; ++i) {
+            double greville = 0;
+            for (int k = 1; k <= degree; ++k) greville += lifted->knots[i + k] / degree;
+            lifted->poles[4 * i + axis] +=
+                0.1 * (greville - span[0]) / (span[1] - span[0]) * lifted->poles[4 * i + 3];
+        }
+        Evaluator rising(ev09p1(lifted.release()));
+        evcrvp(rising.get(), r);
+        double end[3];
+        ASSERT_EQ(evcrve(rising.get(), 0, r[0], start), 0);
+        ASSERT_EQ(evcrve(rising.get(), 0, r[1], end), 0);
+        ASSERT_NEAR(end[axis] - start[axis], 0.1, 1e-9);
+        Evaluator profile = Quadratic({start[0], start[1], start[2], 1},
+                                      {start[0] + 1, start[1], start[2] + 1, 1}, {start[0] + 2, start[1], start[2], 1});
+        Input in;
+        in.d.version = 40;
+        in.d.sweep_mode = 1;
+        in.d.guide1 = rising.get();
+        in.Sections({Record(profile.get(), 0.0)});
+        Surface s = Sweep(in, &st);
+        ASSERT_EQ(st, 0);
+        ASSERT_TRUE(s);
+        EXPECT_EQ(s->closure_v, 0);
+    }
 }
 
 // Two sections on one guide: each lies on the surface where it was put
@@ -794,6 +828,49 @@ TEST(TouchContact, FindsTheClosestApproachOnHardCases) {
     Kernel a = Kernel::Of(ea.get()), b = Kernel::Of(eb.get());
     double s = 2, t = 0.5, pa[3], pb[3], dist;
     EXPECT_EQ(STYSWEEP__refine_contact(a.get(), b.get(), &s, &t, pa, pb, &dist, 10), 1);
+}
+
+// Newton stopped on a range end (of either curve, at its start or its end)
+// is completed by the foot of that end's point on the other curve: a line
+// from (0, 0) to (1, 1) against the line x = 2 (y from 0 to 3) is closest at
+// (1, 1), whose foot lies at a third of the other line. A foot that stops on
+// the other curve's end too is taken as well (closest at both ends).
+TEST(TouchContact, StuckOnARangeEndTakesTheFootOfThatEndsPoint) {
+    testsupport::MemoryBalance balance;
+    struct Case {
+        const char* what;
+        Evaluator a, b;
+        double s, t, distance;  // expected parameters and distance
+    } cases[] = {
+        {"end of the first", Line(0, 0, 0, 1, 1, 0), Line(2, 0, 0, 2, 3, 0), 1, 1.0 / 3, 1},
+        {"start of the first", Line(1, 1, 0, 0, 0, 0), Line(2, 0, 0, 2, 3, 0), 0, 1.0 / 3, 1},
+        {"end of the second", Line(2, 0, 0, 2, 3, 0), Line(0, 0, 0, 1, 1, 0), 1.0 / 3, 1, 1},
+        {"start of the second", Line(2, 0, 0, 2, 3, 0), Line(1, 1, 0, 0, 0, 0), 1.0 / 3, 0, 1},
+        {"ends of both", Line(0, 0, 0, 1, 1, 0), Line(2, 2, 0, 2, 5, 0), 1, 0, std::sqrt(2.0)},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Kernel a = Kernel::Of(c.a.get()), b = Kernel::Of(c.b.get());
+        double s = 0.5, t = 0.5, pa[3], pb[3], dist = -1;
+        ASSERT_EQ(STYSWEEP__refine_contact(a.get(), b.get(), &s, &t, pa, pb, &dist, 10), 0);
+        EXPECT_NEAR(s, c.s, 1e-10);
+        EXPECT_NEAR(t, c.t, 1e-10);
+        EXPECT_NEAR(dist, c.distance, 1e-12);
+    }
+}
+
+// Newton cut short (one iteration on an arc against a line 0.5 above its top,
+// whose third lies above it) hands over to the derivative-free search, whose
+// closer result is taken.
+TEST(TouchContact, NewtonWithoutConvergenceHandsOverToTheSearch) {
+    testsupport::MemoryBalance balance;
+    Evaluator ea = Quadratic({-1, 0, 0, 1}, {0, 2, 0, 1}, {1, 0, 0, 1}), eb = Line(-2, 1.5, 0, 4, 1.5, 0);
+    Kernel a = Kernel::Of(ea.get()), b = Kernel::Of(eb.get());
+    double s = 0.2, t = 0.8, pa[3], pb[3], dist = -1;
+    ASSERT_EQ(STYSWEEP__refine_contact(a.get(), b.get(), &s, &t, pa, pb, &dist, 1), 0);
+    EXPECT_NEAR(s, 0.5, 1e-6);
+    EXPECT_NEAR(t, 1.0 / 3, 1e-6);
+    EXPECT_NEAR(dist, 0.5, 1e-9);
 }
 
 }  // namespace
