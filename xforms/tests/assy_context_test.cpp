@@ -318,6 +318,13 @@ TEST_F(AssyContexts, UpdateKeepsTheFirstOldTransformWhileLoggedForAnInterpartCha
     context->GetDeltaTransform(d);
     ExpectNear(originOf(d), {300, 0, 0});  // old undone, new applied: 300 further along
     EXPECT_EQ(context->update(), OM::kUpdateResultDone);
+
+    // A path with a missing entry cannot be evaluated: the next delta is the
+    // identity and the answer no.
+    context->SetNthInstanceInPath(0, NULL_TAG);
+    for (double& v : delta.m) v = 7.0;
+    EXPECT_FALSE(context->EvaluateNextDelta(&delta));
+    EXPECT_TRUE(MTX4_is_identity(&delta, 0.0));
 }
 
 TEST_F(AssyContexts, SavedAndLoadedWithItsPart) {
