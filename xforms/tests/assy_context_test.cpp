@@ -652,6 +652,31 @@ TEST_F(AssyContexts, RepairTakesTheRequestedUpPathAndTheConfigurationOfItsNewTop
     EXPECT_EQ(q->ask_used_config(), CONFG_ask_default_configuration(a));
 }
 
+// A mended context whose new path cannot be evaluated yet (an entry is a stub)
+// keeps what the rewrite stored: each loaded entry's position version at its
+// index, 0 for the stub.
+TEST_F(AssyContexts, RepairStoresTheVersionsOfTheLoadedEntries) {
+    XFORM_assy_context* q = Context({l1InS1, s1InA}, {l2InS2});
+    q->SetNthInstanceInPath(1, NULL_TAG);
+    for (const tag_t instance : {s1InA, l2InS2, s2InA, s2InA}) OCC_bump_instance_position_version(instance);
+    PART_save(s1, files[1].c_str());
+    PART_close(s1);
+    const tag_t stub = q->GetNthInstanceInPath(0);
+    ASSERT_TRUE(TAG_ask_pointer_of_tag(stub) && !TAG_ask_tag_loaded(stub));
+    const Path requestedUp{stub, s1InA}, requestedDown{l2InS2, s2InA};
+    OCC_instance_path up{requestedUp}, down{requestedDown};
+    auto* set = OCC_establish_link_context_set(OCC_ask_occ_part_of_part(a));
+    EXPECT_EQ(XFORM_assy_context::LookupContextAndFixBrokenLinksIfNecessary(set, &up, &down, NULL_TAG), q);
+    EXPECT_EQ(Entries(q), (Path{stub, s1InA, l2InS2, s2InA}));
+    ASSERT_EQ(q->GetUpVersionStoredLength(), 2);
+    ASSERT_EQ(q->GetDownVersionStoredLength(), 2);
+    EXPECT_EQ(q->GetUpVersionStoredElem(0), 0);
+    EXPECT_EQ(q->GetUpVersionStoredElem(1), OCC_ask_instance_position_version(s1InA));
+    EXPECT_EQ(q->GetDownVersionStoredElem(0), OCC_ask_instance_position_version(l2InS2));
+    EXPECT_EQ(q->GetDownVersionStoredElem(1), OCC_ask_instance_position_version(s2InA));
+    EXPECT_NE(OCC_ask_instance_position_version(s2InA), OCC_ask_instance_position_version(l2InS2));
+}
+
 // The transform queries the family installs for its frames and contexts: each
 // side of a context's path, the root object groups along it, its configuration,
 // source instance and loaded state; asked of a frame that is no context, none of
@@ -758,6 +783,17 @@ TEST_F(AssyContexts, SaveAsAlongThePath) {
     ASSERT_EQ(count, 1);
     EXPECT_EQ(higher[0], s2InA);
     EXPECT_EQ(entries[0], l1InS1);
+
+    // A missing entry leaves nothing to compare the entry below it with.
+    {
+        tag_t *noHigher = nullptr, *noEntries = nullptr;
+        int none = 0;
+        XFORM_assy_context* gap = inS1({s1InA}, {l2InS2, s2InA});
+        EXPECT_FALSE(gap->detect_save_as(&noHigher, &noEntries, &none));
+        gap->SetNthInstanceInPath(2, NULL_TAG);
+        EXPECT_FALSE(gap->detect_save_as(&noHigher, &noEntries, &none));
+        EXPECT_EQ(none, 0);
+    }
 
     XFORM_assy_context* top = inS1({}, {l2InS2});
     if (MACH__checking_level == 0) {
