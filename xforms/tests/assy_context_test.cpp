@@ -9,6 +9,9 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -35,6 +38,7 @@
 #include "testsupport/errors.h"
 #include "testsupport/expect.h"
 #include "testsupport/log.h"
+#include "testsupport/om_classes.h"
 #include "testsupport/paths.h"
 #include "xforms/XFORM.h"
 #include "xforms/XFORM_RESOLVE_RULE.h"
@@ -358,6 +362,44 @@ TEST_F(AssyContexts, SavedAndLoadedWithItsPart) {
     EXPECT_EQ(again->GetOwningSet()->Lookup({{}, {instances[1]}, NULL_TAG}), again);
     EXPECT_TRUE(again->IsUpdatePossible());
     ExpectNear(Map(Transform(again), 0, 0, 0), {0, 100, 0});
+}
+
+// A part stored when the family's schema was older than version 8: its context
+// is converted as it loads, every version of its path unknown (-1). (Its path
+// reaches into S2, not loaded with A, so nothing evaluates it afterwards.)
+TEST_F(AssyContexts, AContextOfAnOlderFileIsConvertedAsItLoads) {
+    OCC_bump_instance_position_version(l2InS2);
+    OCC_bump_instance_position_version(s2InA);
+    Context({}, {l2InS2, s2InA});
+    PART_save(a, files[0].c_str());
+    PART_close(a);
+    {
+        std::ifstream in(files[0], std::ios::binary);
+        std::vector<unsigned char> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::string name = "Orvo::XFORM";
+        std::vector<unsigned char> prefixed(4 + name.size());
+        const std::uint32_t n = static_cast<std::uint32_t>(name.size()), older = 7;
+        std::memcpy(prefixed.data(), &n, 4);
+        std::memcpy(prefixed.data() + 4, name.data(), n);
+        const auto at = std::search(file.begin(), file.end(), prefixed.begin(), prefixed.end());
+        ASSERT_NE(at, file.end());
+        std::memcpy(&*at + prefixed.size(), &older, 4);
+        testsupport::ResealPartFile(file.data(), file.size());
+        std::ofstream out(files[0], std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+    }
+    a = PART_open(files[0].c_str());
+    tag_t loaded = NULL_TAG;
+    tag_t* members = nullptr;
+    const int count = OM_ask_root_object_group_members(OM_ask_root_object_group(TAG_ask_pointer_of_tag(a)), &members);
+    for (int i = 0; i < count; ++i)
+        if (XFORM_is_assy_context(members[i])) loaded = members[i];
+    SM_free(members);
+    ASSERT_NE(loaded, NULL_TAG);
+    auto* again = OM::TagToPointer<XFORM_assy_context>(loaded);
+    ASSERT_EQ(again->GetDownVersionStoredLength(), 2);
+    EXPECT_EQ(again->GetDownVersionStoredElem(0), -1);
+    EXPECT_EQ(again->GetDownVersionStoredElem(1), -1);
 }
 
 TEST_F(AssyContexts, UsersNamesRulesAndDeletion) {
