@@ -620,7 +620,22 @@ TEST_F(AbcCurves, ArcEndsTurnUpToTheirLimits) {
     EXPECT_NEAR(Gap(ArcAt(other, r[1]), {0, 0, 0}), 1, 1e-12);
 
     EXPECT_EQ(make(low, far).second, ABC_ERR_LIMIT_AT_END);
+    EXPECT_EQ(make(far, low).second, ABC_ERR_LIMIT_AT_START);
     EXPECT_EQ(make(far, far).second, ABC_ERR_LIMIT_AT_BOTH);
+    // Limits that carry the start (from 0 degrees) to 100 degrees and the end (from
+    // 180) back to 90: the ends pass each other (each end turns to the nearer
+    // crossing of its limit).
+    auto chord = [&](double fromDegrees, double toDegrees) {
+        const double a = fromDegrees * M_PI / 180, b = toDegrees * M_PI / 180;
+        const double p[2] = {std::cos(a), std::sin(a)}, q[2] = {std::cos(b), std::sin(b)};
+        const double ends[6] = {2 * p[0] - q[0], 2 * p[1] - q[1], 0, 2 * q[0] - p[0], 2 * q[1] - p[1], 0};
+        tag_t line = NULL_TAG;
+        ES_create_line_in_part(part, ends, &line);
+        return line;
+    };
+    EXPECT_EQ(make(chord(100, 170), chord(30, 90)).second, ABC_ERR_LIMIT_OVERLAP);
+    // ... or that turn them apart by more than a whole turn (start to -100, end to 280).
+    EXPECT_EQ(make(chord(-170, -100), chord(280, 350)).second, ABC_ERR_LIMIT_OVERLAP);
 
     // Points given clockwise (the arc runs from the user's end): the user's start
     // still turns to its own limit.
