@@ -18,6 +18,7 @@
 #include "core/es_line.h"
 #include "curves/conic_services.h"
 #include "docu/rm.h"
+#include "docu/update.h"
 #include "curves/sketch_trim.h"
 #include "instances/occ.h"
 #include "numera/vector.h"
@@ -427,6 +428,30 @@ TEST_F(SketchTrim, CurveOutsideTheActiveSketchIsTrimmedDirectly) {
     ASSERT_EQ(ol.error, 0);
     ASSERT_NE(ol.piece, NULL_TAG);
     EXPECT_TRUE(SKET_ask_sketches_of_member(ol.piece).empty());
+
+    // Boundaries the caller lets change: one short of the curve is extended to it
+    // and regenerated (logged as changed); the other, which the trim leaves as it
+    // is, is not. So is the new piece.
+    for (const bool firstShort : {false, true}) {
+        SCOPED_TRACE(firstShort);
+        const double y = firstShort ? 30 : 20;
+        const double farEnds[6] = {0, y, 0, 10, y, 0};
+        tag_t far = NULL_TAG;
+        ES_create_line_in_part(part, farEnds, &far);
+        const tag_t e1 = firstShort ? Line(3, y + 1, 3, y + 2, other) : Line(3, y - 1, 3, y + 1, other);
+        const tag_t e2 = firstShort ? Line(7, y - 1, 7, y + 1, other) : Line(7, y + 1, 7, y + 2, other);
+        const double pickFar[2] = {5, y};
+        UPDATE_clear_log();
+        const Outcome of = Trim(far, pickFar, {{e1, {3, y + 1.5}}, {e2, {7, y + 1.5}}}, 1);
+        ASSERT_EQ(of.error, 0);
+        const tag_t extended = firstShort ? e1 : e2, kept = firstShort ? e2 : e1;
+        EXPECT_EQ(SegmentOf(extended), firstShort ? Seg(3, y, 3, y + 2) : Seg(7, y, 7, y + 2));
+        EXPECT_TRUE(UPDATE_is_entity_logged(extended));
+        EXPECT_FALSE(UPDATE_is_entity_logged(kept));
+        ASSERT_NE(of.piece, NULL_TAG);
+        EXPECT_TRUE(UPDATE_is_entity_logged(of.piece));
+        UPDATE_clear_log();
+    }
 
     // The active sketch of another type holds geometry only: its curves are
     // trimmed directly, their twins are not.
