@@ -251,6 +251,16 @@ TEST(ConicSweep, StatusesOfFailedSweeps) {
                           nullptr),
               nullptr);
     EXPECT_EQ(status, 3);
+    // A family or method outside the tables (family 1: methods 1 to 15, family 2:
+    // 1 to 7) makes nothing: status -1.
+    for (const auto& [family, method] : {std::pair{1, 16}, std::pair{2, 8}, std::pair{1, 0}, std::pair{4, 1}}) {
+        SCOPED_TRACE(family * 100 + method);
+        status = 99;
+        EXPECT_EQ(conic_bsurf(family, method, 0, guides, faces, spine.curve, 1, tolerances, 0, 0, nullptr, laws,
+                              &status, nullptr, nullptr),
+                  nullptr);
+        EXPECT_EQ(status, -1);
+    }
     MODL_law_delete(law);
 }
 
