@@ -184,6 +184,7 @@ TEST_F(SketchTrim, MirroredPairIsTrimmedAtTheMirroredPlace) {
         }
         const double pick[2] = {5, 0};
         testsupport::MemoryBalance balance;
+        UPDATE_clear_log();
         const Outcome o = Trim(a, pick, {{b1, {4, 1}}, {b2, {6, 1}}});
         ASSERT_EQ(o.error, 0);
         EXPECT_EQ(o.trimmed, a);
@@ -198,6 +199,10 @@ TEST_F(SketchTrim, MirroredPairIsTrimmedAtTheMirroredPlace) {
         ASSERT_NE(twinPiece, NULL_TAG);
         EXPECT_TRUE(Joined(o.piece, axis, twinPiece));
         EXPECT_TRUE(Joined(a, axis, twin));
+        // Each trimmed curve and new piece is regenerated (logged for update); the
+        // boundaries, which the trim left as they were, are not.
+        for (const tag_t changed : {a, twin, o.piece, twinPiece}) EXPECT_TRUE(UPDATE_is_entity_logged(changed));
+        for (const tag_t kept : {b1, b2, b1Twin, b2Twin}) EXPECT_FALSE(UPDATE_is_entity_logged(kept));
         EXPECT_EQ(SKET_ask_members(sketch).size(), 9u);
         EXPECT_EQ(SKET_ask_update_count(sketch), 1);
         DSS_VIEW_close_all();
