@@ -209,6 +209,30 @@ TEST(ConicSweep, PolynomialSectionsAndTheirOrder) {
     }
 }
 
+// Polynomial straight sections (the shoulder on the chord): their end legs lie on
+// one line, so each apex is the middle of the section's ends.
+TEST(ConicSweep, ApexesOfStraightPolynomialSectionsAreTheirMiddles) {
+    testsupport::MemoryBalance balance;
+    const Line start({1, 0, 0}, {1, 0, 10}), apex({1, 1, 0}, {1, 1, 10}), end({0, 1, 0}, {0, 1, 10}),
+        shoulder({0.5, 0.5, 0}, {0.5, 0.5, 10}), spine({0, 0, 0}, {0, 0, 10});
+    CALC_CURVE_struct_s* guides[4] = {start.curve, apex.curve, end.curve, shoulder.curve};
+    SURF* faces[2] = {nullptr, nullptr};
+    const double tolerances[2] = {1e-5, 0.5};
+    const int laws[6] = {0, 0, 0, 0, 0, 0};
+    Result r;
+    BCURVE_DATA* apexes = nullptr;
+    r.surface.reset(conic_bsurf(1, 4, 1, guides, faces, spine.curve, 1, tolerances, 1, 0, nullptr, laws, &r.status,
+                                &apexes, nullptr));
+    r.apex.reset(apexes);
+    ASSERT_EQ(r.status, 0);
+    ASSERT_NE(r.apex, nullptr);
+    for (double t : {0.0, 0.5, 1.0}) {
+        const auto p = testsupport::ReferencePoint(r.apex.get(), t);
+        EXPECT_NEAR(p[0], 0.5, 1e-12);
+        EXPECT_NEAR(p[1], 0.5, 1e-12);
+    }
+}
+
 TEST(ConicSweep, ConvergingGuidesAreRefinedToTheTolerance) {
     testsupport::MemoryBalance balance;
     const Pt a0{1, 0, 0}, a1{1, 0, 10}, b0{-1, 1, 0}, b1{0, 0.5, 10};
