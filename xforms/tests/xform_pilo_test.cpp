@@ -117,6 +117,8 @@ TEST_F(PerPartAndShadowFrames, OneIdentityFramePerPart) {
     const tag_t extracted = testsupport::NewLinked(a, {{dumb, pilo}});
     EXPECT_TRUE(XFORM_is_source_of_pilo(pilo, extracted));
     EXPECT_FALSE(XFORM_is_source_of_pilo(other, extracted));
+    // A frame that is no per-part frame is no one's source, also through it.
+    EXPECT_FALSE(XFORM_is_source_of_pilo(dumb, testsupport::NewLinked(a, {{pilo, dumb}})));
 }
 
 // A moved frame is new at every call and starts at the identity whatever frame
