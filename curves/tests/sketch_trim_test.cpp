@@ -392,6 +392,20 @@ TEST_F(SketchTrim, BoundariesGetTheirCoincidences) {
     EXPECT_TRUE(tied);
 }
 
+// A boundary the caller lets change, short of the curve, is extended to it in
+// the sketch and regenerated (logged for update).
+TEST_F(SketchTrim, ABoundaryExtendedInTheSketchIsRegenerated) {
+    const tag_t a = Line(0, 0, 10, 0);
+    const tag_t b = Line(4, 1, 4, 3);
+    const double pick[2] = {8, 0};
+    UPDATE_clear_log();
+    const Outcome o = Trim(a, pick, {{b, {4, 2}}}, 1);
+    ASSERT_EQ(o.error, 0);
+    EXPECT_EQ(SegmentOf(b), Seg(4, 0, 4, 3));
+    EXPECT_TRUE(UPDATE_is_entity_logged(b));
+    UPDATE_clear_log();
+}
+
 // A curve outside the active sketch held by two sketches: its new piece joins
 // neither.
 TEST_F(SketchTrim, PieceOfACurveInTwoSketchesJoinsNeither) {
