@@ -302,6 +302,22 @@ TEST_F(AbcCurves, FailedSolveLeavesCurveAndDefinitionAsBefore) {
 // Lines of a point and an angle to a reference line, or of a point and a
 // direction, run from the point by their extensions and follow the reference; a
 // direction asking for projection is taken into the support plane.
+// Without a support plane the line at an angle turns in the plane of its point
+// and reference line: a point on the reference line gives no such plane, and the
+// line is refused (1520016).
+TEST_F(AbcCurves, AnAngleLineThroughAPointOnItsReferenceIsRefused) {
+    recipe.kind = ABC_KIND_LINE;
+    recipe.end_type_mode = ABC_END_TYPES_LINE;
+    const tag_t p = Point({2, 0, 0});
+    const double refEnds[6] = {0, 0, 0, 1, 0, 0};
+    tag_t ref = NULL_TAG;
+    ES_create_line_in_part(part, refEnds, &ref);
+    Add(ABC_CON_POINT, p, ABC_END_START);
+    Add(ABC_CON_ANGLE, ref, 0, 30);
+    EXPECT_EQ(testsupport::CodeOf([&] { CURVE_ABC_create(&recipe, part, SO_update_within_modeling, nullptr); }),
+              ABC_ERR_LINE_NOT_SOLVED);
+}
+
 TEST_F(AbcCurves, LinesOfAPointAndAnAngleOrADirection) {
     CURVE_ABC_set_plane_data_in_recipe_data(&recipe, XyPlane(0));
     recipe.plane_locked = false;  // only the constraint asking for it is projected
