@@ -197,9 +197,12 @@ TEST_F(CurveCommands, LineOrientationInContextIsTheAssemblys) {
     ASSERT_EQ(CURVE_create_journalled_line(part, x0, y1, &alongY), 0);
     EXPECT_EQ(CURVE_ask_line_orientation(alongX), 1);
     CONTEXT_set_root_part_quiet(assembly);
-    CONTEXT_set_work_occ(OCC_ask_children_of_part_occ(root).at(0));
+    const tag_t workOcc = OCC_ask_children_of_part_occ(root).at(0);
+    CONTEXT_set_work_occ(workOcc);
     EXPECT_EQ(CURVE_ask_line_orientation(alongX), 2);
     EXPECT_EQ(CURVE_ask_line_orientation(alongY), 1);
+    // An occurrence already lies in the assembly: it is not carried again.
+    EXPECT_EQ(CURVE_ask_line_orientation(OCC_establish_occurrence(workOcc, alongX)), 2);
     CONTEXT_set_work_occ(NULL_TAG);
     CONTEXT_set_root_part_quiet(part);
     PART_close(assembly);
