@@ -302,6 +302,23 @@ TEST_F(AbcCurves, FailedSolveLeavesCurveAndDefinitionAsBefore) {
 // Lines of a point and an angle to a reference line, or of a point and a
 // direction, run from the point by their extensions and follow the reference; a
 // direction asking for projection is taken into the support plane.
+// A line along a direction takes its direction from the last constraint that is
+// no point: a tangency there gives none, and the line is refused (1520016).
+TEST_F(AbcCurves, ALineAlongADirectionEndingWithATangencyIsRefused) {
+    CURVE_ABC_set_plane_data_in_recipe_data(&recipe, XyPlane(0));
+    recipe.kind = ABC_KIND_LINE;
+    recipe.end_type_mode = ABC_END_TYPES_LINE;
+    const double identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1}, record[6] = {0, 2 * M_PI, 5, 5, 0, 1};
+    tag_t matrix = NULL_TAG, circle = NULL_TAG;
+    ES_create_matrix_in_part(part, identity, ES_MATRIX_NEW, &matrix);
+    ES_create_arc_in_part(part, record, matrix, &circle);
+    Add(ABC_CON_POINT, Point({1, 1, 0}), ABC_END_START);
+    Add(2, DIRR_create_doubles(part, SO_update_within_modeling, Point3{0, 0, 0}, {1, 0, 0}), 0);
+    Add(ABC_CON_TANGENT, circle, 2);
+    EXPECT_EQ(testsupport::CodeOf([&] { CURVE_ABC_create(&recipe, part, SO_update_within_modeling, nullptr); }),
+              ABC_ERR_LINE_NOT_SOLVED);
+}
+
 // Without a support plane the line at an angle turns in the plane of its point
 // and reference line: a point on the reference line gives no such plane, and the
 // line is refused (1520016).
