@@ -700,6 +700,7 @@ TEST_F(AssyContexts, RepairTakesTheRequestedUpPathAndTheConfigurationOfItsNewTop
 TEST_F(AssyContexts, RepairStoresTheVersionsOfTheLoadedEntries) {
     XFORM_assy_context* q = Context({l1InS1, s1InA}, {l2InS2});
     q->SetNthInstanceInPath(1, NULL_TAG);
+    // Distinct versions (S2 moved twice), so that no entry can pass for another.
     for (const tag_t instance : {s1InA, l2InS2, s2InA, s2InA}) OCC_bump_instance_position_version(instance);
     PART_save(s1, files[1].c_str());
     PART_close(s1);
