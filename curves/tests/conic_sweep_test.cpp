@@ -213,8 +213,8 @@ TEST(ConicSweep, PolynomialSectionsAndTheirOrder) {
 // one line, so each apex is the middle of the section's ends.
 TEST(ConicSweep, ApexesOfStraightPolynomialSectionsAreTheirMiddles) {
     testsupport::MemoryBalance balance;
-    const Line start({1, 0, 0}, {1, 0, 10}), apex({1, 1, 0}, {1, 1, 10}), end({0, 1, 0}, {0, 1, 10}),
-        shoulder({0.5, 0.5, 0}, {0.5, 0.5, 10}), spine({0, 0, 0}, {0, 0, 10});
+    const Line start({2, 0, 0}, {2, 0, 10}), apex({2, 2, 0}, {2, 2, 10}), end({0, 2, 0}, {0, 2, 10}),
+        shoulder({1, 1, 0}, {1, 1, 10}), spine({0, 0, 0}, {0, 0, 10});
     CALC_CURVE_struct_s* guides[4] = {start.curve, apex.curve, end.curve, shoulder.curve};
     SURF* faces[2] = {nullptr, nullptr};
     const double tolerances[2] = {1e-5, 0.5};
@@ -228,8 +228,9 @@ TEST(ConicSweep, ApexesOfStraightPolynomialSectionsAreTheirMiddles) {
     ASSERT_NE(r.apex, nullptr);
     for (double t : {0.0, 0.5, 1.0}) {
         const auto p = testsupport::ReferencePoint(r.apex.get(), t);
-        EXPECT_NEAR(p[0], 0.5, 1e-12);
-        EXPECT_NEAR(p[1], 0.5, 1e-12);
+        EXPECT_NEAR(p[0], 1.0, 1e-12);
+        EXPECT_NEAR(p[1], 1.0, 1e-12);
+        if (t != 0.5) EXPECT_NEAR(p[2], 10 * t, 1e-12);
     }
 }
 
