@@ -329,10 +329,17 @@ TEST_F(AbcSupportPlanes, SolveWritesTouchingPointsAndItsPlaneBack) {
     MTX3_init(x, y, &m);
     ABC_clean_recipe_data(&recipe);
     ABC_init_recipe_data(&recipe);
-    const tag_t moved = TangentArc(DPLANE_create_doubles(part, SO_update_within_modeling, Point3{2, 3, 0}, m));
+    const tag_t plane = DPLANE_create_doubles(part, SO_update_within_modeling, Point3{2, 3, 0}, m);
+    const tag_t moved = TangentArc(plane);
     Parms(moved)->GetPlaneData()->get_old_plane_matrix(old);
     testsupport::ExpectNear3(old + 6, 0, 0, 1, 1e-15);
     testsupport::ExpectNear3(old + 9, 2, 3, 0, 1e-15);
+    // Its point moved within the plane: the next solve stores the new point.
+    DPLANE_set_point(plane, Point3{7, -1, 0});
+    UPDATE_log_entity_changed(plane);
+    ASSERT_EQ(UPDATE_do_update(), 0);
+    Parms(moved)->GetPlaneData()->get_old_plane_matrix(old);
+    testsupport::ExpectNear3(old + 9, 7, -1, 0, 1e-15);
 }
 
 // Without a support plane one is inferred from the constraints (made for the

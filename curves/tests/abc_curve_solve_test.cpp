@@ -302,6 +302,39 @@ TEST_F(AbcCurves, FailedSolveLeavesCurveAndDefinitionAsBefore) {
 // Lines of a point and an angle to a reference line, or of a point and a
 // direction, run from the point by their extensions and follow the reference; a
 // direction asking for projection is taken into the support plane.
+// A line along a direction takes its direction from the last constraint that is
+// no point: a tangency there gives none, and the line is refused (1520016).
+TEST_F(AbcCurves, ALineAlongADirectionEndingWithATangencyIsRefused) {
+    CURVE_ABC_set_plane_data_in_recipe_data(&recipe, XyPlane(0));
+    recipe.kind = ABC_KIND_LINE;
+    recipe.end_type_mode = ABC_END_TYPES_LINE;
+    const double identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1}, record[6] = {0, 2 * M_PI, 5, 5, 0, 1};
+    tag_t matrix = NULL_TAG, circle = NULL_TAG;
+    ES_create_matrix_in_part(part, identity, ES_MATRIX_NEW, &matrix);
+    ES_create_arc_in_part(part, record, matrix, &circle);
+    Add(ABC_CON_POINT, Point({1, 1, 0}), ABC_END_START);
+    Add(2, DIRR_create_doubles(part, SO_update_within_modeling, Point3{0, 0, 0}, {1, 0, 0}), 0);
+    Add(ABC_CON_TANGENT, circle, 2);
+    EXPECT_EQ(testsupport::CodeOf([&] { CURVE_ABC_create(&recipe, part, SO_update_within_modeling, nullptr); }),
+              ABC_ERR_LINE_NOT_SOLVED);
+}
+
+// Without a support plane the line at an angle turns in the plane of its point
+// and reference line: a point on the reference line gives no such plane, and the
+// line is refused (1520016).
+TEST_F(AbcCurves, AnAngleLineThroughAPointOnItsReferenceIsRefused) {
+    recipe.kind = ABC_KIND_LINE;
+    recipe.end_type_mode = ABC_END_TYPES_LINE;
+    const tag_t p = Point({2, 0, 0});
+    const double refEnds[6] = {0, 0, 0, 1, 0, 0};
+    tag_t ref = NULL_TAG;
+    ES_create_line_in_part(part, refEnds, &ref);
+    Add(ABC_CON_POINT, p, ABC_END_START);
+    Add(ABC_CON_ANGLE, ref, 0, 30);
+    EXPECT_EQ(testsupport::CodeOf([&] { CURVE_ABC_create(&recipe, part, SO_update_within_modeling, nullptr); }),
+              ABC_ERR_LINE_NOT_SOLVED);
+}
+
 TEST_F(AbcCurves, LinesOfAPointAndAnAngleOrADirection) {
     CURVE_ABC_set_plane_data_in_recipe_data(&recipe, XyPlane(0));
     recipe.plane_locked = false;  // only the constraint asking for it is projected
@@ -620,7 +653,22 @@ TEST_F(AbcCurves, ArcEndsTurnUpToTheirLimits) {
     EXPECT_NEAR(Gap(ArcAt(other, r[1]), {0, 0, 0}), 1, 1e-12);
 
     EXPECT_EQ(make(low, far).second, ABC_ERR_LIMIT_AT_END);
+    EXPECT_EQ(make(far, low).second, ABC_ERR_LIMIT_AT_START);
     EXPECT_EQ(make(far, far).second, ABC_ERR_LIMIT_AT_BOTH);
+    // Limits that carry the start (from 0 degrees) to 100 degrees and the end (from
+    // 180) back to 90: the ends pass each other (each end turns to the nearer
+    // crossing of its limit).
+    auto chord = [&](double fromDegrees, double toDegrees) {
+        const double a = fromDegrees * M_PI / 180, b = toDegrees * M_PI / 180;
+        const double p[2] = {std::cos(a), std::sin(a)}, q[2] = {std::cos(b), std::sin(b)};
+        const double ends[6] = {2 * p[0] - q[0], 2 * p[1] - q[1], 0, 2 * q[0] - p[0], 2 * q[1] - p[1], 0};
+        tag_t line = NULL_TAG;
+        ES_create_line_in_part(part, ends, &line);
+        return line;
+    };
+    EXPECT_EQ(make(chord(100, 170), chord(30, 90)).second, ABC_ERR_LIMIT_OVERLAP);
+    // ... or that turn them apart by more than a whole turn (start to -100, end to 280).
+    EXPECT_EQ(make(chord(-170, -100), chord(280, 350)).second, ABC_ERR_LIMIT_OVERLAP);
 
     // Points given clockwise (the arc runs from the user's end): the user's start
     // still turns to its own limit.

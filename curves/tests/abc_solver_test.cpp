@@ -7,6 +7,7 @@
 
 #include <GccAna_Circ2d2TanRad.hxx>
 #include <GccAna_Lin2d2Tan.hxx>
+#include <GccAna_Lin2dTanPer.hxx>
 #include <GccEnt.hxx>
 #include <GccEnt_QualifiedCirc.hxx>
 #include <GccEnt_QualifiedLin.hxx>
@@ -185,6 +186,7 @@ struct LineCase {
     std::vector<gp_Circ2d> circles;
     std::vector<gp_Pnt2d> points;
     double start[4];  // the stored line: x0, y0, x1, y1
+    std::vector<gp_Lin2d> normalTo{};  // lines the solved line is normal to
 };
 
 class AbcLineSolver : public AbcSolver {
@@ -216,6 +218,14 @@ protected:
             tag_t t = NULL_TAG;
             ES_create_point_in_part(part, at, &t);
             CURVE_ABC_add_constraints(recipe.constraints, ABC_CON_POINT, t, 0, ABC_END_START, 0);
+        }
+        for (const gp_Lin2d& l : c.normalTo) {
+            const gp_Pnt2d o = l.Location();
+            const gp_Dir2d d = l.Direction();
+            const double ends[6] = {o.X(), o.Y(), 0, o.X() + 4 * d.X(), o.Y() + 4 * d.Y(), 0};
+            tag_t t = NULL_TAG;
+            ES_create_line_in_part(part, ends, &t);
+            CURVE_ABC_add_constraints(recipe.constraints, ABC_CON_NORMAL, t, 0, 2, 0);
         }
         tag_t line = NULL_TAG;
         const int code = testsupport::CodeOf(
@@ -284,6 +294,33 @@ TEST_F(AbcLineSolver, LinesTangentToCirclesMatchTheNearestAnalyticSolution) {
         const gp_Lin2d solved(gp_Pnt2d(e[0], e[1]), gp_Dir2d(e[3] - e[0], e[4] - e[1]));
         for (const gp_Circ2d& k : c.circles) EXPECT_NEAR(solved.Distance(k.Location()), k.Radius(), 1e-9);
     }
+}
+
+// A line tangent to a circle and normal to a slanted line: one of OpenCASCADE's
+// two analytic solutions (the one nearer the stored line), touching the circle.
+TEST_F(AbcLineSolver, ALineNormalToALineTakesThatLinesDirection) {
+    const gp_Circ2d circle(gp_Ax2d(gp_Pnt2d(1, 2), gp_Dir2d(1, 0)), 1.5);
+    const gp_Lin2d slanted(gp_Pnt2d(0, 0), gp_Dir2d(2, 1));
+    const LineCase c{"normal to a slanted line", {circle}, {}, {2.5, 3, 3, 1.5}, {slanted}};
+    double e[6];
+    ASSERT_EQ(Solve(c, e), 0);
+    const GccAna_Lin2dTanPer reference(GccEnt::Unqualified(circle), slanted);
+    ASSERT_TRUE(reference.IsDone());
+    ASSERT_EQ(reference.NbSolutions(), 2);
+    double best = HUGE_VAL;
+    gp_Pnt2d touch;
+    for (int i = 1; i <= 2; ++i) {
+        double u, v;
+        gp_Pnt2d p;
+        reference.Tangency1(i, u, v, p);
+        const double d = p.Distance(gp_Pnt2d(c.start[0], c.start[1]));
+        if (d < best) best = d, touch = p;
+    }
+    const gp_Pnt2d s0(e[0], e[1]), s1(e[3], e[4]);
+    EXPECT_LT(std::min(touch.Distance(s0), touch.Distance(s1)), 1e-9);
+    const gp_Dir2d along(e[3] - e[0], e[4] - e[1]);
+    EXPECT_NEAR(along.Dot(slanted.Direction()), 0.0, 1e-9);
+    EXPECT_NEAR(gp_Lin2d(s0, along).Distance(circle.Location()), circle.Radius(), 1e-9);
 }
 
 TEST_F(AbcLineSolver, ImpossibleTangentLinesFail) {

@@ -297,6 +297,16 @@ TEST_F(ConicSections, StraightAndDegenerateTriangles) {
         const double rational[16] = {0, 0, 0, 1, 2, 0, 0, 1, 4, 0, 0, 1, 6, 0, 0, 1};
         for (int i = 0; i < 16; ++i) EXPECT_NEAR(curve->poles[i], rational[i], 1e-15) << polynomial << " " << i;
     }
+
+    // A triangle just above the degenerate limit (twice its area 1.05e-10) still
+    // has barycentric weights: its centroid as the shoulder gives (1/3, 1/6, 1/3),
+    // the rational middle weight 1/2, the inner poles' weight 2/3.
+    call.polynomial = 0;
+    call.data = Data({{0, 0, 0}, {1, 5.25e-11, 0}, {2, 0, 0}, {1, 1.75e-11, 0}});
+    curve = call.Run(&status);
+    ASSERT_EQ(status, 0);
+    EXPECT_NEAR(curve->poles[7], 2.0 / 3, 1e-6);
+    EXPECT_NEAR(curve->poles[11], 2.0 / 3, 1e-6);
 }
 
 // Failures end with their status, no record and every array given back.
@@ -490,7 +500,17 @@ TEST_F(ConicSections, BridgesFollowTheEndTangents) {
               Data({{1, 0, 0}, {0, 1, 0}}),
               {0, 1, 0},
               {-1, 1, 0},
-              {1, 0, 0, 1, kRoot2, kRoot2, 0, kRoot2}}}) {
+              {1, 0, 0, 1, kRoot2, kRoot2, 0, kRoot2}},
+             // A tangent plane x + z = 1 leaning over the section: the three-plane
+             // point (1, 1, 0) still gives the slopes (the chord without its
+             // component along that normal would leave the section).
+             {"tilted tangent plane",
+              2,
+              4,
+              Data({{1, 0, 0}, {0, 1, 0}}),
+              {0, 1, 0},
+              {-1, 0, 0},
+              {kRoot2, 0, kRoot2, kRoot2, 0, 1, 0, 1}}}) {
         SCOPED_TRACE(c.what);
         testsupport::MemoryBalance balance;
         Call call = Call::For(c.family, c.method, c.data);

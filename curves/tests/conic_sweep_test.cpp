@@ -124,27 +124,35 @@ TEST(ConicSweep, QuarterCylinderKeepsItsFirstSections) {
 // Spine sense -1 reverses the section planes' normals, so that an arc of a
 // given radius bulges the other way: along a spine on the x axis, between guides
 // at (y, z) = (1, 0) and (0, 1), the quarter arc about the line y = z = 1 for
-// sense 1 becomes the one about the x axis.
+// sense 1 becomes the one about the x axis. The same turned so that the spine
+// runs along z (every component of its tangent is reversed).
 TEST(ConicSweep, ReversedSpineSenseTurnsTheArcOver) {
     testsupport::MemoryBalance balance;
-    const Line g0({0, 1, 0}, {10, 1, 0}), g1({0, 0, 1}, {10, 0, 1}), spine({0, 0, 0}, {10, 0, 0});
     const int law = MODL_law_create_constant(1.0);
-    CALC_CURVE_struct_s* guides[2] = {g0.curve, g1.curve};
     SURF* faces[2] = {nullptr, nullptr};
     const double tolerances[2] = {1e-5, 0.5};
     const int laws[6] = {0, law, 0, 0, 0, 0};
-    for (const int sense : {1, -1}) {
-        SCOPED_TRACE(sense);
-        int status = 99;
-        std::unique_ptr<BSURF_DATA, void (*)(BSURF_DATA*)> surface(
-            conic_bsurf(1, 11, 0, guides, faces, spine.curve, sense, tolerances, 0, 0, nullptr, laws, &status, nullptr,
-                        nullptr),
-            ev4350);
-        ASSERT_EQ(status, 0);
-        const double centre = sense == 1 ? 1.0 : 0.0;
-        for (const double v : {0.0, 0.5, 1.0}) {
-            const Pt p = At(surface.get(), 0.5, v);
-            EXPECT_NEAR(std::hypot(p[1] - centre, p[2] - centre), 1.0, 1e-12) << v;
+    for (const int along : {0, 2}) {
+        // Coordinates (a, b, s): s along the spine, a and b across it, cyclic.
+        const auto at = [along](double a, double b, double s) {
+            return along == 0 ? Pt{s, a, b} : Pt{a, b, s};
+        };
+        const Line g0(at(1, 0, 0), at(1, 0, 10)), g1(at(0, 1, 0), at(0, 1, 10)), spine(at(0, 0, 0), at(0, 0, 10));
+        CALC_CURVE_struct_s* guides[2] = {g0.curve, g1.curve};
+        for (const int sense : {1, -1}) {
+            SCOPED_TRACE(along * 10 + sense);
+            int status = 99;
+            std::unique_ptr<BSURF_DATA, void (*)(BSURF_DATA*)> surface(
+                conic_bsurf(1, 11, 0, guides, faces, spine.curve, sense, tolerances, 0, 0, nullptr, laws, &status,
+                            nullptr, nullptr),
+                ev4350);
+            ASSERT_EQ(status, 0);
+            const double centre = sense == 1 ? 1.0 : 0.0;
+            for (const double v : {0.0, 0.5, 1.0}) {
+                const Pt p = At(surface.get(), 0.5, v);
+                const double a = along == 0 ? p[1] : p[0], b = along == 0 ? p[2] : p[1];
+                EXPECT_NEAR(std::hypot(a - centre, b - centre), 1.0, 1e-12) << v;
+            }
         }
     }
     MODL_law_delete(law);
@@ -201,6 +209,31 @@ TEST(ConicSweep, PolynomialSectionsAndTheirOrder) {
     }
 }
 
+// Polynomial straight sections (the shoulder on the chord): their end legs lie on
+// one line, so each apex is the middle of the section's ends.
+TEST(ConicSweep, ApexesOfStraightPolynomialSectionsAreTheirMiddles) {
+    testsupport::MemoryBalance balance;
+    const Line start({2, 0, 0}, {2, 0, 10}), apex({2, 2, 0}, {2, 2, 10}), end({0, 2, 0}, {0, 2, 10}),
+        shoulder({1, 1, 0}, {1, 1, 10}), spine({0, 0, 0}, {0, 0, 10});
+    CALC_CURVE_struct_s* guides[4] = {start.curve, apex.curve, end.curve, shoulder.curve};
+    SURF* faces[2] = {nullptr, nullptr};
+    const double tolerances[2] = {1e-5, 0.5};
+    const int laws[6] = {0, 0, 0, 0, 0, 0};
+    Result r;
+    BCURVE_DATA* apexes = nullptr;
+    r.surface.reset(conic_bsurf(1, 4, 1, guides, faces, spine.curve, 1, tolerances, 1, 0, nullptr, laws, &r.status,
+                                &apexes, nullptr));
+    r.apex.reset(apexes);
+    ASSERT_EQ(r.status, 0);
+    ASSERT_NE(r.apex, nullptr);
+    for (double t : {0.0, 0.5, 1.0}) {
+        const auto p = testsupport::ReferencePoint(r.apex.get(), t);
+        EXPECT_NEAR(p[0], 1.0, 1e-12);
+        EXPECT_NEAR(p[1], 1.0, 1e-12);
+        if (t != 0.5) EXPECT_NEAR(p[2], 10 * t, 1e-12);
+    }
+}
+
 TEST(ConicSweep, ConvergingGuidesAreRefinedToTheTolerance) {
     testsupport::MemoryBalance balance;
     const Pt a0{1, 0, 0}, a1{1, 0, 10}, b0{-1, 1, 0}, b1{0, 0.5, 10};
@@ -251,6 +284,16 @@ TEST(ConicSweep, StatusesOfFailedSweeps) {
                           nullptr),
               nullptr);
     EXPECT_EQ(status, 3);
+    // A family or method outside the tables (family 1: methods 1 to 15, family 2:
+    // 1 to 7) makes nothing: status -1.
+    for (const auto& [family, method] : {std::pair{1, 16}, std::pair{2, 8}, std::pair{1, 0}, std::pair{4, 1}}) {
+        SCOPED_TRACE(family * 100 + method);
+        status = 99;
+        EXPECT_EQ(conic_bsurf(family, method, 0, guides, faces, spine.curve, 1, tolerances, 0, 0, nullptr, laws,
+                              &status, nullptr, nullptr),
+                  nullptr);
+        EXPECT_EQ(status, -1);
+    }
     MODL_law_delete(law);
 }
 

@@ -14,6 +14,8 @@
 #include "curves/conic_services.h"
 #include "curves/curve_commands.h"
 #include "docu/es.h"
+#include "docu/part.h"
+#include "instances/occ.h"
 #include "numera/vector.h"
 #include "numera/wcs.h"
 #include "planar/skutil.h"
@@ -176,6 +178,34 @@ TEST_F(CurveCommands, LinesSnapToHorizontalOrVerticalWithinTheSnapAngle) {
         EXPECT_TRUE(CURVE_li_snap_line(from.data(), moved.data(), true, &orientation));
         EXPECT_EQ(orientation, snappedOrientation);
     }
+}
+
+// Designing in context, a line of the work part is judged as it lies in the
+// assembly: the work part turned a quarter about Z makes a line along its X
+// vertical and one along its Y horizontal.
+TEST_F(CurveCommands, LineOrientationInContextIsTheAssemblys) {
+    const MTX3_s identity{{1, 0, 0, 0, 1, 0, 0, 0, 1}};
+    const double origin[3] = {0, 0, 0};
+    WCS_set(origin, &identity, 0);
+    const tag_t assembly = testsupport::NewPart("orientation_assembly");
+    const double turn[16] = {0, -1, 0, 5, 1, 0, 0, 7, 0, 0, 1, 0, 0, 0, 0, 1};
+    OCC_create_instance(assembly, part, turn, "WORK");
+    const tag_t root = OCC_ask_root_of_occ_part(OCC_ask_occ_part_of_part(assembly));
+    tag_t alongX = NULL_TAG, alongY = NULL_TAG;
+    const double x0[3] = {1, 2, 0}, x1[3] = {6, 2, 0}, y1[3] = {1, 9, 0};
+    ASSERT_EQ(CURVE_create_journalled_line(part, x0, x1, &alongX), 0);
+    ASSERT_EQ(CURVE_create_journalled_line(part, x0, y1, &alongY), 0);
+    EXPECT_EQ(CURVE_ask_line_orientation(alongX), 1);
+    CONTEXT_set_root_part_quiet(assembly);
+    const tag_t workOcc = OCC_ask_children_of_part_occ(root).at(0);
+    CONTEXT_set_work_occ(workOcc);
+    EXPECT_EQ(CURVE_ask_line_orientation(alongX), 2);
+    EXPECT_EQ(CURVE_ask_line_orientation(alongY), 1);
+    // An occurrence already lies in the assembly: it is not carried again.
+    EXPECT_EQ(CURVE_ask_line_orientation(OCC_establish_occurrence(workOcc, alongX)), 2);
+    CONTEXT_set_work_occ(NULL_TAG);
+    CONTEXT_set_root_part_quiet(part);
+    PART_close(assembly);
 }
 
 }  // namespace

@@ -31,6 +31,7 @@
 #include "testsupport/errors.h"
 #include "testsupport/expect.h"
 #include "testsupport/kernel.h"
+#include "testsupport/occurrences.h"
 #include "testsupport/records.h"
 #include "timeline/frec.h"
 #include "timeline/refs.h"
@@ -456,12 +457,13 @@ TEST_F(CurveServices, NewCurvesArePlaceholderLinesWithTheirDefinition) {
 TEST_F(CurveServices, SectionCurvesMadeByAFeature) {
     const tag_t plain = NewLine({0, 0, 0}, {1, 0, 0});
     const tag_t made = NewLine({1, 0, 0}, {1, 1, 0});
-    auto sectionOf = [&](tag_t curve) {
+    auto sectionOf = [&](tag_t curve, tag_t owner = NULL_TAG) {
+        if (owner == NULL_TAG) owner = curve;
         SC_section_data_s data{};
         SC_init_section_data(SC_RULE_CURVES, curve, false, 1e-3, 1e-3, 0.5, &data);
         const double start[3] = {0, 0, 0}, direction[3] = {1, 0, 0};
         tag_t section = NULL_TAG;
-        EXPECT_EQ(SC_create_section(curve, 1, &data, curve, start, direction, false, &section), 0);
+        EXPECT_EQ(SC_create_section(owner, 1, &data, curve, start, direction, false, &section), 0);
         return section;
     };
     const tag_t record = FREC_create(part, 1);
@@ -474,6 +476,16 @@ TEST_F(CurveServices, SectionCurvesMadeByAFeature) {
     IsParentCurveOfSectionAssociatedWithNonPMFrecORPMFrec(sectionOf(made), &byFeature, &byFeatureSet);
     EXPECT_TRUE(byFeature);
     EXPECT_FALSE(byFeatureSet);
+    // An occurrence of that curve in an assembly stands for its prototype.
+    const tag_t assembly = testsupport::NewPart("section_assembly");
+    const tag_t occurrence = testsupport::OccurrenceIn(assembly, part, made, 3.0);
+    ASSERT_NE(occurrence, NULL_TAG);
+    byFeature = false;
+    const double ends[6] = {0, 5, 0, 1, 5, 0};
+    tag_t owner = NULL_TAG;
+    ES_create_line_in_part(assembly, ends, &owner);
+    IsParentCurveOfSectionAssociatedWithNonPMFrecORPMFrec(sectionOf(occurrence, owner), &byFeature, &byFeatureSet);
+    EXPECT_TRUE(byFeature);
     // No section: both false.
     byFeature = byFeatureSet = true;
     IsParentCurveOfSectionAssociatedWithNonPMFrecORPMFrec(plain, &byFeature, &byFeatureSet);

@@ -18,6 +18,7 @@
 #include "core/es_line.h"
 #include "curves/conic_services.h"
 #include "docu/rm.h"
+#include "docu/update.h"
 #include "curves/sketch_trim.h"
 #include "instances/occ.h"
 #include "numera/vector.h"
@@ -183,6 +184,7 @@ TEST_F(SketchTrim, MirroredPairIsTrimmedAtTheMirroredPlace) {
         }
         const double pick[2] = {5, 0};
         testsupport::MemoryBalance balance;
+        UPDATE_clear_log();
         const Outcome o = Trim(a, pick, {{b1, {4, 1}}, {b2, {6, 1}}});
         ASSERT_EQ(o.error, 0);
         EXPECT_EQ(o.trimmed, a);
@@ -197,6 +199,10 @@ TEST_F(SketchTrim, MirroredPairIsTrimmedAtTheMirroredPlace) {
         ASSERT_NE(twinPiece, NULL_TAG);
         EXPECT_TRUE(Joined(o.piece, axis, twinPiece));
         EXPECT_TRUE(Joined(a, axis, twin));
+        // Each trimmed curve and new piece is regenerated (logged for update); the
+        // boundaries, which the trim left as they were, are not.
+        for (const tag_t changed : {a, twin, o.piece, twinPiece}) EXPECT_TRUE(UPDATE_is_entity_logged(changed));
+        for (const tag_t kept : {b1, b2, b1Twin, b2Twin}) EXPECT_FALSE(UPDATE_is_entity_logged(kept));
         EXPECT_EQ(SKET_ask_members(sketch).size(), 9u);
         EXPECT_EQ(SKET_ask_update_count(sketch), 1);
         DSS_VIEW_close_all();
@@ -386,6 +392,20 @@ TEST_F(SketchTrim, BoundariesGetTheirCoincidences) {
     EXPECT_TRUE(tied);
 }
 
+// A boundary the caller lets change, short of the curve, is extended to it in
+// the sketch and regenerated (logged for update).
+TEST_F(SketchTrim, ABoundaryExtendedInTheSketchIsRegenerated) {
+    const tag_t a = Line(0, 0, 10, 0);
+    const tag_t b = Line(4, 1, 4, 3);
+    const double pick[2] = {8, 0};
+    UPDATE_clear_log();
+    const Outcome o = Trim(a, pick, {{b, {4, 2}}}, 1);
+    ASSERT_EQ(o.error, 0);
+    EXPECT_EQ(SegmentOf(b), Seg(4, 0, 4, 3));
+    EXPECT_TRUE(UPDATE_is_entity_logged(b));
+    UPDATE_clear_log();
+}
+
 // A curve outside the active sketch held by two sketches: its new piece joins
 // neither.
 TEST_F(SketchTrim, PieceOfACurveInTwoSketchesJoinsNeither) {
@@ -427,6 +447,30 @@ TEST_F(SketchTrim, CurveOutsideTheActiveSketchIsTrimmedDirectly) {
     ASSERT_EQ(ol.error, 0);
     ASSERT_NE(ol.piece, NULL_TAG);
     EXPECT_TRUE(SKET_ask_sketches_of_member(ol.piece).empty());
+
+    // Boundaries the caller lets change: one short of the curve is extended to it
+    // and regenerated (logged as changed); the other, which the trim leaves as it
+    // is, is not. So is the new piece.
+    for (const bool firstShort : {false, true}) {
+        SCOPED_TRACE(firstShort);
+        const double y = firstShort ? 30 : 20;
+        const double farEnds[6] = {0, y, 0, 10, y, 0};
+        tag_t far = NULL_TAG;
+        ES_create_line_in_part(part, farEnds, &far);
+        const tag_t e1 = firstShort ? Line(3, y + 1, 3, y + 2, other) : Line(3, y - 1, 3, y + 1, other);
+        const tag_t e2 = firstShort ? Line(7, y - 1, 7, y + 1, other) : Line(7, y + 1, 7, y + 2, other);
+        const double pickFar[2] = {5, y};
+        UPDATE_clear_log();
+        const Outcome of = Trim(far, pickFar, {{e1, {3, y + 1.5}}, {e2, {7, y + 1.5}}}, 1);
+        ASSERT_EQ(of.error, 0);
+        const tag_t extended = firstShort ? e1 : e2, kept = firstShort ? e2 : e1;
+        EXPECT_EQ(SegmentOf(extended), firstShort ? Seg(3, y, 3, y + 2) : Seg(7, y, 7, y + 2));
+        EXPECT_TRUE(UPDATE_is_entity_logged(extended));
+        EXPECT_FALSE(UPDATE_is_entity_logged(kept));
+        ASSERT_NE(of.piece, NULL_TAG);
+        EXPECT_TRUE(UPDATE_is_entity_logged(of.piece));
+        UPDATE_clear_log();
+    }
 
     // The active sketch of another type holds geometry only: its curves are
     // trimmed directly, their twins are not.

@@ -113,8 +113,11 @@ Parms* DefinitionOf(tag_t xform) {
 namespace Orvo::FrameDefinitions {
 
 void PlaneData(tag_t plane, Point3* q, Vector3* n, const char* notPlaneFormat) {
+    // An occurrence is read as its prototype's kind; its data are carried into
+    // the assembly below (a plane's by ES_ask_plane_data itself).
+    const bool occurrence = OCC_is_occurrence(plane);
     int type = 0, subtype = 0;
-    RM_ask_entity_type_and_subtype(plane, &type, &subtype);
+    RM_ask_entity_type_and_subtype(occurrence ? OCC_ask_prototype_of_occ(plane) : plane, &type, &subtype);
     if (type == ES_PLANE_TYPE || type == DPLANE_TYPE) {
         double data[6];
         ES_ask_plane_data(plane, data);
@@ -127,7 +130,6 @@ void PlaneData(tag_t plane, Point3* q, Vector3* n, const char* notPlaneFormat) {
         ERROR_exception(__FILE__, __LINE__, XFORM_ERR_NOT_PLANE_OR_FACE, notPlaneFormat,
                         object ? OM_ask_class_name(object->GetClassId()) : "", plane);
     }
-    const bool occurrence = OCC_is_occurrence(plane);
     const tag_t face = occurrence ? OCC_ask_prototype_of_occ(plane) : plane;
     // The box's centre starts the point; the face's plane gives it.
     double low[3] = {}, high[3] = {};

@@ -108,6 +108,10 @@ TEST_F(OffsetFrames, Offsets) {
     // A quarter turn about Y takes X onto -Z; an offset along Z moves along Z.
     ExpectFrame(Frame(0, 90, 0, NULL_TAG, along, 1), {1, 2, 2}, {0, 0, -1}, {0, 1, 0});
     ExpectFrame(Frame(0, 0, 0, NULL_TAG, Offset({0, 0, 2}), 0), {1, 2, 5}, {1, 0, 0}, {0, 1, 0});
+    // A sixth of a turn about X tilts Z to (0, -sin 60, cos 60): an offset along the
+    // turned Z moves the origin by twice that.
+    const double s = std::sqrt(3.0) / 2;
+    ExpectFrame(Frame(60, 0, 0, NULL_TAG, Offset({0, 0, 2}), 1), {1, 2 - 2 * s, 3 + 1}, {1, 0, 0}, {0, 0.5, s});
 
     EXPECT_DOUBLE_EQ(XFORM_ask_scale(Frame(0, 0, 0, NULL_TAG, NULL_TAG, 0, NULL_TAG, Scalar(2))), 2.0);
     EXPECT_EQ(CodeOf([&] { Frame(0, 0, 0, NULL_TAG, NULL_TAG, 0, NULL_TAG, Scalar(0)); }), XFORM_ERR_ZERO_SCALE);
@@ -249,6 +253,43 @@ TEST_F(OffsetFrames, SetDefinitionAndFolders) {
     EXPECT_EQ(DOCUNAV_ask_objects_of_folder(folders[0].folder), std::vector<tag_t>{csys});
     EXPECT_EQ(folders[1].label, "Offset Point");
     EXPECT_EQ(folders[1].key, "point_to_lc");
+}
+
+// An interpart frame's update is the interpart rule's: logged for a change it
+// waits until its definition is set again. A frame of one part takes the base
+// answer, logged or not.
+TEST_F(OffsetFrames, AnInterpartFrameUpdatesByTheInterpartRule) {
+    const tag_t xform = Frame(0, 0, 0);
+    Orvo::SO_parms* parms = SO_ask_parms(xform);
+    UPDATE_clear_log();
+    UPDATE_log_entity_changed(xform);
+    EXPECT_TRUE(parms->can_so_update(nullptr, nullptr));
+    SO_set_interpart(xform, true);
+    EXPECT_FALSE(parms->can_so_update(nullptr, nullptr));
+    IP_log_definition_set(xform);
+    EXPECT_TRUE(parms->can_so_update(nullptr, nullptr));
+    UPDATE_clear_log();
+}
+
+// Setting the definition while geometry updates are delayed: the frame and its
+// owner are delayed only when the caller allows it, and then it is not logged for
+// the interpart change; otherwise it is. Either way it follows its new definition
+// once the delay ends.
+TEST_F(OffsetFrames, SettingTheDefinitionDelaysOnlyWhenAllowed) {
+    const Point3 o{5, 5, 5};
+    const Vector3 x{0, 1, 0}, y{1, 0, 0};
+    for (const bool mayDelay : {false, true}) {
+        SCOPED_TRACE(mayDelay);
+        const tag_t dumb = XFORM_create_doubles(part, kOption, &o, &x, &y, 1.0);
+        UPDATE_clear_log();
+        DUC_set_delayed_update(true);
+        XFORM_offset_xform_set_definition(dumb, kOption, csys, NULL_TAG, mayDelay);
+        EXPECT_EQ(UPDATE_ask_entity_ptr_app_data(dumb, IP_definition_set_reason()), !mayDelay);
+        EXPECT_EQ(UPDATE_ask_entity_ptr_app_data(dumb, IP_definition_changed_reason()), !mayDelay);
+        DUC_set_delayed_update(false);
+        ExpectFrame(dumb, {1, 2, 3}, {1, 0, 0}, {0, 1, 0});
+        UPDATE_clear_log();
+    }
 }
 
 }  // namespace

@@ -26,6 +26,7 @@
 #include "frames/axis.h"
 #include "frames/dirr.h"
 #include "frames/xform_points_dirs.h"
+#include "instances/occ.h"
 #include "points/point.h"
 #include "scalars/scalar.h"
 #include "testsupport/curve_part.h"
@@ -33,6 +34,7 @@
 #include "testsupport/errors.h"
 #include "testsupport/expect.h"
 #include "testsupport/kernel.h"
+#include "testsupport/occurrences.h"
 #include "testsupport/part.h"
 #include "timeline/frec.h"
 #include "tvkernel/tvkernel.h"
@@ -331,6 +333,27 @@ TEST_F(FramesFromPointsAndDirections, PlaneAndAxisOnFaces) {
     ASSERT_NE(side, NULL_TAG);
     ExpectNear3(XFORM_ask_point(XFORM_create_plane_axis(part, kOption, side, Dir({1, 0, 0}, {-3, 2, 4}), NULL_TAG)), 10,
                 2, 4, 1e-9);
+
+    // The top face of a block in another part, seen through an occurrence turned
+    // a quarter about X ((x, y, z) -> (x, -z, y)): the plane y = -top, its normal
+    // along -Y; an axis along Y meets it there.
+    testsupport::ScratchPart child{"plane_axis_face_child.prt"};
+    const int other = testsupport::SolidBlockMm(10.0);
+    PX_create_body_entities(child.Tag(), other);
+    tag_t childTop = NULL_TAG;
+    for (int kernelFace : testsupport::FacesOf(other)) {
+        int type = 0;
+        double point[3], normal[3];
+        if (CM_get_face_data(pxlook(kernelFace), &type, point, normal) == 0 && normal[2] > 0.5)
+            childTop = pxlook(kernelFace);
+    }
+    ASSERT_NE(childTop, NULL_TAG);
+    const double turn[16] = {1, 0, 0, 0, 0, 0, -1, 0, 0, 1, 0, 0, 0, 0, 0, 1};
+    const tag_t partOcc = testsupport::PlaceInAssembly(part, child.Tag(), turn, "turned");
+    const tag_t faceOcc = OCC_establish_occurrence(partOcc, childTop);
+    ASSERT_NE(faceOcc, NULL_TAG);
+    const tag_t throughOcc = XFORM_create_plane_axis(part, kOption, faceOcc, Dir({0, 1, 0}, {1, 5, 2}), NULL_TAG);
+    ExpectNear3(XFORM_ask_point(throughOcc), 1, -topPoint[2], 2, 1e-9);
 
     const int sphere = testsupport::SolidSphereMm(5.0);
     PX_create_body_entities(part, sphere);

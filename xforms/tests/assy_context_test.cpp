@@ -9,6 +9,9 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -35,6 +38,7 @@
 #include "testsupport/errors.h"
 #include "testsupport/expect.h"
 #include "testsupport/log.h"
+#include "testsupport/om_classes.h"
 #include "testsupport/paths.h"
 #include "xforms/XFORM.h"
 #include "xforms/XFORM_RESOLVE_RULE.h"
@@ -318,6 +322,13 @@ TEST_F(AssyContexts, UpdateKeepsTheFirstOldTransformWhileLoggedForAnInterpartCha
     context->GetDeltaTransform(d);
     ExpectNear(originOf(d), {300, 0, 0});  // old undone, new applied: 300 further along
     EXPECT_EQ(context->update(), OM::kUpdateResultDone);
+
+    // A path with a missing entry cannot be evaluated: the next delta is the
+    // identity and the answer no.
+    context->SetNthInstanceInPath(0, NULL_TAG);
+    for (double& v : delta.m) v = 7.0;
+    EXPECT_FALSE(context->EvaluateNextDelta(&delta));
+    EXPECT_TRUE(MTX4_is_identity(&delta, 0.0));
 }
 
 TEST_F(AssyContexts, SavedAndLoadedWithItsPart) {
@@ -351,6 +362,44 @@ TEST_F(AssyContexts, SavedAndLoadedWithItsPart) {
     EXPECT_EQ(again->GetOwningSet()->Lookup({{}, {instances[1]}, NULL_TAG}), again);
     EXPECT_TRUE(again->IsUpdatePossible());
     ExpectNear(Map(Transform(again), 0, 0, 0), {0, 100, 0});
+}
+
+// A part stored when the family's schema was older than version 8: its context
+// is converted as it loads, every version of its path unknown (-1). (Its path
+// reaches into S2, not loaded with A, so nothing evaluates it afterwards.)
+TEST_F(AssyContexts, AContextOfAnOlderFileIsConvertedAsItLoads) {
+    OCC_bump_instance_position_version(l2InS2);
+    OCC_bump_instance_position_version(s2InA);
+    Context({}, {l2InS2, s2InA});
+    PART_save(a, files[0].c_str());
+    PART_close(a);
+    {
+        std::ifstream in(files[0], std::ios::binary);
+        std::vector<unsigned char> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::string name = "Orvo::XFORM";
+        std::vector<unsigned char> prefixed(4 + name.size());
+        const std::uint32_t n = static_cast<std::uint32_t>(name.size()), older = 7;
+        std::memcpy(prefixed.data(), &n, 4);
+        std::memcpy(prefixed.data() + 4, name.data(), n);
+        const auto at = std::search(file.begin(), file.end(), prefixed.begin(), prefixed.end());
+        ASSERT_NE(at, file.end());
+        std::memcpy(&*at + prefixed.size(), &older, 4);
+        testsupport::ResealPartFile(file.data(), file.size());
+        std::ofstream out(files[0], std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+    }
+    a = PART_open(files[0].c_str());
+    tag_t loaded = NULL_TAG;
+    tag_t* members = nullptr;
+    const int count = OM_ask_root_object_group_members(OM_ask_root_object_group(TAG_ask_pointer_of_tag(a)), &members);
+    for (int i = 0; i < count; ++i)
+        if (XFORM_is_assy_context(members[i])) loaded = members[i];
+    SM_free(members);
+    ASSERT_NE(loaded, NULL_TAG);
+    auto* again = OM::TagToPointer<XFORM_assy_context>(loaded);
+    ASSERT_EQ(again->GetDownVersionStoredLength(), 2);
+    EXPECT_EQ(again->GetDownVersionStoredElem(0), -1);
+    EXPECT_EQ(again->GetDownVersionStoredElem(1), -1);
 }
 
 TEST_F(AssyContexts, UsersNamesRulesAndDeletion) {
@@ -645,6 +694,32 @@ TEST_F(AssyContexts, RepairTakesTheRequestedUpPathAndTheConfigurationOfItsNewTop
     EXPECT_EQ(q->ask_used_config(), CONFG_ask_default_configuration(a));
 }
 
+// A mended context whose new path cannot be evaluated yet (an entry is a stub)
+// keeps what the rewrite stored: each loaded entry's position version at its
+// index, 0 for the stub.
+TEST_F(AssyContexts, RepairStoresTheVersionsOfTheLoadedEntries) {
+    XFORM_assy_context* q = Context({l1InS1, s1InA}, {l2InS2});
+    q->SetNthInstanceInPath(1, NULL_TAG);
+    // Distinct versions (S2 moved twice), so that no entry can pass for another.
+    for (const tag_t instance : {s1InA, l2InS2, s2InA, s2InA}) OCC_bump_instance_position_version(instance);
+    PART_save(s1, files[1].c_str());
+    PART_close(s1);
+    const tag_t stub = q->GetNthInstanceInPath(0);
+    ASSERT_TRUE(TAG_ask_pointer_of_tag(stub) && !TAG_ask_tag_loaded(stub));
+    const Path requestedUp{stub, s1InA}, requestedDown{l2InS2, s2InA};
+    OCC_instance_path up{requestedUp}, down{requestedDown};
+    auto* set = OCC_establish_link_context_set(OCC_ask_occ_part_of_part(a));
+    EXPECT_EQ(XFORM_assy_context::LookupContextAndFixBrokenLinksIfNecessary(set, &up, &down, NULL_TAG), q);
+    EXPECT_EQ(Entries(q), (Path{stub, s1InA, l2InS2, s2InA}));
+    ASSERT_EQ(q->GetUpVersionStoredLength(), 2);
+    ASSERT_EQ(q->GetDownVersionStoredLength(), 2);
+    EXPECT_EQ(q->GetUpVersionStoredElem(0), 0);
+    EXPECT_EQ(q->GetUpVersionStoredElem(1), OCC_ask_instance_position_version(s1InA));
+    EXPECT_EQ(q->GetDownVersionStoredElem(0), OCC_ask_instance_position_version(l2InS2));
+    EXPECT_EQ(q->GetDownVersionStoredElem(1), OCC_ask_instance_position_version(s2InA));
+    EXPECT_NE(OCC_ask_instance_position_version(s2InA), OCC_ask_instance_position_version(l2InS2));
+}
+
 // The transform queries the family installs for its frames and contexts: each
 // side of a context's path, the root object groups along it, its configuration,
 // source instance and loaded state; asked of a frame that is no context, none of
@@ -751,6 +826,17 @@ TEST_F(AssyContexts, SaveAsAlongThePath) {
     ASSERT_EQ(count, 1);
     EXPECT_EQ(higher[0], s2InA);
     EXPECT_EQ(entries[0], l1InS1);
+
+    // A missing entry leaves nothing to compare the entry below it with.
+    {
+        tag_t *noHigher = nullptr, *noEntries = nullptr;
+        int none = 0;
+        XFORM_assy_context* gap = inS1({s1InA}, {l2InS2, s2InA});
+        EXPECT_FALSE(gap->detect_save_as(&noHigher, &noEntries, &none));
+        gap->SetNthInstanceInPath(2, NULL_TAG);
+        EXPECT_FALSE(gap->detect_save_as(&noHigher, &noEntries, &none));
+        EXPECT_EQ(none, 0);
+    }
 
     XFORM_assy_context* top = inS1({}, {l2InS2});
     if (MACH__checking_level == 0) {

@@ -611,6 +611,31 @@ TEST_F(AssyContextFrames, AReopenedPartsInstanceRehashesTheSet) {
               context);
 }
 
+// Paths for two part occurrences: without overrides from their lowest common
+// ancestor; with an override on the way (held at any level) both run from the
+// common root, and part occurrences of two trees have none (650004).
+TEST_F(AssyContextFrames, PathsOfTwoPartOccurrencesWithAnOverrideRunFromTheirRoot) {
+    OCC_instance_path* up = nullptr;
+    OCC_instance_path* down = nullptr;
+    EXPECT_EQ(XFORM_find_assy_context_paths(l2Occ, s2Occ, &up, &down), s2Occ);
+    EXPECT_EQ(PathEntries(up), (Path{l2InS2}));
+    EXPECT_EQ(PathEntries(down), Path{});
+    // An override held by the subassembly S2 counts as well as one of the root.
+    double m[16];
+    testsupport::Move(0, 0, 2, m);
+    OCC_create_override(s2, 1, &l2InS2, m);
+    EXPECT_EQ(XFORM_find_assy_context_paths(l2Occ, s2Occ, &up, &down), root);
+    EXPECT_EQ(PathEntries(up), (Path{l2InS2, s2InA}));
+    EXPECT_EQ(PathEntries(down), (Path{s2InA}));
+    EXPECT_EQ(XFORM_find_assy_context_paths(s2Occ, l2Occ, &up, &down), root);  // the override on the far side
+    EXPECT_EQ(PathEntries(up), (Path{s2InA}));
+    EXPECT_EQ(PathEntries(down), (Path{l2InS2, s2InA}));
+    // L1 in S1 shown on its own lies in another tree.
+    const tag_t alone = OCC_find_child_part_occ_of_instance(OCC_ask_root_of_occ_part(OCC_ask_occ_part_of_part(s1)), l1InS1);
+    ASSERT_NE(OCC_ask_root_part_of_part_occ(alone), OCC_ask_root_part_of_part_occ(l2Occ));
+    EXPECT_EQ(CodeOf([&] { XFORM_find_assy_context_paths(l2Occ, alone, &up, &down); }), 650004);
+}
+
 // Frames of extracted objects: an occurrence outside the work part is carried in
 // from its positioning part occurrence (with a work occurrence, through both);
 // in an explosion its exploded context is used. The features of a context are

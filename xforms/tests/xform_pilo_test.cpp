@@ -13,6 +13,7 @@
 #include "instances/assembly_paths.h"
 #include "instances/positions.h"
 #include "numera/mtx.h"
+#include "testsupport/interpart.h"
 #include "testsupport/assembly.h"
 #include "testsupport/errors.h"
 #include "testsupport/expect.h"
@@ -112,6 +113,12 @@ TEST_F(PerPartAndShadowFrames, OneIdentityFramePerPart) {
     // An object that is neither a linked feature nor a smart object takes nothing through it.
     const tag_t dumb = XFORM_create_doubles(a, SO_update_within_modeling, &origin, &x, &y, 1.0);
     EXPECT_FALSE(XFORM_is_source_of_pilo(pilo, dumb));
+    // A smart object extracted through the frame (its one defining pair names it).
+    const tag_t extracted = testsupport::NewLinked(a, {{dumb, pilo}});
+    EXPECT_TRUE(XFORM_is_source_of_pilo(pilo, extracted));
+    EXPECT_FALSE(XFORM_is_source_of_pilo(other, extracted));
+    // A frame that is no per-part frame is no one's source, also through it.
+    EXPECT_FALSE(XFORM_is_source_of_pilo(dumb, testsupport::NewLinked(a, {{pilo, dumb}})));
 }
 
 // A moved frame is new at every call and starts at the identity whatever frame
@@ -207,6 +214,16 @@ TEST_F(PerPartAndShadowFrames, ShadowFramesOfAnExplosion) {
     EXPECT_EQ(AskShadowPromParms(copy)->ask_part_occ(), AskShadowPromParms(prom)->ask_part_occ());
     ExpectNear3(XFORM_ask_point(copy), 0, 180, 0, kClose);
     EXPECT_EQ(XFORM_copy_shadow_prom_xform(delta, SO_update_within_modeling), NULL_TAG);
+
+    // With S2 displaced too (30 along A's Z, S2 is not turned) the chain has two
+    // levels, L2's first.
+    testsupport::Move(0, 0, 30, move);
+    OCC_set_exploded_position(explosion, s2Occ, move);
+    CollectShadowTransforms(parms->ask_dest_part_occ(), &count, &transforms);
+    ASSERT_EQ(count, 2);
+    ExpectNear3(Carry(transforms, {0, 0, 0}).data(), 0, 80, 0, kClose);
+    ExpectNear3(Carry(transforms + 16, {0, 0, 0}).data(), 0, 0, 30, kClose);
+    SM_free(transforms);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "bedrock/memory.h"
 #include "bedrock/om_undo.h"
 #include "docu/part.h"
+#include "docu/part_names.h"
 #include "docu/rm.h"
 #include "docu/so.h"
 #include "docu/update.h"
@@ -648,6 +649,10 @@ TEST_F(Xforms, LinkFeatureOfTheFrameTakesItsLateUpdateAndItsReplay) {
         Replay replay(part.Tag());
         EXPECT_TRUE(parms->IsUpdateHandledByApplication());
         EXPECT_FALSE(static_cast<XFORM_parms*>(SO_ask_parms(Smart()))->IsUpdateHandledByApplication());  // no feature
+        // Of a part only partly loaded the update stays the frame's own.
+        PART_set_partially_loaded(part.Tag(), true);
+        EXPECT_FALSE(parms->IsUpdateHandledByApplication());
+        PART_set_partially_loaded(part.Tag(), false);
         RM_set_out_of_date_state(xform, true);
         EXPECT_FALSE(parms->IsUpdateHandledByApplication());
     }
