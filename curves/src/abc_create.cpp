@@ -12,6 +12,7 @@
 #include "core/es_matrix.h"
 #include "core/es_point.h"
 #include "core/es_scalar.h"
+#include "core/undoable.h"
 #include "curves/ABC.h"
 #include "curves/ARC.h"
 #include "curves/arc_services.h"
@@ -132,7 +133,9 @@ int curves::abc::ScalarKeyOf(int type) {
 // An earlier scalar taken on for a new value: its expression now reads the text
 // when that is a formula, else the value (written to read back exactly); a smart
 
-tag_t CURVE_ABC_create(CURVE_ABC_create_data_s* recipe, tag_t part, SO_update_option_t option, OM_tag_map* map,
+namespace {
+
+tag_t CreateFromRecipe(CURVE_ABC_create_data_s* recipe, tag_t part, SO_update_option_t option, OM_tag_map* map,
                        OM_int_object_map* objects) {
     const bool arc = recipe->kind == ABC_KIND_ARC;
     const tag_t curve = arc ? ARC__create(part, -1) : LINE__create(part, CURVE_ABC_parmsClassId, recipe->data);
@@ -231,4 +234,13 @@ tag_t CURVE_ABC_create(CURVE_ABC_create_data_s* recipe, tag_t part, SO_update_op
     parms->SetDistanceTolerance(keepsTolerance ? recipe->distance_tol : 0.0);
     SO_update_called_from_create(curve, option);
     return curve;
+}
+
+}  // namespace
+
+// A creation whose first solve fails raises its error and takes back all it made
+// (the curve, the copies of its constraints' geometry, its scalars and records).
+tag_t CURVE_ABC_create(CURVE_ABC_create_data_s* recipe, tag_t part, SO_update_option_t option, OM_tag_map* map,
+                       OM_int_object_map* objects) {
+    return Core::RunUndoable([&] { return CreateFromRecipe(recipe, part, option, map, objects); });
 }

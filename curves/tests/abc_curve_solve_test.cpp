@@ -12,6 +12,7 @@
 #include <string>
 
 #include "bedrock/om_undo.h"
+#include "core/entity_types.h"
 #include "core/es_arc.h"
 #include "core/es_line.h"
 #include "core/es_matrix.h"
@@ -34,6 +35,7 @@
 #include "planar/sketch.h"
 #include "points/point.h"
 #include "testsupport/curve_part.h"
+#include "testsupport/entities.h"
 #include "testsupport/errors.h"
 #include "testsupport/expect.h"
 #include "testsupport/log.h"
@@ -331,8 +333,11 @@ TEST_F(AbcCurves, AnAngleLineThroughAPointOnItsReferenceIsRefused) {
     ES_create_line_in_part(part, refEnds, &ref);
     Add(ABC_CON_POINT, p, ABC_END_START);
     Add(ABC_CON_ANGLE, ref, 0, 30);
+    const int lines = testsupport::CountOfType(part, ES_LINE_TYPE);
     EXPECT_EQ(testsupport::CodeOf([&] { CURVE_ABC_create(&recipe, part, SO_update_within_modeling, nullptr); }),
               ABC_ERR_LINE_NOT_SOLVED);
+    // The refused creation leaves neither the line nor the copy of its reference.
+    EXPECT_EQ(testsupport::CountOfType(part, ES_LINE_TYPE), lines);
 }
 
 TEST_F(AbcCurves, LinesOfAPointAndAnAngleOrADirection) {
