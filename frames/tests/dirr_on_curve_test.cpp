@@ -15,6 +15,7 @@
 #include "core/es_line.h"
 #include "core/es_point.h"
 #include "startup/startup.h"
+#include "docu/errors.h"
 #include "docu/exp.h"
 #include "docu/part.h"
 #include "docu/rm.h"
@@ -452,6 +453,14 @@ TEST_F(DirectionsOnCurvesAtPoints, TheParameterAsValueScalarAndExpression) {
     for (const double bad : {testsupport::kNaN, testsupport::kInf})
         EXPECT_EQ(CodeOf([&] { DIRR_set_curve_u_value(dirr, bad); }), DIRR_ERR_INVALID_INPUT);
     EXPECT_EQ(CodeOf([&] { DIRR_set_curve_u_value(plain, 0.5); }), DIRR_ERR_INVALID_INPUT);
+    // An edit the expressions refuse (a dependant would divide by zero) is raised
+    // with their code, and the parameter keeps its value.
+    const std::string current = EXP_ask_name_of_exp_tag(again);
+    const tag_t dependant = EXP_create_exp_tag(Part(), ("steep = 1 / (" + current + " - 0.25)").c_str());
+    ASSERT_NE(dependant, NULL_TAG);
+    EXPECT_EQ(CodeOf([&] { DIRR_set_curve_u_value(dirr, 0.25); }), DOCU_ERR_EXP_ARITHMETIC);
+    EXPECT_EQ(EXP_ask_value_of_exp_tag(again), 0.75);
+    EXPECT_EQ(DIRR_ask_curve_u_value(dirr), 0.75);
     EXPECT_EQ(CodeOf([&] { DIRR_on_curve_replace_scalar(plain, before); }), DIRR_ERR_INVALID_INPUT);
     EXPECT_EQ(CodeOf([&] { DIRR_on_curve_replace_scalar(dirr, arc); }), DIRR_ERR_INVALID_INPUT);
     EXPECT_EQ(EXP_ask_value_of_exp_tag(exp), 0.75);
