@@ -146,6 +146,22 @@ inline int TwoFillets(const double radii[2], tag_t blends[2]) {
     return block;
 }
 
+// The edge where a block's top fillet of radius 3 mm meets the end face x = 10:
+// a quarter circle between y = z = 7 and y = z = 10.
+inline int EndArcEdge(int block) {
+    int n = 0;
+    int* a = nullptr;
+    TK_BODY_ask_edges(block, &n, &a);
+    int arc = 0;
+    for (int e : TakeKernelArray(a, n)) {
+        const TK_BOX_s b = BoxOf(e);
+        if (Near(b.coord[0], 10 * kMm) && Near(b.coord[3], 10 * kMm) && Near(b.coord[1], 7 * kMm) &&
+            Near(b.coord[2], 7 * kMm))
+            arc = e;
+    }
+    return arc;
+}
+
 class BlendPartTest : public testsupport::LibraryPartTest {
 protected:
     // A 10 mm block whose top edge along x (y = z = 10) is rounded with r mm.

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <numbers>
 #include <set>
 #include <string>
@@ -316,6 +317,74 @@ TEST_F(VirtualBlendEdgeTest, DebugDriverShowsEachStepInItsColour) {
     for (const Orvo::Show::DisplayChange& change : Orvo::Show::DisplayChanges())
         curveShown = curveShown || change.call == "DSS_TEMP_display_curves";
     EXPECT_TRUE(curveShown);
+    RDEBUG_set_flag("DMX_virtual_edge", 0);
+    MACH__checking_level = level;
+}
+
+// Beyond its ends the driver's fourth step shows the faces in one colour, the
+// corner blends among them in another, and the edges that end the blend on
+// their own in the end-chain colour, and deletes what it showed: a fillet running into a corner blend over
+// the end face, and a folded sheet's fold rounded up to its free edges.
+TEST_F(VirtualBlendEdgeTest, DebugDriverShowsCornerBlendsAndEndEdgesBeyondTheEnds) {
+    const int level = MACH__checking_level;
+    MACH__checking_level = 1;
+    RDEBUG_set_flag("DMX_virtual_edge", 1);
+    // What the fourth step showed, by colour: host faces, kernel edges.
+    const auto shownByColour = [](tag_t face) {
+        Orvo::Show::ClearDisplayChanges();
+        VirtualBlendEdgeParms::BuildVirtualBlendEdge(face, 4);
+        std::map<int, std::set<tag_t>> shown;
+        for (const Orvo::Show::DisplayChange& change : Orvo::Show::DisplayChanges())
+            if (change.call == "BASE_OBJECT_set_color" || change.call == "DSS_TEMP_display_tavrid")
+                shown[change.colour].insert(change.tags.begin(), change.tags.end());
+        return shown;
+    };
+
+    block = RoundedBlock(3);
+    int arc = EndArcEdge(block);
+    ASSERT_NE(arc, 0);
+    ASSERT_EQ(TK_BODY_blend_edges(block, 1, &arc, 1 * kMm), TK_ERROR_no_errors);
+    MakeHostEntities(block);
+    tag_t fillet = NULL_TAG;
+    for (int f : FacesOf(block))
+        if (SurfaceClass(f) == TK_CLASS_cyl && Near(BoxOf(f).coord[0], 0)) fillet = pxlook(f);
+    ASSERT_NE(fillet, NULL_TAG);
+    const tag_t corner = HostFacesOfClass(block, TK_CLASS_torus).at(0);
+    std::map<int, std::set<tag_t>> shown = shownByColour(fillet);
+    EXPECT_EQ(shown[6], std::set<tag_t>{corner});
+    EXPECT_TRUE(shown[31].count(corner));
+    EXPECT_TRUE(shown[31].count(BlockFace(block, 0, 0)));  // the other end's plane
+    EXPECT_EQ(shown.count(120), 0u);
+    // Every set shown is deleted with its array: the step leaves what the
+    // second step leaves, the driver's curve.
+    const auto leftBehind = [&](int mode) {
+        const std::size_t objects = OM_ask_object_count(), blocks = SM_ask_live_blocks();
+        VirtualBlendEdgeParms::BuildVirtualBlendEdge(fillet, mode);
+        return std::pair{OM_ask_object_count() - objects, SM_ask_live_blocks() - blocks};
+    };
+    EXPECT_EQ(leftBehind(4), leftBehind(2));
+
+    const int sheet = testsupport::FoldedSheetMm(0, 20, 0, 10, 20, 10);
+    int fold = 0;
+    for (int e : testsupport::EdgesOf(sheet))
+        if (const TK_BOX_s b = BoxOf(e);
+            std::fabs(b.coord[1] - 10 * kMm) < 1e-6 && std::fabs(b.coord[4] - 10 * kMm) < 1e-6)
+            fold = e;
+    ASSERT_NE(fold, 0);
+    ASSERT_EQ(TK_BODY_blend_edges(sheet, 1, &fold, 2 * kMm), TK_ERROR_no_errors);
+    MakeHostEntities(sheet);
+    shown = shownByColour(HostFacesOfClass(sheet, TK_CLASS_blend).at(0));
+    // The blend's own free edges at x = 0 and x = 20, no faces beyond.
+    ASSERT_EQ(shown[120].size(), 2u);
+    std::set<int> ends;
+    for (tag_t e : shown[120]) {
+        const TK_BOX_s b = BoxOf(static_cast<int>(e));
+        EXPECT_NEAR(b.coord[0], b.coord[3], 1e-6);
+        ends.insert(static_cast<int>(std::lround(b.coord[0] / kMm)));
+    }
+    EXPECT_EQ(ends, (std::set<int>{0, 20}));
+    EXPECT_EQ(shown.count(31), 0u);
+    EXPECT_EQ(shown.count(6), 0u);
     RDEBUG_set_flag("DMX_virtual_edge", 0);
     MACH__checking_level = level;
 }

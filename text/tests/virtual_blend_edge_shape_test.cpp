@@ -414,16 +414,7 @@ TEST_F(VirtualBlendEdgeTest, SharpEdgesOfAToothedPlateEndOnFacesOfManyEdges) {
 // the top and the side) stands on three surfaces: no sharp edge.
 TEST_F(VirtualBlendEdgeTest, CornerBlendFailsCreationWithItsCodeAndUpdateInTheHostsWords) {
     block = RoundedBlock(3);
-    int n = 0;
-    int* a = nullptr;
-    TK_BODY_ask_edges(block, &n, &a);
-    int arcEdge = 0;
-    for (int e : testsupport::TakeKernelArray(a, n)) {
-        const TK_BOX_s b = BoxOf(e);
-        if (Near(b.coord[0], 10 * kMm) && Near(b.coord[3], 10 * kMm) && Near(b.coord[1], 7 * kMm) &&
-            Near(b.coord[2], 7 * kMm))
-            arcEdge = e;
-    }
+    int arcEdge = EndArcEdge(block);
     ASSERT_NE(arcEdge, 0);
     ASSERT_EQ(TK_BODY_blend_edges(block, 1, &arcEdge, 1 * kMm), TK_ERROR_no_errors);
     MakeHostEntities(block);
