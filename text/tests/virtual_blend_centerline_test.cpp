@@ -138,6 +138,19 @@ TEST_F(VirtualBlendCenterlineTest, RefusesFacesAndReportsFailuresInTheHostsWords
     tag_t made = 7;
     EXPECT_EQ(CreateVirtualCenterlineCurve(part, SO_update_within_modeling, fillet, 0, &made), kVirtualBlendNotTangent);
     EXPECT_EQ(made, NULL_TAG);
+
+    // A blend on a surface that is no cylinder, torus, blend surface or
+    // B-surface (the block's front plane shown as a blend on its top and
+    // bottom) has no curve along its middle: the faces do not meet.
+    const tag_t front = BlockFace(block, 1, 0);
+    const int kernelFront = ES_solid_ask_tavrid_tag(front);
+    memo.IndexOf(kernelFront)->isBlend[kernelFront] = true;
+    GiveUnders(memo, front, {BlockFace(block, 2, 10), BlockFace(block, 2, 0)});
+    tag_t onPlane = NULL_TAG;
+    ASSERT_EQ(CreateVirtualCenterlineCurve(part, SO_update_dont_update, front, 0, &onPlane), 0);
+    const std::string none = testsupport::RaisedText(
+        1520021, [&] { Definition(onPlane)->evaluate_curve_parms(SO_update_mode_normal, onPlane, &result); });
+    EXPECT_NE(none.find("The faces don't intersect to form the blend centerline."), std::string::npos) << none;
 }
 
 // The centerline of a blend on a B-surface is where its construction faces meet
