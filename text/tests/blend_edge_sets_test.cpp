@@ -7,8 +7,10 @@
 
 #include <algorithm>
 #include <array>
+#include <string>
 #include <vector>
 
+#include "bedrock/error.h"
 #include "bedrock/memory.h"
 #include "blend_fixture.h"
 #include "testsupport/errors.h"
@@ -191,6 +193,26 @@ TEST_F(BlendEdgeSetsTest, FilletMeetsItsPlanesAndEndsAtTheEndFaces) {
     EXPECT_EQ(
         testsupport::CodeOf([&] { BlendEdgeSets::FindBoundingEdgeSets(blend, 4, around, false, &count, &chains); }),
         Orvo::WireFrame::kVirtualBlendTwoEdges);
+
+    // Shown with both end edges lying between the blend and a face it stands
+    // on, the blend has nothing beyond its ends: neither trim faces nor trim
+    // edges, which the host hears as 1520021 with the text of 3190138.
+    Orvo::WireFrame::TopologyMemo memo;
+    BlendEdgeSets::FindBoundingEdgeSets(blend, n, construction.data(), false, &count, &chains);
+    ASSERT_EQ(count, 2);
+    const int kernelBlend = ES_solid_ask_tavrid_tag(blend);
+    const int kernelStandsOn = ES_solid_ask_tavrid_tag(construction[0]);
+    for (int i = 0; i < count; ++i) {
+        const int end = ES_solid_ask_tavrid_tag(chains[i]->Member(0));
+        memo.IndexOf(end)->edgeFaces[end] = {kernelBlend, kernelStandsOn};
+    }
+    DeleteSets(count, chains);
+    const std::string text = testsupport::RaisedText(1520021, [&] {
+        BlendEdgeSets::FindBlendNeighbors(blend, n, construction.data(), false, &faceSetCount, &faceSets,
+                                          &edgeSetCount, &edgeSets);
+    });
+    EXPECT_NE(text.find(ERROR_decode(Orvo::WireFrame::kVirtualBlendNoTrimObject)), std::string::npos) << text;
+    EXPECT_EQ(faceSetCount + edgeSetCount, 0);
 }
 
 }  // namespace
