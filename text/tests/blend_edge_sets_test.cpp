@@ -5,7 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <BRepAlgoAPI_Cut.hxx>
+#include <BRepPrimAPI_MakeCylinder.hxx>
+#include <BinTools.hxx>
+#include <gp_Ax2.hxx>
+
 #include <algorithm>
+#include <sstream>
 #include <array>
 #include <string>
 #include <vector>
@@ -14,6 +20,7 @@
 #include "bedrock/memory.h"
 #include "blend_fixture.h"
 #include "testsupport/errors.h"
+#include "testsupport/shape_body.h"
 #include "text/blend_faces.h"
 #include "text/virtual_blend_errors.h"
 
@@ -213,6 +220,59 @@ TEST_F(BlendEdgeSetsTest, FilletMeetsItsPlanesAndEndsAtTheEndFaces) {
     });
     EXPECT_NE(text.find(ERROR_decode(Orvo::WireFrame::kVirtualBlendNoTrimObject)), std::string::npos) << text;
     EXPECT_EQ(faceSetCount + edgeSetCount, 0);
+}
+
+
+// A 4 mm fillet of the block's top edge with a blind hole (radius 1 mm) drilled
+// into it from the middle of its face along its normal: the hole's rim is an
+// inner loop of the blend face (two edges), which is no end of the blend; the
+// blend still ends at the end faces x = 0 and x = 10 alone.
+TEST_F(BlendEdgeSetsTest, AHoleThroughTheBlendIsNoEndOfIt) {
+    const int rounded = RoundedBlock(4);
+    int size = 0;
+    char* form = nullptr;
+    ASSERT_EQ(TK_BODY_write_to_memory(rounded, &size, &form), TK_ERROR_no_errors);
+    TopoDS_Shape shape;
+    {
+        std::istringstream in(std::string(form, size), std::ios::in | std::ios::binary);
+        BinTools::Read(shape, in);
+    }
+    TK_MEMORY_free(form);
+    const gp_Ax2 axis(gp_Pnt(5 * kMm, 6 * kMm, 6 * kMm), gp_Dir(0, 1, 1));
+    const TopoDS_Shape drill = BRepPrimAPI_MakeCylinder(axis, 1 * kMm, 10 * kMm).Shape();
+    const int body = testsupport::BodyOfShape(BRepAlgoAPI_Cut(shape, drill).Shape());
+    ASSERT_NE(body, 0);
+    MakeHostEntities(body);
+    tag_t blend = NULL_TAG;
+    for (tag_t f : HostFacesOfClass(body, TK_CLASS_cyl))
+        if (BoxOf(ES_solid_ask_tavrid_tag(f)).coord[3] > 9 * kMm) blend = f;  // not the hole's side
+    ASSERT_NE(blend, NULL_TAG);
+    const tag_t construction[2] = {BlockFace(body, 2, 10), BlockFace(body, 1, 10)};
+
+    int count = 0;
+    Orvo::OM::Set** chains = nullptr;
+    BlendEdgeSets::FindBoundingEdgeSets(blend, 2, construction, false, &count, &chains);
+    ASSERT_EQ(count, 2);
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_EQ(chains[i]->Size(), 1);
+        const TK_BOX_s b = BoxOf(ES_solid_ask_tavrid_tag(chains[i]->Member(0)));
+        EXPECT_NEAR(b.coord[0], b.coord[3], 1e-12);  // an arc in an end face
+    }
+    DeleteSets(count, chains);
+
+    int faceSetCount = 0, edgeSetCount = 0;
+    Orvo::OM::Set** faceSets = nullptr;
+    Orvo::OM::Set** edgeSets = nullptr;
+    ASSERT_TRUE(BlendEdgeSets::FindBlendNeighbors(blend, 2, construction, false, &faceSetCount, &faceSets,
+                                                  &edgeSetCount, &edgeSets));
+    EXPECT_EQ(edgeSetCount, 0);
+    ASSERT_EQ(faceSetCount, 2);
+    std::vector<tag_t> ends{faceSets[0]->Member(0), faceSets[1]->Member(0)};
+    std::sort(ends.begin(), ends.end());
+    std::vector<tag_t> expected{BlockFace(body, 0, 0), BlockFace(body, 0, 10)};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(ends, expected);
+    DeleteSets(faceSetCount, faceSets);
 }
 
 }  // namespace
