@@ -343,6 +343,17 @@ TEST_F(BlendEdgeSetsTest, FacesBeneathABlendBeyondAnEndLeaveOutTheConstructionFa
     std::vector<tag_t> trim;
     BlendEdgeSets::FindTrimFaceSet(blends[0], 2, construction, beyond, trim);
     EXPECT_EQ(trim, std::vector<tag_t>{front});
+
+    // Nor is the blend itself walked through when the blend beyond stands on
+    // it: the front fillet shown built on the back fillet, the front and the
+    // bottom leaves the front and the bottom, whatever the back fillet stands
+    // on (shown: the top, the back and the bottom).
+    const tag_t bottom = BlockFace(block, 2, 0);
+    GiveUnders(memo, blends[0], {top, back, bottom});
+    GiveUnders(memo, blends[1], {blends[0], front, bottom});
+    trim.clear();
+    BlendEdgeSets::FindTrimFaceSet(blends[0], 2, construction, beyond, trim);
+    EXPECT_EQ(trim, (std::vector<tag_t>{front, bottom}));
     OM_delete_object(beyond);
 }
 
