@@ -5,13 +5,22 @@
 
 #include <gtest/gtest.h>
 
+#include <BRepAlgoAPI_Cut.hxx>
+#include <BRepPrimAPI_MakeCylinder.hxx>
+#include <BinTools.hxx>
+#include <gp_Ax2.hxx>
+
 #include <algorithm>
+#include <sstream>
 #include <array>
+#include <string>
 #include <vector>
 
+#include "bedrock/error.h"
 #include "bedrock/memory.h"
 #include "blend_fixture.h"
 #include "testsupport/errors.h"
+#include "testsupport/shape_body.h"
 #include "text/blend_faces.h"
 #include "text/virtual_blend_errors.h"
 
@@ -191,6 +200,79 @@ TEST_F(BlendEdgeSetsTest, FilletMeetsItsPlanesAndEndsAtTheEndFaces) {
     EXPECT_EQ(
         testsupport::CodeOf([&] { BlendEdgeSets::FindBoundingEdgeSets(blend, 4, around, false, &count, &chains); }),
         Orvo::WireFrame::kVirtualBlendTwoEdges);
+
+    // Shown with both end edges lying between the blend and a face it stands
+    // on, the blend has nothing beyond its ends: neither trim faces nor trim
+    // edges, which the host hears as 1520021 with the text of 3190138.
+    Orvo::WireFrame::TopologyMemo memo;
+    BlendEdgeSets::FindBoundingEdgeSets(blend, n, construction.data(), false, &count, &chains);
+    ASSERT_EQ(count, 2);
+    const int kernelBlend = ES_solid_ask_tavrid_tag(blend);
+    const int kernelStandsOn = ES_solid_ask_tavrid_tag(construction[0]);
+    for (int i = 0; i < count; ++i) {
+        const int end = ES_solid_ask_tavrid_tag(chains[i]->Member(0));
+        memo.IndexOf(end)->edgeFaces[end] = {kernelBlend, kernelStandsOn};
+    }
+    DeleteSets(count, chains);
+    const std::string text = testsupport::RaisedText(1520021, [&] {
+        BlendEdgeSets::FindBlendNeighbors(blend, n, construction.data(), false, &faceSetCount, &faceSets,
+                                          &edgeSetCount, &edgeSets);
+    });
+    EXPECT_NE(text.find(ERROR_decode(Orvo::WireFrame::kVirtualBlendNoTrimObject)), std::string::npos) << text;
+    EXPECT_EQ(faceSetCount + edgeSetCount, 0);
+}
+
+
+// A 4 mm fillet of the block's top edge with a blind hole (radius 1 mm) drilled
+// into it from the middle of its face along its normal: the hole's rim is an
+// inner loop of the blend face (two edges), which is no end of the blend; the
+// blend still ends at the end faces x = 0 and x = 10 alone.
+TEST_F(BlendEdgeSetsTest, AHoleThroughTheBlendIsNoEndOfIt) {
+    const int rounded = RoundedBlock(4);
+    int size = 0;
+    char* form = nullptr;
+    ASSERT_EQ(TK_BODY_write_to_memory(rounded, &size, &form), TK_ERROR_no_errors);
+    TopoDS_Shape shape;
+    {
+        std::istringstream in(std::string(form, size), std::ios::in | std::ios::binary);
+        BinTools::Read(shape, in);
+    }
+    TK_MEMORY_free(form);
+    const gp_Ax2 axis(gp_Pnt(5 * kMm, 6 * kMm, 6 * kMm), gp_Dir(0, 1, 1));
+    const TopoDS_Shape drill = BRepPrimAPI_MakeCylinder(axis, 1 * kMm, 10 * kMm).Shape();
+    const int body = testsupport::BodyOfShape(BRepAlgoAPI_Cut(shape, drill).Shape());
+    ASSERT_NE(body, 0);
+    MakeHostEntities(body);
+    tag_t blend = NULL_TAG;
+    for (tag_t f : HostFacesOfClass(body, TK_CLASS_cyl))
+        if (BoxOf(ES_solid_ask_tavrid_tag(f)).coord[3] > 9 * kMm) blend = f;  // not the hole's side
+    ASSERT_NE(blend, NULL_TAG);
+    const tag_t construction[2] = {BlockFace(body, 2, 10), BlockFace(body, 1, 10)};
+
+    int count = 0;
+    Orvo::OM::Set** chains = nullptr;
+    BlendEdgeSets::FindBoundingEdgeSets(blend, 2, construction, false, &count, &chains);
+    ASSERT_EQ(count, 2);
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_EQ(chains[i]->Size(), 1);
+        const TK_BOX_s b = BoxOf(ES_solid_ask_tavrid_tag(chains[i]->Member(0)));
+        EXPECT_NEAR(b.coord[0], b.coord[3], 1e-12);  // an arc in an end face
+    }
+    DeleteSets(count, chains);
+
+    int faceSetCount = 0, edgeSetCount = 0;
+    Orvo::OM::Set** faceSets = nullptr;
+    Orvo::OM::Set** edgeSets = nullptr;
+    ASSERT_TRUE(BlendEdgeSets::FindBlendNeighbors(blend, 2, construction, false, &faceSetCount, &faceSets,
+                                                  &edgeSetCount, &edgeSets));
+    EXPECT_EQ(edgeSetCount, 0);
+    ASSERT_EQ(faceSetCount, 2);
+    std::vector<tag_t> ends{faceSets[0]->Member(0), faceSets[1]->Member(0)};
+    std::sort(ends.begin(), ends.end());
+    std::vector<tag_t> expected{BlockFace(body, 0, 0), BlockFace(body, 0, 10)};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(ends, expected);
+    DeleteSets(faceSetCount, faceSets);
 }
 
 }  // namespace
@@ -261,6 +343,17 @@ TEST_F(BlendEdgeSetsTest, FacesBeneathABlendBeyondAnEndLeaveOutTheConstructionFa
     std::vector<tag_t> trim;
     BlendEdgeSets::FindTrimFaceSet(blends[0], 2, construction, beyond, trim);
     EXPECT_EQ(trim, std::vector<tag_t>{front});
+
+    // Nor is the blend itself walked through when the blend beyond stands on
+    // it: the front fillet shown built on the back fillet, the front and the
+    // bottom leaves the front and the bottom, whatever the back fillet stands
+    // on (shown: the top, the back and the bottom).
+    const tag_t bottom = BlockFace(block, 2, 0);
+    GiveUnders(memo, blends[0], {top, back, bottom});
+    GiveUnders(memo, blends[1], {blends[0], front, bottom});
+    trim.clear();
+    BlendEdgeSets::FindTrimFaceSet(blends[0], 2, construction, beyond, trim);
+    EXPECT_EQ(trim, (std::vector<tag_t>{front, bottom}));
     OM_delete_object(beyond);
 }
 

@@ -138,6 +138,19 @@ TEST_F(VirtualBlendCenterlineTest, RefusesFacesAndReportsFailuresInTheHostsWords
     tag_t made = 7;
     EXPECT_EQ(CreateVirtualCenterlineCurve(part, SO_update_within_modeling, fillet, 0, &made), kVirtualBlendNotTangent);
     EXPECT_EQ(made, NULL_TAG);
+
+    // A blend on a surface that is no cylinder, torus, blend surface or
+    // B-surface (the block's front plane shown as a blend on its top and
+    // bottom) has no curve along its middle: the faces do not meet.
+    const tag_t front = BlockFace(block, 1, 0);
+    const int kernelFront = ES_solid_ask_tavrid_tag(front);
+    memo.IndexOf(kernelFront)->isBlend[kernelFront] = true;
+    GiveUnders(memo, front, {BlockFace(block, 2, 10), BlockFace(block, 2, 0)});
+    tag_t onPlane = NULL_TAG;
+    ASSERT_EQ(CreateVirtualCenterlineCurve(part, SO_update_dont_update, front, 0, &onPlane), 0);
+    const std::string none = testsupport::RaisedText(
+        1520021, [&] { Definition(onPlane)->evaluate_curve_parms(SO_update_mode_normal, onPlane, &result); });
+    EXPECT_NE(none.find("The faces don't intersect to form the blend centerline."), std::string::npos) << none;
 }
 
 // The centerline of a blend on a B-surface is where its construction faces meet
@@ -255,6 +268,56 @@ TEST_F(VirtualBlendCenterlineTest, TrimEdgesInOnePlaneAreMetByThatPlane) {
             TK_CURVE_eval(axis, parms->GetTrimObject(i)->GetParam(), 0, p);
             EXPECT_NEAR(p[0].coord[0], c.x * kMm, 1e-9) << c.what << " trimmed " << i;
         }
+        OM_delete_object(edges);
+    }
+    TK_ENTITY_delete(1, &axis);
+}
+
+// Trim edges in no one plane are each ranged against the axis: the bottom edge
+// along y of the end face x = 10 (8 mm from the axis, met at x = 10) and the
+// upright edge beside the fillet at x = 0 (2 mm, met at x = 0). Every edge of
+// the set gives its end, and the nearer is marked whichever comes first.
+TEST_F(VirtualBlendCenterlineTest, TrimEdgesInNoOnePlaneAreEachRangedAndTheNearestIsMarked) {
+    const int block = RoundedBlock(2);
+    MakeHostEntities(block);
+    const tag_t blend = HostFacesOfClass(block, TK_CLASS_cyl).at(0);
+    const tag_t curve = Create(blend);
+    ASSERT_NE(curve, NULL_TAG);
+    double range[2];
+    const int axis = VirtualBlendCenterlineParms::ConstructCenterlineLine(blend, range);
+    ASSERT_NE(axis, 0);
+    const tag_t far = pxlook(KernelEdge(block, 10, 0, 0, 10, 10, 0));
+    const tag_t near = pxlook(KernelEdge(block, 0, 10, 0, 0, 10, 8));
+    ASSERT_TRUE(far != NULL_TAG && near != NULL_TAG);
+    {
+        const tag_t pair[2] = {far, near};
+        double normal[3], point[3];
+        ASSERT_FALSE(CMP_find_planar_normal(2, pair, normal, point));
+    }
+    struct End {
+        tag_t edge;
+        double distance, x;  // mm
+    };
+    const End ends[2] = {{far, 8, 10}, {near, 2, 0}};
+    for (const bool nearFirst : {false, true}) {
+        const End order[2] = {ends[nearFirst ? 1 : 0], ends[nearFirst ? 0 : 1]};
+        Orvo::OM::Set* edges = OM_create_tag_set();
+        for (const End& e : order) OM_insert_into_tag_set(edges, e.edge);
+        IntersectObjects* list = nullptr;
+        Definition(curve)->IntersectCurveByEdgeSet(axis, edges, &list);
+        ASSERT_NE(list, nullptr) << nearFirst;
+        ASSERT_EQ(list->GetNumTerminalObjects(), 2) << nearFirst;
+        for (int i = 0; i < 2; ++i) {
+            const TerminalObject* t = list->GetTerminalObject(i);
+            EXPECT_EQ(t->GetEntity(), order[i].edge) << nearFirst << " " << i;
+            EXPECT_EQ(static_cast<int>(t->GetIntersectionType()), order[i].edge == near ? 4 : 3)
+                << nearFirst << " " << i;
+            EXPECT_NEAR(t->GetDistance(), order[i].distance * kMm, 1e-9) << nearFirst << " " << i;
+            TK_VECTOR_s p[1];
+            TK_CURVE_eval(axis, t->GetParam(), 0, p);
+            EXPECT_NEAR(p[0].coord[0], order[i].x * kMm, 1e-9) << nearFirst << " " << i;
+        }
+        OM_delete_object(list);
         OM_delete_object(edges);
     }
     TK_ENTITY_delete(1, &axis);
