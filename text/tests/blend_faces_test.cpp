@@ -328,4 +328,67 @@ TEST_F(BlendFacesTest, FreeFormBlendGivesItsBlendSurfaceRadius) {
     EXPECT_TRUE(BlendFaces::IsBlendPeriodic(blends[0]));
 }
 
+// A blend face that closes on itself by its loops alone: a ring of a
+// cylinder whose lower rim is one circle and whose upper rim is two arcs (two
+// half rings sewn on above it) has three edges, two with vertices, and two
+// winding loops, so it is periodic; a half ring (four edges, one outer loop) is
+// not, by either rule, nor is a half disk of two edges with vertices.
+TEST_F(BlendFacesTest, RingWhoseRimIsTwoArcsClosesByItsWindingLoops) {
+    TK_CYL_sf_s cylinder{testsupport::Frame(), 4 * kMm};
+    auto sheet = [&](double u0, double u1, double v0, double v1) {
+        int surface = 0, body = 0;
+        EXPECT_EQ(TK_CYL_create(&cylinder, &surface), TK_ERROR_no_errors);
+        EXPECT_EQ(TK_SURF_make_sheet_body(surface, TK_UVBOX_s{{u0, v0, u1, v1}}, &body), TK_ERROR_no_errors);
+        return FacesOf(body).front();
+    };
+    const int pieces[3] = {sheet(0, 2 * M_PI, 0, 1 * kMm), sheet(0, M_PI, 1 * kMm, 2 * kMm),
+                           sheet(M_PI, 2 * M_PI, 1 * kMm, 2 * kMm)};
+    int body = 0, sheets = 0;
+    ASSERT_EQ(TK_FACE_sew(3, pieces, 1e-7, &body, &sheets), TK_ERROR_no_errors);
+    MakeHostEntities(body);
+    tag_t ring = NULL_TAG, half = NULL_TAG;
+    for (int f : FacesOf(body)) (BoxOf(f).coord[5] < 1.5 * kMm ? ring : half) = pxlook(f);
+    ASSERT_NE(ring, NULL_TAG);
+    ASSERT_NE(half, NULL_TAG);
+    // The fixture's own shape: the rule on edges does not hold for the ring.
+    const int kernelRing = ES_solid_ask_tavrid_tag(ring);
+    int n = 0;
+    int* edges = nullptr;
+    TK_FACE_ask_edges(kernelRing, &n, &edges);
+    int withVertices = 0;
+    for (int e : TakeKernelArray(edges, n)) {
+        int v[2] = {0, 0};
+        TK_EDGE_ask_vertices(e, v);
+        withVertices += v[0] || v[1];
+    }
+    ASSERT_EQ(n, 3);
+    ASSERT_EQ(withVertices, 2);
+
+    // Two edges are not enough: they must both be free of vertices. A half
+    // disk (an arc and a line, cut from a cylinder's top by a plane through
+    // its axis) has two edges with vertices and one outer loop.
+    int solid = 0;
+    const TK_AXIS2_sf_s frame = testsupport::Frame();
+    ASSERT_EQ(TK_BODY_create_solid_cyl(4 * kMm, 6 * kMm, &frame, &solid), TK_ERROR_no_errors);
+    const TK_PLANE_sf_s cut{testsupport::Frame(0, 0, 0, {{1, 0, 0}}, {{0, 1, 0}})};
+    int plane = 0, nNew = 0;
+    int* newEdges = nullptr;
+    ASSERT_EQ(TK_PLANE_create(&cut, &plane), TK_ERROR_no_errors);
+    ASSERT_EQ(TK_BODY_imprint_plane(solid, plane, &nNew, &newEdges), TK_ERROR_no_errors);
+    TakeKernelArray(newEdges, nNew);
+    MakeHostEntities(solid);
+    tag_t halfDisk = NULL_TAG;
+    for (tag_t f : HostFacesOfClass(solid, TK_CLASS_plane))
+        if (BoxOf(ES_solid_ask_tavrid_tag(f)).coord[2] > 5 * kMm) halfDisk = f;
+    ASSERT_NE(halfDisk, NULL_TAG);
+    TK_FACE_ask_edges(ES_solid_ask_tavrid_tag(halfDisk), &n, &edges);
+    ASSERT_EQ(TakeKernelArray(edges, n).size(), 2u);
+
+    Orvo::WireFrame::TopologyMemo memo;
+    for (tag_t f : {ring, half, halfDisk}) ShowAsBlend(memo, f);
+    EXPECT_TRUE(BlendFaces::IsBlendPeriodic(ring));
+    EXPECT_FALSE(BlendFaces::IsBlendPeriodic(half));
+    EXPECT_FALSE(BlendFaces::IsBlendPeriodic(halfDisk));
+}
+
 }  // namespace
