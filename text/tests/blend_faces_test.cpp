@@ -391,4 +391,36 @@ TEST_F(BlendFacesTest, RingWhoseRimIsTwoArcsClosesByItsWindingLoops) {
     EXPECT_FALSE(BlendFaces::IsBlendPeriodic(halfDisk));
 }
 
+// The boundary test goes on when one of the two unders lies on a periodic
+// surface, whichever comes first: the upper band of a cylinder's side (cut off
+// by a plane halfway up), shown as a blend over the lower band and the top, has
+// its edges 50 mm and 0 mm from the rim where those two meet (far apart beside
+// the distance tolerance), so it does not follow their sharp edge and is a
+// character blend.
+TEST_F(BlendFacesTest, BlendOverOnePeriodicFaceOffItsSharpEdgeIsACharacterBlend) {
+    int solid = 0;
+    const TK_AXIS2_sf_s frame = testsupport::Frame();
+    ASSERT_EQ(TK_BODY_create_solid_cyl(100 * kMm, 100 * kMm, &frame, &solid), TK_ERROR_no_errors);
+    const TK_PLANE_sf_s cut{testsupport::Frame(0, 0, 50 * kMm)};
+    int plane = 0, nNew = 0;
+    int* newEdges = nullptr;
+    ASSERT_EQ(TK_PLANE_create(&cut, &plane), TK_ERROR_no_errors);
+    ASSERT_EQ(TK_BODY_imprint_plane(solid, plane, &nNew, &newEdges), TK_ERROR_no_errors);
+    TakeKernelArray(newEdges, nNew);
+    MakeHostEntities(solid);
+    tag_t lower = NULL_TAG, upper = NULL_TAG;
+    for (tag_t f : HostFacesOfClass(solid, TK_CLASS_cyl))
+        (BoxOf(ES_solid_ask_tavrid_tag(f)).coord[2] > 40 * kMm ? upper : lower) = f;
+    const tag_t top = BlockFace(solid, 2, 100);
+    ASSERT_NE(lower, NULL_TAG);
+    ASSERT_NE(upper, NULL_TAG);
+    ASSERT_NE(top, NULL_TAG);
+    for (const std::vector<tag_t>& unders : {std::vector<tag_t>{lower, top}, std::vector<tag_t>{top, lower}}) {
+        Orvo::WireFrame::TopologyMemo memo;
+        ShowAsBlend(memo, upper);
+        GiveUnders(memo, upper, unders);
+        EXPECT_TRUE(BlendFaces::IsCharacterBlend(upper)) << (unders[0] == top ? "plane first" : "cylinder first");
+    }
+}
+
 }  // namespace
