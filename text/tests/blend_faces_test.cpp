@@ -16,6 +16,8 @@
 #include "docu/part.h"
 #include "docutools/docutools.h"
 #include "docutools/solid.h"
+#include "numera/tol.h"
+#include "numera/vector.h"
 #include "solidops/find_utils.h"
 #include "testsupport/curve_part.h"
 #include "testsupport/errors.h"
@@ -421,6 +423,53 @@ TEST_F(BlendFacesTest, BlendOverOnePeriodicFaceOffItsSharpEdgeIsACharacterBlend)
         GiveUnders(memo, upper, unders);
         EXPECT_TRUE(BlendFaces::IsCharacterBlend(upper)) << (unders[0] == top ? "plane first" : "cylinder first");
     }
+}
+
+// The sharp-edge test lets the blend's edges run within three angular
+// tolerances of the sharp edge. A cylinder's side cut by a plane tilted by
+// 0.02 rad about x: the upper part, shown as a blend over the lower part and
+// the top, meets the top at the rim itself and the lower part along an ellipse
+// whose middle (x = -4 mm) climbs at the plane's slope, 0.02 rad off the rim.
+// With an angular tolerance of 0.02 / 3.15 rad the edge is not within three
+// of them and the face is a character blend; with 0.02 / 2.85 rad it is, and
+// the face is not. Either order of the unders gives the same.
+TEST_F(BlendFacesTest, EdgesWithinThreeAngularTolerancesOfTheSharpEdgeFollowIt) {
+    constexpr double kTilt = 0.02;
+    int solid = 0;
+    const TK_AXIS2_sf_s frame = testsupport::Frame();
+    ASSERT_EQ(TK_BODY_create_solid_cyl(4 * kMm, 6 * kMm, &frame, &solid), TK_ERROR_no_errors);
+    const TK_PLANE_sf_s cut{
+        testsupport::Frame(0, 0, 5 * kMm, {{0, std::sin(kTilt), std::cos(kTilt)}}, {{1, 0, 0}})};
+    int plane = 0, nNew = 0;
+    int* newEdges = nullptr;
+    ASSERT_EQ(TK_PLANE_create(&cut, &plane), TK_ERROR_no_errors);
+    ASSERT_EQ(TK_BODY_imprint_plane(solid, plane, &nNew, &newEdges), TK_ERROR_no_errors);
+    TakeKernelArray(newEdges, nNew);
+    MakeHostEntities(solid);
+    tag_t lower = NULL_TAG, upper = NULL_TAG;
+    for (tag_t f : HostFacesOfClass(solid, TK_CLASS_cyl))
+        (BoxOf(ES_solid_ask_tavrid_tag(f)).coord[5] > 5.5 * kMm ? upper : lower) = f;
+    const tag_t top = BlockFace(solid, 2, 6);
+    ASSERT_NE(lower, NULL_TAG);
+    ASSERT_NE(upper, NULL_TAG);
+    ASSERT_NE(top, NULL_TAG);
+
+    const double keptTolerance = srfc1.angular_tolerance;
+    struct Row {
+        double divisor;
+        bool character;
+    };
+    for (const Row row : {Row{3.15, true}, Row{2.85, false}}) {
+        srfc1.angular_tolerance = kTilt / row.divisor / Orvo::Math::kRadiansPerDegree;
+        for (const std::vector<tag_t>& unders : {std::vector<tag_t>{lower, top}, std::vector<tag_t>{top, lower}}) {
+            Orvo::WireFrame::TopologyMemo memo;
+            ShowAsBlend(memo, upper);
+            GiveUnders(memo, upper, unders);
+            EXPECT_EQ(BlendFaces::IsCharacterBlend(upper), row.character)
+                << "tolerance 0.02 / " << row.divisor << (unders[0] == top ? ", plane first" : ", cylinder first");
+        }
+    }
+    srfc1.angular_tolerance = keptTolerance;
 }
 
 }  // namespace
