@@ -423,6 +423,23 @@ TEST_F(BlendFacesTest, BlendOverOnePeriodicFaceOffItsSharpEdgeIsACharacterBlend)
         GiveUnders(memo, upper, unders);
         EXPECT_TRUE(BlendFaces::IsCharacterBlend(upper)) << (unders[0] == top ? "plane first" : "cylinder first");
     }
+    // Over the lower band and the bottom, whose rim is the sharp edge, the
+    // band has no edge on the bottom: the test fails and it is a character
+    // blend as well.
+    const tag_t bottom = BlockFace(solid, 2, 0);
+    ASSERT_NE(bottom, NULL_TAG);
+    {
+        Orvo::WireFrame::TopologyMemo memo;
+        ShowAsBlend(memo, upper);
+        GiveUnders(memo, upper, {lower, bottom});
+        EXPECT_TRUE(BlendFaces::IsCharacterBlend(upper));
+    }
+    // Unders on one surface only (the lower band twice): the second face is
+    // missing, there is nothing to intersect, and it is a character blend.
+    Orvo::WireFrame::TopologyMemo memo;
+    ShowAsBlend(memo, upper);
+    GiveUnders(memo, upper, {lower, lower});
+    EXPECT_TRUE(BlendFaces::IsCharacterBlend(upper));
 }
 
 // The sharp-edge test lets the blend's edges run within three angular
@@ -470,6 +487,17 @@ TEST_F(BlendFacesTest, EdgesWithinThreeAngularTolerancesOfTheSharpEdgeFollowIt) 
         }
     }
     srfc1.angular_tolerance = keptTolerance;
+
+    // Over the lower part and a plane the cylinder does not reach (a block's
+    // face at x = 10 mm) there is no sharp edge at all: a character blend.
+    const int block = testsupport::SolidBlockMm(10);
+    PX_create_body_entities(part, block);
+    const tag_t away = BlockFace(block, 0, 10);
+    ASSERT_NE(away, NULL_TAG);
+    Orvo::WireFrame::TopologyMemo memo;
+    ShowAsBlend(memo, upper);
+    GiveUnders(memo, upper, {lower, away});
+    EXPECT_TRUE(BlendFaces::IsCharacterBlend(upper));
 }
 
 }  // namespace
