@@ -16,6 +16,8 @@
 #include "docu/part.h"
 #include "docutools/docutools.h"
 #include "docutools/solid.h"
+#include "numera/tol.h"
+#include "numera/vector.h"
 #include "solidops/find_utils.h"
 #include "testsupport/curve_part.h"
 #include "testsupport/errors.h"
@@ -326,6 +328,176 @@ TEST_F(BlendFacesTest, FreeFormBlendGivesItsBlendSurfaceRadius) {
     ASSERT_EQ(blends.size(), 1u);
     EXPECT_NEAR(BlendFaces::FindBlendRadius(blends[0]), 0.2, 1e-12);
     EXPECT_TRUE(BlendFaces::IsBlendPeriodic(blends[0]));
+}
+
+// A blend face that closes on itself by its loops alone: a ring of a
+// cylinder whose lower rim is one circle and whose upper rim is two arcs (two
+// half rings sewn on above it) has three edges, two with vertices, and two
+// winding loops, so it is periodic; a half ring (four edges, one outer loop) is
+// not, by either rule, nor is a half disk of two edges with vertices.
+TEST_F(BlendFacesTest, RingWhoseRimIsTwoArcsClosesByItsWindingLoops) {
+    TK_CYL_sf_s cylinder{testsupport::Frame(), 4 * kMm};
+    auto sheet = [&](double u0, double u1, double v0, double v1) {
+        int surface = 0, body = 0;
+        EXPECT_EQ(TK_CYL_create(&cylinder, &surface), TK_ERROR_no_errors);
+        EXPECT_EQ(TK_SURF_make_sheet_body(surface, TK_UVBOX_s{{u0, v0, u1, v1}}, &body), TK_ERROR_no_errors);
+        return FacesOf(body).front();
+    };
+    const int pieces[3] = {sheet(0, 2 * M_PI, 0, 1 * kMm), sheet(0, M_PI, 1 * kMm, 2 * kMm),
+                           sheet(M_PI, 2 * M_PI, 1 * kMm, 2 * kMm)};
+    int body = 0, sheets = 0;
+    ASSERT_EQ(TK_FACE_sew(3, pieces, 1e-7, &body, &sheets), TK_ERROR_no_errors);
+    MakeHostEntities(body);
+    tag_t ring = NULL_TAG, half = NULL_TAG;
+    for (int f : FacesOf(body)) (BoxOf(f).coord[5] < 1.5 * kMm ? ring : half) = pxlook(f);
+    ASSERT_NE(ring, NULL_TAG);
+    ASSERT_NE(half, NULL_TAG);
+    // The fixture's own shape: the rule on edges does not hold for the ring.
+    const int kernelRing = ES_solid_ask_tavrid_tag(ring);
+    int n = 0;
+    int* edges = nullptr;
+    TK_FACE_ask_edges(kernelRing, &n, &edges);
+    int withVertices = 0;
+    for (int e : TakeKernelArray(edges, n)) {
+        int v[2] = {0, 0};
+        TK_EDGE_ask_vertices(e, v);
+        withVertices += v[0] || v[1];
+    }
+    ASSERT_EQ(n, 3);
+    ASSERT_EQ(withVertices, 2);
+
+    // Two edges are not enough: they must both be free of vertices. A half
+    // disk (an arc and a line, cut from a cylinder's top by a plane through
+    // its axis) has two edges with vertices and one outer loop.
+    int solid = 0;
+    const TK_AXIS2_sf_s frame = testsupport::Frame();
+    ASSERT_EQ(TK_BODY_create_solid_cyl(4 * kMm, 6 * kMm, &frame, &solid), TK_ERROR_no_errors);
+    const TK_PLANE_sf_s cut{testsupport::Frame(0, 0, 0, {{1, 0, 0}}, {{0, 1, 0}})};
+    int plane = 0, nNew = 0;
+    int* newEdges = nullptr;
+    ASSERT_EQ(TK_PLANE_create(&cut, &plane), TK_ERROR_no_errors);
+    ASSERT_EQ(TK_BODY_imprint_plane(solid, plane, &nNew, &newEdges), TK_ERROR_no_errors);
+    TakeKernelArray(newEdges, nNew);
+    MakeHostEntities(solid);
+    tag_t halfDisk = NULL_TAG;
+    for (tag_t f : HostFacesOfClass(solid, TK_CLASS_plane))
+        if (BoxOf(ES_solid_ask_tavrid_tag(f)).coord[2] > 5 * kMm) halfDisk = f;
+    ASSERT_NE(halfDisk, NULL_TAG);
+    TK_FACE_ask_edges(ES_solid_ask_tavrid_tag(halfDisk), &n, &edges);
+    ASSERT_EQ(TakeKernelArray(edges, n).size(), 2u);
+
+    Orvo::WireFrame::TopologyMemo memo;
+    for (tag_t f : {ring, half, halfDisk}) ShowAsBlend(memo, f);
+    EXPECT_TRUE(BlendFaces::IsBlendPeriodic(ring));
+    EXPECT_FALSE(BlendFaces::IsBlendPeriodic(half));
+    EXPECT_FALSE(BlendFaces::IsBlendPeriodic(halfDisk));
+}
+
+// The boundary test goes on when one of the two unders lies on a periodic
+// surface, whichever comes first: the upper band of a cylinder's side (cut off
+// by a plane halfway up), shown as a blend over the lower band and the top, has
+// its edges 50 mm and 0 mm from the rim where those two meet (far apart beside
+// the distance tolerance), so it does not follow their sharp edge and is a
+// character blend.
+TEST_F(BlendFacesTest, BlendOverOnePeriodicFaceOffItsSharpEdgeIsACharacterBlend) {
+    int solid = 0;
+    const TK_AXIS2_sf_s frame = testsupport::Frame();
+    ASSERT_EQ(TK_BODY_create_solid_cyl(100 * kMm, 100 * kMm, &frame, &solid), TK_ERROR_no_errors);
+    const TK_PLANE_sf_s cut{testsupport::Frame(0, 0, 50 * kMm)};
+    int plane = 0, nNew = 0;
+    int* newEdges = nullptr;
+    ASSERT_EQ(TK_PLANE_create(&cut, &plane), TK_ERROR_no_errors);
+    ASSERT_EQ(TK_BODY_imprint_plane(solid, plane, &nNew, &newEdges), TK_ERROR_no_errors);
+    TakeKernelArray(newEdges, nNew);
+    MakeHostEntities(solid);
+    tag_t lower = NULL_TAG, upper = NULL_TAG;
+    for (tag_t f : HostFacesOfClass(solid, TK_CLASS_cyl))
+        (BoxOf(ES_solid_ask_tavrid_tag(f)).coord[2] > 40 * kMm ? upper : lower) = f;
+    const tag_t top = BlockFace(solid, 2, 100);
+    ASSERT_NE(lower, NULL_TAG);
+    ASSERT_NE(upper, NULL_TAG);
+    ASSERT_NE(top, NULL_TAG);
+    for (const std::vector<tag_t>& unders : {std::vector<tag_t>{lower, top}, std::vector<tag_t>{top, lower}}) {
+        Orvo::WireFrame::TopologyMemo memo;
+        ShowAsBlend(memo, upper);
+        GiveUnders(memo, upper, unders);
+        EXPECT_TRUE(BlendFaces::IsCharacterBlend(upper)) << (unders[0] == top ? "plane first" : "cylinder first");
+    }
+    // Over the lower band and the bottom, whose rim is the sharp edge, the
+    // band has no edge on the bottom: the test fails and it is a character
+    // blend as well.
+    const tag_t bottom = BlockFace(solid, 2, 0);
+    ASSERT_NE(bottom, NULL_TAG);
+    {
+        Orvo::WireFrame::TopologyMemo memo;
+        ShowAsBlend(memo, upper);
+        GiveUnders(memo, upper, {lower, bottom});
+        EXPECT_TRUE(BlendFaces::IsCharacterBlend(upper));
+    }
+    // Unders on one surface only (the lower band twice): the second face is
+    // missing, there is nothing to intersect, and it is a character blend.
+    Orvo::WireFrame::TopologyMemo memo;
+    ShowAsBlend(memo, upper);
+    GiveUnders(memo, upper, {lower, lower});
+    EXPECT_TRUE(BlendFaces::IsCharacterBlend(upper));
+}
+
+// The sharp-edge test lets the blend's edges run within three angular
+// tolerances of the sharp edge. A cylinder's side cut by a plane tilted by
+// 0.02 rad about x: the upper part, shown as a blend over the lower part and
+// the top, meets the top at the rim itself and the lower part along an ellipse
+// whose middle (x = -4 mm) climbs at the plane's slope, 0.02 rad off the rim.
+// With an angular tolerance of 0.02 / 3.15 rad the edge is not within three
+// of them and the face is a character blend; with 0.02 / 2.85 rad it is, and
+// the face is not. Either order of the unders gives the same.
+TEST_F(BlendFacesTest, EdgesWithinThreeAngularTolerancesOfTheSharpEdgeFollowIt) {
+    constexpr double kTilt = 0.02;
+    int solid = 0;
+    const TK_AXIS2_sf_s frame = testsupport::Frame();
+    ASSERT_EQ(TK_BODY_create_solid_cyl(4 * kMm, 6 * kMm, &frame, &solid), TK_ERROR_no_errors);
+    const TK_PLANE_sf_s cut{
+        testsupport::Frame(0, 0, 5 * kMm, {{0, std::sin(kTilt), std::cos(kTilt)}}, {{1, 0, 0}})};
+    int plane = 0, nNew = 0;
+    int* newEdges = nullptr;
+    ASSERT_EQ(TK_PLANE_create(&cut, &plane), TK_ERROR_no_errors);
+    ASSERT_EQ(TK_BODY_imprint_plane(solid, plane, &nNew, &newEdges), TK_ERROR_no_errors);
+    TakeKernelArray(newEdges, nNew);
+    MakeHostEntities(solid);
+    tag_t lower = NULL_TAG, upper = NULL_TAG;
+    for (tag_t f : HostFacesOfClass(solid, TK_CLASS_cyl))
+        (BoxOf(ES_solid_ask_tavrid_tag(f)).coord[5] > 5.5 * kMm ? upper : lower) = f;
+    const tag_t top = BlockFace(solid, 2, 6);
+    ASSERT_NE(lower, NULL_TAG);
+    ASSERT_NE(upper, NULL_TAG);
+    ASSERT_NE(top, NULL_TAG);
+
+    const double keptTolerance = srfc1.angular_tolerance;
+    struct Row {
+        double divisor;
+        bool character;
+    };
+    for (const Row row : {Row{3.15, true}, Row{2.85, false}}) {
+        srfc1.angular_tolerance = kTilt / row.divisor / Orvo::Math::kRadiansPerDegree;
+        for (const std::vector<tag_t>& unders : {std::vector<tag_t>{lower, top}, std::vector<tag_t>{top, lower}}) {
+            Orvo::WireFrame::TopologyMemo memo;
+            ShowAsBlend(memo, upper);
+            GiveUnders(memo, upper, unders);
+            EXPECT_EQ(BlendFaces::IsCharacterBlend(upper), row.character)
+                << "tolerance 0.02 / " << row.divisor << (unders[0] == top ? ", plane first" : ", cylinder first");
+        }
+    }
+    srfc1.angular_tolerance = keptTolerance;
+
+    // Over the lower part and a plane the cylinder does not reach (a block's
+    // face at x = 10 mm) there is no sharp edge at all: a character blend.
+    const int block = testsupport::SolidBlockMm(10);
+    PX_create_body_entities(part, block);
+    const tag_t away = BlockFace(block, 0, 10);
+    ASSERT_NE(away, NULL_TAG);
+    Orvo::WireFrame::TopologyMemo memo;
+    ShowAsBlend(memo, upper);
+    GiveUnders(memo, upper, {lower, away});
+    EXPECT_TRUE(BlendFaces::IsCharacterBlend(upper));
 }
 
 }  // namespace

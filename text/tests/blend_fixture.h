@@ -130,6 +130,14 @@ inline void GiveUnders(Orvo::WireFrame::TopologyMemo& memo, tag_t blend, const s
     for (tag_t u : unders) kept.push_back(ES_solid_ask_tavrid_tag(u));
 }
 
+// Shows the blend steps run while `memo` is active the face as a blend (the
+// kernel here records blends only when it makes them), through the index of
+// its body's topology.
+inline void ShowAsBlend(Orvo::WireFrame::TopologyMemo& memo, tag_t face) {
+    const int kernelFace = ES_solid_ask_tavrid_tag(face);
+    memo.IndexOf(kernelFace)->isBlend[kernelFace] = true;
+}
+
 // A 10 mm block whose top edge along x at the back and bottom edge along x at
 // the front are filleted (radii in mm, in that order), one after the other; its
 // host faces, and the two fillets in that order.
