@@ -20,6 +20,7 @@
 #include "scalars/offset.h"
 #include "scalars/scalar.h"
 #include "points/point.h"
+#include "points/point_extract.h"
 #include "points/point_on_curve.h"
 #include "points/point_on_surface.h"
 #include "testsupport/entities.h"
@@ -198,6 +199,27 @@ TEST_F(AutoConstraints, TakesAndFollowsTheCarrier) {
         // direction's only parent scalar.
         EXPECT_EQ(TAG_ask_pointer_of_tag(b.scalar), nullptr);
     }
+}
+
+// With the attachment flag the carrier is the point's attachment parent, and
+// the point need not be defined on it: an extracted point (no transform) of a
+// point on the arc takes the arc's tangent and curvature at the point's place
+// on the arc.
+TEST_F(AutoConstraints, AnAttachedPointTakesTheCarrierItIsNotDefinedOn) {
+    const double arcData[6] = {0.0, M_PI, 5, -6, 0, 6};
+    tag_t arc = NULL_TAG;
+    ES_create_arc_in_part(part, arcData, NULL_TAG, &arc);
+    const double u = 0.3;
+    const tag_t extracted = POINT_create_extract(part, SO_update_within_modeling, OnCurve(arc, u), NULL_TAG);
+    const Vector3 on = CarrierAt(arc, u).p;
+    PointCondition middle{{}, NULL_TAG, 0.0, BCURVE_GENERAL_CTYPE_AUTO_G1 + 1};
+    middle.attach = true;
+    middle.point = extracted;
+    const tag_t spline = Spline({{{on.x - 8, on.y - 3, 1}}, middle, {{on.x + 9, on.y + 2, -1}}});
+    ExpectFollows(spline, arc, u, 2);
+    auto* parms = Parms(spline);
+    EXPECT_TRUE(parms->GetEvaluationStatus().empty());
+    EXPECT_NE(parms->GetSOConstraint(1, BCURVE_GENERAL_SO_CURVATURE), NULL_TAG);
 }
 
 // A point whose inferred direction leaves the constraint plane loses its
