@@ -685,3 +685,74 @@ TEST(ContinuityDrag, PoleGeometryIsCartesian) {
     for (int c = 0; c < 3; ++c) EXPECT_DOUBLE_EQ(out[c], p[c] / p[3]);
     OM_delete_object(e);
 }
+
+// A polyline drag of the tangent-pole column takes its curvature and flow
+// factors as the least-squares values over every row of the edge: h brings each
+// row's new third pole nearest its begin-drag place, then l the fourth. The
+// rows of the patch differ, so a row left out of the fit moves the optimum.
+// Reference: with D = C P per row, f = 1 + x, P1' = P0 + f (P1 - P0),
+//   h = sum (P2 - P2*(0)) . u / sum |u|^2, u = D1 / m22,
+//   P2*(0) = (f^2 D2 - m20 P0 - m21 P1') / m22,
+// and l likewise with w = D1 / m33 and
+//   P3*(0) = (f^3 D3 + 3 f h D2 - m30 P0 - m31 P1' - m32 P2') / m33.
+TEST(ContinuityDrag, PolylineFactorsAreTheLeastSquaresOverEveryRow) {
+    testsupport::Surface surface = Patch();
+    ModlSurface::BSurfaceData* data = ModlSurface::BSurfaceData::Create();
+    data->SetBSurfaceRecord(surface.get());
+    ContinuityEvaluator* e = ContinuityEvaluatorFactory::FromBSurfaceData(data);
+    e->SetEdgeIndex(1);
+    e->SetContinuity(true, true, true, true);
+    e->SetSinglePoleDrag(false);
+    std::vector<int> first(7, 1), second;
+    for (int j = 0; j < 7; ++j) second.push_back(j);
+    e->InitializeMovePoleCoefficients(surface.get(), nullptr);
+    e->SetupSurfaceG1G2G3BeginDragData(first.data(), second.data(), 7, surface.get());
+    const double target[3] = {0, 0, 0};
+    e->SetProjectedPoleDragPosition(target);
+    bool moved[4];
+    double poles[12];
+    const double x = 0.3;
+    e->ComputeSurfaceG1G2G3Poles(1, 0, x, true, surface.get(), moved, poles);
+    double factors[3], m[4][4];
+    e->GetPoleFactors(factors);
+    e->GetCoefficients(m);
+
+    const double f = 1.0 + x;
+    std::vector<std::array<Math::Vector3, 4>> P(7), D(7);
+    for (int j = 0; j < 7; ++j) {
+        for (int q = 0; q < 4; ++q)
+            P[j][q] = {surface->poles[j][4 * q], surface->poles[j][4 * q + 1], surface->poles[j][4 * q + 2]};
+        for (int k = 0; k < 4; ++k) {
+            D[j][k] = {0, 0, 0};
+            for (int q = 0; q < 4; ++q) D[j][k] = D[j][k] + m[k][q] * P[j][q];
+        }
+    }
+    double num = 0, den = 0;
+    for (int j = 0; j < 7; ++j) {
+        const Math::Vector3 p1 = P[j][0] + f * (P[j][1] - P[j][0]);
+        const Math::Vector3 u = (1.0 / m[2][2]) * D[j][1];
+        const Math::Vector3 p2 = (1.0 / m[2][2]) * (f * f * D[j][2] - m[2][0] * P[j][0] - m[2][1] * p1);
+        num += Math::Dot(P[j][2] - p2, u);
+        den += Math::Dot(u, u);
+    }
+    const double h = num / den;
+    num = den = 0;
+    for (int j = 0; j < 7; ++j) {
+        const Math::Vector3 p1 = P[j][0] + f * (P[j][1] - P[j][0]);
+        const Math::Vector3 p2 =
+            (1.0 / m[2][2]) * (f * f * D[j][2] + h * D[j][1] - m[2][0] * P[j][0] - m[2][1] * p1);
+        const Math::Vector3 w = (1.0 / m[3][3]) * D[j][1];
+        const Math::Vector3 p3 = (1.0 / m[3][3]) * (f * f * f * D[j][3] + 3 * f * h * D[j][2] - m[3][0] * P[j][0] -
+                                                    m[3][1] * p1 - m[3][2] * p2);
+        num += Math::Dot(P[j][3] - p3, w);
+        den += Math::Dot(w, w);
+    }
+    const double l = num / den;
+    EXPECT_NEAR(factors[0], f, 1e-12);
+    EXPECT_NEAR(factors[1], h, 1e-9 * (1 + std::fabs(h)));
+    EXPECT_NEAR(factors[2], l, 1e-9 * (1 + std::fabs(l)));
+    EXPECT_GT(std::fabs(h), 1e-3);  // the fit has something to choose
+    EXPECT_GT(std::fabs(l), 1e-3);
+    OM_delete_object(e);
+    OM_delete_object(data);
+}

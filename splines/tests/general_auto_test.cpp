@@ -20,6 +20,7 @@
 #include "scalars/offset.h"
 #include "scalars/scalar.h"
 #include "points/point.h"
+#include "points/point_extract.h"
 #include "points/point_on_curve.h"
 #include "points/point_on_surface.h"
 #include "testsupport/entities.h"
@@ -198,6 +199,27 @@ TEST_F(AutoConstraints, TakesAndFollowsTheCarrier) {
         // direction's only parent scalar.
         EXPECT_EQ(TAG_ask_pointer_of_tag(b.scalar), nullptr);
     }
+}
+
+// With the attachment flag the carrier is the point's attachment parent, and
+// the point need not be defined on it: an extracted point (no transform) of a
+// point on the arc takes the arc's tangent and curvature at the point's place
+// on the arc.
+TEST_F(AutoConstraints, AnAttachedPointTakesTheCarrierItIsNotDefinedOn) {
+    const double arcData[6] = {0.0, M_PI, 5, -6, 0, 6};
+    tag_t arc = NULL_TAG;
+    ES_create_arc_in_part(part, arcData, NULL_TAG, &arc);
+    const double u = 0.3;
+    const tag_t extracted = POINT_create_extract(part, SO_update_within_modeling, OnCurve(arc, u), NULL_TAG);
+    const Vector3 on = CarrierAt(arc, u).p;
+    PointCondition middle{{}, NULL_TAG, 0.0, BCURVE_GENERAL_CTYPE_AUTO_G1 + 1};
+    middle.attach = true;
+    middle.point = extracted;
+    const tag_t spline = Spline({{{on.x - 8, on.y - 3, 1}}, middle, {{on.x + 9, on.y + 2, -1}}});
+    ExpectFollows(spline, arc, u, 2);
+    auto* parms = Parms(spline);
+    EXPECT_TRUE(parms->GetEvaluationStatus().empty());
+    EXPECT_NE(parms->GetSOConstraint(1, BCURVE_GENERAL_SO_CURVATURE), NULL_TAG);
 }
 
 // A point whose inferred direction leaves the constraint plane loses its
@@ -444,6 +466,53 @@ TEST_F(AutoConstraintsOnFaces, PlaneAndCylinder) {
         EXPECT_EQ(parms->GetConstraintType(1), BCURVE_GENERAL_CTYPE_AUTO_G1);
         EXPECT_NE(parms->GetSOConstraint(1, BCURVE_GENERAL_SO_DIRECTION), NULL_TAG);
         EXPECT_EQ(parms->GetSOConstraint(1, BCURVE_GENERAL_SO_CURVATURE), NULL_TAG);
+    }
+}
+
+// A face whose edge v = 0 is the twisted cubic (x, b x^2, c x^3), swept along
+// z. At the edge's middle (the origin) the direction +x and the curvature
+// along y lie in the constraint plane z = 0, but the curvature derivative does
+// not: an automatic G3 point loses its G3 with the message and stays G2,
+// keeping its direction and curvature. Without the plane it keeps G3.
+TEST_F(AutoConstraintsOnFaces, ACurvatureDerivativeLeavingTheConstraintPlaneIsDropped) {
+    const double h = 0.02, b = 10.0, c = 100.0, w = 0.02;
+    // The cubic's Bezier poles over [-h, h] (the blossoms of x, x^2 and x^3).
+    const double xs[4] = {-h, -h / 3, h / 3, h}, x2[4] = {h * h, -h * h / 3, -h * h / 3, h * h},
+                 x3[4] = {-h * h * h, h * h * h, -h * h * h, h * h * h};
+    double poles[8 * 3];
+    for (int j = 0; j < 2; ++j)
+        for (int i = 0; i < 4; ++i) {
+            double* q = poles + 3 * (4 * j + i);
+            q[0] = xs[i];
+            q[1] = b * x2[i];
+            q[2] = c * x3[i] + w * j;
+        }
+    const int sheet = testsupport::BezierSheet(3, 1, poles);
+    const tag_t edge = EdgeNear(sheet, {0, 0, 0});
+    const double xy[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1}, origin[3] = {0, 0, 0};
+    tag_t plane = NULL_TAG;
+    ES_create_csys(origin, xy, &plane);
+    for (const tag_t constraintPlane : {NULL_TAG, plane}) {
+        SCOPED_TRACE(constraintPlane == NULL_TAG ? "no plane" : "plane z = 0");
+        const tag_t spline = Spline(
+            {{{-15, 2, 0}}, {{}, edge, 0.5, BCURVE_GENERAL_CTYPE_AUTO_G3, 0.0, true}, {{15, 2, 0}}}, 0, constraintPlane);
+        auto* parms = Parms(spline);
+        const bool dropped = constraintPlane != NULL_TAG;
+        EXPECT_EQ(parms->GetEvaluationStatus().contains(
+                      "G3 constraint at point 2 has not been inferred. The constraint is not co-planar."),
+                  dropped)
+            << parms->GetEvaluationStatus().utf8_str();
+        EXPECT_EQ(parms->GetConstraintType(1), dropped ? BCURVE_GENERAL_CTYPE_AUTO_G2 : BCURVE_GENERAL_CTYPE_AUTO_G3);
+        const tag_t dir = parms->GetSOConstraint(1, BCURVE_GENERAL_SO_DIRECTION);
+        ASSERT_NE(dir, NULL_TAG);
+        EXPECT_LT(Gap(DIRR_ask_direction(dir), {1, 0, 0}), 1e-9);
+        EXPECT_NE(parms->GetSOConstraint(1, BCURVE_GENERAL_SO_CURVATURE), NULL_TAG);
+        const tag_t derivative = parms->GetSOConstraint(1, BCURVE_GENERAL_SO_CURVATURE_DERIVATIVE);
+        EXPECT_EQ(derivative == NULL_TAG, dropped);
+        if (derivative != NULL_TAG) {
+            ASSERT_EQ(UPDATE_do_update(), 0);
+            EXPECT_GT(std::fabs(OFFSET__ask_offset(derivative).z), 1e-9);  // out of the plane z = 0
+        }
     }
 }
 

@@ -419,6 +419,22 @@ TEST_F(GeneralSupport, SmartCurvatureByDirectionAndDistanceFollowsThePlane) {
     testsupport::ExpectNear3(OFFSET_ask_offset(flow), 0.25, 0, 0, 1e-12);
 }
 
+// A transform that fails inside the vector pass is not swallowed: a plain
+// direction anchored at (1.5e308, 1.5e308, 0), turned an eighth about Z with its
+// plane, would sit at y = 2.1e308 (beyond the doubles), and the direction's
+// refusal reaches the caller.
+TEST_F(GeneralSupport, AFailingVectorTransformReachesTheCaller) {
+    const tag_t plane = Plane({0, 0, 0}, {1, 0, 0}, {0, 1, 0});
+    BCURVE_general_parms* parms = Definition({Plain({0, 0, 0})}, 0, plane);
+    parms->SetNthCType(0, 1);
+    parms->SetNthDir(0, DIRR_create_doubles(part, SO_update_within_modeling, {1.5e308, 1.5e308, 0}, {1, 0, 0}));
+    const BCurveGeneral support(parms);
+    support.CacheConstraintPlane();
+    const double h = std::sqrt(0.5);
+    MovePlane(plane, {0, 0, 0}, {h, h, 0}, {-h, h, 0});
+    EXPECT_EQ(testsupport::CodeOf([&] { support.TransformDumbVectors(); }), DIRR_ERR_INVALID_INPUT);
+}
+
 TEST_F(GeneralSupport, FlowOutOfThePlaneFails) {
     const tag_t plane = Plane({0, 0, 0}, {1, 0, 0}, {0, 1, 0});
     BCURVE_general_parms* parms = Definition({Plain({0, 0, 0})}, 0, plane);

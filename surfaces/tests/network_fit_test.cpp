@@ -650,6 +650,35 @@ TEST(NetworkRebuildEntry, EveryDirectionEndsOnOneKnotVector) {
     }
 }
 
+// With tangent continuity asked on every side the flagged columns go through
+// the constrained surface fit: a flagged interior column that meets the rows
+// in the plane z = 0 but rises and falls between them (the cubic
+// z = 8 t (t - 1/2) (t - 1), y = 2 + 6 t) comes out following its bumps,
+// though its crossings all lie at z = 0.
+TEST(NetworkRebuildEntry, AFlaggedColumnIsFittedThroughItsSamples) {
+    testsupport::MemoryBalance balance;
+    const int block = testsupport::SolidBlockMm(10);
+    {
+        Network net({2, 5, 8}, {2, 4, 6, 8}, {1, 1, 1, 1}, block);
+        ev0952(net.columns[1]);
+        const double z[4] = {0, 4.0 / 3, -4.0 / 3, 0};
+        std::vector<Orvo::Math::Point3> poles;
+        for (int k = 0; k < 4; ++k) poles.push_back({4, 2 + 2.0 * k, z[k]});
+        net.columns[1] = testsupport::MakePolynomialCurve(4, {0, 0, 0, 0, 1, 1, 1, 1}, poles);
+        net.column_rebuild[1] = 1;
+        int status = -1;
+        const std::string log = testsupport::LogAt(1, [&] { status = net.Rebuild(3); });
+        ASSERT_EQ(status, 0) << log;
+        const BCURVE_DATA* column = net.Final(true)[1];
+        for (double t : {0.25, 0.75}) {
+            const double bump = 8 * t * (t - 0.5) * (t - 1);
+            const double p[3] = {4, 2 + 6 * t, bump};
+            EXPECT_LT(testsupport::DistanceToCurve(column, p), 0.1 * std::fabs(bump)) << t;
+        }
+    }
+    TK_ENTITY_delete(1, &block);
+}
+
 // Interior rows that carry knots of their own (straight rows with a knot at
 // 0.3 and at 0.7, their poles at the Greville abscissae): the rebuild still
 // gives every row one knot vector, the union of them all.

@@ -596,6 +596,32 @@ TEST(NetworkPipeline, FilledDirectionTakesItsKnotsAtTheCrossings) {
     }
 }
 
+// The same where the kept rows are single cubic spans: every crossing lies in
+// the first (and only) span, and the two knots the rows lack go to crossings,
+// not to span centres.
+TEST(NetworkPipeline, SingleSpanDirectionTakesItsKnotsAtTheCrossings) {
+    testsupport::MemoryBalance balance;
+    std::vector<P4> pts;
+    for (int j = 0; j < 5; ++j)
+        for (int i = 0; i < 4; ++i) pts.push_back({i * 1.0, j * 1.2, 0.5 * std::sin(0.8 * i + 0.6 * j), 1});
+    Surface sheet(testsupport::MakeSurface(4, 4, {0, 0, 0, 0, 1, 1, 1, 1}, {0, 0, 0, 0, 0.5, 1, 1, 1, 1}, pts));
+    Net net;
+    for (double v : {0.0, 0.4, 1.0}) net.rows.emplace_back(em0918(sheet.get(), 2, v));
+    for (double u : {0.0, 0.2, 0.45, 0.6, 0.8, 1.0}) net.columns.emplace_back(em0918(sheet.get(), 1, u));
+    const Outcome o = Build(net, 1, 3);
+    ASSERT_EQ(o.status, 0);
+    EXPECT_LT(Miss(net, o.surface.get()), kG0);
+    for (const Curve& row : o.rows) {
+        EXPECT_EQ(row->pole_count, 6);
+        for (int k = row->order; k < row->pole_count; ++k) {
+            const double x = row->knots[k];
+            EXPECT_TRUE(std::any_of(o.column_at.begin() + 1, o.column_at.end() - 1,
+                                    [x](double y) { return std::fabs(x - y) < 1e-9; }))
+                << "knot " << x;
+        }
+    }
+}
+
 // Guides of the body whose parameter is bent a little about each interior
 // profile, between the body's knots around it (testsupport::BendParameter):
 // the guide is the same curve but crosses the profile up to `shift` from
