@@ -225,6 +225,19 @@ TEST(ClayOrientation, TheCallersToleranceEndsTheRadiusSearch) {
     }
 }
 
+// A radius search that does not come within the clay tolerance of the target
+// (here 1e-302, below the rounding of the radii) fails after its scan and its
+// Newton steps: no parameter for the target radius, status 3.
+TEST(ClayOrientation, ARadiusSearchThatNeverMeetsItsToleranceFails) {
+    testsupport::MemoryBalance balance;
+    Evaluator section = Quadratic({0, 0, 0, 1}, {1, 1, 0, 1}, {2, 0, 0, 1});
+    double guide_points[6] = {5, 5, 5, 5.6, 5.8, 5}, tol = 1e-300;
+    int st = -1;
+    EXPECT_EQ(STYSWEEP_clay_orient_cv_sec(section.get(), 0.0, 0, 1, nullptr, nullptr, guide_points, &tol, &st),
+              nullptr);
+    EXPECT_EQ(st, 3);
+}
+
 TEST(ClayOrientation, FarGuidePointsExtendAlongTheEndTangent) {
     Evaluator section = Quadratic({0, 0, 0, 1}, {1, 1, 0, 1}, {2, 0, 0, 1});
     double guide_points[6] = {0, 0, 0, 0, 0, 3};  // 3 apart: beyond the section's reach of 2
