@@ -415,6 +415,35 @@ TEST_F(SmoothTest, OneMoveTakesThePoleOfTheLargestGain) {
     FFU_destruct_linear_system(system);
 }
 
+// With A the identity every pole's own optimum is the origin and its gain is
+// |P(u)|^2, so the pole farthest from the origin is the one moved, wherever
+// it stands in the list and whatever its neighbours hold.
+TEST_F(SmoothTest, TheLargestGainWinsAtAnyIndex) {
+    struct Case {
+        const char* what;
+        std::vector<double> xyz;
+        int moved;
+    } cases[] = {
+        {"last pole", {0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0}, 3},
+        {"inner pole in two coordinates, a smaller one next to it",
+         {0, 0, 0, 1, 1, 0, 0.5, 0, 0, 0, 0, 0}, 1},
+        {"first pole", {0, 0, 0.7, 0.3, 0, 0, 0, 0, 0, 0, 0.2, 0}, 0},
+    };
+    for (const Case& t : cases) {
+        SCOPED_TRACE(t.what);
+        const int n = 4;
+        LINEAR_SYSTEM_INFO* system = FFU_construct_linear_system(n, 2, 3);
+        for (int i = 0; i < n; ++i) system->matrix[i][0] = 1.0;
+        const std::vector<int> fixed(n, 0);
+        std::vector<double> out(t.xyz.size());
+        ASSERT_EQ(SPLNSMTH_greedy_pole_descent(system, t.xyz.data(), fixed.data(), 1e9, 1, 1, out.data()), 0);
+        for (int i = 0; i < n; ++i)
+            for (int c = 0; c < 3; ++c)
+                EXPECT_NEAR(out[3 * i + c], i == t.moved ? 0.0 : t.xyz[3 * i + c], 1e-12) << "pole " << i;
+        FFU_destruct_linear_system(system);
+    }
+}
+
 TEST_F(SmoothTest, PoleMoveGainIsTheEnergyDecrease) {
     Curve curve = Zigzag(8, 0.2);
     SMOOTH_CRV_DATA d = Record(curve.get(), 0);

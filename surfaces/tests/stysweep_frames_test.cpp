@@ -191,6 +191,53 @@ TEST(ClayOrientation, PlacedSectionPassesThroughBothGuidePoints) {
     EXPECT_GT(Distance(mids[0], mids[1]), 0.1);
 }
 
+// The caller's distance tolerance sets how closely the radius search meets
+// the guide points: with the target 0.004 beyond a sample's radius, a
+// tolerance of 1 (clay tolerance 0.01) accepts that sample at once, so the
+// sample lands on the guide-point line at its own radius; a tolerance of 1e-4
+// solves on to the second guide point.
+TEST(ClayOrientation, TheCallersToleranceEndsTheRadiusSearch) {
+    Evaluator section = Quadratic({0, 0, 0, 1}, {1, 1, 0, 1}, {2, 0, 0, 1});
+    int st = -1;
+    STYSWEEP_section_info_t* info = STYSWEEP__prepare_section(section.get(), 0, 1, 0.0, &st);
+    ASSERT_EQ(st, 0);
+    ASSERT_TRUE(info);
+    const double p5 = info->sample_params[5], r5 = info->sample_radii[5];
+    ASSERT_GT(info->sample_radii[6] - r5, 0.05);
+    ASSERT_GT(r5 - info->sample_radii[4], 0.05);
+    STYSWEEP__free_section_info(info);
+    const double u[3] = {0.6, 0.8, 0}, target = r5 + 0.004;
+    double guide_points[6] = {5, 5, 5, 5 + target * u[0], 5 + target * u[1], 5};
+    const double at_sample[3] = {5 + r5 * u[0], 5 + r5 * u[1], 5};
+    for (double tol : {1.0, 1e-4, 1.0}) {
+        SCOPED_TRACE(tol);
+        Curve placed(STYSWEEP_clay_orient_cv_sec(section.get(), 0.0, 0, 1, nullptr, nullptr, guide_points, &tol, &st));
+        ASSERT_EQ(st, 0);
+        ASSERT_TRUE(placed);
+        double q[3];
+        ASSERT_EQ(BCEV_evaluate(placed.get(), p5, 0, q), 0);
+        if (tol == 1.0) {
+            EXPECT_LT(Distance(q, at_sample), 1e-9);
+        } else {
+            EXPECT_GT(Distance(q, at_sample), 1e-3);
+            EXPECT_LT(DistanceTo(placed.get(), guide_points + 3), 2e-6);
+        }
+    }
+}
+
+// A radius search that does not come within the clay tolerance of the target
+// (here 1e-302, below the rounding of the radii) fails after its scan and its
+// Newton steps: no parameter for the target radius, status 3.
+TEST(ClayOrientation, ARadiusSearchThatNeverMeetsItsToleranceFails) {
+    testsupport::MemoryBalance balance;
+    Evaluator section = Quadratic({0, 0, 0, 1}, {1, 1, 0, 1}, {2, 0, 0, 1});
+    double guide_points[6] = {5, 5, 5, 5.6, 5.8, 5}, tol = 1e-300;
+    int st = -1;
+    EXPECT_EQ(STYSWEEP_clay_orient_cv_sec(section.get(), 0.0, 0, 1, nullptr, nullptr, guide_points, &tol, &st),
+              nullptr);
+    EXPECT_EQ(st, 3);
+}
+
 TEST(ClayOrientation, FarGuidePointsExtendAlongTheEndTangent) {
     Evaluator section = Quadratic({0, 0, 0, 1}, {1, 1, 0, 1}, {2, 0, 0, 1});
     double guide_points[6] = {0, 0, 0, 0, 0, 3};  // 3 apart: beyond the section's reach of 2

@@ -859,6 +859,21 @@ TEST(TouchContact, StuckOnARangeEndTakesTheFootOfThatEndsPoint) {
     }
 }
 
+// The foot solve of a stuck end that fails makes the refinement fail: the
+// line from (0, 0) to (1, 1) against a line at (2, 2) across the chord, whose
+// tangent (7e-7 long) can be normalised for the two-parameter solve but is
+// shorter than the length tolerance, so the foot of (1, 1) on it has no merit.
+TEST(TouchContact, AFailedFootSolveFailsTheRefinement) {
+    testsupport::MemoryBalance balance;
+    Evaluator ea = Line(0, 0, 0, 1, 1, 0), eb = Line(2, 2, 0, 2 + 5e-7, 2 - 5e-7, 0);
+    Kernel a = Kernel::Of(ea.get()), b = Kernel::Of(eb.get());
+    double x[2] = {0.5, 0.75};
+    ASSERT_EQ(STYSWEEP__newton_rescaled(2, x, a.get(), b.get(), nullptr, 10, 1e-6), 2);
+    ASSERT_EQ(x[0], 1.0);
+    double s = 0.5, t = 0.75, pa[3], pb[3], dist = -1;
+    EXPECT_EQ(STYSWEEP__refine_contact(a.get(), b.get(), &s, &t, pa, pb, &dist, 10), 1);
+}
+
 // Newton cut short (one iteration on an arc against a line 0.5 above its top,
 // whose third lies above it) hands over to the derivative-free search, whose
 // closer result is taken.

@@ -217,6 +217,46 @@ TEST(TouchSweep, SectionsAreCutToTheirRangeBeforeExtension) {
     EXPECT_NEAR(std::atan2(p[2], p[1]), 2, 1e-3);
 }
 
+// The section at a traced point takes T from the orientation curve's tangent
+// at the point's orientation parameter and stores that curve's point; a tangent shorter than the length
+// tolerance there fails the section: the orientation curve runs along x for 5
+// over [0, 0.5] and for 1e-7 only over [0.5, 1].
+TEST(TouchSweep, ATracedSectionNeedsAnOrientationTangent) {
+    Balance balance;
+    Evaluator guide = Line(0, 0, 0, 10, 0, 0), touch = Winding(10), section = Line(0, 0, 0, 0, 3, 0);
+    testsupport::Curve o(
+        testsupport::MakeCurve(2, {0, 0, 0.5, 1, 1}, {{0, 5, 5, 1}, {5, 5, 5, 1}, {5 + 1e-7, 5, 5, 1}}));
+    Evaluator orientation(ev09p1(o.release()));
+    Touch in(guide.get(), touch.get(), section.get());
+    in.d.orientation_type = 3;
+    in.d.orientation_curve = orientation.get();
+    STYSWEEP_clay_params_t params{};
+    ASSERT_EQ(STYSWEEP__init_clay_sweeper(&params, &in.d), 0);
+    BSRF_trace_s trace{};
+    STYSWEEP_clay_start_t start{};
+    ASSERT_EQ(STYSWEEP__clay_trace_start(&params, &trace, &start), 0);
+    trace.user = start.user;
+    for (const double at : {0.25, 0.75}) {
+        SCOPED_TRACE(at);
+        BSRF_trace_point_s point{};
+        point.params[0] = start.values[0];
+        point.params[1] = start.values[1];
+        point.params[2] = at;
+        std::copy(start.normal, start.normal + 3, point.normal);
+        if (at < 0.5) {
+            EXPECT_EQ(STYSWEEP__clay_trace_section(&trace, &point), 0);
+            EXPECT_NEAR(point.direction[0], 1.0, 1e-12);
+            // the orientation curve's point there is stored with it
+            EXPECT_LT(Distance(point.orientation_point, std::vector<double>{2.5, 5, 5}.data()), 1e-12);
+        } else {
+            EXPECT_NE(STYSWEEP__clay_trace_section(&trace, &point), 0);
+        }
+        EVC_free(point.curve);
+    }
+    STYSWEEP__clay_trace_free_user(start.user);
+    STYSWEEP__free_clay_params(&params);
+}
+
 TEST(TouchSweep, FailuresAre670961WithNothingLeft) {
     Balance balance;
     Evaluator guide = Line(0, 0, 0, 10, 0, 0), touch = Winding(10), section = Line(0, 0, 0, 0, 3, 0);
