@@ -665,12 +665,12 @@ struct FaceSweep {
     std::vector<const Line*> guides;
     SURF* faces[2] = {nullptr, nullptr};
     std::array<int, 6> laws = {0, 0, 0, 0, 0, 0};
-    double tolerance = 1e-6;
+    double tolerance = 1e-6, angle = 0.5;
 
     Result Run(const Line& spine) const {
         std::vector<CALC_CURVE_struct_s*> g;
         for (const Line* l : guides) g.push_back(l->curve);
-        const double tolerances[2] = {tolerance, 0.5};
+        const double tolerances[2] = {tolerance, angle};
         Result r;
         BCURVE_DATA* apex = nullptr;
         r.surface.reset(conic_bsurf(family, method, 0, g.data(), faces, spine.curve, sense, tolerances, 1, rho_option,
@@ -772,6 +772,54 @@ TEST(ConicSweepFaces, BridgeLeavesAlongTheFaces) {
         EXPECT_NEAR(b.position[1], 1.0, 1e-4);
         EXPECT_NEAR(a.su[0] / Orvo::Math::Norm(a.su), 0.0, 1e-3);  // within x = 1
         EXPECT_NEAR(b.su[1] / Orvo::Math::Norm(b.su), 0.0, 1e-3);  // within y = 1
+    }
+}
+
+// A bridge leaving the twisted face x = 1 + k y z along the guide (1, 0, z):
+// its start direction (k z, 1, 0) turns along the guide, so the angle between
+// the middle sections' end tangents and the skin's decides the refinement. The
+// tolerance is in degrees: a smaller one refines further; above 90 degrees, and
+// at 90 (cos 90 = 0), the tangents are not compared; at or below 0 it is the
+// default angle.
+TEST(ConicSweepFaces, BridgeAlongATwistedFaceIsRefinedByTheAngle) {
+    const double k = 0.4;
+    testsupport::Surface twisted_patch;
+    std::vector<testsupport::P4> pts;
+    for (double z : {-1.0, 11.0})
+        for (double y : {-2.0, 2.0}) pts.push_back({1 + k * y * z, y, z, 1});
+    twisted_patch.reset(testsupport::MakeSurface(2, 2, {0, 0, 1, 1}, {0, 0, 1, 1}, pts));
+    SURF twisted{SURF_TYPE_BSURFACE, twisted_patch.get(), {0, 1, 0, 1, 1, 1}, 0, 0, 0};
+    const Line spine({0, 0, 0}, {0, 0, 10});
+    const Line start(OnArc(0, 0), OnArc(0, 10)), end(OnArc(90, 0), OnArc(90, 10));
+    Face y1({-2, 1, -1}, {0, 0, 12}, {4, 0, 0});
+    testsupport::MemoryBalance balance;
+    // The poles of each surface, row by row (one row per section).
+    auto sections = [&](double angle) {
+        FaceSweep sweep;
+        sweep.method = 4;
+        sweep.guides = {&start, &end};
+        sweep.faces[0] = &twisted;
+        sweep.faces[1] = &y1.surf;
+        sweep.angle = angle;
+        Result r = sweep.Run(spine);
+        EXPECT_EQ(r.status, 0) << angle;
+        std::vector<double> column;
+        if (!r.surface) return column;
+        for (int j = 0; j < r.surface->num_poles_v; ++j)
+            for (int c = 0; c < 4 * r.surface->num_poles_u; ++c) column.push_back(r.surface->poles[j][c]);
+        return column;
+    };
+    const auto positions_only = sections(120.0);
+    EXPECT_EQ(sections(90.0), positions_only);
+    EXPECT_EQ(sections(0.0), sections(srfc1.angular_tolerance));
+    EXPECT_EQ(sections(-1.0), sections(srfc1.angular_tolerance));
+    // Ever smaller tolerances, each refining further than the one before.
+    std::size_t before = positions_only.size();
+    for (double angle : {30.0, 5.0, 1.0, 0.25, 0.1}) {
+        SCOPED_TRACE(angle);
+        const std::size_t now = sections(angle).size();
+        EXPECT_GT(now, before);
+        before = now;
     }
 }
 
