@@ -823,6 +823,36 @@ TEST(ConicSweepFaces, BridgeAlongATwistedFaceIsRefinedByTheAngle) {
     }
 }
 
+// A bridge from the straight guide on x = 1 to the arc of radius 8 about
+// (-8, 1, 5) in the face y = 1: with the tangents not compared (angle
+// tolerance above 90 degrees), the positions alone refine it until its far
+// edge is within the distance tolerance of the arc.
+TEST(ConicSweepFaces, BridgeToACurvedGuideIsRefinedByItsEnds) {
+    testsupport::MemoryBalance balance;
+    const Line spine({0, 0, 0}, {0, 0, 10});
+    const Line start(OnArc(0, 0), OnArc(0, 10));
+    const double centre[3] = {-8, 1, 5}, x[3] = {1, 0, 0}, z[3] = {0, 0, 1};
+    CALC_CURVE_struct_s* arc = ev05p1(ev05p0(-0.8, 0.8, centre, 8.0, x, z));
+    Face x1({1, -2, -1}, {0, 4, 0}, {0, 0, 12}), y1({-2, 1, -1}, {0, 0, 12}, {4, 0, 0});
+    CALC_CURVE_struct_s* guides[2] = {start.curve, arc};
+    SURF* faces[2] = {&x1.surf, &y1.surf};
+    const double tolerance = 1e-5, tolerances[2] = {tolerance, 120.0};
+    const int laws[6] = {0, 0, 0, 0, 0, 0};
+    Result r;
+    r.surface.reset(
+        conic_bsurf(2, 4, 0, guides, faces, spine.curve, 1, tolerances, 0, 4, nullptr, laws, &r.status, nullptr, nullptr));
+    evcrvf(arc);
+    ASSERT_EQ(r.status, 0);
+    EXPECT_GT(r.surface->num_poles_v, 4);
+    double off = 0.0;
+    for (int j = 0; j <= 200; ++j) {
+        const Pt p = At(r.surface.get(), 1.0, j / 200.0);
+        off = std::fmax(off, std::fabs(std::hypot(p[0] - centre[0], p[2] - centre[2]) - 8.0));
+        off = std::fmax(off, std::fabs(p[1] - 1.0));
+    }
+    EXPECT_LT(off, tolerance);
+}
+
 // The circle that leaves the face x = 1 along it and reaches a converging
 // guide: refined until it is within the tolerance of the exact circle, whose
 // centre (1 - R, 0) and radius R follow from the guide point (a, b):
