@@ -335,6 +335,30 @@ TEST(ConicSweep, AbortEndsTheRefinementAndARetryStartsClean) {
         for (int i = 0; i < 16; ++i) EXPECT_EQ(again.surface->poles[j][i], fresh.surface->poles[j][i]);
 }
 
+// Arcs by radius between the guides (0, 0, z) and (2, 0, z) over a spine of
+// length 1, the radius swinging between 50 (nearly flat) at the first
+// sections and 1.05 (bulging by 0.73) at the middles between them: each middle
+// section strays from the skin by more than the tolerance of 0.5, while its
+// ends lie 1/6 from its neighbours', inside half the tolerance. Refining there
+// would add only null patches: the sweep stops with status 8.
+TEST(ConicSweep, SectionsAddingOnlyNullPatchesStopTheSweep) {
+    testsupport::MemoryBalance balance;
+    const Line spine({0, 0, 0}, {0, 0, 1});
+    const Line g0({0, 0, -0.5}, {0, 0, 1.5}), g1({2, 0, -0.5}, {2, 0, 1.5});
+    const int law = MODL_law_create_points({0, 1.0 / 6, 2.0 / 6, 3.0 / 6, 4.0 / 6, 5.0 / 6, 1},
+                                           {50, 1.05, 50, 1.05, 50, 1.05, 50});
+    CALC_CURVE_struct_s* guides[2] = {g0.curve, g1.curve};
+    SURF* faces[2] = {nullptr, nullptr};
+    const double tolerances[2] = {0.5, 0.5};
+    const int laws[6] = {0, law, 0, 0, 0, 0};
+    Result r;
+    r.surface.reset(conic_bsurf(1, 11, 0, guides, faces, spine.curve, 1, tolerances, 0, 0, nullptr, laws, &r.status,
+                                nullptr, nullptr));
+    MODL_law_delete(law);
+    EXPECT_EQ(r.status, 8);
+    EXPECT_EQ(r.surface, nullptr);
+}
+
 // From version 40 the installed section-surface builder places the sections;
 // below it the sweep refines its own. Both meet the tolerance on converging
 // guides, and the sections' own failures keep their statuses through the
