@@ -847,6 +847,40 @@ TEST(ConicSweepFaces, BridgeAlongATwistedFaceIsRefinedByTheAngle) {
     }
 }
 
+// A bridge along the strongly twisted face x = 1 + 2 y z over a spine of
+// length 1: every first-pass middle section leaves at an angle to the skin's.
+// With a distance tolerance of 0.5 its ends lie 1/6 from its neighbours',
+// inside half the tolerance: a bridge drops such a section and keeps its first
+// four; with 1e-3 the sections are inserted and the bridge refined.
+TEST(ConicSweepFaces, BridgeDropsSectionsAddingOnlyNullPatches) {
+    const double k = 2.0;
+    testsupport::Surface twisted_patch;
+    std::vector<testsupport::P4> pts;
+    for (double z : {-1.0, 2.0})
+        for (double y : {-2.0, 2.0}) pts.push_back({1 + k * y * z, y, z, 1});
+    twisted_patch.reset(testsupport::MakeSurface(2, 2, {0, 0, 1, 1}, {0, 0, 1, 1}, pts));
+    SURF twisted{SURF_TYPE_BSURFACE, twisted_patch.get(), {0, 1, 0, 1, 1, 1}, 0, 0, 0};
+    const Line spine({0, 0, 0}, {0, 0, 1});
+    const Line start(OnArc(0, 0), OnArc(0, 1)), end(OnArc(90, 0), OnArc(90, 1));
+    Face y1({-2, 1, -1}, {0, 0, 3}, {4, 0, 0});
+    for (double tolerance : {0.5, 1e-3}) {
+        SCOPED_TRACE(tolerance);
+        testsupport::MemoryBalance balance;
+        FaceSweep sweep;
+        sweep.method = 4;
+        sweep.guides = {&start, &end};
+        sweep.faces[0] = &twisted;
+        sweep.faces[1] = &y1.surf;
+        sweep.tolerance = tolerance;
+        Result r = sweep.Run(spine);
+        ASSERT_EQ(r.status, 0);
+        if (tolerance > 0.1)
+            EXPECT_EQ(r.surface->num_poles_v, 4);
+        else
+            EXPECT_GT(r.surface->num_poles_v, 4);
+    }
+}
+
 // A bridge from the straight guide on x = 1 to the arc of radius 8 about
 // (-8, 1, 5) in the face y = 1: with the tangents not compared (angle
 // tolerance above 90 degrees), the positions alone refine it until its far
