@@ -335,6 +335,30 @@ TEST(ConicSweep, AbortEndsTheRefinementAndARetryStartsClean) {
         for (int i = 0; i < 16; ++i) EXPECT_EQ(again.surface->poles[j][i], fresh.surface->poles[j][i]);
 }
 
+// Arcs by radius between the guides (0, 0, z) and (2, 0, z) over a spine of
+// length 1, the radius swinging between 50 (nearly flat) at the first
+// sections and 1.05 (bulging by 0.73) at the middles between them: each middle
+// section strays from the skin by more than the tolerance of 0.5, while its
+// ends lie 1/6 from its neighbours', inside half the tolerance. Refining there
+// would add only null patches: the sweep stops with status 8.
+TEST(ConicSweep, SectionsAddingOnlyNullPatchesStopTheSweep) {
+    testsupport::MemoryBalance balance;
+    const Line spine({0, 0, 0}, {0, 0, 1});
+    const Line g0({0, 0, -0.5}, {0, 0, 1.5}), g1({2, 0, -0.5}, {2, 0, 1.5});
+    const int law = MODL_law_create_points({0, 1.0 / 6, 2.0 / 6, 3.0 / 6, 4.0 / 6, 5.0 / 6, 1},
+                                           {50, 1.05, 50, 1.05, 50, 1.05, 50});
+    CALC_CURVE_struct_s* guides[2] = {g0.curve, g1.curve};
+    SURF* faces[2] = {nullptr, nullptr};
+    const double tolerances[2] = {0.5, 0.5};
+    const int laws[6] = {0, law, 0, 0, 0, 0};
+    Result r;
+    r.surface.reset(conic_bsurf(1, 11, 0, guides, faces, spine.curve, 1, tolerances, 0, 0, nullptr, laws, &r.status,
+                                nullptr, nullptr));
+    MODL_law_delete(law);
+    EXPECT_EQ(r.status, 8);
+    EXPECT_EQ(r.surface, nullptr);
+}
+
 // From version 40 the installed section-surface builder places the sections;
 // below it the sweep refines its own. Both meet the tolerance on converging
 // guides, and the sections' own failures keep their statuses through the
@@ -665,12 +689,12 @@ struct FaceSweep {
     std::vector<const Line*> guides;
     SURF* faces[2] = {nullptr, nullptr};
     std::array<int, 6> laws = {0, 0, 0, 0, 0, 0};
-    double tolerance = 1e-6;
+    double tolerance = 1e-6, angle = 0.5;
 
     Result Run(const Line& spine) const {
         std::vector<CALC_CURVE_struct_s*> g;
         for (const Line* l : guides) g.push_back(l->curve);
-        const double tolerances[2] = {tolerance, 0.5};
+        const double tolerances[2] = {tolerance, angle};
         Result r;
         BCURVE_DATA* apex = nullptr;
         r.surface.reset(conic_bsurf(family, method, 0, g.data(), faces, spine.curve, sense, tolerances, 1, rho_option,
@@ -773,6 +797,118 @@ TEST(ConicSweepFaces, BridgeLeavesAlongTheFaces) {
         EXPECT_NEAR(a.su[0] / Orvo::Math::Norm(a.su), 0.0, 1e-3);  // within x = 1
         EXPECT_NEAR(b.su[1] / Orvo::Math::Norm(b.su), 0.0, 1e-3);  // within y = 1
     }
+}
+
+// A bridge leaving the twisted face x = 1 + k y z along the guide (1, 0, z):
+// its start direction (k z, 1, 0) turns along the guide, so the angle between
+// the middle sections' end tangents and the skin's decides the refinement. The
+// tolerance is in degrees: a smaller one refines further; above 90 degrees, and
+// at 90 (cos 90 = 0), the tangents are not compared; at or below 0 it is the
+// default angle.
+TEST(ConicSweepFaces, BridgeAlongATwistedFaceIsRefinedByTheAngle) {
+    const double k = 0.4;
+    testsupport::Surface twisted_patch;
+    std::vector<testsupport::P4> pts;
+    for (double z : {-1.0, 11.0})
+        for (double y : {-2.0, 2.0}) pts.push_back({1 + k * y * z, y, z, 1});
+    twisted_patch.reset(testsupport::MakeSurface(2, 2, {0, 0, 1, 1}, {0, 0, 1, 1}, pts));
+    SURF twisted{SURF_TYPE_BSURFACE, twisted_patch.get(), {0, 1, 0, 1, 1, 1}, 0, 0, 0};
+    const Line spine({0, 0, 0}, {0, 0, 10});
+    const Line start(OnArc(0, 0), OnArc(0, 10)), end(OnArc(90, 0), OnArc(90, 10));
+    Face y1({-2, 1, -1}, {0, 0, 12}, {4, 0, 0});
+    testsupport::MemoryBalance balance;
+    // The poles of each surface, row by row (one row per section).
+    auto sections = [&](double angle) {
+        FaceSweep sweep;
+        sweep.method = 4;
+        sweep.guides = {&start, &end};
+        sweep.faces[0] = &twisted;
+        sweep.faces[1] = &y1.surf;
+        sweep.angle = angle;
+        Result r = sweep.Run(spine);
+        EXPECT_EQ(r.status, 0) << angle;
+        std::vector<double> column;
+        if (!r.surface) return column;
+        for (int j = 0; j < r.surface->num_poles_v; ++j)
+            for (int c = 0; c < 4 * r.surface->num_poles_u; ++c) column.push_back(r.surface->poles[j][c]);
+        return column;
+    };
+    const auto positions_only = sections(120.0);
+    EXPECT_EQ(sections(90.0), positions_only);
+    EXPECT_EQ(sections(0.0), sections(srfc1.angular_tolerance));
+    EXPECT_EQ(sections(-1.0), sections(srfc1.angular_tolerance));
+    // Ever smaller tolerances, each refining further than the one before.
+    std::size_t before = positions_only.size();
+    for (double angle : {30.0, 5.0, 1.0, 0.25, 0.1}) {
+        SCOPED_TRACE(angle);
+        const std::size_t now = sections(angle).size();
+        EXPECT_GT(now, before);
+        before = now;
+    }
+}
+
+// A bridge along the strongly twisted face x = 1 + 2 y z over a spine of
+// length 1: every first-pass middle section leaves at an angle to the skin's.
+// With a distance tolerance of 0.5 its ends lie 1/6 from its neighbours',
+// inside half the tolerance: a bridge drops such a section and keeps its first
+// four; with 1e-3 the sections are inserted and the bridge refined.
+TEST(ConicSweepFaces, BridgeDropsSectionsAddingOnlyNullPatches) {
+    const double k = 2.0;
+    testsupport::Surface twisted_patch;
+    std::vector<testsupport::P4> pts;
+    for (double z : {-1.0, 2.0})
+        for (double y : {-2.0, 2.0}) pts.push_back({1 + k * y * z, y, z, 1});
+    twisted_patch.reset(testsupport::MakeSurface(2, 2, {0, 0, 1, 1}, {0, 0, 1, 1}, pts));
+    SURF twisted{SURF_TYPE_BSURFACE, twisted_patch.get(), {0, 1, 0, 1, 1, 1}, 0, 0, 0};
+    const Line spine({0, 0, 0}, {0, 0, 1});
+    const Line start(OnArc(0, 0), OnArc(0, 1)), end(OnArc(90, 0), OnArc(90, 1));
+    Face y1({-2, 1, -1}, {0, 0, 3}, {4, 0, 0});
+    for (double tolerance : {0.5, 1e-3}) {
+        SCOPED_TRACE(tolerance);
+        testsupport::MemoryBalance balance;
+        FaceSweep sweep;
+        sweep.method = 4;
+        sweep.guides = {&start, &end};
+        sweep.faces[0] = &twisted;
+        sweep.faces[1] = &y1.surf;
+        sweep.tolerance = tolerance;
+        Result r = sweep.Run(spine);
+        ASSERT_EQ(r.status, 0);
+        if (tolerance > 0.1)
+            EXPECT_EQ(r.surface->num_poles_v, 4);
+        else
+            EXPECT_GT(r.surface->num_poles_v, 4);
+    }
+}
+
+// A bridge from the straight guide on x = 1 to the arc of radius 8 about
+// (-8, 1, 5) in the face y = 1: with the tangents not compared (angle
+// tolerance above 90 degrees), the positions alone refine it until its far
+// edge is within the distance tolerance of the arc.
+TEST(ConicSweepFaces, BridgeToACurvedGuideIsRefinedByItsEnds) {
+    testsupport::MemoryBalance balance;
+    const Line spine({0, 0, 0}, {0, 0, 10});
+    const Line start(OnArc(0, 0), OnArc(0, 10));
+    const double centre[3] = {-8, 1, 5}, x[3] = {1, 0, 0}, z[3] = {0, 0, 1};
+    CALC_CURVE_struct_s* arc = ev05p1(ev05p0(-0.8, 0.8, centre, 8.0, x, z));
+    Face x1({1, -2, -1}, {0, 4, 0}, {0, 0, 12}), y1({-2, 1, -1}, {0, 0, 12}, {4, 0, 0});
+    CALC_CURVE_struct_s* guides[2] = {start.curve, arc};
+    SURF* faces[2] = {&x1.surf, &y1.surf};
+    const double tolerance = 1e-5, tolerances[2] = {tolerance, 120.0};
+    const int laws[6] = {0, 0, 0, 0, 0, 0};
+    Result r;
+    r.surface.reset(
+        conic_bsurf(2, 4, 0, guides, faces, spine.curve, 1, tolerances, 0, 4, nullptr, laws, &r.status, nullptr, nullptr));
+    evcrvf(arc);
+    ASSERT_EQ(r.status, 0);
+    EXPECT_GT(r.surface->num_poles_v, 4);
+    double off = 0.0;
+    for (int j = 0; j <= 200; ++j) {
+        const Pt p = At(r.surface.get(), 1.0, j / 200.0);
+        off = std::fmax(off, std::fabs(std::hypot(p[0] - centre[0], p[2] - centre[2]) - 8.0));
+        off = std::fmax(off, std::fabs(p[1] - 1.0));
+    }
+    EXPECT_LT(off, tolerance);
 }
 
 // The circle that leaves the face x = 1 along it and reaches a converging
