@@ -679,6 +679,47 @@ TEST(NetworkRebuildEntry, AFlaggedColumnIsFittedThroughItsSamples) {
     TK_ENTITY_delete(1, &block);
 }
 
+// The rebuild hands back the status of the constrained fit of its flagged
+// curves unchanged. Two networks the column fit cannot finish (side tangent
+// continuity, one flagged interior column; rows y = 2, 5, 8, columns x = 2 ... 8):
+// - the bumped cubic lifted by 0.01 misses its crossings with the boundary rows
+//   by more than the position tolerance: the fit grows the degree-1 direction
+//   across the columns, whose four column positions carry no fifth pole, and
+//   the common knot vector fails (-2);
+// - a quartic that meets its crossings but bends more than the columns' cubic
+//   knot vector follows: the knot vector along the columns grows to a new common
+//   one, the kept columns, refined onto it, keep their old interior knot and
+//   carry a pole more than the layout, and the fit's constraint set-up fails (2).
+TEST(NetworkRebuildEntry, AColumnFitThatCannotFinishReturnsTheFitsStatus) {
+    testsupport::MemoryBalance balance;
+    const int block = testsupport::SolidBlockMm(10);
+    struct Case {
+        int order;
+        std::vector<double> y, z, knots;
+        int status;
+        const char* where;  // the step that gives up, as the log names it
+    };
+    const Case cases[] = {
+        {4, {2, 4, 6, 8}, {0.01, 4.0 / 3 + 0.01, -4.0 / 3 + 0.01, 0.01}, {0, 0, 0, 0, 1, 1, 1, 1}, -2,
+         "REBUILD_update_knot_vectors: no common knot vector of 7 knots in direction 0"},
+        {5, {2, 3.5, 5, 6.5, 8}, {0, 3, -1, -1.5, 0}, {0, 0, 0, 0, 0, 1, 1, 1, 1, 1}, 2,
+         "iso curve 0 of direction 0: 7 poles of order 4 for 6 of 4"},
+    };
+    for (const Case& c : cases) {
+        Network net({2, 5, 8}, {2, 4, 6, 8}, {1, 1, 1, 1}, block);
+        ev0952(net.columns[1]);
+        std::vector<Orvo::Math::Point3> poles;
+        for (std::size_t k = 0; k < c.y.size(); ++k) poles.push_back({4, c.y[k], c.z[k]});
+        net.columns[1] = testsupport::MakePolynomialCurve(c.order, c.knots, poles);
+        net.column_rebuild[1] = 1;
+        int status = -1;
+        const std::string log = testsupport::LogAt(1, [&] { status = net.Rebuild(3); });
+        EXPECT_EQ(status, c.status) << "order " << c.order << "\n" << log;
+        EXPECT_NE(log.find(c.where), std::string::npos) << log;
+    }
+    TK_ENTITY_delete(1, &block);
+}
+
 // Interior rows that carry knots of their own (straight rows with a knot at
 // 0.3 and at 0.7, their poles at the Greville abscissae): the rebuild still
 // gives every row one knot vector, the union of them all.
