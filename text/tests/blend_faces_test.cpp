@@ -442,6 +442,55 @@ TEST_F(BlendFacesTest, BlendOverOnePeriodicFaceOffItsSharpEdgeIsACharacterBlend)
     EXPECT_TRUE(BlendFaces::IsCharacterBlend(upper));
 }
 
+// A connected blend is no character blend, also over a periodic under. The
+// side of a 100 mm cylinder cut at 50 mm and 75 mm: the middle band, shown as
+// a blend over the lower band and the top, has no edge on the top, so by its
+// boundary it would be a character blend; but its upper edge runs on smoothly
+// into the upper band. Shown as a blend of its own, the upper band makes the
+// middle one a connected blend (no character blend), unless that edge is one
+// the upper band shares with its own unders.
+TEST_F(BlendFacesTest, BlendRunningOnIntoANeighbouringBlendOverAPeriodicFaceIsNoCharacterBlend) {
+    int solid = 0;
+    const TK_AXIS2_sf_s frame = testsupport::Frame();
+    ASSERT_EQ(TK_BODY_create_solid_cyl(100 * kMm, 100 * kMm, &frame, &solid), TK_ERROR_no_errors);
+    for (double z : {50.0, 75.0}) {
+        const TK_PLANE_sf_s cut{testsupport::Frame(0, 0, z * kMm)};
+        int plane = 0, nNew = 0;
+        int* newEdges = nullptr;
+        ASSERT_EQ(TK_PLANE_create(&cut, &plane), TK_ERROR_no_errors);
+        ASSERT_EQ(TK_BODY_imprint_plane(solid, plane, &nNew, &newEdges), TK_ERROR_no_errors);
+        TakeKernelArray(newEdges, nNew);
+    }
+    MakeHostEntities(solid);
+    tag_t lower = NULL_TAG, middle = NULL_TAG, upper = NULL_TAG;
+    for (tag_t f : HostFacesOfClass(solid, TK_CLASS_cyl)) {
+        const double zMin = BoxOf(ES_solid_ask_tavrid_tag(f)).coord[2];
+        (zMin < 40 * kMm ? lower : zMin < 60 * kMm ? middle : upper) = f;
+    }
+    const tag_t top = BlockFace(solid, 2, 100);
+    ASSERT_NE(lower, NULL_TAG);
+    ASSERT_NE(middle, NULL_TAG);
+    ASSERT_NE(upper, NULL_TAG);
+    ASSERT_NE(top, NULL_TAG);
+
+    enum class Upper { Plain, BlendWithoutUnders, BlendOverMiddle };
+    struct Row {
+        Upper upper;
+        bool connected;
+    };
+    for (const Row row : {Row{Upper::Plain, false}, Row{Upper::BlendWithoutUnders, true},
+                          Row{Upper::BlendOverMiddle, false}}) {
+        Orvo::WireFrame::TopologyMemo memo;
+        ShowAsBlend(memo, middle);
+        GiveUnders(memo, middle, {lower, top});
+        if (row.upper != Upper::Plain) ShowAsBlend(memo, upper);
+        if (row.upper == Upper::BlendOverMiddle) GiveUnders(memo, upper, {middle, top});
+        const int k = static_cast<int>(row.upper);
+        EXPECT_EQ(BlendFaces::IsConnectedBlend(middle), row.connected) << k;
+        EXPECT_EQ(BlendFaces::IsCharacterBlend(middle), !row.connected) << k;
+    }
+}
+
 // The sharp-edge test lets the blend's edges run within three angular
 // tolerances of the sharp edge. A cylinder's side cut by a plane tilted by
 // 0.02 rad about x: the upper part, shown as a blend over the lower part and
