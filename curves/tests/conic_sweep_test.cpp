@@ -799,6 +799,14 @@ TEST(ConicSweepFaces, BridgeLeavesAlongTheFaces) {
     }
 }
 
+// The bilinear patch x = 1 + k y z over y in [-2, 2] and z in [z0, z1].
+testsupport::Surface TwistedPatch(double k, double z0, double z1) {
+    std::vector<testsupport::P4> pts;
+    for (double z : {z0, z1})
+        for (double y : {-2.0, 2.0}) pts.push_back({1 + k * y * z, y, z, 1});
+    return testsupport::Surface(testsupport::MakeSurface(2, 2, {0, 0, 1, 1}, {0, 0, 1, 1}, pts));
+}
+
 // A bridge leaving the twisted face x = 1 + k y z along the guide (1, 0, z):
 // its start direction (k z, 1, 0) turns along the guide, so the angle between
 // the middle sections' end tangents and the skin's decides the refinement. The
@@ -806,12 +814,7 @@ TEST(ConicSweepFaces, BridgeLeavesAlongTheFaces) {
 // at 90 (cos 90 = 0), the tangents are not compared; at or below 0 it is the
 // default angle.
 TEST(ConicSweepFaces, BridgeAlongATwistedFaceIsRefinedByTheAngle) {
-    const double k = 0.4;
-    testsupport::Surface twisted_patch;
-    std::vector<testsupport::P4> pts;
-    for (double z : {-1.0, 11.0})
-        for (double y : {-2.0, 2.0}) pts.push_back({1 + k * y * z, y, z, 1});
-    twisted_patch.reset(testsupport::MakeSurface(2, 2, {0, 0, 1, 1}, {0, 0, 1, 1}, pts));
+    const testsupport::Surface twisted_patch = TwistedPatch(0.4, -1.0, 11.0);
     SURF twisted{SURF_TYPE_BSURFACE, twisted_patch.get(), {0, 1, 0, 1, 1, 1}, 0, 0, 0};
     const Line spine({0, 0, 0}, {0, 0, 10});
     const Line start(OnArc(0, 0), OnArc(0, 10)), end(OnArc(90, 0), OnArc(90, 10));
@@ -853,12 +856,7 @@ TEST(ConicSweepFaces, BridgeAlongATwistedFaceIsRefinedByTheAngle) {
 // inside half the tolerance: a bridge drops such a section and keeps its first
 // four; with 1e-3 the sections are inserted and the bridge refined.
 TEST(ConicSweepFaces, BridgeDropsSectionsAddingOnlyNullPatches) {
-    const double k = 2.0;
-    testsupport::Surface twisted_patch;
-    std::vector<testsupport::P4> pts;
-    for (double z : {-1.0, 2.0})
-        for (double y : {-2.0, 2.0}) pts.push_back({1 + k * y * z, y, z, 1});
-    twisted_patch.reset(testsupport::MakeSurface(2, 2, {0, 0, 1, 1}, {0, 0, 1, 1}, pts));
+    const testsupport::Surface twisted_patch = TwistedPatch(2.0, -1.0, 2.0);
     SURF twisted{SURF_TYPE_BSURFACE, twisted_patch.get(), {0, 1, 0, 1, 1, 1}, 0, 0, 0};
     const Line spine({0, 0, 0}, {0, 0, 1});
     const Line start(OnArc(0, 0), OnArc(0, 1)), end(OnArc(90, 0), OnArc(90, 1));
