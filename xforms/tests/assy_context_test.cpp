@@ -720,6 +720,33 @@ TEST_F(AssyContexts, RepairStoresTheVersionsOfTheLoadedEntries) {
     EXPECT_NE(OCC_ask_instance_position_version(s2InA), OCC_ask_instance_position_version(l2InS2));
 }
 
+// A broken context mended onto a requested up path shorter than its own that
+// holds a stub: the new path cannot be evaluated yet, so the lengths the rewrite
+// sets are what stays: the up path and its versions both take the requested
+// length, each loaded entry with its position version and the stub with 0.
+TEST_F(AssyContexts, RepairOntoAShorterUpPathWithAStubTakesItsLength) {
+    AddFourthLevel("ctx");
+    // K1's instance in L1 is deleted: the context seen from K1 is broken.
+    XFORM_assy_context* q = Context({k1InL1, l1InS1, s1InA}, {l2InS2});
+    ASSERT_EQ(q->GetUpVersionStoredLength(), 3);
+    q->SetNthInstanceInPath(0, NULL_TAG);
+    PART_save(s1, files[1].c_str());
+    PART_close(s1);
+    const tag_t stub = q->GetNthInstanceInPath(1);
+    ASSERT_TRUE(TAG_ask_pointer_of_tag(stub) && !TAG_ask_tag_loaded(stub));
+    // Now asked from L1, whose instance in S1 is not loaded.
+    const Path requestedUp{stub, s1InA}, requestedDown{l2InS2, s2InA};
+    OCC_instance_path up{requestedUp}, down{requestedDown};
+    auto* set = OCC_establish_link_context_set(OCC_ask_occ_part_of_part(a));
+    EXPECT_EQ(XFORM_assy_context::LookupContextAndFixBrokenLinksIfNecessary(set, &up, &down, NULL_TAG), q);
+    EXPECT_FALSE(q->IsUpdatePossible());
+    EXPECT_EQ(Entries(q), (Path{stub, s1InA, l2InS2, s2InA}));
+    ASSERT_EQ(q->GetUpVersionStoredLength(), 2);
+    EXPECT_EQ(q->GetUpVersionStoredElem(0), 0);
+    EXPECT_EQ(q->GetUpVersionStoredElem(1), OCC_ask_instance_position_version(s1InA));
+    ASSERT_EQ(q->GetDownVersionStoredLength(), 2);
+}
+
 // The transform queries the family installs for its frames and contexts: each
 // side of a context's path, the root object groups along it, its configuration,
 // source instance and loaded state; asked of a frame that is no context, none of
