@@ -747,6 +747,63 @@ TEST_F(AssyContexts, RepairOntoAShorterUpPathWithAStubTakesItsLength) {
     ASSERT_EQ(q->GetDownVersionStoredLength(), 2);
 }
 
+// A request whose top starts lower than the broken context's down path: no
+// requested entry sits in the broken top's parent, so the down path is cut back
+// to its entry whose parent is the requested top's parent. Here S1 was deleted
+// from A and L1 placed in S2 instead, so K1 now sees L2 within S2: the down path
+// loses S2's instance in A. With K1's instance a stub the rewrite is not
+// evaluated: the lengths it sets are what stays, on both sides.
+TEST_F(AssyContexts, RepairCutsTheDownPathBackWhereTheRequestedTopStarts) {
+    AddFourthLevel("ctx");
+    XFORM_assy_context* q = Context({k1InL1, l1InS1, s1InA}, {l2InS2, s2InA});
+    EXPECT_EQ(q->ask_used_config(), CONFG_ask_default_configuration(a));
+    q->SetNthInstanceInPath(2, NULL_TAG);
+    double m[16];
+    Move(0, 0, 1, m);
+    const tag_t l1InS2 = OCC_create_instance(s2, l1, m, "L1");
+    PART_save(l1, files[3].c_str());
+    PART_close(l1);
+    const tag_t stub = q->GetNthInstanceInPath(0);
+    ASSERT_TRUE(TAG_ask_pointer_of_tag(stub) && !TAG_ask_tag_loaded(stub));
+    const Path requestedUp{stub, l1InS2}, requestedDown{l2InS2};
+    OCC_instance_path up{requestedUp}, down{requestedDown};
+    auto* set = OCC_establish_link_context_set(OCC_ask_occ_part_of_part(a));
+    UPDATE_clear_log();
+    EXPECT_EQ(XFORM_assy_context::LookupContextAndFixBrokenLinksIfNecessary(set, &up, &down, NULL_TAG), q);
+    EXPECT_FALSE(q->IsUpdatePossible());
+    EXPECT_EQ(Entries(q), (Path{stub, l1InS2, l2InS2}));
+    ASSERT_EQ(q->GetUpVersionStoredLength(), 2);
+    EXPECT_EQ(q->GetUpVersionStoredElem(0), 0);
+    EXPECT_EQ(q->GetUpVersionStoredElem(1), OCC_ask_instance_position_version(l1InS2));
+    ASSERT_EQ(q->GetDownVersionStoredLength(), 1);
+    EXPECT_EQ(q->GetDownVersionStoredElem(0), OCC_ask_instance_position_version(l2InS2));
+    // The new top instance sits in S2, not in A: S2's configuration.
+    EXPECT_EQ(q->ask_used_config(), CONFG_ask_default_configuration(s2));
+    EXPECT_TRUE(UPDATE_ask_entity_ptr_app_data(q->ask_tag(), IP_definition_changed_reason()));
+}
+
+// The search down the broken context's down path for the requested top's
+// parent ends at an unloaded entry: the context is left as it is.
+TEST_F(AssyContexts, RepairStopsAtAnUnloadedEntryOfTheDownPath) {
+    AddFourthLevel("ctx");
+    XFORM_assy_context* q = Context({l2InS2, s2InA}, {k1InL1, l1InS1, s1InA});
+    q->SetNthInstanceInPath(1, NULL_TAG);
+    PART_save(s1, files[1].c_str());
+    PART_close(s1);
+    const Path before = Entries(q);
+    ASSERT_FALSE(TAG_ask_tag_loaded(before[3]));
+    ASSERT_TRUE(TAG_ask_tag_loaded(k1InL1));
+    // L2 now seen from L1: K1 is the requested down path, its parent L1 lies
+    // below the unloaded entry.
+    const Path requestedDown{k1InL1};
+    OCC_instance_path up{Path{}}, down{requestedDown};
+    auto* set = OCC_establish_link_context_set(OCC_ask_occ_part_of_part(a));
+    UPDATE_clear_log();
+    EXPECT_EQ(XFORM_assy_context::LookupContextAndFixBrokenLinksIfNecessary(set, &up, &down, NULL_TAG), nullptr);
+    EXPECT_EQ(Entries(q), before);
+    EXPECT_FALSE(UPDATE_is_object_logged(q));
+}
+
 // The transform queries the family installs for its frames and contexts: each
 // side of a context's path, the root object groups along it, its configuration,
 // source instance and loaded state; asked of a frame that is no context, none of
