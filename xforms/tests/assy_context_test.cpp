@@ -804,6 +804,65 @@ TEST_F(AssyContexts, RepairStopsAtAnUnloadedEntryOfTheDownPath) {
     EXPECT_FALSE(UPDATE_is_object_logged(q));
 }
 
+// A broken context whose mended paths already have a context: that context is
+// brought up to date and logged for an interpart change, unless it is logged
+// so already; the broken one stays as it is.
+TEST_F(AssyContexts, RepairUpdatesTheContextOfTheMendedPathsOnce) {
+    XFORM_assy_context* p = Context({s1InA}, {l2InS2, s2InA});
+    XFORM_assy_context* q = Context({l1InS1, s1InA}, {l2InS2});
+    q->SetNthInstanceInPath(1, NULL_TAG);
+    const Path broken = Entries(q);
+    OCC_instance_path_ptr up(OCC_build_ipath_of_instances(1, &s1InA));
+    const Path requested{l2InS2, s2InA};
+    OCC_instance_path_ptr down(OCC_build_ipath_of_instances(2, requested.data()));
+    auto* set = OCC_establish_link_context_set(OCC_ask_occ_part_of_part(a));
+    auto originOf = [](XFORM_assy_context* c) {
+        double t[16];
+        c->GetNewTransform(t);
+        return P3{t[3], t[7], t[11]};
+    };
+    const P3 first = originOf(p);
+    P3 updated{};
+    double m[16];
+    for (const double y : {200.0, 300.0}) {
+        // S2 moves along A's Y; the transform p stores is that of before.
+        Move(0, y, 0, m);
+        OCC_set_instance_transform(s2InA, m);
+        if (y == 200.0) UPDATE_clear_log();
+        EXPECT_EQ(XFORM_assy_context::LookupContextAndFixBrokenLinksIfNecessary(set, up.get(), down.get(), NULL_TAG), p);
+        EXPECT_TRUE(UPDATE_ask_entity_ptr_app_data(p->ask_tag(), IP_definition_changed_reason()));
+        EXPECT_EQ(Entries(q), broken);
+        const MTX4_s t = Transform(p);
+        if (y == 200.0) {
+            updated = originOf(p);
+            ExpectNear(updated, {t.m[3], t.m[7], t.m[11]});
+            ExpectNear(updated, {first[0] + 100, first[1], first[2]});  // A's Y is S1's X
+        } else {
+            // Logged already: its transform is left for its update.
+            ExpectNear(originOf(p), updated);
+        }
+    }
+}
+
+// A broken context mended with its top under the same parent keeps its
+// configuration, though the parent's configuration has changed since: here the
+// request comes from A itself (no up path), and the down path stays whole.
+TEST_F(AssyContexts, RepairUnderTheSameParentKeepsTheConfiguration) {
+    XFORM_assy_context* q = Context({l1InS1, s1InA}, {l2InS2, s2InA});
+    const tag_t before = q->ask_used_config();
+    EXPECT_EQ(before, CONFG_ask_default_configuration(a));
+    q->SetNthInstanceInPath(1, NULL_TAG);
+    const tag_t open = CONFG_create_configuration(a, "Open");
+    CONFG_set_configuration(root, open);
+    ASSERT_EQ(q->GetParentConfig(), open);
+    const Path requested{l2InS2, s2InA};
+    OCC_instance_path up{Path{}}, down{requested};
+    auto* set = OCC_establish_link_context_set(OCC_ask_occ_part_of_part(a));
+    EXPECT_EQ(XFORM_assy_context::LookupContextAndFixBrokenLinksIfNecessary(set, &up, &down, NULL_TAG), q);
+    EXPECT_EQ(Entries(q), requested);
+    EXPECT_EQ(q->ask_used_config(), before);
+}
+
 // The transform queries the family installs for its frames and contexts: each
 // side of a context's path, the root object groups along it, its configuration,
 // source instance and loaded state; asked of a frame that is no context, none of
