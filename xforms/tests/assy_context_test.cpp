@@ -749,17 +749,31 @@ TEST_F(AssyContexts, RepairOntoAShorterUpPathWithAStubTakesItsLength) {
 
 // A request whose top starts lower than the broken context's down path: no
 // requested entry sits in the broken top's parent, so the down path is cut back
-// to its entry whose parent is the requested top's parent. Here S1 was deleted
-// from A and L1 placed in S2 instead, so K1 now sees L2 within S2: the down path
-// loses S2's instance in A. With K1's instance a stub the rewrite is not
-// evaluated: the lengths it sets are what stays, on both sides.
+// to its entry whose parent is the requested top's parent. First S2 was deleted
+// from A and L2 placed in S1, so L2 sees K1 within S1: the down path loses its
+// top only. Then S1 was deleted from A and L1 placed in S2 instead, so K1 now
+// sees L2 within S2: the down path loses S2's instance in A. With K1's instance
+// a stub that rewrite is not evaluated: the lengths it sets are what stays, on
+// both sides.
 TEST_F(AssyContexts, RepairCutsTheDownPathBackWhereTheRequestedTopStarts) {
     AddFourthLevel("ctx");
+    auto* set = OCC_establish_link_context_set(OCC_ask_occ_part_of_part(a));
+    double m[16];
+    Move(0, 0, 1, m);
+    {
+        XFORM_assy_context* q = Context({l2InS2, s2InA}, {k1InL1, l1InS1, s1InA});
+        q->SetNthInstanceInPath(1, NULL_TAG);
+        const tag_t l2InS1 = OCC_create_instance(s1, l2, m, "L2");
+        const Path requestedUp{l2InS1}, requestedDown{k1InL1, l1InS1};
+        OCC_instance_path up{requestedUp}, down{requestedDown};
+        EXPECT_EQ(XFORM_assy_context::LookupContextAndFixBrokenLinksIfNecessary(set, &up, &down, NULL_TAG), q);
+        EXPECT_EQ(Entries(q), (Path{l2InS1, k1InL1, l1InS1}));
+        EXPECT_EQ(q->GetDownVersionStoredLength(), 2);
+        EXPECT_EQ(q->ask_used_config(), CONFG_ask_default_configuration(s1));
+    }
     XFORM_assy_context* q = Context({k1InL1, l1InS1, s1InA}, {l2InS2, s2InA});
     EXPECT_EQ(q->ask_used_config(), CONFG_ask_default_configuration(a));
     q->SetNthInstanceInPath(2, NULL_TAG);
-    double m[16];
-    Move(0, 0, 1, m);
     const tag_t l1InS2 = OCC_create_instance(s2, l1, m, "L1");
     PART_save(l1, files[3].c_str());
     PART_close(l1);
@@ -767,7 +781,6 @@ TEST_F(AssyContexts, RepairCutsTheDownPathBackWhereTheRequestedTopStarts) {
     ASSERT_TRUE(TAG_ask_pointer_of_tag(stub) && !TAG_ask_tag_loaded(stub));
     const Path requestedUp{stub, l1InS2}, requestedDown{l2InS2};
     OCC_instance_path up{requestedUp}, down{requestedDown};
-    auto* set = OCC_establish_link_context_set(OCC_ask_occ_part_of_part(a));
     UPDATE_clear_log();
     EXPECT_EQ(XFORM_assy_context::LookupContextAndFixBrokenLinksIfNecessary(set, &up, &down, NULL_TAG), q);
     EXPECT_FALSE(q->IsUpdatePossible());
