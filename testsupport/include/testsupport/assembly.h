@@ -3,6 +3,8 @@
 //   A (mm) holds S1 (mm) turned a quarter about Z and moved 10 along X, and S2
 //   (inches) moved 100 mm along Y; S1 holds L1 (mm) moved 5 mm along X, S2 holds
 //   L2 (inches) turned a quarter about X and moved 1 inch along X.
+// A fourth level can be added under L1 for paths three instances long: L1 holds
+// K1 (mm) moved 2 mm along Z.
 // The parts are scratch files of the process, removed by Close.
 #pragma once
 
@@ -57,9 +59,17 @@ struct ThreeLevelAssembly {
         CONTEXT_set_work_part(a);
         CONTEXT_set_root_part_quiet(a);
     }
+    // Adds the fourth level (file name "<prefix>_k1.prt") under L1.
+    void AddFourthLevel(const std::string& prefix) {
+        k1 = Part(prefix + "_k1.prt", PART_UNITS_MM);
+        double m[16];
+        Move(0, 0, 2, m);
+        k1InL1 = OCC_create_instance(l1, k1, m, "K1");
+        k1Occ = OCC_find_child_part_occ_of_instance(l1Occ, k1InL1);
+    }
     // Closes the parts still loaded and removes their files.
     void Close() {
-        for (tag_t p : {a, s1, s2, l1, l2})
+        for (tag_t p : {a, s1, s2, l1, l2, k1})
             if (p != NULL_TAG && PART_is_part_loaded(p)) PART_close(p);
         for (const std::string& f : files) std::remove(f.c_str());
         files.clear();
@@ -71,9 +81,9 @@ struct ThreeLevelAssembly {
     }
 
     std::vector<std::string> files;
-    tag_t a = 0, s1 = 0, s2 = 0, l1 = 0, l2 = 0;
-    tag_t l1InS1 = 0, l2InS2 = 0, s1InA = 0, s2InA = 0;
-    tag_t root = 0, s1Occ = 0, s2Occ = 0, l1Occ = 0, l2Occ = 0;
+    tag_t a = 0, s1 = 0, s2 = 0, l1 = 0, l2 = 0, k1 = 0;
+    tag_t l1InS1 = 0, l2InS2 = 0, s1InA = 0, s2InA = 0, k1InL1 = 0;
+    tag_t root = 0, s1Occ = 0, s2Occ = 0, l1Occ = 0, l2Occ = 0, k1Occ = 0;
 };
 
 }  // namespace testsupport
