@@ -360,18 +360,20 @@ TEST(ConicSweep, SectionsAddingOnlyNullPatchesStopTheSweep) {
 }
 
 // Arcs by radius between a guide in the plane x = 0 and one in x = 2, each
-// y = f(z) over z in [-0.5, 1.5], along the spine (0, 0, z), z in [0, 1], with
+// y = f(z) over z in [-0.5, 2.5], along the spine (0, 0, z), z in [0, 1], with
 // the tolerance 0.5: the radius law keeps the sections nearly flat (a bulge of
-// 0.01) but for a bulge rising to 0.72 at z = 1/2 over the middle third (each
-// radius made from the bulge and the chord there). The first pass's middle
-// section at z = 1/2 strays from the skin through z = 0, 1/3, 2/3, 1; once it
-// is inserted, the skin meets the tolerance. It is a null patch (status 8)
-// when its first and its last point both lie within half the tolerance (0.25)
-// of those of both neighbours, at z = 1/3 and 2/3; one point beyond it from one
-// neighbour is refined (five sections). A straight guide running across by v
-// per unit of z puts its points (1/6) sqrt(1 + v^2) from the neighbours'; the
-// guide y = k z^3 with k = 1.165 0.26 (0.52 of the tolerance) from the one
-// above and 0.196 from the one below, and y = -k (1 - z)^3 the other way round.
+// 0.01) but for a bulge rising to 0.72 at the spine's middle over its middle
+// third (each radius made from the bulge and the chord there). The first
+// pass's middle section at z = 1/2 strays from the skin through z = 0, 1/3,
+// 2/3, 1; once it is inserted, the skin meets the tolerance. It is a null patch
+// (status 8) when its first and its last point both lie within half the
+// tolerance (0.25) of those of both neighbours, at z = 1/3 and 2/3; one point
+// beyond it from one neighbour is refined (five sections). A straight guide
+// running across by v per unit of z puts its points (1/6) sqrt(1 + v^2) from
+// the neighbours'; the guide y = k z^3 with k = 1.165 0.26 (0.52 of the
+// tolerance) from the one above and 0.196 from the one below, and
+// y = -k (1 - z)^3 the other way round. Along a spine of length 1.5 two
+// straight guides put them exactly half the tolerance apart, which is within it.
 TEST(ConicSweep, NullPatchesLieWithinHalfTheToleranceAtBothEndsOfBothNeighbours) {
     // y of the guide at z, given k, or its derivative in z (d = 1).
     using Across = double (*)(double k, double z, int d);
@@ -392,35 +394,38 @@ TEST(ConicSweep, NullPatchesLieWithinHalfTheToleranceAtBothEndsOfBothNeighbours)
         Across f1;
         double k1;
         int status, sections;  // sections: the surface's, 0 for none
+        double length = 1.0;   // of the spine
     };
     const std::vector<Case> cases = {
         {"both guides straight up: both ends 1/6 apart", straight, 0.0, straight, 0.0, 8, 0},
+        {"both straight up along a spine of 1.5: both ends 0.25 apart", straight, 0.0, straight, 0.0, 8, 0, 1.5},
         {"last ends 0.20 apart (0.4 of the tolerance)", straight, 0.0, straight, slope(0.2), 8, 0},
         {"last ends 0.30 apart (0.6 of the tolerance)", straight, 0.0, straight, slope(0.3), 0, 5},
         {"first ends 0.30 apart", straight, slope(0.3), straight, 0.0, 0, 5},
         {"last ends 0.26 from the neighbour above only", straight, 0.0, bends_after, bend(0.26), 0, 5},
         {"last ends 0.26 from the neighbour below only", straight, 0.0, bends_before, bend(0.26), 0, 5},
     };
-    const Line spine({0, 0, 0}, {0, 0, 1});
     SURF* faces[2] = {nullptr, nullptr};
     const double tolerances[2] = {0.5, 0.5};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         testsupport::MemoryBalance balance;
-        // The guide as its cubic Bezier over z = -0.5 + 2t (dz/dt = 2: the inner
+        const Line spine({0, 0, 0}, {0, 0, c.length});
+        // The guide as its cubic Bezier over z = -0.5 + 3t (dz/dt = 3: the inner
         // poles are the ends moved by a third of the derivative in t).
         const auto guide = [](double x, Across f, double k) {
-            const double y0 = f(k, -0.5, 0), y1 = f(k, 1.5, 0), d0 = 2 * f(k, -0.5, 1), d1 = 2 * f(k, 1.5, 1);
+            const double y0 = f(k, -0.5, 0), y1 = f(k, 2.5, 0), d0 = 3 * f(k, -0.5, 1), d1 = 3 * f(k, 2.5, 1);
             return ev09p1(testsupport::MakePolynomialCurve(
                 4, {0, 0, 0, 0, 1, 1, 1, 1},
-                {{x, y0, -0.5}, {x, y0 + d0 / 3, 1.0 / 6}, {x, y1 - d1 / 3, 5.0 / 6}, {x, y1, 1.5}}));
+                {{x, y0, -0.5}, {x, y0 + d0 / 3, 0.5}, {x, y1 - d1 / 3, 1.5}, {x, y1, 2.5}}));
         };
         EVC_scoped_curve g0(guide(0.0, c.f0, c.k0)), g1(guide(2.0, c.f1, c.k1));
         std::vector<double> at, radii;
         for (int i = 0; i <= 24; ++i) {
-            const double z = i / 24.0, bulge = 0.01 + 0.71 * std::fmax(0.0, 1 - 6 * std::fabs(z - 0.5));
-            const double across = c.f1(c.k1, z, 0) - c.f0(c.k0, z, 0), half2 = 0.25 * (4 + across * across);
-            at.push_back(z);
+            const double x = i / 24.0, bulge = 0.01 + 0.71 * std::fmax(0.0, 1 - 6 * std::fabs(x - 0.5));
+            const double z = x * c.length, across = c.f1(c.k1, z, 0) - c.f0(c.k0, z, 0);
+            const double half2 = 0.25 * (4 + across * across);
+            at.push_back(x);
             radii.push_back((half2 + bulge * bulge) / (2 * bulge));
         }
         const int law = MODL_law_create_points(at, radii);
