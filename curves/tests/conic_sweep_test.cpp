@@ -606,7 +606,10 @@ TEST(ConicSweep, ArcByRadiusMakesItsMissingSecondGuide) {
     // rises along z from (1, 0, 0), swings out in x and turns into y at its top,
     // above the spine's last plane (z = 8): its box's thinnest axis leans on y,
     // t x (end tangent) is -x, 73 degrees apart; leaving along the spine, its
-    // first section lies in z = 0 whichever direction is taken.
+    // first section lies in z = 0 whichever direction is taken. The third is
+    // mirror-symmetric about z = 5 and leaves and ends along z: its first axis
+    // is z, so neither t x (end tangent) nor t x (first axis) has a length and
+    // t x (second axis) is taken.
     const Line spine8({0, 0, 0}, {0, 0, 8});
     struct Spatial {
         std::vector<double> knots;
@@ -616,6 +619,9 @@ TEST(ConicSweep, ArcByRadiusMakesItsMissingSecondGuide) {
     const std::vector<Spatial> spatials = {
         {{0, 0, 0, 0, 1, 1, 1, 1}, {{1, 0, 0}, {1.5, 0.5, 3}, {0.7, -0.1, 7}, {0.4, -0.4, 10}}, &spine},
         {{0, 0, 0, 0, 0.5, 1, 1, 1, 1}, {{1, 0, 0}, {1, 0, 3}, {4, 0, 7}, {1, 0, 10}, {1, 1, 10}}, &spine8},
+        {{0, 0, 0, 0, 0.2, 0.4, 0.6, 0.8, 1, 1, 1, 1},
+         {{1, 0, 0}, {1, 0, 2}, {1.6, 0, 3.5}, {1, 0.5, 4.5}, {1, 0.5, 5.5}, {1.6, 0, 6.5}, {1, 0, 8}, {1, 0, 10}},
+         &spine8},
     };
     for (const Spatial& guide : spatials) {
         for (int version : {0, 9}) {
@@ -627,18 +633,21 @@ TEST(ConicSweep, ArcByRadiusMakesItsMissingSecondGuide) {
             evcrvp(spatial.curve, range);
             ASSERT_EQ(evcrve(spatial.curve, 1, range[0], start), 0);
             ASSERT_EQ(evcrve(spatial.curve, 1, range[1], end), 0);
-            double across[3];
+            int dimension = 0;
+            double centre[3], axes[9], extents[3], across[3];
+            ASSERT_EQ(BoxCurve(spatial.curve, range, &dimension, centre, axes, extents), 0);
+            ASSERT_EQ(dimension, 3);
             if (version >= 9) {
-                int dimension = 0;
-                double centre[3], axes[9], extents[3], normal[3], t[3];
-                ASSERT_EQ(BoxCurve(spatial.curve, range, &dimension, centre, axes, extents), 0);
-                ASSERT_EQ(dimension, 3);
+                double normal[3], t[3];
                 Orvo::Math::Cross(axes, axes + 3, normal);
                 Orvo::Math::Unit(start + 3, 0.0, t);
                 const double along = Orvo::Math::Dot(normal, t);
                 for (int k = 0; k < 3; ++k) across[k] = normal[k] - along * t[k];
             } else {
-                Orvo::Math::Cross(start + 3, end + 3, across);
+                for (const double* other : {end + 3, axes, axes + 3}) {
+                    Orvo::Math::Cross(start + 3, other, across);
+                    if (Orvo::Math::Dot(across, across) >= 1e-8) break;
+                }
             }
             Orvo::Math::Unit(across, 0.0, across);
             const double d = 0.5;
@@ -657,6 +666,23 @@ TEST(ConicSweep, ArcByRadiusMakesItsMissingSecondGuide) {
             EXPECT_NEAR(Orvo::Math::Norm(offset), d, 1e-4);
             EXPECT_NEAR(std::fabs(Orvo::Math::Dot(offset, across)), d, 1e-4);
         }
+    }
+    // Before version 9, a spatial guide whose start tangent is too short for any
+    // of the three to have a length (the second guide above with its first inner
+    // pole 1e-7 from its start) gives no second guide: status 1.
+    {
+        testsupport::MemoryBalance balance;
+        EVC_scoped_curve spatial(ev09p1(testsupport::MakePolynomialCurve(
+            4, {0, 0, 0, 0, 0.5, 1, 1, 1, 1}, {{1, 0, 0}, {1, 0, 1e-7}, {4, 0, 7}, {1, 0, 10}, {1, 1, 10}})));
+        const int law = MODL_law_create_constant(0.5);
+        const int laws[6] = {0, law, 0, 0, 0, 0};
+        CALC_CURVE_struct_s* guides[2] = {spatial.curve, nullptr};
+        Result r;
+        r.surface.reset(conic_bsurf(1, 15, 0, guides, faces, spine8.curve, 1, tolerances, 0, 0, nullptr, laws,
+                                    &r.status, nullptr, nullptr));
+        MODL_law_delete(law);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.surface, nullptr);
     }
     // A law that does not exist gives no second guide.
     testsupport::MemoryBalance balance;
