@@ -359,6 +359,87 @@ TEST(ConicSweep, SectionsAddingOnlyNullPatchesStopTheSweep) {
     EXPECT_EQ(r.surface, nullptr);
 }
 
+// Arcs by radius between a guide in the plane x = 0 and one in x = 2, each
+// y = f(z) over z in [-0.5, 2.5], along the spine (0, 0, z), z in [0, 1], with
+// the tolerance 0.5: the radius law keeps the sections nearly flat (a bulge of
+// 0.01) but for a bulge rising to 0.72 at the spine's middle over its middle
+// third (each radius made from the bulge and the chord there). The first
+// pass's middle section at z = 1/2 strays from the skin through z = 0, 1/3,
+// 2/3, 1; once it is inserted, the skin meets the tolerance. It is a null patch
+// (status 8) when its first and its last point both lie within half the
+// tolerance (0.25) of those of both neighbours, at z = 1/3 and 2/3; one point
+// beyond it from one neighbour is refined (five sections). A straight guide
+// running across by v per unit of z puts its points (1/6) sqrt(1 + v^2) from
+// the neighbours'; the guide y = k z^3 with k = 1.165 0.26 (0.52 of the
+// tolerance) from the one above and 0.196 from the one below, and
+// y = -k (1 - z)^3 the other way round. Along a spine of length 1.5 two
+// straight guides put them exactly half the tolerance apart, which is within it.
+TEST(ConicSweep, NullPatchesLieWithinHalfTheToleranceAtBothEndsOfBothNeighbours) {
+    // y of the guide at z, given k, or its derivative in z (d = 1).
+    using Across = double (*)(double k, double z, int d);
+    const Across straight = [](double k, double z, int d) { return d == 0 ? k * z : k; };
+    const Across bends_after = [](double k, double z, int d) { return d == 0 ? k * z * z * z : 3 * k * z * z; };
+    const Across bends_before = [](double k, double z, int d) {
+        return d == 0 ? -k * (1 - z) * (1 - z) * (1 - z) : 3 * k * (1 - z) * (1 - z);
+    };
+    // k of a straight guide whose points lie `apart` from the neighbours', and
+    // of a bending one whose points lie `apart` from the farther neighbour's
+    // (k z^3 rises by 37 k / 216 from z = 1/2 to 2/3, by 19 k / 216 below).
+    const auto slope = [](double apart) { return std::sqrt(36 * apart * apart - 1); };
+    const auto bend = [](double apart) { return 216.0 / 37 * std::sqrt(apart * apart - 1.0 / 36); };
+    struct Case {
+        const char* what;
+        Across f0;
+        double k0;
+        Across f1;
+        double k1;
+        int status, sections;  // sections: the surface's, 0 for none
+        double length = 1.0;   // of the spine
+    };
+    const std::vector<Case> cases = {
+        {"both guides straight up: both ends 1/6 apart", straight, 0.0, straight, 0.0, 8, 0},
+        {"both straight up along a spine of 1.5: both ends 0.25 apart", straight, 0.0, straight, 0.0, 8, 0, 1.5},
+        {"last ends 0.20 apart (0.4 of the tolerance)", straight, 0.0, straight, slope(0.2), 8, 0},
+        {"last ends 0.30 apart (0.6 of the tolerance)", straight, 0.0, straight, slope(0.3), 0, 5},
+        {"first ends 0.30 apart", straight, slope(0.3), straight, 0.0, 0, 5},
+        {"last ends 0.26 from the neighbour above only", straight, 0.0, bends_after, bend(0.26), 0, 5},
+        {"last ends 0.26 from the neighbour below only", straight, 0.0, bends_before, bend(0.26), 0, 5},
+    };
+    SURF* faces[2] = {nullptr, nullptr};
+    const double tolerances[2] = {0.5, 0.5};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::MemoryBalance balance;
+        const Line spine({0, 0, 0}, {0, 0, c.length});
+        // The guide as its cubic Bezier over z = -0.5 + 3t (dz/dt = 3: the inner
+        // poles are the ends moved by a third of the derivative in t).
+        const auto guide = [](double x, Across f, double k) {
+            const double y0 = f(k, -0.5, 0), y1 = f(k, 2.5, 0), d0 = 3 * f(k, -0.5, 1), d1 = 3 * f(k, 2.5, 1);
+            return ev09p1(testsupport::MakePolynomialCurve(
+                4, {0, 0, 0, 0, 1, 1, 1, 1},
+                {{x, y0, -0.5}, {x, y0 + d0 / 3, 0.5}, {x, y1 - d1 / 3, 1.5}, {x, y1, 2.5}}));
+        };
+        EVC_scoped_curve g0(guide(0.0, c.f0, c.k0)), g1(guide(2.0, c.f1, c.k1));
+        std::vector<double> at, radii;
+        for (int i = 0; i <= 24; ++i) {
+            const double x = i / 24.0, bulge = 0.01 + 0.71 * std::fmax(0.0, 1 - 6 * std::fabs(x - 0.5));
+            const double z = x * c.length, across = c.f1(c.k1, z, 0) - c.f0(c.k0, z, 0);
+            const double half2 = 0.25 * (4 + across * across);
+            at.push_back(x);
+            radii.push_back((half2 + bulge * bulge) / (2 * bulge));
+        }
+        const int law = MODL_law_create_points(at, radii);
+        const int laws[6] = {0, law, 0, 0, 0, 0};
+        CALC_CURVE_struct_s* guides[2] = {g0.curve, g1.curve};
+        Result r;
+        r.surface.reset(conic_bsurf(1, 11, 0, guides, faces, spine.curve, 1, tolerances, 0, 0, nullptr, laws, &r.status,
+                                    nullptr, nullptr));
+        MODL_law_delete(law);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.surface ? r.surface->num_poles_v : 0, c.sections);
+    }
+}
+
 // From version 40 the installed section-surface builder places the sections;
 // below it the sweep refines its own. Both meet the tolerance on converging
 // guides, and the sections' own failures keep their statuses through the
@@ -521,46 +602,87 @@ TEST(ConicSweep, ArcByRadiusMakesItsMissingSecondGuide) {
     // A spatial guide: from version 9 the direction across it at its start is
     // the normal of its box's first two axes made perpendicular to the start
     // tangent; before version 9 the first of t x (end tangent), ... that has a
-    // length.
-    for (int version : {0, 9}) {
-        SCOPED_TRACE(version);
-        testsupport::MemoryBalance balance;
-        EVC_scoped_curve spatial(ev09p1(testsupport::MakePolynomialCurve(
-            4, {0, 0, 0, 0, 1, 1, 1, 1}, {{1, 0, 0}, {1.5, 0.5, 3}, {0.7, -0.1, 7}, {0.4, -0.4, 10}})));
-        ASSERT_NE(spatial.curve, nullptr);
-        double range[2], start[6], end[6];
-        evcrvp(spatial.curve, range);
-        ASSERT_EQ(evcrve(spatial.curve, 1, range[0], start), 0);
-        ASSERT_EQ(evcrve(spatial.curve, 1, range[1], end), 0);
-        double across[3];
-        if (version >= 9) {
+    // length. For the cubic the two lie under 1 degree apart. The second guide
+    // rises along z from (1, 0, 0), swings out in x and turns into y at its top,
+    // above the spine's last plane (z = 8): its box's thinnest axis leans on y,
+    // t x (end tangent) is -x, 73 degrees apart; leaving along the spine, its
+    // first section lies in z = 0 whichever direction is taken. The third is
+    // mirror-symmetric about z = 5 and leaves and ends along z: its first axis
+    // is z, so neither t x (end tangent) nor t x (first axis) has a length and
+    // t x (second axis) is taken.
+    const Line spine8({0, 0, 0}, {0, 0, 8});
+    struct Spatial {
+        std::vector<double> knots;
+        std::vector<Orvo::Math::Point3> poles;
+        const Line* spine;
+    };
+    const std::vector<Spatial> spatials = {
+        {{0, 0, 0, 0, 1, 1, 1, 1}, {{1, 0, 0}, {1.5, 0.5, 3}, {0.7, -0.1, 7}, {0.4, -0.4, 10}}, &spine},
+        {{0, 0, 0, 0, 0.5, 1, 1, 1, 1}, {{1, 0, 0}, {1, 0, 3}, {4, 0, 7}, {1, 0, 10}, {1, 1, 10}}, &spine8},
+        {{0, 0, 0, 0, 0.2, 0.4, 0.6, 0.8, 1, 1, 1, 1},
+         {{1, 0, 0}, {1, 0, 2}, {1.6, 0, 3.5}, {1, 0.5, 4.5}, {1, 0.5, 5.5}, {1.6, 0, 6.5}, {1, 0, 8}, {1, 0, 10}},
+         &spine8},
+    };
+    for (const Spatial& guide : spatials) {
+        for (int version : {0, 9}) {
+            SCOPED_TRACE(testing::Message() << guide.poles.size() << " poles, version " << version);
+            testsupport::MemoryBalance balance;
+            EVC_scoped_curve spatial(ev09p1(testsupport::MakePolynomialCurve(4, guide.knots, guide.poles)));
+            ASSERT_NE(spatial.curve, nullptr);
+            double range[2], start[6], end[6];
+            evcrvp(spatial.curve, range);
+            ASSERT_EQ(evcrve(spatial.curve, 1, range[0], start), 0);
+            ASSERT_EQ(evcrve(spatial.curve, 1, range[1], end), 0);
             int dimension = 0;
-            double centre[3], axes[9], extents[3], normal[3], t[3];
+            double centre[3], axes[9], extents[3], across[3];
             ASSERT_EQ(BoxCurve(spatial.curve, range, &dimension, centre, axes, extents), 0);
             ASSERT_EQ(dimension, 3);
-            Orvo::Math::Cross(axes, axes + 3, normal);
-            Orvo::Math::Unit(start + 3, 0.0, t);
-            const double along = Orvo::Math::Dot(normal, t);
-            for (int k = 0; k < 3; ++k) across[k] = normal[k] - along * t[k];
-        } else {
-            Orvo::Math::Cross(start + 3, end + 3, across);
+            if (version >= 9) {
+                double normal[3], t[3];
+                Orvo::Math::Cross(axes, axes + 3, normal);
+                Orvo::Math::Unit(start + 3, 0.0, t);
+                const double along = Orvo::Math::Dot(normal, t);
+                for (int k = 0; k < 3; ++k) across[k] = normal[k] - along * t[k];
+            } else {
+                for (const double* other : {end + 3, axes, axes + 3}) {
+                    Orvo::Math::Cross(start + 3, other, across);
+                    if (Orvo::Math::Dot(across, across) >= 1e-8) break;
+                }
+            }
+            Orvo::Math::Unit(across, 0.0, across);
+            const double d = 0.5;
+            const int law = MODL_law_create_constant(d);
+            const int laws[6] = {0, law, 0, 0, version, 0};
+            CALC_CURVE_struct_s* guides[2] = {spatial.curve, nullptr};
+            Result r;
+            r.surface.reset(conic_bsurf(1, 15, 0, guides, faces, guide.spine->curve, 1, tolerances, 0, 0, nullptr, laws,
+                                        &r.status, nullptr, nullptr));
+            MODL_law_delete(law);
+            ASSERT_EQ(r.status, 0);
+            const Pt first = At(r.surface.get(), 0.0, 0.0), second = At(r.surface.get(), 1.0, 0.0);
+            const double offset[3] = {second[0] - first[0], second[1] - first[1], second[2] - first[2]};
+            // (The first section is cut at z = 0, a little off the second guide's
+            // start when the direction across has a z component.)
+            EXPECT_NEAR(Orvo::Math::Norm(offset), d, 1e-4);
+            EXPECT_NEAR(std::fabs(Orvo::Math::Dot(offset, across)), d, 1e-4);
         }
-        Orvo::Math::Unit(across, 0.0, across);
-        const double d = 0.5;
-        const int law = MODL_law_create_constant(d);
-        const int laws[6] = {0, law, 0, 0, version, 0};
+    }
+    // Before version 9, a spatial guide whose start tangent is too short for any
+    // of the three to have a length (the second guide above with its first inner
+    // pole 1e-7 from its start) gives no second guide: status 1.
+    {
+        testsupport::MemoryBalance balance;
+        EVC_scoped_curve spatial(ev09p1(testsupport::MakePolynomialCurve(
+            4, {0, 0, 0, 0, 0.5, 1, 1, 1, 1}, {{1, 0, 0}, {1, 0, 1e-7}, {4, 0, 7}, {1, 0, 10}, {1, 1, 10}})));
+        const int law = MODL_law_create_constant(0.5);
+        const int laws[6] = {0, law, 0, 0, 0, 0};
         CALC_CURVE_struct_s* guides[2] = {spatial.curve, nullptr};
         Result r;
-        r.surface.reset(conic_bsurf(1, 15, 0, guides, faces, spine.curve, 1, tolerances, 0, 0, nullptr, laws, &r.status,
-                                    nullptr, nullptr));
+        r.surface.reset(conic_bsurf(1, 15, 0, guides, faces, spine8.curve, 1, tolerances, 0, 0, nullptr, laws,
+                                    &r.status, nullptr, nullptr));
         MODL_law_delete(law);
-        ASSERT_EQ(r.status, 0);
-        const Pt first = At(r.surface.get(), 0.0, 0.0), second = At(r.surface.get(), 1.0, 0.0);
-        const double offset[3] = {second[0] - first[0], second[1] - first[1], second[2] - first[2]};
-        // (The first section is cut at z = 0, a little off the second guide's
-        // start when the direction across has a z component.)
-        EXPECT_NEAR(Orvo::Math::Norm(offset), d, 1e-4);
-        EXPECT_NEAR(std::fabs(Orvo::Math::Dot(offset, across)), d, 1e-4);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.surface, nullptr);
     }
     // A law that does not exist gives no second guide.
     testsupport::MemoryBalance balance;
