@@ -473,6 +473,20 @@ TEST(MultiRefit, EveryCurveReturnedIsFitted) {
     EXPECT_LE(WorstDistance2(f.out[2], f.points[2]), 1e-6);
 }
 
+// A pass of the bisection that fails ends the refit with its status, even
+// after a first pass that succeeded: a wave of 16 points needs more than the
+// start count of 4 poles, and at the 10 poles bisection tries next the line
+// of 6 points gets no knot vector (fewer points than poles). The curves the
+// first pass made are not handed out, and nothing the refit made is kept.
+TEST(MultiRefit, AFailingBisectionPassEndsTheRefitWithItsStatus) {
+    testsupport::MemoryBalance balance;
+    MultiFit f;
+    f.Add(PointsOf(16, [](double s, int) { return Point3{s, std::sin(6 * s), 0.0}; }), 1e-3);
+    f.Add(PointsOf(6, [](double s, int) { return Point3{s, 1.0, 0.0}; }), 1e-3);
+    EXPECT_EQ(f.Run(), 2);  // the common knot vector's status
+    for (BCURVE_DATA* c : f.out) EXPECT_EQ(c, nullptr);
+}
+
 TEST(MultiRefit, RefusesMissingArguments) {
     MultiFit f;
     f.Add(PointsOf(10, [](double s, int) { return Point3{s, 0, 0}; }), 1e-3);
