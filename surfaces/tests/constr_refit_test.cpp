@@ -347,7 +347,7 @@ struct MultiFit {
     std::vector<double*> fit_ptrs;
     std::vector<double> tolerances, deviations;
     std::vector<BCURVE_DATA*> out;
-    std::vector<double> knots;                   // the knot-vector argument (none when empty)
+    std::vector<double> knots;                  // the knot-vector argument (none when empty)
     std::vector<CALC_CURVE_struct_s*> sources;  // the source curves (none when empty)
     // Interpolation points and their parameters, per curve (none when empty).
     std::vector<std::vector<Point3>> interp_points;
@@ -381,9 +381,10 @@ struct MultiFit {
         }
         return M_RAIL_multi_crvs_constr_refit(
             sources.empty() ? nullptr : sources.data(), points.data(), n, nullptr, degree, min_poles,
-            static_cast<int>(knots.size()), knots.empty() ? nullptr : knots.data(), counts.empty() ? nullptr : counts.data(),
-            at.empty() ? nullptr : at.data(), params.empty() ? nullptr : params.data(), ends.data(), pair_ptrs.data(),
-            fit_ptrs.data(), tolerances.data(), deviations.data(), out.data());
+            static_cast<int>(knots.size()), knots.empty() ? nullptr : knots.data(),
+            counts.empty() ? nullptr : counts.data(), at.empty() ? nullptr : at.data(),
+            params.empty() ? nullptr : params.data(), ends.data(), pair_ptrs.data(), fit_ptrs.data(), tolerances.data(),
+            deviations.data(), out.data());
     }
     ~MultiFit() {
         for (BCURVE_DATA* c : out) ev0952(c);
@@ -514,8 +515,10 @@ TEST(MultiRefit, StartsFromTheGivenKnotsOrTheFirstBCurveSource) {
         EXPECT_EQ(f.out[0]->pole_count, 6);
     }
     const std::vector<double> quadratic_knots = {0, 0, 0, 0.3, 0.6, 1, 1, 1};
-    Evaluator first(ev09p1(MakePolynomialCurve(3, quadratic_knots, {{0, 0, 0}, {1, 2, 0}, {2, 0, 1}, {3, 2, 1}, {4, 0, 0}})));
-    Evaluator second(ev09p1(MakePolynomialCurve(4, {0, 0, 0, 0, 1, 1, 1, 1}, {{0, 5, 0}, {1, 5, 1}, {2, 5, 2}, {3, 5, 3}})));
+    Evaluator first(
+        ev09p1(MakePolynomialCurve(3, quadratic_knots, {{0, 0, 0}, {1, 2, 0}, {2, 0, 1}, {3, 2, 1}, {4, 0, 0}})));
+    Evaluator second(
+        ev09p1(MakePolynomialCurve(4, {0, 0, 0, 0, 1, 1, 1, 1}, {{0, 5, 0}, {1, 5, 1}, {2, 5, 2}, {3, 5, 3}})));
     ASSERT_TRUE(first && second);
     MultiFit f;
     for (CALC_CURVE_struct_s* c : {first.get(), second.get()}) {
