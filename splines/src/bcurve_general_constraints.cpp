@@ -270,21 +270,23 @@ bool BCURVE_general_parms::IsIPSoWithBrokenLink(tag_t object) const {
     return !IP_xform_and_proto_same_part(xform, source);
 }
 
-// Every constraint object is examined, not only the points: a direction, scalar
-// or offset whose link is broken would fail the evaluation just as well.
+// Only the defining points are examined: a direction, scalar or offset whose
+// link is broken is left to its own update.
 bool BCURVE_general_parms::HasBrokenIPConstraint() const {
-    const Unpacked u = Unpack(this);
-    for (const std::vector<tag_t>* list : {&u.points, &u.dirs, &u.mags, &u.cvtrs, &u.dcvtrs})
-        for (tag_t tag : *list)
-            if (tag != NULL_TAG && IsIPSoWithBrokenLink(tag)) return true;
+    const int n = GetNumberOfPoss();
+    for (int i = 0; i < n; ++i) {
+        const tag_t point = GetNthPoss(i);
+        if (point != NULL_TAG && IsIPSoWithBrokenLink(point)) return true;
+    }
     return false;
 }
 
 void BCURVE_general_parms::MakeBrokenIPConstraintsDumb() {
-    const Unpacked u = Unpack(this);
-    for (const std::vector<tag_t>* list : {&u.points, &u.dirs, &u.mags, &u.cvtrs, &u.dcvtrs})
-        for (tag_t tag : *list)
-            if (tag != NULL_TAG && SO_is_so(tag) && IsIPSoWithBrokenLink(tag)) SO_delete_parms(tag);
+    const int n = GetNumberOfPoss();
+    for (int i = 0; i < n; ++i) {
+        const tag_t point = GetNthPoss(i);
+        if (point != NULL_TAG && SO_is_so(point) && IsIPSoWithBrokenLink(point)) SO_delete_parms(point);
+    }
 }
 
 void BCURVE_general_parms::DeleteAutomaticConstraints(const BCURVE_tag_set& keep) {

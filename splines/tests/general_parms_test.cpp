@@ -451,7 +451,8 @@ TEST_F(GeneralParms, TagListSettersAppendOrRefuse) {
 // Points extracted from a component through frames of its assembly context
 // are linked while their frames are smart, and one is broken once its frame
 // has lost its definition; making broken constraints plain takes the
-// definition of that point only (the other linked point keeps its own).
+// definitions of the broken points only, here the first and the last (the
+// linked point between them keeps its own).
 TEST_F(GeneralParms, BrokenInterpartLinksOfPoints) {
     testsupport::LinkedAssembly assembly("gpl");
     auto extracted = [&](double x) {
@@ -464,10 +465,12 @@ TEST_F(GeneralParms, BrokenInterpartLinksOfPoints) {
     };
     const auto [broken, frame] = extracted(1);
     const auto [kept, other] = extracted(2);
-    ASSERT_TRUE(SO_is_so(broken) && SO_is_so(kept));
+    const auto [last, last_frame] = extracted(3);
+    ASSERT_TRUE(SO_is_so(broken) && SO_is_so(kept) && SO_is_so(last));
     BCURVE_GENERAL_data_s d = Record({{0}, {0}, {0}});
     d.poss[0] = broken;
-    d.poss[2] = kept;
+    d.poss[1] = kept;
+    d.poss[2] = last;
     BCURVE_general_parms* parms = Definition();
     parms->set_parms(&d);
     EXPECT_FALSE(parms->IsIPSoWithBrokenLink(broken));
@@ -477,10 +480,37 @@ TEST_F(GeneralParms, BrokenInterpartLinksOfPoints) {
     EXPECT_TRUE(parms->IsIPSoWithBrokenLink(broken));
     EXPECT_FALSE(parms->IsIPSoWithBrokenLink(kept));
     EXPECT_TRUE(parms->HasBrokenIPConstraint());
+    SO_delete_parms(last_frame);
     parms->MakeBrokenIPConstraintsDumb();
     EXPECT_FALSE(SO_is_so(broken));
     EXPECT_TRUE(SO_is_so(kept));
+    EXPECT_FALSE(SO_is_so(last));
     EXPECT_FALSE(parms->HasBrokenIPConstraint());
+    BCURVE_free_general(&d);
+    CONTEXT_set_work_part(part);
+}
+
+// Only the defining points count: a direction linked from the component whose
+// frame has lost its definition is broken itself, but the definition has no
+// broken constraint, and making broken constraints plain leaves the direction
+// with its definition.
+TEST_F(GeneralParms, BrokenInterpartDirectionsAreNotExamined) {
+    testsupport::LinkedAssembly assembly("gpd");
+    const tag_t source = DIRR_create_doubles(assembly.component.Tag(), SO_update_within_modeling, {0, 0, 0}, {1, 0, 0});
+    const tag_t frame = assembly.link->NewFrame();
+    const tag_t linked = DIRR_create_extract(assembly.assembly.Tag(), SO_update_within_modeling, source, frame);
+    ASSERT_TRUE(SO_is_so(linked));
+    BCURVE_GENERAL_data_s d = Record({{1}, {0}});
+    d.dirs[0] = linked;
+    BCURVE_general_parms* parms = Definition();
+    parms->set_parms(&d);
+    ASSERT_EQ(parms->GetSOConstraint(0, BCURVE_GENERAL_SO_DIRECTION), linked);
+
+    SO_delete_parms(frame);
+    EXPECT_TRUE(parms->IsIPSoWithBrokenLink(linked));
+    EXPECT_FALSE(parms->HasBrokenIPConstraint());
+    parms->MakeBrokenIPConstraintsDumb();
+    EXPECT_TRUE(SO_is_so(linked));
     BCURVE_free_general(&d);
     CONTEXT_set_work_part(part);
 }

@@ -453,9 +453,9 @@ int STYSWEEP__refine_contact(const b_spline_struct* a, const b_spline_struct* b,
     case 3: fallback = true; break;
     default: return 1;
     }
-    if (fallback || fx >= Orvo::Surfaces::Touch::kContact) {
-        // Newton stopped short of a contact: the derivative-free search from
-        // where it stopped
+    if (fallback) {
+        // Newton did not converge: the derivative-free search from where it
+        // stopped
         double y[2] = {x[0], x[1]};
         if (MinimiseDistance(a, b, &y[0], &y[1])) accept(y[0], y[1]);
     }

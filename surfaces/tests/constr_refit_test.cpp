@@ -347,6 +347,11 @@ struct MultiFit {
     std::vector<double*> fit_ptrs;
     std::vector<double> tolerances, deviations;
     std::vector<BCURVE_DATA*> out;
+    std::vector<double> knots;                  // the knot-vector argument (none when empty)
+    std::vector<CALC_CURVE_struct_s*> sources;  // the source curves (none when empty)
+    // Interpolation points and their parameters, per curve (none when empty).
+    std::vector<std::vector<Point3>> interp_points;
+    std::vector<std::vector<double>> interp_params;
 
     void Add(DATA_POINT_INFO* pts, double tolerance) {
         owned.emplace_back(pts);
@@ -366,9 +371,20 @@ struct MultiFit {
         const int n = static_cast<int>(points.size());
         deviations.assign(n, -1.0);
         out.assign(n, nullptr);
-        return M_RAIL_multi_crvs_constr_refit(nullptr, points.data(), n, nullptr, degree, min_poles, 0, nullptr, nullptr,
-                                              nullptr, nullptr, ends.data(), pair_ptrs.data(), fit_ptrs.data(),
-                                              tolerances.data(), deviations.data(), out.data());
+        std::vector<int> counts;
+        std::vector<Point3*> at;
+        std::vector<double*> params;
+        for (std::size_t i = 0; i < interp_points.size(); ++i) {
+            counts.push_back(static_cast<int>(interp_points[i].size()));
+            at.push_back(interp_points[i].data());
+            params.push_back(interp_params[i].data());
+        }
+        return M_RAIL_multi_crvs_constr_refit(
+            sources.empty() ? nullptr : sources.data(), points.data(), n, nullptr, degree, min_poles,
+            static_cast<int>(knots.size()), knots.empty() ? nullptr : knots.data(),
+            counts.empty() ? nullptr : counts.data(), at.empty() ? nullptr : at.data(),
+            params.empty() ? nullptr : params.data(), ends.data(), pair_ptrs.data(), fit_ptrs.data(), tolerances.data(),
+            deviations.data(), out.data());
     }
     ~MultiFit() {
         for (BCURVE_DATA* c : out) ev0952(c);
@@ -471,6 +487,89 @@ TEST(MultiRefit, EveryCurveReturnedIsFitted) {
     EXPECT_GT(f.deviations[1], 1e-18);
     EXPECT_LE(f.deviations[2], 1e-6);
     EXPECT_LE(WorstDistance2(f.out[2], f.points[2]), 1e-6);
+}
+
+// The start pole count follows a given knot vector when it has room for the
+// order's poles and the first curve's interpolation points (twelve cubic
+// knots: 8 poles), else it is that room (nine knots, 5 poles, are too few for
+// 4 + 2 interpolation points: 6); a first source that is a B-curve brings
+// its own order and knots and at least its pole count (a quadratic of five
+// poles, whatever the degree argument and the second source, a straight
+// cubic, say). Curves that meet their tolerance at once keep that count.
+TEST(MultiRefit, StartsFromTheGivenKnotsOrTheFirstBCurveSource) {
+    auto cubic = [](double s, int) { return Point3{s, s * s, s * s * s}; };
+    {
+        MultiFit f;
+        f.Add(PointsOf(30, cubic), 1e-3);
+        f.knots = {0, 0, 0, 0, 0.2, 0.4, 0.6, 0.8, 1, 1, 1, 1};
+        ASSERT_EQ(f.Run(), 0);
+        EXPECT_EQ(f.out[0]->pole_count, 8);
+    }
+    {
+        MultiFit f;
+        f.Add(PointsOf(30, cubic), 1e-3);
+        f.knots = {0, 0, 0, 0, 0.5, 1, 1, 1, 1};
+        f.interp_points = {{{0.3, 0.09, 0.027}, {0.6, 0.36, 0.216}}};
+        f.interp_params = {{0.3, 0.6}};
+        ASSERT_EQ(f.Run(), 0);
+        EXPECT_EQ(f.out[0]->pole_count, 6);
+    }
+    const std::vector<double> quadratic_knots = {0, 0, 0, 0.3, 0.6, 1, 1, 1};
+    Evaluator first(
+        ev09p1(MakePolynomialCurve(3, quadratic_knots, {{0, 0, 0}, {1, 2, 0}, {2, 0, 1}, {3, 2, 1}, {4, 0, 0}})));
+    Evaluator second(
+        ev09p1(MakePolynomialCurve(4, {0, 0, 0, 0, 1, 1, 1, 1}, {{0, 5, 0}, {1, 5, 1}, {2, 5, 2}, {3, 5, 3}})));
+    ASSERT_TRUE(first && second);
+    MultiFit f;
+    for (CALC_CURVE_struct_s* c : {first.get(), second.get()}) {
+        f.sources.push_back(c);
+        f.Add(PointsOf(30,
+                       [&](double s, int) {
+                           double p[3];
+                           evcrve(c, 0, s, p);
+                           return Point3{p[0], p[1], p[2]};
+                       }),
+              1e-3);
+    }
+    ASSERT_EQ(f.Run(3), 0);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(f.out[i]->order, 3) << i;
+        EXPECT_EQ(KnotsOf(f.out[i]), quadratic_knots) << i;
+    }
+}
+
+// A pass of the bisection that fails ends the refit with its status, even
+// after a first pass that succeeded: a wave of 16 points needs more than the
+// start count of 4 poles, and at the 10 poles bisection tries next the line
+// of 6 points gets no knot vector (fewer points than poles). The curves the
+// first pass made are not handed out, and nothing the refit made is kept.
+TEST(MultiRefit, AFailingBisectionPassEndsTheRefitWithItsStatus) {
+    testsupport::MemoryBalance balance;
+    MultiFit f;
+    f.Add(PointsOf(16, [](double s, int) { return Point3{s, std::sin(6 * s), 0.0}; }), 1e-3);
+    f.Add(PointsOf(6, [](double s, int) { return Point3{s, 1.0, 0.0}; }), 1e-3);
+    EXPECT_EQ(f.Run(), 2);  // the common knot vector's status
+    for (BCURVE_DATA* c : f.out) EXPECT_EQ(c, nullptr);
+}
+
+// The out array is only written: a curve it held before is the caller's,
+// cleared from the array and left alone.
+TEST(MultiRefit, CurvesTheOutArrayHeldAreTheCallers) {
+    testsupport::MemoryBalance balance;
+    MultiFit f;
+    f.Add(PointsOf(30, [](double s, int) { return Point3{s, s * s, 0.0}; }), 1e-3);
+    ASSERT_EQ(f.Run(), 0);
+    Curve mine(FFU_copy_a_BCURVE_DATA(f.out[0]));
+    const std::vector<double> knots = KnotsOf(mine.get());
+    BCURVE_DATA* out[1] = {mine.get()};
+    double deviation[1];
+    ASSERT_EQ(M_RAIL_multi_crvs_constr_refit(nullptr, f.points.data(), 1, nullptr, 3, 0, 0, nullptr, nullptr, nullptr,
+                                             nullptr, f.ends.data(), f.pair_ptrs.data(), f.fit_ptrs.data(),
+                                             f.tolerances.data(), deviation, out),
+              0);
+    ASSERT_NE(out[0], mine.get());
+    Curve theirs(out[0]);
+    EXPECT_EQ(KnotsOf(mine.get()), knots);
 }
 
 TEST(MultiRefit, RefusesMissingArguments) {

@@ -1,10 +1,12 @@
 // The mesh rebuild's entry end to end: a loose saddle network becomes one
 // surface through every curve; networks that are not networks are refused
-// before anything is read; the caller's walls and curves survive every run.
+// before anything is read; the caller's walls and curves survive every run;
+// a result met only in part hands out the worst deviation recorded.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <vector>
 
 #include "calculus/surface.h"
@@ -317,6 +319,59 @@ TEST(MeshRebuild, ContinuityWithTheWallsKeepsEveryCurve) {
     EXPECT_TRUE(Alive(folded));
     const int both[2] = {block, folded};
     TK_ENTITY_delete(2, both);
+}
+
+// A wall beside column 0 that meets the network's edge in position but rises
+// away from it at slope 1/2: the flat network of two rows holds every curve,
+// and no fit keeps the fixed rows and turns the surface onto the wall, so the
+// wall fit ends with its warning. The result comes with status 444 and the
+// worst deviation the fit recorded, a tangent one: the angle between the
+// surface's normal and the wall's at a point of column 0 (without a record
+// given, the same result).
+TEST(MeshRebuild, TangentMissOfAWallGivesTheFitsTangentRecord) {
+    testsupport::MemoryBalance balance;
+    testsupport::FittingVersion version(100);
+    constexpr double slope = 0.5, k = 0.001;  // wall z = slope (2 - x) over x in [-1, 2], y in [2, 8] (mm)
+    double tilted[12] = {-1 * k, 2 * k, 3 * slope * k, 2 * k, 2 * k, 0, -1 * k, 8 * k, 3 * slope * k, 2 * k, 8 * k, 0};
+    std::array<std::int32_t, 4> walls = {0, 0, testsupport::BezierSheet(1, 1, tilted), 0};  // settings side 2: column 0
+    Owned net;
+    for (double y : {2.0, 8.0}) net.rows.push_back(Saddle({2, y}, {8, y}, 0.0));
+    for (double x : {2.0, 4.0, 6.0, 8.0}) net.columns.push_back(Saddle({x, 2}, {x, 8}, 0.0));
+    REBUILD_data_s settings = Settings();
+    settings.g1_tolerance = 0.1;
+    settings.walls = walls.data();
+    settings.continuity[2] = 1;
+    const int earlier_warning = M_RAIL_get_warning_flag();  // rows leaving their wall at an angle store 333
+    REBUILD_max_error_s max_error{};
+    int status = -1;
+    BSURF_DATA* s = M_RAIL_rebuild_mesh_bsurf(2, net.rows.data(), 4, net.columns.data(), &settings, &max_error,
+                                              &status);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(status, 444);
+    EXPECT_LT(WorstCurveDeviation(s, net), settings.g0_tolerance);
+    EXPECT_EQ(max_error.valid, 1);
+    EXPECT_EQ(max_error.level, 1);
+    EXPECT_GT(max_error.deviation, settings.g1_tolerance);
+    EXPECT_NEAR(max_error.point[0], 2, 1e-9);
+    EXPECT_GE(max_error.point[1], 2 - 1e-9);
+    EXPECT_LE(max_error.point[1], 8 + 1e-9);
+    EXPECT_LT(DistanceToSurface(s, max_error.point), 1e-9);
+    double closest[3], uv[2];
+    ASSERT_EQ(BSRF_closest_point(s, max_error.point, nullptr, closest, uv), 0);
+    SRF_VALUE v;
+    ASSERT_EQ(ev4300(s, SRF_REQ_ALL, uv, &v), 0);
+    const double wall_normal[3] = {slope, 0, 1};
+    const double cosine = std::fabs(Orvo::Math::Dot(v.normal, wall_normal)) / std::sqrt(1 + slope * slope);
+    EXPECT_NEAR(max_error.deviation, std::acos(std::min(1.0, cosine)) * Orvo::Math::kDegreesPerRadian, 1e-6);
+    ev4350(s);
+    // The record is optional: without one the same result comes back.
+    status = -1;
+    s = M_RAIL_rebuild_mesh_bsurf(2, net.rows.data(), 4, net.columns.data(), &settings, nullptr, &status);
+    EXPECT_NE(s, nullptr);
+    EXPECT_EQ(status, 444);
+    ev4350(s);
+    TK_ENTITY_delete(1, &walls[2]);
+    M_RAIL_set_warning_flag(earlier_warning);
 }
 
 }  // namespace

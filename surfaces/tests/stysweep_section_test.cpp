@@ -863,6 +863,7 @@ TEST(TouchContact, StuckOnARangeEndTakesTheFootOfThatEndsPoint) {
 // line from (0, 0) to (1, 1) against a line at (2, 2) across the chord, whose
 // tangent (7e-7 long) can be normalised for the two-parameter solve but is
 // shorter than the length tolerance, so the foot of (1, 1) on it has no merit.
+// A failing two-parameter solve fails it too.
 TEST(TouchContact, AFailedFootSolveFailsTheRefinement) {
     testsupport::MemoryBalance balance;
     Evaluator ea = Line(0, 0, 0, 1, 1, 0), eb = Line(2, 2, 0, 2 + 5e-7, 2 - 5e-7, 0);
@@ -872,6 +873,15 @@ TEST(TouchContact, AFailedFootSolveFailsTheRefinement) {
     ASSERT_EQ(x[0], 1.0);
     double s = 0.5, t = 0.75, pa[3], pb[3], dist = -1;
     EXPECT_EQ(STYSWEEP__refine_contact(a.get(), b.get(), &s, &t, pa, pb, &dist, 10), 1);
+    // So does a two-parameter solve that fails: started where the other
+    // curve's tangent vanishes (a quadratic whose first two poles coincide),
+    // it has no merit.
+    Evaluator ec = Quadratic({2, 2, 0, 1}, {2, 2, 0, 1}, {3, 3, 0, 1});
+    Kernel c = Kernel::Of(ec.get());
+    double y[2] = {0.5, 0};
+    ASSERT_EQ(STYSWEEP__newton_rescaled(2, y, a.get(), c.get(), nullptr, 10, 1e-6), 1);
+    s = 0.5, t = 0;
+    EXPECT_EQ(STYSWEEP__refine_contact(a.get(), c.get(), &s, &t, pa, pb, &dist, 10), 1);
 }
 
 // Newton cut short (one iteration on an arc against a line 0.5 above its top,
@@ -886,6 +896,41 @@ TEST(TouchContact, NewtonWithoutConvergenceHandsOverToTheSearch) {
     EXPECT_NEAR(s, 0.5, 1e-6);
     EXPECT_NEAR(t, 1.0 / 3, 1e-6);
     EXPECT_NEAR(dist, 0.5, 1e-9);
+}
+
+// Only a Newton that does not converge hands over to the search: one that
+// converges, or stops on a range end whose foot converges, is taken as it
+// stands even where the curves do not touch. The cap from (-1, 0) over (0, 2)
+// to (1, 0) touches the x axis at its ends, but Newton started near the line
+// x = 0 ends there: the line along the x axis (x = 0 at a quarter of it)
+// meets the chord to the cap's top at right angles (converged, distance 2);
+// the line below, from (0, -3) to (0, -1), stops at its end, whose foot on
+// the cap is the top (distance 3).
+TEST(TouchContact, ConvergedNewtonIsTakenWithoutSearch) {
+    testsupport::MemoryBalance balance;
+    struct Case {
+        const char* what;
+        Evaluator a;
+        double s0;       // start on a (the cap starts at its top, 0.5)
+        int outcome;     // of the two-parameter solve
+        double s, dist;  // result (t stays at the top)
+    } cases[] = {
+        {"converged", Line(-2, 0, 0, 6, 0, 0), 0.3, 0, 0.25, 2},
+        {"stuck on the end, foot converged", Line(0, -3, 0, 0, -1, 0), 0.9, 2, 1, 3},
+    };
+    Evaluator eb = Quadratic({-1, 0, 0, 1}, {0, 4, 0, 1}, {1, 0, 0, 1});
+    Kernel b = Kernel::Of(eb.get());
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Kernel a = Kernel::Of(c.a.get());
+        double x[2] = {c.s0, 0.5};
+        ASSERT_EQ(STYSWEEP__newton_rescaled(2, x, a.get(), b.get(), nullptr, 10, 1e-6), c.outcome);
+        double s = c.s0, t = 0.5, pa[3], pb[3], dist = -1;
+        ASSERT_EQ(STYSWEEP__refine_contact(a.get(), b.get(), &s, &t, pa, pb, &dist, 10), 0);
+        EXPECT_NEAR(s, c.s, 1e-9);
+        EXPECT_NEAR(t, 0.5, 1e-9);
+        EXPECT_NEAR(dist, c.dist, 1e-9);
+    }
 }
 
 }  // namespace
