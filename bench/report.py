@@ -7,7 +7,8 @@ one process, in random interleaving); then every case of the table runs alone
 references interleaved). Medians of 5 repetitions. For each case the table shows
 ours, the best reference and their ratio, alone and in the suite, whether the
 two ratios agree within noise, and whether the goal is met; then, by row, how
-the reference is called and how the pair is timed. Binaries that are
+the reference is called and how the pair is timed, and for every goal not met
+the reason the table records for it. Binaries that are
 not Google Benchmark programs run once and their output is shown as it is.
 
 Usage: report.py BUILD_DIR [--repetitions N] [--only REGEX] [--out DIR] [--reuse]
@@ -36,9 +37,10 @@ def parse_cases(path):
             if not line.strip() or line.startswith("#"):
                 continue
             fields = line.split("\t")
-            if len(fields) != 6:
-                sys.exit(f"cases.tsv: {len(fields)} columns instead of 6 in {line!r}")
-            label, goal, metric, ours, refs, path = fields
+            if len(fields) not in (6, 7):
+                sys.exit(f"cases.tsv: {len(fields)} columns instead of 6 or 7 in {line!r}")
+            label, goal, metric, ours, refs, path = fields[:6]
+            shortfall = fields[6].strip() if len(fields) == 7 else ""
             m = re.fullmatch(r"<=\s*([0-9.eE+-]+)", goal.strip())
             if not m and goal.strip() != "-":
                 sys.exit(f"cases.tsv: bad goal {goal!r} in {label!r}")
@@ -49,6 +51,7 @@ def parse_cases(path):
                 "ours": [split_ref(ours)],
                 "refs": [] if refs.strip() == "-" else [split_ref(r) for r in refs.split(",")],
                 "path": path.strip(),
+                "shortfall": shortfall,
             })
     return cases
 
@@ -308,6 +311,22 @@ def main():
     for number, c in enumerate(cases, 1):
         if c["path"] != "-":
             print(f"  {number:>3}  {c['path']}")
+    print_shortfalls(cases, [row[-1] for row in rows])
+
+
+def print_shortfalls(cases, met):
+    """Lists every goal not met with the reason cases.tsv records for it; a goal
+    missed without a recorded reason is named as such, and so is a row met in
+    this run that keeps a reason (a load-bound row, or a reason gone stale)."""
+    lines = []
+    for number, (c, m) in enumerate(zip(cases, met), 1):
+        if m == "NO":
+            lines.append(f"  {number:>3}  {c['shortfall'] or 'NO REASON RECORDED'}")
+        elif m == "yes" and c["shortfall"]:
+            lines.append(f"  {number:>3}  met in this run; a reason for missing it is recorded (load-bound, or stale)")
+    if lines:
+        print("\nGoals not met, and why, by row:")
+        print("\n".join(lines))
 
 
 if __name__ == "__main__":
