@@ -720,6 +720,62 @@ TEST(NetworkRebuildEntry, AColumnFitThatCannotFinishReturnsTheFitsStatus) {
     TK_ENTITY_delete(1, &block);
 }
 
+// Rebuilt at degree 4, above the curves' own, the same network keeps its kept
+// cubics raised (no point moves) and fits its flagged column on quartic
+// layouts: the quartic that meets its crossings (the second network above)
+// comes out as given, and a cubic of three spans (y linear, z odd about the
+// middle crossing), which the kept columns' single quartic span cannot hold,
+// passes within the G0 tolerance of every sample the rebuild takes of it.
+// Every final curve is a quartic, each direction on one knot vector.
+TEST(NetworkRebuildEntry, ADegreeAboveTheCurvesOwnRaisesTheKeptCurves) {
+    testsupport::MemoryBalance balance;
+    const int block = testsupport::SolidBlockMm(10);
+    struct Case {
+        int order;
+        std::vector<double> y, z, knots;
+    };
+    const double third = 1.0 / 3;
+    const Case cases[] = {
+        {5, {2, 3.5, 5, 6.5, 8}, {0, 3, -1, -1.5, 0}, {0, 0, 0, 0, 0, 1, 1, 1, 1, 1}},
+        // Poles over the Greville abscissae 0, 1/9, 1/3, 2/3, 8/9, 1.
+        {4, {2, 2 + 6.0 / 9, 4, 6, 8 - 6.0 / 9, 8}, {0, 0.45, -0.3, 0.3, -0.45, 0}, {0, 0, 0, 0, third, 2 * third, 1, 1, 1, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.order);
+        Network net({2, 5, 8}, {2, 4, 6, 8}, {1, 1, 1, 1}, block);
+        ev0952(net.columns[1]);
+        std::vector<Orvo::Math::Point3> poles;
+        for (std::size_t k = 0; k < c.y.size(); ++k) poles.push_back({4, c.y[k], c.z[k]});
+        net.columns[1] = testsupport::MakePolynomialCurve(c.order, c.knots, poles);
+        net.column_rebuild[1] = 1;
+        network_fixtures::Owned given;
+        for (BCURVE_DATA* r : net.rows) given.rows.push_back(FFU_copy_a_BCURVE_DATA(r));
+        for (BCURVE_DATA* col : net.columns) given.columns.push_back(FFU_copy_a_BCURVE_DATA(col));
+        int status = -1;
+        const std::string log = testsupport::LogAt(1, [&] { status = net.Rebuild(4); });
+        ASSERT_EQ(status, 0) << log;
+        for (bool columns : {false, true}) {
+            const std::vector<BCURVE_DATA*> finals = net.Final(columns);
+            for (std::size_t k = 0; k < finals.size(); ++k) {
+                EXPECT_EQ(finals[k]->order, 5) << columns << " " << k;
+                EXPECT_EQ(testsupport::KnotsOf(finals[k]), testsupport::KnotsOf(finals[0])) << columns << " " << k;
+                if (columns && k == 1) continue;
+                EXPECT_LT(testsupport::MaxDeviation(finals[k], (columns ? given.columns : given.rows)[k]), 1e-12)
+                    << columns << " " << k;
+            }
+        }
+        DATA_POINT_INFO* samples = nullptr;
+        ASSERT_EQ(M_RAIL_sample_crv(given.columns[1], 3, 3, nullptr, &samples), 0);
+        const BCURVE_DATA* column = net.Final(true)[1];
+        for (int q = 0; q < samples->num_points; ++q) {
+            const double p[3] = {samples->coords[0][q], samples->coords[1][q], samples->coords[2][q]};
+            EXPECT_LT(testsupport::DistanceToCurve(column, p), net.info.g0_tolerance) << "sample " << q;
+        }
+        FFU_destruct_data_point_info(1, &samples);
+    }
+    TK_ENTITY_delete(1, &block);
+}
+
 // Interior rows that carry knots of their own (straight rows with a knot at
 // 0.3 and at 0.7, their poles at the Greville abscissae): the rebuild still
 // gives every row one knot vector, the union of them all.
