@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "bedrock/debug.h"
@@ -260,6 +261,18 @@ int M_RAIL_determine_pole_counts(int degrees[2], BCURVE_DATA** rows, BCURVE_DATA
             if (!rebuild || !rebuild[i]) {
                 ++kept, last_kept = i;
                 if (first_kept < 0) first_kept = i;
+                // A kept curve below the direction's degree (degree mode 0
+                // keeps every curve of a family whose largest degree is the
+                // target; a caller may ask for more) is raised to it, which
+                // moves no point: its knot vector is then one of that degree,
+                // and curves of one order can be made compatible. In place,
+                // as the compatibility: the record takes the raised arrays.
+                if (curves[i]->order - 1 < degree) {
+                    BCURVE_DATA* raised = BCEV_elevate_degree(curves[i], degree - (curves[i]->order - 1));
+                    if (!raised) return RDEBUG_REFUSE(-2, kCall, "kept curve %d not raised to degree %d", i, degree);
+                    std::swap(*curves[i], *raised);
+                    ev0952(raised);
+                }
             }
         if (kept >= 2) {
             for (int pass = 0; pass < 2; ++pass)

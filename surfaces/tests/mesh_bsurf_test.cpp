@@ -9,6 +9,7 @@
 #include <cmath>
 #include <vector>
 
+#include "calculus/bspline.h"
 #include "calculus/surface.h"
 #include "numera/vector.h"
 #include "surfaces/mesh_rebuild.h"
@@ -120,6 +121,36 @@ TEST(MeshRebuild, LooseSaddleNetworkBecomesOneSurfaceThroughEveryCurve) {
     BCEV_evaluate(net.columns[0], 0.0, 0, start);
     EXPECT_EQ(start[1], 6.0);  // the caller's column 0 still runs backwards
     M_RAIL_set_warning_flag(earlier_warning);
+}
+
+// A family kept as given whose curves differ in degree: its target degree is
+// its largest, and the curves below it are raised to it (no point moves), so
+// that the family has one knot vector of that degree. The saddle's columns,
+// kept, one of them given as a cubic (the quadratic raised), an interior one
+// or a boundary: one surface through every curve, cubic along the columns.
+TEST(MeshRebuild, KeptCurvesBelowTheirFamilysDegreeAreRaised) {
+    testsupport::MemoryBalance balance;
+    testsupport::FittingVersion version(100);
+    for (int cubic : {1, 3}) {
+        SCOPED_TRACE(cubic);
+        Owned net;
+        for (double y : kRowsY) net.rows.push_back(Saddle({0, y}, {6, y}, kSaddle));
+        for (double x : kColumnsX) net.columns.push_back(Saddle({x, 0}, {x, 6}, kSaddle));
+        BCURVE_DATA* quadratic = net.columns[cubic];
+        net.columns[cubic] = BCEV_elevate_degree(quadratic, 1);
+        ev0952(quadratic);
+        ASSERT_EQ(net.columns[cubic]->order, 4);
+        const REBUILD_data_s settings = Settings();
+        int status = -1;
+        BSURF_DATA* s = M_RAIL_rebuild_mesh_bsurf(4, net.rows.data(), 4, net.columns.data(), &settings, nullptr,
+                                                  &status);
+        ASSERT_NE(s, nullptr);
+        EXPECT_EQ(status, 0);
+        EXPECT_LT(WorstCurveDeviation(s, net), 1e-6);
+        EXPECT_EQ(s->order_u, 4);
+        EXPECT_EQ(s->order_v, 4);
+        ev4350(s);
+    }
 }
 
 // Two rows, or two columns, are a network too: the boundary curves alone

@@ -720,6 +720,71 @@ TEST(NetworkRebuildEntry, AColumnFitThatCannotFinishReturnsTheFitsStatus) {
     TK_ENTITY_delete(1, &block);
 }
 
+// Rebuilt at degree 4, above the curves' own, the same network keeps its kept
+// cubics raised (no point moves) and fits its flagged curve, the last
+// interior one (at 6), on quartic layouts: the quartic column of the second
+// network above comes out as given, and a cubic of three spans (z odd about
+// the middle crossing), which the kept curves' single quartic span cannot
+// hold, passes within the G0 tolerance of every sample the rebuild takes of
+// it, as the flagged column and, on the transposed network (rows y = 2 ... 8,
+// columns x = 2, 5, 8), as the flagged row, which the row problem fits.
+// Every final curve is a quartic, each direction on one knot vector.
+TEST(NetworkRebuildEntry, ADegreeAboveTheCurvesOwnRaisesTheKeptCurves) {
+    testsupport::MemoryBalance balance;
+    const int block = testsupport::SolidBlockMm(10);
+    struct Case {
+        bool row;
+        int order;
+        std::vector<double> along, z, knots;  // poles at 6 across, `along` the curve
+    };
+    const double third = 1.0 / 3;
+    // Poles of the three spans over their Greville abscissae 0, 1/9, 1/3, 2/3, 8/9, 1.
+    const std::vector<double> greville = {2, 2 + 6.0 / 9, 4, 6, 8 - 6.0 / 9, 8}, odd = {0, 0.45, -0.3, 0.3, -0.45, 0},
+                              spans = {0, 0, 0, 0, third, 2 * third, 1, 1, 1, 1};
+    const Case cases[] = {
+        {false, 5, {2, 3.5, 5, 6.5, 8}, {0, 3, -1, -1.5, 0}, {0, 0, 0, 0, 0, 1, 1, 1, 1, 1}},
+        {false, 4, greville, odd, spans},
+        {true, 4, greville, odd, spans},
+    };
+    const std::vector<double> three = {2, 5, 8}, four = {2, 4, 6, 8};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.row ? "row" : "column") << " of order " << c.order);
+        Network net(c.row ? four : three, c.row ? three : four, {1, 1, 1, 1}, block);
+        BCURVE_DATA*& flagged = c.row ? net.rows[2] : net.columns[2];
+        ev0952(flagged);
+        std::vector<Orvo::Math::Point3> poles;
+        for (std::size_t k = 0; k < c.along.size(); ++k)
+            poles.push_back(c.row ? Orvo::Math::Point3{c.along[k], 6, c.z[k]} : Orvo::Math::Point3{6, c.along[k], c.z[k]});
+        flagged = testsupport::MakePolynomialCurve(c.order, c.knots, poles);
+        (c.row ? net.row_rebuild : net.column_rebuild)[2] = 1;
+        network_fixtures::Owned given;
+        for (BCURVE_DATA* r : net.rows) given.rows.push_back(FFU_copy_a_BCURVE_DATA(r));
+        for (BCURVE_DATA* col : net.columns) given.columns.push_back(FFU_copy_a_BCURVE_DATA(col));
+        int status = -1;
+        const std::string log = testsupport::LogAt(1, [&] { status = net.Rebuild(4); });
+        ASSERT_EQ(status, 0) << log;
+        for (bool columns : {false, true}) {
+            const std::vector<BCURVE_DATA*> finals = net.Final(columns);
+            for (std::size_t k = 0; k < finals.size(); ++k) {
+                EXPECT_EQ(finals[k]->order, 5) << columns << " " << k;
+                EXPECT_EQ(testsupport::KnotsOf(finals[k]), testsupport::KnotsOf(finals[0])) << columns << " " << k;
+                if (columns != c.row && k == 2) continue;
+                EXPECT_LT(testsupport::MaxDeviation(finals[k], (columns ? given.columns : given.rows)[k]), 1e-12)
+                    << columns << " " << k;
+            }
+        }
+        DATA_POINT_INFO* samples = nullptr;
+        ASSERT_EQ(M_RAIL_sample_crv((c.row ? given.rows : given.columns)[2], 3, 3, nullptr, &samples), 0);
+        const BCURVE_DATA* refitted = net.Final(!c.row)[2];
+        for (int q = 0; q < samples->num_points; ++q) {
+            const double p[3] = {samples->coords[0][q], samples->coords[1][q], samples->coords[2][q]};
+            EXPECT_LT(testsupport::DistanceToCurve(refitted, p), net.info.g0_tolerance) << "sample " << q;
+        }
+        FFU_destruct_data_point_info(1, &samples);
+    }
+    TK_ENTITY_delete(1, &block);
+}
+
 // Interior rows that carry knots of their own (straight rows with a knot at
 // 0.3 and at 0.7, their poles at the Greville abscissae): the rebuild still
 // gives every row one knot vector, the union of them all.

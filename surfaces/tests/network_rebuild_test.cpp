@@ -172,6 +172,62 @@ TEST(NetworkRebuild, PoleCounts) {
         for (BCURVE_DATA* c : *list) ev0952(c);
 }
 
+// The knot vector of a direction comes from its kept curves alone: row 0,
+// flagged, carries a knot of its own at 0.4 that neither the kept rows nor
+// the direction's vector take; row 1 (a knot at 0.7) and row 2 (a quadratic,
+// raised to the cubic degree without moving) end on one vector. A kept
+// curve that cannot be raised (broken inside its range: a knot of
+// multiplicity order) is refused.
+TEST(NetworkRebuild, TheKnotVectorComesFromTheKeptCurvesAlone) {
+    testsupport::MemoryBalance balance;
+    for (bool broken : {false, true}) {
+        SCOPED_TRACE(broken);
+        std::vector<BCURVE_DATA*> rows = {
+            testsupport::MakePolynomialCurve(4, {0, 0, 0, 0, 0.4, 1, 1, 1, 1},
+                                             {{0, 0, 0}, {1, 0, 0.5}, {2, 0, 0}, {3, 0, 0.5}, {4, 0, 0}}),
+            testsupport::MakePolynomialCurve(4, {0, 0, 0, 0, 0.7, 1, 1, 1, 1},
+                                             {{0, 1, 0}, {1, 1, 0.5}, {2, 1, 0}, {3, 1, 0.5}, {4, 1, 0}}),
+            broken ? testsupport::MakePolynomialCurve(
+                         3, {0, 0, 0, 0.5, 0.5, 0.5, 1, 1, 1},
+                         {{0, 2, 0}, {1, 2, 1}, {2, 2, 0}, {2, 2, 0}, {3, 2, 1}, {4, 2, 0}})
+                   : testsupport::MakePolynomialCurve(3, {0, 0, 0, 1, 1, 1}, {{0, 2, 0}, {2, 2, 1}, {4, 2, 0}})};
+        std::vector<BCURVE_DATA*> columns;
+        for (int j = 0; j < 3; ++j)
+            columns.push_back(testsupport::MakePolynomialCurve(
+                4, {0, 0, 0, 0, 1, 1, 1, 1}, {{2.0 * j, 0, 0}, {2.0 * j, 0.7, 0}, {2.0 * j, 1.3, 0}, {2.0 * j, 2, 0}}));
+        BCURVE_DATA* quadratic = FFU_copy_a_BCURVE_DATA(rows[2]);
+        std::vector<unsigned char> row_flags = {1, 0, 0}, column_flags(3, 0);
+        REBUILD_data_s settings{};
+        settings.row_degree_mode = settings.column_degree_mode = 1;
+        settings.max_row_degree = settings.max_column_degree = 5;
+        settings.max_row_segments = settings.max_column_segments = 10;
+        M_RAIL_INFO info{};
+        info.row_count = 3, info.column_count = 3, info.settings = &settings;
+        info.row_rebuild = row_flags.data(), info.column_rebuild = column_flags.data();
+        std::vector<BCURVE_DATA*> row_copies(3, nullptr), column_copies(3, nullptr);
+        int degrees[2] = {3, 3}, poles[2] = {0, 0}, knot_counts[2] = {0, 0};
+        double* knots[2] = {nullptr, nullptr};
+        const int status = M_RAIL_determine_pole_counts(degrees, rows.data(), columns.data(), &info, poles,
+                                                        knot_counts, knots, row_copies.data(), column_copies.data());
+        if (broken) {
+            EXPECT_EQ(status, -2);
+            EXPECT_EQ(knots[0], nullptr);
+        } else {
+            ASSERT_EQ(status, 0);
+            const std::vector<double> kept = {0, 0, 0, 0, 0.7, 1, 1, 1, 1};
+            EXPECT_EQ(std::vector<double>(knots[0], knots[0] + knot_counts[0]), kept);
+            EXPECT_EQ(testsupport::KnotsOf(rows[0]), (std::vector<double>{0, 0, 0, 0, 0.4, 1, 1, 1, 1}));
+            EXPECT_EQ(testsupport::KnotsOf(rows[1]), kept);
+            EXPECT_EQ(testsupport::KnotsOf(rows[2]), kept);
+            EXPECT_LT(testsupport::MaxDeviation(rows[2], quadratic), 1e-12);
+        }
+        ev0952(quadratic);
+        for (int d = 0; d < 2; ++d) evfree(knots[d], "ev");
+        for (auto* list : {&rows, &columns, &row_copies, &column_copies})
+            for (BCURVE_DATA* c : *list) ev0952(c);
+    }
+}
+
 TEST(NetworkRebuild, PoleCountsLeaveRoomForTheSideContinuityOfMappedCurves) {
     testsupport::MemoryBalance balance;
     // Three rows, all refitted, across three columns: b = 1 + 0 + 0 + 2 = 3

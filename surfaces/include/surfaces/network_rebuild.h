@@ -49,8 +49,9 @@ int M_RAIL_collect_kink_knots(int nr, BCURVE_DATA** rows, const unsigned char* r
 
 // Pole count and knot vector per direction (index 0 rows, 1 columns): enough
 // poles for every crossing and end condition, more where a boundary map needs
-// room for continuity, at least the curves kept (which are first made
-// compatible among themselves, in place) merged with the kink knots. Degree
+// room for continuity, at least the curves kept (which are first raised to the
+// direction's degree where below it and made compatible among themselves, in
+// place) merged with the kink knots. Degree
 // mode 2 clips the degree to its maximum (written back to degrees). copies
 // receive copies of the rows and columns. knot_vectors[d] is evaluator memory
 // (null with knot_counts[d] 0 when neither kept curves nor kinks give one).
