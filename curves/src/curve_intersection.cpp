@@ -91,9 +91,9 @@ bool ClosestPair(const Samples& a, const Samples& b, int skip_a, int skip_b, int
     return best >= 0.0;
 }
 
-// Whether the point lies within the length tolerance of the first or last sample.
+// Whether the point lies within the length tolerance of the first or last sample
+// (of samples that gave a closest pair, so there is one).
 bool OnEndSample(const Samples& samples, const double point[3]) {
-    if (samples.count == 0) return false;
     const double tolerance = EQ_ask_length_tolerance();
     return Orvo::Math::Distance(point, samples.at(0)) <= tolerance ||
            Orvo::Math::Distance(point, samples.at(samples.count - 1)) <= tolerance;
@@ -106,7 +106,8 @@ double FromNormalised(const CALC_CURVE_struct_s* curve, double u) {
     return range[0] + u * (range[1] - range[0]);
 }
 
-// Intersection with a line, arc, conic or spline (or an edge).
+// Intersection with a line, arc, conic or spline (or an edge). Moves the help
+// point (work coordinates, samples); the caller restores it.
 void WithCurve(tag_t curve_tag, tag_t entity, CALC_CURVE_struct_s* curve, double help[3], int flag_a, int* status,
                double point[3], double* curve_parameter, double* entity_parameter, bool* early) {
     EVC_scoped_curve other(evcrvu(entity));
@@ -146,7 +147,6 @@ void WithCurve(tag_t curve_tag, tag_t entity, CALC_CURVE_struct_s* curve, double
             *curve_parameter = FromNormalised(curve, records[taken].parameters[0]);
             *entity_parameter = FromNormalised(other.curve, records[taken].parameters[1]);
             *status = CURVE_INT_TOUCHING;
-            std::memcpy(help, saved, sizeof saved);
             return;
         }
         // Otherwise the closest pair of samples of the two gives the help point.
@@ -178,12 +178,11 @@ void WithCurve(tag_t curve_tag, tag_t entity, CALC_CURVE_struct_s* curve, double
         *curve_parameter = t[0];
         *entity_parameter = t[1];
     }
-    std::memcpy(help, saved, sizeof saved);
 }
 
 // Intersection with a plane (entity type 46) or a face or body (70). Answers
 // true when the extended intersection resolved it (nothing more to do).
-bool WithFace(tag_t curve_tag, tag_t entity, int kind, double help[3], int* status, double point[3],
+bool WithFace(tag_t curve_tag, tag_t entity, int kind, const double help[3], int* status, double point[3],
               double* curve_parameter, double* entity_parameter, bool* armed) {
     double plane[6];
     const bool is_plane = kind == ES_PLANE_TYPE;
@@ -354,10 +353,8 @@ void curve_entity_intersection(const tag_t* curve_tag, const tag_t* entity_tag, 
         break;
     case ES_PLANE_TYPE:
     case PX_SOLID_TYPE:
-        if (WithFace(curve_entity, entity, kind, help, status, point, curve_parameter, entity_parameter, &armed)) {
-            std::memcpy(help, saved, sizeof saved);
+        if (WithFace(curve_entity, entity, kind, help, status, point, curve_parameter, entity_parameter, &armed))
             return;
-        }
         break;
     case kEntityKindInfiniteLine:
         WithInfiniteLine(curve_entity, entity, curve.curve, help, status, point, curve_parameter, entity_parameter,

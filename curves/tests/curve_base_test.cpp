@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 #include "calculus/evaluator.h"
 #include "core/es_arc.h"
@@ -16,6 +17,7 @@
 #include "bedrock/debug.h"
 #include "bedrock/memory.h"
 #include "bedrock/om_undo.h"
+#include "bedrock/om_user_class.h"
 #include "bedrock/ustring.h"
 #include "core/es_point.h"
 #include "curves/conic_services.h"
@@ -30,6 +32,7 @@
 #include "docu/update.h"
 #include "docu/xfer.h"
 #include "docutools/solid.h"
+#include "planar/sket_ref.h"
 #include "planar/sketch.h"
 #include "planar/sketch_members.h"
 #include "scriptor/naming.h"
@@ -110,6 +113,8 @@ protected:
 TEST_F(CurveBase, APastedSmartCurveIsAPlainCopyThatTakesTheDefinition) {
     const tag_t arc = Arc(0.5, 2.0, 3.0), degenerate = Arc(1.0, 1.0, 3.0), line = Line({0, 0, 0}, {1, 2, 3});
     RM_set_layer(arc, 7);
+    // A status word a new entity does not have: the copy takes the curve's.
+    RM_set_out_of_date_state(arc, true);
     for (tag_t curve : {arc, degenerate, line}) testsupport::MakeSmart(curve);
     Orvo::CMCP_closure* closure = CMCP_create_closure(false);
     tag_t copies[3] = {};
@@ -175,6 +180,27 @@ TEST_F(CurveBase, TagDirectionsFollowTheTangentInThePlaneOfTheCurve) {
     ASSERT_TRUE(Of(member)->AskVisualTagPositioning(&placement));
     testsupport::ExpectNear3(placement.Direction().data(), 0, 0, -2, 1e-15);
     testsupport::ExpectNear3(placement.Normal().data(), 0, 1, 0, 0);
+    // Without a tangent, a member of that sketch points along X + Y = (1, 0, -1).
+    const tag_t point = Line({1, 1, 1}, {1, 1, 1});
+    SKET_add_new_curve(Sketch(upright), point);
+    VisualTagPlacement still;
+    ASSERT_TRUE(Of(point)->AskVisualTagPositioning(&still));
+    testsupport::ExpectNear3(still.Direction().data(), 1, 0, -1, 1e-15);
+}
+
+// A reference curve of a sketch is named "Reference" before its class's name.
+TEST_F(CurveBase, ReferenceCurvesAreNamedSo) {
+    const tag_t arc = Arc(0.5, 2.0, 3.0);
+    auto Name = [&] {
+        char* text = Of(arc)->ask_user_class_name();
+        const std::string name = text ? text : "";
+        SM_free(text);
+        return name;
+    };
+    const std::string plain = OM_ask_user_class_name_of_tag(arc);
+    EXPECT_EQ(Name(), plain);
+    SKET_set_ref_bit_state(arc, true);
+    EXPECT_EQ(Name(), "Reference " + plain);
 }
 
 TEST_F(CurveBase, AttentionPointIsTheCurvesPointNearestTheCursor) {

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -28,14 +29,17 @@
 #include "curves/curve_intersection.h"
 #include "docu/rm.h"
 #include "docutools/bcurve_entities.h"
+#include "docutools/docutools.h"
 #include "docutools/solid.h"
 #include "instances/context.h"
 #include "instances/occ.h"
+#include "numera/tol.h"
 #include "numera/vector.h"
 #include "numera/wcs.h"
 #include "solidshape/curve_points.h"
 #include "testsupport/curve_part.h"
 #include "testsupport/kernel.h"
+#include "testsupport/log.h"
 #include "testsupport/occ.h"
 #include "testsupport/records.h"
 #include "toolbox/rtenv.h"
@@ -48,11 +52,19 @@ constexpr double kPi = 3.141592653589793;
 // Answers of the searches agree with the references to this (part units).
 constexpr double kMeet = 1e-6;
 
+// Points of ask_curve_sample_points, freed at the end of the scope.
+struct Sampled {
+    int code = -1, count = 0;
+    double* points = nullptr;
+    ~Sampled() { SM_free(points); }
+    const double* at(int i) const { return points + 3 * i; }
+};
+
 struct Answer {
     int status = -99;
     double point[3] = {0, 0, 0};
     double t = 0.0;
-    double on_entity = 0.0;
+    double on_entity = -99.0;
 };
 
 class CurveIntersection : public testsupport::LibraryPartTest {
@@ -142,12 +154,14 @@ TEST_F(CurveIntersection, NearestPointToPositionsAndPoints) {
         EXPECT_EQ(byPosition.status, CURVE_INT_FOUND);
         EXPECT_LT(Distance(byPosition.point, expected), kMeet) << position[0];
         EXPECT_NEAR(byPosition.t, nearest.second, 1e-7);
+        EXPECT_EQ(byPosition.on_entity, 0.0) << "a position has no parameter of its own";
         tag_t point = NULL_TAG;
         ES_create_point(position, &point);
         const double far[3] = {100, 100, 100};
         const Answer byPoint = Intersect(wave, point, far);
         EXPECT_EQ(byPoint.status, CURVE_INT_FOUND);
         EXPECT_LT(Distance(byPoint.point, expected), kMeet) << position[0];
+        EXPECT_EQ(byPoint.on_entity, 0.0);
     }
 }
 
@@ -215,6 +229,12 @@ TEST_F(CurveIntersection, PlanesAndTheEndRule) {
     EXPECT_NEAR(crossed.point[0], reference.Point(1).X(), kMeet);
     EXPECT_NEAR(crossed.point[1], reference.Point(1).Y(), kMeet);
     EXPECT_NEAR(At(wave, crossed.t).y, reference.Point(1).Y(), kMeet);
+    // Flag b extends only a curve whose answer lies beyond its ends (or failed):
+    // a crossing inside the range is answered as it is, the wave unchanged.
+    const Answer inside = Intersect(wave, plane, help, 0, 1);
+    EXPECT_EQ(inside.status, CURVE_INT_FOUND);
+    EXPECT_NEAR(inside.point[0], reference.Point(1).X(), kMeet);
+    EXPECT_NEAR(At(wave, 1.0).x, 10.0, 1e-12) << "the wave is not extended";
 
     const tag_t shortLine = Line(0, 0, 0, 1, 1, 0);
     const Answer extended = Intersect(shortLine, plane, help);
@@ -257,6 +277,19 @@ TEST_F(CurveIntersection, FacesKeepMeetingsInsideTheirBoundary) {
     const Answer missed = Intersect(Line(15, 5, 20, 15, 5, 0), body, aside);
     EXPECT_EQ(missed.status, CURVE_INT_FACE_PROBLEM);
     EXPECT_NEAR(missed.point[0], 15.0, kMeet) << "the line's point nearest the block";
+    // A body whose kernel body is gone: the kernel's error is reported in the
+    // log (nothing is raised), the status is the face problem and the point the
+    // line's point nearest the help point.
+    const tag_t lost = PX_create_body_entities(part, testsupport::SolidBlockMm(10.0));
+    PX_forget_zw_eid(lost);
+    testsupport::LogCapture log;
+    const double beside[3] = {5, 8, 12};
+    const Answer failed = Intersect(Line(5, 5, 20, 5, 5, 8), lost, beside);
+    EXPECT_EQ(failed.status, CURVE_INT_FACE_PROBLEM);
+    const double foot[3] = {5, 5, 12};
+    EXPECT_LT(Distance(failed.point, foot), kMeet);
+    EXPECT_NE(log.Text().find("Kernel error " + std::to_string(PX_ERROR_no_kernel_entity)), std::string::npos)
+        << log.Text();
 }
 
 // Infinite lines: against a planar arc the line is cut where it crosses the
@@ -294,6 +327,12 @@ TEST_F(CurveIntersection, InfiniteLines) {
         EXPECT_NEAR(At(circle, a.t).x, side * std::sqrt(3.0), kMeet) << side;
         EXPECT_NEAR(At(chordLine, a.on_entity).x, side * std::sqrt(3.0), kMeet) << side;
     }
+    // A line rising 1e-7 per unit crosses the circle's plane at (0, 1, 0), inside
+    // the circle: the circle is searched for it only there, where the line
+    // is cut, so it answers no meeting, although the whole line passes within
+    // 2e-7 of the circle at x = -sqrt(3) and sqrt(3).
+    const double nearlyFlat[3] = {1.9, 1.3, 0};
+    EXPECT_EQ(Intersect(circle, Infinite(-3, 1, -3e-7, 3, 1, 3e-7), nearlyFlat).status, CURVE_INT_FACE_PROBLEM);
     const tag_t straight = Line(0, 0, 0, 4, 4, 4);
     const Answer skew = Intersect(straight, Infinite(2, 2, 2, 3, 1, 7), help);
     EXPECT_EQ(skew.status, CURVE_INT_FOUND);
@@ -353,16 +392,24 @@ TEST_F(CurveIntersection, InteractiveAnswersOnEndSamplesAreSearchedAgain) {
     // The line y = 0 from (-2, 0) to (3, 0) starts on the circle and crosses it
     // again at (2, 0), away from its ends: the samples at the start meet first,
     // and the search again finds the inner crossing, however near the help
-    // point lies to the start.
+    // point lies to the start. The record of that crossing is not taken, its
+    // curve parameter (0.8 along the line) lying above the first record's (0,
+    // at the line's start), whatever the circle's parameter at the start: 0.5
+    // on a circle starting at angle 0, 0.85 on one starting at 1.3 pi.
+    const double turned[6] = {1.3 * kPi, 3.3 * kPi, 0, 0, 0, 2};
+    tag_t turnedCircle = NULL_TAG;
+    ES_create_arc_in_part(part, turned, NULL_TAG, &turnedCircle);
     const tag_t across = Line(-2, 0, 0, 3, 0, 0);
-    for (const double x : {-1.9, 2.1}) {
-        const double help[3] = {x, 0.3, 0};
-        const Answer a = Intersect(across, circle, help);
-        EXPECT_EQ(a.status, crossing) << x;
-        EXPECT_NEAR(a.point[0], 2.0, kMeet) << x;
-        EXPECT_NEAR(a.point[1], 0.0, kMeet) << x;
-        EXPECT_NEAR(At(across, a.t).x, 2.0, kMeet) << x;
-        EXPECT_NEAR(At(circle, a.on_entity).x, 2.0, kMeet) << x;
+    for (const tag_t round : {circle, turnedCircle}) {
+        for (const double x : {-1.9, 2.1}) {
+            const double help[3] = {x, 0.3, 0};
+            const Answer a = Intersect(across, round, help);
+            EXPECT_EQ(a.status, crossing) << x;
+            EXPECT_NEAR(a.point[0], 2.0, kMeet) << x;
+            EXPECT_NEAR(a.point[1], 0.0, kMeet) << x;
+            EXPECT_NEAR(At(across, a.t).x, 2.0, kMeet) << x;
+            EXPECT_NEAR(At(round, a.on_entity).x, 2.0, kMeet) << x;
+        }
     }
     // A chord from (2, 0) to the circle's point at angle 1 meets it at both ends:
     // the answers from the samples lie on end samples, and the one nearest the
@@ -385,6 +432,54 @@ TEST_F(CurveIntersection, InteractiveAnswersOnEndSamplesAreSearchedAgain) {
         EXPECT_NEAR(onCircle.x, e.x, kMeet);
         EXPECT_NEAR(onCircle.y, e.y, kMeet);
     }
+}
+
+// Interactive, with a curve that meets the entity at its start (the record there
+// is not taken, and no later one can be): the search starts from the closest
+// pair of samples, not from the caller's help point. The wave and the line from
+// its start both have their first sample there, a pair at distance 0, and the
+// answer there lies on the first sample: the next closest pair of samples (of
+// neither first sample) gives the help point. A caller's help point beside the
+// last crossing still gets the crossing nearest that pair. The crossings are
+// OpenCASCADE's, of the wave with the plane through the line normal to z = 0.
+TEST_F(CurveIntersection, InteractiveSearchesStartFromTheClosestSamples) {
+    RTENV_set_env(RTENV_INTERACTIVE_DRAFTING);
+    const tag_t wave = Wave();
+    const tag_t line = Line(0, -2, 0, 10, 2, 0);
+    GeomAPI_IntCS reference(Occ(wave), new Geom_Plane(gp_Pln(gp_Pnt(0, -2, 0), gp_Dir(-4, 10, 0))));
+    std::vector<gp_Pnt> crossings;
+    for (int i = 1; i <= reference.NbPoints(); ++i)
+        if (reference.Point(i).Distance(gp_Pnt(0, -2, 0)) > kMeet) crossings.push_back(reference.Point(i));
+    ASSERT_GE(crossings.size(), 2u);
+    Sampled onWave, onLine;
+    onWave.code = ask_curve_sample_points(wave, srfc1.distance_tolerance, &onWave.count, &onWave.points);
+    onLine.code = ask_curve_sample_points(line, srfc1.distance_tolerance, &onLine.count, &onLine.points);
+    ASSERT_LT(Distance(onWave.at(0), onLine.at(0)), kMeet) << "the first samples are the closest pair";
+    // The closest pair of neither first sample: its wave sample starts the search.
+    int ia = -1;
+    double best = -1.0;
+    for (int i = 1; i < onWave.count; ++i)
+        for (int j = 1; j < onLine.count; ++j)
+            if (best < 0.0 || Distance(onWave.at(i), onLine.at(j)) < best) {
+                best = Distance(onWave.at(i), onLine.at(j));
+                ia = i;
+            }
+    ASSERT_GE(ia, 0);
+    auto Gap = [&](const gp_Pnt& c) {
+        return c.Distance(gp_Pnt(onWave.at(ia)[0], onWave.at(ia)[1], onWave.at(ia)[2]));
+    };
+    const gp_Pnt expected = *std::min_element(crossings.begin(), crossings.end(),
+                                              [&](auto& x, auto& y) { return Gap(x) < Gap(y); });
+    const gp_Pnt aside = *std::max_element(crossings.begin(), crossings.end(),
+                                           [&](auto& x, auto& y) { return Gap(x) < Gap(y); });
+    ASSERT_GT(expected.Distance(aside), 1.0);
+    const double help[3] = {aside.X(), aside.Y() + 0.1, 0};
+    const Answer a = Intersect(wave, line, help);
+    EXPECT_EQ(a.status, crossing);
+    EXPECT_NEAR(a.point[0], expected.X(), kMeet);
+    EXPECT_NEAR(a.point[1], expected.Y(), kMeet);
+    EXPECT_NEAR(At(wave, a.t).x, expected.X(), kMeet);
+    EXPECT_NEAR(At(line, a.on_entity).x, expected.X(), kMeet);
 }
 
 // Interactive, with curves that come no nearer than 0.5 (no record): the closest
@@ -448,15 +543,11 @@ TEST_F(CurveIntersection, InContextAPositionIsCarriedToTheRoot) {
     EXPECT_NEAR(At(line, a.t).x, 13.0, kMeet);
 }
 
-// The sampler: a refused first attempt gives the two ends, sampled again at a
-// step; a closed curve (first and last point equal) gives a step of 0 and the
-// retries stop at the bound; a tag without a curve answers the sampler's error.
+// The sampler: three points or more are the answer as they come; a refused
+// first attempt gives the two ends, sampled again at a step; a closed curve
+// (first and last point equal) gives a step of 0 and the retries stop at the
+// bound; a tag without a curve answers the sampler's error.
 TEST_F(CurveIntersection, SamplerRetriesAreBounded) {
-    struct Sampled {
-        int code = -1, count = 0;
-        double* points = nullptr;
-        ~Sampled() { SM_free(points); }
-    };
     {
         // A refused chord tolerance: retried with tolerance 0, which gives the two
         // ends of a half circle, then sampled at steps of 1/21 of their distance.
@@ -469,6 +560,28 @@ TEST_F(CurveIntersection, SamplerRetriesAreBounded) {
         ASSERT_GE(stepped.count, 22);
         for (int i = 1; i < stepped.count; ++i)
             EXPECT_LE(Distance(stepped.points + 3 * i - 3, stepped.points + 3 * i), 4.0 / 21 + 1e-12);
+    }
+    {
+        // Three points or more at the chord tolerance are the answer as they come:
+        // a parabolic arch within 0.3 in three points, a half circle within 1 in five.
+        const tag_t arch = BCurve(3, {0, 0, 0, 1, 1, 1}, {{0, 0, 0}, {1, 1, 0}, {2, 0, 0}});
+        const double half[6] = {0, kPi, 0, 0, 0, 2};
+        tag_t arc = NULL_TAG;
+        ES_create_arc_in_part(part, half, NULL_TAG, &arc);
+        const struct {
+            tag_t curve;
+            double chord;
+            int count;
+        } cases[] = {{arch, 0.3, 3}, {arc, 1.0, 5}};
+        for (const auto& c : cases) {
+            Sampled direct, answered;
+            MODL_ask_curve_points(c.curve, c.chord, 0.0, 0.0, &direct.count, &direct.points);
+            ASSERT_EQ(direct.count, c.count) << "the sampler's own count";
+            answered.code = ask_curve_sample_points(c.curve, c.chord, &answered.count, &answered.points);
+            EXPECT_EQ(answered.code, 0);
+            ASSERT_EQ(answered.count, c.count) << c.chord;
+            for (int i = 0; i < c.count; ++i) EXPECT_EQ(Distance(answered.at(i), direct.at(i)), 0.0);
+        }
     }
     {
         const double circle[6] = {0, 2 * kPi, 0, 0, 0, 2};

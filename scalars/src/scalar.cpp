@@ -21,12 +21,9 @@ using namespace Orvo;
 
 namespace {
 
-
-// The scalar of a tag for the raw functions: verified only when checks are on.
-SCALAR* Raw(tag_t tag) {
-    if (MACH__checking_level > 0) OM_check_tag_class(__FILE__, __LINE__, tag, SCALARClassId);
-    return OM::TagToPointer<SCALAR>(tag);
-}
+// The scalar of a tag for the raw functions: the class-verifying conversion, which
+// raises the bad-object error for a tag of another class at every checking level.
+SCALAR* Raw(tag_t tag) { return OM::TagToPointer<SCALAR>(tag); }
 
 }  // namespace
 

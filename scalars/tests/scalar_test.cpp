@@ -24,6 +24,7 @@
 #include "scalars/measure_names.h"
 #include "scalars/scalar.h"
 #include "testsupport/errors.h"
+#include "testsupport/log.h"
 #include "testsupport/part.h"
 #include "timeline/cmcp.h"
 
@@ -54,6 +55,7 @@ protected:
 TEST_F(Scalars, PlainScalarsHoldValueDimensionalityAndUnit) {
     const tag_t s = Plain(2.5, SCALAR_dim_length);
     EXPECT_EQ(RM_ask_entity_type(s), 215);
+    EXPECT_EQ(RM_ask_entity_subtype(s), 0);
     EXPECT_TRUE(SCALAR_is_scalar(s));
     EXPECT_FALSE(SO_is_so(s));
     EXPECT_TRUE(RM_ask_alive_state(s));  // made condemned, alive once created
@@ -78,6 +80,8 @@ TEST_F(Scalars, PlainScalarsHoldValueDimensionalityAndUnit) {
         SCALAR__set_dimensionality(s, code);
         EXPECT_STREQ(object->GetMeasureName().utf8_str(), labels[code]) << code;
     }
+    SCALAR_set_dimensionality(s, SCALAR_dim_area);
+    EXPECT_EQ(SCALAR_ask_dimensionality(s), SCALAR_dim_area);
     SCALAR__set_dimensionality(s, SCALAR_dim_length);
     // Codes outside 0 to 6 are refused by the public writer; the raw one stores them.
     EXPECT_EQ(CodeOf([&] { SCALAR_set_dimensionality(s, 7); }), SCALAR_ERR_INVALID_INPUT);
@@ -100,6 +104,34 @@ TEST_F(Scalars, PlainScalarsHoldValueDimensionalityAndUnit) {
     SM_free(rule);
 }
 
+// The raw creator makes a condemned entity (its creator hands it to the creation
+// update), with a definition of the class asked for or none; the raw writers mark
+// the entity modified before they write.
+TEST_F(Scalars, RawCreationIsCondemnedAndRawWritesMarkTheEntityModified) {
+    const tag_t bare = SCALAR__create(part.Tag(), -1);
+    EXPECT_TRUE(RM_ask_condemned_state(bare));
+    EXPECT_FALSE(SO_is_so(bare));
+    const tag_t defined = SCALAR__create(part.Tag(), SCALAR_exp_parmsClassId);
+    EXPECT_TRUE(RM_ask_condemned_state(defined));
+    EXPECT_TRUE(SO_is_so(defined));
+    // A class that is no scalar definition is refused before anything is made.
+    EXPECT_EQ(CodeOf([&] { SCALAR__create(part.Tag(), SCALARClassId); }), Error::kInternalErrorCode);
+    auto* object = OM::TagToPointer<SCALAR>(bare);
+    auto Unmark = [&] {
+        OM_set_short(object, RM_entity::statusAttId, static_cast<short>(object->AskStatus() & ~RM_STATUS_MODIFIED));
+        ASSERT_FALSE(RM_ask_modified_state(bare));
+    };
+    Unmark();
+    SCALAR__set_double(bare, 2.0);
+    EXPECT_TRUE(RM_ask_modified_state(bare)) << "value";
+    Unmark();
+    SCALAR__set_dimensionality(bare, SCALAR_dim_angle);
+    EXPECT_TRUE(RM_ask_modified_state(bare)) << "dimensionality";
+    Unmark();
+    SCALAR__set_unit_type(bare, UNITS_get_unit_type_by_untranslated_name(part.Tag(), UNIT_measure_length, "Inch"));
+    EXPECT_TRUE(RM_ask_modified_state(bare)) << "unit type";
+}
+
 TEST_F(Scalars, ClassTestsRaiseForOtherObjectsAndTheNullTag) {
     const tag_t exp = EXP_create_exp_tag(part.Tag(), "e = 1");
     for (tag_t other : {part.Tag(), exp}) {
@@ -109,23 +141,34 @@ TEST_F(Scalars, ClassTestsRaiseForOtherObjectsAndTheNullTag) {
         EXPECT_EQ(CodeOf([&] { SCALAR_set_unit_type(other, nullptr); }), SCALAR_ERR_WRONG_CLASS);
         EXPECT_EQ(CodeOf([&] { SCALAR_transform(other, nullptr); }), SCALAR_ERR_WRONG_CLASS);
         EXPECT_FALSE(SCALAR_is_scalar(other));
+        // The raw accessors verify the class with checks on.
+        testsupport::CheckingLevel checking(1);
+        EXPECT_EQ(CodeOf([&] { SCALAR__ask_double(other); }), OM::kBadObjectError);
+        EXPECT_EQ(CodeOf([&] { SCALAR__set_dimensionality(other, 1); }), OM::kBadObjectError);
     }
     const std::string text = RaisedText(SCALAR_ERR_WRONG_CLASS, [&] { SCALAR_ask_exp(Plain(1.0)); });
     EXPECT_NE(text.find("is not of class SCALAR_exp_parms_c"), std::string::npos) << text;
     // The null tag: an assertion when checks are on, else simply no scalar.
-    if (MACH__checking_level > 0)
+    {
+        testsupport::CheckingLevel checking(1);
         EXPECT_EQ(CodeOf([] { SCALAR_is_scalar(NULL_TAG); }), Error::kAssertionFailedCode);
-    else
+    }
+    {
+        testsupport::CheckingLevel checking(0);
         EXPECT_FALSE(SCALAR_is_scalar(NULL_TAG));
+    }
     EXPECT_EQ(CodeOf([] { SCALAR_ask_double(NULL_TAG); }), SCALAR_ERR_WRONG_CLASS);
 }
 
 TEST_F(Scalars, PlainWritesOfSmartScalarsAreAssertionsWhenChecksAreOn) {
     const tag_t s = FromExpression("len = 10");
-    if (MACH__checking_level > 0) {
+    {
+        testsupport::CheckingLevel checking(1);
         EXPECT_EQ(CodeOf([&] { SCALAR_set_double(s, 1.0); }), Error::kAssertionFailedCode);
         EXPECT_DOUBLE_EQ(SCALAR_ask_double(s), 10.0);
-    } else {
+    }
+    {
+        testsupport::CheckingLevel checking(0);
         // Written, and taken back by the next update.
         SCALAR_set_double(s, 1.0);
         EXPECT_DOUBLE_EQ(SCALAR_ask_double(s), 1.0);
@@ -275,6 +318,9 @@ TEST_F(Scalars, NamesKeepThePartsMeasurementSetKeyed) {
     twinObject->SetString("length1");
     twinObject->init_xfered_object(object, nullptr);
     EXPECT_EQ(EXP__lookup_in_measurement_kq_set(part.Tag(), "length1"), twin);
+    // An empty name takes the scalar out of the set.
+    twinObject->SetString("");
+    EXPECT_EQ(EXP__lookup_in_measurement_kq_set(part.Tag(), "length1"), NULL_TAG);
 }
 
 TEST_F(Scalars, CopyLandsInThePasteTargetWithValueStateLayerAndAFreshName) {

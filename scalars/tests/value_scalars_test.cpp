@@ -52,11 +52,12 @@ protected:
         ES_create_point_in_part(part.Tag(), c, &point);
         return point;
     }
-    // A planar sheet of the given kernel size on the XY plane, as a face entity of `in`.
-    tag_t Face(tag_t in, double u, double v) {
+    // A planar sheet of the given kernel size on the XY plane (or the plane of the
+    // frame), as a face entity of `in`.
+    tag_t Face(tag_t in, double u, double v, const TK_AXIS2_sf_s& frame = testsupport::Frame()) {
         int body = 0;
         TK_UVBOX_s box{{0, 0, u, v}};
-        EXPECT_EQ(TK_SURF_make_sheet_body(testsupport::Plane(testsupport::Frame()), box, &body), TK_ERROR_no_errors);
+        EXPECT_EQ(TK_SURF_make_sheet_body(testsupport::Plane(frame), box, &body), TK_ERROR_no_errors);
         bodies.push_back(body);
         return PX_create_solid_entity(in, testsupport::FacesOf(body).at(0));
     }
@@ -169,8 +170,9 @@ TEST_F(ValueScalars, ValuesOfAPartOfOtherUnitsAreReadInTheScalarsUnits) {
 TEST_F(ValueScalars, ReciprocalsRefuseEveryValueBelowTheLengthTolerance) {
     const tag_t source = Plain(0.5);
     const tag_t s = ReciprocalValueScalarParms::CreateScalar(part.Tag(), SO_update_within_modeling, source,
-                                                             SCALAR_dim_none);
+                                                             SCALAR_dim_length);
     ASSERT_TRUE(SO_is_so(s));
+    EXPECT_EQ(SCALAR_ask_dimensionality(s), SCALAR_dim_length) << "the caller's dimensionality";
     EXPECT_EQ(SO_ask_parms(s)->GetClassId(), ReciprocalValueScalarParmsClassId);
     EXPECT_DOUBLE_EQ(SCALAR_ask_double(s), 2.0);
     // Negative values are refused too, as are zero and tiny values.
@@ -239,6 +241,12 @@ TEST_F(ValueScalars, FaceDiagonalsAddTwiceEachBoxDiagonal) {
     const tag_t s = SCALAR_create_faces_dbl_diag(part.Tag(), SO_update_within_modeling, 2, faces);
     EXPECT_NEAR(SCALAR_ask_double(s), 2 * std::hypot(10.0, 20.0) + 2 * 50.0, 1e-6);
     EXPECT_EQ(SCALAR_ask_dimensionality(s), SCALAR_dim_none);
+    // A sheet of 20 by 10 turned 30 degrees about x: its box edges have components
+    // along every axis, and the diagonal is summed component by component.
+    const double c = std::sqrt(3.0) / 2, sn = 0.5;
+    const tag_t turned[] = {Face(part.Tag(), 0.02, 0.01, testsupport::Frame(0, 0, 0, {{0, -sn, c}}, {{1, 0, 0}}))};
+    EXPECT_NEAR(SCALAR_ask_double(SCALAR_create_faces_dbl_diag(part.Tag(), SO_update_within_modeling, 1, turned)),
+                2 * std::hypot(10.0, 20.0), 1e-6);
 }
 
 TEST_F(ValueScalars, OccurrenceFacesMakeAnExtractedScalarWhenUpdatedAtOnce) {
@@ -303,12 +311,20 @@ TEST_F(ValueScalars, AMissingParentOrOneOfAnotherKindMakesNothing) {
              const tag_t faces[2] = {face, t};
              SCALAR_create_faces_dbl_diag(part.Tag(), option, 2, faces);
          }},
+        {"first face of a diagonal", SCALAR_ERR_INVALID_INPUT, scalar,
+         [&](tag_t t) {
+             const tag_t faces[2] = {t, face};
+             SCALAR_create_faces_dbl_diag(part.Tag(), option, 2, faces);
+         }},
     };
     testsupport::ExpectInputsRefused(cases);
-    EXPECT_EQ(CodeOf([&] { SCALAR_create_extract(part.Tag(), option, scalar, point, 0); }), SCALAR_ERR_BAD_SCALE);
     EXPECT_EQ(CodeOf([&] { SCALAR_create_faces_dbl_diag(part.Tag(), option, 0, nullptr); }), SCALAR_ERR_INVALID_INPUT);
-    // Dimensionalities outside 0 to 6 make nothing either.
+    // Dimensionalities outside 0 to 6 make nothing either, nor does an empty list
+    // of faces, nor a scale of another kind, even for a scalar not updated at once.
     const std::size_t objects = OM_ask_object_count();
+    EXPECT_EQ(CodeOf([&] { SCALAR_create_faces_dbl_diag(part.Tag(), option, 0, &face); }), SCALAR_ERR_INVALID_INPUT);
+    for (const auto when : {option, SO_update_dont_update})
+        EXPECT_EQ(CodeOf([&] { SCALAR_create_extract(part.Tag(), when, scalar, point, 0); }), SCALAR_ERR_BAD_SCALE);
     for (int bad : {-1, SCALAR_dim_force + 1}) {
         EXPECT_EQ(CodeOf([&] { ReciprocalValueScalarParms::CreateScalar(part.Tag(), option, scalar, bad); }),
                   SCALAR_ERR_INVALID_INPUT)
