@@ -230,7 +230,9 @@ TEST(ConicSweep, ApexesOfStraightPolynomialSectionsAreTheirMiddles) {
         const auto p = testsupport::ReferencePoint(r.apex.get(), t);
         EXPECT_NEAR(p[0], 1.0, 1e-12);
         EXPECT_NEAR(p[1], 1.0, 1e-12);
-        if (t != 0.5) EXPECT_NEAR(p[2], 10 * t, 1e-12);
+        if (t != 0.5) {
+            EXPECT_NEAR(p[2], 10 * t, 1e-12);
+        }
     }
 }
 
