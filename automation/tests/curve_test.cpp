@@ -380,6 +380,16 @@ TEST_F(CurveAutomation, InfiniteLineCreators) {
     };
     EXPECT_EQ(walk(XJA_LineCollection_enumerate), (std::vector<tag_t>{first, segment, paired}));
     EXPECT_EQ(walk(XJA_InfiniteLineCollection_enumerate), (std::vector<tag_t>{first, paired}));
+
+    // So does the class check: every line is a "Line", only the infinite ones
+    // are "InfiniteLine"s.
+    constexpr int kNotOfClass = 660008;
+    for (tag_t t : {first, segment, paired}) {
+        EXPECT_EQ(testsupport::CodeOf([&] { JA__check_class(t, "Line", kNotOfClass); }), 0) << t;
+        EXPECT_EQ(testsupport::CodeOf([&] { JA__check_class(t, "InfiniteLine", kNotOfClass); }),
+                  t == segment ? kNotOfClass : 0)
+            << t;
+    }
 }
 
 // The three face-axis creators make lines on a cylinder's axis; a line given as
