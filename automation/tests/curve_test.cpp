@@ -197,6 +197,7 @@ TEST_F(CurveAutomation, ArcEdits) {
     EXPECT_EQ(count("in endAngle double 0 1\n"), 1) << text;
     EXPECT_EQ(count("in startAngle double 2 0\n"), 2) << text;
     EXPECT_EQ(count("in endAngle double 2 1\n"), 2) << text;
+    EXPECT_EQ(count("in radius double 0 2\n"), 2) << text;  // a radius is no angle
 
     // A smart arc takes a new radius or angles as an edit (logged, its values
     // left to its definition) but refuses new parameters; an occurrence is
@@ -261,6 +262,12 @@ TEST_F(CurveAutomation, EveryArcOperationRefusesALine) {
         EXPECT_EQ(operation(ArcInterface(true), line), kNotOfClass) << name;
         EXPECT_EQ(testsupport::CodeOf([&] { operation(ArcInterface(false), line); }), kNotOfClass) << name;
     }
+    // The matrix of "SetParameters" is refused as a missing one is.
+    const tag_t arc = Arc();
+    const Point3 centre{4, 5, 6};
+    EXPECT_EQ(ArcInterface(true).SetParametersAndMatrix(arc, 2, &centre, 0, 1, line), JA_ERR_NULL_MATRIX);
+    EXPECT_EQ(testsupport::CodeOf([&] { ArcInterface(false).SetParametersAndMatrix(arc, 2, &centre, 0, 1, line); }),
+              JA_ERR_NULL_MATRIX);
 }
 
 // Whichever operation is the first call of the process into "Arc", it
