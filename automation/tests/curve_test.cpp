@@ -187,6 +187,7 @@ TEST_F(CurveAutomation, ArcEdits) {
         XJA_ARC_set_angles(arc, 0, 1);
         X7JA_ARC_set_parameters(arc, 2, &centre, 0, 1);
         X6JA_ARC_set_parameters_and_matrix(arc, 2, &centre, 0, 1, turned);
+        XJA_ARC_set_radius(arc, 2);
     });
     const auto count = [&](const std::string& line) {
         int n = 0;
@@ -197,7 +198,7 @@ TEST_F(CurveAutomation, ArcEdits) {
     EXPECT_EQ(count("in endAngle double 0 1\n"), 1) << text;
     EXPECT_EQ(count("in startAngle double 2 0\n"), 2) << text;
     EXPECT_EQ(count("in endAngle double 2 1\n"), 2) << text;
-    EXPECT_EQ(count("in radius double 0 2\n"), 2) << text;  // a radius is no angle
+    EXPECT_EQ(count("in radius double 0 2\n"), 3) << text;  // a radius is no angle
 
     // A smart arc takes a new radius or angles as an edit (logged, its values
     // left to its definition) but refuses new parameters; an occurrence is
