@@ -10,6 +10,7 @@
 #include "planar/sketch.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -22,6 +23,7 @@
 #include "automation/ja_line.h"
 #include "automation/ja_line_collection.h"
 #include "automation/ja_point_collection.h"
+#include "automation/ja_qvmatrix_collection.h"
 #include "automation/ja_protocol.h"
 #include "automation/jax_common.h"
 #include "core/matrix.h"
@@ -36,6 +38,8 @@
 #include "numera/vector.h"
 #include "planar/skt_arc.h"
 #include "scalars/scalar.h"
+#include "scriptor/interfaces.h"
+#include "scriptor/types.h"
 #include "testsupport/automation.h"
 #include "testsupport/curves.h"
 #include "testsupport/curve_part.h"
@@ -182,11 +186,19 @@ TEST_F(CurveAutomation, ArcEdits) {
     const std::string text = Journaled([&] {
         XJA_ARC_set_angles(arc, 0, 1);
         X7JA_ARC_set_parameters(arc, 2, &centre, 0, 1);
+        X6JA_ARC_set_parameters_and_matrix(arc, 2, &centre, 0, 1, turned);
+        XJA_ARC_set_radius(arc, 2);
     });
-    EXPECT_NE(text.find("in startAngle double 0 0\n"), std::string::npos) << text;
-    EXPECT_NE(text.find("in startAngle double 2 0\n"), std::string::npos) << text;
-    EXPECT_NE(text.find("in endAngle double 0 1\n"), std::string::npos) << text;
-    EXPECT_NE(text.find("in endAngle double 2 1\n"), std::string::npos) << text;
+    const auto count = [&](const std::string& line) {
+        int n = 0;
+        for (auto at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) ++n;
+        return n;
+    };
+    EXPECT_EQ(count("in startAngle double 0 0\n"), 1) << text;
+    EXPECT_EQ(count("in endAngle double 0 1\n"), 1) << text;
+    EXPECT_EQ(count("in startAngle double 2 0\n"), 2) << text;
+    EXPECT_EQ(count("in endAngle double 2 1\n"), 2) << text;
+    EXPECT_EQ(count("in radius double 0 2\n"), 3) << text;  // a radius is no angle
 
     // A smart arc takes a new radius or angles as an edit (logged, its values
     // left to its definition) but refuses new parameters; an occurrence is
@@ -214,6 +226,74 @@ TEST_F(CurveAutomation, ArcEdits) {
     PART_close(assembly);
     // A tag of another class is the object manager's error, at every checking level.
     EXPECT_NE(XJA_ARC_get_radius(turned, &r), 0);
+}
+
+// The operations of "Arc" in declared order, each given the object and the
+// interface object (journalled or not) to call it through.
+using ArcOperation = std::function<int(Orvo::SCRIPTOR::Arc_Interface&, tag_t)>;
+std::vector<std::pair<std::string, ArcOperation>> ArcOperations(tag_t matrix) {
+    static double value = 0, other = 0;
+    static const Point3 centre{4, 5, 6};
+    using I = Orvo::SCRIPTOR::Arc_Interface;
+    return {
+        {"GetRadius", [](I& i, tag_t t) { return i.GetRadius(t, &value); }},
+        {"GetStartAngle", [](I& i, tag_t t) { return i.GetStartAngle(t, &value); }},
+        {"GetEndAngle", [](I& i, tag_t t) { return i.GetEndAngle(t, &value); }},
+        {"SetRadius", [](I& i, tag_t t) { return i.SetRadius(t, 3); }},
+        {"GetAngles", [](I& i, tag_t t) { return i.GetAngles(t, &value, &other); }},
+        {"SetAngles", [](I& i, tag_t t) { return i.SetAngles(t, 0, 1); }},
+        {"SetParametersAndMatrix",
+         [matrix](I& i, tag_t t) { return i.SetParametersAndMatrix(t, 2, &centre, 0, 1, matrix); }},
+        {"SetParameters", [](I& i, tag_t t) { return i.SetParameters(t, 2, &centre, 0, 1); }},
+    };
+}
+
+Orvo::SCRIPTOR::Arc_Interface& ArcInterface(bool journalled) {
+    using Orvo::SCRIPTOR::ClassInitializer;
+    return *static_cast<Orvo::SCRIPTOR::Arc_Interface*>(journalled ? ClassInitializer::GetJournalledInterface("Arc")
+                                                                    : ClassInitializer::GetUnjournalledInterface("Arc"));
+}
+
+// Every operation refuses an object of another class with 660008, answered by the
+// journalled object and raised by the unjournalled one.
+TEST_F(CurveAutomation, EveryArcOperationRefusesALine) {
+    const tag_t line = Line();
+    constexpr int kNotOfClass = 660008;
+    for (const auto& [name, operation] : ArcOperations(Matrix())) {
+        EXPECT_EQ(operation(ArcInterface(true), line), kNotOfClass) << name;
+        EXPECT_EQ(testsupport::CodeOf([&] { operation(ArcInterface(false), line); }), kNotOfClass) << name;
+    }
+    // The matrix of "SetParameters" is refused as a missing one is.
+    const tag_t arc = Arc();
+    const Point3 centre{4, 5, 6};
+    EXPECT_EQ(ArcInterface(true).SetParametersAndMatrix(arc, 2, &centre, 0, 1, line), JA_ERR_NULL_MATRIX);
+    EXPECT_EQ(testsupport::CodeOf([&] { ArcInterface(false).SetParametersAndMatrix(arc, 2, &centre, 0, 1, line); }),
+              JA_ERR_NULL_MATRIX);
+}
+
+// Whichever operation is the first call of the process into "Arc", it
+// initialises the file before it runs: the maths structs' file first (its
+// "Point3d" is made), then the class. Each case runs in a process of its own, in
+// which nothing has called an automation class yet.
+TEST_F(CurveAutomation, EveryArcOperationInitialisesItsFileOnAFirstCall) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const double data[6] = {0.0, kPi, 1, 2, 3, 5};
+    tag_t arc = NULL_TAG;
+    ES_create_arc_in_part(part, data, NULL_TAG, &arc);
+    const tag_t matrix = Matrix();
+    const auto created = [] {
+        using namespace Orvo::SCRIPTOR;
+        const SCRIPTOR_type_struct_s* point = FindStruct("Point3d");
+        return IsClassCreated(FindClass("Arc")) && point && StructFields(point).size() == 3;
+    };
+    for (const auto& [name, operation] : ArcOperations(matrix)) {
+        const auto first = [&, &operation = operation] {
+            if (created()) std::_Exit(2);  // made before: no first call to test
+            const int code = operation(ArcInterface(true), arc);
+            std::_Exit(code == 0 && created() ? 0 : 1);
+        };
+        EXPECT_EXIT(first(), ::testing::ExitedWithCode(0), "") << name;
+    }
 }
 
 TEST_F(CurveAutomation, LinesAndTheirEdits) {
@@ -380,6 +460,16 @@ TEST_F(CurveAutomation, InfiniteLineCreators) {
     };
     EXPECT_EQ(walk(XJA_LineCollection_enumerate), (std::vector<tag_t>{first, segment, paired}));
     EXPECT_EQ(walk(XJA_InfiniteLineCollection_enumerate), (std::vector<tag_t>{first, paired}));
+
+    // So does the class check: every line is a "Line", only the infinite ones
+    // are "InfiniteLine"s.
+    constexpr int kNotOfClass = 660008;
+    for (tag_t t : {first, segment, paired}) {
+        EXPECT_EQ(testsupport::CodeOf([&] { JA__check_class(t, "Line", kNotOfClass); }), 0) << t;
+        EXPECT_EQ(testsupport::CodeOf([&] { JA__check_class(t, "InfiniteLine", kNotOfClass); }),
+                  t == segment ? kNotOfClass : 0)
+            << t;
+    }
 }
 
 // The three face-axis creators make lines on a cylinder's axis; a line given as
@@ -520,13 +610,37 @@ TEST_F(CurveAutomation, ASessionReplaysIntoAFreshPartAsRecorded) {
         XJA_LINE_set_end_point(line, &c);
         const TEXT_s sid{"ARC(1)"};
         XJA_ARC_find_object(part, &sid, &found);
-        double r;
+        double r, start, end;
         XJA_ARC_get_radius(found, &r);
+        // Every edit and reading of an arc replays its arguments in their places.
+        XJA_ARC_get_start_angle(arc, &start);
+        XJA_ARC_get_end_angle(arc, &end);
+        XJA_ARC_set_angles(arc, 0.5, 2);
+        XJA_ARC_get_angles(arc, &start, &end);
+        const MTX3_s turned = {{0, 1, 0, -1, 0, 0, 0, 0, 1}};
+        tag_t matrix = NULL_TAG;
+        XJA_MATRIX_create(part, &turned, &matrix);
+        X6JA_ARC_set_parameters_and_matrix(arc, 2, &centre, 0.25, 1.5, matrix);
+        X7JA_ARC_set_parameters(arc, 6, &c, 1, 3);
+        XJA_ARC_get_angles(arc, &start, &end);
     });
     const tag_t fresh = testsupport::NewPart("curves_fresh");
     const auto [result, replayed] = testsupport::ReplayRecorded(original, fresh);
     EXPECT_TRUE(result.ok) << result.failure << " at line " << result.failedLine << "\n" << original;
     EXPECT_EQ(replayed, original);
+    // The journal cannot tell the two "SetParameters" apart by their inputs alone:
+    // the replayed arcs lie where the recorded ones do.
+    const auto arcEnds = [](tag_t in) {
+        std::vector<Point3> ends;
+        JAUTL_enum_state_s state{};
+        for (tag_t t = NULL_TAG; XJA_ArcCollection_enumerate(in, &t, &state) == 0 && t != NULL_TAG;)
+            for (double u : {0.0, 1.0}) ends.push_back(testsupport::CurvePointAt(t, u));
+        return ends;
+    };
+    const std::vector<Point3> recorded = arcEnds(part), again = arcEnds(fresh);
+    ASSERT_EQ(again.size(), recorded.size());
+    for (std::size_t i = 0; i < recorded.size(); ++i)
+        for (int k = 0; k < 3; ++k) EXPECT_NEAR(again[i].data()[k], recorded[i].data()[k], 1e-9) << i;
     PART_close(fresh);
 }
 

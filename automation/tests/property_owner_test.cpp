@@ -573,6 +573,44 @@ TEST_F(PropertyOwners, PrintFunctionsPrintEachClass) {
     }
 }
 
+// An arc prints its own properties in declared order under their print names,
+// then its definition when sub-objects are asked for, then itself as a conic;
+// a label frames it all, and the custom print function of "Arc" is called last.
+TEST_F(PropertyOwners, AnArcPrintsItsOwnPropertiesThenAsAConic) {
+    Orvo::SCRIPTOR::FileInitializer::InitializeAll();
+    const tag_t arc = Arc();
+    testsupport::MakeSmart(arc);
+    static int customCalls = 0;
+    static std::string customLabel;
+    SCRIPTOR_test_register_custom_print_fn("Arc", [](void*, const char* label) {
+        ++customCalls;
+        customLabel = label ? label : "(none)";
+    });
+    const auto print = [&](const char* label) {
+        Orvo::SCRIPTOR::Autotest::TakeOutput();
+        Orvo::SCRIPTOR::Autotest::PrintObject(arc, "Arc", label);
+        return Orvo::SCRIPTOR::Autotest::TakeOutput();
+    };
+    const std::string own = "  radius = 2\n  start_angle = 0\n  end_angle = 1.5707963267948966\n";
+    const std::string head = "it " + std::to_string(arc) + " {\n" + own;
+    std::string text = print("it");
+    EXPECT_EQ(text.rfind(head + "  GetCenterPoint: Point3d {", 0), 0u) << text;
+    EXPECT_EQ(text.substr(text.size() - 3), "\n}\n") << text;
+    EXPECT_EQ(customCalls, 1);
+    EXPECT_EQ(customLabel, "it");
+    Orvo::SCRIPTOR::Autotest::SetSubobjectNesting(1);
+    text = print("it");
+    Orvo::SCRIPTOR::Autotest::SetSubobjectNesting(0);
+    EXPECT_EQ(text.rfind(head + "  subobject ", 0), 0u) << text;
+    // Unlabelled, nothing frames the lines.
+    text = print(nullptr);
+    EXPECT_EQ(text.find(std::to_string(arc) + " {"), std::string::npos) << text;
+    EXPECT_NE(text.find("radius = 2\n"), std::string::npos) << text;
+    EXPECT_NE(text.substr(text.size() - 2), "}\n") << text;
+    EXPECT_EQ(customCalls, 3);
+    SCRIPTOR_test_register_custom_print_fn("Arc", static_cast<SCRIPTOR_custom_print_fn_t>(nullptr));
+}
+
 // No object: GetProperty raises 68, GetProperties gives zero values, a write
 // raises 68 instead of reading through nothing, SetProperties does nothing.
 TEST_F(PropertyOwners, NoObjectAndDestroyedOwners) {

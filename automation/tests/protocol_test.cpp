@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -382,6 +383,50 @@ TEST_F(Protocol, SmartObjectMethods) {
         EXPECT_EQ(call(), 0);
         EXPECT_EQ(testsupport::UpdateProtectionName(), name);
     }
+}
+
+// A creator's parent asks for the update's protection when the part of its
+// prototype is not fully loaded, and the answer says whether it asked; the list
+// form answers whether any of its objects asked, false for none.
+TEST_F(Protocol, UpdateProtectionIsAskedForObjectsOfPartsNotFullyLoaded) {
+    const tag_t here = SCALAR_create_double(part, SO_update_within_modeling, 1.0, 0);
+    const tag_t other = testsupport::NewPart("protection_other");
+    const tag_t whole = SCALAR_create_double(other, SO_update_within_modeling, 1.0, 0);
+    const tag_t assembly = testsupport::NewPart("protection_assembly");
+    const tag_t occurrence = testsupport::OccurrenceIn(assembly, part, here, 10);
+    ASSERT_NE(occurrence, NULL_TAG);
+    const char* const name = "JAX_TEST_create";
+    const auto list = [&](std::vector<tag_t> tags) {
+        return JAUTL_SMART_OBJECT_ensure_update_protected(name, static_cast<int>(tags.size()), tags.data());
+    };
+    const struct {
+        const char* what;
+        std::function<bool()> ask;
+        bool asks;
+    } rows[] = {
+        {"the null tag", [&] { return JAUTL_SMART_OBJECT_ensure_update_protected(NULL_TAG, name); }, false},
+        {"an object of a fully loaded part", [&] { return JAUTL_SMART_OBJECT_ensure_update_protected(whole, name); },
+         false},
+        {"an object of a partly loaded part", [&] { return JAUTL_SMART_OBJECT_ensure_update_protected(here, name); },
+         true},
+        {"its occurrence in a fully loaded assembly",
+         [&] { return JAUTL_SMART_OBJECT_ensure_update_protected(occurrence, name); }, true},
+        {"an empty list", [&] { return list({}); }, false},
+        {"a list none of whose objects asks", [&] { return list({NULL_TAG, whole}); }, false},
+        {"a list whose last object asks", [&] { return list({NULL_TAG, whole, here}); }, true},
+    };
+    for (const auto& row : rows) {
+        // An update ends the protection that an earlier call asked for.
+        UPDATE_log_entity_changed(here);
+        ASSERT_EQ(UPDATE_do_update(), 0);
+        ASSERT_EQ(testsupport::UpdateProtectionName(), "none");
+        PART_set_partially_loaded(part, true);
+        EXPECT_EQ(row.ask(), row.asks) << row.what;
+        EXPECT_EQ(testsupport::UpdateProtectionName(), row.asks ? name : "none") << row.what;
+        PART_set_partially_loaded(part, false);
+    }
+    PART_close(assembly);
+    PART_close(other);
 }
 
 TEST_F(Protocol, ASessionReplayedIntoAFreshPartRecordsTheSameJournal) {

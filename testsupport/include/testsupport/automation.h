@@ -66,10 +66,13 @@ inline std::string UpdateProtectionName() {
 
 // Runs each creator of `cases` with the part partly loaded, then fully loaded:
 // the first asks for update protection under the case's name ("none": not at
-// all), the second for none. After each an update runs (the object `changed` is
-// logged for it), which ends the protection.
+// all), the second for none. Before the first and after each an update runs (the
+// object `changed` is logged for it), which ends the protection: one asked before
+// (by an earlier test, whose name would stand) does not hide the case's.
 inline void ExpectUpdateProtection(tag_t part, tag_t changed,
                                    const std::vector<std::pair<std::function<int()>, std::string>>& cases) {
+    UPDATE_log_entity_changed(changed);
+    ASSERT_EQ(UPDATE_do_update(), 0);
     for (bool partly : {true, false}) {
         for (const auto& [create, name] : cases) {
             SCOPED_TRACE(name);
