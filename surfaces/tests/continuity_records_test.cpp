@@ -297,6 +297,11 @@ TEST(ContinuityRecords, NullInputIsRefused) {
     EXPECT_EQ(M_RAIL_continuity_fit_step(nullptr, nullptr, nullptr, nullptr, s, fit, &none), -2);
     EXPECT_EQ(M_RAIL_continuity_fit_step(nullptr, nullptr, nullptr, nullptr, s, fit, nullptr), -2);
 
+    // The measurement without a surface.
+    const int flags[2] = {1, 1}, degrees[2] = {7, 7}, segments[2] = {20, 20};
+    EXPECT_EQ(M_RAIL_measure_side_continuity(nullptr, flags, degrees, segments, fit), -2);
+    EXPECT_EQ(M_RAIL_measure_side_continuity(&none, flags, degrees, segments, fit), -2);
+
     // The maintenance without a work record, or with one without settings: the
     // surface stays.
     const std::vector<double> poles_before(s->poles[0], s->poles[0] + 64);
