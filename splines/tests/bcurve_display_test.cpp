@@ -165,8 +165,14 @@ TEST_F(BCurveDisplay, PolesDividedByTheirWeights) {
     }
 
     const tag_t ring = Weighted(4, testsupport::PeriodicKnots(5, 4),
-                                {{0, 0, 0, 1}, {2, -1, 0, 1}, {3, 2, 0, 1}, {1, 3, 1, 1}, {-1, 1, 0, 1},
-                                 {0, 0, 0, 1}, {2, -1, 0, 1}, {3, 2, 0, 1}},
+                                {{0, 0, 0, 1},
+                                 {2, -1, 0, 1},
+                                 {3, 2, 0, 1},
+                                 {1, 3, 1, 1},
+                                 {-1, 1, 0, 1},
+                                 {0, 0, 0, 1},
+                                 {2, -1, 0, 1},
+                                 {3, 2, 0, 1}},
                                 1);
     MarkAnalysed(ring);
     const BOX3_s box = Box(ring);

@@ -292,8 +292,8 @@ TEST(BcurveFitFromCurve, FailedFitReportsNoErrors) {
     double first[2] = {0, 0};
     int st = -1;
     const double interval[2] = {0.0, 1.0};
-    Curve piece(BSRF_crvfit_b(BCURVE_fit_sample, &context, interval, 0, nullptr, tol, 0, nullptr, 0, nullptr, 0, first,
-                              &st));
+    Curve piece(
+        BSRF_crvfit_b(BCURVE_fit_sample, &context, interval, 0, nullptr, tol, 0, nullptr, 0, nullptr, 0, first, &st));
     ASSERT_TRUE(piece);
     ASSERT_GT(first[0], 0.0);
     ASSERT_GT(first[1], 0.0);

@@ -133,7 +133,7 @@ TEST(ContinuityRecords, StartOptions) {
     struct Case {
         int version, degree_u, degree_v;
         double smoothing;
-    } const cases[] = {{90, 3, 3, 1.0}, {90, 6, 6, 1.0},   {90, 7, 3, 1e-8},
+    } const cases[] = {{90, 3, 3, 1.0},  {90, 6, 6, 1.0}, {90, 7, 3, 1e-8},
                        {90, 3, 7, 1e-8}, {89, 7, 7, 1.0}, {120, 3, 9, 1e-8}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.version << ": " << c.degree_u << ", " << c.degree_v);

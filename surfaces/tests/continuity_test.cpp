@@ -488,8 +488,8 @@ TEST(SurfaceContinuity, AFitStepWorksOnTheLowestMissingLevel) {
         BSURF_DATA* reference = testsupport::CopySurface(problem.surface);
         const std::vector<double> before = PolesOf(problem.surface);
         int fixed = 0, continuity = 0;
-        const int status = M_RAIL_continuity_fit_step(CountedBoundaryPoles, &fixed, CountedContinuityPoles,
-                                                      &continuity, reference, fit, &problem.surface);
+        const int status = M_RAIL_continuity_fit_step(CountedBoundaryPoles, &fixed, CountedContinuityPoles, &continuity,
+                                                      reference, fit, &problem.surface);
         EXPECT_EQ(fixed, c.fixed_calls);
         EXPECT_EQ(continuity, c.continuity_calls);
         EXPECT_EQ(fit->weights->w[15], c.g1);
