@@ -29,6 +29,22 @@ protected:
         EXPECT_EQ(k0990c(record.get(), &tag), 0);
         return tag;
     }
+    // A spline of the record's weighted points; `first` (when given) replaces the
+    // first homogeneous pole as it stands (x·w, y·w, z·w, w).
+    static tag_t Weighted(int order, const std::vector<double>& knots, const std::vector<testsupport::P4>& points,
+                          int closure = 0, const double* first = nullptr) {
+        testsupport::Curve record(testsupport::MakeCurve(order, knots, points, closure));
+        if (first)
+            for (int k = 0; k < 4; ++k) record->poles[k] = first[k];
+        tag_t tag = NULL_TAG;
+        EXPECT_EQ(k0990c(record.get(), &tag), 0);
+        return tag;
+    }
+    static void MarkAnalysed(tag_t curve) {
+        const int sap[1] = {1}, analysis[2] = {0, 1};
+        rm202(curve, RM__record_type_codes[PX_SAP_RECORD_ENTRY], 1, sap);
+        rm202(curve, RM__record_type_codes[PX_CURVE_ANALYSIS_RECORD_ENTRY], 2, analysis);
+    }
     static Orvo::BCURVE* Of(tag_t tag) { return Orvo::OM::TagToPointer<Orvo::BCURVE>(tag); }
     static BOX3_s Box(tag_t curve, const double* segment = nullptr) {
         MTX4_s view;
@@ -131,17 +147,85 @@ TEST_F(BCurveDisplay, PiecesBoxedByTheirPolesOrLeftOut) {
     EXPECT_LE(outside, 1e-12);
 }
 
+// Poles count divided by their weights, on both paths: a piece whose polygon
+// does not fold back (legs (2, 2) and (2, -1), far from the origin) is boxed by
+// its dehomogenised poles, the middle one of weight 0.5 included; a periodic
+// record's fast box is that of its distinct poles; the halving stack and the
+// curves loaded for the box are let go again.
+TEST_F(BCurveDisplay, PolesDividedByTheirWeights) {
+    const std::vector<testsupport::P4> bend = {{10, 0, 0, 1}, {12, 2, 0, 0.5}, {14, 1, 0, 1}};
+    for (const bool analysed : {false, true}) {
+        const tag_t curve = Weighted(3, {0, 0, 0, 1, 1, 1}, bend);
+        if (analysed) MarkAnalysed(curve);
+        const BOX3_s box = Box(curve);
+        EXPECT_EQ(box.min_x, 10.0) << analysed;
+        EXPECT_EQ(box.max_x, 14.0) << analysed;
+        EXPECT_EQ(box.min_y, 0.0) << analysed;
+        EXPECT_EQ(box.max_y, 2.0) << analysed;  // the curve itself rises to 4/3
+    }
+
+    const tag_t ring = Weighted(4, testsupport::PeriodicKnots(5, 4),
+                                {{0, 0, 0, 1},
+                                 {2, -1, 0, 1},
+                                 {3, 2, 0, 1},
+                                 {1, 3, 1, 1},
+                                 {-1, 1, 0, 1},
+                                 {0, 0, 0, 1},
+                                 {2, -1, 0, 1},
+                                 {3, 2, 0, 1}},
+                                1);
+    MarkAnalysed(ring);
+    const BOX3_s box = Box(ring);
+    EXPECT_EQ(box.min_x, -1.0);
+    EXPECT_EQ(box.max_x, 3.0);
+    EXPECT_EQ(box.min_y, -1.0);
+    EXPECT_EQ(box.max_y, 3.0);
+    EXPECT_EQ(box.max_z, 1.0);
+
+    const tag_t zigzag = Spline({0, 0, 0, 0, 0.5, 1, 1, 1, 1},
+                                {{0, 0, 0}, {4, 3, 0}, {-1, 3, 1}, {3, -2, 0}, {5, 1, 0}});
+    const tag_t analysed = Weighted(3, {0, 0, 0, 1, 1, 1}, bend);
+    MarkAnalysed(analysed);
+    testsupport::MemoryBalance balance;
+    Box(zigzag);
+    Box(analysed);
+}
+
+// A weight of 0 divides as 1e-19: a first pole of weight 0 whose coordinates stay
+// within 1e-5 lands within 1e14 and is boxed; one beyond 1e-5 cannot be shown, and
+// its piece is left out while the next span still counts.
+TEST_F(BCurveDisplay, FirstPoleOfWeightZero) {
+    const std::vector<double> knots = {0, 0, 0, 0, 0.5, 1, 1, 1, 1};
+    const std::vector<testsupport::P4> poles = {{0, 0, 0, 1}, {1, 4, 0, 1}, {2, 0, 0, 1}, {3, -1, 0, 1}, {4, 0, 0, 1}};
+    const double near[4] = {1e-6, 0, 0, 0}, far[4] = {2e-5, 0, 0, 0};
+    const BOX3_s kept = Box(Weighted(4, knots, poles, 0, near));
+    EXPECT_DOUBLE_EQ(kept.max_x, 1e13);
+
+    const tag_t skipped = Weighted(4, knots, poles, 0, far);
+    const BOX3_s box = Box(skipped);
+    EXPECT_LT(box.max_x, 5.0);
+    EXPECT_LT(box.max_y, 1.0);  // (1, 4, 0) is a pole of the first span's piece only
+    double outside = 0, slack = 0;
+    Compare(skipped, 0.5, 1.0, box, &outside, &slack);
+    EXPECT_LE(outside, 1e-12);
+}
+
 // A point test that counts its calls and decides at the n-th.
+// It keeps the sample points and the first argument of the closing test.
 struct Counting {
     int calls = 0, decideAt = 0, decision = 0;
     bool closed = false;
+    std::vector<Orvo::Math::Point3> points;
+    int closingArgument = -1;
 };
-int CountingPoint(SEL_area_test_context_s* c, const double*) {
+int CountingPoint(SEL_area_test_context_s* c, const double* p) {
     auto* s = static_cast<Counting*>(c->data);
+    s->points.push_back({p[0], p[1], p[2]});
     return ++s->calls == s->decideAt ? s->decision : SEL_AREA_UNDECIDED;
 }
-bool CountingClose(SEL_area_test_context_s* c, int, int) {
+bool CountingClose(SEL_area_test_context_s* c, int argument, int) {
     static_cast<Counting*>(c->data)->closed = true;
+    static_cast<Counting*>(c->data)->closingArgument = argument;
     return true;
 }
 
@@ -161,21 +245,30 @@ TEST_F(BCurveDisplay, AreaSelection) {
     // Sampling stops at the first decision: 1 gives false, 2 true; 7 samples of 4
     // poles when nothing decides, and then the closing test answers.
     for (const int decision : {SEL_AREA_OUT, SEL_AREA_IN}) {
-        Counting s{0, 3, decision, false};
+        Counting s{0, 3, decision, false, {}, -1};
         SEL_area_test_context_s counting{CountingPoint, nullptr, CountingClose, SEL_AREA_MODE_INSIDE, &s};
         EXPECT_EQ(Of(curve)->ask_in_selection_area(&counting), decision == SEL_AREA_IN);
         EXPECT_EQ(s.calls, 3);
         EXPECT_FALSE(s.closed);
     }
-    Counting never{0, 0, 0, false};
+    Counting never{0, 0, 0, false, {}, -1};
     SEL_area_test_context_s undecided{CountingPoint, nullptr, CountingClose, SEL_AREA_MODE_INSIDE, &never};
     EXPECT_TRUE(Of(curve)->ask_in_selection_area(&undecided));
     EXPECT_EQ(never.calls, 7);
     EXPECT_TRUE(never.closed);
+    EXPECT_EQ(never.closingArgument, 0);
+    // The samples run evenly from the start of the range to its end: i / 6.
+    testsupport::Evaluator e(evcrvu(curve));
+    for (int i = 0; i < 7; ++i) {
+        double p[3];
+        evcrve(e.get(), 0, i / 6.0, p);
+        EXPECT_NEAR(never.points[i].x, p[0], 1e-12) << i;
+        EXPECT_NEAR(never.points[i].y, p[1], 1e-12) << i;
+    }
     // The curve loaded for the samples is let go again.
     {
         testsupport::MemoryBalance balance;
-        Counting again{0, 0, 0, false};
+        Counting again{0, 0, 0, false, {}, -1};
         SEL_area_test_context_s more{CountingPoint, nullptr, CountingClose, SEL_AREA_MODE_INSIDE, &again};
         Of(curve)->ask_in_selection_area(&more);
     }

@@ -65,6 +65,8 @@ TEST_F(BCurveEntity, PlaceholderOfNewSplines) {
     testsupport::Curve placeholder = RecordOf(plain);
     ASSERT_TRUE(placeholder);
     EXPECT_EQ(placeholder->order, 3);
+    EXPECT_EQ(placeholder->pole_count, 3);
+    EXPECT_EQ(placeholder->closure, 0);
     EXPECT_EQ(testsupport::KnotsOf(placeholder.get()), (std::vector<double>{0, 0, 0, 1, 1, 1}));
     const double poles[12] = {0, 0, 0, 1, 2, 5, 0, 1, 4, 0, 0, 1};
     for (int i = 0; i < 12; ++i) EXPECT_EQ(placeholder->poles[i], poles[i]) << i;

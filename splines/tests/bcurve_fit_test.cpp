@@ -276,6 +276,39 @@ void BumpedPolyline(void* user, CALC_CURVE_struct_s* curve, double t, Point3* p)
     if (b.jump && t > 1.5 && t < 2.0) p->z += 1.0;
 }
 
+// The bumped polyline failing (not finite) beyond t = 1.5.
+void BumpedThenFails(void* user, CALC_CURVE_struct_s* curve, double t, Point3* p) {
+    BumpedPolyline(user, curve, t, p);
+    if (t > 1.5) p->z = testsupport::kNaN;
+}
+
+// A fit that fails on its second piece hands back no curve and no errors, not
+// those of the first piece, which was fitted with errors of its own.
+TEST(BcurveFitFromCurve, FailedFitReportsNoErrors) {
+    Evaluator ev(ev09p1(Polyline()));
+    Bumps bumps{{0.4, 0.0, 0.0, 0.0}, false};
+    const double range[2] = {0.0, 4.0}, tol[2] = {kTol, 0.1};
+    BCURVE_fit_context_s context{&bumps, ev.get(), BumpedThenFails};
+    double first[2] = {0, 0};
+    int st = -1;
+    const double interval[2] = {0.0, 1.0};
+    Curve piece(
+        BSRF_crvfit_b(BCURVE_fit_sample, &context, interval, 0, nullptr, tol, 0, nullptr, 0, nullptr, 0, first, &st));
+    ASSERT_TRUE(piece);
+    ASSERT_GT(first[0], 0.0);
+    ASSERT_GT(first[1], 0.0);
+
+    BCURVE_DATA* out = nullptr;
+    double errors[2] = {-1, -1};
+    int status = -1;
+    BCURVE_fit_from_curve(&bumps, ev.get(), BumpedThenFails, range, tol, 0, nullptr, 0, nullptr, 0, &out, errors,
+                          &status);
+    EXPECT_EQ(out, nullptr);
+    EXPECT_NE(status, 0);
+    EXPECT_EQ(errors[0], 0.0);
+    EXPECT_EQ(errors[1], 0.0);
+}
+
 // Over a broken curve, the errors handed back are the largest position error
 // and the largest angle error over the pieces, and the status is the pieces'
 // (the first that is not met): each piece is fitted here on its own, with the

@@ -18,8 +18,9 @@ namespace {
 
 TEST(BCurveRecords, ValidationInItsOrder) {
     const std::vector<double> poles = {0, 0, 0, 1, 1, 0, 0, 1, 2, 0, 0, 1, 3, 0, 0, 1};
-    std::vector<double> zero = poles, infiniteWeight = poles, notANumber = poles;
+    std::vector<double> zero = poles, infiniteWeight = poles, notANumber = poles, firstZero = poles;
     zero[7] = 0.0;
+    firstZero[3] = 0.0;
     infiniteWeight[11] = HUGE_VAL;
     notANumber[13] = std::nan("");
     const double range[2] = {0.0, 1.0}, flat[2] = {1.0, 1.0 + 1e-11}, endless[2] = {0.0, HUGE_VAL};
@@ -38,6 +39,11 @@ TEST(BCurveRecords, ValidationInItsOrder) {
         {"order 26", nullptr, 26, 30, poles.data(), BCURVE_ERR_BAD_ORDER_COUNT},
         {"fewer poles than the order", nullptr, 4, 3, poles.data(), BCURVE_ERR_BAD_ORDER_COUNT},
         {"zero weight", range, 4, 4, zero.data(), BCURVE_ERR_BAD_WEIGHT},
+        {"zero weight of the first pole", range, 4, 4, firstZero.data(), BCURVE_ERR_BAD_WEIGHT},
+        // The most poles a record may have pass the count test (the weights are
+        // read next); one more fails it.
+        {"2147483600 poles", nullptr, 4, 2147483600, firstZero.data(), BCURVE_ERR_BAD_WEIGHT},
+        {"2147483601 poles", nullptr, 4, 2147483601, firstZero.data(), BCURVE_ERR_BAD_ORDER_COUNT},
         {"infinite range", endless, 4, 4, poles.data(), BCURVE_ERR_BAD_RANGE},
         {"infinite weight", range, 4, 4, infiniteWeight.data(), BCURVE_ERR_BAD_WEIGHT},
         {"pole coordinate not a number", range, 4, 4, notANumber.data(), BCURVE_ERR_BAD_WEIGHT},
@@ -58,10 +64,17 @@ TEST(BCurveRecords, PolesToARecord) {
     EXPECT_EQ(BCURVE_convert_to_bcd(2, 0, 2, poles.data(), &out), BCURVE_ERR_TOO_FEW_POLES);
     EXPECT_EQ(out, nullptr);
 
-    // As many poles as the order is enough.
+    // As many poles as the order is enough, degree 1 included; a periodic record
+    // needs as many distinct poles as well.
     ASSERT_EQ(BCURVE_convert_to_bcd(3, 0, 4, poles.data(), &out), 0);
     testsupport::Curve fewest(out);
     EXPECT_EQ(fewest->pole_count, 4);
+    ASSERT_EQ(BCURVE_convert_to_bcd(1, 0, 2, poles.data(), &out), 0);
+    testsupport::Curve line(out);
+    EXPECT_EQ(line->order, 2);
+    out = reinterpret_cast<BCURVE_DATA*>(1);
+    EXPECT_EQ(BCURVE_convert_to_bcd(3, 1, 3, poles.data(), &out), BCURVE_ERR_TOO_FEW_POLES);
+    EXPECT_EQ(out, nullptr);
 
     ASSERT_EQ(BCURVE_convert_to_bcd(3, 0, 6, poles.data(), &out), 0);
     testsupport::Curve open(out);
@@ -84,6 +97,13 @@ TEST(BCurveRecords, PolesToARecord) {
     evcrve(closed.get(), 0, range[0], a);
     evcrve(closed.get(), 0, range[1], b);
     for (int d = 0; d < 3; ++d) EXPECT_NEAR(a[d], b[d], 1e-12);
+
+    // Degree 4 starts at pole 4 / 2 = 2 and repeats four: 10 poles.
+    ASSERT_EQ(BCURVE_convert_to_bcd(4, 1, 6, poles.data(), &out), 0);
+    testsupport::Curve quartic(out);
+    ASSERT_EQ(quartic->pole_count, 10);
+    const int rotated[10] = {2, 3, 4, 5, 0, 1, 2, 3, 4, 5};
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(quartic->poles[4 * i], double(rotated[i])) << i;
 }
 
 CALC_CURVE_pt_slope_crvatr_s Record(double x, double y, int slopeType = -1, int crvatrType = -1,
@@ -223,6 +243,12 @@ TEST(BCurveRecords, ControlPolygonInTemporaryDisplay) {
     for (const DSS_TEMP_item_s& item : items) EXPECT_EQ(item.view_number, 2);
     const DSS_TEMP_item_s& closing = items.back();
     EXPECT_EQ(closing.points[3], periodic->poles[0]);
+    // The closing leg ends where the first pole is shown, its weight divided out.
+    DSS_TEMP_erase_temp_display();
+    for (int c = 0; c < 4; ++c) periodic->poles[c] *= 4.0;
+    BCUI_display_control_poles(periodic.get(), CONTEXT_GEOMETRY_ROOT, object);
+    const std::vector<double> first = items.front().points;
+    EXPECT_EQ(std::vector<double>(items.back().points.begin() + 3, items.back().points.end()), first);
     DSS_VIEW_close_all();
     DSS_TEMP_erase_temp_display();
 }

@@ -412,6 +412,7 @@ INSTANTIATE_TEST_SUITE_P(
         HeldPolesCase{"FourPolesAlong", 5, 4, {1, 0, 0, 0}, {0, 0, 0, 0}, {{1, 1}, {1, 2}}},
         // Twist poles only where the asking side has more than 3 poles across.
         HeldPolesCase{"ThreePolesAcross", 3, 6, {1, 0, 0, 0}, {0, 0, 0, 0}, {{1, 2}, {1, 3}}},
+        HeldPolesCase{"FourPolesAcross", 4, 6, {1, 0, 0, 0}, {0, 0, 0, 0}, {{1, 1}, {1, 2}, {1, 3}, {1, 4}}},
         // The interior from fitting version 50 on, when no curve is held.
         HeldPolesCase{"InteriorHeld",
                       8,
@@ -446,6 +447,134 @@ TEST(SurfaceContinuity, TheFixedPoleCallBacksRefuseNullInput) {
     EXPECT_EQ(M_RAIL_fixed_boundary_poles_cb(nullptr, nullptr, record.fit), -2);
     EXPECT_EQ(record.fit->cnstr_data->num_fixed, 0);
     ev4350(s);
+}
+
+// The call-back a fit step used, counted in its word.
+int CountedBoundaryPoles(BSURF_DATA* s, void* word, CNSTR_FIT_INFO* fit) {
+    ++*static_cast<int*>(word);
+    return M_RAIL_fixed_boundary_poles_cb(s, nullptr, fit);
+}
+int CountedContinuityPoles(BSURF_DATA* s, void* word, CNSTR_FIT_INFO* fit) {
+    ++*static_cast<int*>(word);
+    return M_RAIL_fixed_continuity_poles_cb(s, nullptr, fit);
+}
+
+// One fit step works on the lowest level a side still misses: a side of
+// positive order short of tangency takes the fixed-pole call-back and the G1
+// term alone; once every such side is tangent, a curvature side short of
+// curvature takes the continuity call-back and the G2 term alone; with every
+// side at its order nothing is fitted (0, no call-back). The reference surface
+// is set for the fit only.
+TEST(SurfaceContinuity, AFitStepWorksOnTheLowestMissingLevel) {
+    testsupport::FittingVersion version(90);
+    const double tolerances[3] = {1e-5, 0.05, 0.01};
+    struct Case {
+        const char* name;
+        int order[4], level[4];
+        int fixed_calls, continuity_calls;
+        double g1, g2;
+    } const cases[] = {
+        {"tangency missing", {2, 0, 0, 1}, {0, 0, 0, 1}, 1, 0, 1.0, 0.0},
+        {"curvature missing", {2, 0, 0, 1}, {1, 0, 0, 1}, 0, 1, 0.0, 1.0},
+        {"every side at its order", {2, 0, 0, 1}, {2, -1, -1, 1}, 0, 0, -1.0, -1.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WallProblem problem(2, Base(1), tolerances);
+        CNSTR_FIT_INFO* fit = problem.record.fit;
+        for (int f = 0; f < 4; ++f)
+            fit->bndry_data->continuity[f] = c.order[f], fit->discont_info->level_met[f] = c.level[f];
+        fit->weights->w[15] = fit->weights->w[16] = -1.0;
+        BSURF_DATA* reference = testsupport::CopySurface(problem.surface);
+        const std::vector<double> before = PolesOf(problem.surface);
+        int fixed = 0, continuity = 0;
+        const int status = M_RAIL_continuity_fit_step(CountedBoundaryPoles, &fixed, CountedContinuityPoles, &continuity,
+                                                      reference, fit, &problem.surface);
+        EXPECT_EQ(fixed, c.fixed_calls);
+        EXPECT_EQ(continuity, c.continuity_calls);
+        EXPECT_EQ(fit->weights->w[15], c.g1);
+        EXPECT_EQ(fit->weights->w[16], c.g2);
+        if (c.fixed_calls + c.continuity_calls == 0) {
+            EXPECT_EQ(status, 0);
+            EXPECT_EQ(PolesOf(problem.surface), before);
+        } else {
+            EXPECT_NE(PolesOf(problem.surface), before);
+        }
+        EXPECT_EQ(fit->cnstr_data->ref_surface, nullptr);
+        EXPECT_EQ(fit->cnstr_data->use_ref_surface, 0);
+        ev4350(reference);
+    }
+}
+
+// The refinement call-back of the mesh rebuild, keeping the working tolerance
+// of the fit options at each call.
+std::vector<double> g_refined_at;
+int RecordingRefine(CNSTR_FIT_INFO* fit, double step, const int raise[2], const int degrees[2], const int segments[2],
+                    void* boundary, BSURF_DATA** reference, BSURF_DATA** surface) {
+    g_refined_at.push_back(fit->weights->w[6]);
+    return REBUILD_srf_complexity_elevation(fit, step, raise, degrees, segments, boundary, reference, surface);
+}
+
+// A tangency far tighter than a bicubic of one span can reach: every fit
+// after the first makes no progress. Each failed fit shrinks the working
+// tolerance before the refinement, by 0.01 down to 1e-12 below fitting version
+// 55 and by 0.25 down to 1e-10 from version 55; the run stops after at most
+// 21 fit steps (here, below version 55, all 21) with 444.
+TEST(SurfaceContinuity, FailedFitsShrinkTheWorkingToleranceUntilTheRunStops) {
+    const double tolerances[3] = {1e-9, 1e-9, 0.01};
+    struct Case {
+        int version;
+        double shrink, floor;
+    } const cases[] = {{54, 0.01, 1e-12}, {55, 0.25, 1e-10}, {90, 0.25, 1e-10}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.version);
+        testsupport::FittingVersion version(c.version);
+        WallProblem problem(1, Base(1), tolerances);
+        g_refined_at.clear();
+        int steps = 0;
+        const int flags[2] = {0, 0}, degrees[2] = {3, 3}, segments[2] = {1, 1};
+        EXPECT_EQ(M_RAIL_continuity_fit_loop(CountedBoundaryPoles, &steps, M_RAIL_fixed_continuity_poles_cb, nullptr,
+                                             RecordingRefine, nullptr, nullptr, nullptr, problem.record.fit, flags,
+                                             degrees, segments, &problem.surface),
+                  M_RAIL_CONTINUITY_WARNING);
+        EXPECT_LE(steps, 21);
+        if (c.version < 55) {
+            EXPECT_EQ(steps, 21);
+        }
+        // From the start value 1e-8, each value is the one before it shrunk, or
+        // the floor.
+        std::vector<double> shrunk;
+        for (double w : g_refined_at)
+            if (w < 1e-8 && (shrunk.empty() || w != shrunk.back())) shrunk.push_back(w);
+        ASSERT_GE(shrunk.size(), 2u);
+        double expected = 1e-8;
+        for (double w : shrunk) {
+            expected = std::max(expected * c.shrink, c.floor);
+            EXPECT_DOUBLE_EQ(w, expected);
+        }
+        EXPECT_DOUBLE_EQ(shrunk.back(), c.floor);
+    }
+}
+
+// A side of positive order that misses even its position cannot be placed by
+// the assessment: -2, the surface as it was; so is a run without a
+// refinement call-back.
+TEST(SurfaceContinuity, ASideOffItsWallOrNoRefinementIsRefused) {
+    testsupport::FittingVersion version(90);
+    const double tolerances[3] = {1e-5, 0.05, 0.01};
+    BSURF_DATA* off = Base(1);
+    for (int n = 0; n < off->num_poles_u * off->num_poles_v; ++n) off->poles[0][4 * n + 2] += 0.01;
+    WallProblem problem(1, off, tolerances);
+    const std::vector<double> before = PolesOf(problem.surface);
+    EXPECT_EQ(problem.Run(), -2);
+    EXPECT_EQ(PolesOf(problem.surface), before);
+
+    WallProblem near(1, Base(1), tolerances);
+    const int flags[2] = {1, 1}, degrees[2] = {7, 7}, segments[2] = {20, 20};
+    EXPECT_EQ(M_RAIL_continuity_fit_loop(M_RAIL_fixed_boundary_poles_cb, nullptr, M_RAIL_fixed_continuity_poles_cb,
+                                         nullptr, nullptr, nullptr, nullptr, nullptr, near.record.fit, flags, degrees,
+                                         segments, &near.surface),
+              -2);
 }
 
 // A curvature side whose wall points carry normals but no derivatives: the
