@@ -58,12 +58,14 @@ constexpr double kOldWorkingToleranceShrink = 0.01, kOldWorkingToleranceFloor = 
 // progress on it.
 constexpr double kMinProgress = 0.01;
 // Tolerances (position, tangent angle, curvature) of a side's check at a
-// corner where the side has no boundary point, the position tolerance held
-// curves are held to when no side gives one, and the curvature tolerance of a
-// corner whose sides give none.
+// corner where the side has no boundary point, and the position tolerance held
+// curves are held to when no side gives one.
 constexpr double kDefaultSideTolerances[3] = {1e-6, 0.1, 1e-6};
 constexpr double kDefaultHeldTolerance = 1e-6;
-constexpr double kDefaultCornerCurvatureTolerance = 1e-6;
+// The walls of a curvature corner agree when their normal curvatures along the
+// corner's diagonal differ in magnitude by less than this, whatever the sides'
+// own curvature tolerance.
+constexpr double kCornerCurvatureTolerance = 1e-6;
 // A knot within this share of a span's width from its ends does not split it.
 constexpr double kSpanEndShare = 1e-9;
 // Knots the refinements insert keep this share of the larger parameter range
@@ -747,11 +749,7 @@ int CornerWord(const BSURF_DATA* s, CNSTR_FIT_INFO* fit, int us, int vs, int* wo
         for (int m = 0; m < 2; ++m)
             if (WallCurvature(b->bndry_points[sides[m]], k[m], dir, &kappa[m]) != 0)
                 return RDEBUG_REFUSE(-2, "M_RAIL_measure_side_continuity", "no wall curvature at a corner");
-        // The curvature tolerance of the sides (a difference of curvatures).
-        const double tol = b->bndry_points[us]->coords[kTolRow + 2][k[0]];
-        if (!(std::fabs(std::fabs(kappa[0]) - std::fabs(kappa[1])) <
-              (tol > 0.0 ? tol : kDefaultCornerCurvatureTolerance)))
-            return 0;
+        if (!(std::fabs(std::fabs(kappa[0]) - std::fabs(kappa[1])) < kCornerCurvatureTolerance)) return 0;
     }
     for (int m = 0; m < 2; ++m) {
         const int side = sides[m];
