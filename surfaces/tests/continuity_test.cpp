@@ -630,11 +630,7 @@ int FrozenPoles(BSURF_DATA* s, void* word, CNSTR_FIT_INFO* fit) {
             i.push_back(a), j.push_back(b);
             x.push_back(pole[0] / pole[3]), y.push_back(pole[1] / pole[3]), z.push_back(pole[2] / pole[3]);
         }
-    FIT_CNSTR_DATA_INFO* c = fit->cnstr_data;
-    SM_free(c->fixed_i), SM_free(c->fixed_j), SM_free(c->fixed_x), SM_free(c->fixed_y), SM_free(c->fixed_z);
-    c->num_fixed = static_cast<int>(i.size());
-    c->fixed_i = testsupport::HostCopy(i), c->fixed_j = testsupport::HostCopy(j);
-    c->fixed_x = testsupport::HostCopy(x), c->fixed_y = testsupport::HostCopy(y), c->fixed_z = testsupport::HostCopy(z);
+    testsupport::SetFixedPoles(fit->cnstr_data, i, j, x, y, z);
     return 0;
 }
 

@@ -30,6 +30,19 @@ T* HostCopy(const std::vector<T>& values) {
     return out;
 }
 
+// The fixed poles of a fit's constraint record: pole (i[k], j[k]) held at
+// (x[k], y[k], z[k]); the arrays held before are freed.
+inline void SetFixedPoles(FIT_CNSTR_DATA_INFO* c, const std::vector<int>& i, const std::vector<int>& j,
+                          const std::vector<double>& x, const std::vector<double>& y, const std::vector<double>& z) {
+    SM_free(c->fixed_i), SM_free(c->fixed_j), SM_free(c->fixed_x), SM_free(c->fixed_y), SM_free(c->fixed_z);
+    c->num_fixed = static_cast<int>(i.size());
+    c->fixed_i = HostCopy(i);
+    c->fixed_j = HostCopy(j);
+    c->fixed_x = HostCopy(x);
+    c->fixed_y = HostCopy(y);
+    c->fixed_z = HostCopy(z);
+}
+
 // Uniform clamped knots of `poles` poles of `degree` on [a, b].
 inline std::vector<double> UniformKnots(int poles, int degree, double a = 0.0, double b = 1.0) {
     std::vector<double> k;
@@ -85,13 +98,7 @@ public:
     }
     void Fixed(const std::vector<int>& i, const std::vector<int>& j, const std::vector<double>& x,
                const std::vector<double>& y, const std::vector<double>& z) {
-        FIT_CNSTR_DATA_INFO* c = fit->cnstr_data;
-        c->num_fixed = static_cast<int>(i.size());
-        c->fixed_i = HostCopy(i);
-        c->fixed_j = HostCopy(j);
-        c->fixed_x = HostCopy(x);
-        c->fixed_y = HostCopy(y);
-        c->fixed_z = HostCopy(z);
+        SetFixedPoles(fit->cnstr_data, i, j, x, y, z);
     }
 
     CNSTR_FIT_INFO* fit;
