@@ -68,17 +68,24 @@ TEST_F(EvcCurves, BCurveConstructionAndQueries) {
     EXPECT_TRUE(weights.empty());
     ExpectNear3(poles[2], 2, -1, 0, kTol);
 
-    // Seven knots for degree 3 and four poles, weights of the wrong count, degree 0:
-    // no curve, and the values for none.
+    // Seven knots for degree 3 and four poles, weights of the wrong count, degree 0,
+    // and knots the evaluator refuses (decreasing): no curve, the values for none,
+    // and no evaluator memory kept.
     const EvcBCurve shortKnots(3, false, {0, 0, 0, 0, 1, 1, 1}, four, {});
     const EvcBCurve badWeights(3, false, {0, 0, 0, 0, 1, 1, 1, 1}, four, {1, 1});
     const EvcBCurve degreeZero(0, false, {0, 1, 2, 3, 4}, four, {});
-    for (const EvcBCurve* none : {&shortKnots, &badWeights, &degreeZero}) {
+    const EvcBCurve decreasing(3, false, {1, 1, 1, 1, 0, 0, 0, 0}, four, {});
+    for (const EvcBCurve* none : {&shortKnots, &badWeights, &degreeZero, &decreasing}) {
         EXPECT_EQ(none->GetOrder(), -1);
         EXPECT_EQ(none->GetNumCP(), -1);
         std::vector<double> knots{1};
         none->GetKnots(knots);
         EXPECT_TRUE(knots.empty());
+        std::vector<Point3> noPoles{Point3{1, 2, 3}};
+        std::vector<double> noWeights{1};
+        none->GetCntrlPnts(noPoles, noWeights);
+        EXPECT_TRUE(noPoles.empty());
+        EXPECT_TRUE(noWeights.empty());
         EXPECT_EQ(none->GetCurveData(), nullptr);
         EXPECT_EQ(none->GetLength(), 0.0);
         EXPECT_EQ(none->NormalizeParameter(0.7), 0.7);
