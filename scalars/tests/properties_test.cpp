@@ -58,6 +58,12 @@ TEST_F(AreaScalars, AreasAndPerimetersOfFaces) {
     const std::vector<tag_t> faces = BlockFaces();
     const tag_t area = SCALAR_create_area_property(part, kOption, 6, faces.data(), nullptr, 0, kAccuracy);
     EXPECT_NEAR(SCALAR_ask_double(area), 600.0, 1e-9);
+    // The kernel's second value of each face is its mass at unit density: its
+    // area again, in part units (mm^2).
+    double total = -1, second = -1;
+    EXPECT_EQ(MEASURE_calculate_area_of_faces(6, faces.data(), kAccuracy, &total, &second), 0);
+    EXPECT_NEAR(total, 600.0, 1e-9);
+    EXPECT_NEAR(second, 600.0, 1e-9);
     EXPECT_EQ(SCALAR_ask_dimensionality(area), SCALAR_dim_area);
     // Two square faces of side 10: a perimeter of 80.
     const tag_t perimeter = SCALAR_create_area_property(part, kOption, 2, faces.data(), nullptr, 1, kAccuracy);
@@ -102,6 +108,17 @@ TEST_F(AreaScalars, FacesOfTheAnalysisApplicationAreMeasuredByIt) {
     application.face_ask_area = [](tag_t) { return 7.0; };
     application.face_ask_perimeter = [](tag_t) { return 3.0; };
     CAEGEOM_UTILITY_register_funcs(application);
+    // The second value comes from the kernel's request: kernel faces alone add to it.
+    double second = -1;
+    EXPECT_EQ(MEASURE_calculate_area_of_faces(2, faces, kAccuracy, &area, &second), 0);
+    EXPECT_NEAR(area, 107.0, 1e-9);
+    EXPECT_NEAR(second, 100.0, 1e-9);
+    double both[2] = {-1, -1};
+    second = -1;
+    EXPECT_EQ(MEASURE_calculate_area_property(2, faces, kAccuracy, both, &second), 0);
+    EXPECT_NEAR(both[0], 107.0, 1e-9);
+    EXPECT_NEAR(both[1], 43.0, 1e-9);
+    EXPECT_NEAR(second, 100.0, 1e-9);
     EXPECT_EQ(MEASURE_calculate_area_of_faces(2, faces, kAccuracy, &area, nullptr), 0);
     EXPECT_NEAR(area, 107.0, 1e-9);
     EXPECT_EQ(MEASURE_calculate_perimeter_of_faces(2, faces, &perimeter), 0);
@@ -118,6 +135,7 @@ TEST_F(AreaScalars, WhatCannotBeMeasured) {
     double area = -1, second = -1;
     EXPECT_EQ(MEASURE_calculate_area_of_faces(1, &plain, kAccuracy, &area, &second), MEASURE_ERR_NO_FACE_MEASURED);
     EXPECT_EQ(area, 0.0);
+    EXPECT_EQ(second, 0.0);
     const tag_t scalar = SCALAR_create_area_property(part, kOption, 1, &plain, nullptr, 0, kAccuracy);
     double value = 0;
     EXPECT_EQ(
@@ -130,8 +148,10 @@ TEST_F(AreaScalars, WhatCannotBeMeasured) {
     // 0 and still counts as measured; the combined service answers only for the
     // perimeter, so the area's failure does not show.
     const std::vector<tag_t> faces = BlockFaces();
+    second = -1;
     EXPECT_EQ(MEASURE_calculate_area_of_faces(1, faces.data(), NAN, &area, &second), 0);
     EXPECT_EQ(area, 0.0);
+    EXPECT_EQ(second, 0.0);
     double both[2];
     EXPECT_EQ(MEASURE_calculate_area_property(1, faces.data(), NAN, both, &second), 0);
     EXPECT_EQ(both[0], 0.0);
@@ -406,6 +426,42 @@ TEST_F(AreaScalars, ScalarsOfAMassPropertyFeatureShareOneComputation) {
     UPDATE_log_entity_to_update(massScalar);
     UPDATE_do_update();
     EXPECT_NEAR(SCALAR_ask_double(massScalar), mass(3000), 1e-9 * mass(3000));
+}
+
+// The scalars of a mass-property feature share one computation in an update:
+// with a body without density beside one with, each computation tells "Mass
+// density is not set", and an update of all three scalars tells it once. The
+// others read the first one's results: the body left out for its density is
+// left out of every value.
+TEST_F(AreaScalars, AMassPropertyFeatureComputesOncePerUpdate) {
+    const tag_t bodies[2] = {Sphere(part, 30, 10, 7850), Sphere(part, 90, 5, 0)};
+    const double volume = 4.0 / 3.0 * M_PI * 1000.0, mass = 7850e-9 * volume;
+    const tag_t scalars[3] = {SCALAR_create_mass_property(part, kOption, 2, bodies, nullptr, 1, 0, 0, kAccuracies),
+                              SCALAR_create_mass_property(part, kOption, 2, bodies, nullptr, 2, 0, 0, kAccuracies),
+                              SCALAR_create_mass_property(part, kOption, 2, bodies, nullptr, 3, 0, 0, kAccuracies)};
+    const tag_t outputs[6] = {scalars[0],
+                              scalars[1],
+                              scalars[2],
+                              ExpressionReading(part, scalars[0]),
+                              ExpressionReading(part, scalars[1]),
+                              ExpressionReading(part, scalars[2])};
+    MEASURE_create_feature(part, 1, MEASURE_FEATURE_mass_property, 6, outputs);
+    const auto told = [] {
+        int n = 0;
+        for (const Diagnostic::Entry& e : Diagnostic::LoggedDiagnostics()) n += e.text == "Mass density is not set";
+        return n;
+    };
+    for (int update = 0; update < 2; ++update) {
+        SCOPED_TRACE(update);
+        Diagnostic::ClearDiagnostics();
+        UPDATE_log_entity_changed(bodies[0]);
+        EXPECT_EQ(UPDATE_do_update(), 0);
+        EXPECT_EQ(told(), 1);
+        EXPECT_NEAR(SCALAR_ask_double(scalars[0]), volume, 1e-9 * volume);
+        EXPECT_NEAR(SCALAR_ask_double(scalars[1]), mass, 1e-9 * mass);
+        EXPECT_NEAR(SCALAR_ask_double(scalars[2]), 30, 1e-9 * 30);
+    }
+    Diagnostic::ClearDiagnostics();
 }
 
 // New definitions of area and mass scalars measure their new inputs; a condemned

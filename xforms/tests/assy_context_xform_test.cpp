@@ -277,6 +277,8 @@ TEST_F(AssyContextFrames, RequestedPathsAreChecked) {
          {l1InS1, s1InA},
          text("Invalid upward path %u is not the child of instance %u", a, l1InS1)},
         {"an unloaded up entry: the tops are not compared", {l1InS1, gone}, {l2InS2}, ""},
+        {"an unloaded down top is not compared with the up top", {l1InS1, s1InA}, {l2InS2, gone}, ""},
+        {"no paths at all", {}, {}, ""},
         {"a pair with an unloaded entry is not compared", {}, {l1InS1, gone, s2InA}, ""},
     };
     for (const Case& c : cases) {
