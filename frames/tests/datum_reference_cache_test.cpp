@@ -284,8 +284,7 @@ TEST_F(DatumReferenceCache, AFailureWhileTheElementIsBuiltTravelsOnNotedWhereItW
         ADD_FAILURE() << "nothing raised";
     } catch (const Orvo::Error::Severe& failure) {
         EXPECT_EQ(failure.Code(), Orvo::OM::kBadValueError);
-        EXPECT_TRUE(std::string(failure.CatchFile()).ends_with("core/src/qk_reference_cache.cpp"))
-            << failure.CatchFile();
+        EXPECT_TRUE(std::string(failure.CatchFile()).ends_with("qk_reference_cache.cpp")) << failure.CatchFile();
     }
     EXPECT_EQ(OM_ask_object_count(), objects);
 }

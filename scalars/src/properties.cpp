@@ -89,35 +89,28 @@ SCALAR_area_property_parms* AreaParmsOf(tag_t scalar) {
 
 namespace {
 
-const int kBadList = KI_ERROR_bad_list;
-
 // The area of the face's kernel face in part units, with the kernel's second
 // answer (the face's mass at the kernel's unit density, an area too), from one
-// mass-property request of the kernel interface. A failure on the way is noted
-// where it was caught and dropped: the face then measures 0 and 0.
+// mass-property request of the kernel interface. A failure on the way is
+// written to the log with where it was raised and caught, and dropped: the face
+// then measures 0 and 0.
 double KernelFaceArea(tag_t face, double accuracy, double* second) {
     *second = 0.0;
     const double s = pxsfac.kernel_to_part;
-    int list = 0;
     try {
         const int kernelFace = KernelFaceOf(face);
         const int requests[3] = {KI_MASS_amount, KI_MASS_mass, KI_MASS_periphery};
+        int list = 0;
         KI_masspr(1, &kernelFace, 3, requests, accuracy, &list);
         double area = 0.0, mass = 0.0;
         KI_gtrlli(list, 1, 1, &area);
         KI_gtrlli(list, 2, 1, &mass);
         KI_delist(list);
-        list = 0;
         *second = mass * s * s;
         return area * s * s;
     } catch (const Error::Exception& failure) {
         failure.RecordCatchSite(__FILE__, __LINE__, 0);
-        ERROR_note("Area of face %u not measured: %s", face, failure.Text().c_str());
-        if (list) {
-            KI_error_vset_hit_list(1, &kBadList);
-            KI_delist(list);
-        }
-        *second = 0.0;
+        failure.AdditionalReport();
         return 0.0;
     }
 }

@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "bedrock/memory.h"
 #include "bedrock/om_undo.h"
+#include "bodydata/ki.h"
 #include "core/caegeom_utility.h"
 #include "core/interpart.h"
 #include "startup/startup.h"
@@ -24,6 +26,7 @@
 #include "testsupport/entities.h"
 #include "testsupport/errors.h"
 #include "testsupport/kernel.h"
+#include "testsupport/log.h"
 #include "testsupport/part.h"
 #include "timeline/cmcp.h"
 #include "timeline/diagnostic.h"
@@ -108,8 +111,13 @@ TEST_F(AreaScalars, FacesOfTheAnalysisApplicationAreMeasuredByIt) {
     application.face_ask_area = [](tag_t) { return 7.0; };
     application.face_ask_perimeter = [](tag_t) { return 3.0; };
     CAEGEOM_UTILITY_register_funcs(application);
-    // The second value comes from the kernel's request: kernel faces alone add to it.
+    // An application face alone is measured: its area, and nothing of the second value.
     double second = -1;
+    EXPECT_EQ(MEASURE_calculate_area_of_faces(1, faces, kAccuracy, &area, &second), 0);
+    EXPECT_NEAR(area, 7.0, 1e-9);
+    EXPECT_EQ(second, 0.0);
+    // The second value comes from the kernel's request: kernel faces alone add to it.
+    second = -1;
     EXPECT_EQ(MEASURE_calculate_area_of_faces(2, faces, kAccuracy, &area, &second), 0);
     EXPECT_NEAR(area, 107.0, 1e-9);
     EXPECT_NEAR(second, 100.0, 1e-9);
@@ -142,14 +150,28 @@ TEST_F(AreaScalars, WhatCannotBeMeasured) {
         static_cast<SCALAR_parms*>(SO_ask_parms(scalar))->evaluate_scalar_parms(SO_update_mode_normal, 5.0, &value),
         SO_evaluate_ok);
     EXPECT_EQ(value, 5.0);
+    // No count or no array: nothing to measure, and no failure.
     EXPECT_EQ(MEASURE_calculate_area_of_faces(0, nullptr, kAccuracy, &area, &second), 0);
+    EXPECT_EQ(MEASURE_calculate_area_of_faces(0, &plain, kAccuracy, &area, &second), 0);
+    EXPECT_EQ(MEASURE_calculate_area_of_faces(1, nullptr, kAccuracy, &area, &second), 0);
+    EXPECT_EQ(area, 0.0);
+    EXPECT_EQ(second, 0.0);
 
     // A face the kernel cannot measure (here an accuracy that is no number) adds
     // 0 and still counts as measured; the combined service answers only for the
     // perimeter, so the area's failure does not show.
     const std::vector<tag_t> faces = BlockFaces();
     second = -1;
-    EXPECT_EQ(MEASURE_calculate_area_of_faces(1, faces.data(), NAN, &area, &second), 0);
+    {
+        // The kernel's refusal is written to the log with where it was caught.
+        testsupport::LogCapture log;
+        EXPECT_EQ(MEASURE_calculate_area_of_faces(1, faces.data(), NAN, &area, &second), 0);
+        EXPECT_NE(log.Text().find("Error " + std::to_string(KI_ERROR_bad_argument) + ": "), std::string::npos)
+            << log.Text();
+        const std::size_t caught = log.Text().find("caught at ");
+        ASSERT_NE(caught, std::string::npos) << log.Text();
+        EXPECT_NE(log.Text().find("properties.cpp:", caught), std::string::npos) << log.Text();
+    }
     EXPECT_EQ(area, 0.0);
     EXPECT_EQ(second, 0.0);
     double both[2];
@@ -462,6 +484,24 @@ TEST_F(AreaScalars, AMassPropertyFeatureComputesOncePerUpdate) {
         EXPECT_NEAR(SCALAR_ask_double(scalars[2]), 30, 1e-9 * 30);
     }
     Diagnostic::ClearDiagnostics();
+}
+
+// A scalar of the feature copies only results the first scalar computed in the
+// same update for the same input: one measuring other bodies measures its own.
+TEST_F(AreaScalars, ScalarsOfAFeatureThatMeasureOtherwiseMeasureTheirOwn) {
+    const tag_t steel = Sphere(part, 30, 10, 7850), wood = Sphere(part, -30, 5, 700);
+    const double volume = 4.0 / 3.0 * M_PI * 1000.0;
+    const double steelMass = 7850e-9 * volume, woodMass = 700e-9 * volume / 8;
+    const tag_t first = SCALAR_create_mass_property(part, kOption, 1, &steel, nullptr, 2, 0, 0, kAccuracies);
+    const tag_t other = SCALAR_create_mass_property(part, kOption, 1, &wood, nullptr, 2, 0, 0, kAccuracies);
+    const tag_t outputs[4] = {first, other, ExpressionReading(part, first), ExpressionReading(part, other)};
+    MEASURE_create_feature(part, 1, MEASURE_FEATURE_mass_property, 4, outputs);
+    ASSERT_EQ(SCALAR__mass_property_cache_owner(other), first);
+    UPDATE_log_entity_changed(steel);
+    UPDATE_log_entity_changed(wood);
+    EXPECT_EQ(UPDATE_do_update(), 0);
+    EXPECT_NEAR(SCALAR_ask_double(first), steelMass, 1e-9 * steelMass);
+    EXPECT_NEAR(SCALAR_ask_double(other), woodMass, 1e-9 * woodMass);
 }
 
 // New definitions of area and mass scalars measure their new inputs; a condemned

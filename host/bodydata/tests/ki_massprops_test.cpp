@@ -3,6 +3,7 @@
 // also their mass) and the length of their boundaries; edges their length; what the call refuses, and lists of reals beside lists of tags.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "bodydata/ki.h"
@@ -56,6 +57,12 @@ TEST_F(KiMassProps, RequestsAreAnsweredInTheOrderAsked) {
     EXPECT_NEAR(one[0], 1e-4, kClose);  // a square of 0.01 (kernel lengths)
     EXPECT_NEAR(one[1], 1e-4, kClose);  // its mass at unit density
     EXPECT_NEAR(one[2], 0.04, kClose);  // its four edges
+    // One item per code, no more.
+    ASSERT_EQ(KI_masspr(1, adjacent, 3, all, 1e-9, &list), KI_ERROR_none);
+    double beyond = -1;
+    EXPECT_EQ(CodeOf([&] { KI_gtrlli(list, 4, 1, &beyond); }), KI_ERROR_bad_list);
+    EXPECT_EQ(beyond, 0.0);
+    KI_delist(list);
 
     // Two faces meeting at an edge: twice the area, and each face's boundary
     // (the edge they share counts for both).
@@ -91,7 +98,9 @@ TEST_F(KiMassProps, RefusalsAndListsOfTwoKinds) {
     };
     const Case cases[] = {
         {"no entities", 0, adjacent, 1, amount, &list, KI_ERROR_bad_argument},
+        {"no entity array", 1, nullptr, 1, amount, &list, KI_ERROR_bad_argument},
         {"no codes", 1, adjacent, 0, amount, &list, KI_ERROR_bad_argument},
+        {"no code array", 1, adjacent, 1, nullptr, &list, KI_ERROR_bad_argument},
         {"an unknown code", 1, adjacent, 2, unknown, &list, KI_ERROR_bad_argument},
         {"no output", 1, adjacent, 1, amount, nullptr, KI_ERROR_bad_argument},
         {"faces and edges mixed", 2, mixed, 1, amount, &list, KI_ERROR_wrong_entity},
@@ -102,6 +111,7 @@ TEST_F(KiMassProps, RefusalsAndListsOfTwoKinds) {
         EXPECT_EQ(CodeOf([&] { KI_masspr(c.n, c.entities, c.nCodes, c.codes, 0, c.out); }), c.code) << c.what;
         if (c.out) EXPECT_EQ(list, 0) << c.what;
     }
+    EXPECT_EQ(CodeOf([&] { KI_masspr(1, adjacent, 1, amount, NAN, &list); }), KI_ERROR_bad_argument);
 
     // Reading outside a list of reals, or a list of tags as one of reals (and
     // the other way round), fails as a bad list; a deleted list is gone.
@@ -110,6 +120,8 @@ TEST_F(KiMassProps, RefusalsAndListsOfTwoKinds) {
     EXPECT_EQ(CodeOf([&] { KI_gtrlli(list, 2, 1, &value); }), KI_ERROR_bad_list);
     EXPECT_EQ(CodeOf([&] { KI_gtrlli(list, 1, 2, &value); }), KI_ERROR_bad_list);
     EXPECT_EQ(CodeOf([&] { KI_gtrlli(list, 0, 1, &value); }), KI_ERROR_bad_list);
+    EXPECT_EQ(CodeOf([&] { KI_gtrlli(list, 1, 0, &value); }), KI_ERROR_bad_list);
+    EXPECT_EQ(CodeOf([&] { KI_gtrlli(list, 1, 1, nullptr); }), KI_ERROR_bad_argument);
     int tags[1];
     EXPECT_EQ(CodeOf([&] { KI_gttgli(list, 1, 1, tags); }), KI_ERROR_bad_list);
     int n = 0, tagList = 0;

@@ -37,7 +37,8 @@ int MEASURE_calculate_perimeter_of_faces(int count, const tag_t faces[], double*
 // Both: out[0] the area, out[1] the perimeter; the result is the perimeter's.
 int MEASURE_calculate_area_property(int count, const tag_t faces[], double accuracy, double out[2], double* second);
 // The area of one kernel face in part units; 0 when the kernel cannot measure it
-// (the failure is noted where it was caught and dropped).
+// (the failure is written to the log with where it was raised and caught, and
+// dropped).
 double MEASURE_ask_face_area(tag_t face, double accuracy);
 
 inline constexpr int MEASURE_ERR_NO_FACE_MEASURED = 670077;
