@@ -262,7 +262,10 @@ TEST_F(DatumReferenceCache, ShortDatumPlaneElementsFailTheirAssertionsWhenChecki
         EXPECT_EQ(testsupport::CodeOf([&] { plane->Resolve(file); }), c.uncheckedCode) << c.what;
         if (c.uncheckedCode == 0) EXPECT_EQ(plane->Resolve(file), nullptr) << c.what;
     }
+    // A whole element asserts nothing (its checksums find no plane here), and a
+    // datum axis's element short of them asserts nothing either.
     testsupport::CheckingLevel level(1);
+    EXPECT_EQ(id("Foreign QK Dplane", {1, 4, 0}, full)->Resolve(file), nullptr);
     EXPECT_EQ(id("Foreign QK Daxis", {1, 2}, {"ds-1"})->Resolve(file), nullptr);
 }
 
@@ -285,6 +288,7 @@ TEST_F(DatumReferenceCache, AFailureWhileTheElementIsBuiltTravelsOnNotedWhereItW
     } catch (const Orvo::Error::Severe& failure) {
         EXPECT_EQ(failure.Code(), Orvo::OM::kBadValueError);
         EXPECT_TRUE(std::string(failure.CatchFile()).ends_with("qk_reference_cache.cpp")) << failure.CatchFile();
+        EXPECT_GT(failure.CatchLine(), 0);
     }
     EXPECT_EQ(OM_ask_object_count(), objects);
 }

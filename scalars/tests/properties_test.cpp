@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -170,7 +171,9 @@ TEST_F(AreaScalars, WhatCannotBeMeasured) {
             << log.Text();
         const std::size_t caught = log.Text().find("caught at ");
         ASSERT_NE(caught, std::string::npos) << log.Text();
-        EXPECT_NE(log.Text().find("properties.cpp:", caught), std::string::npos) << log.Text();
+        const std::size_t at = log.Text().find("properties.cpp:", caught);
+        ASSERT_NE(at, std::string::npos) << log.Text();
+        EXPECT_GT(std::atoi(log.Text().c_str() + at + std::string("properties.cpp:").size()), 0) << log.Text();
     }
     EXPECT_EQ(area, 0.0);
     EXPECT_EQ(second, 0.0);
