@@ -51,8 +51,9 @@ void InterPartLinkContextFactory::ValidateContextPaths(const OCC_instance_path* 
             ERROR_severe(__FILE__, __LINE__, XFORM_ERR_INVALID_INPUT,
                          "Invalid upward path %u is not the child of instance %u", parent, up[i + 1]);
     }
-    // Every loaded entry of the down path is an instance, the bottom one and the
-    // only one of a path of one included, whatever the checks below compare.
+    // Above checking level 0 each loaded entry of the down path is checked as an
+    // instance before the path is compared: its bottom entry, and the only entry
+    // of a down path of one, too.
     for (std::size_t j = n; j-- > 0;)
         if (Loaded(down[j])) CheckInstance(down[j]);
     if (!stubMet && m > 0 && n > 0 && Loaded(down[n - 1])) {
