@@ -64,15 +64,19 @@ void NoteAmbiguity(const OM::Object* object) {
 
 // The object an id element stands for in the part, null when none.
 OM::Object* ResolveElement(const QkCacheClass& cls, tag_t part, const OM::ReferenceCacheElement* element) {
+    const bool asserting = cls.assertsElementSizes && MACH__checking_level > 0;
     const std::vector<int> integers = element->GetIntegers();
+    const std::vector<std::string> strings = element->GetStrings();
+    if (asserting && integers.empty()) ERROR_assertion_failed(__FILE__, __LINE__, "intVector.size() >= 1");
     if (integers.empty() || integers[0] != kQkCacheSchema)
         ERROR_severe(__FILE__, __LINE__, kQkErrUnsupportedSchema, "%s", kUnsupportedSchemaText);
+    if (asserting && integers.size() < 3) ERROR_assertion_failed(__FILE__, __LINE__, "intVector.size() >= 3");
+    if (asserting && strings.size() < 2) ERROR_assertion_failed(__FILE__, __LINE__, "stringVector.size() >= 2");
     const std::size_t versionAt = 1 + static_cast<std::size_t>(cls.ownIntegerCount);
     if (integers.size() < versionAt + 2) return nullptr;  // a truncated element identifies nothing
     const auto version = static_cast<std::uint16_t>(integers[versionAt]);
     const bool nameFlag = integers[versionAt + 1] != 0;
 
-    const std::vector<std::string> strings = element->GetStrings();
     Part::QkReferenceManager manager = Part::QkReferenceManager::Of(part);
     for (std::size_t i = 0; i < cls.modes.size() && i + 1 < strings.size(); ++i) {
         OM::Object* found = manager.DetermineQvObjectFromChecksum(cls.modes[i], version, strings[i + 1]);
@@ -147,9 +151,10 @@ OM::ReferenceId* CreateQkRefId(const QkCacheClass& cls, const OM::Object* object
         element->SetStrings(strings);
         if (nameFlag) element->SetUserNames({name});
         id->InsertElement(element);
-    } catch (const Error::Exception&) {
+    } catch (const Error::Exception& failure) {
         if (element && !OM_ask_subobject_owner(element)) DeleteLoose(element);
         DeleteLoose(id);
+        failure.RecordCatchSite(__FILE__, __LINE__, 0);
         throw;
     } catch (const std::exception& foreign) {
         if (element && !OM_ask_subobject_owner(element)) DeleteLoose(element);

@@ -114,8 +114,8 @@ int CurveWrapper::FindClosestPoint(const Point3& point, Point3& closest,
                                    const CurveClosestPointAndParameterOptions& options, double& t) const {
     if (!m_curve) return -1;
     double found[3] = {0.0, 0.0, 0.0};
-    const int status =
-        em015c(point.data(), m_curve, options.GetGuessMethod(), 0.0, options.GetExtensionFlag(), &t, found);
+    const int status = em015c(point.data(), m_curve, options.GetGuessMethod(), 0.0, options.GetExtensionFlag(), &t,
+                              found);
     // The evaluator library's found statuses: a foot, the nearest end, a foot on
     // the extension, a corner.
     if (status < 0 || status > EVC_CLOSEST_CORNER) return -1;
@@ -237,9 +237,10 @@ EvcBCurve::EvcBCurve(int degree, bool periodic, const std::vector<double>& knots
     if (degree <= 0 || static_cast<int>(knots.size()) != degree + count + 1 ||
         !(weights.empty() || weights.size() == poles.size()))
         return;
-    // Each pole is carried as a point first and weighted after: w (T(P), 1), not
-    // T(w P) with w kept, which would move every rational pole by (1 - w) times
-    // the translation.
+    // Poles are stored homogeneous, (w x, w y, w z, w). Under a transform each
+    // pole is carried as a point first and weighted after, w (T(P), 1): carrying
+    // the weighted pole T(w P) with w kept would move every rational pole by
+    // (1 - w) / w times the translation, off the carried curve.
     auto* homogeneous = static_cast<double*>(evallo(sizeof(double) * 4 * count, kOwner));
     for (int i = 0; i < count; ++i) {
         const Point3 p = transform ? TransformPointHomogeneous(*transform, poles[i]) : poles[i];
@@ -307,13 +308,13 @@ void EvcBCurve::GetCntrlPnts(std::vector<Point3>& poles, std::vector<double>& we
     weights.clear();
     const BCURVE_DATA* record = GetBCurveData();
     if (!record) return;
-    // The stored poles are homogeneous (w x, w y, w z, w): the positions are
-    // divided by their weights, so that what was given comes back.
+    // The stored poles as they stand, homogeneous (w x, w y, w z) for a rational
+    // curve, with their weights; a polynomial curve's weights are all 1 and are
+    // not handed out.
     const bool rational = record->non_rational == 0;
     for (int i = 0; i < record->pole_count; ++i) {
         const double* p = record->poles + 4 * i;
-        const double w = rational ? p[3] : 1.0;
-        poles.push_back(Point3{p[0] / w, p[1] / w, p[2] / w});
+        poles.push_back(Point3{p[0], p[1], p[2]});
         if (rational) weights.push_back(p[3]);
     }
 }
@@ -375,8 +376,8 @@ EvcEllipse::EvcEllipse(const Point3& centre, const Vector3& normal, const Vector
                        double minor, double startAngle, double endAngle, const MTX4_s* transform) {
     const double tolerance = EQ_ask_length_tolerance();
     if (!(major >= tolerance) || !(minor >= tolerance) || !(major >= minor) ||
-        !(std::fabs(endAngle - startAngle) <= kFullTurn) || !(Norm(normal) >= 1e-10) ||
-        !(Norm(reference) >= 1e-10) || !(Norm(Cross(normal, reference)) >= 1e-10))
+        !(std::fabs(endAngle - startAngle) <= kFullTurn) || !(Norm(normal) >= 1e-10) || !(Norm(reference) >= 1e-10) ||
+        !(Norm(Cross(normal, reference)) >= 1e-10))
         return;
     MTX3_s frame;
     const Vector3 y = Cross(normal, reference);
@@ -386,8 +387,7 @@ EvcEllipse::EvcEllipse(const Point3& centre, const Vector3& normal, const Vector
     if (transform) {
         c = TransformPointHomogeneous(*transform, centre);
         // The rows are carried by the linear part and not normalised again.
-        for (int row = 0; row < 3; ++row)
-            MTX4_transform_vector(transform, frame.m + 3 * row, frame.m + 3 * row);
+        for (int row = 0; row < 3; ++row) MTX4_transform_vector(transform, frame.m + 3 * row, frame.m + 3 * row);
         a = major / transform->m[15];
         b = minor / transform->m[15];
     }

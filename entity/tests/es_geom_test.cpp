@@ -4,6 +4,7 @@
 // splines, and transient wrappers left out of a saved part.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "docu/rm.h"
 #include "docu/update.h"
 #include "entity/ES_geom.h"
+#include "show/display_changes.h"
 #include "show/section_list.h"
 #include "testsupport/curve_part.h"
 #include "testsupport/paths.h"
@@ -209,6 +211,20 @@ TEST_F(LegacyWrappers, SolidCollectionsAndOpenSplinesGoAtTheFirstUpdateAfterLoad
     EXPECT_FALSE(RM_is_entity(collection));
     EXPECT_FALSE(RM_is_entity(open));
     EXPECT_TRUE(RM_is_entity(closed));
+}
+
+// Faces are never redisplayed by an update: this host's update engine asks no
+// entity to display itself, so the face classes need no operation of their own
+// for it (entity/NOTES.md). An update after faces changed tells the display
+// nothing of them.
+TEST_F(LegacyWrappers, FacesAreNotRedisplayedByAnUpdate) {
+    const tag_t faces[2] = {NewEntity(ES_geom_faceClassId, part), NewEntity(ES_geom_cylinderClassId, part)};
+    Show::ClearDisplayChanges();
+    for (tag_t face : faces) UPDATE_log_entity_changed(face);
+    EXPECT_EQ(UPDATE_do_update(), 0);
+    for (const Show::DisplayChange& change : Show::DisplayChanges())
+        for (tag_t face : faces) EXPECT_EQ(std::count(change.tags.begin(), change.tags.end(), face), 0) << change.call;
+    for (tag_t face : faces) EXPECT_TRUE(RM_is_entity(face));
 }
 
 TEST_F(LegacyWrappers, ASavedPartKeepsItsBoundedPlaneLoopsAndNoTransientWrapper) {

@@ -191,6 +191,32 @@ TEST_F(QueryContext, WithoutTransformOrOccurrencePointsStayAndDegenerateWeightsD
               GEOMETRY_ERR_INVALID_INPUT);
 }
 
+// The way back is the true inverse of the way there, translation included: a
+// move by (1, 2, 3) takes (5, 5, 5) back to (4, 3, 2) (the transposed transform
+// would give about 0.161 in each coordinate). A specified transform without an
+// inverse -- a projection onto a plane, a last row of zeros -- refuses the way
+// back with GEOMETRY_ERR_SINGULAR_TRANSFORM, with or without an occurrence,
+// while the way there still answers.
+TEST_F(QueryContext, TheWayBackIsTheTrueInverseAndASingularTransformRefusesIt) {
+    MTX4_s move{{1, 0, 0, 1, 0, 1, 0, 2, 0, 0, 1, 3, 0, 0, 0, 1}};
+    const ContextData plain(entity, &move, Factory::kDefaultQueryMode);
+    ExpectNear(plain.UnTransformPoint({5, 5, 5}), {4, 3, 2}, kExact, "moved back");
+    ExpectNear(plain.TransformPoint({4, 3, 2}), {5, 5, 5}, kExact, "moved there");
+    const ContextData assembled(occurrence, &move, Factory::kDefaultQueryMode);
+    const Point3 p{-2, 0.5, 7};
+    ExpectNear(assembled.UnTransformPoint(assembled.TransformPoint(p)), p, kExact, "through the occurrence");
+
+    MTX4_s flatten{{1, 0, 0, 1, 0, 1, 0, 2, 0, 0, 0, 3, 0, 0, 0, 1}};  // z -> 3
+    MTX4_s noWeight{{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0}};
+    for (MTX4_s* singular : {&flatten, &noWeight})
+        for (const tag_t object : {entity, occurrence}) {
+            const ContextData context(object, singular, Factory::kDefaultQueryMode);
+            const Point3 there = context.TransformPoint({1, 2, 3});
+            EXPECT_TRUE(std::isfinite(there.x) && std::isfinite(there.y) && std::isfinite(there.z));
+            EXPECT_EQ(testsupport::CodeOf([&] { context.UnTransformPoint(there); }), GEOMETRY_ERR_SINGULAR_TRANSFORM);
+        }
+}
+
 TEST_F(QueryContext, CopiesCarryAllThreeFieldsAndSelfAssignmentChangesNothing) {
     MTX4_s s = Specified();
     const ContextData a(occurrence, &s, static_cast<Factory::QueryMode>(2));

@@ -68,17 +68,24 @@ TEST_F(EvcCurves, BCurveConstructionAndQueries) {
     EXPECT_TRUE(weights.empty());
     ExpectNear3(poles[2], 2, -1, 0, kTol);
 
-    // Seven knots for degree 3 and four poles, weights of the wrong count, degree 0:
-    // no curve, and the values for none.
+    // Seven knots for degree 3 and four poles, weights of the wrong count, degree 0,
+    // and knots the evaluator refuses (decreasing): no curve, the values for none,
+    // and no evaluator memory kept.
     const EvcBCurve shortKnots(3, false, {0, 0, 0, 0, 1, 1, 1}, four, {});
     const EvcBCurve badWeights(3, false, {0, 0, 0, 0, 1, 1, 1, 1}, four, {1, 1});
     const EvcBCurve degreeZero(0, false, {0, 1, 2, 3, 4}, four, {});
-    for (const EvcBCurve* none : {&shortKnots, &badWeights, &degreeZero}) {
+    const EvcBCurve decreasing(3, false, {1, 1, 1, 1, 0, 0, 0, 0}, four, {});
+    for (const EvcBCurve* none : {&shortKnots, &badWeights, &degreeZero, &decreasing}) {
         EXPECT_EQ(none->GetOrder(), -1);
         EXPECT_EQ(none->GetNumCP(), -1);
         std::vector<double> knots{1};
         none->GetKnots(knots);
         EXPECT_TRUE(knots.empty());
+        std::vector<Point3> noPoles{Point3{1, 2, 3}};
+        std::vector<double> noWeights{1};
+        none->GetCntrlPnts(noPoles, noWeights);
+        EXPECT_TRUE(noPoles.empty());
+        EXPECT_TRUE(noWeights.empty());
         EXPECT_EQ(none->GetCurveData(), nullptr);
         EXPECT_EQ(none->GetLength(), 0.0);
         EXPECT_EQ(none->NormalizeParameter(0.7), 0.7);
@@ -104,8 +111,9 @@ TEST_F(EvcCurves, BCurveConstructionAndQueries) {
 }
 
 // A rational quarter circle carried by a turn and a move lies on the carried
-// circle everywhere (weighting the carried Cartesian poles), and gives back the
-// poles and weights it was made from.
+// circle everywhere (each pole carried as a point, then weighted), and hands
+// out its poles homogeneous, w P, with their weights: the middle pole (1, 1) of
+// weight 0.707 comes back (0.707, 0.707), carried or not.
 TEST_F(EvcCurves, RationalBCurveUnderATransform) {
     const std::vector<Point3> poles = {{1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
     const std::vector<double> weights = {1, kHalfRoot2, 1};
@@ -124,7 +132,17 @@ TEST_F(EvcCurves, RationalBCurveUnderATransform) {
     std::vector<double> backWeights;
     plain.GetCntrlPnts(back, backWeights);
     ASSERT_EQ(back.size(), 3u);
-    ExpectNear3(back[1], 1, 1, 0, kTol);
+    ExpectNear3(back[0], 1, 0, 0, kTol);
+    ExpectNear3(back[1], kHalfRoot2, kHalfRoot2, 0, kTol);
+    ExpectNear3(back[2], 0, 1, 0, kTol);
+    EXPECT_EQ(backWeights, weights);
+
+    // Carried: (1, 1, 0) goes to (9, 21, 30), handed out times 0.707.
+    arc.GetCntrlPnts(back, backWeights);
+    ASSERT_EQ(back.size(), 3u);
+    ExpectNear3(back[0], 10, 21, 30, kTol);
+    ExpectNear3(back[1], 9 * kHalfRoot2, 21 * kHalfRoot2, 30 * kHalfRoot2, kTol);
+    ExpectNear3(back[2], 9, 20, 30, kTol);
     EXPECT_EQ(backWeights, weights);
 }
 
@@ -212,8 +230,8 @@ TEST_F(EvcCurves, CirclesAndEllipses) {
 }
 
 TEST_F(EvcCurves, ClosestPointClonesAndConstructCurve) {
-    const CurveClosestPointAndParameterOptions options =
-        OptionsFactory::GetCurveClosestPointAndParameterOptions(NULL_TAG, nullptr);
+    const CurveClosestPointAndParameterOptions options = OptionsFactory::GetCurveClosestPointAndParameterOptions(
+        NULL_TAG, nullptr);
     const EvcCircle circle(Point3{}, Vector3{0, 0, 1}, Vector3{1, 0, 0}, 2, 0, M_PI);
     Point3 closest{7, 7, 7};
     double t = -1;
@@ -268,8 +286,8 @@ TEST_F(EvcCurves, WrapperPortionsReversalAndContinuity) {
     delete reversed;
 
     const CurveWrapper empty(nullptr);
-    const CurveClosestPointAndParameterOptions options =
-        OptionsFactory::GetCurveClosestPointAndParameterOptions(NULL_TAG, nullptr);
+    const CurveClosestPointAndParameterOptions options = OptionsFactory::GetCurveClosestPointAndParameterOptions(
+        NULL_TAG, nullptr);
     Point3 closest{7, 7, 7};
     double t = -1;
     EXPECT_EQ(empty.FindClosestPoint(Point3{1, 2, 3}, closest, options, t), -1);

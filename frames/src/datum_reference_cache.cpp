@@ -41,9 +41,16 @@ const Core::QkCacheClass& DatumAxisCache() {
                                         &IsDatumAxis};
     return cls;
 }
+// Resolving a datum plane's element asserts its sizes above checking level 0.
 const Core::QkCacheClass& DatumPlaneCache() {
-    static const Core::QkCacheClass cls{kDplaneResolverName, {0, 1},          &WireFrame::QkReferenceChecksum::Of,
-                                        &AcceptsDatumPlane,  &DatumPlaneType, 0};
+    static const Core::QkCacheClass cls{kDplaneResolverName,
+                                        {0, 1},
+                                        &WireFrame::QkReferenceChecksum::Of,
+                                        &AcceptsDatumPlane,
+                                        &DatumPlaneType,
+                                        0,
+                                        nullptr,
+                                        true};
     return cls;
 }
 

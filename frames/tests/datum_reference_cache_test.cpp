@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "bedrock/om_refcache.h"
+#include "core/qk_reference_cache.h"
+#include "curves/qk_reference_checksum.h"
 #include "docu/part.h"
 #include "docu/qk_reference.h"
 #include "docu/rm.h"
@@ -214,6 +216,81 @@ TEST_F(DatumReferenceCache, ElementsOfAnotherSchemaOrWithoutTheirNameAreRefused)
     testsupport::CheckingLevel level(1);
     EXPECT_NE(testsupport::TextOf([&] { nameless->Resolve(file); }).find("uStringVector.size() >= 1"),
               std::string::npos);
+}
+
+// A datum plane's element short of its integers or strings fails its assertions
+// above checking level 0, in order: at least one integer, then (the schema
+// known) three integers and two strings. At level 0 it resolves as any element:
+// no integers is no schema (580162), a short one finds nothing. A datum axis's
+// element short of them asserts nothing.
+TEST_F(DatumReferenceCache, ShortDatumPlaneElementsFailTheirAssertionsWhenChecking) {
+    Foreign one{{{false, {0, 0, 4}, "face", 0}}};
+    const tag_t built = BuildPart(one);
+    TAG_file_s* file = TAG_ask_file_of_group(OM_ask_root_object_group(TAG_ask_pointer_of_tag(built)));
+    auto id = [this](const char* resolver, std::vector<int> integers, std::vector<std::string> strings) {
+        ReferenceId* made = Orvo::OM::ReferenceIdFactory::Create();
+        loose.push_back(made);
+        auto* element = Orvo::OM::ReferenceCacheElementFactory::Create(
+            Orvo::OM::ReferenceCache::GetSignatureId(resolver));
+        element->SetIntegers(integers);
+        element->SetStrings(strings);
+        made->InsertElement(element);
+        return made;
+    };
+    const std::vector<std::string> full{"ds-1", "no such checksum", "no such checksum"};
+    struct Case {
+        const char* what;
+        std::vector<int> integers;
+        std::vector<std::string> strings;
+        const char* assertion;
+        int uncheckedCode;  // 0: resolves to nothing
+    };
+    const Case cases[] = {
+        {"no integers", {}, full, "intVector.size() >= 1", 580162},
+        {"two integers", {1, 4}, full, "intVector.size() >= 3", 0},
+        {"one string", {1, 4, 0}, {"ds-1"}, "stringVector.size() >= 2", 0},
+    };
+    for (const Case& c : cases) {
+        ReferenceId* plane = id("Foreign QK Dplane", c.integers, c.strings);
+        {
+            testsupport::CheckingLevel level(1);
+            const std::string text = testsupport::RaisedText(Orvo::Error::kAssertionFailedCode,
+                                                             [&] { plane->Resolve(file); });
+            EXPECT_NE(text.find(c.assertion), std::string::npos) << c.what << ": " << text;
+        }
+        testsupport::CheckingLevel level(0);
+        EXPECT_EQ(testsupport::CodeOf([&] { plane->Resolve(file); }), c.uncheckedCode) << c.what;
+        if (c.uncheckedCode == 0) EXPECT_EQ(plane->Resolve(file), nullptr) << c.what;
+    }
+    // A whole element asserts nothing (its checksums find no plane here), and a
+    // datum axis's element short of them asserts nothing either.
+    testsupport::CheckingLevel level(1);
+    EXPECT_EQ(id("Foreign QK Dplane", {1, 4, 0}, full)->Resolve(file), nullptr);
+    EXPECT_EQ(id("Foreign QK Daxis", {1, 2}, {"ds-1"})->Resolve(file), nullptr);
+}
+
+// A host exception raised while an id's element is built (here the signature of
+// a class without resolver name) deletes the id and travels on, noted as caught
+// where the id is made.
+TEST_F(DatumReferenceCache, AFailureWhileTheElementIsBuiltTravelsOnNotedWhereItWasCaught) {
+    Foreign one{{{true, {1, 2, 3}, "pin", 2}}};
+    BuildPart(one);
+    const Orvo::Core::QkCacheClass nameless{"",
+                                            {0},
+                                            &Orvo::WireFrame::QkReferenceChecksum::Of,
+                                            [](const Orvo::OM::Object*, const std::vector<int>&) { return true; },
+                                            [](const std::vector<int>&) { return 196; },
+                                            0};
+    const std::size_t objects = OM_ask_object_count();
+    try {
+        Orvo::Core::CreateQkRefId(nameless, TAG_ask_pointer_of_tag(one.made[0]), {});
+        ADD_FAILURE() << "nothing raised";
+    } catch (const Orvo::Error::Severe& failure) {
+        EXPECT_EQ(failure.Code(), Orvo::OM::kBadValueError);
+        EXPECT_TRUE(std::string(failure.CatchFile()).ends_with("qk_reference_cache.cpp")) << failure.CatchFile();
+        EXPECT_GT(failure.CatchLine(), 0);
+    }
+    EXPECT_EQ(OM_ask_object_count(), objects);
 }
 
 // An ambiguous checksum is told in the log with the debug flag "OM_ReferenceCache"

@@ -176,8 +176,6 @@ private:
     F(TK_FIN_ask_loop, "_Z15TK_FIN_ask_loopiPi", (int a0, int* a1), (a0, a1))                                       \
     F(TK_FACE_is_uvbox, "_Z16TK_FACE_is_uvboxiPi", (int a0, int* a1), (a0, a1))                                     \
     F(TK_LOOP_ask_face, "_Z16TK_LOOP_ask_faceiPi", (int a0, int* a1), (a0, a1))                                     \
-    F(TK_TOPOL_ask_area, "_Z17TK_TOPOL_ask_areaiPKidPd", (int a0, const int* a1, double a2, double* a3),            \
-      (a0, a1, a2, a3))                                                                                             \
     F(TK_TOPOL_ask_length, "_Z19TK_TOPOL_ask_lengthiPKiPd", (int a0, const int* a1, double* a2), (a0, a1, a2))      \
     F(TK_GEOM_range_vector, "_Z20TK_GEOM_range_vectoriPK11TK_VECTOR_sPK12TK_range_o_sPiP14TK_range_1_r_s",          \
       (int a0, const TK_VECTOR_s* a1, const TK_range_o_s* a2, int* a3, TK_range_1_r_s* a4), (a0, a1, a2, a3, a4))   \

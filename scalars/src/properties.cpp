@@ -11,6 +11,7 @@
 #include "bedrock/memory.h"
 #include "bedrock/om_cast.h"
 #include "bedrock/text.h"
+#include "bodydata/ki.h"
 #include "core/caegeom_utility.h"
 #include "core/interpart.h"
 #include "core/undoable.h"
@@ -86,16 +87,39 @@ SCALAR_area_property_parms* AreaParmsOf(tag_t scalar) {
 
 }  // namespace
 
-double MEASURE_ask_face_area(tag_t face, double accuracy) {
-    const int kernelFace = KernelFaceOf(face);
-    double area = 0.0;
-    const int err = kernelFace ? TK_TOPOL_ask_area(1, &kernelFace, accuracy, &area) : TK_ERROR_not_an_entity;
-    if (err != TK_ERROR_no_errors) {
-        // A face the kernel cannot measure adds nothing; the failure is noted.
-        ERROR_note("Area of face %u not measured: kernel error %d", face, err);
+namespace {
+
+// The area of the face's kernel face in part units, with the kernel's second
+// answer (the face's mass at the kernel's unit density, an area too), from one
+// mass-property request of the kernel interface. A failure on the way is
+// written to the log with where it was raised and caught, and dropped: the face
+// then measures 0 and 0.
+double KernelFaceArea(tag_t face, double accuracy, double* second) {
+    *second = 0.0;
+    const double s = pxsfac.kernel_to_part;
+    try {
+        const int kernelFace = KernelFaceOf(face);
+        const int requests[3] = {KI_MASS_amount, KI_MASS_mass, KI_MASS_periphery};
+        int list = 0;
+        KI_masspr(1, &kernelFace, 3, requests, accuracy, &list);
+        double area = 0.0, mass = 0.0;
+        KI_gtrlli(list, 1, 1, &area);
+        KI_gtrlli(list, 2, 1, &mass);
+        KI_delist(list);
+        *second = mass * s * s;
+        return area * s * s;
+    } catch (const Error::Exception& failure) {
+        failure.RecordCatchSite(__FILE__, __LINE__, 0);
+        failure.AdditionalReport();
         return 0.0;
     }
-    return area * pxsfac.kernel_to_part * pxsfac.kernel_to_part;
+}
+
+}  // namespace
+
+double MEASURE_ask_face_area(tag_t face, double accuracy) {
+    double second = 0.0;
+    return KernelFaceArea(face, accuracy, &second);
 }
 
 int MEASURE_calculate_area_of_faces(int count, const tag_t faces[], double accuracy, double* area, double* second) {
@@ -111,7 +135,10 @@ int MEASURE_calculate_area_of_faces(int count, const tag_t faces[], double accur
                 measured = true;
             }
         } else if (KernelFaceOf(faces[i])) {
-            *area += MEASURE_ask_face_area(faces[i], accuracy);
+            // Only kernel faces have the second value.
+            double faceSecond = 0.0;
+            *area += KernelFaceArea(faces[i], accuracy, &faceSecond);
+            if (second) *second += faceSecond;
             measured = true;
         }
     }

@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "bedrock/memory.h"
 #include "bedrock/om_undo.h"
+#include "bodydata/ki.h"
 #include "core/caegeom_utility.h"
 #include "core/interpart.h"
 #include "startup/startup.h"
@@ -24,6 +27,7 @@
 #include "testsupport/entities.h"
 #include "testsupport/errors.h"
 #include "testsupport/kernel.h"
+#include "testsupport/log.h"
 #include "testsupport/part.h"
 #include "timeline/cmcp.h"
 #include "timeline/diagnostic.h"
@@ -58,6 +62,12 @@ TEST_F(AreaScalars, AreasAndPerimetersOfFaces) {
     const std::vector<tag_t> faces = BlockFaces();
     const tag_t area = SCALAR_create_area_property(part, kOption, 6, faces.data(), nullptr, 0, kAccuracy);
     EXPECT_NEAR(SCALAR_ask_double(area), 600.0, 1e-9);
+    // The kernel's second value of each face is its mass at unit density: its
+    // area again, in part units (mm^2).
+    double total = -1, second = -1;
+    EXPECT_EQ(MEASURE_calculate_area_of_faces(6, faces.data(), kAccuracy, &total, &second), 0);
+    EXPECT_NEAR(total, 600.0, 1e-9);
+    EXPECT_NEAR(second, 600.0, 1e-9);
     EXPECT_EQ(SCALAR_ask_dimensionality(area), SCALAR_dim_area);
     // Two square faces of side 10: a perimeter of 80.
     const tag_t perimeter = SCALAR_create_area_property(part, kOption, 2, faces.data(), nullptr, 1, kAccuracy);
@@ -102,6 +112,22 @@ TEST_F(AreaScalars, FacesOfTheAnalysisApplicationAreMeasuredByIt) {
     application.face_ask_area = [](tag_t) { return 7.0; };
     application.face_ask_perimeter = [](tag_t) { return 3.0; };
     CAEGEOM_UTILITY_register_funcs(application);
+    // An application face alone is measured: its area, and nothing of the second value.
+    double second = -1;
+    EXPECT_EQ(MEASURE_calculate_area_of_faces(1, faces, kAccuracy, &area, &second), 0);
+    EXPECT_NEAR(area, 7.0, 1e-9);
+    EXPECT_EQ(second, 0.0);
+    // The second value comes from the kernel's request: kernel faces alone add to it.
+    second = -1;
+    EXPECT_EQ(MEASURE_calculate_area_of_faces(2, faces, kAccuracy, &area, &second), 0);
+    EXPECT_NEAR(area, 107.0, 1e-9);
+    EXPECT_NEAR(second, 100.0, 1e-9);
+    double both[2] = {-1, -1};
+    second = -1;
+    EXPECT_EQ(MEASURE_calculate_area_property(2, faces, kAccuracy, both, &second), 0);
+    EXPECT_NEAR(both[0], 107.0, 1e-9);
+    EXPECT_NEAR(both[1], 43.0, 1e-9);
+    EXPECT_NEAR(second, 100.0, 1e-9);
     EXPECT_EQ(MEASURE_calculate_area_of_faces(2, faces, kAccuracy, &area, nullptr), 0);
     EXPECT_NEAR(area, 107.0, 1e-9);
     EXPECT_EQ(MEASURE_calculate_perimeter_of_faces(2, faces, &perimeter), 0);
@@ -118,20 +144,39 @@ TEST_F(AreaScalars, WhatCannotBeMeasured) {
     double area = -1, second = -1;
     EXPECT_EQ(MEASURE_calculate_area_of_faces(1, &plain, kAccuracy, &area, &second), MEASURE_ERR_NO_FACE_MEASURED);
     EXPECT_EQ(area, 0.0);
+    EXPECT_EQ(second, 0.0);
     const tag_t scalar = SCALAR_create_area_property(part, kOption, 1, &plain, nullptr, 0, kAccuracy);
     double value = 0;
     EXPECT_EQ(
         static_cast<SCALAR_parms*>(SO_ask_parms(scalar))->evaluate_scalar_parms(SO_update_mode_normal, 5.0, &value),
         SO_evaluate_ok);
     EXPECT_EQ(value, 5.0);
+    // No count or no array: nothing to measure, and no failure.
     EXPECT_EQ(MEASURE_calculate_area_of_faces(0, nullptr, kAccuracy, &area, &second), 0);
+    EXPECT_EQ(MEASURE_calculate_area_of_faces(0, &plain, kAccuracy, &area, &second), 0);
+    EXPECT_EQ(MEASURE_calculate_area_of_faces(1, nullptr, kAccuracy, &area, &second), 0);
+    EXPECT_EQ(area, 0.0);
+    EXPECT_EQ(second, 0.0);
 
     // A face the kernel cannot measure (here an accuracy that is no number) adds
     // 0 and still counts as measured; the combined service answers only for the
     // perimeter, so the area's failure does not show.
     const std::vector<tag_t> faces = BlockFaces();
-    EXPECT_EQ(MEASURE_calculate_area_of_faces(1, faces.data(), NAN, &area, &second), 0);
+    second = -1;
+    {
+        // The kernel's refusal is written to the log with where it was caught.
+        testsupport::LogCapture log;
+        EXPECT_EQ(MEASURE_calculate_area_of_faces(1, faces.data(), NAN, &area, &second), 0);
+        EXPECT_NE(log.Text().find("Error " + std::to_string(KI_ERROR_bad_argument) + ": "), std::string::npos)
+            << log.Text();
+        const std::size_t caught = log.Text().find("caught at ");
+        ASSERT_NE(caught, std::string::npos) << log.Text();
+        const std::size_t at = log.Text().find("properties.cpp:", caught);
+        ASSERT_NE(at, std::string::npos) << log.Text();
+        EXPECT_GT(std::atoi(log.Text().c_str() + at + std::string("properties.cpp:").size()), 0) << log.Text();
+    }
     EXPECT_EQ(area, 0.0);
+    EXPECT_EQ(second, 0.0);
     double both[2];
     EXPECT_EQ(MEASURE_calculate_area_property(1, faces.data(), NAN, both, &second), 0);
     EXPECT_EQ(both[0], 0.0);
@@ -406,6 +451,60 @@ TEST_F(AreaScalars, ScalarsOfAMassPropertyFeatureShareOneComputation) {
     UPDATE_log_entity_to_update(massScalar);
     UPDATE_do_update();
     EXPECT_NEAR(SCALAR_ask_double(massScalar), mass(3000), 1e-9 * mass(3000));
+}
+
+// The scalars of a mass-property feature share one computation in an update:
+// with a body without density beside one with, each computation tells "Mass
+// density is not set", and an update of all three scalars tells it once. The
+// others read the first one's results: the body left out for its density is
+// left out of every value.
+TEST_F(AreaScalars, AMassPropertyFeatureComputesOncePerUpdate) {
+    const tag_t bodies[2] = {Sphere(part, 30, 10, 7850), Sphere(part, 90, 5, 0)};
+    const double volume = 4.0 / 3.0 * M_PI * 1000.0, mass = 7850e-9 * volume;
+    const tag_t scalars[3] = {SCALAR_create_mass_property(part, kOption, 2, bodies, nullptr, 1, 0, 0, kAccuracies),
+                              SCALAR_create_mass_property(part, kOption, 2, bodies, nullptr, 2, 0, 0, kAccuracies),
+                              SCALAR_create_mass_property(part, kOption, 2, bodies, nullptr, 3, 0, 0, kAccuracies)};
+    const tag_t outputs[6] = {scalars[0],
+                              scalars[1],
+                              scalars[2],
+                              ExpressionReading(part, scalars[0]),
+                              ExpressionReading(part, scalars[1]),
+                              ExpressionReading(part, scalars[2])};
+    MEASURE_create_feature(part, 1, MEASURE_FEATURE_mass_property, 6, outputs);
+    const auto told = [] {
+        int n = 0;
+        for (const Diagnostic::Entry& e : Diagnostic::LoggedDiagnostics()) n += e.text == "Mass density is not set";
+        return n;
+    };
+    for (int update = 0; update < 2; ++update) {
+        SCOPED_TRACE(update);
+        Diagnostic::ClearDiagnostics();
+        UPDATE_log_entity_changed(bodies[0]);
+        EXPECT_EQ(UPDATE_do_update(), 0);
+        EXPECT_EQ(told(), 1);
+        EXPECT_NEAR(SCALAR_ask_double(scalars[0]), volume, 1e-9 * volume);
+        EXPECT_NEAR(SCALAR_ask_double(scalars[1]), mass, 1e-9 * mass);
+        EXPECT_NEAR(SCALAR_ask_double(scalars[2]), 30, 1e-9 * 30);
+    }
+    Diagnostic::ClearDiagnostics();
+}
+
+// A scalar of the feature copies only results the first scalar computed in the
+// same update for the same input: one measuring other bodies measures its own.
+TEST_F(AreaScalars, ScalarsOfAFeatureThatMeasureOtherwiseMeasureTheirOwn) {
+    const tag_t steel = Sphere(part, 30, 10, 7850), wood = Sphere(part, -30, 5, 700);
+    const double volume = 4.0 / 3.0 * M_PI * 1000.0;
+    const double steelMass = 7850e-9 * volume, woodMass = 700e-9 * volume / 8;
+    const tag_t first = SCALAR_create_mass_property(part, kOption, 1, &steel, nullptr, 2, 0, 0, kAccuracies);
+    const tag_t other = SCALAR_create_mass_property(part, kOption, 1, &wood, nullptr, 2, 0, 0, kAccuracies);
+    const tag_t outputs[4] = {first, other, ExpressionReading(part, first), ExpressionReading(part, other)};
+    MEASURE_create_feature(part, 1, MEASURE_FEATURE_mass_property, 4, outputs);
+    ASSERT_EQ(SCALAR__mass_property_cache_owner(other), first);
+    UPDATE_log_entity_changed(steel);
+    UPDATE_log_entity_changed(wood);
+    EXPECT_EQ(UPDATE_do_update(), 0);
+    EXPECT_NEAR(SCALAR_ask_double(first), steelMass, 1e-9 * steelMass);
+    EXPECT_NEAR(SCALAR_ask_double(other), woodMass, 1e-9 * woodMass);
 }
 
 // New definitions of area and mass scalars measure their new inputs; a condemned

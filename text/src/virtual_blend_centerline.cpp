@@ -272,11 +272,8 @@ SO_evaluate_status_t VirtualBlendCenterlineParms::evaluate_curve_parms(SO_update
 // ---- Creation and queries ------------------------------------------------------------
 
 int CreateVirtualCenterlineCurve(tag_t part, SO_update_option_t option, tag_t face, double, tag_t* curve) {
-    return CreateVirtualBlendCurveOfClass(
-        part, option, face, curve, VirtualBlendCenterlineParms::ThisClassId, false, [](int code) {
-            return (code >= kFirstVirtualBlendError && code <= kLastVirtualBlendError) ||
-                   (code >= kFirstOffsetError && code <= kOffsetFaceFailed);
-        });
+    return CreateVirtualBlendCurveOfClass(part, option, face, curve, VirtualBlendCenterlineParms::ThisClassId, false,
+                                          [](int code) { return CreationAnswersCode(true, code); });
 }
 
 bool CurveIsVirtualCenterlineCurve(tag_t tag) { return CenterlineOf(tag) != nullptr; }

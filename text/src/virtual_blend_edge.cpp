@@ -341,10 +341,14 @@ int CreateVirtualBlendCurveOfClass(tag_t part, SO_update_option_t option, tag_t 
     }
 }
 
+bool CreationAnswersCode(bool centerline, int code) {
+    return (code >= kFirstVirtualBlendError && code <= kLastVirtualBlendError) ||
+           (centerline && code >= kFirstOffsetError && code <= kOffsetFaceFailed);
+}
+
 int CreateVirtualBlendCurve(tag_t part, SO_update_option_t option, tag_t face, double, tag_t* curve) {
-    return CreateVirtualBlendCurveOfClass(
-        part, option, face, curve, VirtualBlendEdgeParms::ThisClassId, true,
-        [](int code) { return code >= kFirstVirtualBlendError && code <= kLastVirtualBlendError; });
+    return CreateVirtualBlendCurveOfClass(part, option, face, curve, VirtualBlendEdgeParms::ThisClassId, true,
+                                          [](int code) { return CreationAnswersCode(false, code); });
 }
 
 VirtualBlendEdgeParms* VirtualBlendDefinitionOf(tag_t tag, int classId) {

@@ -96,6 +96,12 @@ void TrimCurve(const VirtualBlendEdgeParms& parms, int curve, const TrimSets& se
 inline constexpr int kOffsetFaceFailed = 4010008;
 inline constexpr int kFirstOffsetError = 4010002;
 
+// Whether the first evaluation of a new virtual sharp edge (`centerline`
+// false) or centerline answers a failure of this code as the creation's
+// result, rather than raising it again: the family's codes 3190133 to
+// 3190149, and for the centerline also the offset codes 4010002 to 4010008.
+bool CreationAnswersCode(bool centerline, int code);
+
 // Finds the construction faces by the character test, rewrites the stored ones
 // when they changed and hands out a copy when asked; their count.
 int StoreConstructionFaces(VirtualBlendEdgeParms* parms, BlendFaces::CharacterTest test, tag_t** faces);

@@ -14,6 +14,7 @@
 #include "curves/virtual_blend_curves.h"
 #include "docu/so.h"
 #include "numera/tol.h"
+#include "../src/virtual_blend_internal.h"
 #include "blend_fixture.h"
 #include "testsupport/errors.h"
 #include "text/blend_edge_curve.h"
@@ -181,6 +182,27 @@ TEST_F(VirtualBlendCenterlineTest, OffsetConstructionFacesMeetAlongTheCenterline
     const std::string text = testsupport::RaisedText(
         4010008, [&] { VirtualBlendCenterlineParms::ConstructCenterlineCurve(blend, torusFaces, range); });
     EXPECT_NE(text.find(ERROR_decode(4010008)), std::string::npos) << text;
+}
+
+// The failures the first evaluation of a new curve answers as the creation's
+// result: the family's codes for both kinds, and for the centerline the offset
+// codes 4010002 to 4010008 too; any other is raised again. In this host no
+// creation reaches a failing offset (a blend on a B-surface is offset by 0,
+// which the kernel never refuses), so the rule is asked directly.
+TEST(VirtualBlendCreationCodes, TheCenterlineAnswersTheOffsetCodesAsWell) {
+    struct Case {
+        int code;
+        bool edge, centerline;
+    };
+    const Case cases[] = {
+        {3190132, false, false}, {3190133, true, true},  {3190149, true, true},  {3190150, false, false},
+        {4010001, false, false}, {4010002, false, true}, {4010008, false, true}, {4010009, false, false},
+        {1520045, false, false}, {0, false, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(CreationAnswersCode(false, c.code), c.edge) << c.code;
+        EXPECT_EQ(CreationAnswersCode(true, c.code), c.centerline) << c.code;
+    }
 }
 
 // The centerline's creation does not test its face's kernel tag for a live

@@ -51,15 +51,18 @@ void InterPartLinkContextFactory::ValidateContextPaths(const OCC_instance_path* 
             ERROR_severe(__FILE__, __LINE__, XFORM_ERR_INVALID_INPUT,
                          "Invalid upward path %u is not the child of instance %u", parent, up[i + 1]);
     }
+    // Above checking level 0 each loaded entry of the down path is checked as an
+    // instance before the path is compared: its bottom entry, and the only entry
+    // of a down path of one, too.
+    for (std::size_t j = n; j-- > 0;)
+        if (Loaded(down[j])) CheckInstance(down[j]);
     if (!stubMet && m > 0 && n > 0 && Loaded(down[n - 1])) {
-        CheckInstance(down[n - 1]);
         if (OCC_ask_parent_of_instance(down[n - 1]) != upTopParent)
             ERROR_severe(__FILE__, __LINE__, XFORM_ERR_INVALID_INPUT,
                          "Invalid downward path instance %u is not the child of %u", down[n - 1], upTopParent);
     }
     for (std::size_t j = n; j-- > 1;) {
         if (!Loaded(down[j]) || !Loaded(down[j - 1])) continue;
-        CheckInstance(down[j]);
         const tag_t child = OCC_ask_child_of_instance(down[j]);
         if (child != OCC_ask_parent_of_instance(down[j - 1]))
             ERROR_severe(__FILE__, __LINE__, XFORM_ERR_INVALID_INPUT,

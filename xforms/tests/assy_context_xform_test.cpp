@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -239,20 +240,46 @@ TEST_F(AssyContextFrames, RequestedPathsAreChecked) {
     testsupport::Move(0, 0, 1, m);
     const tag_t gone = OCC_create_instance(s2, l2, m, "gone");
     OM_delete_object(TAG_ask_pointer_of_tag(gone));
+    // Each refusal names its tags in its own order (a part is the parent of the
+    // instances it holds and the child of those that place it): the whole text
+    // is compared.
+    const auto text = [](const char* format, tag_t first, tag_t second) {
+        char buffer[160];
+        std::snprintf(buffer, sizeof buffer, format, first, second);
+        return std::string(buffer);
+    };
     struct Case {
         const char* what;
         Path up, down;
-        const char* refusal;  // null: accepted
+        std::string refusal;  // empty: accepted
     };
     const std::vector<Case> cases = {
-        {"a down path alone that chains", {}, {l2InS2, s2InA}, nullptr},
-        {"an up path that does not chain", {l1InS1, s2InA}, {}, "Invalid upward path"},
-        {"a down top that does not start at the up top", {l1InS1, s1InA}, {l2InS2}, "Invalid downward path instance"},
-        {"a down path that does not chain", {}, {l1InS1, s2InA}, "is not the parent of instance"},
-        {"identical paths", {l1InS1, s1InA}, {l1InS1, s1InA}, "Identical up and down paths"},
-        {"the same instances in another order", {s1InA, l1InS1}, {l1InS1, s1InA}, "Invalid upward path"},
-        {"an unloaded up entry: the tops are not compared", {l1InS1, gone}, {l2InS2}, nullptr},
-        {"a pair with an unloaded entry is not compared", {}, {l1InS1, gone, s2InA}, nullptr},
+        {"a down path alone that chains", {}, {l2InS2, s2InA}, ""},
+        // L1 sits in S1, and S2 (not S1) is what S2InA places.
+        {"an up path that does not chain",
+         {l1InS1, s2InA},
+         {},
+         text("Invalid upward path %u is not the child of instance %u", s1, s2InA)},
+        // The up path ends in A; L2InS2 sits in S2.
+        {"a down top that does not start at the up top",
+         {l1InS1, s1InA},
+         {l2InS2},
+         text("Invalid downward path instance %u is not the child of %u", l2InS2, a)},
+        // S2InA places S2; L1InS1 sits in S1.
+        {"a down path that does not chain",
+         {},
+         {l1InS1, s2InA},
+         text("Invalid downward path %u is not the parent of instance %u", s2, l1InS1)},
+        {"identical paths", {l1InS1, s1InA}, {l1InS1, s1InA}, "Identical up and down paths in XFORM_assy_context\n"},
+        // S1InA sits in A, and L1InS1 places L1, not A.
+        {"the same instances in another order",
+         {s1InA, l1InS1},
+         {l1InS1, s1InA},
+         text("Invalid upward path %u is not the child of instance %u", a, l1InS1)},
+        {"an unloaded up entry: the tops are not compared", {l1InS1, gone}, {l2InS2}, ""},
+        {"an unloaded down top is not compared with the up top", {l1InS1, s1InA}, {l2InS2, gone}, ""},
+        {"no paths at all", {}, {}, ""},
+        {"a pair with an unloaded entry is not compared", {}, {l1InS1, gone, s2InA}, ""},
     };
     for (const Case& c : cases) {
         // Paths as requested (unloaded entries included).
@@ -260,28 +287,30 @@ TEST_F(AssyContextFrames, RequestedPathsAreChecked) {
         OCC_instance_path_ptr down(new OCC_instance_path{c.down});
         const std::string checked = testsupport::TextOf(
             [&] { InterPartLinkContextFactory::ValidateContextPaths(up.get(), down.get()); });
-        if (!c.refusal) {
-            EXPECT_EQ(checked, "") << c.what;
-            continue;
-        }
-        EXPECT_NE(checked.find(c.refusal), std::string::npos) << c.what << ": " << checked;
+        EXPECT_EQ(checked, c.refusal) << c.what;
+        if (c.refusal.empty()) continue;
         const std::size_t objects = OM_ask_object_count();
         EXPECT_EQ(CodeOf([&] { InterPartLinkContextFactory::Establish(a, up.get(), down.get(), NULL_TAG, 3); }),
                   XFORM_ERR_INVALID_INPUT)
             << c.what;
         EXPECT_EQ(OM_ask_object_count(), objects) << c.what;
     }
-    // Checking builds stop at a loaded entry that is no instance, at the top of
-    // the down path and further down it.
+    // Checking builds stop at any loaded entry that is no instance: in the up
+    // path, at the top of the down path, in its middle, at its bottom, and the
+    // only entry of a down path without up path.
     {
+        const std::pair<Path, Path> notInstances[] = {
+            {{s2, s1InA}, {}},         {{l1InS1, s1InA}, {s2}}, {{}, {l1InS1, s2}},
+            {{}, {l2InS2, s2, s2InA}}, {{}, {s2, s2InA}},       {{}, {s2}},
+        };
         testsupport::CheckingLevel checking(1);
-        const std::pair<Path, Path> notInstances[] = {{{l1InS1, s1InA}, {s2}}, {{}, {l1InS1, s2}}};
         for (const auto& [upEntries, downEntries] : notInstances) {
             OCC_instance_path_ptr up(upEntries.empty() ? nullptr : new OCC_instance_path{upEntries});
             OCC_instance_path_ptr down(new OCC_instance_path{downEntries});
-            const std::string text = testsupport::TextOf(
-                [&] { InterPartLinkContextFactory::ValidateContextPaths(up.get(), down.get()); });
-            EXPECT_NE(text.find("OCC_instance"), std::string::npos) << text;
+            const std::string raised = testsupport::RaisedText(
+                OM::kBadObjectError, [&] { InterPartLinkContextFactory::ValidateContextPaths(up.get(), down.get()); });
+            EXPECT_EQ(raised.rfind("Tag " + std::to_string(s2) + " ", 0), 0u) << raised;
+            EXPECT_NE(raised.find("OCC_instance"), std::string::npos) << raised;
         }
     }
     // The link usage type is set on the context established.
@@ -631,7 +660,8 @@ TEST_F(AssyContextFrames, PathsOfTwoPartOccurrencesWithAnOverrideRunFromTheirRoo
     EXPECT_EQ(PathEntries(up), (Path{s2InA}));
     EXPECT_EQ(PathEntries(down), (Path{l2InS2, s2InA}));
     // L1 in S1 shown on its own lies in another tree.
-    const tag_t alone = OCC_find_child_part_occ_of_instance(OCC_ask_root_of_occ_part(OCC_ask_occ_part_of_part(s1)), l1InS1);
+    const tag_t alone = OCC_find_child_part_occ_of_instance(OCC_ask_root_of_occ_part(OCC_ask_occ_part_of_part(s1)),
+                                                            l1InS1);
     ASSERT_NE(OCC_ask_root_part_of_part_occ(alone), OCC_ask_root_part_of_part_occ(l2Occ));
     EXPECT_EQ(CodeOf([&] { XFORM_find_assy_context_paths(l2Occ, alone, &up, &down); }), 650004);
 }

@@ -51,6 +51,12 @@ struct QkCacheClass {
     // weaker than `accepts` (a datum axis found by its geometry needs no index);
     // null: `accepts` decides on both paths.
     bool (*acceptsByChecksum)(const OM::Object* candidate) = nullptr;
+    // Whether resolution asserts, above checking level 0, that an id element
+    // holds what the class writes: at least one integer ("intVector.size() >= 1"),
+    // then, once the schema is known, three ("intVector.size() >= 3") and two
+    // strings ("stringVector.size() >= 2"). At level 0 an element short of them
+    // resolves as any other: no schema raises 580162, a short one finds nothing.
+    bool assertsElementSizes = false;
 };
 
 // What CompareQkRefState does with an exception while the current element is made:
@@ -62,7 +68,9 @@ enum class QkCompareFailure { kRaise, kNoteAndContinue };
 OM::ReferenceStateSignature* AskDefaultQkRefStateSignature(const OM::Object* object);
 // CreateRefId: null on the guard above or a part without dataset id (reported,
 // 641118); raises 580163 when no checksum identifies the object and no name is
-// stored. An exception while the element is built deletes the id and travels on.
+// stored. An exception while the element is built deletes the id and travels on,
+// noted as caught here (a host exception keeps its code and text; another
+// becomes the host's).
 OM::ReferenceId* CreateQkRefId(const QkCacheClass& cls, const OM::Object* object, const std::vector<int>& ownIntegers);
 OM::ReferenceState* CreateQkRefState(const QkCacheClass& cls, const OM::Object* object,
                                      const OM::ReferenceStateSignature* signature);

@@ -108,7 +108,9 @@ private:
 class EvcBCurve : public EvcCurve<IBCurve> {
 public:
     // Degree d, periodic flag, d + poles + 1 knots, poles, no weights or one
-    // per pole, and an optional transform.
+    // per pole, and an optional transform. The poles are kept homogeneous,
+    // w (T(P), 1): under a transform each pole is carried as a point and then
+    // weighted.
     EvcBCurve(int degree, bool periodic, const std::vector<double>& knots, const std::vector<Point3>& poles,
               const std::vector<double>& weights, const MTX4_s* transform = nullptr);
     EvcBCurve(const EvcBCurve& other) = default;
@@ -119,6 +121,9 @@ public:
     int GetOrder() const override;
     int GetNumCP() const override;
     void GetKnots(std::vector<double>& knots) const override;
+    // The poles as kept: a rational curve's homogeneous (w x, w y, w z) with its
+    // weights, a polynomial curve's points and no weights; both empty without a
+    // curve.
     void GetCntrlPnts(std::vector<Point3>& poles, std::vector<double>& weights) const override;
 
 private:
@@ -129,8 +134,8 @@ private:
 class EvcCircle : public EvcCurve<ICircle> {
 public:
     // Centre, normal, reference direction, radius, start and end angle (radians).
-    EvcCircle(const Point3& centre, const Vector3& normal, const Vector3& reference, double radius,
-              double startAngle, double endAngle, const MTX4_s* transform = nullptr);
+    EvcCircle(const Point3& centre, const Vector3& normal, const Vector3& reference, double radius, double startAngle,
+              double endAngle, const MTX4_s* transform = nullptr);
     EvcCircle(const EvcCircle& other) = default;
     EvcCircle& operator=(const EvcCircle& other) = default;
     ICurve* Clone() const override { return new EvcCircle(*this); }
@@ -214,8 +219,8 @@ private:
 // copied: Clone answers null.
 class EvcProcCurve : public EvcCurve<IProceduralCurve> {
 public:
-    using Callback = void (*)(void* data, double* interval, int count, int nderiv, double* points,
-                              double* derivatives, int* status);
+    using Callback = void (*)(void* data, double* interval, int count, int nderiv, double* points, double* derivatives,
+                              int* status);
     EvcProcCurve(void* data, Callback callback, const double range[2], bool closed);
     ~EvcProcCurve() override;
     EvcProcCurve(const EvcProcCurve&) = delete;

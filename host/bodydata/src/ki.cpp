@@ -1,9 +1,11 @@
-// The kernel interface: the hit list, lists of tags, and the edge, curve and face
-// queries over tvkernel. The extreme point of an edge is in ki_extreme.cpp.
+// The kernel interface: the hit list, lists of tags and of reals, and the edge,
+// curve and face queries over tvkernel. The extreme point of an edge is in
+// ki_extreme.cpp, mass properties in ki_massprops.cpp.
 #include "bodydata/ki.h"
 
 #include <cmath>
 #include <map>
+#include <utility>
 #include <vector>
 
 #include "bedrock/error.h"
@@ -22,6 +24,12 @@ std::map<int, std::vector<int>>& Lists() {
     return lists;
 }
 
+std::map<int, std::vector<std::vector<double>>>& RealLists() {
+    static std::map<int, std::vector<std::vector<double>>> lists;
+    return lists;
+}
+
+// One count for both kinds of list, so that a handle names one list.
 int g_nextList = 1;
 
 bool g_ignoreMildErrors = false;
@@ -72,6 +80,17 @@ bool EdgeGeometry(int edge, int* curve, double interval[2]) {
     interval[0] = range.value[0];
     interval[1] = range.value[1];
     return true;
+}
+
+int NewRealList(std::vector<std::vector<double>> items) {
+    const int handle = g_nextList++;
+    RealLists()[handle] = std::move(items);
+    return handle;
+}
+
+const std::vector<std::vector<double>>* RealList(int list) {
+    auto it = RealLists().find(list);
+    return it == RealLists().end() ? nullptr : &it->second;
 }
 
 }  // namespace Orvo::BodyData
@@ -175,7 +194,7 @@ int KI_gttgli(int list, int first, int count, int* tags) {
 }
 
 int KI_delist(int list) {
-    if (Lists().erase(list) == 0) return KiResult("KI_delist", KI_ERROR_bad_list);
+    if (Lists().erase(list) == 0 && RealLists().erase(list) == 0) return KiResult("KI_delist", KI_ERROR_bad_list);
     return KiResult("KI_delist", KI_ERROR_none);
 }
 

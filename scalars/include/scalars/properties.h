@@ -26,16 +26,19 @@ void SCALAR_area_property_ask_objects(tag_t scalar, int* count, tag_t** faces, t
 void SCALAR_area_property_set_definitions(tag_t scalar, SO_update_option_t option, int count, const tag_t faces[],
                                           const tag_t transforms[], int valueType, double accuracy);
 
-// The total area (and the second value the kernel's request gives, here 0) and
-// perimeter of faces: each application face adds what the application reports,
-// each kernel face its area or the length of its edges, others nothing. 0, or
-// 670077 when no face added anything (outputs 0).
+// The total area and perimeter of faces: each application face adds what the
+// application reports, each kernel face its area or the length of its edges,
+// others nothing. `second` (may be null) totals the second value the kernel's
+// request answers for kernel faces alone: each face's mass at the kernel's unit
+// density, an area in part units. 0, or 670077 when no face added anything
+// (outputs 0).
 int MEASURE_calculate_area_of_faces(int count, const tag_t faces[], double accuracy, double* area, double* second);
 int MEASURE_calculate_perimeter_of_faces(int count, const tag_t faces[], double* perimeter);
 // Both: out[0] the area, out[1] the perimeter; the result is the perimeter's.
 int MEASURE_calculate_area_property(int count, const tag_t faces[], double accuracy, double out[2], double* second);
 // The area of one kernel face in part units; 0 when the kernel cannot measure it
-// (the failure is noted and dropped).
+// (the failure is written to the log with where it was raised and caught, and
+// dropped).
 double MEASURE_ask_face_area(tag_t face, double accuracy);
 
 inline constexpr int MEASURE_ERR_NO_FACE_MEASURED = 670077;

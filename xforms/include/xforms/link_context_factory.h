@@ -31,6 +31,9 @@ public:
     // do not chain child to parent, a down path whose top does not start where the
     // up path ends (checked only without unloaded up entries), and identical up and
     // down paths. A null path has length 0; unloaded entries are not compared.
+    // Above checking level 0 every loaded entry of either path must be an
+    // instance (an up entry as it is walked, every down entry before the down
+    // path is compared), else the object manager's class check raises.
     static void ValidateContextPaths(const OCC_instance_path* up_path, const OCC_instance_path* down_path);
 };
 

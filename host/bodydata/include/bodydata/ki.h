@@ -11,8 +11,9 @@
 //   the next KI_ call only, which clears it whether or not it fails.
 // - Positions, lengths and parameters are the kernel's own (kernel lengths, no
 //   part units).
-// - Results that are lists (KI_idcoen) come as list handles: read them with
-//   KI_gttgli and delete them with KI_delist. List handles are no kernel tags.
+// - Results that are lists come as list handles: lists of tags (KI_idcoen) are
+//   read with KI_gttgli, lists of reals (KI_masspr) with KI_gtrlli; both are
+//   deleted with KI_delist. List handles are no kernel tags.
 // - None of these calls leaves a temporary kernel entity behind: nothing handed
 //   out needs deleting except the lists.
 #pragma once
@@ -29,6 +30,13 @@ enum : int {
     KI_ERROR_bad_list = 915,      // not a live list handle, or items outside the list
     KI_ERROR_no_extreme = 952,    // the extreme point of the entity could not be found
     KI_ERROR_no_closest = 1014,   // the closest point of the entity could not be found
+};
+
+// Requests of mass properties (KI_masspr); each answers one item of one real.
+enum : int {
+    KI_MASS_amount = 14002,     // the length of the edges, or the area of the faces
+    KI_MASS_mass = 14005,       // the amount at unit density: this kernel keeps no materials
+    KI_MASS_periphery = 14008,  // the length of each face's boundary, summed; 0 for edges
 };
 
 // Periodicity codes of a curve's ends (KI_encupa).
@@ -100,6 +108,17 @@ int KI_idcoen(int entity, int code, int* n_items, int* list);
 int KI_gttgli(int list, int first, int count, int* tags);
 // Deletes a list.
 int KI_delist(int list);
+
+// The mass properties that the codes request (KI_MASS_*) of kernel edges, or of
+// kernel faces, taken together (kernel lengths): a new list of one item per code,
+// in the order asked, each item holding its reals. `accuracy` is the relative
+// error asked of the integration of areas (0 or less: the kernel's own).
+// KI_ERROR_bad_argument for no entities, no codes, an unknown code, a null
+// output or an accuracy that is no number; KI_ERROR_wrong_entity for an entity
+// that is no live edge or face, or edges and faces mixed.
+int KI_masspr(int n_entities, const int* entities, int n_codes, const int* codes, double accuracy, int* list);
+// Real `index` of item `item` (both counted from 1) of a list of reals.
+int KI_gtrlli(int list, int item, int index, double* value);
 
 // The older forms of the curve parameterisation query and of lists of integers,
 // which answer their failures as codes and raise nothing (the hit list plays no
