@@ -111,10 +111,7 @@ int SolveAssembled(LINEAR_SYSTEM_INFO* lsq, int n_fix, LINEAR_SYSTEM_INFO* cnstr
     // the fixed poles would no longer be held: the constrained solve below
     // removes the fixed unknowns first and keeps every row.
     if (cnstr && cnstr->num_rows >= n && !(cnstr->num_rows > n && n_fix > 0)) {
-        const int rows = cnstr->num_rows;
-        cnstr->num_rows = n;
         SystemHolder square(CopyConstraintRows(cnstr, n));
-        cnstr->num_rows = rows;
         if (!square) return RDEBUG_REFUSE(2, kCall, "no memory for %d constraint rows", n);
         const int status = FFM_linear_system(square.system);
         if (status == 0) {

@@ -29,6 +29,7 @@ struct Driver {
     int term_status = 0;
     int cnstr_rows = 0;
     bool inconsistent = false;
+    bool nan_energy = false;  // every entry of A not a number
 };
 
 void Size(void* d, int* n, int* bw, int* r) {
@@ -46,6 +47,8 @@ int TermA(void* d, LINEAR_SYSTEM_INFO** out) {
     for (int i = 0; i < p->n; ++i) {
         s->matrix[i][i] = p->scale * (1 << i);
         for (int k = 0; k < p->r; ++k) s->rhs[k][i] = -p->scale * (k + 1) * (1 << i);
+        if (p->nan_energy)
+            for (int j = 0; j < p->n; ++j) s->matrix[i][j] = std::nan("");
     }
     *out = s;
     return 0;
@@ -78,11 +81,13 @@ TEST_F(LsqTest, DriverSolves) {
         int rhs, cnstrRows;
         bool twoTerms;
         double tol;
+        bool nanEnergy;
     } cases[] = {
         {"unconstrained, two equal terms", 1.0, 3, 0, true, 1e-12},
         {"unconstrained, two equal terms, scaled", 1e11, 3, 0, true, 1e-12},
         {"one right-hand side: only that one is negated (no write past it)", 1.0, 1, 0, false, 1e-12},
         {"square constraints decide", 1.0, 3, 3, false, 1e-12},
+        {"square constraints decide whatever the energy holds", 1.0, 3, 3, false, 1e-12, true},
         {"x0 by constraint, x1 and x2 from the energy", 1.0, 3, 1, false, 1e-10},
     };
     for (const auto& c : cases) {
@@ -91,6 +96,7 @@ TEST_F(LsqTest, DriverSolves) {
         p.scale = c.scale;
         p.r = c.rhs;
         p.cnstr_rows = c.cnstrRows;
+        p.nan_energy = c.nanEnergy;
         double** sol = FFU_construct_matrix_ff(c.rhs, 3);
         ASSERT_EQ(FFM_cnstr_lst_sqrs_sys(&p, Size, TermA, c.twoTerms ? TermA : nullptr, c.cnstrRows ? Cnstr : nullptr,
                                          nullptr, sol),
@@ -112,6 +118,41 @@ TEST_F(LsqTest, DriverScalesTheEnergyByItsLargestEntry) {
     EXPECT_DOUBLE_EQ(lsq->matrix[2][2], 1.0);  // divided by its largest entry 4e11
     EXPECT_DOUBLE_EQ(lsq->matrix[0][0], 0.25);
     FFU_destruct_linear_system(lsq);
+}
+
+// The scale is the largest absolute entry wherever it stands: -4e11 on the
+// diagonal of a 5 x 5 energy, in row 1 or in row 4 (its last column), the
+// other diagonal entries 1e11: everything is divided by 4e11.
+TEST_F(LsqTest, DriverScalesByTheLargestAbsoluteEntryAnywhere) {
+    struct Big {
+        int at;
+    };
+    const FFM_size_cb_t size = [](void*, int* n, int* bw, int* r) {
+        *n = 5;
+        *bw = 4;
+        *r = 1;
+    };
+    const FFM_term_cb_t term = [](void* d, LINEAR_SYSTEM_INFO** out) {
+        const int at = static_cast<const Big*>(d)->at;
+        LINEAR_SYSTEM_INFO* s = FFU_construct_linear_system(5, 5, 1);
+        for (int i = 0; i < 5; ++i) {
+            s->matrix[i][i] = 1e11;
+            s->rhs[0][i] = 2e11;
+        }
+        s->matrix[at][at] = -4e11;
+        *out = s;
+        return 0;
+    };
+    for (int at : {1, 4}) {
+        Big big{at};
+        LINEAR_SYSTEM_INFO *lsq = nullptr, *c = nullptr;
+        int n_fix = -1;
+        ASSERT_EQ(FFM_setup_cnstr_lst_sqrs_sys(&big, size, term, nullptr, nullptr, nullptr, &lsq, &n_fix, &c), 0);
+        EXPECT_DOUBLE_EQ(lsq->matrix[at][at], -1.0) << at;
+        EXPECT_DOUBLE_EQ(lsq->matrix[2][2], 0.25) << at;
+        EXPECT_DOUBLE_EQ(lsq->rhs[0][0], 0.5) << at;
+        FFU_destruct_linear_system(lsq);
+    }
 }
 
 TEST_F(LsqTest, DriverFailsOnAContradictingSurplusRow) {
@@ -488,7 +529,33 @@ TEST_F(LsqTest, DriverFailures) {
     narrow->matrix[0][0] = 1.0;
     EXPECT_EQ(FFM_solve_cnstr_lst_sqrs_sys(lsq, 0, narrow, sol), 2);
     FFU_destruct_linear_system(narrow);
+    // As many constraint rows as unknowns but fewer right-hand sides than the
+    // energy has: no values to hold its other solutions to.
+    LINEAR_SYSTEM_INFO* one_rhs = FFU_construct_linear_system(3, 3, 1);
+    for (int i = 0; i < 3; ++i) one_rhs->matrix[i][i] = 1.0;
+    for (int k = 0; k < 3; ++k)
+        for (int i = 0; i < 3; ++i) sol[k][i] = -7.0;
+    EXPECT_EQ(FFM_solve_cnstr_lst_sqrs_sys(lsq, 0, one_rhs, sol), 2);
+    EXPECT_EQ(sol[0][0], -7.0);
+    FFU_destruct_linear_system(one_rhs);
+    // No solution matrix to write to, or an energy without its matrix (one a
+    // reduced solve has consumed).
+    EXPECT_EQ(FFM_solve_cnstr_lst_sqrs_sys(lsq, 0, nullptr, nullptr), 2);
+    LINEAR_SYSTEM_INFO* consumed = FFU_construct_linear_system(3, 3, 3);
+    FFU_destruct_matrix_ff(consumed->matrix);
+    consumed->matrix = nullptr;
+    EXPECT_EQ(FFM_solve_cnstr_lst_sqrs_sys(consumed, 0, nullptr, sol), 2);
+    EXPECT_EQ(sol[0][0], -7.0);
+    FFU_destruct_linear_system(consumed);
     FFU_destruct_linear_system(lsq);
+
+    // A singular energy without constraints: the solve's failure is returned,
+    // the solution matrix untouched.
+    p.cnstr_rows = 0;
+    p.scale = 0.0;
+    EXPECT_NE(FFM_cnstr_lst_sqrs_sys(&p, Size, TermA, nullptr, nullptr, nullptr, sol), 0);
+    EXPECT_EQ(sol[0][0], -7.0);
+    EXPECT_EQ(sol[2][2], -7.0);
 
     p.r = 0;
     EXPECT_EQ(FFM_setup_cnstr_lst_sqrs_sys(&p, Size, TermA, nullptr, nullptr, nullptr, &lsq, &n_fix, &c), 2);

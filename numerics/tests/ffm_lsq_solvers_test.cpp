@@ -151,7 +151,10 @@ TEST_F(LsqTest, BlockedBandWideAgreesWithDgglse) {
             p.c.push_back(u(rng));
         }
         const std::vector<std::vector<std::pair<int, double>>> rows = {
-            {{k.n / 2, 1.0}, {k.n / 2 + 3, -0.5}}, {{k.n - 1, 1.0}}, {{0, 0.7}, {1, 0.2}}, {{k.n / 4, 0.4}, {k.n - 2, 0.9}},
+            {{k.n / 2, 1.0}, {k.n / 2 + 3, -0.5}},
+            {{k.n - 1, 1.0}},
+            {{0, 0.7}, {1, 0.2}},
+            {{k.n / 4, 0.4}, {k.n - 2, 0.9}},
         };
         for (std::size_t l = 0; l < rows.size(); ++l) {
             std::vector<double> row(k.n, 0.0);
@@ -272,6 +275,29 @@ TEST_F(LsqTest, OnlyFixingRowsSolveTheReducedBand) {
     SystemPtr lsq(p.Lsq()), c(p.Cnstr());
     ASSERT_EQ(FFM_LEQP_sys_band_reduced(lsq.s, c.s, 2, 1, 2), 0);
     for (int i = 0; i < p.n; ++i) EXPECT_NEAR(lsq->rhs[0][i], ref[i], 1e-9);
+}
+
+TEST_F(LsqTest, EveryUnknownFixedLeavesTheOtherRowsToHold) {
+    // x = (0.5, 1.5, -2) by three fixing rows; the general row x0 + x1 = d
+    // must hold at them: d = 2 gives the fixed values, d = 2 +- 1e-3 fails.
+    for (double d : {2.0, 2.001, 1.999}) {
+        Problem p = BandedProblem(3, 0, 6);
+        p.C.push_back({1.0, 1.0, 0.0});
+        p.d.push_back(d);
+        AddFixingRow(p, 0, 0.5);
+        AddFixingRow(p, 1, 1.5);
+        AddFixingRow(p, 2, -2.0);
+        SystemPtr lsq(p.Lsq()), c(p.Cnstr());
+        const int status = FFM_LEQP_sys_band_reduced(lsq.s, c.s, 3, 1, 2);
+        if (d != 2.0) {
+            EXPECT_EQ(status, 2) << d;
+            continue;
+        }
+        ASSERT_EQ(status, 0);
+        EXPECT_EQ(lsq->rhs[0][0], 0.5);
+        EXPECT_EQ(lsq->rhs[0][1], 1.5);
+        EXPECT_EQ(lsq->rhs[0][2], -2.0);
+    }
 }
 
 TEST_F(LsqTest, FixingCoefficientTolerance) {
@@ -452,6 +478,21 @@ TEST_F(LsqTest, RejectsMoreFixingRowsThanRows) {
     SystemPtr lsq(p.Lsq()), c(p.Cnstr());
     EXPECT_EQ(FFM_LEQP_sys_band_reduced(lsq.s, c.s, 2, 1, 2), 2);
     EXPECT_NE(lsq->matrix, nullptr);  // nothing consumed before the check
+    // Nor a negative count of them, nor a missing system of either kind.
+    EXPECT_EQ(FFM_LEQP_sys_band_reduced(lsq.s, c.s, -1, 1, 2), 2);
+    EXPECT_NE(lsq->matrix, nullptr);
+    EXPECT_EQ(FFM_LEQP_sys_band_reduced(nullptr, c.s, 0, 1, 2), 2);
+    EXPECT_EQ(FFM_LEQP_sys_band_reduced(lsq.s, nullptr, 0, 1, 2), 2);
+    EXPECT_NE(lsq->matrix, nullptr);
+    // Constraints without their matrix, and an energy a solve has consumed.
+    SystemPtr no_rows(p.Cnstr());
+    FFU_destruct_matrix_ff(no_rows->matrix);
+    no_rows->matrix = nullptr;
+    EXPECT_EQ(FFM_LEQP_sys_band_reduced(lsq.s, no_rows.s, 0, 1, 2), 2);
+    EXPECT_NE(lsq->matrix, nullptr);
+    ASSERT_EQ(FFM_LEQP_sys_band_reduced(lsq.s, c.s, 0, 1, 2), 0);
+    EXPECT_EQ(lsq->matrix, nullptr);
+    EXPECT_EQ(FFM_LEQP_sys_band_reduced(lsq.s, c.s, 0, 1, 2), 2);
 }
 
 TEST_F(LsqTest, SemiDefiniteEnergyFallsBackToLagrange) {
