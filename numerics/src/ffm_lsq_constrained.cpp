@@ -106,11 +106,10 @@ int SolveAssembled(LINEAR_SYSTEM_INFO* lsq, int n_fix, LINEAR_SYSTEM_INFO* cnstr
                                  "constraints empty, or of %d columns and %d right-hand sides for %d unknowns and %d",
                                  cnstr->num_columns, cnstr->num_rhs, n, r);
     }
-    // As many constraints as unknowns: the constraints alone decide. Rows
-    // beyond n would be cut off, and when they are fixing rows (the last n_fix)
-    // the fixed poles would no longer be held: the constrained solve below
-    // removes the fixed unknowns first and keeps every row.
-    if (cnstr && cnstr->num_rows >= n && !(cnstr->num_rows > n && n_fix > 0)) {
+    // As many constraints as unknowns: the first n rows decide alone, whatever
+    // the energy holds. Rows beyond them (fixing rows among them) must hold at
+    // that solution, or the constrained solve below weighs every row.
+    if (cnstr && cnstr->num_rows >= n) {
         SystemHolder square(CopyConstraintRows(cnstr, n));
         if (!square) return RDEBUG_REFUSE(2, kCall, "no memory for %d constraint rows", n);
         const int status = FFM_linear_system(square.system);

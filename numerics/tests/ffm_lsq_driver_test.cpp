@@ -155,6 +155,23 @@ TEST_F(LsqTest, DriverScalesByTheLargestAbsoluteEntryAnywhere) {
     }
 }
 
+TEST_F(LsqTest, SquareConstraintsDecideWithASurplusFixingRowThatHolds) {
+    // 2 x_i = 2 (10 + i) and a last fixing row x1 = 11 beyond them: the energy,
+    // not a number everywhere, is never read.
+    SystemPtr lsq(FFU_construct_linear_system(3, 3, 1)), c(FFU_construct_linear_system(4, 3, 1));
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j) lsq->matrix[i][j] = std::nan("");
+        c->matrix[i][i] = 2.0;
+        c->rhs[0][i] = 2.0 * (10 + i);
+    }
+    c->matrix[3][1] = 1.0;
+    c->rhs[0][3] = 11.0;
+    double** sol = FFU_construct_matrix_ff(1, 3);
+    ASSERT_EQ(FFM_solve_cnstr_lst_sqrs_sys(lsq.s, 1, c.s, sol), 0);
+    for (int i = 0; i < 3; ++i) EXPECT_DOUBLE_EQ(sol[0][i], 10.0 + i);
+    FFU_destruct_matrix_ff(sol);
+}
+
 TEST_F(LsqTest, DriverFailsOnAContradictingSurplusRow) {
     // A surplus row that contradicts the others is not silently dropped: the
     // constrained solve weighs it with the others and fails, the solution untouched.
@@ -538,6 +555,12 @@ TEST_F(LsqTest, DriverFailures) {
     EXPECT_EQ(FFM_solve_cnstr_lst_sqrs_sys(lsq, 0, one_rhs, sol), 2);
     EXPECT_EQ(sol[0][0], -7.0);
     FFU_destruct_linear_system(one_rhs);
+    LINEAR_SYSTEM_INFO* no_matrix = FFU_construct_linear_system(3, 3, 3);  // as many rows, but no matrix
+    FFU_destruct_matrix_ff(no_matrix->matrix);
+    no_matrix->matrix = nullptr;
+    EXPECT_EQ(FFM_solve_cnstr_lst_sqrs_sys(lsq, 0, no_matrix, sol), 2);
+    EXPECT_EQ(sol[0][0], -7.0);
+    FFU_destruct_linear_system(no_matrix);
     // No solution matrix to write to, or an energy without its matrix (one a
     // reduced solve has consumed).
     EXPECT_EQ(FFM_solve_cnstr_lst_sqrs_sys(lsq, 0, nullptr, nullptr), 2);

@@ -490,6 +490,9 @@ TEST_F(LsqTest, RejectsMoreFixingRowsThanRows) {
     no_rows->matrix = nullptr;
     EXPECT_EQ(FFM_LEQP_sys_band_reduced(lsq.s, no_rows.s, 0, 1, 2), 2);
     EXPECT_NE(lsq->matrix, nullptr);
+    SystemPtr band(p.Lsq(3));  // an energy already in band storage
+    EXPECT_EQ(FFM_LEQP_sys_band_reduced(band.s, no_rows.s, 0, 1, 2), 2);
+    EXPECT_NE(band->matrix, nullptr);
     ASSERT_EQ(FFM_LEQP_sys_band_reduced(lsq.s, c.s, 0, 1, 2), 0);
     EXPECT_EQ(lsq->matrix, nullptr);
     EXPECT_EQ(FFM_LEQP_sys_band_reduced(lsq.s, c.s, 0, 1, 2), 2);
