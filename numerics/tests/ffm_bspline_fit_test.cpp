@@ -83,15 +83,55 @@ int fit(int order, const std::vector<double>& U, int dim, Sampled& s, int nstart
 }  // namespace
 
 TEST(BsplineLeastSquaresFit, BezierInnerPolesFromFivePointsWithFixedEnds) {
+    // The curve from the origin, and the same curve moved off it (the fixed
+    // first pole then takes its part of the data off the inner poles' rows).
     const std::vector<double> U = {0, 0, 0, 0, 1, 1, 1, 1};
-    const std::vector<double> poles = {0, 0, 0, 1, 2, 0, 3, 2, 1, 4, 0, 0};
-    Sampled s = sample(U, 4, poles, 3, 5);
-    std::vector<double> out;
-    std::vector<double> start(poles.begin(), poles.begin() + 3), end(poles.end() - 3, poles.end());
-    size_t live = SM_ask_live_blocks();
-    ASSERT_EQ(fit(4, U, 3, s, 1, 1, start, end, out), 0);
-    EXPECT_EQ(SM_ask_live_blocks(), live);
-    for (size_t i = 0; i < poles.size(); ++i) EXPECT_NEAR(out[i], poles[i], 1e-12) << i;
+    for (double shift : {0.0, 1.5}) {
+        std::vector<double> poles = {0, 0, 0, 1, 2, 0, 3, 2, 1, 4, 0, 0};
+        for (double& v : poles) v += shift;
+        Sampled s = sample(U, 4, poles, 3, 5);
+        std::vector<double> out;
+        std::vector<double> start(poles.begin(), poles.begin() + 3), end(poles.end() - 3, poles.end());
+        size_t live = SM_ask_live_blocks();
+        ASSERT_EQ(fit(4, U, 3, s, 1, 1, start, end, out), 0);
+        EXPECT_EQ(SM_ask_live_blocks(), live);
+        for (size_t i = 0; i < poles.size(); ++i) EXPECT_NEAR(out[i], poles[i], 1e-12) << shift << " " << i;
+    }
+}
+
+TEST(BsplineLeastSquaresFit, BandedSolveRefusesBadArgumentsWritingNothing) {
+    // A band of 4 poles of order 2 (3 doubles a row), one coordinate.
+    double band_rows[4][3] = {{0, 2, 1}, {1, 2, 1}, {1, 2, 1}, {1, 2, 0}};
+    double rhs_rows[4][1] = {{1}, {1}, {1}, {1}};
+    double* band[4] = {band_rows[0], band_rows[1], band_rows[2], band_rows[3]};
+    double* rhs[4] = {rhs_rows[0], rhs_rows[1], rhs_rows[2], rhs_rows[3]};
+    const double fixed[2] = {5.0, 6.0};
+    struct Case {
+        const char* what;
+        bool band, rhs, output, fixed_start, fixed_end;
+        int order, poles, dim, nstart, nend;
+    } cases[] = {
+        {"no band", false, true, true, true, true, 2, 4, 1, 1, 1},
+        {"no right-hand sides", true, false, true, true, true, 2, 4, 1, 1, 1},
+        {"no output", true, true, false, true, true, 2, 4, 1, 1, 1},
+        {"no fixed start rows", true, true, true, false, true, 2, 4, 1, 1, 1},
+        {"no fixed end rows", true, true, true, true, false, 2, 4, 1, 1, 1},
+        {"order 0", true, true, true, true, true, 0, 4, 1, 1, 1},
+        {"no poles", true, true, true, true, true, 2, 0, 1, 0, 0},
+        {"dimension 0", true, true, true, true, true, 2, 4, 0, 1, 1},
+        {"negative start count", true, true, true, true, true, 2, 4, 1, -1, 1},
+        {"negative end count", true, true, true, true, true, 2, 4, 1, 1, -1},
+        {"more fixed than poles", true, true, true, true, true, 2, 4, 1, 3, 2},
+    };
+    for (const Case& c : cases) {
+        double out[4] = {-7.0, -7.0, -7.0, -7.0};
+        EXPECT_EQ(BsplineSolveBandedFixedEnds(c.band ? band : nullptr, c.rhs ? rhs : nullptr,
+                                              c.fixed_start ? fixed : nullptr, c.fixed_end ? fixed + 1 : nullptr,
+                                              c.order, c.poles, c.dim, c.nstart, c.nend, c.output ? out : nullptr),
+                  -2)
+            << c.what;
+        for (double v : out) EXPECT_EQ(v, -7.0) << c.what;
+    }
 }
 
 // Exact data of a multi-span spline gives back its poles, for several orders,
@@ -272,6 +312,16 @@ TEST(BsplineLeastSquaresFit, SingularNormalMatrixFails) {
                 s.points.insert(s.points.end(), {t, t * t, 1.0 - t});
             }
         EXPECT_EQ(fit(4, U, 3, s, 0, 0, {}, {}, out), -2);
+    }
+    // A pole seen only through a basis value of 1e-13 (a point 1e-13 past the
+    // start of a linear spline): its pivot, about 5e-27, is half its diagonal,
+    // so the matrix is regular, but a pivot below 1e-25 fails the fit.
+    {
+        const std::vector<double> U = {0, 0, 1, 2, 2};
+        Sampled s;
+        s.params = {0.0, 1e-13, 2.0};
+        s.points = {0.0, 1.0, 2.0};
+        EXPECT_EQ(fit(2, U, 1, s, 0, 0, {}, {}, out), -2);
     }
 }
 
