@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <numera/numbered.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -37,6 +38,18 @@ TEST(GaussLegendre, HandValuesAndExactness) {
         EXPECT_NEAR(poly, std::pow(2.0, 2 * n) / (2 * n), 1e-11 * std::pow(2.0, 2 * n)) << n;
     }
     EXPECT_EQ(FFM_compute_gauss_legendre_coefi(0.0, 1.0, 0, x, w), 2);
+    EXPECT_EQ(FFM_compute_gauss_legendre_coefi(0.0, 1.0, 2, nullptr, w), 2);  // nowhere to write
+    EXPECT_EQ(FFM_compute_gauss_legendre_coefi(0.0, 1.0, 2, x, nullptr), 2);
+    // An interval ending at 0, and one of length 0 (every node at its end, no weight).
+    ASSERT_EQ(FFM_compute_gauss_legendre_coefi(-1.0, 0.0, 2, x, w), 0);
+    EXPECT_NEAR(x[0], -0.5 - 0.5 / std::sqrt(3.0), 1e-15);
+    EXPECT_NEAR(x[1], -0.5 + 0.5 / std::sqrt(3.0), 1e-15);
+    EXPECT_NEAR(w[0], 0.5, 1e-15);
+    ASSERT_EQ(FFM_compute_gauss_legendre_coefi(3.0, 3.0, 2, x, w), 0);
+    EXPECT_EQ(x[0], 3.0);
+    EXPECT_EQ(x[1], 3.0);
+    EXPECT_EQ(w[0], 0.0);
+    EXPECT_EQ(w[1], 0.0);
     EXPECT_EQ(FFM_compute_gauss_legendre_coefi(0.0, std::nan(""), 2, x, w), 2);  // no interval
     EXPECT_EQ(FFM_compute_gauss_legendre_coefi(-HUGE_VAL, 1.0, 2, x, w), 2);
     EXPECT_EQ(FFM_compute_gauss_legendre_coefi(-1e308, 1e308, 2, x, w), 2);  // a length beyond the doubles
@@ -107,6 +120,21 @@ TEST(GramMatrix, DegenerateArguments) {
     EXPECT_EQ(FFM_diff_gram_matrix_band_gq(nan_knot.data(), 7, 4, 2, 1, g), 2);
     EXPECT_EQ(FFM_diff_gram_matrix_band_gq(nullptr, 7, 4, 2, 1, g), 2);
     EXPECT_EQ(FFM_diff_gram_matrix_band_gq(knots.data(), 7, 4, 2, 1, nullptr), 2);
+    // A negative degree or derivative order, no poles: refused, the matrix untouched.
+    g[1][1] = 9.0;
+    EXPECT_EQ(FFM_diff_gram_matrix_band_gq(knots.data(), 4, 4, -1, 1, g), 2);
+    EXPECT_EQ(FFM_diff_gram_matrix_band_gq(knots.data(), 7, 4, 2, -1, g), 2);
+    EXPECT_EQ(FFM_diff_gram_matrix_band_gq(knots.data(), 3, 0, 2, 1, g), 2);
+    EXPECT_EQ(g[1][1], 9.0);
+    // What the basis evaluation refuses comes back as its status (1): fewer
+    // poles than the order, an order above its limit of 32.
+    const std::vector<double> short_knots = {0, 0, 0, 1, 1};
+    EXPECT_EQ(FFM_diff_gram_matrix_band_gq(short_knots.data(), 5, 2, 2, 1, g), 1);
+    std::vector<double> high(66, 0.0);
+    std::fill(high.begin() + 33, high.end(), 1.0);
+    double** wide = FFU_construct_matrix_ff(33, 33);
+    EXPECT_EQ(FFM_diff_gram_matrix_band_gq(high.data(), 66, 33, 32, 1, wide), 1);
+    FFU_destruct_matrix_ff(wide);
     FFU_destruct_matrix_ff(g);
 }
 
