@@ -255,7 +255,6 @@ int loft_fit_periodic(BCURVE_DATA** sections, int section_count, int order, cons
     if (!sections || !params || !output) return RDEBUG_REFUSE(kFailed, __func__, "no sections, parameters or output");
     if (section_count < 1) return RDEBUG_REFUSE(kFailed, __func__, "%d sections", section_count);
     if (!knots_usable(knots, knot_count, k, __func__)) return kFailed;
-    if (u < 1) return RDEBUG_REFUSE(kFailed, __func__, "%d knots leave no pole of order %d", knot_count, k);
     if (!AllFinite(params, static_cast<std::size_t>(section_count)))
         return RDEBUG_REFUSE(kFailed, __func__, "a parameter not finite");
     const int poles = sections[0] ? sections[0]->pole_count : 0;

@@ -427,6 +427,59 @@ TEST(LoftFitPeriodic, InterpolatesAsManySectionsAsIndependentPoles) {
     }
 }
 
+TEST(LoftFitPeriodic, RefusesBadInputWritingNothing) {
+    const int order = 4, u = 6;
+    const std::vector<double> U = testsupport::PeriodicKnots(u, order);
+    std::vector<double> unsorted = U;
+    std::swap(unsorted[5], unsorted[6]);
+    std::vector<double> params, nan_param;
+    for (int i = 0; i < u; ++i) params.push_back((i + 0.3) / u);
+    nan_param = params;
+    nan_param[3] = std::nan("");
+    std::vector<BCURVE_DATA*> sections;
+    for (int i = 0; i < u; ++i) sections.push_back(section_with_poles({double(i), 0, 0, 1, 0, double(i), 0, 1}));
+    BCURVE_DATA* three_poles = section_with_poles({0, 0, 0, 1, 1, 0, 0, 1, 2, 0, 0, 1});
+    enum What {
+        kNoSections,
+        kNoParams,
+        kNoSectionCount,
+        kUnsortedKnots,
+        kNanParam,
+        kFirstMissing,
+        kOtherPoleCount,
+        kNoPoles
+    };
+    for (What what : {kNoSections, kNoParams, kNoSectionCount, kUnsortedKnots, kNanParam, kFirstMissing,
+                      kOtherPoleCount, kNoPoles}) {
+        std::vector<BCURVE_DATA*> given = sections;
+        if (what == kFirstMissing) given[0] = nullptr;
+        if (what == kOtherPoleCount) given[4] = three_poles;
+        double* poles = sections[2]->poles;
+        if (what == kNoPoles) sections[2]->poles = nullptr;
+        const std::vector<double>& knots = what == kUnsortedKnots ? unsorted : U;
+        std::vector<double> out(static_cast<size_t>(u) * 6, -7.0);
+        EXPECT_EQ(loft_fit_periodic(what == kNoSections ? nullptr : given.data(), what == kNoSectionCount ? 0 : u,
+                                    order, knots.data(), static_cast<int>(knots.size()), 0,
+                                    what == kNoParams   ? nullptr
+                                    : what == kNanParam ? nan_param.data()
+                                                        : params.data(),
+                                    out.data()),
+                  -2)
+            << what;
+        for (double v : out) EXPECT_EQ(v, -7.0) << what;
+        sections[2]->poles = poles;
+    }
+    std::vector<double> out(static_cast<size_t>(u) * 6);
+    EXPECT_EQ(
+        loft_fit_periodic(sections.data(), u, order, U.data(), static_cast<int>(U.size()), 0, params.data(), nullptr),
+        -2);
+    EXPECT_EQ(loft_fit_periodic(sections.data(), u, order, U.data(), static_cast<int>(U.size()), 0, params.data(),
+                                out.data()),
+              0);
+    for (BCURVE_DATA* sct : sections) ev0952(sct);
+    ev0952(three_poles);
+}
+
 TEST(LoftFitPeriodic, PoleWithoutSectionFails) {
     const int order = 3, u = 6;
     const std::vector<double> U = testsupport::PeriodicKnots(u, order);
