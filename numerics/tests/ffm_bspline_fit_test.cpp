@@ -473,6 +473,11 @@ TEST(LoftFitPeriodic, RefusesBadInputWritingNothing) {
     EXPECT_EQ(
         loft_fit_periodic(sections.data(), u, order, U.data(), static_cast<int>(U.size()), 0, params.data(), nullptr),
         -2);
+    // A period of two poles at order 4: a basis function would wrap twice.
+    const std::vector<double> U2 = testsupport::PeriodicKnots(2, order);
+    EXPECT_EQ(loft_fit_periodic(sections.data(), u, order, U2.data(), static_cast<int>(U2.size()), 0, params.data(),
+                                out.data()),
+              -2);
     EXPECT_EQ(loft_fit_periodic(sections.data(), u, order, U.data(), static_cast<int>(U.size()), 0, params.data(),
                                 out.data()),
               0);
