@@ -450,7 +450,7 @@ TEST_F(SolverTest, ZeroPivotsAndSubstitutionGuards) {
     EXPECT_EQ(FFM_backward_subst_full(m, 2, nullptr), 2);
     EXPECT_EQ(FFM_backward_subst_full(m, 0, x), 2);
     EXPECT_EQ(FFM_forward_subst_band(m, 2, 2, x), 2);  // h >= n
-    double two = 2.0, one = 6.0;  // one row: x(0) / L(0, 0)
+    double two = 2.0, one = 6.0;                       // one row: x(0) / L(0, 0)
     double* single[1] = {&two};
     ASSERT_EQ(FFM_forward_subst_band(single, 1, 0, &one), 0);
     EXPECT_EQ(one, 3.0);
@@ -459,6 +459,62 @@ TEST_F(SolverTest, ZeroPivotsAndSubstitutionGuards) {
     EXPECT_EQ(FFM_cholesky_full(nullptr, 2), 2);
     EXPECT_EQ(FFM_cholesky_band(m, 2, 0), 2);
     FFU_destruct_matrix_ff(m);
+}
+
+// Every refusal of the band kernels, each before anything is written: a null
+// factor, band or vector, no rows, a half bandwidth below 0 or not below n.
+TEST_F(SolverTest, BandKernelsRefuseWhatTheyCannotRead) {
+    double r0[3] = {4.0, 1.0, 0.5}, r1[3] = {4.0, 1.0, 7.0}, r2[3] = {4.0, 7.0, 7.0};
+    double* band[3] = {r0, r1, r2};
+    double x[3] = {1.0, 2.0, 3.0};
+    const double x0[3] = {1.0, 2.0, 3.0};
+    for (auto subst : {FFM_forward_subst_band, FFM_backward_subst_band}) {
+        EXPECT_EQ(subst(nullptr, 3, 1, x), 2);
+        EXPECT_EQ(subst(band, 3, 1, nullptr), 2);
+        EXPECT_EQ(subst(band, 0, 0, x), 2);
+        EXPECT_EQ(subst(band, 3, -1, x), 2);
+        EXPECT_EQ(subst(band, 3, 3, x), 2);
+    }
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(x[i], x0[i]);
+    EXPECT_EQ(FFM_transpose_band(nullptr, 3, 1), nullptr);
+    EXPECT_EQ(FFM_transpose_band(band, 0, 0), nullptr);
+    EXPECT_EQ(FFM_transpose_band(band, 3, -1), nullptr);
+    EXPECT_EQ(FFM_transpose_band(band, 3, 3), nullptr);
+    EXPECT_EQ(FFM_cholesky_band(nullptr, 3, 3), 2);
+    EXPECT_EQ(FFM_cholesky_band(band, 0, 3), 2);
+    EXPECT_EQ(r0[0], 4.0);
+    // The factor's band: positions past the last row hold 0 afterwards.
+    ASSERT_EQ(FFM_cholesky_band(band, 3, 3), 0);
+    EXPECT_EQ(r1[2], 0.0);
+    EXPECT_EQ(r2[1], 0.0);
+    EXPECT_EQ(r2[2], 0.0);
+    EXPECT_EQ(r0[0], 2.0);
+
+    // The band solver: no rows, a bandwidth below 1, a negative count of
+    // right-hand sides, a missing right-hand side.
+    LINEAR_SYSTEM_INFO* s = FFU_construct_linear_system(3, 2, 1);
+    for (int i = 0; i < 3; ++i) {
+        s->matrix[i][0] = 4.0;
+        s->matrix[i][1] = 1.0;
+        s->rhs[0][i] = 1.0;
+    }
+    const int rows = s->num_rows, width = s->num_columns, rhs = s->num_rhs;
+    s->num_rows = 0;
+    EXPECT_EQ(FFM_sym_sys_band(s), 2);
+    s->num_rows = rows;
+    s->num_columns = 0;
+    EXPECT_EQ(FFM_sym_sys_band(s), 2);
+    s->num_columns = width;
+    s->num_rhs = -1;
+    EXPECT_EQ(FFM_sym_sys_band(s), 2);
+    s->num_rhs = rhs;
+    double* kept = s->rhs[0];
+    s->rhs[0] = nullptr;
+    EXPECT_EQ(FFM_sym_sys_band(s), 2);
+    s->rhs[0] = kept;
+    EXPECT_EQ(s->matrix[0][0], 4.0);
+    EXPECT_EQ(s->rhs[0][0], 1.0);
+    FFU_destruct_linear_system(s);
 }
 
 }  // namespace
