@@ -446,13 +446,15 @@ TEST(LoftFitPeriodic, RefusesBadInputWritingNothing) {
         kUnsortedKnots,
         kNanParam,
         kFirstMissing,
+        kLaterMissing,
         kOtherPoleCount,
         kNoPoles
     };
-    for (What what : {kNoSections, kNoParams, kNoSectionCount, kUnsortedKnots, kNanParam, kFirstMissing,
+    for (What what : {kNoSections, kNoParams, kNoSectionCount, kUnsortedKnots, kNanParam, kFirstMissing, kLaterMissing,
                       kOtherPoleCount, kNoPoles}) {
         std::vector<BCURVE_DATA*> given = sections;
         if (what == kFirstMissing) given[0] = nullptr;
+        if (what == kLaterMissing) given[3] = nullptr;
         if (what == kOtherPoleCount) given[4] = three_poles;
         double* poles = sections[2]->poles;
         if (what == kNoPoles) sections[2]->poles = nullptr;
