@@ -405,6 +405,7 @@ TEST_F(CurveIntersection, OnlyOpenBCurvesWithFlagBAreExtended) {
     const Answer circular = Intersect(arch, plane, help, 0, CURVE_EXT_CIRCULAR);
     EXPECT_EQ(circular.status, CURVE_EXT_DONE);
     EXPECT_NEAR(circular.point[0], -1.0, kMeet);
+    EXPECT_EQ(circular.t, 1.0) << "the extension's answer: the new end";
 
     const tag_t loop = BCurve(4, {0, 0, 0, 0, 1, 1, 1, 1}, {{0, 0, 0}, {4, 4, 0}, {8, 0, 0}, {0, 0, 0}});
     const tag_t aside = Plane(-3, 0, 0, kPlaneYZ);
@@ -451,8 +452,9 @@ TEST_F(CurveIntersection, InteractiveRecordsGiveTouchingPoints) {
     EXPECT_EQ(start.status, crossing);
     EXPECT_NEAR(start.point[0], on.x, kMeet);
     EXPECT_NEAR(start.point[1], on.y, kMeet);
-    // Nor is the record at a line's end, when the line ends on the wave.
-    const tag_t to = Line(on.x - 3, on.y - 4, 0, on.x, on.y, 0);
+    // Nor is the record at a line's end, when the line ends on the wave (a line
+    // along y meets the wave, a graph over x, only there).
+    const tag_t to = Line(on.x, on.y - 5, 0, on.x, on.y, 0);
     const double below[3] = {on.x - 1, on.y - 1, 0};
     const Answer end = Intersect(to, wave, below);
     EXPECT_EQ(end.status, crossing);
@@ -521,10 +523,10 @@ TEST_F(CurveIntersection, InteractiveAnswersOnEndSamplesAreSearchedAgain) {
 }
 
 // Interactive: an answer away from the curve's end samples is the answer of the
-// first search. The line from (0, 0) to (10.5, 0) is sampled every 0.5; the
+// first search. The line from (0, 0) to (10.5, 0) is sampled at its quarters; the
 // polyline through (0, 1), (0, -1), (5.35, -1), (5.05, 0.1), sampled at its
 // corners, crosses it at the line's start (whose record is not taken) and at
-// x = 5.35 - 0.3 / 1.1. The closest samples, (5, 0) and the last corner, give
+// x = 5.35 - 0.3 / 1.1. The closest samples, (5.25, 0) and the last corner, give
 // that crossing; a search again from the next pair, (0, 0) and (0, 1), would
 // end at the start and then at the caller's help point beside it.
 TEST_F(CurveIntersection, InteractiveAnswersAwayFromEndSamplesStand) {
@@ -543,29 +545,32 @@ TEST_F(CurveIntersection, InteractiveAnswersAwayFromEndSamplesStand) {
 
 // Interactive: the second search after an answer on an end sample starts from
 // the closest pair of samples that uses neither of the first pair's samples. The
-// line from (0, 0) to (10.5, 0) is sampled every 0.5; the polyline through
-// (0, 1.05), (0, -1), (7.25, -1.12), (7.25, 1.12) is sampled at its corners and
-// crosses the line at the line's start (0, 0) and at (7.25, 0). The first pair
+// line from (0, 0) to (4, 0) is sampled at its quarters; the polyline through
+// (0, 1.05), (0, -1), (2.5, -1.345), (2.5, 1.345) is sampled at its corners and
+// crosses the line at the line's start (0, 0) and at (2.5, 0). The first pair
 // (the line's start, the corner (0, -1), 1 apart) gives the start, an end sample.
 // Of the pairs left, the corner (0, 1.05) with the line's start (1.05 apart) and
-// the corner (0, -1) with the line's second sample (1.118 apart) each reuse a
-// sample of the first pair; the next pair of neither, 1.148 apart at (7.25, 0),
-// gives the answer. The caller's help point lies beside the start.
+// the corner (0, -1) with (1, 0) (1.414 apart) each reuse a sample of the first
+// pair and would lead back to the start; the closest pair of neither, (2, 0)
+// with (2.5, -1.345), 1.435 apart, gives (2.5, 0). The caller's help point lies
+// beside the start.
 TEST_F(CurveIntersection, InteractiveSecondSearchesUseNeitherPreviousSample) {
     RTENV_set_env(RTENV_INTERACTIVE_DRAFTING);
-    const tag_t line = Line(0, 0, 0, 10.5, 0, 0);
+    const tag_t line = Line(0, 0, 0, 4, 0, 0);
     const tag_t polyline = BCurve(2, {0, 0, 1.0 / 3, 2.0 / 3, 1, 1},
-                                  {{0, 1.05, 0}, {0, -1, 0}, {7.25, -1.12, 0}, {7.25, 1.12, 0}});
-    Sampled corners;
+                                  {{0, 1.05, 0}, {0, -1, 0}, {2.5, -1.345, 0}, {2.5, 1.345, 0}});
+    Sampled corners, quarters;
     corners.code = ask_curve_sample_points(polyline, srfc1.distance_tolerance, &corners.count, &corners.points);
     ASSERT_EQ(corners.count, 4) << "a polyline is sampled at its corners";
+    quarters.code = ask_curve_sample_points(line, srfc1.distance_tolerance, &quarters.count, &quarters.points);
+    ASSERT_EQ(quarters.count, 5) << "a line is sampled at its quarters";
     const double help[3] = {0.3, 0.4, 0};
     const Answer a = Intersect(line, polyline, help);
     EXPECT_EQ(a.status, crossing);
-    EXPECT_NEAR(a.point[0], 7.25, kMeet);
+    EXPECT_NEAR(a.point[0], 2.5, kMeet);
     EXPECT_NEAR(a.point[1], 0.0, kMeet);
-    EXPECT_NEAR(At(line, a.t).x, 7.25, kMeet);
-    EXPECT_NEAR(At(polyline, a.on_entity).x, 7.25, kMeet);
+    EXPECT_NEAR(At(line, a.t).x, 2.5, kMeet);
+    EXPECT_NEAR(At(polyline, a.on_entity).x, 2.5, kMeet);
 }
 
 // Interactive, with a curve that meets the entity at its start (the record there
@@ -702,6 +707,14 @@ TEST_F(CurveIntersection, SamplerRetriesAreBounded) {
         ASSERT_GE(stepped.count, 22);
         for (int i = 1; i < stepped.count; ++i)
             EXPECT_LE(Distance(stepped.points + 3 * i - 3, stepped.points + 3 * i), 4.0 / 21 + 1e-12);
+        // A straight line, which no turning limit would divide, is stepped alike:
+        // a line of length 21 at steps of 1.
+        const tag_t line = Line(0, 0, 0, 21, 0, 0);
+        Sampled straight;
+        straight.code = ask_curve_sample_points(line, -1.0, &straight.count, &straight.points);
+        EXPECT_EQ(straight.code, 0);
+        ASSERT_GE(straight.count, 22);
+        for (int i = 1; i < straight.count; ++i) EXPECT_LE(Distance(straight.at(i - 1), straight.at(i)), 1.0 + 1e-12);
     }
     {
         // Three points or more at the chord tolerance are the answer as they come:

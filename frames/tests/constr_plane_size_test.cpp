@@ -546,6 +546,18 @@ TEST_F(ConstraintPlaneSize, DatumPlanes) {
     Add(shrunk, face, CONSTR_GEOM_PLANE);
     CONSTR_PLANE_get_plane_size(NULL_TAG, &shrunk, corners);
     for (int i = 0; i < 4; ++i) EXPECT_LT(Distance(corners + 3 * i, single[i]), kTol) << i;
+    // A datum plane whose second side runs the other way round (c0 to c3 along
+    // -y) keeps both its sides' directions: 3 along x, and 500 along -y clamped
+    // to the bodies' bound.
+    const tag_t mirrored = DPLANE_create_doubles(part, SO_update_within_modeling, {0, 0, 0}, identity);
+    const double turned[4][3] = {{0, 0, 0}, {3, 0, 0}, {3, -500, 0}, {0, -500, 0}};
+    DPLANE_set_end_points(mirrored, turned);
+    CONSTR_MNGMT_data_t flipped = Record(origin, 20);
+    Add(flipped, mirrored, CONSTR_GEOM_PLANE);
+    Add(flipped, face, CONSTR_GEOM_PLANE);
+    CONSTR_PLANE_get_plane_size(NULL_TAG, &flipped, corners);
+    const double down[12] = {1.5, 4 + h / 2, 0, 4.5, 4 + h / 2, 0, 4.5, 4 - h / 2, 0, 1.5, 4 - h / 2, 0};
+    for (int i = 0; i < 12; ++i) EXPECT_NEAR(corners[i], down[i], 1e-6) << i;
     // Beside a solid face and a third constraint the datum plane keeps its own
     // corners: the rebuild asks for exactly two constraints.
     std::swap(data.constraints[0], data.constraints[1]);
