@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
+#include "core/es_arc.h"
 #include "core/es_line.h"
+#include "docutools/bcurve_entities.h"
 #include "curves/ARC.h"
 #include "curves/arc_construction.h"
 #include "numera/mtx.h"
@@ -16,6 +19,7 @@
 #include "testsupport/curve_part.h"
 #include "testsupport/curves.h"
 #include "testsupport/expect.h"
+#include "testsupport/records.h"
 
 using Orvo::Math::kTwoPi;
 
@@ -347,6 +351,58 @@ TEST_F(ArcConstruction, CircleTouchingALine) {
     const double onLine[3] = {4, 0, 0};
     EXPECT_EQ(ARCUI_ask_circle_tan_object(onLine, pick, line, arc.matrix, arc.record), 1);
     EXPECT_EQ(ARCUI_ask_cir_tang_pt_on_object(onLine, pick, line, touch), 1);
+    // Beyond the line's end there is no perpendicular foot: the end touches.
+    const double beyond[3] = {13, 4, 0};
+    ASSERT_EQ(ARCUI_ask_circle_tan_object(beyond, pick, line, arc.matrix, arc.record), 0);
+    EXPECT_NEAR(arc.record[5], 5.0, kTol);
+    ASSERT_EQ(ARCUI_ask_cir_tang_pt_on_object(beyond, pick, line, touch), 0);
+    testsupport::ExpectNear3(touch, 10, 0, 0, kTol);
+}
+
+// A cubic wave along x (0 to 10, crests near x = 1.25, 3.75, 6.25, 8.75) seen
+// from (4, 3, 0): each crest is a nearest point of its own neighbourhood, the
+// one near x = 3.75 the nearest overall. The pick point decides which crest the
+// circle touches: the foot is sought from the pick's nearest point, not over
+// the whole curve. An object without a curve (an arc of radius 0) touches
+// nothing.
+// Splines need the whole library started.
+class ArcConstructionOnSplines : public testsupport::LibraryPartTest {};
+
+TEST_F(ArcConstructionOnSplines, CircleTouchingAnObjectNearThePick) {
+    std::vector<Orvo::Math::Point3> poles;
+    std::vector<double> knots = {0, 0, 0, 0};
+    for (int i = 0; i < 9; ++i) poles.push_back({10.0 * i / 8, i % 2 ? 2.0 : -2.0, 0});
+    for (int i = 1; i < 6; ++i) knots.push_back(i / 6.0);
+    knots.insert(knots.end(), {1, 1, 1, 1});
+    testsupport::Curve record(testsupport::MakePolynomialCurve(4, knots, poles));
+    tag_t wave = NULL_TAG;
+    ASSERT_EQ(k0990c(record.get(), &wave), 0);
+    const double c[3] = {4, 3, 0};
+    double radii[2], xs[2];
+    const double picks[2][3] = {{3.75, 2, 0}, {6.25, 2, 0}};
+    for (int k = 0; k < 2; ++k) {
+        Arc arc;
+        std::copy(kIdentity, kIdentity + 9, arc.matrix);
+        ASSERT_EQ(ARCUI_ask_circle_tan_object(c, picks[k], wave, arc.matrix, arc.record), 0) << k;
+        double touch[3];
+        ASSERT_EQ(ARCUI_ask_cir_tang_pt_on_object(c, picks[k], wave, touch), 0) << k;
+        EXPECT_NEAR(std::fabs(touch[0] - picks[k][0]), 0.0, 1.0) << "the crest near the pick " << k;
+        EXPECT_NEAR(arc.record[5], Orvo::Math::Distance(c, touch), kTol) << k;
+        radii[k] = arc.record[5];
+        xs[k] = touch[0];
+    }
+    EXPECT_LT(xs[0], 5.0);
+    EXPECT_GT(xs[1], 5.0);
+    EXPECT_LT(radii[0], radii[1]) << "the far crest is only locally nearest";
+    const double degenerate[6] = {0.0, 1.0, 0.0, 0.0, 0.0, 0.0};
+    tag_t none = NULL_TAG;
+    ES_create_arc_in_part(part, degenerate, NULL_TAG, &none);
+    Arc arc;
+    std::copy(kIdentity, kIdentity + 9, arc.matrix);
+    const double pick[3] = {0, 0, 0};
+    EXPECT_EQ(ARCUI_ask_circle_tan_object(c, pick, none, arc.matrix, arc.record), 1);
+    double touch[3];
+    EXPECT_EQ(ARCUI_ask_cir_tang_pt_on_object(c, pick, none, touch), 1);
 }
 
 // The arc tangent to a line at the key point that one of the two points lies on,

@@ -352,6 +352,30 @@ TEST_F(ConicSections, StraightAndDegenerateTriangles) {
         for (int i = 0; i < 16; ++i) EXPECT_NEAR(curve->poles[i], rational[i], 1e-15) << polynomial << " " << i;
     }
 
+    // A shoulder on a corner or on the side opposite the start leaves a weight at
+    // 0 but not the middle one alone: no straight segment, but the rational form
+    // with middle weight 1 over the triangle (1, 0), (1, 1), (0, 1). The
+    // polynomial form of zero weights is the straight one, evenly spaced.
+    const double parabola[16] = {1, 0, 0, 1, 1, 2.0 / 3, 0, 1, 2.0 / 3, 1, 0, 1, 0, 1, 0, 1};
+    const double evenly[16] = {1, 0, 0, 1, 2.0 / 3, 1.0 / 3, 0, 1, 1.0 / 3, 2.0 / 3, 0, 1, 0, 1, 0, 1};
+    const struct {
+        const char* what;
+        Pt shoulder;
+        int polynomial;
+        const double* poles;
+    } zeros[] = {{"shoulder on the end", {0, 1, 0}, 0, parabola},
+                 {"shoulder on the start", {1, 0, 0}, 0, parabola},
+                 {"shoulder on the side opposite the start", {0.5, 1, 0}, 0, parabola},
+                 {"polynomial, shoulder on the start leg", {1, 0.5, 0}, 1, evenly}};
+    for (const auto& z : zeros) {
+        SCOPED_TRACE(z.what);
+        call.polynomial = z.polynomial;
+        call.data = Data({{1, 0, 0}, {1, 1, 0}, {0, 1, 0}, z.shoulder});
+        curve = call.Run(&status);
+        ASSERT_EQ(status, 0);
+        for (int i = 0; i < 16; ++i) EXPECT_NEAR(curve->poles[i], z.poles[i], 1e-15) << i;
+    }
+
     // A triangle just above the degenerate limit (twice its area 1.05e-10) still
     // has barycentric weights: its centroid as the shoulder gives (1/3, 1/6, 1/3),
     // the rational middle weight 1/2, the inner poles' weight 2/3.
@@ -397,6 +421,7 @@ TEST_F(ConicSections, FailuresReportTheirStatus) {
         {"shoulder beyond the side opposite the start", 1, 4, Data({a, apex, b, {0.5, 1.5, 0}}), {}, 3},
         {"unknown method", 1, 16, Data({a, apex, b}), {}, 4},
         {"family 2 method 6", 2, 6, Data({a, b}), {}, 4},
+        {"family 2 method 15", 2, 15, Data({a, b}, 0.5), {}, 4},
         {"rho points: radius below half the chord", 1, 15, Data({a, b}, 0.5), {}, 8},
         {"radius law missing", 1, 11, Data({a, b}), {0, 0, 0, 0, 0}, 1},
         {"distance law missing", 1, 13, Data({a, apex, b}), {0, 0, 0, 0, 0}, 1},
@@ -407,6 +432,20 @@ TEST_F(ConicSections, FailuresReportTheirStatus) {
         {"start slope across the chord", 1, 7, Data({a, {2, 1, 0}, b}), {}, 1},
         {"start slope along the chord", 1, 7, Data({a, {0.5, 0.5, 0}, b}), {}, 1},
         {"start slope back along the chord", 1, 7, Data({a, {1.5, -0.5, 0}, b}), {}, 1},
+        // Within the limits' tolerances: a slope 1e-5 off the chord (cosine
+        // 1 - 5e-11) and one whose cosine with the chord is 5e-11.
+        {"start slope just off the chord",
+         1,
+         7,
+         Data({a, {1 - std::cos(1e-5 + M_PI / 4), std::sin(1e-5 + M_PI / 4), 0}, b}),
+         {},
+         1},
+        {"start slope just off across the chord",
+         1,
+         7,
+         Data({a, {1 + std::cos(M_PI / 4 - 5e-11), std::sin(M_PI / 4 - 5e-11), 0}, b}),
+         {},
+         1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
