@@ -440,6 +440,12 @@ TEST_F(ConicSections, FailuresReportTheirStatus) {
          Data({a, {1 - std::cos(1e-5 + M_PI / 4), std::sin(1e-5 + M_PI / 4), 0}, b}),
          {},
          1},
+        {"start slope just back along the chord",
+         1,
+         7,
+         Data({a, {1 + std::cos(1e-5 + M_PI / 4), -std::sin(1e-5 + M_PI / 4), 0}, b}),
+         {},
+         1},
         {"start slope just off across the chord",
          1,
          7,
@@ -625,6 +631,14 @@ TEST_F(ConicSections, BridgesFollowTheEndTangents) {
               {0, 1, 0},
               {-1, 1, 0},
               {1, 0, 0, 1, kRoot2, kRoot2, 0, kRoot2}},
+             // The planes x + y = 1 and y = 1 meet the section plane at the end.
+             {"three-plane point at the end",
+              2,
+              4,
+              Data({{1, 0, 0}, {0, 1, 0}}),
+              {-1, 1, 0},
+              {-1, 0, 0},
+              {kRoot2, kRoot2, 0, kRoot2, 0, 1, 0, 1}},
              // A tangent plane x + z = 1 leaning over the section: the three-plane
              // point (1, 1, 0) still gives the slopes (the chord without its
              // component along that normal would leave the section).
@@ -680,6 +694,13 @@ TEST_F(ConicSections, LawsTakeTheirParameter) {
     EXPECT_EQ(conic_bcurv_ask_state().t, 0.5);
     EXPECT_EQ(conic_bcurv_ask_state().u, 15.0);
     EXPECT_EQ(conic_bcurv_ask_state().version, 7);
+    // A spine range of no length cannot be normalised: u is then t.
+    call.range = {10, 20, 0, 0};
+    call.laws = {linear, 0, 0, 0, 7};
+    int status = 99;
+    Curve curve = call.Run(&status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(conic_bcurv_ask_state().u, 0.5);
     conic_bcurv_reset_state();
     EXPECT_EQ(conic_bcurv_ask_state().version, 0);
 }
