@@ -311,6 +311,9 @@ TEST_F(ArcConstruction, TwoPointsAndStartSlope) {
     ASSERT_EQ(ARCUI_ask_two_point_start_slope(s, e, back, swept.matrix, true, 5.0, swept.record), 0);
     EXPECT_NEAR(swept.record[1], 3 * kTwoPi / 4 + kTwoPi, kTol);
     EXPECT_NEAR(swept.record[0], 3 * kTwoPi / 4 - 5.0 + kTwoPi, kTol);
+    // An eighth of a turn stays above 0 and is not moved.
+    ASSERT_EQ(ARCUI_ask_two_point_start_slope(s, e, back, swept.matrix, true, kTwoPi / 8, swept.record), 0);
+    EXPECT_NEAR(swept.record[0], 5 * kTwoPi / 8, kTol);
     const double along[3] = {1, 1, 0};
     double m[9], rec[6];
     std::copy(kIdentity, kIdentity + 9, m);
