@@ -60,6 +60,17 @@ protected:
         ES_create_point(p, &point);
         return point;
     }
+    // The work part's bodies (count and united diagonal) and the default box
+    // they give.
+    static void ExpectBodiesAndDefaultBox(int count, double diagonal, const double expected[6]) {
+        int found = 0;
+        double bodies[6], d = 0, box[6];
+        ASSERT_EQ(CONSTR_PLANE_ask_bodies_box(&found, bodies, &d), 0);
+        EXPECT_EQ(found, count);
+        EXPECT_NEAR(d, diagonal, 1e-6);
+        CONSTR_PLANE_default_box(box);
+        for (int i = 0; i < 6; ++i) EXPECT_NEAR(box[i], expected[i], 1e-6) << i;
+    }
     // The corners' extent in x and y.
     static void Extent(const double corners[12], double lo[2], double hi[2]) {
         lo[0] = hi[0] = corners[0];
@@ -106,14 +117,9 @@ TEST_F(ConstraintPlaneSize, DefaultBoxOfSeveralBodies) {
     ASSERT_EQ(TK_BODY_create_solid_block(0.01, 0.01, 0.01, &beside, &second), TK_ERROR_no_errors);
     PX_create_body_entities(part, testsupport::SolidBlockMm(10.0));
     PX_create_body_entities(part, second);
-    int count = 0;
-    double bodies[6], diagonal = 0, box[6];
-    ASSERT_EQ(CONSTR_PLANE_ask_bodies_box(&count, bodies, &diagonal), 0);
-    EXPECT_EQ(count, 2);
-    EXPECT_NEAR(diagonal, std::sqrt(1100.0), 1e-6);
-    CONSTR_PLANE_default_box(box);
     const double doubled[6] = {-15, -5, -5, 45, 15, 15};
-    for (int i = 0; i < 6; ++i) EXPECT_NEAR(box[i], doubled[i], 1e-6) << i;
+    ExpectBodiesAndDefaultBox(2, std::sqrt(1100.0), doubled);
+    double box[6];
 
     // A block of 100 (diagonal 173) outgrows the view cube from -100/3 to 100/3
     // (diagonal 115): the default box is that cube.
@@ -138,14 +144,8 @@ TEST_F(ConstraintPlaneSize, DefaultBoxOfLiveBodiesOnly) {
     PX_create_body_entities(part, gone);
     TK_ENTITY_delete(1, &gone);
     PX_create_body_entities(part, away);
-    int count = 0;
-    double bodies[6], diagonal = 0, box[6];
-    ASSERT_EQ(CONSTR_PLANE_ask_bodies_box(&count, bodies, &diagonal), 0);
-    EXPECT_EQ(count, 1);
-    EXPECT_NEAR(diagonal, std::sqrt(300.0), 1e-6);
-    CONSTR_PLANE_default_box(box);
     const double doubled[6] = {15, -5, -5, 35, 15, 15};
-    for (int i = 0; i < 6; ++i) EXPECT_NEAR(box[i], doubled[i], 1e-6) << i;
+    ExpectBodiesAndDefaultBox(1, std::sqrt(300.0), doubled);
 }
 
 // No constraints: the box is the origin alone (four corners on it). Points and
