@@ -2,7 +2,10 @@
 // reference, failures and their codes, the fallback plane through a line, the
 // view-sized display square, the constraint list, undo and save and load, the
 // matrices updates write, and the datum-plane feature's constraint record.
+#include "calculus/bcdf_fits.h"
+#include "calculus/curve_handle.h"
 #include "dplane_constraint_fixture.h"
+#include "testsupport/records.h"
 
 namespace {
 
@@ -151,6 +154,7 @@ TEST_F(ConstraintPlanes, FailuresRaiseTheirCodes) {
     EXPECT_EQ(
         testsupport::CodeOf([&] { DPLANE_create_constraint(part.Tag(), SO_update_within_modeling, nullptr, nullptr); }),
         DPLANE_ERR_INVALID_INPUT);
+    EXPECT_EQ(OM_ask_object_count(), objects);
     // A point on a curve whose help data is not finite, and a list holding a null
     // record, after a record that is sound.
     const tag_t curve = Line({0, 0, 0}, {4, 0, 0});
@@ -168,6 +172,20 @@ TEST_F(ConstraintPlanes, FailuresRaiseTheirCodes) {
         DPLANE_ERR_INVALID_INPUT);
     bad.constraints.items.pop_back();
     EXPECT_EQ(OM_ask_object_count(), withCurve);
+    // A record that names no geometry is refused too.
+    ABC_clean_plane_data(&bad);
+    ABC_plane_data_push(&bad, DPLANE_CON_THROUGH, a, 0.0);
+    ABC_plane_data_push(&bad, DPLANE_CON_THROUGH, NULL_TAG, 0.0);
+    EXPECT_EQ(testsupport::CodeOf([&] { DPLANE_create_constraint(part.Tag(), SO_update_dont_update, &bad, nullptr); }),
+              DPLANE_ERR_INVALID_INPUT);
+    EXPECT_EQ(OM_ask_object_count(), withCurve);
+    // A point on a curve whose geometry is no curve has no point to give the
+    // solver: the plane fails with 1520030.
+    ABC_clean_plane_data(&bad);
+    ABC_plane_data_push(&bad, DPLANE_CON_POINT_ON_CURVE, a, 0.0);
+    const tag_t onPoint = DPLANE_create_constraint(part.Tag(), SO_update_dont_update, &bad, nullptr);
+    testsupport::RaisedText(DPLANE_ERR_CANNOT_COMPUTE,
+                            [&] { Parms(onPoint)->evaluate_dplane_parms(SO_update_mode_normal, &p0, &n0, &p1, &n1); });
 }
 
 // A point on a line that the solver rejects evaluates through the fallback: the
@@ -248,6 +266,24 @@ TEST_F(ConstraintPlanes, FallbackThroughTwoPointsAndAnOffsetPoint) {
         const tag_t other = Make(set, nullptr, SO_update_after_modeling);
         testsupport::RaisedText(DPLANE_ERR_CANNOT_COMPUTE, [&] {
             Parms(other)->evaluate_dplane_parms(SO_update_mode_normal, &p0, &n0, &p1, &n1);
+        });
+    }
+    // A point on a straight B-curve named directly (no line copied from it): the
+    // curve is no line, either way round, so no plane through it is taken.
+    unsigned straight = 0;
+    {
+        const Calc::CurveHandle handle(
+            ev09p1(testsupport::MakePolynomialCurve(2, {0, 0, 1, 1}, {{0, 0, 0}, {4, 0, 0}})));
+        ASSERT_EQ(BC_generate_eid(handle.get(), nullptr, 0, &straight), 0);
+    }
+    const tag_t onCurve = Point({2, 0, 0});
+    OM_tag_map direct;
+    direct.Insert(straight, straight);
+    for (const std::vector<Con>& set :
+         {std::vector<Con>{{1, onCurve}, {1, straight}}, std::vector<Con>{{1, straight}, {1, onCurve}}}) {
+        const tag_t withAxis = Make(set, &direct, SO_update_dont_update);
+        testsupport::RaisedText(DPLANE_ERR_CANNOT_COMPUTE, [&] {
+            Parms(withAxis)->evaluate_dplane_parms(SO_update_mode_normal, &p0, &n0, &p1, &n1);
         });
     }
     // The same line twice, in a plane that has not failed an update: two lines

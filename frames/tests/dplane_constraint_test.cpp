@@ -288,6 +288,19 @@ TEST_F(ConstraintPlanes, CopiesMadeForConstraints) {
     EXPECT_EQ(mapped.Lookup(referred[0]), NULL_TAG);
     EXPECT_EQ(mapped.Size(), 1u);  // the point, referred to directly, enters nothing
     ABC_clean_plane_data(&out);
+    // Nor does a smart point, which is no copy either.
+    const tag_t smart = POINT_create_offset(
+        part.Tag(), SO_update_within_modeling, p,
+        OFFSET_create_dir_dist(part.Tag(), SO_update_within_modeling,
+                               DIRR_create_doubles(part.Tag(), SO_update_within_modeling, {0, 0, 0}, {0, 0, 1}),
+                               SCALAR_create_double(part.Tag(), SO_update_within_modeling, 2.0, 1)));
+    ASSERT_TRUE(SO_is_so(smart));
+    OM_tag_map none;
+    DPLANE_CONSTRAINT_get_plane_data(Parms(Make({{DPLANE_CON_THROUGH, smart}, {DPLANE_CON_PARALLEL, datum}})), &out,
+                                     &none);
+    EXPECT_EQ(out.constraints.items.size(), 2u);
+    EXPECT_EQ(none.Size(), 0u);
+    ABC_clean_plane_data(&out);
 
     // An ellipse (a conic of subtype 2) is referred to through a copy too.
     const double values[13] = {0, 1, 0, 0, 0, 0, 0, 0, 0, 2, 1, 0, 1};
@@ -470,6 +483,19 @@ TEST_F(ConstraintPlanes, PlaneFollowsAnOccurrenceOfALine) {
     ExpectOnPlane(plane, {110, 0, 5});
     ExpectOnPlane(plane, {100, 2, 0});
     ExpectNormalAlong(plane, {-1, 0, 2});
+
+    // An occurrence of a point is referred to as it is, and goes to the solver as
+    // a point.
+    const tag_t endInAssembly = testsupport::OccurrenceIn(assembly.Tag(), part.Tag(), end, 100);
+    ASSERT_NE(endInAssembly, NULL_TAG);
+    ABC_plane_data_push(&data, DPLANE_CON_THROUGH, endInAssembly, 0.0);
+    ABC_plane_data_push(&data, DPLANE_CON_THROUGH, b, 0.0);
+    const tag_t throughOccurrence = DPLANE_create_constraint(assembly.Tag(), SO_update_dont_update, &data, nullptr);
+    ABC_clean_plane_data(&data);
+    CONSTR_MNGMT_data_t record;
+    ASSERT_EQ(DPLANE_CONSTRAINT_fill_record(Parms(throughOccurrence), &record), 0);
+    EXPECT_EQ(record.constraints[0].geom, endInAssembly);
+    EXPECT_EQ(record.constraints[0].geom_code, CONSTR_GEOM_POINT);
     CONTEXT_set_work_part(part.Tag());
 }
 
