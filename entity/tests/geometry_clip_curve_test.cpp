@@ -143,6 +143,7 @@ TEST(ClipPolyline, FragmentsAndStatuses) {
     // Invalid bounds.
     r = ClipPoints({{0.5, 0.5, 0.5}, {0.6, 0.5, 0.5}}, ClipBounds({0, 1, 0, 1, 0, 1}, 64));
     EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.clipStatus, 0);
     EXPECT_TRUE(r.fragments.empty());
 }
 
@@ -177,8 +178,8 @@ struct Pieces {
 };
 
 // A circle of radius r about (cx, cy, cz) in the plane z = cz, over its whole turn.
-CALC_CURVE_struct_s* Circle(double cx, double cy, double cz, double r) {
-    const double centre[3] = {cx, cy, cz}, x[3] = {1, 0, 0}, y[3] = {0, 1, 0};
+CALC_CURVE_struct_s* Circle(double cx, double cy, double cz, double r, const double (&y)[3] = {0, 1, 0}) {
+    const double centre[3] = {cx, cy, cz}, x[3] = {1, 0, 0};
     return ev05p1(ev05p0(0, 2 * kPi, centre, r, x, y));
 }
 
@@ -232,6 +233,16 @@ TEST(RefineClipPoint, AnEndShortOfTheCrossingIsCarriedOntoThePlane) {
     EXPECT_EQ(status, 0);
     EXPECT_NEAR(fragment.m_pointList.front().m_param, 0.8, 1e-6);
     EXPECT_NEAR(fragment.m_pointList.front().m_point.x, 1.4, 1e-6);
+
+    // The plane x = 0.5 is crossed at t = 0.5, in the gap without values: the
+    // refinement fails, and the end stays where it was.
+    fragment.m_clipStatus = CLIP_END_CLIPPED;
+    fragment.m_pointList = {{0.2, {-0.4, 0.5, 0.5}}, {0.45, {0.35, 0.5, 0.5}}};
+    status = -1;
+    ClipAccess::RefineEnds({1, 0, 0}, {0.5, 0, 0}, curve.curve, fragment, status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(fragment.m_pointList.back().m_param, 0.45);
+    EXPECT_EQ(fragment.m_pointList.back().m_point.x, 0.35);
 }
 
 // Distance of a point to the nearest clip plane of the unit box.
@@ -242,26 +253,31 @@ double PlaneGap(const Point3& p) {
 
 TEST(ClipCurve, CirclePiecesEndOnThePlanesAtTheCircleCrossings) {
     // Radius 0.6 about the box's centre: the circle leaves the box through each
-    // side, at angles where cos or sin is +-0.5 / 0.6; four arcs stay inside.
-    Evaluator circle(Circle(0.5, 0.5, 0.5, 0.6));
-    Pieces pieces;
-    int clipStatus = -1, status = -1;
-    Clipper::ClipCurve(ClipBounds(), circle.curve, Identity(), pieces.curves, clipStatus, status);
-    ASSERT_EQ(status, 0);
-    EXPECT_EQ(clipStatus, 2);
-    ASSERT_EQ(pieces.curves.size(), 4u);
-    const double a = std::acos(0.5 / 0.6);
-    const double expected[4][2] = {
-        {a, kPi / 2 - a}, {kPi / 2 + a, kPi - a}, {kPi + a, 3 * kPi / 2 - a}, {3 * kPi / 2 + a, 2 * kPi - a}};
-    for (int i = 0; i < 4; ++i) {
-        double range[2];
-        EVC_ask_curve_limits(pieces.curves[i], range);
-        EXPECT_NEAR(range[0], expected[i][0], 1e-6) << i;
-        EXPECT_NEAR(range[1], expected[i][1], 1e-6) << i;
-        for (const double t : {range[0], range[1]}) {
-            Point3 p;
-            EVC_evaluate(pieces.curves[i], 0, t, p.data());
-            EXPECT_LE(PlaneGap(p), 1e-6) << i;
+    // side, at angles where cos or sin is +-0.5 / 0.6; four arcs stay inside. In
+    // the plane z = 0.5 it crosses the x and y planes, in the plane y = 0.5 the x
+    // and z planes.
+    for (const bool upright : {false, true}) {
+        SCOPED_TRACE(upright);
+        Evaluator circle(upright ? Circle(0.5, 0.5, 0.5, 0.6, {0, 0, 1}) : Circle(0.5, 0.5, 0.5, 0.6));
+        Pieces pieces;
+        int clipStatus = -1, status = -1;
+        Clipper::ClipCurve(ClipBounds(), circle.curve, Identity(), pieces.curves, clipStatus, status);
+        ASSERT_EQ(status, 0);
+        EXPECT_EQ(clipStatus, 2);
+        ASSERT_EQ(pieces.curves.size(), 4u);
+        const double a = std::acos(0.5 / 0.6);
+        const double expected[4][2] = {
+            {a, kPi / 2 - a}, {kPi / 2 + a, kPi - a}, {kPi + a, 3 * kPi / 2 - a}, {3 * kPi / 2 + a, 2 * kPi - a}};
+        for (int i = 0; i < 4; ++i) {
+            double range[2];
+            EVC_ask_curve_limits(pieces.curves[i], range);
+            EXPECT_NEAR(range[0], expected[i][0], 1e-6) << i;
+            EXPECT_NEAR(range[1], expected[i][1], 1e-6) << i;
+            for (const double t : {range[0], range[1]}) {
+                Point3 p;
+                EVC_evaluate(pieces.curves[i], 0, t, p.data());
+                EXPECT_LE(PlaneGap(p), 1e-6) << i;
+            }
         }
     }
 }
@@ -396,6 +412,9 @@ TEST(ClipCurve, InvalidInputAndTransformsThatCannotCarryACurveRaise) {
     Evaluator circle(Circle(0.5, 0.5, 0.5, 0.6));
     MTX4_s projective = Identity();
     projective.m[12] = 0.1;
+    MTX4_s projectiveY = Identity(), projectiveZ = Identity();
+    projectiveY.m[13] = 0.1;
+    projectiveZ.m[14] = -0.1;
     MTX4_s scaled = Identity();
     scaled.m[15] = 2.0;
     MTX4_s singular = Identity();
@@ -411,6 +430,8 @@ TEST(ClipCurve, InvalidInputAndTransformsThatCannotCarryACurveRaise) {
         {"null curve", ClipBounds(), nullptr, Identity()},
         {"invalid bounds", ClipBounds({0, 1, 0, 1, 0, 1}, 64), circle.curve, Identity()},
         {"projective", ClipBounds(), circle.curve, projective},
+        {"projective in y", ClipBounds(), circle.curve, projectiveY},
+        {"projective in z", ClipBounds(), circle.curve, projectiveZ},
         {"last element not 1", ClipBounds(), circle.curve, scaled},
         {"singular", ClipBounds(), circle.curve, singular},
         {"not finite", ClipBounds(), circle.curve, notFinite},

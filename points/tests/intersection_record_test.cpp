@@ -9,12 +9,17 @@
 #include "core/ModlUtils_IntPointData.h"
 #include "core/ModlUtils_MultiIntPointData.h"
 #include "core/es_arc.h"
+#include "calculus/evaluator.h"
 #include "core/es_line.h"
+#include "docutools/bcurve_entities.h"
+#include "numera/tol.h"
 #include "points/intersection_data.h"
+#include "testsupport/block_entities.h"
 #include "testsupport/curve_part.h"
 #include "testsupport/curves.h"
 #include "testsupport/errors.h"
 #include "testsupport/memory.h"
+#include "testsupport/records.h"
 #include "timeline/diagnostic.h"
 
 using Orvo::ModlUtils::MultiIntPointData;
@@ -88,6 +93,14 @@ TEST_F(IntersectionRecord, FailuresOfTheSearchCannotIntersectButOutOfMemoryPasse
               "Cannot intersect two object " + std::to_string(arc) + " and " + std::to_string(line));
     testsupport::RaisingCurveEvaluator::code = 0;
     EXPECT_TRUE(ERROR_is_out_of_memory_code(testsupport::CodeOf([&] { Record(arc, line, 1, false); })));
+    // A search that answers a failure, by either method, names them the same way.
+    const double at[3] = {1, 1, 0};
+    tag_t point = NULL_TAG;
+    ES_create_point_in_part(part, at, &point);
+    for (const int method : {0, 1})
+        EXPECT_EQ(testsupport::RaisedText(POINT_ERR_CANNOT_INTERSECT, [&] { Record(line, point, method, false); }),
+                  "Cannot intersect two object " + std::to_string(line) + " and " + std::to_string(point))
+            << method;
 }
 
 // Removing the intersecting objects removes the optional object of every
@@ -125,6 +138,106 @@ TEST_F(IntersectionRecord, SearchesGiveBackTheirBlocks) {
         EXPECT_EQ(record->GetNumIntersections(), c.solutions);
         OM_delete_object(record);
     }
+}
+
+// Every method gives its solution's parameters: the input line's normalised
+// parameter and the intersecting line's own, where the lines cross.
+TEST_F(IntersectionRecord, EachMethodGivesTheParametersOfItsSolution) {
+    const double alongEnds[6] = {0, 1, 2, 10, 1, 2}, crossingEnds[6] = {3, 0, 2, 3, 2, 2};
+    tag_t along = NULL_TAG, crossing = NULL_TAG;
+    ES_create_line_in_part(part, alongEnds, &along);
+    ES_create_line_in_part(part, crossingEnds, &crossing);
+    for (const int method : {0, 1, 2}) {
+        SCOPED_TRACE(method);
+        MultiIntPointData* r = Record(along, crossing, method, false);
+        ASSERT_EQ(r->GetNumIntersections(), 1);
+        EXPECT_NEAR(r->GetIntPointData(0)->GetInputCurveParm(), 0.3, 1e-12);
+        EXPECT_NEAR(r->GetIntPointData(0)->GetIntersectingObjectUParm(), 0.5, 1e-12);
+        EXPECT_EQ(r->GetIntPointData(0)->GetIntersectingObjectVParm(), 0.0);
+        double at[3];
+        r->GetIntPointData(0)->GetCoords(at);
+        EXPECT_NEAR(at[0], 3, 1e-9);
+        EXPECT_NEAR(at[1], 1, 1e-9);
+        EXPECT_NEAR(at[2], 2, 1e-9);
+        OM_delete_object(r);
+    }
+}
+
+// Two curves that miss each other by less than the distance tolerance, but by
+// more than the kernel's precision, meet at the second try. A line that stops as
+// short of a face is not tried again, and an arc and a line that miss are not
+// extended: neither gives a solution.
+TEST_F(IntersectionRecord, NearMissesOfTwoCurvesAreTriedAgainAtTheDistanceTolerance) {
+    const double gap = 0.1 * TOLER_ask_distance_tol();
+    const double help[3] = {0, 0, 0};
+    auto count = [&](tag_t curve, tag_t object, bool extend) {
+        MultiIntPointData* r = MultiIntPointDataFactory::CreateMultiIntPointData(curve, &object, 1, help, true, 1e-6,
+                                                                                 false, 1, false, extend, false);
+        const int n = r->GetNumIntersections();
+        OM_delete_object(r);
+        return n;
+    };
+    const double above[6] = {3, -1, gap, 3, 1, gap};
+    tag_t missing = NULL_TAG;
+    ES_create_line_in_part(part, above, &missing);
+    EXPECT_EQ(count(Line(0, 0, 10, 0), missing, false), 1);
+    MultiIntPointData* r = MultiIntPointDataFactory::CreateMultiIntPointData(Line(0, 0, 10, 0), &missing, 1, help, true,
+                                                                             1e-6, false, 1, false, false, false);
+    ASSERT_EQ(r->GetNumIntersections(), 1);
+    EXPECT_NEAR(r->GetIntPointData(0)->GetInputCurveParm(), 0.3, 1e-9);
+    EXPECT_NEAR(r->GetIntPointData(0)->GetIntersectingObjectUParm(), 0.5, 1e-9);
+    OM_delete_object(r);
+    // A curve that crosses the line and also ends within the distance tolerance
+    // of it: the first search finds the crossing, and there is no second try.
+    BCURVE_DATA* bent = testsupport::MakePolynomialCurve(2, {0, 0, 1, 2, 3, 3},
+                                                         {{3, -1, 0}, {3, 1, 0}, {6, 1, 0}, {6, gap, 0}});
+    tag_t crossingOnce = NULL_TAG;
+    ASSERT_EQ(k0990c(bent, &crossingOnce), 0);
+    EXPECT_EQ(count(Line(0, 0, 10, 0), crossingOnce, false), 1);
+    ev0952(bent);
+
+    const testsupport::BlockEntities block = testsupport::BlockEntitiesMm(part, 10.0);
+    const double shortOfFace[6] = {-5, 5, 5, -gap, 5, 5};
+    tag_t toFace = NULL_TAG;
+    ES_create_line_in_part(part, shortOfFace, &toFace);
+    EXPECT_EQ(count(toFace, block.x0, false), 0);
+    const double reaching[6] = {-5, 5, 5, 5, 5, 5};
+    tag_t throughFace = NULL_TAG;
+    ES_create_line_in_part(part, reaching, &throughFace);
+    EXPECT_EQ(count(throughFace, block.x0, false), 1);
+
+    EXPECT_EQ(count(Line(-2, 2, 2, 2), HalfCircle(), true), 0);
+}
+
+// Choosing with a help point and earlier data: of two solutions equally near the
+// help point the later along the input curve is taken, unless the earlier
+// choice names the other; an earlier choice of a solution that is not among the
+// nearest changes nothing.
+TEST_F(IntersectionRecord, EarlierChoiceDecidesOnlyAmongTheNearest) {
+    // A zigzag crossing the line y = 0 at x = -1, 0 and 1.
+    BCURVE_DATA* zigzag = testsupport::MakePolynomialCurve(2, {0, 0, 1, 2, 3, 3},
+                                                           {{-1.5, 1, 0}, {-0.5, -1, 0}, {0.5, 1, 0}, {1.5, -1, 0}});
+    tag_t crossing = NULL_TAG;
+    ASSERT_EQ(k0990c(zigzag, &crossing), 0);
+    const tag_t line = Line(-2, 0, 2, 0);
+    MultiIntPointData* earlier = Record(line, crossing, 1, false);
+    MultiIntPointData* r = Record(line, crossing, 1, false);
+    ASSERT_EQ(r->GetNumIntersections(), 3);
+    const double between[3] = {-0.5, 0, 0};  // as near the first crossing as the second
+    for (const auto& [named, chosen] : {std::pair{0, 2}, std::pair{1, 1}, std::pair{2, 2}, std::pair{3, 2}}) {
+        SCOPED_TRACE(named);
+        earlier->SetIntPointIndexOnInputCurve(named);
+        r->EvaluateIntersectionPointUsingHelpPoint(between, earlier);
+        EXPECT_EQ(r->GetIntPointIndexOnInputCurve(), chosen);
+        double at[3];
+        r->GetIntPointCoordinates(at);
+        EXPECT_NEAR(at[0], chosen == 1 ? -1.0 : 0.0, 1e-9);
+        EXPECT_EQ(r->GetIntPointIndexOnIntersectingObject(),
+                  r->GetIntPointData(chosen - 1)->GetIntersectingObjectIndex());
+    }
+    OM_delete_object(r);
+    OM_delete_object(earlier);
+    ev0952(zigzag);
 }
 
 }  // namespace
