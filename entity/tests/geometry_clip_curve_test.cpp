@@ -330,6 +330,53 @@ TEST(ClipCurve, TransformCarriesCurveIntoClipSpaceAndPiecesBack) {
     }
 }
 
+TEST(ClipCurve, ATurnAboutEveryAxisCarriesTheCurveAndThePiecesBack) {
+    // Clip space is reached by c = R w + T, R turning about z, y and x in turn
+    // (every element of its linear part differs): the circle of the box's four
+    // crossings is given in w, and its pieces, carried into clip space, lie on the
+    // circle there and end on the planes.
+    const double a = 0.3, b = 0.4, g = 0.5;
+    const double ca = std::cos(a), sa = std::sin(a), cb = std::cos(b), sb = std::sin(b), cg = std::cos(g),
+                 sg = std::sin(g);
+    const double r[3][3] = {{ca * cb, ca * sb * sg - sa * cg, ca * sb * cg + sa * sg},
+                            {sa * cb, sa * sb * sg + ca * cg, sa * sb * cg - ca * sg},
+                            {-sb, cb * sg, cb * cg}};
+    const double t[3] = {0.7, -1.3, 2.1};
+    MTX4_s m = Identity();
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j) m.m[4 * i + j] = r[i][j];
+        m.m[4 * i + 3] = t[i];
+    }
+    // w = R^T (c - T) for the centre; the axes X and Y of clip space as w.
+    double centre[3], x[3], y[3];
+    for (int j = 0; j < 3; ++j) {
+        centre[j] = 0.0;
+        for (int i = 0; i < 3; ++i) centre[j] += r[i][j] * (0.5 - t[i]);
+        x[j] = r[0][j];
+        y[j] = r[1][j];
+    }
+    Evaluator circle(ev05p1(ev05p0(0, 2 * kPi, centre, 0.6, x, y)));
+    Pieces pieces;
+    int clipStatus = -1, status = -1;
+    Clipper::ClipCurve(ClipBounds(), circle.curve, m, pieces.curves, clipStatus, status);
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(clipStatus, 2);
+    ASSERT_EQ(pieces.curves.size(), 4u);
+    for (CALC_CURVE_struct_s* piece : pieces.curves) {
+        double range[2];
+        EVC_ask_curve_limits(piece, range);
+        for (const double u : {range[0], 0.5 * (range[0] + range[1]), range[1]}) {
+            double w[3];
+            EVC_evaluate(piece, 0, u, w);
+            Point3 c;
+            for (int i = 0; i < 3; ++i) c.data()[i] = r[i][0] * w[0] + r[i][1] * w[1] + r[i][2] * w[2] + t[i];
+            EXPECT_NEAR(c.z, 0.5, 1e-12);
+            EXPECT_NEAR(std::hypot(c.x - 0.5, c.y - 0.5), 0.6, 1e-12);
+            if (u != 0.5 * (range[0] + range[1])) EXPECT_LE(PlaneGap(c), 1e-6);
+        }
+    }
+}
+
 TEST(ClipCurve, InsideOutsideAndUntessellable) {
     Evaluator inside(Circle(0.5, 0.5, 0.5, 0.3));
     Pieces pieces;
@@ -498,6 +545,17 @@ TEST_F(ClipCurveEntity, PiecesAreMadeInTheCurvesPartOnItsLayer) {
     Clipper::ClipCurve(ClipBounds(), Identity(), outside, none, clipStatus, status);
     EXPECT_EQ(clipStatus, 1);
     EXPECT_TRUE(none.empty());
+    // A line leaving through x = 1 four sevenths along: one new line, from its
+    // start to there.
+    const double leavingEnds[6] = {0.2, 0.5, 0.3, 1.6, 0.3, 0.5};
+    tag_t leaving = NULL_TAG;
+    ES_create_line_in_part(source, leavingEnds, &leaving);
+    TagSet cut;
+    Clipper::ClipCurve(ClipBounds(), Identity(), leaving, cut, clipStatus, status);
+    EXPECT_EQ(clipStatus, 2);
+    ASSERT_EQ(cut.size(), 1u);
+    ExpectNear3(testsupport::CurvePointAt(*cut.begin(), 0.0).data(), 0.2, 0.5, 0.3, 1e-9);
+    ExpectNear3(testsupport::CurvePointAt(*cut.begin(), 1.0).data(), 1.0, 0.5 - 0.8 / 7, 0.3 + 0.8 / 7, 1e-9);
 
     RaisedText(1, [&] { Clipper::ClipCurve(ClipBounds(), Identity(), NULL_TAG, none, clipStatus, status); });
     EXPECT_EQ(status, 1);

@@ -240,4 +240,81 @@ TEST_F(IntersectionRecord, EarlierChoiceDecidesOnlyAmongTheNearest) {
     ev0952(zigzag);
 }
 
+// Carrying an earlier choice over to new solutions. The earlier record crosses
+// the line y = 0 at x = -1, 0 and 1 and chose x = 1 (rank 3):
+// - as many solutions again: the choice keeps its rank along the input curve;
+// - another number of solutions on an input curve that has not moved: the one
+//   nearest the earlier position (x = 0.5 of 0.5 and 1.7), not that nearest the
+//   earlier position shifted by the solutions' centre (1.7); the change of number
+//   is reported (674592), and from no solutions 674590;
+// - no solution: the chosen position stays the earlier one.
+TEST_F(IntersectionRecord, EarlierChoiceIsCarriedOverToNewSolutions) {
+    std::vector<BCURVE_DATA*> records;
+    auto zigzag = [&](std::vector<double> xs) {
+        // Degree 1 through poles alternately at y = 1 and y = -1: it crosses y = 0
+        // halfway between each two poles.
+        std::vector<Orvo::Math::Point3> poles;
+        const double last = static_cast<double>(xs.size() - 1);
+        std::vector<double> knots = {0};
+        for (std::size_t i = 0; i < xs.size(); ++i) {
+            poles.push_back({xs[i], i % 2 ? -1.0 : 1.0, 0});
+            knots.push_back(static_cast<double>(i));
+        }
+        knots.push_back(last);
+        records.push_back(testsupport::MakePolynomialCurve(2, knots, poles));
+        tag_t curve = NULL_TAG;
+        EXPECT_EQ(k0990c(records.back(), &curve), 0);
+        return curve;
+    };
+    const tag_t line = Line(-2, 0, 2, 0);
+    const tag_t three = zigzag({-1.5, -0.5, 0.5, 1.5}), threeAgain = zigzag({-1.4, -0.4, 0.6, 1.6});
+    const tag_t two = zigzag({0, 1, 2.4}), none = Line(-2, 3, 2, 3);
+    const double atOne[3] = {1, 0, 0};
+    auto earlierChoosingOne = [&] {
+        MultiIntPointData* e = Record(line, three, 1, false);
+        e->EvaluateIntersectionPointUsingHelpPoint(atOne, nullptr);
+        EXPECT_EQ(e->GetIntPointIndexOnInputCurve(), 3);
+        return e;
+    };
+    const struct {
+        const char* what;
+        tag_t object;
+        int index;
+        double x;
+        int message;  // 0: nothing reported
+    } cases[] = {
+        {"as many solutions", threeAgain, 3, 1.1, 0},
+        {"two solutions", two, 1, 0.5, INTERSECTION_MSG_COUNT_CHANGED},
+        {"no solution", none, 3, 1.0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        MultiIntPointData* earlier = earlierChoosingOne();
+        MultiIntPointData* now = Record(line, c.object, 1, false);
+        Diagnostic::ClearDiagnostics();
+        EXPECT_EQ(now->ResolveMultiplicity(earlier, line), 0);
+        if (now->GetNumIntersections() > 0) EXPECT_EQ(now->GetIntPointIndexOnInputCurve(), c.index);
+        double at[3];
+        now->GetIntPointCoordinates(at);
+        EXPECT_NEAR(at[0], c.x, 1e-9);
+        ASSERT_EQ(Diagnostic::LoggedDiagnostics().size(), c.message ? 1u : 0u);
+        if (c.message) {
+            EXPECT_EQ(Diagnostic::LoggedDiagnostics()[0].message, c.message);
+            EXPECT_EQ(Diagnostic::LoggedDiagnostics()[0].owner, INTERSECTION_OWNER_UPDATE);
+        }
+        OM_delete_object(now);
+        OM_delete_object(earlier);
+    }
+    // From no solution to two.
+    MultiIntPointData* earlier = Record(line, none, 1, false);
+    MultiIntPointData* now = Record(line, two, 1, false);
+    Diagnostic::ClearDiagnostics();
+    now->ResolveMultiplicity(earlier, line);
+    ASSERT_EQ(Diagnostic::LoggedDiagnostics().size(), 1u);
+    EXPECT_EQ(Diagnostic::LoggedDiagnostics()[0].message, INTERSECTION_MSG_FOUND_AGAIN);
+    OM_delete_object(now);
+    OM_delete_object(earlier);
+    for (BCURVE_DATA* r : records) ev0952(r);
+}
+
 }  // namespace
