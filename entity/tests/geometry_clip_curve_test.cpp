@@ -36,6 +36,11 @@ struct ClipAccess {
                            Polyline& fragment, int& status) {
         Clipper::RefinePolyline(normal, planePoint, curve, fragment, status);
     }
+    using RootState = Clipper::RootFinder_s;
+    static void StartRoot(double a, double fa, double b, double fb, double valueTolerance, RootState& state) {
+        Clipper::InitializeRootSolver(a, fa, b, fb, valueTolerance, state);
+    }
+    static int RootStep(RootState& state) { return Clipper::ExecuteRootSolverStep(state); }
 };
 }  // namespace Orvo::Geometry::Clip
 
@@ -219,6 +224,62 @@ TEST(RefineClipPoint, NoCrossingOrNoValueEndsTheSearch) {
     EXPECT_NEAR(out.m_param, 0.2, 1e-6);
 }
 
+// Brent's steps, against the same steps written out on their own: the
+// parameters a, b and c after each step (1 when converged), for exp(t) - 1.5 on
+// [0, 1] (secant and inverse quadratic steps, then the least step) and for
+// (t - 0.1)^3 on [-1, 2] (bisections too, converged by value after 42 steps).
+TEST(RefineClipPoint, RootSearchTakesBrentsSteps) {
+    struct Step {
+        int converged;
+        double a, b, c;
+    };
+    auto run = [](double (*f)(double), double a, double b, const std::vector<Step>& expected, int steps, double last) {
+        ClipAccess::RootState s;
+        ClipAccess::StartRoot(a, f(a), b, f(b), 1e-12, s);
+        EXPECT_EQ(s.c, b);
+        EXPECT_EQ(s.d, 0.0);
+        EXPECT_EQ(s.e, 0.0);
+        EXPECT_DOUBLE_EQ(s.parameterTolerance, 2e-10 * (std::fabs(a) + 1 + std::fabs(b)));
+        int taken = 0;
+        for (;;) {
+            const int converged = ClipAccess::RootStep(s);
+            if (taken < static_cast<int>(expected.size())) {
+                const Step& e = expected[taken];
+                EXPECT_EQ(converged, e.converged) << taken;
+                EXPECT_DOUBLE_EQ(s.a, e.a) << taken;
+                EXPECT_DOUBLE_EQ(s.b, e.b) << taken;
+                EXPECT_DOUBLE_EQ(s.c, e.c) << taken;
+            }
+            ++taken;
+            if (converged || taken > 100) break;
+            s.fb = f(s.b);
+        }
+        EXPECT_EQ(taken, steps);
+        EXPECT_DOUBLE_EQ(s.b, last);
+    };
+    run([](double t) { return std::exp(t) - 1.5; }, 0.0, 1.0,
+        {{0, 0.0, 0.2909883534346632, 1.0},
+         {0, 0.2909883534346632, 0.41434709547450665, 1.0},
+         {0, 0.41434709547450665, 0.4049478161211216, 0.2909883534346632},
+         {0, 0.4049478161211216, 0.4054628140212808, 0.41434709547450665},
+         {0, 0.4054628140212808, 0.4054651081116705, 0.41434709547450665},
+         {0, 0.4054651081116705, 0.40546510771167055, 0.4054628140212808},
+         {1, 0.40546510771167055, 0.4054651081116705, 0.40546510771167055}},
+        7, 0.4054651081116705);
+    run([](double t) { return (t - 0.1) * (t - 0.1) * (t - 0.1); }, -1.0, 2.0,
+        {{0, -1.0, -0.5124542124542122, 2.0},
+         {0, -0.5124542124542122, -0.4140450799084415, 2.0},
+         {0, -0.4140450799084415, -0.27478288927384964, 2.0},
+         {0, -0.27478288927384964, 0.8626085553630752, 2.0},
+         {0, -0.27478288927384964, -0.15410371985081406, 0.8626085553630752},
+         {0, -0.15410371985081406, -0.10141074138073913, 0.8626085553630752},
+         {0, -0.10141074138073913, -0.05038368833293753, 0.8626085553630752},
+         {0, -0.05038368833293753, 0.4061124335150688, 0.8626085553630752},
+         {0, -0.05038368833293753, -0.001996001822270041, 0.4061124335150688},
+         {0, -0.001996001822270041, 0.019163964672752415, 0.4061124335150688}},
+        42, 0.09993124360424378);
+}
+
 // A clipped end short of the curve's crossing, on the side of its inner
 // neighbour: the search steps outwards, doubling, until it brackets the crossing,
 // and the end lands on the plane (x = 1.4 at t = 0.8 on the line x = -1 + 3t).
@@ -328,6 +389,35 @@ TEST(ClipCurve, TransformCarriesCurveIntoClipSpaceAndPiecesBack) {
             }
         }
     }
+}
+
+TEST(ClipCurve, OnlyActivePlanesCutAndACutCurveLaterRejectedIsOutside) {
+    // With the x planes alone the circle of the four crossings is cut twice: the
+    // halves about pi / 2 and 3 pi / 2, reaching past y = 1 and y = 0.
+    Evaluator circle(Circle(0.5, 0.5, 0.5, 0.6));
+    Pieces pieces;
+    int clipStatus = -1, status = -1;
+    Clipper::ClipCurve(ClipBounds({0, 1, 0, 1, 0, 1}, 1 | 2), circle.curve, Identity(), pieces.curves, clipStatus,
+                       status);
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(clipStatus, 2);
+    ASSERT_EQ(pieces.curves.size(), 2u);
+    const double a = std::acos(0.5 / 0.6);
+    const double expected[2][2] = {{a, kPi - a}, {kPi + a, 2 * kPi - a}};
+    for (int i = 0; i < 2; ++i) {
+        double range[2];
+        EVC_ask_curve_limits(pieces.curves[i], range);
+        EXPECT_NEAR(range[0], expected[i][0], 1e-6) << i;
+        EXPECT_NEAR(range[1], expected[i][1], 1e-6) << i;
+    }
+
+    // Cut by min x, then wholly beyond max y: nothing is inside.
+    Evaluator high(Circle(-0.1, 2.0, 0.5, 0.3));
+    Pieces none;
+    Clipper::ClipCurve(ClipBounds(), high.curve, Identity(), none.curves, clipStatus, status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(clipStatus, 1);
+    EXPECT_TRUE(none.curves.empty());
 }
 
 TEST(ClipCurve, ATurnAboutEveryAxisCarriesTheCurveAndThePiecesBack) {
@@ -557,8 +647,10 @@ TEST_F(ClipCurveEntity, PiecesAreMadeInTheCurvesPartOnItsLayer) {
     ExpectNear3(testsupport::CurvePointAt(*cut.begin(), 0.0).data(), 0.2, 0.5, 0.3, 1e-9);
     ExpectNear3(testsupport::CurvePointAt(*cut.begin(), 1.0).data(), 1.0, 0.5 - 0.8 / 7, 0.3 + 0.8 / 7, 1e-9);
 
+    clipStatus = -1;
     RaisedText(1, [&] { Clipper::ClipCurve(ClipBounds(), Identity(), NULL_TAG, none, clipStatus, status); });
     EXPECT_EQ(status, 1);
+    EXPECT_EQ(clipStatus, 0);
     PART_close(work);
     PART_close(source);
 }
