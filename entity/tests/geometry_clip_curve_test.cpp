@@ -646,6 +646,21 @@ TEST_F(ClipCurveEntity, PiecesAreMadeInTheCurvesPartOnItsLayer) {
     ASSERT_EQ(cut.size(), 1u);
     ExpectNear3(testsupport::CurvePointAt(*cut.begin(), 0.0).data(), 0.2, 0.5, 0.3, 1e-9);
     ExpectNear3(testsupport::CurvePointAt(*cut.begin(), 1.0).data(), 1.0, 0.5 - 0.8 / 7, 0.3 + 0.8 / 7, 1e-9);
+    // A line entering through x = 0 and z = 1 (z last, three tenths along), and
+    // the same line the other way round, leaving there: the piece's end on the
+    // box is (0.06, 0.43, 1).
+    const double enteringEnds[6] = {-0.3, 0.4, 1.3, 0.9, 0.5, 0.3}, leavingZEnds[6] = {0.9, 0.5, 0.3, -0.3, 0.4, 1.3};
+    for (const double* ends : {enteringEnds, leavingZEnds}) {
+        tag_t slanted = NULL_TAG;
+        ES_create_line_in_part(source, ends, &slanted);
+        TagSet piece;
+        Clipper::ClipCurve(ClipBounds(), Identity(), slanted, piece, clipStatus, status);
+        EXPECT_EQ(clipStatus, 2);
+        ASSERT_EQ(piece.size(), 1u);
+        const double onBox = ends == enteringEnds ? 0.0 : 1.0;
+        ExpectNear3(testsupport::CurvePointAt(*piece.begin(), onBox).data(), 0.06, 0.43, 1.0, 1e-9);
+        ExpectNear3(testsupport::CurvePointAt(*piece.begin(), 1.0 - onBox).data(), 0.9, 0.5, 0.3, 1e-9);
+    }
 
     clipStatus = -1;
     RaisedText(1, [&] { Clipper::ClipCurve(ClipBounds(), Identity(), NULL_TAG, none, clipStatus, status); });

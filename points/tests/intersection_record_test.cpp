@@ -11,6 +11,7 @@
 #include "core/es_arc.h"
 #include "calculus/evaluator.h"
 #include "core/es_line.h"
+#include "docusolid/face_props.h"
 #include "docutools/bcurve_entities.h"
 #include "numera/tol.h"
 #include "points/intersection_data.h"
@@ -86,6 +87,12 @@ TEST_F(IntersectionRecord, FailuresOfTheSearchCannotIntersectButOutOfMemoryPasse
     const tag_t line = Line(-2, 0.5, 2, 0.5);
     MultiIntPointData* record = Record(arc, line, 1, false);
     EXPECT_EQ(record->SetIntersectionType(line), 0);
+    EXPECT_EQ(record->GetIntersectionType(), 0);
+    const double somewhere[3] = {0, 3, 0};
+    tag_t notACurve = NULL_TAG;
+    ES_create_point_in_part(part, somewhere, &notACurve);
+    EXPECT_EQ(record->SetIntersectionType(notACurve), 0);
+    EXPECT_EQ(record->GetIntersectionType(), 1);
     OM_delete_object(record);
     testsupport::RaisingCurveEvaluator raising(arc);
     testsupport::RaisingCurveEvaluator::code = 671999;
@@ -159,8 +166,25 @@ TEST_F(IntersectionRecord, EachMethodGivesTheParametersOfItsSolution) {
         EXPECT_NEAR(at[0], 3, 1e-9);
         EXPECT_NEAR(at[1], 1, 1e-9);
         EXPECT_NEAR(at[2], 2, 1e-9);
+        EXPECT_EQ(r->GetTolerance(), 1e-6);
+        EXPECT_FALSE(r->GetUseTolForInters());
         OM_delete_object(r);
     }
+    // Without the evaluate flag nothing is chosen; a null object tag is passed by.
+    const double help[3] = {9, 9, 9};
+    const tag_t objects[2] = {NULL_TAG, crossing};
+    MultiIntPointData* r = MultiIntPointDataFactory::CreateMultiIntPointData(along, objects, 2, help, false, 0.01, true,
+                                                                             1, false, false, false);
+    ASSERT_EQ(r->GetNumIntersections(), 1);
+    EXPECT_EQ(r->GetTolerance(), 0.01);
+    EXPECT_TRUE(r->GetUseTolForInters());
+    EXPECT_EQ(r->GetIntPointIndexOnInputCurve(), 0);
+    double chosen[3];
+    r->GetIntPointCoordinates(chosen);
+    EXPECT_EQ(chosen[0], 0.0);
+    EXPECT_EQ(r->PopulateIntPointArray(1, help, objects, 2, along, false), 0);
+    EXPECT_EQ(r->GetNumIntersections(), 1);
+    OM_delete_object(r);
 }
 
 // Two curves that miss each other by less than the distance tolerance, but by
@@ -205,6 +229,18 @@ TEST_F(IntersectionRecord, NearMissesOfTwoCurvesAreTriedAgainAtTheDistanceTolera
     tag_t throughFace = NULL_TAG;
     ES_create_line_in_part(part, reaching, &throughFace);
     EXPECT_EQ(count(throughFace, block.x0, false), 1);
+    // The face's (u, v) of the solution is where the line meets it.
+    MultiIntPointData* onFace = MultiIntPointDataFactory::CreateMultiIntPointData(throughFace, &block.x0, 1, help, true,
+                                                                                  1e-6, false, 1, false, false, false);
+    ASSERT_EQ(onFace->GetNumIntersections(), 1);
+    const double uv[2] = {onFace->GetIntPointData(0)->GetIntersectingObjectUParm(),
+                          onFace->GetIntPointData(0)->GetIntersectingObjectVParm()};
+    double onSurface[3];
+    ASSERT_EQ(MODL_ask_face_props(block.x0, uv, onSurface, nullptr, nullptr, nullptr), 0);
+    EXPECT_NEAR(onSurface[0], 0, 1e-9);
+    EXPECT_NEAR(onSurface[1], 5, 1e-9);
+    EXPECT_NEAR(onSurface[2], 5, 1e-9);
+    OM_delete_object(onFace);
 
     EXPECT_EQ(count(Line(-2, 2, 2, 2), HalfCircle(), true), 0);
 }
