@@ -226,8 +226,9 @@ TEST(RefineClipPoint, NoCrossingOrNoValueEndsTheSearch) {
 
 // Brent's steps, against the same steps written out on their own: the
 // parameters a, b and c after each step (1 when converged), for exp(t) - 1.5 on
-// [0, 1] (secant and inverse quadratic steps, then the least step) and for
-// (t - 0.1)^3 on [-1, 2] (bisections too, converged by value after 42 steps).
+// [0, 1] (secant and inverse quadratic steps, then the least step), for
+// (t - 0.1)^3 on [-1, 2] (bisections too, converged by value after 42 steps) and
+// for t^10 - 0.5 on [0, 1].
 TEST(RefineClipPoint, RootSearchTakesBrentsSteps) {
     struct Step {
         int converged;
@@ -278,6 +279,20 @@ TEST(RefineClipPoint, RootSearchTakesBrentsSteps) {
          {0, -0.05038368833293753, -0.001996001822270041, 0.4061124335150688},
          {0, -0.001996001822270041, 0.019163964672752415, 0.4061124335150688}},
         42, 0.09993124360424378);
+    // t^10 - 0.5 on [0, 1]: where interpolation is not tried, the step is half the bracket.
+    run([](double t) { return std::pow(t, 10.0) - 0.5; }, 0.0, 1.0,
+        {{0, 1.0, 0.5, 0.0},
+         {0, 0.5, 0.7497556207233627, 1.0},
+         {0, 0.7497556207233627, 0.8748778103616813, 1.0},
+         {0, 0.8748778103616813, 0.9374389051808407, 1.0},
+         {0, 0.9374389051808407, 0.93166676108531, 0.8748778103616813}},
+        10, 0.9330329915360229);
+    // The parameter tolerance counts both ends' sizes.
+    ClipAccess::RootState s;
+    ClipAccess::StartRoot(-3.0, 1.0, -2.0, -1.0, 1e-6, s);
+    EXPECT_DOUBLE_EQ(s.parameterTolerance, 1.2e-9);
+    EXPECT_EQ(s.valueTolerance, 1e-6);
+    EXPECT_EQ(s.fc, -1.0);
 }
 
 // A clipped end short of the curve's crossing, on the side of its inner
@@ -646,20 +661,32 @@ TEST_F(ClipCurveEntity, PiecesAreMadeInTheCurvesPartOnItsLayer) {
     ASSERT_EQ(cut.size(), 1u);
     ExpectNear3(testsupport::CurvePointAt(*cut.begin(), 0.0).data(), 0.2, 0.5, 0.3, 1e-9);
     ExpectNear3(testsupport::CurvePointAt(*cut.begin(), 1.0).data(), 1.0, 0.5 - 0.8 / 7, 0.3 + 0.8 / 7, 1e-9);
-    // A line entering through x = 0 and z = 1 (z last, three tenths along), and
-    // the same line the other way round, leaving there: the piece's end on the
-    // box is (0.06, 0.43, 1).
-    const double enteringEnds[6] = {-0.3, 0.4, 1.3, 0.9, 0.5, 0.3}, leavingZEnds[6] = {0.9, 0.5, 0.3, -0.3, 0.4, 1.3};
-    for (const double* ends : {enteringEnds, leavingZEnds}) {
+    // Lines entering the box through z = 1 (one of them through x = 0 first), and
+    // the same lines the other way round, leaving there: the piece's end on the
+    // box, and its other end.
+    const struct {
+        double ends[6];
+        Point3 onBox, inside;
+    } slantedLines[] = {
+        {{-0.3, 0.4, 1.3, 0.9, 0.5, 0.3}, {0.06, 0.43, 1.0}, {0.9, 0.5, 0.3}},
+        {{0.9, 0.5, 0.3, -0.3, 0.4, 1.3}, {0.06, 0.43, 1.0}, {0.9, 0.5, 0.3}},
+        {{0.5, 0.2, 1.3, 0.5, 0.6, 0.5}, {0.5, 0.35, 1.0}, {0.5, 0.6, 0.5}},
+        {{0.5, 0.6, 0.5, 0.5, 0.2, 1.3}, {0.5, 0.35, 1.0}, {0.5, 0.6, 0.5}},
+    };
+    for (const auto& l : slantedLines) {
         tag_t slanted = NULL_TAG;
-        ES_create_line_in_part(source, ends, &slanted);
+        ES_create_line_in_part(source, l.ends, &slanted);
         TagSet piece;
         Clipper::ClipCurve(ClipBounds(), Identity(), slanted, piece, clipStatus, status);
         EXPECT_EQ(clipStatus, 2);
         ASSERT_EQ(piece.size(), 1u);
-        const double onBox = ends == enteringEnds ? 0.0 : 1.0;
-        ExpectNear3(testsupport::CurvePointAt(*piece.begin(), onBox).data(), 0.06, 0.43, 1.0, 1e-9);
-        ExpectNear3(testsupport::CurvePointAt(*piece.begin(), 1.0 - onBox).data(), 0.9, 0.5, 0.3, 1e-9);
+        const bool entering = l.ends[2] > 1.0;
+        const Point3 first = testsupport::CurvePointAt(*piece.begin(), 0.0);
+        const Point3 last = testsupport::CurvePointAt(*piece.begin(), 1.0);
+        const Point3& onBox = entering ? first : last;
+        const Point3& inside = entering ? last : first;
+        ExpectNear3(onBox.data(), l.onBox.x, l.onBox.y, l.onBox.z, 1e-9);
+        ExpectNear3(inside.data(), l.inside.x, l.inside.y, l.inside.z, 1e-9);
     }
 
     clipStatus = -1;
