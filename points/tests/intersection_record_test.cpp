@@ -338,9 +338,49 @@ TEST_F(IntersectionRecord, EarlierChoiceIsCarriedOverToNewSolutions) {
             EXPECT_EQ(Diagnostic::LoggedDiagnostics()[0].message, c.message);
             EXPECT_EQ(Diagnostic::LoggedDiagnostics()[0].owner, INTERSECTION_OWNER_UPDATE);
         }
+        if (c.object == threeAgain)  // kept by rank: the rank along the object too
+            EXPECT_EQ(now->GetIntPointIndexOnIntersectingObject(), earlier->GetIntPointIndexOnIntersectingObject());
         OM_delete_object(now);
         OM_delete_object(earlier);
     }
+
+    // The input curve moved (by more than a tenth of its length): no solution
+    // still keeps the earlier position (x = 1.1, of solutions centred on 0.1).
+    const tag_t moved = Line(-2, 5, 2, 5);
+    MultiIntPointData* before = Record(line, threeAgain, 1, false);
+    const double atOneAndATenth[3] = {1.1, 0, 0};
+    before->EvaluateIntersectionPointUsingHelpPoint(atOneAndATenth, nullptr);
+    MultiIntPointData* after = Record(moved, none, 1, false);
+    after->ResolveMultiplicity(before, moved);
+    double kept[3];
+    after->GetIntPointCoordinates(kept);
+    EXPECT_NEAR(kept[0], 1.1, 1e-9);
+    OM_delete_object(after);
+    OM_delete_object(before);
+
+    // From no solution (chosen position x = 0.1) to two on a moved input curve:
+    // the nearest to the earlier position, there being no earlier centre.
+    const double atATenth[3] = {0.1, 0, 0};
+    before = MultiIntPointDataFactory::CreateMultiIntPointData(line, &none, 1, atATenth, true, 1e-6, false, 1, false,
+                                                               false, false);
+    const tag_t raised = Line(-2, 0.5, 3, 0.5);  // meets the zigzag at x = 0.25 and 2.05
+    after = Record(raised, two, 1, false);
+    after->ResolveMultiplicity(before, raised);
+    EXPECT_EQ(after->GetIntPointIndexOnInputCurve(), 1);
+    OM_delete_object(after);
+    OM_delete_object(before);
+
+    // As many solutions, but the earlier record chose none (rank 0): the ranks do
+    // not agree, and the earlier position (the origin) is shifted by the change of
+    // the solutions' centre (from 0 to 0.7) before the nearest is taken.
+    const double origin[3] = {0, 0, 0};
+    before = MultiIntPointDataFactory::CreateMultiIntPointData(line, &three, 1, origin, false, 1e-6, false, 1, false,
+                                                               false, false);
+    after = Record(line, zigzag({-0.8, 0.2, 1.2, 2.2}), 1, false);  // crossings -0.3, 0.7, 1.7
+    after->ResolveMultiplicity(before, line);
+    EXPECT_EQ(after->GetIntPointIndexOnInputCurve(), 2);
+    OM_delete_object(after);
+    OM_delete_object(before);
     // From no solution to two.
     MultiIntPointData* earlier = Record(line, none, 1, false);
     MultiIntPointData* now = Record(line, two, 1, false);
