@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "entity/geometry_clip.h"
@@ -126,35 +127,25 @@ TEST(ClipLineSegment, SegmentAlongYGivesTheSameBitsInBothOrientations) {
     EXPECT_EQ(up.end.m_point.y, down.start.m_point.y);
 }
 
-TEST(ClipLineSegment, SlantedSegmentGivesTheSameBitsInBothOrientations) {
-    // x falls as y rises: the work starts from the end of larger x either way.
-    const Point3 a{1.37, -0.29, 0.41}, b{-0.53, 1.11, 0.77};
-    const SegmentResult there = Clip(ClipBounds(), a, 0.3, b, 1.9);
-    const SegmentResult back = Clip(ClipBounds(), b, 1.9, a, 0.3);
-    EXPECT_EQ(there.clipStatus, 6);
-    EXPECT_EQ(back.clipStatus, 6);
-    EXPECT_EQ(there.enter, back.exit);
-    EXPECT_EQ(there.exit, back.enter);
-    EXPECT_EQ(there.start.m_param, back.end.m_param);
-    EXPECT_EQ(there.end.m_param, back.start.m_param);
-    for (int k = 0; k < 3; ++k) {
-        EXPECT_EQ(there.start.m_point.data()[k], back.end.m_point.data()[k]) << k;
-        EXPECT_EQ(there.end.m_point.data()[k], back.start.m_point.data()[k]) << k;
-    }
-}
-
-TEST(ClipLineSegment, SegmentOfEqualXFallingInYGivesTheSameBitsInBothOrientations) {
-    // Equal x, y falls as z rises: the work starts from the end of larger y.
-    const Point3 a{0.583, 1.37, -0.29}, b{0.583, -0.53, 1.11};
-    const SegmentResult there = Clip(ClipBounds(), a, 0.3, b, 1.9);
-    const SegmentResult back = Clip(ClipBounds(), b, 1.9, a, 0.3);
-    EXPECT_EQ(there.clipStatus, 6);
-    EXPECT_EQ(back.clipStatus, 6);
-    EXPECT_EQ(there.start.m_param, back.end.m_param);
-    EXPECT_EQ(there.end.m_param, back.start.m_param);
-    for (int k = 0; k < 3; ++k) {
-        EXPECT_EQ(there.start.m_point.data()[k], back.end.m_point.data()[k]) << k;
-        EXPECT_EQ(there.end.m_point.data()[k], back.start.m_point.data()[k]) << k;
+TEST(ClipLineSegment, SlantedSegmentsGiveTheSameBitsInBothOrientations) {
+    // The work starts from the end of larger x, at equal x from the end of larger
+    // y: x falling as y rises, and equal x with y falling as z rises.
+    const std::pair<Point3, Point3> segments[] = {{{1.37, -0.29, 0.41}, {-0.53, 1.11, 0.77}},
+                                                  {{0.583, 1.37, -0.29}, {0.583, -0.53, 1.11}}};
+    for (const auto& [a, b] : segments) {
+        SCOPED_TRACE(a.x);
+        const SegmentResult there = Clip(ClipBounds(), a, 0.3, b, 1.9);
+        const SegmentResult back = Clip(ClipBounds(), b, 1.9, a, 0.3);
+        EXPECT_EQ(there.clipStatus, 6);
+        EXPECT_EQ(back.clipStatus, 6);
+        EXPECT_EQ(there.enter, back.exit);
+        EXPECT_EQ(there.exit, back.enter);
+        EXPECT_EQ(there.start.m_param, back.end.m_param);
+        EXPECT_EQ(there.end.m_param, back.start.m_param);
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_EQ(there.start.m_point.data()[k], back.end.m_point.data()[k]) << k;
+            EXPECT_EQ(there.end.m_point.data()[k], back.start.m_point.data()[k]) << k;
+        }
     }
 }
 
