@@ -213,7 +213,11 @@ TEST_F(ExpInterpart, TheLinkHoldsThroughSaveCloseAndOpen) {
         // edited, and the sum keeps its value.
         ASSERT_EQ(EXP_edit_exp_tag(EXP_ask_exp_tag_of_var(to.Tag(), "k"), "1"), 0);
         if (!sourceOpenedFirst) {
+            // Waiting for its source, it is neither recomputed nor logged, and nothing
+            // keeps it from following.
             EXPECT_DOUBLE_EQ(EXP_ask_value_of_exp_tag(twice), 40.0);
+            EXPECT_FALSE(UPDATE_is_entity_logged(twice));
+            EXPECT_EQ(EXP_ask_formula_error(twice, nullptr), 0);
             Open(from);
         }
         EXPECT_DOUBLE_EQ(EXP_ask_value_of_exp_tag(twice), 61.0);
@@ -332,6 +336,7 @@ TEST_F(ExpInterpart, AForeignNameOfTwoLoadedPartsIsRefused) {
     EXPECT_EQ(EXP_edit_exp_tag(k, foreign.c_str()), DOCU_ERR_EXP_AMBIGUOUS_PART);
     EXPECT_EQ(OM_ask_object_count(), objects);
     EXPECT_DOUBLE_EQ(EXP_ask_value_of_exp_tag(k), 0.0);
+    EXPECT_EQ(EXP_ask_formula_error(before, nullptr), 0);  // it follows what it reads
     ASSERT_EQ(EXP_edit_exp_tag(len1, "10"), 0);
     EXPECT_DOUBLE_EQ(EXP_ask_value_of_exp_tag(before), 2.0);
     ASSERT_EQ(EXP_edit_exp_tag(len2, "20"), 0);
@@ -376,10 +381,20 @@ TEST_F(ExpInterpart, ARingAcrossPartsReadFromTheirFilesIsMarked) {
     EXPECT_EQ(EXP_ask_formula_error(k, nullptr), 0);
 
     UPDATE_clear_log();
-    ASSERT_EQ(EXP_edit_exp_tag(k, "2"), 0);
+    std::string edited;
+    {
+        testsupport::LogCapture log;
+        ASSERT_EQ(EXP_edit_exp_tag(k, "2"), 0);
+        edited = log.Text();
+    }
     for (int i = 0; i < 3; ++i) {
         EXPECT_DOUBLE_EQ(EXP_ask_value_of_exp_tag(ring[i]), values[i]);
         EXPECT_TRUE(UPDATE_is_entity_logged(ring[i]));
+        // Said once each.
+        const std::string said = "\"" + std::string(EXP_ask_name_of_exp_tag(ring[i])) + "\" keeps its value";
+        const std::size_t at = edited.find(said);
+        EXPECT_NE(at, std::string::npos) << edited;
+        EXPECT_EQ(edited.find(said, at + 1), std::string::npos) << edited;
     }
     EXPECT_EQ(EXP_edit_exp_tag(y, (Foreign(a.Tag(), "x") + " + 3").c_str()), DOCU_ERR_EXP_CYCLE);
     const OM_undo_mark_t mark = OM_set_undo_mark();
