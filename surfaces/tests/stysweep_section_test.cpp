@@ -139,11 +139,18 @@ TEST(SectionSweep, SplitReversedAndClosedGuides) {
             EXPECT_LT(Distance(a, b), 2e-3);
         }
     }
-    // The open record moved by 0.1 along x, or along z, from its start to its
-    // end (a shift linear in its parameter, so the end tangents stay equal):
-    // its ends differ in that coordinate alone, and the guide is open.
-    for (int axis : {0, 2}) {
-        SCOPED_TRACE(axis);
+    // The open record moved from its start to its end along x or z (a shift
+    // linear in its parameter, so the end tangents stay equal): its ends differ
+    // in that coordinate alone. It counts as closed only when they agree to
+    // within half the distance tolerance (1e-3) in every coordinate.
+    struct Gap {
+        int axis;
+        double gap;
+        bool closed;
+    };
+    for (const Gap& c : {Gap{0, 0.1, false}, Gap{2, 0.1, false}, Gap{0, 4e-4, true}, Gap{2, 4.9e-4, true},
+                         Gap{0, 6e-4, false}, Gap{2, 1e-3, false}}) {
+        SCOPED_TRACE(testing::Message() << c.axis << " " << c.gap);
         Curve lifted(BCEV_copy_bcurve_data(static_cast<BCURVE_DATA*>(open_loop->data)));
         ASSERT_TRUE(lifted);
         double span[2];
@@ -152,17 +159,17 @@ TEST(SectionSweep, SplitReversedAndClosedGuides) {
         for (int i = 0; i < lifted->pole_count; ++i) {
             double greville = 0;
             for (int k = 1; k <= degree; ++k) greville += lifted->knots[i + k] / degree;
-            lifted->poles[4 * i + axis] +=
-                0.1 * (greville - span[0]) / (span[1] - span[0]) * lifted->poles[4 * i + 3];
+            lifted->poles[4 * i + c.axis] += c.gap * (greville - span[0]) / (span[1] - span[0]) *
+                                             lifted->poles[4 * i + 3];
         }
         Evaluator rising(ev09p1(lifted.release()));
         evcrvp(rising.get(), r);
         double end[3];
         ASSERT_EQ(evcrve(rising.get(), 0, r[0], start), 0);
         ASSERT_EQ(evcrve(rising.get(), 0, r[1], end), 0);
-        ASSERT_NEAR(end[axis] - start[axis], 0.1, 1e-9);
-        Evaluator profile = Quadratic({start[0], start[1], start[2], 1},
-                                      {start[0] + 1, start[1], start[2] + 1, 1}, {start[0] + 2, start[1], start[2], 1});
+        ASSERT_NEAR(end[c.axis] - start[c.axis], c.gap, 1e-12);
+        Evaluator profile = Quadratic({start[0], start[1], start[2], 1}, {start[0] + 1, start[1], start[2] + 1, 1},
+                                      {start[0] + 2, start[1], start[2], 1});
         Input in;
         in.d.version = 40;
         in.d.sweep_mode = 1;
@@ -171,13 +178,13 @@ TEST(SectionSweep, SplitReversedAndClosedGuides) {
         Surface s = Sweep(in, &st);
         ASSERT_EQ(st, 0);
         ASSERT_TRUE(s);
-        EXPECT_EQ(s->closure_v, 0);
+        EXPECT_EQ(s->closure_v, c.closed ? 1 : 0);
     }
 }
 
 // Two sections on one guide: each lies on the surface where it was put
 // (the piece runs between them, the sections at its two ends); an
-// orientation curve is cut to the piece and steers it.
+// orientation curve steers the sweep.
 TEST(SectionSweep, TwoSectionsAndAnOrientationCurveOnOneGuide) {
     testsupport::MemoryBalance balance;
     Evaluator guide = Cubic({0, 0, 0, 1}, {3, 2, 1, 1}, {6, -2, 2, 1}, {9, 0, 0, 1});
@@ -221,7 +228,7 @@ TEST(SectionSweep, TwoSectionsAndAnOrientationCurveOnOneGuide) {
         Evaluator moved(evcrvx(upright.get(), id, to));
         EXPECT_LT(CurveToSurface(moved.get(), o.get()), 2e-3) << x;
     }
-    // A bent orientation curve is cut to the piece and handed to the sweep.
+    // A bent orientation curve is handed to the sweep whole.
     Evaluator bent = Quadratic({0, 0, 5, 1}, {5, 2, 5, 1}, {10, 0, 5, 1});
     Input curved;
     curved.d.orientation_curve = bent.get();
@@ -229,6 +236,53 @@ TEST(SectionSweep, TwoSectionsAndAnOrientationCurveOnOneGuide) {
     ASSERT_TRUE(b);
     EXPECT_LT(CurveToSurface(upright.get(), b.get()), 2e-3);
     EXPECT_LT(CurveToSurface(straight.get(), b.get()), 2e-3);
+}
+
+// An orientation curve steers whenever one is given: its tangent is the
+// sections' normal. A straight one along the section's long axis makes no
+// auxiliary guide, and with two guides the second fixes the section's X
+// (towards it) while the orientation curve fixes its normal. A straight line
+// along x keeps every frame, so the start section only moves along the guide;
+// without the orientation curve the frames turn with the guide.
+TEST(SectionSweep, AnOrientationCurveSteersAlsoWhenStraightOrWithTwoGuides) {
+    testsupport::MemoryBalance balance;
+    Evaluator spatial = Cubic({0, 0, 0, 1}, {3, 2, 1, 1}, {6, -2, 2, 1}, {9, 0, 0, 1});
+    Evaluator planar = Quadratic({0, 0, 0, 1}, {5, 5, 0, 1}, {10, 0, 0, 1});
+    Evaluator above = Quadratic({0, 0, 2, 1}, {5, 5, 2, 1}, {10, 0, 2, 1});
+    Evaluator along_x = Line(-20, 30, 0, 40, 30, 0);
+    // long along x (its first principal axis), in the plane z = 0
+    Evaluator flat = Quadratic({0, 0, 0, 1}, {1, 0.3, 0, 1}, {2, 0, 0, 1});
+    // from the first guide's start to the second's, in the plane x = 0
+    Evaluator upright = Quadratic({0, 0, 0, 1}, {0, 1, 1, 1}, {0, 0, 2, 1});
+    struct Case {
+        const char* what;
+        CALC_CURVE_struct_s* guide;
+        CALC_CURVE_struct_s* second;
+        CALC_CURVE_struct_s* section;
+    };
+    for (const Case& c : {Case{"straight, one guide", spatial.get(), nullptr, flat.get()},
+                          Case{"two guides", planar.get(), above.get(), upright.get()}}) {
+        for (bool oriented : {true, false}) {
+            SCOPED_TRACE(testing::Message() << c.what << (oriented ? "" : ", no orientation curve"));
+            Input in;
+            in.d.orientation_curve = oriented ? along_x.get() : nullptr;
+            in.d.guide2 = c.second;
+            Surface s = SectionSweep(in, c.guide, {Record(c.section, 0.0)});
+            ASSERT_TRUE(s);
+            double worst = 0;
+            for (double t : {0.0, 0.25, 0.5, 0.75, 1.0}) {
+                double g[3];
+                ASSERT_EQ(evcrve(c.guide, 0, t, g), 0);
+                const double id[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+                Evaluator moved(evcrvx(c.section, id, g));
+                worst = std::max(worst, CurveToSurface(moved.get(), s.get()));
+            }
+            if (oriented)
+                EXPECT_LT(worst, 2e-3);
+            else
+                EXPECT_GT(worst, 0.05);
+        }
+    }
 }
 
 TEST(SectionSweep, StraightHorizontalGuideKeepsItsSectionsUpright) {
