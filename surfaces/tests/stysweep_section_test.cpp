@@ -285,6 +285,131 @@ TEST(SectionSweep, AnOrientationCurveSteersAlsoWhenStraightOrWithTwoGuides) {
     }
 }
 
+// The surface runs along the guide from the first section: v = 0 at the
+// guide's start for a section there or inside (the piece before the section
+// turned back and joined), at the guide's end for a section at the end (the
+// guide reversed); two sections bound the piece, also when given against the
+// guide (the piece then runs backwards from the first); two at one place
+// leave no piece (status 3).
+TEST(SectionSweep, PiecesRunFromTheFirstSectionAlongTheGuide) {
+    testsupport::MemoryBalance balance;
+    Evaluator guide = Line(0, 0, 0, 10, 0, 0);
+    auto upright = [](double x) { return Quadratic({x, 0, 0, 1}, {x, 1, 1, 1}, {x, 2, 0, 1}); };
+    struct Case {
+        std::vector<double> at;  // the sections' guide parameters
+        double start_x, end_x;   // x of the surface at v = 0 and v = 1
+    };
+    for (const Case& c :
+         {Case{{0.0}, 0, 10}, Case{{0.5}, 0, 10}, Case{{1.0}, 10, 0}, Case{{0.2, 0.8}, 2, 8}, Case{{0.8, 0.2}, 8, 2}}) {
+        SCOPED_TRACE(testing::Message() << c.at.front() << " " << c.at.back());
+        std::vector<Evaluator> sections;
+        std::vector<STYSWEEP_section_t> records;
+        for (double at : c.at) {
+            sections.push_back(upright(10 * at));
+            records.push_back(Record(sections.back().get(), at));
+        }
+        Input in;
+        Surface s = SectionSweep(in, guide.get(), records);
+        ASSERT_TRUE(s);
+        for (const Evaluator& e : sections) EXPECT_LT(CurveToSurface(e.get(), s.get()), 2e-3);
+        double box[4];
+        BSRF_ask_box(s.get(), box);
+        for (int end = 0; end < 2; ++end) {
+            SRF_VALUE v;
+            const double uv[2] = {0.5 * (box[0] + box[1]), box[2 + end]};
+            ASSERT_EQ(ev4300(s.get(), 0, uv, &v), 0);
+            EXPECT_NEAR(v.position[0], end ? c.end_x : c.start_x, 1e-6) << end;
+        }
+    }
+    Evaluator a = upright(5), b = upright(5);
+    Input in;
+    in.d.version = 40;
+    in.d.sweep_mode = 1;
+    in.d.guide1 = guide.get();
+    in.Sections({Record(a.get(), 0.5), Record(b.get(), 0.5 + 5e-8)});
+    int st = -1;
+    Surface none = Sweep(in, &st);
+    EXPECT_EQ(st, 3);
+    EXPECT_FALSE(none);
+}
+
+// A spatial guide swept alone with a non-zero fit code is first refitted on
+// its arc length: the surface's v is then the guide's arc-length fraction,
+// not its parameter fraction. Not so with blend code 2's interpolation, a fit
+// code 0, an orientation curve, a fixed vector or an auxiliary guide (a
+// planar guide).
+TEST(SectionSweep, ASpatialGuideAloneIsRefittedOnItsArcLength) {
+    testsupport::MemoryBalance balance;
+    // run very unevenly: most of its length in its last third
+    Evaluator spatial = Cubic({0, 0, 0, 1}, {1, 0.5, 0.3, 1}, {2, -0.5, 0.8, 1}, {9, 1, 0, 1});
+    Evaluator planar = Cubic({0, 0, 0, 1}, {1, 0.5, 0, 1}, {2, -0.5, 0, 1}, {9, 1, 0, 1});
+    Evaluator bent = Quadratic({0, 0, 5, 1}, {5, 2, 5, 1}, {10, 0, 5, 1});
+    // the arc-length fraction of the guide point nearest p
+    auto arc_fraction = [](CALC_CURVE_struct_s* g, const double p[3]) {
+        constexpr int n = 20000;
+        double prev[3], total = 0, at = 0, best = 1e9;
+        for (int i = 0; i <= n; ++i) {
+            double q[3];
+            EXPECT_EQ(evcrve(g, 0, double(i) / n, q), 0);
+            if (i > 0) total += Distance(prev, q);
+            if (Distance(p, q) < best) best = Distance(p, q), at = total;
+            std::copy(q, q + 3, prev);
+        }
+        EXPECT_LT(best, 2e-3);
+        return at / total;
+    };
+    double middle[3];
+    ASSERT_EQ(evcrve(spatial.get(), 0, 0.5, middle), 0);
+    const double param_half = arc_fraction(spatial.get(), middle);
+    ASSERT_LT(param_half, 0.35);  // the parameter's middle is far from the length's
+    struct Case {
+        const char* what;
+        CALC_CURVE_struct_s* guide;
+        int fit_code, interpolation, orientation_type;
+        CALC_CURVE_struct_s* orientation;
+        bool by_length;
+    };
+    for (const Case& c : {Case{"refitted", spatial.get(), 10, 0, 0, nullptr, true},
+                          Case{"fit code 0", spatial.get(), 0, 0, 0, nullptr, false},
+                          Case{"interpolation 2", spatial.get(), 10, 2, 0, nullptr, false},
+                          Case{"an orientation curve", spatial.get(), 10, 0, 0, bent.get(), false},
+                          Case{"a fixed vector", spatial.get(), 10, 0, 2, nullptr, false},
+                          Case{"a planar guide", planar.get(), 10, 0, 0, nullptr, false}}) {
+        SCOPED_TRACE(c.what);
+        // a short section from the guide's start, across it
+        Evaluator section = Line(0, 0, 0, 0, 0.3, 0.4);
+        Input in;
+        in.d.fit_code = c.fit_code;
+        in.d.section_interpolation = c.interpolation;
+        in.d.orientation_type = c.orientation_type;
+        in.d.orientation_vector[2] = 1;
+        in.d.orientation_curve = c.orientation;
+        Surface s = SectionSweep(in, c.guide, {Record(section.get(), 0.0)});
+        ASSERT_TRUE(s);
+        double box[4];
+        BSRF_ask_box(s.get(), box);
+        // the section's end on the guide, halfway along v
+        double on_guide[3], best = 1e9;
+        for (double u : {box[0], box[1]}) {
+            SRF_VALUE v;
+            const double uv[2] = {u, 0.5 * (box[2] + box[3])};
+            ASSERT_EQ(ev4300(s.get(), 0, uv, &v), 0);
+            double r[2], q[3];
+            evcrvp(c.guide, r);
+            double nearest = 1e9;
+            for (int i = 0; i <= 2000; ++i) {
+                ASSERT_EQ(evcrve(c.guide, 0, r[0] + (r[1] - r[0]) * i / 2000, q), 0);
+                nearest = std::min(nearest, Distance(v.position, q));
+            }
+            if (nearest < best) best = nearest, std::copy(v.position, v.position + 3, on_guide);
+        }
+        const double f = arc_fraction(c.guide, on_guide);
+        double halfway[3];  // the guide at its parameter's middle
+        ASSERT_EQ(evcrve(c.guide, 0, 0.5, halfway), 0);
+        EXPECT_NEAR(f, c.by_length ? 0.5 : arc_fraction(c.guide, halfway), 0.01);
+    }
+}
+
 TEST(SectionSweep, StraightHorizontalGuideKeepsItsSectionsUpright) {
     testsupport::MemoryBalance balance;
     Evaluator guide = Line(0, 0, 0, 10, 0, 0);
