@@ -143,14 +143,17 @@ TEST(SectionSweep, SplitReversedAndClosedGuides) {
     // linear in its parameter, so the end tangents stay equal): its ends differ
     // in that coordinate alone. It counts as closed only when they agree to
     // within half the distance tolerance (1e-3) in every coordinate.
+    // Likewise its start tangent turned (its second pole moved) by `turn`
+    // degrees: the end tangents must agree to 1 - cos(0.5 degree).
     struct Gap {
         int axis;
         double gap;
         bool closed;
+        double turn = 0;
     };
     for (const Gap& c : {Gap{0, 0.1, false}, Gap{2, 0.1, false}, Gap{0, 4e-4, true}, Gap{2, 4.9e-4, true},
-                         Gap{0, 6e-4, false}, Gap{2, 1e-3, false}}) {
-        SCOPED_TRACE(testing::Message() << c.axis << " " << c.gap);
+                         Gap{0, 6e-4, false}, Gap{2, 1e-3, false}, Gap{0, 0, true, 0.3}, Gap{0, 0, false, 1.0}}) {
+        SCOPED_TRACE(testing::Message() << c.axis << " " << c.gap << " " << c.turn);
         Curve lifted(BCEV_copy_bcurve_data(static_cast<BCURVE_DATA*>(open_loop->data)));
         ASSERT_TRUE(lifted);
         double span[2];
@@ -162,12 +165,26 @@ TEST(SectionSweep, SplitReversedAndClosedGuides) {
             lifted->poles[4 * i + c.axis] += c.gap * (greville - span[0]) / (span[1] - span[0]) *
                                              lifted->poles[4 * i + 3];
         }
+        if (c.turn != 0) {
+            // t = P1 - P0 turned about n = unit(t x z): t cos a + (n x t) sin a
+            double* p0 = lifted->poles;
+            double* p1 = lifted->poles + 4;
+            double t[3], n[3], nt[3];
+            for (int k = 0; k < 3; ++k) t[k] = p1[k] / p1[3] - p0[k] / p0[3];
+            const double z[3] = {0, 0, 1};
+            Orvo::Math::Cross(t, z, n);
+            Orvo::Math::Unit(n, 0.0, n);
+            Orvo::Math::Cross(n, t, nt);
+            const double a = c.turn * M_PI / 180;
+            for (int k = 0; k < 3; ++k) p1[k] = (p0[k] / p0[3] + t[k] * std::cos(a) + nt[k] * std::sin(a)) * p1[3];
+        }
         Evaluator rising(ev09p1(lifted.release()));
         evcrvp(rising.get(), r);
         double end[3];
         ASSERT_EQ(evcrve(rising.get(), 0, r[0], start), 0);
         ASSERT_EQ(evcrve(rising.get(), 0, r[1], end), 0);
         ASSERT_NEAR(end[c.axis] - start[c.axis], c.gap, 1e-12);
+        ASSERT_LT(Distance(end, start), c.gap + 1e-12);
         Evaluator profile = Quadratic({start[0], start[1], start[2], 1}, {start[0] + 1, start[1], start[2] + 1, 1},
                                       {start[0] + 2, start[1], start[2], 1});
         Input in;
@@ -408,6 +425,94 @@ TEST(SectionSweep, ASpatialGuideAloneIsRefittedOnItsArcLength) {
         ASSERT_EQ(evcrve(c.guide, 0, 0.5, halfway), 0);
         EXPECT_NEAR(f, c.by_length ? 0.5 : arc_fraction(c.guide, halfway), 0.01);
     }
+}
+
+// What the path cannot sweep: no section array (1), no section curve (1), no
+// first guide (2). A null record is passed over: the next record's section
+// is the first.
+TEST(SectionSweep, MissingSectionsAndGuidesAndNullRecords) {
+    testsupport::MemoryBalance balance;
+    Evaluator guide = Line(0, 0, 0, 10, 0, 0);
+    Evaluator upright = Quadratic({0, 0, 0, 1}, {0, 1, 1, 1}, {0, 2, 0, 1});
+    struct Case {
+        const char* what;
+        bool sections, curve, guide;
+        int status;
+    };
+    for (const Case& c : {Case{"no section array", false, true, true, 1},
+                          Case{"no section curve", true, false, true, 1}, Case{"no guide", true, true, false, 2}}) {
+        SCOPED_TRACE(c.what);
+        Input in;
+        in.d.version = 40;
+        in.d.sweep_mode = 1;
+        in.d.guide1 = c.guide ? guide.get() : nullptr;
+        in.Sections({Record(c.curve ? upright.get() : nullptr, 0.0)});
+        if (!c.sections) in.d.sections = nullptr;
+        int st = -1;
+        Surface s = Sweep(in, &st);
+        EXPECT_EQ(st, c.status);
+        EXPECT_FALSE(s);
+    }
+    Evaluator other = Quadratic({0, 0, 0, 1}, {0, 3, 3, 1}, {0, 6, 0, 1});
+    Input in;
+    in.d.version = 40;
+    in.d.sweep_mode = 1;
+    in.d.guide1 = guide.get();
+    in.Sections({Record(other.get(), 0.0), Record(upright.get(), 0.0)}, {true, false});
+    int st = -1;
+    Surface s = Sweep(in, &st);
+    ASSERT_EQ(st, 0);
+    ASSERT_TRUE(s);
+    EXPECT_LT(CurveToSurface(upright.get(), s.get()), 2e-3);
+    EXPECT_GT(CurveToSurface(other.get(), s.get()), 0.5);
+}
+
+// Two sections whose corners lie 0.0004 apart in their parameters are swept
+// with the second's corner moved onto the first's: the surface has one knot
+// there across its sections, not two.
+TEST(SectionSweep, SecondSectionsBreaksAreAlignedBeforeTheSweep) {
+    testsupport::MemoryBalance balance;
+    Evaluator guide = Line(0, 0, 0, 10, 0, 0);
+    Evaluator first = Adopt(testsupport::MakeCurve(2, {0, 0, 0.5, 1, 1}, {{0, 0, 0, 1}, {0, 1, 1, 1}, {0, 2, 0, 1}}));
+    Evaluator second = Adopt(
+        testsupport::MakeCurve(2, {0, 0, 0.5004, 1, 1}, {{10, 0, 0, 1}, {10, 1, 1.5, 1}, {10, 2, 0, 1}}));
+    Input in;
+    Surface s = SectionSweep(in, guide.get(), {Record(first.get(), 0.0), Record(second.get(), 1.0)});
+    ASSERT_TRUE(s);
+    EXPECT_LT(CurveToSurface(first.get(), s.get()), 2e-3);
+    int near_corner = 0;
+    const double lo = s->knots_u[s->order_u - 1], hi = s->knots_u[s->num_poles_u];
+    for (int i = 0; i < s->num_knots_u; ++i) {
+        const double f = (s->knots_u[i] - lo) / (hi - lo);
+        near_corner += f > 0.499 && f < 0.501;
+    }
+    EXPECT_EQ(near_corner, 1);
+}
+
+// A bent orientation curve turns the sections with its tangent: along the
+// straight guide the section's plane stays normal to the curve's tangent at
+// the point nearest the guide, so the start section comes back turned about z
+// by the angle between the tangents there and at the start.
+TEST(SectionSweep, ABentOrientationCurveTurnsTheSections) {
+    testsupport::MemoryBalance balance;
+    Evaluator guide = Line(0, 0, 0, 10, 0, 0);
+    // (10 s, 4 s (1 - s), 5): nearest the guide's start at s = 0, tangent
+    // (10, 4, 0); nearest the guide's middle at s = 0.5, tangent (10, 0, 0)
+    Evaluator bent = Quadratic({0, 0, 5, 1}, {5, 2, 5, 1}, {10, 0, 5, 1});
+    Evaluator upright = Quadratic({0, 0, 0, 1}, {0, 1, 1, 1}, {0, 2, 0, 1});
+    Input in;
+    in.d.orientation_curve = bent.get();
+    Surface s = SectionSweep(in, guide.get(), {Record(upright.get(), 0.0)});
+    ASSERT_TRUE(s);
+    // the turn about z from (10, 4, 0) to (10, 0, 0), applied as p -> M p
+    const double a = -std::atan2(4.0, 10.0), c = std::cos(a), sn = std::sin(a);
+    const double rows[9] = {c, -sn, 0, sn, c, 0, 0, 0, 1};
+    const double to[3] = {5, 0, 0};
+    Evaluator turned(evcrvx(upright.get(), rows, to));
+    EXPECT_LT(CurveToSurface(turned.get(), s.get()), 2e-3);
+    const double id[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    Evaluator moved(evcrvx(upright.get(), id, to));
+    EXPECT_GT(CurveToSurface(moved.get(), s.get()), 0.05);
 }
 
 TEST(SectionSweep, StraightHorizontalGuideKeepsItsSectionsUpright) {
