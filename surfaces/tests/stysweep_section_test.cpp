@@ -310,35 +310,52 @@ TEST(SectionSweep, AnOrientationCurveSteersAlsoWhenStraightOrWithTwoGuides) {
 // leave no piece (status 3).
 TEST(SectionSweep, PiecesRunFromTheFirstSectionAlongTheGuide) {
     testsupport::MemoryBalance balance;
-    Evaluator guide = Line(0, 0, 0, 10, 0, 0);
-    auto upright = [](double x) { return Quadratic({x, 0, 0, 1}, {x, 1, 1, 1}, {x, 2, 0, 1}); };
+    Evaluator guide = Quadratic({0, 0, 0, 1}, {5, 5, 0, 1}, {10, 0, 0, 1});
+    // a section from the guide's point at t, up and aside
+    auto upright = [&](double t) {
+        double g[3];
+        EXPECT_EQ(evcrve(guide.get(), 0, t, g), 0);
+        return Quadratic({g[0], g[1], g[2], 1}, {g[0], g[1] + 0.5, g[2] + 1, 1}, {g[0], g[1] + 1, g[2], 1});
+    };
     struct Case {
         std::vector<double> at;  // the sections' guide parameters
-        double start_x, end_x;   // x of the surface at v = 0 and v = 1
+        double first, last;      // the guide's parameters at v = 0 and v = 1
     };
-    for (const Case& c :
-         {Case{{0.0}, 0, 10}, Case{{0.5}, 0, 10}, Case{{1.0}, 10, 0}, Case{{0.2, 0.8}, 2, 8}, Case{{0.8, 0.2}, 8, 2}}) {
+    for (const Case& c : {Case{{0.0}, 0, 1}, Case{{0.5}, 0, 1}, Case{{1.0}, 1, 0}, Case{{0.2, 0.8}, 0.2, 0.8},
+                          Case{{0.8, 0.2}, 0.8, 0.2}}) {
         SCOPED_TRACE(testing::Message() << c.at.front() << " " << c.at.back());
         std::vector<Evaluator> sections;
         std::vector<STYSWEEP_section_t> records;
         for (double at : c.at) {
-            sections.push_back(upright(10 * at));
+            sections.push_back(upright(at));
             records.push_back(Record(sections.back().get(), at));
         }
         Input in;
         Surface s = SectionSweep(in, guide.get(), records);
         ASSERT_TRUE(s);
         for (const Evaluator& e : sections) EXPECT_LT(CurveToSurface(e.get(), s.get()), 2e-3);
+        // the sections start on the guide: its stretch between them is the
+        // edge u = 0, from the first section's end at v = 0 to the last's
         double box[4];
         BSRF_ask_box(s.get(), box);
-        for (int end = 0; end < 2; ++end) {
+        for (int k = 0; k <= 4; ++k) {
             SRF_VALUE v;
-            const double uv[2] = {0.5 * (box[0] + box[1]), box[2 + end]};
+            const double uv[2] = {box[0], box[2] + k / 4.0 * (box[3] - box[2])};
             ASSERT_EQ(ev4300(s.get(), 0, uv, &v), 0);
-            EXPECT_NEAR(v.position[0], end ? c.end_x : c.start_x, 1e-6) << end;
+            double nearest = 1e9, g[3];
+            for (int i = 0; i <= 1000; ++i) {
+                const double t = c.first + i / 1000.0 * (c.last - c.first);
+                ASSERT_EQ(evcrve(guide.get(), 0, t, g), 0);
+                nearest = std::min(nearest, Distance(v.position, g));
+            }
+            EXPECT_LT(nearest, 0.02) << k;  // the joined pieces are refitted
+            if (k % 4 == 0) {
+                ASSERT_EQ(evcrve(guide.get(), 0, k == 0 ? c.first : c.last, g), 0);
+                EXPECT_LT(Distance(v.position, g), 1e-6) << k;
+            }
         }
     }
-    Evaluator a = upright(5), b = upright(5);
+    Evaluator a = upright(0.5), b = upright(0.5);
     Input in;
     in.d.version = 40;
     in.d.sweep_mode = 1;
