@@ -337,20 +337,23 @@ TEST(SectionSweep, PiecesRunFromTheFirstSectionAlongTheGuide) {
         for (const Evaluator& e : sections) EXPECT_LT(CurveToSurface(e.get(), s.get()), 2e-3);
         // the sections start on the guide: its stretch between them is the
         // edge u = 0, from the first section's end at v = 0 to the last's
-        double box[4];
+        // (and further along it as v grows)
+        double box[4], along = -1;
         BSRF_ask_box(s.get(), box);
-        for (int k = 0; k <= 4; ++k) {
+        for (int k = 0; k <= 8; ++k) {
             SRF_VALUE v;
-            const double uv[2] = {box[0], box[2] + k / 4.0 * (box[3] - box[2])};
+            const double uv[2] = {box[0], box[2] + k / 8.0 * (box[3] - box[2])};
             ASSERT_EQ(ev4300(s.get(), 0, uv, &v), 0);
-            double nearest = 1e9, g[3];
+            double nearest = 1e9, g[3], at = 0;
             for (int i = 0; i <= 1000; ++i) {
                 const double t = c.first + i / 1000.0 * (c.last - c.first);
                 ASSERT_EQ(evcrve(guide.get(), 0, t, g), 0);
-                nearest = std::min(nearest, Distance(v.position, g));
+                if (Distance(v.position, g) < nearest) nearest = Distance(v.position, g), at = i / 1000.0;
             }
             EXPECT_LT(nearest, 0.02) << k;  // the joined pieces are refitted
-            if (k % 4 == 0) {
+            EXPECT_GT(at, along) << k;
+            along = at;
+            if (k % 8 == 0) {
                 ASSERT_EQ(evcrve(guide.get(), 0, k == 0 ? c.first : c.last, g), 0);
                 EXPECT_LT(Distance(v.position, g), 1e-6) << k;
             }
