@@ -151,8 +151,8 @@ void ArcByRadiusAndAngle(const double* data, const Plane& first, const Plane& se
         const double length = module->Evaluate();
         module->SetValues(1.0, 0.0, 1.0);
         const double k = module->Evaluate();
-        angle = correction * a;
-        if (angle == 0.0 || !std::isfinite(angle)) return;
+        angle = correction * a;  // finite, as the law values are
+        if (angle == 0.0) return;
         r = length / angle - k * thickness + (angle < 0.0 ? thickness : 0.0);
         sign_value = correction;
     }
@@ -161,7 +161,9 @@ void ArcByRadiusAndAngle(const double* data, const Plane& first, const Plane& se
     if (g_state.version >= 2) q = q - Dot(q, section.normal) * section.normal;
     if (!UnitV(q, &q)) return;
     // The arc starts at a0 about the centre a0 - r q and turns about the
-    // section normal by the angle's magnitude.
+    // section normal by the (signed) angle: the sign puts the centre on one
+    // side of the first face or the other, and the arc leaves a0 along the same
+    // direction either way.
     const V centre = a0 + (-r) * q;
     const V radial = a0 - centre;
     const V& n = section.normal;
@@ -169,8 +171,7 @@ void ArcByRadiusAndAngle(const double* data, const Plane& first, const Plane& se
         const V along = CrossV(n, radial);
         return centre + std::cos(phi) * radial + std::sin(phi) * along + (Dot(n, radial) * (1.0 - std::cos(phi))) * n;
     };
-    const double a = std::fabs(angle);
-    const V middle = turned(0.5 * a), end = turned(a);
+    const V middle = turned(0.5 * angle), end = turned(angle);
     sec->p2 = end;
     sec->s = middle;
     sec->built = bc_circle_apex(a0.data(), middle.data(), end.data(), sec->p1.data()) == 0;

@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
+#include "core/es_arc.h"
 #include "core/es_line.h"
+#include "docutools/bcurve_entities.h"
 #include "curves/ARC.h"
 #include "curves/arc_construction.h"
 #include "numera/mtx.h"
@@ -16,6 +19,7 @@
 #include "testsupport/curve_part.h"
 #include "testsupport/curves.h"
 #include "testsupport/expect.h"
+#include "testsupport/records.h"
 
 using Orvo::Math::kTwoPi;
 
@@ -119,6 +123,9 @@ TEST_F(ArcConstruction, ThreePointsWithoutACircleFail) {
     EXPECT_EQ(ARCUI_ask_arc_three_points(a, c, b, m, rec), 1) << "collinear";
     EXPECT_EQ(ARCUI_ask_arc_three_points(a, a, b, m, rec), 1) << "start at the end";
     EXPECT_EQ(ARCUI_ask_arc_three_points(a, b, b, m, rec), 1) << "middle at the end";
+    // A circle of radius (1e12 + 0.81) / 1.8, above the largest (diameter 1e12).
+    const double far0[3] = {-1e6, 0, 0}, far1[3] = {1e6, 0, 0}, bump[3] = {0, 0.9, 0};
+    EXPECT_EQ(ARCUI_ask_arc_three_points(far0, far1, bump, m, rec), 1) << "too large";
 }
 
 // The limit is on the diameter in millimetres, whatever the part's units.
@@ -142,7 +149,7 @@ TEST_F(ArcConstruction, CentreAndTwoPoints) {
     EXPECT_NEAR(arc.record[1], kTwoPi / 4, kTol);
     EXPECT_NEAR(arc.record[5], 2.0, kTol);
     testsupport::ExpectNear3(arc.record + 2, 1, 1, 3, kTol);
-    // The end point's angle ends the arc; an end before the start wraps.
+    // The end point's angle ends the arc.
     const double before[3] = {1, 0, 3};
     ASSERT_EQ(ARCUI_ask_circle_cent_two_pts(c, s, before, arc.matrix, arc.record), 0);
     EXPECT_NEAR(arc.record[1], 3 * kTwoPi / 4, kTol);
@@ -151,6 +158,18 @@ TEST_F(ArcConstruction, CentreAndTwoPoints) {
     ASSERT_EQ(ARCUI_ask_circle_cent_two_pts(c, s, further, arc.matrix, arc.record), 0);
     EXPECT_EQ(arc.record[0], 0.0);
     EXPECT_NEAR(arc.record[1], kTwoPi, 1e-15);
+    // From a start at a quarter turn: its own angle, an end before it wraps to
+    // the next turn, an end at its angle gives the full circle from 0.
+    const double up[3] = {1, 3, 3}, left[3] = {-1, 1, 3}, higher[3] = {1, 5, 3};
+    const struct {
+        const double* end;
+        double start, finish;
+    } quarter[] = {{left, kTwoPi / 4, kTwoPi / 2}, {s, kTwoPi / 4, kTwoPi}, {higher, 0.0, kTwoPi}};
+    for (const auto& q : quarter) {
+        ASSERT_EQ(ARCUI_ask_circle_cent_two_pts(c, up, q.end, arc.matrix, arc.record), 0);
+        EXPECT_NEAR(arc.record[0], q.start, kTol) << q.finish;
+        EXPECT_NEAR(arc.record[1], q.finish, kTol) << q.finish;
+    }
     // A start at the centre has no radius.
     const double atCentre[3] = {1, 1, 9};
     EXPECT_EQ(ARCUI_ask_circle_cent_two_pts(c, atCentre, e, arc.matrix, arc.record), 1);
@@ -241,10 +260,26 @@ TEST_F(ArcConstruction, TwoPointsAndRadius) {
     double top[3];
     half.At((half.record[0] + half.record[1]) / 2, top);
     EXPECT_GT(top[1], 0.0);
-    // Full circle flag; refused radii.
+    // The same along y: the end point is pulled in along the chord, not along x.
+    const double farUp[3] = {0, 2 + 2 * tol, 0}, left[3] = {-1, 1, 0};
+    ASSERT_EQ(ARCUI_ask_arc_two_points_radius(s, farUp, left, 1.0, half.matrix, false, half.record), 0);
+    testsupport::ExpectNear3(half.record + 2, 0, 1, 0, kTol);
+    // Coincident points: the chord's direction is x, so the centre lies r along y
+    // on the side point's side (case 1: from the end to the start, one turn).
+    const double high[3] = {0, 5, 0};
+    ASSERT_EQ(ARCUI_ask_arc_two_points_radius(s, s, high, 2.0, half.matrix, false, half.record), 0);
+    testsupport::ExpectNear3(half.record + 2, 0, 2, 0, kTol);
+    EXPECT_NEAR(half.record[0], 3 * kTwoPi / 4, kTol);
+    EXPECT_NEAR(half.record[1], 3 * kTwoPi / 4 + kTwoPi, kTol);
+    // Full circle flag; refused radii. The full circle takes its centre by its
+    // own rule: with the side point in the lens, (1, 0.1), nearer the centre
+    // (1, sqrt 3) than the other, that centre (an arc would take the other).
     ASSERT_EQ(ARCUI_ask_arc_two_points_radius(s, e, above, 2.0, half.matrix, true, half.record), 0);
     EXPECT_EQ(half.record[0], 0.0);
     EXPECT_EQ(half.record[1], kTwoPi);
+    const double lens[3] = {1, 0.1, 0};
+    ASSERT_EQ(ARCUI_ask_arc_two_points_radius(s, e, lens, 2.0, half.matrix, true, half.record), 0);
+    testsupport::ExpectNear3(half.record + 2, 1, std::sqrt(3.0), 0, kTol);
     for (double r : {0.0, -1.0, tol})
         EXPECT_EQ(ARCUI_ask_arc_two_points_radius(s, e, above, r, half.matrix, false, half.record), 1) << r;
 }
@@ -268,6 +303,17 @@ TEST_F(ArcConstruction, TwoPointsAndStartSlope) {
         EXPECT_TRUE(arc.Holds(s));
         EXPECT_NEAR(arc.record[1] - arc.record[0], kTwoPi / 8, kTol);
     }
+    // Reversed (the slope along -x): the arc ends at the start point, at 3/4 turn
+    // about the centre (0, 2); a sweep of 5 starts below 0 and moves a turn on.
+    const double back[3] = {-1, 0, 0};
+    Arc swept;
+    std::copy(kIdentity, kIdentity + 9, swept.matrix);
+    ASSERT_EQ(ARCUI_ask_two_point_start_slope(s, e, back, swept.matrix, true, 5.0, swept.record), 0);
+    EXPECT_NEAR(swept.record[1], 3 * kTwoPi / 4 + kTwoPi, kTol);
+    EXPECT_NEAR(swept.record[0], 3 * kTwoPi / 4 - 5.0 + kTwoPi, kTol);
+    // An eighth of a turn stays above 0 and is not moved.
+    ASSERT_EQ(ARCUI_ask_two_point_start_slope(s, e, back, swept.matrix, true, kTwoPi / 8, swept.record), 0);
+    EXPECT_NEAR(swept.record[0], 5 * kTwoPi / 8, kTol);
     const double along[3] = {1, 1, 0};
     double m[9], rec[6];
     std::copy(kIdentity, kIdentity + 9, m);
@@ -287,6 +333,15 @@ TEST_F(ArcConstruction, PointSlopeAndRadius) {
         testsupport::ExpectNear3(arc.record + 2, 1, 1 + 2 * side, 0, kTol);
         EXPECT_TRUE(arc.Holds(p));
         EXPECT_NEAR(arc.record[1] - arc.record[0], kTwoPi / 4, kTol);
+        // On the left the arc starts at the point (3/4 turn about (1, 3)); on
+        // the right it ends there (1/4 turn about (1, -1)).
+        EXPECT_NEAR(side > 0 ? arc.record[0] : arc.record[1], side > 0 ? 3 * kTwoPi / 4 : kTwoPi / 4, kTol);
+        // A half turn on the right starts below 0: both angles move a turn on.
+        if (side < 0) {
+            ASSERT_EQ(ARCUI_ask_point_slope_rad_sweep(p, t, q, 2.0, kTwoPi / 2, arc.matrix, arc.record), 0);
+            EXPECT_NEAR(arc.record[0], 3 * kTwoPi / 4, kTol);
+            EXPECT_NEAR(arc.record[1], 5 * kTwoPi / 4, kTol);
+        }
         ASSERT_EQ(ARCUI_ask_point_slope_rad(p, t, q, 2.0, arc.matrix, arc.record), 0);
         EXPECT_TRUE(arc.Holds(p));
         // The far end lies on the ray from the centre to q.
@@ -299,6 +354,14 @@ TEST_F(ArcConstruction, PointSlopeAndRadius) {
         EXPECT_NEAR(toQ[0] * toFar[1] - toQ[1] * toFar[0], 0.0, 1e-8);
         EXPECT_GT(toQ[0] * toFar[0] + toQ[1] * toFar[1], 0.0);
     }
+    // A third point on the tangent line: the centre on the left of the slope,
+    // and the arc (not on the left) ends at the point.
+    const double ahead[3] = {5, 1, 0};
+    Arc onLine;
+    std::copy(kIdentity, kIdentity + 9, onLine.matrix);
+    ASSERT_EQ(ARCUI_ask_point_slope_rad_sweep(p, t, ahead, 2.0, kTwoPi / 4, onLine.matrix, onLine.record), 0);
+    testsupport::ExpectNear3(onLine.record + 2, 1, 3, 0, kTol);
+    EXPECT_NEAR(onLine.record[1], 3 * kTwoPi / 4, kTol);
     const double none[3] = {0, 0, 0}, q[3] = {0, 1, 0};
     double m[9], rec[6];
     std::copy(kIdentity, kIdentity + 9, m);
@@ -344,9 +407,66 @@ TEST_F(ArcConstruction, CircleTouchingALine) {
     double touch[3];
     ASSERT_EQ(ARCUI_ask_cir_tang_pt_on_object(c, pick, line, touch), 0);
     testsupport::ExpectNear3(touch, 4, 0, 0, kTol);
+    // A centre 5 above the line's plane: the touching point is carried along Z
+    // into the centre's plane, so the radius is the distance in that plane.
+    const double raised[3] = {4, 3, 5};
+    ASSERT_EQ(ARCUI_ask_circle_tan_object(raised, pick, line, arc.matrix, arc.record), 0);
+    EXPECT_NEAR(arc.record[5], 3.0, kTol);
     const double onLine[3] = {4, 0, 0};
     EXPECT_EQ(ARCUI_ask_circle_tan_object(onLine, pick, line, arc.matrix, arc.record), 1);
     EXPECT_EQ(ARCUI_ask_cir_tang_pt_on_object(onLine, pick, line, touch), 1);
+    // Beyond the line's end there is no perpendicular foot: the end touches.
+    const double beyond[3] = {13, 4, 0};
+    ASSERT_EQ(ARCUI_ask_circle_tan_object(beyond, pick, line, arc.matrix, arc.record), 0);
+    EXPECT_NEAR(arc.record[5], 5.0, kTol);
+    ASSERT_EQ(ARCUI_ask_cir_tang_pt_on_object(beyond, pick, line, touch), 0);
+    testsupport::ExpectNear3(touch, 10, 0, 0, kTol);
+}
+
+// A cubic wave along x (0 to 10, crests near x = 1.25, 3.75, 6.25, 8.75) seen
+// from (4, 3, 0): each crest is a nearest point of its own neighbourhood, the
+// one near x = 3.75 the nearest overall. The pick point decides which crest the
+// circle touches: the foot is sought from the pick's nearest point, not over
+// the whole curve. An object without a curve (an arc of radius 0) touches
+// nothing.
+// Splines need the whole library started.
+class ArcConstructionOnSplines : public testsupport::LibraryPartTest {};
+
+TEST_F(ArcConstructionOnSplines, CircleTouchingAnObjectNearThePick) {
+    std::vector<Orvo::Math::Point3> poles;
+    std::vector<double> knots = {0, 0, 0, 0};
+    for (int i = 0; i < 9; ++i) poles.push_back({10.0 * i / 8, i % 2 ? 2.0 : -2.0, 0});
+    for (int i = 1; i < 6; ++i) knots.push_back(i / 6.0);
+    knots.insert(knots.end(), {1, 1, 1, 1});
+    testsupport::Curve record(testsupport::MakePolynomialCurve(4, knots, poles));
+    tag_t wave = NULL_TAG;
+    ASSERT_EQ(k0990c(record.get(), &wave), 0);
+    const double c[3] = {4, 3, 0};
+    double radii[2], xs[2];
+    const double picks[2][3] = {{3.75, 2, 0}, {6.25, 2, 0}};
+    for (int k = 0; k < 2; ++k) {
+        Arc arc;
+        std::copy(kIdentity, kIdentity + 9, arc.matrix);
+        ASSERT_EQ(ARCUI_ask_circle_tan_object(c, picks[k], wave, arc.matrix, arc.record), 0) << k;
+        double touch[3];
+        ASSERT_EQ(ARCUI_ask_cir_tang_pt_on_object(c, picks[k], wave, touch), 0) << k;
+        EXPECT_NEAR(std::fabs(touch[0] - picks[k][0]), 0.0, 1.0) << "the crest near the pick " << k;
+        EXPECT_NEAR(arc.record[5], Orvo::Math::Distance(c, touch), kTol) << k;
+        radii[k] = arc.record[5];
+        xs[k] = touch[0];
+    }
+    EXPECT_LT(xs[0], 5.0);
+    EXPECT_GT(xs[1], 5.0);
+    EXPECT_LT(radii[0], radii[1]) << "the far crest is only locally nearest";
+    const double degenerate[6] = {0.0, 1.0, 0.0, 0.0, 0.0, 0.0};
+    tag_t none = NULL_TAG;
+    ES_create_arc_in_part(part, degenerate, NULL_TAG, &none);
+    Arc arc;
+    std::copy(kIdentity, kIdentity + 9, arc.matrix);
+    const double pick[3] = {0, 0, 0};
+    EXPECT_EQ(ARCUI_ask_circle_tan_object(c, pick, none, arc.matrix, arc.record), 1);
+    double touch[3];
+    EXPECT_EQ(ARCUI_ask_cir_tang_pt_on_object(c, pick, none, touch), 1);
 }
 
 // The arc tangent to a line at the key point that one of the two points lies on,
@@ -379,6 +499,9 @@ TEST_F(ArcConstruction, ArcTangentToALineAtItsKeyPoint) {
         EXPECT_TRUE(arc.Holds(c.tangentAt));
         EXPECT_TRUE(arc.Holds(c.through));
         EXPECT_NEAR(arc.record[2], c.tangentAt[0], kTol) << "the centre lies square to the line at the tangent point";
+        // The end follows the start within one turn.
+        EXPECT_GE(arc.record[1], arc.record[0]);
+        EXPECT_LT(arc.record[1] - arc.record[0], kTwoPi);
     }
     double record[6] = {7, 7, 7, 7, 7, 7};
     int status = -1;
@@ -391,6 +514,19 @@ TEST_F(ArcConstruction, ArcTangentToALineAtItsKeyPoint) {
     EXPECT_EQ(ARCUI_is_arc_coincident_line(start, onLine, nullptr, line, nullptr, record, &status), 1);
     EXPECT_EQ(status, 1);
     for (double v : record) EXPECT_EQ(v, 7);
+    // A line 1e-3 long with the other point 1e-8 off it at its middle: the circle
+    // (radius 2.5e-7 / 2e-8 = 12.5) is written, but the reference point (the
+    // middle) lies within 1e-10 (in the cross product) of the line through the
+    // two points, so no angles are: they stay as they were.
+    const double shortEnds[6] = {0, 0, 0, 1e-3, 0, 0};
+    tag_t shortLine = NULL_TAG;
+    ES_create_line_in_part(part, shortEnds, &shortLine);
+    const double off[3] = {5e-4, 1e-8, 0};
+    EXPECT_EQ(ARCUI_is_arc_coincident_line(start, off, nullptr, shortLine, nullptr, record, &status), 1);
+    EXPECT_EQ(status, 0);
+    EXPECT_NEAR(record[5], 12.5, 1e-6);
+    EXPECT_EQ(record[0], 7);
+    EXPECT_EQ(record[1], 7);
 }
 
 }  // namespace

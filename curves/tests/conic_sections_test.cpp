@@ -99,6 +99,7 @@ protected:
 TEST_F(ConicSections, ExactSectionsLieOnTheirConic) {
     const int radius1 = MODL_law_create_constant(1.0);
     const int angle90 = MODL_law_create_constant(90.0);
+    const int angleMinus90 = MODL_law_create_constant(-90.0);
     struct Case {
         const char* what;
         int family, method;
@@ -123,6 +124,14 @@ TEST_F(ConicSections, ExactSectionsLieOnTheirConic) {
          Circle({0, 0, 0}, 1),
          OnUnitCircle(60)},
         {"circular from the start slope", 1, 7, Data({c0, {1, 0.3, 0}, c90}), {}, Circle({0, 0, 0}, 1), c90},
+        // A slope point behind the start gives the same start slope, turned forward.
+        {"circular from a start slope pointing back",
+         1,
+         7,
+         Data({c0, {1, -0.3, 0}, c90}),
+         {},
+         Circle({0, 0, 0}, 1),
+         c90},
         {"three-point circle", 1, 8, Data({c0, OnUnitCircle(25), c90}), {}, Circle({0, 0, 0}, 1), c90},
         {"tangent lines, two points",
          1,
@@ -160,6 +169,15 @@ TEST_F(ConicSections, ExactSectionsLieOnTheirConic) {
          c90},
         // Radius 1 about A0 + normal of the first plane, turning a quarter.
         {"arc by radius and angle", 2, 5, Data({c0}), {0, radius1, angle90, 0, 0}, Circle({2, 0, 0}, 1), {2, -1, 0}},
+        // A negative angle: the centre on the other side of the first plane,
+        // A0 - r (+normal), and a quarter turn back about the section normal.
+        {"arc by radius and a negative angle",
+         2,
+         5,
+         Data({c0}),
+         {0, radius1, angleMinus90, 0, 0},
+         Circle({0, 0, 0}, 1),
+         {0, -1, 0}},
         {"circular from a slope in both planes", 2, 7, Data({c0, c90}), {}, Circle({0, 0, 0}, 1), c90},
     };
     for (const Case& c : cases) {
@@ -178,6 +196,42 @@ TEST_F(ConicSections, ExactSectionsLieOnTheirConic) {
         ExpectPoint(testsupport::ReferencePoint(curve.get(), 1.0), c.end, 1e-12, "end");
         EXPECT_LT(Residual(c.conic, curve.get()), 1e-12);
         curve.reset();
+    }
+}
+
+// Each method takes the weight rule of its table, whatever the rho option asks:
+// with the control triangle (2, 0), (2, 1), (0, 1) (tangent planes x = 2 and
+// y = 1), a shoulder at (1.5, 0.75) or the two points of the parabola at a
+// quarter and three quarters, (1.875, 0.4375) and (0.875, 0.9375), give the
+// parabola (middle weight 1, inner pole weights 1); the rho rule with rho
+// option 4 gives the circular weight instead.
+TEST_F(ConicSections, MethodsTakeTheirOwnWeightRule) {
+    const Pt p0{2, 0, 0}, apex{2, 1, 0}, p2{0, 1, 0}, shoulder{1.5, 0.75, 0};
+    const Pt quarter{1.875, 0.4375, 0}, threeQuarters{0.875, 0.9375, 0};
+    const double circular = (1.0 + 2.0 * kRoot2) / 3.0;
+    struct Case {
+        const char* what;
+        int family, method;
+        std::vector<double> data;
+        double inner_weight;
+    };
+    const std::vector<Case> cases = {
+        {"three planes, shoulder", 2, 1, Data({p0, p2, shoulder}), 1.0},
+        {"three planes, rho", 2, 2, Data({p0, p2}), circular},
+        {"three planes, two points", 2, 3, Data({p0, p2, quarter, threeQuarters}), 1.0},
+        {"tangent lines, shoulder", 1, 3, Data({p0, {2, 0.5, 0}, p2, {-1, 1, 0}, shoulder}), 1.0},
+        {"tangent lines, rho", 1, 6, Data({p0, {2, 0.5, 0}, p2, {-1, 1, 0}}), circular},
+        {"tangent lines, two points", 1, 9, Data({p0, {2, 0.5, 0}, p2, {-1, 1, 0}, quarter, threeQuarters}), 1.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Call call = Call::For(c.family, c.method, c.data);
+        call.planes = {1, 0, 0, 2, 0, 1, 0, 1};
+        int status = 99;
+        Curve curve = call.Run(&status);
+        ASSERT_EQ(status, 0);
+        EXPECT_NEAR(curve->poles[7], c.inner_weight, 1e-12);
+        EXPECT_NEAR(curve->poles[11], c.inner_weight, 1e-12);
     }
 }
 
@@ -298,6 +352,30 @@ TEST_F(ConicSections, StraightAndDegenerateTriangles) {
         for (int i = 0; i < 16; ++i) EXPECT_NEAR(curve->poles[i], rational[i], 1e-15) << polynomial << " " << i;
     }
 
+    // A shoulder on a corner or on the side opposite the start leaves a weight at
+    // 0 but not the middle one alone: no straight segment, but the rational form
+    // with middle weight 1 over the triangle (1, 0), (1, 1), (0, 1). The
+    // polynomial form of zero weights is the straight one, evenly spaced.
+    const double parabola[16] = {1, 0, 0, 1, 1, 2.0 / 3, 0, 1, 2.0 / 3, 1, 0, 1, 0, 1, 0, 1};
+    const double evenly[16] = {1, 0, 0, 1, 2.0 / 3, 1.0 / 3, 0, 1, 1.0 / 3, 2.0 / 3, 0, 1, 0, 1, 0, 1};
+    const struct {
+        const char* what;
+        Pt shoulder;
+        int polynomial;
+        const double* poles;
+    } zeros[] = {{"shoulder on the end", {0, 1, 0}, 0, parabola},
+                 {"shoulder on the start", {1, 0, 0}, 0, parabola},
+                 {"shoulder on the side opposite the start", {0.5, 1, 0}, 0, parabola},
+                 {"polynomial, shoulder on the start leg", {1, 0.5, 0}, 1, evenly}};
+    for (const auto& z : zeros) {
+        SCOPED_TRACE(z.what);
+        call.polynomial = z.polynomial;
+        call.data = Data({{1, 0, 0}, {1, 1, 0}, {0, 1, 0}, z.shoulder});
+        curve = call.Run(&status);
+        ASSERT_EQ(status, 0);
+        for (int i = 0; i < 16; ++i) EXPECT_NEAR(curve->poles[i], z.poles[i], 1e-15) << i;
+    }
+
     // A triangle just above the degenerate limit (twice its area 1.05e-10) still
     // has barycentric weights: its centroid as the shoulder gives (1/3, 1/6, 1/3),
     // the rational middle weight 1/2, the inner poles' weight 2/3.
@@ -343,11 +421,37 @@ TEST_F(ConicSections, FailuresReportTheirStatus) {
         {"shoulder beyond the side opposite the start", 1, 4, Data({a, apex, b, {0.5, 1.5, 0}}), {}, 3},
         {"unknown method", 1, 16, Data({a, apex, b}), {}, 4},
         {"family 2 method 6", 2, 6, Data({a, b}), {}, 4},
+        {"family 2 method 15", 2, 15, Data({a, b}, 0.5), {}, 4},
         {"rho points: radius below half the chord", 1, 15, Data({a, b}, 0.5), {}, 8},
         {"radius law missing", 1, 11, Data({a, b}), {0, 0, 0, 0, 0}, 1},
         {"distance law missing", 1, 13, Data({a, apex, b}), {0, 0, 0, 0, 0}, 1},
         {"angle law missing", 2, 5, Data({a}), {0, radius1, 0, 0, 0}, 1},
         {"arc of a radius over 180 degrees", 1, 8, Data({a, {-1, 0, 0}, b}), {}, 3},
+        // The circular construction from the start slope needs a slope neither
+        // across the chord (a half circle: no apex) nor along it.
+        {"start slope across the chord", 1, 7, Data({a, {2, 1, 0}, b}), {}, 1},
+        {"start slope along the chord", 1, 7, Data({a, {0.5, 0.5, 0}, b}), {}, 1},
+        {"start slope back along the chord", 1, 7, Data({a, {1.5, -0.5, 0}, b}), {}, 1},
+        // Within the limits' tolerances: a slope 1e-5 off the chord (cosine
+        // 1 - 5e-11) and one whose cosine with the chord is 5e-11.
+        {"start slope just off the chord",
+         1,
+         7,
+         Data({a, {1 - std::cos(1e-5 + M_PI / 4), std::sin(1e-5 + M_PI / 4), 0}, b}),
+         {},
+         1},
+        {"start slope just back along the chord",
+         1,
+         7,
+         Data({a, {1 + std::cos(1e-5 + M_PI / 4), -std::sin(1e-5 + M_PI / 4), 0}, b}),
+         {},
+         1},
+        {"start slope just off across the chord",
+         1,
+         7,
+         Data({a, {1 + std::cos(M_PI / 4 - 5e-11), std::sin(M_PI / 4 - 5e-11), 0}, b}),
+         {},
+         1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -365,6 +469,8 @@ TEST_F(ConicSections, FailuresReportTheirStatus) {
 TEST_F(ConicSections, DegenerateSectionsKeepARecord) {
     const int radius1 = MODL_law_create_constant(1.0);
     const int zero_angle = MODL_law_create_constant(0.0);
+    const int no_radius = MODL_law_create_constant(0.0);
+    const int angle90 = MODL_law_create_constant(90.0);
     struct Case {
         const char* what;
         int family, method;
@@ -372,6 +478,7 @@ TEST_F(ConicSections, DegenerateSectionsKeepARecord) {
     };
     for (const Case& c : std::vector<Case>{{"arc of a radius over no chord", 1, 11, {0, radius1, 0, 0, 0}},
                                            {"arc turning by no angle", 2, 5, {0, radius1, zero_angle, 0, 0}},
+                                           {"arc of no radius", 2, 5, {0, no_radius, angle90, 0, 0}},
                                            {"rho points over no chord", 1, 15, {0, radius1, 0, 0, 0}},
                                            {"bridge over no chord", 1, 12, {}}}) {
         SCOPED_TRACE(c.what);
@@ -422,6 +529,29 @@ TEST_F(ConicSections, ParallelTangentsRecoverOnTheChord) {
     ASSERT_EQ(status, 0);
     const double poles[16] = {0, 0, 0, 1, 2.0 / 3, 0, 0, 1, 2, 0, 0, 1, 4, 0, 0, 1};
     for (int i = 0; i < 16; ++i) EXPECT_NEAR(curve->poles[i], poles[i], 1e-15) << i;
+
+    // A chord along y: the middle (0, 2.5, 0) is the apex as it is (the frame
+    // of the recovery is the identity).
+    call = Call::For(1, 6, Data({{0, 0, 0}, {0, 1, 0}, {0, 5, 0}, {0, 6, 0}}));
+    call.rho_option = 1;
+    call.rho = 0.5;
+    curve = call.Run(&status);
+    ASSERT_EQ(status, 0);
+    for (int i = 0; i <= 10; ++i) {
+        const Pt p = testsupport::ReferencePoint(curve.get(), i / 10.0);
+        EXPECT_NEAR(p[0], 0.0, 1e-15);
+        EXPECT_NEAR(p[2], 0.0, 1e-15);
+    }
+
+    // Family 2 with the first tangent plane across the chord (planes x = 1 and
+    // x = -1, no common point): method 1 takes its shoulder A2 as the apex. The
+    // shoulder on the apex gives the weights (0, 1/2, 0), so middle weight 1: the
+    // parabola over (1, 0), (0, 0.5), (-1, 0), through (0, 0.25) at its middle.
+    call = Call::For(2, 1, Data({{1, 0, 0}, {-1, 0, 0}, {0, 0.5, 0}}));
+    call.planes = {1, 0, 0, 1, -1, 0, 0, 1};
+    curve = call.Run(&status);
+    ASSERT_EQ(status, 0);
+    ExpectPoint(testsupport::ReferencePoint(curve.get(), 0.5), {0, 0.25, 0}, 1e-12, "middle");
 }
 
 // Tangents that do not meet beside the chord (a half turn: parallel tangents at
@@ -501,6 +631,14 @@ TEST_F(ConicSections, BridgesFollowTheEndTangents) {
               {0, 1, 0},
               {-1, 1, 0},
               {1, 0, 0, 1, kRoot2, kRoot2, 0, kRoot2}},
+             // The planes x + y = 1 and y = 1 meet the section plane at the end.
+             {"three-plane point at the end",
+              2,
+              4,
+              Data({{1, 0, 0}, {0, 1, 0}}),
+              {-1, 1, 0},
+              {-1, 0, 0},
+              {kRoot2, kRoot2, 0, kRoot2, 0, 1, 0, 1}},
              // A tangent plane x + z = 1 leaning over the section: the three-plane
              // point (1, 1, 0) still gives the slopes (the chord without its
              // component along that normal would leave the section).
@@ -556,6 +694,13 @@ TEST_F(ConicSections, LawsTakeTheirParameter) {
     EXPECT_EQ(conic_bcurv_ask_state().t, 0.5);
     EXPECT_EQ(conic_bcurv_ask_state().u, 15.0);
     EXPECT_EQ(conic_bcurv_ask_state().version, 7);
+    // A spine range of no length cannot be normalised: u is then t.
+    call.range = {10, 20, 0, 0};
+    call.laws = {linear, 0, 0, 0, 7};
+    int status = 99;
+    Curve curve = call.Run(&status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(conic_bcurv_ask_state().u, 0.5);
     conic_bcurv_reset_state();
     EXPECT_EQ(conic_bcurv_ask_state().version, 0);
 }
@@ -629,6 +774,25 @@ TEST_F(ConicSections, BendCorrectionNeedsItsModule) {
     EXPECT_LT(Residual(Circle({4, 0, 0}, 3), curve.get()), 1e-12);
     const Pt end = testsupport::ReferencePoint(curve.get(), 1.0);
     EXPECT_NEAR(std::atan2(-end[1], 4.0 - end[0]), M_PI / 4.0, 1e-12);
+
+    // The correction's sign, not the angle law's, decides: an angle of -90
+    // corrected by 0.5 is measured as its magnitude, becomes pi / 4 and bends
+    // as above.
+    const int angleMinus90 = MODL_law_create_constant(-90.0);
+    const int none = MODL_law_create_constant(0.0);
+    PART_set_bendform_module_root(&module);
+    call.laws = {0, radius1, angleMinus90, half, 0};
+    curve = call.Run(&status);
+    ASSERT_EQ(status, 0);
+    EXPECT_LT(Residual(Circle({4, 0, 0}, 3), curve.get()), 1e-12);
+    const Pt turned = testsupport::ReferencePoint(curve.get(), 1.0);
+    EXPECT_NEAR(std::atan2(-turned[1], 4.0 - turned[0]), M_PI / 4.0, 1e-12);
+    // A correction of 0 leaves no angle: no arc (status 1).
+    call.laws = {0, radius1, angle90, none, 0};
+    curve = call.Run(&status);
+    PART_set_bendform_module_root(nullptr);
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(curve, nullptr);
 }
 
 }  // namespace

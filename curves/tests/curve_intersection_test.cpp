@@ -26,6 +26,7 @@
 #include "core/es_plane.h"
 #include "core/es_point.h"
 #include "curves/WireFrame_Line.h"
+#include "curves/curve_extension.h"
 #include "curves/curve_intersection.h"
 #include "docu/rm.h"
 #include "docutools/bcurve_entities.h"
@@ -340,6 +341,81 @@ TEST_F(CurveIntersection, InfiniteLines) {
     EXPECT_NEAR(skew.point[2], 2.0, kMeet);
 }
 
+// An edge of a solid body (type 70 above subtype 2) is met as a spline is: a
+// line crossing the middle of a block's edge at right angles meets it there.
+TEST_F(CurveIntersection, SolidEdgesAreMetAsCurves) {
+    const int block = testsupport::SolidBlockMm(10.0);
+    PX_create_body_entities(part, block);
+    const int kernelEdge = testsupport::EdgesOf(block).at(0);
+    const tag_t edge = pxlook(kernelEdge);
+    const TK_BOX_s box = testsupport::BoxOf(kernelEdge);
+    double middle[3], across[3] = {0, 0, 0};
+    int along = 0;
+    for (int c = 0; c < 3; ++c) {
+        middle[c] = (box.coord[c] + box.coord[3 + c]) * 500;  // kernel metres to millimetres
+        if (box.coord[3 + c] - box.coord[c] > box.coord[3 + along] - box.coord[along]) along = c;
+    }
+    across[(along + 1) % 3] = 1;
+    across[(along + 2) % 3] = 1;
+    const tag_t line = Line(middle[0] - 3 * across[0], middle[1] - 3 * across[1], middle[2] - 3 * across[2],
+                            middle[0] + 3 * across[0], middle[1] + 3 * across[1], middle[2] + 3 * across[2]);
+    const double help[3] = {middle[0] + 0.2, middle[1] + 0.2, middle[2] + 0.2};
+    const Answer a = Intersect(line, edge, help);
+    EXPECT_EQ(a.status, crossing);
+    EXPECT_LT(Distance(a.point, middle), kMeet);
+    const Orvo::Math::Point3 on = At(line, a.t);
+    EXPECT_LT(Distance(on.data(), middle), kMeet);
+}
+
+// A curve or entity without an evaluator (a degenerate arc of radius 0) answers
+// -1 and ends the call: nothing was found, so even with flag b set nothing is
+// extended and the caller's point and parameters stay as they were.
+TEST_F(CurveIntersection, NoEvaluatorAnswersMinusOne) {
+    const double degenerate[6] = {0.0, 1.0, 0.0, 0.0, 0.0, 0.0};
+    tag_t none = NULL_TAG;
+    ES_create_arc_in_part(part, degenerate, NULL_TAG, &none);
+    ASSERT_NE(none, NULL_TAG);
+    const tag_t wave = Wave();
+    for (const auto& [curve, entity] : {std::pair{wave, none}, {none, wave}}) {
+        tag_t c = curve, e = entity;
+        double help[3] = {11, 0, 0}, point[3] = {7, 7, 7}, t = 5.0, on = 6.0;
+        int status = 99;
+        curve_entity_intersection(&c, &e, help, 0, CURVE_EXT_STRAIGHT, &status, point, &t, &on);
+        EXPECT_EQ(status, CURVE_INT_NO_EVALUATOR);
+        EXPECT_EQ(point[0], 7.0);
+        EXPECT_EQ(t, 5.0);
+        EXPECT_EQ(on, 6.0);
+    }
+    EXPECT_NEAR(At(wave, 1.0).x, 10.0, 1e-12) << "the wave is not extended";
+}
+
+// The extension of flag b is asked only with flag b set, and only of an open
+// B-curve. A quadratic arch from (5, 0) to (0, 5) ends heading along -x: the
+// plane x = -1 lies beyond that end (its end circle and its tangent both reach
+// it). Flag b clear leaves the face problem with the parameter past the end; a
+// closed B-curve short of the plane is not extended either.
+TEST_F(CurveIntersection, OnlyOpenBCurvesWithFlagBAreExtended) {
+    const tag_t arch = BCurve(3, {0, 0, 0, 1, 1, 1}, {{5, 0, 0}, {5, 5, 0}, {0, 5, 0}});
+    const tag_t plane = Plane(-1, 0, 0, kPlaneYZ);
+    const double help[3] = {-0.5, 5, 0};
+    const Answer kept = Intersect(arch, plane, help);
+    EXPECT_EQ(kept.status, CURVE_INT_FACE_PROBLEM);
+    EXPECT_DOUBLE_EQ(kept.t, 1.01);
+    EXPECT_NEAR(At(arch, 1.0).x, 0.0, 1e-12) << "the arch is not extended";
+    const Answer circular = Intersect(arch, plane, help, 0, CURVE_EXT_CIRCULAR);
+    EXPECT_EQ(circular.status, CURVE_EXT_DONE);
+    EXPECT_NEAR(circular.point[0], -1.0, kMeet);
+    EXPECT_EQ(circular.t, 1.0) << "the extension's answer: the new end";
+
+    const tag_t loop = BCurve(4, {0, 0, 0, 0, 1, 1, 1, 1}, {{0, 0, 0}, {4, 4, 0}, {8, 0, 0}, {0, 0, 0}});
+    const tag_t aside = Plane(-3, 0, 0, kPlaneYZ);
+    const double near[3] = {-1, 0.5, 0};
+    const Answer closed = Intersect(loop, aside, near, 0, CURVE_EXT_STRAIGHT);
+    EXPECT_EQ(closed.status, CURVE_INT_FACE_PROBLEM);
+    EXPECT_NEAR(At(loop, 1.0).x, 0.0, 1e-12) << "the closed curve is not extended";
+    EXPECT_NEAR(At(loop, 0.0).x, 0.0, 1e-12);
+}
+
 // An entity of a kind not intersected (a matrix) answers "nothing", whatever the
 // caller's status held before.
 TEST_F(CurveIntersection, OtherEntitiesAnswerNothing) {
@@ -376,6 +452,14 @@ TEST_F(CurveIntersection, InteractiveRecordsGiveTouchingPoints) {
     EXPECT_EQ(start.status, crossing);
     EXPECT_NEAR(start.point[0], on.x, kMeet);
     EXPECT_NEAR(start.point[1], on.y, kMeet);
+    // Nor is the record at a line's end, when the line ends on the wave (a line
+    // along y meets the wave, a graph over x, only there).
+    const tag_t to = Line(on.x, on.y - 5, 0, on.x, on.y, 0);
+    const double below[3] = {on.x - 1, on.y - 1, 0};
+    const Answer end = Intersect(to, wave, below);
+    EXPECT_EQ(end.status, crossing);
+    EXPECT_NEAR(end.point[0], on.x, kMeet);
+    EXPECT_NEAR(end.point[1], on.y, kMeet);
 }
 
 // Interactive, with flag a clear and no record away from the curve's ends: the
@@ -420,18 +504,73 @@ TEST_F(CurveIntersection, InteractiveAnswersOnEndSamplesAreSearchedAgain) {
         double help[3];
         double x, y;
     } ends[] = {{{2.2, 0.1, 0}, 2.0, 0.0}, {{c1 + 0.1, s1 + 0.2, 0}, c1, s1}};
-    for (const auto& e : ends) {
-        const Answer a = Intersect(chord, circle, e.help);
-        EXPECT_EQ(a.status, crossing) << e.x;
-        EXPECT_NEAR(a.point[0], e.x, kMeet);
-        EXPECT_NEAR(a.point[1], e.y, kMeet);
-        const Orvo::Math::Point3 on = At(chord, a.t);
-        EXPECT_NEAR(on.x, e.x, kMeet);
-        EXPECT_NEAR(on.y, e.y, kMeet);
-        const Orvo::Math::Point3 onCircle = At(circle, a.on_entity);
-        EXPECT_NEAR(onCircle.x, e.x, kMeet);
-        EXPECT_NEAR(onCircle.y, e.y, kMeet);
+    // The same circle started at 1.3 pi has other parameters there than the
+    // chord: each answers its own.
+    for (const tag_t round : {circle, turnedCircle}) {
+        for (const auto& e : ends) {
+            const Answer a = Intersect(chord, round, e.help);
+            EXPECT_EQ(a.status, crossing) << e.x;
+            EXPECT_NEAR(a.point[0], e.x, kMeet);
+            EXPECT_NEAR(a.point[1], e.y, kMeet);
+            const Orvo::Math::Point3 on = At(chord, a.t);
+            EXPECT_NEAR(on.x, e.x, kMeet);
+            EXPECT_NEAR(on.y, e.y, kMeet);
+            const Orvo::Math::Point3 onCircle = At(round, a.on_entity);
+            EXPECT_NEAR(onCircle.x, e.x, kMeet);
+            EXPECT_NEAR(onCircle.y, e.y, kMeet);
+        }
     }
+}
+
+// Interactive: an answer away from the curve's end samples is the answer of the
+// first search. The line from (0, 0) to (10.5, 0) is sampled at its quarters; the
+// polyline through (0, 1), (0, -1), (5.35, -1), (5.05, 0.1), sampled at its
+// corners, crosses it at the line's start (whose record is not taken) and at
+// x = 5.35 - 0.3 / 1.1. The closest samples, (5.25, 0) and the last corner, give
+// that crossing; a search again from the next pair, (0, 0) and (0, 1), would
+// end at the start and then at the caller's help point beside it.
+TEST_F(CurveIntersection, InteractiveAnswersAwayFromEndSamplesStand) {
+    RTENV_set_env(RTENV_INTERACTIVE_DRAFTING);
+    const tag_t line = Line(0, 0, 0, 10.5, 0, 0);
+    const tag_t polyline = BCurve(2, {0, 0, 1.0 / 3, 2.0 / 3, 1, 1},
+                                  {{0, 1, 0}, {0, -1, 0}, {5.35, -1, 0}, {5.05, 0.1, 0}});
+    const double help[3] = {0.3, 0.4, 0};
+    const Answer a = Intersect(line, polyline, help);
+    const double x = 5.35 - 0.3 / 1.1;
+    EXPECT_EQ(a.status, crossing);
+    EXPECT_NEAR(a.point[0], x, kMeet);
+    EXPECT_NEAR(a.point[1], 0.0, kMeet);
+    EXPECT_NEAR(At(line, a.t).x, x, kMeet);
+}
+
+// Interactive: the second search after an answer on an end sample starts from
+// the closest pair of samples that uses neither of the first pair's samples. The
+// line from (0, 0) to (4, 0) is sampled at its quarters; the polyline through
+// (0, 1.05), (0, -1), (2.5, -1.345), (2.5, 1.345) is sampled at its corners and
+// crosses the line at the line's start (0, 0) and at (2.5, 0). The first pair
+// (the line's start, the corner (0, -1), 1 apart) gives the start, an end sample.
+// Of the pairs left, the corner (0, 1.05) with the line's start (1.05 apart) and
+// the corner (0, -1) with (1, 0) (1.414 apart) each reuse a sample of the first
+// pair and would lead back to the start; the closest pair of neither, (2, 0)
+// with (2.5, -1.345), 1.435 apart, gives (2.5, 0). The caller's help point lies
+// beside the start.
+TEST_F(CurveIntersection, InteractiveSecondSearchesUseNeitherPreviousSample) {
+    RTENV_set_env(RTENV_INTERACTIVE_DRAFTING);
+    const tag_t line = Line(0, 0, 0, 4, 0, 0);
+    const tag_t polyline = BCurve(2, {0, 0, 1.0 / 3, 2.0 / 3, 1, 1},
+                                  {{0, 1.05, 0}, {0, -1, 0}, {2.5, -1.345, 0}, {2.5, 1.345, 0}});
+    Sampled corners, quarters;
+    corners.code = ask_curve_sample_points(polyline, srfc1.distance_tolerance, &corners.count, &corners.points);
+    ASSERT_EQ(corners.count, 4) << "a polyline is sampled at its corners";
+    quarters.code = ask_curve_sample_points(line, srfc1.distance_tolerance, &quarters.count, &quarters.points);
+    ASSERT_EQ(quarters.count, 5) << "a line is sampled at its quarters";
+    const double help[3] = {0.3, 0.4, 0};
+    const Answer a = Intersect(line, polyline, help);
+    EXPECT_EQ(a.status, crossing);
+    EXPECT_NEAR(a.point[0], 2.5, kMeet);
+    EXPECT_NEAR(a.point[1], 0.0, kMeet);
+    EXPECT_NEAR(At(line, a.t).x, 2.5, kMeet);
+    EXPECT_NEAR(At(polyline, a.on_entity).x, 2.5, kMeet);
 }
 
 // Interactive, with a curve that meets the entity at its start (the record there
@@ -518,6 +657,14 @@ TEST_F(CurveIntersection, BatchHelpPointsAreTakenIntoWorkCoordinates) {
     EXPECT_EQ(a.status, crossing);
     EXPECT_NEAR(a.point[0], -std::sqrt(3.0), kMeet);
     EXPECT_NEAR(a.point[1], 1.0, kMeet);
+    // In the interactive environment the help point is searched from as it is
+    // (flag a: no records, no samples), so it picks the crossing at sqrt(3).
+    RTENV_set_env(RTENV_INTERACTIVE_DRAFTING);
+    const double right[3] = {1.8, 1.2, 0};
+    const Answer b = Intersect(circle, through, right, 1);
+    EXPECT_EQ(b.status, crossing);
+    EXPECT_NEAR(b.point[0], std::sqrt(3.0), kMeet);
+    EXPECT_NEAR(b.point[1], 1.0, kMeet);
 }
 
 // In design in context a bare position is given in the work part's coordinates
@@ -560,6 +707,14 @@ TEST_F(CurveIntersection, SamplerRetriesAreBounded) {
         ASSERT_GE(stepped.count, 22);
         for (int i = 1; i < stepped.count; ++i)
             EXPECT_LE(Distance(stepped.points + 3 * i - 3, stepped.points + 3 * i), 4.0 / 21 + 1e-12);
+        // A straight line, which no turning limit would divide, is stepped alike:
+        // a line of length 21 at steps of 1.
+        const tag_t line = Line(0, 0, 0, 21, 0, 0);
+        Sampled straight;
+        straight.code = ask_curve_sample_points(line, -1.0, &straight.count, &straight.points);
+        EXPECT_EQ(straight.code, 0);
+        ASSERT_GE(straight.count, 22);
+        for (int i = 1; i < straight.count; ++i) EXPECT_LE(Distance(straight.at(i - 1), straight.at(i)), 1.0 + 1e-12);
     }
     {
         // Three points or more at the chord tolerance are the answer as they come:

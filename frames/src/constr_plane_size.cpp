@@ -258,8 +258,8 @@ bool SizeFromConstraints(const CONSTR_MNGMT_data_t* data, double default_box[6],
             break;
         }
         case CONSTR_GEOM_OTHER:
-            // A solid edge, through its reference or given itself.
-            if (IsEdgeReference(constraint.geom) && !EREF_is_solid_eref(constraint.geom)) break;
+            // A solid edge, through its reference (the entity of a reference to a
+            // solid edge) or given itself.
             if (n >= 2 && IsSolid(entity) && ES_solid_is_a_edge(entity)) {
                 double edge[6];
                 SolidBox(entity, edge);

@@ -26,6 +26,7 @@
 #include "show/views.h"
 #include "solidshape/plane_size.h"
 #include "timeline/edge_refs.h"
+#include "timeline/refs.h"
 #include "testsupport/curve_part.h"
 #include "testsupport/kernel.h"
 
@@ -58,6 +59,17 @@ protected:
         tag_t point = NULL_TAG;
         ES_create_point(p, &point);
         return point;
+    }
+    // The work part's bodies (count and united diagonal) and the default box
+    // they give.
+    static void ExpectBodiesAndDefaultBox(int count, double diagonal, const double expected[6]) {
+        int found = 0;
+        double bodies[6], d = 0, box[6];
+        ASSERT_EQ(CONSTR_PLANE_ask_bodies_box(&found, bodies, &d), 0);
+        EXPECT_EQ(found, count);
+        EXPECT_NEAR(d, diagonal, 1e-6);
+        CONSTR_PLANE_default_box(box);
+        for (int i = 0; i < 6; ++i) EXPECT_NEAR(box[i], expected[i], 1e-6) << i;
     }
     // The corners' extent in x and y.
     static void Extent(const double corners[12], double lo[2], double hi[2]) {
@@ -105,14 +117,9 @@ TEST_F(ConstraintPlaneSize, DefaultBoxOfSeveralBodies) {
     ASSERT_EQ(TK_BODY_create_solid_block(0.01, 0.01, 0.01, &beside, &second), TK_ERROR_no_errors);
     PX_create_body_entities(part, testsupport::SolidBlockMm(10.0));
     PX_create_body_entities(part, second);
-    int count = 0;
-    double bodies[6], diagonal = 0, box[6];
-    ASSERT_EQ(CONSTR_PLANE_ask_bodies_box(&count, bodies, &diagonal), 0);
-    EXPECT_EQ(count, 2);
-    EXPECT_NEAR(diagonal, std::sqrt(1100.0), 1e-6);
-    CONSTR_PLANE_default_box(box);
     const double doubled[6] = {-15, -5, -5, 45, 15, 15};
-    for (int i = 0; i < 6; ++i) EXPECT_NEAR(box[i], doubled[i], 1e-6) << i;
+    ExpectBodiesAndDefaultBox(2, std::sqrt(1100.0), doubled);
+    double box[6];
 
     // A block of 100 (diagonal 173) outgrows the view cube from -100/3 to 100/3
     // (diagonal 115): the default box is that cube.
@@ -122,6 +129,23 @@ TEST_F(ConstraintPlaneSize, DefaultBoxOfSeveralBodies) {
         EXPECT_NEAR(box[c], -100.0 / 3, kTol);
         EXPECT_NEAR(box[3 + c], 100.0 / 3, kTol);
     }
+}
+
+// Only live solid bodies with a kernel body count, and the first body's box
+// starts the union: a block at x 20 to 30 beside an asleep block and a block
+// whose kernel body is gone gives that block doubled about its centre.
+TEST_F(ConstraintPlaneSize, DefaultBoxOfLiveBodiesOnly) {
+    const TK_AXIS2_sf_s beside = testsupport::Frame(0.02, 0, 0);
+    int away = 0;
+    ASSERT_EQ(TK_BODY_create_solid_block(0.01, 0.01, 0.01, &beside, &away), TK_ERROR_no_errors);
+    const tag_t asleep = PX_create_body_entities(part, testsupport::SolidBlockMm(10.0));
+    RM_set_sleep_state(asleep, true);
+    int gone = testsupport::SolidBlockMm(10.0);
+    PX_create_body_entities(part, gone);
+    TK_ENTITY_delete(1, &gone);
+    PX_create_body_entities(part, away);
+    const double doubled[6] = {15, -5, -5, 35, 15, 15};
+    ExpectBodiesAndDefaultBox(1, std::sqrt(300.0), doubled);
 }
 
 // No constraints: the box is the origin alone (four corners on it). Points and
@@ -175,6 +199,15 @@ TEST_F(ConstraintPlaneSize, FirstConstraintsAndDatumAxes) {
     EXPECT_NEAR(hi[0], 5.4, kTol);
     EXPECT_NEAR(lo[1], 1.6, kTol);
     EXPECT_NEAR(hi[1], 2.4, kTol);
+    // A later point widens the box it carries: x from -7 to 5, y from 2 to 9;
+    // margins a tenth of 12.
+    Add(data, Point(-7, 9, 0), CONSTR_GEOM_POINT);
+    CONSTR_PLANE_get_plane_size(NULL_TAG, &data, corners);
+    Extent(corners, lo, hi);
+    EXPECT_NEAR(lo[0], -8.2, kTol);
+    EXPECT_NEAR(hi[0], 6.2, kTol);
+    EXPECT_NEAR(lo[1], 0.8, kTol);
+    EXPECT_NEAR(hi[1], 10.2, kTol);
 
     const double origin[3] = {0, 0, 0};
     const double first[6] = {1, 1, 0, 4, -2, 0}, later[6] = {-3, 5, 0, 2, 2, 0};
@@ -257,6 +290,55 @@ TEST_F(ConstraintPlaneSize, FirstSolidFaceDropsTheOrigin) {
     for (int d = 0; d < 2; ++d) {
         EXPECT_NEAR(lo[d], -5 - 2, 1e-6) << d;
         EXPECT_NEAR(hi[d], 15 + 2, 1e-6) << d;
+    }
+    // So does a line after the face: its points widen the default box it carries.
+    const double inside[6] = {2, 3, 10, 4, 6, 10};
+    tag_t line = NULL_TAG;
+    ES_create_line_in_part(part, inside, &line);
+    data = Record(origin, 20);
+    Add(data, top, CONSTR_GEOM_PLANE);
+    Add(data, line, CONSTR_GEOM_LINE);
+    CONSTR_PLANE_get_plane_size(NULL_TAG, &data, corners);
+    Extent(corners, lo, hi);
+    for (int d = 0; d < 2; ++d) {
+        EXPECT_NEAR(lo[d], -5 - 2, 1e-6) << d;
+        EXPECT_NEAR(hi[d], 15 + 2, 1e-6) << d;
+    }
+}
+
+// Constraints that leave the box at the origin: a face constraint on a plane
+// that is neither a solid face nor a datum plane; a solid edge constraint (kind
+// 32) on a solid face; a point constraint on an edge reference (here to a line)
+// or on a solid edge itself.
+TEST_F(ConstraintPlaneSize, ConstraintsThatAddNothing) {
+    const int block = testsupport::SolidBlockMm(10.0);
+    PX_create_body_entities(part, block);
+    const tag_t face = pxlook(testsupport::FacesOf(block).at(0));
+    const tag_t edge = pxlook(testsupport::EdgesOf(block).at(0));
+    const double at[3] = {30, 0, 0}, identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    tag_t plane = NULL_TAG;
+    ES_create_plane(at, identity, &plane);
+    const double ends[6] = {20, 20, 0, 40, 30, 0};
+    tag_t line = NULL_TAG;
+    ES_create_line_in_part(part, ends, &line);
+    const tag_t toLine = EREF_create(line, NULL_TAG, NULL_TAG);
+    ASSERT_NE(toLine, NULL_TAG);
+    const double origin[3] = {1, 1, 0};
+    const struct {
+        tag_t geometry;
+        int code;
+        bool afterPoint;
+    } cases[] = {{plane, CONSTR_GEOM_PLANE, false},
+                 {face, CONSTR_GEOM_OTHER, true},
+                 {toLine, CONSTR_GEOM_POINT, false},
+                 {edge, CONSTR_GEOM_POINT, false}};
+    for (const auto& c : cases) {
+        CONSTR_MNGMT_data_t data = Record(origin, 20);
+        if (c.afterPoint) Add(data, Point(origin[0], origin[1], origin[2]), CONSTR_GEOM_POINT);
+        Add(data, c.geometry, c.code);
+        double corners[12];
+        CONSTR_PLANE_get_plane_size(NULL_TAG, &data, corners);
+        for (int i = 0; i < 4; ++i) EXPECT_LT(Distance(corners + 3 * i, origin), kTol) << c.code << " " << i;
     }
 }
 
@@ -431,6 +513,51 @@ TEST_F(ConstraintPlaneSize, DatumPlanes) {
     std::swap(data.constraints[0], data.constraints[1]);
     CONSTR_PLANE_get_plane_size(NULL_TAG, &data, corners);
     for (int i = 0; i < 12; ++i) EXPECT_NEAR(corners[i], expected[i], 1e-6) << i;
+    // The other constraint decides: a face reference to a solid face rebuilds
+    // alike; a solid face as a kind-32 constraint, a solid edge as a face
+    // constraint, or another datum plane leave the datum plane's own corners.
+    const tag_t face = pxlook(testsupport::FacesOf(block)[0]);
+    const tag_t other = DPLANE_create_doubles(part, SO_update_within_modeling, {0, 0, 9}, identity);
+    const struct {
+        tag_t geometry;
+        int code;
+        bool rebuilt;
+    } others[] = {{FREF_create(face, NULL_TAG), CONSTR_GEOM_PLANE, true},
+                  {face, CONSTR_GEOM_OTHER, false},
+                  {pxlook(testsupport::EdgesOf(block)[0]), CONSTR_GEOM_PLANE, false},
+                  {other, CONSTR_GEOM_PLANE, false}};
+    for (const auto& o : others) {
+        CONSTR_MNGMT_data_t pair = Record(origin, 20);
+        Add(pair, datum, CONSTR_GEOM_PLANE);
+        Add(pair, o.geometry, o.code);
+        CONSTR_PLANE_get_plane_size(NULL_TAG, &pair, corners);
+        for (int i = 0; i < 4; ++i)
+            for (int c = 0; c < 3; ++c)
+                EXPECT_NEAR(corners[3 * i + c], o.rebuilt ? expected[3 * i + c] : set[i][c], 1e-6)
+                    << o.code << " " << i << " " << c;
+    }
+    // A datum plane shrunk to one point has no rectangle to rebuild about the
+    // origin: it keeps its own corners (the clamp finds no side directions).
+    const tag_t point = DPLANE_create_doubles(part, SO_update_within_modeling, {5, 5, 0}, identity);
+    const double single[4][3] = {{5, 5, 0}, {5, 5, 0}, {5, 5, 0}, {5, 5, 0}};
+    DPLANE_set_end_points(point, single);
+    CONSTR_MNGMT_data_t shrunk = Record(origin, 20);
+    Add(shrunk, point, CONSTR_GEOM_PLANE);
+    Add(shrunk, face, CONSTR_GEOM_PLANE);
+    CONSTR_PLANE_get_plane_size(NULL_TAG, &shrunk, corners);
+    for (int i = 0; i < 4; ++i) EXPECT_LT(Distance(corners + 3 * i, single[i]), kTol) << i;
+    // A datum plane whose second side runs the other way round (c0 to c3 along
+    // -y) keeps both its sides' directions: 3 along x, and 500 along -y clamped
+    // to the bodies' bound.
+    const tag_t mirrored = DPLANE_create_doubles(part, SO_update_within_modeling, {0, 0, 0}, identity);
+    const double turned[4][3] = {{0, 0, 0}, {3, 0, 0}, {3, -500, 0}, {0, -500, 0}};
+    DPLANE_set_end_points(mirrored, turned);
+    CONSTR_MNGMT_data_t flipped = Record(origin, 20);
+    Add(flipped, mirrored, CONSTR_GEOM_PLANE);
+    Add(flipped, face, CONSTR_GEOM_PLANE);
+    CONSTR_PLANE_get_plane_size(NULL_TAG, &flipped, corners);
+    const double down[12] = {1.5, 4 + h / 2, 0, 4.5, 4 + h / 2, 0, 4.5, 4 - h / 2, 0, 1.5, 4 - h / 2, 0};
+    for (int i = 0; i < 12; ++i) EXPECT_NEAR(corners[i], down[i], 1e-6) << i;
     // Beside a solid face and a third constraint the datum plane keeps its own
     // corners: the rebuild asks for exactly two constraints.
     std::swap(data.constraints[0], data.constraints[1]);

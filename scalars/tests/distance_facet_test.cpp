@@ -139,6 +139,11 @@ TEST_F(FacetDistances, ADatumAxisIsMeasuredAsItsLongLine) {
     for (int k = 0; k < 6; ++k) EXPECT_NEAR(g_seen.ends[k], expected[k], 1e-9) << k;
     // The temporary line went with the update.
     EXPECT_FALSE(RM_is_object(g_seen.line));
+    // The axis as the first object: measured as its long line alike.
+    const tag_t reversed[2] = {axis, body};
+    const tag_t first = SCALAR_create_minimum_distance(part, SO_update_within_modeling, reversed, none);
+    ASSERT_NE(first, NULL_TAG);
+    EXPECT_NEAR(SCALAR_ask_double(first), std::hypot(50.0, 7.0), 1e-12);
     // Anything else passes as it is.
     EXPECT_EQ(MEASURE__datum_axis_line(body), body);
     EXPECT_EQ(MEASURE__datum_axis_line(NULL_TAG), NULL_TAG);
@@ -193,5 +198,15 @@ TEST_F(FacetDistances, TheApplicationsTransformOfEitherObjectGoesToTheFacetServi
         ASSERT_TRUE(g_seenTransforms.called);
         EXPECT_EQ(g_seenTransforms.first.m[11], 0.0);
         EXPECT_EQ(g_seenTransforms.second.m[11], 30.0);
+        // The first object's transform alone also goes to the service.
+        g_seenTransforms = SeenTransforms{};
+        g_lifted = objects[0];
+        MEASURE_register_asmo_transform_cb(LiftOne);
+        const tag_t firstLifted = SCALAR_create_minimum_distance(part, SO_update_within_modeling, objects, none);
+        MEASURE_register_asmo_transform_cb(nullptr);
+        ASSERT_NE(firstLifted, NULL_TAG);
+        ASSERT_TRUE(g_seenTransforms.called);
+        EXPECT_EQ(g_seenTransforms.first.m[11], 30.0);
+        EXPECT_EQ(g_seenTransforms.second.m[11], 0.0);
     }
 }

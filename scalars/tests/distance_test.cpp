@@ -147,6 +147,7 @@ TEST_F(DistanceScalars, ComponentDistanceOfPartOccurrences) {
     double stored[3];
     Parms(scalar)->GetClosestPoint1(stored);
     EXPECT_NEAR(stored[0], 0.0, 1e-9);
+    EXPECT_FALSE(SCALAR_distance_is_approximate(scalar)) << "two exact components";
 
     // The occurrences of the two bodies are measured where the instances place them.
     const tag_t occurrences[2] = {OCC_establish_occurrence(objects[0], leftBody),
@@ -154,6 +155,12 @@ TEST_F(DistanceScalars, ComponentDistanceOfPartOccurrences) {
     const tag_t ofBodies = SCALAR_create_minimum_distance(part, kOption, occurrences, none);
     EXPECT_NEAR(SCALAR_ask_double(ofBodies), 20.0, 20.0 * kRelative);
     EXPECT_FALSE(SCALAR_distance_is_approximate(ofBodies));
+    // A part occurrence against a body's occurrence is measured as components,
+    // the body's not exact: the distance is approximate.
+    const tag_t mixed[2] = {objects[0], occurrences[1]};
+    const tag_t ofMixed = SCALAR_create_minimum_distance(part, kOption, mixed, none);
+    EXPECT_NEAR(SCALAR_ask_double(ofMixed), 20.0, 20.0 * kRelative);
+    EXPECT_TRUE(SCALAR_distance_is_approximate(ofMixed));
 
     // A component whose measurement fails keeps the value: in an update it raises
     // the service's status, for the application it fails (never a success that
@@ -238,6 +245,41 @@ TEST_F(DistanceScalars, AxisLinesBecomeLinesAlongTheirAxes) {
 // only they: an object resolved to an occurrence stays. The axis extended meets
 // the block's face x = 30 at 30; with the block's kernel body gone the
 // measurement fails, and its lines go all the same.
+// The application's evaluation answers the distance and stores nothing; an
+// update stores the closest points again.
+TEST_F(DistanceScalars, TheApplicationsEvaluationStoresNoPoints) {
+    const tag_t objects[2] = {Body(part, SphereAt(0, 0, 0, 5)), Body(part, SphereAt(30, 0, 0, 5))};
+    const tag_t none[2] = {NULL_TAG, NULL_TAG};
+    const tag_t scalar = SCALAR_create_minimum_distance(part, kOption, objects, none);
+    const double marker[3] = {7, 7, 7};
+    Parms(scalar)->SetClosestPoint0(marker);
+    double value = -1.0, stored[3];
+    ASSERT_EQ(Parms(scalar)->EvalParmsOnly(&value), SO_evaluate_ok);
+    EXPECT_NEAR(value, 20.0, 20.0 * kRelative);
+    Parms(scalar)->GetClosestPoint0(stored);
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(stored[k], 7.0) << k;
+    ASSERT_EQ(Parms(scalar)->evaluate_scalar_parms(SO_update_mode_normal, 0.0, &value), SO_evaluate_ok);
+    Parms(scalar)->GetClosestPoint0(stored);
+    EXPECT_NEAR(stored[0], 5.0, 1e-6);
+}
+
+// Two axis lines are each measured as a line made for them (the first short
+// against the parallel second, the second long), and both lines are logged for
+// deletion, whether the measurement succeeds or not.
+TEST_F(DistanceScalars, BothAxisLinesAreMeasuredAsLinesOfTheirOwn) {
+    const tag_t objects[2] = {Body(part, SphereAt(0, 0, 0, 5)), Body(part, SphereAt(30, 0, 0, 5))};
+    const tag_t none[2] = {NULL_TAG, NULL_TAG};
+    const tag_t scalar = SCALAR_create_minimum_distance(part, kOption, objects, none);
+    Parms(scalar)->SetObject0(AxisLineAt(0, 0, 0));
+    Parms(scalar)->SetObject1(AxisLineAt(30, 0, 100));
+    const int lines = testsupport::CountOfType(part, ES_LINE_TYPE);
+    double value = -1.0;
+    Parms(scalar)->EvalParmsOnly(&value);
+    EXPECT_EQ(testsupport::CountOfType(part, ES_LINE_TYPE), lines + 2);
+    UPDATE_do_update();
+    EXPECT_EQ(testsupport::CountOfType(part, ES_LINE_TYPE), lines);
+}
+
 TEST_F(DistanceScalars, OnlyTheLinesMadeForAxisLinesAreLoggedForDeletion) {
     const tag_t axis = AxisLineAt(0, 0, 0);
     const tag_t left = testsupport::NewPart("axis_left");

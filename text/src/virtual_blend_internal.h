@@ -58,7 +58,8 @@ TrimSets FindTrimSets(VirtualBlendEdgeParms* parms);
 std::vector<TrimEnd> CurveMeetsFace(const VirtualBlendEdgeParms& parms, int curve, tag_t face);
 
 // Of the ends where the curve meets the face, the one nearest the blend face;
-// false when it meets nothing.
+// false when it meets nothing. Of several, each one's distance is increased by
+// its point's distance from the blend face, and the end keeps that total.
 bool NearestEndOnFace(const VirtualBlendEdgeParms& parms, int curve, tag_t face, TrimEnd* end);
 
 // The two ends on a face that is both trim sets: false, with nothing, unless
