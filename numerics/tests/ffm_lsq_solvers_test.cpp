@@ -217,6 +217,43 @@ TEST_F(LsqTest, BandRejectsBandwidthBeyondRows) {
     EXPECT_EQ(FFM_LEQP_sys_band(lsq.s, c.s), 2);
     lsq->num_columns = 4;
     EXPECT_EQ(FFM_LEQP_sys_band(lsq.s, nullptr), 2);
+    // Nor a missing energy, constraints of another width or with fewer
+    // right-hand sides than the energy, or constraints without a matrix: 2,
+    // the right-hand sides as they were.
+    const double b0 = lsq->rhs[0][0];
+    EXPECT_EQ(FFM_LEQP_sys_band(nullptr, c.s), 2);
+    SystemPtr wide(FFU_construct_linear_system(1, 5, 1)), no_rhs(FFU_construct_linear_system(1, 4, 1));
+    wide->matrix[0][0] = 1.0;
+    EXPECT_EQ(FFM_LEQP_sys_band(lsq.s, wide.s), 2);
+    no_rhs->matrix[0][0] = 1.0;
+    no_rhs->num_rhs = 0;
+    EXPECT_EQ(FFM_LEQP_sys_band(lsq.s, no_rhs.s), 2);
+    no_rhs->num_rhs = 1;
+    SystemPtr two(p.Lsq(4));
+    FFU_destruct_matrix_ff(two->rhs);
+    two->rhs = FFU_construct_matrix_ff(2, 4);
+    two->num_rhs = 2;
+    EXPECT_EQ(FFM_LEQP_sys_band(two.s, c.s), 2);  // c has one right-hand side
+    double** rows = no_rhs->matrix;
+    no_rhs->matrix = nullptr;
+    EXPECT_EQ(FFM_LEQP_sys_band(lsq.s, no_rhs.s), 2);
+    no_rhs->matrix = rows;
+    double** band = lsq->matrix;  // an energy without its band
+    lsq->matrix = nullptr;
+    EXPECT_EQ(FFM_LEQP_sys_band(lsq.s, c.s), 2);
+    lsq->matrix = band;
+    EXPECT_EQ(lsq->rhs[0][0], b0);
+
+    // An energy that leaves an unknown free (A = diag(1, 1, 0), band 1) is refused
+    // by the banded path even where a constraint pins that unknown (x2 = 5): its
+    // factor has a zero pivot, and the substitutions would invent the value.
+    SystemPtr semi(FFU_construct_linear_system(3, 1, 1)), pin(FFU_construct_linear_system(1, 3, 1));
+    semi->matrix[0][0] = semi->matrix[1][0] = 1.0;
+    semi->rhs[0][0] = -2.0;
+    pin->matrix[0][2] = 1.0;
+    pin->rhs[0][0] = 5.0;
+    EXPECT_EQ(FFM_LEQP_sys_band(semi.s, pin.s), 2);
+    EXPECT_EQ(semi->rhs[0][0], -2.0);
 }
 
 TEST_F(LsqTest, ZeroAndNegativeBandWidthsAreRejected) {

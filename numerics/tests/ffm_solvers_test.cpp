@@ -68,6 +68,22 @@ TEST_F(SolverTest, DenseRejectsBadShapesAndSingularLeavesRhs) {
     zero_rhs->matrix[1] = nullptr;
     EXPECT_EQ(FFM_linear_system(zero_rhs.s), 2);
     zero_rhs->matrix[1] = last_row;
+    // Nor a missing right-hand side, matrix or right-hand-side block, nor no rows.
+    double* first_rhs = zero_rhs->rhs[0];
+    zero_rhs->rhs[0] = nullptr;
+    EXPECT_EQ(FFM_linear_system(zero_rhs.s), 2);
+    zero_rhs->rhs[0] = first_rhs;
+    double** matrix = zero_rhs->matrix;
+    zero_rhs->matrix = nullptr;
+    EXPECT_EQ(FFM_linear_system(zero_rhs.s), 2);
+    zero_rhs->matrix = matrix;
+    double** rhs = zero_rhs->rhs;
+    zero_rhs->rhs = nullptr;
+    EXPECT_EQ(FFM_linear_system(zero_rhs.s), 2);
+    zero_rhs->rhs = rhs;
+    zero_rhs->num_rows = zero_rhs->num_columns = 0;
+    EXPECT_EQ(FFM_linear_system(zero_rhs.s), 2);
+    zero_rhs->num_rows = zero_rhs->num_columns = 2;
     // No memory for the solver's copy: refused, the right-hand sides kept.
     zero_rhs->matrix[0][0] = zero_rhs->matrix[1][1] = 1.0;
     zero_rhs->rhs[0][0] = 3.0;
@@ -457,6 +473,9 @@ TEST_F(SolverTest, ZeroPivotsAndSubstitutionGuards) {
     EXPECT_EQ(FFM_backward_subst_band(m, 2, -1, x), 2);
     EXPECT_EQ(FFM_backward_subst_band(m, 2, 1, nullptr), 2);
     EXPECT_EQ(FFM_cholesky_full(nullptr, 2), 2);
+    EXPECT_EQ(FFM_cholesky_full(m, 0), 2);
+    EXPECT_EQ(FFM_forward_subst_full(m, 0, x), 2);
+    EXPECT_EQ(FFM_backward_subst_full(nullptr, 2, x), 2);
     EXPECT_EQ(FFM_cholesky_band(m, 2, 0), 2);
     FFU_destruct_matrix_ff(m);
 }
