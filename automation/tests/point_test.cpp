@@ -320,7 +320,15 @@ TEST_F(PointAutomation, QuadrantAndPlaneCurveCreators) {
         &arc);
     EXPECT_EQ(XJA_POINT_COLLECTION_CreateQuadrantPoint(part, arc, 1, kWithin, &p), 0);
     EXPECT_NEAR(PositionOf(p).y, 5, 1e-9);
-    EXPECT_EQ(XJA_POINT_COLLECTION_CreateQuadrantPoint(part, arc, 1 << 20, kWithin, &p), JA_ERR_GENERAL);
+    // A quadrant beyond 16 bits is cut to them, which names the same point:
+    // 2^20 + 1 and 65536 - 3 (-3 once cut) are the quadrant at 90 degrees.
+    for (const int quadrant : {(1 << 20) + 1, 65536 - 3}) {
+        p = NULL_TAG;
+        ASSERT_EQ(XJA_POINT_COLLECTION_CreateQuadrantPoint(part, arc, quadrant, kWithin, &p), 0) << quadrant;
+        const auto* parms = static_cast<Orvo::POINT_quadrant_point_parms*>(SO_ask_parms(p));
+        EXPECT_EQ(parms->GetQuadrant(), static_cast<short>(quadrant)) << quadrant;
+        testsupport::ExpectNear3(PositionOf(p), 0, 5, 0, 1e-9);
+    }
 
     // An ellipse (semi-axes 4 and 2 about (1, 2, 0)) and a circular edge (the top
     // rim of a cylinder of radius 20 mm and height 50 mm) make the point; a
@@ -643,9 +651,9 @@ struct ActionOnNewCurve : Orvo::WireFrame::INewCurveCreatedListener {
 using NewCurveWatcher = testsupport::ReferringEntity<909, ActionOnNewCurve>;
 
 // Deleting a point from inside an update cannot be carried out there: the call
-// raises nothing, answers the refusal's code and takes the point off the delete
-// log again, so the point outlives the update.
-TEST_F(PointAutomation, DeletingFromInsideAnUpdateAnswersTheRefusalAndKeepsThePoint) {
+// raises nothing and answers the logging's status (0); the point stays on the
+// delete log, and the update deletes it at its end.
+TEST_F(PointAutomation, DeletingFromInsideAnUpdateLeavesTheDeletionToTheUpdate) {
     const Orvo::Math::Point3 at{1, 2, 3};
     tag_t point = NULL_TAG;
     ASSERT_EQ(X0JA_POINT_COLLECTION_create_point(part, &at, &point), 0);
@@ -666,15 +674,16 @@ TEST_F(PointAutomation, DeletingFromInsideAnUpdateAnswersTheRefusalAndKeepsThePo
     ActionOnNewCurve::action = nullptr;
     ASSERT_TRUE(inUpdate);
     EXPECT_EQ(raised, 0);
-    EXPECT_EQ(answer, DOCU_ERR_UPDATE_BUSY);
-    EXPECT_NE(TAG_ask_pointer_of_tag(point), nullptr);
-    EXPECT_NEAR(PositionOf(point).z, 3, 1e-12);
+    EXPECT_EQ(answer, 0);
+    EXPECT_EQ(TAG_ask_pointer_of_tag(point), nullptr);
     // Outside an update the same call asks for update protection under its
     // name (the update ended the earlier request) and deletes the point.
+    tag_t other = NULL_TAG;
+    ASSERT_EQ(X0JA_POINT_COLLECTION_create_point(part, &at, &other), 0);
     ASSERT_EQ(testsupport::UpdateProtectionName(), "none");
-    EXPECT_EQ(JAX_POINT_COLLECTION_DeletePoint(part, point), 0);
+    EXPECT_EQ(JAX_POINT_COLLECTION_DeletePoint(part, other), 0);
     EXPECT_EQ(testsupport::UpdateProtectionName(), "JAX_POINT_COLLECTION_DeletePoint");
-    EXPECT_EQ(TAG_ask_pointer_of_tag(point), nullptr);
+    EXPECT_EQ(TAG_ask_pointer_of_tag(other), nullptr);
 }
 
 TEST_F(PointAutomation, PointMethods) {
@@ -686,18 +695,28 @@ TEST_F(PointAutomation, PointMethods) {
     EXPECT_EQ(XJA_POINT_get_coordinates(smart, &read), 0);
     EXPECT_NEAR(read.x, 2.5, 1e-9);
 
-    // A plain point moves and is logged as changed; a smart point is refused.
+    // A plain point moves and is logged as changed; a smart point stays where
+    // its definition puts it, the call answers 0 and logs nothing.
     EXPECT_EQ(XJA_POINT_set_coordinates(plain, &moved), 0);
     EXPECT_EQ(PositionOf(plain).x, 4);
     EXPECT_TRUE(UPDATE_is_entity_logged(plain));
-    EXPECT_EQ(XJA_POINT_set_coordinates(smart, &moved), JA_ERR_SMART_OBJECT);
+    ASSERT_EQ(UPDATE_do_update(), 0);
+    ASSERT_FALSE(UPDATE_is_entity_logged(smart));
+    EXPECT_EQ(XJA_POINT_set_coordinates(smart, &moved), 0);
     EXPECT_NEAR(PositionOf(smart).x, 2.5, 1e-9);
+    EXPECT_FALSE(UPDATE_is_entity_logged(smart));
+    ASSERT_EQ(UPDATE_do_update(), 0);
+    EXPECT_NEAR(PositionOf(smart).x, 2.5, 1e-9);
+    // Coordinates that are no numbers are refused, for a smart point too.
+    const Orvo::Math::Point3 nowhere{std::nan(""), 0, 0};
+    EXPECT_EQ(XJA_POINT_set_coordinates(smart, &nowhere), POINT_ERR_INVALID_INPUT);
 
-    // The write makes the point's sketch the active system, a refused write too.
+    // The write makes the point's sketch the active system, also where it
+    // leaves the point as it was.
     const double rows[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1}, origin[3] = {0, 0, 0};
     const tag_t sketch = SKET_create_sketch(part, SKET_TYPE_solved, rows, origin);
     SKET_add_new_curve(sketch, smart);
-    EXPECT_EQ(XJA_POINT_set_coordinates(smart, &moved), JA_ERR_SMART_OBJECT);
+    EXPECT_EQ(XJA_POINT_set_coordinates(smart, &moved), 0);
     EXPECT_EQ(CS2_ask_active_cs(), sketch);
 
     // The fixed-parameter flag: only a point whose definition is on a curve
