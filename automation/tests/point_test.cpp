@@ -21,6 +21,8 @@
 #include "core/es_line.h"
 #include "core/es_point.h"
 #include "core/caegeom_utility.h"
+#include "core/class_services.h"
+#include "calculus/evaluator.h"
 #include "core/geometry_factory.h"
 #include "curves/conic_services.h"
 #include "docusolid/collector.h"
@@ -349,6 +351,15 @@ TEST_F(PointAutomation, QuadrantAndPlaneCurveCreators) {
     EXPECT_EQ(XJA_POINT_COLLECTION_CreateQuadrantPoint(part, pxlook(testsupport::TopCircleOf(body)), 2, kWithin, &p),
               0);
     testsupport::ExpectNear3(PositionOf(p), -20, 0, 50, 1e-9);
+    // A straight edge is refused as a line is.
+    const int block = testsupport::SolidBlockMm(10);
+    PX_create_body_entities(part, block);
+    EXPECT_EQ(testsupport::RaisedText(JA_ERR_GENERAL,
+                                      [&] {
+                                          JAX_POINT_COLLECTION_CreateQuadrantPoint(
+                                              part, pxlook(testsupport::EdgesOf(block).front()), 1, kWithin, &p);
+                                      }),
+              "curve is not a circular or elliptic arc");
     EXPECT_EQ(
         testsupport::RaisedText(
             JA_ERR_GENERAL, [&] { JAX_POINT_COLLECTION_CreateQuadrantPoint(part, conic(3, 1, 0), 1, kWithin, &p); }),
@@ -358,6 +369,31 @@ TEST_F(PointAutomation, QuadrantAndPlaneCurveCreators) {
     const std::string text = Journaled(
         [&] { X15JA_POINT_COLLECTION_create_point_intersect_plane_curve(part, c, c, c, c, kWithin, &p); });
     EXPECT_EQ(text.find("call", text.find("in plane tag IBasePlane") + 1), std::string::npos) << text;
+}
+
+// A curve that the topology factory counts as an edge, whatever its entity
+// type, is judged by its evaluator: an edge of another library whose evaluator
+// is a circle of radius 2 about (1, 1, 0) makes the quadrant point (called
+// without the wrapper, whose class check knows no such curve).
+TEST_F(PointAutomation, AQuadrantPointOnAnEdgeOfAnotherLibraryIsJudgedByItsEvaluator) {
+    constexpr int kEdgeType = 904;
+    using Edge = testsupport::TypedEntity<kEdgeType>;
+    static const bool registered = [] {
+        Orvo::Geometry::Factory::RegisterEdgeFactoryHandler(
+            kEdgeType, 0,
+            [](tag_t, MTX4_s* const, Orvo::Geometry::Factory::QueryMode) -> Orvo::Geometry::IEdge* { return nullptr; });
+        CLASS_services_s services{};
+        services.curve_evaluator = [](tag_t) {
+            const double centre[3] = {1, 1, 0}, x[3] = {1, 0, 0}, y[3] = {0, 1, 0};
+            return ev05p1(ev05p0(0, 2 * M_PI, centre, 2, x, y));
+        };
+        return CLASS_register_services(Edge::Register(), services) == 0;
+    }();
+    ASSERT_TRUE(registered);
+    const tag_t edge = Edge::Create(part);
+    tag_t p = NULL_TAG;
+    ASSERT_EQ(JAX_POINT_COLLECTION_CreateQuadrantPoint(part, edge, 1, kWithin, &p), 0);
+    testsupport::ExpectNear3(PositionOf(p), 1, 3, 0, 1e-9);
 }
 
 // Seen in design in context, the quadrant point takes a curve that is not down
@@ -630,8 +666,15 @@ TEST_F(PointAutomation, FindDeleteAndStrip) {
     EXPECT_EQ(XJA_POINT_COLLECTION_DeletePoint(part, NULL_TAG), JA_ERR_GENERAL);
     EXPECT_EQ(XJA_POINT_COLLECTION_DeletePoint(part, point), 0);
     EXPECT_EQ(TAG_ask_pointer_of_tag(point), nullptr);
-    // The update cannot log a deleted point: its code comes back.
-    EXPECT_NE(XJA_POINT_COLLECTION_DeletePoint(part, point), 0);
+    // The update cannot log a deleted point: its code comes back, and no
+    // deletion runs here (a point logged for deletion before stays, logged).
+    tag_t pending = NULL_TAG;
+    ASSERT_EQ(X0JA_POINT_COLLECTION_create_point(part, &at, &pending), 0);
+    UPDATE_log_entity_to_delete(pending);
+    EXPECT_EQ(JAX_POINT_COLLECTION_DeletePoint(part, point), DOCU_ERR_BAD_ARGUMENT);
+    EXPECT_NE(TAG_ask_pointer_of_tag(pending), nullptr);
+    EXPECT_TRUE(UPDATE_is_entity_logged_to_delete(pending));
+    EXPECT_EQ(XJA_POINT_COLLECTION_DeletePoint(part, pending), 0);
 
     int count = 0;
     JAUTL_enum_state_s state{};

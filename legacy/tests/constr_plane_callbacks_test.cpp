@@ -216,14 +216,20 @@ TEST_F(ConstrPlaneCallbacks, PrincipalPlanesAndTheReversal) {
     const double origin[3] = {1, 2, 3}, zero[3] = {0, 0, 0};
     const MTX3_s turned{{0, 1, 0, 0, 0, 1, 1, 0, 0}}, identity{{1, 0, 0, 0, 1, 0, 0, 0, 1}};
     WCS_set(origin, &turned, 0);
-    CONSTR_OLDER_data_t moved = Record({});
-    moved.plane_type = 7;
+    CONSTR_OLDER_data_t moved = Record({}), absolute = Record({});
+    moved.plane_type = absolute.plane_type = 7;
     const int result = CONSTR_PLANE_wcs_plane(&moved);
+    const int absoluteResult = CONSTR_PLANE_abs_plane(&absolute);
     WCS_set(zero, &identity, 0);
     ASSERT_EQ(result, 1);
+    ASSERT_EQ(absoluteResult, 1);
     for (int k = 0; k < 3; ++k) {
         EXPECT_NEAR(moved.normal[k], k == 1 ? 1.0 : 0.0, kTol) << k;
         EXPECT_NEAR(moved.point[k], origin[k], kTol) << k;
+        // The absolute plane ignores the work coordinates: the absolute X
+        // axis through the absolute origin.
+        EXPECT_EQ(absolute.normal[k], k == 0 ? 1.0 : 0.0) << k;
+        EXPECT_EQ(absolute.point[k], 0.0) << k;
     }
 }
 
