@@ -615,6 +615,10 @@ TEST_F(PointAutomation, AFailedAssertionReachesTheEntryAs65) {
     tag_t p = NULL_TAG;
     EXPECT_EQ(XJA_POINT_COLLECTION_create_point_on_section_c_g(NULL_TAG, kWithin, line, &p), JA_ENTRY_EXCEPTION);
     EXPECT_EQ(Orvo::SCRIPTOR::AskOpenCallDepth(), 0);
+    // The entry's guard hands the manager's filter the exception's code.
+    const std::string reached = "An exception (code " + std::to_string(Orvo::Error::kAssertionFailedCode) +
+                                ") reached an exported automation entry";
+    EXPECT_NE(log.Text().find(reached), std::string::npos) << log.Text();
     const double at[3] = {1, 2, 3};
     tag_t point = NULL_TAG;
     ES_create_point_in_part(part, at, &point);
@@ -645,6 +649,12 @@ TEST_F(PointAutomation, FindDeleteAndStrip) {
     const TEXT_s pointSid{"POINT(1)"}, lineSid{"LINE(1)"}, none{"POINT(9)"};
     EXPECT_EQ(XJA_POINT_COLLECTION_find_object(part, &pointSid, &found), 0);
     EXPECT_EQ(found, point);
+    {
+        testsupport::CheckingLevel checking(1);  // the part's class is checked too, and passes
+        found = NULL_TAG;
+        EXPECT_EQ(XJA_POINT_COLLECTION_find_object(part, &pointSid, &found), 0);
+        EXPECT_EQ(found, point);
+    }
     EXPECT_EQ(XJA_POINT_COLLECTION_find_object(part, &lineSid, &found), JA_ERR_NOT_FOUND);
     EXPECT_EQ(found, NULL_TAG);
     found = 77;

@@ -145,6 +145,8 @@ TEST_F(Protocol, ExceptionsBecomeResultCodes) {
             EXPECT_TRUE(raised.IsHandled());
             EXPECT_EQ(raised.HandledMode(), c.mode);
             EXPECT_STREQ(raised.CatchFile(), "ja_test_scriptor");
+            EXPECT_EQ(raised.CatchLine(), c.line);
+            EXPECT_EQ(raised.CatchMode(), c.mode);
             EXPECT_EQ(!log.Text().empty(), code > 65) << code;
         }
     // An error raised without a code is a failure all the same.
