@@ -568,6 +568,31 @@ TEST(NetworkPipeline, KeptDirectionWithManyKnotsIsLean) {
     EXPECT_LT(Miss(quadratics, raised.surface.get(), true), 1e-9);
 }
 
+// A kept direction whose union is swollen by one densely knotted guide (as a
+// curve read from a file often is: 301 points interpolated where 25 would
+// do): the lean refit starts from the united knots, on which every curve is
+// met as it is, and removes what the curves do not need, so it neither
+// refines past the direction's span limit nor depends on it. Within the G0
+// tolerance of every curve with at most four fifths of the union's poles, far
+// fewer here.
+TEST(NetworkPipeline, KeptDirectionSwollenByOneDenseCurveIsLean) {
+    testsupport::MemoryBalance balance;
+    const Net net = DenselyKnottedGuides({0, 0.4, 0.75, 1}, {0, 0.35, 0.7, 1}, {29, 301, 23, 29});
+    const Outcome kept = Build(net, 0);
+    ASSERT_EQ(kept.status, 0);
+    const int united = kept.surface->num_poles_v;
+    int sparse = 0;  // the most poles of a guide of few knots
+    for (int j : {0, 2, 3}) sparse = std::max(sparse, net.columns[j]->pole_count);
+    for (int max_segments : {200, 40}) {
+        SCOPED_TRACE(max_segments);
+        const Outcome lean = Build(net, 1, 3, false, max_segments);
+        ASSERT_EQ(lean.status, 0);
+        EXPECT_LT(Miss(net, lean.surface.get(), true), kG0);
+        EXPECT_LE(lean.surface->num_poles_v, 0.8 * united);
+        EXPECT_LE(lean.surface->num_poles_v, sparse);
+    }
+}
+
 // A kept direction filled up to its pole count (the crossings plus its ends)
 // takes the knots it lacks where the other family's curves lie: the Gordon
 // sum puts knots there anyway, so the fill costs the surface no pole. The
