@@ -597,14 +597,15 @@ TEST(NetworkPipeline, KeptDirectionSwollenByOneDenseCurveIsLean) {
 // points at parameters of its own (the first at v, the second at v^1.6), and
 // four profiles (the sheet's iso-curves) crossing them where those points
 // lie. The guides are refitted onto common parameters: each crossing's is
-// the mean of the guides' own there (both run over [0, 1]), and every curve
-// stays within the G0 tolerance of the surface.
+// the mean of the guides' own there (both run over [0, 1]), every curve
+// stays within the G0 tolerance of the surface, and the guides' poles stay few.
 TEST(NetworkPipeline, RefittedDirectionCrossesAtTheMeanOfItsCurvesParameters) {
     testsupport::MemoryBalance balance;
     std::vector<P4> pts;
     for (int j = 0; j < 6; ++j)
         for (int i = 0; i < 5; ++i) pts.push_back({i * 2.0, j * 1.5, 0.6 * std::sin(0.7 * i + 0.9 * j), 1});
-    Surface sheet(testsupport::MakeSurface(4, 4, {0, 0, 0, 0, 0.5, 1, 1, 1, 1}, {0, 0, 0, 0, 0.3, 0.7, 1, 1, 1, 1}, pts));
+    Surface sheet(
+        testsupport::MakeSurface(4, 4, {0, 0, 0, 0, 0.5, 1, 1, 1, 1}, {0, 0, 0, 0, 0.3, 0.7, 1, 1, 1, 1}, pts));
     const std::vector<double> vs = {0, 0.35, 0.7, 1}, samples = {0, 0.15, 0.35, 0.5, 0.7, 0.85, 1};
     Net net;
     for (double v : vs) net.rows.emplace_back(em0918(sheet.get(), 2, v));
@@ -629,6 +630,11 @@ TEST(NetworkPipeline, RefittedDirectionCrossesAtTheMeanOfItsCurvesParameters) {
     ASSERT_EQ(o.row_at.size(), vs.size());
     for (std::size_t j = 1; j + 1 < vs.size(); ++j)
         EXPECT_NEAR(o.row_at[j], 0.5 * (own(0, vs[j]) + own(1, vs[j])), 1e-9) << "profile " << j;
+    // The maps keep each guide's own parameterisation between the crossings
+    // (a natural cubic spline through them): a guide carried onto the common
+    // parameter bends only as far as its map does, and the refit needs few
+    // knots beyond the crossings and the guides' own.
+    EXPECT_LE(o.surface->num_poles_v, 34);
 }
 
 // A kept direction filled up to its pole count (the crossings plus its ends)
