@@ -132,40 +132,50 @@ TEST(LineCrossings, CylinderInClosedForm) {
     TK_ENTITY_delete(1, &cylinder);
 }
 
+// A bicubic B-spline surface of n x n poles (kernel metres, u fastest) with the
+// same knots both ways: its kernel surface, and its millimetre copy for
+// OpenCASCADE built from the same numbers.
+struct SquareBicubic {
+    int n = 0;
+    std::vector<double> vertices, knots;
+    std::vector<int> mults;
+    int Kernel() {
+        const int k = static_cast<int>(knots.size());
+        TK_BSURF_sf_s sf{
+            3, 3, n, n, 3, 0, vertices.data(), k, k, mults.data(), mults.data(), knots.data(), knots.data(), 0, 0};
+        int tag = 0;
+        EXPECT_EQ(TK_BSURF_create(&sf, &tag), TK_ERROR_no_errors);
+        return tag;
+    }
+    Handle(Geom_Surface) Millimetres() const {
+        TColgp_Array2OfPnt poles(1, n, 1, n);
+        for (int j = 0; j < n; ++j)
+            for (int i = 0; i < n; ++i) {
+                const double* q = &vertices[3 * (j * n + i)];
+                poles(i + 1, j + 1) = gp_Pnt(1000 * q[0], 1000 * q[1], 1000 * q[2]);
+            }
+        const int count = static_cast<int>(knots.size());
+        TColStd_Array1OfReal k(1, count);
+        TColStd_Array1OfInteger m(1, count);
+        for (int i = 0; i < count; ++i) k(i + 1) = knots[i], m(i + 1) = mults[i];
+        return new Geom_BSplineSurface(poles, k, k, m, m, 3, 3);
+    }
+};
+
 // A bicubic B-spline surface of 100 mm square over 2 x 2 Bézier patches whose
 // inner poles rise and fall by up to 30 mm (kernel metres).
-struct WavySurface {
+struct WavySurface : SquareBicubic {
     static constexpr int kPoles = 5;
-    std::vector<double> vertices;  // u fastest, metres
-    std::vector<double> knots{0.0, 0.5, 1.0};
-    std::vector<int> mults{4, 1, 4};
     WavySurface() {
+        n = kPoles;
+        knots = {0.0, 0.5, 1.0};
+        mults = {4, 1, 4};
         for (int j = 0; j < kPoles; ++j)
             for (int i = 0; i < kPoles; ++i) {
                 const bool inner = i > 0 && i < kPoles - 1 && j > 0 && j < kPoles - 1;
                 const double rise = inner ? 0.03 * (((i + 2 * j) % 3) - 1) : 0.0;
                 vertices.insert(vertices.end(), {0.1 * i / (kPoles - 1), 0.1 * j / (kPoles - 1), rise});
             }
-    }
-    int Kernel() {
-        TK_BSURF_sf_s sf{
-            3, 3, kPoles, kPoles, 3, 0, vertices.data(), 3, 3, mults.data(), mults.data(), knots.data(), knots.data(),
-            0, 0};
-        int tag = 0;
-        EXPECT_EQ(TK_BSURF_create(&sf, &tag), TK_ERROR_no_errors);
-        return tag;
-    }
-    Handle(Geom_Surface) Millimetres() const {
-        TColgp_Array2OfPnt poles(1, kPoles, 1, kPoles);
-        for (int j = 0; j < kPoles; ++j)
-            for (int i = 0; i < kPoles; ++i) {
-                const double* q = &vertices[3 * (j * kPoles + i)];
-                poles(i + 1, j + 1) = gp_Pnt(1000 * q[0], 1000 * q[1], 1000 * q[2]);
-            }
-        TColStd_Array1OfReal k(1, 3);
-        TColStd_Array1OfInteger m(1, 3);
-        for (int i = 0; i < 3; ++i) k(i + 1) = knots[i], m(i + 1) = mults[i];
-        return new Geom_BSplineSurface(poles, k, k, m, m, 3, 3);
     }
 };
 
@@ -201,12 +211,10 @@ TEST(LineCrossings, BSplineSurfaceAgreesWithOpenCascade) {
 // A bicubic B-spline surface of 100 mm square over 12 x 12 uniform spans whose
 // poles rise and fall by up to 10 mm in a wave of two periods each way (kernel
 // metres): it bends differently in every span.
-struct ManySpanSurface {
+struct ManySpanSurface : SquareBicubic {
     static constexpr int kSpans = 12, kPoles = kSpans + 3;
-    std::vector<double> vertices;  // u fastest, metres
-    std::vector<double> knots;
-    std::vector<int> mults;
     ManySpanSurface() {
+        n = kPoles;
         for (int k = 0; k <= kSpans; ++k) knots.push_back(double(k) / kSpans), mults.push_back(1);
         mults.front() = mults.back() = 4;
         for (int j = 0; j < kPoles; ++j)
@@ -215,28 +223,6 @@ struct ManySpanSurface {
                                     std::cos(4.0 * M_PI * j / (kPoles - 1));
                 vertices.insert(vertices.end(), {0.1 * i / (kPoles - 1), 0.1 * j / (kPoles - 1), rise});
             }
-    }
-    int Kernel() {
-        const int n = static_cast<int>(knots.size());
-        TK_BSURF_sf_s sf{
-            3, 3, kPoles, kPoles, 3, 0, vertices.data(), n, n, mults.data(), mults.data(), knots.data(), knots.data(),
-            0, 0};
-        int tag = 0;
-        EXPECT_EQ(TK_BSURF_create(&sf, &tag), TK_ERROR_no_errors);
-        return tag;
-    }
-    Handle(Geom_Surface) Millimetres() const {
-        TColgp_Array2OfPnt poles(1, kPoles, 1, kPoles);
-        for (int j = 0; j < kPoles; ++j)
-            for (int i = 0; i < kPoles; ++i) {
-                const double* q = &vertices[3 * (j * kPoles + i)];
-                poles(i + 1, j + 1) = gp_Pnt(1000 * q[0], 1000 * q[1], 1000 * q[2]);
-            }
-        const int n = static_cast<int>(knots.size());
-        TColStd_Array1OfReal k(1, n);
-        TColStd_Array1OfInteger m(1, n);
-        for (int i = 0; i < n; ++i) k(i + 1) = knots[i], m(i + 1) = mults[i];
-        return new Geom_BSplineSurface(poles, k, k, m, m, 3, 3);
     }
 };
 
