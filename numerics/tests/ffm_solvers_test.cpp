@@ -91,6 +91,14 @@ TEST_F(SolverTest, DenseRejectsBadShapesAndSingularLeavesRhs) {
     EXPECT_EQ(FFM_linear_system(zero_rhs.s), 2);
     SM_set_limit(0);
     EXPECT_EQ(zero_rhs->rhs[0][0], 3.0);
+    // A regular matrix with no right-hand side, or no rows, is refused all the same.
+    zero_rhs->num_rhs = 0;
+    EXPECT_EQ(FFM_linear_system(zero_rhs.s), 2);
+    zero_rhs->num_rhs = 1;
+    zero_rhs->num_rows = zero_rhs->num_columns = 0;
+    EXPECT_EQ(FFM_linear_system(zero_rhs.s), 2);
+    zero_rhs->num_rows = zero_rhs->num_columns = 2;
+    EXPECT_EQ(zero_rhs->rhs[0][0], 3.0);
 
     // Exactly singular, nearly singular and NaN matrices: a failure, rhs untouched.
     const double cases[3][4] = {{1, 2, 2, 4}, {1, 1, 1, 1 + 1e-17}, {1, NAN, 0, 1}};

@@ -2,6 +2,7 @@
 // tests of the fit preparation.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <vector>
@@ -176,6 +177,7 @@ TEST(FfuKnotVectors, SpanRepairRemovesSurplusKnotsAndAddsPoints) {
     double out[10];
     ASSERT_EQ(FFU_improve_common_knot_vector(nullptr, &p, 1, 3, 10, knots, 9, 0, nullptr, out), 0);
     EXPECT_EQ(knots_of(out, 9), (std::vector<double>{0, 0, 0, 0, 0.35, 1, 1, 1, 1}));
+    EXPECT_EQ(knots[9], -1.0);  // the knots worked on in place: the freed slot holds -1
 
     // The same with 0.3 fixed: the upper knot goes instead.
     double knots2[10] = {0, 0, 0, 0, 0.3, 0.35, 1, 1, 1, 1};
@@ -200,6 +202,14 @@ TEST(FfuKnotVectors, SpanRepairRemovesSurplusKnotsAndAddsPoints) {
         EXPECT_EQ(few->num_points, 5);
         EXPECT_EQ(knots_of(out, 10), knots_of(knots5, 10));
     }
+    // A span of zero length (a double knot at 0.5, which no parameter meets)
+    // is passed over: it neither asks for a point nor loses a knot.
+    DATA_POINT_INFO* sparse = points_at({0, 0.1, 0.3, 0.7, 1});
+    double doubled[10] = {0, 0, 0, 0, 0.5, 0.5, 1, 1, 1, 1};
+    ASSERT_EQ(FFU_improve_common_knot_vector(nullptr, &sparse, 1, 3, 10, doubled, 10, 0, nullptr, out), 0);
+    EXPECT_EQ(sparse->num_points, 5);
+    EXPECT_EQ(knots_of(out, 10), knots_of(doubled, 10));
+    free_points(sparse);
     // A curve without points cannot be repaired.
     DATA_POINT_INFO* holes[2] = {few, nullptr};
     EXPECT_EQ(FFU_improve_common_knot_vector(nullptr, holes, 2, 3, 10, knots4, 10, 0, nullptr, out), 2);
@@ -295,6 +305,17 @@ TEST(FfuArcLength, LocateParameterByArcLength) {
             EXPECT_NEAR(ev_crv_length(c, sub, 0.0), s, 1e-8 * total) << fraction;
         }
     }
+    // A guess outside the interval, or not a number, starts from inside it.
+    for (double guess : {5.0, -1.0, std::nan("")}) {
+        const double s = 0.4 * total;
+        double t = FFU_locate_pnt_on_crv_by_arclength(c, s, total, &guess, &err);
+        EXPECT_LE(err * err, 1e-20) << guess;
+        const double sub[2] = {0.0, t};
+        EXPECT_NEAR(ev_crv_length(c, sub, 0.0), s, 1e-8 * total) << guess;
+    }
+    // No curve: 0 with an error of 1, a failure by the callers' test.
+    EXPECT_EQ(FFU_locate_pnt_on_crv_by_arclength(nullptr, 0.5, total, nullptr, &err), 0.0);
+    EXPECT_EQ(err, 1.0);
     evcrvf(c);
 }
 
@@ -342,6 +363,153 @@ TEST(FfuArcLength, NewDataPointOnACurveHalvesTheGapsLength) {
     EXPECT_EQ(p->num_points, 5);
     free_points(p);
     evcrvf(c);
+}
+
+// A record of more rows keeps them all: further coordinate rows of the new
+// point are 0, further parameter rows the mean of its neighbours'.
+TEST(FfuKnotVectors, NewDataPointKeepsEveryRow) {
+    DATA_POINT_INFO* p = FFU_construct_data_point_info(4, 2, 3);
+    const double t[3] = {0, 0.2, 1}, x[3] = {0, 1, 2}, second[3] = {10, 20, 30};
+    for (int i = 0; i < 3; ++i) {
+        p->params[0][i] = t[i];
+        p->params[1][i] = second[i];
+        p->coords[0][i] = x[i];
+        p->coords[3][i] = 5.0;
+    }
+    ASSERT_EQ(FFU_insert_a_new_data_point(nullptr, p, 0.3, 0.5), 0);
+    ASSERT_EQ(p->num_points, 4);
+    EXPECT_EQ(knots_of(p->params[0], 4), (std::vector<double>{0, 0.2, 0.6, 1}));
+    EXPECT_EQ(knots_of(p->params[1], 4), (std::vector<double>{10, 20, 25, 30}));
+    EXPECT_EQ(knots_of(p->coords[0], 4), (std::vector<double>{0, 1, 1.5, 2}));
+    EXPECT_EQ(knots_of(p->coords[3], 4), (std::vector<double>{5, 5, 0, 5}));
+    EXPECT_EQ(p->flags[2], 1);
+    free_points(p);
+}
+
+TEST(FfuKnotVectors, SpanRepairRefusesWhatItCannotRead) {
+    DATA_POINT_INFO* p = points_at({0, 0.1, 0.2, 0.28, 0.5, 0.6, 0.8, 0.9, 1});
+    const double start[10] = {0, 0, 0, 0, 0.3, 0.35, 1, 1, 1, 1};
+    double out[10] = {};
+    const struct {
+        const char* what;
+        int curves, degree, count, fixed_count;
+        bool fixed, output;
+    } cases[] = {
+        {"fixed count without knots", 1, 3, 10, 1, false, true},
+        {"no output", 1, 3, 10, 0, false, false},
+        {"no curves", 0, 3, 10, 0, false, true},
+        {"negative degree", 1, -1, 10, 0, false, true},
+        {"fewer knots than two clamped ends", 1, 3, 7, 0, false, true},
+    };
+    const double fixed = 0.3;
+    for (const auto& c : cases) {
+        double knots[10];
+        std::copy(start, start + 10, knots);
+        EXPECT_EQ(FFU_improve_common_knot_vector(nullptr, &p, c.curves, c.degree, c.count, knots, 9, c.fixed_count,
+                                                 c.fixed ? &fixed : nullptr, c.output ? out : nullptr),
+                  2)
+            << c.what;
+        EXPECT_EQ(knots_of(knots, 10), knots_of(start, 10)) << c.what;
+        EXPECT_EQ(p->num_points, 9) << c.what;
+    }
+    double knots[10];
+    std::copy(start, start + 10, knots);
+    EXPECT_EQ(FFU_improve_common_knot_vector(nullptr, nullptr, 1, 3, 10, knots, 9, 0, nullptr, out), 2);
+    EXPECT_EQ(FFU_improve_common_knot_vector(nullptr, &p, 1, 3, 10, nullptr, 9, 0, nullptr, out), 2);
+    DATA_POINT_INFO* holes[2] = {p, nullptr};  // the second curve has no points
+    EXPECT_EQ(FFU_improve_common_knot_vector(nullptr, holes, 2, 3, 10, knots, 10, 0, nullptr, out), 2);
+    EXPECT_EQ(knots_of(knots, 10), knots_of(start, 10));
+    free_points(p);
+}
+
+// Which knot the repair removes, when it adds points, and where it gives up.
+TEST(FfuKnotVectors, SpanRepairChoosesWhatToRemoveAndAdd) {
+    const struct {
+        const char* what;
+        std::vector<double> params, knots, fixed;
+        int wanted, status, points_after;
+        std::vector<double> out;  // the repaired knots (status 0)
+    } cases[] = {
+        // The lower knot of the empty span [0.3, 0.35] is fixed: the upper one
+        // goes at once (a count raised later would take 0.9 instead).
+        {"upper when the lower is fixed",
+         {0, 0.1, 0.2, 0.28, 0.5, 0.6, 0.7, 0.95, 1},
+         {0, 0, 0, 0, 0.3, 0.35, 0.9, 1, 1, 1, 1},
+         {0.3},
+         10,
+         0,
+         9,
+         {0, 0, 0, 0, 0.3, 0.9, 1, 1, 1, 1}},
+        // The empty span [0.6, 1] ends on the domain: its lower knot goes.
+        {"lower when the upper ends the domain",
+         {0, 0.1, 0.2, 0.35, 0.4, 0.5, 0.55},
+         {0, 0, 0, 0, 0.3, 0.6, 1, 1, 1, 1},
+         {},
+         9,
+         0,
+         7,
+         {0, 0, 0, 0, 0.3, 1, 1, 1, 1}},
+        // After each removal the scan starts again from the first span with one
+        // point asked of each: [0.25, 0.3] loses 0.25, then [0.3, 0.35] loses
+        // 0.3; [0.2, 0.25 ...] keeps its one point and its knot 0.2.
+        {"scan again after each removal",
+         {0, 0.05, 0.1, 0.15, 0.22, 0.5, 0.6, 0.8, 1},
+         {0, 0, 0, 0, 0.2, 0.25, 0.3, 0.35, 1, 1, 1, 1},
+         {},
+         10,
+         0,
+         9,
+         {0, 0, 0, 0, 0.2, 0.35, 1, 1, 1, 1}},
+        // At the wanted count a span without data gets a point only while the
+        // curve has fewer points than poles: nine points for six poles, none.
+        {"no point added beyond the pole count",
+         {0, 0.1, 0.2, 0.28, 0.5, 0.6, 0.8, 0.9, 1},
+         {0, 0, 0, 0, 0.3, 0.35, 1, 1, 1, 1},
+         {},
+         10,
+         0,
+         9,
+         {0, 0, 0, 0, 0.3, 0.35, 1, 1, 1, 1}},
+        // Neither knot of the empty span may go: the first scan adds a point
+        // (0.25, between 0 and 0.5), the raised counts add none, and after 150
+        // steps the surplus knot is still there: 2.
+        {"both knots fixed", {0, 0.5, 1}, {0, 0, 0, 0, 0.3, 0.35, 1, 1, 1, 1}, {0.3, 0.35}, 9, 2, 4, {}},
+        // A point that cannot be added (a curve of one point) ends the repair
+        // with the insertion's status.
+        {"insertion fails", {0.5}, {0, 0, 0, 0, 0.3, 0.35, 1, 1, 1, 1}, {}, 10, 2, 1, {}},
+    };
+    for (const auto& c : cases) {
+        DATA_POINT_INFO* pts = points_at(c.params);
+        std::vector<double> knots = c.knots, out(c.knots.size(), 0.0);
+        const int count = static_cast<int>(knots.size());
+        EXPECT_EQ(FFU_improve_common_knot_vector(nullptr, &pts, 1, 3, count, knots.data(), c.wanted,
+                                                 static_cast<int>(c.fixed.size()), c.fixed.data(), out.data()),
+                  c.status)
+            << c.what;
+        EXPECT_EQ(pts->num_points, c.points_after) << c.what;
+        if (c.status == 0) {
+            EXPECT_EQ(knots_of(out.data(), c.wanted), c.out) << c.what;
+        }
+        free_points(pts);
+    }
+
+    // At most 150 steps: 155 knots in a span without data, one removed per step.
+    DATA_POINT_INFO* pts = points_at({0, 0.1, 0.2, 0.28, 0.5, 0.6, 0.8, 0.9, 1});
+    std::vector<double> many(4, 0.0);
+    for (int i = 0; i < 155; ++i) many.push_back(0.3 + 3e-4 * i);
+    many.insert(many.end(), 4, 1.0);
+    const int count = static_cast<int>(many.size());
+    for (int wanted : {count - 150, count - 151}) {
+        std::vector<double> knots = many, out(many.size());
+        EXPECT_EQ(
+            FFU_improve_common_knot_vector(nullptr, &pts, 1, 3, count, knots.data(), wanted, 0, nullptr, out.data()),
+            wanted == count - 150 ? 0 : 2)
+            << wanted;
+        // 150 removals either way: the last kept knot, then the freed slots.
+        EXPECT_EQ(knots[count - 151], 1.0) << wanted;
+        EXPECT_EQ(knots[count - 150], -1.0) << wanted;
+    }
+    free_points(pts);
 }
 
 namespace {
@@ -401,4 +569,24 @@ TEST(FfuLimits, OpenAndWrappingLimits) {
     EXPECT_FALSE(FFU_IsValueOnCurveWithinLimits(NAN, lim, both, incl, 0, range, false, nullptr));
     // Wrapping limits on an open curve are an ordinary (empty) interval.
     EXPECT_FALSE(FFU_IsValueOnCurveWithinLimits(0.95, wrap, both, incl, 0, range, false, &violated));
+
+    // Wrapping: past the range's end the first test fails at that end, far from
+    // the lower limit, so the violated limit is the second test's (0.1).
+    EXPECT_FALSE(FFU_IsValueOnCurveWithinLimits(1.5, wrap, both, incl, 0, range, true, &violated));
+    EXPECT_EQ(violated, 0.1);
+    // Each test keeps the inclusiveness given at its own limit.
+    const bool excl_lo[2] = {false, true}, excl_hi[2] = {true, false};
+    EXPECT_FALSE(FFU_IsValueOnCurveWithinLimits(0.9, wrap, both, excl_lo, 1e-9, range, true, &violated));
+    EXPECT_EQ(violated, 0.9);
+    EXPECT_TRUE(FFU_IsValueOnCurveWithinLimits(0.9, wrap, both, excl_hi, 1e-9, range, true, nullptr));
+    EXPECT_FALSE(FFU_IsValueOnCurveWithinLimits(0.1, wrap, both, excl_hi, 1e-9, range, true, &violated));
+    EXPECT_EQ(violated, 0.9);  // both fail: the first test's limit, the lower one
+    EXPECT_TRUE(FFU_IsValueOnCurveWithinLimits(0.1, wrap, both, excl_lo, 1e-9, range, true, nullptr));
+    // With one limit only nothing wraps: the single test over the lower limit.
+    EXPECT_TRUE(FFU_IsValueOnCurveWithinLimits(0.95, wrap, lower_only, incl, 0, range, true, nullptr));
+    EXPECT_FALSE(FFU_IsValueOnCurveWithinLimits(0.05, wrap, lower_only, incl, 0, range, true, &violated));
+    EXPECT_EQ(violated, 0.9);
+    // No limits to read: false, the output holding the value.
+    EXPECT_FALSE(FFU_IsValueOnCurveWithinLimits(0.3, nullptr, both, incl, 0, range, true, &violated));
+    EXPECT_EQ(violated, 0.3);
 }
