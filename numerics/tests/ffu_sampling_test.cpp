@@ -388,6 +388,8 @@ TEST(FfuKnotVectors, NewDataPointKeepsEveryRow) {
 
 TEST(FfuKnotVectors, SpanRepairRefusesWhatItCannotRead) {
     DATA_POINT_INFO* p = points_at({0, 0.1, 0.2, 0.28, 0.5, 0.6, 0.8, 0.9, 1});
+    // Knots the repair would hand back unchanged (10 wanted, none missing
+    // data that a point could fill): each refusal is the only 2.
     const double start[10] = {0, 0, 0, 0, 0.3, 0.35, 1, 1, 1, 1};
     double out[10] = {};
     const struct {
@@ -405,7 +407,7 @@ TEST(FfuKnotVectors, SpanRepairRefusesWhatItCannotRead) {
     for (const auto& c : cases) {
         double knots[10];
         std::copy(start, start + 10, knots);
-        EXPECT_EQ(FFU_improve_common_knot_vector(nullptr, &p, c.curves, c.degree, c.count, knots, 9, c.fixed_count,
+        EXPECT_EQ(FFU_improve_common_knot_vector(nullptr, &p, c.curves, c.degree, c.count, knots, 10, c.fixed_count,
                                                  c.fixed ? &fixed : nullptr, c.output ? out : nullptr),
                   2)
             << c.what;
@@ -416,6 +418,9 @@ TEST(FfuKnotVectors, SpanRepairRefusesWhatItCannotRead) {
     std::copy(start, start + 10, knots);
     EXPECT_EQ(FFU_improve_common_knot_vector(nullptr, nullptr, 1, 3, 10, knots, 9, 0, nullptr, out), 2);
     EXPECT_EQ(FFU_improve_common_knot_vector(nullptr, &p, 1, 3, 10, nullptr, 9, 0, nullptr, out), 2);
+    p->num_params = 0;  // a record without its parameter row
+    EXPECT_EQ(FFU_improve_common_knot_vector(nullptr, &p, 1, 3, 10, knots, 10, 0, nullptr, out), 2);
+    p->num_params = 1;
     DATA_POINT_INFO* holes[2] = {p, nullptr};  // the second curve has no points
     EXPECT_EQ(FFU_improve_common_knot_vector(nullptr, holes, 2, 3, 10, knots, 10, 0, nullptr, out), 2);
     EXPECT_EQ(knots_of(knots, 10), knots_of(start, 10));
@@ -586,7 +591,36 @@ TEST(FfuLimits, OpenAndWrappingLimits) {
     EXPECT_TRUE(FFU_IsValueOnCurveWithinLimits(0.95, wrap, lower_only, incl, 0, range, true, nullptr));
     EXPECT_FALSE(FFU_IsValueOnCurveWithinLimits(0.05, wrap, lower_only, incl, 0, range, true, &violated));
     EXPECT_EQ(violated, 0.9);
-    // No limits to read: false, the output holding the value.
+    // The wrapped tests' own ends: the range's end and start are inclusive.
+    EXPECT_TRUE(FFU_IsValueOnCurveWithinLimits(1.0, wrap, both, incl, 1e-9, range, true, nullptr));
+    EXPECT_TRUE(FFU_IsValueOnCurveWithinLimits(0.0, wrap, both, incl, 1e-9, range, true, nullptr));
+    EXPECT_FALSE(FFU_IsValueOnCurveWithinLimits(-0.5, wrap, both, incl, 0, range, true, &violated));
+    EXPECT_EQ(violated, 0.9);
+    // A lower limit beyond the range's end: the first test fails at the range's
+    // end, 0.5 from the lower limit, so the second test's limit is reported.
+    const double beyond[2] = {1.5, 0.1};
+    EXPECT_FALSE(FFU_IsValueOnCurveWithinLimits(2.0, beyond, both, incl, 0, range, true, &violated));
+    EXPECT_EQ(violated, 0.1);
+    // Upper limit only, on a closed curve too: nothing below it fails.
+    const bool upper_only[2] = {false, true};
+    EXPECT_TRUE(FFU_IsValueOnCurveWithinLimits(-5.0, lim, upper_only, incl, 0, range, false, nullptr));
+    EXPECT_FALSE(FFU_IsValueOnCurveWithinLimits(0.95, wrap, upper_only, incl, 0, range, true, &violated));
+    EXPECT_EQ(violated, 0.1);
+    EXPECT_FALSE(FFU_IsValueOnCurveWithinLimits(0.5, wrap, upper_only, incl, 0, range, true, &violated));
+    EXPECT_EQ(violated, 0.1);
+    // Limits in order on a closed curve, or wrapping without a range to wrap
+    // in: the single test.
+    EXPECT_FALSE(FFU_IsValueOnCurveWithinLimits(0.8, lim, both, incl, 0, range, true, &violated));
+    EXPECT_EQ(violated, 0.6);
+    EXPECT_FALSE(FFU_IsValueOnCurveWithinLimits(0.95, wrap, both, incl, 0, nullptr, true, &violated));
+    // Each limit keeps its own inclusiveness.
+    const bool incl_lower[2] = {true, false};
+    EXPECT_TRUE(FFU_IsValueOnCurveWithinLimits(0.2, lim, both, incl_lower, 1e-9, range, false, nullptr));
+    EXPECT_FALSE(FFU_IsValueOnCurveWithinLimits(0.6, lim, both, incl_lower, 1e-9, range, false, &violated));
+    EXPECT_EQ(violated, 0.6);
+    // No limits, limit flags or inclusiveness to read: false, the output holding the value.
+    EXPECT_FALSE(FFU_IsValueOnCurveWithinLimits(0.3, lim, nullptr, incl, 0, range, true, &violated));
+    EXPECT_FALSE(FFU_IsValueOnCurveWithinLimits(0.3, lim, both, nullptr, 0, range, true, &violated));
     EXPECT_FALSE(FFU_IsValueOnCurveWithinLimits(0.3, nullptr, both, incl, 0, range, true, &violated));
     EXPECT_EQ(violated, 0.3);
 }
