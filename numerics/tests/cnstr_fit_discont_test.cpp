@@ -201,10 +201,10 @@ TEST(CnstrFitDiscont, TangentPlaneCheckPerBoundaryAtInnerPoints) {
         double tolerance = 1.0;
     };
     const Case cases[] = {
-        {"boundary 0", 0, {2}, 0},        {"boundary 1", 1, {2}, 0},
-        {"boundary 2", 2, {2}, 0},        {"boundary 3", 3, {2}, 0},
-        {"last inner point", 3, {3}, 0},  {"the two ends", 1, {0, 4}, 1},
-        {"no v curves", 2, {2}, 1, 0},    {"no tangent tolerance", 0, {2}, 1, 2, 0.0},
+        {"boundary 0", 0, {2}, 0},       {"boundary 1", 1, {2}, 0},
+        {"boundary 2", 2, {2}, 0},       {"boundary 3", 3, {2}, 0},
+        {"last inner point", 3, {3}, 0}, {"the two ends", 1, {0, 4}, 1},
+        {"no v curves", 2, {2}, 1, 0},   {"no tangent tolerance", 0, {2}, 1, 2, 0.0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -476,6 +476,19 @@ TEST(CnstrFitDiscont, MissingRecordsFail) {
     EXPECT_EQ(CNSTR_FIT_compute_interior_deviation(s.get(), &f.fit), 2);
     f.fit.discont_info = &f.discont;
     EXPECT_EQ(CNSTR_FIT_compute_g0_discont(nullptr, &f.fit), 2);
+    {
+        SURF surf;
+        FFU_BSURF_DATA_to_SURF(s.get(), &surf);
+        f.fit.layout = nullptr;  // the position measure needs the layout too
+        EXPECT_EQ(CNSTR_FIT_compute_g0_discont(&surf, &f.fit), 2);
+        f.fit.layout = &f.layout;
+        f.fit.bndry_data = nullptr;
+        EXPECT_EQ(CNSTR_FIT_compute_g0_discont(&surf, &f.fit), 2);
+        f.fit.bndry_data = &f.bndry;
+        // The verdict output may be left out.
+        EXPECT_EQ(CNSTR_FIT_assess_bsrf_discont(s.get(), &f.fit, nullptr), 0);
+        EXPECT_EQ(f.discont.level_met[0], 0);
+    }
     SURF empty{};
     EXPECT_EQ(CNSTR_FIT_compute_g0_discont(&empty, &f.fit), 2);
     for (auto measure : {CNSTR_FIT_compute_g1_discont, CNSTR_FIT_compute_g2_discont}) {
@@ -495,6 +508,32 @@ TEST(CnstrFitDiscont, MissingRecordsFail) {
                                                       0, a, b, &f.fit, &result),
               2);
     f.fit.bndry_data = &f.bndry;
+    // The tangent-plane measure divides by the surface tangent's length: a
+    // vanishing one fails; the measure itself is |90 - angle(a, b)|.
+    const double zero[3] = {0, 0, 0};
+    std::copy(zero, zero + 3, b);
+    EXPECT_EQ(CNSTR_FIT_compute_discont_at_common_pnt(CNSTR_FIT_MEASURE_TANGENT_PLANE, row, nullptr, 0.0, &surf, 0.0,
+                                                      0.5, 0, a, b, &f.fit, &result),
+              2);
+    b[1] = 2.0;
+    b[2] = 2.0;  // 45 degrees from the plane normal to a
+    ASSERT_EQ(CNSTR_FIT_compute_discont_at_common_pnt(CNSTR_FIT_MEASURE_TANGENT_PLANE, row, nullptr, 0.0, &surf, 0.0,
+                                                      0.5, 0, a, b, &f.fit, &result),
+              0);
+    EXPECT_NEAR(result, 45.0, 1e-12);
+}
+
+// A continuity above 2 has no pass flags of its own: the assessment reads it as
+// curvature, which the curvature measure (run at continuity 2 only) leaves unmeasured.
+TEST(CnstrFitDiscont, ContinuityAboveCurvatureReadsAsCurvature) {
+    FittingVersion version(100);
+    Surface s(Parabolic(0.5));  // a curvature defect: continuity 2 meets tangent only
+    Fixture g2(2), g3(3);
+    EXPECT_EQ(g2.assess(s.get()), 0);
+    EXPECT_EQ(g2.discont.level_met[0], 1);
+    EXPECT_EQ(g3.assess(s.get()), 1);
+    EXPECT_EQ(g3.discont.level_met[0], 2);
+    EXPECT_EQ(g3.discont.max_dev[0][2], 0.0);
 }
 
 // The points of a side that miss a level, as the assessment measures them:

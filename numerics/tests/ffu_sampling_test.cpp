@@ -114,6 +114,8 @@ TEST(FfuKnotVectors, SelectFromParameters) {
     EXPECT_EQ(FFU_select_a_knot_vector(p, 2, 3, 1), nullptr);
     EXPECT_EQ(FFU_select_a_knot_vector(p, 7, 5, 3), nullptr);  // beyond the record's points
     EXPECT_EQ(FFU_select_a_knot_vector(p, 4, 4, 0), nullptr);  // no degree to average over
+    EXPECT_EQ(FFU_select_a_knot_vector(p, 4, 2, 3), nullptr);  // fewer poles than the degree
+    EXPECT_EQ(FFU_select_a_knot_vector(nullptr, 4, 4, 3), nullptr);
 
     // Parameters out of order, or not numbers, give no knot vector.
     for (double bad : {0.1, std::nan("")}) {
@@ -123,6 +125,14 @@ TEST(FfuKnotVectors, SelectFromParameters) {
         free_points(u);
     }
     free_points(p);
+
+    // The clamped ends are the first and last parameters, wherever they lie.
+    DATA_POINT_INFO* from1 = points_at({1, 1.25, 1.5, 1.75, 2});
+    k = FFU_select_a_knot_vector(from1, 4, 4, 3);
+    ASSERT_NE(k, nullptr);
+    EXPECT_EQ(knots_of(k, 9), (std::vector<double>{1, 1, 1, 1, 1.5, 2, 2, 2, 2}));
+    evfree(k, "ev");
+    free_points(from1);
 
     // Approximation: 9 parameters, 5 poles of degree 2 spread 3 per span.
     DATA_POINT_INFO* q = points_at({0, 0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 0.7, 0.8});
