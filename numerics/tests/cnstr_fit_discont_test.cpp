@@ -485,6 +485,10 @@ TEST(CnstrFitDiscont, MissingRecordsFail) {
         f.fit.bndry_data = nullptr;
         EXPECT_EQ(CNSTR_FIT_compute_g0_discont(&surf, &f.fit), 2);
         f.fit.bndry_data = &f.bndry;
+        f.fit.discont_info = nullptr;
+        EXPECT_EQ(CNSTR_FIT_compute_g0_discont(&surf, &f.fit), 2);
+        f.fit.discont_info = &f.discont;
+        EXPECT_EQ(CNSTR_FIT_compute_g0_discont(&surf, nullptr), 2);
         // The verdict output may be left out.
         EXPECT_EQ(CNSTR_FIT_assess_bsrf_discont(s.get(), &f.fit, nullptr), 0);
         EXPECT_EQ(f.discont.level_met[0], 0);
