@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <tuple>
 #include <vector>
 
 #include "numerics/cnstr_fit_discont.h"
@@ -181,6 +182,26 @@ TEST(CnstrFitDiscont, TangentPlaneCheckOfThePositionLevel) {
             EXPECT_GT(f.discont.max_dev_param[0][0], 0.0);
             EXPECT_LT(f.discont.max_dev_param[0][0], 1.0);
         }
+    }
+}
+
+// The tangent-plane check runs only on boundaries whose curve ends are checked,
+// and only at points with a target normal.
+TEST(CnstrFitDiscont, TangentPlaneCheckNeedsCheckedEndsAndANormal) {
+    FittingVersion version(40);
+    Target tilted;
+    tilted.normal[1] = std::sin(5 * M_PI / 180);
+    tilted.normal[2] = std::cos(5 * M_PI / 180);
+    tilted.tol[1] = 1.0;
+    Target none = tilted;
+    none.normal[0] = none.normal[1] = none.normal[2] = 0.0;
+    for (auto [target, check, passed] : {std::tuple{tilted, 1, 0}, std::tuple{tilted, 0, 1}, std::tuple{none, 1, 1}}) {
+        SCOPED_TRACE(check);
+        Surface s(Parabolic(0.0));
+        Fixture f(0, target);
+        f.bndry.crv_check[0] = check;
+        f.assess(s.get());
+        EXPECT_EQ(f.discont.passed[0][0], passed);
     }
 }
 
