@@ -200,8 +200,19 @@ TEST(CnstrFitDiscont, TangentPlaneCheckNeedsCheckedEndsAndANormal) {
         Surface s(Parabolic(0.0));
         Fixture f(0, target);
         f.bndry.crv_check[0] = check;
+        f.bndry.crv_check[1] = 1;  // a checked boundary without points is passed over
         f.assess(s.get());
         EXPECT_EQ(f.discont.passed[0][0], passed);
+    }
+    // Nor without boundary curves in either direction.
+    for (int direction : {0, 1}) {
+        SCOPED_TRACE(direction);
+        Surface s(Parabolic(0.0));
+        Fixture f(0, tilted);
+        f.bndry.crv_check[0] = 1;
+        f.crvs.num_crvs[direction] = 0;
+        f.assess(s.get());
+        EXPECT_EQ(f.discont.passed[0][0], 1);
     }
 }
 
