@@ -520,7 +520,8 @@ TEST_F(AutoConstraintsOnFaces, ACurvatureDerivativeLeavingTheConstraintPlaneIsDr
 // the reference, at whatever length the leg has: a leg along the normal (either
 // way, of any length) leaves the face's first parameter direction unflipped; a
 // leg of length 2 whose dot product with the normal is 1, 60 degrees off it,
-// follows its projection into the plane.
+// follows its projection into the plane; a leg of length 0 has no side to
+// follow and counts as along the normal.
 TEST_F(AutoConstraintsOnFaces, ReferenceAlongTheNormalAtAnyLength) {
     int planar = 0;
     ASSERT_EQ(
@@ -534,6 +535,7 @@ TEST_F(AutoConstraintsOnFaces, ReferenceAlongTheNormalAtAnyLength) {
         {"along the normal, length 2", {0, 0, 2}, {1, 0, 0}},
         {"against the normal, length 0.5", {0, 0, -0.5}, {1, 0, 0}},
         {"60 degrees off the normal, length 2", {0, std::sqrt(3.0), 1}, {0, 1, 0}},
+        {"no leg: the second pole on the first", {0, 0, 0}, {1, 0, 0}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "bedrock/memory.h"
@@ -243,6 +244,30 @@ TEST_F(GeneralParms, RemovingPointsKeepsTheListsInStep) {
     EXPECT_EQ(parms->GetNumberOfPars(), 5);
     EXPECT_EQ(parms->GetNumberOfKnots(), 9);
     EXPECT_EQ(Types(parms), (std::vector<int>{103}));
+    BCURVE_free_general(&d);
+}
+
+// A run of points reaching outside the definition (past the last point, or
+// before the first) raises the index error and removes nothing.
+TEST_F(GeneralParms, RemovingPointsOutsideTheDefinitionChangesNothing) {
+    BCURVE_GENERAL_data_s d = Record({{1, true}, {3, true, false, true}, {2, true, true}});
+    BCURVE_general_parms* parms = Definition();
+    parms->set_parms(&d);
+    const PerPoint before = AllConstraints(parms);
+    for (const auto& [a, b] : {std::pair{1, 3}, std::pair{5, 2}, std::pair{-1, 0}}) {
+        EXPECT_EQ(testsupport::CodeOf([&] { parms->remove_constraint_tags(a, b); }),
+                  Orvo::OM::kIndexOutOfRangeError)
+            << a << ", " << b;
+        const PerPoint after = AllConstraints(parms);
+        EXPECT_EQ(after.points, before.points) << a << ", " << b;
+        EXPECT_EQ(after.dirs, before.dirs);
+        EXPECT_EQ(after.mags, before.mags);
+        EXPECT_EQ(after.cvtrs, before.cvtrs);
+        EXPECT_EQ(Types(parms), (std::vector<int>{1, 3, 2}));
+        EXPECT_EQ(parms->GetNumberOfDirs(), 3);
+        EXPECT_EQ(parms->GetNumberOfMags(), 1);
+        EXPECT_EQ(parms->GetNumberOfCvtrs(), 1);
+    }
     BCURVE_free_general(&d);
 }
 
