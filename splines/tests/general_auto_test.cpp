@@ -345,6 +345,60 @@ TEST_F(AutoConstraints, ByPolesInfersAtTheEndsOnly) {
     auto* two = Parms(Unevaluated(d));
     two->PopulateAutoConstraints();
     EXPECT_NEAR(DIRR_ask_direction(two->GetSOConstraint(1, BCURVE_GENERAL_SO_DIRECTION)).x, 1.0, 1e-12);
+
+    // A pass that visits no automatic point changes nothing: an interior
+    // automatic point of a by-pole definition keeps its type and its empty entry.
+    BCURVE_GENERAL_data_s& inner = Record({{{0, 0, 0}}, {{5, 5, 0}}, {{10, 0, 0}}}, 1, 2);
+    inner.poss[1] = OnCurve(upper, 0.5);
+    inner.ctypes[1] = BCURVE_GENERAL_CTYPE_AUTO_G2;
+    auto* skipped = Parms(Unevaluated(inner));
+    skipped->PopulateAutoConstraints();
+    EXPECT_EQ(skipped->GetConstraintType(1), BCURVE_GENERAL_CTYPE_AUTO_G2);
+    EXPECT_EQ(skipped->GetNumberOfDirs(), 1);
+    EXPECT_EQ(skipped->GetNumberOfCvtrs(), 1);
+    EXPECT_TRUE(skipped->GetEvaluationStatus().empty());
+}
+
+// Only automatic conditions are inferred: a direction given by hand at a point
+// on a line stays the spline's own (its tag and its value), and so does its
+// tangent at the point.
+TEST_F(AutoConstraints, ConditionsGivenByHandAreNotInferred) {
+    const double ends[6] = {0, 0, 0, 10, 0, 0};
+    tag_t line = NULL_TAG;
+    ES_create_line_in_part(part, ends, &line);
+    const Vector3 given{0.6, 0.8, 0};
+    BCURVE_GENERAL_data_s& d = Record({{{-3, -2, 0}}, {{}, 1, given}, {{14, 3, 0}}});
+    d.poss[1] = OnCurve(line, 0.5);
+    const tag_t dir = d.dirs[1];
+    const tag_t spline = BCURVE_create_general(SO_update_within_modeling, &d);
+    ASSERT_NE(spline, NULL_TAG);
+    auto* parms = Parms(spline);
+    EXPECT_EQ(parms->GetConstraintType(1), BCURVE_GENERAL_CTYPE_G1);
+    EXPECT_EQ(parms->GetSOConstraint(1, BCURVE_GENERAL_SO_DIRECTION), dir);
+    EXPECT_LT(Gap(DIRR_ask_direction(dir), given), 1e-12);
+    EXPECT_NEAR(Dot(Unit(At(spline, {5, 0, 0}).d1), given), 1.0, 1e-9);
+}
+
+// A through-points spline of four points takes, as the side of an inferred
+// tangent, its own automatic slope at the point (not a leg of the points: the
+// last one runs back along -x): a line running with the spline gives its
+// tangent as it is, a line running against it the flipped one.
+TEST_F(AutoConstraints, FourPointsTakeTheSideOfTheirOwnSlope) {
+    const struct {
+        const char* name;
+        double ends[6];
+    } cases[] = {{"with the spline", {0, 0, 0, 10, 0, 0}}, {"against it", {10, 0, 0, 0, 0, 0}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        tag_t line = NULL_TAG;
+        ES_create_line_in_part(part, c.ends, &line);
+        const tag_t spline = Spline(
+            {{{-6, -2, 0}}, {{}, line, 0.5, BCURVE_GENERAL_CTYPE_AUTO_G1}, {{12, 2, 0}}, {{8, 7, 0}}});
+        ASSERT_NE(spline, NULL_TAG);
+        const tag_t dir = Parms(spline)->GetSOConstraint(1, BCURVE_GENERAL_SO_DIRECTION);
+        ASSERT_NE(dir, NULL_TAG);
+        EXPECT_LT(Gap(DIRR_ask_direction(dir), {1, 0, 0}), 1e-12);
+    }
 }
 
 // Faces through an open edge of a sheet (the point lies on the edge, the

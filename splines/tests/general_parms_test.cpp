@@ -142,6 +142,8 @@ TEST_F(GeneralParms, PacksAndUnpacksConstraintsByPoint) {
     }
     EXPECT_EQ(parms->GetSOConstraint(0, BCURVE_GENERAL_SO_POINT), d.poss[0]);
     EXPECT_EQ(parms->GetSOConstraint(4, BCURVE_GENERAL_SO_POINT), NULL_TAG);
+    EXPECT_EQ(parms->GetSOConstraint(-1, BCURVE_GENERAL_SO_POINT), NULL_TAG);
+    EXPECT_EQ(parms->GetSOConstraint(-1, BCURVE_GENERAL_SO_DIRECTION), NULL_TAG);
     EXPECT_EQ(parms->GetSOConstraint(1, 9), NULL_TAG);
     EXPECT_EQ(Types(parms), (std::vector<int>{1, 4, 5, 0}));
     int n = 0, *types = nullptr, *dirTypes = nullptr;
@@ -175,6 +177,25 @@ TEST_F(GeneralParms, MagnitudeEntriesFollowTheFlagWords) {
     BCURVE_free_general(&d);
 }
 
+// A point without a level takes no entry of any list, whatever else its word
+// holds (a direction type, the attachment flag): the entries behind it stay
+// with their own points.
+TEST_F(GeneralParms, PointsWithoutALevelTakeNoEntries) {
+    BCURVE_GENERAL_data_s d = Record({{0, false, false, false, false, 1, true},
+                                      {1, true},
+                                      {0, false, false, false, false, 2},
+                                      {3, true, false, true}});
+    BCURVE_general_parms* parms = Definition();
+    parms->set_parms(&d);
+    EXPECT_EQ(parms->GetNumberOfDirs(), 2);
+    EXPECT_EQ(parms->GetNumberOfCvtrs(), 1);
+    const PerPoint all = AllConstraints(parms);
+    EXPECT_EQ(all.dirs, (std::vector<tag_t>{NULL_TAG, d.dirs[1], NULL_TAG, d.dirs[3]}));
+    EXPECT_EQ(all.cvtrs, (std::vector<tag_t>{NULL_TAG, NULL_TAG, NULL_TAG, d.cvtrs[3]}));
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(parms->GetSOConstraint(i, BCURVE_GENERAL_SO_DIRECTION), d.dirs[i]) << i;
+    BCURVE_free_general(&d);
+}
+
 // Automatic conditions take empty entries until inferred; a level-0 word with the
 // automatic bit is no automatic condition.
 TEST_F(GeneralParms, AutomaticConditions) {
@@ -192,6 +213,12 @@ TEST_F(GeneralParms, AutomaticConditions) {
     bool attach = false;
     EXPECT_TRUE(parms->IsAutomaticConstraint(0, attach));
     EXPECT_TRUE(attach);
+    // An index outside the points answers false and clears the attachment flag.
+    for (int outside : {-1, 3}) {
+        attach = true;
+        EXPECT_FALSE(parms->IsAutomaticConstraint(outside, attach)) << outside;
+        EXPECT_FALSE(attach) << outside;
+    }
     EXPECT_FALSE(parms->IsAutomaticConstraint(1, attach));
     EXPECT_FALSE(attach);
     EXPECT_FALSE(parms->IsAutomaticConstraint(7, attach));
@@ -247,6 +274,26 @@ TEST_F(GeneralParms, RemovingPointsKeepsTheListsInStep) {
     BCURVE_free_general(&d);
 }
 
+// Lists shorter than the flag words claim read 0 where they end, and removing
+// points behind their end takes nothing from them (never out of range).
+TEST_F(GeneralParms, ShortListsReadAsEmptyEntries) {
+    BCURVE_GENERAL_data_s d = Record({{1, true}, {1, true}, {3, true, false, true}, {1, true}});
+    BCURVE_general_parms* parms = Definition();
+    parms->set_parms(&d);
+    parms->SetNumberOfDirs(1);
+    parms->SetNumberOfCvtrs(0);
+    PerPoint all = AllConstraints(parms);
+    EXPECT_EQ(all.dirs, (std::vector<tag_t>{d.dirs[0], NULL_TAG, NULL_TAG, NULL_TAG}));
+    EXPECT_EQ(all.cvtrs, (std::vector<tag_t>{NULL_TAG, NULL_TAG, NULL_TAG, NULL_TAG}));
+    EXPECT_EQ(parms->GetSOConstraint(2, BCURVE_GENERAL_SO_CURVATURE), NULL_TAG);
+    EXPECT_EQ(testsupport::CodeOf([&] { parms->remove_constraint_tags(2, 3); }), 0);
+    EXPECT_EQ(parms->GetNumberOfPoss(), 2);
+    EXPECT_EQ(parms->GetNumberOfDirs(), 1);
+    EXPECT_EQ(parms->GetNthDir(0), d.dirs[0]);
+    EXPECT_EQ(parms->GetNumberOfCvtrs(), 0);
+    BCURVE_free_general(&d);
+}
+
 // A run of points reaching outside the definition (past the last point, or
 // before the first) raises the index error and removes nothing.
 TEST_F(GeneralParms, RemovingPointsOutsideTheDefinitionChangesNothing) {
@@ -294,6 +341,16 @@ TEST_F(GeneralParms, ConvertingTheOldestForm) {
     EXPECT_EQ(all.mags, (std::vector<tag_t>{NULL_TAG, mag1, mag2}));
     EXPECT_EQ(parms->GetNumberOfMags(), 2);  // the list holds each magnitude once
     EXPECT_EQ(all.cvtrs, (std::vector<tag_t>{NULL_TAG, NULL_TAG, cvtr2}));
+    int n = 0, *types = nullptr, *dirTypes = nullptr;
+    bool* attach = nullptr;
+    parms->get_ctypes_and_adirs(&n, &types, &dirTypes, &attach);
+    for (int i = 0; i < n; ++i) {
+        EXPECT_EQ(dirTypes[i], 0) << i;  // no direction types
+        EXPECT_FALSE(attach[i]) << i;    // no attachment flags
+    }
+    SM_free(types);
+    SM_free(dirTypes);
+    SM_free(attach);
 
     parms->SetVersion(0);
     parms->SetNthCType(0, 5);
