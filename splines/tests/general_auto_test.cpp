@@ -379,6 +379,25 @@ TEST_F(AutoConstraints, ConditionsGivenByHandAreNotInferred) {
     EXPECT_NEAR(Dot(Unit(At(spline, {5, 0, 0}).d1), given), 1.0, 1e-9);
 }
 
+// The pass lowers automatic points only: a point whose condition is given by
+// hand keeps its type even when an entry of its lists is empty (here a G2
+// point without its curvature), while the automatic point is inferred.
+TEST_F(AutoConstraints, OnlyAutomaticPointsAreLowered) {
+    const double ends[6] = {0, 0, 0, 10, 0, 0};
+    tag_t line = NULL_TAG;
+    ES_create_line_in_part(part, ends, &line);
+    BCURVE_GENERAL_data_s& d = Record({{{-3, -2, 0}}, {{}}, {{14, 3, 0}, 1, {1, 1, 0}}});
+    d.poss[1] = OnCurve(line, 0.5);
+    d.ctypes[1] = BCURVE_GENERAL_CTYPE_AUTO_G1;
+    d.ctypes[2] = BCURVE_GENERAL_CTYPE_G2;
+    auto* parms = Parms(Unevaluated(d));
+    ASSERT_EQ(parms->GetNumberOfCvtrs(), 1);
+    parms->PopulateAutoConstraints();
+    EXPECT_NE(parms->GetSOConstraint(1, BCURVE_GENERAL_SO_DIRECTION), NULL_TAG);
+    EXPECT_EQ(parms->GetConstraintType(2), BCURVE_GENERAL_CTYPE_G2);
+    EXPECT_EQ(parms->GetSOConstraint(2, BCURVE_GENERAL_SO_DIRECTION), d.dirs[2]);
+}
+
 // A through-points spline of four points takes, as the side of an inferred
 // tangent, its own automatic slope at the point (not a leg of the points: the
 // last one runs back along -x): a line running with the spline gives its

@@ -272,6 +272,25 @@ TEST_F(GeneralParms, RemovingPointsKeepsTheListsInStep) {
     EXPECT_EQ(parms->GetNumberOfKnots(), 9);
     EXPECT_EQ(Types(parms), (std::vector<int>{103}));
     BCURVE_free_general(&d);
+
+    // A run holding several points of each list behind one before it: each list
+    // loses exactly the run's entries, from its own start.
+    BCURVE_GENERAL_data_s g = Record({{5, true, false, true, true},
+                                      {1, true},
+                                      {5, true, false, true, true},
+                                      {6, true, true, true, true},
+                                      {1, true}});
+    BCURVE_general_parms* three = Definition();
+    three->set_parms(&g);
+    three->remove_constraint_tags(1, 3);
+    all = AllConstraints(three);
+    EXPECT_EQ(all.points, (std::vector<tag_t>{g.poss[0], g.poss[4]}));
+    EXPECT_EQ(all.dirs, (std::vector<tag_t>{g.dirs[0], g.dirs[4]}));
+    EXPECT_EQ(three->GetNumberOfMags(), 0);
+    EXPECT_EQ(three->GetNumberOfCvtrs(), 1);
+    EXPECT_EQ(three->GetNumberOfDCvtrs(), 1);
+    EXPECT_EQ(all.dcvtrs, (std::vector<tag_t>{g.dcvtrs[0], NULL_TAG}));
+    BCURVE_free_general(&g);
 }
 
 // Lists shorter than the flag words claim read 0 where they end, and removing
