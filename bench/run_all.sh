@@ -16,7 +16,14 @@ if [ $build_step = 1 ]; then
   # directly (also in a tree configured with ccache before).
   launcher=ccache
   command -v ccache >/dev/null 2>&1 || launcher=
+  # occ_gordon, the Gordon benchmark's second reference, where its sources lie
+  # beside the project (its rows read missing otherwise).
+  occ_gordon=
+  if [ -f "$root/../shared/third_party/occ_gordon/src/occ_gordon/occ_gordon.h" ]; then
+    occ_gordon=$(cd "$root/../shared/third_party/occ_gordon" && pwd)
+  fi
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DFIGUR_BENCH=ON -DFIGUR_TESTS=OFF \
+    -DFIGUR_OCC_GORDON_DIR="$occ_gordon" \
     -DCMAKE_CXX_COMPILER_LAUNCHER=$launcher -DCMAKE_C_COMPILER_LAUNCHER=$launcher >/dev/null
   cmake --build "$build" -j4 >/dev/null
 fi

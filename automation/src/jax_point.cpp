@@ -18,13 +18,15 @@ int JAX_POINT_get_coordinates(tag_t object, Orvo::Math::Point3* coordinates) {
 }
 
 // A direct write: the coordinate system of the point is made active first, in
-// every case; an occurrence and a point whose definition computes its position
-// are refused, as every direct write of the automation is; the point is not
-// touched then.
+// every case. An occurrence is refused (its prototype is shared), and so are
+// coordinates that are no numbers. A smart point stays where its definition puts
+// it, without error (unlike the other direct writes, which refuse a smart
+// object): the call answers 0 and logs nothing.
 int JAX_POINT_set_coordinates(tag_t object, const Orvo::Math::Point3* coordinates) {
     CS2_activate_cs_of_object(object);
     if (OCC_is_occurrence(object)) return JA_ERR_OCCURRENCE;
-    if (SO_is_so(object) && SO_ask_parms(object)) return JA_ERR_SMART_OBJECT;
+    POINT_check_coordinates(coordinates->data());
+    if (SO_is_so(object)) return 0;
     POINT_set_coordinates(object, *coordinates);
     UPDATE_log_entity_changed(object);
     return 0;

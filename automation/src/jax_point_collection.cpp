@@ -3,9 +3,9 @@
 // the point family does not offer yet answer that they cannot make the point
 // (JA_ERR_NOT_AVAILABLE), after the checks of their inputs that do not need the
 // creator.
+#include <cstdint>
 #include <exception>
 #include <initializer_list>
-#include <limits>
 #include <vector>
 
 #include "automation/ja_point_collection.h"
@@ -331,10 +331,12 @@ int JAX_POINT_COLLECTION_CreateQuadrantPoint(tag_t object, tag_t curveoredge, in
         conic = kind == EVC_arc || kind == EVC_ellipse;
     }
     if (!conic) ERROR_raise(__FILE__, __LINE__, JA_ERR_GENERAL, "curve is not a circular or elliptic arc");
-    if (quadrant < std::numeric_limits<short>::min() || quadrant > std::numeric_limits<short>::max())
-        ERROR_raise(__FILE__, __LINE__, JA_ERR_GENERAL, "quadrant %d is out of range", quadrant);
+    // The definition keeps its quadrant in 16 bits: the number is cut to them.
+    // The cut keeps the number modulo 65536, a multiple of four, so the point is
+    // the one the whole number names (90 degrees times the quadrant).
+    const auto quadrant16 = static_cast<short>(static_cast<std::uint16_t>(static_cast<unsigned>(quadrant)));
     return JA__create("JAX_POINT_COLLECTION_CreateQuadrantPoint", {curveoredge}, {curveoredge}, point, [&] {
-        return POINT_create_quadrant_point(object, Option(updateOption), curveoredge, static_cast<short>(quadrant));
+        return POINT_create_quadrant_point(object, Option(updateOption), curveoredge, quadrant16);
     });
 }
 
@@ -354,8 +356,11 @@ int JAX_POINT_COLLECTION_create_point_on_section_c_g(tag_t object, JA_SMART_OBJE
 }
 
 // The host's update logs the point for deletion and says whether it took the
-// deletion over; otherwise the deletion is carried out here. A deletion that fails
-// takes the point off the log again and answers the failure's code.
+// deletion over; otherwise the deletion is carried out here. A deletion that
+// cannot be carried out now is not an error of the call: the point stays on the
+// delete log (an update running now carries its deletions out at its end, and
+// the next update does otherwise), the exception is handled here and the
+// logging's status is the answer.
 int JAX_POINT_COLLECTION_DeletePoint(tag_t, tag_t point) {
     if (point == NULL_TAG) return JA_ERR_GENERAL;
     auto* update = static_cast<Orvo::SCRIPTOR::Update_Interface*>(
@@ -372,9 +377,6 @@ int JAX_POINT_COLLECTION_DeletePoint(tag_t, tag_t point) {
         const Orvo::Error::Exception& e = known ? *known : holder.Convert(caught);
         e.RecordCatchSite(kSource, __LINE__, 0);
         e.MarkHandled(0);
-        if (ERROR_should_be_reraised(e.askCode())) throw;
-        UPDATE_unlog_entity_from_delete(point);
-        return e.askCode();
     }
     return status;
 }

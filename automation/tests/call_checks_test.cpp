@@ -17,10 +17,12 @@
 #include "automation/ja_protocol.h"
 #include "automation/ja_scalar.h"
 #include "automation/ja_scalar_collection.h"
+#include "automation/ja_smart_object.h"
 #include "automation/ja_xform_collection.h"
 #include "automation/jax_common.h"
 #include "core/es_line.h"
 #include "core/es_point.h"
+#include "docu/exp.h"
 #include "docu/part.h"
 #include "docu/rm.h"
 #include "scalars/scalar.h"
@@ -163,6 +165,7 @@ TEST_F(CallChecks, TagsOfAnotherClassAreRefusedWithTheMethodsCode) {
     ES_create_point_in_part(part, at, &deleted);
     ASSERT_EQ(XJA_POINT_COLLECTION_DeletePoint(part, deleted), 0);
     const Point3 centre{0, 0, 0};
+    const tag_t expression = EXP_create_exp_tag(part, "checked = 1");
     tag_t made = NULL_TAG;
     struct Case {
         const char* what;
@@ -171,6 +174,20 @@ TEST_F(CallChecks, TagsOfAnotherClassAreRefusedWithTheMethodsCode) {
     };
     const std::vector<Case> cases = {
         {"deleting the part", [&] { return XJA_POINT_COLLECTION_DeletePoint(part, part); }, JA_ERR_GENERAL},
+        // An "Expression" argument takes expressions only, a "SmartObject"
+        // method entities only.
+        {"a point from a line as its expression",
+         [&] { return X22JA_POINT_COLLECTION_create_point_exp_point(part, line, kWithin, &made); }, JA_ERR_GENERAL},
+        // A part is no object of the host's classes either.
+        {"a point on the part's surface axis",
+         [&] { return XJA_POINT_COLLECTION_CreatePointOnSurfaceAxis(part, part, scalar, kWithin, &made); },
+         JA_ERR_GENERAL},
+        {"the update option of an expression",
+         [&] {
+             JA_SMART_OBJECT_update_option option{};
+             return XJA_SMART_OBJECT_get_update(expression, &option);
+         },
+         JA_ERR_GENERAL},
         {"deleting a line", [&] { return XJA_POINT_COLLECTION_DeletePoint(part, line); }, JA_ERR_GENERAL},
         {"deleting a scalar", [&] { return XJA_POINT_COLLECTION_DeletePoint(part, scalar); }, JA_ERR_GENERAL},
         {"stripping a line", [&] { return XJA_POINT_COLLECTION_RemoveParameters(part, line); }, JA_ERR_GENERAL},

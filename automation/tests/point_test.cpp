@@ -21,6 +21,8 @@
 #include "core/es_line.h"
 #include "core/es_point.h"
 #include "core/caegeom_utility.h"
+#include "core/class_services.h"
+#include "calculus/evaluator.h"
 #include "core/geometry_factory.h"
 #include "curves/conic_services.h"
 #include "docusolid/collector.h"
@@ -320,7 +322,15 @@ TEST_F(PointAutomation, QuadrantAndPlaneCurveCreators) {
         &arc);
     EXPECT_EQ(XJA_POINT_COLLECTION_CreateQuadrantPoint(part, arc, 1, kWithin, &p), 0);
     EXPECT_NEAR(PositionOf(p).y, 5, 1e-9);
-    EXPECT_EQ(XJA_POINT_COLLECTION_CreateQuadrantPoint(part, arc, 1 << 20, kWithin, &p), JA_ERR_GENERAL);
+    // A quadrant beyond 16 bits is cut to them, which names the same point:
+    // 2^20 + 1 and 65536 - 3 (-3 once cut) are the quadrant at 90 degrees.
+    for (const int quadrant : {(1 << 20) + 1, 65536 - 3}) {
+        p = NULL_TAG;
+        ASSERT_EQ(XJA_POINT_COLLECTION_CreateQuadrantPoint(part, arc, quadrant, kWithin, &p), 0) << quadrant;
+        const auto* parms = static_cast<Orvo::POINT_quadrant_point_parms*>(SO_ask_parms(p));
+        EXPECT_EQ(parms->GetQuadrant(), static_cast<short>(quadrant)) << quadrant;
+        testsupport::ExpectNear3(PositionOf(p), 0, 5, 0, 1e-9);
+    }
 
     // An ellipse (semi-axes 4 and 2 about (1, 2, 0)) and a circular edge (the top
     // rim of a cylinder of radius 20 mm and height 50 mm) make the point; a
@@ -341,6 +351,15 @@ TEST_F(PointAutomation, QuadrantAndPlaneCurveCreators) {
     EXPECT_EQ(XJA_POINT_COLLECTION_CreateQuadrantPoint(part, pxlook(testsupport::TopCircleOf(body)), 2, kWithin, &p),
               0);
     testsupport::ExpectNear3(PositionOf(p), -20, 0, 50, 1e-9);
+    // A straight edge is refused as a line is.
+    const int block = testsupport::SolidBlockMm(10);
+    PX_create_body_entities(part, block);
+    EXPECT_EQ(testsupport::RaisedText(JA_ERR_GENERAL,
+                                      [&] {
+                                          JAX_POINT_COLLECTION_CreateQuadrantPoint(
+                                              part, pxlook(testsupport::EdgesOf(block).front()), 1, kWithin, &p);
+                                      }),
+              "curve is not a circular or elliptic arc");
     EXPECT_EQ(
         testsupport::RaisedText(
             JA_ERR_GENERAL, [&] { JAX_POINT_COLLECTION_CreateQuadrantPoint(part, conic(3, 1, 0), 1, kWithin, &p); }),
@@ -350,6 +369,31 @@ TEST_F(PointAutomation, QuadrantAndPlaneCurveCreators) {
     const std::string text = Journaled(
         [&] { X15JA_POINT_COLLECTION_create_point_intersect_plane_curve(part, c, c, c, c, kWithin, &p); });
     EXPECT_EQ(text.find("call", text.find("in plane tag IBasePlane") + 1), std::string::npos) << text;
+}
+
+// A curve that the topology factory counts as an edge, whatever its entity
+// type, is judged by its evaluator: an edge of another library whose evaluator
+// is a circle of radius 2 about (1, 1, 0) makes the quadrant point (called
+// without the wrapper, whose class check knows no such curve).
+TEST_F(PointAutomation, AQuadrantPointOnAnEdgeOfAnotherLibraryIsJudgedByItsEvaluator) {
+    constexpr int kEdgeType = 904;
+    using Edge = testsupport::TypedEntity<kEdgeType>;
+    static const bool registered = [] {
+        Orvo::Geometry::Factory::RegisterEdgeFactoryHandler(
+            kEdgeType, 0,
+            [](tag_t, MTX4_s* const, Orvo::Geometry::Factory::QueryMode) -> Orvo::Geometry::IEdge* { return nullptr; });
+        CLASS_services_s services{};
+        services.curve_evaluator = [](tag_t) {
+            const double centre[3] = {1, 1, 0}, x[3] = {1, 0, 0}, y[3] = {0, 1, 0};
+            return ev05p1(ev05p0(0, 2 * M_PI, centre, 2, x, y));
+        };
+        return CLASS_register_services(Edge::Register(), services) == 0;
+    }();
+    ASSERT_TRUE(registered);
+    const tag_t edge = Edge::Create(part);
+    tag_t p = NULL_TAG;
+    ASSERT_EQ(JAX_POINT_COLLECTION_CreateQuadrantPoint(part, edge, 1, kWithin, &p), 0);
+    testsupport::ExpectNear3(PositionOf(p), 1, 3, 0, 1e-9);
 }
 
 // Seen in design in context, the quadrant point takes a curve that is not down
@@ -571,6 +615,10 @@ TEST_F(PointAutomation, AFailedAssertionReachesTheEntryAs65) {
     tag_t p = NULL_TAG;
     EXPECT_EQ(XJA_POINT_COLLECTION_create_point_on_section_c_g(NULL_TAG, kWithin, line, &p), JA_ENTRY_EXCEPTION);
     EXPECT_EQ(Orvo::SCRIPTOR::AskOpenCallDepth(), 0);
+    // The entry's guard hands the manager's filter the exception's code.
+    const std::string reached = "An exception (code " + std::to_string(Orvo::Error::kAssertionFailedCode) +
+                                ") reached an exported automation entry";
+    EXPECT_NE(log.Text().find(reached), std::string::npos) << log.Text();
     const double at[3] = {1, 2, 3};
     tag_t point = NULL_TAG;
     ES_create_point_in_part(part, at, &point);
@@ -601,6 +649,12 @@ TEST_F(PointAutomation, FindDeleteAndStrip) {
     const TEXT_s pointSid{"POINT(1)"}, lineSid{"LINE(1)"}, none{"POINT(9)"};
     EXPECT_EQ(XJA_POINT_COLLECTION_find_object(part, &pointSid, &found), 0);
     EXPECT_EQ(found, point);
+    {
+        testsupport::CheckingLevel checking(1);  // the part's class is checked too, and passes
+        found = NULL_TAG;
+        EXPECT_EQ(XJA_POINT_COLLECTION_find_object(part, &pointSid, &found), 0);
+        EXPECT_EQ(found, point);
+    }
     EXPECT_EQ(XJA_POINT_COLLECTION_find_object(part, &lineSid, &found), JA_ERR_NOT_FOUND);
     EXPECT_EQ(found, NULL_TAG);
     found = 77;
@@ -622,8 +676,15 @@ TEST_F(PointAutomation, FindDeleteAndStrip) {
     EXPECT_EQ(XJA_POINT_COLLECTION_DeletePoint(part, NULL_TAG), JA_ERR_GENERAL);
     EXPECT_EQ(XJA_POINT_COLLECTION_DeletePoint(part, point), 0);
     EXPECT_EQ(TAG_ask_pointer_of_tag(point), nullptr);
-    // The update cannot log a deleted point: its code comes back.
-    EXPECT_NE(XJA_POINT_COLLECTION_DeletePoint(part, point), 0);
+    // The update cannot log a deleted point: its code comes back, and no
+    // deletion runs here (a point logged for deletion before stays, logged).
+    tag_t pending = NULL_TAG;
+    ASSERT_EQ(X0JA_POINT_COLLECTION_create_point(part, &at, &pending), 0);
+    UPDATE_log_entity_to_delete(pending);
+    EXPECT_EQ(JAX_POINT_COLLECTION_DeletePoint(part, point), DOCU_ERR_BAD_ARGUMENT);
+    EXPECT_NE(TAG_ask_pointer_of_tag(pending), nullptr);
+    EXPECT_TRUE(UPDATE_is_entity_logged_to_delete(pending));
+    EXPECT_EQ(XJA_POINT_COLLECTION_DeletePoint(part, pending), 0);
 
     int count = 0;
     JAUTL_enum_state_s state{};
@@ -643,9 +704,9 @@ struct ActionOnNewCurve : Orvo::WireFrame::INewCurveCreatedListener {
 using NewCurveWatcher = testsupport::ReferringEntity<909, ActionOnNewCurve>;
 
 // Deleting a point from inside an update cannot be carried out there: the call
-// raises nothing, answers the refusal's code and takes the point off the delete
-// log again, so the point outlives the update.
-TEST_F(PointAutomation, DeletingFromInsideAnUpdateAnswersTheRefusalAndKeepsThePoint) {
+// raises nothing and answers the logging's status (0); the point stays on the
+// delete log, and the update deletes it at its end.
+TEST_F(PointAutomation, DeletingFromInsideAnUpdateLeavesTheDeletionToTheUpdate) {
     const Orvo::Math::Point3 at{1, 2, 3};
     tag_t point = NULL_TAG;
     ASSERT_EQ(X0JA_POINT_COLLECTION_create_point(part, &at, &point), 0);
@@ -666,15 +727,16 @@ TEST_F(PointAutomation, DeletingFromInsideAnUpdateAnswersTheRefusalAndKeepsThePo
     ActionOnNewCurve::action = nullptr;
     ASSERT_TRUE(inUpdate);
     EXPECT_EQ(raised, 0);
-    EXPECT_EQ(answer, DOCU_ERR_UPDATE_BUSY);
-    EXPECT_NE(TAG_ask_pointer_of_tag(point), nullptr);
-    EXPECT_NEAR(PositionOf(point).z, 3, 1e-12);
+    EXPECT_EQ(answer, 0);
+    EXPECT_EQ(TAG_ask_pointer_of_tag(point), nullptr);
     // Outside an update the same call asks for update protection under its
     // name (the update ended the earlier request) and deletes the point.
+    tag_t other = NULL_TAG;
+    ASSERT_EQ(X0JA_POINT_COLLECTION_create_point(part, &at, &other), 0);
     ASSERT_EQ(testsupport::UpdateProtectionName(), "none");
-    EXPECT_EQ(JAX_POINT_COLLECTION_DeletePoint(part, point), 0);
+    EXPECT_EQ(JAX_POINT_COLLECTION_DeletePoint(part, other), 0);
     EXPECT_EQ(testsupport::UpdateProtectionName(), "JAX_POINT_COLLECTION_DeletePoint");
-    EXPECT_EQ(TAG_ask_pointer_of_tag(point), nullptr);
+    EXPECT_EQ(TAG_ask_pointer_of_tag(other), nullptr);
 }
 
 TEST_F(PointAutomation, PointMethods) {
@@ -686,18 +748,28 @@ TEST_F(PointAutomation, PointMethods) {
     EXPECT_EQ(XJA_POINT_get_coordinates(smart, &read), 0);
     EXPECT_NEAR(read.x, 2.5, 1e-9);
 
-    // A plain point moves and is logged as changed; a smart point is refused.
+    // A plain point moves and is logged as changed; a smart point stays where
+    // its definition puts it, the call answers 0 and logs nothing.
     EXPECT_EQ(XJA_POINT_set_coordinates(plain, &moved), 0);
     EXPECT_EQ(PositionOf(plain).x, 4);
     EXPECT_TRUE(UPDATE_is_entity_logged(plain));
-    EXPECT_EQ(XJA_POINT_set_coordinates(smart, &moved), JA_ERR_SMART_OBJECT);
+    ASSERT_EQ(UPDATE_do_update(), 0);
+    ASSERT_FALSE(UPDATE_is_entity_logged(smart));
+    EXPECT_EQ(XJA_POINT_set_coordinates(smart, &moved), 0);
     EXPECT_NEAR(PositionOf(smart).x, 2.5, 1e-9);
+    EXPECT_FALSE(UPDATE_is_entity_logged(smart));
+    ASSERT_EQ(UPDATE_do_update(), 0);
+    EXPECT_NEAR(PositionOf(smart).x, 2.5, 1e-9);
+    // Coordinates that are no numbers are refused, for a smart point too.
+    const Orvo::Math::Point3 nowhere{std::nan(""), 0, 0};
+    EXPECT_EQ(XJA_POINT_set_coordinates(smart, &nowhere), POINT_ERR_INVALID_INPUT);
 
-    // The write makes the point's sketch the active system, a refused write too.
+    // The write makes the point's sketch the active system, also where it
+    // leaves the point as it was.
     const double rows[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1}, origin[3] = {0, 0, 0};
     const tag_t sketch = SKET_create_sketch(part, SKET_TYPE_solved, rows, origin);
     SKET_add_new_curve(sketch, smart);
-    EXPECT_EQ(XJA_POINT_set_coordinates(smart, &moved), JA_ERR_SMART_OBJECT);
+    EXPECT_EQ(XJA_POINT_set_coordinates(smart, &moved), 0);
     EXPECT_EQ(CS2_ask_active_cs(), sketch);
 
     // The fixed-parameter flag: only a point whose definition is on a curve

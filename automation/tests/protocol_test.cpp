@@ -30,6 +30,7 @@
 #include "scriptor/types.h"
 #include "testsupport/automation.h"
 #include "testsupport/errors.h"
+#include "testsupport/fresh_process.h"
 #include "testsupport/log.h"
 #include "testsupport/occurrences.h"
 
@@ -51,47 +52,50 @@ int MatrixCount(tag_t part) {
     return n;
 }
 
-// Runs first in this program: no file is initialised before one of its wrappers runs.
+// No file is initialised before one of its wrappers runs: the checks run in a
+// process of their own, in which nothing has called an automation class yet.
 TEST_F(Protocol, AFileIsInitialisedOnItsFirstCallOnce) {
-    EXPECT_FALSE(Orvo::SCRIPTOR::IsClassCreated(Orvo::SCRIPTOR::FindClass("QVMatrixCollection")));
-    tag_t matrix = NULL_TAG;
-    ASSERT_EQ(XJA_MATRIX_create(part, &kIdentity, &matrix), 0);
-    SCRIPTOR_type_class_s* made = Orvo::SCRIPTOR::FindClass("QVMatrixCollection");
-    EXPECT_TRUE(Orvo::SCRIPTOR::IsClassCreated(made));
-    EXPECT_STREQ(Orvo::SCRIPTOR::SuperclassName(made), "TaggedObjectCollection");
-    // Its dependencies came first: the maths structs and the host's part class.
-    EXPECT_TRUE(Orvo::SCRIPTOR::IsClassCreated(Orvo::SCRIPTOR::FindClass("BasePart")));
-    const auto& fields = Orvo::SCRIPTOR::StructFields(Orvo::SCRIPTOR::FindStruct("Matrix3x3"));
-    ASSERT_EQ(fields.size(), 9u);
-    EXPECT_EQ(fields[0].name, "Xx");
-    EXPECT_EQ(fields[0].offset, 0);
-    EXPECT_NE(Orvo::SCRIPTOR::FindObjectFunction(made), nullptr);
-    ASSERT_EQ(XJA_MATRIX_create(part, &kIdentity, &matrix), 0);
-    EXPECT_EQ(Orvo::SCRIPTOR::FindClass("QVMatrixCollection"), made);
+    testsupport::ExpectInFreshProcess([&] {
+        EXPECT_FALSE(Orvo::SCRIPTOR::IsClassCreated(Orvo::SCRIPTOR::FindClass("QVMatrixCollection")));
+        tag_t matrix = NULL_TAG;
+        ASSERT_EQ(XJA_MATRIX_create(part, &kIdentity, &matrix), 0);
+        SCRIPTOR_type_class_s* made = Orvo::SCRIPTOR::FindClass("QVMatrixCollection");
+        EXPECT_TRUE(Orvo::SCRIPTOR::IsClassCreated(made));
+        EXPECT_STREQ(Orvo::SCRIPTOR::SuperclassName(made), "TaggedObjectCollection");
+        // Its dependencies came first: the maths structs and the host's part class.
+        EXPECT_TRUE(Orvo::SCRIPTOR::IsClassCreated(Orvo::SCRIPTOR::FindClass("BasePart")));
+        const auto& fields = Orvo::SCRIPTOR::StructFields(Orvo::SCRIPTOR::FindStruct("Matrix3x3"));
+        ASSERT_EQ(fields.size(), 9u);
+        EXPECT_EQ(fields[0].name, "Xx");
+        EXPECT_EQ(fields[0].offset, 0);
+        EXPECT_NE(Orvo::SCRIPTOR::FindObjectFunction(made), nullptr);
+        ASSERT_EQ(XJA_MATRIX_create(part, &kIdentity, &matrix), 0);
+        EXPECT_EQ(Orvo::SCRIPTOR::FindClass("QVMatrixCollection"), made);
 
-    // An offset collection's first call creates the offset class with its face
-    // option, and the smart object's update option, before its own class; the
-    // scalar class, which it does not depend on, stays uncreated.
-    const auto created = [](const char* name) {
-        return Orvo::SCRIPTOR::IsClassCreated(Orvo::SCRIPTOR::FindClass(name));
-    };
-    ASSERT_FALSE(created("OffsetCollection"));
-    ASSERT_FALSE(created("Offset"));
-    const Orvo::Math::Point3 origin{0, 0, 0};
-    const Orvo::Math::Vector3 vector{1, 2, 3};
-    tag_t offset = NULL_TAG;
-    ASSERT_EQ(X0JA_OFFSET_COLLECTION_create_offset(part, &origin, &vector, JA_SMART_OBJECT_update_option_WithinModeling,
-                                                   &offset),
-              0);
-    for (const char* name : {"OffsetCollection", "Offset", "SmartObject", "BasePart"})
-        EXPECT_TRUE(created(name)) << name;
-    EXPECT_FALSE(created("Scalar"));
-    using Members = std::vector<std::pair<std::string, int>>;
-    EXPECT_EQ(Orvo::SCRIPTOR::EnumMembers(Orvo::SCRIPTOR::FindEnum("Offset.OnFaceOption")),
-              (Members{{"U", 0}, {"V", 1}, {"Section", 2}}));
-    EXPECT_EQ(Orvo::SCRIPTOR::EnumMembers(Orvo::SCRIPTOR::FindEnum("SmartObject.UpdateOption")),
-              (Members{{"DontUpdate", 0}, {"WithinModeling", 1}, {"AfterModeling", 2}, {"AfterParentBody", 3}}));
-    EXPECT_STREQ(Orvo::SCRIPTOR::SuperclassName(Orvo::SCRIPTOR::FindClass("Offset")), "SmartObject");
+        // An offset collection's first call creates the offset class with its face
+        // option, and the smart object's update option, before its own class; the
+        // scalar class, which it does not depend on, stays uncreated.
+        const auto created = [](const char* name) {
+            return Orvo::SCRIPTOR::IsClassCreated(Orvo::SCRIPTOR::FindClass(name));
+        };
+        ASSERT_FALSE(created("OffsetCollection"));
+        ASSERT_FALSE(created("Offset"));
+        const Orvo::Math::Point3 origin{0, 0, 0};
+        const Orvo::Math::Vector3 vector{1, 2, 3};
+        tag_t offset = NULL_TAG;
+        ASSERT_EQ(X0JA_OFFSET_COLLECTION_create_offset(part, &origin, &vector,
+                                                       JA_SMART_OBJECT_update_option_WithinModeling, &offset),
+                  0);
+        for (const char* name : {"OffsetCollection", "Offset", "SmartObject", "BasePart"})
+            EXPECT_TRUE(created(name)) << name;
+        EXPECT_FALSE(created("Scalar"));
+        using Members = std::vector<std::pair<std::string, int>>;
+        EXPECT_EQ(Orvo::SCRIPTOR::EnumMembers(Orvo::SCRIPTOR::FindEnum("Offset.OnFaceOption")),
+                  (Members{{"U", 0}, {"V", 1}, {"Section", 2}}));
+        EXPECT_EQ(Orvo::SCRIPTOR::EnumMembers(Orvo::SCRIPTOR::FindEnum("SmartObject.UpdateOption")),
+                  (Members{{"DontUpdate", 0}, {"WithinModeling", 1}, {"AfterModeling", 2}, {"AfterParentBody", 3}}));
+        EXPECT_STREQ(Orvo::SCRIPTOR::SuperclassName(Orvo::SCRIPTOR::FindClass("Offset")), "SmartObject");
+    });
 }
 
 // The unjournalled object runs the implementation and records nothing; the
@@ -141,6 +145,8 @@ TEST_F(Protocol, ExceptionsBecomeResultCodes) {
             EXPECT_TRUE(raised.IsHandled());
             EXPECT_EQ(raised.HandledMode(), c.mode);
             EXPECT_STREQ(raised.CatchFile(), "ja_test_scriptor");
+            EXPECT_EQ(raised.CatchLine(), c.line);
+            EXPECT_EQ(raised.CatchMode(), c.mode);
             EXPECT_EQ(!log.Text().empty(), code > 65) << code;
         }
     // An error raised without a code is a failure all the same.
@@ -412,8 +418,16 @@ TEST_F(Protocol, UpdateProtectionIsAskedForObjectsOfPartsNotFullyLoaded) {
         {"its occurrence in a fully loaded assembly",
          [&] { return JAUTL_SMART_OBJECT_ensure_update_protected(occurrence, name); }, true},
         {"an empty list", [&] { return list({}); }, false},
-        {"a list none of whose objects asks", [&] { return list({NULL_TAG, whole}); }, false},
-        {"a list whose last object asks", [&] { return list({NULL_TAG, whole, here}); }, true},
+        {"a list none of whose objects asks",
+         [&] {
+             return list({NULL_TAG, whole});
+         },
+         false},
+        {"a list whose last object asks",
+         [&] {
+             return list({NULL_TAG, whole, here});
+         },
+         true},
     };
     for (const auto& row : rows) {
         // An update ends the protection that an earlier call asked for.

@@ -42,7 +42,6 @@
 #include <BRepTopAdaptor_FClass2d.hxx>
 #include <BRep_Builder.hxx>
 #include <BRep_Tool.hxx>
-#include <BinTools.hxx>
 #include <Geom2d_Circle.hxx>
 #include <GeomAdaptor_Curve.hxx>
 #include <GeomAdaptor_Surface.hxx>
@@ -62,7 +61,6 @@
 #include <map>
 #include <memory>
 #include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -198,14 +196,7 @@ Hit Ours(const Scene& s, const Line& l) {
 
 // The OpenCASCADE face of a body of our kernel, read from its stored form.
 TopoDS_Face FaceFromKernel(int body) {
-    int n = 0;
-    char* bytes = nullptr;
-    TK_BODY_write_to_memory(body, &n, &bytes);
-    std::istringstream in(std::string(bytes, bytes + n), std::ios::in | std::ios::binary);
-    TK_MEMORY_free(bytes);
-    TopoDS_Shape shape;
-    BinTools::Read(shape, in);
-    return TopoDS::Face(TopExp_Explorer(shape, TopAbs_FACE).Current());
+    return TopoDS::Face(TopExp_Explorer(testsupport::ShapeOfBody(body), TopAbs_FACE).Current());
 }
 
 // A bicubic B-spline face of 100 mm square (kernel metres) of spans x spans

@@ -29,10 +29,25 @@
 // profile each some 1e-4 off (the guide's parameter bent a little), refitted
 // and kept as given (degree mode 0, reported with 444).
 //
+// Besides, the real networks of occ_gordon's public test data (real_NAME, read
+// from the data directory named at configuration, or --real-networks=DIR; a
+// network whose file is absent is not registered), each beside the reference
+// above and, in a build configured with FIGUR_OCC_GORDON_DIR, beside occ_gordon
+// (ours_and_occ_gordon: interleaved in thread processor time; counters the
+// status of each, the largest distance of each surface from every curve, the
+// poles per direction and their ratios, and how far the two surfaces lie
+// apart). The reference's own time is also split: its search of the crossings
+// (ref_crossings_cpu_ns) and the surface construction after it
+// (ref_surface_cpu_ns, with ours against it in ratio_to_ref_surface).
+//
 // --self-check builds the reference on every network, prints its distances and
 // fails when a curve leaves its surface by more than the tolerance or a network
 // whose curves do not meet is not refused. --first-calls=NAME times ours on
 // one network five times in a process of its own (thread time each).
+// --occ-gordon-table prints, for the real networks, ours beside occ_gordon:
+// status, largest distance from every curve, poles u x v and their ratios, how
+// far the surfaces lie apart and the ratio of the medians of 5 interleaved
+// calls each in thread processor time.
 //
 // Network file format (text, '#' starts a comment line):
 //   profiles <count>            then that many curves: the profiles (rows)
@@ -73,6 +88,12 @@
 #include "testsupport/benchmark_pair.h"
 #include "testsupport/occ.h"
 #include "testsupport/records.h"
+
+#ifdef FIGUR_BENCH_OCC_GORDON
+#include <occ_gordon/occ_gordon.h>
+
+#include <stdexcept>
+#endif
 
 namespace {
 
@@ -425,9 +446,50 @@ Network ReadFile(const std::string& name) {
     return net;
 }
 
+// Real networks (occ_gordon's public test data), one file each in the text
+// form of the data set's README: "network 1", then "<profiles> <guides>", then
+// per curve "curve <degree> <rational> <knot count> <pole count>", a line of
+// every knot and one line "x y z w" per pole (the point and its weight);
+// profiles first. Read from the data directory when it holds them.
+std::string g_real_dir = BENCH_REAL_NETWORK_DIR;
+const char* const kRealNetworks[] = {"test_surface4", "nacelle", "wing", "ffd", "fuselage1", "fuselage2"};
+
+bool ReadRealNetwork(const std::string& path, Network& net) {
+    std::ifstream in(path);
+    std::string word;
+    int version = 0, np = 0, ng = 0;
+    if (!(in >> word >> version >> np >> ng) || word != "network" || version != 1 || np < 2 || ng < 2) return false;
+    for (int k = 0; k < np + ng; ++k) {
+        int degree = 0, rational = 0, nk = 0, npoles = 0;
+        if (!(in >> word >> degree >> rational >> nk >> npoles) || word != "curve" || nk != npoles + degree + 1)
+            return false;
+        std::vector<double> knots(nk);
+        for (double& t : knots) in >> t;
+        std::vector<testsupport::P4> poles(npoles);
+        for (auto& q : poles) in >> q.x >> q.y >> q.z >> q.w;
+        if (!in) return false;
+        BCURVE_DATA* c = testsupport::MakeCurve(degree + 1, knots, poles);
+        if (!c) return false;
+        (k < np ? net.profiles : net.guides).push_back(c);
+    }
+    return true;
+}
+
+Network ReadReal(const std::string& name) {
+    Network net;
+    if (!ReadRealNetwork(g_real_dir + "/" + name + ".txt", net)) {
+        for (BCURVE_DATA* c : net.profiles) ev0952(c);
+        for (BCURVE_DATA* c : net.guides) ev0952(c);
+        net.profiles.clear(), net.guides.clear();
+    }
+    return net;
+}
+
+bool RealNetworkPresent(const std::string& name) { return std::ifstream(g_real_dir + "/" + name + ".txt").good(); }
+
 struct NamedNetwork {
     std::string name;
-    Network (*make)();
+    std::function<Network()> make;
     int degree_mode = 1;  // of ours: 1 each direction at its family's highest degree, 0 the curves kept as given
 };
 
@@ -494,6 +556,18 @@ const std::vector<NamedNetwork>& Networks() {
          }},
     };
     return all;
+}
+
+// The real networks present in the data directory, each read afresh per run.
+const std::vector<NamedNetwork>& RealNetworks() {
+    static const std::vector<NamedNetwork> present = [] {
+        std::vector<NamedNetwork> out;
+        for (const char* name : kRealNetworks)
+            if (RealNetworkPresent(name))
+                out.push_back({std::string("real_") + name, [n = std::string(name)] { return ReadReal(n); }});
+        return out;
+    }();
+    return present;
 }
 
 // The diagonal of the box of every pole of the network.
@@ -601,10 +675,13 @@ std::vector<Handle(Geom_BSplineCurve)> ToOcc(const std::vector<BCURVE_DATA*>& cu
 // farther one is searched again on the whole grid.
 constexpr double kTreeTrust = 1e-9;
 
+// Points farther than this from a surface are also measured to its creases.
+constexpr double kCreaseFrom = 1e-6;
+
 // Largest distances from the network's profiles and guides to `surface`.
 std::pair<double, double> Distances(const Network& net, const Handle(Geom_Surface) & surface) {
-    return {testsupport::LargestDistance(net.profiles, surface, kSamples, kTreeTrust),
-            testsupport::LargestDistance(net.guides, surface, kSamples, kTreeTrust)};
+    return {testsupport::LargestDistance(net.profiles, surface, kSamples, kTreeTrust, kCreaseFrom),
+            testsupport::LargestDistance(net.guides, surface, kSamples, kTreeTrust, kCreaseFrom)};
 }
 
 // Ours and the reference on one network, alternately, in thread processor time.
@@ -619,13 +696,25 @@ void Gordon(benchmark::State& state, const NamedNetwork* which) {
     BSURF_DATA* ours = nullptr;
     int ours_status = -1;
     reference_gordon::Result ref;
+    double ref_crossings_ns = 0;
     testsupport::InterleavedPair(
         state, 1, [&] { ours_status = Ours(net, size, which->degree_mode, false, &ours); },
-        [&] { ref = reference_gordon::Build(profiles, guides, kG0); },
+        [&] {
+            ref = reference_gordon::Build(profiles, guides, kG0);
+            ref_crossings_ns += ref.crossings_ns;
+        },
         [&] {
             ev4350(ours);
             ours = nullptr;
         });
+    // The reference's surface construction apart from its search of the
+    // crossings (Extrema_ExtCC for every pair, most of its time on large
+    // networks), and ours against that alone.
+    const double ref_crossings = ref_crossings_ns / static_cast<double>(state.iterations());
+    const double ref_surface = state.counters["ref_cpu_ns"] - ref_crossings;
+    state.counters["ref_crossings_cpu_ns"] = ref_crossings;
+    state.counters["ref_surface_cpu_ns"] = ref_surface;
+    state.counters["ratio_to_ref_surface"] = ref_surface > 0 ? state.counters["ours_cpu_ns"] / ref_surface : 0.0;
     state.counters["ours_status"] = ours_status;
     state.counters["ref_status"] = ref.status;
     // The surfaces' poles and distances, measured once per network and process
@@ -670,10 +759,139 @@ void Gordon(benchmark::State& state, const NamedNetwork* which) {
     for (const auto& [name, value] : m) state.counters[name] = value;
 }
 
+#ifdef FIGUR_BENCH_OCC_GORDON
+// occ_gordon on the network at the tolerance it takes (the gap allowed between
+// crossing curves, relative to the network's size, as ours): its surface, or
+// null where it throws.
+Handle(Geom_BSplineSurface) OccGordon(const std::vector<Handle(Geom_BSplineCurve)>& profiles,
+                                      const std::vector<Handle(Geom_BSplineCurve)>& guides) {
+    try {
+        return occ_gordon::interpolate_curve_network(profiles, guides, kG0);
+    } catch (const std::exception&) {
+        return {};
+    } catch (const Standard_Failure&) {
+        return {};
+    }
+}
+
+// The largest distance from a grid of points of `from` (21 x 21) to `to`: how
+// far apart the two builders' surfaces lie.
+double SurfacesApart(const Handle(Geom_Surface) & from, const Handle(Geom_Surface) & to) {
+    return testsupport::LargestDistance(from, to, 20);
+}
+
+// What is compared of ours and occ_gordon on one network, measured once.
+struct BesideOccGordon {
+    int ours_status = -1, occ_status = -1;
+    double ours_u = 0, ours_v = 0, occ_u = 0, occ_v = 0;
+    double ours_dist = -1, occ_dist = -1, apart = -1;
+};
+
+BesideOccGordon MeasureBesideOccGordon(const Network& net, double size, int degree_mode) {
+    BesideOccGordon m;
+    BSURF_DATA* ours = nullptr;
+    m.ours_status = Ours(net, size, degree_mode, false, &ours);
+    const Handle(Geom_BSplineSurface) occ = OccGordon(ToOcc(net.profiles), ToOcc(net.guides));
+    m.occ_status = occ.IsNull() ? 1 : 0;
+    Handle(Geom_Surface) ours_occ;
+    if (ours != nullptr) {
+        ours_occ = testsupport::ToOcc(ours);
+        const auto [dp, dg] = Distances(net, ours_occ);
+        m.ours_u = ours->num_poles_u, m.ours_v = ours->num_poles_v, m.ours_dist = std::max(dp, dg);
+    }
+    if (!occ.IsNull()) {
+        const auto [dp, dg] = Distances(net, occ);
+        m.occ_u = occ->NbUPoles(), m.occ_v = occ->NbVPoles(), m.occ_dist = std::max(dp, dg);
+        if (!ours_occ.IsNull()) m.apart = SurfacesApart(ours_occ, occ);
+    }
+    ev4350(ours);
+    return m;
+}
+
+// Ours and occ_gordon on one network, alternately, in thread processor time;
+// then, once per network and process, the status of each, the largest
+// distance of each surface from every curve of the network, the poles per
+// direction and their ratios, and how far the two surfaces lie apart.
+void GordonBesideOccGordon(benchmark::State& state, const NamedNetwork* which) {
+    const Network net = which->make();
+    if (net.profiles.empty() || net.guides.empty()) return state.SkipWithError("network not made");
+    const double size = NetworkSize(net);
+    const auto profiles = ToOcc(net.profiles), guides = ToOcc(net.guides);
+    BSURF_DATA* ours = nullptr;
+    Handle(Geom_BSplineSurface) occ;
+    testsupport::InterleavedPair(
+        state, 1, [&] { Ours(net, size, which->degree_mode, false, &ours); },
+        [&] { occ = OccGordon(profiles, guides); },
+        [&] {
+            ev4350(ours);
+            ours = nullptr;
+        });
+    ev4350(ours);
+    static std::map<std::string, BesideOccGordon> measured;
+    auto [entry, first] = measured.try_emplace(which->name);
+    if (first) entry->second = MeasureBesideOccGordon(net, size, which->degree_mode);
+    const BesideOccGordon& m = entry->second;
+    state.counters["ours_status"] = m.ours_status, state.counters["occ_status"] = m.occ_status;
+    state.counters["ours_dist"] = m.ours_dist, state.counters["occ_dist"] = m.occ_dist;
+    state.counters["ours_poles_u"] = m.ours_u, state.counters["ours_poles_v"] = m.ours_v;
+    state.counters["occ_poles_u"] = m.occ_u, state.counters["occ_poles_v"] = m.occ_v;
+    state.counters["surfaces_apart"] = m.apart;
+    if (m.occ_u > 0 && m.ours_u > 0) {
+        state.counters["poles_ratio_u"] = m.ours_u / m.occ_u, state.counters["poles_ratio_v"] = m.ours_v / m.occ_v;
+        state.counters["poles_ratio"] = std::max(m.ours_u / m.occ_u, m.ours_v / m.occ_v);
+    }
+}
+
+// The table of the real networks, ours beside occ_gordon: status, largest
+// distance from every curve, poles per direction and their ratio, and the
+// ratio of the medians of `runs` interleaved calls each in thread time.
+int OccGordonTable(int runs) {
+    std::printf("%-16s %6s %6s %9s %9s %11s %11s %13s %9s %9s\n", "network", "ours", "occ", "ours_dist", "occ_dist",
+                "ours_poles", "occ_poles", "poles_ratio", "apart", "time");
+    for (const NamedNetwork& n : RealNetworks()) {
+        const Network net = n.make();
+        const double size = NetworkSize(net);
+        const auto profiles = ToOcc(net.profiles), guides = ToOcc(net.guides);
+        std::vector<double> ours_ns, occ_ns;
+        for (int k = 0; k < runs; ++k) {
+            BSURF_DATA* s = nullptr;
+            auto ours = [&] {
+                ours_ns.push_back(testsupport::ThreadTime([&] { Ours(net, size, n.degree_mode, false, &s); }));
+            };
+            auto occ = [&] { occ_ns.push_back(testsupport::ThreadTime([&] { OccGordon(profiles, guides); })); };
+            if (k % 2 == 0)
+                ours(), occ();
+            else
+                occ(), ours();
+            ev4350(s);
+        }
+        std::nth_element(ours_ns.begin(), ours_ns.begin() + runs / 2, ours_ns.end());
+        std::nth_element(occ_ns.begin(), occ_ns.begin() + runs / 2, occ_ns.end());
+        const BesideOccGordon m = MeasureBesideOccGordon(net, size, n.degree_mode);
+        char ours_poles[32], occ_poles[32], ratio[32];
+        std::snprintf(ours_poles, sizeof ours_poles, "%g x %g", m.ours_u, m.ours_v);
+        std::snprintf(occ_poles, sizeof occ_poles, "%g x %g", m.occ_u, m.occ_v);
+        std::snprintf(ratio, sizeof ratio, "%.2f, %.2f", m.occ_u > 0 ? m.ours_u / m.occ_u : 0.0,
+                      m.occ_v > 0 ? m.ours_v / m.occ_v : 0.0);
+        std::printf("%-16s %6d %6d %9.2e %9.2e %11s %11s %13s %9.2e %9.2f\n", n.name.c_str() + 5, m.ours_status,
+                    m.occ_status, m.ours_dist, m.occ_dist, ours_poles, occ_poles, ratio, m.apart,
+                    ours_ns[runs / 2] / occ_ns[runs / 2]);
+        std::fflush(stdout);
+    }
+    return 0;
+}
+#endif
+
 void Register() {
-    for (const NamedNetwork& n : Networks())
-        benchmark::RegisterBenchmark(("Gordon/" + n.name + "/ours_and_reference").c_str(), Gordon, &n)
+    for (const auto* list : {&Networks(), &RealNetworks()})
+        for (const NamedNetwork& n : *list)
+            benchmark::RegisterBenchmark(("Gordon/" + n.name + "/ours_and_reference").c_str(), Gordon, &n)
+                ->Unit(benchmark::kMillisecond);
+#ifdef FIGUR_BENCH_OCC_GORDON
+    for (const NamedNetwork& n : RealNetworks())
+        benchmark::RegisterBenchmark(("Gordon/" + n.name + "/ours_and_occ_gordon").c_str(), GordonBesideOccGordon, &n)
             ->Unit(benchmark::kMillisecond);
+#endif
 }
 
 // The reference on every network: each curve must lie on its surface within
@@ -710,7 +928,11 @@ int SelfCheck() {
 // of each call, the first beside the next ones (run in a process of its own:
 // what a process pays once is on the first call).
 int FirstCalls(const std::string& name) {
-    for (const NamedNetwork& n : Networks()) {
+    std::vector<const NamedNetwork*> all;
+    for (const auto* list : {&Networks(), &RealNetworks()})
+        for (const NamedNetwork& n : *list) all.push_back(&n);
+    for (const NamedNetwork* named : all) {
+        const NamedNetwork& n = *named;
         if (n.name != name) continue;
         const Network net = n.make();
         const double size = NetworkSize(net);
@@ -734,10 +956,22 @@ int FirstCalls(const std::string& name) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // --real-networks=DIR reads the real networks from DIR (taken out of the
+    // arguments the benchmark library sees).
+    int kept = 1;
+    for (int i = 1; i < argc; ++i)
+        if (std::strncmp(argv[i], "--real-networks=", 16) == 0)
+            g_real_dir = argv[i] + 16;
+        else
+            argv[kept++] = argv[i];
+    argc = kept;
     for (int i = 1; i < argc; ++i) {
         if (std::strncmp(argv[i], "--write-networks=", 17) == 0) return WriteNetworks(argv[i] + 17);
         if (std::strcmp(argv[i], "--self-check") == 0) return SelfCheck();
         if (std::strncmp(argv[i], "--first-calls=", 14) == 0) return FirstCalls(argv[i] + 14);
+#ifdef FIGUR_BENCH_OCC_GORDON
+        if (std::strcmp(argv[i], "--occ-gordon-table") == 0) return OccGordonTable(5);
+#endif
     }
     return testsupport::RunRegisteredBenchmarks(argc, argv, Register);
 }

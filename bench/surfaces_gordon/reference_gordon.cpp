@@ -25,6 +25,8 @@
 #include <memory>
 #include <numeric>
 
+#include "testsupport/benchmark_pair.h"
+
 namespace reference_gordon {
 namespace {
 
@@ -494,6 +496,7 @@ Result Build(const Curves& profiles_in, const Curves& guides_in, double toleranc
     for (const auto& c : profiles) pa.emplace_back(c);
     for (const auto& c : guides) ga.emplace_back(c);
     Table u(np, std::vector<double>(ng)), v = u;
+    const double search_start = testsupport::ThreadNanoseconds();
     Extrema_ExtCC extrema;
     extrema.SetSingleSolutionFlag(Standard_True);
     for (int i = 0; i < np; ++i)
@@ -506,6 +509,7 @@ Result Build(const Curves& profiles_in, const Curves& guides_in, double toleranc
             }
             u[i][j] = x.u, v[i][j] = x.v;
         }
+    out.crossings_ns = testsupport::ThreadNanoseconds() - search_start;
 
     // 2. Order and direction. Profiles by where they cross guide 0; every guide
     // turned to run from the first profile to the last.

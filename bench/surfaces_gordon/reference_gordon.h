@@ -53,6 +53,7 @@ struct Result {
     Status status = kNotSupported;
     Handle(Geom_BSplineSurface) surface;  // on [0, 1] x [0, 1]: u along the profiles, v along the guides
     std::string message;
+    double crossings_ns = 0;  // thread processor time of step 1, the search of the crossings
 };
 
 // The Gordon surface through `profiles` and `guides`, given in any order and

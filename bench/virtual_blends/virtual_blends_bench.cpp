@@ -13,11 +13,18 @@
 // edges after their blend faces were logged changed. Cold rows
 // (VirtualBlends/cold/blocks:N, N = 100, 1,000, 10,000): the sharp edges of N
 // rounded blocks made afresh before every pass, as a user meets them. Reference:
-// OpenCASCADE's fastest path for the same edges, their analytic faces meeting in
-// closed form (IntAna_QuadQuadGeo of the construction planes or of the plane and
-// the cylinder) and the line cut in closed form at the two end planes
-// (IntAna_IntConicQuad), on twins of the faces read from the kernel per edge.
-// The two run interleaved and are timed in thread processor time, per edge
+// the same job done by a user of OpenCASCADE at its fastest, from the same
+// bodies read from the kernel's stored form and their blend faces: the faces
+// around each blend found by a walk over its body's faces (a body of one blend)
+// or through the body's map of edges to faces (made once per body and pass),
+// told construction or end faces by their normals at the common edge's middle,
+// the construction faces met in closed form (IntAna_QuadQuadGeo of two planes
+// or of a plane and a cylinder), the line cut in closed form with the end
+// planes (IntAna_IntConicQuad) and each cut point classified on its end face
+// (BRepClass_FaceClassifier with edge boxes; a face met again by its polygons,
+// BRepTopAdaptor_FClass2d, made once per pass); "ends_from_reference",
+// the largest distance of our sharp edge's ends from the reference's, over the
+// size. The two run interleaved and are timed in thread processor time, per edge
 // ("ours_cpu_ns", "ref_cpu_ns"); the cold rows also count the instructions of
 // each per edge ("ours_instructions", "ref_instructions";
 // testsupport/thread_counters.h), which the machine's load does not move,
@@ -53,6 +60,13 @@
 #include <Geom_Plane.hxx>
 #include <IntAna_IntConicQuad.hxx>
 #include <IntAna_QuadQuadGeo.hxx>
+#include <BRepClass_FaceClassifier.hxx>
+#include <BRepTopAdaptor_FClass2d.hxx>
+#include <TopoDS_Iterator.hxx>
+#include <ElSLib.hxx>
+#include <TopExp.hxx>
+#include <TopTools_IndexedDataMapOfShapeListOfShape.hxx>
+#include <TopTools_ListOfShape.hxx>
 #include <gp_Ax3.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopoDS.hxx>
@@ -66,7 +80,9 @@
 #include <array>
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "bedrock/om_undo.h"
@@ -94,22 +110,13 @@ constexpr int kSamples = 16;
 
 // A filleted edge and what measures it, in millimetres: the edge before
 // filleting (the oracle), the radius and the length deviations are taken over;
-// the host faces of the blend, of its two construction faces and of the two
-// faces its ends lie on; a point near the edge (kernel metres) that picks it
-// among the lines where the construction surfaces meet.
-// The reference's twin of the construction and end faces: OpenCASCADE's
-// analytic planes and cylinder, read from the kernel.
-struct AnalyticFaces {
-    bool cylinder = false;  // faces: a cylinder and a plane, else two planes
-    gp_Pln planes[2];       // with a cylinder, the plane is the first
-    gp_Cylinder round;
-    gp_Pln ends[2];
-};
-
+// the kernel body, the host faces of the blend and of its two construction
+// faces.
 struct Fillet {
+    int body = 0;
     double size = 0, radius = 0;
-    gp_Pnt from, to, near;
-    tag_t blend = NULL_TAG, faces[2] = {NULL_TAG, NULL_TAG}, ends[2] = {NULL_TAG, NULL_TAG};
+    gp_Pnt from, to;
+    tag_t blend = NULL_TAG, faces[2] = {NULL_TAG, NULL_TAG};
 };
 
 bool Near(double a, double b) { return std::fabs(a - b) < 1e-9; }
@@ -182,8 +189,8 @@ Fillet RoundedBlock(tag_t part, double size) {
     f.from = gp_Pnt(0, size, size);
     f.to = gp_Pnt(size, size, size);
     const int body = testsupport::SolidBlockMm(size);
+    f.body = body;
     const double s = size * kMm;
-    f.near = gp_Pnt(s / 2, s, s);
     for (int e : testsupport::EdgesOf(body)) {
         const TK_BOX_s b = testsupport::BoxOf(e);
         if (Near(b.coord[0], 0) && Near(b.coord[3], s) && Near(b.coord[1], s) && Near(b.coord[2], s)) {
@@ -195,84 +202,287 @@ Fillet RoundedBlock(tag_t part, double size) {
     f.blend = pxlook(testsupport::FaceOfClass(body, TK_CLASS_cyl));
     f.faces[0] = pxlook(PlaneFace(body, 2, s));
     f.faces[1] = pxlook(PlaneFace(body, 1, s));
-    f.ends[0] = pxlook(PlaneFace(body, 0, 0));
-    f.ends[1] = pxlook(PlaneFace(body, 0, s));
     return f;
 }
 
-gp_Ax3 FrameOf(const TK_AXIS2_sf_s& a) {
-    return gp_Ax3(gp_Pnt(a.location.coord[0], a.location.coord[1], a.location.coord[2]),
-                  gp_Dir(a.axis.coord[0], a.axis.coord[1], a.axis.coord[2]),
-                  gp_Dir(a.ref_direction.coord[0], a.ref_direction.coord[1], a.ref_direction.coord[2]));
-}
-
-// The face's plane or cylinder as OpenCASCADE's analytic surface; false for
-// any other.
-bool AnalyticOf(tag_t face, gp_Pln* plane, gp_Cylinder* round, bool* isCylinder) {
-    int surface = 0;
-    switch (SurfaceClass(ES_solid_ask_tavrid_tag(face), &surface)) {
-    case TK_CLASS_plane: {
-        TK_PLANE_sf_s sf{};
-        TK_PLANE_ask(surface, &sf);
-        *plane = gp_Pln(FrameOf(sf.basis_set));
-        *isCylinder = false;
-        return true;
-    }
-    case TK_CLASS_cyl: {
-        TK_CYL_sf_s sf{};
-        TK_CYL_ask(surface, &sf);
-        *round = gp_Cylinder(FrameOf(sf.basis_set), sf.radius);
-        *isCylinder = true;
-        return true;
-    }
-    default: return false;
-    }
-}
-
-// The twins of the fillet's faces; false when one is neither a plane nor a
-// cylinder, or both are cylinders.
-bool Twin(const Fillet& f, AnalyticFaces& t) {
-    gp_Pln planes[2];
-    gp_Cylinder round;
-    bool cylinder[2] = {false, false}, endCylinder = false;
-    for (int i = 0; i < 2; ++i)
-        if (!AnalyticOf(f.faces[i], &planes[i], &round, &cylinder[i]) ||
-            !AnalyticOf(f.ends[i], &t.ends[i], &round, &endCylinder) || endCylinder)
-            return false;
-    if (cylinder[0] && cylinder[1]) return false;
-    t.cylinder = cylinder[0] || cylinder[1];
-    t.round = round;
-    t.planes[0] = cylinder[0] ? planes[1] : planes[0];
-    t.planes[1] = planes[1];
-    return true;
-}
+// ---- The reference: the user's job on OpenCASCADE's faces ----------------------------
+//
+// What a user of OpenCASCADE does for the sharp edge of a fillet that is handed
+// the body and its blend face, the work ours does from the blend face: the
+// faces around the blend found from the body's topology; each neighbour told a construction face
+// (tangent to the blend along their common edge: the two faces' normals at the
+// edge's middle agree) or an end face; the construction faces met in closed
+// form (the line nearest the blend's axis where a plane cuts a cylinder twice);
+// the line cut in closed form with each end face's plane, and the cut point
+// classified on that face (IN, ON or OUT of it). No host curve is made.
 
 // Tolerances of the reference (kernel metres and radians).
 constexpr double kReferenceTolerance = 1e-8, kReferenceAngle = 1e-12;
+// Two faces whose normals at a common edge's middle make a sine below this
+// are tangent there.
+constexpr double kTangentSine = 1e-6;
 
-// The fastest path for analytic faces, doing the same work as ours from the
-// faces: their planes and cylinder read from the model, OpenCASCADE's
-// closed-form meeting of the construction plane with the other plane or the
-// cylinder (the line nearest the edge where a plane cuts a cylinder twice), cut
-// in closed form at the end planes; its length, so that nothing is optimised
-// away.
-double Reference(const Fillet& f) {
-    AnalyticFaces t;
-    if (!Twin(f, t)) return 0;
+// A face's plane or cylinder, placed.
+struct Quadric {
+    bool cylinder = false;
+    gp_Pln plane;
+    gp_Cylinder round;
+    // The unit normal line's direction at a point on the surface (the sense
+    // is not needed: tangency is told by the sine).
+    gp_Dir Normal(const gp_Pnt& p) const {
+        if (!cylinder) return plane.Axis().Direction();
+        const gp_Ax1& axis = round.Axis();
+        const gp_Vec along(axis.Direction());
+        const gp_Vec off(axis.Location(), p);
+        return gp_Dir(off - along * off.Dot(along));
+    }
+};
+
+// The face's surface as a placed plane or cylinder; false for any other.
+bool QuadricOf(const TopoDS_Face& face, Quadric& q) {
+    TopLoc_Location where;
+    const Handle(Geom_Surface)& surface = BRep_Tool::Surface(face, where);
+    if (surface.IsNull()) return false;
+    if (surface->DynamicType() == STANDARD_TYPE(Geom_Plane)) {
+        q.cylinder = false;
+        q.plane = Handle(Geom_Plane)::DownCast(surface)->Pln();
+        if (!where.IsIdentity()) q.plane.Transform(where.Transformation());
+        return true;
+    }
+    if (surface->DynamicType() == STANDARD_TYPE(Geom_CylindricalSurface)) {
+        q.cylinder = true;
+        q.round = Handle(Geom_CylindricalSurface)::DownCast(surface)->Cylinder();
+        if (!where.IsIdentity()) q.round.Transform(where.Transformation());
+        return true;
+    }
+    return false;
+}
+
+// The bodies of a model as OpenCASCADE reads them from the kernel's stored
+// form, and each fillet's blend face among the faces of its body (as a user
+// picks it: the cylinder of the blend's radius on the blend's axis).
+struct ReferenceModel {
+    std::vector<TopoDS_Shape> bodies;
+    std::vector<int> blendsOfBody;  // per body
+    struct Blend {
+        int body = 0;  // index into bodies
+        TopoDS_Face face;
+    };
+    std::vector<Blend> blends;  // one per fillet, in order
+};
+
+// The sharp edge the reference finds: its ends (kernel metres), their
+// parameters along the line and how each classifies on its end face.
+struct ReferenceEdge {
+    bool found = false;
+    gp_Pnt ends[2];
+    double params[2] = {0, 0};
+    TopAbs_State states[2] = {TopAbs_UNKNOWN, TopAbs_UNKNOWN};
+};
+
+// The reference's model of the fillets (untimed); empty when a body cannot be
+// read or a blend face is not found.
+ReferenceModel ReferenceModelOf(const std::vector<Fillet>& fillets) {
+    ReferenceModel model;
+    std::vector<int> kernelBodies;
+    for (const Fillet& f : fillets) {
+        int surface = 0;
+        TK_CYL_sf_s sf{};
+        TK_FACE_ask_surf(ES_solid_ask_tavrid_tag(f.blend), &surface);
+        if (TK_CYL_ask(surface, &sf) != TK_ERROR_no_errors) return {};
+        const gp_Ax1 axis(
+            gp_Pnt(sf.basis_set.location.coord[0], sf.basis_set.location.coord[1], sf.basis_set.location.coord[2]),
+            gp_Dir(sf.basis_set.axis.coord[0], sf.basis_set.axis.coord[1], sf.basis_set.axis.coord[2]));
+        auto known = std::find(kernelBodies.begin(), kernelBodies.end(), f.body);
+        if (known == kernelBodies.end()) {
+            kernelBodies.push_back(f.body);
+            model.bodies.push_back(testsupport::ShapeOfBody(f.body));
+            model.blendsOfBody.push_back(0);
+            if (model.bodies.back().IsNull()) return {};
+            known = kernelBodies.end() - 1;
+        }
+        ReferenceModel::Blend blend;
+        blend.body = static_cast<int>(known - kernelBodies.begin());
+        for (TopExp_Explorer x(model.bodies[blend.body], TopAbs_FACE); x.More(); x.Next()) {
+            Quadric q;
+            if (!QuadricOf(TopoDS::Face(x.Current()), q) || !q.cylinder) continue;
+            const gp_Ax1& a = q.round.Axis();
+            if (Near(q.round.Radius(), sf.radius) && a.IsParallel(axis, 1e-9) &&
+                gp_Lin(a).Distance(axis.Location()) < 1e-9) {
+                blend.face = TopoDS::Face(x.Current());
+                break;
+            }
+        }
+        if (blend.face.IsNull()) return {};
+        ++model.blendsOfBody[blend.body];
+        model.blends.push_back(blend);
+    }
+    return model;
+}
+
+// How points (the face's surface parameters) lie on end faces: IN, ON or OUT.
+// A face met once is classified by OpenCASCADE's face classifier with the
+// boxes of its edges (the cheapest one-off classification; the face's
+// polygons, BRepTopAdaptor_FClass2d, cost several times as much to make); a
+// face met again (the ends of a plate's 200 upright edges lie on its two end
+// faces of some 200 edges each) gets its polygons made once and kept for the
+// pass, as a user classifying many points on one face does.
+class EndClassifier {
+public:
+    TopAbs_State Classify(const TopoDS_Face& face, const gp_Pnt2d& uv) {
+        Seen& seen = m_seen[face.TShape().get()];
+        if (++seen.count == 1) return BRepClass_FaceClassifier(face, uv, kReferenceTolerance, Standard_True).State();
+        if (!seen.polygons) seen.polygons = std::make_unique<BRepTopAdaptor_FClass2d>(face, kReferenceTolerance);
+        return seen.polygons->Perform(uv);
+    }
+
+private:
+    struct Seen {
+        int count = 0;
+        std::unique_ptr<BRepTopAdaptor_FClass2d> polygons;
+    };
+    std::unordered_map<const void*, Seen> m_seen;
+};
+
+// The edges of a blend face and the face beside it across each (null across
+// a seam), at most kMostBlendEdges.
+constexpr int kMostBlendEdges = 8;
+struct Around {
+    int count = 0;
+    TopoDS_Edge edges[kMostBlendEdges];
+    TopoDS_Face neighbours[kMostBlendEdges];
+};
+
+// The blend face's edges, each once, in its wires' order; false for more than
+// kMostBlendEdges.
+bool EdgesOfFace(const TopoDS_Face& face, Around& around) {
+    for (TopoDS_Iterator wire(face); wire.More(); wire.Next())
+        for (TopoDS_Iterator edge(wire.Value()); edge.More(); edge.Next()) {
+            const TopoDS_Edge& e = TopoDS::Edge(edge.Value());
+            bool known = false;
+            for (int i = 0; i < around.count && !known; ++i) known = around.edges[i].IsSame(e);
+            if (known) continue;
+            if (around.count == kMostBlendEdges) return false;
+            around.edges[around.count++] = e;
+        }
+    return true;
+}
+
+// The neighbours through the body's map of edges to faces.
+bool NeighboursByMap(const TopoDS_Face& blend, const TopTools_IndexedDataMapOfShapeListOfShape& edgeFaces,
+                     Around& around) {
+    for (int i = 0; i < around.count; ++i) {
+        const TopTools_ListOfShape* faces = edgeFaces.Seek(around.edges[i]);
+        if (!faces) return false;
+        for (const TopoDS_Shape& f : *faces)
+            if (!f.IsSame(blend)) around.neighbours[i] = TopoDS::Face(f);
+    }
+    return true;
+}
+
+// The neighbours found by walking the shape's faces (below its compounds,
+// solids and shells) and their edges once.
+void NeighboursByWalk(const TopoDS_Shape& shape, const TopoDS_Face& blend, Around& around) {
+    if (shape.ShapeType() != TopAbs_FACE) {
+        for (TopoDS_Iterator below(shape); below.More(); below.Next()) NeighboursByWalk(below.Value(), blend, around);
+        return;
+    }
+    if (shape.IsSame(blend)) return;
+    for (TopoDS_Iterator wire(shape); wire.More(); wire.Next())
+        for (TopoDS_Iterator edge(wire.Value()); edge.More(); edge.Next())
+            for (int i = 0; i < around.count; ++i)
+                if (around.edges[i].IsSame(edge.Value())) around.neighbours[i] = TopoDS::Face(shape);
+}
+
+// The user's job for one blend whose edges and neighbours are found.
+ReferenceEdge SharpEdgeOf(const TopoDS_Face& blendFace, const Around& around, EndClassifier& classifier) {
+    ReferenceEdge edge;
+    Quadric blend;
+    if (!QuadricOf(blendFace, blend) || !blend.cylinder) return edge;
+    Quadric construction[2], endQuadric[2];
+    TopoDS_Face endFace[2];
+    int constructions = 0, ends = 0;
+    for (int k = 0; k < around.count; ++k) {
+        const TopoDS_Face& neighbour = around.neighbours[k];
+        if (neighbour.IsNull()) continue;  // a seam
+        Quadric q;
+        if (!QuadricOf(neighbour, q)) return edge;
+        double first = 0, last = 0;
+        TopLoc_Location where;
+        const Handle(Geom_Curve)& curve = BRep_Tool::Curve(around.edges[k], where, first, last);
+        if (curve.IsNull()) return edge;
+        gp_Pnt middle = curve->Value(0.5 * (first + last));
+        if (!where.IsIdentity()) middle.Transform(where.Transformation());
+        const bool tangent = gp_Vec(blend.Normal(middle)).Crossed(gp_Vec(q.Normal(middle))).Magnitude() < kTangentSine;
+        if (tangent) {
+            if (constructions == 2) return edge;
+            construction[constructions++] = q;
+        } else {
+            if (ends == 2) return edge;
+            endQuadric[ends] = q;
+            endFace[ends++] = neighbour;
+        }
+    }
+    if (constructions != 2 || ends != 2 || (construction[0].cylinder && construction[1].cylinder)) return edge;
+    if (construction[0].cylinder) std::swap(construction[0], construction[1]);
     const IntAna_QuadQuadGeo meet =
-        t.cylinder ? IntAna_QuadQuadGeo(t.planes[0], t.round, kReferenceAngle, kReferenceTolerance)
-                   : IntAna_QuadQuadGeo(t.planes[0], t.planes[1], kReferenceAngle, kReferenceTolerance);
-    if (!meet.IsDone() || meet.TypeInter() != IntAna_Line || meet.NbSolutions() < 1) return 0;
+        construction[1].cylinder
+            ? IntAna_QuadQuadGeo(construction[0].plane, construction[1].round, kReferenceAngle, kReferenceTolerance)
+            : IntAna_QuadQuadGeo(construction[0].plane, construction[1].plane, kReferenceAngle, kReferenceTolerance);
+    if (!meet.IsDone() || meet.TypeInter() != IntAna_Line || meet.NbSolutions() < 1) return edge;
+    const gp_Pnt centre = blend.round.Location();
     int nearest = 1;
     for (int i = 2; i <= meet.NbSolutions(); ++i)
-        if (meet.Line(i).Distance(f.near) < meet.Line(nearest).Distance(f.near)) nearest = i;
+        if (meet.Line(i).Distance(centre) < meet.Line(nearest).Distance(centre)) nearest = i;
     const gp_Lin line = meet.Line(nearest);
-    double w[2] = {0, 0};
     for (int i = 0; i < 2; ++i) {
-        const IntAna_IntConicQuad cut(line, t.ends[i], kReferenceAngle);
-        if (cut.IsDone() && !cut.IsParallel() && !cut.IsInQuadric() && cut.NbPoints() > 0) w[i] = cut.ParamOnConic(1);
+        if (endQuadric[i].cylinder) return edge;
+        const IntAna_IntConicQuad cut(line, endQuadric[i].plane, kReferenceAngle);
+        if (!cut.IsDone() || cut.IsParallel() || cut.IsInQuadric() || cut.NbPoints() < 1) return edge;
+        edge.ends[i] = cut.Point(1);
+        edge.params[i] = cut.ParamOnConic(1);
+        double u = 0, v = 0;
+        ElSLib::Parameters(endQuadric[i].plane, edge.ends[i], u, v);
+        edge.states[i] = classifier.Classify(endFace[i], gp_Pnt2d(u, v));
     }
-    return std::fabs(w[1] - w[0]);
+    edge.found = true;
+    return edge;
+}
+
+// The user's job for every blend of the model, in order. A body of one blend
+// has its faces walked for the blend's neighbours; a body of several has its
+// map of edges to faces made once, when its first blend is met.
+void SharpEdges(const ReferenceModel& model, std::vector<ReferenceEdge>& out) {
+    out.resize(model.blends.size());
+    TopTools_IndexedDataMapOfShapeListOfShape edgeFaces;
+    EndClassifier classifier;
+    int mapped = -1;
+    for (std::size_t i = 0; i < model.blends.size(); ++i) {
+        const ReferenceModel::Blend& b = model.blends[i];
+        out[i] = ReferenceEdge{};
+        Around around;
+        if (!EdgesOfFace(b.face, around)) continue;
+        bool found = false;
+        if (model.blendsOfBody[b.body] > 1) {
+            if (b.body != mapped) {
+                edgeFaces.Clear();
+                TopExp::MapShapesAndAncestors(model.bodies[b.body], TopAbs_EDGE, TopAbs_FACE, edgeFaces);
+                mapped = b.body;
+            }
+            found = NeighboursByMap(b.face, edgeFaces, around);
+        } else {
+            NeighboursByWalk(model.bodies[b.body], b.face, around);
+            found = true;
+        }
+        if (found) out[i] = SharpEdgeOf(b.face, around, classifier);
+    }
+}
+
+// The reference's result as one number, so that nothing is optimised away.
+double Digest(const std::vector<ReferenceEdge>& edges) {
+    double total = 0;
+    for (const ReferenceEdge& e : edges) total += std::fabs(e.params[1] - e.params[0]) + e.states[0] + e.states[1];
+    return total;
 }
 
 std::vector<gp_Pnt> Samples(tag_t curve) {
@@ -331,19 +541,27 @@ std::vector<Fillet> BlocksOf(tag_t part, int count) {
 
 std::vector<Fillet> Blocks(tag_t part) { return BlocksOf(part, kEdges); }
 
-// The model's fillets; empty when the model was not built or a face has no
-// analytic twin.
-std::vector<Fillet> Twinned(std::vector<Fillet> fillets) {
-    AnalyticFaces t;
-    for (const Fillet& f : fillets)
-        if (!Twin(f, t)) return {};
-    return fillets;
+// The largest distance of the ends of ours from the reference's, over each
+// fillet's size; a fillet that either side missed counts as a miss.
+double EndsApart(const std::vector<tag_t>& curves, const std::vector<Fillet>& fillets,
+                 const std::vector<ReferenceEdge>& reference) {
+    double worst = 0;
+    for (std::size_t i = 0; i < fillets.size(); ++i) {
+        const std::vector<gp_Pnt> s = Samples(curves[i]);
+        if (s.empty() || i >= reference.size() || !reference[i].found) return 1e300;
+        gp_Pnt theirs[2];
+        for (int k = 0; k < 2; ++k) theirs[k] = gp_Pnt(reference[i].ends[k].XYZ() / kMm);
+        const double apart = std::min(std::max(s.front().Distance(theirs[0]), s.back().Distance(theirs[1])),
+                                      std::max(s.front().Distance(theirs[1]), s.back().Distance(theirs[0])));
+        worst = std::max(worst, apart / fillets[i].size);
+    }
+    return worst;
 }
 
 // The upright edges through the corners (millimetres) of a body extruded by
 // `height` from z = 0, rounded with r at once; for each its blend, its two
 // construction faces (`sides` of the corner's index, asked once the blend is
-// made: the kernel numbers the faces afresh) and the end faces, in the part.
+// made: the kernel numbers the faces afresh), in the part.
 // Empty when the kernel refuses the blend or a face is not found.
 std::vector<Fillet> RoundUprightEdges(tag_t part, int body, const std::vector<gp_Pnt2d>& corners, double height,
                                       double r, double size,
@@ -354,20 +572,19 @@ std::vector<Fillet> RoundUprightEdges(tag_t part, int body, const std::vector<gp
         TK_BODY_blend_edges(body, static_cast<int>(edges.size()), edges.data(), r * kMm) != TK_ERROR_no_errors)
         return {};
     PX_create_body_entities(part, body);
-    const int ends[2] = {PlaneFace(body, 2, 0), PlaneFace(body, 2, height * kMm)};
     std::vector<Fillet> fillets;
     for (std::size_t i = 0; i < corners.size(); ++i) {
         Fillet f;
+        f.body = body;
         f.size = size;
         f.radius = r;
         f.from = gp_Pnt(corners[i].X(), corners[i].Y(), 0);
         f.to = gp_Pnt(corners[i].X(), corners[i].Y(), height);
-        f.near = gp_Pnt(corners[i].X() * kMm, corners[i].Y() * kMm, height * kMm / 2);
         const int blend = BlendAt(body, corners[i].X() * kMm, corners[i].Y() * kMm, r * kMm);
         const std::array<int, 2> faces = sides(i);
-        if (!blend || !faces[0] || !faces[1] || !ends[0] || !ends[1]) return {};
+        if (!blend || !faces[0] || !faces[1]) return {};
         f.blend = pxlook(blend);
-        for (int k = 0; k < 2; ++k) f.faces[k] = pxlook(faces[k]), f.ends[k] = pxlook(ends[k]);
+        for (int k = 0; k < 2; ++k) f.faces[k] = pxlook(faces[k]);
         fillets.push_back(f);
     }
     return fillets;
@@ -439,8 +656,9 @@ void Run(benchmark::State& state, Kind kind, Model model) {
     static int run = 0;
     const tag_t part = testsupport::NewPart("virtual_blends_bench_" + std::to_string(++run));
     CONTEXT_set_work_part(part);
-    const std::vector<Fillet> fillets = Twinned(model(part));
-    if (fillets.empty()) {
+    const std::vector<Fillet> fillets = model(part);
+    const ReferenceModel twin = ReferenceModelOf(fillets);
+    if (fillets.empty() || twin.blends.size() != fillets.size()) {
         state.SkipWithError("the model was not built");
         PART_close(part);
         return;
@@ -453,8 +671,10 @@ void Run(benchmark::State& state, Kind kind, Model model) {
                 part, SO_update_within_modeling, fillets[i].blend, 0, &curves[i]);
     };
     double total = 0;
+    std::vector<ReferenceEdge> found;
     const auto reference = [&] {
-        for (const Fillet& f : fillets) total += Reference(f);
+        SharpEdges(twin, found);
+        total += Digest(found);
     };
     if (kind == Kind::UpdateEdges) {
         create(false);
@@ -486,6 +706,7 @@ void Run(benchmark::State& state, Kind kind, Model model) {
         worst = std::max(worst, kind == Kind::CreateCenterlines ? CenterlineDeviation(curves[i], fillets[i])
                                                                 : EdgeDeviation(curves[i], fillets[i]));
     state.counters[kind == Kind::CreateCenterlines ? "centerline_deviation" : "edge_deviation"] = worst;
+    if (kind != Kind::CreateCenterlines) state.counters["ends_from_reference"] = EndsApart(curves, fillets, found);
     UPDATE_clear_log();
     PART_close(part);
 }
@@ -493,22 +714,25 @@ void Run(benchmark::State& state, Kind kind, Model model) {
 // Sharp edges created as a user meets them: on `blocks` rounded blocks made
 // afresh before every timed pass (untimed), so that nothing the creation keeps
 // about a body has been asked before; each block's edge is created once per
-// pass, beside the analytic reference on the same edges; with the instructions
-// of each per edge where the machine counts them.
+// pass, beside the reference doing the user's job on the same bodies (their
+// OpenCASCADE shapes read afresh with the blocks); with the instructions of
+// each per edge where the machine counts them.
 void RunCold(benchmark::State& state, int blocks) {
     static int run = 0;
     tag_t part = NULL_TAG;
     std::vector<Fillet> fillets;
+    ReferenceModel twin;
     std::vector<tag_t> curves;
     const auto fresh = [&] {
         if (part != NULL_TAG) PART_close(part);
         part = testsupport::NewPart("virtual_blends_cold_" + std::to_string(++run));
         CONTEXT_set_work_part(part);
-        fillets = Twinned(BlocksOf(part, blocks));
+        fillets = BlocksOf(part, blocks);
+        twin = ReferenceModelOf(fillets);
         curves.assign(fillets.size(), NULL_TAG);
     };
     fresh();
-    if (static_cast<int>(fillets.size()) != blocks) {
+    if (static_cast<int>(fillets.size()) != blocks || twin.blends.size() != fillets.size()) {
         state.SkipWithError("the model was not built");
         PART_close(part);
         return;
@@ -530,9 +754,11 @@ void RunCold(benchmark::State& state, int blocks) {
         made = false;
     };
     double total = 0;
+    std::vector<ReferenceEdge> found;
     const auto reference = [&] {
         refCounts += counters.Measure([&] {
-            for (const Fillet& f : fillets) total += Reference(f);
+            SharpEdges(twin, found);
+            total += Digest(found);
         });
     };
     testsupport::InterleavedPair(state, blocks, ours, reference, prepare);
@@ -547,6 +773,7 @@ void RunCold(benchmark::State& state, int blocks) {
     double worst = 0;
     for (std::size_t i = 0; i < fillets.size(); ++i) worst = std::max(worst, EdgeDeviation(curves[i], fillets[i]));
     state.counters["edge_deviation"] = worst;
+    state.counters["ends_from_reference"] = EndsApart(curves, fillets, found);
     PART_close(part);
 }
 
@@ -669,8 +896,9 @@ void Register() {
     }
     // Fewer passes where one pass holds many edges.
     for (const auto& [blocks, passes] : {std::pair{100, 10}, std::pair{1000, 3}, std::pair{10000, 1}})
-        benchmark::RegisterBenchmark(("VirtualBlends/cold/blocks:" + std::to_string(blocks) + "/sharp_edges/create").c_str(),
-                                     [blocks = blocks](benchmark::State& s) { RunCold(s, blocks); })
+        benchmark::RegisterBenchmark(
+            ("VirtualBlends/cold/blocks:" + std::to_string(blocks) + "/sharp_edges/create").c_str(),
+            [blocks = blocks](benchmark::State& s) { RunCold(s, blocks); })
             ->Iterations(passes)
             ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("VirtualBlends/rim/create", Rim)->Unit(benchmark::kMicrosecond);

@@ -2,8 +2,9 @@
 // kind, the fourth reported and dropped, the first of two equal pairs found),
 // the tags that count as topology, the arguments handed to the handlers, and
 // the shared ownership of what they make. The tables live for the whole
-// process and cannot be emptied, so the tests of this program run in the order
-// written and each registers pairs of its own.
+// process and cannot be emptied: the tests of empty and full tables run in a
+// process of their own, and the handlers the others read are registered once
+// in the process, by whichever test needs them first.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -15,6 +16,7 @@
 #include "testsupport/entities.h"
 #include "testsupport/errors.h"
 #include "testsupport/face_axes.h"
+#include "testsupport/fresh_process.h"
 #include "testsupport/log.h"
 #include "testsupport/occurrences.h"
 #include "testsupport/part.h"
@@ -126,60 +128,82 @@ tag_t Entity(tag_t part, int subtype = 0) {
     return testsupport::TypedEntity<Type>::Create(part, subtype);
 }
 
+// The face handler of kFaceType and the edge handler of kEdgeType subtype 1,
+// each registered once in the process.
+void RegisterFaceHandlerOnce() {
+    static const bool registered = [] {
+        Factory::RegisterFaceFactoryHandler(kFaceType, 0, MakeFace);
+        return true;
+    }();
+    (void)registered;
+}
+void RegisterEdgeHandlerOnce() {
+    static const bool registered = [] {
+        Factory::RegisterEdgeFactoryHandler(kEdgeType, 1, EdgeA);
+        return true;
+    }();
+    (void)registered;
+}
+
 TEST(GeometryFactory, BeforeAnyRegistrationNothingIsTopology) {
-    testsupport::ScratchPart part("factory_empty.prt");
-    const tag_t tag = Entity<kEdgeType>(part.Tag());
-    EXPECT_FALSE(Factory::IsTopology(tag));
-    EXPECT_FALSE(Factory::IsTopology(kEdgeType, 0));
-    EXPECT_FALSE(Factory::IsEdgeOrFace(-1, -1));  // the values of an entry never filled
-    const SharedPtr<ITopology> topology = Factory::GetTopology(tag, nullptr, Factory::kDefaultQueryMode);
-    EXPECT_FALSE(topology);
-    EXPECT_EQ(topology.use_count(), 1);  // an empty shared pointer still owns its count record
-    EXPECT_FALSE(Factory::GetFace(tag));
-    EXPECT_FALSE(Factory::GetEdge(tag));
-    EXPECT_EQ(g_calls.handler, 0);
+    testsupport::ExpectInFreshProcess([] {
+        testsupport::ScratchPart part("factory_empty.prt");
+        const tag_t tag = Entity<kEdgeType>(part.Tag());
+        EXPECT_FALSE(Factory::IsTopology(tag));
+        EXPECT_FALSE(Factory::IsTopology(kEdgeType, 0));
+        EXPECT_FALSE(Factory::IsEdgeOrFace(-1, -1));  // the values of an entry never filled
+        const SharedPtr<ITopology> topology = Factory::GetTopology(tag, nullptr, Factory::kDefaultQueryMode);
+        EXPECT_FALSE(topology);
+        EXPECT_EQ(topology.use_count(), 1);  // an empty shared pointer still owns its count record
+        EXPECT_FALSE(Factory::GetFace(tag));
+        EXPECT_FALSE(Factory::GetEdge(tag));
+        EXPECT_EQ(g_calls.handler, 0);
+    });
 }
 
 TEST(GeometryFactory, AFourthHandlerOfAKindIsReportedAndDroppedAndTheFirstOfTwoEqualPairsIsFound) {
-    testsupport::ScratchPart part("factory_edges.prt");
-    Factory::RegisterEdgeFactoryHandler(kEdgeType, 1, EdgeA);
-    Factory::RegisterEdgeFactoryHandler(kEdgeType, 1, EdgeB);  // takes an entry, never found
-    Factory::RegisterEdgeFactoryHandler(kEdgeType, 2, EdgeB);
-    for (int level : {0, 1}) {
-        testsupport::CheckingLevel checking(level);
-        const std::string text = testsupport::RaisedText(
-            Orvo::Error::kAssertionFailedCode, [] { Factory::RegisterEdgeFactoryHandler(kEdgeType, 3, EdgeA); });
-        EXPECT_NE(text.find("The maximum number of edge factory handlers has been exceeded."), std::string::npos)
-            << text;
-        try {
-            Factory::RegisterEdgeFactoryHandler(kEdgeType, 3, EdgeA);
-            ADD_FAILURE() << "no assertion";
-        } catch (const Orvo::Error::Exception& e) {
-            EXPECT_STREQ(e.File(), "Geometry_Factory");
-            EXPECT_EQ(e.Line(), 185);
+    testsupport::ExpectInFreshProcess([] {
+        testsupport::ScratchPart part("factory_edges.prt");
+        Factory::RegisterEdgeFactoryHandler(kEdgeType, 1, EdgeA);
+        Factory::RegisterEdgeFactoryHandler(kEdgeType, 1, EdgeB);  // takes an entry, never found
+        Factory::RegisterEdgeFactoryHandler(kEdgeType, 2, EdgeB);
+        for (int level : {0, 1}) {
+            testsupport::CheckingLevel checking(level);
+            const std::string text = testsupport::RaisedText(
+                Orvo::Error::kAssertionFailedCode, [] { Factory::RegisterEdgeFactoryHandler(kEdgeType, 3, EdgeA); });
+            EXPECT_NE(text.find("The maximum number of edge factory handlers has been exceeded."), std::string::npos)
+                << text;
+            try {
+                Factory::RegisterEdgeFactoryHandler(kEdgeType, 3, EdgeA);
+                ADD_FAILURE() << "no assertion";
+            } catch (const Orvo::Error::Exception& e) {
+                EXPECT_STREQ(e.File(), "Geometry_Factory");
+                EXPECT_EQ(e.Line(), 185);
+            }
         }
-    }
-    EXPECT_FALSE(Factory::IsEdge(kEdgeType, 3));
-    EXPECT_TRUE(Factory::IsEdge(kEdgeType, 1));
-    EXPECT_FALSE(Factory::IsEdge(kEdgeType, 0));  // no partial key
-    EXPECT_FALSE(Factory::IsFace(kEdgeType, 1));
+        EXPECT_FALSE(Factory::IsEdge(kEdgeType, 3));
+        EXPECT_TRUE(Factory::IsEdge(kEdgeType, 1));
+        EXPECT_FALSE(Factory::IsEdge(kEdgeType, 0));  // no partial key
+        EXPECT_FALSE(Factory::IsFace(kEdgeType, 1));
 
-    const tag_t first = Entity<kEdgeType>(part.Tag(), 1);
-    const tag_t second = Entity<kEdgeType>(part.Tag(), 2);
-    EXPECT_TRUE(Factory::IsEdge(first));
-    EXPECT_TRUE(Factory::IsTopology(first));
-    EXPECT_FALSE(Factory::IsFace(first));
-    const SharedPtr<IEdge> edge = Factory::GetEdge(first);
-    ASSERT_TRUE(edge);
-    EXPECT_EQ(static_cast<FakeEdge*>(edge.get())->MadeBy(), 1);
-    EXPECT_EQ(static_cast<FakeEdge*>(Factory::GetEdge(second).get())->MadeBy(), 2);
+        const tag_t first = Entity<kEdgeType>(part.Tag(), 1);
+        const tag_t second = Entity<kEdgeType>(part.Tag(), 2);
+        EXPECT_TRUE(Factory::IsEdge(first));
+        EXPECT_TRUE(Factory::IsTopology(first));
+        EXPECT_FALSE(Factory::IsFace(first));
+        const SharedPtr<IEdge> edge = Factory::GetEdge(first);
+        ASSERT_TRUE(edge);
+        EXPECT_EQ(static_cast<FakeEdge*>(edge.get())->MadeBy(), 1);
+        EXPECT_EQ(static_cast<FakeEdge*>(Factory::GetEdge(second).get())->MadeBy(), 2);
 
-    // The face and body tables are untouched by the full edge table.
-    Factory::RegisterFaceFactoryHandler(kFaceType, 0, MakeFace);
-    EXPECT_TRUE(Factory::IsFace(kFaceType, 0));
+        // The face and body tables are untouched by the full edge table.
+        Factory::RegisterFaceFactoryHandler(kFaceType, 0, MakeFace);
+        EXPECT_TRUE(Factory::IsFace(kFaceType, 0));
+    });
 }
 
 TEST(GeometryFactory, HandlersReceiveTheTagTransformAndModeAndTheirObjectsAreDeletedAsMade) {
+    RegisterFaceHandlerOnce();
     testsupport::ScratchPart part("factory_faces.prt");
     const tag_t face = Entity<kFaceType>(part.Tag());
     EXPECT_TRUE(Factory::IsEdgeOrFace(kFaceType, 0));  // found in the face table
@@ -236,6 +260,7 @@ TEST(GeometryFactory, BodiesComeBeforeFacesAndANullObjectGivesAnEmptyPointer) {
 }
 
 TEST(GeometryFactory, OnlyLoadedEntitiesAndTheirOccurrencesCount) {
+    RegisterFaceHandlerOnce();
     testsupport::ScratchPart assembly("factory_assembly.prt");
     testsupport::ScratchPart child("factory_child.prt");
     const tag_t face = Entity<kFaceType>(child.Tag());
@@ -276,6 +301,7 @@ namespace {
 // The line services read an entity of a registered edge type as an edge of the
 // kernel, not as a line entity.
 TEST(GeometryFactory, EntitiesOfARegisteredEdgeTypeAreReadAsEdgesByTheLineServices) {
+    RegisterEdgeHandlerOnce();
     testsupport::ScratchPart part("factory_line.prt");
     const tag_t edge = Entity<kEdgeType>(part.Tag(), 1);
     const tag_t other = Entity<kUnregisteredType>(part.Tag());
@@ -290,20 +316,21 @@ TEST(GeometryFactory, EntitiesOfARegisteredEdgeTypeAreReadAsEdgesByTheLineServic
 
 namespace {
 
-// Run last: the body table is full afterwards. The overflow of the body table is
-// reported with its own source line.
+// The overflow of the body table is reported with its own source line.
 TEST(GeometryFactory, TheBodyTableOverflowNamesItsSourceLine) {
-    testsupport::CheckingLevel checking(0);
-    int line = 0;
-    for (int subtype = 100; subtype < 104 && line == 0; ++subtype) {
-        try {
-            Factory::RegisterBodyFactoryHandler(kUnregisteredType, subtype, MakeBody);
-        } catch (const Orvo::Error::Exception& e) {
-            EXPECT_STREQ(e.File(), "Geometry_Factory");
-            line = e.Line();
+    testsupport::ExpectInFreshProcess([] {
+        testsupport::CheckingLevel checking(0);
+        int line = 0;
+        for (int subtype = 100; subtype < 104 && line == 0; ++subtype) {
+            try {
+                Factory::RegisterBodyFactoryHandler(kUnregisteredType, subtype, MakeBody);
+            } catch (const Orvo::Error::Exception& e) {
+                EXPECT_STREQ(e.File(), "Geometry_Factory");
+                line = e.Line();
+            }
         }
-    }
-    EXPECT_EQ(line, 223);
+        EXPECT_EQ(line, 223);
+    });
 }
 
 }  // namespace

@@ -10,9 +10,12 @@
 #include "core/es_arc.h"
 #include "core/es_line.h"
 #include "core/es_matrix.h"
+#include "curves/WireFrame_Line.h"
 #include "curves/conic_services.h"
 #include "curves/entity_evaluators.h"
+#include "curves/line_services.h"
 #include "docu/rm.h"
+#include "docu/update.h"
 #include "docutools/docutools.h"
 #include "numera/mtx.h"
 #include "numera/vector.h"
@@ -40,10 +43,16 @@ bool Plane(const double x[3], const double y[3], MTX3_s* rows, double* scale, ta
     return true;
 }
 
-int MakeLine(CALC_CURVE_struct_s* curve, tag_t* entity) {
-    double range[2], ends[6];
+// The ends of a line evaluator: its points at the ends of its range.
+bool LineEnds(CALC_CURVE_struct_s* curve, double ends[6]) {
+    double range[2];
     evcrvp(curve, range);
-    if (evcrve(curve, 0, range[0], ends) != 0 || evcrve(curve, 0, range[1], ends + 3) != 0) return PX_ERROR_bad_value;
+    return evcrve(curve, 0, range[0], ends) == 0 && evcrve(curve, 0, range[1], ends + 3) == 0;
+}
+
+int MakeLine(CALC_CURVE_struct_s* curve, tag_t* entity) {
+    double ends[6];
+    if (!LineEnds(curve, ends)) return PX_ERROR_bad_value;
     ES_create_line_in_part(NULL_TAG, ends, entity);
     return 0;
 }
@@ -98,6 +107,20 @@ int MakeConic(CALC_CURVE_struct_s* curve, tag_t* entity) {
 }
 
 }  // namespace
+
+bool CURVE_take_line_data(tag_t line, CALC_CURVE_struct_s* curve) {
+    if (!curve || curve->type != CALC_CURVE_LINE || line == NULL_TAG) return false;
+    const Orvo::OM::Object* object = TAG_ask_pointer_of_tag(line);
+    if (!object || object->GetClassId() != Orvo::WireFrame::LineClassId || !RM_ask_record_codes(line).empty() ||
+        static_cast<const Orvo::WireFrame::Line*>(object)->HasAttributeSource())
+        return false;
+    double ends[6];
+    if (!LineEnds(curve, ends)) return false;
+    UPDATE_drop_cached_data(line);
+    LINE__set_end_points(line, Orvo::Math::Point3{ends[0], ends[1], ends[2]},
+                         Orvo::Math::Point3{ends[3], ends[4], ends[5]});
+    return true;
+}
 
 int CURVE_make_entity(CALC_CURVE_struct_s* curve, tag_t* entity) {
     switch (curve->type) {

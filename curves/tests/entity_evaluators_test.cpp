@@ -9,7 +9,11 @@
 #include "calculus/evaluator.h"
 #include "calculus/surface.h"
 #include "curves/ARC.h"
+#include "core/es_line.h"
 #include "curves/WireFrame_Line.h"
+#include "curves/entity_evaluators.h"
+#include "docu/rm.h"
+#include "docutools/crvtrm.h"
 #include "docutools/docutools.h"
 #include "docutools/solid.h"
 #include "instances/occ.h"
@@ -261,4 +265,53 @@ TEST_F(EntityEvaluators, SplineRangeServiceAnswersTheEvaluatorsRange) {
     EXPECT_EQ(es0814(&matrix, range), PX_ERROR_wrong_type);
     EXPECT_EQ(range[0], 0.0);
     EXPECT_EQ(range[1], 0.0);
+}
+
+// A line evaluator written into a plain line in place gives the line the data
+// the entity made of the evaluator has (its ends at the ends of the range, the
+// evaluator carried on a sub-range too); nothing is written for an evaluator of
+// another kind, an infinite line, a line with records or another entity.
+TEST_F(EntityEvaluators, ALineEvaluatorIsWrittenIntoAPlainLineAsTheMadeEntityHasIt) {
+    const double from[3] = {1, 2, 3}, to[3] = {5, 2, 0};
+    Evaluator whole(ev03p1(ev03p0(from, to)));
+    Evaluator piece(crvtrm_edit_curve(whole.get(), 0.25, 0.75));
+    for (CALC_CURVE_struct_s* c : {whole.get(), piece.get()}) {
+        tag_t made = NULL_TAG;
+        int status = -1;
+        kcrvev(c, &made, &status);
+        ASSERT_EQ(status, 0);
+        const tag_t line = OM_ask_object_tag(
+            Orvo::WireFrame::LineFactory::create_from_points(part, {0, 0, 0}, {1, 0, 0}));
+        const tag_t before = OM_ask_object_tag(TAG_ask_pointer_of_tag(line));
+        ASSERT_TRUE(CURVE_take_line_data(line, c));
+        EXPECT_EQ(before, line);
+        double expected[6], written[6];
+        ES_ask_coordinates_of_line(made, expected);
+        ES_ask_coordinates_of_line(line, written);
+        for (int i = 0; i < 6; ++i) EXPECT_EQ(written[i], expected[i]) << i;
+    }
+    // Refused, nothing written.
+    const auto unchanged = [](tag_t line, const double ends[6]) {
+        double now[6];
+        ES_ask_coordinates_of_line(line, now);
+        for (int i = 0; i < 6; ++i) EXPECT_EQ(now[i], ends[i]) << i;
+    };
+    const double ends[6] = {0, 0, 0, 1, 0, 0};
+    const tag_t plain = OM_ask_object_tag(Orvo::WireFrame::LineFactory::create_from_points(part, {0, 0, 0}, {1, 0, 0}));
+    const tag_t arc = NewArc(part, 0.5, 2.0);
+    Evaluator arcCurve = Of(arc);
+    EXPECT_FALSE(CURVE_take_line_data(plain, arcCurve.get()));
+    EXPECT_FALSE(CURVE_take_line_data(plain, nullptr));
+    unchanged(plain, ends);
+    EXPECT_FALSE(CURVE_take_line_data(arc, whole.get()));
+    tag_t infinite = NULL_TAG;
+    ES_create_infinite_line_in_part(part, ends, &infinite);
+    double infiniteEnds[6];
+    ES_ask_coordinates_of_line(infinite, infiniteEnds);
+    EXPECT_FALSE(CURVE_take_line_data(infinite, whole.get()));
+    unchanged(infinite, infiniteEnds);
+    const double direction[3] = {1, 0, 0};
+    rm203(plain, RM__record_type_codes[57], 3, direction);
+    EXPECT_FALSE(CURVE_take_line_data(plain, whole.get()));
+    unchanged(plain, ends);
 }

@@ -36,6 +36,11 @@ struct ClipAccess {
                            Polyline& fragment, int& status) {
         Clipper::RefinePolyline(normal, planePoint, curve, fragment, status);
     }
+    using RootState = Clipper::RootFinder_s;
+    static void StartRoot(double a, double fa, double b, double fb, double valueTolerance, RootState& state) {
+        Clipper::InitializeRootSolver(a, fa, b, fb, valueTolerance, state);
+    }
+    static int RootStep(RootState& state) { return Clipper::ExecuteRootSolverStep(state); }
 };
 }  // namespace Orvo::Geometry::Clip
 
@@ -143,6 +148,7 @@ TEST(ClipPolyline, FragmentsAndStatuses) {
     // Invalid bounds.
     r = ClipPoints({{0.5, 0.5, 0.5}, {0.6, 0.5, 0.5}}, ClipBounds({0, 1, 0, 1, 0, 1}, 64));
     EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.clipStatus, 0);
     EXPECT_TRUE(r.fragments.empty());
 }
 
@@ -177,8 +183,8 @@ struct Pieces {
 };
 
 // A circle of radius r about (cx, cy, cz) in the plane z = cz, over its whole turn.
-CALC_CURVE_struct_s* Circle(double cx, double cy, double cz, double r) {
-    const double centre[3] = {cx, cy, cz}, x[3] = {1, 0, 0}, y[3] = {0, 1, 0};
+CALC_CURVE_struct_s* Circle(double cx, double cy, double cz, double r, const double (&y)[3] = {0, 1, 0}) {
+    const double centre[3] = {cx, cy, cz}, x[3] = {1, 0, 0};
     return ev05p1(ev05p0(0, 2 * kPi, centre, r, x, y));
 }
 
@@ -218,6 +224,77 @@ TEST(RefineClipPoint, NoCrossingOrNoValueEndsTheSearch) {
     EXPECT_NEAR(out.m_param, 0.2, 1e-6);
 }
 
+// Brent's steps, against the same steps written out on their own: the
+// parameters a, b and c after each step (1 when converged), for exp(t) - 1.5 on
+// [0, 1] (secant and inverse quadratic steps, then the least step), for
+// (t - 0.1)^3 on [-1, 2] (bisections too, converged by value after 42 steps) and
+// for t^10 - 0.5 on [0, 1].
+TEST(RefineClipPoint, RootSearchTakesBrentsSteps) {
+    struct Step {
+        int converged;
+        double a, b, c;
+    };
+    auto run = [](double (*f)(double), double a, double b, const std::vector<Step>& expected, int steps, double last) {
+        ClipAccess::RootState s;
+        ClipAccess::StartRoot(a, f(a), b, f(b), 1e-12, s);
+        EXPECT_EQ(s.c, b);
+        EXPECT_EQ(s.d, 0.0);
+        EXPECT_EQ(s.e, 0.0);
+        EXPECT_DOUBLE_EQ(s.parameterTolerance, 2e-10 * (std::fabs(a) + 1 + std::fabs(b)));
+        int taken = 0;
+        for (;;) {
+            const int converged = ClipAccess::RootStep(s);
+            if (taken < static_cast<int>(expected.size())) {
+                const Step& e = expected[taken];
+                EXPECT_EQ(converged, e.converged) << taken;
+                EXPECT_DOUBLE_EQ(s.a, e.a) << taken;
+                EXPECT_DOUBLE_EQ(s.b, e.b) << taken;
+                EXPECT_DOUBLE_EQ(s.c, e.c) << taken;
+            }
+            ++taken;
+            if (converged || taken > 100) break;
+            s.fb = f(s.b);
+        }
+        EXPECT_EQ(taken, steps);
+        EXPECT_DOUBLE_EQ(s.b, last);
+    };
+    run([](double t) { return std::exp(t) - 1.5; }, 0.0, 1.0,
+        {{0, 0.0, 0.2909883534346632, 1.0},
+         {0, 0.2909883534346632, 0.41434709547450665, 1.0},
+         {0, 0.41434709547450665, 0.4049478161211216, 0.2909883534346632},
+         {0, 0.4049478161211216, 0.4054628140212808, 0.41434709547450665},
+         {0, 0.4054628140212808, 0.4054651081116705, 0.41434709547450665},
+         {0, 0.4054651081116705, 0.40546510771167055, 0.4054628140212808},
+         {1, 0.40546510771167055, 0.4054651081116705, 0.40546510771167055}},
+        7, 0.4054651081116705);
+    run([](double t) { return (t - 0.1) * (t - 0.1) * (t - 0.1); }, -1.0, 2.0,
+        {{0, -1.0, -0.5124542124542122, 2.0},
+         {0, -0.5124542124542122, -0.4140450799084415, 2.0},
+         {0, -0.4140450799084415, -0.27478288927384964, 2.0},
+         {0, -0.27478288927384964, 0.8626085553630752, 2.0},
+         {0, -0.27478288927384964, -0.15410371985081406, 0.8626085553630752},
+         {0, -0.15410371985081406, -0.10141074138073913, 0.8626085553630752},
+         {0, -0.10141074138073913, -0.05038368833293753, 0.8626085553630752},
+         {0, -0.05038368833293753, 0.4061124335150688, 0.8626085553630752},
+         {0, -0.05038368833293753, -0.001996001822270041, 0.4061124335150688},
+         {0, -0.001996001822270041, 0.019163964672752415, 0.4061124335150688}},
+        42, 0.09993124360424378);
+    // t^10 - 0.5 on [0, 1]: where interpolation is not tried, the step is half the bracket.
+    run([](double t) { return std::pow(t, 10.0) - 0.5; }, 0.0, 1.0,
+        {{0, 1.0, 0.5, 0.0},
+         {0, 0.5, 0.7497556207233627, 1.0},
+         {0, 0.7497556207233627, 0.8748778103616813, 1.0},
+         {0, 0.8748778103616813, 0.9374389051808407, 1.0},
+         {0, 0.9374389051808407, 0.93166676108531, 0.8748778103616813}},
+        10, 0.9330329915360229);
+    // The parameter tolerance counts both ends' sizes.
+    ClipAccess::RootState s;
+    ClipAccess::StartRoot(-3.0, 1.0, -2.0, -1.0, 1e-6, s);
+    EXPECT_DOUBLE_EQ(s.parameterTolerance, 1.2e-9);
+    EXPECT_EQ(s.valueTolerance, 1e-6);
+    EXPECT_EQ(s.fc, -1.0);
+}
+
 // A clipped end short of the curve's crossing, on the side of its inner
 // neighbour: the search steps outwards, doubling, until it brackets the crossing,
 // and the end lands on the plane (x = 1.4 at t = 0.8 on the line x = -1 + 3t).
@@ -232,6 +309,16 @@ TEST(RefineClipPoint, AnEndShortOfTheCrossingIsCarriedOntoThePlane) {
     EXPECT_EQ(status, 0);
     EXPECT_NEAR(fragment.m_pointList.front().m_param, 0.8, 1e-6);
     EXPECT_NEAR(fragment.m_pointList.front().m_point.x, 1.4, 1e-6);
+
+    // The plane x = 0.5 is crossed at t = 0.5, in the gap without values: the
+    // refinement fails, and the end stays where it was.
+    fragment.m_clipStatus = CLIP_END_CLIPPED;
+    fragment.m_pointList = {{0.2, {-0.4, 0.5, 0.5}}, {0.45, {0.35, 0.5, 0.5}}};
+    status = -1;
+    ClipAccess::RefineEnds({1, 0, 0}, {0.5, 0, 0}, curve.curve, fragment, status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(fragment.m_pointList.back().m_param, 0.45);
+    EXPECT_EQ(fragment.m_pointList.back().m_point.x, 0.35);
 }
 
 // Distance of a point to the nearest clip plane of the unit box.
@@ -242,26 +329,31 @@ double PlaneGap(const Point3& p) {
 
 TEST(ClipCurve, CirclePiecesEndOnThePlanesAtTheCircleCrossings) {
     // Radius 0.6 about the box's centre: the circle leaves the box through each
-    // side, at angles where cos or sin is +-0.5 / 0.6; four arcs stay inside.
-    Evaluator circle(Circle(0.5, 0.5, 0.5, 0.6));
-    Pieces pieces;
-    int clipStatus = -1, status = -1;
-    Clipper::ClipCurve(ClipBounds(), circle.curve, Identity(), pieces.curves, clipStatus, status);
-    ASSERT_EQ(status, 0);
-    EXPECT_EQ(clipStatus, 2);
-    ASSERT_EQ(pieces.curves.size(), 4u);
-    const double a = std::acos(0.5 / 0.6);
-    const double expected[4][2] = {
-        {a, kPi / 2 - a}, {kPi / 2 + a, kPi - a}, {kPi + a, 3 * kPi / 2 - a}, {3 * kPi / 2 + a, 2 * kPi - a}};
-    for (int i = 0; i < 4; ++i) {
-        double range[2];
-        EVC_ask_curve_limits(pieces.curves[i], range);
-        EXPECT_NEAR(range[0], expected[i][0], 1e-6) << i;
-        EXPECT_NEAR(range[1], expected[i][1], 1e-6) << i;
-        for (const double t : {range[0], range[1]}) {
-            Point3 p;
-            EVC_evaluate(pieces.curves[i], 0, t, p.data());
-            EXPECT_LE(PlaneGap(p), 1e-6) << i;
+    // side, at angles where cos or sin is +-0.5 / 0.6; four arcs stay inside. In
+    // the plane z = 0.5 it crosses the x and y planes, in the plane y = 0.5 the x
+    // and z planes.
+    for (const bool upright : {false, true}) {
+        SCOPED_TRACE(upright);
+        Evaluator circle(upright ? Circle(0.5, 0.5, 0.5, 0.6, {0, 0, 1}) : Circle(0.5, 0.5, 0.5, 0.6));
+        Pieces pieces;
+        int clipStatus = -1, status = -1;
+        Clipper::ClipCurve(ClipBounds(), circle.curve, Identity(), pieces.curves, clipStatus, status);
+        ASSERT_EQ(status, 0);
+        EXPECT_EQ(clipStatus, 2);
+        ASSERT_EQ(pieces.curves.size(), 4u);
+        const double a = std::acos(0.5 / 0.6);
+        const double expected[4][2] = {
+            {a, kPi / 2 - a}, {kPi / 2 + a, kPi - a}, {kPi + a, 3 * kPi / 2 - a}, {3 * kPi / 2 + a, 2 * kPi - a}};
+        for (int i = 0; i < 4; ++i) {
+            double range[2];
+            EVC_ask_curve_limits(pieces.curves[i], range);
+            EXPECT_NEAR(range[0], expected[i][0], 1e-6) << i;
+            EXPECT_NEAR(range[1], expected[i][1], 1e-6) << i;
+            for (const double t : {range[0], range[1]}) {
+                Point3 p;
+                EVC_evaluate(pieces.curves[i], 0, t, p.data());
+                EXPECT_LE(PlaneGap(p), 1e-6) << i;
+            }
         }
     }
 }
@@ -310,6 +402,82 @@ TEST(ClipCurve, TransformCarriesCurveIntoClipSpaceAndPiecesBack) {
             if (t != 0.5 * (range[0] + range[1])) {
                 EXPECT_LE(PlaneGap(inClip), 1e-6);
             }
+        }
+    }
+}
+
+TEST(ClipCurve, OnlyActivePlanesCutAndACutCurveLaterRejectedIsOutside) {
+    // With the x planes alone the circle of the four crossings is cut twice: the
+    // halves about pi / 2 and 3 pi / 2, reaching past y = 1 and y = 0.
+    Evaluator circle(Circle(0.5, 0.5, 0.5, 0.6));
+    Pieces pieces;
+    int clipStatus = -1, status = -1;
+    Clipper::ClipCurve(ClipBounds({0, 1, 0, 1, 0, 1}, 1 | 2), circle.curve, Identity(), pieces.curves, clipStatus,
+                       status);
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(clipStatus, 2);
+    ASSERT_EQ(pieces.curves.size(), 2u);
+    const double a = std::acos(0.5 / 0.6);
+    const double expected[2][2] = {{a, kPi - a}, {kPi + a, 2 * kPi - a}};
+    for (int i = 0; i < 2; ++i) {
+        double range[2];
+        EVC_ask_curve_limits(pieces.curves[i], range);
+        EXPECT_NEAR(range[0], expected[i][0], 1e-6) << i;
+        EXPECT_NEAR(range[1], expected[i][1], 1e-6) << i;
+    }
+
+    // Cut by min x, then wholly beyond max y: nothing is inside.
+    Evaluator high(Circle(-0.1, 2.0, 0.5, 0.3));
+    Pieces none;
+    Clipper::ClipCurve(ClipBounds(), high.curve, Identity(), none.curves, clipStatus, status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(clipStatus, 1);
+    EXPECT_TRUE(none.curves.empty());
+}
+
+TEST(ClipCurve, ATurnAboutEveryAxisCarriesTheCurveAndThePiecesBack) {
+    // Clip space is reached by c = R w + T, R turning about z, y and x in turn
+    // (every element of its linear part differs): the circle of the box's four
+    // crossings is given in w, and its pieces, carried into clip space, lie on the
+    // circle there and end on the planes.
+    const double a = 0.3, b = 0.4, g = 0.5;
+    const double ca = std::cos(a), sa = std::sin(a), cb = std::cos(b), sb = std::sin(b), cg = std::cos(g),
+                 sg = std::sin(g);
+    const double r[3][3] = {{ca * cb, ca * sb * sg - sa * cg, ca * sb * cg + sa * sg},
+                            {sa * cb, sa * sb * sg + ca * cg, sa * sb * cg - ca * sg},
+                            {-sb, cb * sg, cb * cg}};
+    const double t[3] = {0.7, -1.3, 2.1};
+    MTX4_s m = Identity();
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j) m.m[4 * i + j] = r[i][j];
+        m.m[4 * i + 3] = t[i];
+    }
+    // w = R^T (c - T) for the centre; the axes X and Y of clip space as w.
+    double centre[3], x[3], y[3];
+    for (int j = 0; j < 3; ++j) {
+        centre[j] = 0.0;
+        for (int i = 0; i < 3; ++i) centre[j] += r[i][j] * (0.5 - t[i]);
+        x[j] = r[0][j];
+        y[j] = r[1][j];
+    }
+    Evaluator circle(ev05p1(ev05p0(0, 2 * kPi, centre, 0.6, x, y)));
+    Pieces pieces;
+    int clipStatus = -1, status = -1;
+    Clipper::ClipCurve(ClipBounds(), circle.curve, m, pieces.curves, clipStatus, status);
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(clipStatus, 2);
+    ASSERT_EQ(pieces.curves.size(), 4u);
+    for (CALC_CURVE_struct_s* piece : pieces.curves) {
+        double range[2];
+        EVC_ask_curve_limits(piece, range);
+        for (const double u : {range[0], 0.5 * (range[0] + range[1]), range[1]}) {
+            double w[3];
+            EVC_evaluate(piece, 0, u, w);
+            Point3 c;
+            for (int i = 0; i < 3; ++i) c.data()[i] = r[i][0] * w[0] + r[i][1] * w[1] + r[i][2] * w[2] + t[i];
+            EXPECT_NEAR(c.z, 0.5, 1e-12);
+            EXPECT_NEAR(std::hypot(c.x - 0.5, c.y - 0.5), 0.6, 1e-12);
+            if (u != 0.5 * (range[0] + range[1])) EXPECT_LE(PlaneGap(c), 1e-6);
         }
     }
 }
@@ -396,6 +564,9 @@ TEST(ClipCurve, InvalidInputAndTransformsThatCannotCarryACurveRaise) {
     Evaluator circle(Circle(0.5, 0.5, 0.5, 0.6));
     MTX4_s projective = Identity();
     projective.m[12] = 0.1;
+    MTX4_s projectiveY = Identity(), projectiveZ = Identity();
+    projectiveY.m[13] = 0.1;
+    projectiveZ.m[14] = -0.1;
     MTX4_s scaled = Identity();
     scaled.m[15] = 2.0;
     MTX4_s singular = Identity();
@@ -411,6 +582,8 @@ TEST(ClipCurve, InvalidInputAndTransformsThatCannotCarryACurveRaise) {
         {"null curve", ClipBounds(), nullptr, Identity()},
         {"invalid bounds", ClipBounds({0, 1, 0, 1, 0, 1}, 64), circle.curve, Identity()},
         {"projective", ClipBounds(), circle.curve, projective},
+        {"projective in y", ClipBounds(), circle.curve, projectiveY},
+        {"projective in z", ClipBounds(), circle.curve, projectiveZ},
         {"last element not 1", ClipBounds(), circle.curve, scaled},
         {"singular", ClipBounds(), circle.curve, singular},
         {"not finite", ClipBounds(), circle.curve, notFinite},
@@ -477,9 +650,49 @@ TEST_F(ClipCurveEntity, PiecesAreMadeInTheCurvesPartOnItsLayer) {
     Clipper::ClipCurve(ClipBounds(), Identity(), outside, none, clipStatus, status);
     EXPECT_EQ(clipStatus, 1);
     EXPECT_TRUE(none.empty());
+    // A line leaving through x = 1 four sevenths along: one new line, from its
+    // start to there.
+    const double leavingEnds[6] = {0.2, 0.5, 0.3, 1.6, 0.3, 0.5};
+    tag_t leaving = NULL_TAG;
+    ES_create_line_in_part(source, leavingEnds, &leaving);
+    TagSet cut;
+    Clipper::ClipCurve(ClipBounds(), Identity(), leaving, cut, clipStatus, status);
+    EXPECT_EQ(clipStatus, 2);
+    ASSERT_EQ(cut.size(), 1u);
+    ExpectNear3(testsupport::CurvePointAt(*cut.begin(), 0.0).data(), 0.2, 0.5, 0.3, 1e-9);
+    ExpectNear3(testsupport::CurvePointAt(*cut.begin(), 1.0).data(), 1.0, 0.5 - 0.8 / 7, 0.3 + 0.8 / 7, 1e-9);
+    // Lines entering the box through z = 1 (one of them through x = 0 first), and
+    // the same lines the other way round, leaving there: the piece's end on the
+    // box, and its other end.
+    const struct {
+        double ends[6];
+        Point3 onBox, inside;
+    } slantedLines[] = {
+        {{-0.3, 0.4, 1.3, 0.9, 0.5, 0.3}, {0.06, 0.43, 1.0}, {0.9, 0.5, 0.3}},
+        {{0.9, 0.5, 0.3, -0.3, 0.4, 1.3}, {0.06, 0.43, 1.0}, {0.9, 0.5, 0.3}},
+        {{0.5, 0.2, 1.3, 0.5, 0.6, 0.5}, {0.5, 0.35, 1.0}, {0.5, 0.6, 0.5}},
+        {{0.5, 0.6, 0.5, 0.5, 0.2, 1.3}, {0.5, 0.35, 1.0}, {0.5, 0.6, 0.5}},
+    };
+    for (const auto& l : slantedLines) {
+        tag_t slanted = NULL_TAG;
+        ES_create_line_in_part(source, l.ends, &slanted);
+        TagSet piece;
+        Clipper::ClipCurve(ClipBounds(), Identity(), slanted, piece, clipStatus, status);
+        EXPECT_EQ(clipStatus, 2);
+        ASSERT_EQ(piece.size(), 1u);
+        const bool entering = l.ends[2] > 1.0;
+        const Point3 first = testsupport::CurvePointAt(*piece.begin(), 0.0);
+        const Point3 last = testsupport::CurvePointAt(*piece.begin(), 1.0);
+        const Point3& onBox = entering ? first : last;
+        const Point3& inside = entering ? last : first;
+        ExpectNear3(onBox.data(), l.onBox.x, l.onBox.y, l.onBox.z, 1e-9);
+        ExpectNear3(inside.data(), l.inside.x, l.inside.y, l.inside.z, 1e-9);
+    }
 
+    clipStatus = -1;
     RaisedText(1, [&] { Clipper::ClipCurve(ClipBounds(), Identity(), NULL_TAG, none, clipStatus, status); });
     EXPECT_EQ(status, 1);
+    EXPECT_EQ(clipStatus, 0);
     PART_close(work);
     PART_close(source);
 }

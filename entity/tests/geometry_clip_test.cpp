@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "entity/geometry_clip.h"
@@ -62,6 +63,7 @@ TEST(ClipPoint, OutcodesOfActivePlanesWithinTolerance) {
         {{2, 2, 2}, 63, 1 | 4 | 16},
         {{2, 2, 2}, 4, 4},
         {{2, 2, 2}, 0, 0},
+        {{0.5, 0.5, -1}, 31, 0},    // below min z with that plane switched off
         {{kNaN, 0.5, 0.5}, 63, 1},  // a coordinate that is not a number lies beyond the max plane
         {{0.5, 0.5, kNaN}, 63, 16},
     };
@@ -125,6 +127,28 @@ TEST(ClipLineSegment, SegmentAlongYGivesTheSameBitsInBothOrientations) {
     EXPECT_EQ(up.end.m_point.y, down.start.m_point.y);
 }
 
+TEST(ClipLineSegment, SlantedSegmentsGiveTheSameBitsInBothOrientations) {
+    // The work starts from the end of larger x, at equal x from the end of larger
+    // y: x falling as y rises, and equal x with y falling as z rises.
+    const std::pair<Point3, Point3> segments[] = {{{1.37, -0.29, 0.41}, {-0.53, 1.11, 0.77}},
+                                                  {{0.583, 1.37, -0.29}, {0.583, -0.53, 1.11}}};
+    for (const auto& [a, b] : segments) {
+        SCOPED_TRACE(a.x);
+        const SegmentResult there = Clip(ClipBounds(), a, 0.3, b, 1.9);
+        const SegmentResult back = Clip(ClipBounds(), b, 1.9, a, 0.3);
+        EXPECT_EQ(there.clipStatus, 6);
+        EXPECT_EQ(back.clipStatus, 6);
+        EXPECT_EQ(there.enter, back.exit);
+        EXPECT_EQ(there.exit, back.enter);
+        EXPECT_EQ(there.start.m_param, back.end.m_param);
+        EXPECT_EQ(there.end.m_param, back.start.m_param);
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_EQ(there.start.m_point.data()[k], back.end.m_point.data()[k]) << k;
+            EXPECT_EQ(there.end.m_point.data()[k], back.start.m_point.data()[k]) << k;
+        }
+    }
+}
+
 TEST(ClipLineSegment, TiesGoToTheFirstPlaneAndLeavingBeforeEnteringMisses) {
     // Entering through the edge where max x and max y meet: the first plane in
     // the order 1, 2, 4, ... names the entrance.
@@ -160,19 +184,39 @@ TEST(ClipLineSegment, OneEndMovedTouchingRejectedAndInside) {
     ExpectNear3(r.end.m_point.data(), 0.5, 0.5, 1, 1e-14);
     EXPECT_NEAR(r.end.m_param, 0.2, 1e-14);
 
+    r = Clip(unit, {0.5, 0.5, 0.5}, 0.0, {0.5, 0.5, -0.3}, 1.0);
+    EXPECT_EQ(r.clipStatus, 4);
+    EXPECT_EQ(r.exit, 32);
+    ExpectNear3(r.end.m_point.data(), 0.5, 0.5, 0, 1e-14);
+    EXPECT_NEAR(r.end.m_param, 0.625, 1e-14);
+
     // Through the corner (0, 0, 0.5) only.
     r = Clip(unit, {-1, 1, 0.5}, 0.0, {1, -1, 0.5}, 1.0);
     EXPECT_EQ(r.clipStatus, 8);
     ExpectNear3(r.start.m_point.data(), 0, 0, 0.5, 1e-12);
     ExpectNear3(r.end.m_point.data(), 0, 0, 0.5, 1e-12);
 
-    // Wholly beyond max x, and passing by outside two planes: unchanged.
+    // Wholly beyond max x, and passing by outside two planes: unchanged, and no
+    // plane named.
     for (const auto& [a, b] : {std::pair<Point3, Point3>{{2, 0, 0}, {3, 1, 1}}, {{-1, 0.5, 0.5}, {0.5, 2.5, 0.5}}}) {
         r = Clip(unit, a, 0.0, b, 1.0);
         EXPECT_EQ(r.clipStatus, 1);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.enter, 0);
+        EXPECT_EQ(r.exit, 0);
         EXPECT_EQ(r.start.m_point.x, a.x);
         EXPECT_EQ(r.end.m_point.y, b.y);
     }
+
+    // Both ends visible, one of them beyond max x by less than the tolerance:
+    // inside, nothing moved and no plane named.
+    r = Clip(unit, {1 + 5e-11, 0.5, 0.5}, 0.0, {0.9, 0.5, 0.5}, 1.0);
+    EXPECT_EQ(r.clipStatus, 0);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.enter, 0);
+    EXPECT_EQ(r.exit, 0);
+    EXPECT_EQ(r.start.m_point.x, 1 + 5e-11);
+    EXPECT_EQ(r.start.m_param, 0.0);
 
     // With no active plane every segment is inside.
     r = Clip(ClipBounds({0, 1, 0, 1, 0, 1}, 0), {-5, -5, -5}, 0.0, {5, 5, 5}, 1.0);
@@ -253,6 +297,11 @@ TEST(ClipPolygon, CutEdgesTakeTheirLabelsAndTheNewEdgeLabel) {
         for (int i = 0; i < 4; ++i) ExpectNear3(&run.outPoints[3 * i], expected[i][0], expected[i][1], 0.5, 1e-14);
         EXPECT_EQ(std::vector<int>(run.outLabels.begin(), run.outLabels.begin() + 4),
                   (std::vector<int>{1, 9, negate ? -3 : 3, 4}));
+        // A label that is negative already stays negative when negated.
+        PolygonRun negative(square, {1, 2, -3, 4});
+        negative.Run(ClipBounds(), 9, negate);
+        ASSERT_EQ(negative.outCount, 4);
+        EXPECT_EQ(negative.outLabels[2], -3);
     }
 }
 
@@ -274,6 +323,7 @@ TEST(ClipPolygon, ResultLargerThanCallerArraysIsRefusedAndCheckedPolygonIsInside
     run.Run(ClipBounds());
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.outCount, 0);
+    EXPECT_EQ(run.clipped, 0);
     EXPECT_EQ(run.outPoints[0], -1.0);  // nothing written
     EXPECT_EQ(run.outLabels[0], -99);
 
@@ -318,7 +368,23 @@ TEST(ClipPolygon, InvalidInputRaises) {
               std::string::npos);
     EXPECT_EQ(two.status, 3);
 
+    // A null array, whichever it is, is refused like too few points.
+    PolygonRun three(kHeptagonTriangle, {1, 2, 3});
+    for (int which = 0; which < 5; ++which) {
+        SCOPED_TRACE(which);
+        status = -1;
+        const std::string text = RaisedText(1, [&] {
+            Clipper::ClipPolygon(ClipBounds(), 3, which == 0 ? nullptr : three.points.data(),
+                                 which == 1 ? nullptr : three.labels.data(), which == 2 ? nullptr : &outCount,
+                                 which == 3 ? nullptr : three.outPoints.data(),
+                                 which == 4 ? nullptr : three.outLabels.data(), 0, 0, clipped, status);
+        });
+        EXPECT_NE(text.find("Invalid polygon"), std::string::npos) << text;
+        EXPECT_EQ(status, 1);
+    }
+
     int inside = -1;
+    status = -1;
     EXPECT_NE(
         RaisedText(1, [&] { Clipper::IsPolygonClipped(2, two.points.data(), ClipBounds().m_box, inside, status); })
             .find("Invalid input"),
@@ -327,6 +393,19 @@ TEST(ClipPolygon, InvalidInputRaises) {
     EXPECT_EQ(inside, 0);
     RaisedText(1, [&] { Clipper::IsPolygonClipped(3, nullptr, ClipBounds().m_box, inside, status); });
     RaisedText(1, [&] { Clipper::IsPolygonClipped(3, kHeptagonTriangle.data(), {1, 0, 0, 1, 0, 1}, inside, status); });
+    // Min x above max x by less than the tolerance passes the input check, and
+    // the clipping refuses the bounds.
+    status = -1;
+    EXPECT_NE(
+        RaisedText(
+            3,
+            [&] {
+                Clipper::IsPolygonClipped(3, kHeptagonTriangle.data(), {1 + 5e-11, 1, 0, 1, 0, 1}, inside, status);
+            })
+            .find("Invalid clip plane mask"),
+        std::string::npos);
+    EXPECT_EQ(status, 3);
+    EXPECT_EQ(inside, 0);
 }
 
 TEST(IsPolygonClipped, PolygonOutsideOrAroundTheBox) {
@@ -372,8 +451,9 @@ TEST(ClipLineSegment, DegenerateResultsAreCheckedAtCheckingLevel) {
     EXPECT_NE(apart.find("PNT3_is_equal( &endPt.m_point, &startPt.m_point, EQ_ask_systol )"), std::string::npos)
         << apart;
     // Without checking nothing is reported.
-    const std::string quiet = testsupport::LogAt(
-        0, [] { Clip(ClipBounds(), {-1e6, 1e6 + 1e-4, 0.5}, 0.0, {1e6, -1e6 + 1e-4, 0.5}, 1.0); });
+    const std::string quiet = testsupport::LogAt(0, [] {
+        Clip(ClipBounds(), {-1e6, 1e6 + 1e-4, 0.5}, 0.0, {1e6, -1e6 + 1e-4, 0.5}, 1.0);
+    });
     EXPECT_EQ(quiet.find("Assertion failed"), std::string::npos) << quiet;
 
     // A polygon is clipped one plane at a time: no pass reports bounds of several planes.

@@ -55,9 +55,6 @@ namespace {
 // The geometry code the plane gives the solver beyond the solver's own: the
 // geometry of the through-plane and parallel types.
 constexpr int kGeomPlaneConstraint = 64;
-// Display entities of subtype 2 are referred to directly, never copied.
-constexpr int kDisplayEntityType = 70;
-constexpr int kDisplayEntitySubtype = 2;
 // The value scalar of a distance constraint is a length.
 constexpr int kLengthUnit = 0;
 constexpr int kLengthDimensionality = 1;
@@ -74,15 +71,13 @@ constexpr int kCurveParameterIndex = 3;
 constexpr int kHelpSecond = 2;
 
 // Geometry the constraint refers to through a copy made for it: the curves and
-// datum axes that a constraint can copy, also occurrences of them. Points,
-// directions, datum planes, planes, faces and display entities of subtype 2 are
+// datum axes that a constraint can copy, also occurrences of them. Everything
+// else (points, directions, datum planes, planes, faces, display entities) is
 // referred to directly.
 bool CopiedForConstraint(tag_t geometry) {
-    if (!RM_is_entity(OCC_ask_prototype_of_occ(geometry))) return false;
-    int type = 0, subtype = 0;
-    RM_ask_entity_type_and_subtype(OCC_ask_prototype_of_occ(geometry), &type, &subtype);
-    if (type == ES_POINT_TYPE || type == DIRR_ENTITY_TYPE || type == DPLANE_TYPE) return false;
-    if (type == kDisplayEntityType && subtype == kDisplayEntitySubtype) return false;
+    const tag_t entity = OCC_ask_prototype_of_occ(geometry);
+    if (!RM_is_entity(entity)) return false;
+    const int type = RM_ask_entity_type(entity);
     return type == ES_LINE_TYPE || type == ES_ARC_TYPE || type == ES_CONIC_TYPE || type == ES_BCURVE_TYPE ||
            type == DAXIS_TYPE;
 }
@@ -121,6 +116,9 @@ void CheckRecords(const CURVE_ABC_plane_data_s* data) {
         ERROR_raise(__FILE__, __LINE__, DPLANE_ERR_INVALID_INPUT, "DPLANE_create_constraint: no constraint list");
     for (const CURVE_ABC_constraint_s* r : data->constraints.items) {
         if (!r) ERROR_raise(__FILE__, __LINE__, DPLANE_ERR_INVALID_INPUT, "DPLANE_create_constraint: null record");
+        if (r->geometry == NULL_TAG)
+            ERROR_raise(__FILE__, __LINE__, DPLANE_ERR_INVALID_INPUT,
+                        "DPLANE_create_constraint: constraint of type %d names no geometry", r->type);
         const bool helpFinite = r->type != DPLANE_CON_POINT_ON_CURVE || Math::AllFinite(r->help, 6);
         if (!std::isfinite(r->value) || !helpFinite)
             ERROR_raise(__FILE__, __LINE__, DPLANE_ERR_INVALID_INPUT,

@@ -2,7 +2,10 @@
 // reference, failures and their codes, the fallback plane through a line, the
 // view-sized display square, the constraint list, undo and save and load, the
 // matrices updates write, and the datum-plane feature's constraint record.
+#include "calculus/bcdf_fits.h"
+#include "calculus/curve_handle.h"
 #include "dplane_constraint_fixture.h"
+#include "testsupport/records.h"
 
 namespace {
 
@@ -48,6 +51,16 @@ TEST_F(ConstraintPlanes, SolverRecord) {
     EXPECT_EQ(record.constraints[1].geom_code, 64);
     EXPECT_EQ(record.constraints[1].kind, CONSTR_KIND_PARALLEL);
 
+    // A distance given with an expression hands that expression and its name on.
+    OwnedPlaneData named;
+    const tag_t exp = EXP_create_exp_tag(part.Tag(), "gap=4");
+    ABC_plane_data_push(&named, DPLANE_CON_DISTANCE, datum, 4.0)->exp = exp;
+    const tag_t byName = DPLANE_create_constraint(part.Tag(), SO_update_within_modeling, &named, nullptr);
+    ASSERT_EQ(DPLANE_CONSTRAINT_fill_record(Parms(byName), &record), 0);
+    EXPECT_EQ(record.constraints[0].exp, exp);
+    EXPECT_STREQ(record.constraints[0].exp_name, "gap");
+    EXPECT_EQ(record.constraints[0].value, 4.0);
+
     Parms(parallel)->SetFlipFlag(true);
     ASSERT_EQ(DPLANE_CONSTRAINT_fill_record(Parms(parallel), &record), 0);
     EXPECT_EQ(record.flip, 1);
@@ -78,6 +91,15 @@ TEST_F(ConstraintPlanes, SolidGeometryGoesAsItsReference) {
     EXPECT_EQ(record.constraints[0].geom_code, CONSTR_GEOM_PLANE);
     EXPECT_EQ(record.constraints[1].geom, block.x0);
     EXPECT_EQ(record.constraints[1].geom_code, CONSTR_GEOM_OTHER);
+    // An edge reference named directly that is no edge of a body goes as a line.
+    const tag_t onLine = EREF_create(Line({0, 0, 0}, {1, 0, 0}), NULL_TAG, NULL_TAG);
+    ASSERT_NE(onLine, NULL_TAG);
+    ASSERT_FALSE(EREF_is_solid_eref(onLine));
+    const tag_t byReference = Make({{DPLANE_CON_THROUGH, onLine}, {DPLANE_CON_THROUGH, point}}, nullptr,
+                                   SO_update_dont_update);
+    ASSERT_EQ(DPLANE_CONSTRAINT_fill_record(Parms(byReference), &record), 0);
+    EXPECT_EQ(record.constraints[0].geom, onLine);
+    EXPECT_EQ(record.constraints[0].geom_code, CONSTR_GEOM_LINE);
 
     EXPECT_EQ(SO_ask_last_update_status(plane), SO_update_changed);
     ExpectOnPlane(plane, Point3{start[0], start[1], start[2]});
@@ -133,6 +155,37 @@ TEST_F(ConstraintPlanes, FailuresRaiseTheirCodes) {
         testsupport::CodeOf([&] { DPLANE_create_constraint(part.Tag(), SO_update_within_modeling, nullptr, nullptr); }),
         DPLANE_ERR_INVALID_INPUT);
     EXPECT_EQ(OM_ask_object_count(), objects);
+    // A point on a curve whose help data is not finite, and a list holding a null
+    // record, after a record that is sound.
+    const tag_t curve = Line({0, 0, 0}, {4, 0, 0});
+    const std::size_t withCurve = OM_ask_object_count();
+    ABC_plane_data_push(&bad, DPLANE_CON_THROUGH, a, 0.0);
+    ABC_plane_data_push(&bad, DPLANE_CON_POINT_ON_CURVE, curve, 0.0)->help[3] = testsupport::kNaN;
+    EXPECT_EQ(
+        testsupport::CodeOf([&] { DPLANE_create_constraint(part.Tag(), SO_update_within_modeling, &bad, nullptr); }),
+        DPLANE_ERR_INVALID_INPUT);
+    ABC_clean_plane_data(&bad);
+    ABC_plane_data_push(&bad, DPLANE_CON_THROUGH, a, 0.0);
+    bad.constraints.items.push_back(nullptr);
+    EXPECT_EQ(
+        testsupport::CodeOf([&] { DPLANE_create_constraint(part.Tag(), SO_update_within_modeling, &bad, nullptr); }),
+        DPLANE_ERR_INVALID_INPUT);
+    bad.constraints.items.pop_back();
+    EXPECT_EQ(OM_ask_object_count(), withCurve);
+    // A record that names no geometry is refused too.
+    ABC_clean_plane_data(&bad);
+    ABC_plane_data_push(&bad, DPLANE_CON_THROUGH, a, 0.0);
+    ABC_plane_data_push(&bad, DPLANE_CON_THROUGH, NULL_TAG, 0.0);
+    EXPECT_EQ(testsupport::CodeOf([&] { DPLANE_create_constraint(part.Tag(), SO_update_dont_update, &bad, nullptr); }),
+              DPLANE_ERR_INVALID_INPUT);
+    EXPECT_EQ(OM_ask_object_count(), withCurve);
+    // A point on a curve whose geometry is no curve has no point to give the
+    // solver: the plane fails with 1520030.
+    ABC_clean_plane_data(&bad);
+    ABC_plane_data_push(&bad, DPLANE_CON_POINT_ON_CURVE, a, 0.0);
+    const tag_t onPoint = DPLANE_create_constraint(part.Tag(), SO_update_dont_update, &bad, nullptr);
+    testsupport::RaisedText(DPLANE_ERR_CANNOT_COMPUTE,
+                            [&] { Parms(onPoint)->evaluate_dplane_parms(SO_update_mode_normal, &p0, &n0, &p1, &n1); });
 }
 
 // A point on a line that the solver rejects evaluates through the fallback: the
@@ -195,12 +248,12 @@ TEST_F(ConstraintPlanes, FallbackThroughTwoPointsAndAnOffsetPoint) {
     const tag_t xyz[3] = {SCALAR_create_double(part.Tag(), SO_update_within_modeling, 2.0, 1),
                           SCALAR_create_double(part.Tag(), SO_update_within_modeling, 0.0, 1),
                           SCALAR_create_double(part.Tag(), SO_update_within_modeling, 0.0, 1)};
-    const tag_t byScalars = POINT_create_offset(part.Tag(), SO_update_within_modeling, b,
-                                                OFFSET_create_three_scalars(part.Tag(), SO_update_within_modeling, xyz));
+    const tag_t byScalars = POINT_create_offset(
+        part.Tag(), SO_update_within_modeling, b,
+        OFFSET_create_three_scalars(part.Tag(), SO_update_within_modeling, xyz));
     const tag_t notPlain = Make({{1, a}, {1, b}, {1, byScalars}}, nullptr, SO_update_dont_update);
-    testsupport::RaisedText(DPLANE_ERR_CANNOT_COMPUTE, [&] {
-        Parms(notPlain)->evaluate_dplane_parms(SO_update_mode_normal, &p0, &n0, &p1, &n1);
-    });
+    testsupport::RaisedText(DPLANE_ERR_CANNOT_COMPUTE,
+                            [&] { Parms(notPlain)->evaluate_dplane_parms(SO_update_mode_normal, &p0, &n0, &p1, &n1); });
     // A failed evaluation leaves the presets: the origin and X.
     ExpectNear3(p1.data(), 0, 0, 0, 0);
     ExpectNear3(n1.data(), 1, 0, 0, 0);
@@ -215,6 +268,31 @@ TEST_F(ConstraintPlanes, FallbackThroughTwoPointsAndAnOffsetPoint) {
             Parms(other)->evaluate_dplane_parms(SO_update_mode_normal, &p0, &n0, &p1, &n1);
         });
     }
+    // A point on a straight B-curve named directly (no line copied from it): the
+    // curve is no line, either way round, so no plane through it is taken.
+    unsigned straight = 0;
+    {
+        const Calc::CurveHandle handle(
+            ev09p1(testsupport::MakePolynomialCurve(2, {0, 0, 1, 1}, {{0, 0, 0}, {4, 0, 0}})));
+        ASSERT_EQ(BC_generate_eid(handle.get(), nullptr, 0, &straight), 0);
+    }
+    const tag_t onCurve = Point({2, 0, 0});
+    OM_tag_map direct;
+    direct.Insert(straight, straight);
+    for (const std::vector<Con>& set :
+         {std::vector<Con>{{1, onCurve}, {1, straight}}, std::vector<Con>{{1, straight}, {1, onCurve}}}) {
+        const tag_t withAxis = Make(set, &direct, SO_update_dont_update);
+        testsupport::RaisedText(DPLANE_ERR_CANNOT_COMPUTE, [&] {
+            Parms(withAxis)->evaluate_dplane_parms(SO_update_mode_normal, &p0, &n0, &p1, &n1);
+        });
+    }
+    // The same line twice, in a plane that has not failed an update: two lines
+    // are no point and a line either way round.
+    OM_tag_map same;
+    same.Insert(line, line);
+    const tag_t twoLines = Make({{1, line}, {1, line}}, &same, SO_update_dont_update);
+    testsupport::RaisedText(DPLANE_ERR_CANNOT_COMPUTE,
+                            [&] { Parms(twoLines)->evaluate_dplane_parms(SO_update_mode_normal, &p0, &n0, &p1, &n1); });
 }
 
 // A line along the current normal gives no normal to keep: the fallback takes a
@@ -225,15 +303,21 @@ TEST_F(ConstraintPlanes, FallbackThroughTwoPointsAndAnOffsetPoint) {
 // along Z and Z otherwise. The plane goes through the line's start.
 TEST_F(ConstraintPlanes, FallbackPerpendicularOfALineAlongTheNormal) {
     const double r182 = std::sqrt(182.0);
+    // Off an axis by less than the distance tolerance: still along the axis.
+    const double c = 0.5 * TOLER_ask_distance_tol();
     const struct {
         Vector3 along, normal;
     } cases[] = {{{1, 2, 3}, {13 / r182, -2 / r182, -3 / r182}},
                  {{3, 2, 1}, {-3 / r182, -2 / r182, 13 / r182}},
                  {{2, 1, 3}, {-2 / r182, 13 / r182, -3 / r182}},
+                 {{3, 1, 2}, {-3 / r182, 13 / r182, -2 / r182}},  // x² + y² largest but not x² + z²: Y
+                 {{1, 3, 2}, {13 / r182, -3 / r182, -2 / r182}},  // y² + z² largest, x² + y² second: X
                  {{1, 1, 2}, {5 / std::sqrt(30.0), -1 / std::sqrt(30.0), -2 / std::sqrt(30.0)}},
                  {{0, 0, 5}, {0, 1, 0}},
                  {{5, 0, 0}, {0, 0, 1}},
-                 {{0, 5, 0}, {0, 0, 1}}};
+                 {{0, 5, 0}, {0, 0, 1}},
+                 {{5, 0, c}, {0, 0, 1}},
+                 {{0, 5, c}, {0, 0, 1}}};
     const Point3 start{1, 1, 1};
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.along.x << ", " << c.along.y << ", " << c.along.z);
@@ -362,6 +446,11 @@ TEST_F(ConstraintPlanes, ConstraintListCountsWithAndWithoutArray) {
     SM_free(list);
     Parms(plane)->get_constraints(&count, nullptr);
     EXPECT_EQ(count, 2);
+    // The plane data lists the constraints that are there.
+    OwnedPlaneData out;
+    DPLANE_CONSTRAINT_get_plane_data(Parms(plane), &out);
+    ASSERT_EQ(out.constraints.items.size(), 2u);
+    EXPECT_EQ(out.constraints.items[1]->type, DPLANE_CON_PARALLEL);
 }
 
 // The plane and its constraints survive undo and save and load, and follow their

@@ -120,6 +120,23 @@ TEST_F(ConstraintPlanes, PointOnCurveConstraints) {
     EXPECT_EQ(helpType, 2);
     EXPECT_EQ(help[0], 0.0);
     EXPECT_NEAR(help[3], M_PI / 2, 1e-9);
+
+    // A point on a curve after another constraint is written back the same way.
+    OwnedPlaneData records;
+    ABC_plane_data_push(&records, DPLANE_CON_PARALLEL, datum, 0.0);
+    CURVE_ABC_constraint_s* second = ABC_plane_data_push(&records, DPLANE_CON_POINT_ON_CURVE, circle, 0.0);
+    second->help_type = 3;
+    second->help[0] = 9.0;
+    second->help[3] = M_PI;
+    const tag_t after = DPLANE_create_constraint(part.Tag(), SO_update_within_modeling, &records, nullptr);
+    ExpectNear3(DPLANE_ask_point(after).data(), -5, 0, 0, 1e-9);
+    constraint = Parms(after)->GetConstraintsElem(1);
+    constraint->ask_help_data_type(&helpType);
+    std::fill(help, help + 6, 0.0);
+    constraint->ask_help_data(help);
+    EXPECT_EQ(helpType, 2);
+    EXPECT_EQ(help[0], 0.0);
+    EXPECT_NEAR(help[3], M_PI, 1e-9);
 }
 
 // Two linear constraints carry their roles (first 0, second 1) and the feature
@@ -156,6 +173,38 @@ TEST_F(ConstraintPlanes, TwoLinearConstraintsCarryTheirRoles) {
         EXPECT_EQ(data.version, c.marked ? c.version : DPLANE_CONSTRAINT_ALGORITHM_VERSION);
         EXPECT_EQ(data.constraints[0].role, 0);
         EXPECT_EQ(data.constraints[1].role, c.marked ? 1 : 0);
+    }
+
+    // Skew lines, a line with a direction parallel to it, and two meeting lines
+    // among three constraints take no roles either. Their planes cannot be
+    // solved, so they are made without an update, on the geometry itself (a map
+    // naming each to itself: no copy, which would wait for an update).
+    const Case unsolved[] = {
+        {"skew", {{DPLANE_CON_THROUGH, x}, {DPLANE_CON_THROUGH, Line({0, 0, 3}, {0, 10, 3})}}, withBit, false},
+        {"a line and a direction parallel to it",
+         {{DPLANE_CON_THROUGH, x},
+          {DPLANE_CON_PERPENDICULAR, DIRR_create_doubles(part.Tag(), SO_update_within_modeling, {0, 5, 0}, {1, 0, 0})}},
+         withBit,
+         false},
+        {"a direction and a line parallel to it",
+         {{DPLANE_CON_PERPENDICULAR, DIRR_create_doubles(part.Tag(), SO_update_within_modeling, {0, 5, 0}, {1, 0, 0})},
+          {DPLANE_CON_THROUGH, x}},
+         withBit,
+         false},
+        {"two lines and a point",
+         {{DPLANE_CON_THROUGH, x}, {DPLANE_CON_THROUGH, y}, {DPLANE_CON_THROUGH, Point({0, 0, 4})}},
+         withBit,
+         false},
+    };
+    for (const Case& c : unsolved) {
+        SCOPED_TRACE(c.name);
+        FREC_set_current_version(c.version);
+        OM_tag_map same;
+        for (const Con& con : c.cons) same.Insert(con.geometry, con.geometry);
+        CONSTR_MNGMT_data_t data;
+        ASSERT_EQ(DPLANE_CONSTRAINT_fill_record(Parms(Make(c.cons, &same, SO_update_dont_update)), &data), 0);
+        EXPECT_EQ(data.version, DPLANE_CONSTRAINT_ALGORITHM_VERSION);
+        EXPECT_EQ(data.constraints[1].role, 0);
     }
 
     // The plane's feature decides when there is one.
@@ -207,6 +256,9 @@ TEST_F(ConstraintPlanes, CopiesMadeForConstraints) {
     EXPECT_EQ(second, datum);
     EXPECT_EQ(SO_ask_algorithm_version(direct), DPLANE_CONSTRAINT_ALGORITHM_VERSION);
     EXPECT_FALSE(Parms(direct)->GetFlipFlag());
+    // The constraints do not project their geometry.
+    for (const tag_t made : {plane, direct})
+        for (int i = 0; i < 2; ++i) EXPECT_FALSE(Parms(made)->GetConstraintsElem(i)->GetProject()) << i;
 
     // The plane data lists type, referred geometry and value of each constraint.
     OwnedPlaneData out;
@@ -227,12 +279,27 @@ TEST_F(ConstraintPlanes, CopiesMadeForConstraints) {
     DPLANE_CONSTRAINT_get_plane_data(Parms(withAxis), &out, &read);
     EXPECT_EQ(read.Lookup(line), copies[0]);
     EXPECT_EQ(read.Lookup(daxis), copies[1]);
+    EXPECT_EQ(read.Size(), 2u);
     ABC_clean_plane_data(&out);
     OM_tag_map mapped;
     DPLANE_CONSTRAINT_get_plane_data(Parms(again), &out, &mapped);
     EXPECT_EQ(mapped.Lookup(line), referred[0]);
     EXPECT_EQ(mapped.Lookup(p), NULL_TAG);
     EXPECT_EQ(mapped.Lookup(referred[0]), NULL_TAG);
+    EXPECT_EQ(mapped.Size(), 1u);  // the point, referred to directly, enters nothing
+    ABC_clean_plane_data(&out);
+    // Nor does a smart point, which is no copy either.
+    const tag_t smart = POINT_create_offset(
+        part.Tag(), SO_update_within_modeling, p,
+        OFFSET_create_dir_dist(part.Tag(), SO_update_within_modeling,
+                               DIRR_create_doubles(part.Tag(), SO_update_within_modeling, {0, 0, 0}, {0, 0, 1}),
+                               SCALAR_create_double(part.Tag(), SO_update_within_modeling, 2.0, 1)));
+    ASSERT_TRUE(SO_is_so(smart));
+    OM_tag_map none;
+    DPLANE_CONSTRAINT_get_plane_data(Parms(Make({{DPLANE_CON_THROUGH, smart}, {DPLANE_CON_PARALLEL, datum}})), &out,
+                                     &none);
+    EXPECT_EQ(out.constraints.items.size(), 2u);
+    EXPECT_EQ(none.Size(), 0u);
     ABC_clean_plane_data(&out);
 
     // An ellipse (a conic of subtype 2) is referred to through a copy too.
@@ -416,6 +483,19 @@ TEST_F(ConstraintPlanes, PlaneFollowsAnOccurrenceOfALine) {
     ExpectOnPlane(plane, {110, 0, 5});
     ExpectOnPlane(plane, {100, 2, 0});
     ExpectNormalAlong(plane, {-1, 0, 2});
+
+    // An occurrence of a point is referred to as it is, and goes to the solver as
+    // a point.
+    const tag_t endInAssembly = testsupport::OccurrenceIn(assembly.Tag(), part.Tag(), end, 100);
+    ASSERT_NE(endInAssembly, NULL_TAG);
+    ABC_plane_data_push(&data, DPLANE_CON_THROUGH, endInAssembly, 0.0);
+    ABC_plane_data_push(&data, DPLANE_CON_THROUGH, b, 0.0);
+    const tag_t throughOccurrence = DPLANE_create_constraint(assembly.Tag(), SO_update_dont_update, &data, nullptr);
+    ABC_clean_plane_data(&data);
+    CONSTR_MNGMT_data_t record;
+    ASSERT_EQ(DPLANE_CONSTRAINT_fill_record(Parms(throughOccurrence), &record), 0);
+    EXPECT_EQ(record.constraints[0].geom, endInAssembly);
+    EXPECT_EQ(record.constraints[0].geom_code, CONSTR_GEOM_POINT);
     CONTEXT_set_work_part(part.Tag());
 }
 

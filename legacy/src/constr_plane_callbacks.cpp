@@ -70,12 +70,17 @@ void KeepPreviousPlane(CONSTR_OLDER_data_t* data) {
     std::copy(data->plane_extra, data->plane_extra + 6, p);
 }
 
-// Writes the plane, reversed when the record's reverse flag is set: the normal
-// negated, the matrix rebuilt from its X row with the new normal as Z.
-void WritePlane(CONSTR_OLDER_data_t* data, const double point[3], const double normal[3], const MTX3_s& matrix) {
+// Writes the plane as it is.
+void StorePlane(CONSTR_OLDER_data_t* data, const double point[3], const double normal[3], const MTX3_s& matrix) {
     std::copy(point, point + 3, data->point);
     std::copy(normal, normal + 3, data->normal);
     std::copy(matrix.m, matrix.m + 9, data->matrix);
+}
+
+// Writes the plane, reversed when the record's reverse flag is set: the normal
+// negated, the matrix rebuilt from its X row with the new normal as Z.
+void WritePlane(CONSTR_OLDER_data_t* data, const double point[3], const double normal[3], const MTX3_s& matrix) {
+    StorePlane(data, point, normal, matrix);
     if (!data->reverse) return;
     for (double& c : data->normal) c = -c;
     const double* x = data->matrix;
@@ -163,7 +168,8 @@ int LineTanFace(CONSTR_OLDER_data_t* data, const char* callback) {
 }
 
 // The principal plane of the record's plane type through the origin, in absolute
-// or work coordinates.
+// or work coordinates. A reversed one is built around the negated normal (its
+// frame is that of the negated normal, not the unreversed frame turned over).
 int PrincipalPlane(CONSTR_OLDER_data_t* data, bool work, const char* callback) {
     double normal[3] = {0, 0, 0};
     switch (data->plane_type) {
@@ -179,10 +185,12 @@ int PrincipalPlane(CONSTR_OLDER_data_t* data, bool work, const char* callback) {
         mapvwa(axis, normal);
         mappwa(zero, origin);
     }
+    if (data->reverse)
+        for (double& c : normal) c = -c;
     MTX3_s matrix{};
     if (!MTX3_init_z(normal, &matrix)) return RDEBUG_REFUSE(kRefused, callback, "no frame for the normal");
     KeepPreviousPlane(data);
-    WritePlane(data, origin, normal, matrix);
+    StorePlane(data, origin, normal, matrix);
     return 1;
 }
 

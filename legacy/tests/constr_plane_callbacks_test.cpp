@@ -7,6 +7,7 @@
 // callbacks and as a failed update of an inferred plane.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -66,9 +67,7 @@ bool Same(const CONSTR_OLDER_data_t& a, const CONSTR_OLDER_data_t& b) { return s
 
 class ConstrPlaneCallbacks : public ::testing::Test {
 protected:
-    void SetUp() override { testsupport::InstallConstraintGeometry(); }
-    void TearDown() override { CONSTR_MNGMT_set_geometry_resolver(nullptr); }
-
+    testsupport::ConstraintGeometryInstalled installed;
     const tag_t point = testsupport::AddConstraintGeometry(CONSTR_GEOMETRY_POINT, {1, 2, 3});
     const tag_t axis = testsupport::AddConstraintGeometry(CONSTR_GEOMETRY_LINE, {0, 0, 0}, {0, 0, 1});
     const tag_t plane = testsupport::AddConstraintGeometry(CONSTR_GEOMETRY_PLANE, {0, 0, 0}, {1, 0, 0});
@@ -115,8 +114,8 @@ TEST_F(ConstrPlaneCallbacks, APlaneThroughAPointTouchesACylindricalFace) {
         ASSERT_EQ(CONSTR_PLANE_pt_tan_face(&data), 1);
         EXPECT_EQ(data.cst_data[pointFirst ? 1 : 0].constr_kind, CONSTR_OLDER_KIND_TANGENT_FACE);
         const double w[3] = {1 - data.point[0], 2 - data.point[1], 3 - data.point[2]};
-        EXPECT_NEAR(Dot(w, data.normal), 0.0, 1e-9);  // through the point
-        EXPECT_NEAR(data.normal[2], 0.0, 1e-12);      // along the axis
+        EXPECT_NEAR(Dot(w, data.normal), 0.0, 1e-9);                     // through the point
+        EXPECT_NEAR(data.normal[2], 0.0, 1e-12);                         // along the axis
         EXPECT_NEAR(std::abs(Dot(data.point, data.normal)), 1.0, 1e-9);  // touching the cylinder
     }
 }
@@ -149,8 +148,8 @@ TEST_F(ConstrPlaneCallbacks, RefusalsLeaveTheRecordAsItWas) {
     // A line or an axis without a face sets no kind, nor do a point and a line or
     // curve: the solve goes ahead with the caller's kinds (two plain constraints:
     // the plane of the line and the point).
-    for (auto callback : {CONSTR_PLANE_line_tan_face, CONSTR_PLANE_axis_tan_face, CONSTR_PLANE_pt_line,
-                          CONSTR_PLANE_thru_pt_curve}) {
+    for (auto callback :
+         {CONSTR_PLANE_line_tan_face, CONSTR_PLANE_axis_tan_face, CONSTR_PLANE_pt_line, CONSTR_PLANE_thru_pt_curve}) {
         CONSTR_OLDER_data_t data = Record({a, p});
         data.cst_data[0].constr_kind = data.cst_data[1].constr_kind = CONSTR_OLDER_KIND_PLAIN;
         EXPECT_EQ(callback(&data), 1);
@@ -189,6 +188,24 @@ TEST_F(ConstrPlaneCallbacks, PrincipalPlanesAndTheReversal) {
     double zx[3];
     Orvo::Math::Cross(data.matrix + 6, data.matrix, zx);
     EXPECT_NEAR(Dot(zx, data.matrix + 3), 1.0, kTol);
+    // A reversed principal plane's frame is built around the negated normal
+    // (X perpendicular to it about the axis of its smallest component), not the
+    // unreversed frame turned over about its X axis.
+    struct Reversed {
+        int type;
+        std::array<double, 9> rows;  // X, Y, Z
+    };
+    for (const Reversed& r : {Reversed{6, {0, -1, 0, -1, 0, 0, 0, 0, -1}}, Reversed{7, {0, 0, -1, 0, -1, 0, -1, 0, 0}},
+                              Reversed{8, {0, 0, 1, -1, 0, 0, 0, -1, 0}}}) {
+        for (auto principal : {CONSTR_PLANE_abs_plane, CONSTR_PLANE_wcs_plane}) {
+            CONSTR_OLDER_data_t turned = Record({}, true);
+            turned.plane_type = r.type;
+            ASSERT_EQ(principal(&turned), 1) << r.type;
+            for (int k = 0; k < 9; ++k) EXPECT_NEAR(turned.matrix[k], r.rows[k], kTol) << r.type << " " << k;
+            for (int k = 0; k < 3; ++k) EXPECT_NEAR(turned.normal[k], r.rows[6 + k], kTol) << r.type << " " << k;
+            EXPECT_EQ(turned.reverse, 1);
+        }
+    }
     // Without work coordinates of its own the work plane is the absolute one.
     CONSTR_OLDER_data_t work = Record({});
     work.plane_type = 8;
@@ -199,14 +216,20 @@ TEST_F(ConstrPlaneCallbacks, PrincipalPlanesAndTheReversal) {
     const double origin[3] = {1, 2, 3}, zero[3] = {0, 0, 0};
     const MTX3_s turned{{0, 1, 0, 0, 0, 1, 1, 0, 0}}, identity{{1, 0, 0, 0, 1, 0, 0, 0, 1}};
     WCS_set(origin, &turned, 0);
-    CONSTR_OLDER_data_t moved = Record({});
-    moved.plane_type = 7;
+    CONSTR_OLDER_data_t moved = Record({}), absolute = Record({});
+    moved.plane_type = absolute.plane_type = 7;
     const int result = CONSTR_PLANE_wcs_plane(&moved);
+    const int absoluteResult = CONSTR_PLANE_abs_plane(&absolute);
     WCS_set(zero, &identity, 0);
     ASSERT_EQ(result, 1);
+    ASSERT_EQ(absoluteResult, 1);
     for (int k = 0; k < 3; ++k) {
         EXPECT_NEAR(moved.normal[k], k == 1 ? 1.0 : 0.0, kTol) << k;
         EXPECT_NEAR(moved.point[k], origin[k], kTol) << k;
+        // The absolute plane ignores the work coordinates: the absolute X
+        // axis through the absolute origin.
+        EXPECT_EQ(absolute.normal[k], k == 0 ? 1.0 : 0.0) << k;
+        EXPECT_EQ(absolute.point[k], 0.0) << k;
     }
 }
 

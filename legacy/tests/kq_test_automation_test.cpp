@@ -4,7 +4,7 @@
 // the store's custom print; the guard of the exported entries.
 //
 // KQ_TEST_init registers once per process: the print test that needs the state
-// before it runs first (tests run in file order).
+// before it runs in a process of its own.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -23,6 +23,7 @@
 #include "scriptor/journal.h"
 #include "scriptor/types.h"
 #include "testsupport/curve_part.h"
+#include "testsupport/fresh_process.h"
 #include "testsupport/memory.h"
 #include "testsupport/part.h"
 
@@ -51,69 +52,71 @@ tag_t NewTestObject(tag_t part) {
 }
 
 TEST_F(KqTestAutomation, TheGeneratedPrintGivesWayToTheStoreOnceTheModuleIsInitialised) {
-    const tag_t object = NewTestObject(part);
-    // The host has the automation files of the classes it prints initialised.
-    FileInitializer::Initialize("KqTestSubobject");
-    FileInitializer::Initialize("Line");
-    const Orvo::Math::Point3 point{1.5, -2, 0.25};
-    ASSERT_EQ(XJA_KQTEST_set_point_param(object, &point), 0);
-    Autotest::TakeOutput();
-    {
-        testsupport::HostMemoryBalance balance;  // the copies the getters hand out are freed
+    testsupport::ExpectInFreshProcess([&] {
+        const tag_t object = NewTestObject(part);
+        // The host has the automation files of the classes it prints initialised.
+        FileInitializer::Initialize("KqTestSubobject");
+        FileInitializer::Initialize("Line");
+        const Orvo::Math::Point3 point{1.5, -2, 0.25};
+        ASSERT_EQ(XJA_KQTEST_set_point_param(object, &point), 0);
+        Autotest::TakeOutput();
+        {
+            testsupport::HostMemoryBalance balance;  // the copies the getters hand out are freed
+            Autotest::PrintObject(object, "KqTest", "t");
+        }
+        const std::string before = Autotest::TakeOutput();
+        // Every generated getter in its order, each with its value's name, then the
+        // getters of "Line", which fail on a test object with their error codes.
+        EXPECT_EQ(before, "t " + std::to_string(object) +
+                              " {\n"
+                              "  GetIntegerParam: i1 = 0\n"
+                              "  GetTextStringParam: text = \"\"\n"
+                              "  GetStringParam: string = \"\"\n"
+                              "  GetPointParam: Point3d { X = 1.5 Y = -2 Z = 0.25 }\n"
+                              "  GetVariantParam: variant = 0\n"
+                              "  GetStructParam: StructT { IntElem = 1 DoubleElem = 0.5 VariantElem = 0 }\n"
+                              "  GetPtrObj: new_obj = KqTestPointer\n"
+                              "  GetStartPoint: error 2500003\n"
+                              "  GetEndPoint: error 2500003\n"
+                              "}\n");
+        // The generated getters, each between its method lines (then the print of
+        // the superclass "Line").
+        EXPECT_NE(before.find("  GetIntegerParam: i1 = 0\n"), std::string::npos) << before;
+        EXPECT_NE(before.find("  GetStructParam: StructT { IntElem = 1 DoubleElem = 0.5 VariantElem = 0 }\n"),
+                  std::string::npos)
+            << before;
+        EXPECT_NE(before.find("  GetPtrObj: new_obj = KqTestPointer\n"), std::string::npos) << before;
+        EXPECT_EQ(before.find("static_integer"), std::string::npos) << before;
+        // "Line" prints its getters, which fail on a test object: their error codes.
+        EXPECT_NE(before.find("GetStartPoint: error "), std::string::npos) << before;
+        EXPECT_NE(before.find("GetEndPoint: error "), std::string::npos) << before;
+
+        KQ_TEST_init();
         Autotest::PrintObject(object, "KqTest", "t");
-    }
-    const std::string before = Autotest::TakeOutput();
-    // Every generated getter in its order, each with its value's name, then the
-    // getters of "Line", which fail on a test object with their error codes.
-    EXPECT_EQ(before, "t " + std::to_string(object) +
-                          " {\n"
-                          "  GetIntegerParam: i1 = 0\n"
-                          "  GetTextStringParam: text = \"\"\n"
-                          "  GetStringParam: string = \"\"\n"
-                          "  GetPointParam: Point3d { X = 1.5 Y = -2 Z = 0.25 }\n"
-                          "  GetVariantParam: variant = 0\n"
-                          "  GetStructParam: StructT { IntElem = 1 DoubleElem = 0.5 VariantElem = 0 }\n"
-                          "  GetPtrObj: new_obj = KqTestPointer\n"
-                          "  GetStartPoint: error 2500003\n"
-                          "  GetEndPoint: error 2500003\n"
-                          "}\n");
-    // The generated getters, each between its method lines (then the print of
-    // the superclass "Line").
-    EXPECT_NE(before.find("  GetIntegerParam: i1 = 0\n"), std::string::npos) << before;
-    EXPECT_NE(before.find("  GetStructParam: StructT { IntElem = 1 DoubleElem = 0.5 VariantElem = 0 }\n"),
-              std::string::npos)
-        << before;
-    EXPECT_NE(before.find("  GetPtrObj: new_obj = KqTestPointer\n"), std::string::npos) << before;
-    EXPECT_EQ(before.find("static_integer"), std::string::npos) << before;
-    // "Line" prints its getters, which fail on a test object: their error codes.
-    EXPECT_NE(before.find("GetStartPoint: error "), std::string::npos) << before;
-    EXPECT_NE(before.find("GetEndPoint: error "), std::string::npos) << before;
+        const std::string after = Autotest::TakeOutput();
+        EXPECT_NE(after.find("  static_integer = 0\n"), std::string::npos) << after;
+        EXPECT_EQ(after.find("GetIntegerParam"), std::string::npos) << after;
+        EXPECT_EQ(after.find("GetStartPoint"), std::string::npos) << after;
 
-    KQ_TEST_init();
-    Autotest::PrintObject(object, "KqTest", "t");
-    const std::string after = Autotest::TakeOutput();
-    EXPECT_NE(after.find("  static_integer = 0\n"), std::string::npos) << after;
-    EXPECT_EQ(after.find("GetIntegerParam"), std::string::npos) << after;
-    EXPECT_EQ(after.find("GetStartPoint"), std::string::npos) << after;
-
-    // The pointer class prints by its object, without an address; the sub-object
-    // class prints the null tag its "Inner" gives.
-    JA_KQTEST_ptr_obj_t pointer = nullptr;
-    ASSERT_EQ(XJA_KQTEST_create_ptr_obj(part, &pointer), 0);
-    PrintFunction("KqTestPointer")(pointer, "p", 0);
-    EXPECT_EQ(Autotest::TakeOutput(), "p KqTestPointer {\n  GetIntValue: intVal = 1\n} (ptr)\n");
-    EXPECT_EQ(XJA_KQTEST_POINTER_dispose(pointer), 0);
-    Autotest::PrintObject(object, "KqTestSubobject", "s");
-    EXPECT_NE(Autotest::TakeOutput().find("  GetInner: inner = 0\n"), std::string::npos);
-    // The nested sub-object prints its double; the creator has only the
-    // properties of "Object", none.
-    FileInitializer::Initialize("KqTestNestedSubobject");
-    ASSERT_EQ(XJA_KQTEST_NESTED_SUBOBJECT_set_double_subparam(object, 0.75), 0);
-    Autotest::PrintObject(object, "KqTestNestedSubobject", "n");
-    EXPECT_EQ(Autotest::TakeOutput(), "n " + std::to_string(object) + " {\n  GetDoubleSubparam: i1 = 0.75\n}\n");
-    FileInitializer::Initialize("KqTestCreator");
-    Autotest::PrintObject(part, "KqTestCreator", "c");
-    EXPECT_EQ(Autotest::TakeOutput(), "c " + std::to_string(part) + " {\n}\n");
+        // The pointer class prints by its object, without an address; the sub-object
+        // class prints the null tag its "Inner" gives.
+        JA_KQTEST_ptr_obj_t pointer = nullptr;
+        ASSERT_EQ(XJA_KQTEST_create_ptr_obj(part, &pointer), 0);
+        PrintFunction("KqTestPointer")(pointer, "p", 0);
+        EXPECT_EQ(Autotest::TakeOutput(), "p KqTestPointer {\n  GetIntValue: intVal = 1\n} (ptr)\n");
+        EXPECT_EQ(XJA_KQTEST_POINTER_dispose(pointer), 0);
+        Autotest::PrintObject(object, "KqTestSubobject", "s");
+        EXPECT_NE(Autotest::TakeOutput().find("  GetInner: inner = 0\n"), std::string::npos);
+        // The nested sub-object prints its double; the creator has only the
+        // properties of "Object", none.
+        FileInitializer::Initialize("KqTestNestedSubobject");
+        ASSERT_EQ(XJA_KQTEST_NESTED_SUBOBJECT_set_double_subparam(object, 0.75), 0);
+        Autotest::PrintObject(object, "KqTestNestedSubobject", "n");
+        EXPECT_EQ(Autotest::TakeOutput(), "n " + std::to_string(object) + " {\n  GetDoubleSubparam: i1 = 0.75\n}\n");
+        FileInitializer::Initialize("KqTestCreator");
+        Autotest::PrintObject(part, "KqTestCreator", "c");
+        EXPECT_EQ(Autotest::TakeOutput(), "c " + std::to_string(part) + " {\n}\n");
+    });
 }
 
 // Every method of the five classes once, the "KqTest" methods with values of

@@ -2,8 +2,8 @@
 // copies handed out and kept, pointer objects and their disposal, the creator,
 // the module initialiser and the refusals that leave the store as it was.
 //
-// The store is one per process and is never reset: the tests run in file order
-// and the first one reads the store before anything has written it.
+// The store is one per process and is never reset: the test of its first reads
+// runs in a process of its own; the others hold whatever order they run in.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -19,6 +19,7 @@
 #include "scriptor/custom_print.h"
 #include "scriptor/ownership.h"
 #include "testsupport/curve_part.h"
+#include "testsupport/fresh_process.h"
 #include "testsupport/log.h"
 #include "testsupport/memory.h"
 #include "testsupport/part.h"
@@ -56,51 +57,55 @@ void FreePtrObjects(int count, JA_KQTEST_ptr_obj_t* objects) {
 
 class KqTestStore : public testsupport::LibraryPartTest {};
 
+// The store's first reads in a process: the checks run in a process of their
+// own, in which nothing has read or written the store yet.
 TEST_F(KqTestStore, FirstReadsSupplyDefaultsThatThePrintShowsOnlyAfterwards) {
-    const std::string before = PrintedStore();
-    EXPECT_EQ(before.find("static_point"), std::string::npos) << before;
-    EXPECT_NE(before.find("static_ptr_objects_array_len = 0\n"), std::string::npos) << before;
+    testsupport::ExpectInFreshProcess([&] {
+        const std::string before = PrintedStore();
+        EXPECT_EQ(before.find("static_point"), std::string::npos) << before;
+        EXPECT_NE(before.find("static_ptr_objects_array_len = 0\n"), std::string::npos) << before;
 
-    SCRIPTOR_variant_s variant;
-    ASSERT_EQ(JAX_KQTEST_get_variant_param(kAnyObject, &variant), 0);
-    EXPECT_EQ(variant.kind, SCRIPTOR_VARIANT_INT);
-    EXPECT_EQ(variant.value.integer, 42);
+        SCRIPTOR_variant_s variant;
+        ASSERT_EQ(JAX_KQTEST_get_variant_param(kAnyObject, &variant), 0);
+        EXPECT_EQ(variant.kind, SCRIPTOR_VARIANT_INT);
+        EXPECT_EQ(variant.value.integer, 42);
 
-    JA_KQTEST_struct_t structure;
-    ASSERT_EQ(JAX_KQTEST_get_struct_param(kAnyObject, &structure), 0);
-    EXPECT_EQ(structure.IntElem, 1);
-    EXPECT_EQ(structure.DoubleElem, 0.5);
-    EXPECT_EQ(structure.VariantElem.kind, SCRIPTOR_VARIANT_EMPTY);
+        JA_KQTEST_struct_t structure;
+        ASSERT_EQ(JAX_KQTEST_get_struct_param(kAnyObject, &structure), 0);
+        EXPECT_EQ(structure.IntElem, 1);
+        EXPECT_EQ(structure.DoubleElem, 0.5);
+        EXPECT_EQ(structure.VariantElem.kind, SCRIPTOR_VARIANT_EMPTY);
 
-    Point3 point{7, 7, 7};
-    ASSERT_EQ(JAX_KQTEST_get_point_param(kAnyObject, &point), 0);
-    EXPECT_EQ(point.x, 0.0);
-    EXPECT_EQ(point.y, 0.0);
-    EXPECT_EQ(point.z, 0.0);
+        Point3 point{7, 7, 7};
+        ASSERT_EQ(JAX_KQTEST_get_point_param(kAnyObject, &point), 0);
+        EXPECT_EQ(point.x, 0.0);
+        EXPECT_EQ(point.y, 0.0);
+        EXPECT_EQ(point.z, 0.0);
 
-    // The print order depends on these reads: the defaults appear now.
-    const std::string after = PrintedStore();
-    EXPECT_NE(after.find("static_point = (0.000000, 0.000000, 0.000000)\n"), std::string::npos) << after;
-    EXPECT_NE(after.find("static_variant = 42\n"), std::string::npos) << after;
-    EXPECT_NE(after.find("static_struct = {1, 0.500000, empty}\n"), std::string::npos) << after;
-    EXPECT_EQ(before.find("static_variant = 42"), std::string::npos) << before;
+        // The print order depends on these reads: the defaults appear now.
+        const std::string after = PrintedStore();
+        EXPECT_NE(after.find("static_point = (0.000000, 0.000000, 0.000000)\n"), std::string::npos) << after;
+        EXPECT_NE(after.find("static_variant = 42\n"), std::string::npos) << after;
+        EXPECT_NE(after.find("static_struct = {1, 0.500000, empty}\n"), std::string::npos) << after;
+        EXPECT_EQ(before.find("static_variant = 42"), std::string::npos) << before;
 
-    // The first read of the pointer objects makes three; the answers are copies.
-    int count = 0;
-    JA_KQTEST_ptr_obj_t* objects = nullptr;
-    ASSERT_EQ(JAX_KQTEST_get_ptr_objects(kAnyObject, &count, &objects), 0);
-    ASSERT_EQ(count, 3);
-    for (int i = 0; i < count; ++i) {
-        EXPECT_EQ(objects[i]->IntValue, i);
-        EXPECT_EQ(objects[i]->theInteger, 0);
-        EXPECT_STREQ(objects[i]->theString, "the string that goes with the paired_int");
-        JAX_KQTEST_POINTER_set_int_value(objects[i], 100 + i);
-    }
-    FreePtrObjects(count, objects);
-    testsupport::HostMemoryBalance balance;  // copies handed out are freed by their disposal
-    ASSERT_EQ(JAX_KQTEST_get_ptr_objects(kAnyObject, &count, &objects), 0);
-    for (int i = 0; i < count; ++i) EXPECT_EQ(objects[i]->IntValue, i) << "a changed copy reached the store";
-    FreePtrObjects(count, objects);
+        // The first read of the pointer objects makes three; the answers are copies.
+        int count = 0;
+        JA_KQTEST_ptr_obj_t* objects = nullptr;
+        ASSERT_EQ(JAX_KQTEST_get_ptr_objects(kAnyObject, &count, &objects), 0);
+        ASSERT_EQ(count, 3);
+        for (int i = 0; i < count; ++i) {
+            EXPECT_EQ(objects[i]->IntValue, i);
+            EXPECT_EQ(objects[i]->theInteger, 0);
+            EXPECT_STREQ(objects[i]->theString, "the string that goes with the paired_int");
+            JAX_KQTEST_POINTER_set_int_value(objects[i], 100 + i);
+        }
+        FreePtrObjects(count, objects);
+        testsupport::HostMemoryBalance balance;  // copies handed out are freed by their disposal
+        ASSERT_EQ(JAX_KQTEST_get_ptr_objects(kAnyObject, &count, &objects), 0);
+        for (int i = 0; i < count; ++i) EXPECT_EQ(objects[i]->IntValue, i) << "a changed copy reached the store";
+        FreePtrObjects(count, objects);
+    });
 }
 
 TEST_F(KqTestStore, ThePointerObjectIsKeptAsACopyOfWhatWasSetAndSurvivesItsDisposal) {

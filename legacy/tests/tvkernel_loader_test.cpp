@@ -20,6 +20,7 @@
 #include "legacy/tvkernel_loader.h"
 #include "numera/tol.h"
 #include "testsupport/curve_part.h"
+#include "testsupport/fresh_process.h"
 #include "testsupport/errors.h"
 #include "testsupport/kernel.h"
 #include "tvkernel/tvkernel.h"
@@ -58,34 +59,36 @@ std::set<std::string> KernelSymbols(const std::string& text) {
 
 class KernelOnFirstUse : public testsupport::LibraryPartTest {};
 
-// First in the file: the kernel is not loaded yet in this process.
+// Run in a process of its own, in which the kernel is not loaded yet.
 TEST_F(KernelOnFirstUse, AMissingKernelFailsTheCallChangingNothingAndALaterCallLoadsIt) {
-    ASSERT_FALSE(LEGACY_is_kernel_loaded()) << "the kernel was loaded before its first use";
-    const double k = pxsfac.part_to_kernel;
-    const int body = testsupport::TurnedCylinder(5 * k, 20 * k, 0);
-    PX_create_body_entities(part, body);
-    const tag_t rim = pxlook(testsupport::EdgesOf(body).front());
-    ASSERT_NE(rim, NULL_TAG);
-    const tag_t half = SCALAR_create_double(part, SO_update_within_modeling, 0.5, 0);
+    testsupport::ExpectInFreshProcess([&] {
+        ASSERT_FALSE(LEGACY_is_kernel_loaded()) << "the kernel was loaded before its first use";
+        const double k = pxsfac.part_to_kernel;
+        const int body = testsupport::TurnedCylinder(5 * k, 20 * k, 0);
+        PX_create_body_entities(part, body);
+        const tag_t rim = pxlook(testsupport::EdgesOf(body).front());
+        ASSERT_NE(rim, NULL_TAG);
+        const tag_t half = SCALAR_create_double(part, SO_update_within_modeling, 0.5, 0);
 
-    const std::string missing = "/nonexistent/figur/libtvkernel_missing.so";
-    setenv("FIGUR_TVKERNEL", missing.c_str(), 1);
-    const std::size_t objects = OM_ask_object_count();
-    const auto pointOnRim = [&] {
-        return POINT_create_on_curve(part, SO_update_within_modeling, rim, half, POINT_on_curve_parameter, false);
-    };
-    const std::string message = testsupport::RaisedText(LEGACY_ERR_KERNEL_NOT_LOADED, [&] { pointOnRim(); });
-    EXPECT_NE(message.find(missing), std::string::npos) << message;
-    EXPECT_NE(message.find("No such file"), std::string::npos) << "the loader's reason is missing: " << message;
-    EXPECT_EQ(OM_ask_object_count(), objects) << "the failed creation left something behind";
-    EXPECT_FALSE(LEGACY_is_kernel_loaded());
+        const std::string missing = "/nonexistent/figur/libtvkernel_missing.so";
+        setenv("FIGUR_TVKERNEL", missing.c_str(), 1);
+        const std::size_t objects = OM_ask_object_count();
+        const auto pointOnRim = [&] {
+            return POINT_create_on_curve(part, SO_update_within_modeling, rim, half, POINT_on_curve_parameter, false);
+        };
+        const std::string message = testsupport::RaisedText(LEGACY_ERR_KERNEL_NOT_LOADED, [&] { pointOnRim(); });
+        EXPECT_NE(message.find(missing), std::string::npos) << message;
+        EXPECT_NE(message.find("No such file"), std::string::npos) << "the loader's reason is missing: " << message;
+        EXPECT_EQ(OM_ask_object_count(), objects) << "the failed creation left something behind";
+        EXPECT_FALSE(LEGACY_is_kernel_loaded());
 
-    unsetenv("FIGUR_TVKERNEL");
-    const tag_t point = pointOnRim();
-    EXPECT_TRUE(LEGACY_is_kernel_loaded());
-    double at[3] = {0, 0, 0};
-    ES_ask_coordinates_of_point(point, at);
-    EXPECT_NEAR(std::hypot(at[0], at[1]), 5, 1e-9) << "the point is not on the rim";
+        unsetenv("FIGUR_TVKERNEL");
+        const tag_t point = pointOnRim();
+        EXPECT_TRUE(LEGACY_is_kernel_loaded());
+        double at[3] = {0, 0, 0};
+        ES_ask_coordinates_of_point(point, at);
+        EXPECT_NEAR(std::hypot(at[0], at[1]), 5, 1e-9) << "the point is not on the rim";
+    });
 }
 
 TEST(KernelCalls, TheLibraryNamesNoKernelLibraryAndServesExactlyTheKernelFunctionsItsObjectsCall) {

@@ -197,9 +197,12 @@ void FFU_move_pole_calc_factors(int dragged_pole, int order, bool keep_g2, bool 
         factors[0] = f;
         factors[1] = h;
         factors[2] = l;
-    } else if (dragged_pole == 2 && p2) {
-        double h = ratio2 * (one_row ? target_ratio(2) : drag_ratio);
+    } else if (dragged_pole == 2) {
+        // Without a P2 row there is no pole to measure the target from: the
+        // drag ratio serves, as it does for several rows.
+        double h = ratio2 * (one_row && p2 ? target_ratio(2) : drag_ratio);
         double l = 0.0;
+        // The fitted l needs D2, hence P2.
         if (fit_factors && order > 3 && keep_g3 && p3 && p2 && m[2][2] != 0.0 && m[3][3] != 0.0) {
             l = fit(
                 [&](const V3* p, V3& base, V3& dir) {
@@ -255,12 +258,18 @@ void FFU_move_pole_c2(const Orvo::Math::Point3 poles[4], const double matrix[4][
     V3 p[4] = {of(poles[0]), of(poles[1]), of(poles[2]), of(poles[3])};
     double h = factors[0], l = factors[1];
     V3 d1 = derivative(matrix, 1, p), d2 = derivative(matrix, 2, p);
-    V3 q2 = p[2], q3 = p[3];
+    // Without G3 (or below order 4) no new P3 is computed: its output is the
+    // zero vector, which the caller does not take as a pole.
+    V3 q2 = p[2], q3{0, 0, 0};
+    // A zero diagonal entry (a knot span of length 0) leaves its pole where it
+    // was rather than dividing by zero.
+    const bool g3 = order > 3 && keep_g3;
+    if (g3) q3 = p[3];
     if (order >= 3 && matrix[2][2] != 0.0) {
         // D2' = D2 + h D1: only P2 carries D2's last term.
         q2 = p[2] + (h / matrix[2][2]) * d1;
         // D3' = D3 + 3 h D2 + l D1, correcting for the P2 move's share of D3.
-        if (order > 3 && keep_g3 && matrix[3][3] != 0.0)
+        if (g3 && matrix[3][3] != 0.0)
             q3 = p[3] + (1.0 / matrix[3][3]) * ((3.0 * h) * d2 + l * d1 - (h * matrix[3][2] / matrix[2][2]) * d1);
     }
     put(q2, new_p2);

@@ -59,10 +59,16 @@ struct Polygon {
         const double s = Cross(E[i], Y - EdgeStart(i));
         return std::fabs(s) <= on_tol * std::hypot(E[i].x, E[i].y) ? 0.0 : s;
     }
-    bool Contains(const Point2& Y) const {
-        for (int i = 0; i < n; ++i)
-            if (Side(i, Y) < 0.0) return false;
-        return true;
+    // Y inside and off the boundary: strictly on the left of every edge that
+    // has a length (a polygon without one contains nothing strictly).
+    bool StrictlyContains(const Point2& Y) const {
+        bool edge = false;
+        for (int i = 0; i < n; ++i) {
+            if (E[i].x == 0.0 && E[i].y == 0.0) continue;
+            edge = true;
+            if (!(Side(i, Y) > 0.0)) return false;
+        }
+        return edge;
     }
 };
 
@@ -76,18 +82,77 @@ double DoubleArea(const std::vector<Point2>& poly) {
     return area;
 }
 
-// Intersection of the convex polygons a and b: a clipped by the half-plane of
-// each edge of b in turn (a convex subject stays convex, so each clip is exact
-// up to rounding, whatever the contacts). Vertices repeated or lying on the
-// segment between their neighbours are dropped; an intersection without area
-// (polygons touching at a point or along an edge) is empty.
+// The points of a set without area, as the ends of the segment they span
+// (the lower x first, then the lower y), or one point when they lie within
+// `tol` of each other.
+std::vector<Point2> SpanEnds(const std::vector<Point2>& points, double tol) {
+    if (points.empty()) return {};
+    auto farthest = [&](const Point2& from) {
+        const Point2* far = &points[0];
+        for (const Point2& X : points)
+            if (std::hypot(X.x - from.x, X.y - from.y) > std::hypot(far->x - from.x, far->y - from.y)) far = &X;
+        return *far;
+    };
+    const Point2 A = farthest(points[0]), B = farthest(A);
+    if (std::hypot(B.x - A.x, B.y - A.y) <= tol) return {A};
+    const bool a_first = A.x < B.x || (A.x == B.x && A.y < B.y);
+    return a_first ? std::vector<Point2>{A, B} : std::vector<Point2>{B, A};
+}
+
+// A closed half-plane: the points on the left of the line through `at` along
+// `dir`, or on it.
+struct HalfPlane {
+    Point2 at;
+    Vector2 dir;
+    // As Polygon::Side.
+    double Side(const Point2& Y, double on_tol) const {
+        const double s = Cross(dir, Y - at);
+        return std::fabs(s) <= on_tol * std::hypot(dir.x, dir.y) ? 0.0 : s;
+    }
+};
+
+// The half-planes whose common part is the polygon: the lines of its edges
+// when it has area; for vertices that span a segment only, its line both ways
+// and a cap across each end; for vertices that are one point, two lines
+// through it both ways. (The edges of a polygon without area would leave it
+// unbounded along its segment.)
+std::vector<HalfPlane> Bounds(const Polygon& b) {
+    const std::vector<Point2> vertices(b.X, b.X + b.n);
+    const std::vector<Point2> ends = SpanEnds(vertices, b.on_tol);
+    std::vector<HalfPlane> bounds;
+    if (ends.size() == 1) {
+        const Point2& A = ends[0];
+        for (const Vector2& d : {Vector2{1, 0}, Vector2{-1, 0}, Vector2{0, 1}, Vector2{0, -1}})
+            bounds.push_back({A, d});
+        return bounds;
+    }
+    const Point2 &A = ends[0], &B = ends[1];
+    const Vector2 u = B - A;
+    double width = 0.0;
+    for (const Point2& X : vertices) width = std::max(width, std::fabs(Cross(u, X - A)) / std::hypot(u.x, u.y));
+    if (width <= b.on_tol) {
+        // (X - A) . u >= 0 and (X - B) . u <= 0 as left sides of the caps
+        return {{A, u}, {B, Vector2{-u.x, -u.y}}, {A, Vector2{u.y, -u.x}}, {B, Vector2{-u.y, u.x}}};
+    }
+    for (int i = 0; i < b.n; ++i) bounds.push_back({b.EdgeStart(i), b.E[i]});
+    return bounds;
+}
+
+// Intersection of the convex polygons a and b, closed sets: a clipped by each
+// half-plane of b's bounds in turn (a convex subject stays convex, so each clip
+// is exact up to rounding, whatever the contacts). Vertices repeated or lying
+// on the segment between their neighbours are dropped. An intersection without
+// area (polygons touching at a point or along an edge, or a polygon without
+// area meeting the other) is given by the ends of the segment it spans, or its
+// one point; no intersection is empty.
 std::vector<Point2> ClipConvex(const Polygon& a, const Polygon& b) {
     std::vector<Point2> poly(a.X, a.X + a.n), next;
     std::vector<double> side;
-    for (int j = 0; j < b.n && !poly.empty(); ++j) {
+    for (const HalfPlane& bound : Bounds(b)) {
+        if (poly.empty()) break;
         const std::size_t n = poly.size();
         side.resize(n);
-        for (std::size_t i = 0; i < n; ++i) side[i] = b.Side(j, poly[i]);
+        for (std::size_t i = 0; i < n; ++i) side[i] = bound.Side(poly[i], b.on_tol);
         next.clear();
         for (std::size_t i = 0; i < n; ++i) {
             const std::size_t h = (i + n - 1) % n;
@@ -102,6 +167,7 @@ std::vector<Point2> ClipConvex(const Polygon& a, const Polygon& b) {
         }
         poly.swap(next);
     }
+    const std::vector<Point2> clipped = poly;
     // Drop repeated vertices and vertices on the line of their neighbours,
     // pass after pass until none is left to drop.
     for (bool dropped = true; dropped && poly.size() >= 3;) {
@@ -121,7 +187,7 @@ std::vector<Point2> ClipConvex(const Polygon& a, const Polygon& b) {
             }
         }
     }
-    if (poly.size() < 3 || !(DoubleArea(poly) > 0.0)) poly.clear();
+    if (poly.size() < 3 || !(DoubleArea(poly) > 0.0)) return SpanEnds(clipped, a.on_tol);
     return poly;
 }
 
@@ -376,9 +442,13 @@ int HULL2D_find_hull_collision(int N, const Point2* P, const Vector2* V, int M, 
     const double on_tol = kContactRelative * extent;
     const Polygon p_poly{N, P, V, on_tol}, q_poly{M, Q, W, on_tol};
 
-    // Containment first: it also answers for polygons without area.
-    const bool p_in_q = std::all_of(P, P + N, [&](const Point2& X) { return q_poly.Contains(X); });
-    const bool q_in_p = !p_in_q && std::all_of(Q, Q + M, [&](const Point2& X) { return p_poly.Contains(X); });
+    // Boundaries that meet anywhere, crossing or touching, give the
+    // intersection (1); containment (2, 3) and disjointness (0) hold only for
+    // boundaries apart. So one polygon inside the other answers 2 or 3 only when
+    // every vertex lies strictly inside; touching from inside, and identical
+    // polygons, answer 1 with the inner polygon.
+    const bool p_in_q = std::all_of(P, P + N, [&](const Point2& X) { return q_poly.StrictlyContains(X); });
+    const bool q_in_p = !p_in_q && std::all_of(Q, Q + M, [&](const Point2& X) { return p_poly.StrictlyContains(X); });
     std::vector<Point2> polygon;
     if (!p_in_q && !q_in_p) polygon = ClipConvex(p_poly, q_poly);
 

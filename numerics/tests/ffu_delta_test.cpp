@@ -304,6 +304,22 @@ TEST(FfuDelta, ParallelPartialsOfTheBase) {
         FFU_delta_decomposition(base.get(), s.get(), &o);
         for (int i = 0; i < 3; ++i) EXPECT_NEAR(s->poles[0][i], c.delta[i], 1e-12);
     }
+    // The reconstruction alone (a base method that adds no base point): below
+    // 60 the singular frame leaves the delta (2, 3, 4) global, where the forward
+    // transform would flatten it to 2 Su + 3 Sv = (7, 0, 0); from 60 the
+    // regular frame (Su, Suv, N) carries it to (2, 3, 4) -> 2 Su + 3 Suv + 4 N.
+    const double n = 2.0 / 1.5;  // |Su x Suv| over the mean of |Su| and |Suv|
+    struct Forward {
+        int version;
+        double pole[3];
+    } forward[] = {{59, {2, 3, 4}}, {60, {4, 3, 4 * n}}};
+    for (const Forward& c : forward) {
+        SCOPED_TRACE(c.version);
+        Surface s(MakeSurface(2, 2, k, k, {{2, 3, 4, 1}, {0, 0, 0, 1}, {0, 0, 0, 1}, {0, 0, 0, 1}}));
+        FFU_delta_options_s o = options(7, 1, c.version);
+        FFU_delta_reconstruction(base.get(), s.get(), &o);
+        for (int i = 0; i < 3; ++i) EXPECT_NEAR(s->poles[0][i], c.pole[i], 1e-12);
+    }
 }
 
 // A pole of weight 0 has no Cartesian point: it is left as it is instead of

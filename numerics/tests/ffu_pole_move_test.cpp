@@ -2,7 +2,9 @@
 // evaluator's derivatives, and the derivative relations each move must keep.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "calculus/bspline.h"
@@ -196,13 +198,27 @@ TEST_F(FfuMovePoleMoves, PlainDragsAndFlags) {
     FFU_move_pole_c2(p, m, hl, 4, false, q[2], q[3]);
     EXPECT_NEAR(q[2][0], p[2].x + s * (p[1].x - p[0].x), 1e-12);
     EXPECT_NEAR(q[2][1], p[2].y + s * (p[1].y - p[0].y), 1e-12);
-    // Without G3 the third pole stays where it was.
-    EXPECT_EQ(pt(q[3]).x, p[3].x);
-    EXPECT_EQ(pt(q[3]).z, p[3].z);
+    // Without G3, or below order 4 even with it, no new third pole is
+    // computed: its output is the zero vector.
+    for (const auto& [order, g3] : {std::pair{4, false}, std::pair{3, true}, std::pair{2, true}}) {
+        for (int k = 0; k < 3; ++k) q[3][k] = 9.0;
+        FFU_move_pole_c2(p, m, hl, order, g3, q[2], q[3]);
+        for (int k = 0; k < 3; ++k) EXPECT_EQ(q[3][k], 0.0) << order << " " << g3 << " " << k;
+    }
     // Below order 3 the curvature pole does not move.
     FFU_move_pole_c2(p, m, hl, 2, true, q[2], q[3]);
     EXPECT_EQ(pt(q[2]).x, p[2].x);
     EXPECT_EQ(pt(q[2]).y, p[2].y);
+    // A zero diagonal entry leaves its pole of a G3 drag where it was (no
+    // division by zero): the last one P3, the third one P2 and P3.
+    for (int r : {3, 2}) {
+        double flat[4][4];
+        std::copy(&m[0][0], &m[0][0] + 16, &flat[0][0]);
+        flat[r][r] = 0.0;
+        FFU_move_pole_c2(p, flat, hl, 4, true, q[2], q[3]);
+        for (int j = r; j < 4; ++j)
+            for (int k = 0; k < 3; ++k) EXPECT_EQ(q[j][k], p[j].data()[k]) << r << " " << j << " " << k;
+    }
 
     // A tangent drag without G2 moves P1 only: P2 and P3 are the old ones.
     const double fhl[3] = {1.3, 0.4, 0.2};
@@ -230,6 +246,17 @@ TEST_F(FfuMovePoleMoves, FactorsFromTargetsDragRatiosAndFits) {
     EXPECT_NEAR(f[1], r2 * 0.25, 1e-12);
     FFU_move_pole_calc_factors(3, 4, true, true, 2, rows0, rows1, rows2, rows3, m, r2, r3, 0.25, nullptr, false, f);
     EXPECT_NEAR(f[2], r3 * 0.25, 1e-12);
+    // P2 may be null: h is ratio2 times the drag ratio, for several rows and,
+    // with no P2 to measure the target from, for one row too.
+    const Point3 far_target{p[2].x + 5, p[2].y, p[2].z};
+    for (int rows : {2, 1}) {
+        f[0] = f[1] = f[2] = 7.0;
+        FFU_move_pole_calc_factors(2, 4, true, false, rows, rows0, rows1, nullptr, rows3, m, r2, r3, 0.25, &far_target,
+                                   false, f);
+        EXPECT_EQ(f[0], 0.0) << rows;
+        EXPECT_NEAR(f[1], r2 * 0.25, 1e-12) << rows;
+        EXPECT_EQ(f[2], 0.0) << rows;
+    }
 
     // Fitted h and l leave the residual of the moved P2 and P3 orthogonal to
     // their directions of motion (the least-squares condition).
@@ -275,4 +302,74 @@ TEST_F(FfuMovePoleMoves, FactorsFromTargetsDragRatiosAndFits) {
                                true, f);
     EXPECT_EQ(f[0], 0.0);
     EXPECT_TRUE(std::isfinite(f[1]) && std::isfinite(f[2]));
+
+    // A tangent too short for its square to stay a normal double (and so no
+    // tangent: f = 0) and a far P2: the least-squares quotient overflows, and
+    // the fitted h is 0, not infinite.
+    Point3 tiny[4] = {{0, 0, 0}, {1e-155, 0, 0}, {1e200, 1e200, 0}, {0, 0, 0}};
+    const Point3 beyond{1.5e-155, 0, 0};
+    FFU_move_pole_calc_factors(1, 4, true, false, 1, &tiny[0], &tiny[1], &tiny[2], &tiny[3], m, r2, r3, 0.0, &beyond,
+                               true, f);
+    EXPECT_EQ(f[0], 0.0);
+    EXPECT_EQ(f[1], 0.0);
+}
+
+// Which factors a drag computes: each only where the order reaches its pole,
+// its continuity is kept, the fit is asked for and the poles it needs are
+// given; other poles and missing rows give none.
+TEST_F(FfuMovePoleMoves, FactorsOnlyWhereTheirConditionsHold) {
+    auto along = [&](const Point3& from, double s) {
+        return Point3{from.x + s * (p[1].x - p[0].x), from.y + s * (p[1].y - p[0].y), from.z + s * (p[1].z - p[0].z)};
+    };
+    const Point3 targets[4] = {p[0], along(p[0], 1.5), along(p[2], 0.3), along(p[3], 0.4)};
+    constexpr double kFitted = -1.0;  // a fitted value: finite and not 0
+    struct Case {
+        const char* what;
+        int pole, order;
+        bool g2, g3, fit, p2, p3;
+        int rows;
+        double f, h, l;
+    };
+    const double h2 = r2 * 0.3, l3 = r3 * 0.4;
+    const Case cases[] = {
+        {"tangent, all fitted", 1, 4, true, true, true, true, true, 1, 1.5, kFitted, kFitted},
+        {"tangent, no fit", 1, 4, true, true, false, true, true, 1, 1.5, 0, 0},
+        {"tangent, no G2", 1, 4, false, true, true, true, true, 1, 1.5, 0, 0},
+        {"tangent, order 2", 1, 2, true, true, true, true, true, 1, 1.5, 0, 0},
+        {"tangent, no P2", 1, 4, true, true, true, false, true, 1, 1.5, 0, 0},
+        {"tangent, order 3", 1, 3, true, true, true, true, true, 1, 1.5, kFitted, 0},
+        {"tangent, no P3", 1, 4, true, true, true, true, false, 1, 1.5, kFitted, 0},
+        {"curvature, l fitted", 2, 4, true, true, true, true, true, 1, 0, h2, kFitted},
+        {"curvature, no fit", 2, 4, true, true, false, true, true, 1, 0, h2, 0},
+        {"curvature, no G3", 2, 4, true, false, true, true, true, 1, 0, h2, 0},
+        {"curvature, order 3", 2, 3, true, true, true, true, true, 1, 0, h2, 0},
+        {"curvature, no P3", 2, 4, true, true, true, true, false, 1, 0, h2, 0},
+        {"curvature, no P2", 2, 4, true, true, true, false, true, 1, 0, r2 * 0.25, 0},
+        {"third", 3, 4, true, true, false, true, true, 1, 0, 0, l3},
+        {"third, order 3", 3, 3, true, true, false, true, true, 1, 0, 0, 0},
+        {"third, no P3", 3, 4, true, true, false, true, false, 1, 0, 0, 0},
+        {"the end pole", 0, 4, true, true, true, true, true, 1, 0, 0, 0},
+        {"no such pole", 4, 4, true, true, true, true, true, 1, 0, 0, 0},
+        {"no rows", 1, 4, true, true, true, true, true, 0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        double f[3] = {7.0, 7.0, 7.0};
+        FFU_move_pole_calc_factors(c.pole, c.order, c.g2, c.g3, c.rows, &p[0], &p[1], c.p2 ? &p[2] : nullptr,
+                                   c.p3 ? &p[3] : nullptr, m, r2, r3, 0.25, &targets[c.pole % 4], c.fit, f);
+        const double expect[3] = {c.f, c.h, c.l};
+        for (int k = 0; k < 3; ++k) {
+            if (expect[k] == kFitted) {
+                EXPECT_TRUE(std::isfinite(f[k]) && f[k] != 0.0) << c.what << " " << k << ": " << f[k];
+            } else {
+                EXPECT_NEAR(f[k], expect[k], 1e-12) << c.what << " " << k;
+            }
+        }
+    }
+    // Without its first two pole rows a drag has nothing to measure.
+    for (int missing : {0, 1}) {
+        double f[3] = {7.0, 7.0, 7.0};
+        FFU_move_pole_calc_factors(1, 4, true, true, 1, missing == 0 ? nullptr : &p[0], missing == 1 ? nullptr : &p[1],
+                                   &p[2], &p[3], m, r2, r3, 0.25, &targets[1], true, f);
+        for (int k = 0; k < 3; ++k) EXPECT_EQ(f[k], 0.0) << missing << " " << k;
+    }
 }

@@ -359,25 +359,241 @@ TEST_F(HullTest, CollisionOfTouchingPolygons) {
         }
     }
 
-    // Contacts without area are no intersection; containment holds with
-    // touching boundaries, also for a polygon without area.
+    // Boundaries that touch meet: 1, with the intersection, also where it has
+    // no area (its point, or the two ends of its segment) and where one polygon
+    // lies inside the other; 2 and 3 need the boundaries apart.
     const std::vector<Point2> big = Square(0, 0, 2);
     const struct {
+        const char* what;
         std::vector<Point2> Q;
-        int result;
+        std::vector<Point2> contact;  // a polygon: compared by area; else the points
+        double area;
     } contacts[] = {
-        {Square(2, 0, 2), 0},           // shared edge
-        {Square(2, 2, 2), 0},           // shared corner
-        {{{1, 2}, {3, 3}, {1, 4}}, 0},  // a corner on an edge
-        {big, 2},                       // identical
-        {{{0, 0}, {2, 0}, {1, 1}}, 3},  // inside, an edge shared
-        {{{0, 0}, {2, 0}, {1, 0}}, 3},  // inside, no area
+        {"shared edge", Square(2, 0, 2), {{2, 0}, {2, 2}}, 0},
+        {"shared corner", Square(2, 2, 2), {{2, 2}}, 0},
+        {"a corner on an edge", {{1, 2}, {3, 3}, {1, 4}}, {{1, 2}}, 0},
+        {"identical", big, {}, 4},
+        {"inside, an edge shared", {{0, 0}, {2, 0}, {1, 1}}, {}, 1},
+        {"inside, touching an edge", Square(0.5, 0, 1), {}, 1},
+        {"inside, a corner on an edge", {{1, 0}, {1.5, 1}, {1, 1.5}}, {}, 0.375},
+        {"inside, no area", {{1, 0}, {0, 0}, {2, 0}}, {{0, 0}, {2, 0}}, 0},
     };
     for (const auto& c : contacts) {
+        for (int swap = 0; swap < 2; ++swap) {
+            SCOPED_TRACE(testing::Message() << c.what << (swap ? ", swapped" : ""));
+            std::vector<Point2> poly;
+            EXPECT_EQ(Collide(swap ? c.Q : big, swap ? big : c.Q, &poly), 1);
+            if (c.contact.empty()) {
+                ExpectSoundIntersection(big, c.Q, poly);
+                EXPECT_NEAR(Area(poly), c.area, 1e-12);
+            } else {
+                ASSERT_EQ(poly.size(), c.contact.size());
+                for (std::size_t i = 0; i < poly.size(); ++i) {
+                    EXPECT_NEAR(poly[i].x, c.contact[i].x, 1e-12) << i;
+                    EXPECT_NEAR(poly[i].y, c.contact[i].y, 1e-12) << i;
+                }
+            }
+        }
+    }
+    // Strictly inside, with the boundaries apart: containment, no vertices.
+    for (const auto& inner : {Square(0.5, 0.5, 1), std::vector<Point2>{{0.5, 1}, {1.5, 1}, {1, 1}}}) {
         std::vector<Point2> poly;
-        EXPECT_EQ(Collide(big, c.Q, &poly), c.result);
+        EXPECT_EQ(Collide(inner, big, &poly), 2);
+        EXPECT_TRUE(poly.empty());
+        EXPECT_EQ(Collide(big, inner, &poly), 3);
         EXPECT_TRUE(poly.empty());
     }
+    // A polygon of one point or of coincident vertices has no edge to contain
+    // anything strictly: inside the other it is that other's content, 2 or 3.
+    for (const auto& point : {std::vector<Point2>{{1, 1}}, std::vector<Point2>{{1, 1}, {1, 1}, {1, 1}}}) {
+        std::vector<Point2> poly;
+        EXPECT_EQ(Collide(point, big, &poly), 2) << point.size();
+        EXPECT_EQ(Collide(big, point, &poly), 3) << point.size();
+        EXPECT_EQ(Collide(Square(3, 3, 1), point, &poly), 0) << point.size();
+    }
+    // Polygons without area meet where their segments do: bounded by their
+    // ends, not by their lines.
+    const struct {
+        const char* what;
+        std::vector<Point2> P, Q;
+        int result;
+        std::vector<Point2> met;
+    } segments[] = {
+        {"crossing segments", {{0, 0}, {2, 2}}, {{0, 2}, {2, 0}}, 1, {{1, 1}}},
+        {"overlapping on one line", {{0, 0}, {2, 0}}, {{1, 0}, {3, 0}}, 1, {{1, 0}, {2, 0}}},
+        {"apart on one line", {{0, 0}, {1, 0}}, {{2, 0}, {3, 0}}, 0, {}},
+        {"a segment short of another's line", {{0, 0}, {2, 0}}, {{1, 1}, {1, 3}}, 0, {}},
+        {"a point on a segment", {{1, 0}}, {{0, 0}, {2, 0}}, 1, {{1, 0}}},
+        {"a segment across the square", {{-1, 1}, {3, 1}}, big, 1, {{0, 1}, {2, 1}}},
+        {"a segment beyond the square's corner", {{3, 0}, {3, 3}}, big, 0, {}},
+    };
+    for (const auto& c : segments) {
+        for (int swap = 0; swap < 2; ++swap) {
+            SCOPED_TRACE(testing::Message() << c.what << (swap ? ", swapped" : ""));
+            std::vector<Point2> poly;
+            EXPECT_EQ(Collide(swap ? c.Q : c.P, swap ? c.P : c.Q, &poly), c.result);
+            ASSERT_EQ(poly.size(), c.met.size());
+            for (std::size_t i = 0; i < poly.size(); ++i) {
+                EXPECT_NEAR(poly[i].x, c.met[i].x, 1e-12) << i;
+                EXPECT_NEAR(poly[i].y, c.met[i].y, 1e-12) << i;
+            }
+        }
+    }
+}
+
+// The intersection drops the repeated vertices and those on the segment
+// between their neighbours that a polygon brings along.
+TEST_F(HullTest, CollisionDropsRepeatedAndStraightVertices) {
+    const std::vector<Point2> P = {{0, 0}, {0, 0}, {0.5, 0}, {2, 0}, {2, 2}, {0, 2}};
+    for (int swap = 0; swap < 2; ++swap) {
+        std::vector<Point2> poly;
+        ASSERT_EQ(swap ? Collide(Square(-1, -1, 2), P, &poly) : Collide(P, Square(-1, -1, 2), &poly), 1);
+        EXPECT_EQ(poly.size(), 4u);
+        EXPECT_NEAR(Area(poly), 1.0, 1e-12);
+        ExpectSoundIntersection(P, Square(-1, -1, 2), poly);
+    }
+}
+
+// A corner touching an edge where neither lies on a grid: the corner is on
+// the edge only to within rounding, and still touches (1, the corner), far
+// from the origin and in the negative quadrant alike.
+TEST_F(HullTest, CollisionContactHoldsThroughRounding) {
+    const double a = 0.3, side = 1.7;
+    const double ux = side * std::cos(a), uy = side * std::sin(a), vx = -uy, vy = ux;
+    // c + s u + t v
+    auto at = [&](const Point2& c, double s, double t) { return Point2{c.x + s * ux + t * vx, c.y + s * uy + t * vy}; };
+    for (const Point2 c : {Point2{0.1, 0.2}, Point2{-7.3, -5.1}}) {
+        const std::vector<Point2> P = {c, at(c, 1, 0), at(c, 1, 1), at(c, 0, 1)};
+        for (int k = 1; k < 13; ++k) {
+            SCOPED_TRACE(testing::Message() << c.x << " " << k);
+            // on the edge from P[1] to P[2], k/13 of the way, and a triangle beyond it
+            const Point2 M = at(P[1], 0, k / 13.0);
+            const std::vector<Point2> Q = {M, at(M, 0.5, -0.3), at(M, 0.5, 0.4)};
+            std::vector<Point2> poly;
+            ASSERT_EQ(Collide(P, Q, &poly), 1);
+            ASSERT_EQ(poly.size(), 1u);
+            EXPECT_NEAR(poly[0].x, M.x, 1e-12);
+            EXPECT_NEAR(poly[0].y, M.y, 1e-12);
+        }
+        // A square beyond the edge from P[1] to P[2], its corners reckoned from
+        // its far side: they meet P's corners to within rounding, and the two
+        // squares share that edge (1, its two ends).
+        for (double length : {0.7, 1.3, 2.9}) {
+            SCOPED_TRACE(testing::Message() << c.x << " " << length);
+            const Point2 d = at(c, 1 + length, 0);
+            const std::vector<Point2> Q = {at(d, -length, 0), d, at(d, 0, 1), at(d, -length, 1)};
+            std::vector<Point2> poly;
+            ASSERT_EQ(Collide(P, Q, &poly), 1);
+            ASSERT_EQ(poly.size(), 2u);
+            const bool first_low = P[1].x < P[2].x;
+            for (int i = 0; i < 2; ++i) {
+                const Point2& want = P[first_low == (i == 0) ? 1 : 2];
+                EXPECT_NEAR(poly[i].x, want.x, 1e-12) << i;
+                EXPECT_NEAR(poly[i].y, want.y, 1e-12) << i;
+            }
+        }
+    }
+}
+
+// Null outputs or polygons, empty polygons and coordinates or edge vectors
+// that are not finite: 0, nothing allocated, the outputs cleared; so too when
+// no memory is left for the vertices.
+TEST_F(HullTest, CollisionRefusesWhatItCannotRead) {
+    const std::vector<Point2> P = Square(0, 0, 2), Q = Square(1, 1, 2);
+    std::vector<Vector2> V(4), W(4);
+    for (int i = 0; i < 4; ++i) V[i] = P[i] - P[(i + 3) % 4], W[i] = Q[i] - Q[(i + 3) % 4];
+    Point2 sentinel{};
+    struct Call {
+        const char* what;
+        bool count, vertices;
+        const Point2* P;
+        const Vector2* V;
+        int N;
+        const Point2* Q;
+        const Vector2* W;
+        int M;
+    };
+    const Call calls[] = {
+        {"no count", false, true, P.data(), V.data(), 4, Q.data(), W.data(), 4},
+        {"no vertices", true, false, P.data(), V.data(), 4, Q.data(), W.data(), 4},
+        {"no P", true, true, nullptr, V.data(), 4, Q.data(), W.data(), 4},
+        {"no V", true, true, P.data(), nullptr, 4, Q.data(), W.data(), 4},
+        {"no Q", true, true, P.data(), V.data(), 4, nullptr, W.data(), 4},
+        {"no W", true, true, P.data(), V.data(), 4, Q.data(), nullptr, 4},
+        {"N 0", true, true, P.data(), V.data(), 0, Q.data(), W.data(), 4},
+        {"M 0", true, true, P.data(), V.data(), 4, Q.data(), W.data(), 0},
+    };
+    for (const Call& c : calls) {
+        int count = -1;
+        Point2* out = &sentinel;
+        EXPECT_EQ(HULL2D_find_hull_collision(c.N, c.P, c.V, c.M, c.Q, c.W, c.count ? &count : nullptr,
+                                             c.vertices ? &out : nullptr),
+                  0)
+            << c.what;
+        if (c.count) EXPECT_EQ(count, 0) << c.what;
+        if (c.vertices) EXPECT_EQ(out, nullptr) << c.what;
+    }
+    // The form that computes the edge vectors.
+    for (int k = 0; k < 4; ++k) {
+        int count = -1;
+        Point2* out = &sentinel;
+        EXPECT_EQ(HULL2D_find_hull_collision(k == 2 ? 0 : 4, k == 0 ? nullptr : P.data(), k == 3 ? 0 : 4,
+                                             k == 1 ? nullptr : Q.data(), &count, &out),
+                  0)
+            << k;
+        EXPECT_EQ(count, 0) << k;
+        EXPECT_EQ(out, nullptr) << k;
+    }
+    int unused = -1;
+    Point2* none = &sentinel;
+    EXPECT_EQ(HULL2D_find_hull_collision(4, P.data(), 4, Q.data(), nullptr, &none), 0);
+    EXPECT_EQ(none, nullptr);
+    EXPECT_EQ(HULL2D_find_hull_collision(4, P.data(), 4, Q.data(), &unused, nullptr), 0);
+    EXPECT_EQ(unused, 0);
+    // Each coordinate of a vertex or an edge vector of either polygon.
+    for (int which = 0; which < 8; ++which) {
+        std::vector<Point2> P2 = P, Q2 = Q;
+        std::vector<Vector2> V2 = V, W2 = W;
+        double* bad[8] = {&P2[1].x, &P2[1].y, &V2[1].x, &V2[1].y, &Q2[2].x, &Q2[2].y, &W2[2].x, &W2[2].y};
+        *bad[which] = std::nan("");
+        int count = -1;
+        Point2* out = &sentinel;
+        EXPECT_EQ(HULL2D_find_hull_collision(4, P2.data(), V2.data(), 4, Q2.data(), W2.data(), &count, &out), 0)
+            << which;
+        EXPECT_EQ(count, 0) << which;
+        EXPECT_EQ(out, nullptr) << which;
+    }
+    // No memory for the vertices.
+    SM_set_limit(1);
+    int count = -1;
+    Point2* out = &sentinel;
+    EXPECT_EQ(HULL2D_find_hull_collision(4, P.data(), V.data(), 4, Q.data(), W.data(), &count, &out), 0);
+    SM_set_limit(0);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(out, nullptr);
+}
+
+// How far apart two convex counter-clockwise polygons are, independent of the
+// clipping: the largest distance by which one polygon lies wholly outside the
+// line of an edge of the other (separating axes). Positive: disjoint by that
+// gap; zero: touching; negative: overlapping.
+double Gap(const std::vector<Point2>& P, const std::vector<Point2>& Q) {
+    double gap = -INFINITY;
+    for (int pass = 0; pass < 2; ++pass) {
+        const auto& X = pass ? Q : P;
+        const auto& Y = pass ? P : Q;
+        for (std::size_t i = 0; i < X.size(); ++i) {
+            const Point2& a = X[i];
+            const Point2& b = X[(i + 1) % X.size()];
+            const double len = std::hypot(b.x - a.x, b.y - a.y);
+            if (len == 0) continue;
+            double outside = INFINITY;
+            for (const Point2& y : Y)
+                outside = std::min(outside, -((b.x - a.x) * (y.y - a.y) - (b.y - a.y) * (y.x - a.x)) / len);
+            gap = std::max(gap, outside);
+        }
+    }
+    return gap;
 }
 
 TEST_F(HullTest, CollisionAgreesWithSlabAreas) {
@@ -396,7 +612,7 @@ TEST_F(HullTest, CollisionAgreesWithSlabAreas) {
         for (int i : Hull(pts)) poly.push_back({pts[2 * i], pts[2 * i + 1]});
         return poly;
     };
-    int crossing = 0;
+    int crossing = 0, touching = 0;
     for (int trial = 0; trial < 400; ++trial) {
         const bool snap = trial % 2 == 1;
         const auto P = polygon(0, 0, snap);
@@ -406,7 +622,15 @@ TEST_F(HullTest, CollisionAgreesWithSlabAreas) {
         const int r = Collide(P, Q, &poly);
         const double reference = SlabArea(P, Q);
         SCOPED_TRACE(trial);
-        if (r == 1) {
+        // Disjoint exactly when a gap separates them (snapped vertices touch
+        // exactly: the gap is 0 without rounding).
+        const double gap = Gap(P, Q);
+        EXPECT_EQ(r == 0, gap > 1e-12) << gap;
+        if (r == 1 && poly.size() <= 2) {
+            ++touching;
+            EXPECT_NEAR(gap, 0.0, 1e-12);
+            EXPECT_NEAR(reference, 0.0, 1e-9);
+        } else if (r == 1) {
             ++crossing;
             EXPECT_NEAR(Area(poly), reference, 1e-9);
             ExpectSoundIntersection(P, Q, poly);
@@ -419,6 +643,7 @@ TEST_F(HullTest, CollisionAgreesWithSlabAreas) {
         }
     }
     EXPECT_GT(crossing, 200);
+    EXPECT_GT(touching, 0);
 }
 
 }  // namespace

@@ -9,12 +9,18 @@
 #include "core/ModlUtils_IntPointData.h"
 #include "core/ModlUtils_MultiIntPointData.h"
 #include "core/es_arc.h"
+#include "calculus/evaluator.h"
 #include "core/es_line.h"
+#include "docusolid/face_props.h"
+#include "docutools/bcurve_entities.h"
+#include "numera/tol.h"
 #include "points/intersection_data.h"
+#include "testsupport/block_entities.h"
 #include "testsupport/curve_part.h"
 #include "testsupport/curves.h"
 #include "testsupport/errors.h"
 #include "testsupport/memory.h"
+#include "testsupport/records.h"
 #include "timeline/diagnostic.h"
 
 using Orvo::ModlUtils::MultiIntPointData;
@@ -81,6 +87,12 @@ TEST_F(IntersectionRecord, FailuresOfTheSearchCannotIntersectButOutOfMemoryPasse
     const tag_t line = Line(-2, 0.5, 2, 0.5);
     MultiIntPointData* record = Record(arc, line, 1, false);
     EXPECT_EQ(record->SetIntersectionType(line), 0);
+    EXPECT_EQ(record->GetIntersectionType(), 0);
+    const double somewhere[3] = {0, 3, 0};
+    tag_t notACurve = NULL_TAG;
+    ES_create_point_in_part(part, somewhere, &notACurve);
+    EXPECT_EQ(record->SetIntersectionType(notACurve), 0);
+    EXPECT_EQ(record->GetIntersectionType(), 1);
     OM_delete_object(record);
     testsupport::RaisingCurveEvaluator raising(arc);
     testsupport::RaisingCurveEvaluator::code = 671999;
@@ -88,6 +100,14 @@ TEST_F(IntersectionRecord, FailuresOfTheSearchCannotIntersectButOutOfMemoryPasse
               "Cannot intersect two object " + std::to_string(arc) + " and " + std::to_string(line));
     testsupport::RaisingCurveEvaluator::code = 0;
     EXPECT_TRUE(ERROR_is_out_of_memory_code(testsupport::CodeOf([&] { Record(arc, line, 1, false); })));
+    // A search that answers a failure, by either method, names them the same way.
+    const double at[3] = {1, 1, 0};
+    tag_t point = NULL_TAG;
+    ES_create_point_in_part(part, at, &point);
+    for (const int method : {0, 1})
+        EXPECT_EQ(testsupport::RaisedText(POINT_ERR_CANNOT_INTERSECT, [&] { Record(line, point, method, false); }),
+                  "Cannot intersect two object " + std::to_string(line) + " and " + std::to_string(point))
+            << method;
 }
 
 // Removing the intersecting objects removes the optional object of every
@@ -125,6 +145,252 @@ TEST_F(IntersectionRecord, SearchesGiveBackTheirBlocks) {
         EXPECT_EQ(record->GetNumIntersections(), c.solutions);
         OM_delete_object(record);
     }
+}
+
+// Every method gives its solution's parameters: the input line's normalised
+// parameter and the intersecting line's own, where the lines cross.
+TEST_F(IntersectionRecord, EachMethodGivesTheParametersOfItsSolution) {
+    const double alongEnds[6] = {0, 1, 2, 10, 1, 2}, crossingEnds[6] = {3, 0, 2, 3, 2, 2};
+    tag_t along = NULL_TAG, crossing = NULL_TAG;
+    ES_create_line_in_part(part, alongEnds, &along);
+    ES_create_line_in_part(part, crossingEnds, &crossing);
+    for (const int method : {0, 1, 2}) {
+        SCOPED_TRACE(method);
+        MultiIntPointData* r = Record(along, crossing, method, false);
+        ASSERT_EQ(r->GetNumIntersections(), 1);
+        EXPECT_NEAR(r->GetIntPointData(0)->GetInputCurveParm(), 0.3, 1e-12);
+        EXPECT_NEAR(r->GetIntPointData(0)->GetIntersectingObjectUParm(), 0.5, 1e-12);
+        EXPECT_EQ(r->GetIntPointData(0)->GetIntersectingObjectVParm(), 0.0);
+        double at[3];
+        r->GetIntPointData(0)->GetCoords(at);
+        EXPECT_NEAR(at[0], 3, 1e-9);
+        EXPECT_NEAR(at[1], 1, 1e-9);
+        EXPECT_NEAR(at[2], 2, 1e-9);
+        EXPECT_EQ(r->GetTolerance(), 1e-6);
+        EXPECT_FALSE(r->GetUseTolForInters());
+        OM_delete_object(r);
+    }
+    // Without the evaluate flag nothing is chosen; a null object tag is passed by.
+    const double help[3] = {9, 9, 9};
+    const tag_t objects[2] = {NULL_TAG, crossing};
+    MultiIntPointData* r = MultiIntPointDataFactory::CreateMultiIntPointData(along, objects, 2, help, false, 0.01, true,
+                                                                             1, false, false, false);
+    ASSERT_EQ(r->GetNumIntersections(), 1);
+    EXPECT_EQ(r->GetTolerance(), 0.01);
+    EXPECT_TRUE(r->GetUseTolForInters());
+    EXPECT_EQ(r->GetIntPointIndexOnInputCurve(), 0);
+    double chosen[3];
+    r->GetIntPointCoordinates(chosen);
+    EXPECT_EQ(chosen[0], 0.0);
+    EXPECT_EQ(r->PopulateIntPointArray(1, help, objects, 2, along, false), 0);
+    EXPECT_EQ(r->GetNumIntersections(), 1);
+    OM_delete_object(r);
+}
+
+// Two curves that miss each other by less than the distance tolerance, but by
+// more than the kernel's precision, meet at the second try. A line that stops as
+// short of a face is not tried again, and an arc and a line that miss are not
+// extended: neither gives a solution.
+TEST_F(IntersectionRecord, NearMissesOfTwoCurvesAreTriedAgainAtTheDistanceTolerance) {
+    const double gap = 0.1 * TOLER_ask_distance_tol();
+    const double help[3] = {0, 0, 0};
+    auto count = [&](tag_t curve, tag_t object, bool extend) {
+        MultiIntPointData* r = MultiIntPointDataFactory::CreateMultiIntPointData(curve, &object, 1, help, true, 1e-6,
+                                                                                 false, 1, false, extend, false);
+        const int n = r->GetNumIntersections();
+        OM_delete_object(r);
+        return n;
+    };
+    const double above[6] = {3, -1, gap, 3, 1, gap};
+    tag_t missing = NULL_TAG;
+    ES_create_line_in_part(part, above, &missing);
+    EXPECT_EQ(count(Line(0, 0, 10, 0), missing, false), 1);
+    MultiIntPointData* r = MultiIntPointDataFactory::CreateMultiIntPointData(Line(0, 0, 10, 0), &missing, 1, help, true,
+                                                                             1e-6, false, 1, false, false, false);
+    ASSERT_EQ(r->GetNumIntersections(), 1);
+    EXPECT_NEAR(r->GetIntPointData(0)->GetInputCurveParm(), 0.3, 1e-9);
+    EXPECT_NEAR(r->GetIntPointData(0)->GetIntersectingObjectUParm(), 0.5, 1e-9);
+    OM_delete_object(r);
+    // A curve that crosses the line and also ends within the distance tolerance
+    // of it: the first search finds the crossing, and there is no second try.
+    BCURVE_DATA* bent = testsupport::MakePolynomialCurve(2, {0, 0, 1, 2, 3, 3},
+                                                         {{3, -1, 0}, {3, 1, 0}, {6, 1, 0}, {6, gap, 0}});
+    tag_t crossingOnce = NULL_TAG;
+    ASSERT_EQ(k0990c(bent, &crossingOnce), 0);
+    EXPECT_EQ(count(Line(0, 0, 10, 0), crossingOnce, false), 1);
+    ev0952(bent);
+
+    const testsupport::BlockEntities block = testsupport::BlockEntitiesMm(part, 10.0);
+    const double shortOfFace[6] = {-5, 5, 5, -gap, 5, 5};
+    tag_t toFace = NULL_TAG;
+    ES_create_line_in_part(part, shortOfFace, &toFace);
+    EXPECT_EQ(count(toFace, block.x0, false), 0);
+    const double reaching[6] = {-5, 5, 5, 5, 5, 5};
+    tag_t throughFace = NULL_TAG;
+    ES_create_line_in_part(part, reaching, &throughFace);
+    EXPECT_EQ(count(throughFace, block.x0, false), 1);
+    // The face's (u, v) of the solution is where the line meets it.
+    MultiIntPointData* onFace = MultiIntPointDataFactory::CreateMultiIntPointData(throughFace, &block.x0, 1, help, true,
+                                                                                  1e-6, false, 1, false, false, false);
+    ASSERT_EQ(onFace->GetNumIntersections(), 1);
+    const double uv[2] = {onFace->GetIntPointData(0)->GetIntersectingObjectUParm(),
+                          onFace->GetIntPointData(0)->GetIntersectingObjectVParm()};
+    double onSurface[3];
+    ASSERT_EQ(MODL_ask_face_props(block.x0, uv, onSurface, nullptr, nullptr, nullptr), 0);
+    EXPECT_NEAR(onSurface[0], 0, 1e-9);
+    EXPECT_NEAR(onSurface[1], 5, 1e-9);
+    EXPECT_NEAR(onSurface[2], 5, 1e-9);
+    OM_delete_object(onFace);
+
+    EXPECT_EQ(count(Line(-2, 2, 2, 2), HalfCircle(), true), 0);
+}
+
+// Choosing with a help point and earlier data: of two solutions equally near the
+// help point the later along the input curve is taken, unless the earlier
+// choice names the other; an earlier choice of a solution that is not among the
+// nearest changes nothing.
+TEST_F(IntersectionRecord, EarlierChoiceDecidesOnlyAmongTheNearest) {
+    // A zigzag crossing the line y = 0 at x = -1, 0 and 1.
+    BCURVE_DATA* zigzag = testsupport::MakePolynomialCurve(2, {0, 0, 1, 2, 3, 3},
+                                                           {{-1.5, 1, 0}, {-0.5, -1, 0}, {0.5, 1, 0}, {1.5, -1, 0}});
+    tag_t crossing = NULL_TAG;
+    ASSERT_EQ(k0990c(zigzag, &crossing), 0);
+    const tag_t line = Line(-2, 0, 2, 0);
+    MultiIntPointData* earlier = Record(line, crossing, 1, false);
+    MultiIntPointData* r = Record(line, crossing, 1, false);
+    ASSERT_EQ(r->GetNumIntersections(), 3);
+    const double between[3] = {-0.5, 0, 0};  // as near the first crossing as the second
+    for (const auto& [named, chosen] : {std::pair{0, 2}, std::pair{1, 1}, std::pair{2, 2}, std::pair{3, 2}}) {
+        SCOPED_TRACE(named);
+        earlier->SetIntPointIndexOnInputCurve(named);
+        r->EvaluateIntersectionPointUsingHelpPoint(between, earlier);
+        EXPECT_EQ(r->GetIntPointIndexOnInputCurve(), chosen);
+        double at[3];
+        r->GetIntPointCoordinates(at);
+        EXPECT_NEAR(at[0], chosen == 1 ? -1.0 : 0.0, 1e-9);
+        EXPECT_EQ(r->GetIntPointIndexOnIntersectingObject(),
+                  r->GetIntPointData(chosen - 1)->GetIntersectingObjectIndex());
+    }
+    OM_delete_object(r);
+    OM_delete_object(earlier);
+    ev0952(zigzag);
+}
+
+// Carrying an earlier choice over to new solutions. The earlier record crosses
+// the line y = 0 at x = -1, 0 and 1 and chose x = 1 (rank 3):
+// - as many solutions again: the choice keeps its rank along the input curve;
+// - another number of solutions on an input curve that has not moved: the one
+//   nearest the earlier position (x = 0.5 of 0.5 and 1.7), not that nearest the
+//   earlier position shifted by the solutions' centre (1.7); the change of number
+//   is reported (674592), and from no solutions 674590;
+// - no solution: the chosen position stays the earlier one.
+TEST_F(IntersectionRecord, EarlierChoiceIsCarriedOverToNewSolutions) {
+    std::vector<BCURVE_DATA*> records;
+    auto zigzag = [&](std::vector<double> xs) {
+        // Degree 1 through poles alternately at y = 1 and y = -1: it crosses y = 0
+        // halfway between each two poles.
+        std::vector<Orvo::Math::Point3> poles;
+        const double last = static_cast<double>(xs.size() - 1);
+        std::vector<double> knots = {0};
+        for (std::size_t i = 0; i < xs.size(); ++i) {
+            poles.push_back({xs[i], i % 2 ? -1.0 : 1.0, 0});
+            knots.push_back(static_cast<double>(i));
+        }
+        knots.push_back(last);
+        records.push_back(testsupport::MakePolynomialCurve(2, knots, poles));
+        tag_t curve = NULL_TAG;
+        EXPECT_EQ(k0990c(records.back(), &curve), 0);
+        return curve;
+    };
+    const tag_t line = Line(-2, 0, 2, 0);
+    const tag_t three = zigzag({-1.5, -0.5, 0.5, 1.5}), threeAgain = zigzag({-1.4, -0.4, 0.6, 1.6});
+    const tag_t two = zigzag({0, 1, 2.4}), none = Line(-2, 3, 2, 3);
+    const double atOne[3] = {1, 0, 0};
+    auto earlierChoosingOne = [&] {
+        MultiIntPointData* e = Record(line, three, 1, false);
+        e->EvaluateIntersectionPointUsingHelpPoint(atOne, nullptr);
+        EXPECT_EQ(e->GetIntPointIndexOnInputCurve(), 3);
+        return e;
+    };
+    const struct {
+        const char* what;
+        tag_t object;
+        int index;
+        double x;
+        int message;  // 0: nothing reported
+    } cases[] = {
+        {"as many solutions", threeAgain, 3, 1.1, 0},
+        {"two solutions", two, 1, 0.5, INTERSECTION_MSG_COUNT_CHANGED},
+        {"no solution", none, 3, 1.0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        MultiIntPointData* earlier = earlierChoosingOne();
+        MultiIntPointData* now = Record(line, c.object, 1, false);
+        Diagnostic::ClearDiagnostics();
+        EXPECT_EQ(now->ResolveMultiplicity(earlier, line), 0);
+        if (now->GetNumIntersections() > 0) EXPECT_EQ(now->GetIntPointIndexOnInputCurve(), c.index);
+        double at[3];
+        now->GetIntPointCoordinates(at);
+        EXPECT_NEAR(at[0], c.x, 1e-9);
+        ASSERT_EQ(Diagnostic::LoggedDiagnostics().size(), c.message ? 1u : 0u);
+        if (c.message) {
+            EXPECT_EQ(Diagnostic::LoggedDiagnostics()[0].message, c.message);
+            EXPECT_EQ(Diagnostic::LoggedDiagnostics()[0].owner, INTERSECTION_OWNER_UPDATE);
+        }
+        if (c.object == threeAgain)  // kept by rank: the rank along the object too
+            EXPECT_EQ(now->GetIntPointIndexOnIntersectingObject(), earlier->GetIntPointIndexOnIntersectingObject());
+        OM_delete_object(now);
+        OM_delete_object(earlier);
+    }
+
+    // The input curve moved (by more than a tenth of its length): no solution
+    // still keeps the earlier position (x = 1.1, of solutions centred on 0.1).
+    const tag_t moved = Line(-2, 5, 2, 5);
+    MultiIntPointData* before = Record(line, threeAgain, 1, false);
+    const double atOneAndATenth[3] = {1.1, 0, 0};
+    before->EvaluateIntersectionPointUsingHelpPoint(atOneAndATenth, nullptr);
+    MultiIntPointData* after = Record(moved, none, 1, false);
+    after->ResolveMultiplicity(before, moved);
+    double kept[3];
+    after->GetIntPointCoordinates(kept);
+    EXPECT_NEAR(kept[0], 1.1, 1e-9);
+    OM_delete_object(after);
+    OM_delete_object(before);
+
+    // From no solution (chosen position x = 0.1) to two on a moved input curve:
+    // the nearest to the earlier position, there being no earlier centre.
+    const double atATenth[3] = {0.1, 0, 0};
+    before = MultiIntPointDataFactory::CreateMultiIntPointData(line, &none, 1, atATenth, true, 1e-6, false, 1, false,
+                                                               false, false);
+    const tag_t raised = Line(-2, 0.5, 3, 0.5);  // meets the zigzag at x = 0.25 and 2.05
+    after = Record(raised, two, 1, false);
+    after->ResolveMultiplicity(before, raised);
+    EXPECT_EQ(after->GetIntPointIndexOnInputCurve(), 1);
+    OM_delete_object(after);
+    OM_delete_object(before);
+
+    // As many solutions, but the earlier record chose none (rank 0): the ranks do
+    // not agree, and the earlier position (the origin) is shifted by the change of
+    // the solutions' centre (from 0 to 0.7) before the nearest is taken.
+    const double origin[3] = {0, 0, 0};
+    before = MultiIntPointDataFactory::CreateMultiIntPointData(line, &three, 1, origin, false, 1e-6, false, 1, false,
+                                                               false, false);
+    after = Record(line, zigzag({-0.8, 0.2, 1.2, 2.2}), 1, false);  // crossings -0.3, 0.7, 1.7
+    after->ResolveMultiplicity(before, line);
+    EXPECT_EQ(after->GetIntPointIndexOnInputCurve(), 2);
+    OM_delete_object(after);
+    OM_delete_object(before);
+    // From no solution to two.
+    MultiIntPointData* earlier = Record(line, none, 1, false);
+    MultiIntPointData* now = Record(line, two, 1, false);
+    Diagnostic::ClearDiagnostics();
+    now->ResolveMultiplicity(earlier, line);
+    ASSERT_EQ(Diagnostic::LoggedDiagnostics().size(), 1u);
+    EXPECT_EQ(Diagnostic::LoggedDiagnostics()[0].message, INTERSECTION_MSG_FOUND_AGAIN);
+    OM_delete_object(now);
+    OM_delete_object(earlier);
+    for (BCURVE_DATA* r : records) ev0952(r);
 }
 
 }  // namespace

@@ -252,6 +252,9 @@ TEST_F(IntersectionPoints, ExtensionMeetsOnTheCarriersOfTwoLines) {
     ASSERT_EQ(met->GetNumIntersections(), 1);
     EXPECT_NEAR(met->GetIntPointData(0)->GetInputCurveParm(), -1, kTol);
     EXPECT_NEAR(met->GetIntPointData(0)->GetIntersectingObjectUParm(), 3, kTol);
+    double meeting[3];
+    met->GetIntPointData(0)->GetCoords(meeting);
+    ExpectNear3(meeting, 3, 2, 3, kTol);
 
     const tag_t parallel = Line(0, 1, 0, 1, 1, 0);
     const std::size_t objects = OM_ask_object_count();

@@ -124,6 +124,20 @@ TEST_F(PointsOnCurves, LocationOptionsOnALine) {
     EXPECT_EQ(POINT_on_curve_ask_curve(OnCurvePoint(line, 0.5, 0)), line);
 }
 
+// On an arc whose parameters are angles from 1 radian: half its arc length, as
+// a length or as a percentage, is the angle 1 + pi / 4 (the arc-length search's
+// answer read as a normalised parameter).
+TEST_F(PointsOnCurves, ArcLengthOptionsOnAnArcOfAngles) {
+    const tag_t arc = Arc(1.0);
+    const double angle = 1.0 + kPi / 4;
+    for (const auto& [value, option] : {std::pair{50.0, 3}, std::pair{kPi / 2, 2}}) {
+        SCOPED_TRACE(option);
+        const Math::Point3 at = PositionOf(OnCurvePoint(arc, value, option));
+        EXPECT_NEAR(at.x, 1 + 2 * std::cos(angle), 1e-9);
+        EXPECT_NEAR(at.y, 1 + 2 * std::sin(angle), 1e-9);
+    }
+}
+
 TEST_F(PointsOnCurves, ArcLengthOnAKernelBSplineEdgeAgreesWithAPolyline) {
     tag_t edge = BSplineEdge(100.0);
     ASSERT_TRUE(ES_solid_is_a_edge(edge));

@@ -48,6 +48,10 @@ namespace Orvo {
 
 SO_evaluate_status_t SCALAR_exp_parms::evaluate_scalar_parms(SO_update_mode_t, double value, double* result) {
     const tag_t exp = GetExp();
+    // An expression that cannot follow its formula (a foreign name gone stale, a
+    // ring of expressions) keeps its last value: the scalar fails, saying why.
+    std::string why;
+    if (const int code = EXP_ask_formula_error(exp, &why)) ERROR_raise(__FILE__, __LINE__, code, "%s", why.c_str());
     if (EXP__is_number_type(exp))
         *result = EXP_ask_value_of_exp_tag(exp);
     else

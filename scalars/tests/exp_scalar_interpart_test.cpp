@@ -4,6 +4,8 @@
 // through updates, undo, save and load. Refused inputs make nothing.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <memory>
 #include <string>
 
 #include "bedrock/om_undo.h"
@@ -15,6 +17,8 @@
 #include "scalars/SCALAR.h"
 #include "scalars/scalar.h"
 #include "testsupport/errors.h"
+#include "testsupport/expression_ring.h"
+#include "testsupport/log.h"
 #include "testsupport/part.h"
 
 using testsupport::CodeOf;
@@ -128,8 +132,112 @@ TEST_F(InterpartExpressionScalars, RefusedInputsMakeNothing) {
             << test.what;
         EXPECT_EQ(OM_ask_object_count(), before) << test.what;
     }
-    const std::string text = testsupport::RaisedText(Orvo::Error::kInternalErrorCode, [&] {
-        SCALAR_create_exp(part.Tag(), kOption, k, 0);
-    });
+    const std::string text = testsupport::RaisedText(Orvo::Error::kInternalErrorCode,
+                                                     [&] { SCALAR_create_exp(part.Tag(), kOption, k, 0); });
     EXPECT_NE(text.find("Expression " + std::to_string(k) + " is a constant expression"), std::string::npos) << text;
+}
+
+// A scalar whose expression cannot follow its formula any more (its foreign name
+// went stale while the scalar's part was closed: the source expression was renamed
+// meanwhile) keeps its value and fails its update, saying why; the source part's
+// edits go on all the while.
+TEST_F(InterpartExpressionScalars, AScalarOfAStaleForeignNameFailsItsUpdateAndTheSourceGoesOn) {
+    EXP_set_ipe_status(1);
+    const tag_t len = EXP_create_exp_tag(source.Tag(), "len = 20");
+    const tag_t twice = EXP_create_exp_tag(
+        part.Tag(), ("twice = " + testsupport::ForeignNameOf(source.Tag(), "len") + " * 2").c_str());
+    const testsupport::PlaceInPart place = testsupport::PlaceOf(SCALAR_create_exp(part.Tag(), kOption, twice, 0));
+    PART_save(source.Tag(), nullptr);
+    PART_save(part.Tag(), nullptr);
+    PART_close(part.Tag());
+    EXP_sys_rename_exp(len, "width");
+    const tag_t scalar = testsupport::ObjectAt(Open(part), place);
+    UPDATE_clear_log();
+    for (const char* value : {"25", "30"}) {
+        ASSERT_EQ(EXP_edit_exp_tag(len, value), 0);
+        const std::string log = testsupport::LogAt(1, [] { UPDATE_do_update(); });
+        EXPECT_EQ(SO_ask_last_update_status(scalar), 2);
+        EXPECT_EQ(SCALAR_ask_double(scalar), 40.0);
+        EXPECT_NE(log.find(std::to_string(DOCU_ERR_EXP_UNKNOWN_NAME)), std::string::npos) << log;
+        EXPECT_NE(log.find("\"twice\""), std::string::npos) << log;
+    }
+    // A new scalar of it is refused, with the reason.
+    const std::size_t objects = OM_ask_object_count();
+    EXPECT_EQ(CodeOf([&] { SCALAR_create_exp(part.Tag(), kOption, EXP_ask_exp_tag_of_var(part.Tag(), "twice"), 0); }),
+              DOCU_ERR_EXP_UNKNOWN_NAME);
+    EXPECT_EQ(OM_ask_object_count(), objects);
+}
+
+// With two loaded parts of one name the foreign name a scalar of another part's
+// expression would read cannot say which part it means: the scalar is refused and
+// nothing is made. Made in one of the two, a scalar of the other's expression is
+// plain; once one is closed the name is plain for every part.
+TEST_F(InterpartExpressionScalars, AScalarOfAPartWhoseNameTwoLoadedPartsHaveIsRefusedOrFollowsIt) {
+    EXP_set_ipe_status(1);
+    const std::string d1 = testsupport::TempPath("ipe_scalar_d1"), d2 = testsupport::TempPath("ipe_scalar_d2");
+    std::filesystem::create_directories(d1);
+    std::filesystem::create_directories(d2);
+    auto first = std::make_unique<ScratchPart>("ipe_scalar_d1/src.prt");
+    ScratchPart second{"ipe_scalar_d2/src.prt"};
+    EXP_create_exp_tag(first->Tag(), "len = 1");
+    const tag_t len = EXP_create_exp_tag(second.Tag(), "len = 2");
+    const std::size_t objects = OM_ask_object_count();
+    EXPECT_EQ(CodeOf([&] { SCALAR_create_exp(part.Tag(), kOption, len, 0); }), DOCU_ERR_EXP_AMBIGUOUS_PART);
+    EXPECT_EQ(OM_ask_object_count(), objects);
+
+    const tag_t inFirst = SCALAR_create_exp(first->Tag(), kOption, len, 0);
+    EXPECT_EQ(SCALAR_ask_double(inFirst), 2.0);
+    ASSERT_EQ(EXP_edit_exp_tag(len, "3"), 0);
+    UPDATE_do_update();
+    EXPECT_EQ(SCALAR_ask_double(inFirst), 3.0);
+
+    first.reset();
+    const tag_t scalar = SCALAR_create_exp(part.Tag(), kOption, len, 0);
+    EXPECT_EQ(SCALAR_ask_double(scalar), 3.0);
+    ASSERT_EQ(EXP_edit_exp_tag(len, "4"), 0);
+    UPDATE_do_update();
+    EXPECT_EQ(SCALAR_ask_double(scalar), 4.0);
+}
+
+// A scalar of an expression in a ring that part files brought together keeps its
+// value and fails its update with the ring, though the expression names no other
+// part itself; a new scalar of one of the ring is refused; opening the ring mends it.
+TEST_F(InterpartExpressionScalars, AScalarOfAnExpressionInARingFailsItsUpdate) {
+    EXP_set_ipe_status(1);
+    ScratchPart a{"ipe_scalar_ring_a.prt"}, b{"ipe_scalar_ring_b.prt"};
+    tag_t scalar = NULL_TAG;
+    testsupport::OpenPartsInARing(
+        a, b, [&] { scalar = SCALAR_create_exp(a.Tag(), kOption, EXP_ask_exp_tag_of_var(a.Tag(), "x"), 0); });
+    ASSERT_EQ(EXP_edit_exp_tag(EXP_ask_exp_tag_of_var(a.Tag(), "k"), "2"), 0);
+    const std::string log = testsupport::LogAt(1, [] { UPDATE_do_update(); });
+    EXPECT_EQ(SO_ask_last_update_status(scalar), 2);
+    EXPECT_EQ(SCALAR_ask_double(scalar), 6.0);
+    EXPECT_NE(log.find(std::to_string(DOCU_ERR_EXP_CYCLE)), std::string::npos) << log;
+
+    const tag_t y = EXP_ask_exp_tag_of_var(b.Tag(), "y");
+    const std::size_t objects = OM_ask_object_count();
+    EXPECT_EQ(CodeOf([&] { SCALAR_create_exp(b.Tag(), kOption, y, 0); }), DOCU_ERR_EXP_CYCLE);
+    EXPECT_EQ(OM_ask_object_count(), objects);
+    ASSERT_EQ(EXP_edit_exp_tag(y, "7"), 0);
+    UPDATE_do_update();
+    EXPECT_EQ(SCALAR_ask_double(scalar), 9.0);
+}
+
+// A source expression deleted while the scalar's part was closed and made again
+// under the same name: the scalar follows the new one at the next update after its
+// part is opened, and its edits from then on.
+TEST_F(InterpartExpressionScalars, AScalarFollowsASourceExpressionMadeAgainUnderItsName) {
+    EXP_set_ipe_status(1);
+    const testsupport::PlaceInPart place = testsupport::PlaceOf(
+        SCALAR_create_exp(part.Tag(), kOption, EXP_create_exp_tag(source.Tag(), "len = 20"), 0));
+    PART_save(source.Tag(), nullptr);
+    PART_save(part.Tag(), nullptr);
+    PART_close(part.Tag());
+    EXP_delete_exp_tag(EXP_ask_exp_tag_of_var(source.Tag(), "len"));
+    EXP_create_exp_tag(source.Tag(), "len = 30");
+    const tag_t scalar = testsupport::ObjectAt(Open(part), place);
+    UPDATE_do_update();
+    EXPECT_EQ(SCALAR_ask_double(scalar), 30.0);
+    SetLength("35");
+    EXPECT_EQ(SCALAR_ask_double(scalar), 35.0);
 }

@@ -11,11 +11,14 @@
 
 #include "bedrock/debug.h"
 #include "calculus/bspline.h"
+#include "calculus/evaluator.h"
+#include "calculus/interpolation.h"
 #include "fit_common.h"
 #include "numera/tol.h"
 #include "numera/vector.h"
 #include "numerics/ffu_records.h"
 #include "numerics/rebuild_bndry.h"
+#include "network_fit_internal.h"
 #include "network_prep_internal.h"
 #include "owners.h"
 #include "surfaces/mesh_rebuild.h"
@@ -161,6 +164,50 @@ bool UniteCloseKnots(int n, BCURVE_DATA** curves, const std::vector<double>& pre
     return true;
 }
 
+// Maps of a refitted direction that keep each curve's own parameterisation
+// as far as the crossings let them: crossing j takes the mean of the curves'
+// fractions of their ranges there as its common parameter s_j, and curve k's
+// map is the natural cubic spline through (s_j, t_kj) with its knots at the
+// s_j (C2, so the curve carried onto s stays as smooth as it was and breaks
+// only where the fit has knots anyway). A composed curve C_k(map_k(s)) then
+// departs from C_k only as far as the map bends, and the refit onto the
+// common parameters needs few knots beyond the curve's own. False where a
+// map would not increase (its poles not increasing): the fitted maps stay.
+bool InterpolatingMaps(int count, double*** table, int n, BCURVE_DATA** maps) {
+    if (n < 1) return false;
+    std::vector<double> common(n + 2, 0.0);
+    for (int k = 0; k < count; ++k) {
+        const double a = table[k][0][2], b = table[k][n + 1][2];
+        if (!(b > a)) return false;
+        for (int j = 0; j <= n + 1; ++j) common[j] += (table[k][j][2] - a) / (b - a) / count;
+    }
+    common.front() = 0.0, common.back() = 1.0;
+    for (int j = 0; j <= n; ++j)
+        if (!(common[j + 1] > common[j])) return false;
+    std::vector<CurvePtr> made;
+    for (int k = 0; k < count; ++k) {
+        std::vector<double> points;
+        for (int j = 0; j <= n + 1; ++j) points.insert(points.end(), {table[k][j][2], double(k), 0.0});
+        const int sizes[6] = {3, 0, n + 2, 0, 0, 0};
+        int status = 0;
+        EVC_scoped_curve spline{BCRVFIT_interpolate_at_given_knots(sizes, points.data(), common.data(), nullptr,
+                                                                   nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                                                   nullptr, nullptr, &status)};
+        const BCURVE_DATA* record = spline.curve ? EVC_ask_bcurve_data(spline.curve) : nullptr;
+        if (!record) return false;
+        made.emplace_back(FFU_copy_a_BCURVE_DATA(record));
+        const BCURVE_DATA* map = made.back().get();
+        if (!map) return false;
+        for (int i = 0; i + 1 < map->pole_count; ++i)
+            if (!(map->poles[4 * (i + 1)] > map->poles[4 * i])) return false;
+    }
+    for (int k = 0; k < count; ++k) {
+        ev0952(maps[k]);
+        maps[k] = made[k].release();
+    }
+    return true;
+}
+
 }  // namespace
 
 namespace Orvo::Surfaces::Prep {
@@ -256,6 +303,15 @@ int IntersectionParams(int nr, BCURVE_DATA** rows, int nc, BCURVE_DATA** columns
     if (status == 0)
         status = REBUILD_define_map_to_unify_constr_pars(c, nc, column_flags.get(), info->column_map_codes, nr - 2,
                                                          column_table, info->column_maps);
+    if (status == 0 && Orvo::Surfaces::NetworkFit::RefitsOnCommonParameters(*info)) {
+        for (int d = 0; d < 2; ++d) {
+            const int n = d == 0 ? nr : nc, m = d == 0 ? nc : nr;
+            BCURVE_DATA** maps = d == 0 ? info->row_maps : info->column_maps;
+            if (maps[0] && maps[0]->order > 2) {
+                InterpolatingMaps(n, d == 0 ? row_table : column_table, m - 2, maps);
+            }
+        }
+    }
     return status;
 }
 

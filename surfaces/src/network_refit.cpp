@@ -88,6 +88,10 @@ public:
     // passes at most.
     static constexpr double kRemovalShare = 2.0;
     static constexpr int kRemovalPasses = 3;
+    // Passes of removal from a direction's united knots: each removes at most
+    // every other knot, so a union of several times the knots needed takes a
+    // few more.
+    static constexpr int kUnitedRemovalPasses = 30;
     // Share of a curve's tolerance share that moving a break onto a
     // neighbouring knot may cost it.
     static constexpr double kBreakMoveShare = 0.1;
@@ -107,6 +111,9 @@ public:
         int knot_count;  // the direction's knot vector: its range is the common one
         const double* knots;
         int max_spans;  // 0 or less: no limit but the rounds
+        // Start from the direction's knot vector (the union of kept curves'
+        // knots, on which every curve is met) and only remove knots.
+        bool from_united = false;
         std::vector<double> tolerances;
         // Per span [a, b] met so far, the refitted curves' targets at its data
         // samples and then at its check points (point i of curve f at
@@ -158,17 +165,27 @@ public:
         }
         Layout layout;
         if (int s = StartingKnots(in, fitted, fixed_at, layout)) return s;
+        if (in.from_united) {
+            // The united knots meet every curve: only their removal is left.
+            layout.knots.assign(in.knots, in.knots + in.knot_count);
+            layout.kept.assign(fixed_at.begin() + 1, fixed_at.end() - 1);
+        }
         std::vector<double> poles;
         CurvePtr space;
         std::vector<SpanMiss> misses;
+        // Kept curves on their united knots are the curves themselves: no fit.
+        const bool exact = in.from_united && OnKnots(in, fitted, layout.knots, space, poles);
         for (int round = 0;; ++round) {
-            if (int s = FitOn(in, fitted, layout.knots, fixed_at, fixed_values, space, poles)) return s;
-            if (int s = Misses(in, fitted, space.get(), poles, misses)) return s;
+            if (round > 0 || !exact) {
+                if (int s = FitOn(in, fitted, layout.knots, fixed_at, fixed_values, space, poles)) return s;
+                if (int s = Misses(in, fitted, space.get(), poles, misses)) return s;
+            }
             if (misses.empty() || round + 1 >= kMaxRounds) break;
             if (!Split(misses, layout, in.max_spans)) break;
         }
         if (met) *met = misses.empty();
-        for (int pass = 0; misses.empty() && pass < kRemovalPasses; ++pass) {
+        const int passes = in.from_united ? kUnitedRemovalPasses : kRemovalPasses;
+        for (int pass = 0; misses.empty() && pass < passes; ++pass) {
             int status = 0;
             const bool removed = RemoveUnneeded(in, fitted, fixed_at, fixed_values, layout, space, poles, &status);
             if (status != 0) return status;
@@ -201,8 +218,9 @@ private:
     // p + 1) and the interior values that must stay (crossings and breaks).
     struct Layout {
         std::vector<double> knots;
-        std::vector<double> kept;  // interior values never removed
-        double shortest = 0.0;     // no span shorter than this
+        std::vector<double> kept;    // interior values never removed
+        std::vector<double> breaks;  // where the refitted curves' own knots land, in order
+        double shortest = 0.0;       // no span shorter than this
     };
 
     // A failing span [a, b] and its worst miss as a multiple of its limit.
@@ -376,7 +394,64 @@ private:
             layout.kept.push_back(one.at);
         }
         layout.knots.insert(layout.knots.end(), p + 1, hi);
+        // Every interior knot of a refitted curve, where it lands: a failing
+        // span is split there first (see Split).
+        for (int k : fitted) {
+            const BCURVE_DATA* c = in.curves[k];
+            for (int i = c->order; i < c->pole_count; ++i) {
+                if (c->knots[i] == c->knots[i - 1]) continue;
+                double s = 0.0;
+                if (!Common(in, k, c->knots[i], &s))
+                    return RDEBUG_REFUSE(-2, "M_RAIL_refit_flagged_crvs", "knot %g of curve %d not located",
+                                         c->knots[i], k);
+                if (s - lo > layout.shortest && hi - s > layout.shortest) layout.breaks.push_back(s);
+            }
+        }
+        std::sort(layout.breaks.begin(), layout.breaks.end());
         return 0;
+    }
+
+    // The curves as they are, each refined onto `knots` (a knot vector over
+    // the same range holding all of its own): poles of curve f in columns 3f
+    // .. 3f + 2, as FitOn lays them out. False when some curve's knots are not
+    // all among them (nothing is refined then).
+    static bool OnKnots(const Input& in, const std::vector<int>& fitted, const std::vector<double>& knots,
+                        CurvePtr& space, std::vector<double>& poles) {
+        const int order = in.degree + 1, count = static_cast<int>(knots.size()) - order;
+        const int n = static_cast<int>(fitted.size());
+        std::vector<CurvePtr> refined;
+        for (int k : fitted) {
+            const BCURVE_DATA* c = in.curves[k];
+            if (c->order != order || c->knots[0] != knots.front() ||
+                c->knots[c->pole_count + c->order - 1] != knots.back())
+                return false;
+            // The knots it lacks: the multiset difference of two sorted vectors.
+            std::vector<double> missing;
+            int i = 0;
+            for (double u : knots) {
+                if (i < c->pole_count + c->order && c->knots[i] == u)
+                    ++i;
+                else
+                    missing.push_back(u);
+            }
+            if (i != c->pole_count + c->order) return false;
+            refined.emplace_back(FFU_copy_a_BCURVE_DATA(c));
+            BCURVE_DATA* r = refined.back().get();
+            if (!r ||
+                (!missing.empty() && BCEV_refine_knots(r, missing.data(), static_cast<int>(missing.size())) != 0) ||
+                r->pole_count != count)
+                return false;
+        }
+        space.reset(FFU_create_empty_BCURVE_DATA(order, count, 0));
+        if (!space) return false;
+        std::copy(knots.begin(), knots.end(), space->knots);
+        poles.assign(static_cast<std::size_t>(count) * 3 * n, 0.0);
+        for (int f = 0; f < n; ++f)
+            for (int i = 0; i < count; ++i)
+                for (int c = 0; c < 3; ++c)
+                    poles[(static_cast<std::size_t>(i) * n + f) * 3 + c] = refined[f]->poles[4 * i + c] /
+                                                                           refined[f]->poles[4 * i + 3];
+        return true;
     }
 
     // All curves at once on `knots`: poles of curve f in columns 3f .. 3f + 2.
@@ -490,19 +565,38 @@ private:
     // span limit would be passed.
     static bool Split(const std::vector<SpanMiss>& misses, Layout& layout, int max_spans) {
         const int p = static_cast<int>(std::count(layout.knots.begin(), layout.knots.end(), layout.knots.front())) - 1;
-        std::vector<double> added;
-        for (const SpanMiss& miss : misses) {
-            // A smooth target's miss falls as h^(p + 1): pieces for the
-            // ratio, at least two (a break within the span falls slower).
-            int pieces = static_cast<int>(std::ceil(std::pow(miss.ratio, 1.0 / (p + 1)) * 1.1));
-            pieces = std::clamp(pieces, 2, kMaxPieces);
-            pieces = std::min(pieces, static_cast<int>((miss.b - miss.a) / layout.shortest));
-            for (int k = 1; k < pieces; ++k) added.push_back(miss.a + (miss.b - miss.a) * k / pieces);
-        }
-        if (added.empty()) return false;
         int spans = 0;
         for (std::size_t i = 0; i + 1 < layout.knots.size(); ++i)
             spans += layout.knots[i + 1] > layout.knots[i] ? 1 : 0;
+        // The knots for the failing spans, each split into at most `most` pieces.
+        auto knots_for = [&](int most) {
+            std::vector<double> added;
+            for (const SpanMiss& miss : misses) {
+                // A smooth target's miss falls as h^(p + 1): pieces for the
+                // ratio, at least two (a break within the span falls slower).
+                int pieces = static_cast<int>(std::ceil(std::pow(miss.ratio, 1.0 / (p + 1)) * 1.1));
+                pieces = std::clamp(pieces, 2, most);
+                pieces = std::min(pieces, static_cast<int>((miss.b - miss.a) / layout.shortest));
+                // Fewer breaks inside than the pieces asked for: the span is split
+                // at them alone (the composed curves jump in a derivative there,
+                // which a knot elsewhere follows only slowly).
+                const auto first = std::upper_bound(layout.breaks.begin(), layout.breaks.end(),
+                                                    miss.a + layout.shortest);
+                const auto last = std::lower_bound(first, layout.breaks.end(), miss.b - layout.shortest);
+                if (last > first && last - first < pieces) {
+                    double previous = miss.a;
+                    for (auto it = first; it != last; ++it)
+                        if (*it - previous > layout.shortest) added.push_back(previous = *it);
+                    continue;
+                }
+                for (int k = 1; k < pieces; ++k) added.push_back(miss.a + (miss.b - miss.a) * k / pieces);
+            }
+            return added;
+        };
+        // Past the span limit, each failing span is halved instead.
+        std::vector<double> added = knots_for(kMaxPieces);
+        if (max_spans > 0 && spans + static_cast<int>(added.size()) > max_spans) added = knots_for(2);
+        if (added.empty()) return false;
         if (max_spans > 0 && spans + static_cast<int>(added.size()) > max_spans) return false;
         layout.knots.insert(layout.knots.end(), added.begin(), added.end());
         std::sort(layout.knots.begin(), layout.knots.end());
@@ -815,6 +909,7 @@ int Orvo::Surfaces::NetworkFit::RefitNetworkCurves(int degrees[2], int pole_coun
                 if (!united.back()) return RDEBUG_REFUSE(-2, kCall, "kept curve %d not copied", k);
             }
             in.refit = every.data();
+            in.from_united = true;
             bool met = false;
             if (int s = CommonParameterRefit::Run(in, &poles, &met)) return s;
             unsigned char* rebuild = columns ? info->column_rebuild : info->row_rebuild;

@@ -189,6 +189,7 @@ BSURF_DATA* STYSWEEP__sweep_piece(const PieceOptions& o, int section_count, int 
     std::vector<Owned> made;
     double range[2] = {0, 1};
     bool reverse = split && piece == 0;
+    bool first_reversed = reverse;  // how the first guide's part runs
     for (int g = 0; g < guide_count; ++g) {
         // a third guide is the second auxiliary one, on the same parameters
         const int at = std::min(g, 1);
@@ -210,6 +211,7 @@ BSURF_DATA* STYSWEEP__sweep_piece(const PieceOptions& o, int section_count, int 
         }
         CALC_CURVE_struct_s* part = Part(guides[g], range[0], range[1], reverse != against);
         if (!part) return *status = 3, nullptr;
+        if (g == 0) first_reversed = reverse != against;
         made.emplace_back(part);
         d.guides[g] = part;
     }
@@ -231,7 +233,8 @@ BSURF_DATA* STYSWEEP__sweep_piece(const PieceOptions& o, int section_count, int 
         d.section_params[i] = o.closed ? i : (section_count == 2 ? i : (split ? 0.0 : s.guide_param[0]));
     }
     if (orientation) {
-        CALC_CURVE_struct_s* part = Part(orientation, range[0], range[1], reverse);
+        // the whole orientation curve on [0, 1], running as the first guide's part
+        CALC_CURVE_struct_s* part = Part(orientation, 0.0, 1.0, first_reversed);
         if (!part) return *status = 2, nullptr;
         made.emplace_back(part);
         d.orientation_curve = part;
@@ -379,7 +382,10 @@ BSURF_DATA* STYSWEEP__create_section_sweep(const STYSWEEP_data_t* d, int* status
 
     // orientation
     std::vector<Owned> aux;
-    CALC_CURVE_struct_s* orientation = nullptr;
+    // An orientation curve, whenever one is given, goes to every piece (also a
+    // straight one that made auxiliary guides, also with two guides or a fixed
+    // vector): the sweep takes its tangent as the sections' normal.
+    CALC_CURVE_struct_s* const orientation = d->orientation_curve;
     if (d->orientation_type == 2 && (d->version < 40 || !d->orientation_curve)) {
         o.orientation_code = 7;
         std::memcpy(o.vector, d->orientation_vector, sizeof o.vector);
@@ -411,8 +417,6 @@ BSURF_DATA* STYSWEEP__create_section_sweep(const STYSWEEP_data_t* d, int* status
                     aux.emplace_back(Translated(guides[0], v));
                     aux.emplace_back(Translated(guides[0], w));
                 }
-            } else {
-                orientation = d->orientation_curve;
             }
         }
         for (const Owned& a : aux)
@@ -435,9 +439,10 @@ BSURF_DATA* STYSWEEP__create_section_sweep(const STYSWEEP_data_t* d, int* status
             if (!*status) *status = 3;
             return nullptr;
         }
+        // a piece the engine made with a non-zero status is the result, with
+        // that status
+        if (*status) return s;
         pieces.emplace_back(s);
-        // a failed engine's piece is no result (the caller gets null and the status)
-        if (*status) return nullptr;
     }
     if (o.pieces == 1 && !o.closed) return bs_rev_dir(pieces[0].get(), 3);
     std::vector<BSURF_DATA*> raw;

@@ -568,6 +568,75 @@ TEST(NetworkPipeline, KeptDirectionWithManyKnotsIsLean) {
     EXPECT_LT(Miss(quadratics, raised.surface.get(), true), 1e-9);
 }
 
+// A kept direction whose union is swollen by one densely knotted guide (as a
+// curve read from a file often is: 301 points interpolated where 25 would
+// do): the lean refit starts from the united knots, on which every curve is
+// met as it is, and removes what the curves do not need, so it neither
+// refines past the direction's span limit nor depends on it. Within the G0
+// tolerance of every curve with at most four fifths of the union's poles, far
+// fewer here.
+TEST(NetworkPipeline, KeptDirectionSwollenByOneDenseCurveIsLean) {
+    testsupport::MemoryBalance balance;
+    const Net net = DenselyKnottedGuides({0, 0.4, 0.75, 1}, {0, 0.35, 0.7, 1}, {29, 301, 23, 29});
+    const Outcome kept = Build(net, 0);
+    ASSERT_EQ(kept.status, 0);
+    const int united = kept.surface->num_poles_v;
+    int sparse = 0;  // the most poles of a guide of few knots
+    for (int j : {0, 2, 3}) sparse = std::max(sparse, net.columns[j]->pole_count);
+    for (int max_segments : {200, 40}) {
+        SCOPED_TRACE(max_segments);
+        const Outcome lean = Build(net, 1, 3, false, max_segments);
+        ASSERT_EQ(lean.status, 0);
+        EXPECT_LT(Miss(net, lean.surface.get(), true), kG0);
+        EXPECT_LE(lean.surface->num_poles_v, 0.8 * united);
+        EXPECT_LE(lean.surface->num_poles_v, sparse);
+    }
+}
+
+// Two guides along the sides of a sheet, each interpolated through its
+// points at parameters of its own (the first at v, the second at v^1.6), and
+// four profiles (the sheet's iso-curves) crossing them where those points
+// lie. The guides are refitted onto common parameters: each crossing's is
+// the mean of the guides' own there (both run over [0, 1]), every curve
+// stays within the G0 tolerance of the surface, and the guides' poles stay few.
+TEST(NetworkPipeline, RefittedDirectionCrossesAtTheMeanOfItsCurvesParameters) {
+    testsupport::MemoryBalance balance;
+    std::vector<P4> pts;
+    for (int j = 0; j < 6; ++j)
+        for (int i = 0; i < 5; ++i) pts.push_back({i * 2.0, j * 1.5, 0.6 * std::sin(0.7 * i + 0.9 * j), 1});
+    Surface sheet(
+        testsupport::MakeSurface(4, 4, {0, 0, 0, 0, 0.5, 1, 1, 1, 1}, {0, 0, 0, 0, 0.3, 0.7, 1, 1, 1, 1}, pts));
+    const std::vector<double> vs = {0, 0.35, 0.7, 1}, samples = {0, 0.15, 0.35, 0.5, 0.7, 0.85, 1};
+    Net net;
+    for (double v : vs) net.rows.emplace_back(em0918(sheet.get(), 2, v));
+    auto own = [](int guide, double v) { return guide == 0 ? v : std::pow(v, 1.6); };
+    for (int guide = 0; guide < 2; ++guide) {
+        std::vector<double> points, params;
+        for (double v : samples) {
+            double uv[2] = {double(guide), v};
+            SRF_VALUE value;
+            ASSERT_EQ(ev4300(sheet.get(), 0, uv, &value), 0);
+            points.insert(points.end(), value.position, value.position + 3);
+            params.push_back(own(guide, v));
+        }
+        int status = -1;
+        net.columns.emplace_back(BCEV_interpolate_points(static_cast<int>(samples.size()), points.data(), 4,
+                                                         BCEV_PARAM_CHORD, params.data(), nullptr, nullptr, &status));
+        ASSERT_EQ(status, 0);
+    }
+    const Outcome o = Build(net, 1, 3);
+    ASSERT_EQ(o.status, 0);
+    EXPECT_LT(Miss(net, o.surface.get(), true), kG0);
+    ASSERT_EQ(o.row_at.size(), vs.size());
+    for (std::size_t j = 1; j + 1 < vs.size(); ++j)
+        EXPECT_NEAR(o.row_at[j], 0.5 * (own(0, vs[j]) + own(1, vs[j])), 1e-9) << "profile " << j;
+    // The maps keep each guide's own parameterisation between the crossings
+    // (a natural cubic spline through them): a guide carried onto the common
+    // parameter bends only as far as its map does, and the refit needs few
+    // knots beyond the crossings and the guides' own.
+    EXPECT_LE(o.surface->num_poles_v, 34);
+}
+
 // A kept direction filled up to its pole count (the crossings plus its ends)
 // takes the knots it lacks where the other family's curves lie: the Gordon
 // sum puts knots there anyway, so the fill costs the surface no pole. The

@@ -1,8 +1,9 @@
 // The section sweep path of the styled sweep (split, reversed and closed
 // guides, a split sweep's smooth joint, auxiliary guides that keep the frame,
-// the blend codes of two sections, the clay range and its flag, the second
-// section's breaks) and the touch variant: the section following the touch
-// curve, the contact search and the safeguarded Newton solver.
+// orientation curves, the blend codes of two sections, swapped roles, the
+// second section's breaks). The clay sweep: stysweep_clay_test.cpp; the touch
+// variant's section, contact search and Newton solver:
+// stysweep_touch_contact_test.cpp.
 #include "surfaces/stysweep.h"
 #include "surfaces/sweep_engine.h"
 
@@ -139,11 +140,21 @@ TEST(SectionSweep, SplitReversedAndClosedGuides) {
             EXPECT_LT(Distance(a, b), 2e-3);
         }
     }
-    // The open record moved by 0.1 along x, or along z, from its start to its
-    // end (a shift linear in its parameter, so the end tangents stay equal):
-    // its ends differ in that coordinate alone, and the guide is open.
-    for (int axis : {0, 2}) {
-        SCOPED_TRACE(axis);
+    // The open record moved from its start to its end along x or z (a shift
+    // linear in its parameter, so the end tangents stay equal): its ends differ
+    // in that coordinate alone. It counts as closed only when they agree to
+    // within half the distance tolerance (1e-3) in every coordinate.
+    // Likewise its start tangent turned (its second pole moved) by `turn`
+    // degrees: the end tangents must agree to 1 - cos(0.5 degree).
+    struct Gap {
+        int axis;
+        double gap;
+        bool closed;
+        double turn = 0;
+    };
+    for (const Gap& c : {Gap{0, 0.1, false}, Gap{2, 0.1, false}, Gap{0, 4e-4, true}, Gap{2, 4.9e-4, true},
+                         Gap{0, 6e-4, false}, Gap{2, 1e-3, false}, Gap{0, 0, true, 0.3}, Gap{0, 0, false, 1.0}}) {
+        SCOPED_TRACE(testing::Message() << c.axis << " " << c.gap << " " << c.turn);
         Curve lifted(BCEV_copy_bcurve_data(static_cast<BCURVE_DATA*>(open_loop->data)));
         ASSERT_TRUE(lifted);
         double span[2];
@@ -152,17 +163,31 @@ TEST(SectionSweep, SplitReversedAndClosedGuides) {
         for (int i = 0; i < lifted->pole_count; ++i) {
             double greville = 0;
             for (int k = 1; k <= degree; ++k) greville += lifted->knots[i + k] / degree;
-            lifted->poles[4 * i + axis] +=
-                0.1 * (greville - span[0]) / (span[1] - span[0]) * lifted->poles[4 * i + 3];
+            lifted->poles[4 * i + c.axis] += c.gap * (greville - span[0]) / (span[1] - span[0]) *
+                                             lifted->poles[4 * i + 3];
+        }
+        if (c.turn != 0) {
+            // t = P1 - P0 turned about n = unit(t x z): t cos a + (n x t) sin a
+            double* p0 = lifted->poles;
+            double* p1 = lifted->poles + 4;
+            double t[3], n[3], nt[3];
+            for (int k = 0; k < 3; ++k) t[k] = p1[k] / p1[3] - p0[k] / p0[3];
+            const double z[3] = {0, 0, 1};
+            Orvo::Math::Cross(t, z, n);
+            Orvo::Math::Unit(n, 0.0, n);
+            Orvo::Math::Cross(n, t, nt);
+            const double a = c.turn * M_PI / 180;
+            for (int k = 0; k < 3; ++k) p1[k] = (p0[k] / p0[3] + t[k] * std::cos(a) + nt[k] * std::sin(a)) * p1[3];
         }
         Evaluator rising(ev09p1(lifted.release()));
         evcrvp(rising.get(), r);
         double end[3];
         ASSERT_EQ(evcrve(rising.get(), 0, r[0], start), 0);
         ASSERT_EQ(evcrve(rising.get(), 0, r[1], end), 0);
-        ASSERT_NEAR(end[axis] - start[axis], 0.1, 1e-9);
-        Evaluator profile = Quadratic({start[0], start[1], start[2], 1},
-                                      {start[0] + 1, start[1], start[2] + 1, 1}, {start[0] + 2, start[1], start[2], 1});
+        ASSERT_NEAR(end[c.axis] - start[c.axis], c.gap, 1e-12);
+        ASSERT_LT(Distance(end, start), c.gap + 1e-12);
+        Evaluator profile = Quadratic({start[0], start[1], start[2], 1}, {start[0] + 1, start[1], start[2] + 1, 1},
+                                      {start[0] + 2, start[1], start[2], 1});
         Input in;
         in.d.version = 40;
         in.d.sweep_mode = 1;
@@ -171,13 +196,13 @@ TEST(SectionSweep, SplitReversedAndClosedGuides) {
         Surface s = Sweep(in, &st);
         ASSERT_EQ(st, 0);
         ASSERT_TRUE(s);
-        EXPECT_EQ(s->closure_v, 0);
+        EXPECT_EQ(s->closure_v, c.closed ? 1 : 0);
     }
 }
 
 // Two sections on one guide: each lies on the surface where it was put
 // (the piece runs between them, the sections at its two ends); an
-// orientation curve is cut to the piece and steers it.
+// orientation curve steers the sweep.
 TEST(SectionSweep, TwoSectionsAndAnOrientationCurveOnOneGuide) {
     testsupport::MemoryBalance balance;
     Evaluator guide = Cubic({0, 0, 0, 1}, {3, 2, 1, 1}, {6, -2, 2, 1}, {9, 0, 0, 1});
@@ -221,7 +246,7 @@ TEST(SectionSweep, TwoSectionsAndAnOrientationCurveOnOneGuide) {
         Evaluator moved(evcrvx(upright.get(), id, to));
         EXPECT_LT(CurveToSurface(moved.get(), o.get()), 2e-3) << x;
     }
-    // A bent orientation curve is cut to the piece and handed to the sweep.
+    // A bent orientation curve is handed to the sweep whole.
     Evaluator bent = Quadratic({0, 0, 5, 1}, {5, 2, 5, 1}, {10, 0, 5, 1});
     Input curved;
     curved.d.orientation_curve = bent.get();
@@ -229,6 +254,286 @@ TEST(SectionSweep, TwoSectionsAndAnOrientationCurveOnOneGuide) {
     ASSERT_TRUE(b);
     EXPECT_LT(CurveToSurface(upright.get(), b.get()), 2e-3);
     EXPECT_LT(CurveToSurface(straight.get(), b.get()), 2e-3);
+}
+
+// An orientation curve steers whenever one is given: its tangent is the
+// sections' normal. A straight one along the section's long axis makes no
+// auxiliary guide, and with two guides the second fixes the section's X
+// (towards it) while the orientation curve fixes its normal. A straight line
+// along x keeps every frame, so the start section only moves along the guide;
+// without the orientation curve the frames turn with the guide.
+TEST(SectionSweep, AnOrientationCurveSteersAlsoWhenStraightOrWithTwoGuides) {
+    testsupport::MemoryBalance balance;
+    Evaluator spatial = Cubic({0, 0, 0, 1}, {3, 2, 1, 1}, {6, -2, 2, 1}, {9, 0, 0, 1});
+    Evaluator planar = Quadratic({0, 0, 0, 1}, {5, 5, 0, 1}, {10, 0, 0, 1});
+    Evaluator above = Quadratic({0, 0, 2, 1}, {5, 5, 2, 1}, {10, 0, 2, 1});
+    Evaluator along_x = Line(-20, 30, 0, 40, 30, 0);
+    // long along x (its first principal axis), in the plane z = 0
+    Evaluator flat = Quadratic({0, 0, 0, 1}, {1, 0.3, 0, 1}, {2, 0, 0, 1});
+    // from the first guide's start to the second's, in the plane x = 0
+    Evaluator upright = Quadratic({0, 0, 0, 1}, {0, 1, 1, 1}, {0, 0, 2, 1});
+    struct Case {
+        const char* what;
+        CALC_CURVE_struct_s* guide;
+        CALC_CURVE_struct_s* second;
+        CALC_CURVE_struct_s* section;
+    };
+    for (const Case& c : {Case{"straight, one guide", spatial.get(), nullptr, flat.get()},
+                          Case{"two guides", planar.get(), above.get(), upright.get()}}) {
+        for (bool oriented : {true, false}) {
+            SCOPED_TRACE(testing::Message() << c.what << (oriented ? "" : ", no orientation curve"));
+            Input in;
+            in.d.orientation_curve = oriented ? along_x.get() : nullptr;
+            in.d.guide2 = c.second;
+            Surface s = SectionSweep(in, c.guide, {Record(c.section, 0.0)});
+            ASSERT_TRUE(s);
+            double worst = 0;
+            for (double t : {0.0, 0.25, 0.5, 0.75, 1.0}) {
+                double g[3];
+                ASSERT_EQ(evcrve(c.guide, 0, t, g), 0);
+                const double id[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+                Evaluator moved(evcrvx(c.section, id, g));
+                worst = std::max(worst, CurveToSurface(moved.get(), s.get()));
+            }
+            if (oriented)
+                EXPECT_LT(worst, 2e-3);
+            else
+                EXPECT_GT(worst, 0.05);
+        }
+    }
+}
+
+// The surface runs along the guide from the first section: v = 0 at the
+// guide's start for a section there or inside (the piece before the section
+// turned back and joined), at the guide's end for a section at the end (the
+// guide reversed); two sections bound the piece, also when given against the
+// guide (the piece then runs backwards from the first); two at one place
+// leave no piece (status 3).
+TEST(SectionSweep, PiecesRunFromTheFirstSectionAlongTheGuide) {
+    testsupport::MemoryBalance balance;
+    Evaluator guide = Quadratic({0, 0, 0, 1}, {5, 5, 0, 1}, {10, 0, 0, 1});
+    // a section from the guide's point at t, up and aside
+    auto upright = [&](double t) {
+        double g[3];
+        EXPECT_EQ(evcrve(guide.get(), 0, t, g), 0);
+        return Quadratic({g[0], g[1], g[2], 1}, {g[0], g[1] + 0.5, g[2] + 1, 1}, {g[0], g[1] + 1, g[2], 1});
+    };
+    struct Case {
+        std::vector<double> at;  // the sections' guide parameters
+        double first, last;      // the guide's parameters at v = 0 and v = 1
+    };
+    for (const Case& c : {Case{{0.0}, 0, 1}, Case{{0.5}, 0, 1}, Case{{1.0}, 1, 0}, Case{{0.2, 0.8}, 0.2, 0.8},
+                          Case{{0.8, 0.2}, 0.8, 0.2}}) {
+        SCOPED_TRACE(testing::Message() << c.at.front() << " " << c.at.back());
+        std::vector<Evaluator> sections;
+        std::vector<STYSWEEP_section_t> records;
+        for (double at : c.at) {
+            sections.push_back(upright(at));
+            records.push_back(Record(sections.back().get(), at));
+        }
+        Input in;
+        Surface s = SectionSweep(in, guide.get(), records);
+        ASSERT_TRUE(s);
+        for (const Evaluator& e : sections) EXPECT_LT(CurveToSurface(e.get(), s.get()), 2e-3);
+        // the sections start on the guide: its stretch between them is the
+        // edge u = 0, from the first section's end at v = 0 to the last's
+        // (and further along it as v grows)
+        double box[4], along = -1;
+        BSRF_ask_box(s.get(), box);
+        for (int k = 0; k <= 8; ++k) {
+            SRF_VALUE v;
+            const double uv[2] = {box[0], box[2] + k / 8.0 * (box[3] - box[2])};
+            ASSERT_EQ(ev4300(s.get(), 0, uv, &v), 0);
+            double nearest = 1e9, g[3], at = 0;
+            for (int i = 0; i <= 1000; ++i) {
+                const double t = c.first + i / 1000.0 * (c.last - c.first);
+                ASSERT_EQ(evcrve(guide.get(), 0, t, g), 0);
+                if (Distance(v.position, g) < nearest) nearest = Distance(v.position, g), at = i / 1000.0;
+            }
+            EXPECT_LT(nearest, 0.02) << k;  // the joined pieces are refitted
+            EXPECT_GT(at, along) << k;
+            along = at;
+            if (k % 8 == 0) {
+                ASSERT_EQ(evcrve(guide.get(), 0, k == 0 ? c.first : c.last, g), 0);
+                EXPECT_LT(Distance(v.position, g), 1e-6) << k;
+            }
+        }
+    }
+    Evaluator a = upright(0.5), b = upright(0.5);
+    Input in;
+    in.d.version = 40;
+    in.d.sweep_mode = 1;
+    in.d.guide1 = guide.get();
+    in.Sections({Record(a.get(), 0.5), Record(b.get(), 0.5 + 5e-8)});
+    int st = -1;
+    Surface none = Sweep(in, &st);
+    EXPECT_EQ(st, 3);
+    EXPECT_FALSE(none);
+}
+
+// A spatial guide swept alone with a non-zero fit code is first refitted on
+// its arc length: the surface's v is then the guide's arc-length fraction,
+// not its parameter fraction. Not so with blend code 2's interpolation, a fit
+// code 0, an orientation curve, a fixed vector or an auxiliary guide (a
+// planar guide).
+TEST(SectionSweep, ASpatialGuideAloneIsRefittedOnItsArcLength) {
+    testsupport::MemoryBalance balance;
+    // run very unevenly: most of its length in its last third
+    Evaluator spatial = Cubic({0, 0, 0, 1}, {1, 0.5, 0.3, 1}, {2, -0.5, 0.8, 1}, {9, 1, 0, 1});
+    Evaluator planar = Cubic({0, 0, 0, 1}, {1, 0.5, 0, 1}, {2, -0.5, 0, 1}, {9, 1, 0, 1});
+    Evaluator bent = Quadratic({0, 0, 5, 1}, {5, 2, 5, 1}, {10, 0, 5, 1});
+    // the arc-length fraction of the guide point nearest p
+    auto arc_fraction = [](CALC_CURVE_struct_s* g, const double p[3]) {
+        constexpr int n = 20000;
+        double prev[3], total = 0, at = 0, best = 1e9;
+        for (int i = 0; i <= n; ++i) {
+            double q[3];
+            EXPECT_EQ(evcrve(g, 0, double(i) / n, q), 0);
+            if (i > 0) total += Distance(prev, q);
+            if (Distance(p, q) < best) best = Distance(p, q), at = total;
+            std::copy(q, q + 3, prev);
+        }
+        EXPECT_LT(best, 2e-3);
+        return at / total;
+    };
+    double middle[3];
+    ASSERT_EQ(evcrve(spatial.get(), 0, 0.5, middle), 0);
+    const double param_half = arc_fraction(spatial.get(), middle);
+    ASSERT_LT(param_half, 0.35);  // the parameter's middle is far from the length's
+    struct Case {
+        const char* what;
+        CALC_CURVE_struct_s* guide;
+        int fit_code, interpolation, orientation_type;
+        CALC_CURVE_struct_s* orientation;
+        bool by_length;
+    };
+    for (const Case& c : {Case{"refitted", spatial.get(), 10, 0, 0, nullptr, true},
+                          Case{"fit code 0", spatial.get(), 0, 0, 0, nullptr, false},
+                          Case{"interpolation 2", spatial.get(), 10, 2, 0, nullptr, false},
+                          Case{"an orientation curve", spatial.get(), 10, 0, 0, bent.get(), false},
+                          Case{"a fixed vector", spatial.get(), 10, 0, 2, nullptr, false},
+                          Case{"a planar guide", planar.get(), 10, 0, 0, nullptr, false}}) {
+        SCOPED_TRACE(c.what);
+        // a short section from the guide's start, across it
+        Evaluator section = Line(0, 0, 0, 0, 0.3, 0.4);
+        Input in;
+        in.d.fit_code = c.fit_code;
+        in.d.section_interpolation = c.interpolation;
+        in.d.orientation_type = c.orientation_type;
+        in.d.orientation_vector[2] = 1;
+        in.d.orientation_curve = c.orientation;
+        Surface s = SectionSweep(in, c.guide, {Record(section.get(), 0.0)});
+        ASSERT_TRUE(s);
+        double box[4];
+        BSRF_ask_box(s.get(), box);
+        // the section's end on the guide, halfway along v
+        double on_guide[3], best = 1e9;
+        for (double u : {box[0], box[1]}) {
+            SRF_VALUE v;
+            const double uv[2] = {u, 0.5 * (box[2] + box[3])};
+            ASSERT_EQ(ev4300(s.get(), 0, uv, &v), 0);
+            double r[2], q[3];
+            evcrvp(c.guide, r);
+            double nearest = 1e9;
+            for (int i = 0; i <= 2000; ++i) {
+                ASSERT_EQ(evcrve(c.guide, 0, r[0] + (r[1] - r[0]) * i / 2000, q), 0);
+                nearest = std::min(nearest, Distance(v.position, q));
+            }
+            if (nearest < best) best = nearest, std::copy(v.position, v.position + 3, on_guide);
+        }
+        const double f = arc_fraction(c.guide, on_guide);
+        double halfway[3];  // the guide at its parameter's middle
+        ASSERT_EQ(evcrve(c.guide, 0, 0.5, halfway), 0);
+        EXPECT_NEAR(f, c.by_length ? 0.5 : arc_fraction(c.guide, halfway), 0.01);
+    }
+}
+
+// What the path cannot sweep: no section array (1), no section curve (1), no
+// first guide (2). A null record is passed over: the next record's section
+// is the first.
+TEST(SectionSweep, MissingSectionsAndGuidesAndNullRecords) {
+    testsupport::MemoryBalance balance;
+    Evaluator guide = Line(0, 0, 0, 10, 0, 0);
+    Evaluator upright = Quadratic({0, 0, 0, 1}, {0, 1, 1, 1}, {0, 2, 0, 1});
+    struct Case {
+        const char* what;
+        bool sections, curve, guide;
+        int status;
+    };
+    for (const Case& c : {Case{"no section array", false, true, true, 1},
+                          Case{"no section curve", true, false, true, 1}, Case{"no guide", true, true, false, 2}}) {
+        SCOPED_TRACE(c.what);
+        Input in;
+        in.d.version = 40;
+        in.d.sweep_mode = 1;
+        in.d.guide1 = c.guide ? guide.get() : nullptr;
+        in.Sections({Record(c.curve ? upright.get() : nullptr, 0.0)});
+        if (!c.sections) in.d.sections = nullptr;
+        int st = -1;
+        Surface s = Sweep(in, &st);
+        EXPECT_EQ(st, c.status);
+        EXPECT_FALSE(s);
+    }
+    Evaluator other = Quadratic({0, 0, 0, 1}, {0, 3, 3, 1}, {0, 6, 0, 1});
+    Input in;
+    in.d.version = 40;
+    in.d.sweep_mode = 1;
+    in.d.guide1 = guide.get();
+    in.Sections({Record(other.get(), 0.0), Record(upright.get(), 0.0)}, {true, false});
+    int st = -1;
+    Surface s = Sweep(in, &st);
+    ASSERT_EQ(st, 0);
+    ASSERT_TRUE(s);
+    EXPECT_LT(CurveToSurface(upright.get(), s.get()), 2e-3);
+    EXPECT_GT(CurveToSurface(other.get(), s.get()), 0.5);
+}
+
+// Two sections whose corners lie 0.0004 apart in their parameters are swept
+// with the second's corner moved onto the first's: the surface has one knot
+// there across its sections, not two.
+TEST(SectionSweep, SecondSectionsBreaksAreAlignedBeforeTheSweep) {
+    testsupport::MemoryBalance balance;
+    Evaluator guide = Line(0, 0, 0, 10, 0, 0);
+    Evaluator first = Adopt(testsupport::MakeCurve(2, {0, 0, 0.5, 1, 1}, {{0, 0, 0, 1}, {0, 1, 1, 1}, {0, 2, 0, 1}}));
+    Evaluator second = Adopt(
+        testsupport::MakeCurve(2, {0, 0, 0.5004, 1, 1}, {{10, 0, 0, 1}, {10, 1, 1.5, 1}, {10, 2, 0, 1}}));
+    Input in;
+    Surface s = SectionSweep(in, guide.get(), {Record(first.get(), 0.0), Record(second.get(), 1.0)});
+    ASSERT_TRUE(s);
+    EXPECT_LT(CurveToSurface(first.get(), s.get()), 2e-3);
+    int near_corner = 0;
+    const double lo = s->knots_u[s->order_u - 1], hi = s->knots_u[s->num_poles_u];
+    for (int i = 0; i < s->num_knots_u; ++i) {
+        const double f = (s->knots_u[i] - lo) / (hi - lo);
+        near_corner += f > 0.499 && f < 0.501;
+    }
+    EXPECT_EQ(near_corner, 1);
+}
+
+// A bent orientation curve turns the sections with its tangent: along the
+// straight guide the section's plane stays normal to the curve's tangent at
+// the point nearest the guide, so the start section comes back turned about z
+// by the angle between the tangents there and at the start.
+TEST(SectionSweep, ABentOrientationCurveTurnsTheSections) {
+    testsupport::MemoryBalance balance;
+    Evaluator guide = Line(0, 0, 0, 10, 0, 0);
+    // (10 s, 4 s (1 - s), 5): nearest the guide's start at s = 0, tangent
+    // (10, 4, 0); nearest the guide's middle at s = 0.5, tangent (10, 0, 0)
+    Evaluator bent = Quadratic({0, 0, 5, 1}, {5, 2, 5, 1}, {10, 0, 5, 1});
+    Evaluator upright = Quadratic({0, 0, 0, 1}, {0, 1, 1, 1}, {0, 2, 0, 1});
+    Input in;
+    in.d.orientation_curve = bent.get();
+    Surface s = SectionSweep(in, guide.get(), {Record(upright.get(), 0.0)});
+    ASSERT_TRUE(s);
+    // the turn about z from (10, 4, 0) to (10, 0, 0), applied as p -> M p
+    const double a = -std::atan2(4.0, 10.0), c = std::cos(a), sn = std::sin(a);
+    const double rows[9] = {c, -sn, 0, sn, c, 0, 0, 0, 1};
+    const double to[3] = {5, 0, 0};
+    Evaluator turned(evcrvx(upright.get(), rows, to));
+    EXPECT_LT(CurveToSurface(turned.get(), s.get()), 2e-3);
+    const double id[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    Evaluator moved(evcrvx(upright.get(), id, to));
+    EXPECT_GT(CurveToSurface(moved.get(), s.get()), 0.05);
 }
 
 TEST(SectionSweep, StraightHorizontalGuideKeepsItsSectionsUpright) {
@@ -465,86 +770,6 @@ TEST(SectionSweep, SplitSweepJoinsSmoothlyAtItsSection) {
     }
 }
 
-TEST(SectionSweep, ClayRangeIsWidenedAndSortedBetweenTwoSections) {
-    testsupport::MemoryBalance balance;
-    Evaluator g1 = Line(0, 0, 0, 0, 10, 0), g2 = Line(3, 0, 0, 3, 10, 0);
-    // sections drawn in local coordinates from the origin along +x
-    Evaluator s1 = Quadratic({0, 0, 0, 1}, {1.6, 1, 0, 1}, {3.4, 0, 0, 1});
-    Evaluator s2 = Quadratic({0, 0, 0, 1}, {1.6, 1.5, 0, 1}, {3.4, 0, 0, 1});
-    for (bool reversed : {false, true}) {
-        SCOPED_TRACE(reversed);
-        Input in;
-        in.d.version = 45;
-        in.d.sweep_mode = 3;
-        in.d.role_option = 1;
-        in.d.guide1 = g1.get();
-        in.d.guide2 = g2.get();
-        if (reversed)
-            in.Sections({Record(s2.get(), 0.504), Record(s1.get(), 0.5)});
-        else
-            in.Sections({Record(s1.get(), 0.5), Record(s2.get(), 0.504)});
-        int st = -1;
-        Surface s = Sweep(in, &st);
-        ASSERT_EQ(st, 0);
-        ASSERT_TRUE(s);
-        // the sweep runs over y in [4.99, 5.04]: 0.005 of the guide, ending at the second section
-        double lo = 1e9, hi = -1e9;
-        for (double f : {0.0, 1.0})
-            for (double u : {0.0, 0.5, 1.0}) {
-                SRF_VALUE v;
-                const double uv[2] = {u, f};
-                ASSERT_EQ(ev4300(s.get(), 0, uv, &v), 0);
-                lo = std::min(lo, v.position[1]);
-                hi = std::max(hi, v.position[1]);
-            }
-        EXPECT_NEAR(lo, 4.99, 1e-6);
-        EXPECT_NEAR(hi, 5.04, 1e-6);
-        // whichever order they are given in, the first section (bump 1) starts
-        // the sweep and the second (bump 1.5) ends it
-        auto bump = [&](double f) {
-            double p[3][3];
-            for (int k = 0; k < 3; ++k) {
-                SRF_VALUE v;
-                const double uv[2] = {0.5 * k, f};
-                EXPECT_EQ(ev4300(s.get(), 0, uv, &v), 0);
-                std::copy(v.position, v.position + 3, p[k]);
-            }
-            return std::hypot(p[1][0] - 0.5 * (p[0][0] + p[2][0]), p[1][1] - 0.5 * (p[0][1] + p[2][1]),
-                              p[1][2] - 0.5 * (p[0][2] + p[2][2]));
-        };
-        EXPECT_GT(bump(0.0), 0.1);
-        EXPECT_NEAR(bump(1.0) / bump(0.0), 1.5, 0.01);  // the iso-curves at 0.5 are near the bumps
-    }
-    // Sections 0.002 apart at the guide's start: the range cannot start 0.005
-    // before its end, so it ends 0.005 after its start; an end exactly 0.005
-    // from the guide's start still starts 0.005 before it; a range of 0.4 stays.
-    const double places[][4] = {{0.0, 0.002, 0.0, 0.05}, {0.004, 0.005, 0.0, 0.05}, {0.2, 0.6, 2.0, 6.0}};
-    for (const auto& c : places) {
-        SCOPED_TRACE(c[1]);
-        Input in;
-        in.d.version = 45;
-        in.d.sweep_mode = 3;
-        in.d.role_option = 1;
-        in.d.guide1 = g1.get();
-        in.d.guide2 = g2.get();
-        in.Sections({Record(s1.get(), c[0]), Record(s2.get(), c[1])});
-        int st = -1;
-        Surface s = Sweep(in, &st);
-        ASSERT_EQ(st, 0);
-        ASSERT_TRUE(s);
-        double lo = 1e9, hi = -1e9;
-        for (double f : {0.0, 1.0}) {
-            SRF_VALUE v;
-            const double uv[2] = {0.0, f};
-            ASSERT_EQ(ev4300(s.get(), 0, uv, &v), 0);
-            lo = std::min(lo, v.position[1]);
-            hi = std::max(hi, v.position[1]);
-        }
-        EXPECT_NEAR(lo, c[2], 1e-6);
-        EXPECT_NEAR(hi, c[3], 1e-6);
-    }
-}
-
 // With the roles swapped the sections are the two guide slots and the guides
 // the records' curves: a record's own parameter places its section on the
 // guides. One section in the first slot sweeps along the one record's guide;
@@ -615,69 +840,6 @@ TEST(SectionSweep, SwappedRolesTakeTheSectionsFromTheGuideSlots) {
     EXPECT_FALSE(anchored);
 }
 
-// Each section's own parameter 1 is its anchor in the clay sweep: the
-// section's radius is measured from there, so an anchor whose radius (3.05 at
-// 0.9) already exceeds the guides' distance (3) fails the sweep with status 2;
-// own parameter 2 is not an anchor.
-TEST(SectionSweep, ClaySweepAnchorsEachSectionAtItsOwnParameter) {
-    testsupport::MemoryBalance balance;
-    Evaluator g1 = Line(0, 0, 0, 0, 10, 0), g2 = Line(3, 0, 0, 3, 10, 0);
-    Evaluator s1 = Quadratic({0, 0, 0, 1}, {1.6, 1, 0, 1}, {3.4, 0, 0, 1});
-    Evaluator s2 = Quadratic({0, 0, 0, 1}, {1.6, 1.5, 0, 1}, {3.4, 0, 0, 1});
-    // own parameters 1 and 2 of the first and second section, expected status
-    const double cases[][5] = {{0, 0, 0.9, 0, 2}, {0.9, 0, 0, 0, 2}, {0, 0.9, 0, 0.9, 0}, {0, 0, 0, 0, 0}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c[0] + 10 * c[1] + 100 * c[2] + 1000 * c[3]);
-        Input in;
-        in.d.version = 45;
-        in.d.sweep_mode = 3;
-        in.d.role_option = 1;
-        in.d.guide1 = g1.get();
-        in.d.guide2 = g2.get();
-        STYSWEEP_section_t a = Record(s1.get(), 0.2, 0, c[0]), b = Record(s2.get(), 0.6, 0, c[2]);
-        a.own_param_2 = c[1];
-        b.own_param_2 = c[3];
-        in.Sections({a, b});
-        int st = -1;
-        Surface s = Sweep(in, &st);
-        EXPECT_EQ(st, static_cast<int>(c[4]));
-        EXPECT_EQ(s != nullptr, c[4] == 0);
-    }
-}
-
-TEST(SectionSweep, ExtraFlagTurnsFitCode11Into10ForTheClaySweep) {
-    testsupport::MemoryBalance balance;
-    Evaluator g1 = Line(0, 0, 0, 0, 10, 0), g2 = Line(3, 0, 0, 3, 10, 0);
-    Evaluator s1 = Quadratic({0, 0, 0, 1}, {1.6, 1, 0, 1}, {3.4, 0, 0, 1});
-    Evaluator s2 = Quadratic({0, 0, 0, 1}, {1.6, 1.5, 0, 1}, {3.4, 0, 0, 1});
-    // fit code 10 lofts the clay sections as a cubic, codes above 10 (from
-    // version 40) as a quintic
-    struct Case {
-        int version, fit_code;
-        bool extra;
-        int flag, order_across;
-    };
-    for (const Case& c : {Case{45, 11, false, 0, 6}, Case{45, 11, true, 0, 6}, Case{45, 11, true, 1, 4},
-                          Case{45, 10, false, 0, 4}, Case{45, 12, true, 1, 6}}) {
-        SCOPED_TRACE(testing::Message() << c.version << " " << c.fit_code << " " << c.extra << " " << c.flag);
-        Input in;
-        in.d.version = c.version;
-        in.d.sweep_mode = 3;
-        in.d.role_option = 1;
-        in.d.fit_code = c.fit_code;
-        STYSWEEP_extra_t extra{c.flag};
-        in.d.extra = c.extra ? &extra : nullptr;
-        in.d.guide1 = g1.get();
-        in.d.guide2 = g2.get();
-        in.Sections({Record(s1.get(), 0.2), Record(s2.get(), 0.8)});
-        int st = -1;
-        Surface s = Sweep(in, &st);
-        ASSERT_EQ(st, 0);
-        ASSERT_TRUE(s);
-        EXPECT_EQ(s->order_v, c.order_across);
-    }
-}
-
 TEST(SectionSweep, SecondSectionBreaksMoveOntoTheFirstsWhenClose) {
     testsupport::MemoryBalance balance;
     // polylines: every interior knot of an order-2 curve is a C0 break
@@ -725,272 +887,6 @@ TEST(SectionSweep, SecondSectionBreaksMoveOntoTheFirstsWhenClose) {
         EXPECT_EQ(out != nullptr, c.moved);
         evcrvf(out);
     }
-}
-
-TEST(TouchSweep, SectionFollowsTheTouchCurve) {
-    testsupport::MemoryBalance balance;
-    Evaluator guide = Line(0, 0, 0, 10, 0, 0);
-    // the touch curve winds about the guide at radius 2
-    std::vector<double> pts;
-    for (int k = 0; k <= 20; ++k) {
-        const double x = 10.0 * k / 20, a = x / 5;
-        pts.insert(pts.end(), {x, 2 * std::cos(a), 2 * std::sin(a)});
-    }
-    int st = 0;
-    Evaluator touch(ev09p1(BCEV_interpolate_points(21, pts.data(), 4, 1, nullptr, nullptr, nullptr, &st)));
-    ASSERT_TRUE(touch);
-    Evaluator section = Line(0, 0, 0, 0, 3, 0);
-    Input in;
-    in.d.version = 60;
-    in.d.sweep_mode = 1;
-    in.d.sweep_sub_mode = 1;
-    in.d.guide1 = guide.get();
-    in.d.guide2 = touch.get();
-    in.Sections({Record(section.get(), 0)});
-    Surface s = Sweep(in, &st);
-    ASSERT_EQ(st, 0);
-    ASSERT_TRUE(s);
-    EXPECT_LT(CurveToSurface(touch.get(), s.get()), 1e-4);
-    EXPECT_LT(CurveToSurface(guide.get(), s.get()), 1e-4);
-    // refusals: 670961 with nothing returned
-    in.d.orientation_type = 3;  // no orientation curve
-    EXPECT_EQ(Sweep(in, &st), nullptr);
-    EXPECT_EQ(st, 670961);
-    in.d.orientation_type = 1;  // no orientation kind
-    EXPECT_EQ(Sweep(in, &st), nullptr);
-    EXPECT_EQ(st, 670961);
-}
-
-}  // namespace
-
-namespace {
-
-// A kernel B-spline of the trace engine, made from an evaluator curve.
-struct Kernel {
-    b_spline_struct* b = nullptr;
-    static Kernel Of(CALC_CURVE_struct_s* c) {
-        int st = 0;
-        Kernel k;
-        k.b = BSRF_TraceMakeBsplineFromZWedge(c, &st);
-        EXPECT_EQ(st, 0);
-        return k;
-    }
-    Kernel() = default;
-    Kernel(Kernel&& o) noexcept : b(o.b) { o.b = nullptr; }
-    ~Kernel() { BSRF_FreeBspline(b); }
-    const b_spline_struct* get() const { return b; }
-};
-
-// The contact search of the touch variant on its hard cases: badly scaled
-// ranges, a contact at a range end, curves that touch tangentially, parallel
-// straight pieces and curves that already meet.
-TEST(TouchContact, FindsTheClosestApproachOnHardCases) {
-    testsupport::MemoryBalance balance;
-    struct Case {
-        const char* what;
-        Evaluator a, b;
-        double s, t, distance;  // expected parameters and distance
-    };
-    std::vector<Case> cases;
-    {
-        // a guide on [0, 1000] crossing a section on [0, 1] at the section's 0.3
-        testsupport::Curve g(testsupport::MakeCurve(2, {0, 0, 1000, 1000}, {{-5, 0.6, 0, 1}, {5, 0.6, 0, 1}}));
-        Evaluator guide(ev09p1(g.release()));
-        cases.push_back({"ranges 1000 apart", Line(0, 0, 0, 0, 2, 0), std::move(guide), 0.3, 500, 0});
-    }
-    // the section's end touches the other curve's interior
-    cases.push_back({"contact at the section's end", Line(0, 0, 0, 1, 1, 0), Line(1, 1, 0, 1, 3, 0), 1, 0, 0});
-    // a circle-like arc touching a straight line tangentially at its top
-    cases.push_back({"tangential touch", Quadratic({-1, 0, 0, 1}, {0, 2, 0, 1}, {1, 0, 0, 1}), Line(-3, 1, 0, 3, 1, 0),
-                     0.5, 0.5, 0});
-    // parallel straight pieces 0.5 apart, overlapping: any pair across them
-    cases.push_back({"parallel lines", Line(0, 0, 0, 4, 0, 0), Line(1, 0.5, 0, 6, 0.5, 0), -1, -1, 0.5});
-    cases.push_back({"already meeting", Line(0, 0, 0, 2, 0, 0), Line(1, -1, 0, 1, 1, 0), 0.5, 0.5, 0});
-    for (Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        Kernel a = Kernel::Of(c.a.get()), b = Kernel::Of(c.b.get());
-        double s = 0, t = 0, pa[3], pb[3], dist = -1;
-        STYSWEEP__initial_contact(a.get(), b.get(), &s, &t);
-        ASSERT_EQ(STYSWEEP__refine_contact(a.get(), b.get(), &s, &t, pa, pb, &dist, 10), 0);
-        EXPECT_NEAR(dist, c.distance, 1e-7);
-        EXPECT_NEAR(Distance(pa, pb), dist, 1e-12);
-        if (c.s >= 0) {
-            EXPECT_NEAR(s, c.s, 1e-4 * (1 + c.s));
-            EXPECT_NEAR(t, c.t, 1e-4 * (1 + c.t));
-        }
-        // the independent closest approach agrees on the distance
-        double tr[2], ref = -1;
-        ASSERT_EQ(em0155b(c.a.get(), c.b.get(), tr, &ref), 0);
-        EXPECT_NEAR(dist, ref, 1e-7);
-    }
-    // a start outside a range is refused
-    Evaluator ea = Line(0, 0, 0, 1, 0, 0), eb = Line(0, 1, 0, 1, 1, 0);
-    Kernel a = Kernel::Of(ea.get()), b = Kernel::Of(eb.get());
-    double s = 2, t = 0.5, pa[3], pb[3], dist;
-    EXPECT_EQ(STYSWEEP__refine_contact(a.get(), b.get(), &s, &t, pa, pb, &dist, 10), 1);
-}
-
-// Newton stopped on a range end (of either curve, at its start or its end)
-// is completed by the foot of that end's point on the other curve: a line
-// from (0, 0) to (1, 1) against the line x = 2 (y from 0 to 3) is closest at
-// (1, 1), whose foot lies at a third of the other line. A foot that stops on
-// the other curve's end too is taken as well (closest at both ends).
-TEST(TouchContact, StuckOnARangeEndTakesTheFootOfThatEndsPoint) {
-    testsupport::MemoryBalance balance;
-    struct Case {
-        const char* what;
-        Evaluator a, b;
-        double s, t, distance;  // expected parameters and distance
-    } cases[] = {
-        {"end of the first", Line(0, 0, 0, 1, 1, 0), Line(2, 0, 0, 2, 3, 0), 1, 1.0 / 3, 1},
-        {"start of the first", Line(1, 1, 0, 0, 0, 0), Line(2, 0, 0, 2, 3, 0), 0, 1.0 / 3, 1},
-        {"end of the second", Line(2, 0, 0, 2, 3, 0), Line(0, 0, 0, 1, 1, 0), 1.0 / 3, 1, 1},
-        {"start of the second", Line(2, 0, 0, 2, 3, 0), Line(1, 1, 0, 0, 0, 0), 1.0 / 3, 0, 1},
-        {"ends of both", Line(0, 0, 0, 1, 1, 0), Line(2, 2, 0, 2, 5, 0), 1, 0, std::sqrt(2.0)},
-    };
-    for (Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        Kernel a = Kernel::Of(c.a.get()), b = Kernel::Of(c.b.get());
-        double s = 0.5, t = 0.5, pa[3], pb[3], dist = -1;
-        ASSERT_EQ(STYSWEEP__refine_contact(a.get(), b.get(), &s, &t, pa, pb, &dist, 10), 0);
-        EXPECT_NEAR(s, c.s, 1e-10);
-        EXPECT_NEAR(t, c.t, 1e-10);
-        EXPECT_NEAR(dist, c.distance, 1e-12);
-    }
-}
-
-// The foot solve of a stuck end that fails makes the refinement fail: the
-// line from (0, 0) to (1, 1) against a line at (2, 2) across the chord, whose
-// tangent (7e-7 long) can be normalised for the two-parameter solve but is
-// shorter than the length tolerance, so the foot of (1, 1) on it has no merit.
-// A failing two-parameter solve fails it too.
-TEST(TouchContact, AFailedFootSolveFailsTheRefinement) {
-    testsupport::MemoryBalance balance;
-    Evaluator ea = Line(0, 0, 0, 1, 1, 0), eb = Line(2, 2, 0, 2 + 5e-7, 2 - 5e-7, 0);
-    Kernel a = Kernel::Of(ea.get()), b = Kernel::Of(eb.get());
-    double x[2] = {0.5, 0.75};
-    ASSERT_EQ(STYSWEEP__newton_rescaled(2, x, a.get(), b.get(), nullptr, 10, 1e-6), 2);
-    ASSERT_EQ(x[0], 1.0);
-    double s = 0.5, t = 0.75, pa[3], pb[3], dist = -1;
-    EXPECT_EQ(STYSWEEP__refine_contact(a.get(), b.get(), &s, &t, pa, pb, &dist, 10), 1);
-    // So does a two-parameter solve that fails: started where the other
-    // curve's tangent vanishes (a quadratic whose first two poles coincide),
-    // it has no merit.
-    Evaluator ec = Quadratic({2, 2, 0, 1}, {2, 2, 0, 1}, {3, 3, 0, 1});
-    Kernel c = Kernel::Of(ec.get());
-    double y[2] = {0.5, 0};
-    ASSERT_EQ(STYSWEEP__newton_rescaled(2, y, a.get(), c.get(), nullptr, 10, 1e-6), 1);
-    s = 0.5, t = 0;
-    EXPECT_EQ(STYSWEEP__refine_contact(a.get(), c.get(), &s, &t, pa, pb, &dist, 10), 1);
-}
-
-// Newton cut short (one iteration on an arc against a line 0.5 above its top,
-// whose third lies above it) hands over to the derivative-free search, whose
-// closer result is taken.
-TEST(TouchContact, NewtonWithoutConvergenceHandsOverToTheSearch) {
-    testsupport::MemoryBalance balance;
-    Evaluator ea = Quadratic({-1, 0, 0, 1}, {0, 2, 0, 1}, {1, 0, 0, 1}), eb = Line(-2, 1.5, 0, 4, 1.5, 0);
-    Kernel a = Kernel::Of(ea.get()), b = Kernel::Of(eb.get());
-    double s = 0.2, t = 0.8, pa[3], pb[3], dist = -1;
-    ASSERT_EQ(STYSWEEP__refine_contact(a.get(), b.get(), &s, &t, pa, pb, &dist, 1), 0);
-    EXPECT_NEAR(s, 0.5, 1e-6);
-    EXPECT_NEAR(t, 1.0 / 3, 1e-6);
-    EXPECT_NEAR(dist, 0.5, 1e-9);
-}
-
-// Only a Newton that does not converge hands over to the search: one that
-// converges, or stops on a range end whose foot converges, is taken as it
-// stands even where the curves do not touch. The cap from (-1, 0) over (0, 2)
-// to (1, 0) touches the x axis at its ends, but Newton started near the line
-// x = 0 ends there: the line along the x axis (x = 0 at a quarter of it)
-// meets the chord to the cap's top at right angles (converged, distance 2);
-// the line below, from (0, -3) to (0, -1), stops at its end, whose foot on
-// the cap is the top (distance 3).
-TEST(TouchContact, ConvergedNewtonIsTakenWithoutSearch) {
-    testsupport::MemoryBalance balance;
-    struct Case {
-        const char* what;
-        Evaluator a;
-        double s0;       // start on a (the cap starts at its top, 0.5)
-        int outcome;     // of the two-parameter solve
-        double s, dist;  // result (t stays at the top)
-    } cases[] = {
-        {"converged", Line(-2, 0, 0, 6, 0, 0), 0.3, 0, 0.25, 2},
-        {"stuck on the end, foot converged", Line(0, -3, 0, 0, -1, 0), 0.9, 2, 1, 3},
-    };
-    Evaluator eb = Quadratic({-1, 0, 0, 1}, {0, 4, 0, 1}, {1, 0, 0, 1});
-    Kernel b = Kernel::Of(eb.get());
-    for (Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        Kernel a = Kernel::Of(c.a.get());
-        double x[2] = {c.s0, 0.5};
-        ASSERT_EQ(STYSWEEP__newton_rescaled(2, x, a.get(), b.get(), nullptr, 10, 1e-6), c.outcome);
-        double s = c.s0, t = 0.5, pa[3], pb[3], dist = -1;
-        ASSERT_EQ(STYSWEEP__refine_contact(a.get(), b.get(), &s, &t, pa, pb, &dist, 10), 0);
-        EXPECT_NEAR(s, c.s, 1e-9);
-        EXPECT_NEAR(t, 0.5, 1e-9);
-        EXPECT_NEAR(dist, c.dist, 1e-9);
-    }
-}
-
-}  // namespace
-
-namespace {
-
-// The safeguarded Newton solver's outcomes: converged, stuck on a range end
-// (snapped onto it), badly scaled ranges solved in fractions and answered in
-// the curves' own parameters, the foot of a point, and an unknown mode.
-// The contact search samples a curve from the start of its range to its end,
-// each knot span in 2 degree equal steps: a cubic on [0, 3] with a knot at 1
-// gives 0, 1/6, ..., 1, 4/3, ..., 3.
-TEST(TouchContact, SamplesSplitEverySpanEvenly) {
-    testsupport::MemoryBalance balance;
-    Evaluator cubic = Adopt(testsupport::MakeCurve(
-        4, {0, 0, 0, 0, 1, 3, 3, 3, 3}, {{0, 0, 0, 1}, {1, 1, 0, 1}, {2, -1, 0, 1}, {3, 0, 1, 1}, {4, 0, 0, 1}}));
-    Kernel k = Kernel::Of(cubic.get());
-    const std::vector<double> samples = STYSWEEP__sample_params(k.get());
-    std::vector<double> want;
-    for (int i = 0; i < 6; ++i) want.push_back(i / 6.0);
-    for (int i = 0; i < 6; ++i) want.push_back(1.0 + 2.0 * i / 6.0);
-    want.push_back(3.0);
-    ASSERT_EQ(samples.size(), want.size());
-    for (std::size_t i = 0; i < want.size(); ++i) EXPECT_NEAR(samples[i], want[i], 1e-12) << i;
-}
-
-TEST(TouchNewton, OutcomesAndRescaling) {
-    testsupport::MemoryBalance balance;
-    Evaluator ea = Line(0, 0, 0, 2, 0, 0), eb = Line(1, -1, 0, 1, 1, 0), ec = Line(0, 0, 0, 1, 1, 0);
-    Evaluator ed = Line(2, 0, 0, 2, 3, 0);
-    Evaluator ee = Line(0, -1, 0.5, 2, 1, 0.5);  // skew to ea at 45 degrees, 0.5 above it
-    testsupport::Curve g(testsupport::MakeCurve(2, {0, 0, 1000, 1000}, {{-5, 0.6, 0, 1}, {5, 0.6, 0, 1}}));
-    Evaluator eg(ev09p1(g.release())), es = Line(0, 0, 0, 0, 2, 0);
-    Kernel a = Kernel::Of(ea.get()), b = Kernel::Of(eb.get()), c = Kernel::Of(ec.get()), d = Kernel::Of(ed.get());
-    Kernel guide = Kernel::Of(eg.get()), section = Kernel::Of(es.get()), e = Kernel::Of(ee.get());
-    struct Case {
-        const char* what;
-        const b_spline_struct *a, *b;
-        double start[2];
-        int outcome;
-        double x[2];
-    } cases[] = {{"crossing lines", a.get(), b.get(), {0.3, 0.7}, 0, {0.5, 0.5}},
-                 {"oblique skew lines", a.get(), e.get(), {0.2, 0.8}, 0, {0.5, 0.5}},
-                 {"closest at the end of the first", c.get(), d.get(), {0.5, 0.5}, 2, {1, -1}},
-                 {"ranges 1000 apart", section.get(), guide.get(), {0.5, 400}, 0, {0.3, 500}}};
-    for (const Case& k : cases) {
-        SCOPED_TRACE(k.what);
-        double x[2] = {k.start[0], k.start[1]};
-        EXPECT_EQ(STYSWEEP__newton_rescaled(2, x, k.a, k.b, nullptr, 10, 1e-6), k.outcome);
-        EXPECT_NEAR(x[0], k.x[0], 1e-9);
-        if (k.x[1] >= 0) {
-            EXPECT_NEAR(x[1], k.x[1], 1e-6 * (1 + k.x[1]));
-        }
-    }
-    // the foot of a point on a curve; an unknown mode
-    const double P[3] = {0.7, 3, 0};
-    double t = 0.1;
-    EXPECT_EQ(STYSWEEP__newton_rescaled(1, &t, a.get(), nullptr, P, 10, 1e-6), 0);
-    EXPECT_NEAR(t, 0.35, 1e-9);
-    EXPECT_EQ(STYSWEEP__newton_rescaled(3, &t, a.get(), b.get(), P, 10, 1e-6), 1);
 }
 
 }  // namespace

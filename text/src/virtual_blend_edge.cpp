@@ -16,11 +16,13 @@
 #include "curves/WireFrame_Curve.h"
 #include "curves/WireFrame_VirtualBlendEdgeParms.h"
 #include "curves/curve_services.h"
+#include "curves/entity_evaluators.h"
 #include "curves/virtual_blend_curves.h"
 #include "docu/part.h"
 #include "docu/rm.h"
 #include "docu/so.h"
 #include "docu/so_listener.h"
+#include "docutools/docutools.h"
 #include "docutools/kernel_curve_entity.h"
 #include "instances/occ.h"
 #include "numera/tol.h"
@@ -231,10 +233,15 @@ void EvaluateBlendCurvePipeline(VirtualBlendEdgeParms* parms, tag_t* new_curve, 
         piece.curve = crtrcu(curve.curve, ki[0], ki[1]);
         TK_INTERVAL_s interval{{ki[0], ki[1]}};
         if (piece.curve != 0) TK_CURVE_ask_interval(piece.curve, &interval);
-        const int continuity[2] = {2, 2};
+        // The curve's own line in the first evaluation, else a new entity.
         int status = 0;
-        CALC_CURVE_struct_s* evaluator = pxtccu_new(piece.curve, TOLER_ask_distance_tol(), 1, continuity, 0,
-                                                    interval.value, &made, &status);
+        CALC_CURVE_struct_s* evaluator = pxtccu_evaluator(piece.curve, TOLER_ask_distance_tol(), interval.value,
+                                                          &status);
+        const tag_t owner = InPlaceResult::Curve();
+        if (evaluator && owner != NULL_TAG && owner == parms->AskOwnerTag() && CURVE_take_line_data(owner, evaluator))
+            made = owner;
+        else if (evaluator)
+            kcrvev(evaluator, &made, &status);
         EVC_free(evaluator);
         if (status != 0 || made == NULL_TAG)
             ERROR_raise(__FILE__, __LINE__, kVirtualBlendNoCurve, "%s",
@@ -292,6 +299,9 @@ void RaiseVirtualBlendErrorForHost(const Error::Exception& e, tag_t blend, bool 
 SO_evaluate_status_t EvaluateVirtualBlendCurve(VirtualBlendEdgeParms* parms, SO_update_mode_t mode, tag_t curve,
                                                tag_t* new_curve, bool centerline) {
     tag_t result = NULL_TAG;
+    // The first evaluation writes into the curve: the update takes it as it
+    // is, where a later one compares the new entity with the stored curve.
+    InPlaceResult inPlace(mode == SO_update_mode_initial ? curve : NULL_TAG);
     try {
         parms->EvaluateCurveParms(mode, curve, &result);
     } catch (const Error::Exception& e) {

@@ -58,7 +58,8 @@ TrimSets FindTrimSets(VirtualBlendEdgeParms* parms);
 std::vector<TrimEnd> CurveMeetsFace(const VirtualBlendEdgeParms& parms, int curve, tag_t face);
 
 // Of the ends where the curve meets the face, the one nearest the blend face;
-// false when it meets nothing.
+// false when it meets nothing. Of several, each one's distance is increased by
+// its point's distance from the blend face, and the end keeps that total.
 bool NearestEndOnFace(const VirtualBlendEdgeParms& parms, int curve, tag_t face, TrimEnd* end);
 
 // The two ends on a face that is both trim sets: false, with nothing, unless
@@ -113,9 +114,28 @@ using KernelCurveBuilder = std::function<int(tag_t blend, const tag_t pair[2],
 
 // The evaluation shared by the sharp edge and the centerline: construction
 // faces, trim sets, the kernel curve the builder gives, the trims, the host
-// curve over the trimmed piece.
+// curve over the trimmed piece. In the first evaluation the update engine runs
+// (while an InPlaceResult names the definition's curve) a line is written into
+// the curve itself, which is handed back, rather than into a new entity whose
+// data the update would copy into the curve (CURVE_take_line_data).
 void EvaluateBlendCurvePipeline(VirtualBlendEdgeParms* parms, tag_t* new_curve, bool centerline,
                                 const KernelCurveBuilder& build);
+
+// Names, while it lives, the curve whose first evaluation the update engine
+// runs; a curve named by none, or by an outer scope only, gets a new entity.
+class InPlaceResult {
+public:
+    explicit InPlaceResult(tag_t curve) : m_outer(s_curve) { s_curve = curve; }
+    ~InPlaceResult() { s_curve = m_outer; }
+    InPlaceResult(const InPlaceResult&) = delete;
+    InPlaceResult& operator=(const InPlaceResult&) = delete;
+    // The curve named; NULL_TAG for none.
+    static tag_t Curve() { return s_curve; }
+
+private:
+    tag_t m_outer;
+    static inline thread_local tag_t s_curve = NULL_TAG;
+};
 
 // The stored construction faces in their order.
 std::vector<tag_t> VirtualBlendEdgeParmsConstructionFaces(const VirtualBlendEdgeParms* parms);

@@ -161,19 +161,17 @@ std::vector<TrimEnd> CurveMeetsFace(const VirtualBlendEdgeParms& parms, int curv
 }
 
 bool NearestEndOnFace(const VirtualBlendEdgeParms& parms, int curve, tag_t face, TrimEnd* end) {
-    const std::vector<TrimEnd> ends = CurveMeetsFace(parms, curve, face);
+    std::vector<TrimEnd> ends = CurveMeetsFace(parms, curve, face);
     const int n = static_cast<int>(ends.size());
     if (n == 0) return false;
-    int best = 0;
     if (n > 1) {
-        // Of several crossings, the one nearest the blend face.
-        std::vector<double> total(n);
-        for (int i = 0; i < n; ++i)
-            total[i] = ends[i].distance + DistanceFromCurvePoint(curve, ends[i].param, parms.GetBlendFace());
-        for (int i = 1; i < n; ++i)
-            if (total[i] < total[best] - kBlendTolerance) best = i;
+        // Of several crossings, the one nearest the blend face: each one's
+        // distance grows by its point's distance from the blend face
+        // (kUnmeasuredDistance when none is found), and that total is the end's
+        // distance from here on, in the choice among the set's ends too.
+        for (TrimEnd& e : ends) e.distance += DistanceFromCurvePoint(curve, e.param, parms.GetBlendFace());
     }
-    *end = ends[best];
+    *end = ends[NearestTrimEnd(ends, AnyEnd)];
     return true;
 }
 

@@ -233,6 +233,87 @@ TEST_F(VirtualBlendTrimTest, OneFaceAtBothEndsGivesOneEndPerCrossing) {
     for (Orvo::OM::Set* set : sets) OM_delete_object(set);
 }
 
+// A ring of radius 4 mm in the plane y = 5 mm about (cx, 5, 5) mm, its
+// parameter running from +x towards -z (or +z when `up`).
+int Ring(double cx, bool up) {
+    TK_CIRCLE_sf_s sf{};
+    sf.basis_set.location = TK_VECTOR_s{{cx * kMm, 5 * kMm, 5 * kMm}};
+    sf.basis_set.axis = TK_VECTOR_s{{0, up ? -1.0 : 1.0, 0}};
+    sf.basis_set.ref_direction = TK_VECTOR_s{{1, 0, 0}};
+    sf.radius = 4 * kMm;
+    int ring = 0;
+    EXPECT_EQ(TK_CIRCLE_create(&sf, &ring), TK_ERROR_no_errors);
+    return ring;
+}
+
+// A face whose surface the curve crosses several times ends it at the
+// crossing nearest the blend face: each crossing's distance grows by its
+// point's distance from the blend face, and that total is the end's distance.
+// The ring about (8, 5, 5) mm crosses the end face x = 10 mm at z = 5 -+ 2 sqrt 3
+// mm; the upper crossing is nearer the fillet (y, z from 8 to 10 mm), whose
+// nearest point to it is the fillet's edge at (10, 8, 10) mm.
+TEST_F(VirtualBlendTrimTest, TheCrossingNearestTheBlendFaceWins) {
+    const tag_t endFace = BlockFace(block, 0, 10);
+    const double third = std::numbers::pi / 3, s3 = std::sqrt(3.0);
+    const double nearest = std::hypot(3.0, 5 - 2 * s3) * kMm;
+    for (bool up : {false, true}) {
+        SCOPED_TRACE(up ? "upper crossing first" : "lower crossing first");
+        int ring = Ring(8, up);
+        TK_INTERVAL_s interval{};
+        TK_CURVE_ask_interval(ring, &interval);
+        parms->SetIntersectCurveRange(0, interval.value[0]);
+        parms->SetIntersectCurveRange(1, interval.value[1]);
+        int n = 0;
+        TerminalObject** crossings = nullptr;
+        parms->DoIntersectCurveAndFace(ring, endFace, &n, &crossings);
+        ASSERT_EQ(n, 2);
+        for (int i = 0; i < n; ++i) {
+            EXPECT_NEAR(crossings[i]->GetDistance(), 0, 1e-9) << i;  // both on the face
+            OM_delete_object(crossings[i]);
+        }
+        SM_free(crossings);
+        TerminalObject* end = nullptr;
+        ASSERT_TRUE(parms->IntersectCurveByFace(ring, endFace, &end));
+        ASSERT_NE(end, nullptr);
+        EXPECT_EQ(end->GetEntity(), endFace);
+        EXPECT_EQ(TypeOf(end), 1);
+        EXPECT_NEAR(end->GetParam(), up ? third : 2 * std::numbers::pi - third, 1e-9);
+        EXPECT_NEAR(end->GetDistance(), nearest, 1e-9);
+        OM_delete_object(end);
+        TK_ENTITY_delete(1, &ring);
+    }
+
+    // The total travels into the choice among a set's ends: the ring about
+    // (7, 5, 5) mm crosses the end face twice, the nearer crossing sqrt(9 + (5 -
+    // sqrt 7)^2) mm (about 3.81) from the fillet, and passes the other end face
+    // x = 0 at 3 mm; that nearest approach is the set's end.
+    int ring = Ring(7, false);
+    TK_INTERVAL_s interval{};
+    TK_CURVE_ask_interval(ring, &interval);
+    parms->SetIntersectCurveRange(0, interval.value[0]);
+    parms->SetIntersectCurveRange(1, interval.value[1]);
+    const tag_t otherEnd = BlockFace(block, 0, 0);
+    Orvo::OM::Set* faces = OM_create_tag_set();
+    OM_insert_into_tag_set(faces, endFace);
+    OM_insert_into_tag_set(faces, otherEnd);
+    IntersectObjects* list = nullptr;
+    parms->IntersectCurveByFaceSet(ring, faces, &list);
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->GetNumTerminalObjects(), 2);
+    EXPECT_NEAR(list->GetTerminalObject(0)->GetDistance(), std::hypot(3.0, 5 - std::sqrt(7.0)) * kMm, 1e-9);
+    EXPECT_NEAR(list->GetTerminalObject(1)->GetDistance(), 3 * kMm, 1e-9);
+    TerminalObject* const ends[2] = {parms->GetTrimObject(0), parms->GetTrimObject(1)};
+    VirtualBlendEdgeParms::ComputeCurveRange(parms->GetBlendFace(), ring, 1, &list, ends);
+    for (const TerminalObject* e : ends) {
+        EXPECT_EQ(e->GetEntity(), otherEnd);
+        EXPECT_EQ(TypeOf(e), 4);
+        EXPECT_NEAR(e->GetDistance(), 3 * kMm, 1e-9);
+    }
+    OM_delete_object(list);
+    OM_delete_object(faces);
+    TK_ENTITY_delete(1, &ring);
+}
+
 // A set of edges is met by nearest points (type 3), the nearest of the set
 // then marked as the set's end (type 4).
 TEST_F(VirtualBlendTrimTest, EdgesAreMetByTheirNearestPoints) {

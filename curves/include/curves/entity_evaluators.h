@@ -27,6 +27,15 @@ void CURVE_register_conic_services();
 // PX_ERROR_wrong_type for another kind, PX_ERROR_bad_value for data no entity
 // takes.
 int CURVE_make_entity(CALC_CURVE_struct_s* curve, tag_t* entity);
+// Writes a line evaluator into a plain line entity in place, the data the
+// entity CURVE_make_entity makes of it would give the line when it replaced the
+// line's data (its ends at the ends of the evaluator's range; the line keeps its
+// tag, definition, status and display): so a definition that evaluates a line
+// makes no second entity. The line's cached data are dropped. False, with
+// nothing written, when the evaluator is no line, the entity is no plain line
+// (of the line class itself, with no records and no attribute source), or the
+// evaluator's ends cannot be evaluated.
+bool CURVE_take_line_data(tag_t line, CALC_CURVE_struct_s* curve);
 
 // The evaluator of an entity occurrence: its prototype's (whatever class serves
 // it) carried by the occurrence transform into the assembly; null for any other

@@ -173,11 +173,25 @@ std::vector<tag_t> RefsOf(const EXP_expression* exp) {
     return refs;
 }
 
-// The loaded part of that name other than `own`; 0 when none.
-tag_t OtherPartNamed(const std::string& name, tag_t own) {
-    for (tag_t part : PART_ask_loaded_parts())
-        if (part != own && ExpKq::AskNameOfPart(part) == name) return part;
-    return NULL_TAG;
+void SetRefs(EXP_expression* exp, const std::vector<tag_t>& refs) {
+    OM_set_array_length(exp, EXP_expression::refsAttId, static_cast<int>(refs.size()));
+    for (std::size_t i = 0; i < refs.size(); ++i)
+        OM_set_tag_elem(exp, EXP_expression::refsAttId, static_cast<int>(i), refs[i]);
+}
+
+// The loaded part of that name other than `own`; 0 when none. Raises when several
+// loaded parts go by the name: a foreign name cannot say which of them it means.
+tag_t OtherPartNamed(const std::string& name, tag_t own, const std::string& formula) {
+    tag_t found = NULL_TAG;
+    for (tag_t part : PART_ask_loaded_parts()) {
+        if (part == own || ExpKq::AskNameOfPart(part) != name) continue;
+        if (found != NULL_TAG)
+            ERROR_raise(__FILE__, __LINE__, DOCU_ERR_EXP_AMBIGUOUS_PART,
+                        "Expression \"%s\" names the part \"%s\", which is the name of several loaded parts",
+                        formula.c_str(), name.c_str());
+        found = part;
+    }
+    return found;
 }
 
 // The expressions a formula of the part names: plain names in the part, foreign
@@ -190,7 +204,7 @@ std::vector<tag_t> ResolveNames(tag_t part, const std::vector<std::string>& name
         const bool foreign = Docu::SplitForeignName(name, &partName, &lhs);
         if (!foreign)
             t = EXP_ask_exp_tag_of_var(part, name.c_str());
-        else if (const tag_t other = OtherPartNamed(partName, part))
+        else if (const tag_t other = OtherPartNamed(partName, part, formula))
             t = EXP_ask_exp_tag_of_var(other, lhs.c_str());
         if (t == NULL_TAG)
             ERROR_raise(__FILE__, __LINE__, DOCU_ERR_EXP_UNKNOWN_NAME,
@@ -251,48 +265,109 @@ std::vector<tag_t> DirectDependants(tag_t tag) {
     return result;
 }
 
-// All expressions depending on `tag`, each after every expression it reads.
-std::vector<tag_t> DependantsInOrder(tag_t tag) {
+// The expressions that read themselves through others. No edit closes a ring (it is
+// refused), but part files can: two parts whose files name each other's
+// expressions, one of them brought back from before the other named it. A ring's
+// expressions keep their values. Found where a ring shows (an expression refreshed,
+// the dependants of an edit), they are kept here for the session, so that a reader
+// asking whether an expression follows its formula walks its references only for
+// these; each is confirmed by that walk, which answers for undo and for a tag
+// given to another expression since.
+std::unordered_set<tag_t>& RingMembers() {
+    static std::unordered_set<tag_t> members;
+    return members;
+}
+
+// Keeps the expressions of the ring through `tag` among the ring members: those
+// that it reads, directly or not, and that read it.
+void NoteRing(tag_t tag) {
+    std::unordered_set<tag_t> upstream;
+    std::vector<tag_t> stack{tag};
+    while (!stack.empty()) {
+        const tag_t t = stack.back();
+        stack.pop_back();
+        if (EXP_expression* e = ExpOrNull(t))
+            for (tag_t r : RefsOf(e))
+                if (upstream.insert(r).second) stack.push_back(r);
+    }
+    stack.assign(1, tag);
+    while (!stack.empty()) {
+        const tag_t t = stack.back();
+        stack.pop_back();
+        for (tag_t d : DirectDependants(t))
+            if (upstream.count(d) && RingMembers().insert(d).second) stack.push_back(d);
+    }
+}
+
+[[noreturn]] void RaiseRing(const EXP_expression* exp) {
+    ERROR_raise(__FILE__, __LINE__, DOCU_ERR_EXP_CYCLE,
+                "Expression \"%s\" reads itself through the expressions it names (part files brought them together "
+                "in a ring)",
+                exp->m_name ? exp->m_name : "");
+}
+
+// The expressions depending on `tag`, each after every one of them it reads, and
+// those of them in a ring, each where its ring stands (after what the ring reads
+// from outside).
+struct Dependants {
+    std::vector<tag_t> ordered;
+    std::unordered_set<tag_t> ringed;
+};
+
+Dependants DependantsInOrder(tag_t tag) {
+    // The dependants and, for each expression met, those that read it.
+    struct Node {
+        std::vector<tag_t> readers;
+        int waiting = 0;  // the gathered expressions it reads that are not placed yet
+        bool queued = false;
+    };
+    std::unordered_map<tag_t, Node> nodes;
     std::vector<tag_t> all;
-    std::unordered_set<tag_t> seen{tag};
     std::vector<tag_t> frontier{tag};
+    nodes[tag];
     while (!frontier.empty()) {
         std::vector<tag_t> next;
-        for (tag_t from : frontier)
-            for (tag_t d : DirectDependants(from))
-                if (seen.insert(d).second) {
+        for (tag_t from : frontier) {
+            std::vector<tag_t> readers = DirectDependants(from);
+            for (tag_t d : readers)
+                if (nodes.try_emplace(d).second) {
                     all.push_back(d);
                     next.push_back(d);
                 }
+            nodes[from].readers = std::move(readers);
+        }
         frontier.swap(next);
     }
-    // Order by depth-first post-order over references restricted to the set. The
-    // walk keeps its own stack: a chain of dependants can be as long as the part
-    // has expressions.
-    std::unordered_set<tag_t> inSet(all.begin(), all.end());
-    std::vector<tag_t> ordered;
-    std::unordered_set<tag_t> done;
-    struct Frame {
-        tag_t tag;
-        std::vector<tag_t> refs;
-        std::size_t next;
+    for (const auto& [from, node] : nodes)
+        for (tag_t d : node.readers) ++nodes[d].waiting;
+    // Placed once everything gathered that it reads is; when nothing is ready, what
+    // is left reads a ring or is in one: the ring's expressions are placed there.
+    Dependants result;
+    std::vector<tag_t> ready;
+    const auto queue = [&](tag_t t) {
+        Node& node = nodes[t];
+        if (node.queued) return;
+        node.queued = true;
+        ready.push_back(t);
     };
-    std::vector<Frame> stack;
-    for (tag_t root : all) {
-        if (!done.insert(root).second) continue;
-        stack.push_back(Frame{root, RefsOf(Exp(root)), 0});
-        while (!stack.empty()) {
-            Frame& f = stack.back();
-            if (f.next == f.refs.size()) {
-                ordered.push_back(f.tag);
-                stack.pop_back();
-                continue;
-            }
-            tag_t r = f.refs[f.next++];
-            if (inSet.count(r) && done.insert(r).second) stack.push_back(Frame{r, RefsOf(Exp(r)), 0});
+    for (tag_t d : nodes[tag].readers)
+        if (--nodes[d].waiting == 0) queue(d);
+    for (;;) {
+        if (ready.empty()) {
+            for (tag_t t : all)
+                if (!nodes[t].queued && Reaches(RefsOf(Exp(t)), t)) {
+                    result.ringed.insert(t);
+                    queue(t);
+                }
+            if (ready.empty()) break;  // all placed
         }
+        const tag_t t = ready.back();
+        ready.pop_back();
+        result.ordered.push_back(t);
+        for (tag_t d : nodes[t].readers)
+            if (--nodes[d].waiting == 0) queue(d);
     }
-    return ordered;
+    return result;
 }
 
 // Of the references to other parts' expressions that a foreign name did not
@@ -336,14 +411,6 @@ tag_t FindStored(const std::vector<tag_t>& refs, tag_t part, const std::string& 
     return renamed.empty() ? NULL_TAG : RenamedSource(renamed, formula);
 }
 
-// The expression a stored formula of the part names: among its references, so
-// that recomputing a long chain does not search the part once per expression;
-// a name not among them is looked up.
-tag_t StoredName(const std::vector<tag_t>& refs, tag_t part, const std::string& name, const std::string& formula) {
-    if (const tag_t found = FindStored(refs, part, name, formula)) return found;
-    return ResolveNames(part, {name}, formula).front();
-}
-
 // Whether the expression names one of a part that is not loaded (an unloaded
 // stub stands for it).
 bool ReadsUnloadedPart(const EXP_expression* exp) {
@@ -352,20 +419,72 @@ bool ReadsUnloadedPart(const EXP_expression* exp) {
     return false;
 }
 
+// The value of the expression's stored formula. Each name is found among the
+// expression's references, so that recomputing a long chain does not search the
+// part once per expression; a name none of them answers to (the expression it
+// named was deleted and made again, or renamed, while this one's part was closed)
+// is looked up, and the references then follow what the names found. Raises for a
+// formula that does not parse and a name that finds nothing.
+double StoredValue(EXP_expression* exp) {
+    const tag_t part = Docu::PartOfObject(exp);
+    const std::string f = exp->m_formula ? exp->m_formula : "";
+    const std::vector<tag_t> stored = RefsOf(exp);
+    std::vector<tag_t> named;
+    bool lookedUp = false;
+    const double v = Docu::EvaluateFormula(f, [&](const std::string& name) {
+        tag_t t = FindStored(stored, part, name, f);
+        if (t == NULL_TAG) {
+            t = ResolveNames(part, {name}, f).front();
+            lookedUp = true;
+        }
+        named.push_back(t);
+        return NamedValue(Exp(t));
+    });
+    if (lookedUp) SetRefs(exp, named);
+    return v;
+}
+
+// What keeps an expression from following its formula, whatever the values it reads:
+// a formula that does not parse, or a name that finds no expression or several parts.
+bool IsOwnFault(int code) {
+    return code == DOCU_ERR_EXP_SYNTAX || code == DOCU_ERR_EXP_UNKNOWN_NAME || code == DOCU_ERR_EXP_AMBIGUOUS_PART;
+}
+
+// Says on the host log that a dependant keeps its value, and why.
+void NotePassedBy(const EXP_expression* exp, int code, const std::string& why) {
+    ERROR_note("Expression \"%s\" keeps its value: it cannot follow its formula (%d: %s)",
+               exp->m_name ? exp->m_name : "", code, why.c_str());
+}
+
 // Recomputes the expressions that depend on `tag`, in its part and in others,
-// each after those it reads; returns those whose value changed. One that names
-// an expression of a part not loaded keeps its value until that part is loaded
-// again (it is then refreshed, EXP_refresh_exp).
+// each after those it reads; returns those to log: the ones whose value changed,
+// and the ones that cannot follow their formulas. Those keep their values: one in
+// a ring, one whose formula does not parse or names what it cannot find. They are
+// their own readers' concern, never a reason to refuse the edit (their readers
+// report it when they update, EXP_ask_formula_error). One that names an expression
+// of a part not loaded keeps its value until that part is loaded again (it is then
+// refreshed, EXP_refresh_exp).
 std::vector<tag_t> RecomputeDependants(tag_t tag) {
     std::vector<tag_t> changed;
-    for (tag_t d : DependantsInOrder(tag)) {
+    const Dependants dependants = DependantsInOrder(tag);
+    for (tag_t d : dependants.ordered) {
         EXP_expression* dep = Exp(d);
         if (ReadsUnloadedPart(dep)) continue;
-        const tag_t part = Docu::PartOfObject(dep);
-        std::string f = dep->m_formula ? dep->m_formula : "";
-        std::vector<tag_t> refs = RefsOf(dep);
-        double v = Docu::EvaluateFormula(
-            f, [&](const std::string& name) { return NamedValue(Exp(StoredName(refs, part, name, f))); });
+        if (dependants.ringed.count(d)) {
+            RingMembers().insert(d);
+            NotePassedBy(dep, DOCU_ERR_EXP_CYCLE, "it reads itself through the expressions it names");
+            changed.push_back(d);
+            continue;
+        }
+        double v = 0.0;
+        try {
+            v = StoredValue(dep);
+        } catch (const Error::Severe& e) {
+            if (!IsOwnFault(e.Code())) throw;
+            NotePassedBy(dep, e.Code(), e.Text());
+            changed.push_back(d);
+            continue;
+        }
         if (v != dep->m_value) {
             OM_set_double(dep, EXP_expression::valueAttId, v);
             changed.push_back(d);
@@ -432,9 +551,7 @@ tag_t Create(tag_t partOrObject, const std::string& name, const std::string& for
     OM_set_int(exp, EXP_expression::unitTypeAttId, unitType);
     OM_set_logical(exp, EXP_expression::systemAttId, system);
     if (constant) OM_set_logical(exp, EXP_expression::constantAttId, true);
-    OM_set_array_length(exp, EXP_expression::refsAttId, static_cast<int>(refs.size()));
-    for (std::size_t i = 0; i < refs.size(); ++i)
-        OM_set_tag_elem(exp, EXP_expression::refsAttId, static_cast<int>(i), refs[i]);
+    SetRefs(exp, refs);
     return OM_ask_object_tag(exp);
 }
 
@@ -455,9 +572,7 @@ std::vector<tag_t> Apply(tag_t tag, const std::string& formula) {
     double value = text ? 0.0 : ValueWith(formula, names, refs, nullptr);
     const bool wasNumber = IsNumber(exp);
     OM_set_string(exp, EXP_expression::formulaAttId, formula.c_str());
-    OM_set_array_length(exp, EXP_expression::refsAttId, static_cast<int>(refs.size()));
-    for (std::size_t i = 0; i < refs.size(); ++i)
-        OM_set_tag_elem(exp, EXP_expression::refsAttId, static_cast<int>(i), refs[i]);
+    SetRefs(exp, refs);
     if (value != exp->m_value || wasNumber == text) {
         OM_set_double(exp, EXP_expression::valueAttId, value);
         changed.push_back(tag);
@@ -468,16 +583,17 @@ std::vector<tag_t> Apply(tag_t tag, const std::string& formula) {
 }
 
 // Computes the expression's value again from its stored formula and references,
-// then its dependants'. Raises on any failure; the caller owns the undo mark.
+// then its dependants'. Raises on any failure (a ring among them); the caller owns
+// the undo mark.
 std::vector<tag_t> Recompute(tag_t tag) {
     EXP_expression* exp = Exp(tag);
     std::vector<tag_t> changed;
     if (IsNumber(exp)) {
-        const tag_t part = Docu::PartOfObject(exp);
-        const std::string f = exp->m_formula ? exp->m_formula : "";
-        const std::vector<tag_t> refs = RefsOf(exp);
-        const double v = Docu::EvaluateFormula(
-            f, [&](const std::string& name) { return NamedValue(Exp(StoredName(refs, part, name, f))); });
+        if (Reaches(RefsOf(exp), tag)) {
+            NoteRing(tag);
+            RaiseRing(exp);
+        }
+        const double v = StoredValue(exp);
         if (v != exp->m_value) {
             OM_set_double(exp, EXP_expression::valueAttId, v);
             changed.push_back(tag);
@@ -489,15 +605,19 @@ std::vector<tag_t> Recompute(tag_t tag) {
 }
 
 // Runs a change of expressions under an undo mark: all of it, or, when it raises,
-// nothing (the text is noted and the code returned). Logs the changed ones.
-int RunChange(const std::function<std::vector<tag_t>()>& change, bool log) {
+// nothing (the text is noted and the code returned; the note names `kept`, when
+// given, as the expression that keeps its value). Logs the changed ones.
+int RunChange(const std::function<std::vector<tag_t>()>& change, bool log, tag_t kept = NULL_TAG) {
     OM_undo_mark_t mark = OM_set_undo_mark();
     std::vector<tag_t> changed;
     try {
         changed = change();
     } catch (const Error::Severe& e) {
         OM_rollback_to_mark(mark);
-        ERROR_note("%s", e.Text().c_str());
+        if (const EXP_expression* exp = ExpOrNull(kept))
+            NotePassedBy(exp, e.Code(), e.Text());
+        else
+            ERROR_note("%s", e.Text().c_str());
         return e.Code();
     } catch (...) {
         OM_rollback_to_mark(mark);
@@ -646,10 +766,32 @@ std::string EXP_generate_foreign_name(const char* partName, const char* lhs) {
     return Docu::ForeignName(partName ? partName : "", lhs ? lhs : "");
 }
 
+int EXP_ask_formula_error(tag_t tag, std::string* text) {
+    Docu::EnsureErrorTexts();
+    EXP_expression* exp = Exp(tag);
+    // One waiting for a part to be loaded follows once it is.
+    if (!IsNumber(exp) || ReadsUnloadedPart(exp)) return 0;
+    try {
+        if (RingMembers().count(tag) && Reaches(RefsOf(exp), tag)) RaiseRing(exp);
+        const tag_t part = Docu::PartOfObject(exp);
+        const std::string f = exp->m_formula ? exp->m_formula : "";
+        const std::vector<tag_t> refs = RefsOf(exp);
+        for (const std::string& name : Docu::FormulaVariables(f))
+            if (FindStored(refs, part, name, f) == NULL_TAG) (void)ResolveNames(part, {name}, f);
+    } catch (const Error::Severe& e) {
+        if (ERROR_should_be_reraised(e.Code())) throw;
+        if (text)
+            *text = "Expression \"" + std::string(exp->m_name ? exp->m_name : "") +
+                    "\" cannot follow its formula: " + e.Text();
+        return e.Code();
+    }
+    return 0;
+}
+
 int EXP_refresh_exp(tag_t exp) {
     Docu::EnsureErrorTexts();
     (void)Exp(exp);
-    return RunChange([&] { return Recompute(exp); }, true);
+    return RunChange([&] { return Recompute(exp); }, true, exp);
 }
 
 void Orvo::EXP_expression::OnReferenceResolved(OM::MethodicObject*, const OM::AttributeId&,

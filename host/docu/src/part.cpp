@@ -128,6 +128,7 @@ const ERROR_table_entry_s kErrorTexts[] = {
     {DOCU_ERR_EXP_BAD_NAME, "Invalid expression name"},
     {DOCU_ERR_EXP_NOT_NUMBER, "Expression is not a number"},
     {DOCU_ERR_EXP_INTERPART, "Interpart expressions are off"},
+    {DOCU_ERR_EXP_AMBIGUOUS_PART, "Foreign name names several loaded parts"},
     {DOCU_ERR_OCC, "Bad occurrence"},
     {0, nullptr},
 };

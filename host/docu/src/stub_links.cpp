@@ -465,6 +465,19 @@ int PART_resolve_stubs() {
             resolved.emplace(stub, object);
         }
     }
+    // A stub left whose part is loaded stands for an object that part does not hold
+    // by that id (deleted since, perhaps made again under its name): an expression
+    // naming it looks its foreign name up again.
+    for (const auto& [stub, source] : Pending()) {
+        if (!IsLiveStub(stub) || PART_ask_part_of_filename(source.file.c_str()) == NULL_TAG) continue;
+        std::vector<OM_reference_s> references;
+        OM_ask_references_to_tag(stub, references);
+        for (const OM_reference_s& reference : references) {
+            const tag_t tag = OM_ask_object_tag(OM_ask_top_object(reference.referrer));
+            if (EXP_is_generic(tag) && std::find(expressions.begin(), expressions.end(), tag) == expressions.end())
+                expressions.push_back(tag);
+        }
+    }
     // Holders whose definitions did not take their source's attributes again as
     // the references resolved carry the stub's: they follow too.
     Docu::RetargetCachedAttributeSources(resolved);

@@ -25,6 +25,26 @@ using testsupport::TempPath;
 
 namespace {
 
+// A definition in code whose class the object manager was given as no definition
+// (registered under a plain object): what a family registering its class wrongly
+// would hand over.
+int StrayParmsClassId = 0;
+class StrayParms : public TestSumParms {
+public:
+    static int& ThisClassId;
+
+protected:
+    friend struct Orvo::Docu::ClassAccess;
+    StrayParms(int classId, void* omData) : TestSumParms(classId, omData) {}
+    ~StrayParms() override = default;
+};
+int& StrayParms::ThisClassId = StrayParmsClassId;
+const char* const kStraySchema[] = {"LifecycleTest"};
+Orvo::OM::ClassRegistrant g_stray("LifecycleTest::StrayParms", 0, nullptr, &StrayParmsClassId, 100, 0, 0, nullptr,
+                                  "Orvo::OM::TaggedObject", "LifecycleTest", 1, kStraySchema, 1,
+                                  Orvo::Docu::ClassAccess::Create<StrayParms>,
+                                  Orvo::Docu::ClassAccess::Size<StrayParms>, nullptr, nullptr);
+
 bool Before(tag_t a, tag_t b) {
     auto ia = std::find(g_order.begin(), g_order.end(), a);
     auto ib = std::find(g_order.begin(), g_order.end(), b);
@@ -589,7 +609,8 @@ TEST_F(Lifecycle, DefinitionsAreOwnedAndReplaceable) {
     EXPECT_FALSE(SO_is_so(c));
 
     // A definition set directly replaces the one before, which goes; the same one
-    // again changes nothing, and an object that is no definition is refused.
+    // again changes nothing, and an object the object manager knows as no
+    // definition is refused.
     const tag_t lone = CreateSum(part, {a}, 0.0, SO_update_dont_update);
     const tag_t replaced = OM_ask_object_tag(SO_ask_parms(lone));
     auto* fresh = static_cast<Orvo::SO_parms*>(OM_create_object(TestSumParmsClassId));
@@ -598,10 +619,15 @@ TEST_F(Lifecycle, DefinitionsAreOwnedAndReplaceable) {
     EXPECT_EQ(TAG_ask_pointer_of_tag(replaced), nullptr);
     SO_set_parms(lone, fresh);
     EXPECT_EQ(SO_ask_parms(lone), fresh);
-    Orvo::OM::Object* value = OM_create_object(TestValueClassId);
-    EXPECT_EQ(CodeOf([&] { SO_set_parms(lone, static_cast<Orvo::SO_parms*>(value)); }), DOCU_ERR_WRONG_CLASS);
+    auto* stray = static_cast<StrayParms*>(OM_create_object(StrayParmsClassId));
+    EXPECT_EQ(CodeOf([&] { SO_set_parms(lone, stray); }), DOCU_ERR_WRONG_CLASS);
     EXPECT_EQ(SO_ask_parms(lone), fresh);
-    OM_delete_object(value);
+    OM_delete_object(stray);
+    // Moved by tag, an object that is no definition and owns none is refused.
+    const tag_t plain = CreatePlain(part, 3.0);
+    EXPECT_EQ(CodeOf([&] { SO_replace_parms(lone, k); }), DOCU_ERR_WRONG_CLASS);
+    EXPECT_EQ(CodeOf([&] { SO_replace_parms(lone, plain); }), DOCU_ERR_BAD_ARGUMENT);
+    EXPECT_EQ(SO_ask_parms(lone), fresh);
     SO_set_parms(lone, nullptr);
     EXPECT_FALSE(SO_is_so(lone));
 

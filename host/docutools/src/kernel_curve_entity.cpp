@@ -132,14 +132,10 @@ CALC_CURVE_struct_s* Fitted(int curve, int curveClass, const double range[2], do
 
 }  // namespace
 
-CALC_CURVE_struct_s* pxtccu_new(int curve, double tolerance, int option, const int continuity[2], int reserved,
-                                const double range[2], tag_t* entity, int* status) {
-    (void)option, (void)continuity, (void)reserved;
-    if (entity) *entity = NULL_TAG;
+CALC_CURVE_struct_s* pxtccu_evaluator(int curve, double tolerance, const double range[2], int* status) {
     if (!status) return RDEBUG_REFUSE(nullptr, __func__, "no status output");
     *status = 0;
-    if (!entity || !range)
-        return *status = PX_ERROR_bad_value, RDEBUG_REFUSE(nullptr, __func__, "no entity output or no range");
+    if (!range) return *status = PX_ERROR_bad_value, RDEBUG_REFUSE(nullptr, __func__, "no range");
     if (!std::isfinite(tolerance) || !(tolerance > 0.0) || !std::isfinite(range[0]) || !std::isfinite(range[1]) ||
         !(range[1] > range[0]))
         return *status = PX_ERROR_bad_value,
@@ -161,6 +157,19 @@ CALC_CURVE_struct_s* pxtccu_new(int curve, double tolerance, int option, const i
         return RDEBUG_REFUSE(nullptr, __func__, "kernel curve %d (class %d) over [%g, %g] gives no curve (status %d)",
                              curve, cls, range[0], range[1], *status);
     }
+    return made;
+}
+
+CALC_CURVE_struct_s* pxtccu_new(int curve, double tolerance, int option, const int continuity[2], int reserved,
+                                const double range[2], tag_t* entity, int* status) {
+    (void)option, (void)continuity, (void)reserved;
+    if (entity) *entity = NULL_TAG;
+    if (!status) return RDEBUG_REFUSE(nullptr, __func__, "no status output");
+    *status = 0;
+    if (!entity || !range)
+        return *status = PX_ERROR_bad_value, RDEBUG_REFUSE(nullptr, __func__, "no entity output or no range");
+    CALC_CURVE_struct_s* made = pxtccu_evaluator(curve, tolerance, range, status);
+    if (!made) return nullptr;
     kcrvev(made, entity, status);
     if (*status != 0) {
         EVC_free(made);

@@ -76,7 +76,9 @@ TEST_F(LinkedCylinder, LinksBothWays) {
     EXPECT_EQ(PX_ask_ptag_of_zw_eid(side), k);
     EXPECT_EQ(pxlook(k), side);
     EXPECT_EQ(pxlook(123456), 0u);
-    EXPECT_EQ(ES_solid_ask_tavrid_tag(77), 0);
+    // A host tag never issued has no kernel entity (a small one may be linked
+    // by a test that ran before).
+    EXPECT_EQ(ES_solid_ask_tavrid_tag(0x7ffffff0u), 0);
     EXPECT_EQ(PX_face_ask_body_sm(side), host_body);
 
     int n = 0;

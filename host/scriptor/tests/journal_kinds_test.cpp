@@ -51,6 +51,14 @@ SCRIPTOR_type_struct_s* MixedStruct() {
     return s;
 }
 
+// The automation types the journals of these tests name, made as the recording
+// calls make them: a test that reads or replays a journal without recording one
+// first makes them itself.
+void DeclareTypes() {
+    BagClass();
+    MixedStruct();
+}
+
 // One journaled call: its object is recorded by `self`, its arguments by `record`.
 template <class Self, class Record, class Body>
 int Journaled(const char* name, SCRIPTOR_replay_fn_t replay, Self self, Record record, Body body) {
@@ -430,6 +438,7 @@ const char* const kExpected =
     "end 0\n";
 
 TEST(JournalKinds, EveryKindIsRecordedReadBackAndReplayedToTheSameJournal) {
+    DeclareTypes();
     std::string recorded;
     {
         testsupport::ScratchPart part("journal_kinds.prt");
@@ -458,6 +467,7 @@ TEST(JournalKinds, EveryKindIsRecordedReadBackAndReplayedToTheSameJournal) {
 }
 
 TEST(JournalKinds, APointerObjectIsUsableOnlyWhileItLives) {
+    DeclareTypes();
     // A dropped bag names nothing: a call on it does not replay.
     std::string text = kExpected;
     text += "call o3 Bag method Ints\n  result values ints 0\nend 0\n";
@@ -480,6 +490,7 @@ TEST(JournalKinds, APointerObjectIsUsableOnlyWhileItLives) {
 }
 
 TEST(JournalKinds, MalformedValuesOfTheNewKindsAreRefusedWithTheirLine) {
+    DeclareTypes();
     MixedStruct();
     BagClass();
     const std::string head = "FIGUR-JOURNAL 1\npart o1\ncall o1 Bag method M\n";

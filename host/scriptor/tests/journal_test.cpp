@@ -33,6 +33,14 @@ SCRIPTOR_type_struct_s* Pair() {
     return s;
 }
 
+// The automation types the journals of these tests name, made as the recording
+// calls make them: a test that reads or replays a journal without recording one
+// first makes them itself.
+void DeclareTypes() {
+    WidgetClass();
+    Pair();
+}
+
 int Converted(const std::exception& caught) {
     Orvo::Error::Severe holder;
     const auto* known = dynamic_cast<const Orvo::Error::Exception*>(&caught);
@@ -180,6 +188,7 @@ const char* const kExpected =
     "end 77\n";
 
 TEST(Journal, RecordsTopLevelCallsWithInputsAtEntryAndOutputsAtExit) {
+    DeclareTypes();
     testsupport::ScratchPart part("journal_record.prt");
     const std::string text = RecordSession(part.Tag());
     EXPECT_EQ(text, kExpected);
@@ -188,6 +197,7 @@ TEST(Journal, RecordsTopLevelCallsWithInputsAtEntryAndOutputsAtExit) {
 }
 
 TEST(Journal, ReplayIntoAFreshPartRecordsTheSameJournal) {
+    DeclareTypes();
     std::string original;
     {
         testsupport::ScratchPart first("journal_first.prt");
@@ -214,6 +224,7 @@ TEST(Journal, ReplayIntoAFreshPartRecordsTheSameJournal) {
 }
 
 TEST(Journal, AFailedReplayNamesItsLineAndRollsBack) {
+    DeclareTypes();
     testsupport::ScratchPart part("journal_failed.prt");
     // Replayed on a part without the widget made before the recording, the
     // identifier of that widget names the first widget the replay made.
@@ -248,6 +259,7 @@ TEST(Journal, AFailedReplayNamesItsLineAndRollsBack) {
 }
 
 TEST(Journal, CorruptJournalsAreRefusedWithTheirLine) {
+    DeclareTypes();
     struct Case {
         const char* what;
         std::string text;
@@ -291,6 +303,7 @@ TEST(Journal, CorruptJournalsAreRefusedWithTheirLine) {
 }
 
 TEST(Journal, ACallWithAHundredThousandArgumentsIsReadAndRefusedQuickly) {
+    DeclareTypes();
     constexpr int kArguments = 100000;
     std::string text = "FIGUR-JOURNAL 1\npart o1\ncall o1 Widget method Measure\n";
     for (int i = 0; i < kArguments; ++i) text += "  in a" + std::to_string(i) + " int " + std::to_string(i) + "\n";
@@ -313,6 +326,7 @@ TEST(Journal, ACallWithAHundredThousandArgumentsIsReadAndRefusedQuickly) {
 }
 
 TEST(Journal, AnExceptionTheManagerWantsAbandonsTheCall) {
+    DeclareTypes();
     testsupport::ScratchPart part("journal_boom.prt");
     StartMemoryJournal();
     const double pair[2] = {1, 2};
@@ -327,6 +341,7 @@ TEST(Journal, AnExceptionTheManagerWantsAbandonsTheCall) {
 }
 
 TEST(Journal, AJournalIsNotReplayedIntoItselfAndFilesAreWrittenAsCallsEnd) {
+    DeclareTypes();
     testsupport::ScratchPart part("journal_self.prt");
     const std::string path = testsupport::TempPath("journal_self.jnl");
     StartJournal(path.c_str());

@@ -572,6 +572,8 @@ void CONSTR_MNGMT_adjust_plane_origin_for_offset(const double origin[3], const d
 
 void CONSTR_MNGMT_set_geometry_resolver(CONSTR_MNGMT_geometry_resolver_fn_t resolver) { g_resolver = resolver; }
 
+CONSTR_MNGMT_geometry_resolver_fn_t CONSTR_MNGMT_ask_geometry_resolver() { return g_resolver; }
+
 bool CONSTR_MNGMT_ask_geometry(tag_t geometry, CONSTR_MNGMT_geometry_s* out) {
     *out = CONSTR_MNGMT_geometry_s{};
     if (geometry == NULL_TAG) return false;

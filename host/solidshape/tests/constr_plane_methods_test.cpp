@@ -133,7 +133,7 @@ TEST(ConstrPlaneMethods, GeometryThatStandsForNoEntity) {
 // Two linear objects meet, are parallel, skew or on one line; what is no linear
 // object answers unknown.
 TEST(ConstrPlaneMethods, SpatialRelationshipOfTwoLinearObjects) {
-    testsupport::InstallConstraintGeometry();
+    const testsupport::ConstraintGeometryInstalled installed;
     using testsupport::AddConstraintGeometry;
     const tag_t x = AddConstraintGeometry(CONSTR_GEOMETRY_LINE, {0, 0, 0}, {1, 0, 0});
     const std::vector<std::pair<tag_t, int>> cases = {
@@ -149,7 +149,6 @@ TEST(ConstrPlaneMethods, SpatialRelationshipOfTwoLinearObjects) {
         EXPECT_EQ(CONSTR_MNGMT__check_spatial_relationship_of_two_linear(x, other, 0), expected) << other;
         EXPECT_EQ(CONSTR_MNGMT__check_spatial_relationship_of_two_linear(other, x, 1), expected) << other;
     }
-    CONSTR_MNGMT_set_geometry_resolver(nullptr);
 }
 
 }  // namespace

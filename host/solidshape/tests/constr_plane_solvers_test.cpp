@@ -31,8 +31,7 @@ CONSTR_MNGMT_data_t Record(std::vector<tag_t> geometry) {
 
 class ConstrPlaneSolvers : public ::testing::Test {
 protected:
-    void SetUp() override { testsupport::InstallConstraintGeometry(); }
-    void TearDown() override { CONSTR_MNGMT_set_geometry_resolver(nullptr); }
+    testsupport::ConstraintGeometryInstalled installed;
 };
 
 TEST_F(ConstrPlaneSolvers, PointAndDirectionInEitherOrder) {

@@ -75,8 +75,7 @@ double Unit(double* v) {
 
 class PlaneSolver : public ::testing::Test {
 protected:
-    void SetUp() override { testsupport::InstallConstraintGeometry(); }
-    void TearDown() override { CONSTR_MNGMT_set_geometry_resolver(nullptr); }
+    testsupport::ConstraintGeometryInstalled installed;
 
     // Every solved plane has a unit normal equal to its matrix's Z row, and a
     // right-handed orthonormal matrix.

@@ -21,9 +21,13 @@
 // started in the middle finds that meeting. The cone is taken over the piece
 // widened by kPieceMargin on every side: a meeting Newton's method finds in the
 // widened piece but outside the piece itself is the only one there, so the
-// piece itself has none. A line the method cannot decide (a piece it grazes, or
-// Newton's method leaving the widened piece or not settling) is left to
-// OpenCASCADE whole.
+// piece itself has none. A leaf the method cannot decide for a line (one the
+// line grazes, or where Newton's method leaves the widened piece or does not
+// settle) is cut again for that line alone, its quarters made as needed and
+// each decided the same way: the cones narrow and the boxes shrink until the
+// line passes the pieces by or crosses them. Only a line that stays undecided
+// (one that touches the surface or lies in it, where every cone holds a normal
+// across the line) is left to OpenCASCADE whole.
 #include "internal.h"
 
 #include <ElCLib.hxx>
@@ -52,6 +56,12 @@ constexpr int kTracedDegree = 9;
 constexpr double kPieceConeSine = 0.35;
 // Pieces are cut this many times at most (4^6 pieces of a patch).
 constexpr int kMostCuts = 6;
+// A leaf a line grazes (or where Newton's method does not settle) is cut again
+// for that line alone, this many more times at most, into at most this many
+// pieces in all: a line that touches the surface or lies in it stays
+// undecided however fine the pieces.
+constexpr int kMostRefinements = 12;
+constexpr int kMostRefinedPieces = 512;
 // What a surface entity keeps is bounded: a surface of more Bézier patches, or
 // whose tree would hold more nodes, is left to OpenCASCADE.
 constexpr int kMostPatches = 1024;
@@ -231,8 +241,9 @@ public:
                     for (int c : node.child) stack[top++] = c;
                     continue;
                 }
-                if (!node.coned || std::fabs(d.Dot(node.axis)) <= node.sine + kConeRoundoff) return false;
-                if (!solve(node, p, d, out)) return false;
+                if (decides(node, d) && solve(node, p, d, out)) continue;
+                int budget = kMostRefinedPieces;
+                if (!refine(node, p, d, t0, t1, 0, budget, out)) return false;
             }
         }
         std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.t < b.t; });
@@ -284,10 +295,10 @@ private:
         return out;
     }
 
-    int build(int patchIndex, double s0, double s1, double r0, double r1, int depth) {
+    // The piece [s0, s1] x [r0, r1] of the patch: its pole box and its widened
+    // normal cone, without children.
+    Node piece(int patchIndex, double s0, double s1, double r0, double r1) const {
         const Patch& patch = m_patches[patchIndex];
-        // Past the bound the tree is not used: its leaves stop being cut.
-        if (m_nodes.size() > kMostNodes) depth = kMostCuts;
         Node node;
         node.patch = patchIndex;
         node.s0 = s0, node.s1 = s1, node.r0 = r0, node.r1 = r1;
@@ -304,6 +315,42 @@ private:
         const double ws = kPieceMargin * (s1 - s0), wr = kPieceMargin * (r1 - r0);
         node.coned = normal_cone(net(patch, s0 - ws, s1 + ws, r0 - wr, r1 + wr), patch.p, patch.q, node.axis,
                                  node.sine);
+        return node;
+    }
+
+    // Whether the direction lies outside the piece's widened normal cone (and
+    // its opposite too): then the line meets the piece once at most.
+    static bool decides(const Node& node, const gp_XYZ& d) {
+        return node.coned && std::fabs(d.Dot(node.axis)) > node.sine + kConeRoundoff;
+    }
+
+    // A piece the line enters that its cone or Newton's method did not decide:
+    // its quarters, made as they are needed, each decided as a leaf is or cut
+    // again, down to kMostRefinements more halvings and within the budget of
+    // pieces for the line. The quarters' meetings go to `out`; false when one
+    // stays undecided (a line touching the surface, or lying in it).
+    bool refine(const Node& node, const gp_XYZ& p, const gp_XYZ& d, double t0, double t1, int level, int& budget,
+                std::vector<CurveSurfaceCrossing>& out) const {
+        if (level >= kMostRefinements) return false;
+        const double sm = 0.5 * (node.s0 + node.s1), rm = 0.5 * (node.r0 + node.r1);
+        const double quarters[4][4] = {{node.s0, sm, node.r0, rm},
+                                       {sm, node.s1, node.r0, rm},
+                                       {node.s0, sm, rm, node.r1},
+                                       {sm, node.s1, rm, node.r1}};
+        for (const auto& q : quarters) {
+            if (--budget < 0) return false;
+            const Node quarter = piece(node.patch, q[0], q[1], q[2], q[3]);
+            if (!enters(quarter, p, d, t0, t1)) continue;
+            if (decides(quarter, d) && solve(quarter, p, d, out)) continue;
+            if (!refine(quarter, p, d, t0, t1, level + 1, budget, out)) return false;
+        }
+        return true;
+    }
+
+    int build(int patchIndex, double s0, double s1, double r0, double r1, int depth) {
+        // Past the bound the tree is not used: its leaves stop being cut.
+        if (m_nodes.size() > kMostNodes) depth = kMostCuts;
+        const Node node = piece(patchIndex, s0, s1, r0, r1);
         const int index = static_cast<int>(m_nodes.size());
         m_nodes.push_back(node);
         if ((node.coned && node.sine <= kPieceConeSine) || depth >= kMostCuts) return index;

@@ -81,9 +81,10 @@ bool Near(const gp_Pnt& p, const std::vector<gp_Pnt>& in) {
 // lie on the line at their parameters and on the surface at their (u, v).
 // A line within the local tolerance outside a cylinder touches it here, as a
 // curve does in the kernel's own cylinder search; OpenCASCADE may see no point:
-// then its points are only looked for among ours (`touchKept`).
+// then its points are only looked for among ours (`touchKept`). Ours lie on the
+// line and the surface within `onBoth` (m).
 void ExpectSame(int surface, const Found& ours, const std::vector<gp_Pnt>& theirs, const gp_Pnt& from,
-                const gp_Dir& along, const std::string& what, bool touchKept = false) {
+                const gp_Dir& along, const std::string& what, bool touchKept = false, double onBoth = 1e-12) {
     if (!touchKept) {
         EXPECT_EQ(ours.points.size(), theirs.size()) << what;
     }
@@ -93,10 +94,10 @@ void ExpectSame(int surface, const Found& ours, const std::vector<gp_Pnt>& their
         if (i > 0) {
             EXPECT_LT(ours.ts[i - 1], ours.ts[i]) << what;
         }
-        EXPECT_LT(p.Distance(gp_Pnt(from.XYZ() + ours.ts[i] * along.XYZ())), 1e-12) << what;
+        EXPECT_LT(p.Distance(gp_Pnt(from.XYZ() + ours.ts[i] * along.XYZ())), onBoth) << what;
         TK_VECTOR_s on;
         ASSERT_EQ(TK_SURF_eval(surface, ours.uvs[i], 0, 0, &on), TK_ERROR_no_errors);
-        EXPECT_LT(p.Distance(gp_Pnt(on.coord[0], on.coord[1], on.coord[2])), 1e-12) << what;
+        EXPECT_LT(p.Distance(gp_Pnt(on.coord[0], on.coord[1], on.coord[2])), onBoth) << what;
     }
 }
 
@@ -131,40 +132,50 @@ TEST(LineCrossings, CylinderInClosedForm) {
     TK_ENTITY_delete(1, &cylinder);
 }
 
+// A bicubic B-spline surface of n x n poles (kernel metres, u fastest) with the
+// same knots both ways: its kernel surface, and its millimetre copy for
+// OpenCASCADE built from the same numbers.
+struct SquareBicubic {
+    int n = 0;
+    std::vector<double> vertices, knots;
+    std::vector<int> mults;
+    int Kernel() {
+        const int k = static_cast<int>(knots.size());
+        TK_BSURF_sf_s sf{
+            3, 3, n, n, 3, 0, vertices.data(), k, k, mults.data(), mults.data(), knots.data(), knots.data(), 0, 0};
+        int tag = 0;
+        EXPECT_EQ(TK_BSURF_create(&sf, &tag), TK_ERROR_no_errors);
+        return tag;
+    }
+    Handle(Geom_Surface) Millimetres() const {
+        TColgp_Array2OfPnt poles(1, n, 1, n);
+        for (int j = 0; j < n; ++j)
+            for (int i = 0; i < n; ++i) {
+                const double* q = &vertices[3 * (j * n + i)];
+                poles(i + 1, j + 1) = gp_Pnt(1000 * q[0], 1000 * q[1], 1000 * q[2]);
+            }
+        const int count = static_cast<int>(knots.size());
+        TColStd_Array1OfReal k(1, count);
+        TColStd_Array1OfInteger m(1, count);
+        for (int i = 0; i < count; ++i) k(i + 1) = knots[i], m(i + 1) = mults[i];
+        return new Geom_BSplineSurface(poles, k, k, m, m, 3, 3);
+    }
+};
+
 // A bicubic B-spline surface of 100 mm square over 2 x 2 Bézier patches whose
 // inner poles rise and fall by up to 30 mm (kernel metres).
-struct WavySurface {
+struct WavySurface : SquareBicubic {
     static constexpr int kPoles = 5;
-    std::vector<double> vertices;  // u fastest, metres
-    std::vector<double> knots{0.0, 0.5, 1.0};
-    std::vector<int> mults{4, 1, 4};
     WavySurface() {
+        n = kPoles;
+        knots = {0.0, 0.5, 1.0};
+        mults = {4, 1, 4};
         for (int j = 0; j < kPoles; ++j)
             for (int i = 0; i < kPoles; ++i) {
                 const bool inner = i > 0 && i < kPoles - 1 && j > 0 && j < kPoles - 1;
                 const double rise = inner ? 0.03 * (((i + 2 * j) % 3) - 1) : 0.0;
                 vertices.insert(vertices.end(), {0.1 * i / (kPoles - 1), 0.1 * j / (kPoles - 1), rise});
             }
-    }
-    int Kernel() {
-        TK_BSURF_sf_s sf{
-            3, 3, kPoles, kPoles, 3, 0, vertices.data(), 3, 3, mults.data(), mults.data(), knots.data(), knots.data(),
-            0, 0};
-        int tag = 0;
-        EXPECT_EQ(TK_BSURF_create(&sf, &tag), TK_ERROR_no_errors);
-        return tag;
-    }
-    Handle(Geom_Surface) Millimetres() const {
-        TColgp_Array2OfPnt poles(1, kPoles, 1, kPoles);
-        for (int j = 0; j < kPoles; ++j)
-            for (int i = 0; i < kPoles; ++i) {
-                const double* q = &vertices[3 * (j * kPoles + i)];
-                poles(i + 1, j + 1) = gp_Pnt(1000 * q[0], 1000 * q[1], 1000 * q[2]);
-            }
-        TColStd_Array1OfReal k(1, 3);
-        TColStd_Array1OfInteger m(1, 3);
-        for (int i = 0; i < 3; ++i) k(i + 1) = knots[i], m(i + 1) = mults[i];
-        return new Geom_BSplineSurface(poles, k, k, m, m, 3, 3);
     }
 };
 
@@ -197,6 +208,73 @@ TEST(LineCrossings, BSplineSurfaceAgreesWithOpenCascade) {
     TK_ENTITY_delete(1, &surface);
 }
 
+// A bicubic B-spline surface of 100 mm square over 12 x 12 uniform spans whose
+// poles rise and fall by up to 10 mm in a wave of two periods each way (kernel
+// metres): it bends differently in every span.
+struct ManySpanSurface : SquareBicubic {
+    static constexpr int kSpans = 12, kPoles = kSpans + 3;
+    ManySpanSurface() {
+        n = kPoles;
+        for (int k = 0; k <= kSpans; ++k) knots.push_back(double(k) / kSpans), mults.push_back(1);
+        mults.front() = mults.back() = 4;
+        for (int j = 0; j < kPoles; ++j)
+            for (int i = 0; i < kPoles; ++i) {
+                const double rise = 0.01 * std::sin(4.0 * M_PI * i / (kPoles - 1)) *
+                                    std::cos(4.0 * M_PI * j / (kPoles - 1));
+                vertices.insert(vertices.end(), {0.1 * i / (kPoles - 1), 0.1 * j / (kPoles - 1), rise});
+            }
+    }
+};
+
+// Lines that graze a surface of many spans: through a point of the surface (or
+// just off it along the normal) in a direction of its tangent plane turned
+// towards the normal by a small angle or none. Such lines meet a piece of the
+// surface nearly along it: the pieces they graze are cut again for them, and
+// the lines that touch the surface are left to OpenCASCADE. Every crossing
+// OpenCASCADE finds on the millimetre copy is found, and every crossing found
+// lies on the line and on the surface (where the crossings of a line that
+// barely cuts the surface twice lie too close for OpenCASCADE's sampling, it
+// may report fewer). A crossing at a grazing angle is placed along the line
+// less sharply: OpenCASCADE's own (for a line touching the surface) lie a few
+// 1e-12 m off the surface at their parameters.
+TEST(LineCrossings, GrazingLinesOnASurfaceOfManySpans) {
+    constexpr double kGrazingOnBoth = 1e-10;
+    ManySpanSurface many;
+    const int surface = many.Kernel();
+    const Handle(Geom_Surface) mm = many.Millimetres();
+    std::mt19937 random(20261216);
+    std::uniform_real_distribution<double> param(0.02, 0.98), angle(0.0, 2 * M_PI);
+    const double tilts[] = {0.0, 1e-6, 1e-3, 0.05, 0.3};
+    const double offsets[] = {0.0, 1e-7, -1e-5};
+    int total = 0, theirsTotal = 0;
+    for (int trial = 0; trial < 120; ++trial) {
+        // The point, its derivatives along u and v (and the mixed one).
+        TK_VECTOR_s frame[4];
+        const TK_UV_s uv{{param(random), param(random)}};
+        ASSERT_EQ(TK_SURF_eval(surface, uv, 1, 1, frame), TK_ERROR_no_errors);
+        const gp_Vec su(frame[1].coord[0], frame[1].coord[1], frame[1].coord[2]);
+        const gp_Vec sv(frame[2].coord[0], frame[2].coord[1], frame[2].coord[2]);
+        const gp_Dir normal(su.Crossed(sv));
+        const gp_Dir first(su), second(normal.Crossed(first));
+        const double a = angle(random);
+        const gp_Vec tangent = std::cos(a) * gp_Vec(first) + std::sin(a) * gp_Vec(second);
+        const gp_Pnt on(frame[0].coord[0], frame[0].coord[1], frame[0].coord[2]);
+        const double tilt = tilts[trial % 5], offset = offsets[(trial / 5) % 3];
+        const gp_Pnt from(on.XYZ() + offset * normal.XYZ());
+        const gp_Dir along(tangent + tilt * gp_Vec(normal));
+        const Found ours = Ours(surface, from, along);
+        const std::vector<gp_Pnt> theirs = Theirs(mm, from, along);
+        const std::string what = "trial " + std::to_string(trial);
+        ExpectSame(surface, ours, theirs, from, along, what, true, kGrazingOnBoth);
+        EXPECT_GE(ours.points.size(), theirs.size()) << what;
+        total += static_cast<int>(ours.points.size());
+        theirsTotal += static_cast<int>(theirs.size());
+    }
+    EXPECT_GE(total, theirsTotal);
+    EXPECT_GT(theirsTotal, 120);
+    TK_ENTITY_delete(1, &surface);
+}
+
 }  // namespace
 
 namespace {
@@ -220,9 +298,9 @@ std::vector<Exact> IntersectorOnMillimetreCopies(const TK_PLANE_sf_s& plane, con
                     gp_Dir(x - z * x.Dot(z)));
     const Handle(Geom_Surface) surface = new Geom_Plane(gp_Ax3(ax));
     const TK_AXIS1_sf_s& l = line.basis_set;
-    const Handle(Geom_Curve) curve =
-        new Geom_Line(gp_Pnt(l.location.coord[0], l.location.coord[1], l.location.coord[2]),
-                      gp_Dir(gp_Vec(l.axis.coord[0], l.axis.coord[1], l.axis.coord[2])));
+    const Handle(Geom_Curve)
+        curve = new Geom_Line(gp_Pnt(l.location.coord[0], l.location.coord[1], l.location.coord[2]),
+                              gp_Dir(gp_Vec(l.axis.coord[0], l.axis.coord[1], l.axis.coord[2])));
     gp_Trsf up;
     up.SetScale(gp::Origin(), 1000.0);
     const gp_Trsf down = up.Inverted();
@@ -298,8 +376,8 @@ TEST(LineCrossings, PlaneAsOpenCascadeMeetsTheMillimetreCopiesToTheLastBit) {
     EXPECT_GT(met, 300);
     // Parallel to the plane, and in it: no crossing from either.
     const TK_PLANE_sf_s flat{{{{0, 0, 0.01}}, {{0, 0, 1}}, {{1, 0, 0}}}};
-    for (const TK_LINE_sf_s& line : {TK_LINE_sf_s{{{{0, 0, 0.02}}, {{1, 2, 0}}}},
-                                     TK_LINE_sf_s{{{{0.3, 0, 0.01}}, {{1, 2, 0}}}}}) {
+    for (const TK_LINE_sf_s& line :
+         {TK_LINE_sf_s{{{{0, 0, 0.02}}, {{1, 2, 0}}}}, TK_LINE_sf_s{{{{0.3, 0, 0.01}}, {{1, 2, 0}}}}}) {
         EXPECT_TRUE(IntersectorOnMillimetreCopies(flat, line).empty());
         EXPECT_TRUE(KernelCrossings(flat, line).empty());
     }

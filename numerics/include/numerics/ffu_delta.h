@@ -29,5 +29,8 @@ void FFU_delta_init_options(FFU_delta_options_s* options, int version);
 // Replaces the surface's poles by their deltas from the base.
 void FFU_delta_decomposition(BSURF_DATA* base, BSURF_DATA* surface, FFU_delta_options_s* options);
 
-// Puts the surface's deltas back onto the base.
+// Puts the surface's deltas back onto the base. Where the base's frame is
+// singular (determinant at most 1e-10 in magnitude) a delta is taken as global,
+// as the decomposition leaves it there: the two operations are inverse at
+// every pole.
 void FFU_delta_reconstruction(BSURF_DATA* base, BSURF_DATA* surface, FFU_delta_options_s* options);

@@ -16,7 +16,8 @@ void FFU_move_pole_calc_coefficients(const BCURVE_DATA* curve, const BSURF_DATA*
 
 // Factors (f, h, l) for a drag of pole 1, 2 or 3. P0..P3 hold one entry per pole
 // row (P2 and P3 may be null); with one row the target position is used, with
-// several the drag ratio (fraction of P1 - P0).
+// several the drag ratio (fraction of P1 - P0). A drag of P2 without a P2 row
+// uses the drag ratio also for one row.
 void FFU_move_pole_calc_factors(int dragged_pole, int order, bool keep_g2, bool keep_g3, int row_count,
                                 const Orvo::Math::Point3* p0, const Orvo::Math::Point3* p1,
                                 const Orvo::Math::Point3* p2, const Orvo::Math::Point3* p3, const double matrix[4][4],
@@ -34,8 +35,8 @@ void FFU_move_pole_c1(const Orvo::Math::Point3 poles[4], const double matrix[4][
                       bool keep_g2, bool keep_g3, double new_p1[3], double new_p2[3], double new_p3[3]);
 
 // Drag of the curvature pole P2 with factors (h, l). Without G3 (or below order
-// 4) the new P3 is the old P3, as in the other drags: an output named the new
-// third pole never sends that pole to the origin.
+// 4) no new P3 is computed and its output is the zero vector: the caller moves
+// P3 only when it asked for G3.
 void FFU_move_pole_c2(const Orvo::Math::Point3 poles[4], const double matrix[4][4], const double factors[2], int order,
                       bool keep_g3, double new_p2[3], double new_p3[3]);
 

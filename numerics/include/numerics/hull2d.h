@@ -29,13 +29,16 @@ bool HULL2D_intersect_rays(Orvo::Math::Point2 P1, Orvo::Math::Vector2 D1, Orvo::
                            double* t1, double* t2, Orvo::Math::Point2* intersection);
 
 // Intersection of the convex counter-clockwise polygons P (N vertices, edge
-// vectors V(i) = P(i) - P(i-1)) and Q (M, W): 1 with the vertices of the
-// intersection polygon (counter-clockwise, at most N + M, none repeated or on
-// the segment between its neighbours), 2 when P lies inside Q, 3 when Q lies
-// inside P (boundaries may touch), 0 when the intersection has no area
-// (disjoint, or touching at points or along edges). Points within 1e-12 of the
-// polygons' size of an edge count as on it. *vertices is allocated in every
-// case but for non-finite input (0).
+// vectors V(i) = P(i) - P(i-1)) and Q (M, W): 1 when their boundaries meet,
+// crossing or touching, with the vertices of the intersection (counter-
+// clockwise, at most N + M, none repeated or on the segment between its
+// neighbours; an intersection without area, where the polygons touch at a
+// point or along an edge, is its one point or the two ends of its segment);
+// otherwise 2 when P lies inside Q, 3 when Q lies inside P, 0 when they are
+// disjoint. A polygon inside the other that touches its boundary, and two
+// identical polygons, give 1 with the inner polygon. Points within 1e-12 of
+// the polygons' size of an edge count as on it. *vertices is allocated in
+// every case but for non-finite input (0).
 int HULL2D_find_hull_collision(int N, const Orvo::Math::Point2* P, const Orvo::Math::Vector2* V, int M,
                                const Orvo::Math::Point2* Q, const Orvo::Math::Vector2* W, int* count,
                                Orvo::Math::Point2** vertices);

@@ -112,7 +112,8 @@ void STYSWEEP__init_skin_work(const STYSWEEP_data_t* data, SKIN_WORK** work, int
 void STYSWEEP__set_skin_orientation(const STYSWEEP_data_t* data, SKIN_WORK* work, int* status);
 
 // The section sweep path (versions below 50, and one guide without the touch
-// sub-mode). Caller frees the result with ev4350.
+// sub-mode). Caller frees the result with ev4350; a piece that the sweep
+// engine makes with a non-zero status is the result, with that status.
 BSURF_DATA* STYSWEEP__create_section_sweep(const STYSWEEP_data_t* data, int* status);
 
 // Moves the interior C0 breaks of the second section onto the first's where

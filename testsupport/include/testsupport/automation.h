@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/es_point.h"
 #include "startup/startup.h"
 #include "docu/jautl.h"
 #include "docu/part.h"
@@ -32,7 +33,22 @@ protected:
     void TearDown() override {
         Orvo::SCRIPTOR::StopJournal();
         UPDATE_clear_log();
+        EndUpdateProtection();
         if (PART_is_part_loaded(part)) PART_close(part);
+    }
+
+    // Update protection asked for and not yet ended by an update lasts into the
+    // next test; an update that runs (here one that deletes a point made for
+    // it) ends it.
+    void EndUpdateProtection() {
+        if (!JAUTL_UPDATE__ask_update_protection()) return;
+        const tag_t owner = PART_is_part_loaded(part) ? part : NewPart("update_protection_end");
+        const double origin[3] = {0, 0, 0};
+        tag_t point = NULL_TAG;
+        ES_create_point_in_part(owner, origin, &point);
+        UPDATE_log_entity_to_delete(point);
+        UPDATE_do_update();
+        if (owner != part) PART_close(owner);
     }
 
     tag_t part = NULL_TAG;

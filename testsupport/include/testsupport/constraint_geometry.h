@@ -36,6 +36,20 @@ inline bool ResolveConstraintGeometry(tag_t tag, CONSTR_MNGMT_geometry_s* out) {
 // so what earlier tests added is never asked for again.
 inline void InstallConstraintGeometry() { CONSTR_MNGMT_set_geometry_resolver(&ResolveConstraintGeometry); }
 
+// The table installed as the solvers' geometry resolver while in scope; the
+// resolver installed before it (the library's, once the library has started)
+// comes back at the end, so what runs afterwards finds the resolver it had.
+class ConstraintGeometryInstalled {
+public:
+    ConstraintGeometryInstalled() : m_before(CONSTR_MNGMT_ask_geometry_resolver()) { InstallConstraintGeometry(); }
+    ~ConstraintGeometryInstalled() { CONSTR_MNGMT_set_geometry_resolver(m_before); }
+    ConstraintGeometryInstalled(const ConstraintGeometryInstalled&) = delete;
+    ConstraintGeometryInstalled& operator=(const ConstraintGeometryInstalled&) = delete;
+
+private:
+    CONSTR_MNGMT_geometry_resolver_fn_t m_before;
+};
+
 // Adds geometry of the kind at point p with vector v (and radius) and names it.
 inline tag_t AddConstraintGeometry(CONSTR_MNGMT_geometry_kind_t kind, std::vector<double> p,
                                    std::vector<double> v = {0, 0, 0}, double radius = 0) {

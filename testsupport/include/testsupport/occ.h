@@ -84,6 +84,19 @@ inline Handle(Geom_BSplineSurface) ToOcc(const BSURF_DATA* s) {
 inline double Gap(const double* a, const gp_Pnt& p) { return std::hypot(a[0] - p.X(), a[1] - p.Y(), a[2] - p.Z()); }
 inline double Gap(const double* a, const gp_Vec& v) { return std::hypot(a[0] - v.X(), a[1] - v.Y(), a[2] - v.Z()); }
 
+// The iso-curves of a B-spline surface along its creases: at every interior
+// knot of full multiplicity (the surface only C0 there), in u and in v.
+inline std::vector<Handle(Geom_Curve)> Creases(const Handle(Geom_Surface) & surface) {
+    std::vector<Handle(Geom_Curve)> out;
+    const Handle(Geom_BSplineSurface) s = Handle(Geom_BSplineSurface)::DownCast(surface);
+    if (s.IsNull()) return out;
+    for (int k = 2; k < s->NbUKnots(); ++k)
+        if (s->UMultiplicity(k) >= s->UDegree()) out.push_back(s->UIso(s->UKnot(k)));
+    for (int k = 2; k < s->NbVKnots(); ++k)
+        if (s->VMultiplicity(k) >= s->VDegree()) out.push_back(s->VIso(s->VKnot(k)));
+    return out;
+}
+
 // Largest distance from the curves to the surface: samples + 1 points of each
 // curve at equal parameter steps over its range, projected by OpenCASCADE
 // (1e300 for a point without a projection). The projection is set up once
@@ -93,9 +106,12 @@ inline double Gap(const double* a, const gp_Vec& v) { return std::hypot(a[0] - v
 // it is at most `tree_trust`; a farther one is measured again by the plain
 // grid search (the tree can stop at a local minimum, on a thin part of a
 // surface say) and the nearer of the two counts: both are distances to points
-// of the surface, so neither is below the true one.
+// of the surface, so neither is below the true one. With `crease_from` >= 0
+// a point farther than that is also measured to the surface's creases (its
+// iso-curves where it is only C0): the nearest point of a surface can lie on
+// a crease, where no orthogonal foot exists for the projection to find.
 inline double LargestDistance(const std::vector<BCURVE_DATA*>& curves, const Handle(Geom_Surface) & surface,
-                              int samples, double tree_trust = -1.0) {
+                              int samples, double tree_trust = -1.0, double crease_from = -1.0) {
     double u0, u1, v0, v1;
     surface->Bounds(u0, u1, v0, v1);
     GeomAPI_ProjectPointOnSurf grid, tree;
@@ -105,6 +121,8 @@ inline double LargestDistance(const std::vector<BCURVE_DATA*>& curves, const Han
         projection.Perform(p);
         return projection.NbPoints() > 0 ? projection.LowerDistance() : 1e300;
     };
+    const std::vector<Handle(Geom_Curve)> creases = crease_from >= 0 ? Creases(surface)
+                                                                     : std::vector<Handle(Geom_Curve)>();
     double worst = 0.0;
     for (BCURVE_DATA* c : curves) {
         double range[2];
@@ -115,6 +133,10 @@ inline double LargestDistance(const std::vector<BCURVE_DATA*>& curves, const Han
             const gp_Pnt point(p[0], p[1], p[2]);
             double d = tree_trust >= 0 ? distance(tree, point) : 1e300;
             if (d > tree_trust) d = std::min(d, distance(grid, point));
+            for (std::size_t i = 0; i < creases.size() && d > crease_from; ++i) {
+                GeomAPI_ProjectPointOnCurve feet(point, creases[i]);
+                if (feet.NbPoints() > 0) d = std::min(d, feet.LowerDistance());
+            }
             worst = std::max(worst, d);
         }
     }

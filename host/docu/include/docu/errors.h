@@ -26,6 +26,7 @@ inline constexpr int DOCU_ERR_EXP_CYCLE = 2500024;           // formulas refer t
 inline constexpr int DOCU_ERR_EXP_BAD_NAME = 2500025;        // name is not a valid variable name
 inline constexpr int DOCU_ERR_EXP_NOT_NUMBER = 2500026;      // formula names a string expression
 inline constexpr int DOCU_ERR_EXP_INTERPART = 2500027;       // foreign name while interpart expressions are off
+inline constexpr int DOCU_ERR_EXP_AMBIGUOUS_PART = 2500028;  // foreign name of several loaded parts
 inline constexpr int DOCU_ERR_OCC = 2500030;                 // bad occurrence or instance arguments
 
 // Registers the texts of these codes with the host's error decoder (once; the

@@ -107,11 +107,18 @@ int EXP_ask_ipe_status();
 void EXP_set_ipe_status(int enabled);
 
 // ---- Expressions of other parts -------------------------------------------------------
-// A foreign name resolves in the loaded part of that name (the first loaded, when
-// several parts have the name); it names expressions of other parts only (those
-// of the formula's own part go by their plain names). While the other part is
-// not loaded, the reference waits as a stub and the expression keeps its value;
-// once the part is loaded again the expression is recomputed (EXP_refresh_exp).
+// A foreign name resolves in the loaded part of that name; it names expressions of
+// other parts only (those of the formula's own part go by their plain names). When
+// several loaded parts (other than the formula's) have the name, a formula that uses
+// it is refused (DOCU_ERR_EXP_AMBIGUOUS_PART). While the other part is not loaded,
+// the reference waits as a stub and the expression keeps its value; once the part
+// is loaded again the expression is recomputed (EXP_refresh_exp).
+//
+// An expression that cannot follow its formula, whatever the values it reads (a
+// foreign name gone stale while its part was closed, a formula a damaged file gave
+// it, a ring that part files brought together), keeps its value: an edit of what it
+// reads passes it by (the edit is not refused), says why on the host log and logs
+// it, so that what reads it updates and asks EXP_ask_formula_error.
 
 namespace Orvo::ExpKq {
 // The name by which formulas of other parts name this part: its file name's leaf
@@ -127,6 +134,12 @@ std::string EXP_generate_foreign_name(const char* partName, const char* lhs);
 // (nothing changes then; the text is noted). Run for an expression whose foreign
 // reference resolved as a part was loaded.
 int EXP_refresh_exp(tag_t exp);
+// 0 when the expression can follow its formula (or waits for a part to be loaded);
+// otherwise the code of what keeps it from following, with its text in `text`
+// when given: a formula that does not parse (DOCU_ERR_EXP_SYNTAX), a name that
+// finds no expression (DOCU_ERR_EXP_UNKNOWN_NAME) or several loaded parts
+// (DOCU_ERR_EXP_AMBIGUOUS_PART), a ring of expressions (DOCU_ERR_EXP_CYCLE).
+int EXP_ask_formula_error(tag_t exp, std::string* text);
 
 // Whether the expression's value is a number. A formula that is one quoted text
 // ("steel") makes a string expression instead: its number value is 0, and a

@@ -25,3 +25,7 @@
 // within the tolerance is found, else the maker's status.
 CALC_CURVE_struct_s* pxtccu_new(int curve, double tolerance, int option, const int continuity[2], int reserved,
                                 const double range[2], tag_t* entity, int* status);
+// The evaluator pxtccu_new makes its entity from, without the entity: the same
+// curve over the same range, the same refusals and statuses (but for those of
+// the entity maker). The caller frees it with EVC_free.
+CALC_CURVE_struct_s* pxtccu_evaluator(int curve, double tolerance, const double range[2], int* status);

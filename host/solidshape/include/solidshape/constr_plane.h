@@ -193,6 +193,8 @@ using CONSTR_MNGMT_geometry_resolver_fn_t = bool (*)(tag_t geometry, CONSTR_MNGM
 // Installs the resolver (the library's, at start-up); null removes it. Without a
 // resolver only faces and edges are known.
 void CONSTR_MNGMT_set_geometry_resolver(CONSTR_MNGMT_geometry_resolver_fn_t resolver);
+// The resolver installed now; null when none is.
+CONSTR_MNGMT_geometry_resolver_fn_t CONSTR_MNGMT_ask_geometry_resolver();
 // The geometry of a tag: the resolver's answer, else a planar or cylindrical face
 // named by its face entity or a face reference (a plane with the face's normal, a
 // cylinder with its axis and radius), or a linear edge named by its edge entity
