@@ -398,6 +398,36 @@ TEST_F(AutoConstraints, OnlyAutomaticPointsAreLowered) {
     EXPECT_EQ(parms->GetSOConstraint(2, BCURVE_GENERAL_SO_DIRECTION), d.dirs[2]);
 }
 
+// A word with the automatic bit but no level asks for nothing: the point on a
+// line leaving the constraint plane makes no direction (and so no message).
+TEST_F(AutoConstraints, AnAutomaticBitWithoutALevelInfersNothing) {
+    const double xy[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    const double origin[3] = {0, 0, 0};
+    tag_t plane = NULL_TAG;
+    ES_create_csys(origin, xy, &plane);
+    const double ends[6] = {0, 0, -5, 0, 0, 5};
+    tag_t line = NULL_TAG;
+    ES_create_line_in_part(part, ends, &line);
+    BCURVE_GENERAL_data_s& d = Record({{{-3, -2, 0}}, {{}}, {{4, 3, 0}}});
+    d.poss[1] = OnCurve(line, 0.5);
+    d.constraint_plane = plane;
+    const tag_t spline = Unevaluated(d);
+    auto* parms = Parms(spline);
+    parms->SetNthCType(1, 0x10);
+    tag_t result = NULL_TAG;
+    ASSERT_EQ(parms->evaluate_curve_parms(SO_update_mode_initial, spline, &result), SO_evaluate_ok);
+    EXPECT_TRUE(parms->GetEvaluationStatus().empty()) << parms->GetEvaluationStatus().utf8_str();
+    EXPECT_EQ(parms->GetNthCType(1), 0x10);
+    EXPECT_EQ(parms->GetNumberOfDirs(), 0);
+
+    // The same point at automatic G1 is processed: its direction leaves the plane.
+    parms->SetNthCType(1, 0x11);
+    parms->SetNumberOfDirs(1);
+    ASSERT_EQ(parms->evaluate_curve_parms(SO_update_mode_initial, spline, &result), SO_evaluate_ok);
+    EXPECT_TRUE(parms->GetEvaluationStatus().contains("G1 constraint at point 2 has not been inferred"))
+        << parms->GetEvaluationStatus().utf8_str();
+}
+
 // A through-points spline of four points takes, as the side of an inferred
 // tangent, its own automatic slope at the point (not a leg of the points: the
 // last one runs back along -x): a line running with the spline gives its
@@ -568,7 +598,8 @@ TEST_F(AutoConstraintsOnFaces, ACurvatureDerivativeLeavingTheConstraintPlaneIsDr
     for (const tag_t constraintPlane : {NULL_TAG, plane}) {
         SCOPED_TRACE(constraintPlane == NULL_TAG ? "no plane" : "plane z = 0");
         const tag_t spline = Spline(
-            {{{-15, 2, 0}}, {{}, edge, 0.5, BCURVE_GENERAL_CTYPE_AUTO_G3, 0.0, true}, {{15, 2, 0}}}, 0, constraintPlane);
+            {{{-15, 2, 0}}, {{}, edge, 0.5, BCURVE_GENERAL_CTYPE_AUTO_G3, 0.0, true}, {{15, 2, 0}}}, 0,
+            constraintPlane);
         auto* parms = Parms(spline);
         const bool dropped = constraintPlane != NULL_TAG;
         EXPECT_EQ(parms->GetEvaluationStatus().contains(

@@ -164,6 +164,60 @@ TEST_F(GeneralParms, PacksAndUnpacksConstraintsByPoint) {
 // The magnitude bit follows the tag: type 1 with a magnitude reads back as type 2,
 // type 2 without one as type 1. Either way each point finds its own magnitude
 // again (the packed list holds exactly the magnitudes the words announce).
+// The flag word of each public type, direction type, magnitude and attachment,
+// and the types and direction types read back from stored words.
+TEST_F(GeneralParms, FlagWordsOfEveryTypeAndDirectionType) {
+    BCURVE_general_parms* parms = Definition();
+    const tag_t mag = Mag();
+    const struct {
+        int type, dirType;
+        bool magnitude, attach;
+        int word, decoded, decodedDirType;
+    } cases[] = {
+        {1, 0, false, false, 0x01, 1, 0},     {1, 1, false, false, 0x21, 1, 1},     {1, 2, false, false, 0x41, 1, 2},
+        {1, 3, false, false, 0x61, 1, 3},     {1, 0, true, false, 0x09, 2, 0},      {2, 0, false, false, 0x01, 1, 0},
+        {3, 0, false, true, 0x102, 3, 0},     {4, 0, true, false, 0x0A, 4, 0},      {5, 0, false, false, 0x03, 5, 0},
+        {6, 0, true, false, 0x0B, 6, 0},      {101, 1, false, false, 0x31, 101, 1}, {102, 0, true, false, 0x1A, 102, 0},
+        {103, 2, false, true, 0x153, 103, 2}, {0, 0, false, false, 0x00, 0, 0},     {7, 0, false, false, 0x00, 0, 0},
+        {100, 0, false, false, 0x00, 0, 0},   {104, 0, false, false, 0x00, 0, 0},   {-1, 4, false, false, 0x00, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "type " << c.type << ", direction type " << c.dirType);
+        const tag_t mags[1] = {c.magnitude ? mag : NULL_TAG};
+        const bool attach[1] = {c.attach};
+        parms->set_ctypes_and_adirs(1, &c.type, &c.dirType, mags, attach);
+        ASSERT_EQ(parms->GetNumberOfCTypes(), 1);
+        EXPECT_EQ(parms->GetNthCType(0), c.word);
+        EXPECT_EQ(parms->GetConstraintType(0), c.decoded);
+        int n = 0, *types = nullptr, *dirTypes = nullptr;
+        bool* attached = nullptr;
+        parms->get_ctypes_and_adirs(&n, &types, &dirTypes, &attached);
+        ASSERT_EQ(n, 1);
+        EXPECT_EQ(dirTypes[0], c.decodedDirType);
+        EXPECT_EQ(attached[0], c.attach);
+        SM_free(types);
+        SM_free(dirTypes);
+        SM_free(attached);
+    }
+    // Stored words read back: the override bit reads every direction type as 0,
+    // and the automatic bit makes an automatic type of levels 1 to 3 only.
+    const struct {
+        int word, type, dirType;
+    } stored[] = {{0xA1, 1, 0}, {0xC1, 1, 0}, {0xE1, 1, 0}, {0x10, 0, 0}, {0x14, 0, 0}, {0x1C, 0, 0}, {0x13, 103, 0}};
+    for (const auto& c : stored) {
+        parms->SetNthCType(0, static_cast<short>(c.word));
+        int n = 0, *types = nullptr, *dirTypes = nullptr;
+        bool* attached = nullptr;
+        parms->get_ctypes_and_adirs(&n, &types, &dirTypes, &attached);
+        EXPECT_EQ(types[0], c.type) << c.word;
+        EXPECT_EQ(dirTypes[0], c.dirType) << c.word;
+        EXPECT_EQ(parms->GetConstraintType(0), c.type) << c.word;
+        SM_free(types);
+        SM_free(dirTypes);
+        SM_free(attached);
+    }
+}
+
 TEST_F(GeneralParms, MagnitudeEntriesFollowTheFlagWords) {
     BCURVE_GENERAL_data_s d = Record({{1, true, true}, {2, true, false}, {2, true, true}});
     BCURVE_general_parms* parms = Definition();
@@ -311,6 +365,26 @@ TEST_F(GeneralParms, ShortListsReadAsEmptyEntries) {
     EXPECT_EQ(parms->GetNthDir(0), d.dirs[0]);
     EXPECT_EQ(parms->GetNumberOfCvtrs(), 0);
     BCURVE_free_general(&d);
+
+    // Fewer words than points: the words lose what they hold of the run (all of
+    // it, part of it, or nothing when they end before it), the points the run.
+    const struct {
+        int words, first, last;
+        std::vector<int> left;
+    } cases[] = {{4, 1, 2, {1, 1}}, {3, 1, 3, {1}}, {2, 2, 3, {1, 1}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.words << " words, points " << c.first << " to " << c.last);
+        BCURVE_GENERAL_data_s w = Record({{1, true}, {1, true}, {1, true}, {1, true}});
+        BCURVE_general_parms* few = Definition();
+        few->set_parms(&w);
+        few->SetNumberOfCTypes(c.words);
+        EXPECT_EQ(testsupport::CodeOf([&] { few->remove_constraint_tags(c.first, c.last); }), 0);
+        EXPECT_EQ(few->GetNumberOfPoss(), 4 - (c.last - c.first + 1));
+        std::vector<int> left;
+        for (int i = 0; i < few->GetNumberOfCTypes(); ++i) left.push_back(few->GetNthCType(i));
+        EXPECT_EQ(left, c.left);
+        BCURVE_free_general(&w);
+    }
 }
 
 // A run of points reaching outside the definition (past the last point, or
@@ -321,8 +395,7 @@ TEST_F(GeneralParms, RemovingPointsOutsideTheDefinitionChangesNothing) {
     parms->set_parms(&d);
     const PerPoint before = AllConstraints(parms);
     for (const auto& [a, b] : {std::pair{1, 3}, std::pair{5, 2}, std::pair{-1, 0}}) {
-        EXPECT_EQ(testsupport::CodeOf([&] { parms->remove_constraint_tags(a, b); }),
-                  Orvo::OM::kIndexOutOfRangeError)
+        EXPECT_EQ(testsupport::CodeOf([&] { parms->remove_constraint_tags(a, b); }), Orvo::OM::kIndexOutOfRangeError)
             << a << ", " << b;
         const PerPoint after = AllConstraints(parms);
         EXPECT_EQ(after.points, before.points) << a << ", " << b;
@@ -371,9 +444,27 @@ TEST_F(GeneralParms, ConvertingTheOldestForm) {
     SM_free(dirTypes);
     SM_free(attach);
 
-    parms->SetVersion(0);
-    parms->SetNthCType(0, 5);
-    EXPECT_EQ(testsupport::RaisedText(kSplineErrorCode, [&] { parms->convert_ctypes(); }), "Invalid constraint type");
+    // Words outside 0 to 4, above or below, raise and convert nothing.
+    for (short bad : {5, -1}) {
+        parms->SetVersion(0);
+        parms->SetNthCType(0, bad);
+        EXPECT_EQ(testsupport::RaisedText(kSplineErrorCode, [&] { parms->convert_ctypes(); }),
+                  "Invalid constraint type")
+            << bad;
+        EXPECT_EQ(parms->GetVersion(), 0) << bad;
+    }
+
+    // A magnitude list shorter than its types 2 and 4 ask reads 0 where it ends:
+    // the type left without a magnitude loses its bit.
+    BCURVE_general_parms* shorter = Definition();
+    for (tag_t t : {p0, p1}) shorter->SetNthPoss(shorter->GetNumberOfPoss(), t);
+    for (short w : {2, 4}) shorter->SetNthCType(shorter->GetNumberOfCTypes(), w);
+    shorter->SetNthMag(0, mag1);
+    shorter->SetVersion(0);
+    EXPECT_EQ(testsupport::CodeOf([&] { shorter->convert_ctypes(); }), 0);
+    EXPECT_EQ(Types(shorter), (std::vector<int>{2, 3}));
+    EXPECT_EQ(shorter->GetNumberOfMags(), 1);
+    EXPECT_EQ(shorter->GetNthMag(0), mag1);
 }
 
 TEST_F(GeneralParms, StoredRecordValues) {
@@ -630,9 +721,8 @@ TEST_F(GeneralParms, BrokenLinksOfPointsExtractedInTheirOwnPart) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const tag_t source = Point(3);
-        const tag_t linked =
-            POINT_create_extract(part, SO_update_within_modeling, source,
-                                 XFORM_create_identity_pilo_xform(part, SO_update_within_modeling));
+        const tag_t linked = POINT_create_extract(part, SO_update_within_modeling, source,
+                                                  XFORM_create_identity_pilo_xform(part, SO_update_within_modeling));
         ASSERT_TRUE(SO_is_so(linked));
         BCURVE_GENERAL_data_s d = Record({{0}, {0}});
         d.poss[1] = linked;

@@ -223,6 +223,18 @@ TEST_F(ThroughPoints, Refusals) {
         EXPECT_NE(std::string(error.CatchFile()).find("bcurve_general_thru_points"), std::string::npos)
             << error.CatchFile();
     }
+
+    // Fewer words than points: the evaluation says so (the inference pass before
+    // the model reads the missing words as none).
+    const tag_t shortWords = Unevaluated(Record(Wave(4)));
+    Parms(shortWords)->SetNumberOfCTypes(3);
+    EXPECT_NE(FailureOf(shortWords).find("Invalid number of points"), std::string::npos);
+    // A condition given by hand whose entry holds no object is refused as corrupt.
+    std::vector<GeneralPoint> tangent = Wave(4);
+    tangent[1].level = 1, tangent[1].dir = {1, 0, 0};
+    const tag_t emptied = Unevaluated(Record(tangent));
+    Parms(emptied)->SetNthDir(0, NULL_TAG);
+    EXPECT_NE(FailureOf(emptied).find("Input data is corrupt"), std::string::npos);
 }
 
 // ---- Symmetric model ----
