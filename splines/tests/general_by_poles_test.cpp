@@ -269,6 +269,27 @@ TEST_F(ByPoles, StoredKnotsOnAnyRange) {
     const testsupport::CurveGeometry s = curve.At(2.0);
     EXPECT_LT(Gap(s.d1, kD0), kTol);
     EXPECT_LT(Gap(s.curvature, kK0), kTol);
+
+    // Stored knots that do not hold the poles, and an unclamped end under a
+    // condition (the knot model's formulas are a clamped end's), are refused.
+    const struct {
+        const char* name;
+        std::vector<double> knots;
+        const char* message;
+    } refused[] = {
+        {"ten knots for five poles", {2, 2, 2, 2, 4, 5, 9, 9, 9, 9}, "Cannot compute bcurve"},
+        {"an unclamped start", {0, 1, 2, 3, 4, 5, 5, 5, 5}, "Cannot compute bcurve with constraint"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.name);
+        BCURVE_GENERAL_data_s& r = Record(g, 1, 3);
+        r.num_knots = static_cast<int>(c.knots.size());
+        r.knots = static_cast<double*>(SM_alloc(sizeof(double) * c.knots.size()));
+        std::copy(c.knots.begin(), c.knots.end(), r.knots);
+        const tag_t spline = Unevaluated(r);
+        const std::string text = testsupport::RaisedText(kSplineErrorCode, [&] { Evaluate(spline); });
+        EXPECT_NE(text.find(c.message), std::string::npos) << text;
+    }
 }
 
 // Refusals, each with its message; a degree too low for the end's level and a

@@ -371,7 +371,7 @@ TEST_F(GeneralParms, ShortListsReadAsEmptyEntries) {
     const struct {
         int words, first, last;
         std::vector<int> left;
-    } cases[] = {{4, 1, 2, {1, 1}}, {3, 1, 3, {1}}, {2, 2, 3, {1, 1}}};
+    } cases[] = {{4, 1, 2, {1, 1}}, {3, 1, 3, {1}}, {2, 2, 3, {1, 1}}, {1, 2, 3, {1}}};
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.words << " words, points " << c.first << " to " << c.last);
         BCURVE_GENERAL_data_s w = Record({{1, true}, {1, true}, {1, true}, {1, true}});
@@ -446,12 +446,16 @@ TEST_F(GeneralParms, ConvertingTheOldestForm) {
 
     // Words outside 0 to 4, above or below, raise and convert nothing.
     for (short bad : {5, -1}) {
-        parms->SetVersion(0);
-        parms->SetNthCType(0, bad);
-        EXPECT_EQ(testsupport::RaisedText(kSplineErrorCode, [&] { parms->convert_ctypes(); }),
-                  "Invalid constraint type")
+        BCURVE_general_parms* one = Definition();
+        one->SetNthPoss(0, p0);
+        one->SetNthPoss(1, p1);
+        one->SetNthCType(0, 1);
+        one->SetNthCType(1, bad);
+        one->SetVersion(0);
+        EXPECT_EQ(testsupport::RaisedText(kSplineErrorCode, [&] { one->convert_ctypes(); }), "Invalid constraint type")
             << bad;
-        EXPECT_EQ(parms->GetVersion(), 0) << bad;
+        EXPECT_EQ(one->GetVersion(), 0) << bad;
+        EXPECT_EQ(one->GetNthCType(1), bad);
     }
 
     // A magnitude list shorter than its types 2 and 4 ask reads 0 where it ends:
