@@ -229,12 +229,25 @@ TEST_F(ThroughPoints, Refusals) {
     const tag_t shortWords = Unevaluated(Record(Wave(4)));
     Parms(shortWords)->SetNumberOfCTypes(3);
     EXPECT_NE(FailureOf(shortWords).find("Invalid number of points"), std::string::npos);
-    // A condition given by hand whose entry holds no object is refused as corrupt.
-    std::vector<GeneralPoint> tangent = Wave(4);
-    tangent[1].level = 1, tangent[1].dir = {1, 0, 0};
-    const tag_t emptied = Unevaluated(Record(tangent));
-    Parms(emptied)->SetNthDir(0, NULL_TAG);
-    EXPECT_NE(FailureOf(emptied).find("Input data is corrupt"), std::string::npos);
+    // A degree the fitted curve cannot be raised back to fails the evaluation.
+    EXPECT_NE(FailureOf(Unevaluated(Record(Wave(4), 0, 32))).find("Cannot compute bcurve"), std::string::npos);
+    // A condition given by hand whose entry holds no object is refused as corrupt,
+    // whichever list the entry is in.
+    std::vector<GeneralPoint> full = Wave(4);
+    full[1] = {full[1].at, 3, {1, 0, 0}, 2.0, {0, 0.3, 0}, {0, 0.1, 0.1}};
+    const struct {
+        const char* list;
+        void (BCURVE_general_parms::*empty)(int, tag_t);
+    } entries[] = {{"direction", &BCURVE_general_parms::SetNthDir},
+                   {"magnitude", &BCURVE_general_parms::SetNthMag},
+                   {"curvature", &BCURVE_general_parms::SetNthCvtr},
+                   {"curvature derivative", &BCURVE_general_parms::SetNthDCvtr}};
+    for (const auto& e : entries) {
+        SCOPED_TRACE(e.list);
+        const tag_t emptied = Unevaluated(Record(full));
+        (Parms(emptied)->*e.empty)(0, NULL_TAG);
+        EXPECT_NE(FailureOf(emptied).find("Input data is corrupt"), std::string::npos);
+    }
 }
 
 // ---- Symmetric model ----
