@@ -372,6 +372,27 @@ TEST_F(ByPoles, CorruptDefinitions) {
     parms->SetNthCType(5, 0);
     parms->SetNumberOfDirs(0);
     EXPECT_NE(testsupport::TextOf([&] { Evaluate(spline); }).find("Invalid number of constraints"), std::string::npos);
+    // A list of another length than the end words ask, whichever list it is.
+    using Setter = void (BCURVE_general_parms::*)(int);
+    for (Setter shorten : {&BCURVE_general_parms::SetNumberOfMags, &BCURVE_general_parms::SetNumberOfCvtrs,
+                           &BCURVE_general_parms::SetNumberOfDCvtrs}) {
+        std::vector<GeneralPoint> full = Zigzag(8);
+        full.front() = {full.front().at, 3, kD0, 1.5, kK0, kKd0};
+        const tag_t listed = Unevaluated(Record(full, 1, 3));
+        (Parms(listed)->*shorten)(0);
+        EXPECT_NE(testsupport::TextOf([&] { Evaluate(listed); }).find("Invalid number of constraints"),
+                  std::string::npos);
+    }
+    // Without end conditions the poles are the curve: a condition at an inner
+    // point is not read.
+    std::vector<GeneralPoint> inner = Zigzag(6);
+    inner[2] = {inner[2].at, 1, kD1};
+    const tag_t plain = Unevaluated(Record(inner, 1, 3));
+    EXPECT_EQ(testsupport::CodeOf([&] { Evaluate(plain); }), 0);
+    // Fewer points than words.
+    const tag_t fewer = Unevaluated(Record(Zigzag(6), 1, 3));
+    Parms(fewer)->SetNumberOfPoss(5);
+    EXPECT_NE(testsupport::TextOf([&] { Evaluate(fewer); }).find("Invalid number of poles"), std::string::npos);
 }
 
 }  // namespace
