@@ -207,18 +207,20 @@ bool BCURVE_general_parms::IsAutomaticConstraint(int index, bool& attach) const 
 // the lists are counted by the flag words, as packing lays them out, so the
 // entries left stay with their points. Parameters and knots are not per point:
 // they keep their length, and the caller fits them to the points that remain.
+// A run reaching outside the points raises the index error and changes nothing;
+// words fewer than the points lose what they hold of the run.
 void BCURVE_general_parms::remove_constraint_tags(int a, int b) {
-    const int n = GetNumberOfPoss();
-    const int first = std::max(std::min(a, b), 0), last = std::min(std::max(a, b), n - 1);
-    if (first > last) return;
+    const int first = std::min(a, b), last = std::max(a, b);
     const std::vector<int> words = Words(this);
     const Run dirs = RunOf(words, first, last, TakesDirection);
     const Run mags = RunOf(words, first, last, TakesMagnitude);
     const Run cvtrs = RunOf(words, first, last, TakesCurvature);
     const Run dcvtrs = RunOf(words, first, last, TakesCurvatureDerivative);
     const int count = last - first + 1;
-    if (GetNumberOfCTypes() >= last + 1) OM_remove_elems(this, ctypesAttId, first, count);
     OM_remove_elems(this, possAttId, first, count);
+    // Words fewer than the points lose the part of the run they hold.
+    const int wordCount = static_cast<int>(words.size());
+    if (wordCount > first) OM_remove_elems(this, ctypesAttId, first, std::min(count, wordCount - first));
     RemoveRun(this, dirsAttId, dirs);
     RemoveRun(this, magsAttId, mags);
     RemoveRun(this, cvtrsAttId, cvtrs);

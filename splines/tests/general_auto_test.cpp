@@ -345,6 +345,109 @@ TEST_F(AutoConstraints, ByPolesInfersAtTheEndsOnly) {
     auto* two = Parms(Unevaluated(d));
     two->PopulateAutoConstraints();
     EXPECT_NEAR(DIRR_ask_direction(two->GetSOConstraint(1, BCURVE_GENERAL_SO_DIRECTION)).x, 1.0, 1e-12);
+
+    // A pass that visits no automatic point changes nothing: an interior
+    // automatic point of a by-pole definition keeps its type and its empty entry.
+    BCURVE_GENERAL_data_s& inner = Record({{{0, 0, 0}}, {{5, 5, 0}}, {{10, 0, 0}}}, 1, 2);
+    inner.poss[1] = OnCurve(upper, 0.5);
+    inner.ctypes[1] = BCURVE_GENERAL_CTYPE_AUTO_G2;
+    auto* skipped = Parms(Unevaluated(inner));
+    skipped->PopulateAutoConstraints();
+    EXPECT_EQ(skipped->GetConstraintType(1), BCURVE_GENERAL_CTYPE_AUTO_G2);
+    EXPECT_EQ(skipped->GetNumberOfDirs(), 1);
+    EXPECT_EQ(skipped->GetNumberOfCvtrs(), 1);
+    EXPECT_TRUE(skipped->GetEvaluationStatus().empty());
+}
+
+// Only automatic conditions are inferred: a direction given by hand at a point
+// on a line stays the spline's own (its tag and its value), and so does its
+// tangent at the point.
+TEST_F(AutoConstraints, ConditionsGivenByHandAreNotInferred) {
+    const double ends[6] = {0, 0, 0, 10, 0, 0};
+    tag_t line = NULL_TAG;
+    ES_create_line_in_part(part, ends, &line);
+    const Vector3 given{0.6, 0.8, 0};
+    BCURVE_GENERAL_data_s& d = Record({{{-3, -2, 0}}, {{}, 1, given}, {{14, 3, 0}}});
+    d.poss[1] = OnCurve(line, 0.5);
+    const tag_t dir = d.dirs[1];
+    const tag_t spline = BCURVE_create_general(SO_update_within_modeling, &d);
+    ASSERT_NE(spline, NULL_TAG);
+    auto* parms = Parms(spline);
+    EXPECT_EQ(parms->GetConstraintType(1), BCURVE_GENERAL_CTYPE_G1);
+    EXPECT_EQ(parms->GetSOConstraint(1, BCURVE_GENERAL_SO_DIRECTION), dir);
+    EXPECT_LT(Gap(DIRR_ask_direction(dir), given), 1e-12);
+    EXPECT_NEAR(Dot(Unit(At(spline, {5, 0, 0}).d1), given), 1.0, 1e-9);
+}
+
+// The pass lowers automatic points only: a point whose condition is given by
+// hand keeps its type even when an entry of its lists is empty (here a G2
+// point without its curvature), while the automatic point is inferred.
+TEST_F(AutoConstraints, OnlyAutomaticPointsAreLowered) {
+    const double ends[6] = {0, 0, 0, 10, 0, 0};
+    tag_t line = NULL_TAG;
+    ES_create_line_in_part(part, ends, &line);
+    BCURVE_GENERAL_data_s& d = Record({{{-3, -2, 0}}, {{}}, {{14, 3, 0}, 1, {1, 1, 0}}});
+    d.poss[1] = OnCurve(line, 0.5);
+    d.ctypes[1] = BCURVE_GENERAL_CTYPE_AUTO_G1;
+    d.ctypes[2] = BCURVE_GENERAL_CTYPE_G2;
+    auto* parms = Parms(Unevaluated(d));
+    ASSERT_EQ(parms->GetNumberOfCvtrs(), 1);
+    parms->PopulateAutoConstraints();
+    EXPECT_NE(parms->GetSOConstraint(1, BCURVE_GENERAL_SO_DIRECTION), NULL_TAG);
+    EXPECT_EQ(parms->GetConstraintType(2), BCURVE_GENERAL_CTYPE_G2);
+    EXPECT_EQ(parms->GetSOConstraint(2, BCURVE_GENERAL_SO_DIRECTION), d.dirs[2]);
+}
+
+// A word with the automatic bit but no level asks for nothing: the point on a
+// line leaving the constraint plane makes no direction (and so no message).
+TEST_F(AutoConstraints, AnAutomaticBitWithoutALevelInfersNothing) {
+    const double xy[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    const double origin[3] = {0, 0, 0};
+    tag_t plane = NULL_TAG;
+    ES_create_csys(origin, xy, &plane);
+    const double ends[6] = {0, 0, -5, 0, 0, 5};
+    tag_t line = NULL_TAG;
+    ES_create_line_in_part(part, ends, &line);
+    BCURVE_GENERAL_data_s& d = Record({{{-3, -2, 0}}, {{}}, {{4, 3, 0}}});
+    d.poss[1] = OnCurve(line, 0.5);
+    d.constraint_plane = plane;
+    const tag_t spline = Unevaluated(d);
+    auto* parms = Parms(spline);
+    parms->SetNthCType(1, 0x10);
+    tag_t result = NULL_TAG;
+    ASSERT_EQ(parms->evaluate_curve_parms(SO_update_mode_initial, spline, &result), SO_evaluate_ok);
+    EXPECT_TRUE(parms->GetEvaluationStatus().empty()) << parms->GetEvaluationStatus().utf8_str();
+    EXPECT_EQ(parms->GetNthCType(1), 0x10);
+    EXPECT_EQ(parms->GetNumberOfDirs(), 0);
+
+    // The same point at automatic G1 is processed: its direction leaves the plane.
+    parms->SetNthCType(1, 0x11);
+    parms->SetNumberOfDirs(1);
+    ASSERT_EQ(parms->evaluate_curve_parms(SO_update_mode_initial, spline, &result), SO_evaluate_ok);
+    EXPECT_TRUE(parms->GetEvaluationStatus().contains("G1 constraint at point 2 has not been inferred"))
+        << parms->GetEvaluationStatus().utf8_str();
+}
+
+// A through-points spline of four points takes, as the side of an inferred
+// tangent, its own automatic slope at the point (not a leg of the points: the
+// last one runs back along -x): a line running with the spline gives its
+// tangent as it is, a line running against it the flipped one.
+TEST_F(AutoConstraints, FourPointsTakeTheSideOfTheirOwnSlope) {
+    const struct {
+        const char* name;
+        double ends[6];
+    } cases[] = {{"with the spline", {0, 0, 0, 10, 0, 0}}, {"against it", {10, 0, 0, 0, 0, 0}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        tag_t line = NULL_TAG;
+        ES_create_line_in_part(part, c.ends, &line);
+        const tag_t spline = Spline(
+            {{{-6, -2, 0}}, {{}, line, 0.5, BCURVE_GENERAL_CTYPE_AUTO_G1}, {{12, 2, 0}}, {{8, 7, 0}}});
+        ASSERT_NE(spline, NULL_TAG);
+        const tag_t dir = Parms(spline)->GetSOConstraint(1, BCURVE_GENERAL_SO_DIRECTION);
+        ASSERT_NE(dir, NULL_TAG);
+        EXPECT_LT(Gap(DIRR_ask_direction(dir), {1, 0, 0}), 1e-12);
+    }
 }
 
 // Faces through an open edge of a sheet (the point lies on the edge, the
@@ -495,7 +598,8 @@ TEST_F(AutoConstraintsOnFaces, ACurvatureDerivativeLeavingTheConstraintPlaneIsDr
     for (const tag_t constraintPlane : {NULL_TAG, plane}) {
         SCOPED_TRACE(constraintPlane == NULL_TAG ? "no plane" : "plane z = 0");
         const tag_t spline = Spline(
-            {{{-15, 2, 0}}, {{}, edge, 0.5, BCURVE_GENERAL_CTYPE_AUTO_G3, 0.0, true}, {{15, 2, 0}}}, 0, constraintPlane);
+            {{{-15, 2, 0}}, {{}, edge, 0.5, BCURVE_GENERAL_CTYPE_AUTO_G3, 0.0, true}, {{15, 2, 0}}}, 0,
+            constraintPlane);
         auto* parms = Parms(spline);
         const bool dropped = constraintPlane != NULL_TAG;
         EXPECT_EQ(parms->GetEvaluationStatus().contains(
@@ -520,7 +624,8 @@ TEST_F(AutoConstraintsOnFaces, ACurvatureDerivativeLeavingTheConstraintPlaneIsDr
 // the reference, at whatever length the leg has: a leg along the normal (either
 // way, of any length) leaves the face's first parameter direction unflipped; a
 // leg of length 2 whose dot product with the normal is 1, 60 degrees off it,
-// follows its projection into the plane.
+// follows its projection into the plane; a leg of length 0 has no side to
+// follow and counts as along the normal.
 TEST_F(AutoConstraintsOnFaces, ReferenceAlongTheNormalAtAnyLength) {
     int planar = 0;
     ASSERT_EQ(
@@ -534,6 +639,7 @@ TEST_F(AutoConstraintsOnFaces, ReferenceAlongTheNormalAtAnyLength) {
         {"along the normal, length 2", {0, 0, 2}, {1, 0, 0}},
         {"against the normal, length 0.5", {0, 0, -0.5}, {1, 0, 0}},
         {"60 degrees off the normal, length 2", {0, std::sqrt(3.0), 1}, {0, 1, 0}},
+        {"no leg: the second pole on the first", {0, 0, 0}, {1, 0, 0}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

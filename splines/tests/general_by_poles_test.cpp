@@ -22,6 +22,7 @@ using Orvo::Math::Vector3;
 using testsupport::Gap;
 using testsupport::GeneralPoint;
 using testsupport::NormalPart;
+using testsupport::Point3;
 
 namespace {
 
@@ -126,8 +127,8 @@ TEST_F(ByPoles, SampledModelMeetsEndConditions) {
     // With the magnitude the tangential second derivative scales by the square
     // of the speed's ratio.
     const double ratio = 2.0 / poleEnd.speed;
-    EXPECT_NEAR(Orvo::Math::Dot(e.d2, kD1), Orvo::Math::Dot(poleEnd.d2, (1.0 / poleEnd.speed) * poleEnd.d1) * ratio * ratio,
-                1e-9);
+    EXPECT_NEAR(Orvo::Math::Dot(e.d2, kD1),
+                Orvo::Math::Dot(poleEnd.d2, (1.0 / poleEnd.speed) * poleEnd.d1) * ratio * ratio, 1e-9);
 
     // An end without a condition is not sampled: its legs may be degenerate.
     std::vector<GeneralPoint> loose = Zigzag(7);
@@ -175,6 +176,72 @@ TEST_F(ByPoles, SampledModelSymmetricEnd) {
     EXPECT_LT(Norm(NormalPart(s.curvatureDerivative, ts)), 1e-8);
 }
 
+// The sampled model reads its factors off a copy of the poles whose degenerate
+// legs are opened: collinear first legs under a curvature (the third pole moves
+// across them, along x when they run along z), and coplanar legs at a symmetric
+// end (the fourth pole moves off their plane). The curve itself keeps its poles'
+// tangential second derivative and meets every condition.
+TEST_F(ByPoles, SampledModelOpensDegenerateLegs) {
+    struct Case {
+        const char* name;
+        std::vector<Point3> poles;
+        Vector3 dir, cvtr;
+        bool symmetric;
+    } cases[] = {
+        {"collinear along x",
+         {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 1, 0.3}, {4, 0, 0.8}, {5, 1, 1.5}},
+         {1, 0, 0},
+         {0, 0.5, 0},
+         false},
+        {"collinear along z",
+         {{0, 0, 0}, {0, 0, 1}, {0, 0, 2}, {1, 0.3, 3}, {0, 1, 4}, {1, 1, 5}},
+         {0, 0, 1},
+         {0.5, 0, 0},
+         false},
+        {"collinear along -x",
+         {{0, 0, 0}, {-1, 0, 0}, {-2, 0, 0}, {-3, 1, 0.3}, {-4, 0, 0.8}, {-5, 1, 1.5}},
+         {-1, 0, 0},
+         {0, 0.5, 0},
+         false},
+        {"a first leg of 1e-6",
+         {{0, 0, 0}, {1e-6, 0, 0}, {1, 1, 0.2}, {2, 0, 0.5}, {3, 1, 1}, {4, 0, 1.2}},
+         {1, 0, 0},
+         {0, 0.5, 0},
+         false},
+        {"coplanar at a symmetric start",
+         {{0, 0, 0}, {1, 1, 0}, {2, 0, 0}, {3, 1, 0}, {4, 0, 0}, {5, 1, 0}, {6, 0, 0}},
+         {1, 0.2, 0},
+         {},
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<GeneralPoint> g;
+        for (const Point3& p : c.poles) g.push_back({p});
+        const Curve before(BCURVE_create_general(SO_update_within_modeling, &Record(g, 1, 3)));
+        const testsupport::CurveGeometry b = before.At(before.Start());
+        g.front().level = c.symmetric ? 1 : 2;
+        g.front().dir = c.dir;
+        g.front().cvtr = c.cvtr;
+        BCURVE_GENERAL_data_s& d = Record(g, 1, 3);
+        d.version = 49;
+        if (c.symmetric) d.sflags[0] = 1;
+        const tag_t spline = BCURVE_create_general(SO_update_within_modeling, &d);
+        ASSERT_NE(spline, NULL_TAG);
+        const Curve curve(spline);
+        const testsupport::CurveGeometry s = curve.At(curve.Start());
+        const Vector3 t = (1.0 / Norm(s.d1)) * s.d1;
+        EXPECT_LT(Gap(t, (1.0 / Norm(c.dir)) * c.dir), kTol);
+        EXPECT_NEAR(Dot(s.d2, t), Dot(b.d2, (1.0 / b.speed) * b.d1), 1e-8);
+        if (c.symmetric) {
+            EXPECT_NEAR(Norm(s.curvature), Norm(b.curvature), 1e-9);
+            EXPECT_LT(Norm(NormalPart(s.curvatureDerivative, t)), 1e-8);
+        } else {
+            EXPECT_LT(Gap(s.curvature, c.cvtr), kTol);
+        }
+    }
+}
+
 // A periodic by-pole spline without knots: the record holds the n poles and the
 // degree wrapped ones, and closes.
 TEST_F(ByPoles, PeriodicWithoutKnotsWrapsPoles) {
@@ -202,6 +269,27 @@ TEST_F(ByPoles, StoredKnotsOnAnyRange) {
     const testsupport::CurveGeometry s = curve.At(2.0);
     EXPECT_LT(Gap(s.d1, kD0), kTol);
     EXPECT_LT(Gap(s.curvature, kK0), kTol);
+
+    // Stored knots that do not hold the poles, and an unclamped end under a
+    // condition (the knot model's formulas are a clamped end's), are refused.
+    const struct {
+        const char* name;
+        std::vector<double> knots;
+        const char* message;
+    } refused[] = {
+        {"ten knots for five poles", {2, 2, 2, 2, 4, 5, 9, 9, 9, 9}, "Cannot compute bcurve"},
+        {"an unclamped start", {0, 1, 2, 3, 4, 5, 5, 5, 5}, "Cannot compute bcurve with constraint"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.name);
+        BCURVE_GENERAL_data_s& r = Record(g, 1, 3);
+        r.num_knots = static_cast<int>(c.knots.size());
+        r.knots = static_cast<double*>(SM_alloc(sizeof(double) * c.knots.size()));
+        std::copy(c.knots.begin(), c.knots.end(), r.knots);
+        const tag_t spline = Unevaluated(r);
+        const std::string text = testsupport::RaisedText(kSplineErrorCode, [&] { Evaluate(spline); });
+        EXPECT_NE(text.find(c.message), std::string::npos) << text;
+    }
 }
 
 // Refusals, each with its message; a degree too low for the end's level and a
@@ -232,6 +320,16 @@ TEST_F(ByPoles, Refusals) {
          [](auto&, BCURVE_GENERAL_data_s* d) { d->sflags[1] = 2; }},
         {"Not enough poles for desired constraint", 4, 2, level(0, 1),
          [](auto&, BCURVE_GENERAL_data_s* d) { d->sflags[1] = 2; }},
+        // The sampled model: a curvature on a degree-1 curve, and a first leg of
+        // length 0, give the end no factor to solve with.
+        {"Cannot compute bcurve with constraint", 5, 1, level(2, 0),
+         [](auto&, BCURVE_GENERAL_data_s* d) { d->version = 49; }},
+        {"Cannot compute bcurve with constraint", 5, 3,
+         [](std::vector<GeneralPoint>& g, BCURVE_GENERAL_data_s*) {
+             g[1].at = g[0].at;
+             g.front() = {g.front().at, 1, kD0};
+         },
+         [](auto&, BCURVE_GENERAL_data_s* d) { d->version = 49; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
@@ -274,6 +372,27 @@ TEST_F(ByPoles, CorruptDefinitions) {
     parms->SetNthCType(5, 0);
     parms->SetNumberOfDirs(0);
     EXPECT_NE(testsupport::TextOf([&] { Evaluate(spline); }).find("Invalid number of constraints"), std::string::npos);
+    // A list of another length than the end words ask, whichever list it is.
+    using Setter = void (BCURVE_general_parms::*)(int);
+    for (Setter shorten : {&BCURVE_general_parms::SetNumberOfMags, &BCURVE_general_parms::SetNumberOfCvtrs,
+                           &BCURVE_general_parms::SetNumberOfDCvtrs}) {
+        std::vector<GeneralPoint> full = Zigzag(8);
+        full.front() = {full.front().at, 3, kD0, 1.5, kK0, kKd0};
+        const tag_t listed = Unevaluated(Record(full, 1, 3));
+        (Parms(listed)->*shorten)(0);
+        EXPECT_NE(testsupport::TextOf([&] { Evaluate(listed); }).find("Invalid number of constraints"),
+                  std::string::npos);
+    }
+    // Without end conditions the poles are the curve: a condition at an inner
+    // point is not read.
+    std::vector<GeneralPoint> inner = Zigzag(6);
+    inner[2] = {inner[2].at, 1, kD1};
+    const tag_t plain = Unevaluated(Record(inner, 1, 3));
+    EXPECT_EQ(testsupport::CodeOf([&] { Evaluate(plain); }), 0);
+    // Fewer points than words.
+    const tag_t fewer = Unevaluated(Record(Zigzag(6), 1, 3));
+    Parms(fewer)->SetNumberOfPoss(5);
+    EXPECT_NE(testsupport::TextOf([&] { Evaluate(fewer); }).find("Invalid number of poles"), std::string::npos);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "bedrock/memory.h"
@@ -141,6 +142,8 @@ TEST_F(GeneralParms, PacksAndUnpacksConstraintsByPoint) {
     }
     EXPECT_EQ(parms->GetSOConstraint(0, BCURVE_GENERAL_SO_POINT), d.poss[0]);
     EXPECT_EQ(parms->GetSOConstraint(4, BCURVE_GENERAL_SO_POINT), NULL_TAG);
+    EXPECT_EQ(parms->GetSOConstraint(-1, BCURVE_GENERAL_SO_POINT), NULL_TAG);
+    EXPECT_EQ(parms->GetSOConstraint(-1, BCURVE_GENERAL_SO_DIRECTION), NULL_TAG);
     EXPECT_EQ(parms->GetSOConstraint(1, 9), NULL_TAG);
     EXPECT_EQ(Types(parms), (std::vector<int>{1, 4, 5, 0}));
     int n = 0, *types = nullptr, *dirTypes = nullptr;
@@ -161,6 +164,60 @@ TEST_F(GeneralParms, PacksAndUnpacksConstraintsByPoint) {
 // The magnitude bit follows the tag: type 1 with a magnitude reads back as type 2,
 // type 2 without one as type 1. Either way each point finds its own magnitude
 // again (the packed list holds exactly the magnitudes the words announce).
+// The flag word of each public type, direction type, magnitude and attachment,
+// and the types and direction types read back from stored words.
+TEST_F(GeneralParms, FlagWordsOfEveryTypeAndDirectionType) {
+    BCURVE_general_parms* parms = Definition();
+    const tag_t mag = Mag();
+    const struct {
+        int type, dirType;
+        bool magnitude, attach;
+        int word, decoded, decodedDirType;
+    } cases[] = {
+        {1, 0, false, false, 0x01, 1, 0},     {1, 1, false, false, 0x21, 1, 1},     {1, 2, false, false, 0x41, 1, 2},
+        {1, 3, false, false, 0x61, 1, 3},     {1, 0, true, false, 0x09, 2, 0},      {2, 0, false, false, 0x01, 1, 0},
+        {3, 0, false, true, 0x102, 3, 0},     {4, 0, true, false, 0x0A, 4, 0},      {5, 0, false, false, 0x03, 5, 0},
+        {6, 0, true, false, 0x0B, 6, 0},      {101, 1, false, false, 0x31, 101, 1}, {102, 0, true, false, 0x1A, 102, 0},
+        {103, 2, false, true, 0x153, 103, 2}, {0, 0, false, false, 0x00, 0, 0},     {7, 0, false, false, 0x00, 0, 0},
+        {100, 0, false, false, 0x00, 0, 0},   {104, 0, false, false, 0x00, 0, 0},   {-1, 4, false, false, 0x00, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "type " << c.type << ", direction type " << c.dirType);
+        const tag_t mags[1] = {c.magnitude ? mag : NULL_TAG};
+        const bool attach[1] = {c.attach};
+        parms->set_ctypes_and_adirs(1, &c.type, &c.dirType, mags, attach);
+        ASSERT_EQ(parms->GetNumberOfCTypes(), 1);
+        EXPECT_EQ(parms->GetNthCType(0), c.word);
+        EXPECT_EQ(parms->GetConstraintType(0), c.decoded);
+        int n = 0, *types = nullptr, *dirTypes = nullptr;
+        bool* attached = nullptr;
+        parms->get_ctypes_and_adirs(&n, &types, &dirTypes, &attached);
+        ASSERT_EQ(n, 1);
+        EXPECT_EQ(dirTypes[0], c.decodedDirType);
+        EXPECT_EQ(attached[0], c.attach);
+        SM_free(types);
+        SM_free(dirTypes);
+        SM_free(attached);
+    }
+    // Stored words read back: the override bit reads every direction type as 0,
+    // and the automatic bit makes an automatic type of levels 1 to 3 only.
+    const struct {
+        int word, type, dirType;
+    } stored[] = {{0xA1, 1, 0}, {0xC1, 1, 0}, {0xE1, 1, 0}, {0x10, 0, 0}, {0x14, 0, 0}, {0x1C, 0, 0}, {0x13, 103, 0}};
+    for (const auto& c : stored) {
+        parms->SetNthCType(0, static_cast<short>(c.word));
+        int n = 0, *types = nullptr, *dirTypes = nullptr;
+        bool* attached = nullptr;
+        parms->get_ctypes_and_adirs(&n, &types, &dirTypes, &attached);
+        EXPECT_EQ(types[0], c.type) << c.word;
+        EXPECT_EQ(dirTypes[0], c.dirType) << c.word;
+        EXPECT_EQ(parms->GetConstraintType(0), c.type) << c.word;
+        SM_free(types);
+        SM_free(dirTypes);
+        SM_free(attached);
+    }
+}
+
 TEST_F(GeneralParms, MagnitudeEntriesFollowTheFlagWords) {
     BCURVE_GENERAL_data_s d = Record({{1, true, true}, {2, true, false}, {2, true, true}});
     BCURVE_general_parms* parms = Definition();
@@ -171,6 +228,25 @@ TEST_F(GeneralParms, MagnitudeEntriesFollowTheFlagWords) {
     EXPECT_EQ(all.mags[0], d.mags[0]);
     EXPECT_EQ(all.mags[1], NULL_TAG);
     EXPECT_EQ(all.mags[2], d.mags[2]);
+    BCURVE_free_general(&d);
+}
+
+// A point without a level takes no entry of any list, whatever else its word
+// holds (a direction type, the attachment flag): the entries behind it stay
+// with their own points.
+TEST_F(GeneralParms, PointsWithoutALevelTakeNoEntries) {
+    BCURVE_GENERAL_data_s d = Record({{0, false, false, false, false, 1, true},
+                                      {1, true},
+                                      {0, false, false, false, false, 2},
+                                      {3, true, false, true}});
+    BCURVE_general_parms* parms = Definition();
+    parms->set_parms(&d);
+    EXPECT_EQ(parms->GetNumberOfDirs(), 2);
+    EXPECT_EQ(parms->GetNumberOfCvtrs(), 1);
+    const PerPoint all = AllConstraints(parms);
+    EXPECT_EQ(all.dirs, (std::vector<tag_t>{NULL_TAG, d.dirs[1], NULL_TAG, d.dirs[3]}));
+    EXPECT_EQ(all.cvtrs, (std::vector<tag_t>{NULL_TAG, NULL_TAG, NULL_TAG, d.cvtrs[3]}));
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(parms->GetSOConstraint(i, BCURVE_GENERAL_SO_DIRECTION), d.dirs[i]) << i;
     BCURVE_free_general(&d);
 }
 
@@ -191,6 +267,12 @@ TEST_F(GeneralParms, AutomaticConditions) {
     bool attach = false;
     EXPECT_TRUE(parms->IsAutomaticConstraint(0, attach));
     EXPECT_TRUE(attach);
+    // An index outside the points answers false and clears the attachment flag.
+    for (int outside : {-1, 3}) {
+        attach = true;
+        EXPECT_FALSE(parms->IsAutomaticConstraint(outside, attach)) << outside;
+        EXPECT_FALSE(attach) << outside;
+    }
     EXPECT_FALSE(parms->IsAutomaticConstraint(1, attach));
     EXPECT_FALSE(attach);
     EXPECT_FALSE(parms->IsAutomaticConstraint(7, attach));
@@ -244,6 +326,88 @@ TEST_F(GeneralParms, RemovingPointsKeepsTheListsInStep) {
     EXPECT_EQ(parms->GetNumberOfKnots(), 9);
     EXPECT_EQ(Types(parms), (std::vector<int>{103}));
     BCURVE_free_general(&d);
+
+    // A run holding several points of each list behind one before it: each list
+    // loses exactly the run's entries, from its own start.
+    BCURVE_GENERAL_data_s g = Record({{5, true, false, true, true},
+                                      {1, true},
+                                      {5, true, false, true, true},
+                                      {6, true, true, true, true},
+                                      {1, true}});
+    BCURVE_general_parms* three = Definition();
+    three->set_parms(&g);
+    three->remove_constraint_tags(1, 3);
+    all = AllConstraints(three);
+    EXPECT_EQ(all.points, (std::vector<tag_t>{g.poss[0], g.poss[4]}));
+    EXPECT_EQ(all.dirs, (std::vector<tag_t>{g.dirs[0], g.dirs[4]}));
+    EXPECT_EQ(three->GetNumberOfMags(), 0);
+    EXPECT_EQ(three->GetNumberOfCvtrs(), 1);
+    EXPECT_EQ(three->GetNumberOfDCvtrs(), 1);
+    EXPECT_EQ(all.dcvtrs, (std::vector<tag_t>{g.dcvtrs[0], NULL_TAG}));
+    BCURVE_free_general(&g);
+}
+
+// Lists shorter than the flag words claim read 0 where they end, and removing
+// points behind their end takes nothing from them (never out of range).
+TEST_F(GeneralParms, ShortListsReadAsEmptyEntries) {
+    BCURVE_GENERAL_data_s d = Record({{1, true}, {1, true}, {3, true, false, true}, {1, true}});
+    BCURVE_general_parms* parms = Definition();
+    parms->set_parms(&d);
+    parms->SetNumberOfDirs(1);
+    parms->SetNumberOfCvtrs(0);
+    PerPoint all = AllConstraints(parms);
+    EXPECT_EQ(all.dirs, (std::vector<tag_t>{d.dirs[0], NULL_TAG, NULL_TAG, NULL_TAG}));
+    EXPECT_EQ(all.cvtrs, (std::vector<tag_t>{NULL_TAG, NULL_TAG, NULL_TAG, NULL_TAG}));
+    EXPECT_EQ(parms->GetSOConstraint(2, BCURVE_GENERAL_SO_CURVATURE), NULL_TAG);
+    EXPECT_EQ(testsupport::CodeOf([&] { parms->remove_constraint_tags(2, 3); }), 0);
+    EXPECT_EQ(parms->GetNumberOfPoss(), 2);
+    EXPECT_EQ(parms->GetNumberOfDirs(), 1);
+    EXPECT_EQ(parms->GetNthDir(0), d.dirs[0]);
+    EXPECT_EQ(parms->GetNumberOfCvtrs(), 0);
+    BCURVE_free_general(&d);
+
+    // Fewer words than points: the words lose what they hold of the run (all of
+    // it, part of it, or nothing when they end before it), the points the run.
+    const struct {
+        int words, first, last;
+        std::vector<int> left;
+    } cases[] = {{4, 1, 2, {1, 1}}, {3, 1, 3, {1}}, {2, 2, 3, {1, 1}}, {1, 2, 3, {1}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.words << " words, points " << c.first << " to " << c.last);
+        BCURVE_GENERAL_data_s w = Record({{1, true}, {1, true}, {1, true}, {1, true}});
+        BCURVE_general_parms* few = Definition();
+        few->set_parms(&w);
+        few->SetNumberOfCTypes(c.words);
+        EXPECT_EQ(testsupport::CodeOf([&] { few->remove_constraint_tags(c.first, c.last); }), 0);
+        EXPECT_EQ(few->GetNumberOfPoss(), 4 - (c.last - c.first + 1));
+        std::vector<int> left;
+        for (int i = 0; i < few->GetNumberOfCTypes(); ++i) left.push_back(few->GetNthCType(i));
+        EXPECT_EQ(left, c.left);
+        BCURVE_free_general(&w);
+    }
+}
+
+// A run of points reaching outside the definition (past the last point, or
+// before the first) raises the index error and removes nothing.
+TEST_F(GeneralParms, RemovingPointsOutsideTheDefinitionChangesNothing) {
+    BCURVE_GENERAL_data_s d = Record({{1, true}, {3, true, false, true}, {2, true, true}});
+    BCURVE_general_parms* parms = Definition();
+    parms->set_parms(&d);
+    const PerPoint before = AllConstraints(parms);
+    for (const auto& [a, b] : {std::pair{1, 3}, std::pair{5, 2}, std::pair{-1, 0}}) {
+        EXPECT_EQ(testsupport::CodeOf([&] { parms->remove_constraint_tags(a, b); }), Orvo::OM::kIndexOutOfRangeError)
+            << a << ", " << b;
+        const PerPoint after = AllConstraints(parms);
+        EXPECT_EQ(after.points, before.points) << a << ", " << b;
+        EXPECT_EQ(after.dirs, before.dirs);
+        EXPECT_EQ(after.mags, before.mags);
+        EXPECT_EQ(after.cvtrs, before.cvtrs);
+        EXPECT_EQ(Types(parms), (std::vector<int>{1, 3, 2}));
+        EXPECT_EQ(parms->GetNumberOfDirs(), 3);
+        EXPECT_EQ(parms->GetNumberOfMags(), 1);
+        EXPECT_EQ(parms->GetNumberOfCvtrs(), 1);
+    }
+    BCURVE_free_general(&d);
 }
 
 // Version 0 stored the public types; converting keeps the magnitudes of types 2
@@ -269,10 +433,42 @@ TEST_F(GeneralParms, ConvertingTheOldestForm) {
     EXPECT_EQ(all.mags, (std::vector<tag_t>{NULL_TAG, mag1, mag2}));
     EXPECT_EQ(parms->GetNumberOfMags(), 2);  // the list holds each magnitude once
     EXPECT_EQ(all.cvtrs, (std::vector<tag_t>{NULL_TAG, NULL_TAG, cvtr2}));
+    int n = 0, *types = nullptr, *dirTypes = nullptr;
+    bool* attach = nullptr;
+    parms->get_ctypes_and_adirs(&n, &types, &dirTypes, &attach);
+    for (int i = 0; i < n; ++i) {
+        EXPECT_EQ(dirTypes[i], 0) << i;  // no direction types
+        EXPECT_FALSE(attach[i]) << i;    // no attachment flags
+    }
+    SM_free(types);
+    SM_free(dirTypes);
+    SM_free(attach);
 
-    parms->SetVersion(0);
-    parms->SetNthCType(0, 5);
-    EXPECT_EQ(testsupport::RaisedText(kSplineErrorCode, [&] { parms->convert_ctypes(); }), "Invalid constraint type");
+    // Words outside 0 to 4, above or below, raise and convert nothing.
+    for (short bad : {5, -1}) {
+        BCURVE_general_parms* one = Definition();
+        one->SetNthPoss(0, p0);
+        one->SetNthPoss(1, p1);
+        one->SetNthCType(0, 1);
+        one->SetNthCType(1, bad);
+        one->SetVersion(0);
+        EXPECT_EQ(testsupport::RaisedText(kSplineErrorCode, [&] { one->convert_ctypes(); }), "Invalid constraint type")
+            << bad;
+        EXPECT_EQ(one->GetVersion(), 0) << bad;
+        EXPECT_EQ(one->GetNthCType(1), bad);
+    }
+
+    // A magnitude list shorter than its types 2 and 4 ask reads 0 where it ends:
+    // the type left without a magnitude loses its bit.
+    BCURVE_general_parms* shorter = Definition();
+    for (tag_t t : {p0, p1}) shorter->SetNthPoss(shorter->GetNumberOfPoss(), t);
+    for (short w : {2, 4}) shorter->SetNthCType(shorter->GetNumberOfCTypes(), w);
+    shorter->SetNthMag(0, mag1);
+    shorter->SetVersion(0);
+    EXPECT_EQ(testsupport::CodeOf([&] { shorter->convert_ctypes(); }), 0);
+    EXPECT_EQ(Types(shorter), (std::vector<int>{2, 3}));
+    EXPECT_EQ(shorter->GetNumberOfMags(), 1);
+    EXPECT_EQ(shorter->GetNthMag(0), mag1);
 }
 
 TEST_F(GeneralParms, StoredRecordValues) {
@@ -529,9 +725,8 @@ TEST_F(GeneralParms, BrokenLinksOfPointsExtractedInTheirOwnPart) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const tag_t source = Point(3);
-        const tag_t linked =
-            POINT_create_extract(part, SO_update_within_modeling, source,
-                                 XFORM_create_identity_pilo_xform(part, SO_update_within_modeling));
+        const tag_t linked = POINT_create_extract(part, SO_update_within_modeling, source,
+                                                  XFORM_create_identity_pilo_xform(part, SO_update_within_modeling));
         ASSERT_TRUE(SO_is_so(linked));
         BCURVE_GENERAL_data_s d = Record({{0}, {0}});
         d.poss[1] = linked;

@@ -5,6 +5,7 @@
 // image smoothly; and the refusals.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -208,6 +209,8 @@ TEST_F(ThroughPoints, Refusals) {
     EXPECT_NE(FailureOf(spline).find("Invalid constraint type"), std::string::npos);
     Parms(spline)->SetNthCType(2, 1);
     EXPECT_NE(FailureOf(spline).find("Invalid number of tangencies"), std::string::npos);
+    Parms(spline)->SetNthCType(2, 0x08);  // a magnitude bit whose entry is missing
+    EXPECT_NE(FailureOf(spline).find("Invalid number of tangencies"), std::string::npos);
     Parms(spline)->SetNthCType(2, 0);
     Parms(spline)->SetNumberOfCvtrs(1);
     EXPECT_NE(FailureOf(spline).find("Invalid number of curvatures"), std::string::npos);
@@ -222,6 +225,41 @@ TEST_F(ThroughPoints, Refusals) {
     } catch (const Orvo::Error::Exception& error) {
         EXPECT_NE(std::string(error.CatchFile()).find("bcurve_general_thru_points"), std::string::npos)
             << error.CatchFile();
+    }
+
+    // Fewer words than points: the evaluation says so (the inference pass before
+    // the model reads the missing words as none).
+    const tag_t shortWords = Unevaluated(Record(Wave(4)));
+    Parms(shortWords)->SetNumberOfCTypes(3);
+    EXPECT_NE(FailureOf(shortWords).find("Invalid number of points"), std::string::npos);
+    // A fit that fails (two distinct points at one stored parameter) fails the
+    // evaluation, in the general fit and in the fit at given knots.
+    for (int mode : {0, 2}) {
+        BCURVE_GENERAL_data_s& repeated = Record(Wave(4));
+        const double same[4] = {0, 0.5, 0.5, 1};
+        repeated.pars = static_cast<double*>(SM_alloc(sizeof same));
+        std::copy(same, same + 4, repeated.pars);
+        repeated.mflags = mode;
+        EXPECT_NE(FailureOf(Unevaluated(repeated)).find("Cannot compute bcurve"), std::string::npos) << mode;
+    }
+    // A degree the fitted curve cannot be raised back to fails the evaluation.
+    EXPECT_NE(FailureOf(Unevaluated(Record(Wave(4), 0, 32))).find("Cannot compute bcurve"), std::string::npos);
+    // A condition given by hand whose entry holds no object is refused as corrupt,
+    // whichever list the entry is in.
+    std::vector<GeneralPoint> full = Wave(4);
+    full[1] = {full[1].at, 3, {1, 0, 0}, 2.0, {0, 0.3, 0}, {0, 0.1, 0.1}};
+    const struct {
+        const char* list;
+        void (BCURVE_general_parms::*empty)(int, tag_t);
+    } entries[] = {{"direction", &BCURVE_general_parms::SetNthDir},
+                   {"magnitude", &BCURVE_general_parms::SetNthMag},
+                   {"curvature", &BCURVE_general_parms::SetNthCvtr},
+                   {"curvature derivative", &BCURVE_general_parms::SetNthDCvtr}};
+    for (const auto& e : entries) {
+        SCOPED_TRACE(e.list);
+        const tag_t emptied = Unevaluated(Record(full));
+        (Parms(emptied)->*e.empty)(0, NULL_TAG);
+        EXPECT_NE(FailureOf(emptied).find("Input data is corrupt"), std::string::npos);
     }
 }
 
@@ -383,13 +421,18 @@ namespace {
 // whatever the number of points.
 TEST_F(ThroughPoints, FitAtGivenKnotsKeepsTheDegree) {
     std::vector<GeneralPoint> g = Wave(3);
-    g[1].level = 1, g[1].dir = {1, 0.5, 0.5};
+    g[1].level = 2, g[1].dir = {1, 0.5, 0.5}, g[1].cvtr = {0, 0.2, -0.2};
     BCURVE_GENERAL_data_s& d = Record(g, 0, 7);
     d.mflags = 2;
     const Curve curve(BCURVE_create_general(SO_update_within_modeling, &d));
     ASSERT_NE(curve.record, nullptr);
     EXPECT_EQ(curve.record->order, 8);
-    ExpectConditions(curve, g, Chords(g, false));
+    const std::vector<double> t = Chords(g, false);
+    ExpectConditions(curve, g, t);
+    // The middle point's parameter is a knot of the curve.
+    const int knots = curve.record->pole_count + curve.record->order;
+    EXPECT_TRUE(std::any_of(curve.record->knots, curve.record->knots + knots,
+                            [&](double k) { return std::abs(k - t[1]) < 1e-12; }));
 }
 
 }  // namespace
