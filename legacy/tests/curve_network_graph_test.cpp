@@ -60,10 +60,42 @@ TEST(CurveNetworkGraph, PathsBetweenNodes) {
     EXPECT_EQ(path[1], path[0] == second ? g.GetEdge(0) : second);
     EXPECT_FALSE(g.FindPath(n[0], n[0], &path));
     EXPECT_FALSE(g.FindPath(n[0], nullptr, &path));
+    EXPECT_FALSE(g.FindPath(nullptr, n[0], &path));
     // A node of another component, labelled by an earlier search, is still not reached.
     std::vector<Node*> other = Chain(g, 2, false);
     ASSERT_TRUE(g.FindPath(other[0], other[1], &path));
     EXPECT_FALSE(g.FindPath(n[0], other[1], &path));
+}
+
+// The search stops at the edge that meets its far end: the front node's later
+// edges keep their free flag.
+TEST(CurveNetworkGraph, TheSearchStopsWhereItMeetsItsEnd) {
+    Graph g;
+    std::vector<Node*> n = Chain(g, 2, false);  // edge 0: n0 - n1
+    Node* c = g.NewNode();
+    g.InsertNode(c);
+    Edge* later = g.NewEdge(n[0], c);
+    std::vector<Edge*> path;
+    ASSERT_TRUE(g.FindPath(n[0], n[1], &path));
+    EXPECT_EQ(path, std::vector<Edge*>{g.GetEdge(0)});
+    EXPECT_EQ(later->GetFlag(), 0);
+}
+
+// An edge that starts and ends at one node (a closed curve met once) has no
+// other node: the searches pass it by, and the loop beside it is found.
+TEST(CurveNetworkGraph, AnEdgeFromANodeToItselfIsPassedBy) {
+    CNGraph g;
+    std::vector<Node*> n = Chain(g, 4, true);
+    Edge* self = g.NewEdge(n[0], n[0]);
+    ASSERT_NE(self, nullptr);
+    EXPECT_EQ(self->GetOtherNode(n[0]), nullptr);
+    g.GenerateLoops();
+    ASSERT_EQ(g.GetLoopCount(), 1);
+    EXPECT_EQ(g.GetAllLoops().front()->GetEdges().size(), 4u);
+    EXPECT_TRUE(self->GetIncidentLoops().empty());
+    std::vector<Edge*> path;
+    ASSERT_TRUE(g.FindPath(n[0], n[2], &path));
+    EXPECT_EQ(path.size(), 2u);
 }
 
 TEST(CurveNetworkGraph, SplittingNodesAndEdges) {
@@ -216,6 +248,17 @@ TEST(CurveNetworkGraph, DetectionGivesNoEdgeMoreThanTwoLoops) {
     g.GenerateLoops();
     EXPECT_EQ(spine->GetIncidentLoops().size(), 2u);
     for (Edge* e : g.GetAllEdges()) EXPECT_LE(e->GetIncidentLoops().size(), 2u) << e->GetID();
+}
+
+// A square's loop: the path found from the first edge's end back to its
+// start, then that edge, which closes it.
+TEST(CurveNetworkGraph, ALoopRunsAlongItsPathFromTheFarEndThenTheClosingEdge) {
+    CNGraph g;
+    Chain(g, 4, true);  // edges 0: n0-n1, 1: n1-n2, 2: n2-n3, 3: n3-n0
+    g.GenerateLoops();
+    ASSERT_EQ(g.GetLoopCount(), 1);
+    const std::vector<Edge*> expected = {g.GetEdge(1), g.GetEdge(2), g.GetEdge(3), g.GetEdge(0)};
+    EXPECT_EQ(g.GetAllLoops().front()->GetEdges(), expected);
 }
 
 TEST(CurveNetworkGraph, CandidatesBesideAnOldLoopGoFirstEvenWhenLonger) {
