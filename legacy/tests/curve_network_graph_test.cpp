@@ -86,6 +86,15 @@ TEST(CurveNetworkGraph, TheSearchStopsWhereItMeetsItsEnd) {
 TEST(CurveNetworkGraph, AnEdgeFromANodeToItselfIsPassedBy) {
     CNGraph g;
     std::vector<Node*> n = Chain(g, 4, true);
+    // Loose ends at the node's neighbours put the square's edges at n0 ahead
+    // of the edge at n0 in the detection's order, so that it is not yet blocked
+    // when the searches around them pass n0.
+    for (Node* neighbour : {n[1], n[3]})
+        for (int k = 0; k < 2; ++k) {
+            Node* loose = g.NewNode();
+            g.InsertNode(loose);
+            g.NewEdge(neighbour, loose);
+        }
     Edge* self = g.NewEdge(n[0], n[0]);
     ASSERT_NE(self, nullptr);
     EXPECT_EQ(self->GetOtherNode(n[0]), nullptr);
