@@ -270,6 +270,34 @@ TEST(CurveNetworkGraph, ALoopRunsAlongItsPathFromTheFarEndThenTheClosingEdge) {
     EXPECT_EQ(g.GetAllLoops().front()->GetEdges(), expected);
 }
 
+// Two squares side by side: their loops and the outline. With the second
+// square's loop and the outline deleted, the searches around the freed edges
+// find the first square's cycle again; that candidate equals the loop of its
+// first edge and is dropped, so the second square and the outline come back.
+TEST(CurveNetworkGraph, ACandidateEqualToALoopOfItsFirstEdgeIsDropped) {
+    CNGraph g;
+    std::vector<Node*> n = Chain(g, 6, true);  // n0 .. n5 around
+    Edge* shared = g.NewEdge(n[1], n[4]);      // squares n0 n1 n4 n5 and n1 n2 n3 n4
+    g.GenerateLoops();
+    ASSERT_EQ(g.GetLoopCount(), 3);
+    Loop* first = nullptr;
+    for (Loop* l : g.GetAllLoops()) {
+        const std::vector<Edge*>& edges = l->GetEdges();
+        if (edges.size() == 4 && std::count(edges.begin(), edges.end(), g.GetEdge(0))) first = l;
+    }
+    ASSERT_NE(first, nullptr);
+    const std::vector<Loop*> all = g.GetAllLoops();
+    for (Loop* l : all)
+        if (l != first) g.RemoveLoop(l);
+    ASSERT_EQ(g.GetLoopCount(), 1);
+    g.TopoUpdate();
+    EXPECT_EQ(g.GetLoopCount(), 3);
+    EXPECT_EQ(shared->GetIncidentLoops().size(), 2u);
+    const std::vector<Loop*> loops = g.GetAllLoops();
+    for (std::size_t i = 0; i < loops.size(); ++i)
+        for (std::size_t j = i + 1; j < loops.size(); ++j) EXPECT_FALSE(*loops[i] == *loops[j]) << i << " " << j;
+}
+
 TEST(CurveNetworkGraph, CandidatesBesideAnOldLoopGoFirstEvenWhenLonger) {
     // A square with its loop; then, in one update, a triangle U-V-W and a quad
     // U-V-X-Y sharing U-V, tied to the square by U-A and V-C. The counts are taken
