@@ -60,10 +60,51 @@ TEST(CurveNetworkGraph, PathsBetweenNodes) {
     EXPECT_EQ(path[1], path[0] == second ? g.GetEdge(0) : second);
     EXPECT_FALSE(g.FindPath(n[0], n[0], &path));
     EXPECT_FALSE(g.FindPath(n[0], nullptr, &path));
+    EXPECT_FALSE(g.FindPath(nullptr, n[0], &path));
     // A node of another component, labelled by an earlier search, is still not reached.
     std::vector<Node*> other = Chain(g, 2, false);
     ASSERT_TRUE(g.FindPath(other[0], other[1], &path));
     EXPECT_FALSE(g.FindPath(n[0], other[1], &path));
+}
+
+// The search stops at the edge that meets its far end: the front node's later
+// edges keep their free flag.
+TEST(CurveNetworkGraph, TheSearchStopsWhereItMeetsItsEnd) {
+    Graph g;
+    std::vector<Node*> n = Chain(g, 2, false);  // edge 0: n0 - n1
+    Node* c = g.NewNode();
+    g.InsertNode(c);
+    Edge* later = g.NewEdge(n[0], c);
+    std::vector<Edge*> path;
+    ASSERT_TRUE(g.FindPath(n[0], n[1], &path));
+    EXPECT_EQ(path, std::vector<Edge*>{g.GetEdge(0)});
+    EXPECT_EQ(later->GetFlag(), 0);
+}
+
+// An edge that starts and ends at one node (a closed curve met once) has no
+// other node: the searches pass it by, and the loop beside it is found.
+TEST(CurveNetworkGraph, AnEdgeFromANodeToItselfIsPassedBy) {
+    CNGraph g;
+    std::vector<Node*> n = Chain(g, 4, true);
+    // Loose ends at the node's neighbours put the square's edges at n0 ahead
+    // of the edge at n0 in the detection's order, so that it is not yet blocked
+    // when the searches around them pass n0.
+    for (Node* neighbour : {n[1], n[3]})
+        for (int k = 0; k < 2; ++k) {
+            Node* loose = g.NewNode();
+            g.InsertNode(loose);
+            g.NewEdge(neighbour, loose);
+        }
+    Edge* self = g.NewEdge(n[0], n[0]);
+    ASSERT_NE(self, nullptr);
+    EXPECT_EQ(self->GetOtherNode(n[0]), nullptr);
+    g.GenerateLoops();
+    ASSERT_EQ(g.GetLoopCount(), 1);
+    EXPECT_EQ(g.GetAllLoops().front()->GetEdges().size(), 4u);
+    EXPECT_TRUE(self->GetIncidentLoops().empty());
+    std::vector<Edge*> path;
+    ASSERT_TRUE(g.FindPath(n[0], n[2], &path));
+    EXPECT_EQ(path.size(), 2u);
 }
 
 TEST(CurveNetworkGraph, SplittingNodesAndEdges) {
@@ -216,6 +257,45 @@ TEST(CurveNetworkGraph, DetectionGivesNoEdgeMoreThanTwoLoops) {
     g.GenerateLoops();
     EXPECT_EQ(spine->GetIncidentLoops().size(), 2u);
     for (Edge* e : g.GetAllEdges()) EXPECT_LE(e->GetIncidentLoops().size(), 2u) << e->GetID();
+}
+
+// A square's loop: the path found from the first edge's end back to its
+// start, then that edge, which closes it.
+TEST(CurveNetworkGraph, ALoopRunsAlongItsPathFromTheFarEndThenTheClosingEdge) {
+    CNGraph g;
+    Chain(g, 4, true);  // edges 0: n0-n1, 1: n1-n2, 2: n2-n3, 3: n3-n0
+    g.GenerateLoops();
+    ASSERT_EQ(g.GetLoopCount(), 1);
+    const std::vector<Edge*> expected = {g.GetEdge(1), g.GetEdge(2), g.GetEdge(3), g.GetEdge(0)};
+    EXPECT_EQ(g.GetAllLoops().front()->GetEdges(), expected);
+}
+
+// Two squares side by side: their loops and the outline. With the second
+// square's loop and the outline deleted, the searches around the freed edges
+// find the first square's cycle again; that candidate equals the loop of its
+// first edge and is dropped, so the second square and the outline come back.
+TEST(CurveNetworkGraph, ACandidateEqualToALoopOfItsFirstEdgeIsDropped) {
+    CNGraph g;
+    std::vector<Node*> n = Chain(g, 6, true);  // n0 .. n5 around
+    Edge* shared = g.NewEdge(n[1], n[4]);      // squares n0 n1 n4 n5 and n1 n2 n3 n4
+    g.GenerateLoops();
+    ASSERT_EQ(g.GetLoopCount(), 3);
+    Loop* first = nullptr;
+    for (Loop* l : g.GetAllLoops()) {
+        const std::vector<Edge*>& edges = l->GetEdges();
+        if (edges.size() == 4 && std::count(edges.begin(), edges.end(), g.GetEdge(0))) first = l;
+    }
+    ASSERT_NE(first, nullptr);
+    const std::vector<Loop*> all = g.GetAllLoops();
+    for (Loop* l : all)
+        if (l != first) g.RemoveLoop(l);
+    ASSERT_EQ(g.GetLoopCount(), 1);
+    g.TopoUpdate();
+    EXPECT_EQ(g.GetLoopCount(), 3);
+    EXPECT_EQ(shared->GetIncidentLoops().size(), 2u);
+    const std::vector<Loop*> loops = g.GetAllLoops();
+    for (std::size_t i = 0; i < loops.size(); ++i)
+        for (std::size_t j = i + 1; j < loops.size(); ++j) EXPECT_FALSE(*loops[i] == *loops[j]) << i << " " << j;
 }
 
 TEST(CurveNetworkGraph, CandidatesBesideAnOldLoopGoFirstEvenWhenLonger) {

@@ -225,6 +225,13 @@ void Negate(double v[3]) {
 void Recompute(const TTG_client_data_t* client, TTG_update_data_t* update, TTG_PL_char_placement_t* placements) {
     CALC_CURVE_struct_s* curve = update->base_curve;
     if (curve == nullptr) Raise(TTG_ERR_UP_DIRECTION, "The text has no base curve.");
+    // Each character placement reads its character's place in the string: a
+    // record of more placements than the client has characters (a client made
+    // again from a shorter string) would be read past its end.
+    const int characters = client != nullptr && client->characters != nullptr ? client->num_characters : 0;
+    if (placements->placements != nullptr && placements->num_placements > characters)
+        ERROR_raise(__FILE__, __LINE__, TTG_ERR_INVALID_INPUT, "%d placements for %d characters.",
+                    placements->num_placements, characters);
     const ArcLengths lengths(curve, TTG_ERR_UP_DIRECTION);
     const double t0 = lengths.range[0], t1 = lengths.range[1];
     const double anchor = update->anchor_parameter;

@@ -259,7 +259,7 @@ void EvaluateBlendCurvePipeline(VirtualBlendEdgeParms* parms, tag_t* new_curve, 
         throw;
     }
     storeEnds();
-    if (!periodic && !centerline) IVirtualCurveDebug::TempDisplayCurve(made, 0);
+    if (!centerline) IVirtualCurveDebug::TempDisplayCurve(made, 0);
 }
 
 void VirtualBlendEdgeParms::EvaluateCurveParms(SO_update_mode_t, tag_t, tag_t* new_curve) {

@@ -11,7 +11,9 @@
 
 #include "blend_fixture.h"
 #include "core/es_line.h"
+#include "docutools/bcurve_entities.h"
 #include "testsupport/errors.h"
+#include "testsupport/records.h"
 #include "text/blend_faces.h"
 #include "text/virtual_blend_errors.h"
 
@@ -152,6 +154,19 @@ TEST_F(BlendEdgeCurveTest, OpenIntervalIsOrderedAndReportsTheSwap) {
         EXPECT_DOUBLE_EQ(ki[1], hi);
         EXPECT_EQ(swapped, c.swapped);
     }
+    // On an open curve the interval is only ordered, also when it lies off to
+    // one side of the blend (where the rest of the curve passes it).
+    const double nearStart = range[0] + 0.05 * (range[1] - range[0]);
+    const double farther = range[0] + 0.3 * (range[1] - range[0]);
+    for (const Case& c : {Case{nearStart, farther, false}, Case{farther, nearStart, true}}) {
+        const double t[2] = {c.t0, c.t1};
+        double ki[2];
+        bool swapped = !c.swapped;
+        BlendEdgeCurve::GetKiCurveRange(blend, curve, t, ki, &swapped);
+        EXPECT_DOUBLE_EQ(ki[0], nearStart);
+        EXPECT_DOUBLE_EQ(ki[1], farther);
+        EXPECT_EQ(swapped, c.swapped);
+    }
     TK_ENTITY_delete(1, &curve);
 }
 
@@ -228,9 +243,86 @@ TEST_F(BlendEdgeCurveTest, ClosedCurveIsCutOnTheArcThatPassesTheBlend) {
         EXPECT_EQ(ki[0], whole[0]);
         EXPECT_EQ(ki[1], whole[1]);
         EXPECT_TRUE(swapped);
+        // So does the whole period given from its end back to its start.
+        const double back[2] = {p0 + period, p0};
+        swapped = false;
+        BlendEdgeCurve::GetKiCurveRange(torus, curve, back, ki, &swapped);
+        EXPECT_EQ(ki[0], back[0]);
+        EXPECT_EQ(ki[1], back[1]);
+        EXPECT_FALSE(swapped);
     }
     TK_ENTITY_delete(1, &loop);
     TK_ENTITY_delete(1, &circle);
+}
+
+// Of the two arcs between the ends of a circle, the one whose middle lies
+// nearer the blend's mid-point; at equal distances the second candidate middle
+// (the plain one when the ends run backwards, the one through the seam when
+// they run forwards). The circle lies off the origin, and the mid-point is set
+// in the evaluation's memo.
+TEST_F(BlendEdgeCurveTest, ClosedCurveTakesTheArcWhoseMiddleIsNearerTheBlend) {
+    const double centre[3] = {20 * kMm, 0, 6 * kMm};
+    const int circle = testsupport::Circle(testsupport::Frame(centre[0], centre[1], centre[2]), 4 * kMm);
+    TK_CURVE_param_s param{};
+    TK_CURVE_ask_param(circle, &param);
+    ASSERT_EQ(param.periodic, TK_PARAM_periodic_yes);
+    const double p0 = param.interval.value[0], period = param.interval.value[1] - p0;
+    ASSERT_NEAR(period, kTwoPi, 1e-12);
+    const tag_t fakeBlend = 4711;  // known to the memo only
+    const struct {
+        const char* what;
+        double mid[3];  // the blend's mid-point
+        double t0, t1;  // the ends, as offsets from the period's start
+        double ki0, ki1;
+        bool swapped;
+    } cases[] = {
+        {"beside the seam, ends backwards",
+         {centre[0] + 5 * kMm, 0, centre[2]},
+         kTwoPi - 0.5,
+         0.5,
+         kTwoPi - 0.5,
+         0.5,
+         false},
+        {"beside the seam, ends forwards",
+         {centre[0] + 5 * kMm, 0, centre[2]},
+         0.5,
+         kTwoPi - 0.5,
+         kTwoPi - 0.5,
+         0.5,
+         true},
+        {"equally far, ends forwards", {centre[0], centre[1], centre[2]}, 0.5, 2, 2, 0.5, true},
+        {"equally far, ends backwards", {centre[0], centre[1], centre[2]}, 2, 0.5, 0.5, 2, true},
+    };
+    for (const auto& c : cases) {
+        Orvo::WireFrame::TopologyMemo memo;
+        memo.midPoints[fakeBlend] = {c.mid[0], c.mid[1], c.mid[2]};
+        const double t[2] = {p0 + c.t0, p0 + c.t1};
+        double ki[2];
+        bool swapped = !c.swapped;
+        BlendEdgeCurve::GetKiCurveRange(fakeBlend, circle, t, ki, &swapped);
+        EXPECT_NEAR(ki[0], p0 + c.ki0, 1e-12) << c.what;
+        EXPECT_NEAR(ki[1], p0 + c.ki1, 1e-12) << c.what;
+        EXPECT_EQ(swapped, c.swapped) << c.what;
+    }
+    TK_ENTITY_delete(1, &circle);
+}
+
+// A periodic host curve keeps the trims' kernel parameters: nothing is written.
+TEST_F(BlendEdgeCurveTest, APeriodicHostCurveLeavesTheTrimIntervalAlone) {
+    RoundBlock();
+    double range[2];
+    const int curve = BlendEdgeCurve::ConstructEdgeCurve(blend, faces, 0, nullptr, range);
+    BCURVE_DATA* record = testsupport::PeriodicCurve(4, {{0, 0, 0, 1}, {10, 0, 0, 1}, {10, 10, 0, 1}, {0, 10, 0, 1}});
+    tag_t closed = NULL_TAG;
+    ASSERT_EQ(k0990c(record, &closed), 0);
+    ev0952(record);
+    double out[2] = {kNoParam, kNoParam};
+    bool periodic = false;
+    BlendEdgeCurve::UpdateCurveRange(curve, range, closed, out, &periodic);
+    EXPECT_TRUE(periodic);
+    EXPECT_EQ(out[0], kNoParam);
+    EXPECT_EQ(out[1], kNoParam);
+    TK_ENTITY_delete(1, &curve);
 }
 
 TEST_F(BlendEdgeCurveTest, TrimIntervalFollowsTheHostCurvesDirection) {

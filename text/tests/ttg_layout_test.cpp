@@ -161,6 +161,61 @@ TEST_F(TextLayout, AStringWithoutLengthKeepsItsNaturalWidth) {
     ExpectPoint(owner.client.characters[0].segments[1]->data->curve_end, {1, 0.5, 0}, "height over font height");
 }
 
+// Only a font height or string length of no size (up to 1e-10) is refused or
+// left unscaled: negative ones scale, mirrored.
+TEST_F(TextLayout, NegativeNaturalSizesScaleTheText) {
+    ClientOwner owner{ttgtest::TwoCharacters()};
+    owner.client.string_length = -3;
+    owner.client.font_height = -2;
+    TTG_update_data_t data = Frame({0, 0, 0}, 0, 6, 1, 0);
+    TTG_update_the_text_in_frame(&data, &owner.client);  // scales -2 and -0.5
+    ExpectPoint(owner.client.characters[1].segments[0]->data->curve_end, {-6, 0, 0}, "frame, along");
+    ExpectPoint(owner.client.characters[0].segments[1]->data->curve_end, {-2, -0.5, 0}, "frame, up");
+    TTG_PL_placement_t at[2] = {{0, {0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {1, {5, 0, 0}, {1, 0, 0}, {0, 1, 0}}};
+    TTG_PL_char_placement_t placements{};
+    placements.end_arc_length = 6;
+    placements.num_placements = 2;
+    placements.placements = at;
+    TTG_update_the_text_on_placements(&data, &placements, &owner.client);
+    ExpectPoint(owner.client.characters[1].segments[0]->data->curve_end, {4, 0, 0}, "placements");
+}
+
+// The frame layout leaves the display alone; the layout on placements redraws
+// the masters. Without characters or placements nothing is laid.
+TEST_F(TextLayout, OnlyTheLayoutOnPlacementsRedrawsAndNeitherRunsWithoutItsRecords) {
+    ClientOwner owner{ttgtest::TwoCharacters()};
+    TTG_update_data_t data = Frame({0, 0, 0}, 0, 6, 1, 0);
+    const auto redraws = [] {
+        int n = 0;
+        for (const Orvo::Show::DisplayChange& change : Orvo::Show::DisplayChanges())
+            n += change.call == "DSS_REGEN_regen_objs_in_views";
+        return n;
+    };
+    Orvo::Show::ClearDisplayChanges();
+    TTG_update_the_text_in_frame(&data, &owner.client);
+    EXPECT_EQ(redraws(), 0);
+    TTG_PL_placement_t at[2] = {{0, {0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {1, {5, 0, 0}, {1, 0, 0}, {0, 1, 0}}};
+    TTG_PL_char_placement_t placements{};
+    placements.end_arc_length = 6;
+    placements.num_placements = 2;
+    placements.placements = at;
+    TTG_update_the_text_on_placements(&data, &placements, &owner.client);
+    EXPECT_EQ(redraws(), 1);
+
+    const std::vector<double> before = CurvePoints(owner.client);
+    TTG_client_data_t empty{};
+    TTG_PL_char_placement_t none = placements;
+    none.placements = nullptr;
+    data.origin = {7, 7, 7};
+    TTG_update_the_text_in_frame(&data, nullptr);
+    TTG_update_the_text_in_frame(&data, &empty);
+    TTG_update_the_text_on_placements(&data, nullptr, &owner.client);
+    TTG_update_the_text_on_placements(&data, &none, &owner.client);
+    TTG_update_the_text_on_placements(&data, &placements, nullptr);
+    TTG_update_the_text_on_placements(&data, &placements, &empty);
+    EXPECT_EQ(CurvePoints(owner.client), before);
+}
+
 TEST_F(TextLayout, RefusedLayoutsWriteNothingAndMakeNoCurve) {
     ClientOwner owner{ttgtest::TwoCharacters()};
     TTG_client_data_t& client = owner.client;
@@ -235,6 +290,14 @@ TEST_F(TextLayout, RefusedLayoutsWriteNothingAndMakeNoCurve) {
          [&] { TTG_update_the_text_on_placements(&plain, &placements, &flat); }, state},
         {"a placement without tangent", TTG_ERR_INVALID_INPUT,
          [&] { TTG_update_the_text_on_placements(&plain, &badPlacements, &client); }, state},
+        {"a placement point not finite", TTG_ERR_INVALID_INPUT,
+         [&] {
+             TTG_PL_placement_t lost[2] = {at[0], {1, {5, kNaN, 0}, {1, 0, 0}, {0, 1, 0}}};
+             TTG_PL_char_placement_t p = placements;
+             p.placements = lost;
+             TTG_update_the_text_on_placements(&plain, &p, &client);
+         },
+         state},
         {"fewer placements than characters", TTG_ERR_INVALID_INPUT,
          [&] { TTG_update_the_text_on_placements(&plain, &tooFew, &client); }, state},
         {"height not finite on placements", TTG_ERR_INVALID_INPUT,

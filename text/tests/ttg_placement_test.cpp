@@ -162,6 +162,30 @@ TEST_F(TextPlacement, CharactersSitAtTheirShareOfTheLengthWithUnitTangentsAndUps
     EXPECT_EQ(p.p.placements, nullptr);
 }
 
+TEST_F(TextPlacement, PlacementsForMoreCharactersThanTheClientHasAreRefused) {
+    ClientOwner owner{ttgtest::TwoCharacters()};
+    Update u(Line(), 0, 0.2, 6);
+    u.data.up_direction[2] = 1;
+    Placements p;
+    TTG_PL_create_placements(&owner.client, &u.data, &p.p);
+    ASSERT_EQ(p.p.num_placements, 2);
+    const double before = p.p.placements[1].parameter;
+    // The client made again from a one-character string: the second placement
+    // has no character to read its place from.
+    owner.client.num_characters = 1;
+    u.data.anchor_parameter = 0.3;
+    EXPECT_EQ(CodeOf([&] { TTG_PL_update(&owner.client, &u.data, &p.p); }), TTG_ERR_INVALID_INPUT);
+    EXPECT_EQ(CodeOf([&] { TTG_PL_update(nullptr, &u.data, &p.p); }), TTG_ERR_INVALID_INPUT);
+    EXPECT_EQ(p.p.placements[1].parameter, before);
+    EXPECT_NEAR(p.p.start.parameter, 0.2, 1e-12);
+    owner.client.num_characters = 2;
+    // Fewer placements than characters read only their own characters.
+    p.p.num_placements = 1;
+    TTG_PL_update(&owner.client, &u.data, &p.p);
+    EXPECT_NEAR(p.p.placements[0].parameter, (3 + 2 * 0.5) / 10, 1e-12);
+    EXPECT_EQ(p.p.placements[1].parameter, before);
+}
+
 TEST_F(TextPlacement, OnACurveUpComesFromTheCurvatureOrThePlaneNormal) {
     // Half circle of radius 5, its derivative 5 long: centred text at the top.
     Update u(HalfCircle(), 4, kPi / 2, 2);

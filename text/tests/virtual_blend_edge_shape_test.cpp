@@ -463,6 +463,19 @@ TEST_F(VirtualBlendEdgeTest, ClosedBlendGivesTheWholeCircleItReplaced) {
         // On a closed host curve the trims keep the kernel curve's parameters.
         EXPECT_EQ(end->GetParam(), Definition(curve)->GetIntersectCurveRange(i));
     }
+    // While the construction is shown, the finished closed curve is shown too.
+    const int level = MACH__checking_level;
+    MACH__checking_level = 1;
+    RDEBUG_set_flag("DMX_virtual_edge", 1);
+    Orvo::Show::ClearDisplayChanges();
+    tag_t result = NULL_TAG;
+    EXPECT_EQ(Definition(curve)->evaluate_curve_parms(SO_update_mode_normal, curve, &result), SO_evaluate_ok);
+    bool curveShown = false;
+    for (const Orvo::Show::DisplayChange& change : Orvo::Show::DisplayChanges())
+        curveShown = curveShown || change.call == "DSS_TEMP_display_curves";
+    EXPECT_TRUE(curveShown);
+    RDEBUG_set_flag("DMX_virtual_edge", 0);
+    MACH__checking_level = level;
 }
 
 // A half disc (radius 8 mm) on the one or the other side of its chord, extruded

@@ -3,6 +3,8 @@
 // choice of the two ends among the candidates of the trim sets.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <algorithm>
 #include <functional>
 #include <numbers>
@@ -159,6 +161,7 @@ TEST_F(VirtualBlendTrimTest, OneFaceAtBothEndsGivesOneEndPerCrossing) {
         {"one set", {{endFace}}},
         {"two faces", {{endFace}, {otherEnd}}},
         {"a set of two", {{endFace, otherEnd}, {endFace}}},
+        {"a second set of two", {{endFace}, {endFace, otherEnd}}},
         {"three sets", {{endFace}, {endFace}, {endFace}}},
     };
     for (const Declined& d : declined) {
@@ -227,6 +230,31 @@ TEST_F(VirtualBlendTrimTest, OneFaceAtBothEndsGivesOneEndPerCrossing) {
         std::sort(found.begin(), found.end());
         EXPECT_NEAR(found[0], c.ends[0], 1e-9) << c.what;
         EXPECT_NEAR(found[1], c.ends[1], 1e-9) << c.what;
+        for (Orvo::OM::Set* set : twice) OM_delete_object(set);
+    }
+    TK_ENTITY_delete(1, &ring);
+
+    // The same circle turned so that a crossing lies on its seam: met once over
+    // the last quarter of its period, at the period's end, which counts as its
+    // start; the second end lies one period further.
+    sf.basis_set.ref_direction = TK_VECTOR_s{{0.5, 0, -std::sqrt(0.75)}};
+    ASSERT_EQ(TK_CIRCLE_create(&sf, &ring), TK_ERROR_no_errors);
+    parms->SetIntersectCurveRange(0, 1.5 * std::numbers::pi);
+    parms->SetIntersectCurveRange(1, 2 * std::numbers::pi);
+    {
+        Orvo::OM::Set* twice[2] = {setOf({endFace}), setOf({endFace})};
+        count = 0;
+        objects = nullptr;
+        ASSERT_TRUE(parms->IntersectCurveBySingleFace(ring, 2, twice, &count, &objects));
+        ASSERT_EQ(count, 2);
+        double found[2];
+        for (int i = 0; i < 2; ++i) {
+            found[i] = objects[i]->GetTerminalObject(0)->GetParam();
+            OM_delete_object(objects[i]);
+        }
+        SM_free(objects);
+        EXPECT_NEAR(found[0], 0, 1e-9);
+        EXPECT_NEAR(found[1], period, 1e-9);
         for (Orvo::OM::Set* set : twice) OM_delete_object(set);
     }
     TK_ENTITY_delete(1, &ring);
