@@ -27,6 +27,8 @@ namespace {
 using Orvo::Math::Distance;
 using stysweep_fixture::Input;
 using stysweep_fixture::Record;
+using stysweep_fixture::SectionBump;
+using stysweep_fixture::SectionsYRange;
 using stysweep_fixture::Sweep;
 using sweep_fixtures::Adopt;
 using sweep_fixtures::Cubic;
@@ -38,6 +40,15 @@ using testsupport::Evaluator;
 using testsupport::P4;
 using testsupport::Surface;
 
+// The clay sweep (version 45, mode 3, sections placed by their roles) between two guides.
+void Clay(Input& in, const Evaluator& g1, const Evaluator& g2) {
+    in.d.version = 45;
+    in.d.sweep_mode = 3;
+    in.d.role_option = 1;
+    in.d.guide1 = g1.get();
+    in.d.guide2 = g2.get();
+}
+
 TEST(SectionSweep, ClayRangeIsWidenedAndSortedBetweenTwoSections) {
     testsupport::MemoryBalance balance;
     Evaluator g1 = Line(0, 0, 0, 0, 10, 0), g2 = Line(3, 0, 0, 3, 10, 0);
@@ -47,11 +58,7 @@ TEST(SectionSweep, ClayRangeIsWidenedAndSortedBetweenTwoSections) {
     for (bool reversed : {false, true}) {
         SCOPED_TRACE(reversed);
         Input in;
-        in.d.version = 45;
-        in.d.sweep_mode = 3;
-        in.d.role_option = 1;
-        in.d.guide1 = g1.get();
-        in.d.guide2 = g2.get();
+        Clay(in, g1, g2);
         if (reversed)
             in.Sections({Record(s2.get(), 0.504), Record(s1.get(), 0.5)});
         else
@@ -61,32 +68,13 @@ TEST(SectionSweep, ClayRangeIsWidenedAndSortedBetweenTwoSections) {
         ASSERT_EQ(st, 0);
         ASSERT_TRUE(s);
         // the sweep runs over y in [4.99, 5.04]: 0.005 of the guide, ending at the second section
-        double lo = 1e9, hi = -1e9;
-        for (double f : {0.0, 1.0})
-            for (double u : {0.0, 0.5, 1.0}) {
-                SRF_VALUE v;
-                const double uv[2] = {u, f};
-                ASSERT_EQ(ev4300(s.get(), 0, uv, &v), 0);
-                lo = std::min(lo, v.position[1]);
-                hi = std::max(hi, v.position[1]);
-            }
+        const auto [lo, hi] = SectionsYRange(s, {0.0, 0.5, 1.0});
         EXPECT_NEAR(lo, 4.99, 1e-6);
         EXPECT_NEAR(hi, 5.04, 1e-6);
         // whichever order they are given in, the first section (bump 1) starts
         // the sweep and the second (bump 1.5) ends it
-        auto bump = [&](double f) {
-            double p[3][3];
-            for (int k = 0; k < 3; ++k) {
-                SRF_VALUE v;
-                const double uv[2] = {0.5 * k, f};
-                EXPECT_EQ(ev4300(s.get(), 0, uv, &v), 0);
-                std::copy(v.position, v.position + 3, p[k]);
-            }
-            return std::hypot(p[1][0] - 0.5 * (p[0][0] + p[2][0]), p[1][1] - 0.5 * (p[0][1] + p[2][1]),
-                              p[1][2] - 0.5 * (p[0][2] + p[2][2]));
-        };
-        EXPECT_GT(bump(0.0), 0.1);
-        EXPECT_NEAR(bump(1.0) / bump(0.0), 1.5, 0.01);  // the iso-curves at 0.5 are near the bumps
+        EXPECT_GT(SectionBump(s, 0.0), 0.1);
+        EXPECT_NEAR(SectionBump(s, 1.0) / SectionBump(s, 0.0), 1.5, 0.01);  // the iso-curves at 0.5 are near the bumps
     }
     // Sections 0.002 apart at the guide's start: the range cannot start 0.005
     // before its end, so it ends 0.005 after its start; an end exactly 0.005
@@ -95,24 +83,13 @@ TEST(SectionSweep, ClayRangeIsWidenedAndSortedBetweenTwoSections) {
     for (const auto& c : places) {
         SCOPED_TRACE(c[1]);
         Input in;
-        in.d.version = 45;
-        in.d.sweep_mode = 3;
-        in.d.role_option = 1;
-        in.d.guide1 = g1.get();
-        in.d.guide2 = g2.get();
+        Clay(in, g1, g2);
         in.Sections({Record(s1.get(), c[0]), Record(s2.get(), c[1])});
         int st = -1;
         Surface s = Sweep(in, &st);
         ASSERT_EQ(st, 0);
         ASSERT_TRUE(s);
-        double lo = 1e9, hi = -1e9;
-        for (double f : {0.0, 1.0}) {
-            SRF_VALUE v;
-            const double uv[2] = {0.0, f};
-            ASSERT_EQ(ev4300(s.get(), 0, uv, &v), 0);
-            lo = std::min(lo, v.position[1]);
-            hi = std::max(hi, v.position[1]);
-        }
+        const auto [lo, hi] = SectionsYRange(s, {0.0});
         EXPECT_NEAR(lo, c[2], 1e-6);
         EXPECT_NEAR(hi, c[3], 1e-6);
     }
@@ -132,11 +109,7 @@ TEST(SectionSweep, ClaySweepAnchorsEachSectionAtItsOwnParameter) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c[0] + 10 * c[1] + 100 * c[2] + 1000 * c[3]);
         Input in;
-        in.d.version = 45;
-        in.d.sweep_mode = 3;
-        in.d.role_option = 1;
-        in.d.guide1 = g1.get();
-        in.d.guide2 = g2.get();
+        Clay(in, g1, g2);
         STYSWEEP_section_t a = Record(s1.get(), 0.2, 0, c[0]), b = Record(s2.get(), 0.6, 0, c[2]);
         a.own_param_2 = c[1];
         b.own_param_2 = c[3];

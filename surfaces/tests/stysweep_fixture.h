@@ -5,8 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <initializer_list>
+#include <utility>
 #include <vector>
 
+#include "calculus/surface.h"
 #include "surfaces/stysweep.h"
 #include "testsupport/records.h"
 
@@ -56,6 +61,35 @@ inline Surface Sweep(Input& in, int* st) {
         EXPECT_NE(before, s.get());
     }
     return s;
+}
+
+// The lowest and highest y of a swept surface's first and last sections
+// (v = 0 and 1) at the given u.
+inline std::pair<double, double> SectionsYRange(const Surface& s, std::initializer_list<double> us) {
+    double lo = 1e9, hi = -1e9;
+    for (double v : {0.0, 1.0})
+        for (double u : us) {
+            SRF_VALUE value;
+            const double uv[2] = {u, v};
+            EXPECT_EQ(ev4300(s.get(), 0, uv, &value), 0);
+            lo = std::min(lo, value.position[1]);
+            hi = std::max(hi, value.position[1]);
+        }
+    return {lo, hi};
+}
+
+// How far the iso-curve v of a swept surface bulges at u = 0.5 from the
+// middle of its ends (u = 0 and 1): the size of a section's bump.
+inline double SectionBump(const Surface& s, double v) {
+    double p[3][3];
+    for (int k = 0; k < 3; ++k) {
+        SRF_VALUE value;
+        const double uv[2] = {0.5 * k, v};
+        EXPECT_EQ(ev4300(s.get(), 0, uv, &value), 0);
+        std::copy(value.position, value.position + 3, p[k]);
+    }
+    return std::hypot(p[1][0] - 0.5 * (p[0][0] + p[2][0]), p[1][1] - 0.5 * (p[0][1] + p[2][1]),
+                      p[1][2] - 0.5 * (p[0][2] + p[2][2]));
 }
 
 }  // namespace stysweep_fixture

@@ -30,6 +30,8 @@ namespace {
 using Orvo::Math::Distance;
 using stysweep_fixture::Input;
 using stysweep_fixture::Record;
+using stysweep_fixture::SectionBump;
+using stysweep_fixture::SectionsYRange;
 using stysweep_fixture::Sweep;
 using sweep_fixtures::Adopt;
 using sweep_fixtures::Cubic;
@@ -808,30 +810,12 @@ TEST(SectionSweep, SwappedRolesTakeTheSectionsFromTheGuideSlots) {
     Surface s = Sweep(in, &st);
     ASSERT_EQ(st, 0);
     ASSERT_TRUE(s);
-    double lo = 1e9, hi = -1e9;
-    for (double f : {0.0, 1.0}) {
-        SRF_VALUE v;
-        const double uv[2] = {0.0, f};
-        ASSERT_EQ(ev4300(s.get(), 0, uv, &v), 0);
-        lo = std::min(lo, v.position[1]);
-        hi = std::max(hi, v.position[1]);
-    }
+    const auto [lo, hi] = SectionsYRange(s, {0.0});
     EXPECT_NEAR(lo, 2.0, 1e-6);
     EXPECT_NEAR(hi, 6.0, 1e-6);
     // the first section (bump 1) starts the sweep, the second (bump 1.5) ends it
-    auto bump = [&](double f) {
-        double p[3][3];
-        for (int k = 0; k < 3; ++k) {
-            SRF_VALUE v;
-            const double uv[2] = {0.5 * k, f};
-            EXPECT_EQ(ev4300(s.get(), 0, uv, &v), 0);
-            std::copy(v.position, v.position + 3, p[k]);
-        }
-        return std::hypot(p[1][0] - 0.5 * (p[0][0] + p[2][0]), p[1][1] - 0.5 * (p[0][1] + p[2][1]),
-                          p[1][2] - 0.5 * (p[0][2] + p[2][2]));
-    };
-    EXPECT_GT(bump(0.0), 0.1);
-    EXPECT_NEAR(bump(1.0) / bump(0.0), 1.5, 0.01);
+    EXPECT_GT(SectionBump(s, 0.0), 0.1);
+    EXPECT_NEAR(SectionBump(s, 1.0) / SectionBump(s, 0.0), 1.5, 0.01);
     // a record's guide parameter 1 is its section's anchor: at 0.9 the second
     // section's radius (3.05) exceeds the guides' distance, so the sweep fails
     in.Sections({Record(g1.get(), 0.0, 0, 0.2), Record(g2.get(), 0.9, 0, 0.6)});

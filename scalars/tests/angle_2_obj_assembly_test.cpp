@@ -1,0 +1,302 @@
+// Angles of two objects seen through an assembly: pasted into it, planes,
+// lines and faces seen through occurrences, and an object placed nowhere.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <map>
+#include <string>
+#include <utility>
+
+#include "bedrock/memory.h"
+#include "core/caegeom_utility.h"
+#include "core/es_angle_parents.h"
+#include "core/es_arc.h"
+#include "core/es_dirr.h"
+#include "core/es_line.h"
+#include "core/es_plane.h"
+#include "core/es_point.h"
+#include "core/interpart.h"
+#include "curves/line_services.h"
+#include "docu/rm.h"
+#include "bedrock/om_undo.h"
+#include "docu/update.h"
+#include "docutools/docutools.h"
+#include "docutools/solid.h"
+#include "frames/dirr.h"
+#include "scalars/SCALAR.h"
+#include "scalars/angle.h"
+#include "scalars/distance.h"
+#include "scalars/measure_names.h"
+#include "scalars/measure_services.h"
+#include "scalars/scalar.h"
+#include "testsupport/curve_part.h"
+#include "testsupport/entities.h"
+#include "testsupport/errors.h"
+#include "testsupport/log.h"
+#include "testsupport/kernel.h"
+#include "testsupport/part.h"
+#include "timeline/cmcp.h"
+#include "docu/work_part_scope.h"
+#include "instances/occ.h"
+#include "startup/startup.h"
+#include "testsupport/assembly.h"
+#include "xforms/assy_context_xform.h"
+#include "xforms/xform.h"
+
+#include "angle_fixture.h"
+
+using namespace Orvo;
+using namespace angle_fixture;
+
+namespace {
+class AssemblyAngles : public ::testing::Test, protected testsupport::ThreeLevelAssembly {
+protected:
+    static void SetUpTestSuite() { LIBFIGUR_init_zwufun(); }
+    void SetUp() override { Build("anglecopy"); }
+    void TearDown() override { Close(); }
+};
+}  // namespace
+
+// An angle of two planes of a subassembly pasted into the assembly, the planes
+// pasted as their occurrences: the copy measures each plane of the subassembly
+// through a transform to its occurrence.
+TEST_F(AssemblyAngles, APasteIntoTheAssemblyMeasuresThroughContextTransforms) {
+    tag_t planes[2] = {NULL_TAG, NULL_TAG};
+    tag_t source = NULL_TAG;
+    {
+        CONTEXT_work_part_scope inS1(s1);
+        const double origin[3] = {1, 2, 3};
+        const double flat[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+        const double c = std::cos(30 * kDegree), sn = std::sin(30 * kDegree);
+        const double turned[9] = {c, 0, -sn, 0, 1, 0, sn, 0, c};
+        ES_create_plane(origin, flat, &planes[0]);
+        ES_create_plane(origin, turned, &planes[1]);
+        const int qualifiers[2] = {0, 0};
+        const tag_t transforms[2] = {NULL_TAG, NULL_TAG};
+        source = SCALAR_create_angle_2_objects_new(s1, kOption, planes, qualifiers, transforms, 2);
+    }
+    ASSERT_EQ(PART_ask_part_of_object(planes[0]), s1);
+    tag_t occurrences[2];
+    CMCP_closure* closure = CMCP_create_closure(true);
+    for (int i = 0; i < 2; ++i) {
+        occurrences[i] = OCC_establish_occurrence(s1Occ, planes[i]);
+        ASSERT_NE(occurrences[i], NULL_TAG);
+        OM_insert_into_tag_map(CMCP_ask_copy_map(closure), planes[i], occurrences[i]);
+    }
+    tag_t copy = NULL_TAG;
+    ASSERT_EQ(CMCP_copy_object(closure, source, &copy), 0);
+    CMCP_delete_closure(closure);
+    EXPECT_EQ(PART_ask_part_of_object(copy), a);
+    tag_t objects[2], xforms[2];
+    SCALAR_angle_ask_objects(copy, &objects[0], &objects[1]);
+    SCALAR_angle_ask_xforms(copy, &xforms[0], &xforms[1]);
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(objects[i], planes[i]);
+        ASSERT_NE(xforms[i], NULL_TAG);
+        EXPECT_EQ(XFORM_ask_occ_in_assembly(xforms[i], planes[i], false), occurrences[i]);
+    }
+    UPDATE_do_update();
+    EXPECT_NEAR(SCALAR_ask_double(copy), SCALAR_ask_double(source), 1e-9);
+}
+
+// An angle in the assembly of two planes of a subassembly, each seen through an
+// assembly-context transform at its occurrence (turned a quarter about Z),
+// measures what the subassembly's own angle measures, and the point and
+// direction kept for each plane are those of its own part (the same as the
+// subassembly's own angle keeps), the directions of unit length.
+TEST_F(AssemblyAngles, PlanesSeenThroughOccurrencesKeepTheirVectorsInTheirOwnPart) {
+    tag_t planes[2] = {NULL_TAG, NULL_TAG};
+    const int qualifiers[2] = {0, 0};
+    {
+        CONTEXT_work_part_scope inS1(s1);
+        const double origin[3] = {1, 2, 3};
+        const double flat[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+        const double c = std::cos(30 * kDegree), sn = std::sin(30 * kDegree);
+        const double turned[9] = {c, 0, -sn, 0, 1, 0, sn, 0, c};
+        ES_create_plane(origin, flat, &planes[0]);
+        ES_create_plane(origin, turned, &planes[1]);
+    }
+    tag_t transforms[2];
+    for (int i = 0; i < 2; ++i) {
+        transforms[i] = XFORM_assy_context_parms_create(NULL_TAG, OCC_establish_occurrence(s1Occ, planes[i]), kOption);
+        ASSERT_NE(transforms[i], NULL_TAG);
+    }
+    // Option 0 measures the normals (30); option 2 the planes themselves (150),
+    // with directions turned in the planes.
+    for (const auto& [option, degrees] : {std::pair{0, 30.0}, std::pair{2, 150.0}}) {
+        SCOPED_TRACE(option);
+        const tag_t none[2] = {NULL_TAG, NULL_TAG};
+        const tag_t own = SCALAR_create_angle_2_objects_new(s1, kOption, planes, qualifiers, none, option);
+        const tag_t seen = SCALAR_create_angle_2_objects_new(a, kOption, planes, qualifiers, transforms, option);
+        ASSERT_NE(own, NULL_TAG);
+        ASSERT_NE(seen, NULL_TAG);
+        EXPECT_NEAR(SCALAR_ask_double(own), degrees, 1e-9);
+        EXPECT_NEAR(SCALAR_ask_double(seen), degrees, 1e-9);
+        double expected[12], kept[12];
+        SCALAR_angle_ask_vectors(own, expected, expected + 6);
+        SCALAR_angle_ask_vectors(seen, kept, kept + 6);
+        for (int k = 0; k < 12; ++k) EXPECT_NEAR(kept[k], expected[k], 1e-9) << k;
+        for (int i = 0; i < 2; ++i)
+            EXPECT_NEAR(std::hypot(kept[6 * i + 3], kept[6 * i + 4], kept[6 * i + 5]), 1.0, 1e-12) << i;
+        // Where the occurrence puts them the directions differ from these: the
+        // second plane's direction, turned a quarter about Z, is not its own.
+        double inAssembly[3];
+        OCC_transform_vector(kept + 9, OCC_establish_occurrence(s1Occ, planes[1]), inAssembly);
+        EXPECT_GT(std::hypot(inAssembly[0] - kept[9], inAssembly[1] - kept[10], inAssembly[2] - kept[11]), 0.1);
+    }
+}
+
+// Either object that its transform places in no occurrence of the root part
+// fails the evaluation, which keeps the value: the first one or the second one.
+TEST_F(AssemblyAngles, AnObjectPlacedNowhereKeepsTheValue) {
+    tag_t planes[2] = {NULL_TAG, NULL_TAG};
+    {
+        CONTEXT_work_part_scope inS1(s1);
+        const double origin[3] = {1, 2, 3};
+        const double flat[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+        const double c = std::cos(30 * kDegree), sn = std::sin(30 * kDegree);
+        const double turned[9] = {c, 0, -sn, 0, 1, 0, sn, 0, c};
+        ES_create_plane(origin, flat, &planes[0]);
+        ES_create_plane(origin, turned, &planes[1]);
+    }
+    const int qualifiers[2] = {0, 0};
+    for (int placed = 0; placed < 2; ++placed) {
+        SCOPED_TRACE(placed);
+        // Only object `placed` has a transform; under another root it places nothing.
+        tag_t transforms[2] = {NULL_TAG, NULL_TAG};
+        transforms[placed] = XFORM_assy_context_parms_create(NULL_TAG, OCC_establish_occurrence(s1Occ, planes[placed]),
+                                                             kOption);
+        ASSERT_NE(transforms[placed], NULL_TAG);
+        const tag_t angle = SCALAR_create_angle_2_objects_new(a, kOption, planes, qualifiers, transforms, 0);
+        ASSERT_NE(angle, NULL_TAG);
+        auto* parms = static_cast<SCALAR_angle_2_obj_parms*>(SO_ask_parms(angle));
+        double value = -1.0;
+        ASSERT_EQ(parms->evaluate_scalar_parms(SO_update_mode_normal, 7.0, &value), SO_evaluate_ok);
+        CONTEXT_set_root_part_quiet(s2);
+        value = -1.0;
+        EXPECT_EQ(parms->evaluate_scalar_parms(SO_update_mode_normal, 7.0, &value), SO_evaluate_failed);
+        EXPECT_EQ(value, 7.0);
+        CONTEXT_set_root_part_quiet(a);
+    }
+}
+
+// Lines of a subassembly seen through assembly-context transforms at their
+// occurrences are measured by their picked ends from option 2 on, and the points
+// and directions kept for them are those of their own part, as the subassembly's
+// own angle of the same lines keeps them.
+TEST_F(AssemblyAngles, LinesSeenThroughOccurrencesArePickedAndKeepTheirVectorsInTheirOwnPart) {
+    tag_t lines[2] = {NULL_TAG, NULL_TAG};
+    const double upright[6] = {1, 2, 3, 1, 2, 4};
+    const double slanted[6] = {1, 2, 3, 1 + std::sin(40 * kDegree), 2, 3 + std::cos(40 * kDegree)};
+    ES_create_line_in_part(s1, upright, &lines[0]);
+    ES_create_line_in_part(s1, slanted, &lines[1]);
+    tag_t transforms[2];
+    for (int i = 0; i < 2; ++i) {
+        transforms[i] = XFORM_assy_context_parms_create(NULL_TAG, OCC_establish_occurrence(s1Occ, lines[i]), kOption);
+        ASSERT_NE(transforms[i], NULL_TAG);
+    }
+    const int qualifiers[2] = {kAtStart, kAtEnd};
+    const tag_t none[2] = {NULL_TAG, NULL_TAG};
+    const tag_t own = SCALAR_create_angle_2_objects_new(s1, kOption, lines, qualifiers, none, 2);
+    const tag_t seen = SCALAR_create_angle_2_objects_new(a, kOption, lines, qualifiers, transforms, 2);
+    ASSERT_NE(own, NULL_TAG);
+    ASSERT_NE(seen, NULL_TAG);
+    EXPECT_NEAR(SCALAR_ask_double(own), 140.0, 1e-9);
+    EXPECT_NEAR(SCALAR_ask_double(seen), 140.0, 1e-9);
+    double expected[12], kept[12];
+    SCALAR_angle_ask_vectors(own, expected, expected + 6);
+    SCALAR_angle_ask_vectors(seen, kept, kept + 6);
+    for (int k = 0; k < 12; ++k) EXPECT_NEAR(kept[k], expected[k], 1e-9) << k;
+    // The first line picked at its start points down from (1, 2, 3) in its part.
+    EXPECT_NEAR(kept[2], 3.0, 1e-9);
+    EXPECT_NEAR(kept[5], -1.0, 1e-9);
+}
+
+// Below option 2 a plain plane makes the angle a plain one between its normal and
+// the other object's normal, and the points and directions kept for parallel ones
+// are carried back into their own part (as the subassembly's own angle keeps
+// them); between two normals of objects neither of them planar (two arcs) the
+// parallel answer is returned at once, the directions left where the
+// occurrences put them. Plane and arcs of the subassembly turn about Z, each seen
+// through a transform at its occurrence (turned a quarter about Z).
+TEST_F(AssemblyAngles, ParallelNormalsSeenThroughOccurrencesAreCarriedBackUnlessNeitherIsPlanar) {
+    tag_t plane = NULL_TAG, arcs[2] = {NULL_TAG, NULL_TAG};
+    {
+        CONTEXT_work_part_scope inS1(s1);
+        const double origin[3] = {1, 2, 3};
+        const double flat[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+        ES_create_plane(origin, flat, &plane);
+    }
+    const double quarters[2][6] = {{0, M_PI / 2, 4, 5, 6, 2}, {M_PI / 2, M_PI, -3, 0, 1, 1}};
+    for (int i = 0; i < 2; ++i) ES_create_arc_in_part(s1, quarters[i], NULL_TAG, &arcs[i]);
+    const auto transformOf = [&](tag_t object) {
+        return XFORM_assy_context_parms_create(NULL_TAG, OCC_establish_occurrence(s1Occ, object), kOption);
+    };
+    struct Case {
+        const char* what;
+        tag_t objects[2];
+        bool carriedBack;
+    };
+    const Case cases[] = {
+        {"plane and arc", {plane, arcs[0]}, true},
+        {"arc and plane", {arcs[0], plane}, true},
+        {"two arcs", {arcs[0], arcs[1]}, false},
+    };
+    const int qualifiers[2] = {0, 0};
+    const tag_t none[2] = {NULL_TAG, NULL_TAG};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const tag_t transforms[2] = {transformOf(c.objects[0]), transformOf(c.objects[1])};
+        const tag_t own = SCALAR_create_angle_2_objects_new(s1, kOption, c.objects, qualifiers, none, 0);
+        const tag_t seen = SCALAR_create_angle_2_objects_new(a, kOption, c.objects, qualifiers, transforms, 0);
+        ASSERT_NE(own, NULL_TAG);
+        ASSERT_NE(seen, NULL_TAG);
+        EXPECT_NEAR(SCALAR_ask_double(own), 0.0, 1e-9);
+        EXPECT_NEAR(SCALAR_ask_double(seen), 0.0, 1e-9);
+        double expected[12], kept[12];
+        SCALAR_angle_ask_vectors(own, expected, expected + 6);
+        SCALAR_angle_ask_vectors(seen, kept, kept + 6);
+        if (!c.carriedBack)
+            for (int i = 0; i < 2; ++i) {
+                const tag_t occurrence = OCC_establish_occurrence(s1Occ, c.objects[i]);
+                OCC_transform_point(expected + 6 * i, occurrence, expected + 6 * i);
+                OCC_transform_vector(expected + 6 * i + 3, occurrence, expected + 6 * i + 3);
+            }
+        for (int k = 0; k < 12; ++k) EXPECT_NEAR(kept[k], expected[k], 1e-9) << k;
+    }
+}
+
+// A face of a subassembly seen through a transform at its occurrence measures
+// with its axis where the occurrence puts it: a cylinder of S1 about X, S1 turned
+// a quarter about Z in the assembly, is parallel to a line of the assembly along
+// Y and square to one along X.
+TEST_F(AssemblyAngles, AFaceSeenThroughItsOccurrenceMeasuresWithItsPlacedAxis) {
+    const TK_AXIS2_sf_s frame = testsupport::Frame(0, 0, 0, {{1, 0, 0}}, {{0, 1, 0}});
+    int cylinder = 0;
+    ASSERT_EQ(TK_BODY_create_solid_cyl(2e-3, 10e-3, &frame, &cylinder), TK_ERROR_no_errors);
+    PX_create_body_entities(s1, cylinder);
+    const tag_t face = pxlook(testsupport::FaceOfClass(cylinder, TK_CLASS_cyl));
+    ASSERT_NE(face, NULL_TAG);
+    const tag_t transform = XFORM_assy_context_parms_create(NULL_TAG, OCC_establish_occurrence(s1Occ, face), kOption);
+    ASSERT_NE(transform, NULL_TAG);
+    const double alongY[6] = {0, 0, 0, 0, 1, 0}, alongX[6] = {0, 0, 0, 1, 0, 0};
+    struct Case {
+        const double* ends;
+        double fromParallel;  // 0 for parallel (0 or 180), 90 for square
+    };
+    for (const Case c : {Case{alongY, 0.0}, Case{alongX, 90.0}}) {
+        SCOPED_TRACE(c.fromParallel);
+        tag_t line = NULL_TAG;
+        ES_create_line_in_part(a, c.ends, &line);
+        const tag_t objects[2] = {face, line};
+        const tag_t transforms[2] = {transform, NULL_TAG};
+        const int qualifiers[2] = {0, 0};
+        const tag_t angle = SCALAR_create_angle_2_objects_new(a, kOption, objects, qualifiers, transforms, 0);
+        ASSERT_NE(angle, NULL_TAG);
+        const double value = SCALAR_ask_double(angle);
+        EXPECT_NEAR(std::min(value, 180.0 - value), c.fromParallel, 1e-9) << value;
+    }
+}
