@@ -288,7 +288,8 @@ TEST_F(DirectionsOnCurvesAtPoints, DirectionsThatPointsOnCurvesMake) {
 }
 
 // With checking, a point handed to a creator as its curve and a missing argument
-// of the curve query are assertions; sound calls report none.
+// of the curve and expression queries are assertions; sound calls report none.
+// Without checking the expression query given no output does nothing.
 TEST_F(DirectionsOnCurvesAtPoints, PointsAsCurvesAndMissingArgumentsAreAssertionsWithChecking) {
     const tag_t line = Line(-10, 3, 10, 3);
     const tag_t plain = PlainPoint(1, 2, 3);
@@ -311,6 +312,13 @@ TEST_F(DirectionsOnCurvesAtPoints, PointsAsCurvesAndMissingArgumentsAreAssertion
                      +[](tag_t d, tag_t*, tag_t* u) { DIRR_ask_on_curve(d, nullptr, u); },
                      +[](tag_t d, tag_t* c, tag_t*) { DIRR_ask_on_curve(d, c, nullptr); }})
         EXPECT_EQ(CodeOf([&] { ask(dirr, &curve, &t); }), Error::kAssertionFailedCode);
+    tag_t none = 1;
+    EXPECT_EQ(CodeOf([&] { DIRR_ask_curve_u_param_exp(NULL_TAG, &none); }), Error::kAssertionFailedCode);
+    EXPECT_EQ(CodeOf([&] { DIRR_ask_curve_u_param_exp(dirr, nullptr); }), Error::kAssertionFailedCode);
+    {
+        testsupport::CheckingLevel off(0);
+        EXPECT_EQ(CodeOf([&] { DIRR_ask_curve_u_param_exp(dirr, nullptr); }), 0);
+    }
 
     // A replaced scalar is the one the direction keeps.
     const tag_t other = Scalar(0.25);
@@ -365,6 +373,22 @@ TEST_F(DirectionsOnCurvesAtPoints, OnTheCurveOfItsPoint) {
     ExpectNear3(DIRR_ask_point(keeps), -6 * kHalf, 3, 0, kClose);
     EXPECT_TRUE(DIRR_flip_direction(keeps));
     ExpectNear3(DIRR_ask_direction(keeps), 1, 0, 0, kClose);
+}
+
+// A parameter scalar that has been made smart keeps its own value; the direction
+// is still taken at the point (no assertion at any checking level).
+TEST_F(DirectionsOnCurvesAtPoints, ASmartParameterScalarIsNotOverwritten) {
+    const tag_t point = POINT_create_on_curve(Part(), SO_update_within_modeling, HalfCircle(), Scalar(0.25), false);
+    const tag_t follows = DirectionOnParentCurveAtPointParms::CreateDirection(Part(), SO_update_within_modeling, point,
+                                                                              NULL_TAG, DIRR_ON_CURVE_TANGENT, false);
+    const tag_t smart = SCALAR_create_exp(Part(), SO_update_within_modeling, EXP_create_system_exp_tag(Part(), "0.6"),
+                                          0);
+    DIRR_on_curve_replace_scalar(follows, smart);
+    UPDATE_log_entity_to_update(follows);
+    ASSERT_EQ(UPDATE_do_update(), 0);
+    EXPECT_EQ(SCALAR_ask_double(smart), 0.6);
+    ExpectNear3(DIRR_ask_point(follows), 6 * kHalf, 6 * kHalf, 0, kClose);
+    ExpectNear3(DIRR_ask_direction(follows), -kHalf, kHalf, 0, kClose);
 }
 
 // A point attached to a curve through an extracted point (no transform) of a
@@ -463,6 +487,9 @@ TEST_F(DirectionsOnCurvesAtPoints, TheParameterAsValueScalarAndExpression) {
     EXPECT_EQ(DIRR_ask_curve_u_value(dirr), 0.75);
     EXPECT_EQ(CodeOf([&] { DIRR_on_curve_replace_scalar(plain, before); }), DIRR_ERR_INVALID_INPUT);
     EXPECT_EQ(CodeOf([&] { DIRR_on_curve_replace_scalar(dirr, arc); }), DIRR_ERR_INVALID_INPUT);
+    EXPECT_EQ(CodeOf([&] { DIRR_on_curve_create_scalar(plain, SO_update_within_modeling); }), DIRR_ERR_INVALID_INPUT);
+    EXPECT_EQ(CodeOf([&] { DIRR_on_curve_create_expression(point, plain, SO_update_within_modeling); }),
+              DIRR_ERR_INVALID_INPUT);
     EXPECT_EQ(EXP_ask_value_of_exp_tag(exp), 0.75);
     tag_t curve = 1, scalar = 1;
     DIRR_ask_on_curve(plain, &curve, &scalar);
