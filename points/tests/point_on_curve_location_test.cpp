@@ -347,6 +347,23 @@ TEST_F(PointsOnCurves, AFailingCreationOrEvaluationLeavesNothingBehind) {
     EXPECT_EQ(SO_ask_last_update_status(p), SO_update_failed);
     EXPECT_TRUE(RM_ask_condemned_state(p));
     RaisedText(POINT_ERR_ON_CURVE, [&] { POINT_on_curve_ask_reversed_scalar_value(p, 0.0, 3); });
+    // Nor has a curve shorter than the distance tolerance: the conversions that
+    // divide by its length or take a percentage of it refuse it; a length along it
+    // is still measured.
+    const double tol = TOLER_ask_distance_tol();
+    tag_t tiny = Line(0, 0, 0, 0.5 * tol, 0, 0);
+    tag_t onTiny = OnCurvePoint(tiny, 0.5, 0);
+    const int refused[][2] = {{2, 0}, {2, 1}, {2, 3}, {3, 2}, {0, 3}, {1, 3}};
+    for (const auto& r : refused) {
+        double out = 7;
+        EXPECT_EQ(CodeOf([&] { POINT_on_curve_ask_alternate_scalar_value(onTiny, r[0], 0.1 * tol, r[1], &out); }),
+                  POINT_ERR_ON_CURVE)
+            << r[0] << "->" << r[1];
+        EXPECT_EQ(out, 7);
+    }
+    double along = 0;
+    POINT_on_curve_ask_alternate_scalar_value(onTiny, 0, 0.5, 2, &along);
+    EXPECT_NEAR(along, 0.25 * tol, 1e-12);
 
     // A parent moved by a delta fails the point without evaluating its curve.
     tag_t q = OnCurvePoint(line, 0.5, 0);
