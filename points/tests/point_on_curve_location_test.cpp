@@ -298,6 +298,11 @@ TEST_F(PointsOnCurves, ClosedEdgeKeepsPointsWhereTheyWereWhenItsStartMoves) {
     // In the new parametrisation the forward point lies a quarter further on.
     Math::Point3 shifted = CurvePointAt(edge, 0.85);
     ExpectNear3(PositionOf(forward).data(), shifted.x, shifted.y, shifted.z, 1e-12);
+    // A point made now is placed in the edge's current parametrisation: the shift
+    // of its creation is taken off before the current one is applied.
+    tag_t madeLater = OnCurvePoint(edge, 0.1, 0);
+    const Math::Point3 later = CurvePointAt(edge, 0.1);
+    ExpectNear3(PositionOf(madeLater).data(), later.x, later.y, later.z, 1e-12);
 
     // Rebuilt again without the host bringing the record up to date: a late
     // update of a point of the newer gate (updating within modelling) brings it up
@@ -307,6 +312,16 @@ TEST_F(PointsOnCurves, ClosedEdgeKeepsPointsWhereTheyWereWhenItsStartMoves) {
     Math::Point3 at;
     ASSERT_EQ(parms->evaluate_point_parms(SO_update_mode_normal, at, &at), SO_evaluate_ok);
     EXPECT_GT(Math::Distance(at.data(), f0.data()), 1e-3);
+    // Neither a point of an older gate nor one updating after modelling brings
+    // the record up to date in a late update.
+    SO_set_version_gates(forward, SO_VERSION_CURRENT & ~SO_VERSION_V1701);
+    ASSERT_EQ(parms->evaluate_point_parms(SO_update_mode_late, at, &at), SO_evaluate_ok);
+    EXPECT_GT(Math::Distance(at.data(), f0.data()), 1e-3);
+    SO_set_version_gates(forward, SO_VERSION_CURRENT);
+    SO_set_update_option(forward, SO_update_after_modeling);
+    ASSERT_EQ(parms->evaluate_point_parms(SO_update_mode_late, at, &at), SO_evaluate_ok);
+    EXPECT_GT(Math::Distance(at.data(), f0.data()), 1e-3);
+    SO_set_update_option(forward, SO_update_within_modeling);
     ASSERT_EQ(parms->evaluate_point_parms(SO_update_mode_late, at, &at), SO_evaluate_ok);
     ExpectNear3(at.data(), f0.x, f0.y, f0.z, 1e-12);
 }
@@ -364,6 +379,8 @@ TEST_F(PointsOnCurves, AFailingCreationOrEvaluationLeavesNothingBehind) {
     double along = 0;
     POINT_on_curve_ask_alternate_scalar_value(onTiny, 0, 0.5, 2, &along);
     EXPECT_NEAR(along, 0.25 * tol, 1e-12);
+    // A point at an arc length on it fails as on a curve without length.
+    EXPECT_EQ(SO_ask_last_update_status(OnCurvePoint(tiny, 0.25 * tol, 2)), SO_update_failed);
 
     // A parent moved by a delta fails the point without evaluating its curve.
     tag_t q = OnCurvePoint(line, 0.5, 0);

@@ -213,9 +213,9 @@ TEST_F(PointsOnCurves, QueriesOfOtherPoints) {
     EXPECT_EQ(RaisedText(POINT_ERR_ON_CURVE_NO_SCALAR,
                          [&] { POINT_on_curve_ask_alternate_scalar_value(noScalar, 1, &value); }),
               "No scalar tag found for the point on curve point.");
-    EXPECT_EQ(RaisedText(POINT_ERR_ON_CURVE,
-                         [&] { POINT_on_curve_ask_alternate_scalar_value(noScalar, 0, 0.5, 1, &value); }),
-              "No underlying curve found for Point on Curve Point " + std::to_string(noScalar) + ".");
+    EXPECT_EQ(
+        RaisedText(POINT_ERR_ON_CURVE, [&] { POINT_on_curve_ask_alternate_scalar_value(noScalar, 0, 0.5, 1, &value); }),
+        "No underlying curve found for Point on Curve Point " + std::to_string(noScalar) + ".");
 }
 
 TEST_F(PointsOnCurves, CopiesTakeTheCopiedCurveAndScalar) {
@@ -543,6 +543,18 @@ TEST_F(PointsOnCurves, NavigatorCompositeCurvesDumbCurvesAndLoad) {
         static_cast<POINT_parms*>(SO_ask_parms(onComposite))->evaluate_point_parms(SO_update_mode_normal, at, &at),
         SO_evaluate_ok);
     RM_set_out_of_date_state(composite, false);
+    // Only a composite curve is waited for: a point on another out-of-date curve
+    // evaluates. A curve that cannot be evaluated fails the point.
+    RM_set_out_of_date_state(line, true);
+    EXPECT_EQ(parms->evaluate_point_parms(SO_update_mode_normal, at, &at), SO_evaluate_ok);
+    ExpectNear3(at.data(), 5, 0, 0, 1e-9);
+    RM_set_out_of_date_state(line, false);
+    const double c[3] = {1, 2, 3};
+    tag_t plain = NULL_TAG;
+    ES_create_point_in_part(part.Tag(), c, &plain);
+    parms->SetCurve(plain);
+    EXPECT_EQ(parms->evaluate_point_parms(SO_update_mode_normal, at, &at), SO_evaluate_failed);
+    parms->SetCurve(line);
 
     EXPECT_FALSE(parms->CanMakeDumbDuringUpdate());
     RM_set_got_dumb_state(line, true);
