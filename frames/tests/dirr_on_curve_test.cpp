@@ -120,23 +120,29 @@ TEST_F(DirectionsOnCurvesAtPoints, AtTheNearestCurvePointFollowingThePoint) {
 // Below the half circle the nearest point depends on the search: the curve's end
 // for the whole-range searches, the circle's continuation with `beyond` (newer
 // directions), and the curve entity's own nearest point for older ones.
+// A point above the arc or on it has its nearest point inside the arc, which
+// every search finds.
 TEST_F(DirectionsOnCurvesAtPoints, TheNearestPointSearchBeyondTheEnds) {
     const tag_t arc = HalfCircle();
-    const tag_t point = PlainPoint(1, -10, 0);
+    const tag_t below = PlainPoint(1, -10, 0), above = PlainPoint(0, 10, 0), on = PlainPoint(6 * kHalf, 6 * kHalf, 0);
     struct Case {
+        tag_t point;
         int gates;
         bool beyond;
         Point3 anchor;
     };
     const double foot = 6 / std::sqrt(101.0);
     const Case cases[] = {
-        {SO_VERSION_CURRENT, false, {6, 0, 0}},
-        {SO_VERSION_CURRENT, true, {foot, -10 * foot, 0}},
-        {0, false, {6, 0, 0}},
-        {0, true, {6, 0, 0}},  // older directions never search beyond
+        {below, SO_VERSION_CURRENT, false, {6, 0, 0}},
+        {below, SO_VERSION_CURRENT, true, {foot, -10 * foot, 0}},
+        {below, 0, false, {6, 0, 0}},
+        {below, 0, true, {6, 0, 0}},  // older directions never search beyond
+        {above, SO_VERSION_CURRENT, false, {0, 6, 0}},
+        {above, 0, false, {0, 6, 0}},
+        {on, 0, false, {6 * kHalf, 6 * kHalf, 0}},
     };
     for (const Case& c : cases) {
-        const tag_t dirr = DIRR__create_on_curve_at_point(Part(), SO_update_dont_update, arc, point,
+        const tag_t dirr = DIRR__create_on_curve_at_point(Part(), SO_update_dont_update, arc, c.point,
                                                           DIRR_ON_CURVE_TANGENT, false, c.beyond);
         SO_set_version_gates(dirr, c.gates);
         ASSERT_EQ(SO_ask_parms(dirr)->update_so(SO_update_mode_normal), SO_update_changed);
@@ -308,9 +314,9 @@ TEST_F(DirectionsOnCurvesAtPoints, PointsAsCurvesAndMissingArgumentsAreAssertion
     tag_t curve = NULL_TAG, t = NULL_TAG;
     EXPECT_EQ(CodeOf([&] { DIRR_ask_on_curve(dirr, &curve, &t); }), 0);
     EXPECT_EQ(curve, line);
-    for (auto ask : {+[](tag_t d, tag_t* c, tag_t* u) { DIRR_ask_on_curve(NULL_TAG, c, u); },
-                     +[](tag_t d, tag_t*, tag_t* u) { DIRR_ask_on_curve(d, nullptr, u); },
-                     +[](tag_t d, tag_t* c, tag_t*) { DIRR_ask_on_curve(d, c, nullptr); }})
+    for (auto ask : {+[](tag_t d, tag_t*c, tag_t*u) { DIRR_ask_on_curve(NULL_TAG, c, u); },
+                     +[](tag_t d, tag_t*, tag_t*u) { DIRR_ask_on_curve(d, nullptr, u); },
+                     +[](tag_t d, tag_t*c, tag_t*) { DIRR_ask_on_curve(d, c, nullptr); }})
         EXPECT_EQ(CodeOf([&] { ask(dirr, &curve, &t); }), Error::kAssertionFailedCode);
     tag_t none = 1;
     EXPECT_EQ(CodeOf([&] { DIRR_ask_curve_u_param_exp(NULL_TAG, &none); }), Error::kAssertionFailedCode);
@@ -392,8 +398,9 @@ TEST_F(DirectionsOnCurvesAtPoints, ASmartParameterScalarIsNotOverwritten) {
 }
 
 // A point attached to a curve through an extracted point (no transform) of a
-// point on it: a direction made without a curve takes that curve; one made with
-// a curve keeps it, also through an update.
+// point on it: a direction made without a curve takes that curve (at creation,
+// and again at each update when the source changes); one made with a curve
+// keeps it, also through an update.
 TEST_F(DirectionsOnCurvesAtPoints, AGivenCurveIsKeptAgainstThePointsAttachment) {
     const tag_t arc = HalfCircle();
     const tag_t onArc = POINT_create_on_curve(Part(), SO_update_within_modeling, arc, Scalar(0.25), false);
@@ -403,6 +410,12 @@ TEST_F(DirectionsOnCurvesAtPoints, AGivenCurveIsKeptAgainstThePointsAttachment) 
         Part(), SO_update_within_modeling, extracted, NULL_TAG, DIRR_ON_CURVE_TANGENT, false);
     const tag_t keeps = DirectionOnParentCurveAtPointParms::CreateDirection(
         Part(), SO_update_within_modeling, extracted, line, DIRR_ON_CURVE_TANGENT, false);
+    // Made without an update, it has taken the attachment's curve already.
+    const tag_t waits = DirectionOnParentCurveAtPointParms::CreateDirection(Part(), SO_update_dont_update, extracted,
+                                                                            NULL_TAG, DIRR_ON_CURVE_TANGENT, false);
+    tag_t waitsCurve = NULL_TAG, waitsScalar = NULL_TAG;
+    DIRR_ask_on_curve(waits, &waitsCurve, &waitsScalar);
+    EXPECT_EQ(waitsCurve, arc);
     for (const bool updated : {false, true}) {
         SCOPED_TRACE(updated);
         if (updated) {
@@ -417,6 +430,20 @@ TEST_F(DirectionsOnCurvesAtPoints, AGivenCurveIsKeptAgainstThePointsAttachment) 
         EXPECT_EQ(curve, line);
         ExpectNear3(DIRR_ask_point(keeps), 6 * kHalf, 3, 0, kClose);
     }
+    // The extracted point given a point on the line as its source: the direction
+    // made without a curve moves to the line at its next update.
+    const tag_t onLine = POINT_create_on_curve(Part(), SO_update_within_modeling, line, Scalar(0.25), false);
+    OM_tag_map* map = OM_create_tag_map();
+    OM_insert_into_tag_map(map, onArc, onLine);
+    ASSERT_EQ(SO_ask_parms(extracted)->replace_parents(map), 0);
+    OM_delete_tag_map(map);
+    UPDATE_log_entity_to_update(extracted);
+    UPDATE_log_entity_to_update(follows);
+    ASSERT_EQ(UPDATE_do_update(), 0);
+    tag_t curve = NULL_TAG, scalar = NULL_TAG;
+    DIRR_ask_on_curve(follows, &curve, &scalar);
+    EXPECT_EQ(curve, line);
+    ExpectNear3(DIRR_ask_point(follows), testsupport::PositionOf(extracted).x, 3, 0, kClose);
 }
 
 // The parameter as a value, a plain scalar and an expression: an expression made
