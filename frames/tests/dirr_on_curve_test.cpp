@@ -283,6 +283,18 @@ TEST_F(DirectionsOnCurvesAtPoints, DirectionsThatPointsOnCurvesMake) {
                                                     DIRR_ON_CURVE_TANGENT, false);
     DIRR_get_on_curve_at_point_parms(checked, &curve, &point, &option, &flip, &beyond);
     EXPECT_FALSE(beyond);
+    // A point at a parameter never searches beyond; the options pass as given.
+    checked = DIRR_create_on_curve_at_point_checked(Part(), SO_update_within_modeling, arc, atParameter,
+                                                    DIRR_ON_CURVE_NORMAL, false);
+    DIRR_get_on_curve_at_point_parms(checked, &curve, &point, &option, &flip, &beyond);
+    EXPECT_FALSE(beyond);
+    EXPECT_EQ(option, DIRR_ON_CURVE_NORMAL);
+    EXPECT_FALSE(flip);
+    // A direction at a parameter has no point to report.
+    curve = point = 1;
+    DIRR_get_on_curve_at_point_parms(shared, &curve, &point, &option, &flip, &beyond);
+    EXPECT_EQ(curve, NULL_TAG);
+    EXPECT_EQ(point, NULL_TAG);
 
     const tag_t plain = PlainPoint(1, 2, 3);
     EXPECT_EQ(CodeOf([&] {
@@ -324,7 +336,17 @@ TEST_F(DirectionsOnCurvesAtPoints, PointsAsCurvesAndMissingArgumentsAreAssertion
     {
         testsupport::CheckingLevel off(0);
         EXPECT_EQ(CodeOf([&] { DIRR_ask_curve_u_param_exp(dirr, nullptr); }), 0);
+        tag_t c = 1, u = 1;
+        EXPECT_EQ(CodeOf([&] { DIRR_ask_on_curve(NULL_TAG, &c, &u); }), 0);
+        EXPECT_EQ(c, NULL_TAG);
+        EXPECT_EQ(u, NULL_TAG);
+        EXPECT_EQ(CodeOf([&] {
+                      EXPECT_EQ(DIRR_create_on_curve_from_point(NULL_TAG, false, SO_update_within_modeling), NULL_TAG);
+                  }),
+                  0);
     }
+    EXPECT_EQ(CodeOf([&] { DIRR_create_on_curve_from_point(NULL_TAG, false, SO_update_within_modeling); }),
+              Error::kAssertionFailedCode);
 
     // A replaced scalar is the one the direction keeps.
     const tag_t other = Scalar(0.25);
@@ -367,6 +389,7 @@ TEST_F(DirectionsOnCurvesAtPoints, OnTheCurveOfItsPoint) {
     DIRR_ask_on_curve(keeps, &curve, &scalar);
     EXPECT_EQ(curve, line);
     EXPECT_NEAR(SCALAR_ask_double(scalar), (6 * kHalf + 10) / 20, 1e-9);
+    const tag_t keptScalar = scalar;
 
     SCALAR_set_double(t, 0.75);
     UPDATE_log_entity_changed(t);
@@ -377,6 +400,10 @@ TEST_F(DirectionsOnCurvesAtPoints, OnTheCurveOfItsPoint) {
     EXPECT_NEAR(SCALAR_ask_double(scalar), 0.75, 1e-12);
     ExpectNear3(DIRR_ask_point(follows), -6 * kHalf, 6 * kHalf, 0, kClose);
     ExpectNear3(DIRR_ask_point(keeps), -6 * kHalf, 3, 0, kClose);
+    // A scalar it has is written, not replaced.
+    DIRR_ask_on_curve(keeps, &curve, &scalar);
+    EXPECT_EQ(scalar, keptScalar);
+    EXPECT_NEAR(SCALAR_ask_double(scalar), (-6 * kHalf + 10) / 20, 1e-9);
     EXPECT_TRUE(DIRR_flip_direction(keeps));
     ExpectNear3(DIRR_ask_direction(keeps), 1, 0, 0, kClose);
 }
@@ -487,6 +514,7 @@ TEST_F(DirectionsOnCurvesAtPoints, TheParameterAsValueScalarAndExpression) {
     ASSERT_EQ(UPDATE_do_update(), 0);
     EXPECT_EQ(DIRR_ask_curve_u_value(follower), 0.25);
     ASSERT_EQ(EXP_edit_exp_tag(pointExp, "0.5"), 0);
+    EXPECT_EQ(DIRR_ask_curve_u_value(follower), 0.5);  // the expression's value, before any update
     ASSERT_EQ(UPDATE_do_update(), 0);
     ExpectNear3(DIRR_ask_point(follower), 0, 6, 0, kClose);
     ExpectNear3(testsupport::PositionOf(point), 0, 6, 0, kClose);
@@ -524,6 +552,16 @@ TEST_F(DirectionsOnCurvesAtPoints, TheParameterAsValueScalarAndExpression) {
     EXPECT_EQ(scalar, NULL_TAG);
     EXPECT_FALSE(DIRR_is_on_curve(plain));
     EXPECT_FALSE(DIRR_is_on_curve(arc));
+
+    // Without a parameter scalar the value is 0 and setting it changes nothing;
+    // a plain point gives no expression, so the direction's own value is taken.
+    const tag_t bare = DIRR_create_on_curve(Part(), SO_update_within_modeling, arc, Scalar(0.4), DIRR_ON_CURVE_TANGENT,
+                                            false);
+    DIRR_on_curve_create_expression(PlainPoint(1, 1, 1), bare, SO_update_within_modeling);
+    EXPECT_NEAR(DIRR_ask_curve_u_value(bare), 0.4, 1e-12);
+    DIRR_on_curve_replace_scalar(bare, NULL_TAG);
+    EXPECT_EQ(CodeOf([&] { EXPECT_EQ(DIRR_set_curve_u_value(bare, 0.5), 0.5); }), 0);
+    EXPECT_EQ(DIRR_ask_curve_u_value(bare), 0.0);
 }
 
 // Copied with its curve and point, the direction reads the copies; saved and
