@@ -324,6 +324,12 @@ TEST_F(PointsOnCurves, ClosedEdgeKeepsPointsWhereTheyWereWhenItsStartMoves) {
     SO_set_update_option(forward, SO_update_within_modeling);
     ASSERT_EQ(parms->evaluate_point_parms(SO_update_mode_late, at, &at), SO_evaluate_ok);
     ExpectNear3(at.data(), f0.x, f0.y, f0.z, 1e-12);
+    // So does one updating after its parent body.
+    CircleEdge(3 * kPi / 2, edge);
+    SO_set_update_option(forward, SO_update_after_parent_body);
+    ASSERT_EQ(parms->evaluate_point_parms(SO_update_mode_late, at, &at), SO_evaluate_ok);
+    ExpectNear3(at.data(), f0.x, f0.y, f0.z, 1e-12);
+    SO_set_update_option(forward, SO_update_within_modeling);
 }
 
 TEST_F(PointsOnCurves, AFailingCreationOrEvaluationLeavesNothingBehind) {
@@ -520,6 +526,34 @@ TEST_F(PointsOnCurves, ValuesConvertBetweenOptions) {
             POINT_on_curve_ask_alternate_scalar_value(point, c.from, c.value, c.to, &out);
             EXPECT_NEAR(out, c.expected, 1e-8) << point << ": " << c.from << "->" << c.to;
         }
+    // A value converted to its own option is the value itself, and the two arc-length
+    // options convert into each other by the curve's length alone, not through a
+    // parameter.
+    for (int option = 0; option < 4; ++option) {
+        double same = 0;
+        POINT_on_curve_ask_alternate_scalar_value(p, option, 0.333, option, &same);
+        EXPECT_EQ(same, 0.333) << option;
+    }
+    double length = 0, percent = 0, back = 0;
+    POINT_on_curve_ask_alternate_scalar_value(p, 0, 1.0, 2, &length);
+    POINT_on_curve_ask_alternate_scalar_value(p, 2, 0.7, 3, &percent);
+    EXPECT_NEAR(percent, 70 / length, 1e-14);
+    POINT_on_curve_ask_alternate_scalar_value(p, 3, 30, 2, &back);
+    EXPECT_NEAR(back, 0.3 * length, 1e-14);
+    // The point's own value in its own option is the stored value itself; a point
+    // at an arc length gives its other options from that length.
+    const double stored = 11.0 / 7.0;
+    double own = 0;
+    POINT_on_curve_ask_alternate_scalar_value(OnCurvePoint(arc, stored, 1), 1, &own);
+    EXPECT_EQ(own, stored);
+    const tag_t byLength = OnCurvePoint(arc, 0.7, 2);
+    double fromLength[4] = {};
+    for (int option = 0; option < 4; ++option)
+        POINT_on_curve_ask_alternate_scalar_value(byLength, option, &fromLength[option]);
+    EXPECT_EQ(fromLength[2], 0.7);
+    EXPECT_NEAR(fromLength[3], 70 / length, 1e-14);
+    EXPECT_NEAR(fromLength[0], 0.7 / L, 1e-8);  // the arc's speed is even
+    EXPECT_NEAR(fromLength[1], 70 / L, 1e-6);
     double alternate = 0;
     POINT_on_curve_ask_alternate_scalar_value(p, 2, &alternate);
     EXPECT_NEAR(alternate, 0.25 * L, 1e-8);
