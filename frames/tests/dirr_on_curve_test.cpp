@@ -347,6 +347,8 @@ TEST_F(DirectionsOnCurvesAtPoints, PointsAsCurvesAndMissingArgumentsAreAssertion
     }
     EXPECT_EQ(CodeOf([&] { DIRR_create_on_curve_from_point(NULL_TAG, false, SO_update_within_modeling); }),
               Error::kAssertionFailedCode);
+    const tag_t sound = POINT_create_on_curve(Part(), SO_update_within_modeling, line, Scalar(0.5), false);
+    EXPECT_EQ(CodeOf([&] { DIRR_create_on_curve_from_point(sound, false, SO_update_within_modeling); }), 0);
 
     // A replaced scalar is the one the direction keeps.
     const tag_t other = Scalar(0.25);
