@@ -442,9 +442,12 @@ TEST_F(DirectionsOnCurvesAtPoints, AGivenCurveIsKeptAgainstThePointsAttachment) 
     // Made without an update, it has taken the attachment's curve already.
     const tag_t waits = DirectionOnParentCurveAtPointParms::CreateDirection(Part(), SO_update_dont_update, extracted,
                                                                             NULL_TAG, DIRR_ON_CURVE_TANGENT, false);
-    tag_t waitsCurve = NULL_TAG, waitsScalar = NULL_TAG;
-    DIRR_ask_on_curve(waits, &waitsCurve, &waitsScalar);
-    EXPECT_EQ(waitsCurve, arc);
+    const auto curveOf = [](tag_t dirr) {
+        tag_t curve = NULL_TAG, scalar = NULL_TAG;
+        DIRR_ask_on_curve(dirr, &curve, &scalar);
+        return curve;
+    };
+    EXPECT_EQ(curveOf(waits), arc);
     for (const bool updated : {false, true}) {
         SCOPED_TRACE(updated);
         if (updated) {
@@ -452,11 +455,8 @@ TEST_F(DirectionsOnCurvesAtPoints, AGivenCurveIsKeptAgainstThePointsAttachment) 
             UPDATE_log_entity_to_update(keeps);
             ASSERT_EQ(UPDATE_do_update(), 0);
         }
-        tag_t curve = NULL_TAG, scalar = NULL_TAG;
-        DIRR_ask_on_curve(follows, &curve, &scalar);
-        EXPECT_EQ(curve, arc);
-        DIRR_ask_on_curve(keeps, &curve, &scalar);
-        EXPECT_EQ(curve, line);
+        EXPECT_EQ(curveOf(follows), arc);
+        EXPECT_EQ(curveOf(keeps), line);
         ExpectNear3(DIRR_ask_point(keeps), 6 * kHalf, 3, 0, kClose);
     }
     // The extracted point given a point on the line as its source: the direction
@@ -469,9 +469,7 @@ TEST_F(DirectionsOnCurvesAtPoints, AGivenCurveIsKeptAgainstThePointsAttachment) 
     UPDATE_log_entity_to_update(extracted);
     UPDATE_log_entity_to_update(follows);
     ASSERT_EQ(UPDATE_do_update(), 0);
-    tag_t curve = NULL_TAG, scalar = NULL_TAG;
-    DIRR_ask_on_curve(follows, &curve, &scalar);
-    EXPECT_EQ(curve, line);
+    EXPECT_EQ(curveOf(follows), line);
     ExpectNear3(DIRR_ask_point(follows), testsupport::PositionOf(extracted).x, 3, 0, kClose);
 }
 
