@@ -328,8 +328,12 @@ void DIRR_get_on_curve_at_point_parms(tag_t dirr, tag_t* curve, tag_t* point, in
 }
 
 void DIRR_ask_curve_u_param_exp(tag_t dirr, tag_t* exp) {
-    if (MACH__checking_level > 0 && dirr == NULL_TAG)
-        ERROR_assertion_failed(__FILE__, __LINE__, "dirr_tag != NULL_TAG");
+    if (MACH__checking_level > 0) {
+        if (dirr == NULL_TAG) ERROR_assertion_failed(__FILE__, __LINE__, "dirr_tag != NULL_TAG");
+        if (!exp) ERROR_assertion_failed(__FILE__, __LINE__, "exp");
+    }
+    // Without checking a missing output receives nothing.
+    if (!exp) return;
     const DIRR_on_curve_parms* parms = Frames::DefinitionOf<DIRR_on_curve_parms>(dirr);
     *exp = parms ? Frames::ExpressionOfScalar(parms->GetT()) : NULL_TAG;
 }

@@ -293,6 +293,8 @@ TEST_F(DirectionDefinitions, AnInputOfTheAnalysisApplicationIsHandedToItsCreator
              return DIRR__create_on_curve_at_point(p, kOption, point, ownPoint, DIRR_ON_CURVE_TANGENT, false, false);
          },
          {68, p, kOption, point, ownPoint, DIRR_ON_CURVE_TANGENT, false}},
+        {[&] { return DIRR__create_on_curve_at_point(p, kOption, own, point, DIRR_ON_CURVE_BINORMAL, false, false); },
+         {68, p, kOption, own, point, DIRR_ON_CURVE_BINORMAL, false}},
         {[&] { return DIRR_create_line(p, kOption, own, true); }, {62, p, kOption, own, NULL_TAG, -1, true}},
         {[&] { return DIRR_create_axis_of_conic(p, kOption, own, false); }, {63, p, kOption, own, NULL_TAG, -1, false}},
         {[&] { return DIRR_create_plane(p, kOption, own, true); }, {64, p, kOption, own, NULL_TAG, -1, true}},
@@ -476,7 +478,7 @@ TEST_F(DirectionDefinitions, CopyOfTheSingleParentKinds) {
         int parentNotCopied;
         int baseFailed, baseFailedAnswer;  // 670001: the base's own code (no paste to copy in)
     };
-    const Case cases[] = {{kConic, 674419, 674473, 670001},        {kSurface, 674424, 674474, 674474},
+    const Case cases[] = {{kConic, 674419, 674473, 670001},         {kSurface, 674424, 674474, 674474},
                           {kNormalAtPoint, 674424, 674474, 674474}, {kLine, 674416, 674416, 670001},
                           {kPlane, 674413, 674478, 670001},         {kOnCurve, 674413, 674476, 670001},
                           {kOnFace, 674413, 674477, 670001}};

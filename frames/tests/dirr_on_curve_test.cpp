@@ -120,23 +120,29 @@ TEST_F(DirectionsOnCurvesAtPoints, AtTheNearestCurvePointFollowingThePoint) {
 // Below the half circle the nearest point depends on the search: the curve's end
 // for the whole-range searches, the circle's continuation with `beyond` (newer
 // directions), and the curve entity's own nearest point for older ones.
+// A point above the arc or on it has its nearest point inside the arc, which
+// every search finds.
 TEST_F(DirectionsOnCurvesAtPoints, TheNearestPointSearchBeyondTheEnds) {
     const tag_t arc = HalfCircle();
-    const tag_t point = PlainPoint(1, -10, 0);
+    const tag_t below = PlainPoint(1, -10, 0), above = PlainPoint(0, 10, 0), on = PlainPoint(6 * kHalf, 6 * kHalf, 0);
     struct Case {
+        tag_t point;
         int gates;
         bool beyond;
         Point3 anchor;
     };
     const double foot = 6 / std::sqrt(101.0);
     const Case cases[] = {
-        {SO_VERSION_CURRENT, false, {6, 0, 0}},
-        {SO_VERSION_CURRENT, true, {foot, -10 * foot, 0}},
-        {0, false, {6, 0, 0}},
-        {0, true, {6, 0, 0}},  // older directions never search beyond
+        {below, SO_VERSION_CURRENT, false, {6, 0, 0}},
+        {below, SO_VERSION_CURRENT, true, {foot, -10 * foot, 0}},
+        {below, 0, false, {6, 0, 0}},
+        {below, 0, true, {6, 0, 0}},  // older directions never search beyond
+        {above, SO_VERSION_CURRENT, false, {0, 6, 0}},
+        {above, 0, false, {0, 6, 0}},
+        {on, 0, false, {6 * kHalf, 6 * kHalf, 0}},
     };
     for (const Case& c : cases) {
-        const tag_t dirr = DIRR__create_on_curve_at_point(Part(), SO_update_dont_update, arc, point,
+        const tag_t dirr = DIRR__create_on_curve_at_point(Part(), SO_update_dont_update, arc, c.point,
                                                           DIRR_ON_CURVE_TANGENT, false, c.beyond);
         SO_set_version_gates(dirr, c.gates);
         ASSERT_EQ(SO_ask_parms(dirr)->update_so(SO_update_mode_normal), SO_update_changed);
@@ -277,6 +283,18 @@ TEST_F(DirectionsOnCurvesAtPoints, DirectionsThatPointsOnCurvesMake) {
                                                     DIRR_ON_CURVE_TANGENT, false);
     DIRR_get_on_curve_at_point_parms(checked, &curve, &point, &option, &flip, &beyond);
     EXPECT_FALSE(beyond);
+    // A point at a parameter never searches beyond; the options pass as given.
+    checked = DIRR_create_on_curve_at_point_checked(Part(), SO_update_within_modeling, arc, atParameter,
+                                                    DIRR_ON_CURVE_NORMAL, false);
+    DIRR_get_on_curve_at_point_parms(checked, &curve, &point, &option, &flip, &beyond);
+    EXPECT_FALSE(beyond);
+    EXPECT_EQ(option, DIRR_ON_CURVE_NORMAL);
+    EXPECT_FALSE(flip);
+    // A direction at a parameter has no point to report.
+    curve = point = 1;
+    DIRR_get_on_curve_at_point_parms(shared, &curve, &point, &option, &flip, &beyond);
+    EXPECT_EQ(curve, NULL_TAG);
+    EXPECT_EQ(point, NULL_TAG);
 
     const tag_t plain = PlainPoint(1, 2, 3);
     EXPECT_EQ(CodeOf([&] {
@@ -288,7 +306,8 @@ TEST_F(DirectionsOnCurvesAtPoints, DirectionsThatPointsOnCurvesMake) {
 }
 
 // With checking, a point handed to a creator as its curve and a missing argument
-// of the curve query are assertions; sound calls report none.
+// of the curve and expression queries are assertions; sound calls report none.
+// Without checking the expression query given no output does nothing.
 TEST_F(DirectionsOnCurvesAtPoints, PointsAsCurvesAndMissingArgumentsAreAssertionsWithChecking) {
     const tag_t line = Line(-10, 3, 10, 3);
     const tag_t plain = PlainPoint(1, 2, 3);
@@ -307,10 +326,29 @@ TEST_F(DirectionsOnCurvesAtPoints, PointsAsCurvesAndMissingArgumentsAreAssertion
     tag_t curve = NULL_TAG, t = NULL_TAG;
     EXPECT_EQ(CodeOf([&] { DIRR_ask_on_curve(dirr, &curve, &t); }), 0);
     EXPECT_EQ(curve, line);
-    for (auto ask : {+[](tag_t d, tag_t* c, tag_t* u) { DIRR_ask_on_curve(NULL_TAG, c, u); },
-                     +[](tag_t d, tag_t*, tag_t* u) { DIRR_ask_on_curve(d, nullptr, u); },
-                     +[](tag_t d, tag_t* c, tag_t*) { DIRR_ask_on_curve(d, c, nullptr); }})
+    for (auto ask : {+[](tag_t d, tag_t*c, tag_t*u) { DIRR_ask_on_curve(NULL_TAG, c, u); },
+                     +[](tag_t d, tag_t*, tag_t*u) { DIRR_ask_on_curve(d, nullptr, u); },
+                     +[](tag_t d, tag_t*c, tag_t*) { DIRR_ask_on_curve(d, c, nullptr); }})
         EXPECT_EQ(CodeOf([&] { ask(dirr, &curve, &t); }), Error::kAssertionFailedCode);
+    tag_t none = 1;
+    EXPECT_EQ(CodeOf([&] { DIRR_ask_curve_u_param_exp(NULL_TAG, &none); }), Error::kAssertionFailedCode);
+    EXPECT_EQ(CodeOf([&] { DIRR_ask_curve_u_param_exp(dirr, nullptr); }), Error::kAssertionFailedCode);
+    {
+        testsupport::CheckingLevel off(0);
+        EXPECT_EQ(CodeOf([&] { DIRR_ask_curve_u_param_exp(dirr, nullptr); }), 0);
+        tag_t c = 1, u = 1;
+        EXPECT_EQ(CodeOf([&] { DIRR_ask_on_curve(NULL_TAG, &c, &u); }), 0);
+        EXPECT_EQ(c, NULL_TAG);
+        EXPECT_EQ(u, NULL_TAG);
+        EXPECT_EQ(CodeOf([&] {
+                      EXPECT_EQ(DIRR_create_on_curve_from_point(NULL_TAG, false, SO_update_within_modeling), NULL_TAG);
+                  }),
+                  0);
+    }
+    EXPECT_EQ(CodeOf([&] { DIRR_create_on_curve_from_point(NULL_TAG, false, SO_update_within_modeling); }),
+              Error::kAssertionFailedCode);
+    const tag_t sound = POINT_create_on_curve(Part(), SO_update_within_modeling, line, Scalar(0.5), false);
+    EXPECT_EQ(CodeOf([&] { DIRR_create_on_curve_from_point(sound, false, SO_update_within_modeling); }), 0);
 
     // A replaced scalar is the one the direction keeps.
     const tag_t other = Scalar(0.25);
@@ -353,6 +391,7 @@ TEST_F(DirectionsOnCurvesAtPoints, OnTheCurveOfItsPoint) {
     DIRR_ask_on_curve(keeps, &curve, &scalar);
     EXPECT_EQ(curve, line);
     EXPECT_NEAR(SCALAR_ask_double(scalar), (6 * kHalf + 10) / 20, 1e-9);
+    const tag_t keptScalar = scalar;
 
     SCALAR_set_double(t, 0.75);
     UPDATE_log_entity_changed(t);
@@ -363,13 +402,34 @@ TEST_F(DirectionsOnCurvesAtPoints, OnTheCurveOfItsPoint) {
     EXPECT_NEAR(SCALAR_ask_double(scalar), 0.75, 1e-12);
     ExpectNear3(DIRR_ask_point(follows), -6 * kHalf, 6 * kHalf, 0, kClose);
     ExpectNear3(DIRR_ask_point(keeps), -6 * kHalf, 3, 0, kClose);
+    // A scalar it has is written, not replaced.
+    DIRR_ask_on_curve(keeps, &curve, &scalar);
+    EXPECT_EQ(scalar, keptScalar);
+    EXPECT_NEAR(SCALAR_ask_double(scalar), (-6 * kHalf + 10) / 20, 1e-9);
     EXPECT_TRUE(DIRR_flip_direction(keeps));
     ExpectNear3(DIRR_ask_direction(keeps), 1, 0, 0, kClose);
 }
 
+// A parameter scalar that has been made smart keeps its own value; the direction
+// is still taken at the point (no assertion at any checking level).
+TEST_F(DirectionsOnCurvesAtPoints, ASmartParameterScalarIsNotOverwritten) {
+    const tag_t point = POINT_create_on_curve(Part(), SO_update_within_modeling, HalfCircle(), Scalar(0.25), false);
+    const tag_t follows = DirectionOnParentCurveAtPointParms::CreateDirection(Part(), SO_update_within_modeling, point,
+                                                                              NULL_TAG, DIRR_ON_CURVE_TANGENT, false);
+    const tag_t smart = SCALAR_create_exp(Part(), SO_update_within_modeling, EXP_create_system_exp_tag(Part(), "0.6"),
+                                          0);
+    DIRR_on_curve_replace_scalar(follows, smart);
+    UPDATE_log_entity_to_update(follows);
+    ASSERT_EQ(UPDATE_do_update(), 0);
+    EXPECT_EQ(SCALAR_ask_double(smart), 0.6);
+    ExpectNear3(DIRR_ask_point(follows), 6 * kHalf, 6 * kHalf, 0, kClose);
+    ExpectNear3(DIRR_ask_direction(follows), -kHalf, kHalf, 0, kClose);
+}
+
 // A point attached to a curve through an extracted point (no transform) of a
-// point on it: a direction made without a curve takes that curve; one made with
-// a curve keeps it, also through an update.
+// point on it: a direction made without a curve takes that curve (at creation,
+// and again at each update when the source changes); one made with a curve
+// keeps it, also through an update.
 TEST_F(DirectionsOnCurvesAtPoints, AGivenCurveIsKeptAgainstThePointsAttachment) {
     const tag_t arc = HalfCircle();
     const tag_t onArc = POINT_create_on_curve(Part(), SO_update_within_modeling, arc, Scalar(0.25), false);
@@ -379,6 +439,15 @@ TEST_F(DirectionsOnCurvesAtPoints, AGivenCurveIsKeptAgainstThePointsAttachment) 
         Part(), SO_update_within_modeling, extracted, NULL_TAG, DIRR_ON_CURVE_TANGENT, false);
     const tag_t keeps = DirectionOnParentCurveAtPointParms::CreateDirection(
         Part(), SO_update_within_modeling, extracted, line, DIRR_ON_CURVE_TANGENT, false);
+    // Made without an update, it has taken the attachment's curve already.
+    const tag_t waits = DirectionOnParentCurveAtPointParms::CreateDirection(Part(), SO_update_dont_update, extracted,
+                                                                            NULL_TAG, DIRR_ON_CURVE_TANGENT, false);
+    const auto curveOf = [](tag_t dirr) {
+        tag_t curve = NULL_TAG, scalar = NULL_TAG;
+        DIRR_ask_on_curve(dirr, &curve, &scalar);
+        return curve;
+    };
+    EXPECT_EQ(curveOf(waits), arc);
     for (const bool updated : {false, true}) {
         SCOPED_TRACE(updated);
         if (updated) {
@@ -386,13 +455,22 @@ TEST_F(DirectionsOnCurvesAtPoints, AGivenCurveIsKeptAgainstThePointsAttachment) 
             UPDATE_log_entity_to_update(keeps);
             ASSERT_EQ(UPDATE_do_update(), 0);
         }
-        tag_t curve = NULL_TAG, scalar = NULL_TAG;
-        DIRR_ask_on_curve(follows, &curve, &scalar);
-        EXPECT_EQ(curve, arc);
-        DIRR_ask_on_curve(keeps, &curve, &scalar);
-        EXPECT_EQ(curve, line);
+        EXPECT_EQ(curveOf(follows), arc);
+        EXPECT_EQ(curveOf(keeps), line);
         ExpectNear3(DIRR_ask_point(keeps), 6 * kHalf, 3, 0, kClose);
     }
+    // The extracted point given a point on the line as its source: the direction
+    // made without a curve moves to the line at its next update.
+    const tag_t onLine = POINT_create_on_curve(Part(), SO_update_within_modeling, line, Scalar(0.25), false);
+    OM_tag_map* map = OM_create_tag_map();
+    OM_insert_into_tag_map(map, onArc, onLine);
+    ASSERT_EQ(SO_ask_parms(extracted)->replace_parents(map), 0);
+    OM_delete_tag_map(map);
+    UPDATE_log_entity_to_update(extracted);
+    UPDATE_log_entity_to_update(follows);
+    ASSERT_EQ(UPDATE_do_update(), 0);
+    EXPECT_EQ(curveOf(follows), line);
+    ExpectNear3(DIRR_ask_point(follows), testsupport::PositionOf(extracted).x, 3, 0, kClose);
 }
 
 // The parameter as a value, a plain scalar and an expression: an expression made
@@ -436,6 +514,7 @@ TEST_F(DirectionsOnCurvesAtPoints, TheParameterAsValueScalarAndExpression) {
     ASSERT_EQ(UPDATE_do_update(), 0);
     EXPECT_EQ(DIRR_ask_curve_u_value(follower), 0.25);
     ASSERT_EQ(EXP_edit_exp_tag(pointExp, "0.5"), 0);
+    EXPECT_EQ(DIRR_ask_curve_u_value(follower), 0.5);  // the expression's value, before any update
     ASSERT_EQ(UPDATE_do_update(), 0);
     ExpectNear3(DIRR_ask_point(follower), 0, 6, 0, kClose);
     ExpectNear3(testsupport::PositionOf(point), 0, 6, 0, kClose);
@@ -463,6 +542,9 @@ TEST_F(DirectionsOnCurvesAtPoints, TheParameterAsValueScalarAndExpression) {
     EXPECT_EQ(DIRR_ask_curve_u_value(dirr), 0.75);
     EXPECT_EQ(CodeOf([&] { DIRR_on_curve_replace_scalar(plain, before); }), DIRR_ERR_INVALID_INPUT);
     EXPECT_EQ(CodeOf([&] { DIRR_on_curve_replace_scalar(dirr, arc); }), DIRR_ERR_INVALID_INPUT);
+    EXPECT_EQ(CodeOf([&] { DIRR_on_curve_create_scalar(plain, SO_update_within_modeling); }), DIRR_ERR_INVALID_INPUT);
+    EXPECT_EQ(CodeOf([&] { DIRR_on_curve_create_expression(point, plain, SO_update_within_modeling); }),
+              DIRR_ERR_INVALID_INPUT);
     EXPECT_EQ(EXP_ask_value_of_exp_tag(exp), 0.75);
     tag_t curve = 1, scalar = 1;
     DIRR_ask_on_curve(plain, &curve, &scalar);
@@ -470,6 +552,16 @@ TEST_F(DirectionsOnCurvesAtPoints, TheParameterAsValueScalarAndExpression) {
     EXPECT_EQ(scalar, NULL_TAG);
     EXPECT_FALSE(DIRR_is_on_curve(plain));
     EXPECT_FALSE(DIRR_is_on_curve(arc));
+
+    // Without a parameter scalar the value is 0 and setting it changes nothing;
+    // a plain point gives no expression, so the direction's own value is taken.
+    const tag_t bare = DIRR_create_on_curve(Part(), SO_update_within_modeling, arc, Scalar(0.4), DIRR_ON_CURVE_TANGENT,
+                                            false);
+    DIRR_on_curve_create_expression(PlainPoint(1, 1, 1), bare, SO_update_within_modeling);
+    EXPECT_NEAR(DIRR_ask_curve_u_value(bare), 0.4, 1e-12);
+    DIRR_on_curve_replace_scalar(bare, NULL_TAG);
+    EXPECT_EQ(CodeOf([&] { EXPECT_EQ(DIRR_set_curve_u_value(bare, 0.5), 0.5); }), 0);
+    EXPECT_EQ(DIRR_ask_curve_u_value(bare), 0.0);
 }
 
 // Copied with its curve and point, the direction reads the copies; saved and

@@ -227,6 +227,23 @@ TEST_F(IntersectionPoints, ToleranceIsSettledToTheDistanceTolerance) {
     LINE_set_end_points(line, Math::Point3{-1, 0.3, 0}, Math::Point3{7, 0.3, 0});
     Update(line);
     EXPECT_EQ(parms->GetTolerance(), TOLER_ask_distance_tol());
+    // Unset is a size at most 1e-10, of either sign; a later update keeps any
+    // larger stored value, a first evaluation settles it.
+    const struct {
+        double stored, after;
+    } rows[] = {{0.05, 0.05}, {-0.05, -0.05}, {-1e-11, TOLER_ask_distance_tol()}, {1e-11, TOLER_ask_distance_tol()}};
+    double y = 0.3;
+    for (const auto& row : rows) {
+        parms->SetTolerance(row.stored);
+        y += 0.01;
+        LINE_set_end_points(line, Math::Point3{-1, y, 0}, Math::Point3{7, y, 0});
+        Update(line);
+        EXPECT_EQ(parms->GetTolerance(), row.after) << row.stored;
+    }
+    parms->SetTolerance(0.05);
+    Math::Point3 at;
+    EXPECT_EQ(parms->evaluate_point_parms(SO_update_mode_initial, at, &at), SO_evaluate_ok);
+    EXPECT_EQ(parms->GetTolerance(), TOLER_ask_distance_tol());
 }
 
 // Two lines that meet only on their carriers: the extension point is their

@@ -168,6 +168,38 @@ TEST_F(IntersectionPoints, RecordChoiceRules) {
         OM_delete_object(o);
 }
 
+// A point's first record reports several crossings, a record computed again
+// does not; the kernel intersects at its own precision, not at the point's
+// tolerance, so a line stopping short of a face by a tenth of the distance
+// tolerance gives no point.
+TEST_F(IntersectionPoints, AFirstRecordReportsSeveralAndTheKernelKeepsItsPrecision) {
+    const tag_t bump = BCurve(
+        testsupport::MakeCurve(3, {0, 0, 0, 1, 1, 1}, {{-1, 0, 0, 1}, {0, 2, 0, 1}, {1, 0, 0, 1}}));
+    const tag_t line = Line(-2, 0.5, 0, 2, 0.5, 0);
+    Diagnostic::ClearDiagnostics();
+    const tag_t point = POINT_create_two_curves(part, kNow, line, bump, NULL_TAG, NULL_TAG);
+    ASSERT_EQ(Diagnostic::LoggedDiagnostics().size(), 1u);
+    EXPECT_EQ(Diagnostic::LoggedDiagnostics()[0].message, INTERSECTION_MSG_SEVERAL);
+    EXPECT_EQ(Diagnostic::LoggedDiagnostics()[0].owner, INTERSECTION_OWNER_CREATION);
+    Diagnostic::ClearDiagnostics();
+    LINE_set_end_points(line, Math::Point3{-2, 0.6, 0}, Math::Point3{2, 0.6, 0});
+    Update(line);
+    for (const auto& logged : Diagnostic::LoggedDiagnostics()) EXPECT_NE(logged.message, INTERSECTION_MSG_SEVERAL);
+    EXPECT_NEAR(PositionOf(point).y, 0.6, 1e-9);
+
+    const double gap = 0.1 * TOLER_ask_distance_tol();
+    const testsupport::BlockEntities block = testsupport::BlockEntitiesMm(part, 10.0);
+    const double shortOfFace[6] = {-5, 5, 5, -gap, 5, 5};
+    tag_t toFace = NULL_TAG;
+    ES_create_line_in_part(part, shortOfFace, &toFace);
+    UPDATE_do_delete_no_update();  // what earlier updates left to delete goes first
+    const std::size_t before = OM_ask_object_count();
+    EXPECT_EQ(CodeOf([&] { POINT_create_surface_curve(part, kNow, block.x0, toFace, NULL_TAG, NULL_TAG); }),
+              POINT_ERR_CANNOT_INTERSECT);
+    UPDATE_do_delete_no_update();
+    EXPECT_EQ(OM_ask_object_count(), before);
+}
+
 // The help point of an unforced new choice is the earlier position, moved by
 // the shift of the solutions' mean only when the input curve itself moved (an
 // end farther than a tenth of its earlier length); forced, it always moves.

@@ -298,6 +298,11 @@ TEST_F(PointsOnCurves, ClosedEdgeKeepsPointsWhereTheyWereWhenItsStartMoves) {
     // In the new parametrisation the forward point lies a quarter further on.
     Math::Point3 shifted = CurvePointAt(edge, 0.85);
     ExpectNear3(PositionOf(forward).data(), shifted.x, shifted.y, shifted.z, 1e-12);
+    // A point made now is placed in the edge's current parametrisation: the shift
+    // of its creation is taken off before the current one is applied.
+    tag_t madeLater = OnCurvePoint(edge, 0.1, 0);
+    const Math::Point3 later = CurvePointAt(edge, 0.1);
+    ExpectNear3(PositionOf(madeLater).data(), later.x, later.y, later.z, 1e-12);
 
     // Rebuilt again without the host bringing the record up to date: a late
     // update of a point of the newer gate (updating within modelling) brings it up
@@ -307,8 +312,24 @@ TEST_F(PointsOnCurves, ClosedEdgeKeepsPointsWhereTheyWereWhenItsStartMoves) {
     Math::Point3 at;
     ASSERT_EQ(parms->evaluate_point_parms(SO_update_mode_normal, at, &at), SO_evaluate_ok);
     EXPECT_GT(Math::Distance(at.data(), f0.data()), 1e-3);
+    // Neither a point of an older gate nor one updating after modelling brings
+    // the record up to date in a late update.
+    SO_set_version_gates(forward, SO_VERSION_CURRENT & ~SO_VERSION_V1701);
+    ASSERT_EQ(parms->evaluate_point_parms(SO_update_mode_late, at, &at), SO_evaluate_ok);
+    EXPECT_GT(Math::Distance(at.data(), f0.data()), 1e-3);
+    SO_set_version_gates(forward, SO_VERSION_CURRENT);
+    SO_set_update_option(forward, SO_update_after_modeling);
+    ASSERT_EQ(parms->evaluate_point_parms(SO_update_mode_late, at, &at), SO_evaluate_ok);
+    EXPECT_GT(Math::Distance(at.data(), f0.data()), 1e-3);
+    SO_set_update_option(forward, SO_update_within_modeling);
     ASSERT_EQ(parms->evaluate_point_parms(SO_update_mode_late, at, &at), SO_evaluate_ok);
     ExpectNear3(at.data(), f0.x, f0.y, f0.z, 1e-12);
+    // So does one updating after its parent body.
+    CircleEdge(3 * kPi / 2, edge);
+    SO_set_update_option(forward, SO_update_after_parent_body);
+    ASSERT_EQ(parms->evaluate_point_parms(SO_update_mode_late, at, &at), SO_evaluate_ok);
+    ExpectNear3(at.data(), f0.x, f0.y, f0.z, 1e-12);
+    SO_set_update_option(forward, SO_update_within_modeling);
 }
 
 TEST_F(PointsOnCurves, AFailingCreationOrEvaluationLeavesNothingBehind) {
@@ -347,6 +368,25 @@ TEST_F(PointsOnCurves, AFailingCreationOrEvaluationLeavesNothingBehind) {
     EXPECT_EQ(SO_ask_last_update_status(p), SO_update_failed);
     EXPECT_TRUE(RM_ask_condemned_state(p));
     RaisedText(POINT_ERR_ON_CURVE, [&] { POINT_on_curve_ask_reversed_scalar_value(p, 0.0, 3); });
+    // Nor has a curve shorter than the distance tolerance: the conversions that
+    // divide by its length or take a percentage of it refuse it; a length along it
+    // is still measured.
+    const double tol = TOLER_ask_distance_tol();
+    tag_t tiny = Line(0, 0, 0, 0.5 * tol, 0, 0);
+    tag_t onTiny = OnCurvePoint(tiny, 0.5, 0);
+    const int refused[][2] = {{2, 0}, {2, 1}, {2, 3}, {3, 2}, {0, 3}, {1, 3}};
+    for (const auto& r : refused) {
+        double out = 7;
+        EXPECT_EQ(CodeOf([&] { POINT_on_curve_ask_alternate_scalar_value(onTiny, r[0], 0.1 * tol, r[1], &out); }),
+                  POINT_ERR_ON_CURVE)
+            << r[0] << "->" << r[1];
+        EXPECT_EQ(out, 7);
+    }
+    double along = 0;
+    POINT_on_curve_ask_alternate_scalar_value(onTiny, 0, 0.5, 2, &along);
+    EXPECT_NEAR(along, 0.25 * tol, 1e-12);
+    // A point at an arc length on it fails as on a curve without length.
+    EXPECT_EQ(SO_ask_last_update_status(OnCurvePoint(tiny, 0.25 * tol, 2)), SO_update_failed);
 
     // A parent moved by a delta fails the point without evaluating its curve.
     tag_t q = OnCurvePoint(line, 0.5, 0);
@@ -486,6 +526,34 @@ TEST_F(PointsOnCurves, ValuesConvertBetweenOptions) {
             POINT_on_curve_ask_alternate_scalar_value(point, c.from, c.value, c.to, &out);
             EXPECT_NEAR(out, c.expected, 1e-8) << point << ": " << c.from << "->" << c.to;
         }
+    // A value converted to its own option is the value itself, and the two arc-length
+    // options convert into each other by the curve's length alone, not through a
+    // parameter.
+    for (int option = 0; option < 4; ++option) {
+        double same = 0;
+        POINT_on_curve_ask_alternate_scalar_value(p, option, 0.333, option, &same);
+        EXPECT_EQ(same, 0.333) << option;
+    }
+    double length = 0, percent = 0, back = 0;
+    POINT_on_curve_ask_alternate_scalar_value(p, 0, 1.0, 2, &length);
+    POINT_on_curve_ask_alternate_scalar_value(p, 2, 0.7, 3, &percent);
+    EXPECT_NEAR(percent, 70 / length, 1e-14);
+    POINT_on_curve_ask_alternate_scalar_value(p, 3, 30, 2, &back);
+    EXPECT_NEAR(back, 0.3 * length, 1e-14);
+    // The point's own value in its own option is the stored value itself; a point
+    // at an arc length gives its other options from that length.
+    const double stored = 11.0 / 7.0;
+    double own = 0;
+    POINT_on_curve_ask_alternate_scalar_value(OnCurvePoint(arc, stored, 1), 1, &own);
+    EXPECT_EQ(own, stored);
+    const tag_t byLength = OnCurvePoint(arc, 0.7, 2);
+    double fromLength[4] = {};
+    for (int option = 0; option < 4; ++option)
+        POINT_on_curve_ask_alternate_scalar_value(byLength, option, &fromLength[option]);
+    EXPECT_EQ(fromLength[2], 0.7);
+    EXPECT_NEAR(fromLength[3], 70 / length, 1e-14);
+    EXPECT_NEAR(fromLength[0], 0.7 / L, 1e-8);  // the arc's speed is even
+    EXPECT_NEAR(fromLength[1], 70 / L, 1e-6);
     double alternate = 0;
     POINT_on_curve_ask_alternate_scalar_value(p, 2, &alternate);
     EXPECT_NEAR(alternate, 0.25 * L, 1e-8);

@@ -29,6 +29,7 @@
 #include "docu/docunav.h"
 #include "docu/exp.h"
 #include "docu/part.h"
+#include "docu/part_names.h"
 #include "docu/rm.h"
 #include "docu/so.h"
 #include "docu/update.h"
@@ -36,11 +37,13 @@
 #include "docutools/docutools.h"
 #include "docutools/solid.h"
 #include "frames/csystem.h"
+#include "frames/dirr.h"
 #include "numera/tol.h"
 #include "numera/vector.h"
 #include "points/POINT.h"
 #include "points/fixpnt.h"
 #include "points/point.h"
+#include "points/point_extract.h"
 #include "points/point_on_curve.h"
 #include "scalars/OFFSET.h"
 #include "scalars/offset.h"
@@ -204,6 +207,15 @@ TEST_F(PointsOnCurves, QueriesOfOtherPoints) {
     EXPECT_FALSE(PointOnCurveAskReverseParameter(NULL_TAG));
     EXPECT_EQ(RaisedText(POINT_ERR_ON_CURVE, [&] { POINT_ask_location_option(plain); }),
               "The object representing tag " + std::to_string(plain) + " is not a point on curve type of object.");
+    // A point of another definition is no point on a curve either.
+    const tag_t extracted = POINT_create_extract(part.Tag(), SO_update_within_modeling,
+                                                 OnCurvePoint(Line(0, 0, 0, 1, 0, 0), 0.5, 0), NULL_TAG);
+    EXPECT_FALSE(POINT_is_on_curve(extracted));
+    EXPECT_EQ(POINT_on_curve_ask_curve(extracted), NULL_TAG);
+    POINT_ask_on_curve(extracted, &curve, &scalar, &option);
+    EXPECT_EQ(curve, 5u);
+    EXPECT_EQ(scalar, 6u);
+    EXPECT_EQ(CodeOf([&] { POINT_ask_location_option(extracted); }), POINT_ERR_ON_CURVE);
     tag_t noScalar = POINT__create(part.Tag(), POINT_on_curve_parmsClassId);
     EXPECT_EQ(RaisedText(POINT_ERR_ON_CURVE_NO_SCALAR,
                          [&] { static_cast<POINT_on_curve_parms*>(SO_ask_parms(noScalar))->GetUParameterValue(); }),
@@ -213,9 +225,37 @@ TEST_F(PointsOnCurves, QueriesOfOtherPoints) {
     EXPECT_EQ(RaisedText(POINT_ERR_ON_CURVE_NO_SCALAR,
                          [&] { POINT_on_curve_ask_alternate_scalar_value(noScalar, 1, &value); }),
               "No scalar tag found for the point on curve point.");
-    EXPECT_EQ(RaisedText(POINT_ERR_ON_CURVE,
-                         [&] { POINT_on_curve_ask_alternate_scalar_value(noScalar, 0, 0.5, 1, &value); }),
-              "No underlying curve found for Point on Curve Point " + std::to_string(noScalar) + ".");
+    EXPECT_EQ(
+        RaisedText(POINT_ERR_ON_CURVE, [&] { POINT_on_curve_ask_alternate_scalar_value(noScalar, 0, 0.5, 1, &value); }),
+        "No underlying curve found for Point on Curve Point " + std::to_string(noScalar) + ".");
+}
+
+// A point's own direction is its curve's normal there, a line's tangent on a
+// line; without curve or scalar it makes none, and a part that is not fully
+// loaded gets none.
+TEST_F(PointsOnCurves, DirectionIsTheCurveNormalOrALinesTangent) {
+    const tag_t arc = Arc();
+    for (const int missing : {0, 1}) {
+        auto* lacking = static_cast<POINT_on_curve_parms*>(
+            SO_ask_parms(OnCurvePoint(arc, 0.5, 0, false, SO_update_dont_update)));
+        if (missing == 0) lacking->SetCurve(NULL_TAG);
+        if (missing == 1) lacking->SetT(NULL_TAG);
+        EXPECT_EQ(lacking->create_direction(SO_update_within_modeling), NULL_TAG) << missing;
+    }
+    const tag_t p = OnCurvePoint(arc, 0.5, 0);
+    auto* parms = static_cast<POINT_on_curve_parms*>(SO_ask_parms(p));
+    PART_set_partially_loaded(part.Tag(), true);
+    EXPECT_EQ(RaisedText(641097, [&] { parms->create_direction(SO_update_within_modeling); }),
+              "Cannot create direction in " + std::to_string(part.Tag()));
+    PART_set_partially_loaded(part.Tag(), false);
+    const double s = std::sqrt(0.5);
+    ExpectNear3(DIRR_ask_direction(parms->create_direction(SO_update_within_modeling)).data(), -s, -s, 0, 1e-9);
+    const tag_t onLine = OnCurvePoint(Line(0, 0, 0, 0, 3, 4), 0.5, 0);
+    ExpectNear3(
+        DIRR_ask_direction(
+            static_cast<POINT_on_curve_parms*>(SO_ask_parms(onLine))->create_direction(SO_update_within_modeling))
+            .data(),
+        0, 0.6, 0.8, 1e-12);
 }
 
 TEST_F(PointsOnCurves, CopiesTakeTheCopiedCurveAndScalar) {
@@ -543,6 +583,18 @@ TEST_F(PointsOnCurves, NavigatorCompositeCurvesDumbCurvesAndLoad) {
         static_cast<POINT_parms*>(SO_ask_parms(onComposite))->evaluate_point_parms(SO_update_mode_normal, at, &at),
         SO_evaluate_ok);
     RM_set_out_of_date_state(composite, false);
+    // Only a composite curve is waited for: a point on another out-of-date curve
+    // evaluates. A curve that cannot be evaluated fails the point.
+    RM_set_out_of_date_state(line, true);
+    EXPECT_EQ(parms->evaluate_point_parms(SO_update_mode_normal, at, &at), SO_evaluate_ok);
+    ExpectNear3(at.data(), 5, 0, 0, 1e-9);
+    RM_set_out_of_date_state(line, false);
+    const double c[3] = {1, 2, 3};
+    tag_t plain = NULL_TAG;
+    ES_create_point_in_part(part.Tag(), c, &plain);
+    parms->SetCurve(plain);
+    EXPECT_EQ(parms->evaluate_point_parms(SO_update_mode_normal, at, &at), SO_evaluate_failed);
+    parms->SetCurve(line);
 
     EXPECT_FALSE(parms->CanMakeDumbDuringUpdate());
     RM_set_got_dumb_state(line, true);

@@ -470,6 +470,12 @@ TEST_F(ProjectionsOntoFaces, AlongADirectionWithTheReversedSecondTry) {
         EXPECT_FALSE(project(data, from, zero, out, uv));
         EXPECT_EQ(std::vector<double>(out, out + 3), std::vector<double>(3, 0.0));
         EXPECT_EQ(std::vector<double>(uv, uv + 2), std::vector<double>(2, 0.0));
+        // A missing position, direction or output answers false too.
+        const double along[3] = {-1, -1, 0};
+        EXPECT_FALSE(project(data, nullptr, along, out, uv));
+        EXPECT_FALSE(project(data, from, nullptr, out, uv));
+        EXPECT_FALSE(project(data, from, along, nullptr, uv));
+        EXPECT_FALSE(project(data, from, along, out, nullptr));
     }
     POINT_free_surface_data(data);
 }
@@ -546,7 +552,9 @@ TEST_F(ProjectionsOntoFaces, ContextsAndKernelEntitiesAreReleased) {
     const double ends[6] = {0, 0, 0, 1, 0, 0};
     tag_t line = NULL_TAG;
     ES_create_line_in_part(part, ends, &line);
-    EXPECT_EQ(POINT_init_surface_data(line), nullptr);
+    const std::string noted = testsupport::LogAt(0, [&] { EXPECT_EQ(POINT_init_surface_data(line), nullptr); });
+    EXPECT_NE(noted.find("Unable to find Tavrid face from surface " + std::to_string(line)), std::string::npos)
+        << noted;
     const tag_t face = testsupport::QuarterCylinderFace(part);
     POINT_surface_data_s* data = POINT_init_surface_data(face);
     const int before = TK_SESSION_ask_entity_count();
