@@ -253,13 +253,29 @@ TEST_F(AreaScalars, MassPropertiesOfSpheresAgainstClosedForms) {
         {2, mass, SCALAR_dim_mass},
         {3, 30, SCALAR_dim_length},
         {4, 0, SCALAR_dim_length},
+        {5, 0, SCALAR_dim_length},
+        // Any other result is reported as it is, without dimensionality: the
+        // moment of inertia about the centroid's X axis, 2/5 m r^2.
+        {6, 0.4 * mass * 100, SCALAR_dim_none},
         {40, std::sqrt(0.6) * 10, SCALAR_dim_length},
         {41, mass * 9.80665, SCALAR_dim_force},
+        {46, 0, SCALAR_dim_none},
     };
     for (const Case& c : cases) {
         const tag_t s = SCALAR_create_mass_property(part, kOption, 1, &sphere, nullptr, c.valueType, 0, 0, kAccuracies);
         EXPECT_NEAR(SCALAR_ask_double(s), c.expected, 1e-9 * std::max(1.0, std::fabs(c.expected))) << c.valueType;
         EXPECT_EQ(SCALAR_ask_dimensionality(s), c.dimensionality) << c.valueType;
+    }
+    // A value type outside the 47 results names none: the value is kept.
+    {
+        auto* outside = static_cast<SCALAR_mass_property_parms*>(
+            SO_ask_parms(SCALAR_create_mass_property(part, kOption, 1, &sphere, nullptr, 1, 0, 0, kAccuracies)));
+        for (const int type : {-1, MEASURE_MASS_RESULTS}) {
+            outside->SetValueType(type);
+            double value = 0;
+            EXPECT_EQ(outside->evaluate_scalar_parms(SO_update_mode_normal, 3.0, &value), SO_evaluate_failed) << type;
+            EXPECT_EQ(value, 3.0) << type;
+        }
     }
 
     // Every body takes the density of the first: a second sphere of another
@@ -308,6 +324,7 @@ TEST_F(AreaScalars, MassPropertiesOfSpheresAgainstClosedForms) {
     EXPECT_EQ(value, 3.0);
 
     // A sheet body among the bodies: no mass properties, the value kept.
+    Diagnostic::ClearDiagnostics();
     int surface = 0, sheet = 0;
     const TK_CYL_sf_s cylinder{testsupport::Frame(), 0.02};
     ASSERT_EQ(TK_CYL_create(&cylinder, &surface), TK_ERROR_no_errors);
@@ -318,6 +335,9 @@ TEST_F(AreaScalars, MassPropertiesOfSpheresAgainstClosedForms) {
     EXPECT_EQ(static_cast<SCALAR_parms*>(SO_ask_parms(none))->evaluate_scalar_parms(SO_update_mode_normal, 3.0, &value),
               SO_evaluate_failed);
     EXPECT_EQ(value, 3.0);
+    // Refused before anything is computed: the sheet, which has no density, is
+    // not told to the user.
+    EXPECT_TRUE(Diagnostic::LoggedDiagnostics().empty());
 }
 
 // In an inch part masses are in pound-mass (the density taken per cubic inch)
@@ -331,10 +351,16 @@ TEST_F(AreaScalars, MassesOfAnInchPartInPoundMassAndWeightsInPoundForce) {
             SCALAR_create_mass_property(inches.Tag(), kOption, 1, &sphere, nullptr, valueType, 0, 0, kAccuracies));
     };
     const double volume = valueOf(1), mass = valueOf(2), weight = valueOf(41);
+    // A scalar of a millimetre part measures in its own part's units, whichever
+    // part is the work part: kilograms of a density per cubic millimetre.
+    const tag_t own = Sphere(part, 0, 10, 7850);
+    const double kilograms = SCALAR_ask_double(
+        SCALAR_create_mass_property(part, kOption, 1, &own, nullptr, 2, 0, 0, kAccuracies));
     CONTEXT_set_work_part(part);
     ASSERT_GT(volume, 0.0);
     EXPECT_NEAR(mass / volume, 7850 * 3.6127298196871995e-05, 1e-12);
     EXPECT_DOUBLE_EQ(weight, mass);
+    EXPECT_NEAR(kilograms, 7850e-9 * 4.0 / 3.0 * M_PI * 1000.0, 1e-9 * kilograms);
 }
 
 TEST_F(AreaScalars, MassPropertiesGivenAtCreationServeTheCreationOnly) {
@@ -486,6 +512,15 @@ TEST_F(AreaScalars, AMassPropertyFeatureComputesOncePerUpdate) {
         EXPECT_NEAR(SCALAR_ask_double(scalars[1]), mass, 1e-9 * mass);
         EXPECT_NEAR(SCALAR_ask_double(scalars[2]), 30, 1e-9 * 30);
     }
+    // With no body left the first computation fails and shares nothing: every
+    // scalar fails its own and keeps its value.
+    ASSERT_EQ(ES_set_tavrid_body_density(es7010(&bodies[0]), 0), 0);
+    ASSERT_TRUE(MEASURE_is_zero_density_body(bodies[0]));
+    UPDATE_log_entity_changed(bodies[0]);
+    UPDATE_do_update();
+    EXPECT_NEAR(SCALAR_ask_double(scalars[0]), volume, 1e-9 * volume);
+    EXPECT_NEAR(SCALAR_ask_double(scalars[1]), mass, 1e-9 * mass);
+    EXPECT_NEAR(SCALAR_ask_double(scalars[2]), 30, 1e-9 * 30);
     Diagnostic::ClearDiagnostics();
 }
 
@@ -720,6 +755,27 @@ TEST_F(PlacedMassProperties, CentroidWhereTheTransformPlacesTheBody) {
 // A pasted measurement reads a copy that is an occurrence of another part
 // through a transform from the work occurrence to that occurrence; a copy in the
 // target's own part is read as it is.
+// A sheet body given as its occurrence in the assembly is a sheet body too: a
+// scalar measuring it beside a solid cannot update and keeps its value.
+TEST_F(PlacedMassProperties, ASheetBodysOccurrenceIsRefused) {
+    int surface = 0, sheet = 0;
+    const TK_CYL_sf_s cylinder{testsupport::Frame(), 0.02};
+    ASSERT_EQ(TK_CYL_create(&cylinder, &surface), TK_ERROR_no_errors);
+    ASSERT_EQ(TK_SURF_make_sheet_body(surface, TK_UVBOX_s{{0, 0, M_PI / 2, 0.03}}, &sheet), TK_ERROR_no_errors);
+    const tag_t sheetBody = PX_create_body_entities(l1, sheet);
+    const tag_t xform = XFORM_assy_context_parms_create(root, l1Occ, kOption);
+    const tag_t occurrence = XFORM_ask_occ_in_assembly(xform, sheetBody, true);
+    ASSERT_NE(occurrence, NULL_TAG);
+    const tag_t local = Sphere(a, 0, 5, 7850);
+    auto* parms = static_cast<SCALAR_mass_property_parms*>(
+        SO_ask_parms(SCALAR_create_mass_property(a, kOption, 1, &local, nullptr, 1, 0, 0, kAccuracies)));
+    const tag_t bodies[2] = {local, occurrence};
+    parms->set_measure_objs(2, bodies, nullptr);
+    double value = 0;
+    EXPECT_EQ(parms->evaluate_scalar_parms(SO_update_mode_normal, -1.0, &value), SO_evaluate_failed);
+    EXPECT_EQ(value, -1.0);
+}
+
 TEST_F(PlacedMassProperties, APasteReadsOccurrencesOfOtherPartsThroughTransforms) {
     const tag_t sphere = Sphere(l1, 30, 10, 7850);
     const tag_t local = Sphere(a, 0, 5, 7850);
