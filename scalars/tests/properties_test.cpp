@@ -303,6 +303,16 @@ TEST_F(AreaScalars, MassPropertiesOfSpheresAgainstClosedForms) {
     EXPECT_NEAR(asleep[2], mass, 1e-9 * mass);
     RM_set_sleep_state(other, false);
     EXPECT_TRUE(static_cast<SCALAR_parms*>(SO_ask_parms(both))->can_so_update(nullptr, nullptr));
+    // Null bodies and the tombstone a deleted body leaves are left out; with every
+    // kept body dense nothing is told to the user.
+    Diagnostic::ClearDiagnostics();
+    const tag_t withGaps[3] = {NULL_TAG, OM_ask_tombstone_tag(), sphere};
+    double gaps[MEASURE_MASS_RESULTS];
+    ASSERT_EQ(MEASURE_calculate_mass_properties(part, 3, withGaps, nullptr, 0, 0, kAccuracies, gaps), 0);
+    EXPECT_NEAR(gaps[2], mass, 1e-9 * mass);
+    EXPECT_TRUE(Diagnostic::LoggedDiagnostics().empty());
+    // Only a solid body can lack a density: a face of one does not.
+    EXPECT_FALSE(MEASURE_is_zero_density_body(pxlook(testsupport::FacesOf(es7010(&sphere)).front())));
 
     // Bodies without density only: nothing measured (671303), and the scalar keeps
     // its value instead of taking the zeros. A body left out for its density is
@@ -755,6 +765,19 @@ TEST_F(PlacedMassProperties, CentroidWhereTheTransformPlacesTheBody) {
 // A pasted measurement reads a copy that is an occurrence of another part
 // through a transform from the work occurrence to that occurrence; a copy in the
 // target's own part is read as it is.
+// Whether an occurrence of a body lacks a density is asked of its prototype, and
+// not while the prototype sleeps.
+TEST_F(PlacedMassProperties, AnOccurrenceOfASleepingBodyIsNotAskedItsDensity) {
+    const tag_t bare = Sphere(l1, 30, 10, 0);
+    const tag_t xform = XFORM_assy_context_parms_create(root, l1Occ, kOption);
+    const tag_t occurrence = XFORM_ask_occ_in_assembly(xform, bare, true);
+    ASSERT_NE(occurrence, NULL_TAG);
+    EXPECT_TRUE(MEASURE_is_zero_density_body(occurrence));
+    RM_set_sleep_state(bare, true);
+    EXPECT_FALSE(MEASURE_is_zero_density_body(occurrence));
+    RM_set_sleep_state(bare, false);
+}
+
 // A sheet body given as its occurrence in the assembly is a sheet body too: a
 // scalar measuring it beside a solid cannot update and keeps its value.
 TEST_F(PlacedMassProperties, ASheetBodysOccurrenceIsRefused) {
