@@ -526,6 +526,16 @@ TEST_F(ArcConstruction, ArcTangentToALineAtItsKeyPoint) {
     EXPECT_EQ(ARCUI_is_arc_coincident_line(a, b, nullptr, line, nullptr, record, &status), 0);
     EXPECT_EQ(status, 0);
     for (double v : record) EXPECT_EQ(v, 7);
+    // A line of no length has no closest point (no evaluator): status 1 and
+    // answer 0 before any key point is compared, though all three are B.
+    const double pointEnds[6] = {5, 5, 0, 5, 5, 0};
+    tag_t pointLine = NULL_TAG;
+    ES_create_line_in_part(part, pointEnds, &pointLine);
+    const double away[3] = {7, 6, 0};
+    status = -1;
+    EXPECT_EQ(ARCUI_is_arc_coincident_line(away, pointEnds, nullptr, pointLine, nullptr, record, &status), 0);
+    EXPECT_EQ(status, 1);
+    for (double v : record) EXPECT_EQ(v, 7);
     // The other point on the line: no circle touches the line there and passes through it.
     const double start[3] = {0, 0, 0}, onLine[3] = {3, 0, 0};
     EXPECT_EQ(ARCUI_is_arc_coincident_line(start, onLine, nullptr, line, nullptr, record, &status), 1);
