@@ -157,6 +157,15 @@ TEST_F(AreaScalars, WhatCannotBeMeasured) {
     EXPECT_EQ(MEASURE_calculate_area_of_faces(1, nullptr, kAccuracy, &area, &second), 0);
     EXPECT_EQ(area, 0.0);
     EXPECT_EQ(second, 0.0);
+    // The perimeter alike.
+    double perimeter = -1;
+    EXPECT_EQ(MEASURE_calculate_perimeter_of_faces(1, &plain, &perimeter), MEASURE_ERR_NO_FACE_MEASURED);
+    EXPECT_EQ(perimeter, 0.0);
+    for (const auto& [count, array] : {std::pair{0, &plain}, std::pair{1, static_cast<const tag_t*>(nullptr)}}) {
+        perimeter = -1;
+        EXPECT_EQ(MEASURE_calculate_perimeter_of_faces(count, array, &perimeter), 0) << count;
+        EXPECT_EQ(perimeter, 0.0);
+    }
 
     // A face the kernel cannot measure (here an accuracy that is no number) adds
     // 0 and still counts as measured; the combined service answers only for the
