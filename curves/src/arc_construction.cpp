@@ -423,18 +423,20 @@ int ARCUI_is_arc_coincident_line(const double a[3], const double b[3], const dou
         else if (curveType != kKernelCircleCurve)
             return 0;
     }
-    double A[3] = {0, 0, 0}, B[3] = {0, 0, 0}, L0[3] = {0, 0, 0}, L1[3] = {0, 0, 0}, Lm[3] = {0, 0, 0};
-    double ends[6] = {0, 0, 0, 0, 0, 0};
-    double mid[3] = {0, 0, 0};
+    // The key points are read as a line's whatever the entity (an edge gives its
+    // ends, anything else but a line is refused); the given points are mapped
+    // for straight objects only and stay at the origin otherwise.
+    double A[3] = {0, 0, 0}, B[3] = {0, 0, 0}, L0[3], L1[3], Lm[3];
+    double ends[6], mid[3];
     if (mapped) {
         map13(a, A);
         map13(b, B);
-        ES_ask_coordinates_of_line(line, ends);
-        for (int k = 0; k < 3; ++k) mid[k] = (ends[k] + ends[k + 3]) / 2.0;
-        map13(ends, L0);
-        map13(ends + 3, L1);
-        map13(mid, Lm);
     }
+    ES_ask_coordinates_of_line(line, ends);
+    for (int k = 0; k < 3; ++k) mid[k] = (ends[k] + ends[k + 3]) / 2.0;
+    map13(ends, L0);
+    map13(ends + 3, L1);
+    map13(mid, Lm);
     const Orvo::Calc::CurveHandle ev(EVC_initialize(line));
     const double ab[3] = {(a[0] + b[0]) / 2.0, (a[1] + b[1]) / 2.0, (a[2] + b[2]) / 2.0};
     double t = 0.0, foot[3];

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "core/es_arc.h"
@@ -16,7 +17,10 @@
 #include "numera/tol.h"
 #include "numera/vector.h"
 #include "numera/wcs.h"
+#include "testsupport/block_entities.h"
 #include "testsupport/curve_part.h"
+#include "testsupport/errors.h"
+#include "testsupport/kernel.h"
 #include "testsupport/curves.h"
 #include "testsupport/expect.h"
 #include "testsupport/records.h"
@@ -489,25 +493,48 @@ TEST_F(ArcConstruction, ArcTangentToALineAtItsKeyPoint) {
         {"B at the middle", {1, -1, 0}, {2, 0, 0}, 1, {2, 0, 0}, {1, -1, 0}},
         {"B at the end", {3, 2, 0}, {4, 0, 0}, 1, {4, 0, 0}, {3, 2, 0}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        Arc arc;
-        std::copy(kIdentity, kIdentity + 9, arc.matrix);
-        int status = -1;
-        EXPECT_EQ(ARCUI_is_arc_coincident_line(c.a, c.b, nullptr, line, nullptr, arc.record, &status), c.answer);
-        EXPECT_EQ(status, 0);
-        EXPECT_TRUE(arc.Holds(c.tangentAt));
-        EXPECT_TRUE(arc.Holds(c.through));
-        EXPECT_NEAR(arc.record[2], c.tangentAt[0], kTol) << "the centre lies square to the line at the tangent point";
-        // The end follows the start within one turn.
-        EXPECT_GE(arc.record[1], arc.record[0]);
-        EXPECT_LT(arc.record[1] - arc.record[0], kTwoPi);
+    // In the absolute axes and in work axes a quarter turn about Z, in whose X-Y
+    // plane the record lies (relative to the work rows).
+    const double turned[9] = {0, 1, 0, -1, 0, 0, 0, 0, 1};
+    for (const double* rows : {kIdentity, turned}) {
+        const double origin[3] = {0, 0, 0};
+        SetWork(origin, rows, rows + 3);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (rows == turned ? " (turned work axes)" : ""));
+            Arc arc;
+            std::copy(rows, rows + 9, arc.matrix);
+            std::fill(arc.record, arc.record + 6, 7.0);
+            int status = -1;
+            EXPECT_EQ(ARCUI_is_arc_coincident_line(c.a, c.b, nullptr, line, nullptr, arc.record, &status), c.answer);
+            EXPECT_EQ(status, 0);
+            EXPECT_TRUE(arc.Holds(c.tangentAt));
+            EXPECT_TRUE(arc.Holds(c.through));
+            EXPECT_EQ(arc.record[4], 0.0);
+            double centre[3];
+            for (int k = 0; k < 3; ++k) centre[k] = rows[k] * arc.record[2] + rows[3 + k] * arc.record[3];
+            EXPECT_NEAR(centre[0], c.tangentAt[0], kTol) << "the centre lies square to the line at the tangent point";
+            // The end follows the start within one turn.
+            EXPECT_GE(arc.record[1], arc.record[0]);
+            EXPECT_LT(arc.record[1] - arc.record[0], kTwoPi);
+        }
     }
+    const double origin[3] = {0, 0, 0};
+    SetWork(origin, kIdentity, kIdentity + 3);
     double record[6] = {7, 7, 7, 7, 7, 7};
     int status = -1;
     const double a[3] = {1, 1, 0}, b[3] = {2, 2, 0};
     EXPECT_EQ(ARCUI_is_arc_coincident_line(a, b, nullptr, line, nullptr, record, &status), 0);
     EXPECT_EQ(status, 0);
+    for (double v : record) EXPECT_EQ(v, 7);
+    // A line of no length has no closest point (no evaluator): status 1 and
+    // answer 0 before any key point is compared, though all three are B.
+    const double pointEnds[6] = {5, 5, 0, 5, 5, 0};
+    tag_t pointLine = NULL_TAG;
+    ES_create_line_in_part(part, pointEnds, &pointLine);
+    const double away[3] = {7, 6, 0};
+    status = -1;
+    EXPECT_EQ(ARCUI_is_arc_coincident_line(away, pointEnds, nullptr, pointLine, nullptr, record, &status), 0);
+    EXPECT_EQ(status, 1);
     for (double v : record) EXPECT_EQ(v, 7);
     // The other point on the line: no circle touches the line there and passes through it.
     const double start[3] = {0, 0, 0}, onLine[3] = {3, 0, 0};
@@ -527,6 +554,90 @@ TEST_F(ArcConstruction, ArcTangentToALineAtItsKeyPoint) {
     EXPECT_NEAR(record[5], 12.5, 1e-6);
     EXPECT_EQ(record[0], 7);
     EXPECT_EQ(record[1], 7);
+}
+
+
+// The tangent arc on kernel edges and other objects: an edge on a line is taken
+// as that line; an edge on a curve other than a line or a circle makes no arc
+// (answer 0, status 0, the record untouched); an edge on a circle has its key
+// points read from its ends while the given points stay at the origin; any other
+// object is refused as no straight line.
+TEST_F(ArcConstruction, ArcTangentToAKernelEdge) {
+    const testsupport::BlockEntities block = testsupport::BlockEntitiesMm(part, 10);
+    tag_t edge = NULL_TAG;
+    double ends[6] = {};
+    for (const int e : testsupport::EdgesOf(block.body)) {
+        const tag_t host = pxlook(e);
+        double s[3], t[3];
+        ASSERT_EQ(PX_edge_ask_vertices(host, s, t), 0);
+        if (std::fabs(s[2]) < kTol && std::fabs(t[2]) < kTol && std::fabs(s[1] - t[1]) < kTol) {
+            edge = host;
+            std::copy(s, s + 3, ends);
+            std::copy(t, t + 3, ends + 3);
+        }
+    }
+    ASSERT_NE(edge, NULL_TAG);
+    ASSERT_EQ(TX_curve_ask_type(edge), TK_CLASS_line);
+    tag_t line = NULL_TAG;
+    ES_create_line_in_part(part, ends, &line);
+    const double b[3] = {5, ends[1] + 3, 0};
+    for (const double* a : {ends, ends + 3}) {
+        double onEdge[6] = {}, onLine[6] = {};
+        int edgeStatus = -1, lineStatus = -1;
+        EXPECT_EQ(ARCUI_is_arc_coincident_line(a, b, nullptr, edge, nullptr, onEdge, &edgeStatus),
+                  ARCUI_is_arc_coincident_line(a, b, nullptr, line, nullptr, onLine, &lineStatus));
+        EXPECT_EQ(edgeStatus, 0);
+        EXPECT_EQ(lineStatus, 0);
+        for (int k = 0; k < 6; ++k) EXPECT_NEAR(onEdge[k], onLine[k], kTol) << k;
+        EXPECT_GT(onEdge[5], 0.0);
+    }
+
+    // A solid lofted from an ellipse (z = 0) to a circle (z = 10).
+    const double k = pxsfac.part_to_kernel;
+    const TK_ELLIPSE_sf_s ellipse{testsupport::Frame(0, 0, 0), 30 * k, 12 * k};
+    const TK_CIRCLE_sf_s circle{testsupport::Frame(0, 0, 10 * k), 10 * k};
+    int profiles[2] = {0, 0}, loft = 0;
+    ASSERT_EQ(TK_ELLIPSE_create(&ellipse, &profiles[0]), TK_ERROR_no_errors);
+    ASSERT_EQ(TK_CIRCLE_create(&circle, &profiles[1]), TK_ERROR_no_errors);
+    ASSERT_EQ(TK_BODY_make_lofted(2, profiles, &loft), TK_ERROR_no_errors);
+    PX_create_body_entities(part, loft);
+    tag_t ellipseEdge = NULL_TAG, circleEdge = NULL_TAG;
+    for (const int e : testsupport::EdgesOf(loft)) {
+        if (PX_curve_ask_type(pxlook(e)) == TK_CLASS_ellipse) ellipseEdge = pxlook(e);
+        if (PX_curve_ask_type(pxlook(e)) == TK_CLASS_circle) circleEdge = pxlook(e);
+    }
+    ASSERT_NE(ellipseEdge, NULL_TAG);
+    ASSERT_NE(circleEdge, NULL_TAG);
+    double record[6] = {7, 7, 7, 7, 7, 7};
+    int status = -1;
+    double vertex[3], other[3];
+    ASSERT_EQ(PX_edge_ask_vertices(ellipseEdge, vertex, other), 0);
+    EXPECT_EQ(ARCUI_is_arc_coincident_line(vertex, b, nullptr, ellipseEdge, nullptr, record, &status), 0);
+    EXPECT_EQ(status, 0);
+    for (const double v : record) EXPECT_EQ(v, 7);
+
+    // The circle's key points are its ends, not the origin: a given point at the
+    // origin meets none; one at its end does, and with both given points at the
+    // origin the arc has no radius.
+    ASSERT_EQ(PX_edge_ask_vertices(circleEdge, vertex, other), 0);
+    const double origin[3] = {0, 0, 0};
+    status = -1;
+    EXPECT_EQ(ARCUI_is_arc_coincident_line(origin, b, nullptr, circleEdge, nullptr, record, &status), 0);
+    EXPECT_EQ(status, 0);
+    for (const double v : record) EXPECT_EQ(v, 7);
+    status = -1;
+    EXPECT_EQ(ARCUI_is_arc_coincident_line(vertex, b, nullptr, circleEdge, nullptr, record, &status), 1);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(record[5], 0.0);
+
+    // An arc is no straight line.
+    const double arcRecord[6] = {0, M_PI, 0, 0, 0, 5};
+    tag_t arc = NULL_TAG;
+    ES_create_arc_in_part(part, arcRecord, NULL_TAG, &arc);
+    const double onArc[3] = {5, 0, 0};
+    EXPECT_EQ(
+        testsupport::CodeOf([&] { ARCUI_is_arc_coincident_line(onArc, b, nullptr, arc, nullptr, record, &status); }),
+        ES_ERR_NOT_A_LINE);
 }
 
 }  // namespace

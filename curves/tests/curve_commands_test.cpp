@@ -66,6 +66,8 @@ TEST_F(CurveCommands, RectanglesFromTwoCornersAreAxisAlignedInTheWorkCoordinates
         {"x and y differ", {0, 0, 0}, {2, 3, 1}, 0, {2, 0, 1}, {0, 3, 0}},
         {"only y equal", {0, 1, 0}, {2, 1, 5}, 0, {2, 1, 0}, {0, 1, 5}},
         {"only x equal", {1, 0, 0}, {1, 3, 5}, 0, {1, 0, 5}, {1, 3, 0}},
+        // Equal within 1e-5: the other corners take the first corner's x.
+        {"only x equal, within 1e-5", {1, 0, 0}, {1 + 5e-6, 3, 5}, 0, {1, 0, 5}, {1, 3, 0}},
         // z within 1e-5 counts as equal: two equal coordinates, a linear rectangle.
         {"x equal, z within 1e-5", {1, 1, 1}, {1, 4, 1 + 5e-6}, CURVE_RECTANGLE_LINEAR, {}, {}},
         {"x and y equal", {1, 1, 1}, {1, 1, 4}, CURVE_RECTANGLE_LINEAR, {}, {}},
@@ -91,6 +93,14 @@ TEST_F(CurveCommands, RectanglesFromTwoCornersAreAxisAlignedInTheWorkCoordinates
         }
         EXPECT_EQ(testsupport::CountOfType(part, ES_LINE_TYPE), before + 4);
     }
+    // A corner the line creator refuses (not finite): its refusal is answered at
+    // once and no line is written.
+    const int before = testsupport::CountOfType(part, ES_LINE_TYPE);
+    tag_t lines[4] = {7, 7, 7, 7};
+    const Corner far = {2, 3, testsupport::kNaN};
+    EXPECT_NE(CURVE_create_rectangle(Absolute({0, 0, 0}).data(), far.data(), lines), 0);
+    for (const tag_t line : lines) EXPECT_EQ(line, 7u);
+    EXPECT_EQ(testsupport::CountOfType(part, ES_LINE_TYPE), before);
 }
 
 TEST_F(CurveCommands, RectanglesFromFourCorners) {
@@ -140,7 +150,12 @@ TEST_F(CurveCommands, LinesSnapToHorizontalOrVerticalWithinTheSnapAngle) {
          true,
          {1 - 4 * std::cos(4 * deg), 1, 0}},
         {"88 degrees", {1 + std::cos(88 * deg), 1 + std::sin(88 * deg), 1}, 2, true, {1, 1 + std::sin(88 * deg), 1}},
+        {"92 degrees", {1 + std::cos(92 * deg), 1 + std::sin(92 * deg), 1}, 2, true, {1, 1 + std::sin(92 * deg), 1}},
+        // The limit is the tangent of the snap angle: a slope of 0.0874 lies
+        // under tan 5 degrees (0.08749) and over 5 degrees in radians (0.08727).
+        {"slope 0.0874", {11, 1.874, 1}, 1, true, {11, 1, 1}},
         {"45 degrees", {3, 3, 1}, 0, false, {}},
+        {"135 degrees", {-1, 3, 1}, 0, false, {}},
         {"6 degrees", {1 + std::cos(6 * deg), 1 + std::sin(6 * deg), 1}, 0, false, {}},
         {"horizontal already", {4, 1, 7}, 1, false, {}},
         {"vertical already", {1, -3, 1}, 2, false, {}},
@@ -253,6 +268,21 @@ TEST_F(CurveEllipses, AnglesAreReducedAndTheLargerRadiusIsTheMajor) {
         for (int k = 0; k < 3; ++k) EXPECT_NEAR(at[k], expected[k], 1e-12) << "end " << i << " axis " << k;
     }
     evcrvf(curve);
+    double limits[2];
+    es0611(&ellipse, limits);
+    EXPECT_NEAR(limits[0], ends[0], 1e-12);
+    EXPECT_NEAR(limits[1], ends[1], 1e-12);
+
+    // A negative second radius counts by its size; an end past a turn comes back
+    // into it, after its start: 460 is 100.
+    ASSERT_EQ(CURVE_create_ellipse(5.0, -2.0, 10.0, 460.0, 0.0, centre, kTilted, NULL_TAG, &ellipse),
+              CURVE_ELLIPSE_MADE);
+    es0615(&ellipse, sizes);
+    EXPECT_EQ(sizes[0], 5.0);
+    EXPECT_EQ(sizes[1], 2.0);
+    es0611(&ellipse, limits);
+    EXPECT_NEAR(limits[0], 10 * degree, 1e-12);
+    EXPECT_NEAR(limits[1], 100 * degree, 1e-12);
 }
 
 TEST_F(CurveEllipses, AGivenMatrixIsShared) {

@@ -132,8 +132,10 @@ TEST_F(CurveServices, PercentagesOfLinesAndArcsAndTheExactEnds) {
         }
     }
     // The ends are given exactly, without a length computation.
-    EXPECT_EQ(CURVE_ask_para_from_perc_value(arc, 1e-11, false, false), 0.5);
-    EXPECT_EQ(CURVE_ask_para_from_perc_value(arc, 100.0, false, false), 2.0);
+    for (bool second : {false, true}) {
+        EXPECT_EQ(CURVE_ask_para_from_perc_value(arc, 1e-11, false, second), 0.5);
+        EXPECT_EQ(CURVE_ask_para_from_perc_value(arc, 100.0, false, second), 2.0);
+    }
 }
 
 TEST_F(CurveServices, PercentagesOfABSplineEdgeMatchAnIndependentArcLength) {
@@ -250,10 +252,22 @@ TEST_F(CurveServices, ReversalRefusesSmartCurvesWhenCheckingAndOtherEntityTypes)
     const tag_t arcMatrix = testsupport::NewMatrix(part, x, y);
     const tag_t arc = OM_ask_object_tag(Orvo::ARCFactory::object(part, 0, 1, 1, {0, 0, 0}, arcMatrix, false, true));
     testsupport::MakeSmart(arc);
+    const int ellipseSubtype = 2;
+    const double ellipse[13] = {0.3, 2.5, 0.5, 0, 0, 0, 0, 1.0, -2.0, 3.0, 1.5, 0, 1};
+    tag_t conic = NULL_TAG;
+    es0600(&ellipseSubtype, ellipse, &arcMatrix, &conic);
+    ASSERT_NE(conic, NULL_TAG);
+    testsupport::MakeSmart(conic);
     if (MACH__checking_level > 0) {
         EXPECT_EQ(RaisedText(Orvo::Error::kAssertionFailedCode, [&] { CURVE_reverse(line); }), "!SO_is_so( curve )");
         RaisedText(Orvo::Error::kAssertionFailedCode, [&] { CURVE_reverse(arc); });
+        RaisedText(Orvo::Error::kAssertionFailedCode, [&] { CURVE_reverse(conic); });
     } else {
+        double before[13], after[13];
+        es0610(&conic, before);
+        CURVE_reverse(conic);
+        es0610(&conic, after);
+        for (int i = 0; i < 13; ++i) EXPECT_EQ(after[i], before[i]) << "conic item " << i + 1;
         // Their definitions own them: nothing changes, the arc's matrix included.
         CURVE_reverse(line);
         Point3 a, b;
@@ -327,6 +341,21 @@ TEST_F(CurveServices, ReversingConicsAndBCurvesRunsThemOverTheSamePointsTheOther
             testsupport::ExpectNear3(p.data(), before[i][0], before[i][1], before[i][2], 1e-12);
         }
     }
+    // The conic record's start and end points (items 4, 5 and 6, 7) exchange, with
+    // their y negated.
+    const int ellipseSubtype = 2;
+    const double items[13] = {0.3, 2.5, 0.5, 0.25, -0.5, 0.75, 1.25, 1.0, -2.0, 3.0, 1.5, std::sin(0.4), std::cos(0.4)};
+    tag_t turned = NULL_TAG;
+    es0600(&ellipseSubtype, items, &matrix, &turned);
+    double before[13], after[13];
+    es0610(&turned, before);
+    CURVE_reverse(turned);
+    es0610(&turned, after);
+    EXPECT_NEAR(after[3], before[5], 1e-12);
+    EXPECT_NEAR(after[4], -before[6], 1e-12);
+    EXPECT_NEAR(after[5], before[3], 1e-12);
+    EXPECT_NEAR(after[6], -before[4], 1e-12);
+    EXPECT_GT(std::fabs(before[3] - before[5]) + std::fabs(before[4] + before[6]), 1e-3) << "distinct ends";
     UPDATE_clear_log();
 }
 
@@ -374,6 +403,7 @@ TEST_F(CurveServices, DegenerateArcsAreThoseOfNoRadius) {
         {arc(1.0), false},
         {NewLine({0, 0, 0}, {0, 0, 0}), false},  // only arcs count
         {NewLine({0, 0, 0}, {1, 0, 0}), false},
+        {testsupport::NewMatrix(part, x, y), false},  // no curve, no evaluator
     };
     for (const auto& c : cases) EXPECT_EQ(CURVE_is_degenerate(c.curve), c.degenerate) << c.curve;
 }

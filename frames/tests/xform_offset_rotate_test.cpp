@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <utility>
+#include <vector>
 #include <string>
 
 #include "bedrock/memory.h"
@@ -174,6 +177,56 @@ TEST_F(OffsetFrames, AMissingCoordinateSystemIsRefused) {
     const tag_t later = Frame(0, 0, 90);
     XFORM_offset_xform_set_definition(later, kOption, NULL_TAG, NULL_TAG, false);
     ExpectFrame(later, {1, 2, 3}, {0, 1, 0}, {-1, 0, 0});
+}
+
+// A parent that is not loaded, whichever it is (here objects of a part that was
+// saved and closed), leaves the frame as it was: the evaluation hands back the old frame as
+// unchanged. A first evaluation has no old frame to keep and fails.
+TEST_F(OffsetFrames, AParentNotLoadedKeepsTheFrame) {
+    testsupport::ScratchPart far("offset_far_parents.prt");
+    const double origin[3] = {4, 5, 6}, rows[9] = {0, 1, 0, -1, 0, 0, 0, 0, 1};
+    tag_t farCsys = NULL_TAG, farPoint = NULL_TAG;
+    ES_create_csys(origin, rows, &farCsys);
+    ES_create_point_in_part(far.Tag(), origin, &farPoint);
+    const tag_t farScalar = SCALAR_create_double(far.Tag(), kOption, 30.0, 0);
+    CONTEXT_set_work_part(part);
+    using Parms_t = Orvo::XFORM_offset_xform_parms;
+    const std::pair<const char*, std::function<void(Parms_t*)>> cases[] = {
+        {"csys", [&](Parms_t* p) { p->SetCsys(farCsys); }},
+        {"point0", [&](Parms_t* p) { p->SetPoint0(farPoint); }},
+        {"point1", [&](Parms_t* p) { p->SetPoint1(farPoint); }},
+        {"through", [&](Parms_t* p) { p->SetXform(farCsys); }},
+        {"scale", [&](Parms_t* p) { p->SetScale(farScalar); }},
+        {"rotation x", [&](Parms_t* p) { p->SetRotationalOffsetsElem(0, farScalar); }},
+        {"rotation y", [&](Parms_t* p) { p->SetRotationalOffsetsElem(1, farScalar); }},
+        {"rotation z", [&](Parms_t* p) { p->SetRotationalOffsetsElem(2, farScalar); }},
+    };
+    std::vector<Parms_t*> frames;
+    for (const auto& c : cases) {
+        frames.push_back(Parms(Frame(10, 20, 30)));
+        c.second(frames.back());
+    }
+    PART_save(far.Tag(), nullptr);
+    PART_close(far.Tag());
+    for (const tag_t t : {farCsys, farPoint, farScalar}) ASSERT_FALSE(TAG_ask_tag_loaded(t));
+    const Point3 oldOrigin{9, 9, 9};
+    const Vector3 oldX{0, 0, 1}, oldY{1, 0, 0};
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        SCOPED_TRACE(cases[i].first);
+        Point3 origin{};
+        Vector3 x{}, y{};
+        double scale = 0;
+        EXPECT_EQ(frames[i]->evaluate_xform_parms(SO_update_mode_normal, &oldOrigin, &oldX, &oldY, 2.5, &origin, &x, &y,
+                                                  &scale),
+                  SO_evaluate_ok);
+        ExpectNear3(origin, 9, 9, 9, 0);
+        ExpectNear3(x, 0, 0, 1, 0);
+        ExpectNear3(y, 1, 0, 0, 0);
+        EXPECT_EQ(scale, 2.5);
+        EXPECT_EQ(frames[i]->evaluate_xform_parms(SO_update_mode_initial, &oldOrigin, &oldX, &oldY, 2.5, &origin, &x,
+                                                  &y, &scale),
+                  SO_evaluate_failed);
+    }
 }
 
 // Expressions: only the X rotation is one, so one entry named "X_rotation".

@@ -157,6 +157,15 @@ TEST_F(AreaScalars, WhatCannotBeMeasured) {
     EXPECT_EQ(MEASURE_calculate_area_of_faces(1, nullptr, kAccuracy, &area, &second), 0);
     EXPECT_EQ(area, 0.0);
     EXPECT_EQ(second, 0.0);
+    // The perimeter alike.
+    double perimeter = -1;
+    EXPECT_EQ(MEASURE_calculate_perimeter_of_faces(1, &plain, &perimeter), MEASURE_ERR_NO_FACE_MEASURED);
+    EXPECT_EQ(perimeter, 0.0);
+    for (const auto& [count, array] : {std::pair{0, &plain}, std::pair{1, static_cast<const tag_t*>(nullptr)}}) {
+        perimeter = -1;
+        EXPECT_EQ(MEASURE_calculate_perimeter_of_faces(count, array, &perimeter), 0) << count;
+        EXPECT_EQ(perimeter, 0.0);
+    }
 
     // A face the kernel cannot measure (here an accuracy that is no number) adds
     // 0 and still counts as measured; the combined service answers only for the
@@ -253,13 +262,29 @@ TEST_F(AreaScalars, MassPropertiesOfSpheresAgainstClosedForms) {
         {2, mass, SCALAR_dim_mass},
         {3, 30, SCALAR_dim_length},
         {4, 0, SCALAR_dim_length},
+        {5, 0, SCALAR_dim_length},
+        // Any other result is reported as it is, without dimensionality: the
+        // moment of inertia about the centroid's X axis, 2/5 m r^2.
+        {6, 0.4 * mass * 100, SCALAR_dim_none},
         {40, std::sqrt(0.6) * 10, SCALAR_dim_length},
         {41, mass * 9.80665, SCALAR_dim_force},
+        {46, 0, SCALAR_dim_none},
     };
     for (const Case& c : cases) {
         const tag_t s = SCALAR_create_mass_property(part, kOption, 1, &sphere, nullptr, c.valueType, 0, 0, kAccuracies);
         EXPECT_NEAR(SCALAR_ask_double(s), c.expected, 1e-9 * std::max(1.0, std::fabs(c.expected))) << c.valueType;
         EXPECT_EQ(SCALAR_ask_dimensionality(s), c.dimensionality) << c.valueType;
+    }
+    // A value type outside the 47 results names none: the value is kept.
+    {
+        auto* outside = static_cast<SCALAR_mass_property_parms*>(
+            SO_ask_parms(SCALAR_create_mass_property(part, kOption, 1, &sphere, nullptr, 1, 0, 0, kAccuracies)));
+        for (const int type : {-1, MEASURE_MASS_RESULTS}) {
+            outside->SetValueType(type);
+            double value = 0;
+            EXPECT_EQ(outside->evaluate_scalar_parms(SO_update_mode_normal, 3.0, &value), SO_evaluate_failed) << type;
+            EXPECT_EQ(value, 3.0) << type;
+        }
     }
 
     // Every body takes the density of the first: a second sphere of another
@@ -287,6 +312,16 @@ TEST_F(AreaScalars, MassPropertiesOfSpheresAgainstClosedForms) {
     EXPECT_NEAR(asleep[2], mass, 1e-9 * mass);
     RM_set_sleep_state(other, false);
     EXPECT_TRUE(static_cast<SCALAR_parms*>(SO_ask_parms(both))->can_so_update(nullptr, nullptr));
+    // Null bodies and the tombstone a deleted body leaves are left out; with every
+    // kept body dense nothing is told to the user.
+    Diagnostic::ClearDiagnostics();
+    const tag_t withGaps[3] = {NULL_TAG, OM_ask_tombstone_tag(), sphere};
+    double gaps[MEASURE_MASS_RESULTS];
+    ASSERT_EQ(MEASURE_calculate_mass_properties(part, 3, withGaps, nullptr, 0, 0, kAccuracies, gaps), 0);
+    EXPECT_NEAR(gaps[2], mass, 1e-9 * mass);
+    EXPECT_TRUE(Diagnostic::LoggedDiagnostics().empty());
+    // Only a solid body can lack a density: a face of one does not.
+    EXPECT_FALSE(MEASURE_is_zero_density_body(pxlook(testsupport::FacesOf(es7010(&sphere)).front())));
 
     // Bodies without density only: nothing measured (671303), and the scalar keeps
     // its value instead of taking the zeros. A body left out for its density is
@@ -308,6 +343,7 @@ TEST_F(AreaScalars, MassPropertiesOfSpheresAgainstClosedForms) {
     EXPECT_EQ(value, 3.0);
 
     // A sheet body among the bodies: no mass properties, the value kept.
+    Diagnostic::ClearDiagnostics();
     int surface = 0, sheet = 0;
     const TK_CYL_sf_s cylinder{testsupport::Frame(), 0.02};
     ASSERT_EQ(TK_CYL_create(&cylinder, &surface), TK_ERROR_no_errors);
@@ -318,6 +354,9 @@ TEST_F(AreaScalars, MassPropertiesOfSpheresAgainstClosedForms) {
     EXPECT_EQ(static_cast<SCALAR_parms*>(SO_ask_parms(none))->evaluate_scalar_parms(SO_update_mode_normal, 3.0, &value),
               SO_evaluate_failed);
     EXPECT_EQ(value, 3.0);
+    // Refused before anything is computed: the sheet, which has no density, is
+    // not told to the user.
+    EXPECT_TRUE(Diagnostic::LoggedDiagnostics().empty());
 }
 
 // In an inch part masses are in pound-mass (the density taken per cubic inch)
@@ -331,10 +370,16 @@ TEST_F(AreaScalars, MassesOfAnInchPartInPoundMassAndWeightsInPoundForce) {
             SCALAR_create_mass_property(inches.Tag(), kOption, 1, &sphere, nullptr, valueType, 0, 0, kAccuracies));
     };
     const double volume = valueOf(1), mass = valueOf(2), weight = valueOf(41);
+    // A scalar of a millimetre part measures in its own part's units, whichever
+    // part is the work part: kilograms of a density per cubic millimetre.
+    const tag_t own = Sphere(part, 0, 10, 7850);
+    const double kilograms = SCALAR_ask_double(
+        SCALAR_create_mass_property(part, kOption, 1, &own, nullptr, 2, 0, 0, kAccuracies));
     CONTEXT_set_work_part(part);
     ASSERT_GT(volume, 0.0);
     EXPECT_NEAR(mass / volume, 7850 * 3.6127298196871995e-05, 1e-12);
     EXPECT_DOUBLE_EQ(weight, mass);
+    EXPECT_NEAR(kilograms, 7850e-9 * 4.0 / 3.0 * M_PI * 1000.0, 1e-9 * kilograms);
 }
 
 TEST_F(AreaScalars, MassPropertiesGivenAtCreationServeTheCreationOnly) {
@@ -486,6 +531,15 @@ TEST_F(AreaScalars, AMassPropertyFeatureComputesOncePerUpdate) {
         EXPECT_NEAR(SCALAR_ask_double(scalars[1]), mass, 1e-9 * mass);
         EXPECT_NEAR(SCALAR_ask_double(scalars[2]), 30, 1e-9 * 30);
     }
+    // With no body left the first computation fails and shares nothing: every
+    // scalar fails its own and keeps its value.
+    ASSERT_EQ(ES_set_tavrid_body_density(es7010(&bodies[0]), 0), 0);
+    ASSERT_TRUE(MEASURE_is_zero_density_body(bodies[0]));
+    UPDATE_log_entity_changed(bodies[0]);
+    UPDATE_do_update();
+    EXPECT_NEAR(SCALAR_ask_double(scalars[0]), volume, 1e-9 * volume);
+    EXPECT_NEAR(SCALAR_ask_double(scalars[1]), mass, 1e-9 * mass);
+    EXPECT_NEAR(SCALAR_ask_double(scalars[2]), 30, 1e-9 * 30);
     Diagnostic::ClearDiagnostics();
 }
 
@@ -720,6 +774,40 @@ TEST_F(PlacedMassProperties, CentroidWhereTheTransformPlacesTheBody) {
 // A pasted measurement reads a copy that is an occurrence of another part
 // through a transform from the work occurrence to that occurrence; a copy in the
 // target's own part is read as it is.
+// Whether an occurrence of a body lacks a density is asked of its prototype, and
+// not while the prototype sleeps.
+TEST_F(PlacedMassProperties, AnOccurrenceOfASleepingBodyIsNotAskedItsDensity) {
+    const tag_t bare = Sphere(l1, 30, 10, 0);
+    const tag_t xform = XFORM_assy_context_parms_create(root, l1Occ, kOption);
+    const tag_t occurrence = XFORM_ask_occ_in_assembly(xform, bare, true);
+    ASSERT_NE(occurrence, NULL_TAG);
+    EXPECT_TRUE(MEASURE_is_zero_density_body(occurrence));
+    RM_set_sleep_state(bare, true);
+    EXPECT_FALSE(MEASURE_is_zero_density_body(occurrence));
+    RM_set_sleep_state(bare, false);
+}
+
+// A sheet body given as its occurrence in the assembly is a sheet body too: a
+// scalar measuring it beside a solid cannot update and keeps its value.
+TEST_F(PlacedMassProperties, ASheetBodysOccurrenceIsRefused) {
+    int surface = 0, sheet = 0;
+    const TK_CYL_sf_s cylinder{testsupport::Frame(), 0.02};
+    ASSERT_EQ(TK_CYL_create(&cylinder, &surface), TK_ERROR_no_errors);
+    ASSERT_EQ(TK_SURF_make_sheet_body(surface, TK_UVBOX_s{{0, 0, M_PI / 2, 0.03}}, &sheet), TK_ERROR_no_errors);
+    const tag_t sheetBody = PX_create_body_entities(l1, sheet);
+    const tag_t xform = XFORM_assy_context_parms_create(root, l1Occ, kOption);
+    const tag_t occurrence = XFORM_ask_occ_in_assembly(xform, sheetBody, true);
+    ASSERT_NE(occurrence, NULL_TAG);
+    const tag_t local = Sphere(a, 0, 5, 7850);
+    auto* parms = static_cast<SCALAR_mass_property_parms*>(
+        SO_ask_parms(SCALAR_create_mass_property(a, kOption, 1, &local, nullptr, 1, 0, 0, kAccuracies)));
+    const tag_t bodies[2] = {local, occurrence};
+    parms->set_measure_objs(2, bodies, nullptr);
+    double value = 0;
+    EXPECT_EQ(parms->evaluate_scalar_parms(SO_update_mode_normal, -1.0, &value), SO_evaluate_failed);
+    EXPECT_EQ(value, -1.0);
+}
+
 TEST_F(PlacedMassProperties, APasteReadsOccurrencesOfOtherPartsThroughTransforms) {
     const tag_t sphere = Sphere(l1, 30, 10, 7850);
     const tag_t local = Sphere(a, 0, 5, 7850);

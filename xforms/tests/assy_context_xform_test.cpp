@@ -318,6 +318,23 @@ TEST_F(AssyContextFrames, RequestedPathsAreChecked) {
     EXPECT_EQ(InterPartLinkContextFactory::Establish(a, nullptr, down.get(), NULL_TAG, 3)->GetLinkUsageType(), 3);
 }
 
+// Entries that are not loaded (here stubs of a closed part) are not checked as
+// instances, even by checking builds: the path is accepted.
+TEST_F(AssyContextFrames, StubEntriesAreNotCheckedAsInstances) {
+    XFORM_assy_context* context = ContextOf(XFORM_assy_context_parms_create(l1Occ, l2Occ, SO_update_within_modeling));
+    ASSERT_EQ(context->GetDownPathStoredElem(0), l2InS2);
+    PART_save(s2, files[2].c_str());
+    PART_close(s2);
+    // The context now holds a stub in place of the closed part's instance.
+    const tag_t stub = context->GetDownPathStoredElem(0);
+    ASSERT_TRUE(TAG_ask_pointer_of_tag(stub) && !TAG_ask_tag_loaded(stub));
+    testsupport::CheckingLevel checking(1);
+    OCC_instance_path_ptr up(new OCC_instance_path{Path{l1InS1, s1InA}});
+    OCC_instance_path_ptr down(new OCC_instance_path{Path{stub, s2InA}});
+    EXPECT_EQ(testsupport::TextOf([&] { InterPartLinkContextFactory::ValidateContextPaths(up.get(), down.get()); }),
+              "");
+}
+
 // Without a first occurrence only an occurrence can be placed: anything else
 // makes no frame, and checking builds stop at it.
 TEST_F(AssyContextFrames, WithoutAFirstOccurrenceOnlyAnOccurrenceIsPlaced) {
