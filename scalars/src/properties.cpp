@@ -97,20 +97,23 @@ namespace {
 double KernelFaceArea(tag_t face, double accuracy, double* second) {
     *second = 0.0;
     const double s = pxsfac.kernel_to_part;
+    int list = 0;
     try {
         const int kernelFace = KernelFaceOf(face);
         const int requests[3] = {KI_MASS_amount, KI_MASS_mass, KI_MASS_periphery};
-        int list = 0;
         KI_masspr(1, &kernelFace, 3, requests, accuracy, &list);
         double area = 0.0, mass = 0.0;
         KI_gtrlli(list, 1, 1, &area);
         KI_gtrlli(list, 2, 1, &mass);
         KI_delist(list);
+        list = 0;
         *second = mass * s * s;
         return area * s * s;
     } catch (const Error::Exception& failure) {
         failure.RecordCatchSite(__FILE__, __LINE__, 0);
         failure.AdditionalReport();
+        // A list the kernel made before the failure is given back.
+        if (list) KI_delist(list);
         return 0.0;
     }
 }

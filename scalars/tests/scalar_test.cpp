@@ -141,10 +141,13 @@ TEST_F(Scalars, ClassTestsRaiseForOtherObjectsAndTheNullTag) {
         EXPECT_EQ(CodeOf([&] { SCALAR_set_unit_type(other, nullptr); }), SCALAR_ERR_WRONG_CLASS);
         EXPECT_EQ(CodeOf([&] { SCALAR_transform(other, nullptr); }), SCALAR_ERR_WRONG_CLASS);
         EXPECT_FALSE(SCALAR_is_scalar(other));
-        // The raw accessors verify the class with checks on.
-        testsupport::CheckingLevel checking(1);
-        EXPECT_EQ(CodeOf([&] { SCALAR__ask_double(other); }), OM::kBadObjectError);
-        EXPECT_EQ(CodeOf([&] { SCALAR__set_dimensionality(other, 1); }), OM::kBadObjectError);
+        // The raw accessors verify the class at every checking level, also with checks
+        // off (where reading another object as a scalar would be undefined).
+        for (int level : {1, 0}) {
+            testsupport::CheckingLevel checking(level);
+            EXPECT_EQ(CodeOf([&] { SCALAR__ask_double(other); }), OM::kBadObjectError) << level;
+            EXPECT_EQ(CodeOf([&] { SCALAR__set_dimensionality(other, 1); }), OM::kBadObjectError) << level;
+        }
     }
     const std::string text = RaisedText(SCALAR_ERR_WRONG_CLASS, [&] { SCALAR_ask_exp(Plain(1.0)); });
     EXPECT_NE(text.find("is not of class SCALAR_exp_parms_c"), std::string::npos) << text;
