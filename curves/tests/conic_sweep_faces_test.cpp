@@ -89,6 +89,14 @@ double LargestOffCircle(const BSURF_DATA* s, Centre centre) {
     return worst;
 }
 
+// The largest distance of the surface from the unit circle about the z axis.
+double LargestOffUnitCircle(const BSURF_DATA* s) {
+    return LargestOffCircle(s, [](double, double cen[2], double* rad) {
+        cen[0] = cen[1] = 0.0;
+        *rad = 1.0;
+    });
+}
+
 Pt OnArc(double degrees, double z) { return {std::cos(degrees * M_PI / 180), std::sin(degrees * M_PI / 180), z}; }
 
 // The quarter cylinder about the z axis between the faces x = 1 and y = 1,
@@ -124,12 +132,7 @@ TEST(ConicSweepFaces, EveryMethodRebuildsTheQuarterCylinder) {
         Result r = sweep.Run(spine);
         ASSERT_EQ(r.status, 0);
         EXPECT_EQ(r.surface->num_poles_v, 4);
-        EXPECT_LT(LargestOffCircle(r.surface.get(),
-                                   [](double, double cen[2], double* rad) {
-                                       cen[0] = cen[1] = 0.0;
-                                       *rad = 1.0;
-                                   }),
-                  1e-12);
+        EXPECT_LT(LargestOffUnitCircle(r.surface.get()), 1e-12);
         const Pt first = At(r.surface.get(), 0.0, 0.5), last = At(r.surface.get(), 1.0, 0.5);
         EXPECT_NEAR(first[0], 1.0, 1e-12);
         EXPECT_NEAR(last[1], 1.0, 1e-12);
@@ -432,12 +435,7 @@ TEST(ConicSweepFaces, NearNormalModeTakesTheNearestKernelFace) {
         testsupport::MemoryBalance balance;
         Result r = sweep.Run(spine);
         ASSERT_EQ(r.status, 0);
-        EXPECT_LT(LargestOffCircle(r.surface.get(),
-                                   [](double, double cen[2], double* rad) {
-                                       cen[0] = cen[1] = 0.0;
-                                       *rad = 1.0;
-                                   }),
-                  1e-9);
+        EXPECT_LT(LargestOffUnitCircle(r.surface.get()), 1e-9);
     }
     // Lists of one entry leave the faces given to the sweep in use.
     {
@@ -449,12 +447,7 @@ TEST(ConicSweepFaces, NearNormalModeTakesTheNearestKernelFace) {
         given.faces[1] = &y1.surf;
         Result r = given.Run(spine);
         ASSERT_EQ(r.status, 0);
-        EXPECT_LT(LargestOffCircle(r.surface.get(),
-                                   [](double, double cen[2], double* rad) {
-                                       cen[0] = cen[1] = 0.0;
-                                       *rad = 1.0;
-                                   }),
-                  1e-9);
+        EXPECT_LT(LargestOffUnitCircle(r.surface.get()), 1e-9);
     }
     ASSERT_EQ(f_set_conic_bsurf(1, int(faces.size()), faces.data(), 1, faces.data()), 0);
     EXPECT_EQ(sweep.Run(spine).status, 5);

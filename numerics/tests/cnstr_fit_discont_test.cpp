@@ -43,6 +43,16 @@ struct Target {
     double tol[3] = {0.01, 0.5, 0.1};
 };
 
+// Targets whose normal leans 5 degrees about the boundary's direction (x), with an
+// angular tolerance of 1 degree: the plane z = 0 misses them by more than it allows.
+Target Tilted() {
+    Target t;
+    t.normal[1] = std::sin(5 * M_PI / 180);
+    t.normal[2] = std::cos(5 * M_PI / 180);
+    t.tol[1] = 1.0;
+    return t;
+}
+
 // The fit records of a boundary-0 assessment: boundary 0 (u = 0) carries five
 // points on the line (0, v, 0) with the targets of the plane z = 0 beyond it.
 struct Fixture {
@@ -165,10 +175,7 @@ TEST(CnstrFitDiscont, PositionLimits) {
 // boundary must run in its targets' tangent planes: targets tilted 5 degrees
 // about the boundary's direction fail its position level at an inner point.
 TEST(CnstrFitDiscont, TangentPlaneCheckOfThePositionLevel) {
-    Target t;
-    t.normal[1] = std::sin(5 * M_PI / 180);
-    t.normal[2] = std::cos(5 * M_PI / 180);
-    t.tol[1] = 1.0;
+    const Target t = Tilted();
     for (auto [v, passed] : {std::pair{40, 0}, std::pair{39, 1}}) {
         SCOPED_TRACE(v);
         FittingVersion version(v);
@@ -189,10 +196,7 @@ TEST(CnstrFitDiscont, TangentPlaneCheckOfThePositionLevel) {
 // and only at points with a target normal.
 TEST(CnstrFitDiscont, TangentPlaneCheckNeedsCheckedEndsAndANormal) {
     FittingVersion version(40);
-    Target tilted;
-    tilted.normal[1] = std::sin(5 * M_PI / 180);
-    tilted.normal[2] = std::cos(5 * M_PI / 180);
-    tilted.tol[1] = 1.0;
+    const Target tilted = Tilted();
     Target none = tilted;
     none.normal[0] = none.normal[1] = none.normal[2] = 0.0;
     for (auto [target, check, passed] : {std::tuple{tilted, 1, 0}, std::tuple{tilted, 0, 1}, std::tuple{none, 1, 1}}) {
@@ -300,10 +304,7 @@ TEST(CnstrFitDiscont, TangentMeasureOnTheLastBoundary) {
 // distance keeps its parameter.
 TEST(CnstrFitDiscont, NoTangentPlaneCheckAfterAPositionMiss) {
     FittingVersion version(40);
-    Target t;
-    t.normal[1] = std::sin(5 * M_PI / 180);
-    t.normal[2] = std::cos(5 * M_PI / 180);
-    t.tol[1] = 1.0;
+    const Target t = Tilted();
     {
         Surface s(Parabolic(0.0));
         Fixture f(0, t);
