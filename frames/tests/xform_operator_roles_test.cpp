@@ -138,7 +138,8 @@ TEST_F(RoleFrames, LocatorAndTwoDirectors) {
     EXPECT_EQ(testsupport::TextOf([frame = parallel] { SO_update_called_from_create(frame, kOption); }),
               "Direction vectors ( 1.000000, 0.000000, 0.000000 ) and ( -1.000000, 0.000000, 0.000000 ) are parallel");
     c->SetLocator(Locator({7, 8, 9}, c));
-    EXPECT_EQ(CodeOf([frame = parallel] { SO_update_called_from_create(frame, kOption); }), XFORM_ERR_PARALLEL);
+    EXPECT_EQ(testsupport::TextOf([frame = parallel] { SO_update_called_from_create(frame, kOption); }),
+              "Direction vectors ( 1.000000, 0.000000, 0.000000 ) and ( -1.000000, 0.000000, 0.000000 ) are parallel");
 
     // Lines that pass each other find no crossing.
     auto [skew, f] = NewFrame<Orvo::XFORM_loc_two_dirr_parms>();
@@ -186,7 +187,7 @@ TEST_F(RoleFrames, LocatorAndTwoDirectors) {
 }
 
 // The offset definition never gives its frame values; without an offset role it
-// lists no constraint.
+// lists no constraint, with one the offset's object.
 TEST_F(RoleFrames, OffsetDefinitionNeverEvaluates) {
     auto [xform, parms] = NewFrame<Orvo::XFORM_offset_parms>();
     SO_update_called_from_create(xform, kOption);
@@ -196,6 +197,13 @@ TEST_F(RoleFrames, OffsetDefinitionNeverEvaluates) {
     bool ignored = false;
     parms->ask_xform_constraints(objects, &count, &ignored, &count2);
     EXPECT_EQ(count, 0);
+    // With one it lists the offset's object alone and leaves the second count.
+    parms->SetOffset(frametest::TestOffset::Make(part, part));
+    count2 = 9;
+    parms->ask_xform_constraints(objects, &count, &ignored, &count2);
+    EXPECT_EQ(count, 1);
+    EXPECT_EQ(objects[0], part);
+    EXPECT_EQ(count2, 9);
 }
 
 // A director through an operator's plane (a datum plane z = 2): origin where the
