@@ -14,8 +14,10 @@
 #include "core/es_line.h"
 #include "core/es_point.h"
 #include "curves/ABC.h"
+#include "curves/WireFrame_Curve.h"
 #include "curves/arc_definitions.h"
 #include "docu/exp.h"
+#include "docu/so.h"
 #include "docu/update.h"
 #include "frames/daxis.h"
 #include "frames/dirr.h"
@@ -181,6 +183,9 @@ TEST_F(ConstraintRecord, ExtractsGeometryAndCopiesAllButDirections) {
     EXPECT_NE(onLine->GetReferringGeometry(), user);
     EXPECT_TRUE(SO_is_so(onLine->GetReferringGeometry()));
     EXPECT_EQ(RM_ask_layer(onLine->GetReferringGeometry()), RM_HIDDEN_LAYER) << "kept out of sight as made";
+    const auto* extracted = static_cast<Orvo::WireFrame::CurveExtractParms*>(
+        SO_ask_parms(onLine->GetReferringGeometry()));
+    EXPECT_EQ(extracted->GetTolerance(), 0.001);
     const tag_t copy = onLine->GetDumbCopy();
     ASSERT_NE(copy, NULL_TAG);
     EXPECT_FALSE(SO_is_so(copy));
