@@ -71,6 +71,12 @@ TEST(InfoDisplayComplex, EntriesByKind) {
     // Without kinds every label is listed alone.
     EXPECT_EQ(Listed("T", labels.data()),
               (Lines{"T", "real", "twice", "int", "text", "empty", "other", std::string(99, 'L')}));
+    // With kinds but without the value arrays they read, every label is listed alone;
+    // a string entry needs both its characters and its lengths.
+    const Lines alone{"T", "real", "twice", "int", "text", "empty", "other", std::string(99, 'L')};
+    EXPECT_EQ(Listed("T", labels.data(), kinds), alone);
+    EXPECT_EQ(Listed("T", labels.data(), kinds, nullptr, nullptr, &strings[0][0], nullptr), alone);
+    EXPECT_EQ(Listed("T", labels.data(), kinds, nullptr, nullptr, nullptr, lengths), alone);
 }
 
 TEST(InfoDisplayComplex, StringLengthsStayWithinTheirEntry) {
@@ -96,6 +102,9 @@ TEST(InfoDisplayComplex, LabelsStopAtTheirCountAndAtTheBlockEnd) {
     EXPECT_EQ(Listed("", unterminated.data()), (Lines{"", "one", "two"}));
     const auto none = LabelsBlock(0, "one*");
     EXPECT_EQ(Listed("", none.data()), Lines{""});
+    // A NUL character ends the block: what follows it is not read.
+    const auto cut = LabelsBlock(5, std::string("one*two\0three*", 14));
+    EXPECT_EQ(Listed("", cut.data()), (Lines{"", "one", "two"}));
 }
 
 TEST(InfoDisplayComplex, ClearFlagEmptiesTheWindowFirst) {
@@ -106,6 +115,9 @@ TEST(InfoDisplayComplex, ClearFlagEmptiesTheWindowFirst) {
     EXPECT_EQ(base_ListWin_AskLines(), (Lines{"before", "kept"}));
     INFO_display_complex(record.data(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 1);
     EXPECT_EQ(base_ListWin_AskLines(), Lines{"kept"});
+    // Without a title record the title line is empty.
+    INFO_display_complex(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 1);
+    EXPECT_EQ(base_ListWin_AskLines(), Lines{""});
 }
 
 class InfoPlane : public testsupport::LibraryPartTest {
@@ -173,6 +185,17 @@ TEST_F(InfoPlane, ZeroNormalListsZeroCoefficientsWithANote) {
     const Lines zero{"   A 0", "   B 0", "   C 0", "   D 0"};
     EXPECT_EQ(List(plane),
               Expected("WCS (1, 2, 3) Absolute (1, 2, 3)", "WCS (0, 0, 0) Absolute (0, 0, 0)", zero, zero, true));
+}
+
+TEST_F(InfoPlane, NormalIsListedAsAskedAndMadeUnitForTheCoefficients) {
+    const double origin[3] = {0, 0, 3}, rows[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    const tag_t plane = Plane(origin, rows);
+    // Stored rows X = (2, 0, 0), Y = (0, 1, 0): the normal X × Y is (0, 0, 2).
+    const double doubled[6] = {2, 0, 0, 0, 1, 0};
+    rm413(ES_ask_matrix_tag_of_entity(plane), RM_REAL_DATA_CODE, 1, 6, doubled);
+    const Lines coefficients{"   A 0", "   B 0", "   C 1", "   D 3"};
+    EXPECT_EQ(List(plane), Expected("WCS (0, 0, 3) Absolute (0, 0, 3)", "WCS (0, 0, 2) Absolute (0, 0, 2)",
+                                    coefficients, coefficients));
 }
 
 TEST_F(InfoPlane, OccurrenceListsItsPrototypeInTheAssembly) {

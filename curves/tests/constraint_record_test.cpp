@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include "bedrock/om_class.h"
@@ -13,8 +14,10 @@
 #include "core/es_line.h"
 #include "core/es_point.h"
 #include "curves/ABC.h"
+#include "curves/WireFrame_Curve.h"
 #include "curves/arc_definitions.h"
 #include "docu/exp.h"
+#include "docu/so.h"
 #include "docu/update.h"
 #include "frames/daxis.h"
 #include "frames/dirr.h"
@@ -111,6 +114,8 @@ TEST_F(ConstraintRecord, TypesOutsideZeroToThirteenAreRefused) {
     for (int bad : {-1, 14}) {
         SCOPED_TRACE(bad);
         EXPECT_EQ(testsupport::CodeOf([&] { c->set_con_type(bad); }), Orvo::OM::kBadValueError);
+        EXPECT_EQ(testsupport::TextOf([&] { c->set_con_type(bad); }),
+                  "Constraint type " + std::to_string(bad) + " is outside 0 to 13");
         c->ask_con_type(&t);
         EXPECT_EQ(t, 0);
         const tag_t line = Line();
@@ -165,12 +170,22 @@ TEST_F(ConstraintRecord, ExtractsGeometryAndCopiesAllButDirections) {
     double ends[6];
     ES_ask_coordinates_of_line(line, ends);
     EXPECT_EQ(ends[5], 5);
+    EXPECT_EQ(onAxis->GetDumbCopy(), NULL_TAG) << "no copy unless asked";
+    // The copy is made from the geometry referred to: the line along the axis.
+    CONSTRAINT* copiedAxis = Make(2, axis, true, true);
+    ASSERT_NE(copiedAxis->GetDumbCopy(), NULL_TAG);
+    EXPECT_EQ(RM_ask_entity_type(copiedAxis->GetDumbCopy()), ES_LINE_TYPE);
+    // Nothing to extract: the record refers to no geometry.
+    EXPECT_EQ(Make(2, NULL_TAG, true)->GetReferringGeometry(), NULL_TAG);
 
     const tag_t user = Line();
     CONSTRAINT* onLine = Make(5, user, true, true);
     EXPECT_NE(onLine->GetReferringGeometry(), user);
     EXPECT_TRUE(SO_is_so(onLine->GetReferringGeometry()));
     EXPECT_EQ(RM_ask_layer(onLine->GetReferringGeometry()), RM_HIDDEN_LAYER) << "kept out of sight as made";
+    const auto* extracted = static_cast<Orvo::WireFrame::CurveExtractParms*>(
+        SO_ask_parms(onLine->GetReferringGeometry()));
+    EXPECT_EQ(extracted->GetTolerance(), 0.001);
     const tag_t copy = onLine->GetDumbCopy();
     ASSERT_NE(copy, NULL_TAG);
     EXPECT_FALSE(SO_is_so(copy));
@@ -239,10 +254,19 @@ TEST_F(ConstraintRecord, DeletionTakesMadeGeometryOnlyAndProtectsTheUsers) {
     CONSTRAINT* extracted = Make(5, user, true);
     const tag_t made = extracted->GetReferringGeometry();
     Delete(extracted);
-    EXPECT_FALSE(Alive(made) && !UPDATE_is_entity_logged_to_delete(made)) << "the extracted curve goes";
+    EXPECT_FALSE(Alive(made)) << "the delete is carried on to the extracted curve";
     EXPECT_TRUE(Alive(user));
-    UPDATE_do_update();
-    EXPECT_FALSE(Alive(made));
+
+    // Made geometry that another constraint shares stays until the last one goes.
+    CONSTRAINT* first = Make(5, user, true);
+    const tag_t shared = first->GetReferringGeometry();
+    CONSTRAINT* second = Make(5, user);
+    second->set_refering_geom(shared);
+    Delete(first);
+    EXPECT_TRUE(Alive(shared));
+    EXPECT_FALSE(UPDATE_is_entity_logged_to_delete(shared));
+    Delete(second);
+    EXPECT_FALSE(Alive(shared));
 
     CONSTRAINT* direct = Make(5, user);
     EXPECT_ANY_THROW(OM_delete_object_of_tag(user));
@@ -256,6 +280,16 @@ TEST_F(ConstraintRecord, DeletionTakesMadeGeometryOnlyAndProtectsTheUsers) {
     CONSTRAINT* onAxis = Make(2, axis);
     Delete(onAxis);
     EXPECT_TRUE(Alive(axis));
+    Make(2, axis);
+    EXPECT_NO_THROW(OM_delete_object_of_tag(axis));
+    EXPECT_FALSE(Alive(axis));
+
+    // The plain copy is no referring geometry: its deletion is not refused.
+    CONSTRAINT* copied = Make(5, Line(), false, true);
+    const tag_t copy = copied->GetDumbCopy();
+    ASSERT_NE(copy, NULL_TAG);
+    EXPECT_NO_THROW(OM_delete_object_of_tag(copy));
+    EXPECT_FALSE(Alive(copy));
 }
 
 }  // namespace

@@ -103,6 +103,10 @@ TEST_F(EsApattr, OccurrencesReadThePrototypeAndCannotWrite) {
     RaisedText(DOCU_ERR_OCC, [&] { ES_set_bit_APATTRecord(occurrence, 4, true); });
     RaisedText(DOCU_ERR_OCC, [&] { ES_write_APATTRecord(occurrence, 0); });
     EXPECT_EQ(Value(line), 2);
+    // Deleting goes through the occurrence to its prototype, as reading does.
+    ES_delete_APATTRecord(occurrence);
+    EXPECT_EQ(Count(line), 0);
+    EXPECT_EQ(Count(occurrence), 0);
 }
 
 TEST_F(EsApattr, GeometryClassOfEntities) {
@@ -110,6 +114,7 @@ TEST_F(EsApattr, GeometryClassOfEntities) {
     EXPECT_EQ(es0017(&point, nullptr), ES_GEOM_CLASS_POINT);
     EXPECT_EQ(es0017(&line, nullptr), ES_GEOM_CLASS_CURVE);
     EXPECT_EQ(es0017(&none, nullptr), ES_GEOM_CLASS_OTHER);
+    EXPECT_EQ(es0017(nullptr, nullptr), ES_GEOM_CLASS_OTHER);
     const tag_t partTag = part.Tag();
     EXPECT_EQ(es0017(&partTag, nullptr), ES_GEOM_CLASS_OTHER);
 }

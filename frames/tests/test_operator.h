@@ -1,5 +1,6 @@
 // An operator role object of the analysis application for tests: a frame (origin
-// and rows X, Y, Z) and a geometry, kept by tag in a table the test clears.
+// and rows X, Y, Z) and a geometry, kept by tag in a table the test clears; and an
+// offset role object that names one offset object.
 #pragma once
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 
 #include "bedrock/om.h"
 #include "bedrock/om_class.h"
+#include "core/ModlUtils_ISoParmOffset.h"
 #include "core/ModlUtils_ISoParmOperator.h"
 
 namespace frametest {
@@ -56,5 +58,35 @@ private:
 };
 inline int TestOperator::classId = 0;
 inline int& TestOperator::ThisClassId = TestOperator::classId;
+
+// An offset role object of the analysis application: the offset object it names.
+class TestOffset : public Orvo::ModlUtils::ISoParmOffset {
+public:
+    static int classId;
+    static int& ThisClassId;
+    static int Register() {
+        static Orvo::OM::ClassRegistrant registrant("Test::Offset", 0, nullptr, &classId, 1, 0, 0, nullptr,
+                                                    "Orvo::ModlUtils::ISoParmOffset", "Test::Offsets", 0, nullptr, 1,
+                                                    Create, Size, nullptr, nullptr);
+        return classId;
+    }
+    static tag_t Make(tag_t part, tag_t object) {
+        auto* offset = static_cast<TestOffset*>(OM_create_object(Register()));
+        offset->InitObject(TAG_ask_pointer_of_tag(part));
+        offset->m_object = object;
+        return offset->ask_tag();
+    }
+    tag_t ask_offset_object() const override { return m_object; }
+
+private:
+    static Orvo::OM::Object* Create(void* memory, int id, void* omData) {
+        return memory ? new (memory) TestOffset(id, omData) : nullptr;
+    }
+    static std::size_t Size(void*) { return sizeof(TestOffset); }
+    TestOffset(int id, void* omData) : ISoParmOffset(id, omData) {}
+    tag_t m_object = NULL_TAG;
+};
+inline int TestOffset::classId = 0;
+inline int& TestOffset::ThisClassId = TestOffset::classId;
 
 }  // namespace frametest

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <string>
 
+#include "core/es_dirr.h"
 #include "core/es_point.h"
 #include "docu/rm.h"
 #include "docutools/docutools.h"
@@ -64,12 +65,12 @@ protected:
 // then the point; without a locator the frame is not evaluated.
 TEST_F(RoleFrames, LocatorAndOneDirector) {
     auto [xform, parms] = NewFrame<Orvo::XFORM_loc_one_dirr_parms>();
-    parms->SetDirection(Director({0, 0, 1}, {1, 1, 0}, parms));
-    parms->SetLocator(Locator({4, 1, 5}, parms));
+    parms->SetDirection(Director({0, 0, 1}, {1, 0, 0}, parms));
+    parms->SetLocator(Locator({4, 0, 5}, parms));
     parms->SetParmsType(7);
     SO_update_called_from_create(xform, kOption);
     // Z = (0, 0, -1) (from P to P - v), X = (1, 0, 0), Y = Z x X.
-    ExpectFrame(xform, {1, 1, 5}, {1, 0, 0}, {0, -1, 0}, 1.0);
+    ExpectFrame(xform, {1, 0, 5}, {1, 0, 0}, {0, -1, 0}, 1.0);
     EXPECT_EQ(parms->ask_constructor_type(), 7);
     tag_t objects[3] = {};
     int count = 0, count2 = 9;
@@ -100,10 +101,15 @@ TEST_F(RoleFrames, LocatorAndOneDirector) {
         EXPECT_NE(text.find("XFORM_loc_one_dirr_parms"), std::string::npos) << text;
     }
 
+    // Without a locator, or without a director, the frame is not evaluated.
     auto [lonely, alone] = NewFrame<Orvo::XFORM_loc_one_dirr_parms>();
     alone->SetDirection(Director({0, 0, 1}, {1, 1, 0}, alone));
     SO_update_called_from_create(lonely, kOption);
     EXPECT_TRUE(RM_ask_condemned_state(lonely));
+    auto [pointOnly, located] = NewFrame<Orvo::XFORM_loc_one_dirr_parms>();
+    located->SetLocator(Locator({4, 0, 5}, located));
+    SO_update_called_from_create(pointOnly, kOption);
+    EXPECT_TRUE(RM_ask_condemned_state(pointOnly));
 }
 
 // Two directors without a locator cross (scale from the scalar); with a locator
@@ -129,28 +135,59 @@ TEST_F(RoleFrames, LocatorAndTwoDirectors) {
     c->SetDirection1(Director({1, 0, 0}, {0, 0, 0}, c));
     c->SetDirection2(Director({-1, 0, 0}, {0, 5, 0}, c));
     EXPECT_EQ(CodeOf([frame = parallel] { SO_update_called_from_create(frame, kOption); }), XFORM_ERR_PARALLEL);
+    EXPECT_EQ(testsupport::TextOf([frame = parallel] { SO_update_called_from_create(frame, kOption); }),
+              "Direction vectors ( 1.000000, 0.000000, 0.000000 ) and ( -1.000000, 0.000000, 0.000000 ) are parallel");
+    c->SetLocator(Locator({7, 8, 9}, c));
+    EXPECT_EQ(testsupport::TextOf([frame = parallel] { SO_update_called_from_create(frame, kOption); }),
+              "Direction vectors ( 1.000000, 0.000000, 0.000000 ) and ( -1.000000, 0.000000, 0.000000 ) are parallel");
+
+    // Lines that pass each other find no crossing.
+    auto [skew, f] = NewFrame<Orvo::XFORM_loc_two_dirr_parms>();
+    f->SetDirection1(Director({1, 0, 0}, {0, 0, 0}, f));
+    f->SetDirection2(Director({0, 1, 0}, {0, 0, 1}, f));
+    EXPECT_EQ(CodeOf([frame = skew] { SO_update_called_from_create(frame, kOption); }), 1520021);
+
+    // Without a first director, or with neither a locator nor a second director,
+    // the frame is not evaluated.
+    auto [noFirst, g] = NewFrame<Orvo::XFORM_loc_two_dirr_parms>();
+    g->SetDirection2(Director({0, 1, 0}, {3, 0, 0}, g));
+    g->SetLocator(Locator({7, 8, 9}, g));
+    SO_update_called_from_create(noFirst, kOption);
+    EXPECT_TRUE(RM_ask_condemned_state(noFirst));
+    auto [firstOnly, h] = NewFrame<Orvo::XFORM_loc_two_dirr_parms>();
+    h->SetDirection1(Director({1, 0, 0}, {0, 2, 0}, h));
+    SO_update_called_from_create(firstOnly, kOption);
+    EXPECT_TRUE(RM_ask_condemned_state(firstOnly));
 
     auto [zAxis, d] = NewFrame<Orvo::XFORM_loc_two_dirr_parms>();
-    d->SetDirection1(Director({0, 0, 1}, {0, 0, 0}, d));
-    d->SetLocator(Locator({2, 0, 5}, d));
+    d->SetDirection1(Director({0, 0, 1}, {1, 0, 0}, d));
+    d->SetLocator(Locator({3, 0, 5}, d));
     SO_update_called_from_create(zAxis, kOption);
-    ExpectFrame(zAxis, {0, 0, 0}, {1, 0, 0}, {0, 1, 0}, 1.0);
+    ExpectFrame(zAxis, {1, 0, 0}, {1, 0, 0}, {0, 1, 0}, 1.0);
     tag_t objects[3] = {};
     int count = 0, count2 = 9;
     bool ignored = false;
     d->ask_xform_constraints(objects, &count, &ignored, &count2);
     ASSERT_EQ(count, 2);
     EXPECT_EQ(RM_ask_entity_type(objects[0]), ES_POINT_TYPE);
+    // With both directors: the point, then the first and the second direction.
+    b->ask_xform_constraints(objects, &count, &ignored, &count2);
+    ASSERT_EQ(count, 3);
+    EXPECT_EQ(RM_ask_entity_type(objects[0]), ES_POINT_TYPE);
+    EXPECT_EQ(ES_ask_direction_vector(objects[1]).x, 1.0);
+    EXPECT_EQ(ES_ask_direction_vector(objects[2]).y, 1.0);
+    EXPECT_EQ(count2, 0);
 
     auto [onAxis, e] = NewFrame<Orvo::XFORM_loc_two_dirr_parms>();
     e->SetDirection1(Director({0, 0, 1}, {0, 0, 0}, e));
     e->SetLocator(Locator({0, 0, 5}, e));
     EXPECT_EQ(testsupport::TextOf([frame = onAxis] { SO_update_called_from_create(frame, kOption); }),
               "X-point lies on the Z-axis");
+    EXPECT_EQ(CodeOf([frame = onAxis] { SO_update_called_from_create(frame, kOption); }), 1520008);
 }
 
 // The offset definition never gives its frame values; without an offset role it
-// lists no constraint.
+// lists no constraint, with one the offset's object.
 TEST_F(RoleFrames, OffsetDefinitionNeverEvaluates) {
     auto [xform, parms] = NewFrame<Orvo::XFORM_offset_parms>();
     SO_update_called_from_create(xform, kOption);
@@ -160,6 +197,13 @@ TEST_F(RoleFrames, OffsetDefinitionNeverEvaluates) {
     bool ignored = false;
     parms->ask_xform_constraints(objects, &count, &ignored, &count2);
     EXPECT_EQ(count, 0);
+    // With one it lists the offset's object alone and leaves the second count.
+    parms->SetOffset(frametest::TestOffset::Make(part, part));
+    count2 = 9;
+    parms->ask_xform_constraints(objects, &count, &ignored, &count2);
+    EXPECT_EQ(count, 1);
+    EXPECT_EQ(objects[0], part);
+    EXPECT_EQ(count2, 9);
 }
 
 // A director through an operator's plane (a datum plane z = 2): origin where the
@@ -193,12 +237,37 @@ TEST_F(RoleFrames, DirectorThroughAnOperatorPlane) {
                                           frame({1, 0, 0}, {0, 0, 0});
                                       }),
               "No intersection found, vector parallel to plane");
+    EXPECT_EQ(testsupport::RaisedText(0,
+                                      [&] {
+                                          frame({1, 0, 0}, {0, 0, 2});
+                                      }),
+              "No intersection found, vector on plane");
+
+    // The constraints: the director's direction, then the operator's geometry.
+    {
+        auto [xform, parms] = NewFrame<Orvo::XFORM_dirr_operator_parms>();
+        parms->SetObject(frametest::TestOperator::Make(part, data));
+        parms->SetDirection(Director({0, 0, 1}, {0, 0, 0}, parms));
+        tag_t objects[3] = {};
+        int count = 0, count2 = 9;
+        bool ignored = false;
+        parms->ask_xform_constraints(objects, &count, &ignored, &count2);
+        ASSERT_EQ(count, 2);
+        EXPECT_EQ(RM_ask_entity_type(objects[0]), DIRR_ENTITY_TYPE);
+        EXPECT_EQ(objects[1], plane);
+        EXPECT_EQ(count2, 0);
+        // Without an operator there is nothing to read: the frame is not evaluated.
+        auto [lonely, alone] = NewFrame<Orvo::XFORM_dirr_operator_parms>();
+        alone->SetDirection(Director({0, 0, 1}, {0, 0, 0}, alone));
+        SO_update_called_from_create(lonely, kOption);
+        EXPECT_TRUE(RM_ask_condemned_state(lonely));
+    }
 
     auto [own, parms] = NewFrame<Orvo::XFORM_dirr_operator_parms>();
-    const frametest::OperatorData turned{{5, 6, 7}, {0, 1, 0, -1, 0, 0, 0, 0, 1}, plane};
+    const frametest::OperatorData turned{{5, 6, 7}, {0, 1, 0, 0.6, 0, 0.8, 0.8, 0, -0.6}, plane};
     parms->SetObject(frametest::TestOperator::Make(part, turned));
     SO_update_called_from_create(own, kOption);
-    ExpectFrame(own, {5, 6, 7}, {0, 1, 0}, {-1, 0, 0});
+    ExpectFrame(own, {5, 6, 7}, {0, 1, 0}, {0.6, 0, 0.8});
     frametest::Operators().clear();
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "bedrock/om.h"
+#include "bedrock/om_class.h"
 #include "docu/rm.h"
 #include "scalars/OFFSET.h"
 #include "scalars/offset.h"
@@ -103,7 +104,9 @@ TEST(OffsetSchema, FaceParametersTakeTheIndexesZeroAndOneOnly) {
     auto* parms = static_cast<OFFSET_surf_cvtr_parms*>(SO_ask_parms(offset));
     parms->SetParameters(0, offset);
     parms->SetParameters(1, part.Tag());
-    for (int bad : {2, -1}) EXPECT_NE(testsupport::CodeOf([&] { parms->SetParameters(bad, offset); }), 0) << bad;
+    for (int bad : {2, -1})
+        EXPECT_EQ(testsupport::CodeOf([&] { parms->SetParameters(bad, offset); }), Orvo::OM::kIndexOutOfRangeError)
+            << bad;
     EXPECT_EQ(parms->GetParameters(0), offset);
     EXPECT_EQ(parms->GetParameters(1), part.Tag());
 }
