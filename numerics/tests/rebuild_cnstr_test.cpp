@@ -140,8 +140,9 @@ TEST(RebuildConstraints, FixingRowsInBothLayouts) {
 
 // Iso curves: one row per pole of the curve (per coordinate when coupled),
 // except the end pole of an iso curve that lies on a crossing iso curve at
-// the first or last knot; a crossing inside the range removes nothing. A
-// curve whose pole count is not the surface's fails the count pass.
+// the first or last knot (up to 1e-6 from it, 1e-6 included); a crossing
+// inside the range removes nothing. A curve whose pole count is not the
+// surface's fails the count pass.
 TEST(RebuildConstraints, IsoCurveRowsAndTheirRedundancyAtKnotEnds) {
     testsupport::MemoryBalance balance;
     struct Case {
@@ -150,6 +151,7 @@ TEST(RebuildConstraints, IsoCurveRowsAndTheirRedundancyAtKnotEnds) {
     };
     for (int num_rhs : {3, 1})
         for (const Case& k : {Case{{0.5}, {0.4}, 5 + 4}, Case{{0.5}, {0.0}, 4 + 4}, Case{{0.5}, {1.0}, 4 + 4},
+                              Case{{0.5}, {1e-6}, 4 + 4}, Case{{0.5}, {2e-6}, 5 + 4},
                               Case{{0.0, 0.5}, {0.4}, 5 + 5 + 3}, Case{{1.0}, {0.0, 1.0}, 3 + 3 + 3}}) {
             SCOPED_TRACE(testing::Message() << num_rhs << " " << k.iso_u.size() << " " << k.iso_v[0]);
             Constraints c(num_rhs, false);

@@ -30,8 +30,8 @@ namespace {
 
 using testsupport::FitRecord;
 
-using testsupport::UnknownColumn;
 using rebuildfixture::Patch;
+using testsupport::UnknownColumn;
 
 TEST(RebuildRows, FixingRowsStayWhenTwistRowsFillTheSystem) {
     testsupport::MemoryBalance balance;
@@ -90,6 +90,39 @@ TEST(RebuildRows, FixingRowsStayWhenTwistRowsFillTheSystem) {
         EXPECT_NEAR(surface->poles[1][4 * 1 + 2], held, 1e-9);
     }
     ev4350(surface);
+}
+
+// A twist row at each corner of a G2 patch whatever its size: on the patch
+// scaled by 1e6 (|Su + Sv| about 1e6, the diagonal's tangent coordinates
+// about 1e-6) as on the patch itself, and each row holds on the source.
+TEST(RebuildRows, TwistRowsAtEverySize) {
+    testsupport::MemoryBalance balance;
+    for (const double scale : {1.0, 1e6}) {
+        SCOPED_TRACE(scale);
+        auto source = Patch();
+        for (int j = 0; j < 4; ++j)
+            for (int i = 0; i < 4; ++i)
+                for (int c = 0; c < 3; ++c) source->poles[j][4 * i + c] *= scale;
+        const double tol[3] = {1e-3, 0.1, 0.05};
+        testsupport::RebuildProblem problem(source.get(), 2, 8, tol);
+        CNSTR_FIT_INFO* fit = problem.record.fit;
+        problem.record.Layout(3, 3, {0, 0, 0, 0, 1, 1, 1, 1}, {0, 0, 0, 0, 1, 1, 1, 1});
+        for (int a = 0; a < 2; ++a)
+            for (int b = 0; b < 2; ++b) fit->bndry_data->twist[a][b] = 1;
+        fit->bndry_data->no_bndry_rows = 1;  // the twist rows alone
+        BSURF_DATA* surface = FFU_copy_a_BSURF_DATA(source.get());
+        SRF_FIT_SYSTEM_INFO* sys = nullptr;
+        ASSERT_EQ(CNSTR_FIT_setup_fit_system(fit, &surface, &sys), 0);
+        LINEAR_SYSTEM_INFO* C = nullptr;
+        int n_fix = -1;
+        ASSERT_EQ(REBUILD_setup_constraint_matrix(sys, &C, &n_fix), 0);
+        ASSERT_NE(C, nullptr);
+        EXPECT_EQ(C->num_rows, 4);
+        for (double r : testsupport::ConstraintResiduals(C, sys, source.get())) EXPECT_NEAR(r, 0.0, 1e-8 * scale);
+        FFU_destruct_linear_system(C);
+        CNSTR_FIT_free_fit_system(&sys);
+        ev4350(surface);
+    }
 }
 
 TEST(RebuildRows, BoundaryCurvatureDifferencesInwardAtMinAndOutwardAtMax) {
