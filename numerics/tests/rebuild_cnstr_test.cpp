@@ -20,30 +20,33 @@ namespace {
 
 using testsupport::HostCopy;
 
-// A biquadratic 4 x 5-pole layout over [0, 1]^2 and a current surface of it,
-// rational (weights 1 to 2) or not, with an empty problem record. Iso-curve
-// rows take the polynomial basis: they hold on a polynomial surface only.
+// A biquadratic 4 x 5-pole layout over [0, 1]^2 (or another degree and pole
+// count in u) and a current surface of it, rational (weights 1 to 2) or not,
+// with an empty problem record. Iso-curve rows take the polynomial basis:
+// they hold on a polynomial surface only.
 struct Constraints {
     testsupport::FitRecord rec;
     testsupport::Surface surface;
     BSURF_DATA* current = nullptr;
     SRF_FIT_SYSTEM_INFO sys{};
+    int nu;
 
-    explicit Constraints(int num_rhs, bool rational = true)
-        : surface(testsupport::MakeSurface(3, 3, testsupport::UniformKnots(4, 2), testsupport::UniformKnots(5, 2),
-                                           Poles(rational))) {
-        rec.Layout(2, 2, testsupport::UniformKnots(4, 2), testsupport::UniformKnots(5, 2));
+    explicit Constraints(int num_rhs, bool rational = true, int degree_u = 2, int poles_u = 4)
+        : surface(testsupport::MakeSurface(degree_u + 1, 3, testsupport::UniformKnots(poles_u, degree_u),
+                                           testsupport::UniformKnots(5, 2), Poles(rational, poles_u))),
+          nu(poles_u) {
+        rec.Layout(degree_u, 2, testsupport::UniformKnots(poles_u, degree_u), testsupport::UniformKnots(5, 2));
         current = surface.get();
         sys.fit_kind = 1;
         sys.num_rhs = num_rhs;
         sys.current_surface = &current;
         sys.fit_info = rec.fit;
     }
-    static std::vector<testsupport::P4> Poles(bool rational) {
+    static std::vector<testsupport::P4> Poles(bool rational, int nu) {
         std::vector<testsupport::P4> p;
         for (int j = 0; j < 5; ++j)
-            for (int i = 0; i < 4; ++i)
-                p.push_back({i / 3.0, j / 4.0, 0.2 * std::sin(1.0 + i + 0.7 * j),
+            for (int i = 0; i < nu; ++i)
+                p.push_back({i / (nu - 1.0), j / 4.0, 0.2 * std::sin(1.0 + i + 0.7 * j),
                              rational ? 1.0 + 0.25 * ((i + 2 * j) % 5) : 1.0});
         return p;
     }
@@ -87,7 +90,7 @@ struct Constraints {
         const int status = REBUILD_setup_constraint_matrix(&sys, &C, &n_fix);
         Result r{status, n_fix, C ? C->num_rows : -1, C};
         if (C) {
-            EXPECT_EQ(C->num_columns, (sys.num_rhs == 1 ? 3 : 1) * 20);
+            EXPECT_EQ(C->num_columns, (sys.num_rhs == 1 ? 3 : 1) * nu * 5);
             for (double d : testsupport::ConstraintResiduals(C, &sys, current)) EXPECT_NEAR(d, 0.0, 1e-12);
         }
         return r;
@@ -251,4 +254,50 @@ TEST(RebuildConstraints, Refusals) {
     r = c.Run();
     Owned own2{r.system};
     EXPECT_EQ(r.status, 0);
+}
+
+// Refusals beyond the plain checks, each -2 with no system: a fixed pole
+// outside the pole grid (n_fix already written), an iso curve of other knots
+// than the surface's in its direction, a layout whose knot count does not
+// match its poles, a tangent item without its derivative code, and a
+// boundary curvature item across a direction of degree 1 (its knot factor B
+// is 0) or of fewer than three poles (the rows reach three in).
+TEST(RebuildConstraints, RefusalsBeyondThePlainChecks) {
+    testsupport::MemoryBalance balance;
+    enum Fault { kFixedOutside, kIsoKnots, kKnotCount, kNoTangentCode, kDegreeOneAcross, kTwoPolesAcross };
+    for (const Fault f : {kFixedOutside, kIsoKnots, kKnotCount, kNoTangentCode, kDegreeOneAcross, kTwoPolesAcross}) {
+        SCOPED_TRACE(f);
+        const bool degree_one = f == kDegreeOneAcross || f == kTwoPolesAcross;
+        Constraints c(1, false, degree_one ? 1 : 2, f == kTwoPolesAcross ? 2 : 4);
+        FIT_CNSTR_DATA_INFO* L = c.rec.fit->cnstr_data;
+        testsupport::Surface other(testsupport::MakeSurface(
+            3, 3, testsupport::UniformKnots(4, 2), {0, 0, 0, 0.2, 0.7, 1, 1, 1}, Constraints::Poles(false, 4)));
+        if (f == kFixedOutside) c.Fixed({4}, {0});
+        if (f == kIsoKnots) {
+            // An iso-u curve of a surface with other v knots: five poles of order 3 all the same.
+            L->num_iso_u = 1;
+            L->iso_u_params = HostCopy(std::vector<double>{0.5});
+            L->iso_u_curves = HostCopy(std::vector<BCURVE_DATA*>{em0918(other.get(), 1, 0.5)});
+            ASSERT_EQ(L->iso_u_curves[0]->pole_count, 5);
+        }
+        if (f == kKnotCount) --c.rec.fit->layout->num_knots_u;
+        if (f == kNoTangentCode) {
+            L->num_tangents = 1;
+            for (double** a : {&L->tangent_u, &L->tangent_v, &L->tangent_x, &L->tangent_y, &L->tangent_z})
+                *a = HostCopy(std::vector<double>{0.5});
+        }
+        if (degree_one) {
+            L->num_curvatures = 1;
+            L->curvature_side = HostCopy(std::vector<int>{0});
+            for (double** a : {&L->curvature_u, &L->curvature_nx, &L->curvature_ny, &L->curvature_value})
+                *a = HostCopy(std::vector<double>{0.0});
+            L->curvature_v = HostCopy(std::vector<double>{0.5});
+            L->curvature_nz = HostCopy(std::vector<double>{1.0});
+        }
+        const auto r = c.Run();
+        Owned own{r.system};
+        EXPECT_EQ(r.status, -2);
+        EXPECT_EQ(r.system, nullptr);
+        EXPECT_EQ(r.n_fix, f == kFixedOutside ? 3 : f == kKnotCount ? -7 : 0);
+    }
 }
