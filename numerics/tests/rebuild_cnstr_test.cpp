@@ -224,10 +224,24 @@ TEST(RebuildConstraints, RowsStopAtTheFreeUnknowns) {
     }
 }
 
-// Refusals before anything is written: boundary rows wanted in the separate
-// layout (n_fix untouched), a reference surface of another layout.
+// Refusals before anything is written: no record, no fit, no system pointer
+// or no n_fix; boundary rows wanted in the separate layout (n_fix untouched),
+// a reference surface of another layout.
 TEST(RebuildConstraints, Refusals) {
     testsupport::MemoryBalance balance;
+    {
+        Constraints c(1);
+        c.Fixed({1}, {1});
+        LINEAR_SYSTEM_INFO* C = nullptr;
+        int n_fix = -7;
+        EXPECT_EQ(REBUILD_setup_constraint_matrix(nullptr, &C, &n_fix), -2);
+        EXPECT_EQ(REBUILD_setup_constraint_matrix(&c.sys, nullptr, &n_fix), -2);
+        EXPECT_EQ(REBUILD_setup_constraint_matrix(&c.sys, &C, nullptr), -2);
+        c.sys.fit_info = nullptr;
+        EXPECT_EQ(REBUILD_setup_constraint_matrix(&c.sys, &C, &n_fix), -2);
+        EXPECT_EQ(C, nullptr);
+        EXPECT_EQ(n_fix, -7);
+    }
     Constraints separate(3);
     separate.Fixed({1}, {1});
     separate.sys.g1_weight = 0.5;
@@ -257,22 +271,38 @@ TEST(RebuildConstraints, Refusals) {
 }
 
 // Refusals beyond the plain checks, each -2 with no system: a fixed pole
-// outside the pole grid (n_fix already written), an iso curve of other knots
+// outside the pole grid on any side (n_fix already written), an iso curve of other knots
 // than the surface's in its direction, a layout whose knot count does not
 // match its poles, a tangent item without its derivative code, and a
 // boundary curvature item across a direction of degree 1 (its knot factor B
 // is 0) or of fewer than three poles (the rows reach three in).
 TEST(RebuildConstraints, RefusalsBeyondThePlainChecks) {
     testsupport::MemoryBalance balance;
-    enum Fault { kFixedOutside, kIsoKnots, kKnotCount, kNoTangentCode, kDegreeOneAcross, kTwoPolesAcross };
-    for (const Fault f : {kFixedOutside, kIsoKnots, kKnotCount, kNoTangentCode, kDegreeOneAcross, kTwoPolesAcross}) {
+    enum Fault {
+        kFixedOutside,
+        kFixedBelowU,
+        kFixedBelowV,
+        kFixedAboveV,
+        kIsoKnots,
+        kKnotCount,
+        kKnotCountV,
+        kNoTangentCode,
+        kDegreeOneAcross,
+        kTwoPolesAcross
+    };
+    for (const Fault f : {kFixedOutside, kFixedBelowU, kFixedBelowV, kFixedAboveV, kIsoKnots, kKnotCount, kKnotCountV,
+                          kNoTangentCode, kDegreeOneAcross, kTwoPolesAcross}) {
         SCOPED_TRACE(f);
         const bool degree_one = f == kDegreeOneAcross || f == kTwoPolesAcross;
         Constraints c(1, false, degree_one ? 1 : 2, f == kTwoPolesAcross ? 2 : 4);
         FIT_CNSTR_DATA_INFO* L = c.rec.fit->cnstr_data;
         testsupport::Surface other(testsupport::MakeSurface(
             3, 3, testsupport::UniformKnots(4, 2), {0, 0, 0, 0.2, 0.7, 1, 1, 1}, Constraints::Poles(false, 4)));
+        const bool fixed = f <= kFixedAboveV;
         if (f == kFixedOutside) c.Fixed({4}, {0});
+        if (f == kFixedBelowU) c.Fixed({-1}, {0});
+        if (f == kFixedBelowV) c.Fixed({0}, {-1});
+        if (f == kFixedAboveV) c.Fixed({0}, {5});
         if (f == kIsoKnots) {
             // An iso-u curve of a surface with other v knots: five poles of order 3 all the same.
             L->num_iso_u = 1;
@@ -281,6 +311,7 @@ TEST(RebuildConstraints, RefusalsBeyondThePlainChecks) {
             ASSERT_EQ(L->iso_u_curves[0]->pole_count, 5);
         }
         if (f == kKnotCount) --c.rec.fit->layout->num_knots_u;
+        if (f == kKnotCountV) --c.rec.fit->layout->num_knots_v;
         if (f == kNoTangentCode) {
             L->num_tangents = 1;
             for (double** a : {&L->tangent_u, &L->tangent_v, &L->tangent_x, &L->tangent_y, &L->tangent_z})
@@ -298,6 +329,6 @@ TEST(RebuildConstraints, RefusalsBeyondThePlainChecks) {
         Owned own{r.system};
         EXPECT_EQ(r.status, -2);
         EXPECT_EQ(r.system, nullptr);
-        EXPECT_EQ(r.n_fix, f == kFixedOutside ? 3 : f == kKnotCount ? -7 : 0);
+        EXPECT_EQ(r.n_fix, fixed ? 3 : f == kKnotCount || f == kKnotCountV ? -7 : 0);
     }
 }

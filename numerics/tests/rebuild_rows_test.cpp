@@ -23,6 +23,7 @@
 #include "solidops/fit_energy.h"
 #include "testsupport/evaluator_memory.h"
 #include "testsupport/fit_problem.h"
+#include "testsupport/fitting.h"
 #include "testsupport/records.h"
 #include "rebuild_fixture.h"
 
@@ -120,6 +121,52 @@ TEST(RebuildRows, TwistRowsAtEverySize) {
         EXPECT_EQ(C->num_rows, 4);
         for (double r : testsupport::ConstraintResiduals(C, sys, source.get())) EXPECT_NEAR(r, 0.0, 1e-8 * scale);
         FFU_destruct_linear_system(C);
+        CNSTR_FIT_free_fit_system(&sys);
+        ev4350(surface);
+    }
+}
+
+// The twist switch: off without a G1 weight; with one, below fitting version
+// 40 on whatever the continuities, from 40 on only when two adjacent
+// boundaries both ask for continuity. A corner gets its row when one of its
+// two boundaries asks for G2 (boundaries u min, u max, v min, v max).
+TEST(RebuildRows, TwistSwitchAndTheCornersItReaches) {
+    testsupport::MemoryBalance balance;
+    struct Case {
+        double g1;  // 0: the record's G1 weight set to 0
+        int version;
+        int continuity[4];
+        int rows;
+    } const cases[] = {
+        {0.0, 50, {2, 2, 2, 2}, 0}, {1.0, 50, {2, 2, 2, 2}, 4}, {1.0, 50, {2, 2, 0, 0}, 0}, {1.0, 30, {2, 2, 0, 0}, 4},
+        {1.0, 50, {2, 0, 2, 0}, 3}, {1.0, 50, {2, 0, 1, 0}, 2}, {1.0, 50, {1, 0, 1, 0}, 0},
+    };
+    auto source = Patch();
+    for (const Case& k : cases) {
+        SCOPED_TRACE(testing::Message() << k.g1 << " version " << k.version << " continuity " << k.continuity[0]
+                                        << k.continuity[1] << k.continuity[2] << k.continuity[3]);
+        testsupport::FittingVersion version(k.version);
+        const double tol[3] = {1e-3, 0.1, 0.05};
+        testsupport::RebuildProblem problem(source.get(), 2, 8, tol);
+        CNSTR_FIT_INFO* fit = problem.record.fit;
+        problem.record.Layout(3, 3, {0, 0, 0, 0, 1, 1, 1, 1}, {0, 0, 0, 0, 1, 1, 1, 1});
+        for (int a = 0; a < 2; ++a)
+            for (int b = 0; b < 2; ++b) fit->bndry_data->twist[a][b] = 1;
+        fit->bndry_data->no_bndry_rows = 1;  // the twist rows alone
+        BSURF_DATA* surface = FFU_copy_a_BSURF_DATA(source.get());
+        SRF_FIT_SYSTEM_INFO* sys = nullptr;
+        ASSERT_EQ(CNSTR_FIT_setup_fit_system(fit, &surface, &sys), 0);
+        for (int b = 0; b < 4; ++b) fit->bndry_data->continuity[b] = k.continuity[b];
+        ASSERT_GT(sys->g1_weight, 0.0);
+        if (k.g1 == 0.0) sys->g1_weight = 0.0;
+        LINEAR_SYSTEM_INFO* C = nullptr;
+        int n_fix = -1;
+        ASSERT_EQ(REBUILD_setup_constraint_matrix(sys, &C, &n_fix), 0);
+        EXPECT_EQ(C ? C->num_rows : 0, k.rows);
+        if (C) {
+            for (double r : testsupport::ConstraintResiduals(C, sys, source.get())) EXPECT_NEAR(r, 0.0, 1e-8);
+            FFU_destruct_linear_system(C);
+        }
         CNSTR_FIT_free_fit_system(&sys);
         ev4350(surface);
     }
