@@ -143,7 +143,8 @@ TEST(RebuildConstraints, FixingRowsInBothLayouts) {
 
 // Iso curves: one row per pole of the curve (per coordinate when coupled),
 // except the end pole of an iso curve that lies on a crossing iso curve at
-// the first or last knot (up to 1e-6 from it, 1e-6 included); a crossing
+// the first or last knot (up to 1e-6 from it, 1e-6 included), and a pole
+// whose rows reach no free pole with a basis value above 0; a crossing
 // inside the range removes nothing. A curve whose pole count is not the
 // surface's fails the count pass.
 TEST(RebuildConstraints, IsoCurveRowsAndTheirRedundancyAtKnotEnds) {
@@ -165,6 +166,17 @@ TEST(RebuildConstraints, IsoCurveRowsAndTheirRedundancyAtKnotEnds) {
             EXPECT_EQ(r.status, 0);
             EXPECT_EQ(r.rows, (num_rhs == 1 ? 3 : 1) * k.rows);
         }
+    {
+        // On the first u knot only pole (0, j) has a basis value above 0: with
+        // pole (0, 2) fixed, row 2 of the curve goes, though (1, 2) is free.
+        Constraints c(1, false);
+        c.Iso(0, {0.0});
+        c.Fixed({0}, {2});
+        const auto r = c.Run();
+        Owned own{r.system};
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.rows, 3 * 4 + 3);
+    }
     Constraints c(1);
     c.Fixed({0}, {0});
     c.Iso(1, {0.3});  // an iso-v curve runs along u: 4 poles, one too few for an iso-u curve
@@ -271,9 +283,9 @@ TEST(RebuildConstraints, Refusals) {
 }
 
 // Refusals beyond the plain checks, each -2 with no system: a fixed pole
-// outside the pole grid on any side (n_fix already written), an iso curve of other knots
-// than the surface's in its direction, a layout whose knot count does not
-// match its poles, a tangent item without its derivative code, and a
+// outside the pole grid on any side (n_fix already written), an iso curve of
+// other knots than the surface's in its direction or none at all, a layout
+// whose knot count does not match its poles, a tangent item without its derivative code, and a
 // boundary curvature item across a direction of degree 1 (its knot factor B
 // is 0) or of fewer than three poles (the rows reach three in).
 TEST(RebuildConstraints, RefusalsBeyondThePlainChecks) {
@@ -284,14 +296,15 @@ TEST(RebuildConstraints, RefusalsBeyondThePlainChecks) {
         kFixedBelowV,
         kFixedAboveV,
         kIsoKnots,
+        kNoIsoCurve,
         kKnotCount,
         kKnotCountV,
         kNoTangentCode,
         kDegreeOneAcross,
         kTwoPolesAcross
     };
-    for (const Fault f : {kFixedOutside, kFixedBelowU, kFixedBelowV, kFixedAboveV, kIsoKnots, kKnotCount, kKnotCountV,
-                          kNoTangentCode, kDegreeOneAcross, kTwoPolesAcross}) {
+    for (const Fault f : {kFixedOutside, kFixedBelowU, kFixedBelowV, kFixedAboveV, kIsoKnots, kNoIsoCurve, kKnotCount,
+                          kKnotCountV, kNoTangentCode, kDegreeOneAcross, kTwoPolesAcross}) {
         SCOPED_TRACE(f);
         const bool degree_one = f == kDegreeOneAcross || f == kTwoPolesAcross;
         Constraints c(1, false, degree_one ? 1 : 2, f == kTwoPolesAcross ? 2 : 4);
@@ -309,6 +322,11 @@ TEST(RebuildConstraints, RefusalsBeyondThePlainChecks) {
             L->iso_u_params = HostCopy(std::vector<double>{0.5});
             L->iso_u_curves = HostCopy(std::vector<BCURVE_DATA*>{em0918(other.get(), 1, 0.5)});
             ASSERT_EQ(L->iso_u_curves[0]->pole_count, 5);
+        }
+        if (f == kNoIsoCurve) {
+            L->num_iso_v = 1;
+            L->iso_v_params = HostCopy(std::vector<double>{0.5});
+            L->iso_v_curves = HostCopy(std::vector<BCURVE_DATA*>{nullptr});
         }
         if (f == kKnotCount) --c.rec.fit->layout->num_knots_u;
         if (f == kKnotCountV) --c.rec.fit->layout->num_knots_v;
