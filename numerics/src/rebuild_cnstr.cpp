@@ -146,6 +146,9 @@ using namespace Orvo::Numerics::Rebuild;
 int FixingRows(CnstrContext& ctx) {
     static constexpr const char* kCall = "REBUILD_fixing_rows";
     const FIT_CNSTR_DATA_INFO* L = ctx.lists;
+    // Without fixed poles no surface is read: a set-up without a current
+    // surface stands.
+    if (!L || L->num_fixed <= 0) return 0;
     const BSURF_DATA* source = ctx.sys->use_ref_surface ? ctx.sys->ref_surface : ctx.surface;
     if (!source || source->num_poles_u != ctx.nu() || source->num_poles_v != ctx.nv())
         return RDEBUG_REFUSE(kFailed, kCall, "no %s surface of %d x %d poles for the fixed poles",

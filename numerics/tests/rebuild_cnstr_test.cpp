@@ -207,6 +207,29 @@ TEST(RebuildConstraints, SurfacePointRows) {
             ASSERT_EQ(r.status, 0);
             EXPECT_EQ(r.rows, (num_rhs == 1 ? 3 : 1) * (rational ? 4 : 5 + 3));
         }
+    {
+        // A point on an iso-v parameter goes as one on an iso-u parameter; a
+        // point at (0, 0), where only pole (0, 0) has a basis value above 0,
+        // goes with that pole fixed, though its neighbours are free.
+        Constraints c(1, false);
+        c.Points({0.3, 0.0}, {0.5, 0.0});
+        c.Iso(1, {0.5});
+        c.Fixed({0}, {0});
+        const auto r = c.Run();
+        Owned own{r.system};
+        ASSERT_EQ(r.status, 0);
+        EXPECT_EQ(r.rows, 3 * 4 + 3);
+    }
+    {
+        // Without a current surface the coefficients are the products N_i N_j.
+        Constraints c(1, false);
+        c.Points({0.3}, {0.35});
+        c.sys.current_surface = nullptr;
+        const auto r = c.Run();
+        Owned own{r.system};
+        ASSERT_EQ(r.status, 0);
+        EXPECT_EQ(r.rows, 3);
+    }
     Constraints c(3);
     for (int j = 0; j < 5; ++j)
         for (int i = 0; i < 4; ++i) c.current->poles[j][4 * i + 3] = 0.1 * tol;
@@ -238,7 +261,7 @@ TEST(RebuildConstraints, RowsStopAtTheFreeUnknowns) {
 
 // Refusals before anything is written: no record, no fit, no system pointer
 // or no n_fix; boundary rows wanted in the separate layout (n_fix untouched),
-// a reference surface of another layout.
+// a reference surface of another layout in u or v, or none.
 TEST(RebuildConstraints, Refusals) {
     testsupport::MemoryBalance balance;
     {
@@ -271,11 +294,16 @@ TEST(RebuildConstraints, Refusals) {
     testsupport::Surface other(testsupport::MakeSurface(3, 3, testsupport::UniformKnots(4, 2),
                                                         testsupport::UniformKnots(4, 2),
                                                         std::vector<testsupport::P4>(16, {0, 0, 0, 1})));
-    c.sys.ref_surface = other.get();
+    testsupport::Surface narrow(testsupport::MakeSurface(3, 3, testsupport::UniformKnots(3, 2),
+                                                         testsupport::UniformKnots(5, 2),
+                                                         std::vector<testsupport::P4>(15, {0, 0, 0, 1})));
     c.sys.use_ref_surface = 1;
-    r = c.Run();
-    EXPECT_EQ(r.status, -2);
-    EXPECT_EQ(r.system, nullptr);
+    for (BSURF_DATA* ref : {other.get(), narrow.get(), static_cast<BSURF_DATA*>(nullptr)}) {
+        c.sys.ref_surface = ref;
+        r = c.Run();
+        EXPECT_EQ(r.status, -2);
+        EXPECT_EQ(r.system, nullptr);
+    }
     c.sys.use_ref_surface = 0;  // the current surface serves
     r = c.Run();
     Owned own2{r.system};
