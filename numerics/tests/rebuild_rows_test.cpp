@@ -697,3 +697,72 @@ TEST(RebuildRows, CornerRowsLeaveCoveredCornersOut) {
         EXPECT_EQ(general[1] - general[0], c.corner_rows) << general[0] << ' ' << general[1];
     }
 }
+
+// Corner rows by boundary: G1 rows on each boundary with continuity 1 or
+// more, G2 rows on each with 2; a fixed pole one step in covers the first
+// corner of u min (the row left is the second corner's, on the last v poles
+// only). G1 rows need no current surface; G2 rows do, unless no boundary asks
+// for G2. A boundary without data points fails the set-up.
+TEST(RebuildRows, CornerRowsByBoundaryAndWithoutACurrentSurface) {
+    testsupport::MemoryBalance balance;
+    testsupport::FittingVersion version(50);  // no twist rows without two adjacent boundaries
+    const std::vector<double> k5 = {0, 0, 0, 0, 0.5, 1, 1, 1, 1};
+    std::vector<testsupport::P4> pts;
+    for (int j = 0; j < 5; ++j)
+        for (int i = 0; i < 5; ++i)
+            pts.push_back({0.25 * i, 0.25 * j + 0.05 * i, 0.2 * std::sin(1.0 * i + 0.7 * j) + 0.05 * i * j, 1.0});
+    testsupport::Surface source(testsupport::MakeSurface(4, 4, k5, k5, pts));
+    enum Change { kNone, kNoSurface, kNoPoints, kFixedFirst };
+    struct Case {
+        double g1, g2;
+        int continuity[4];
+        Change change;
+        int status, rows;
+    } const cases[] = {
+        {1, 0, {1, 0, 0, 0}, kNoSurface, 0, 2},  {0, 1, {1, 1, 1, 1}, kNoSurface, 0, 0},
+        {0, 1, {2, 0, 0, 0}, kNoSurface, -2, 0}, {1, 1, {2, 1, 0, 0}, kNone, 0, 6},
+        {1, 0, {1, 0, 0, 0}, kNoPoints, -2, 0},  {1, 0, {1, 0, 0, 0}, kFixedFirst, 0, 1 + 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.g1 << " " << c.g2 << " continuity " << c.continuity[0] << c.continuity[1]
+                                        << c.continuity[2] << c.continuity[3] << " change " << c.change);
+        const double tol[3] = {1e-3, 0.1, 0.05};
+        testsupport::RebuildProblem problem(source.get(), 2, 5, tol);
+        CNSTR_FIT_INFO* fit = problem.record.fit;
+        problem.record.Layout(3, 3, k5, k5);
+        if (c.change == kFixedFirst) {
+            const testsupport::P4& a = pts[1];
+            problem.record.Fixed({1}, {0}, {a.x}, {a.y}, {a.z});
+        }
+        BSURF_DATA* surface = FFU_copy_a_BSURF_DATA(source.get());
+        SRF_FIT_SYSTEM_INFO* sys = nullptr;
+        ASSERT_EQ(CNSTR_FIT_setup_fit_system(fit, &surface, &sys), 0);
+        for (int b = 0; b < 4; ++b) fit->bndry_data->continuity[b] = c.continuity[b];
+        sys->g1_weight = c.g1;
+        sys->g2_weight = c.g2;
+        BSURF_DATA** current = sys->current_surface;
+        BSURF_DATA* none = nullptr;
+        if (c.change == kNoSurface) sys->current_surface = &none;
+        DATA_POINT_INFO* set = fit->bndry_data->bndry_points[0];
+        const int points = set->num_points;
+        if (c.change == kNoPoints) set->num_points = 0;
+        LINEAR_SYSTEM_INFO* C = nullptr;
+        int n_fix = 0;
+        EXPECT_EQ(REBUILD_setup_constraint_matrix(sys, &C, &n_fix), c.status);
+        EXPECT_EQ(C ? C->num_rows : 0, c.rows);
+        if (C) {
+            for (double r : testsupport::ConstraintResiduals(C, sys, source.get())) EXPECT_NEAR(r, 0.0, 1e-8);
+            if (c.change == kFixedFirst) {
+                for (int j = 0; j < 4; ++j)
+                    for (int i = 0; i < 5; ++i)
+                        for (int x = 0; x < 3; ++x)
+                            EXPECT_EQ(C->matrix[0][UnknownColumn(sys, 5, 5, x, i, j)], 0.0) << i << " " << j;
+            }
+            FFU_destruct_linear_system(C);
+        }
+        set->num_points = points;
+        sys->current_surface = current;
+        CNSTR_FIT_free_fit_system(&sys);
+        ev4350(surface);
+    }
+}
