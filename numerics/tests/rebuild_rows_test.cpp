@@ -624,8 +624,9 @@ TEST(RebuildRows, TangentCoordsSolveInTheTangentBasis) {
 // G1 and G2 corner rows of a rebuild of a 5 x 5 bicubic source from its own
 // boundary (walls: the source): each of the four boundaries has a row at each
 // corner unless the corner is covered, by a fixed pole one (G1) or two (G2)
-// steps inward, by an iso curve through it, or by a data point without wall
-// data there. Every row holds on the source.
+// steps inward, by an iso curve through it, by a data point without wall
+// data there, or by a boundary curve through it whose end there has the flag
+// 1 (not another value). Every row holds on the source.
 TEST(RebuildRows, CornerRowsLeaveCoveredCornersOut) {
     testsupport::MemoryBalance balance;
     const std::vector<double> k5 = {0, 0, 0, 0, 0.5, 1, 1, 1, 1};
@@ -634,14 +635,15 @@ TEST(RebuildRows, CornerRowsLeaveCoveredCornersOut) {
         for (int i = 0; i < 5; ++i)
             pts.push_back({0.25 * i, 0.25 * j + 0.05 * i, 0.2 * std::sin(1.0 * i + 0.7 * j) + 0.05 * i * j, 1.0});
     testsupport::Surface source(testsupport::MakeSurface(4, 4, k5, k5, pts));
-    enum Cover { kNothing, kOneIn, kTwoIn, kIsoAtFirstV, kNoWallAtCorner };
+    enum Cover { kNothing, kOneIn, kTwoIn, kIsoAtFirstV, kNoWallAtCorner, kEndFlag, kEndFlagTwo };
     struct Case {
         int continuity;
         Cover cover;
         int corner_rows;  // G1 + G2 rows
     } cases[] = {
-        {1, kNothing, 8},  {1, kOneIn, 6},  {1, kTwoIn, 8},  {1, kIsoAtFirstV, 6},  {1, kNoWallAtCorner, 7},
-        {2, kNothing, 16}, {2, kOneIn, 14}, {2, kTwoIn, 12}, {2, kIsoAtFirstV, 12}, {2, kNoWallAtCorner, 14},
+        {1, kNothing, 8},  {1, kOneIn, 6},    {1, kTwoIn, 8},      {1, kIsoAtFirstV, 6},  {1, kNoWallAtCorner, 7},
+        {2, kNothing, 16}, {2, kOneIn, 14},   {2, kTwoIn, 12},     {2, kIsoAtFirstV, 12}, {2, kNoWallAtCorner, 14},
+        {1, kEndFlag, 7},  {2, kEndFlag, 14}, {1, kEndFlagTwo, 8}, {2, kEndFlagTwo, 16},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "continuity " << c.continuity << " cover " << c.cover);
@@ -661,6 +663,10 @@ TEST(RebuildRows, CornerRowsLeaveCoveredCornersOut) {
                 const testsupport::P4 &a = pts[i], &b = pts[20 + i];
                 problem.record.Fixed({i, i}, {0, 4}, {a.x, b.x}, {a.y, b.y}, {a.z, b.z});
             }
+            // The v min curve (the first v-constant one) flagged at its start,
+            // on u min: that corner of u min is covered by flag 1 only.
+            if (c.cover == kEndFlag || c.cover == kEndFlagTwo)
+                fit->bndry_crvs->end_flags[1][0][0] = c.cover == kEndFlag ? 1 : 2;
             if (c.cover == kIsoAtFirstV) {
                 FIT_CNSTR_DATA_INFO* L = fit->cnstr_data;
                 L->num_iso_v = 1;
