@@ -772,3 +772,111 @@ TEST(RebuildRows, CornerRowsByBoundaryAndWithoutACurrentSurface) {
         ev4350(surface);
     }
 }
+
+// Boundary curvature items on a 5 x 5 bicubic sheet with some shape, one item
+// per case. With the unit normal as direction (its opposite at a max side, where
+// the row differences outward) and the sheet's normal curvature across the
+// boundary as value, the row holds on the sheet at each side; with a direction
+// within the number tolerance of 0 the row takes the cross curve's own normal
+// turned to the direction's z and holds with the curve's curvature of that
+// sign. No row for a zero direction, an item on an iso curve along the
+// boundary or one whose poles one and two steps in are fixed; -2 for an item
+// on no boundary of its side, without a current surface, or in the separate layout.
+TEST(RebuildRows, BoundaryCurvatureItemsOnEachSide) {
+    testsupport::MemoryBalance balance;
+    const std::vector<double> k5 = {0, 0, 0, 0, 0.5, 1, 1, 1, 1};
+    std::vector<testsupport::P4> pts;
+    for (int j = 0; j < 5; ++j)
+        for (int i = 0; i < 5; ++i)
+            pts.push_back({0.25 * i, 0.25 * j + 0.05 * i, 0.2 * std::sin(1.0 * i + 0.7 * j) + 0.05 * i * j, 1.0});
+    testsupport::Surface sheet(testsupport::MakeSurface(4, 4, k5, k5, pts));
+    enum Direction { kNormal, kTinyUp, kTinyDown, kZero };
+    enum Change { kNone, kIsoAlong, kFixedIn, kNoSurface, kSeparate };
+    struct Case {
+        int side;  // 0: a u boundary, 1: a v boundary
+        double u, v;
+        Direction direction;
+        Change change;
+        int status, rows;
+    } const cases[] = {
+        {0, 0.0, 0.3, kNormal, kNone, 0, 1},         {0, 1.0, 0.6, kNormal, kNone, 0, 1},
+        {1, 0.7, 0.0, kNormal, kNone, 0, 1},         {1, 0.2, 1.0, kNormal, kNone, 0, 1},
+        {0, 0.0, 0.3, kTinyUp, kNone, 0, 1},         {0, 0.0, 0.3, kTinyDown, kNone, 0, 1},
+        {0, 0.0, 0.3, kZero, kNone, 0, 0},           {0, 0.0, 0.3, kNormal, kIsoAlong, 0, 5 * 3},
+        {0, 0.0, 0.3, kNormal, kFixedIn, 0, 10 * 3}, {0, 0.5, 0.3, kNormal, kNone, -2, 0},
+        {0, -0.5, 0.3, kNormal, kNone, -2, 0},       {1, 0.7, 0.5, kNormal, kNone, -2, 0},
+        {0, 0.0, 0.3, kNormal, kNoSurface, -2, 0},   {0, 0.0, 0.3, kNormal, kSeparate, -2, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "side " << c.side << " at (" << c.u << ", " << c.v << ") direction "
+                                        << c.direction << " change " << c.change);
+        FitRecord rec;
+        rec.Layout(3, 3, k5, k5);
+        // The sheet at the item: the normal, and the normal curvature across
+        // the boundary and the curvature of the cross curve, with its normal.
+        const double uv[2] = {c.u, c.v};
+        SRF_VALUE s;
+        ev4300(sheet.get(), SRF_REQ_ALL, uv, &s);
+        const double* d1 = c.side == 0 ? s.su : s.sv;
+        const double* d2 = c.side == 0 ? s.suu : s.svv;
+        double kappa = 0.0;
+        ASSERT_EQ(DGEOM_srf_normal_curvature(s.su, s.sv, s.suu, s.suv, s.svv, s.normal, d1, &kappa), 0);
+        const double l1 = std::sqrt(d1[0] * d1[0] + d1[1] * d1[1] + d1[2] * d1[2]);
+        const double along = (d2[0] * d1[0] + d2[1] * d1[1] + d2[2] * d1[2]) / (l1 * l1);
+        double bend[3], lb = 0.0;
+        for (int x = 0; x < 3; ++x) bend[x] = d2[x] - along * d1[x], lb += bend[x] * bend[x];
+        const double curve_kappa = std::sqrt(lb) / (l1 * l1);
+        const bool max_side = (c.side == 0 ? c.u : c.v) == 1.0;
+        double dir[3] = {0, 0, 0}, value = 0.0;
+        if (c.direction == kNormal) {
+            for (int x = 0; x < 3; ++x) dir[x] = (max_side ? -1.0 : 1.0) * s.normal[x];
+            value = kappa;
+        } else if (c.direction != kZero) {
+            dir[2] = c.direction == kTinyUp ? 1e-12 : -1e-12;
+            value = (bend[2] >= 0.0) == (c.direction == kTinyUp) ? curve_kappa : -curve_kappa;
+        }
+        FIT_CNSTR_DATA_INFO* L = rec.fit->cnstr_data;
+        L->num_curvatures = 1;
+        L->curvature_side = testsupport::HostCopy(std::vector<int>{c.side});
+        L->curvature_u = testsupport::HostCopy(std::vector<double>{c.u});
+        L->curvature_v = testsupport::HostCopy(std::vector<double>{c.v});
+        L->curvature_nx = testsupport::HostCopy(std::vector<double>{dir[0]});
+        L->curvature_ny = testsupport::HostCopy(std::vector<double>{dir[1]});
+        L->curvature_nz = testsupport::HostCopy(std::vector<double>{dir[2]});
+        L->curvature_value = testsupport::HostCopy(std::vector<double>{value});
+        if (c.change == kIsoAlong) {
+            L->num_iso_v = 1;
+            L->iso_v_params = testsupport::HostCopy(std::vector<double>{c.v});
+            L->iso_v_curves = testsupport::HostCopy(std::vector<BCURVE_DATA*>{em0918(sheet.get(), 2, c.v)});
+        }
+        if (c.change == kFixedIn) {
+            // Every pole one and two steps in from u min: the fixing rows alone.
+            std::vector<int> fi, fj;
+            std::vector<double> zero;
+            for (int i = 1; i <= 2; ++i)
+                for (int j = 0; j < 5; ++j) fi.push_back(i), fj.push_back(j), zero.push_back(0.0);
+            rec.Fixed(fi, fj, zero, zero, zero);
+        }
+        BSURF_DATA* surface = FFU_copy_a_BSURF_DATA(sheet.get());
+        SRF_FIT_SYSTEM_INFO* sys = nullptr;
+        ASSERT_EQ(CNSTR_FIT_setup_fit_system(rec.fit, &surface, &sys), 0);
+        BSURF_DATA** current = sys->current_surface;
+        BSURF_DATA* none = nullptr;
+        if (c.change == kNoSurface) sys->current_surface = &none;
+        if (c.change == kSeparate) sys->num_rhs = 3;
+        LINEAR_SYSTEM_INFO* C = nullptr;
+        int n_fix = 0;
+        EXPECT_EQ(REBUILD_setup_constraint_matrix(sys, &C, &n_fix), c.status);
+        EXPECT_EQ(C ? C->num_rows : 0, c.rows);
+        if (C) {
+            if (c.change == kNone) {
+                for (double r : testsupport::ConstraintResiduals(C, sys, sheet.get())) EXPECT_NEAR(r, 0.0, 1e-9);
+            }
+            FFU_destruct_linear_system(C);
+        }
+        sys->num_rhs = 1;
+        sys->current_surface = current;
+        CNSTR_FIT_free_fit_system(&sys);
+        ev4350(surface);
+    }
+}
