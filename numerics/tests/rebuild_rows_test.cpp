@@ -129,44 +129,77 @@ TEST(RebuildRows, TwistRowsAtEverySize) {
 // The twist switch: off without a G1 weight; with one, below fitting version
 // 40 on whatever the continuities, from 40 on only when two adjacent
 // boundaries both ask for continuity. A corner gets its row when one of its
-// two boundaries asks for G2 (boundaries u min, u max, v min, v max).
+// two boundaries asks for G2 (boundaries u min, u max, v min, v max) and its
+// own twist flag is set, its data point has a wall normal (either way round)
+// and a pole of its support is free. Without a current surface or a
+// boundary's data points the set-up fails.
 TEST(RebuildRows, TwistSwitchAndTheCornersItReaches) {
     testsupport::MemoryBalance balance;
+    enum Change { kNone, kOneCorner, kZeroNormal, kTurnedNormal, kAllFixed, kNoSurface, kNoPoints };
     struct Case {
         double g1;  // 0: the record's G1 weight set to 0
         int version;
         int continuity[4];
-        int rows;
+        Change change;
+        int status, rows;
     } const cases[] = {
-        {0.0, 50, {2, 2, 2, 2}, 0}, {1.0, 50, {2, 2, 2, 2}, 4}, {1.0, 50, {2, 2, 0, 0}, 0}, {1.0, 30, {2, 2, 0, 0}, 4},
-        {1.0, 50, {2, 0, 2, 0}, 3}, {1.0, 50, {2, 0, 1, 0}, 2}, {1.0, 50, {1, 0, 1, 0}, 0},
+        {0.0, 50, {2, 2, 2, 2}, kNone, 0, 0},          {1.0, 50, {2, 2, 2, 2}, kNone, 0, 4},
+        {1.0, 50, {2, 2, 0, 0}, kNone, 0, 0},          {1.0, 30, {2, 2, 0, 0}, kNone, 0, 4},
+        {1.0, 50, {2, 0, 2, 0}, kNone, 0, 3},          {1.0, 50, {2, 0, 1, 0}, kNone, 0, 2},
+        {1.0, 50, {1, 0, 1, 0}, kNone, 0, 0},          {1.0, 50, {2, 2, 2, 2}, kOneCorner, 0, 1},
+        {1.0, 50, {2, 2, 2, 2}, kZeroNormal, 0, 3},    {1.0, 50, {2, 2, 2, 2}, kTurnedNormal, 0, 4},
+        {1.0, 50, {2, 2, 2, 2}, kAllFixed, 0, 16 * 3}, {1.0, 50, {2, 2, 2, 2}, kNoSurface, -2, 0},
+        {1.0, 50, {2, 2, 2, 2}, kNoPoints, -2, 0},
     };
     auto source = Patch();
     for (const Case& k : cases) {
         SCOPED_TRACE(testing::Message() << k.g1 << " version " << k.version << " continuity " << k.continuity[0]
-                                        << k.continuity[1] << k.continuity[2] << k.continuity[3]);
+                                        << k.continuity[1] << k.continuity[2] << k.continuity[3] << " change "
+                                        << k.change);
         testsupport::FittingVersion version(k.version);
         const double tol[3] = {1e-3, 0.1, 0.05};
         testsupport::RebuildProblem problem(source.get(), 2, 8, tol);
         CNSTR_FIT_INFO* fit = problem.record.fit;
         problem.record.Layout(3, 3, {0, 0, 0, 0, 1, 1, 1, 1}, {0, 0, 0, 0, 1, 1, 1, 1});
+        // Every corner's flag, or only (u max, v min)'s.
         for (int a = 0; a < 2; ++a)
-            for (int b = 0; b < 2; ++b) fit->bndry_data->twist[a][b] = 1;
+            for (int b = 0; b < 2; ++b) fit->bndry_data->twist[a][b] = k.change != kOneCorner || (a == 1 && b == 0);
         fit->bndry_data->no_bndry_rows = 1;  // the twist rows alone
+        if (k.change == kAllFixed) {
+            std::vector<int> fi, fj;
+            std::vector<double> x, y, z;
+            for (int j = 0; j < 4; ++j)
+                for (int i = 0; i < 4; ++i) {
+                    const double* q = source->poles[j] + 4 * i;
+                    fi.push_back(i), fj.push_back(j), x.push_back(q[0]), y.push_back(q[1]), z.push_back(q[2]);
+                }
+            problem.record.Fixed(fi, fj, x, y, z);
+        }
         BSURF_DATA* surface = FFU_copy_a_BSURF_DATA(source.get());
         SRF_FIT_SYSTEM_INFO* sys = nullptr;
         ASSERT_EQ(CNSTR_FIT_setup_fit_system(fit, &surface, &sys), 0);
         for (int b = 0; b < 4; ++b) fit->bndry_data->continuity[b] = k.continuity[b];
         ASSERT_GT(sys->g1_weight, 0.0);
         if (k.g1 == 0.0) sys->g1_weight = 0.0;
+        // The first point of u min lies at the corner (u min, v min).
+        DATA_POINT_INFO* set = fit->bndry_data->bndry_points[0];
+        const int points = set->num_points;
+        if (k.change == kZeroNormal || k.change == kTurnedNormal)
+            for (int r = 3; r < 6; ++r) set->coords[r][0] = k.change == kZeroNormal ? 0.0 : -set->coords[r][0];
+        if (k.change == kNoPoints) set->num_points = 0;
+        BSURF_DATA** current = sys->current_surface;
+        BSURF_DATA* none = nullptr;
+        if (k.change == kNoSurface) sys->current_surface = &none;
         LINEAR_SYSTEM_INFO* C = nullptr;
         int n_fix = -1;
-        ASSERT_EQ(REBUILD_setup_constraint_matrix(sys, &C, &n_fix), 0);
+        EXPECT_EQ(REBUILD_setup_constraint_matrix(sys, &C, &n_fix), k.status);
         EXPECT_EQ(C ? C->num_rows : 0, k.rows);
         if (C) {
             for (double r : testsupport::ConstraintResiduals(C, sys, source.get())) EXPECT_NEAR(r, 0.0, 1e-8);
             FFU_destruct_linear_system(C);
         }
+        set->num_points = points;
+        sys->current_surface = current;
         CNSTR_FIT_free_fit_system(&sys);
         ev4350(surface);
     }
@@ -878,5 +911,40 @@ TEST(RebuildRows, BoundaryCurvatureItemsOnEachSide) {
         sys->current_surface = current;
         CNSTR_FIT_free_fit_system(&sys);
         ev4350(surface);
+    }
+}
+
+// The corner points of a boundary's set over [0, 2] x [1, 3]: the index of a
+// point within 1e-6 of the first corner in both parameters, and of one at the
+// second corner; a corner seen again before both are found keeps its last
+// index, and once both are found the scan stops. A corner not found gives -1.
+TEST(RebuildRows, CornerPointsOfABoundarySet) {
+    testsupport::MemoryBalance balance;
+    const double first[2] = {0.0, 1.0}, last[2] = {2.0, 3.0};
+    struct Case {
+        int family, side;
+        std::vector<double> u, v;
+        int first, second;
+    } const cases[] = {
+        // u min: corners (0, 1) and (0, 3).
+        {0, 0, {0.0, 0.0, 0.0}, {1.0, 2.0, 3.0}, 0, 2},
+        {0, 0, {0.0, 0.0, 0.0, 0.0}, {1.0, 1.0 + 5e-7, 3.0, 1.0}, 1, 2},
+        {0, 0, {0.0, 0.0}, {1.0 + 2e-6, 3.0}, -1, 1},
+        {0, 0, {1e-6, 0.0}, {1.0, 3.0}, -1, 1},
+        // u max: (2, 1) and (2, 3); v min: (0, 1) and (2, 1); v max: (0, 3) and (2, 3).
+        {0, 1, {2.0, 0.0, 2.0}, {3.0, 1.0, 1.0}, 2, 0},
+        {1, 0, {2.0, 1.0, 0.0}, {1.0, 1.0, 1.0}, 2, 0},
+        {1, 1, {0.0, 2.0, 2.0, 0.0}, {3.0, 3.0, 1.0, 3.0}, 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "family " << c.family << " side " << c.side << " points " << c.u.size());
+        const int n = static_cast<int>(c.u.size());
+        DATA_POINT_INFO* set = FFU_construct_data_point_info(3, 2, n);
+        for (int k = 0; k < n; ++k) set->params[0][k] = c.u[k], set->params[1][k] = c.v[k];
+        int a = 7, b = 7;
+        REBUILD_find_corner_points(c.family, c.side, first, last, set, &a, &b);
+        EXPECT_EQ(a, c.first);
+        EXPECT_EQ(b, c.second);
+        FFU_destruct_data_point_info(1, &set);
     }
 }
