@@ -740,31 +740,35 @@ TEST(RebuildRows, CornerRowsLeaveCoveredCornersOut) {
 // Corner rows by boundary: G1 rows on each boundary with continuity 1 or
 // more, G2 rows on each with 2; a fixed pole one step in covers the first
 // corner of u min (the row left is the second corner's, on the last v poles
-// only). G1 rows need no current surface; G2 rows do, unless no boundary asks
-// for G2. A boundary without data points fails the set-up.
+// only), as does a corner data point without a wall normal at every fitting
+// version. G1 rows need no current surface; G2 rows do, unless no boundary
+// asks for G2. A boundary without data points fails the set-up.
 TEST(RebuildRows, CornerRowsByBoundaryAndWithoutACurrentSurface) {
     testsupport::MemoryBalance balance;
-    testsupport::FittingVersion version(50);  // no twist rows without two adjacent boundaries
     const std::vector<double> k5 = {0, 0, 0, 0, 0.5, 1, 1, 1, 1};
     std::vector<testsupport::P4> pts;
     for (int j = 0; j < 5; ++j)
         for (int i = 0; i < 5; ++i)
             pts.push_back({0.25 * i, 0.25 * j + 0.05 * i, 0.2 * std::sin(1.0 * i + 0.7 * j) + 0.05 * i * j, 1.0});
     testsupport::Surface source(testsupport::MakeSurface(4, 4, k5, k5, pts));
-    enum Change { kNone, kNoSurface, kNoPoints, kFixedFirst };
+    enum Change { kNone, kNoSurface, kNoPoints, kFixedFirst, kNoWallOlder };
     struct Case {
         double g1, g2;
         int continuity[4];
         Change change;
         int status, rows;
     } const cases[] = {
-        {1, 0, {1, 0, 0, 0}, kNoSurface, 0, 2},  {0, 1, {1, 1, 1, 1}, kNoSurface, 0, 0},
-        {0, 1, {2, 0, 0, 0}, kNoSurface, -2, 0}, {1, 1, {2, 1, 0, 0}, kNone, 0, 6},
-        {1, 0, {1, 0, 0, 0}, kNoPoints, -2, 0},  {1, 0, {1, 0, 0, 0}, kFixedFirst, 0, 1 + 3},
+        {1, 0, {1, 0, 0, 0}, kNoSurface, 0, 2},   {0, 1, {1, 1, 1, 1}, kNoSurface, 0, 0},
+        {0, 1, {2, 0, 0, 0}, kNoSurface, -2, 0},  {1, 1, {2, 1, 0, 0}, kNone, 0, 6},
+        {1, 0, {1, 0, 0, 0}, kNoPoints, -2, 0},   {1, 0, {1, 0, 0, 0}, kFixedFirst, 0, 1 + 3},
+        {1, 0, {1, 0, 0, 0}, kNoWallOlder, 0, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.g1 << " " << c.g2 << " continuity " << c.continuity[0] << c.continuity[1]
                                         << c.continuity[2] << c.continuity[3] << " change " << c.change);
+        // Version 50: no twist rows without two adjacent boundaries; an older
+        // one counts a corner without a wall normal as it writes it (none).
+        testsupport::FittingVersion version(c.change == kNoWallOlder ? 30 : 50);
         const double tol[3] = {1e-3, 0.1, 0.05};
         testsupport::RebuildProblem problem(source.get(), 2, 5, tol);
         CNSTR_FIT_INFO* fit = problem.record.fit;
@@ -785,6 +789,8 @@ TEST(RebuildRows, CornerRowsByBoundaryAndWithoutACurrentSurface) {
         DATA_POINT_INFO* set = fit->bndry_data->bndry_points[0];
         const int points = set->num_points;
         if (c.change == kNoPoints) set->num_points = 0;
+        if (c.change == kNoWallOlder)
+            for (int r = 3; r < 6; ++r) set->coords[r][0] = 0.0;
         LINEAR_SYSTEM_INFO* C = nullptr;
         int n_fix = 0;
         EXPECT_EQ(REBUILD_setup_constraint_matrix(sys, &C, &n_fix), c.status);
