@@ -818,7 +818,8 @@ TEST(RebuildRows, CornerRowsByBoundaryAndWithoutACurrentSurface) {
 // boundary as value, the row holds on the sheet at each side; with a direction
 // within the number tolerance of 0 the row takes the cross curve's own normal
 // turned to the direction's z and holds with the curve's curvature of that
-// sign. No row for a zero direction, an item on an iso curve along the
+// sign, also on a flat sheet, whose cross curves are straight (the normal
+// then comes from the derivative along the boundary). No row for a zero direction, an item on an iso curve along the
 // boundary or one whose poles one and two steps in are fixed; -2 for an item
 // on no boundary of its side, without a current surface, or in the separate layout.
 TEST(RebuildRows, BoundaryCurvatureItemsOnEachSide) {
@@ -828,9 +829,11 @@ TEST(RebuildRows, BoundaryCurvatureItemsOnEachSide) {
     for (int j = 0; j < 5; ++j)
         for (int i = 0; i < 5; ++i)
             pts.push_back({0.25 * i, 0.25 * j + 0.05 * i, 0.2 * std::sin(1.0 * i + 0.7 * j) + 0.05 * i * j, 1.0});
-    testsupport::Surface sheet(testsupport::MakeSurface(4, 4, k5, k5, pts));
+    testsupport::Surface shaped(testsupport::MakeSurface(4, 4, k5, k5, pts));
+    for (auto& q : pts) q.z = 0.0;
+    testsupport::Surface flat(testsupport::MakeSurface(4, 4, k5, k5, pts));
     enum Direction { kNormal, kTinyUp, kTinyDown, kZero };
-    enum Change { kNone, kIsoAlong, kFixedIn, kNoSurface, kSeparate };
+    enum Change { kNone, kIsoAlong, kFixedIn, kNoSurface, kSeparate, kFlat };
     struct Case {
         int side;  // 0: a u boundary, 1: a v boundary
         double u, v;
@@ -845,12 +848,14 @@ TEST(RebuildRows, BoundaryCurvatureItemsOnEachSide) {
         {0, 0.0, 0.3, kNormal, kFixedIn, 0, 10 * 3}, {0, 0.5, 0.3, kNormal, kNone, -2, 0},
         {0, -0.5, 0.3, kNormal, kNone, -2, 0},       {1, 0.7, 0.5, kNormal, kNone, -2, 0},
         {0, 0.0, 0.3, kNormal, kNoSurface, -2, 0},   {0, 0.0, 0.3, kNormal, kSeparate, -2, 0},
+        {0, 0.0, 0.3, kTinyUp, kFlat, 0, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "side " << c.side << " at (" << c.u << ", " << c.v << ") direction "
                                         << c.direction << " change " << c.change);
         FitRecord rec;
         rec.Layout(3, 3, k5, k5);
+        const testsupport::Surface& sheet = c.change == kFlat ? flat : shaped;
         // The sheet at the item: the normal, and the normal curvature across
         // the boundary and the curvature of the cross curve, with its normal.
         const double uv[2] = {c.u, c.v};
@@ -908,7 +913,7 @@ TEST(RebuildRows, BoundaryCurvatureItemsOnEachSide) {
         EXPECT_EQ(REBUILD_setup_constraint_matrix(sys, &C, &n_fix), c.status);
         EXPECT_EQ(C ? C->num_rows : 0, c.rows);
         if (C) {
-            if (c.change == kNone) {
+            if (c.change == kNone || c.change == kFlat) {
                 for (double r : testsupport::ConstraintResiduals(C, sys, sheet.get())) EXPECT_NEAR(r, 0.0, 1e-9);
             }
             FFU_destruct_linear_system(C);
