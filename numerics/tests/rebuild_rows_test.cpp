@@ -829,11 +829,13 @@ TEST(RebuildRows, BoundaryCurvatureItemsOnEachSide) {
     for (int j = 0; j < 5; ++j)
         for (int i = 0; i < 5; ++i)
             pts.push_back({0.25 * i, 0.25 * j + 0.05 * i, 0.2 * std::sin(1.0 * i + 0.7 * j) + 0.05 * i * j, 1.0});
+    const std::vector<double> uneven = {0, 0, 0, 0, 0.3, 1, 1, 1, 1};
     testsupport::Surface shaped(testsupport::MakeSurface(4, 4, k5, k5, pts));
+    testsupport::Surface skewed(testsupport::MakeSurface(4, 4, uneven, k5, pts));
     for (auto& q : pts) q.z = 0.0;
     testsupport::Surface flat(testsupport::MakeSurface(4, 4, k5, k5, pts));
     enum Direction { kNormal, kTinyUp, kTinyDown, kZero };
-    enum Change { kNone, kIsoAlong, kFixedIn, kNoSurface, kSeparate, kFlat };
+    enum Change { kNone, kIsoAlong, kFixedIn, kNoSurface, kSeparate, kFlat, kUnevenKnots };
     struct Case {
         int side;  // 0: a u boundary, 1: a v boundary
         double u, v;
@@ -848,14 +850,15 @@ TEST(RebuildRows, BoundaryCurvatureItemsOnEachSide) {
         {0, 0.0, 0.3, kNormal, kFixedIn, 0, 10 * 3}, {0, 0.5, 0.3, kNormal, kNone, -2, 0},
         {0, -0.5, 0.3, kNormal, kNone, -2, 0},       {1, 0.7, 0.5, kNormal, kNone, -2, 0},
         {0, 0.0, 0.3, kNormal, kNoSurface, -2, 0},   {0, 0.0, 0.3, kNormal, kSeparate, -2, 0},
-        {0, 0.0, 0.3, kTinyUp, kFlat, 0, 1},
+        {0, 0.0, 0.3, kTinyUp, kFlat, 0, 1},         {0, 0.0, 0.3, kNormal, kUnevenKnots, 0, 1},
+        {0, 1.0, 0.3, kNormal, kUnevenKnots, 0, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "side " << c.side << " at (" << c.u << ", " << c.v << ") direction "
                                         << c.direction << " change " << c.change);
         FitRecord rec;
-        rec.Layout(3, 3, k5, k5);
-        const testsupport::Surface& sheet = c.change == kFlat ? flat : shaped;
+        rec.Layout(3, 3, c.change == kUnevenKnots ? uneven : k5, k5);
+        const testsupport::Surface& sheet = c.change == kFlat ? flat : c.change == kUnevenKnots ? skewed : shaped;
         // The sheet at the item: the normal, and the normal curvature across
         // the boundary and the curvature of the cross curve, with its normal.
         const double uv[2] = {c.u, c.v};
@@ -913,7 +916,7 @@ TEST(RebuildRows, BoundaryCurvatureItemsOnEachSide) {
         EXPECT_EQ(REBUILD_setup_constraint_matrix(sys, &C, &n_fix), c.status);
         EXPECT_EQ(C ? C->num_rows : 0, c.rows);
         if (C) {
-            if (c.change == kNone || c.change == kFlat) {
+            if (c.change == kNone || c.change == kFlat || c.change == kUnevenKnots) {
                 for (double r : testsupport::ConstraintResiduals(C, sys, sheet.get())) EXPECT_NEAR(r, 0.0, 1e-9);
             }
             FFU_destruct_linear_system(C);
@@ -928,7 +931,8 @@ TEST(RebuildRows, BoundaryCurvatureItemsOnEachSide) {
 // The corner points of a boundary's set over [0, 2] x [1, 3]: the index of a
 // point within 1e-6 of the first corner in both parameters, and of one at the
 // second corner; a corner seen again before both are found keeps its last
-// index, and once both are found the scan stops. A corner not found gives -1.
+// index, and once both are found the scan stops. A corner not found gives -1,
+// as do both without points or knots; without output pointers nothing is written.
 TEST(RebuildRows, CornerPointsOfABoundarySet) {
     testsupport::MemoryBalance balance;
     const double first[2] = {0.0, 1.0}, last[2] = {2.0, 3.0};
@@ -942,6 +946,9 @@ TEST(RebuildRows, CornerPointsOfABoundarySet) {
         {0, 0, {0.0, 0.0, 0.0, 0.0}, {1.0, 1.0 + 5e-7, 3.0, 1.0}, 1, 2},
         {0, 0, {0.0, 0.0}, {1.0 + 2e-6, 3.0}, -1, 1},
         {0, 0, {1e-6, 0.0}, {1.0, 3.0}, -1, 1},
+        {0, 0, {-0.5, 0.0}, {1.0, 3.0}, -1, 1},
+        {0, 0, {0.0, 0.0}, {0.5, 3.0}, -1, 1},
+        {0, 0, {0.0, 0.0}, {3.0, 2.0}, -1, 0},
         // u max: (2, 1) and (2, 3); v min: (0, 1) and (2, 1); v max: (0, 3) and (2, 3).
         {0, 1, {2.0, 0.0, 2.0}, {3.0, 1.0, 1.0}, 2, 0},
         {1, 0, {2.0, 1.0, 0.0}, {1.0, 1.0, 1.0}, 2, 0},
@@ -958,4 +965,17 @@ TEST(RebuildRows, CornerPointsOfABoundarySet) {
         EXPECT_EQ(b, c.second);
         FFU_destruct_data_point_info(1, &set);
     }
+    // No points: both -1; no output pointers: nothing written.
+    int a = 7, b = 7;
+    REBUILD_find_corner_points(0, 0, first, last, nullptr, &a, &b);
+    EXPECT_EQ(a, -1);
+    EXPECT_EQ(b, -1);
+    DATA_POINT_INFO* set = FFU_construct_data_point_info(3, 2, 1);
+    REBUILD_find_corner_points(0, 0, first, last, set, nullptr, nullptr);
+    a = b = 7;
+    REBUILD_find_corner_points(0, 0, nullptr, last, set, &a, &b);
+    EXPECT_EQ(a, -1);
+    REBUILD_find_corner_points(0, 0, first, nullptr, set, &a, &b);
+    EXPECT_EQ(b, -1);
+    FFU_destruct_data_point_info(1, &set);
 }
