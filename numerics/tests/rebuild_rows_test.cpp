@@ -488,6 +488,9 @@ TEST(RebuildRows, TangentPlaneNormalsAddUAndVRowsNarrowedOnlyAtCorners) {
     } cases[] = {
         {"zero normal", 0.3, 0.6, {0, 0, 0}, 5, kNone, 0, {}},
         {"inside", 0.3, 0.6, {n[0], n[1], n[2]}, 5, kNone, 0, {0, 1}},
+        {"along x", 0.3, 0.6, {1, 0, 0}, 5, kNone, 0, {0, 1}},
+        {"along y", 0.3, 0.6, {0, 1, 0}, 5, kNone, 0, {0, 1}},
+        {"along z", 0.3, 0.6, {0, 0, 1}, 5, kNone, 0, {0, 1}},
         {"three v poles", 0.3, 0.6, {n[0], n[1], n[2]}, 3, kNone, 0, {0}},
         {"edge", 0.0, 0.6, {n[0], n[1], n[2]}, 5, kNone, 0, {0, 1}},
         {"corner without end flags", 0.0, 0.0, {n[0], n[1], n[2]}, 5, kNone, 0, {}},
@@ -513,7 +516,7 @@ TEST(RebuildRows, TangentPlaneNormalsAddUAndVRowsNarrowedOnlyAtCorners) {
         // The u row states Su . n = 0, the v row Sv . n = 0.
         const SRF_VALUE val = f.At(c.u, c.v);
         for (std::size_t k = 0; k < r.size(); ++k)
-            EXPECT_NEAR(r[k], Orvo::Math::Dot(c.rows[k] == 0 ? val.su : val.sv, n), 1e-9) << k;
+            EXPECT_NEAR(r[k], Orvo::Math::Dot(c.rows[k] == 0 ? val.su : val.sv, c.n.data()), 1e-9) << k;
     }
     // On an iso-v curve the u row goes (the curve fixes Su there), on an iso-u
     // curve the v row: the iso rows and the other row remain.
