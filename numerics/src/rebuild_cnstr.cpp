@@ -22,12 +22,14 @@ constexpr double kIsoKnotTolerance = 1e-9;
 
 }  // namespace
 
-bool CnstrContext::OnIsoCurve(int direction, double t, double tol) const {
+bool CnstrContext::OnIsoCurve(int direction, double t, double tol, bool inclusive) const {
     if (!lists) return false;
     const int n = direction == 0 ? lists->num_iso_u : lists->num_iso_v;
     const double* params = direction == 0 ? lists->iso_u_params : lists->iso_v_params;
-    for (int k = 0; params && k < n; ++k)
-        if (std::fabs(params[k] - t) < tol) return true;
+    for (int k = 0; params && k < n; ++k) {
+        const double gap = std::fabs(params[k] - t);
+        if (gap < tol || (inclusive && gap == tol)) return true;
+    }
     return false;
 }
 
@@ -73,9 +75,10 @@ int IsoCurveRows(CnstrContext& ctx) {
             Basis b;
             if (ctx.MakeBasis(b, d, t, 0) != 0) return kFailed;
             for (int a = 0; a < poles; ++a) {
-                // Its end poles lie on a crossing iso curve at the knot end already.
-                if (a == 0 && ctx.OnIsoCurve(along, ctx.FirstKnot(along))) continue;
-                if (a == poles - 1 && ctx.OnIsoCurve(along, ctx.LastKnot(along))) continue;
+                // Its end poles lie on a crossing iso curve at the knot end
+                // already (one up to 1e-6 from it counts).
+                if (a == 0 && ctx.OnIsoCurve(along, ctx.FirstKnot(along), kOnParameter, true)) continue;
+                if (a == poles - 1 && ctx.OnIsoCurve(along, ctx.LastKnot(along), kOnParameter, true)) continue;
                 int pi[32], pj[32];
                 double coef[32];
                 bool free_pole = false;
@@ -143,6 +146,9 @@ using namespace Orvo::Numerics::Rebuild;
 int FixingRows(CnstrContext& ctx) {
     static constexpr const char* kCall = "REBUILD_fixing_rows";
     const FIT_CNSTR_DATA_INFO* L = ctx.lists;
+    // Without fixed poles no surface is read: a set-up without a current
+    // surface stands.
+    if (!L || L->num_fixed <= 0) return 0;
     const BSURF_DATA* source = ctx.sys->use_ref_surface ? ctx.sys->ref_surface : ctx.surface;
     if (!source || source->num_poles_u != ctx.nu() || source->num_poles_v != ctx.nv())
         return RDEBUG_REFUSE(kFailed, kCall, "no %s surface of %d x %d poles for the fixed poles",

@@ -72,9 +72,10 @@ struct CnstrContext {
     double LastKnot(int direction) const {
         return direction == 0 ? layout->knots_u[layout->num_knots_u - 1] : layout->knots_v[layout->num_knots_v - 1];
     }
-    // Whether t lies within `tol` (1e-6) of an iso-curve parameter of the
-    // direction (0 the iso-u curves, 1 the iso-v curves).
-    bool OnIsoCurve(int direction, double t, double tol = kOnParameter) const;
+    // Whether t lies closer than `tol` (1e-6) to an iso-curve parameter of the
+    // direction (0 the iso-u curves, 1 the iso-v curves); at `tol` too when
+    // `inclusive`.
+    bool OnIsoCurve(int direction, double t, double tol = kOnParameter, bool inclusive = false) const;
 };
 
 // Rows that state sum coef(pole) * P(pole) = value for a 3-vector value:

@@ -229,8 +229,7 @@ int BoundaryCurvatureRows(CnstrContext& ctx) {
         // right-hand side assumes a unit direction.
         double e[3];
         if (std::fabs(dir[0]) <= ntol && std::fabs(dir[1]) <= ntol && std::fabs(dir[2]) <= ntol) {
-            if (!M::Unit(mvec, 0.0, e))
-                return RDEBUG_REFUSE(kFailed, kCall, "curvature item %d has no direction", m);
+            if (!M::Unit(mvec, 0.0, e)) return RDEBUG_REFUSE(kFailed, kCall, "curvature item %d has no direction", m);
             if (M::Dot(e, dir) < 0.0)
                 for (double& x : e) x = -x;
         } else if (!M::Unit(dir, 0.0, e)) {
@@ -312,10 +311,13 @@ int TwistRows(CnstrContext& ctx) {
         const double kappa = M::Dot(nw, val.normal) >= 0.0 ? IIw / Iw : -IIw / Iw;
         double a = 0.0, bb = 0.0;
         if (int status = REBUILD_tangent_coords(&surf, uv[0], uv[1], 0, nullptr, t, &a, &bb)) return status;
-        if (!(std::fabs(2 * a * bb) > ntol))
-            return RDEBUG_REFUSE(kFailed, kCall, "diagonal coordinates (%g, %g) at corner %d", a, bb, k);
+        // The diagonal's coordinates are both 1 / |Su + Sv|, small on a large
+        // surface but never zero there: only a target that cannot be computed
+        // (no coordinates, or one overflowing) ends the set-up.
         const double target = (kappa * (E * a * a + 2 * F * a * bb + G * bb * bb) - Lc * a * a - M2 * bb * bb) /
                               (2 * a * bb);
+        if (!std::isfinite(target))
+            return RDEBUG_REFUSE(kFailed, kCall, "diagonal coordinates (%g, %g) at corner %d", a, bb, k);
         Basis bu, bv;
         if (ctx.MakeBasis(bu, 0, uv[0], 1) != 0 || ctx.MakeBasis(bv, 1, uv[1], 1) != 0) return kFailed;
         bool free_pole = false;

@@ -20,30 +20,33 @@ namespace {
 
 using testsupport::HostCopy;
 
-// A biquadratic 4 x 5-pole layout over [0, 1]^2 and a current surface of it,
-// rational (weights 1 to 2) or not, with an empty problem record. Iso-curve
-// rows take the polynomial basis: they hold on a polynomial surface only.
+// A biquadratic 4 x 5-pole layout over [0, 1]^2 (or another degree and pole
+// count in u) and a current surface of it, rational (weights 1 to 2) or not,
+// with an empty problem record. Iso-curve rows take the polynomial basis:
+// they hold on a polynomial surface only.
 struct Constraints {
     testsupport::FitRecord rec;
     testsupport::Surface surface;
     BSURF_DATA* current = nullptr;
     SRF_FIT_SYSTEM_INFO sys{};
+    int nu;
 
-    explicit Constraints(int num_rhs, bool rational = true)
-        : surface(testsupport::MakeSurface(3, 3, testsupport::UniformKnots(4, 2), testsupport::UniformKnots(5, 2),
-                                           Poles(rational))) {
-        rec.Layout(2, 2, testsupport::UniformKnots(4, 2), testsupport::UniformKnots(5, 2));
+    explicit Constraints(int num_rhs, bool rational = true, int degree_u = 2, int poles_u = 4)
+        : surface(testsupport::MakeSurface(degree_u + 1, 3, testsupport::UniformKnots(poles_u, degree_u),
+                                           testsupport::UniformKnots(5, 2), Poles(rational, poles_u))),
+          nu(poles_u) {
+        rec.Layout(degree_u, 2, testsupport::UniformKnots(poles_u, degree_u), testsupport::UniformKnots(5, 2));
         current = surface.get();
         sys.fit_kind = 1;
         sys.num_rhs = num_rhs;
         sys.current_surface = &current;
         sys.fit_info = rec.fit;
     }
-    static std::vector<testsupport::P4> Poles(bool rational) {
+    static std::vector<testsupport::P4> Poles(bool rational, int nu) {
         std::vector<testsupport::P4> p;
         for (int j = 0; j < 5; ++j)
-            for (int i = 0; i < 4; ++i)
-                p.push_back({i / 3.0, j / 4.0, 0.2 * std::sin(1.0 + i + 0.7 * j),
+            for (int i = 0; i < nu; ++i)
+                p.push_back({i / (nu - 1.0), j / 4.0, 0.2 * std::sin(1.0 + i + 0.7 * j),
                              rational ? 1.0 + 0.25 * ((i + 2 * j) % 5) : 1.0});
         return p;
     }
@@ -87,7 +90,7 @@ struct Constraints {
         const int status = REBUILD_setup_constraint_matrix(&sys, &C, &n_fix);
         Result r{status, n_fix, C ? C->num_rows : -1, C};
         if (C) {
-            EXPECT_EQ(C->num_columns, (sys.num_rhs == 1 ? 3 : 1) * 20);
+            EXPECT_EQ(C->num_columns, (sys.num_rhs == 1 ? 3 : 1) * nu * 5);
             for (double d : testsupport::ConstraintResiduals(C, &sys, current)) EXPECT_NEAR(d, 0.0, 1e-12);
         }
         return r;
@@ -140,8 +143,10 @@ TEST(RebuildConstraints, FixingRowsInBothLayouts) {
 
 // Iso curves: one row per pole of the curve (per coordinate when coupled),
 // except the end pole of an iso curve that lies on a crossing iso curve at
-// the first or last knot; a crossing inside the range removes nothing. A
-// curve whose pole count is not the surface's fails the count pass.
+// the first or last knot (up to 1e-6 from it, 1e-6 included), and a pole
+// whose rows reach no free pole with a basis value above 0; a crossing
+// inside the range removes nothing. A curve whose pole count is not the
+// surface's fails the count pass.
 TEST(RebuildConstraints, IsoCurveRowsAndTheirRedundancyAtKnotEnds) {
     testsupport::MemoryBalance balance;
     struct Case {
@@ -150,6 +155,7 @@ TEST(RebuildConstraints, IsoCurveRowsAndTheirRedundancyAtKnotEnds) {
     };
     for (int num_rhs : {3, 1})
         for (const Case& k : {Case{{0.5}, {0.4}, 5 + 4}, Case{{0.5}, {0.0}, 4 + 4}, Case{{0.5}, {1.0}, 4 + 4},
+                              Case{{0.5}, {1e-6}, 4 + 4}, Case{{0.5}, {2e-6}, 5 + 4},
                               Case{{0.0, 0.5}, {0.4}, 5 + 5 + 3}, Case{{1.0}, {0.0, 1.0}, 3 + 3 + 3}}) {
             SCOPED_TRACE(testing::Message() << num_rhs << " " << k.iso_u.size() << " " << k.iso_v[0]);
             Constraints c(num_rhs, false);
@@ -160,6 +166,17 @@ TEST(RebuildConstraints, IsoCurveRowsAndTheirRedundancyAtKnotEnds) {
             EXPECT_EQ(r.status, 0);
             EXPECT_EQ(r.rows, (num_rhs == 1 ? 3 : 1) * k.rows);
         }
+    {
+        // On the first u knot only pole (0, j) has a basis value above 0: with
+        // pole (0, 2) fixed, row 2 of the curve goes, though (1, 2) is free.
+        Constraints c(1, false);
+        c.Iso(0, {0.0});
+        c.Fixed({0}, {2});
+        const auto r = c.Run();
+        Owned own{r.system};
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.rows, 3 * 4 + 3);
+    }
     Constraints c(1);
     c.Fixed({0}, {0});
     c.Iso(1, {0.3});  // an iso-v curve runs along u: 4 poles, one too few for an iso-u curve
@@ -190,6 +207,29 @@ TEST(RebuildConstraints, SurfacePointRows) {
             ASSERT_EQ(r.status, 0);
             EXPECT_EQ(r.rows, (num_rhs == 1 ? 3 : 1) * (rational ? 4 : 5 + 3));
         }
+    {
+        // A point on an iso-v parameter goes as one on an iso-u parameter; a
+        // point at (0, 0), where only pole (0, 0) has a basis value above 0,
+        // goes with that pole fixed, though its neighbours are free.
+        Constraints c(1, false);
+        c.Points({0.3, 0.0}, {0.5, 0.0});
+        c.Iso(1, {0.5});
+        c.Fixed({0}, {0});
+        const auto r = c.Run();
+        Owned own{r.system};
+        ASSERT_EQ(r.status, 0);
+        EXPECT_EQ(r.rows, 3 * 4 + 3);
+    }
+    {
+        // Without a current surface the coefficients are the products N_i N_j.
+        Constraints c(1, false);
+        c.Points({0.3}, {0.35});
+        c.sys.current_surface = nullptr;
+        const auto r = c.Run();
+        Owned own{r.system};
+        ASSERT_EQ(r.status, 0);
+        EXPECT_EQ(r.rows, 3);
+    }
     Constraints c(3);
     for (int j = 0; j < 5; ++j)
         for (int i = 0; i < 4; ++i) c.current->poles[j][4 * i + 3] = 0.1 * tol;
@@ -219,10 +259,24 @@ TEST(RebuildConstraints, RowsStopAtTheFreeUnknowns) {
     }
 }
 
-// Refusals before anything is written: boundary rows wanted in the separate
-// layout (n_fix untouched), a reference surface of another layout.
+// Refusals before anything is written: no record, no fit, no system pointer
+// or no n_fix; boundary rows wanted in the separate layout (n_fix untouched),
+// a reference surface of another layout in u or v, or none.
 TEST(RebuildConstraints, Refusals) {
     testsupport::MemoryBalance balance;
+    {
+        Constraints c(1);
+        c.Fixed({1}, {1});
+        LINEAR_SYSTEM_INFO* C = nullptr;
+        int n_fix = -7;
+        EXPECT_EQ(REBUILD_setup_constraint_matrix(nullptr, &C, &n_fix), -2);
+        EXPECT_EQ(REBUILD_setup_constraint_matrix(&c.sys, nullptr, &n_fix), -2);
+        EXPECT_EQ(REBUILD_setup_constraint_matrix(&c.sys, &C, nullptr), -2);
+        c.sys.fit_info = nullptr;
+        EXPECT_EQ(REBUILD_setup_constraint_matrix(&c.sys, &C, &n_fix), -2);
+        EXPECT_EQ(C, nullptr);
+        EXPECT_EQ(n_fix, -7);
+    }
     Constraints separate(3);
     separate.Fixed({1}, {1});
     separate.sys.g1_weight = 0.5;
@@ -240,13 +294,87 @@ TEST(RebuildConstraints, Refusals) {
     testsupport::Surface other(testsupport::MakeSurface(3, 3, testsupport::UniformKnots(4, 2),
                                                         testsupport::UniformKnots(4, 2),
                                                         std::vector<testsupport::P4>(16, {0, 0, 0, 1})));
-    c.sys.ref_surface = other.get();
+    testsupport::Surface narrow(testsupport::MakeSurface(3, 3, testsupport::UniformKnots(3, 2),
+                                                         testsupport::UniformKnots(5, 2),
+                                                         std::vector<testsupport::P4>(15, {0, 0, 0, 1})));
     c.sys.use_ref_surface = 1;
-    r = c.Run();
-    EXPECT_EQ(r.status, -2);
-    EXPECT_EQ(r.system, nullptr);
+    for (BSURF_DATA* ref : {other.get(), narrow.get(), static_cast<BSURF_DATA*>(nullptr)}) {
+        c.sys.ref_surface = ref;
+        r = c.Run();
+        EXPECT_EQ(r.status, -2);
+        EXPECT_EQ(r.system, nullptr);
+    }
     c.sys.use_ref_surface = 0;  // the current surface serves
     r = c.Run();
     Owned own2{r.system};
     EXPECT_EQ(r.status, 0);
+}
+
+// Refusals beyond the plain checks, each -2 with no system: a fixed pole
+// outside the pole grid on any side (n_fix already written), an iso curve of
+// other knots than the surface's in its direction or none at all, a layout
+// whose knot count does not match its poles, a tangent item without its derivative code, and a
+// boundary curvature item across a direction of degree 1 (its knot factor B
+// is 0) or of fewer than three poles (the rows reach three in).
+TEST(RebuildConstraints, RefusalsBeyondThePlainChecks) {
+    testsupport::MemoryBalance balance;
+    enum Fault {
+        kFixedOutside,
+        kFixedBelowU,
+        kFixedBelowV,
+        kFixedAboveV,
+        kIsoKnots,
+        kNoIsoCurve,
+        kKnotCount,
+        kKnotCountV,
+        kNoTangentCode,
+        kDegreeOneAcross,
+        kTwoPolesAcross
+    };
+    for (const Fault f : {kFixedOutside, kFixedBelowU, kFixedBelowV, kFixedAboveV, kIsoKnots, kNoIsoCurve, kKnotCount,
+                          kKnotCountV, kNoTangentCode, kDegreeOneAcross, kTwoPolesAcross}) {
+        SCOPED_TRACE(f);
+        const bool degree_one = f == kDegreeOneAcross || f == kTwoPolesAcross;
+        Constraints c(1, false, degree_one ? 1 : 2, f == kTwoPolesAcross ? 2 : 4);
+        FIT_CNSTR_DATA_INFO* L = c.rec.fit->cnstr_data;
+        testsupport::Surface other(testsupport::MakeSurface(
+            3, 3, testsupport::UniformKnots(4, 2), {0, 0, 0, 0.2, 0.7, 1, 1, 1}, Constraints::Poles(false, 4)));
+        const bool fixed = f <= kFixedAboveV;
+        if (f == kFixedOutside) c.Fixed({4}, {0});
+        if (f == kFixedBelowU) c.Fixed({-1}, {0});
+        if (f == kFixedBelowV) c.Fixed({0}, {-1});
+        if (f == kFixedAboveV) c.Fixed({0}, {5});
+        if (f == kIsoKnots) {
+            // An iso-u curve of a surface with other v knots: five poles of order 3 all the same.
+            L->num_iso_u = 1;
+            L->iso_u_params = HostCopy(std::vector<double>{0.5});
+            L->iso_u_curves = HostCopy(std::vector<BCURVE_DATA*>{em0918(other.get(), 1, 0.5)});
+            ASSERT_EQ(L->iso_u_curves[0]->pole_count, 5);
+        }
+        if (f == kNoIsoCurve) {
+            L->num_iso_v = 1;
+            L->iso_v_params = HostCopy(std::vector<double>{0.5});
+            L->iso_v_curves = HostCopy(std::vector<BCURVE_DATA*>{nullptr});
+        }
+        if (f == kKnotCount) --c.rec.fit->layout->num_knots_u;
+        if (f == kKnotCountV) --c.rec.fit->layout->num_knots_v;
+        if (f == kNoTangentCode) {
+            L->num_tangents = 1;
+            for (double** a : {&L->tangent_u, &L->tangent_v, &L->tangent_x, &L->tangent_y, &L->tangent_z})
+                *a = HostCopy(std::vector<double>{0.5});
+        }
+        if (degree_one) {
+            L->num_curvatures = 1;
+            L->curvature_side = HostCopy(std::vector<int>{0});
+            for (double** a : {&L->curvature_u, &L->curvature_nx, &L->curvature_ny, &L->curvature_value})
+                *a = HostCopy(std::vector<double>{0.0});
+            L->curvature_v = HostCopy(std::vector<double>{0.5});
+            L->curvature_nz = HostCopy(std::vector<double>{1.0});
+        }
+        const auto r = c.Run();
+        Owned own{r.system};
+        EXPECT_EQ(r.status, -2);
+        EXPECT_EQ(r.system, nullptr);
+        EXPECT_EQ(r.n_fix, fixed ? 3 : f == kKnotCount || f == kKnotCountV ? -7 : 0);
+    }
 }

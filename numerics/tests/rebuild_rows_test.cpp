@@ -23,6 +23,7 @@
 #include "solidops/fit_energy.h"
 #include "testsupport/evaluator_memory.h"
 #include "testsupport/fit_problem.h"
+#include "testsupport/fitting.h"
 #include "testsupport/records.h"
 #include "rebuild_fixture.h"
 
@@ -30,8 +31,8 @@ namespace {
 
 using testsupport::FitRecord;
 
-using testsupport::UnknownColumn;
 using rebuildfixture::Patch;
+using testsupport::UnknownColumn;
 
 TEST(RebuildRows, FixingRowsStayWhenTwistRowsFillTheSystem) {
     testsupport::MemoryBalance balance;
@@ -90,6 +91,118 @@ TEST(RebuildRows, FixingRowsStayWhenTwistRowsFillTheSystem) {
         EXPECT_NEAR(surface->poles[1][4 * 1 + 2], held, 1e-9);
     }
     ev4350(surface);
+}
+
+// A twist row at each corner of a G2 patch whatever its size: on the patch
+// scaled by 1e6 (|Su + Sv| about 1e6, the diagonal's tangent coordinates
+// about 1e-6) as on the patch itself, and each row holds on the source.
+TEST(RebuildRows, TwistRowsAtEverySize) {
+    testsupport::MemoryBalance balance;
+    for (const double scale : {1.0, 1e6}) {
+        SCOPED_TRACE(scale);
+        auto source = Patch();
+        for (int j = 0; j < 4; ++j)
+            for (int i = 0; i < 4; ++i)
+                for (int c = 0; c < 3; ++c) source->poles[j][4 * i + c] *= scale;
+        const double tol[3] = {1e-3, 0.1, 0.05};
+        testsupport::RebuildProblem problem(source.get(), 2, 8, tol);
+        CNSTR_FIT_INFO* fit = problem.record.fit;
+        problem.record.Layout(3, 3, {0, 0, 0, 0, 1, 1, 1, 1}, {0, 0, 0, 0, 1, 1, 1, 1});
+        for (int a = 0; a < 2; ++a)
+            for (int b = 0; b < 2; ++b) fit->bndry_data->twist[a][b] = 1;
+        fit->bndry_data->no_bndry_rows = 1;  // the twist rows alone
+        BSURF_DATA* surface = FFU_copy_a_BSURF_DATA(source.get());
+        SRF_FIT_SYSTEM_INFO* sys = nullptr;
+        ASSERT_EQ(CNSTR_FIT_setup_fit_system(fit, &surface, &sys), 0);
+        LINEAR_SYSTEM_INFO* C = nullptr;
+        int n_fix = -1;
+        ASSERT_EQ(REBUILD_setup_constraint_matrix(sys, &C, &n_fix), 0);
+        ASSERT_NE(C, nullptr);
+        EXPECT_EQ(C->num_rows, 4);
+        for (double r : testsupport::ConstraintResiduals(C, sys, source.get())) EXPECT_NEAR(r, 0.0, 1e-8 * scale);
+        FFU_destruct_linear_system(C);
+        CNSTR_FIT_free_fit_system(&sys);
+        ev4350(surface);
+    }
+}
+
+// The twist switch: off without a G1 weight; with one, below fitting version
+// 40 on whatever the continuities, from 40 on only when two adjacent
+// boundaries both ask for continuity. A corner gets its row when one of its
+// two boundaries asks for G2 (boundaries u min, u max, v min, v max) and its
+// own twist flag is set, its data point has a wall normal (either way round)
+// and a pole of its support is free. Without a current surface or a
+// boundary's data points the set-up fails.
+TEST(RebuildRows, TwistSwitchAndTheCornersItReaches) {
+    testsupport::MemoryBalance balance;
+    enum Change { kNone, kOneCorner, kZeroNormal, kTurnedNormal, kAllFixed, kNoSurface, kNoPoints };
+    struct Case {
+        double g1;  // 0: the record's G1 weight set to 0
+        int version;
+        int continuity[4];
+        Change change;
+        int status, rows;
+    } const cases[] = {
+        {0.0, 50, {2, 2, 2, 2}, kNone, 0, 0},          {1.0, 50, {2, 2, 2, 2}, kNone, 0, 4},
+        {1.0, 50, {2, 2, 0, 0}, kNone, 0, 0},          {1.0, 30, {2, 2, 0, 0}, kNone, 0, 4},
+        {1.0, 50, {2, 0, 2, 0}, kNone, 0, 3},          {1.0, 50, {2, 0, 1, 0}, kNone, 0, 2},
+        {1.0, 50, {1, 0, 1, 0}, kNone, 0, 0},          {1.0, 50, {2, 2, 2, 2}, kOneCorner, 0, 1},
+        {1.0, 50, {2, 2, 2, 2}, kZeroNormal, 0, 3},    {1.0, 50, {2, 2, 2, 2}, kTurnedNormal, 0, 4},
+        {1.0, 50, {2, 2, 2, 2}, kAllFixed, 0, 16 * 3}, {1.0, 50, {2, 2, 2, 2}, kNoSurface, -2, 0},
+        {1.0, 50, {2, 2, 2, 2}, kNoPoints, -2, 0},
+    };
+    auto source = Patch();
+    for (const Case& k : cases) {
+        SCOPED_TRACE(testing::Message() << k.g1 << " version " << k.version << " continuity " << k.continuity[0]
+                                        << k.continuity[1] << k.continuity[2] << k.continuity[3] << " change "
+                                        << k.change);
+        testsupport::FittingVersion version(k.version);
+        const double tol[3] = {1e-3, 0.1, 0.05};
+        testsupport::RebuildProblem problem(source.get(), 2, 8, tol);
+        CNSTR_FIT_INFO* fit = problem.record.fit;
+        problem.record.Layout(3, 3, {0, 0, 0, 0, 1, 1, 1, 1}, {0, 0, 0, 0, 1, 1, 1, 1});
+        // Every corner's flag, or only (u max, v min)'s.
+        for (int a = 0; a < 2; ++a)
+            for (int b = 0; b < 2; ++b) fit->bndry_data->twist[a][b] = k.change != kOneCorner || (a == 1 && b == 0);
+        fit->bndry_data->no_bndry_rows = 1;  // the twist rows alone
+        if (k.change == kAllFixed) {
+            std::vector<int> fi, fj;
+            std::vector<double> x, y, z;
+            for (int j = 0; j < 4; ++j)
+                for (int i = 0; i < 4; ++i) {
+                    const double* q = source->poles[j] + 4 * i;
+                    fi.push_back(i), fj.push_back(j), x.push_back(q[0]), y.push_back(q[1]), z.push_back(q[2]);
+                }
+            problem.record.Fixed(fi, fj, x, y, z);
+        }
+        BSURF_DATA* surface = FFU_copy_a_BSURF_DATA(source.get());
+        SRF_FIT_SYSTEM_INFO* sys = nullptr;
+        ASSERT_EQ(CNSTR_FIT_setup_fit_system(fit, &surface, &sys), 0);
+        for (int b = 0; b < 4; ++b) fit->bndry_data->continuity[b] = k.continuity[b];
+        ASSERT_GT(sys->g1_weight, 0.0);
+        if (k.g1 == 0.0) sys->g1_weight = 0.0;
+        // The first point of u min lies at the corner (u min, v min).
+        DATA_POINT_INFO* set = fit->bndry_data->bndry_points[0];
+        const int points = set->num_points;
+        if (k.change == kZeroNormal || k.change == kTurnedNormal)
+            for (int r = 3; r < 6; ++r) set->coords[r][0] = k.change == kZeroNormal ? 0.0 : -set->coords[r][0];
+        if (k.change == kNoPoints) set->num_points = 0;
+        BSURF_DATA** current = sys->current_surface;
+        BSURF_DATA* none = nullptr;
+        if (k.change == kNoSurface) sys->current_surface = &none;
+        LINEAR_SYSTEM_INFO* C = nullptr;
+        int n_fix = -1;
+        EXPECT_EQ(REBUILD_setup_constraint_matrix(sys, &C, &n_fix), k.status);
+        EXPECT_EQ(C ? C->num_rows : 0, k.rows);
+        if (C) {
+            for (double r : testsupport::ConstraintResiduals(C, sys, source.get())) EXPECT_NEAR(r, 0.0, 1e-8);
+            FFU_destruct_linear_system(C);
+        }
+        set->num_points = points;
+        sys->current_surface = current;
+        CNSTR_FIT_free_fit_system(&sys);
+        ev4350(surface);
+    }
 }
 
 TEST(RebuildRows, BoundaryCurvatureDifferencesInwardAtMinAndOutwardAtMax) {
@@ -375,6 +488,9 @@ TEST(RebuildRows, TangentPlaneNormalsAddUAndVRowsNarrowedOnlyAtCorners) {
     } cases[] = {
         {"zero normal", 0.3, 0.6, {0, 0, 0}, 5, kNone, 0, {}},
         {"inside", 0.3, 0.6, {n[0], n[1], n[2]}, 5, kNone, 0, {0, 1}},
+        {"along x", 0.3, 0.6, {1, 0, 0}, 5, kNone, 0, {0, 1}},
+        {"along y", 0.3, 0.6, {0, 1, 0}, 5, kNone, 0, {0, 1}},
+        {"along z", 0.3, 0.6, {0, 0, 1}, 5, kNone, 0, {0, 1}},
         {"three v poles", 0.3, 0.6, {n[0], n[1], n[2]}, 3, kNone, 0, {0}},
         {"edge", 0.0, 0.6, {n[0], n[1], n[2]}, 5, kNone, 0, {0, 1}},
         {"corner without end flags", 0.0, 0.0, {n[0], n[1], n[2]}, 5, kNone, 0, {}},
@@ -400,7 +516,7 @@ TEST(RebuildRows, TangentPlaneNormalsAddUAndVRowsNarrowedOnlyAtCorners) {
         // The u row states Su . n = 0, the v row Sv . n = 0.
         const SRF_VALUE val = f.At(c.u, c.v);
         for (std::size_t k = 0; k < r.size(); ++k)
-            EXPECT_NEAR(r[k], Orvo::Math::Dot(c.rows[k] == 0 ? val.su : val.sv, n), 1e-9) << k;
+            EXPECT_NEAR(r[k], Orvo::Math::Dot(c.rows[k] == 0 ? val.su : val.sv, c.n.data()), 1e-9) << k;
     }
     // On an iso-v curve the u row goes (the curve fixes Su there), on an iso-u
     // curve the v row: the iso rows and the other row remain.
@@ -544,8 +660,9 @@ TEST(RebuildRows, TangentCoordsSolveInTheTangentBasis) {
 // G1 and G2 corner rows of a rebuild of a 5 x 5 bicubic source from its own
 // boundary (walls: the source): each of the four boundaries has a row at each
 // corner unless the corner is covered, by a fixed pole one (G1) or two (G2)
-// steps inward, by an iso curve through it, or by a data point without wall
-// data there. Every row holds on the source.
+// steps inward, by an iso curve through it, by a data point without wall
+// data there, or by a boundary curve through it whose end there has the flag
+// 1 (not another value). Every row holds on the source.
 TEST(RebuildRows, CornerRowsLeaveCoveredCornersOut) {
     testsupport::MemoryBalance balance;
     const std::vector<double> k5 = {0, 0, 0, 0, 0.5, 1, 1, 1, 1};
@@ -554,14 +671,15 @@ TEST(RebuildRows, CornerRowsLeaveCoveredCornersOut) {
         for (int i = 0; i < 5; ++i)
             pts.push_back({0.25 * i, 0.25 * j + 0.05 * i, 0.2 * std::sin(1.0 * i + 0.7 * j) + 0.05 * i * j, 1.0});
     testsupport::Surface source(testsupport::MakeSurface(4, 4, k5, k5, pts));
-    enum Cover { kNothing, kOneIn, kTwoIn, kIsoAtFirstV, kNoWallAtCorner };
+    enum Cover { kNothing, kOneIn, kTwoIn, kIsoAtFirstV, kNoWallAtCorner, kEndFlag, kEndFlagTwo };
     struct Case {
         int continuity;
         Cover cover;
         int corner_rows;  // G1 + G2 rows
     } cases[] = {
-        {1, kNothing, 8},  {1, kOneIn, 6},  {1, kTwoIn, 8},  {1, kIsoAtFirstV, 6},  {1, kNoWallAtCorner, 7},
-        {2, kNothing, 16}, {2, kOneIn, 14}, {2, kTwoIn, 12}, {2, kIsoAtFirstV, 12}, {2, kNoWallAtCorner, 14},
+        {1, kNothing, 8},  {1, kOneIn, 6},    {1, kTwoIn, 8},      {1, kIsoAtFirstV, 6},  {1, kNoWallAtCorner, 7},
+        {2, kNothing, 16}, {2, kOneIn, 14},   {2, kTwoIn, 12},     {2, kIsoAtFirstV, 12}, {2, kNoWallAtCorner, 14},
+        {1, kEndFlag, 7},  {2, kEndFlag, 14}, {1, kEndFlagTwo, 8}, {2, kEndFlagTwo, 16},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "continuity " << c.continuity << " cover " << c.cover);
@@ -581,6 +699,10 @@ TEST(RebuildRows, CornerRowsLeaveCoveredCornersOut) {
                 const testsupport::P4 &a = pts[i], &b = pts[20 + i];
                 problem.record.Fixed({i, i}, {0, 4}, {a.x, b.x}, {a.y, b.y}, {a.z, b.z});
             }
+            // The v min curve (the first v-constant one) flagged at its start,
+            // on u min: that corner of u min is covered by flag 1 only.
+            if (c.cover == kEndFlag || c.cover == kEndFlagTwo)
+                fit->bndry_crvs->end_flags[1][0][0] = c.cover == kEndFlag ? 1 : 2;
             if (c.cover == kIsoAtFirstV) {
                 FIT_CNSTR_DATA_INFO* L = fit->cnstr_data;
                 L->num_iso_v = 1;
@@ -616,4 +738,247 @@ TEST(RebuildRows, CornerRowsLeaveCoveredCornersOut) {
         }
         EXPECT_EQ(general[1] - general[0], c.corner_rows) << general[0] << ' ' << general[1];
     }
+}
+
+// Corner rows by boundary: G1 rows on each boundary with continuity 1 or
+// more, G2 rows on each with 2; a fixed pole one step in covers the first
+// corner of u min (the row left is the second corner's, on the last v poles
+// only), as does a corner data point without a wall normal at every fitting
+// version. G1 rows need no current surface; G2 rows do, unless no boundary
+// asks for G2. A boundary without data points fails the set-up.
+TEST(RebuildRows, CornerRowsByBoundaryAndWithoutACurrentSurface) {
+    testsupport::MemoryBalance balance;
+    const std::vector<double> k5 = {0, 0, 0, 0, 0.5, 1, 1, 1, 1};
+    std::vector<testsupport::P4> pts;
+    for (int j = 0; j < 5; ++j)
+        for (int i = 0; i < 5; ++i)
+            pts.push_back({0.25 * i, 0.25 * j + 0.05 * i, 0.2 * std::sin(1.0 * i + 0.7 * j) + 0.05 * i * j, 1.0});
+    testsupport::Surface source(testsupport::MakeSurface(4, 4, k5, k5, pts));
+    enum Change { kNone, kNoSurface, kNoPoints, kFixedFirst, kNoWallOlder };
+    struct Case {
+        double g1, g2;
+        int continuity[4];
+        Change change;
+        int status, rows;
+    } const cases[] = {
+        {1, 0, {1, 0, 0, 0}, kNoSurface, 0, 2},   {0, 1, {1, 1, 1, 1}, kNoSurface, 0, 0},
+        {0, 1, {2, 0, 0, 0}, kNoSurface, -2, 0},  {1, 1, {2, 1, 0, 0}, kNone, 0, 6},
+        {1, 0, {1, 0, 0, 0}, kNoPoints, -2, 0},   {1, 0, {1, 0, 0, 0}, kFixedFirst, 0, 1 + 3},
+        {1, 0, {1, 0, 0, 0}, kNoWallOlder, 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.g1 << " " << c.g2 << " continuity " << c.continuity[0] << c.continuity[1]
+                                        << c.continuity[2] << c.continuity[3] << " change " << c.change);
+        // Version 50: no twist rows without two adjacent boundaries; an older
+        // one counts a corner without a wall normal as it writes it (none).
+        testsupport::FittingVersion version(c.change == kNoWallOlder ? 30 : 50);
+        const double tol[3] = {1e-3, 0.1, 0.05};
+        testsupport::RebuildProblem problem(source.get(), 2, 5, tol);
+        CNSTR_FIT_INFO* fit = problem.record.fit;
+        problem.record.Layout(3, 3, k5, k5);
+        if (c.change == kFixedFirst) {
+            const testsupport::P4& a = pts[1];
+            problem.record.Fixed({1}, {0}, {a.x}, {a.y}, {a.z});
+        }
+        BSURF_DATA* surface = FFU_copy_a_BSURF_DATA(source.get());
+        SRF_FIT_SYSTEM_INFO* sys = nullptr;
+        ASSERT_EQ(CNSTR_FIT_setup_fit_system(fit, &surface, &sys), 0);
+        for (int b = 0; b < 4; ++b) fit->bndry_data->continuity[b] = c.continuity[b];
+        sys->g1_weight = c.g1;
+        sys->g2_weight = c.g2;
+        BSURF_DATA** current = sys->current_surface;
+        BSURF_DATA* none = nullptr;
+        if (c.change == kNoSurface) sys->current_surface = &none;
+        DATA_POINT_INFO* set = fit->bndry_data->bndry_points[0];
+        const int points = set->num_points;
+        if (c.change == kNoPoints) set->num_points = 0;
+        if (c.change == kNoWallOlder)
+            for (int r = 3; r < 6; ++r) set->coords[r][0] = 0.0;
+        LINEAR_SYSTEM_INFO* C = nullptr;
+        int n_fix = 0;
+        EXPECT_EQ(REBUILD_setup_constraint_matrix(sys, &C, &n_fix), c.status);
+        EXPECT_EQ(C ? C->num_rows : 0, c.rows);
+        if (C) {
+            for (double r : testsupport::ConstraintResiduals(C, sys, source.get())) EXPECT_NEAR(r, 0.0, 1e-8);
+            if (c.change == kFixedFirst) {
+                for (int j = 0; j < 4; ++j)
+                    for (int i = 0; i < 5; ++i)
+                        for (int x = 0; x < 3; ++x)
+                            EXPECT_EQ(C->matrix[0][UnknownColumn(sys, 5, 5, x, i, j)], 0.0) << i << " " << j;
+            }
+            FFU_destruct_linear_system(C);
+        }
+        set->num_points = points;
+        sys->current_surface = current;
+        CNSTR_FIT_free_fit_system(&sys);
+        ev4350(surface);
+    }
+}
+
+// Boundary curvature items on a 5 x 5 bicubic sheet with some shape, one item
+// per case. With the unit normal as direction (its opposite at a max side, where
+// the row differences outward) and the sheet's normal curvature across the
+// boundary as value, the row holds on the sheet at each side; with a direction
+// within the number tolerance of 0 the row takes the cross curve's own normal
+// turned to the direction's z and holds with the curve's curvature of that
+// sign, also on a flat sheet, whose cross curves are straight (the normal
+// then comes from the derivative along the boundary). No row for a zero direction, an item on an iso curve along the
+// boundary or one whose poles one and two steps in are fixed; -2 for an item
+// on no boundary of its side, without a current surface, or in the separate layout.
+TEST(RebuildRows, BoundaryCurvatureItemsOnEachSide) {
+    testsupport::MemoryBalance balance;
+    const std::vector<double> k5 = {0, 0, 0, 0, 0.5, 1, 1, 1, 1};
+    std::vector<testsupport::P4> pts;
+    for (int j = 0; j < 5; ++j)
+        for (int i = 0; i < 5; ++i)
+            pts.push_back({0.25 * i, 0.25 * j + 0.05 * i, 0.2 * std::sin(1.0 * i + 0.7 * j) + 0.05 * i * j, 1.0});
+    const std::vector<double> uneven = {0, 0, 0, 0, 0.3, 1, 1, 1, 1};
+    testsupport::Surface shaped(testsupport::MakeSurface(4, 4, k5, k5, pts));
+    testsupport::Surface skewed(testsupport::MakeSurface(4, 4, uneven, k5, pts));
+    for (auto& q : pts) q.z = 0.0;
+    testsupport::Surface flat(testsupport::MakeSurface(4, 4, k5, k5, pts));
+    enum Direction { kNormal, kTinyUp, kTinyDown, kZero };
+    enum Change { kNone, kIsoAlong, kFixedIn, kNoSurface, kSeparate, kFlat, kUnevenKnots };
+    struct Case {
+        int side;  // 0: a u boundary, 1: a v boundary
+        double u, v;
+        Direction direction;
+        Change change;
+        int status, rows;
+    } const cases[] = {
+        {0, 0.0, 0.3, kNormal, kNone, 0, 1},         {0, 1.0, 0.6, kNormal, kNone, 0, 1},
+        {1, 0.7, 0.0, kNormal, kNone, 0, 1},         {1, 0.2, 1.0, kNormal, kNone, 0, 1},
+        {0, 0.0, 0.3, kTinyUp, kNone, 0, 1},         {0, 0.0, 0.3, kTinyDown, kNone, 0, 1},
+        {0, 0.0, 0.3, kZero, kNone, 0, 0},           {0, 0.0, 0.3, kNormal, kIsoAlong, 0, 5 * 3},
+        {0, 0.0, 0.3, kNormal, kFixedIn, 0, 10 * 3}, {0, 0.5, 0.3, kNormal, kNone, -2, 0},
+        {0, -0.5, 0.3, kNormal, kNone, -2, 0},       {1, 0.7, 0.5, kNormal, kNone, -2, 0},
+        {0, 0.0, 0.3, kNormal, kNoSurface, -2, 0},   {0, 0.0, 0.3, kNormal, kSeparate, -2, 0},
+        {0, 0.0, 0.3, kTinyUp, kFlat, 0, 1},         {0, 0.0, 0.3, kNormal, kUnevenKnots, 0, 1},
+        {0, 1.0, 0.3, kNormal, kUnevenKnots, 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "side " << c.side << " at (" << c.u << ", " << c.v << ") direction "
+                                        << c.direction << " change " << c.change);
+        FitRecord rec;
+        rec.Layout(3, 3, c.change == kUnevenKnots ? uneven : k5, k5);
+        const testsupport::Surface& sheet = c.change == kFlat ? flat : c.change == kUnevenKnots ? skewed : shaped;
+        // The sheet at the item: the normal, and the normal curvature across
+        // the boundary and the curvature of the cross curve, with its normal.
+        const double uv[2] = {c.u, c.v};
+        SRF_VALUE s;
+        ev4300(sheet.get(), SRF_REQ_ALL, uv, &s);
+        const double* d1 = c.side == 0 ? s.su : s.sv;
+        const double* d2 = c.side == 0 ? s.suu : s.svv;
+        double kappa = 0.0;
+        ASSERT_EQ(DGEOM_srf_normal_curvature(s.su, s.sv, s.suu, s.suv, s.svv, s.normal, d1, &kappa), 0);
+        const double l1 = std::sqrt(d1[0] * d1[0] + d1[1] * d1[1] + d1[2] * d1[2]);
+        const double along = (d2[0] * d1[0] + d2[1] * d1[1] + d2[2] * d1[2]) / (l1 * l1);
+        double bend[3], lb = 0.0;
+        for (int x = 0; x < 3; ++x) bend[x] = d2[x] - along * d1[x], lb += bend[x] * bend[x];
+        const double curve_kappa = std::sqrt(lb) / (l1 * l1);
+        const bool max_side = (c.side == 0 ? c.u : c.v) == 1.0;
+        double dir[3] = {0, 0, 0}, value = 0.0;
+        if (c.direction == kNormal) {
+            for (int x = 0; x < 3; ++x) dir[x] = (max_side ? -1.0 : 1.0) * s.normal[x];
+            value = kappa;
+        } else if (c.direction != kZero) {
+            dir[2] = c.direction == kTinyUp ? 1e-12 : -1e-12;
+            value = (bend[2] >= 0.0) == (c.direction == kTinyUp) ? curve_kappa : -curve_kappa;
+        }
+        FIT_CNSTR_DATA_INFO* L = rec.fit->cnstr_data;
+        L->num_curvatures = 1;
+        L->curvature_side = testsupport::HostCopy(std::vector<int>{c.side});
+        L->curvature_u = testsupport::HostCopy(std::vector<double>{c.u});
+        L->curvature_v = testsupport::HostCopy(std::vector<double>{c.v});
+        L->curvature_nx = testsupport::HostCopy(std::vector<double>{dir[0]});
+        L->curvature_ny = testsupport::HostCopy(std::vector<double>{dir[1]});
+        L->curvature_nz = testsupport::HostCopy(std::vector<double>{dir[2]});
+        L->curvature_value = testsupport::HostCopy(std::vector<double>{value});
+        if (c.change == kIsoAlong) {
+            L->num_iso_v = 1;
+            L->iso_v_params = testsupport::HostCopy(std::vector<double>{c.v});
+            L->iso_v_curves = testsupport::HostCopy(std::vector<BCURVE_DATA*>{em0918(sheet.get(), 2, c.v)});
+        }
+        if (c.change == kFixedIn) {
+            // Every pole one and two steps in from u min: the fixing rows alone.
+            std::vector<int> fi, fj;
+            std::vector<double> zero;
+            for (int i = 1; i <= 2; ++i)
+                for (int j = 0; j < 5; ++j) fi.push_back(i), fj.push_back(j), zero.push_back(0.0);
+            rec.Fixed(fi, fj, zero, zero, zero);
+        }
+        BSURF_DATA* surface = FFU_copy_a_BSURF_DATA(sheet.get());
+        SRF_FIT_SYSTEM_INFO* sys = nullptr;
+        ASSERT_EQ(CNSTR_FIT_setup_fit_system(rec.fit, &surface, &sys), 0);
+        BSURF_DATA** current = sys->current_surface;
+        BSURF_DATA* none = nullptr;
+        if (c.change == kNoSurface) sys->current_surface = &none;
+        if (c.change == kSeparate) sys->num_rhs = 3;
+        LINEAR_SYSTEM_INFO* C = nullptr;
+        int n_fix = 0;
+        EXPECT_EQ(REBUILD_setup_constraint_matrix(sys, &C, &n_fix), c.status);
+        EXPECT_EQ(C ? C->num_rows : 0, c.rows);
+        if (C) {
+            if (c.change == kNone || c.change == kFlat || c.change == kUnevenKnots) {
+                for (double r : testsupport::ConstraintResiduals(C, sys, sheet.get())) EXPECT_NEAR(r, 0.0, 1e-9);
+            }
+            FFU_destruct_linear_system(C);
+        }
+        sys->num_rhs = 1;
+        sys->current_surface = current;
+        CNSTR_FIT_free_fit_system(&sys);
+        ev4350(surface);
+    }
+}
+
+// The corner points of a boundary's set over [0, 2] x [1, 3]: the index of a
+// point within 1e-6 of the first corner in both parameters, and of one at the
+// second corner; a corner seen again before both are found keeps its last
+// index, and once both are found the scan stops. A corner not found gives -1,
+// as do both without points or knots; without output pointers nothing is written.
+TEST(RebuildRows, CornerPointsOfABoundarySet) {
+    testsupport::MemoryBalance balance;
+    const double first[2] = {0.0, 1.0}, last[2] = {2.0, 3.0};
+    struct Case {
+        int family, side;
+        std::vector<double> u, v;
+        int first, second;
+    } const cases[] = {
+        // u min: corners (0, 1) and (0, 3).
+        {0, 0, {0.0, 0.0, 0.0}, {1.0, 2.0, 3.0}, 0, 2},
+        {0, 0, {0.0, 0.0, 0.0, 0.0}, {1.0, 1.0 + 5e-7, 3.0, 1.0}, 1, 2},
+        {0, 0, {0.0, 0.0}, {1.0 + 2e-6, 3.0}, -1, 1},
+        {0, 0, {1e-6, 0.0}, {1.0, 3.0}, -1, 1},
+        {0, 0, {-0.5, 0.0}, {1.0, 3.0}, -1, 1},
+        {0, 0, {0.0, 0.0}, {0.5, 3.0}, -1, 1},
+        {0, 0, {0.0, 0.0}, {3.0, 2.0}, -1, 0},
+        // u max: (2, 1) and (2, 3); v min: (0, 1) and (2, 1); v max: (0, 3) and (2, 3).
+        {0, 1, {2.0, 0.0, 2.0}, {3.0, 1.0, 1.0}, 2, 0},
+        {1, 0, {2.0, 1.0, 0.0}, {1.0, 1.0, 1.0}, 2, 0},
+        {1, 1, {0.0, 2.0, 2.0, 0.0}, {3.0, 3.0, 1.0, 3.0}, 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "family " << c.family << " side " << c.side << " points " << c.u.size());
+        const int n = static_cast<int>(c.u.size());
+        DATA_POINT_INFO* set = FFU_construct_data_point_info(3, 2, n);
+        for (int k = 0; k < n; ++k) set->params[0][k] = c.u[k], set->params[1][k] = c.v[k];
+        int a = 7, b = 7;
+        REBUILD_find_corner_points(c.family, c.side, first, last, set, &a, &b);
+        EXPECT_EQ(a, c.first);
+        EXPECT_EQ(b, c.second);
+        FFU_destruct_data_point_info(1, &set);
+    }
+    // No points: both -1; no output pointers: nothing written.
+    int a = 7, b = 7;
+    REBUILD_find_corner_points(0, 0, first, last, nullptr, &a, &b);
+    EXPECT_EQ(a, -1);
+    EXPECT_EQ(b, -1);
+    DATA_POINT_INFO* set = FFU_construct_data_point_info(3, 2, 1);
+    REBUILD_find_corner_points(0, 0, first, last, set, nullptr, nullptr);
+    a = b = 7;
+    REBUILD_find_corner_points(0, 0, nullptr, last, set, &a, &b);
+    EXPECT_EQ(a, -1);
+    REBUILD_find_corner_points(0, 0, first, nullptr, set, &a, &b);
+    EXPECT_EQ(b, -1);
+    FFU_destruct_data_point_info(1, &set);
 }

@@ -28,8 +28,8 @@ namespace {
 
 using testsupport::FitRecord;
 
-using testsupport::UnknownColumn;
 using rebuildfixture::Patch;
+using testsupport::UnknownColumn;
 
 // A data term over a grid of 3 u by 4 v parameters on an 8 x 6 pole layout,
 // the points given with u running fast or with v running fast.
@@ -206,6 +206,64 @@ TEST(RebuildTerms, EnergyFollowsTheCoupledLayoutInEveryStorage) {
         for (auto*& x : s) FFU_destruct_linear_system(x);
         free_fit_energy_weights(weights);
     }
+}
+
+// The smoothness energy of a surface in full storage: a 10 x 8-pole surface
+// gets 240 x 240 unknowns and one right-hand side in the coupled layout, 80 x
+// 80 and three in the separate one, the modelling library's matrix with
+// right-hand sides 0. No record, no surface pointer, no surface, or a
+// smoothness computation that refuses (a negative term weight): -2 and no
+// system.
+TEST(RebuildTerms, SurfaceEnergySizesItsSystemByLayoutAndFailsWithoutOne) {
+    testsupport::MemoryBalance balance;
+    std::vector<testsupport::P4> poles;
+    for (int j = 0; j < 8; ++j)
+        for (int i = 0; i < 10; ++i) poles.push_back({double(i), double(j), 0.1 * i * j - 0.05 * i * i, 1.0});
+    testsupport::Surface surface(
+        testsupport::MakeSurface(4, 4, testsupport::UniformKnots(10, 3), testsupport::UniformKnots(8, 3), poles));
+    BSURF_DATA* current = surface.get();
+    ENERGY_WEIGHT_INFO* weights = get_default_fit_energy_weights();
+    for (const int num_rhs : {1, 3}) {
+        SCOPED_TRACE(num_rhs);
+        const int k = num_rhs == 1 ? 3 : 1, n = k * 80;
+        SRF_FIT_SYSTEM_INFO sys{};
+        sys.fit_kind = 1;
+        sys.num_rhs = num_rhs;
+        sys.current_surface = &current;
+        sys.energy_weights = weights;
+        LINEAR_SYSTEM_INFO* s = nullptr;
+        ASSERT_EQ(REBUILD_setup_deriv_energy_matrix(&sys, &s), 0);
+        ASSERT_NE(s, nullptr);
+        EXPECT_EQ(s->num_rows, n);
+        EXPECT_EQ(s->num_columns, n);
+        EXPECT_EQ(s->num_rhs, num_rhs);
+        LINEAR_SYSTEM_INFO* expected = FFU_construct_linear_system(n, n, 1);
+        ASSERT_EQ(setup_srf_full_smoothness_mat(current, weights, n, k, expected->matrix), 0);
+        int differ = 0, rhs = 0;
+        for (int r = 0; r < n; ++r) {
+            for (int c = 0; c < n; ++c) differ += s->matrix[r][c] != expected->matrix[r][c];
+            for (int q = 0; q < num_rhs; ++q) rhs += s->rhs[q][r] != 0.0;
+        }
+        EXPECT_EQ(differ, 0);
+        EXPECT_EQ(rhs, 0);
+        FFU_destruct_linear_system(expected);
+        FFU_destruct_linear_system(s);
+    }
+    SRF_FIT_SYSTEM_INFO sys{};
+    sys.fit_kind = 1;
+    sys.num_rhs = 1;
+    sys.energy_weights = weights;
+    LINEAR_SYSTEM_INFO* s = nullptr;
+    EXPECT_EQ(REBUILD_setup_deriv_energy_matrix(nullptr, &s), -2);
+    EXPECT_EQ(REBUILD_setup_deriv_energy_matrix(&sys, &s), -2) << "no surface pointer";
+    BSURF_DATA* none = nullptr;
+    sys.current_surface = &none;
+    EXPECT_EQ(REBUILD_setup_deriv_energy_matrix(&sys, &s), -2) << "no surface";
+    sys.current_surface = &current;
+    weights->term_weights[2] = -1.0;
+    EXPECT_EQ(REBUILD_setup_deriv_energy_matrix(&sys, &s), -2) << "smoothness refused";
+    EXPECT_EQ(s, nullptr);
+    free_fit_energy_weights(weights);
 }
 
 TEST(RebuildTerms, ACallersSystemIsFilledOrLeftToTheCaller) {
