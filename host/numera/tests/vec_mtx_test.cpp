@@ -35,14 +35,19 @@ TEST(Vec3, UnitizeReportsShortZeroAndNonFiniteVectors) {
     EXPECT_DOUBLE_EQ(len, 5.0);
     testsupport::ExpectNear3(u, 0.6, 0, 0.8, 1e-12);
 
+    // The length is |v| for a short vector and 0 for a non-finite one; a zero
+    // vector is refused whatever the tolerance (no division by its length).
     struct Case {
         double v[3];
-    } bad[] = {{{0, 0, 0}}, {{1e-11, 0, 0}}, {{kNaN, 0, 0}}, {{kInf, 1, 0}}};
+        double tolerance, length;
+    } bad[] = {{{0, 0, 0}, 1e-10, 0},    {{1e-11, 0, 0}, 1e-10, 1e-11}, {{kNaN, 0, 0}, 1e-10, 0},
+               {{kInf, 1, 0}, 1e-10, 0}, {{0, 0, 0}, 0.0, 0},           {{0, 0, 0}, -1.0, 0}};
     for (const auto& c : bad) {
         double out[3] = {7, 7, 7};
-        EXPECT_EQ(VEC3_unitize(c.v, 1e-10, &len, out), 0);
+        len = 7;
+        EXPECT_EQ(VEC3_unitize(c.v, c.tolerance, &len, out), 0);
         testsupport::ExpectNear3(out, 0, 0, 0, 0);
-        EXPECT_FALSE(std::isnan(len));
+        EXPECT_EQ(len, c.length);
     }
     // In place.
     double w[3] = {0, 2, 0};
@@ -65,6 +70,13 @@ TEST(Vec3, AngleBetweenIsRightHandedAboutTheAxisInZeroToTwoPi) {
     const double zero[3] = {0, 0, 0}, nan3[3] = {kNaN, 0, 0};
     EXPECT_EQ(VEC3_angle_between(zero, y, z), 0.0);
     EXPECT_EQ(VEC3_angle_between(nan3, y, z), 0.0);
+    // An axis along neither side, zero or not finite, gives the unsigned angle
+    // whichever way round a and b are.
+    const double in_plane[3] = {1, 1, 0};
+    for (const double* axis : {zero, nan3, in_plane}) {
+        EXPECT_NEAR(VEC3_angle_between(x, y, axis), kPi / 2, 1e-15);
+        EXPECT_NEAR(VEC3_angle_between(y, x, axis), kPi / 2, 1e-15);
+    }
 }
 
 TEST(Vec3, PerpendicularIsDeterministicUnitAndPerpendicular) {
@@ -84,6 +96,20 @@ TEST(Vec3, PerpendicularIsDeterministicUnitAndPerpendicular) {
     EXPECT_EQ(VEC3_ask_perpendicular(zero, p), 0);
     testsupport::ExpectNear3(p, 0, 0, 0, 0);
     EXPECT_EQ(VEC3_ask_perpendicular(inf3, p), 0);
+    // The axis is chosen by absolute size, whatever the signs; ties go to the
+    // earlier axis.
+    struct Case {
+        double v[3];
+        int k;
+    } cases[] = {{{-3, 0.5, 2}, 1}, {{1, -3, 2}, 0}, {{2, -5, 0.1}, 2}, {{2, 1, -1}, 1}};
+    for (const Case& c : cases) {
+        double e[3] = {0, 0, 0}, want[3];
+        e[c.k] = 1;
+        VEC3_cross(c.v, e, want);
+        const double n = VEC3_mag(want);
+        ASSERT_EQ(VEC3_ask_perpendicular(c.v, p), 1);
+        testsupport::ExpectNear3(p, want[0] / n, want[1] / n, want[2] / n, 1e-15);
+    }
 }
 
 TEST(Vec3, ParallelAndPerpendicularTests) {
