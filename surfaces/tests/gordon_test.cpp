@@ -258,19 +258,30 @@ BSURF_DATA* Block(int order_u, int order_v, int nu, int nv, double w) {
     return testsupport::MakeSurface(order_u, order_v, ku, kv, pts);
 }
 
-// Call-backs that hand the Gordon sum fabricated surfaces.
+// Call-backs that hand the Gordon sum fabricated surfaces, or fail with a
+// status of their own (then handing nothing).
 BSURF_DATA* g_s1 = nullptr;
 BSURF_DATA* g_s2 = nullptr;
 BSURF_DATA* g_t = nullptr;
-int Give(BSURF_DATA*& from, BSURF_DATA** out) {
+int g_fail[3] = {0, 0, 0};
+int Give(BSURF_DATA*& from, int status, BSURF_DATA** out) {
+    if (status != 0) return status;
     *out = from;
     from = nullptr;
     return 0;
 }
-int FirstSkin(const CRV_NETWORK_INFO*, unsigned char, bool, BSURF_DATA** out) { return Give(g_s1, out); }
-int SecondSkin(const CRV_NETWORK_INFO*, unsigned char, bool, BSURF_DATA** out) { return Give(g_s2, out); }
+int FirstSkin(const CRV_NETWORK_INFO*, unsigned char, bool, BSURF_DATA** out) { return Give(g_s1, g_fail[0], out); }
+int SecondSkin(const CRV_NETWORK_INFO*, unsigned char, bool, BSURF_DATA** out) { return Give(g_s2, g_fail[1], out); }
 int GridSurface(const CRV_NETWORK_INFO*, bool, const BSURF_DATA*, const BSURF_DATA*, BSURF_DATA** out) {
-    return Give(g_t, out);
+    return Give(g_t, g_fail[2], out);
+}
+// Frees what the call-backs did not hand on and clears their failures.
+void ResetCallBacks() {
+    for (BSURF_DATA** left : {&g_s1, &g_s2, &g_t}) {
+        Surface gone(*left);
+        *left = nullptr;
+    }
+    g_fail[0] = g_fail[1] = g_fail[2] = 0;
 }
 
 TEST(GordonSurface, RefusesWhatCannotBeSummed) {
@@ -312,6 +323,74 @@ TEST(GordonSurface, RefusesWhatCannotBeSummed) {
     EXPECT_EQ(M_RAIL_construct_gordon_surface(&n.info, true, &out), -2);
     EXPECT_EQ(out, nullptr);
     n.info.second_curves[1] = kept;
+}
+
+// The sum refuses null arguments and option bytes that do not select exactly
+// one direction before it calls anything, refuses a rational curve of either
+// family, passes a call-back's failure up as it is, and refuses a call-back
+// that reports success without a surface.
+TEST(GordonSurface, RefusesBrokenArgumentsAndPassesCallBackFailuresOn) {
+    testsupport::MemoryBalance balance;
+    Surface wavy(WavySurface());
+    Network n(wavy.get(), {0, 1, 2}, {-1, 0.2, 1.5});
+    Curve arc(Arc(1, 0));
+    const unsigned char ok[2] = {0, 1}, none[2] = {0, 0}, both[2] = {1, 1}, other[2] = {2, 0};
+    enum Change {
+        kNone,
+        kNullOut,
+        kNullNetwork,
+        kNullOptions,
+        kNullFirst,
+        kNullSecond,
+        kNullGrid,
+        kArcColumn,
+        kArcRow
+    };
+    struct Case {
+        const char* what;
+        Change change;
+        const unsigned char* options;
+        int fail[3];
+        bool no_grid;
+        int status;
+    };
+    const Case cases[] = {
+        {"summable", kNone, ok, {0, 0, 0}, false, 0},
+        {"other non-zero byte", kNone, other, {0, 0, 0}, false, 0},
+        {"null out", kNullOut, ok, {0, 0, 0}, false, -2},
+        {"null network", kNullNetwork, ok, {0, 0, 0}, false, -2},
+        {"null options", kNullOptions, ok, {0, 0, 0}, false, -2},
+        {"null first skin", kNullFirst, ok, {0, 0, 0}, false, -2},
+        {"null second skin", kNullSecond, ok, {0, 0, 0}, false, -2},
+        {"null grid", kNullGrid, ok, {0, 0, 0}, false, -2},
+        {"no byte set", kNone, none, {0, 0, 0}, false, -2},
+        {"both bytes set", kNone, both, {0, 0, 0}, false, -2},
+        {"rational column", kArcColumn, ok, {0, 0, 0}, false, -2},
+        {"rational row", kArcRow, ok, {0, 0, 0}, false, -2},
+        {"first skin fails", kNone, ok, {5, 0, 0}, false, 5},
+        {"second skin fails", kNone, ok, {0, 6, 0}, false, 6},
+        {"grid fails", kNone, ok, {0, 0, 7}, false, 7},
+        {"grid made nothing", kNone, ok, {0, 0, 0}, true, -2},
+    };
+    for (const Case& c : cases) {
+        g_s1 = Block(4, 4, 5, 5, 1), g_s2 = Block(4, 4, 5, 5, 1), g_t = c.no_grid ? nullptr : Block(4, 4, 5, 5, 1);
+        for (int k = 0; k < 3; ++k) g_fail[k] = c.fail[k];
+        BCURVE_DATA* column = n.info.first_curves[1];
+        BCURVE_DATA* row = n.info.second_curves[1];
+        if (c.change == kArcColumn) n.info.first_curves[1] = arc.get();
+        if (c.change == kArcRow) n.info.second_curves[1] = arc.get();
+        BSURF_DATA* out = nullptr;
+        const int status = M_RAIL_gordon_boolean_sum(
+            c.change == kNullNetwork ? nullptr : &n.info, c.change == kNullOptions ? nullptr : c.options, true,
+            c.change == kNullFirst ? nullptr : FirstSkin, c.change == kNullSecond ? nullptr : SecondSkin,
+            c.change == kNullGrid ? nullptr : GridSurface, c.change == kNullOut ? nullptr : &out);
+        EXPECT_EQ(status, c.status) << c.what;
+        EXPECT_EQ(out != nullptr, c.status == 0) << c.what;
+        Surface made(out);
+        n.info.first_curves[1] = column;
+        n.info.second_curves[1] = row;
+        ResetCallBacks();
+    }
 }
 
 TEST(Skinning, RefusesSectionsThatDoNotShareOneSpace) {

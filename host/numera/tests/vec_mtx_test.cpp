@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <limits>
 
 #include "bedrock/error.h"
@@ -310,8 +311,19 @@ TEST(Mtx4, CsysToCsysCarriesFrameOneOntoFrameTwo) {
     const double p[3] = {2, 3, 4};  // o1 + 1 X1 + 3 Y1 + 4 Z1
     MTX4_transform_point(&m, p, out);
     testsupport::ExpectNear3(out, 4, 1, 8, 1e-12);  // o2 + 1 X2 + 3 Y2 + 4 Z2, Z2 = (1, 0, 0)
-    const double bad[3] = {0, 0, 0};
-    EXPECT_EQ(MTX4_csys_to_csys(o1, bad, y1, o2, x2, y2, &m), 0);
+    // A degenerate frame, by its axes or by a non-finite origin of either
+    // frame, answers 0 and the identity.
+    const double bad[3] = {0, 0, 0}, far[3] = {kInf, 0, 0}, nan3[3] = {0, kNaN, 0};
+    MTX4_s identity;
+    MTX4_identity(&identity);
+    struct Case {
+        const double *o1, *x1, *o2, *y2;
+    } cases[] = {{o1, bad, o2, y2}, {far, x1, o2, y2}, {o1, x1, nan3, y2}, {o1, x1, o2, bad}};
+    for (const Case& c : cases) {
+        m = translation(7, 7, 7);
+        EXPECT_EQ(MTX4_csys_to_csys(c.o1, c.x1, y1, c.o2, x2, c.y2, &m), 0);
+        EXPECT_TRUE(MTX4_is_equal(&m, &identity, 0.0));
+    }
 }
 
 TEST(Mtx4, OrthoNormalizeKeepsARotationAndRepairsNoise) {
@@ -330,6 +342,54 @@ TEST(Mtx4, OrthoNormalizeKeepsARotationAndRepairsNoise) {
     MTX4_s flat = translation(0, 0, 0);
     flat.m[5] = flat.m[10] = 0.0;
     EXPECT_EQ(MTX4_ortho_normalize(&flat), 0);
+}
+
+// A reflection stays a reflection; a block of rank 2 is completed to a
+// right-handed frame (third row = first x second); a block not finite or of
+// rank below 2, within 1e-12 of its largest singular value, is left as it was.
+TEST(Mtx4, OrthoNormalizeKeepsHandednessCompletesRankTwoAndRefusesTheRest) {
+    MTX4_s mirror = translation(1, 2, 3);
+    mirror.m[10] = -1.0;
+    mirror.m[1] = 1e-7;
+    ASSERT_EQ(MTX4_ortho_normalize(&mirror), 1);
+    MTX3_s q;
+    MTX4_ask_rotation(&mirror, &q);
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) EXPECT_NEAR(VEC3_dot(q.m + 3 * i, q.m + 3 * j), i == j ? 1.0 : 0.0, 1e-12);
+    EXPECT_NEAR(MTX3_determinant(&q), -1.0, 1e-12);
+
+    const double blocks[][9] = {{1, 0, 0, 0, 1, 0, 0, 0, 0}, {0, 1, 0, 1, 0, 0, 0, 0, 0}, {0, 2, 0, 0, 0, 3, 0, 0, 0}};
+    for (const auto& b : blocks) {
+        MTX4_s m = translation(4, 5, 6);
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j) m.m[4 * i + j] = b[3 * i + j];
+        ASSERT_EQ(MTX4_ortho_normalize(&m), 1);
+        MTX4_ask_rotation(&m, &q);
+        EXPECT_TRUE(MTX3_is_ortho_normal(&q));
+        double third[3];
+        VEC3_cross(q.m, q.m + 3, third);
+        testsupport::ExpectNear3(q.m + 6, third[0], third[1], third[2], 1e-12);
+        // The two independent rows keep their directions.
+        for (int i = 0; i < 2; ++i) {
+            const double n = VEC3_mag(b + 3 * i);
+            testsupport::ExpectNear3(q.m + 3 * i, b[3 * i] / n, b[3 * i + 1] / n, b[3 * i + 2] / n, 1e-12);
+        }
+        EXPECT_EQ(m.m[3], 4.0);
+    }
+
+    for (double bad : {kNaN, kInf}) {
+        MTX4_s m = translation(1, 2, 3);
+        m.m[5] = bad;
+        MTX4_s before = m;
+        EXPECT_EQ(MTX4_ortho_normalize(&m), 0);
+        EXPECT_EQ(std::memcmp(&m, &before, sizeof m), 0);
+    }
+    MTX4_s thin = translation(0, 0, 0);
+    thin.m[5] = 1e-14;
+    thin.m[10] = 0.0;
+    const MTX4_s before = thin;
+    EXPECT_EQ(MTX4_ortho_normalize(&thin), 0);
+    EXPECT_EQ(std::memcmp(&thin, &before, sizeof thin), 0);
 }
 
 TEST(Tolerances, DefaultsSettersAndRefusals) {
