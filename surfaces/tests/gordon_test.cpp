@@ -351,29 +351,33 @@ TEST(GordonSurface, RefusesBrokenArgumentsAndPassesCallBackFailuresOn) {
         Change change;
         const unsigned char* options;
         int fail[3];
-        bool no_grid;
+        int empty;  // the call-back (0, 1, 2) that reports success without a surface, or -1
         int status;
     };
     const Case cases[] = {
-        {"summable", kNone, ok, {0, 0, 0}, false, 0},
-        {"other non-zero byte", kNone, other, {0, 0, 0}, false, 0},
-        {"null out", kNullOut, ok, {0, 0, 0}, false, -2},
-        {"null network", kNullNetwork, ok, {0, 0, 0}, false, -2},
-        {"null options", kNullOptions, ok, {0, 0, 0}, false, -2},
-        {"null first skin", kNullFirst, ok, {0, 0, 0}, false, -2},
-        {"null second skin", kNullSecond, ok, {0, 0, 0}, false, -2},
-        {"null grid", kNullGrid, ok, {0, 0, 0}, false, -2},
-        {"no byte set", kNone, none, {0, 0, 0}, false, -2},
-        {"both bytes set", kNone, both, {0, 0, 0}, false, -2},
-        {"rational column", kArcColumn, ok, {0, 0, 0}, false, -2},
-        {"rational row", kArcRow, ok, {0, 0, 0}, false, -2},
-        {"first skin fails", kNone, ok, {5, 0, 0}, false, 5},
-        {"second skin fails", kNone, ok, {0, 6, 0}, false, 6},
-        {"grid fails", kNone, ok, {0, 0, 7}, false, 7},
-        {"grid made nothing", kNone, ok, {0, 0, 0}, true, -2},
+        {"summable", kNone, ok, {0, 0, 0}, -1, 0},
+        {"other non-zero byte", kNone, other, {0, 0, 0}, -1, 0},
+        {"null out", kNullOut, ok, {0, 0, 0}, -1, -2},
+        {"null network", kNullNetwork, ok, {0, 0, 0}, -1, -2},
+        {"null options", kNullOptions, ok, {0, 0, 0}, -1, -2},
+        {"null first skin", kNullFirst, ok, {0, 0, 0}, -1, -2},
+        {"null second skin", kNullSecond, ok, {0, 0, 0}, -1, -2},
+        {"null grid", kNullGrid, ok, {0, 0, 0}, -1, -2},
+        {"no byte set", kNone, none, {0, 0, 0}, -1, -2},
+        {"both bytes set", kNone, both, {0, 0, 0}, -1, -2},
+        {"rational column", kArcColumn, ok, {0, 0, 0}, -1, -2},
+        {"rational row", kArcRow, ok, {0, 0, 0}, -1, -2},
+        {"first skin fails", kNone, ok, {5, 0, 0}, -1, 5},
+        {"second skin fails", kNone, ok, {0, 6, 0}, -1, 6},
+        {"grid fails", kNone, ok, {0, 0, 7}, -1, 7},
+        {"first skin made nothing", kNone, ok, {0, 0, 0}, 0, -2},
+        {"second skin made nothing", kNone, ok, {0, 0, 0}, 1, -2},
+        {"grid made nothing", kNone, ok, {0, 0, 0}, 2, -2},
     };
     for (const Case& c : cases) {
-        g_s1 = Block(4, 4, 5, 5, 1), g_s2 = Block(4, 4, 5, 5, 1), g_t = c.no_grid ? nullptr : Block(4, 4, 5, 5, 1);
+        g_s1 = c.empty == 0 ? nullptr : Block(4, 4, 5, 5, 1);
+        g_s2 = c.empty == 1 ? nullptr : Block(4, 4, 5, 5, 1);
+        g_t = c.empty == 2 ? nullptr : Block(4, 4, 5, 5, 1);
         for (int k = 0; k < 3; ++k) g_fail[k] = c.fail[k];
         BCURVE_DATA* column = n.info.first_curves[1];
         BCURVE_DATA* row = n.info.second_curves[1];
@@ -406,6 +410,21 @@ TEST(Skinning, RefusesSectionsThatDoNotShareOneSpace) {
     EXPECT_EQ(M_RAIL_skin_crvs(1, same, nullptr, params, 3, false, &out), -2);
     EXPECT_EQ(M_RAIL_skin_crvs(2, same, nullptr, nullptr, 3, false, &out), -2);
     EXPECT_EQ(out, nullptr);
+    // Nothing to skin, no place for the skin, no degree across, a missing
+    // section, or parameters that do not strictly increase.
+    BCURVE_DATA* gap[2] = {a.get(), nullptr};
+    const double repeated[2] = {0.5, 0.5}, unknown[2] = {0, std::nan("")};
+    EXPECT_EQ(M_RAIL_skin_crvs(2, nullptr, nullptr, params, 3, false, &out), -2);
+    EXPECT_EQ(M_RAIL_skin_crvs(2, same, nullptr, params, 3, false, nullptr), -2);
+    EXPECT_EQ(M_RAIL_skin_crvs(2, same, nullptr, params, 0, false, &out), -2);
+    EXPECT_EQ(M_RAIL_skin_crvs(2, same, nullptr, params, BCEV_MAX_ORDER, false, &out), -2);
+    EXPECT_EQ(M_RAIL_skin_crvs(2, gap, nullptr, params, 3, false, &out), -2);
+    EXPECT_EQ(M_RAIL_skin_crvs(2, same, nullptr, repeated, 3, false, &out), -2);
+    EXPECT_EQ(M_RAIL_skin_crvs(2, same, nullptr, unknown, 3, false, &out), -2);
+    EXPECT_EQ(out, nullptr);
+    // The control: the same two sections skin.
+    ASSERT_EQ(M_RAIL_skin_crvs(2, same, nullptr, params, 3, false, &out), 0);
+    Surface skin(out);
 }
 
 TEST(GordonNetwork, InteriorCurvesOnABoundaryKnotAreExactAndTheGridUsesTheCurvesOwnRange) {
