@@ -454,6 +454,37 @@ TEST(GordonNetwork, InteriorCurvesOnABoundaryKnotAreExactAndTheGridUsesTheCurves
             EXPECT_LT(Orvo::Math::Distance(p, &info.grid[k][l].x), 1e-12) << k << " " << l;
         }
     M_RAIL_free_crv_network_info(&info, false);
+
+    // Null or missing input is refused, whichever it is.
+    BCURVE_DATA* missing[4] = {cols[0].get(), rows[0].get(), nullptr, rows[2].get()};
+    struct Case {
+        const char* what;
+        BCURVE_DATA* const* sides;
+        int ni;
+        BCURVE_DATA** columns;
+        const double* column_params;
+        int nj;
+        BCURVE_DATA** rows;
+        const double* row_params;
+    } cases[] = {
+        {"no boundaries", nullptr, 2, ic, cparams, 1, ir, rparams},
+        {"a boundary missing", missing, 2, ic, cparams, 1, ir, rparams},
+        {"negative column count", boundaries, -1, ic, cparams, 1, ir, rparams},
+        {"negative row count", boundaries, 2, ic, cparams, -1, ir, rparams},
+        {"no interior columns", boundaries, 2, nullptr, cparams, 1, ir, rparams},
+        {"no column parameters", boundaries, 2, ic, nullptr, 1, ir, rparams},
+        {"no interior rows", boundaries, 2, ic, cparams, 1, nullptr, rparams},
+        {"no row parameters", boundaries, 2, ic, cparams, 1, ir, nullptr},
+    };
+    for (const Case& c : cases) {
+        CRV_NETWORK_INFO refused{};
+        EXPECT_EQ(M_RAIL_build_crv_network_info(c.sides, c.ni, c.columns, cflags, c.column_params, c.nj, c.rows,
+                                                nullptr, c.row_params, &refused),
+                  -2)
+            << c.what;
+        M_RAIL_free_crv_network_info(&refused, false);
+    }
+    EXPECT_EQ(M_RAIL_build_crv_network_info(boundaries, 2, ic, cflags, cparams, 1, ir, nullptr, rparams, nullptr), -2);
 }
 
 }  // namespace
