@@ -421,6 +421,11 @@ TEST(Skinning, RefusesSectionsThatDoNotShareOneSpace) {
     EXPECT_EQ(M_RAIL_skin_crvs(2, gap, nullptr, params, 3, false, &out), -2);
     EXPECT_EQ(M_RAIL_skin_crvs(2, same, nullptr, repeated, 3, false, &out), -2);
     EXPECT_EQ(M_RAIL_skin_crvs(2, same, nullptr, unknown, 3, false, &out), -2);
+    // Sections that agree with each other but are no valid curve (a pole not finite).
+    Curve broken(FFU_copy_a_BCURVE_DATA(a.get()));
+    broken->poles[5] = std::nan("");
+    BCURVE_DATA* invalid[2] = {broken.get(), broken.get()};
+    EXPECT_EQ(M_RAIL_skin_crvs(2, invalid, nullptr, params, 3, false, &out), -2);
     EXPECT_EQ(out, nullptr);
     // The control: the same two sections skin.
     ASSERT_EQ(M_RAIL_skin_crvs(2, same, nullptr, params, 3, false, &out), 0);
