@@ -169,6 +169,21 @@ TEST(GordonSurface, BaseSurfaceHoldsBoundariesAndOnlyApproximatesInteriorCurves)
     const double interior = WorstCurveDeviation(base.get(), n);
     EXPECT_GT(interior, 1e-4);
     EXPECT_LT(interior, 0.5);
+
+    // No record, no place for the surface, negative counts or interior curves
+    // without their codes are refused.
+    BSURF_DATA* none = nullptr;
+    EXPECT_EQ(M_RAIL_build_base_surface(nullptr, &none), -2);
+    EXPECT_EQ(M_RAIL_build_base_surface(&info, nullptr), -2);
+    for (int change = 0; change < 4; ++change) {
+        M_RAIL_INFO broken = info;
+        if (change == 0) broken.interior_column_count = -1;
+        if (change == 1) broken.interior_row_count = -1;
+        if (change == 2) broken.column_codes = nullptr;
+        if (change == 3) broken.row_codes = nullptr;
+        EXPECT_EQ(M_RAIL_build_base_surface(&broken, &none), -2) << change;
+        EXPECT_EQ(none, nullptr);
+    }
 }
 
 // A closed tube: periodic cubic in u (eight poles around, knots unclamped,
@@ -243,6 +258,38 @@ TEST(Skinning, RationalSectionsAreSkinnedInHomogeneousSpace) {
             EXPECT_NEAR(p[2], heights[i], 1e-9);
         }
     // Gordon sums of rational networks are refused (the grid is made of positions).
+}
+
+// With the exact flags in use only the interior sections flagged become knots
+// across (null flags: none); the skin keeps the sections' closure along them.
+TEST(Skinning, OnlyFlaggedInteriorSectionsBecomeKnotsAcross) {
+    testsupport::MemoryBalance balance;
+    Surface wavy(WavySurface());
+    std::vector<Curve> rows;
+    std::vector<BCURVE_DATA*> raw;
+    const double params[4] = {-1, 0, 0.7, 1.5};
+    for (double v : params) {
+        rows.emplace_back(em0918(wavy.get(), 2, v));
+        raw.push_back(rows.back().get());
+    }
+    const int one_flagged[4] = {1, 0, 1, 1}, none[4] = {0, 0, 0, 0};
+    for (const int* flags : {one_flagged, none, static_cast<const int*>(nullptr)}) {
+        BSURF_DATA* s = nullptr;
+        ASSERT_EQ(M_RAIL_skin_crvs(4, raw.data(), flags, params, 3, true, &s), 0);
+        Surface skin(s);
+        EXPECT_EQ(skin->num_poles_v, flags == one_flagged ? 5 : 4);
+        EXPECT_EQ(skin->closure_u, 0);
+    }
+    Surface tube(Tube());
+    Curve c0(em0918(tube.get(), 2, 0.0)), c1(em0918(tube.get(), 2, 1.0));
+    ASSERT_EQ(c0->closure, 1);
+    BCURVE_DATA* closed[2] = {c0.get(), c1.get()};
+    const double ends[2] = {0, 1};
+    BSURF_DATA* s = nullptr;
+    ASSERT_EQ(M_RAIL_skin_crvs(2, closed, nullptr, ends, 1, false, &s), 0);
+    Surface skin(s);
+    EXPECT_EQ(skin->closure_u, 1);
+    EXPECT_EQ(skin->closure_v, 0);
 }
 
 // Surfaces of the given orders and pole counts, every weight w.
@@ -462,6 +509,7 @@ TEST(GordonNetwork, InteriorCurvesOnABoundaryKnotAreExactAndTheGridUsesTheCurves
 
     // Null or missing input is refused, whichever it is.
     BCURVE_DATA* missing[4] = {cols[0].get(), rows[0].get(), nullptr, rows[2].get()};
+    BCURVE_DATA* hole[2] = {cols[1].get(), nullptr};
     struct Case {
         const char* what;
         BCURVE_DATA* const* sides;
@@ -480,6 +528,7 @@ TEST(GordonNetwork, InteriorCurvesOnABoundaryKnotAreExactAndTheGridUsesTheCurves
         {"no column parameters", boundaries, 2, ic, nullptr, 1, ir, rparams},
         {"no interior rows", boundaries, 2, ic, cparams, 1, nullptr, rparams},
         {"no row parameters", boundaries, 2, ic, cparams, 1, ir, nullptr},
+        {"an interior column missing", boundaries, 2, hole, cparams, 1, ir, rparams},
     };
     for (const Case& c : cases) {
         CRV_NETWORK_INFO refused{};
