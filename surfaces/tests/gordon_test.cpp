@@ -442,6 +442,15 @@ TEST(GordonSurface, RefusesBrokenArgumentsAndPassesCallBackFailuresOn) {
         n.info.second_curves[1] = row;
         ResetCallBacks();
     }
+
+    // The grid call-back needs both skins, a place for T and a network.
+    Surface s1(Block(4, 4, 5, 5, 1)), s2(Block(4, 4, 5, 5, 1));
+    BSURF_DATA* t = nullptr;
+    EXPECT_EQ(M_RAIL_crossing_grid_surface_cb(&n.info, true, nullptr, s2.get(), &t), -2);
+    EXPECT_EQ(M_RAIL_crossing_grid_surface_cb(&n.info, true, s1.get(), nullptr, &t), -2);
+    EXPECT_EQ(M_RAIL_crossing_grid_surface_cb(&n.info, true, s1.get(), s2.get(), nullptr), -2);
+    EXPECT_EQ(M_RAIL_crossing_grid_surface_cb(nullptr, true, s1.get(), s2.get(), &t), -2);
+    EXPECT_EQ(t, nullptr);
 }
 
 TEST(Skinning, RefusesSectionsThatDoNotShareOneSpace) {
