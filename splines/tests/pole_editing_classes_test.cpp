@@ -3,6 +3,7 @@
 // they are deleted, and the data objects of the edited curve and surface.
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
 #include "bedrock/om.h"
@@ -44,41 +45,64 @@ TEST(PoleEditingClasses, RegisterAsTransientSubObjectsNumberedByTheirAttributeCo
         Row(&PositionEvaluatorClassId, "Orvo::ModlUtils::PositionEvaluator", 3),
     };
     for (const auto& row : rows) testsupport::ExpectClassRow(row);
+    // Their schemas register in the order of the schemas' names, case counting
+    // (capitals first), so that class ids are handed out in this order.
+    const int order[] = {BCurveLockZoneClassId,      BSurfaceLockZoneClassId, BasicPositionEvaluatorClassId,
+                         ContinuityEvaluatorClassId, FairingEvaluatorClassId, LockRegionEvaluatorClassId,
+                         PositionEvaluatorClassId};
+    for (int i = 1; i < 7; ++i) EXPECT_LT(order[i - 1], order[i]) << OM_ask_class_name(order[i]);
 }
 
-TEST(PoleEditingClasses, AttributesInTableOrderCarryTheirNumbersAndFlags) {
-    // (class, numbers T + n in table order, flags in table order)
+TEST(PoleEditingClasses, AttributesInTableOrderCarryTheirNumbersFlagsAndTypes) {
+    // (class, numbers T + n in table order, flags in table order, type and
+    // element count in table order: 0 a single value, V a variable array)
     struct Table {
         const int* id;
         std::vector<unsigned> numbers;
         std::vector<unsigned> flags;
+        std::vector<std::pair<unsigned, unsigned>> kinds;
     };
     const unsigned t = 0x1, va = 0x201, rf = 0x4001, own = 0x10001;
+    using namespace testsupport::attribute_codes;
+    const unsigned V = kVariable;
+    const std::pair<unsigned, unsigned> d{kDouble, 0}, i{kInt, 0}, l{kLogical, 0}, tg{kTag, 0}, dV{kDouble, V},
+        iV{kInt, V};
+    auto D = [](unsigned n) { return std::pair<unsigned, unsigned>{kDouble, n}; };
+    auto I = [](unsigned n) { return std::pair<unsigned, unsigned>{kInt, n}; };
     const Table tables[] = {
         {&BCurveLockZoneClassId,
          {6, 9, 11, 12, 3, 4, 0, 1, 2, 5, 7, 8, 10, 13, 14, 15, 16, 17, 18, 19, 20},
-         {t, t, t, t, va, va, t, t, t, t, t, t, t, t, t, t, t, t, t, t, t}},
-        {&BSurfaceLockZoneClassId, {4, 7, 0, 1, 2, 3, 5, 6}, {t, t, rf, rf, va, t, t, t}},
+         {t, t, t, t, va, va, t, t, t, t, t, t, t, t, t, t, t, t, t, t, t},
+         {d, d, d, d, dV, dV, i, i, i, i, i, i, i, i, i, i, i, i, i, i, i}},
+        {&BSurfaceLockZoneClassId, {4, 7, 0, 1, 2, 3, 5, 6}, {t, t, rf, rf, va, t, t, t}, {d, d, tg, tg, dV, i, i, i}},
         {&ContinuityEvaluatorClassId,
          {3, 4, 5, 6, 9, 15, 23, 24, 25, 26, 27, 0, 1, 19, 20, 21, 22, 2, 7, 8, 16, 17, 18, 28, 10, 11, 12, 13, 14},
-         {t, t, t, t, t, t, t, t, t, t, t, rf, rf, va, va, va, va, t, rf, t, t, t, t, t, t, t, t, t, t}},
-        {&FairingEvaluatorClassId, {9, 5, 10, 0, 3, 4, 6, 8, 11, 1, 2, 7}, {t, va, va, t, t, t, t, t, t, t, t, t}},
-        {&LockRegionEvaluatorClassId, {1, 2, 3, 4, 0, 5}, {rf, rf, rf, rf, t, t}},
-        {&PositionEvaluatorClassId, {1, 2, 0}, {own, own, t}},
+         {t, t, t, t, t, t, t, t, t, t, t, rf, rf, va, va, va, va, t, rf, t, t, t, t, t, t, t, t, t, t},
+         {d,  d,  D(3), D(3), D(16), D(12), D(3), D(6), D(9), D(12), D(3), tg, tg, dV, dV,
+          dV, dV, i,    tg,   i,     i,     i,    I(4), I(4), l,     l,    l,  l,  l}},
+        {&FairingEvaluatorClassId,
+         {9, 5, 10, 0, 3, 4, 6, 8, 11, 1, 2, 7},
+         {t, va, va, t, t, t, t, t, t, t, t, t},
+         {D(2), dV, iV, i, I(2), I(2), I(4), i, i, l, l, {kLogical, 2}}},
+        {&LockRegionEvaluatorClassId, {1, 2, 3, 4, 0, 5}, {rf, rf, rf, rf, t, t}, {tg, tg, tg, tg, i, l}},
+        {&PositionEvaluatorClassId, {1, 2, 0}, {own, own, t}, {{kSub, 0}, {kSub, 0}, i}},
     };
     for (const Table& table : tables) {
         SCOPED_TRACE(OM_ask_class_name(*table.id));
         ASSERT_EQ(OM_ask_class_attribute_count(*table.id), static_cast<int>(table.numbers.size()));
-        for (int i = 0; i < static_cast<int>(table.numbers.size()); ++i) {
+        ASSERT_EQ(table.kinds.size(), table.numbers.size());
+        for (int a = 0; a < static_cast<int>(table.numbers.size()); ++a) {
             OM_attribute_info_s info{};
-            ASSERT_TRUE(OM_ask_attribute_info(OM_ask_class_attribute(*table.id, i), &info));
-            EXPECT_EQ(info.number, T + table.numbers[i]) << info.name;
-            EXPECT_EQ(info.flags, table.flags[i]) << info.name;
+            ASSERT_TRUE(OM_ask_attribute_info(OM_ask_class_attribute(*table.id, a), &info));
+            EXPECT_EQ(info.number, T + table.numbers[a]) << info.name;
+            EXPECT_EQ(info.flags, table.flags[a]) << info.name;
+            EXPECT_EQ(info.type, table.kinds[a].first) << info.name;
+            EXPECT_EQ(info.elementCount, table.kinds[a].second) << info.name;
         }
     }
 }
 
-TEST(PoleEditingClasses, DefaultsOfANewContinuityAndFairingEvaluator) {
+TEST(PoleEditingClasses, DefaultsOfNewContinuityFairingAndPositionEvaluators) {
     ContinuityEvaluator* c = ContinuityEvaluatorFactory::Create();
     EXPECT_TRUE(c->GetKeepG0());
     EXPECT_TRUE(c->GetKeepG1());
@@ -89,8 +113,11 @@ TEST(PoleEditingClasses, DefaultsOfANewContinuityAndFairingEvaluator) {
     EXPECT_EQ(c->GetConstraintType(), 0);
     FairingEvaluator* f = FairingEvaluatorFactory::Create();
     EXPECT_EQ(f->GetAlongUPolyline(), -1);
+    PositionEvaluator* p = PositionEvaluatorFactory::Create();
+    EXPECT_EQ(p->GetConstraintType(), 0);
     OM_delete_object(c);
     OM_delete_object(f);
+    OM_delete_object(p);
 }
 
 TEST(PoleEditingClasses, HoldersDeleteTheirZonesAndPartsWithThemselves) {

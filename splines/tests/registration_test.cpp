@@ -172,6 +172,21 @@ TEST(SplineRegistration, SupportClassesRegisterInTheirOrder) {
     EXPECT_LT(ModlCurve::SplineCacheClassId, ModlCurve::StudioSplineExtenderClassId);
 }
 
+// The eight classes of the schema register at load in the order their
+// superclasses and the stored format list them, the curvature-derivative
+// condition last; class ids are handed out in registration order.
+TEST(SplineRegistration, SchemaClassesRegisterInTheirOrder) {
+    const int order[] = {BCURVE_parmsClassId,
+                         BCURVEClassId,
+                         BCURVE_thru_points_parmsClassId,
+                         BCURVE_slope_extens_parmsClassId,
+                         BCURVE_endcvtr_parmsClassId,
+                         BCURVE_general_parmsClassId,
+                         BCURVE_cos_parmsClassId,
+                         BCURVE_curvature_derivativeClassId};
+    for (int i = 1; i < 8; ++i) EXPECT_LT(order[i - 1], order[i]) << OM_ask_class_name(order[i]);
+}
+
 // The general spline's 27 attributes carry the numbers of the stored format, the
 // transient ones numbered 0x80000000 on in the order of their transient numbers.
 TEST(SplineRegistration, GeneralSplineAttributeNumbers) {
@@ -257,4 +272,63 @@ TEST_F(SupportClassMembers, FactoriesDefaultsAndSetters) {
     EXPECT_EQ(e->GetEndValue(), end);
     EXPECT_EQ(e->GetEndPoint(), q);
     OM_delete_object(e);
+}
+
+// The general spline's five tag lists are set by index: at the list's length
+// the list grows by one, beyond it the object manager's index error leaves the
+// list as it was (a negative index too). Each entry is a two-way reference that its object records,
+// and a replaced entry's object no longer does.
+class GeneralSplineTagLists : public testsupport::GeneralSplineTest {};
+
+TEST_F(GeneralSplineTagLists, SetAtTheLengthAppendsBeyondItRaises) {
+    using Parms = BCURVE_general_parms;
+    struct List {
+        const char* name;
+        void (Parms::*set)(int, tag_t);
+        int (Parms::*length)() const;
+        tag_t (Parms::*get)(int) const;
+        const Orvo::OM::AttributeId* attribute;
+        tag_t a, b;
+    };
+    const List lists[] = {
+        {"poss", &Parms::SetNthPoss, &Parms::GetNumberOfPoss, &Parms::GetNthPoss, &Parms::possAttId, PointAt({0, 0, 0}),
+         PointAt({1, 0, 0})},
+        {"dirs", &Parms::SetNthDir, &Parms::GetNumberOfDirs, &Parms::GetNthDir, &Parms::dirsAttId, Direction({1, 0, 0}),
+         Direction({0, 1, 0})},
+        {"mags", &Parms::SetNthMag, &Parms::GetNumberOfMags, &Parms::GetNthMag, &Parms::magsAttId, Scalar(1),
+         Scalar(2)},
+        {"cvtrs", &Parms::SetNthCvtr, &Parms::GetNumberOfCvtrs, &Parms::GetNthCvtr, &Parms::cvtrsAttId,
+         Offset({1, 0, 0}), Offset({0, 1, 0})},
+        {"dcvtrs", &Parms::SetNthDCvtr, &Parms::GetNumberOfDCvtrs, &Parms::GetNthDCvtr, &Parms::dcvtrsAttId,
+         Offset({0, 0, 1}), Offset({1, 1, 0})},
+    };
+    for (const List& list : lists) {
+        SCOPED_TRACE(list.name);
+        auto* parms = static_cast<Parms*>(SO_ask_parms(BCURVE__create(BCURVE_general_parmsClassId)));
+        auto referrers = [&](tag_t tag) {
+            Orvo::OM::Object** objects = nullptr;
+            const int n = OM_ask_referencing_objects(TAG_ask_pointer_of_tag(tag), list.attribute, &objects);
+            std::vector<Orvo::OM::Object*> found(objects, objects + n);
+            SM_free(objects);
+            return found;
+        };
+        const std::vector<Orvo::OM::Object*> none, this_one = {parms};
+        for (int index : {1, -1})
+            EXPECT_EQ(testsupport::CodeOf([&] { (parms->*list.set)(index, list.a); }), Orvo::OM::kIndexOutOfRangeError)
+                << index;
+        EXPECT_EQ((parms->*list.length)(), 0);
+        (parms->*list.set)(0, list.a);
+        (parms->*list.set)(1, list.b);
+        ASSERT_EQ((parms->*list.length)(), 2);
+        EXPECT_EQ(testsupport::CodeOf([&] { (parms->*list.set)(3, list.a); }), Orvo::OM::kIndexOutOfRangeError);
+        ASSERT_EQ((parms->*list.length)(), 2);
+        EXPECT_EQ((parms->*list.get)(0), list.a);
+        EXPECT_EQ((parms->*list.get)(1), list.b);
+        EXPECT_EQ(referrers(list.a), this_one);
+        // Replacing an entry keeps the length and moves the reference.
+        (parms->*list.set)(0, list.b);
+        EXPECT_EQ((parms->*list.length)(), 2);
+        EXPECT_EQ((parms->*list.get)(0), list.b);
+        EXPECT_EQ(referrers(list.a), none);
+    }
 }

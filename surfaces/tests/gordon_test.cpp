@@ -169,6 +169,21 @@ TEST(GordonSurface, BaseSurfaceHoldsBoundariesAndOnlyApproximatesInteriorCurves)
     const double interior = WorstCurveDeviation(base.get(), n);
     EXPECT_GT(interior, 1e-4);
     EXPECT_LT(interior, 0.5);
+
+    // No record, no place for the surface, negative counts or interior curves
+    // without their codes are refused.
+    BSURF_DATA* none = nullptr;
+    EXPECT_EQ(M_RAIL_build_base_surface(nullptr, &none), -2);
+    EXPECT_EQ(M_RAIL_build_base_surface(&info, nullptr), -2);
+    for (int change = 0; change < 4; ++change) {
+        M_RAIL_INFO broken = info;
+        if (change == 0) broken.interior_column_count = -1;
+        if (change == 1) broken.interior_row_count = -1;
+        if (change == 2) broken.column_codes = nullptr;
+        if (change == 3) broken.row_codes = nullptr;
+        EXPECT_EQ(M_RAIL_build_base_surface(&broken, &none), -2) << change;
+        EXPECT_EQ(none, nullptr);
+    }
 }
 
 // A closed tube: periodic cubic in u (eight poles around, knots unclamped,
@@ -245,6 +260,38 @@ TEST(Skinning, RationalSectionsAreSkinnedInHomogeneousSpace) {
     // Gordon sums of rational networks are refused (the grid is made of positions).
 }
 
+// With the exact flags in use only the interior sections flagged become knots
+// across (null flags: none); the skin keeps the sections' closure along them.
+TEST(Skinning, OnlyFlaggedInteriorSectionsBecomeKnotsAcross) {
+    testsupport::MemoryBalance balance;
+    Surface wavy(WavySurface());
+    std::vector<Curve> rows;
+    std::vector<BCURVE_DATA*> raw;
+    const double params[4] = {-1, 0, 0.7, 1.5};
+    for (double v : params) {
+        rows.emplace_back(em0918(wavy.get(), 2, v));
+        raw.push_back(rows.back().get());
+    }
+    const int one_flagged[4] = {1, 0, 1, 1}, none[4] = {0, 0, 0, 0};
+    for (const int* flags : {one_flagged, none, static_cast<const int*>(nullptr)}) {
+        BSURF_DATA* s = nullptr;
+        ASSERT_EQ(M_RAIL_skin_crvs(4, raw.data(), flags, params, 3, true, &s), 0);
+        Surface skin(s);
+        EXPECT_EQ(skin->num_poles_v, flags == one_flagged ? 5 : 4);
+        EXPECT_EQ(skin->closure_u, 0);
+    }
+    Surface tube(Tube());
+    Curve c0(em0918(tube.get(), 2, 0.0)), c1(em0918(tube.get(), 2, 1.0));
+    ASSERT_EQ(c0->closure, 1);
+    BCURVE_DATA* closed[2] = {c0.get(), c1.get()};
+    const double ends[2] = {0, 1};
+    BSURF_DATA* s = nullptr;
+    ASSERT_EQ(M_RAIL_skin_crvs(2, closed, nullptr, ends, 1, false, &s), 0);
+    Surface skin(s);
+    EXPECT_EQ(skin->closure_u, 1);
+    EXPECT_EQ(skin->closure_v, 0);
+}
+
 // Surfaces of the given orders and pole counts, every weight w.
 BSURF_DATA* Block(int order_u, int order_v, int nu, int nv, double w) {
     std::vector<double> ku(order_u, 0.0), kv(order_v, 0.0);
@@ -258,19 +305,30 @@ BSURF_DATA* Block(int order_u, int order_v, int nu, int nv, double w) {
     return testsupport::MakeSurface(order_u, order_v, ku, kv, pts);
 }
 
-// Call-backs that hand the Gordon sum fabricated surfaces.
+// Call-backs that hand the Gordon sum fabricated surfaces, or fail with a
+// status of their own (then handing nothing).
 BSURF_DATA* g_s1 = nullptr;
 BSURF_DATA* g_s2 = nullptr;
 BSURF_DATA* g_t = nullptr;
-int Give(BSURF_DATA*& from, BSURF_DATA** out) {
+int g_fail[3] = {0, 0, 0};
+int Give(BSURF_DATA*& from, int status, BSURF_DATA** out) {
+    if (status != 0) return status;
     *out = from;
     from = nullptr;
     return 0;
 }
-int FirstSkin(const CRV_NETWORK_INFO*, unsigned char, bool, BSURF_DATA** out) { return Give(g_s1, out); }
-int SecondSkin(const CRV_NETWORK_INFO*, unsigned char, bool, BSURF_DATA** out) { return Give(g_s2, out); }
+int FirstSkin(const CRV_NETWORK_INFO*, unsigned char, bool, BSURF_DATA** out) { return Give(g_s1, g_fail[0], out); }
+int SecondSkin(const CRV_NETWORK_INFO*, unsigned char, bool, BSURF_DATA** out) { return Give(g_s2, g_fail[1], out); }
 int GridSurface(const CRV_NETWORK_INFO*, bool, const BSURF_DATA*, const BSURF_DATA*, BSURF_DATA** out) {
-    return Give(g_t, out);
+    return Give(g_t, g_fail[2], out);
+}
+// Frees what the call-backs did not hand on and clears their failures.
+void ResetCallBacks() {
+    for (BSURF_DATA** left : {&g_s1, &g_s2, &g_t}) {
+        Surface gone(*left);
+        *left = nullptr;
+    }
+    g_fail[0] = g_fail[1] = g_fail[2] = 0;
 }
 
 TEST(GordonSurface, RefusesWhatCannotBeSummed) {
@@ -314,6 +372,87 @@ TEST(GordonSurface, RefusesWhatCannotBeSummed) {
     n.info.second_curves[1] = kept;
 }
 
+// The sum refuses null arguments and option bytes that do not select exactly
+// one direction before it calls anything, refuses a rational curve of either
+// family, passes a call-back's failure up as it is, and refuses a call-back
+// that reports success without a surface.
+TEST(GordonSurface, RefusesBrokenArgumentsAndPassesCallBackFailuresOn) {
+    testsupport::MemoryBalance balance;
+    Surface wavy(WavySurface());
+    Network n(wavy.get(), {0, 1, 2}, {-1, 0.2, 1.5});
+    Curve arc(Arc(1, 0));
+    const unsigned char ok[2] = {0, 1}, none[2] = {0, 0}, both[2] = {1, 1}, other[2] = {2, 0};
+    enum Change {
+        kNone,
+        kNullOut,
+        kNullNetwork,
+        kNullOptions,
+        kNullFirst,
+        kNullSecond,
+        kNullGrid,
+        kArcColumn,
+        kArcRow
+    };
+    struct Case {
+        const char* what;
+        Change change;
+        const unsigned char* options;
+        int fail[3];
+        int empty;  // the call-back (0, 1, 2) that reports success without a surface, or -1
+        int status;
+    };
+    const Case cases[] = {
+        {"summable", kNone, ok, {0, 0, 0}, -1, 0},
+        {"other non-zero byte", kNone, other, {0, 0, 0}, -1, 0},
+        {"null out", kNullOut, ok, {0, 0, 0}, -1, -2},
+        {"null network", kNullNetwork, ok, {0, 0, 0}, -1, -2},
+        {"null options", kNullOptions, ok, {0, 0, 0}, -1, -2},
+        {"null first skin", kNullFirst, ok, {0, 0, 0}, -1, -2},
+        {"null second skin", kNullSecond, ok, {0, 0, 0}, -1, -2},
+        {"null grid", kNullGrid, ok, {0, 0, 0}, -1, -2},
+        {"no byte set", kNone, none, {0, 0, 0}, -1, -2},
+        {"both bytes set", kNone, both, {0, 0, 0}, -1, -2},
+        {"rational column", kArcColumn, ok, {0, 0, 0}, -1, -2},
+        {"rational row", kArcRow, ok, {0, 0, 0}, -1, -2},
+        {"first skin fails", kNone, ok, {5, 0, 0}, -1, 5},
+        {"second skin fails", kNone, ok, {0, 6, 0}, -1, 6},
+        {"grid fails", kNone, ok, {0, 0, 7}, -1, 7},
+        {"first skin made nothing", kNone, ok, {0, 0, 0}, 0, -2},
+        {"second skin made nothing", kNone, ok, {0, 0, 0}, 1, -2},
+        {"grid made nothing", kNone, ok, {0, 0, 0}, 2, -2},
+    };
+    for (const Case& c : cases) {
+        g_s1 = c.empty == 0 ? nullptr : Block(4, 4, 5, 5, 1);
+        g_s2 = c.empty == 1 ? nullptr : Block(4, 4, 5, 5, 1);
+        g_t = c.empty == 2 ? nullptr : Block(4, 4, 5, 5, 1);
+        for (int k = 0; k < 3; ++k) g_fail[k] = c.fail[k];
+        BCURVE_DATA* column = n.info.first_curves[1];
+        BCURVE_DATA* row = n.info.second_curves[1];
+        if (c.change == kArcColumn) n.info.first_curves[1] = arc.get();
+        if (c.change == kArcRow) n.info.second_curves[1] = arc.get();
+        BSURF_DATA* out = nullptr;
+        const int status = M_RAIL_gordon_boolean_sum(
+            c.change == kNullNetwork ? nullptr : &n.info, c.change == kNullOptions ? nullptr : c.options, true,
+            c.change == kNullFirst ? nullptr : FirstSkin, c.change == kNullSecond ? nullptr : SecondSkin,
+            c.change == kNullGrid ? nullptr : GridSurface, c.change == kNullOut ? nullptr : &out);
+        EXPECT_EQ(status, c.status) << c.what;
+        EXPECT_EQ(out != nullptr, c.status == 0) << c.what;
+        Surface made(out);
+        n.info.first_curves[1] = column;
+        n.info.second_curves[1] = row;
+        ResetCallBacks();
+    }
+
+    // The grid call-back needs both skins, a place for T and a network.
+    Surface s1(Block(4, 4, 5, 5, 1)), s2(Block(4, 4, 5, 5, 1));
+    BSURF_DATA* t = nullptr;
+    EXPECT_EQ(M_RAIL_crossing_grid_surface_cb(&n.info, true, nullptr, s2.get(), &t), -2);
+    EXPECT_EQ(M_RAIL_crossing_grid_surface_cb(&n.info, true, s1.get(), nullptr, &t), -2);
+    EXPECT_EQ(M_RAIL_crossing_grid_surface_cb(&n.info, true, s1.get(), s2.get(), nullptr), -2);
+    EXPECT_EQ(M_RAIL_crossing_grid_surface_cb(nullptr, true, s1.get(), s2.get(), &t), -2);
+    EXPECT_EQ(t, nullptr);
+}
+
 TEST(Skinning, RefusesSectionsThatDoNotShareOneSpace) {
     testsupport::MemoryBalance balance;
     Surface wavy(WavySurface());
@@ -327,6 +466,26 @@ TEST(Skinning, RefusesSectionsThatDoNotShareOneSpace) {
     EXPECT_EQ(M_RAIL_skin_crvs(1, same, nullptr, params, 3, false, &out), -2);
     EXPECT_EQ(M_RAIL_skin_crvs(2, same, nullptr, nullptr, 3, false, &out), -2);
     EXPECT_EQ(out, nullptr);
+    // Nothing to skin, no place for the skin, no degree across, a missing
+    // section, or parameters that do not strictly increase.
+    BCURVE_DATA* gap[2] = {a.get(), nullptr};
+    const double repeated[2] = {0.5, 0.5}, unknown[2] = {0, std::nan("")};
+    EXPECT_EQ(M_RAIL_skin_crvs(2, nullptr, nullptr, params, 3, false, &out), -2);
+    EXPECT_EQ(M_RAIL_skin_crvs(2, same, nullptr, params, 3, false, nullptr), -2);
+    EXPECT_EQ(M_RAIL_skin_crvs(2, same, nullptr, params, 0, false, &out), -2);
+    EXPECT_EQ(M_RAIL_skin_crvs(2, same, nullptr, params, BCEV_MAX_ORDER, false, &out), -2);
+    EXPECT_EQ(M_RAIL_skin_crvs(2, gap, nullptr, params, 3, false, &out), -2);
+    EXPECT_EQ(M_RAIL_skin_crvs(2, same, nullptr, repeated, 3, false, &out), -2);
+    EXPECT_EQ(M_RAIL_skin_crvs(2, same, nullptr, unknown, 3, false, &out), -2);
+    // Sections that agree with each other but are no valid curve (a pole not finite).
+    Curve broken(FFU_copy_a_BCURVE_DATA(a.get()));
+    broken->poles[5] = std::nan("");
+    BCURVE_DATA* invalid[2] = {broken.get(), broken.get()};
+    EXPECT_EQ(M_RAIL_skin_crvs(2, invalid, nullptr, params, 3, false, &out), -2);
+    EXPECT_EQ(out, nullptr);
+    // The control: the same two sections skin.
+    ASSERT_EQ(M_RAIL_skin_crvs(2, same, nullptr, params, 3, false, &out), 0);
+    Surface skin(out);
 }
 
 TEST(GordonNetwork, InteriorCurvesOnABoundaryKnotAreExactAndTheGridUsesTheCurvesOwnRange) {
@@ -356,6 +515,39 @@ TEST(GordonNetwork, InteriorCurvesOnABoundaryKnotAreExactAndTheGridUsesTheCurves
             EXPECT_LT(Orvo::Math::Distance(p, &info.grid[k][l].x), 1e-12) << k << " " << l;
         }
     M_RAIL_free_crv_network_info(&info, false);
+
+    // Null or missing input is refused, whichever it is.
+    BCURVE_DATA* missing[4] = {cols[0].get(), rows[0].get(), nullptr, rows[2].get()};
+    BCURVE_DATA* hole[2] = {cols[1].get(), nullptr};
+    struct Case {
+        const char* what;
+        BCURVE_DATA* const* sides;
+        int ni;
+        BCURVE_DATA** columns;
+        const double* column_params;
+        int nj;
+        BCURVE_DATA** rows;
+        const double* row_params;
+    } cases[] = {
+        {"no boundaries", nullptr, 2, ic, cparams, 1, ir, rparams},
+        {"a boundary missing", missing, 2, ic, cparams, 1, ir, rparams},
+        {"negative column count", boundaries, -1, ic, cparams, 1, ir, rparams},
+        {"negative row count", boundaries, 2, ic, cparams, -1, ir, rparams},
+        {"no interior columns", boundaries, 2, nullptr, cparams, 1, ir, rparams},
+        {"no column parameters", boundaries, 2, ic, nullptr, 1, ir, rparams},
+        {"no interior rows", boundaries, 2, ic, cparams, 1, nullptr, rparams},
+        {"no row parameters", boundaries, 2, ic, cparams, 1, ir, nullptr},
+        {"an interior column missing", boundaries, 2, hole, cparams, 1, ir, rparams},
+    };
+    for (const Case& c : cases) {
+        CRV_NETWORK_INFO refused{};
+        EXPECT_EQ(M_RAIL_build_crv_network_info(c.sides, c.ni, c.columns, cflags, c.column_params, c.nj, c.rows,
+                                                nullptr, c.row_params, &refused),
+                  -2)
+            << c.what;
+        M_RAIL_free_crv_network_info(&refused, false);
+    }
+    EXPECT_EQ(M_RAIL_build_crv_network_info(boundaries, 2, ic, cflags, cparams, 1, ir, nullptr, rparams, nullptr), -2);
 }
 
 }  // namespace

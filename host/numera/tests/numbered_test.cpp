@@ -67,6 +67,16 @@ TEST(Lines, ProjectionOntoAPlaneAlongADirection) {
     h635(p, down, q, bad, &status, out);
     EXPECT_EQ(status, 0);
     expect_vec(out, 1, 2, 5, 0);
+    // A point or plane point not finite projects nothing either.
+    const double far[3] = {0, std::numeric_limits<double>::infinity(), 0};
+    for (const double* from : {bad, far}) {
+        status = -1;
+        h635(from, down, q, n, &status, out);
+        EXPECT_EQ(status, 0);
+        h635(p, down, from, n, &status, out);
+        EXPECT_EQ(status, 0);
+        expect_vec(out, 1, 2, 5, 0);
+    }
 
     // Through two points: meets, lies in, parallel off the plane.
     const double a[3] = {0, 0, 3}, b[3] = {0, 0, 4};

@@ -120,6 +120,13 @@ TEST(SplineSpan, SpansTolerancesAndOutside) {
     EXPECT_EQ(h0917(1.5, k.data(), m, 4, 0.0), 4);
     EXPECT_EQ(h0917x(std::numeric_limits<double>::quiet_NaN(), k.data(), m, 4, 0.0), -1);
     EXPECT_EQ(h0917x(0.5, k.data(), 5, 4, 0.0), -1);
+    // A tolerance that is not finite counts as none; no knots, knots that
+    // decrease and an empty range have no span.
+    EXPECT_EQ(h0917x(10.0, k.data(), m, 4, std::numeric_limits<double>::infinity()), -1);
+    const double decreasing[] = {0, 0, 0, 0, 2, 1, 3, 3, 3, 3}, flat[] = {1, 1, 1, 1, 1, 1, 1, 1};
+    EXPECT_EQ(h0917x(0.5, nullptr, 10, 4, 0.0), -1);
+    EXPECT_EQ(h0917x(0.5, decreasing, 10, 4, 0.0), -1);
+    EXPECT_EQ(h0917x(1.0, flat, 8, 4, 0.0), -1);
 }
 
 TEST(PeriodicRecords, WrappedPoleCount) {

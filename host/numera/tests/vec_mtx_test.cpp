@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <limits>
 
 #include "bedrock/error.h"
@@ -35,14 +36,19 @@ TEST(Vec3, UnitizeReportsShortZeroAndNonFiniteVectors) {
     EXPECT_DOUBLE_EQ(len, 5.0);
     testsupport::ExpectNear3(u, 0.6, 0, 0.8, 1e-12);
 
+    // The length is |v| for a short vector and 0 for a non-finite one; a zero
+    // vector is refused whatever the tolerance (no division by its length).
     struct Case {
         double v[3];
-    } bad[] = {{{0, 0, 0}}, {{1e-11, 0, 0}}, {{kNaN, 0, 0}}, {{kInf, 1, 0}}};
+        double tolerance, length;
+    } bad[] = {{{0, 0, 0}, 1e-10, 0},    {{1e-11, 0, 0}, 1e-10, 1e-11}, {{kNaN, 0, 0}, 1e-10, 0},
+               {{kInf, 1, 0}, 1e-10, 0}, {{0, 0, 0}, 0.0, 0},           {{0, 0, 0}, -1.0, 0}};
     for (const auto& c : bad) {
         double out[3] = {7, 7, 7};
-        EXPECT_EQ(VEC3_unitize(c.v, 1e-10, &len, out), 0);
+        len = 7;
+        EXPECT_EQ(VEC3_unitize(c.v, c.tolerance, &len, out), 0);
         testsupport::ExpectNear3(out, 0, 0, 0, 0);
-        EXPECT_FALSE(std::isnan(len));
+        EXPECT_EQ(len, c.length);
     }
     // In place.
     double w[3] = {0, 2, 0};
@@ -65,6 +71,13 @@ TEST(Vec3, AngleBetweenIsRightHandedAboutTheAxisInZeroToTwoPi) {
     const double zero[3] = {0, 0, 0}, nan3[3] = {kNaN, 0, 0};
     EXPECT_EQ(VEC3_angle_between(zero, y, z), 0.0);
     EXPECT_EQ(VEC3_angle_between(nan3, y, z), 0.0);
+    // An axis along neither side, zero or not finite, gives the unsigned angle
+    // whichever way round a and b are.
+    const double in_plane[3] = {1, 1, 0};
+    for (const double* axis : {zero, nan3, in_plane}) {
+        EXPECT_NEAR(VEC3_angle_between(x, y, axis), kPi / 2, 1e-15);
+        EXPECT_NEAR(VEC3_angle_between(y, x, axis), kPi / 2, 1e-15);
+    }
 }
 
 TEST(Vec3, PerpendicularIsDeterministicUnitAndPerpendicular) {
@@ -84,6 +97,20 @@ TEST(Vec3, PerpendicularIsDeterministicUnitAndPerpendicular) {
     EXPECT_EQ(VEC3_ask_perpendicular(zero, p), 0);
     testsupport::ExpectNear3(p, 0, 0, 0, 0);
     EXPECT_EQ(VEC3_ask_perpendicular(inf3, p), 0);
+    // The axis is chosen by absolute size, whatever the signs; ties go to the
+    // earlier axis.
+    struct Case {
+        double v[3];
+        int k;
+    } cases[] = {{{-3, 0.5, 2}, 1}, {{1, -3, 2}, 0}, {{2, -5, 0.1}, 2}, {{2, 1, -1}, 1}};
+    for (const Case& c : cases) {
+        double e[3] = {0, 0, 0}, want[3];
+        e[c.k] = 1;
+        VEC3_cross(c.v, e, want);
+        const double n = VEC3_mag(want);
+        ASSERT_EQ(VEC3_ask_perpendicular(c.v, p), 1);
+        testsupport::ExpectNear3(p, want[0] / n, want[1] / n, want[2] / n, 1e-15);
+    }
 }
 
 TEST(Vec3, ParallelAndPerpendicularTests) {
@@ -284,8 +311,19 @@ TEST(Mtx4, CsysToCsysCarriesFrameOneOntoFrameTwo) {
     const double p[3] = {2, 3, 4};  // o1 + 1 X1 + 3 Y1 + 4 Z1
     MTX4_transform_point(&m, p, out);
     testsupport::ExpectNear3(out, 4, 1, 8, 1e-12);  // o2 + 1 X2 + 3 Y2 + 4 Z2, Z2 = (1, 0, 0)
-    const double bad[3] = {0, 0, 0};
-    EXPECT_EQ(MTX4_csys_to_csys(o1, bad, y1, o2, x2, y2, &m), 0);
+    // A degenerate frame, by its axes or by a non-finite origin of either
+    // frame, answers 0 and the identity.
+    const double bad[3] = {0, 0, 0}, far[3] = {kInf, 0, 0}, nan3[3] = {0, kNaN, 0};
+    MTX4_s identity;
+    MTX4_identity(&identity);
+    struct Case {
+        const double *o1, *x1, *o2, *y2;
+    } cases[] = {{o1, bad, o2, y2}, {far, x1, o2, y2}, {o1, x1, nan3, y2}, {o1, x1, o2, bad}};
+    for (const Case& c : cases) {
+        m = translation(7, 7, 7);
+        EXPECT_EQ(MTX4_csys_to_csys(c.o1, c.x1, y1, c.o2, x2, c.y2, &m), 0);
+        EXPECT_TRUE(MTX4_is_equal(&m, &identity, 0.0));
+    }
 }
 
 TEST(Mtx4, OrthoNormalizeKeepsARotationAndRepairsNoise) {
@@ -304,6 +342,54 @@ TEST(Mtx4, OrthoNormalizeKeepsARotationAndRepairsNoise) {
     MTX4_s flat = translation(0, 0, 0);
     flat.m[5] = flat.m[10] = 0.0;
     EXPECT_EQ(MTX4_ortho_normalize(&flat), 0);
+}
+
+// A reflection stays a reflection; a block of rank 2 is completed to a
+// right-handed frame (third row = first x second); a block not finite or of
+// rank below 2, within 1e-12 of its largest singular value, is left as it was.
+TEST(Mtx4, OrthoNormalizeKeepsHandednessCompletesRankTwoAndRefusesTheRest) {
+    MTX4_s mirror = translation(1, 2, 3);
+    mirror.m[10] = -1.0;
+    mirror.m[1] = 1e-7;
+    ASSERT_EQ(MTX4_ortho_normalize(&mirror), 1);
+    MTX3_s q;
+    MTX4_ask_rotation(&mirror, &q);
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) EXPECT_NEAR(VEC3_dot(q.m + 3 * i, q.m + 3 * j), i == j ? 1.0 : 0.0, 1e-12);
+    EXPECT_NEAR(MTX3_determinant(&q), -1.0, 1e-12);
+
+    const double blocks[][9] = {{1, 0, 0, 0, 1, 0, 0, 0, 0}, {0, 1, 0, 1, 0, 0, 0, 0, 0}, {0, 2, 0, 0, 0, 3, 0, 0, 0}};
+    for (const auto& b : blocks) {
+        MTX4_s m = translation(4, 5, 6);
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j) m.m[4 * i + j] = b[3 * i + j];
+        ASSERT_EQ(MTX4_ortho_normalize(&m), 1);
+        MTX4_ask_rotation(&m, &q);
+        EXPECT_TRUE(MTX3_is_ortho_normal(&q));
+        double third[3];
+        VEC3_cross(q.m, q.m + 3, third);
+        testsupport::ExpectNear3(q.m + 6, third[0], third[1], third[2], 1e-12);
+        // The two independent rows keep their directions.
+        for (int i = 0; i < 2; ++i) {
+            const double n = VEC3_mag(b + 3 * i);
+            testsupport::ExpectNear3(q.m + 3 * i, b[3 * i] / n, b[3 * i + 1] / n, b[3 * i + 2] / n, 1e-12);
+        }
+        EXPECT_EQ(m.m[3], 4.0);
+    }
+
+    for (double bad : {kNaN, kInf}) {
+        MTX4_s m = translation(1, 2, 3);
+        m.m[5] = bad;
+        MTX4_s before = m;
+        EXPECT_EQ(MTX4_ortho_normalize(&m), 0);
+        EXPECT_EQ(std::memcmp(&m, &before, sizeof m), 0);
+    }
+    MTX4_s thin = translation(0, 0, 0);
+    thin.m[5] = 1e-14;
+    thin.m[10] = 0.0;
+    const MTX4_s before = thin;
+    EXPECT_EQ(MTX4_ortho_normalize(&thin), 0);
+    EXPECT_EQ(std::memcmp(&thin, &before, sizeof thin), 0);
 }
 
 TEST(Tolerances, DefaultsSettersAndRefusals) {
