@@ -635,6 +635,39 @@ TEST(RebuildRefine, InsertsNodesAtNewKnots) {
     FreeRecord(info);
 }
 
+// What cannot be refined: no record, no surface, no lists or an empty list
+// give 0 with nothing done; a side outside the record or without its curve
+// gives -2.
+TEST(RebuildRefine, LeavesAloneWhatItCannotRefine) {
+    MemoryBalance balance;
+    Surface square(Square());
+    SRF_BNDRY_INFO* info = SideZeroRecord();
+    const int length = info->list_lengths[0];
+    const auto nodes = Nodes(info->pnt_lists[0]);
+    const double a = nodes[4]->par + 0.25 * (nodes[5]->par - nodes[4]->par);
+    const double b = nodes[4]->par + 0.75 * (nodes[5]->par - nodes[4]->par);
+    SRF_BNDRY_INFO empty{};
+    EXPECT_EQ(REBUILD_refine_bndry_pnt_list(square.get(), 0, a, b, nullptr, nullptr), 0);
+    EXPECT_EQ(REBUILD_refine_bndry_pnt_list(nullptr, 0, a, b, info, nullptr), 0);
+    EXPECT_EQ(REBUILD_refine_bndry_pnt_list(square.get(), 0, a, b, &empty, nullptr), 0);
+    for (int side : {-1, 1, 4}) EXPECT_EQ(REBUILD_refine_bndry_pnt_list(square.get(), side, a, b, info, nullptr), -2);
+    BCURVE_DATA* copy = info->crv_copies[0];
+    info->crv_copies[0] = nullptr;
+    EXPECT_EQ(REBUILD_refine_bndry_pnt_list(square.get(), 0, a, b, info, nullptr), -2);
+    info->crv_copies[0] = copy;
+    DATA_PNT_LINK_LIST* head = info->pnt_lists[0];
+    info->pnt_lists[0] = nullptr;
+    EXPECT_EQ(REBUILD_refine_bndry_pnt_list(square.get(), 0, a, b, info, nullptr), 0);
+    info->pnt_lists[0] = head;
+    info->list_lengths[0] = 0;
+    EXPECT_EQ(REBUILD_refine_bndry_pnt_list(square.get(), 0, a, b, info, nullptr), 0);
+    info->list_lengths[0] = length;
+    EXPECT_EQ(Nodes(info->pnt_lists[0]).size(), static_cast<std::size_t>(length));
+    ASSERT_EQ(REBUILD_refine_bndry_pnt_list(square.get(), 0, a, b, info, nullptr), 0);
+    EXPECT_EQ(info->list_lengths[0], length + 2);
+    FreeRecord(info);
+}
+
 // With a fit record the new nodes join the full set (between two points of
 // the side) and the side's set, their tolerance rows the means of their
 // neighbours; new points that find no place between points of the side leave

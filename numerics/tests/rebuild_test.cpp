@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -151,6 +152,79 @@ TEST(Rebuild, StartingComplexityStopsAtItsLimits) {
     EXPECT_EQ(problem.Rebuild(&out), -2);
     EXPECT_EQ(out, source.get());
     problem.record.fit->bndry_crvs->num_crvs[1] = 2;  // the record releases both
+}
+
+// A curvature phase is wanted only with continuity option 1 on a surface open
+// in u and v: the end-curve phase when the first or last curve of a direction
+// with more than 5 poles across it has code 0, the inner-curve phase when
+// another curve has (the curves of constant u lie across the v poles).
+TEST(Rebuild, RefinementPhasesFollowTheOptionTheClosureAndTheCodes) {
+    struct Case {
+        int option, closed_u, closed_v, poles_u, poles_v;
+        std::vector<int> codes0, codes1;
+        int end, inner;
+    } const cases[] = {
+        {1, 0, 0, 8, 8, {0, 1, 1}, {1, 1, 1}, 1, 0}, {1, 0, 0, 8, 8, {1, 1, 0}, {1, 1, 1}, 1, 0},
+        {1, 0, 0, 8, 8, {1, 0, 1}, {1, 1, 1}, 0, 1}, {1, 0, 0, 8, 8, {1, 1, 1}, {1, 0, 1}, 0, 1},
+        {2, 0, 0, 8, 8, {0, 0, 0}, {0, 0, 0}, 0, 0}, {1, 1, 0, 8, 8, {0, 0, 0}, {0, 0, 0}, 0, 0},
+        {1, 0, 1, 8, 8, {0, 0, 0}, {0, 0, 0}, 0, 0}, {1, 0, 0, 8, 5, {0, 0, 0}, {1, 1, 1}, 0, 0},
+        {1, 0, 0, 8, 5, {1, 1, 1}, {0, 0, 0}, 1, 1}, {1, 0, 0, 5, 8, {1, 1, 1}, {0, 0, 0}, 0, 0},
+        {1, 0, 0, 6, 6, {1, 1, 1}, {0, 1, 1}, 1, 0},
+    };
+    for (const Case& c : cases) {
+        FitRecord rec;
+        SRF_LAYOUT_INFO* l = rec.fit->layout;
+        l->closed_u = c.closed_u, l->closed_v = c.closed_v;
+        l->num_poles_u = c.poles_u, l->num_poles_v = c.poles_v;
+        BNDRY_CURVE_INFO* bc = rec.fit->bndry_crvs;
+        std::vector<std::int32_t> codes[2] = {{c.codes0.begin(), c.codes0.end()}, {c.codes1.begin(), c.codes1.end()}};
+        std::int32_t* kept[2] = {bc->crv_codes[0], bc->crv_codes[1]};
+        const int counts[2] = {bc->num_crvs[0], bc->num_crvs[1]};
+        for (int d = 0; d < 2; ++d) bc->crv_codes[d] = codes[d].data(), bc->num_crvs[d] = 3;
+        int end = 9, inner = 9;
+        REBUILD_select_refinement_phases(rec.fit, c.option, &end, &inner);
+        EXPECT_EQ(end, c.end) << c.option << c.closed_u << c.closed_v << c.poles_u << c.poles_v;
+        EXPECT_EQ(inner, c.inner) << c.option << c.closed_u << c.closed_v << c.poles_u << c.poles_v;
+        for (int d = 0; d < 2; ++d) bc->crv_codes[d] = kept[d], bc->num_crvs[d] = counts[d];
+    }
+}
+
+// The driver's copies: the iso-curve targets of each direction that has them
+// and every data-point set, as copies of their own; none where a direction
+// has no targets (or no array of them) or no sets.
+TEST(Rebuild, SavedTargetsAndSetsAreCopies) {
+    testsupport::MemoryBalance balance;
+    FitRecord rec;
+    FIT_CNSTR_DATA_INFO* L = rec.fit->cnstr_data;
+    testsupport::Surface source = Source(5);
+    L->iso_u_curves = testsupport::HostCopy(std::vector<BCURVE_DATA*>{em0918(source.get(), 1, 0.5)});
+    L->num_iso_u = 1;
+    L->num_iso_v = 2;  // no array: nothing to save
+    DATA_POINT_INFO* own[2] = {FFU_construct_data_point_info(3, 1, 4), FFU_construct_data_point_info(3, 1, 5)};
+    DATA_POINT_INFO** sets[2] = {own, nullptr};
+    const int n_sets[2] = {2, 0};
+    int counts[2] = {9, 9};
+    BCURVE_DATA** saved[2];
+    DATA_POINT_INFO** copies[2];
+    REBUILD_save_fit_targets(rec.fit, counts, saved, n_sets, sets, copies);
+    EXPECT_EQ(counts[0], 1);
+    EXPECT_EQ(counts[1], 0);
+    ASSERT_NE(saved[0], nullptr);
+    EXPECT_NE(saved[0][0], L->iso_u_curves[0]);
+    EXPECT_EQ(saved[0][0]->pole_count, L->iso_u_curves[0]->pole_count);
+    EXPECT_EQ(saved[1], nullptr);
+    ASSERT_NE(copies[0], nullptr);
+    for (int k = 0; k < 2; ++k) {
+        EXPECT_NE(copies[0][k], own[k]);
+        EXPECT_EQ(copies[0][k]->num_points, own[k]->num_points);
+    }
+    EXPECT_EQ(copies[1], nullptr);
+    L->num_iso_v = 0;
+    ev0952(saved[0][0]);
+    SM_free(saved[0]);
+    FFU_destruct_data_point_info(2, copies[0]);
+    SM_free(copies[0]);
+    FFU_destruct_data_point_info(2, own);
 }
 
 // The layout's further knots stay in every knot vector of their direction:
@@ -668,6 +742,12 @@ TEST(RebuildKnots, AKnotOnAnInsertSurfaceReachesEverythingThatRunsAlongIt) {
         points->params[0][i] = i < 3 ? 0.0 : 1.0;
         points->params[1][i] = 0.5 * (i % 3);
     }
+    // The side sets: u = last (side 2) at v = 0, 0.5, 1, and v = first (side 1).
+    BNDRY_DATA_INFO* bd = rec.fit->bndry_data;
+    bd->bndry_points[1] = FFU_construct_data_point_info(24, 5, 3);
+    bd->bndry_points[2] = FFU_construct_data_point_info(24, 5, 2);
+    for (int i = 0; i < 3; ++i) bd->bndry_points[1]->params[0][i] = 1.0, bd->bndry_points[1]->params[1][i] = 0.5 * i;
+    bd->bndry_points[2]->params[0][1] = 1.0;
     FIT_CNSTR_DATA_INFO* L = rec.fit->cnstr_data;
     L->iso_u_curves = testsupport::HostCopy(std::vector<BCURVE_DATA*>{em0918(source.get(), 1, 0.25)});
     L->iso_v_curves = testsupport::HostCopy(std::vector<BCURVE_DATA*>{em0918(source.get(), 2, 0.25)});
@@ -713,6 +793,13 @@ TEST(RebuildKnots, AKnotOnAnInsertSurfaceReachesEverythingThatRunsAlongIt) {
         EXPECT_EQ(at_k, 1) << side;
     }
     EXPECT_EQ(rec.fit->fit_data->points->num_points, 8);
+    // Side 2's points went into its own set (the fit's second), none into side 1's.
+    ASSERT_EQ(bd->bndry_points[1]->num_points, 4);
+    EXPECT_EQ(bd->bndry_points[1]->params[0][2], 1.0);
+    EXPECT_EQ(bd->bndry_points[1]->params[1][2], k);
+    EXPECT_EQ(bd->bndry_points[2]->num_points, 2);
+    EXPECT_EQ(bd->bndry_points[0], nullptr);
+    EXPECT_EQ(bd->bndry_points[3], nullptr);
     REBUILD_destruct_srf_bndry_info(info);
     SM_free(info);
     ev4350(insert);
