@@ -970,6 +970,59 @@ TEST(RebuildKnots, CornerPolesFollowTheGrownLayoutOnlyWhenTheListStartsWithThem)
     EXPECT_EQ(other.fit->cnstr_data->fixed_j[0], 4) << "an interior fixed pole is no corner";
 }
 
+// Beyond its degree limit a failing direction takes a knot while its span
+// limit allows (none after); without degree raising it takes a knot; a
+// direction of several spans that may still be raised stops the elevation
+// with 99 (nothing changed).
+TEST(RebuildKnots, ElevationFallsBackToKnotsWithinTheLimits) {
+    testsupport::MemoryBalance balance;
+    const std::vector<double> ku = {0, 0, 0, 0, 1, 1, 1, 1}, kv = testsupport::UniformKnots(5, 3);
+    std::vector<testsupport::P4> pts;
+    for (int j = 0; j < 5; ++j)
+        for (int i = 0; i < 4; ++i) pts.push_back({double(i), double(j), std::sin(1.0 * i + 0.7 * j), 1.0});
+    testsupport::Surface source(testsupport::MakeSurface(4, 4, ku, kv, pts));
+    struct Case {
+        int boundary, raise, max_degree, max_spans;
+        int status, degree_u, knots_u, degree_v, knots_v;
+    } const cases[] = {
+        {2, 1, 3, 10, 0, 3, 9, 3, 9},                        // u at its degree limit: a knot
+        {2, 1, 3, 1, REBUILD_NOTHING_CHANGED, 3, 8, 3, 9},   // and at its span limit: nothing
+        {2, 0, 5, 10, 0, 3, 9, 3, 9},                        // no raising: a knot
+        {0, 1, 5, 10, REBUILD_NOTHING_CHANGED, 3, 8, 3, 9},  // v has two spans: stop
+    };
+    for (const Case& c : cases) {
+        FitRecord rec;
+        rec.Layout(3, 3, ku, kv);
+        CNSTR_FIT_DISCONT_INFO* d = rec.fit->discont_info;
+        for (int b = 0; b < 4; ++b) d->level_met[b] = 0;
+        d->level_met[c.boundary] = -1;
+        d->max_dev[c.boundary][0] = 1.0;
+        d->max_dev_param[c.boundary][0] = 0.4;
+        BSURF_DATA* surface = FFU_copy_a_BSURF_DATA(source.get());
+        BSURF_DATA* second = nullptr;
+        const int raise[2] = {c.raise, c.raise}, max_degree[2] = {c.max_degree, c.max_degree};
+        const int max_spans[2] = {c.max_spans, c.max_spans};
+        EXPECT_EQ(
+            REBUILD_srf_complexity_elevation(rec.fit, 1e-3, raise, max_degree, max_spans, nullptr, &surface, &second),
+            c.status)
+            << c.boundary << " " << c.raise << " " << c.max_degree << " " << c.max_spans;
+        const SRF_LAYOUT_INFO* l = rec.fit->layout;
+        EXPECT_EQ(l->degree_u, c.degree_u);
+        EXPECT_EQ(l->num_knots_u, c.knots_u);
+        EXPECT_EQ(surface->num_knots_u, c.knots_u);
+        EXPECT_EQ(l->degree_v, c.degree_v);
+        EXPECT_EQ(l->num_knots_v, c.knots_v);
+        ev4350(surface);
+    }
+    FitRecord rec;
+    rec.Layout(3, 3, ku, kv);
+    BSURF_DATA* surface = nullptr;
+    const int one[2] = {1, 1}, five[2] = {5, 5};
+    EXPECT_EQ(REBUILD_srf_complexity_elevation(rec.fit, 1e-3, one, five, five, nullptr, nullptr, &surface), -2);
+    EXPECT_EQ(REBUILD_srf_complexity_elevation(rec.fit, 1e-3, one, five, five, nullptr, &surface, nullptr), -2);
+    EXPECT_EQ(REBUILD_srf_complexity_elevation(nullptr, 1e-3, one, five, five, nullptr, &surface, &surface), -2);
+}
+
 TEST(RebuildKnots, ElevationRaisesSingleSpanDirectionsAndReportsAChangeMadeBeforeItStops) {
     testsupport::MemoryBalance balance;
     const std::vector<double> ku = {0, 0, 0, 0, 1, 1, 1, 1}, kv = testsupport::UniformKnots(5, 3);
