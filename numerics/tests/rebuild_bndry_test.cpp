@@ -527,6 +527,16 @@ TEST(RebuildWallContinuity, MeasuresOnlyWhatIsAsked) {
     EXPECT_GT(at[1], 0.5);
     EXPECT_EQ(at[0], at[1]);
     EXPECT_EQ(at[2], at[3]);
+    // The wall is met nearest the curve's point: 1 above the flat face of a
+    // folded sheet at (5, 2, 1).
+    {
+        const int sheet = FoldedSheetMm(0, 10, 0, 5, 10, 3);
+        Curve above(StraightCurve({5, 1, 1}, {5, 3, 1}));
+        double m[3];
+        ASSERT_EQ(REBUILD_check_crv_wall_continuity(above.get(), 0.5, sheet, g0, 0, tolerances, met, m), 0);
+        EXPECT_NEAR(m[0], 1.0, 1e-9);
+        TK_ENTITY_delete(1, &sheet);
+    }
     // Refusals, and a wall that cannot be evaluated; nothing asked reads no wall.
     double measures[3];
     const int none[3] = {0, 0, 0};
