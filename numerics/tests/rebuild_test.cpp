@@ -115,6 +115,7 @@ TEST(Rebuild, StartingComplexityStopsAtItsLimits) {
         int per_side, raise, max_degree, max_spans, degree, poles;
     } const cases[] = {{60, 1, 5, 10, 5, 15},
                        {60, 0, 5, 60, 3, 35},
+                       {60, 0, 5, 10, 3, 35},  // the span limit comes with degree raising only
                        // Sets of 20 points allow no more than 20 poles: no failure there.
                        {20, 0, 5, 60, 3, 20}};
     for (const Case& c : cases) {
@@ -123,8 +124,18 @@ TEST(Rebuild, StartingComplexityStopsAtItsLimits) {
         DATA_POINT_INFO** sets[2] = {problem.Sets(0), problem.Sets(1)};
         const int raise[2] = {c.raise, c.raise}, deg[2] = {c.max_degree, c.max_degree};
         const int spans[2] = {c.max_spans, c.max_spans};
-        ASSERT_EQ(REBUILD_estimate_srf_complexity(n_sets, sets, raise, deg, spans, problem.record.fit), 0);
+        // Fixed poles on the last index of a direction stay on its last index.
         const SRF_LAYOUT_INFO* l = problem.record.fit->layout;
+        const int last_u = l->num_poles_u - 1, last_v = l->num_poles_v - 1;
+        problem.record.Fixed({0, last_u, 1}, {last_v, 0, 1}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0});
+        ASSERT_EQ(REBUILD_estimate_srf_complexity(n_sets, sets, raise, deg, spans, problem.record.fit), 0);
+        const FIT_CNSTR_DATA_INFO* L = problem.record.fit->cnstr_data;
+        EXPECT_EQ(L->fixed_j[0], l->num_poles_v - 1);
+        EXPECT_EQ(L->fixed_i[1], l->num_poles_u - 1);
+        EXPECT_EQ(L->fixed_i[0], 0);
+        EXPECT_EQ(L->fixed_j[1], 0);
+        EXPECT_EQ(L->fixed_i[2], 1);
+        EXPECT_EQ(L->fixed_j[2], 1);
         EXPECT_EQ(l->degree_u, c.degree);
         EXPECT_EQ(l->degree_v, c.degree);
         EXPECT_EQ(l->num_poles_u, c.poles) << c.per_side << " " << c.raise;
