@@ -708,8 +708,19 @@ TEST(RebuildRefine, InsertsIntoTheFitSets) {
     bndry.bndry_points[0] = FFU_construct_data_point_info(24, 5, 3);
     for (int i = 0; i < 3; ++i) SetFitPoint(bndry.bndry_points[0], i, 0.0, 0.5 * i, 0.1 + 0.2 * (i > 0));
 
+    for (int i = 0; i < 4; ++i) data.points->flags[i] = 10 + i;
     ASSERT_EQ(REBUILD_refine_bndry_pnt_list(square.get(), 0, a, b, info, &fit), 0);
     ASSERT_EQ(data.points->num_points, 6);
+    // The old points are copied whole, in order; the new ones carry the
+    // value as their curve parameter too.
+    const int old_at[4] = {0, 1, 4, 5};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(data.points->flags[old_at[i]], 10 + i);
+        EXPECT_EQ(data.points->coords[1][old_at[i]], 10 * data.points->params[1][old_at[i]]);
+        EXPECT_EQ(data.points->coords[21][old_at[i]], i == 0 ? 0.0 : i == 1 ? 0.1 : 0.3);
+    }
+    EXPECT_EQ(data.points->params[2][2], a);
+    EXPECT_EQ(data.points->params[2][3], b);
     ASSERT_EQ(bndry.bndry_points[0]->num_points, 5);
     for (const auto& [set, first_new] : {std::pair{data.points, 2}, std::pair{bndry.bndry_points[0], 1}}) {
         for (int k : {0, 1}) {
