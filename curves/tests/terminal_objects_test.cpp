@@ -65,6 +65,24 @@ TEST_F(TerminalObjects, ListsAppendAtTheirLengthAndRefuseOtherIndices) {
     OM_delete_object(made);
 }
 
+// Each setter alone logs the object for undo: rolled back, the value returns.
+TEST_F(TerminalObjects, EachSetterAloneIsUndone) {
+    TerminalObject* t = CreateTerminalObject(part, static_cast<IntersectionType_e>(4), 0.375, 1e10);
+    for (int which = 0; which < 4; ++which) {
+        const OM_undo_mark_t mark = OM_set_undo_mark();
+        if (which == 0) t->SetIntersectionType(static_cast<IntersectionType_e>(1));
+        if (which == 1) t->SetParam(0.5);
+        if (which == 2) t->SetDistance(2.0);
+        if (which == 3) t->SetEntity(NULL_TAG);
+        OM_rollback_to_mark(mark);
+        EXPECT_EQ(static_cast<int>(t->GetIntersectionType()), 4) << which;
+        EXPECT_EQ(t->GetParam(), 0.375) << which;
+        EXPECT_EQ(t->GetDistance(), 1e10) << which;
+        EXPECT_EQ(t->GetEntity(), part) << which;
+    }
+    OM_delete_object(t);
+}
+
 // A parameter or distance that is not a finite number is refused and no
 // object is left behind.
 TEST_F(TerminalObjects, NonFiniteValuesAreRefusedAndNothingIsMade) {
