@@ -333,11 +333,14 @@ int REBUILD_knot_insert_for_rebuild(void* data, int iteration, BSURF_DATA** surf
     if (!r->refine[0] && !r->refine[1]) return 0;
     SRF_LAYOUT_INFO* l = fit->layout;
     u->local_insert = r->call_counter > kCommonUpdates ? 1 : 0;
+    // A flagged direction without knots has nothing to insert into, and a
+    // single-span direction that may be raised (flagged or not) is grown by
+    // its degree, for which the knot vectors are made anew.
     for (int e = 0; e < 2; ++e) {
-        if (!r->refine[e]) continue;
         const int degree = e == 0 ? l->degree_u : l->degree_v;
         const int poles = e == 0 ? l->num_poles_u : l->num_poles_v;
-        if (!(e == 0 ? l->knots_u : l->knots_v) || (r->raise_degree[e] && poles == degree + 1)) u->local_insert = 0;
+        if ((r->refine[e] && !(e == 0 ? l->knots_u : l->knots_v)) || (r->raise_degree[e] && poles == degree + 1))
+            u->local_insert = 0;
     }
     if (r->common_only) u->local_insert = 0;
     // The gap narrows linearly over the iterations, in the flagged direction's range (v when both).

@@ -6,13 +6,16 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <vector>
 
 #include "calculus/bspline.h"
 #include "numera/tol.h"
 #include "numera/vector.h"
+#include "docutools/docutools.h"
 #include "numerics/ffu_records.h"
+#include "numerics/ffu_wall.h"
 #include "testsupport/evaluator_memory.h"
 #include "testsupport/fitting.h"
 #include "testsupport/kernel.h"
@@ -67,6 +70,42 @@ TEST(RebuildEvalCb, MapsNormalisedParameters) {
         EXPECT_NEAR(pos[k], ref[k], 1e-12);
         EXPECT_NEAR(der[k], ref[3 + k], 1e-12);
     }
+}
+
+// What the call-back cannot answer: a count other than 1, a null argument or
+// a derivative order outside 0 to 3 give -2 and touch nothing; a parameter
+// the curve cannot be evaluated at gives the evaluation's status and zero
+// outputs.
+TEST(RebuildEvalCb, RefusesWhatItCannotAnswer) {
+    Curve c(MakePolynomialCurve(2, {0, 0, 1, 1}, {{1, 2, 3}, {4, 5, 6}}));
+    Evaluator ev(ev09p1(FFU_copy_a_BCURVE_DATA(c.get())));
+    struct Case {
+        bool curve, parameter, position, derivatives;
+        int count, order;
+    };
+    for (const Case& cs :
+         {Case{false, true, true, true, 1, 1}, Case{true, false, true, true, 1, 1}, Case{true, true, false, true, 1, 1},
+          Case{true, true, true, false, 1, 1}, Case{true, true, true, true, 0, 1}, Case{true, true, true, true, 1, -1},
+          Case{true, true, true, true, 1, 4}}) {
+        double t = 0.5, pos[3] = {7, 7, 7}, der[12] = {7, 7, 7};
+        int status = 0;
+        REBUILD_eval_crv_cb(cs.curve ? ev.get() : nullptr, cs.parameter ? &t : nullptr, cs.count, cs.order,
+                            cs.position ? pos : nullptr, cs.derivatives ? der : nullptr, &status);
+        EXPECT_EQ(status, -2) << cs.curve << cs.parameter << cs.position << cs.derivatives << cs.count << cs.order;
+        EXPECT_EQ(t, 0.5);
+        EXPECT_EQ(pos[0], 7.0);
+        EXPECT_EQ(der[0], 7.0);
+    }
+    double t = std::nan(""), pos[3] = {7, 7, 7}, der[3] = {7, 7, 7};
+    int status = 0;
+    REBUILD_eval_crv_cb(ev.get(), &t, 1, 1, pos, der, &status);
+    EXPECT_NE(status, 0);
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(pos[k] + der[k], 0.0);
+    // Without a derivative output order 0 answers the position alone.
+    t = 1.0;
+    REBUILD_eval_crv_cb(ev.get(), &t, 1, 0, pos, nullptr, &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(pos[2], 6.0);
 }
 
 // Thinning of samples (kind 0) and constraint parameters (kind 1) closer
@@ -141,6 +180,11 @@ TEST(RebuildBoundaryInfo, BuildsAndReleasesEverything) {
     EXPECT_EQ(info->pnt_lists[1], nullptr);
     EXPECT_EQ(info->list_lengths[1], 0);
     EXPECT_EQ(info->walls, nullptr);
+    EXPECT_EQ(info->num_lists, 3);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(info->cont_levels[i], 0);
+        EXPECT_EQ(info->side_crvs[i], nullptr);
+    }
     for (int i : {0, 2}) {
         const auto nodes = Nodes(info->pnt_lists[i]);
         EXPECT_EQ(info->list_lengths[i], static_cast<int>(nodes.size()));
@@ -151,7 +195,30 @@ TEST(RebuildBoundaryInfo, BuildsAndReleasesEverything) {
     }
     // The curve on [2, 4] is sampled over its whole length.
     EXPECT_NEAR(Nodes(info->pnt_lists[2]).back()->pnt->coords[1][0], 10.0, 1e-12);
+    // The destructor frees and nulls every array, so that a second call (or a
+    // null record) does nothing.
     REBUILD_destruct_srf_bndry_info(info);
+    EXPECT_EQ(info->pnt_lists, nullptr);
+    EXPECT_EQ(info->list_lengths, nullptr);
+    EXPECT_EQ(info->cont_levels, nullptr);
+    EXPECT_EQ(info->crv_copies, nullptr);
+    EXPECT_EQ(info->side_crvs, nullptr);
+    EXPECT_EQ(info->interior_col_params, nullptr);
+    EXPECT_EQ(info->interior_row_params, nullptr);
+    REBUILD_destruct_srf_bndry_info(info);
+    REBUILD_destruct_srf_bndry_info(nullptr);
+    SM_free(info);
+    // Wall tags given (none of them a wall here) are copied.
+    const int walls[3] = {0, 0, 0};
+    info = nullptr;
+    ASSERT_EQ(
+        REBUILD_construct_srf_bndry_info(curves, 3, counts, constraints, REBUILD_eval_crv_cb, walls, nullptr, &info),
+        0);
+    ASSERT_NE(info->walls, nullptr);
+    EXPECT_EQ(info->walls[2], 0);
+    EXPECT_EQ(info->pnt_lists[0]->pnt->num_coords, 3);
+    REBUILD_destruct_srf_bndry_info(info);
+    EXPECT_EQ(info->walls, nullptr);
     SM_free(info);
 
     g_good_calls = 2;
@@ -172,6 +239,104 @@ TEST(RebuildBoundaryInfo, BuildsAndReleasesEverything) {
     EXPECT_EQ(
         REBUILD_construct_srf_bndry_info(nullptr, 3, counts, constraints, REBUILD_eval_crv_cb, nullptr, nullptr, &info),
         -2);
+}
+
+// Null or negative inputs are refused (-2) before anything is made; kind -1
+// makes no node and evaluates nothing; a wall that cannot be evaluated gives
+// its status and no node; a node made between two others is linked both ways.
+TEST(RebuildPointList, RefusesBadInputAndLinksBothWays) {
+    MemoryBalance balance;
+    Curve line(StraightCurve({0, 0, 0}, {1, 0, 0}));
+    Evaluator ev(ev09p1(FFU_copy_a_BCURVE_DATA(line.get())));
+    DATA_PNT_LINK_LIST* node = nullptr;
+    EXPECT_EQ(REBUILD_construct_a_pnt(ev.get(), 0.5, REBUILD_eval_crv_cb, 0, nullptr, 0, nullptr, nullptr, nullptr),
+              -2);
+    EXPECT_EQ(REBUILD_construct_a_pnt(nullptr, 0.5, REBUILD_eval_crv_cb, 0, nullptr, 0, nullptr, &node, nullptr), -2);
+    EXPECT_EQ(REBUILD_construct_a_pnt(ev.get(), 0.5, nullptr, 0, nullptr, 0, nullptr, &node, nullptr), -2);
+    g_good_calls = 0;
+    node = reinterpret_cast<DATA_PNT_LINK_LIST*>(&balance);
+    EXPECT_EQ(REBUILD_construct_a_pnt(ev.get(), 0.5, FailingLater, 0, nullptr, -1, nullptr, &node, nullptr), 0);
+    EXPECT_EQ(node, nullptr);
+    EXPECT_EQ(REBUILD_construct_a_pnt(ev.get(), 0.5, REBUILD_eval_crv_cb, 987654, nullptr, 0, nullptr, &node, nullptr),
+              2)
+        << "no such wall body";
+    EXPECT_EQ(node, nullptr);
+
+    DATA_PNT_LINK_LIST *a = nullptr, *b = nullptr, *c = nullptr;
+    ASSERT_EQ(REBUILD_construct_a_pnt(ev.get(), 0.0, REBUILD_eval_crv_cb, 0, nullptr, 0, nullptr, &a, nullptr), 0);
+    ASSERT_EQ(REBUILD_construct_a_pnt(ev.get(), 1.0, REBUILD_eval_crv_cb, 0, nullptr, 0, a, &c, nullptr), 0);
+    ASSERT_EQ(REBUILD_construct_a_pnt(ev.get(), 0.5, REBUILD_eval_crv_cb, 0, nullptr, 1, a, &b, c), 0);
+    EXPECT_EQ(a->next, b);
+    EXPECT_EQ(b->prev, a);
+    EXPECT_EQ(b->next, c);
+    EXPECT_EQ(c->prev, b);
+    EXPECT_EQ(b->kind, 1);
+    FreeList(a);
+
+    const double samples[2] = {0.0, 1.0}, constraints[1] = {0.5};
+    struct Case {
+        bool curve, samples, count, head;
+        int n, constraint_count;
+        bool constraints;
+    };
+    for (const Case& cs : {Case{false, true, true, true, 2, 0, true}, Case{true, false, true, true, 2, 0, true},
+                           Case{true, true, false, true, 2, 0, true}, Case{true, true, true, false, 2, 0, true},
+                           Case{true, true, true, true, -1, 0, true}, Case{true, true, true, true, 2, -1, true},
+                           Case{true, true, true, true, 2, 1, false}}) {
+        int count = cs.n;
+        DATA_PNT_LINK_LIST* head = nullptr;
+        EXPECT_EQ(REBUILD_construct_pnt_list_from_crv(cs.curve ? ev.get() : nullptr, cs.samples ? samples : nullptr,
+                                                      cs.count ? &count : nullptr, cs.constraint_count,
+                                                      cs.constraints ? constraints : nullptr, REBUILD_eval_crv_cb, 0,
+                                                      nullptr, cs.head ? &head : nullptr),
+                  -2);
+        EXPECT_EQ(head, nullptr);
+    }
+
+    BCURVE_DATA* curves[1] = {line.get()};
+    int counts[1] = {0};
+    double* lists[1] = {nullptr};
+    SRF_BNDRY_INFO* info = nullptr;
+    EXPECT_EQ(REBUILD_construct_srf_bndry_info(curves, 1, nullptr, lists, REBUILD_eval_crv_cb, nullptr, nullptr, &info),
+              -2);
+    EXPECT_EQ(
+        REBUILD_construct_srf_bndry_info(curves, 1, counts, nullptr, REBUILD_eval_crv_cb, nullptr, nullptr, &info), -2);
+    EXPECT_EQ(
+        REBUILD_construct_srf_bndry_info(curves, 1, counts, lists, REBUILD_eval_crv_cb, nullptr, nullptr, nullptr), -2);
+    EXPECT_EQ(REBUILD_construct_srf_bndry_info(curves, 0, counts, lists, REBUILD_eval_crv_cb, nullptr, nullptr, &info),
+              -2);
+    EXPECT_EQ(REBUILD_construct_srf_bndry_info(curves, 1, counts, lists, nullptr, nullptr, nullptr, &info), -2);
+    EXPECT_EQ(info, nullptr);
+    int n = 0;
+    double* params = nullptr;
+    EXPECT_EQ(REBUILD_sample_crv(nullptr, &n, &params), -2);
+    EXPECT_EQ(REBUILD_sample_crv(ev.get(), nullptr, &params), -2);
+    EXPECT_EQ(REBUILD_sample_crv(ev.get(), &n, nullptr), -2);
+}
+
+// A boundary curve is sampled with a chord deviation of 0.1, a turn of 3
+// degrees and steps of at most 0.0133333 of its arc length, 100 samples at
+// most: on a quarter circle of radius 100 the samples are the sampling
+// service's for exactly these limits.
+TEST(RebuildPointList, SamplesByDeviationTurnAndLength) {
+    MemoryBalance balance;
+    const double h = std::sqrt(0.5);
+    Curve arc(MakeCurve(3, {0, 0, 0, 1, 1, 1}, {{100, 0, 0, 1}, {100, 100, 0, h}, {0, 100, 0, 1}}));
+    Evaluator ev(ev09p1(FFU_copy_a_BCURVE_DATA(arc.get())));
+    int n = 0;
+    double* params = nullptr;
+    ASSERT_EQ(REBUILD_sample_crv(ev.get(), &n, &params), 0);
+    double length = 0.0;
+    ASSERT_EQ(CRV_PROPS_arc_length(ev.get(), &length), 0);
+    EXPECT_NEAR(length, 50 * M_PI, 1e-6);
+    const double limits[3] = {0.1, 3.0, 0.0133333 * length};
+    int m = 100;
+    double* reference = nullptr;
+    ASSERT_EQ(em0152_with_chord_angle_arclen_num(ev.get(), limits, &m, &reference), 0);
+    ASSERT_EQ(n, m);
+    for (int i = 0; i < n; ++i) EXPECT_EQ(params[i], reference[i]) << i;
+    SM_free(params);
+    SM_free(reference);
 }
 
 // A boundary point on its wall carries the wall's point, normal and
@@ -203,6 +368,14 @@ TEST(RebuildWallPoints, OnAndOffTheWall) {
         if (cs.on) {
             EXPECT_NEAR(pt->coords[0][0], 50.0, 1e-6);
             EXPECT_NEAR(normal, 1.0, 1e-12);
+            // Rows 0 to 20: the wall's point, normal, Su, Sv, Suu, Svv, Suv.
+            double at[3] = {0.5 * (cs.p.x + cs.q.x), 0.5 * (cs.p.y + cs.q.y), 0.5 * (cs.p.z + cs.q.z)};
+            SRF_VALUE value{};
+            int on_wall = 0;
+            ASSERT_EQ(FFU_evaluate_from_wall(cs.wall, at, 0, &value, &on_wall), 0);
+            const double* rows[7] = {value.position, value.normal, value.su, value.sv, value.suu, value.svv, value.suv};
+            for (int r = 0; r < 7; ++r)
+                for (int c = 0; c < 3; ++c) EXPECT_EQ(pt->coords[3 * r + c][0], rows[r][c]) << r << " " << c;
             EXPECT_GT(std::hypot(pt->coords[6][0], pt->coords[7][0], pt->coords[8][0]), 0.0);  // Su
         } else {
             EXPECT_EQ(normal, 0.0);
@@ -258,6 +431,17 @@ TEST(RebuildFeasibility, KeptCurvesMustBePolynomialAtTheirEnds) {
     EXPECT_EQ(REBUILD_review_rebuild_feasibility(2, set1, kept, 1, set2, kept), -2);
     EXPECT_EQ(REBUILD_review_rebuild_feasibility(2, set1, refit, 1, set2, kept), 0);
     EXPECT_EQ(REBUILD_review_rebuild_feasibility(1, set2, kept, 2, set1, kept), -2);
+    // The first pole's weight counts as the last one's, in either set; an
+    // interior weight does not.
+    Curve first(MakeCurve(3, {0, 0, 0, 1, 1, 1}, {{0, 0, 0, w}, {1, 1, 0, 1}, {2, 0, 0, 1}}));
+    Curve inner(MakeCurve(3, {0, 0, 0, 1, 1, 1}, {{0, 0, 0, 1}, {1, 1, 0, 2}, {2, 0, 0, 1}}));
+    BCURVE_DATA* with_first[2] = {plain.get(), first.get()};
+    BCURVE_DATA* with_inner[2] = {inner.get(), plain.get()};
+    EXPECT_EQ(REBUILD_review_rebuild_feasibility(1, set2, kept, 2, with_first, kept), -2);
+    EXPECT_EQ(REBUILD_review_rebuild_feasibility(2, with_first, kept, 1, set2, kept), -2);
+    EXPECT_EQ(REBUILD_review_rebuild_feasibility(2, with_inner, kept, 2, with_inner, kept), 0);
+    BCURVE_DATA* absent[2] = {nullptr, plain.get()};
+    EXPECT_EQ(REBUILD_review_rebuild_feasibility(2, absent, kept, 0, nullptr, nullptr), 0);
 }
 
 // Continuity against a sphere of radius 50 at (50, 0, 0): parabolas
@@ -291,6 +475,78 @@ TEST(RebuildWallContinuity, MeasuresAgainstASphere) {
         EXPECT_NEAR(measures[2], cs.g2, 1e-6);
         EXPECT_EQ(met[2], cs.g2_met);
     }
+}
+
+// A straight line 0.0005 outside the sphere at (50, 0, 0), turned by 1 degree
+// out of its tangent plane: G0 measures the distance, G1 the turn in degrees
+// (either way), G2 the wall's curvature 1/50 against the line's, raised to
+// 1e-6 (absolute, or relative to their mean). Only the checks asked are
+// measured; the parameter is held to the curve's range.
+TEST(RebuildWallContinuity, MeasuresOnlyWhatIsAsked) {
+    FittingVersion version(61);
+    const int sphere = SolidSphereMm(50);
+    const double tolerances[3] = {1e-3, 0.5, 1e-3};
+    const double d = 0.02 - 1e-6;
+    struct Case {
+        double turn;
+        std::array<int, 3> checks;
+        int relative;
+        double g0, g1, g2;
+    };
+    for (const Case& cs :
+         {Case{1.0, {1, 1, 1}, 0, 5e-4, 1.0, d}, Case{-1.0, {1, 1, 1}, 1, 5e-4, 1.0, d / (0.5 * (0.02 + 1e-6))},
+          Case{1.0, {1, 0, 0}, 0, 5e-4, 0.0, 0.0}, Case{1.0, {0, 1, 0}, 0, 0.0, 1.0, 0.0},
+          Case{1.0, {0, 0, 1}, 0, 0.0, 0.0, d}}) {
+        SCOPED_TRACE(cs.turn);
+        const double s = std::sin(cs.turn * M_PI / 180), c = std::cos(cs.turn * M_PI / 180);
+        Curve line(StraightCurve({50.0005 - 10 * s, -10 * c, 0}, {50.0005 + 10 * s, 10 * c, 0}));
+        int met[3] = {9, 9, 9};
+        double measures[3] = {9, 9, 9};
+        ASSERT_EQ(REBUILD_check_crv_wall_continuity(line.get(), 0.5, sphere, cs.checks.data(), cs.relative, tolerances,
+                                                    met, measures),
+                  0);
+        EXPECT_NEAR(measures[0], cs.g0, 1e-9);
+        EXPECT_NEAR(measures[1], cs.g1, 1e-6);
+        EXPECT_NEAR(measures[2], cs.g2, 1e-6);
+        EXPECT_EQ(met[0], cs.checks[0]);
+        EXPECT_EQ(met[1], 0);
+        EXPECT_EQ(met[2], 0);
+    }
+    // Held to the range: -1 measures at the start, 2 at the end.
+    Curve line(StraightCurve({50.0005, -10, 0}, {50.0005, 10, 0}));
+    const int g0[3] = {1, 0, 0};
+    int met[3];
+    double at[4];
+    for (int k = 0; k < 4; ++k) {
+        double measures[3];
+        ASSERT_EQ(REBUILD_check_crv_wall_continuity(line.get(), std::array{-1.0, 0.0, 2.0, 1.0}[k], sphere, g0, 0,
+                                                    tolerances, met, measures),
+                  0);
+        at[k] = measures[0];
+    }
+    EXPECT_GT(at[1], 0.5);
+    EXPECT_EQ(at[0], at[1]);
+    EXPECT_EQ(at[2], at[3]);
+    // The wall is met nearest the curve's point: 1 above the flat face of a
+    // folded sheet at (5, 2, 1).
+    {
+        const int sheet = FoldedSheetMm(0, 10, 0, 5, 10, 3);
+        Curve above(StraightCurve({5, 1, 1}, {5, 3, 1}));
+        double m[3];
+        ASSERT_EQ(REBUILD_check_crv_wall_continuity(above.get(), 0.5, sheet, g0, 0, tolerances, met, m), 0);
+        EXPECT_NEAR(m[0], 1.0, 1e-9);
+        TK_ENTITY_delete(1, &sheet);
+    }
+    // Refusals, and a wall that cannot be evaluated; nothing asked reads no wall.
+    double measures[3];
+    const int none[3] = {0, 0, 0};
+    EXPECT_EQ(REBUILD_check_crv_wall_continuity(line.get(), 0.5, 987654, g0, 0, tolerances, met, measures), 2);
+    EXPECT_EQ(REBUILD_check_crv_wall_continuity(line.get(), 0.5, 987654, none, 0, tolerances, met, measures), 0);
+    EXPECT_EQ(REBUILD_check_crv_wall_continuity(nullptr, 0.5, sphere, g0, 0, tolerances, met, measures), -2);
+    EXPECT_EQ(REBUILD_check_crv_wall_continuity(line.get(), 0.5, sphere, nullptr, 0, tolerances, met, measures), -2);
+    EXPECT_EQ(REBUILD_check_crv_wall_continuity(line.get(), 0.5, sphere, g0, 0, nullptr, met, measures), -2);
+    EXPECT_EQ(REBUILD_check_crv_wall_continuity(line.get(), 0.5, sphere, g0, 0, tolerances, nullptr, measures), -2);
+    EXPECT_EQ(REBUILD_check_crv_wall_continuity(line.get(), 0.5, sphere, g0, 0, tolerances, met, nullptr), -2);
 }
 
 // Off its wall a curve meets G1 and G2 with measure 0, whether G2 is asked
@@ -389,6 +645,39 @@ TEST(RebuildRefine, InsertsNodesAtNewKnots) {
     FreeRecord(info);
 }
 
+// What cannot be refined: no record, no surface, no lists or an empty list
+// give 0 with nothing done; a side outside the record or without its curve
+// gives -2.
+TEST(RebuildRefine, LeavesAloneWhatItCannotRefine) {
+    MemoryBalance balance;
+    Surface square(Square());
+    SRF_BNDRY_INFO* info = SideZeroRecord();
+    const int length = info->list_lengths[0];
+    const auto nodes = Nodes(info->pnt_lists[0]);
+    const double a = nodes[4]->par + 0.25 * (nodes[5]->par - nodes[4]->par);
+    const double b = nodes[4]->par + 0.75 * (nodes[5]->par - nodes[4]->par);
+    SRF_BNDRY_INFO empty{};
+    EXPECT_EQ(REBUILD_refine_bndry_pnt_list(square.get(), 0, a, b, nullptr, nullptr), 0);
+    EXPECT_EQ(REBUILD_refine_bndry_pnt_list(nullptr, 0, a, b, info, nullptr), 0);
+    EXPECT_EQ(REBUILD_refine_bndry_pnt_list(square.get(), 0, a, b, &empty, nullptr), 0);
+    for (int side : {-1, 1, 4}) EXPECT_EQ(REBUILD_refine_bndry_pnt_list(square.get(), side, a, b, info, nullptr), -2);
+    BCURVE_DATA* copy = info->crv_copies[0];
+    info->crv_copies[0] = nullptr;
+    EXPECT_EQ(REBUILD_refine_bndry_pnt_list(square.get(), 0, a, b, info, nullptr), -2);
+    info->crv_copies[0] = copy;
+    DATA_PNT_LINK_LIST* head = info->pnt_lists[0];
+    info->pnt_lists[0] = nullptr;
+    EXPECT_EQ(REBUILD_refine_bndry_pnt_list(square.get(), 0, a, b, info, nullptr), 0);
+    info->pnt_lists[0] = head;
+    info->list_lengths[0] = 0;
+    EXPECT_EQ(REBUILD_refine_bndry_pnt_list(square.get(), 0, a, b, info, nullptr), 0);
+    info->list_lengths[0] = length;
+    EXPECT_EQ(Nodes(info->pnt_lists[0]).size(), static_cast<std::size_t>(length));
+    ASSERT_EQ(REBUILD_refine_bndry_pnt_list(square.get(), 0, a, b, info, nullptr), 0);
+    EXPECT_EQ(info->list_lengths[0], length + 2);
+    FreeRecord(info);
+}
+
 // With a fit record the new nodes join the full set (between two points of
 // the side) and the side's set, their tolerance rows the means of their
 // neighbours; new points that find no place between points of the side leave
@@ -419,8 +708,19 @@ TEST(RebuildRefine, InsertsIntoTheFitSets) {
     bndry.bndry_points[0] = FFU_construct_data_point_info(24, 5, 3);
     for (int i = 0; i < 3; ++i) SetFitPoint(bndry.bndry_points[0], i, 0.0, 0.5 * i, 0.1 + 0.2 * (i > 0));
 
+    for (int i = 0; i < 4; ++i) data.points->flags[i] = 10 + i;
     ASSERT_EQ(REBUILD_refine_bndry_pnt_list(square.get(), 0, a, b, info, &fit), 0);
     ASSERT_EQ(data.points->num_points, 6);
+    // The old points are copied whole, in order; the new ones carry the
+    // value as their curve parameter too.
+    const int old_at[4] = {0, 1, 4, 5};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(data.points->flags[old_at[i]], 10 + i);
+        EXPECT_EQ(data.points->coords[1][old_at[i]], 10 * data.points->params[1][old_at[i]]);
+        EXPECT_EQ(data.points->coords[21][old_at[i]], i == 0 ? 0.0 : i == 1 ? 0.1 : 0.3);
+    }
+    EXPECT_EQ(data.points->params[2][2], a);
+    EXPECT_EQ(data.points->params[2][3], b);
     ASSERT_EQ(bndry.bndry_points[0]->num_points, 5);
     for (const auto& [set, first_new] : {std::pair{data.points, 2}, std::pair{bndry.bndry_points[0], 1}}) {
         for (int k : {0, 1}) {
