@@ -206,7 +206,7 @@ TEST_F(ConicSections, ExactSectionsLieOnTheirConic) {
 // parabola (middle weight 1, inner pole weights 1); the rho rule with rho
 // option 4 gives the circular weight instead.
 TEST_F(ConicSections, MethodsTakeTheirOwnWeightRule) {
-    const Pt p0{2, 0, 0}, apex{2, 1, 0}, p2{0, 1, 0}, shoulder{1.5, 0.75, 0};
+    const Pt p0{2, 0, 0}, p2{0, 1, 0}, shoulder{1.5, 0.75, 0};
     const Pt quarter{1.875, 0.4375, 0}, threeQuarters{0.875, 0.9375, 0};
     const double circular = (1.0 + 2.0 * kRoot2) / 3.0;
     struct Case {

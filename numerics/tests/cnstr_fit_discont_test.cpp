@@ -269,7 +269,9 @@ TEST(CnstrFitDiscont, TangentPlaneCheckPerBoundaryAtInnerPoints) {
         EXPECT_EQ(f.assess(s.get()), c.passed);
         EXPECT_EQ(f.discont.passed[c.boundary][0], c.passed);
         EXPECT_EQ(f.discont.level_met[c.boundary], c.passed ? 0 : -1);
-        if (!c.passed) EXPECT_EQ(f.discont.max_dev_param[c.boundary][0], 0.25 * c.tilted[0]);
+        if (!c.passed) {
+            EXPECT_EQ(f.discont.max_dev_param[c.boundary][0], 0.25 * c.tilted[0]);
+        }
     }
 }
 

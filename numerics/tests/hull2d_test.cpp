@@ -530,8 +530,12 @@ TEST_F(HullTest, CollisionRefusesWhatItCannotRead) {
                                              c.vertices ? &out : nullptr),
                   0)
             << c.what;
-        if (c.count) EXPECT_EQ(count, 0) << c.what;
-        if (c.vertices) EXPECT_EQ(out, nullptr) << c.what;
+        if (c.count) {
+            EXPECT_EQ(count, 0) << c.what;
+        }
+        if (c.vertices) {
+            EXPECT_EQ(out, nullptr) << c.what;
+        }
     }
     // The form that computes the edge vectors.
     for (int k = 0; k < 4; ++k) {
