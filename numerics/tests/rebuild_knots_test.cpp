@@ -343,6 +343,14 @@ TEST(RebuildKnots, CornerPolesFollowTheGrownLayoutOnlyWhenTheListStartsWithThem)
     EXPECT_EQ(other.fit->cnstr_data->fixed_j[0], 4) << "an interior fixed pole is no corner";
 }
 
+// A bicubic sheet of 4 x 5 poles with waves, a single span along u.
+testsupport::Surface WavySingleSpanSheet(const std::vector<double>& ku, const std::vector<double>& kv) {
+    std::vector<testsupport::P4> pts;
+    for (int j = 0; j < 5; ++j)
+        for (int i = 0; i < 4; ++i) pts.push_back({double(i), double(j), std::sin(1.0 * i + 0.7 * j), 1.0});
+    return testsupport::Surface(testsupport::MakeSurface(4, 4, ku, kv, pts));
+}
+
 // Beyond its degree limit a failing direction takes a knot while its span
 // limit allows (none after); without degree raising it takes a knot; a
 // direction of several spans that may still be raised stops the elevation
@@ -350,10 +358,7 @@ TEST(RebuildKnots, CornerPolesFollowTheGrownLayoutOnlyWhenTheListStartsWithThem)
 TEST(RebuildKnots, ElevationFallsBackToKnotsWithinTheLimits) {
     testsupport::MemoryBalance balance;
     const std::vector<double> ku = {0, 0, 0, 0, 1, 1, 1, 1}, kv = testsupport::UniformKnots(5, 3);
-    std::vector<testsupport::P4> pts;
-    for (int j = 0; j < 5; ++j)
-        for (int i = 0; i < 4; ++i) pts.push_back({double(i), double(j), std::sin(1.0 * i + 0.7 * j), 1.0});
-    testsupport::Surface source(testsupport::MakeSurface(4, 4, ku, kv, pts));
+    testsupport::Surface source = WavySingleSpanSheet(ku, kv);
     struct Case {
         int boundary, raise, max_degree, max_spans;
         int status, degree_u, knots_u, degree_v, knots_v;
@@ -399,10 +404,7 @@ TEST(RebuildKnots, ElevationFallsBackToKnotsWithinTheLimits) {
 TEST(RebuildKnots, ElevationRaisesSingleSpanDirectionsAndReportsAChangeMadeBeforeItStops) {
     testsupport::MemoryBalance balance;
     const std::vector<double> ku = {0, 0, 0, 0, 1, 1, 1, 1}, kv = testsupport::UniformKnots(5, 3);
-    std::vector<testsupport::P4> pts;
-    for (int j = 0; j < 5; ++j)
-        for (int i = 0; i < 4; ++i) pts.push_back({double(i), double(j), std::sin(1.0 * i + 0.7 * j), 1.0});
-    testsupport::Surface source(testsupport::MakeSurface(4, 4, ku, kv, pts));
+    testsupport::Surface source = WavySingleSpanSheet(ku, kv);
     FitRecord rec;
     rec.Layout(3, 3, ku, kv);
     CNSTR_FIT_DISCONT_INFO* d = rec.fit->discont_info;
