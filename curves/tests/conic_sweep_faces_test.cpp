@@ -61,6 +61,16 @@ struct FaceSweep {
     std::array<int, 6> laws = {0, 0, 0, 0, 0, 0};
     double tolerance = 1e-6, angle = 0.5;
 
+    // The bridge (method 4) from the first guide on `from` to the second on `to`.
+    static FaceSweep Bridge(const Line& first, const Line& second, SURF* from, SURF* to) {
+        FaceSweep sweep;
+        sweep.method = 4;
+        sweep.guides = {&first, &second};
+        sweep.faces[0] = from;
+        sweep.faces[1] = to;
+        return sweep;
+    }
+
     Result Run(const Line& spine) const {
         std::vector<CALC_CURVE_struct_s*> g;
         for (const Line* l : guides) g.push_back(l->curve);
@@ -151,11 +161,7 @@ TEST(ConicSweepFaces, BridgeLeavesAlongTheFaces) {
     const Line spine({0, 0, 0}, {0, 0, 10});
     const Line start(OnArc(0, 0), OnArc(0, 10)), end({-0.5, 1, 0}, {0.5, 1, 10});
     Face x1({1, -2, -1}, {0, 4, 0}, {0, 0, 12}), y1({-2, 1, -1}, {0, 0, 12}, {4, 0, 0});
-    FaceSweep sweep;
-    sweep.method = 4;
-    sweep.guides = {&start, &end};
-    sweep.faces[0] = &x1.surf;
-    sweep.faces[1] = &y1.surf;
+    FaceSweep sweep = FaceSweep::Bridge(start, end, &x1.surf, &y1.surf);
     sweep.tolerance = 1e-4;
     Result r = sweep.Run(spine);
     ASSERT_EQ(r.status, 0);
@@ -195,11 +201,7 @@ TEST(ConicSweepFaces, BridgeAlongATwistedFaceIsRefinedByTheAngle) {
     testsupport::MemoryBalance balance;
     // The poles of each surface, row by row (one row per section).
     auto sections = [&](double angle) {
-        FaceSweep sweep;
-        sweep.method = 4;
-        sweep.guides = {&start, &end};
-        sweep.faces[0] = &twisted;
-        sweep.faces[1] = &y1.surf;
+        FaceSweep sweep = FaceSweep::Bridge(start, end, &twisted, &y1.surf);
         sweep.angle = angle;
         Result r = sweep.Run(spine);
         EXPECT_EQ(r.status, 0) << angle;
@@ -237,11 +239,7 @@ TEST(ConicSweepFaces, BridgeDropsSectionsAddingOnlyNullPatches) {
     for (double tolerance : {0.5, 1e-3}) {
         SCOPED_TRACE(tolerance);
         testsupport::MemoryBalance balance;
-        FaceSweep sweep;
-        sweep.method = 4;
-        sweep.guides = {&start, &end};
-        sweep.faces[0] = &twisted;
-        sweep.faces[1] = &y1.surf;
+        FaceSweep sweep = FaceSweep::Bridge(start, end, &twisted, &y1.surf);
         sweep.tolerance = tolerance;
         Result r = sweep.Run(spine);
         ASSERT_EQ(r.status, 0);

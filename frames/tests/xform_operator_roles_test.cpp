@@ -60,6 +60,20 @@ protected:
     }
 };
 
+// What a definition lists as its frame's constraints, the second count starting at
+// 9 so that a definition that sets it shows.
+struct Listed {
+    tag_t objects[3] = {};
+    int count = 0, count2 = 9;
+};
+template <class Parms>
+Listed ListedConstraints(Parms* parms) {
+    Listed listed;
+    bool ignored = false;
+    parms->ask_xform_constraints(listed.objects, &listed.count, &ignored, &listed.count2);
+    return listed;
+}
+
 // The director's line run backwards from its point and the locator's point:
 // origin at the point's foot, X towards it; the constraints list the direction,
 // then the point; without a locator the frame is not evaluated.
@@ -72,21 +86,22 @@ TEST_F(RoleFrames, LocatorAndOneDirector) {
     // Z = (0, 0, -1) (from P to P - v), X = (1, 0, 0), Y = Z x X.
     ExpectFrame(xform, {1, 0, 5}, {1, 0, 0}, {0, -1, 0}, 1.0);
     EXPECT_EQ(parms->ask_constructor_type(), 7);
-    tag_t objects[3] = {};
-    int count = 0, count2 = 9;
-    bool ignored = false;
-    parms->ask_xform_constraints(objects, &count, &ignored, &count2);
-    ASSERT_EQ(count, 2);
-    EXPECT_EQ(RM_ask_entity_type(objects[0]), DIRR_ENTITY_TYPE);
-    EXPECT_EQ(RM_ask_entity_type(objects[1]), ES_POINT_TYPE);
-    EXPECT_EQ(count2, 0);
+    const Listed listed = ListedConstraints(parms);
+    ASSERT_EQ(listed.count, 2);
+    EXPECT_EQ(RM_ask_entity_type(listed.objects[0]), DIRR_ENTITY_TYPE);
+    EXPECT_EQ(RM_ask_entity_type(listed.objects[1]), ES_POINT_TYPE);
+    EXPECT_EQ(listed.count2, 0);
     // The bases' own bodies are the abstract-method stubs, each naming itself.
     Orvo::XFORM_generic_parms* generic = parms;
     Orvo::XFORM_parms* base = parms;
     const std::pair<const char*, std::function<void()>> stubs[] = {
         {"XFORM_generic_parms::ask_constructor_type", [&] { generic->XFORM_generic_parms::ask_constructor_type(); }},
         {"XFORM_generic_parms::ask_xform_constraints",
-         [&] { generic->XFORM_generic_parms::ask_xform_constraints(objects, &count, &ignored, &count2); }},
+         [&] {
+             Listed stub;
+             bool ignored = false;
+             generic->XFORM_generic_parms::ask_xform_constraints(stub.objects, &stub.count, &ignored, &stub.count2);
+         }},
         {"XFORM_parms::evaluate_xform_parms",
          [&] {
              Orvo::Math::Point3 o{};
@@ -248,14 +263,11 @@ TEST_F(RoleFrames, DirectorThroughAnOperatorPlane) {
         auto [xform, parms] = NewFrame<Orvo::XFORM_dirr_operator_parms>();
         parms->SetObject(frametest::TestOperator::Make(part, data));
         parms->SetDirection(Director({0, 0, 1}, {0, 0, 0}, parms));
-        tag_t objects[3] = {};
-        int count = 0, count2 = 9;
-        bool ignored = false;
-        parms->ask_xform_constraints(objects, &count, &ignored, &count2);
-        ASSERT_EQ(count, 2);
-        EXPECT_EQ(RM_ask_entity_type(objects[0]), DIRR_ENTITY_TYPE);
-        EXPECT_EQ(objects[1], plane);
-        EXPECT_EQ(count2, 0);
+        const Listed listed = ListedConstraints(parms);
+        ASSERT_EQ(listed.count, 2);
+        EXPECT_EQ(RM_ask_entity_type(listed.objects[0]), DIRR_ENTITY_TYPE);
+        EXPECT_EQ(listed.objects[1], plane);
+        EXPECT_EQ(listed.count2, 0);
         // Without an operator there is nothing to read: the frame is not evaluated.
         auto [lonely, alone] = NewFrame<Orvo::XFORM_dirr_operator_parms>();
         alone->SetDirection(Director({0, 0, 1}, {0, 0, 0}, alone));
