@@ -49,10 +49,8 @@ Vector3 Row(const double* v) { return {v[0], v[1], v[2]}; }
 void EvaluateCurve(tag_t curveTag, double fraction, int order, double out[12]) {
     // The curvatures on one curve share its evaluator within an update.
     const std::shared_ptr<Core::CurveEvaluation> curve = Core::SharedCurveEvaluation(curveTag);
-    const double whole[2] = {0.0, 1.0};
-    const double* range = curve ? curve->Limits() : whole;
-    const double t = (range[1] - range[0]) * fraction + range[0];
-    if (!curve || evcrve(curve->Evaluator(), order, t, out) != 0)
+    const double* range = curve ? curve->Limits() : nullptr;
+    if (!range || evcrve(curve->Evaluator(), order, (range[1] - range[0]) * fraction + range[0], out) != 0)
         ERROR_exception(__FILE__, __LINE__, kCurvatureCode, "Cannot compute curvature on curve %u", curveTag);
 }
 

@@ -266,4 +266,23 @@ TEST_F(CurvatureAtPoint, FacesThatCannotBeEvaluated) {
     }
 }
 
+// A curve that cannot be evaluated (an entity without curve geometry in the
+// curve's place): the curvature and its variation fail with 1520029, the offset
+// keeping its values.
+TEST_F(CurvatureAtPoint, CurvesThatCannotBeEvaluated) {
+    const tag_t arc = UpperHalfCircle(2);
+    const tag_t noGeometry = testsupport::TypedEntity<5>::Create(part);
+    for (const bool variation : {false, true}) {
+        SCOPED_TRACE(variation ? "variation" : "curvature");
+        const tag_t t = Scalar(0.5);
+        const tag_t o = variation ? OFFSET_create_curve_cvtr_derivative(part, kOption, arc, t)
+                                  : OFFSET_create_curve_cvtr(part, kOption, arc, t);
+        const Vector3 before = OFFSET_ask_offset(o);
+        Definition<Orvo::OFFSET_curve_cvtr_parms>(o)->SetCurve(noGeometry);
+        const std::string text = testsupport::RaisedText(1520029, [&] { SO_evaluate(o); });
+        EXPECT_NE(text.find("Cannot compute curvature on curve"), std::string::npos) << text;
+        ExpectNear3(OFFSET_ask_offset(o), before.x, before.y, before.z, 0.0);
+    }
+}
+
 }  // namespace
