@@ -110,9 +110,8 @@ void EditSpherical(OFFSET_spherical_parms* parms, const double v[3]) {
 
 // An extracted offset: the vector is brought back into the source offset's frame
 // (the inverse of the extraction's rotation and scale) and the source's driving
-// values are edited. Answers whether the values were mapped.
-bool EditExtracted(OFFSET_extract_parms* parms, double v[3]) {
-    bool mapped = false;
+// values are edited.
+void EditExtracted(OFFSET_extract_parms* parms, double v[3]) {
     if (const tag_t xform = parms->GetXform()) {
         const MTX4_s m = XFORM_ask_xform(xform);
         const double r[9] = {m.m[0], m.m[1], m.m[2], m.m[4], m.m[5], m.m[6], m.m[8], m.m[9], m.m[10]};
@@ -128,7 +127,6 @@ bool EditExtracted(OFFSET_extract_parms* parms, double v[3]) {
             for (int i = 0; i < 3; ++i)
                 back[i] = (q[3 * i] * v[0] + q[3 * i + 1] * v[1] + q[3 * i + 2] * v[2]) / (scaled ? scale : 1.0);
             std::copy(back, back + 3, v);
-            mapped = true;
         }
     }
     const tag_t source = parms->GetOffset();
@@ -139,7 +137,6 @@ bool EditExtracted(OFFSET_extract_parms* parms, double v[3]) {
         EditSpherical(static_cast<OFFSET_spherical_parms*>(base), v);
     else if (IsExactly(base, OFFSET_three_scalars_parmsClassId))
         EditThreeScalars(static_cast<OFFSET_three_scalars_parms*>(base), v, false);
-    return mapped;
 }
 
 }  // namespace
