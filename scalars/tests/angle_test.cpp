@@ -76,6 +76,8 @@ TEST_F(ThreePointAngles, OptionsAndTheDegreeFactor) {
     const tag_t mixed[3] = {right[0], right[1], SCALAR_create_double(part, kOption, 1, 0)};
     EXPECT_EQ(testsupport::CodeOf([&] { SCALAR_create_angle_3_pts(part, kOption, mixed, 0); }),
               SCALAR_ERR_INVALID_INPUT);
+    EXPECT_EQ(testsupport::CodeOf([&] { SCALAR_create_angle_3_pts(part, kOption, nullptr, 0); }),
+              SCALAR_ERR_INVALID_INPUT);
 }
 
 // An angle of three points may update while it has all three and no feature
@@ -91,6 +93,21 @@ TEST_F(ThreePointAngles, MayUpdateOnlyWithItsPointsAndUnderNoSuppressedFeature) 
     OM_set_logical(record, FEATURE_RECORD::suppressedAttId, true);
     EXPECT_FALSE(parms->can_so_update(nullptr, nullptr));
     OM_set_logical(record, FEATURE_RECORD::suppressedAttId, false);
+    // A point that was deleted (the tombstone in its place) is no point.
+    parms->SetPoint0(OM_ask_tombstone_tag());
+    EXPECT_FALSE(parms->can_so_update(nullptr, nullptr));
+    parms->SetPoint0(points[0]);
+    EXPECT_TRUE(parms->can_so_update(nullptr, nullptr));
+    // A point asleep holds the angle back, reported among the blocking parents.
+    OM::Set* blocking = OM_create_tag_set();
+    OM::Set* pending = OM_create_tag_set();
+    RM_set_sleep_state(points[1], true);
+    EXPECT_FALSE(parms->can_so_update(blocking, pending));
+    RM_set_sleep_state(points[1], false);
+    EXPECT_TRUE(OM_is_in_set(blocking, points[1]));
+    EXPECT_EQ(OM_ask_set_size(pending), 0);
+    OM_delete_object(blocking);
+    OM_delete_object(pending);
     parms->SetPoint2(NULL_TAG);
     EXPECT_FALSE(parms->can_so_update(nullptr, nullptr));
 }
@@ -152,6 +169,8 @@ TEST_F(AssemblyThreePointAngles, TheApplicationSeesASmartPointWhereItMovesTheGeo
     MEASURE_register_asmo_transform_cb(MoveOne);
     double value = -1.0;
     EXPECT_EQ(static_cast<SCALAR_parms*>(SO_ask_parms(angle))->EvalParmsOnly(&value), SO_evaluate_ok);
+    // An update while the application moves the geometry measures the points where they are.
+    SO_evaluate(angle);
     MEASURE_register_asmo_transform_cb(nullptr);
     EXPECT_NEAR(value, 45.0, 1e-9);
     EXPECT_NEAR(SCALAR_ask_double(angle), 90.0, 1e-9);
@@ -242,7 +261,22 @@ TEST_F(ThreePointAngles, DefiningDataAndAPasteOfPlainPoints) {
     tag_t pasted[3];
     int option = -1;
     SCALAR_angle_3_pts_ask_objects(copy, pasted, &option);
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(pasted[i], copies[i]) << i;
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(pasted[i], copies[i]) << i;
+        // The copy set maps each point to its copy, and nothing back.
+        EXPECT_EQ(OM_lookup_in_tag_map(CMCP_ask_copy_map(closure), points[i]), copies[i]) << i;
+        EXPECT_EQ(OM_lookup_in_tag_map(CMCP_ask_copy_map(closure), copies[i]), NULL_TAG) << i;
+    }
+    CMCP_delete_closure(closure);
+
+    // A plain point without a copy in the paste is missing (no copy of it is made).
+    closure = CMCP_create_closure(true);
+    for (int i = 0; i < 2; ++i) OM_insert_into_tag_map(CMCP_ask_copy_map(closure), points[i], copies[i]);
+    EXPECT_EQ(CMCP_copy_object(closure, angle, &copy), SCALAR_PASTE_FAILED);
+    bool missing = false;
+    for (const CMCP_paste_failure_s& f : CMCP_ask_paste_failures(closure))
+        missing = missing || f.code == SCALAR_PASTE_ANGLE_POINT_MISSING;
+    EXPECT_TRUE(missing);
     CMCP_delete_closure(closure);
 }
 

@@ -139,6 +139,12 @@ TEST_F(LengthScalars, ACopyKeepsTheSourcesTransform) {
     for (const CMCP_paste_failure_s& f : CMCP_ask_paste_failures(closure))
         found = found || f.code == SCALAR_PASTE_CURVE_MISSING;
     EXPECT_TRUE(found);
+    // The scalar the failed copy began is given no measurement name.
+    const tag_t begun = OM_lookup_in_tag_map(CMCP_ask_copy_map(closure), source);
+    ASSERT_NE(begun, NULL_TAG);
+    char* name = OM::TagToPointer<SCALAR>(begun)->ask_string();
+    EXPECT_STREQ(name, "");
+    SM_free(name);
     CMCP_delete_closure(closure);
     // With the curve in a new paste the copy measures it, without the transform
     // (a paste of its own: the first one keeps the copy it began).

@@ -160,6 +160,9 @@ TEST_F(MeasureNames, ValueTypesFromNames) {
         EXPECT_EQ(MASS__ask_so_value_type(s), c.mass) << c.name;
         EXPECT_EQ(AREA__ask_so_value_type(s), c.area) << c.name;
     }
+    // A tag of no scalar has no name: the value types of an empty name.
+    EXPECT_EQ(MASS__ask_so_value_type(NULL_TAG), 1);
+    EXPECT_EQ(AREA__ask_so_value_type(NULL_TAG), 0);
 }
 
 TEST_F(MeasureNames, TheRuleSetIsRebuiltFromThePartsMeasurementScalars) {

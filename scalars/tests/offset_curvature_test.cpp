@@ -13,6 +13,8 @@
 #include "docu/update.h"
 #include "docutools/docutools.h"
 #include "docutools/solid.h"
+#include "numera/vec.h"
+#include "numera/vector.h"
 #include "scalars/offset.h"
 #include "scalars/scalar.h"
 #include "testsupport/curve_part.h"
@@ -155,6 +157,21 @@ TEST_F(CurvatureOffsets, OfFaces) {
     EXPECT_NEAR(std::sqrt(at.x * at.x + at.y * at.y + at.z * at.z), 10.0, 1e-9);
     EXPECT_NEAR(at.z, 0.0, 1e-9);
     testsupport::ExpectNear3(OFFSET_ask_offset(alongV), -at.x / 100, -at.y / 100, -at.z / 100, 1e-12);
+    // Every normal section of the sphere curves alike: the section turned a quarter
+    // from the u line (along the v line) has the same vector.
+    const tag_t across = OFFSET_create_surf_cvtr(part, SO_update_within_modeling, round, middle, false, 2, Scalar(90));
+    testsupport::ExpectNear3(OFFSET__ask_point(across), at.x, at.y, at.z, 1e-9);
+    testsupport::ExpectNear3(OFFSET_ask_offset(across), -at.x / 100, -at.y / 100, -at.z / 100, 1e-12);
+    // That section is the v line's great circle: its variation has the length 1/100
+    // of the v line's own and lies along it.
+    const Vector3 lineTurn = OFFSET_ask_offset(
+        OFFSET_create_surf_cvtr_derivative(part, SO_update_within_modeling, round, middle, false, 1, NULL_TAG));
+    const Vector3 sectionTurn = OFFSET_ask_offset(
+        OFFSET_create_surf_cvtr_derivative(part, SO_update_within_modeling, round, middle, false, 2, Scalar(90)));
+    EXPECT_NEAR(Orvo::Math::Norm(lineTurn), 0.01, 1e-12);
+    EXPECT_NEAR(Orvo::Math::Norm(sectionTurn), 0.01, 1e-12);
+    const Vector3 skew = VEC3_cross(lineTurn, sectionTurn);
+    EXPECT_NEAR(Orvo::Math::Norm(skew), 0.0, 1e-12);
 }
 
 }  // namespace

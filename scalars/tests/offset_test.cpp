@@ -20,6 +20,7 @@
 #include "docu/rm.h"
 #include "docu/update.h"
 #include "numera/tol.h"
+#include "rulelink/klink.h"
 #include "scalars/OFFSET.h"
 #include "scalars/SCALAR.h"
 #include "scalars/offset.h"
@@ -122,7 +123,10 @@ TEST_F(Offsets, PlainOffsetsAndTheirClassTests) {
     char* rule = nullptr;
     object->ask_rule_text(nullptr, &rule);
     ASSERT_NE(rule, nullptr);
-    EXPECT_EQ(std::string(rule).rfind("zw_so_askOffsetVector(HostPointer(", 0), 0u) << rule;
+    // The rule text of the object within its own part (no file name).
+    char* pointer = KQ_get_hostpointer_rule_text(o, false);
+    EXPECT_EQ(std::string(rule), std::string("zw_so_askOffsetVector(") + pointer + ")");
+    SM_free(pointer);
     SM_free(rule);
 
     // Every function that reads or writes an offset tests the class, the raw ones

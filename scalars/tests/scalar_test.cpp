@@ -20,6 +20,7 @@
 #include "docu/update.h"
 #include "numera/types.h"
 #include "rulelink/im.h"
+#include "rulelink/klink.h"
 #include "scalars/SCALAR.h"
 #include "scalars/measure_names.h"
 #include "scalars/scalar.h"
@@ -100,7 +101,10 @@ TEST_F(Scalars, PlainScalarsHoldValueDimensionalityAndUnit) {
     char* rule = nullptr;
     object->ask_rule_text("unused", &rule);
     ASSERT_NE(rule, nullptr);
-    EXPECT_EQ(std::string(rule).rfind("zw_so_askScalarNumber(HostPointer(", 0), 0u) << rule;
+    // The rule text of the object within its own part (no file name).
+    char* pointer = KQ_get_hostpointer_rule_text(s, false);
+    EXPECT_EQ(std::string(rule), std::string("zw_so_askScalarNumber(") + pointer + ")");
+    SM_free(pointer);
     SM_free(rule);
 }
 
@@ -321,6 +325,13 @@ TEST_F(Scalars, NamesKeepThePartsMeasurementSetKeyed) {
     twinObject->SetString("length1");
     twinObject->init_xfered_object(object, nullptr);
     EXPECT_EQ(EXP__lookup_in_measurement_kq_set(part.Tag(), "length1"), twin);
+    testsupport::ScratchPart elsewhere("scalars_transfer.prt");
+    auto* away = OM::TagToPointer<SCALAR>(SCALAR_create_double(elsewhere.Tag(), SO_update_within_modeling, 3.0, 0));
+    away->SetString("distance8");
+    away->init_xfered_object(object, nullptr);
+    char* kept = away->ask_string();
+    EXPECT_STREQ(kept, "distance8");
+    SM_free(kept);
     // An empty name takes the scalar out of the set.
     twinObject->SetString("");
     EXPECT_EQ(EXP__lookup_in_measurement_kq_set(part.Tag(), "length1"), NULL_TAG);
@@ -406,6 +417,8 @@ TEST_F(Scalars, ValueDimensionalityUnitNameAndDefinitionSurviveSaveAndLoad) {
     SCALAR_set_unit_type(plain, UNITS_get_unit_type_by_untranslated_name(part.Tag(), UNIT_measure_force, "Newton"));
     OM::TagToPointer<SCALAR>(plain)->SetString("angle_3_points2");
     const tag_t smart = FromExpression("w = 2.5", SCALAR_dim_length);
+    // An expression scalar is no measurement, whatever its name says.
+    OM::TagToPointer<SCALAR>(smart)->SetString("distance4");
     UPDATE_clear_log();
     part.SaveAndReopen();
 
@@ -417,7 +430,6 @@ TEST_F(Scalars, ValueDimensionalityUnitNameAndDefinitionSurviveSaveAndLoad) {
     }
     ASSERT_NE(loadedPlain, NULL_TAG);
     ASSERT_NE(loadedSmart, NULL_TAG);
-    (void)smart;
     EXPECT_EQ(SCALAR_ask_double(loadedPlain), 0.1 + 0.2);
     EXPECT_EQ(SCALAR_ask_dimensionality(loadedPlain), SCALAR_dim_force);
     UNIT_type* unit = SCALAR_ask_unit_type(loadedPlain);
@@ -427,6 +439,7 @@ TEST_F(Scalars, ValueDimensionalityUnitNameAndDefinitionSurviveSaveAndLoad) {
     // A loaded measurement scalar is back in its part's rule set.
     EXPECT_EQ(EXP__lookup_in_measurement_kq_set(part.Tag(), "angle_3_points2"), loadedPlain);
     EXPECT_TRUE(SCALAR_is_angle_3_pts_so(loadedPlain));
+    EXPECT_EQ(EXP__lookup_in_measurement_kq_set(part.Tag(), "distance4"), NULL_TAG);
 
     // The loaded expression scalar still follows its expression.
     const tag_t exp = SCALAR_ask_exp(loadedSmart);

@@ -86,6 +86,12 @@ TEST_F(ValueScalars, ATextExpressionFlipsTheValueAtEveryUpdate) {
     EXPECT_EQ(SO_evaluate(s), SO_update_changed);
     EXPECT_EQ(SCALAR_ask_double(s), 8.0);
     EXPECT_EQ(SO_evaluate(s), SO_update_unchanged);
+    // Given an object of the part instead of the part, the scalar is made in that
+    // object's part and reads the expression itself.
+    const tag_t beside = SCALAR_create_exp(s, SO_update_within_modeling, exp, 0);
+    EXPECT_EQ(PART_ask_part_of_object(beside), part.Tag());
+    EXPECT_EQ(SCALAR_ask_exp(beside), exp);
+    EXPECT_EQ(SCALAR_ask_double(beside), 8.0);
 }
 
 TEST_F(ValueScalars, ExtractedScalarsCopyTheirSourceTimesAScalarScale) {
@@ -163,8 +169,9 @@ TEST_F(ValueScalars, ValuesOfAPartOfOtherUnitsAreReadInTheScalarsUnits) {
     const double ends[6] = {0, 0, 0, 10, 0, 0};
     tag_t line = NULL_TAG;
     ES_create_line_in_part(inches.Tag(), ends, &line);
-    EXPECT_NEAR(SCALAR_ask_double(SCALAR_create_curve_par(part.Tag(), SO_update_within_modeling, Point(127, 0, 0), line)),
-                0.5, 1e-12);
+    EXPECT_NEAR(
+        SCALAR_ask_double(SCALAR_create_curve_par(part.Tag(), SO_update_within_modeling, Point(127, 0, 0), line)), 0.5,
+        1e-12);
 }
 
 TEST_F(ValueScalars, ReciprocalsRefuseEveryValueBelowTheLengthTolerance) {
