@@ -161,8 +161,10 @@ TEST_F(MeasureNames, ValueTypesFromNames) {
         EXPECT_EQ(AREA__ask_so_value_type(s), c.area) << c.name;
     }
     // A tag of no scalar has no name: the value types of an empty name.
-    EXPECT_EQ(MASS__ask_so_value_type(NULL_TAG), 1);
-    EXPECT_EQ(AREA__ask_so_value_type(NULL_TAG), 0);
+    for (const tag_t none : {NULL_TAG, part.Tag()}) {
+        EXPECT_EQ(MASS__ask_so_value_type(none), 1) << none;
+        EXPECT_EQ(AREA__ask_so_value_type(none), 0) << none;
+    }
 }
 
 TEST_F(MeasureNames, TheRuleSetIsRebuiltFromThePartsMeasurementScalars) {

@@ -144,6 +144,8 @@ TEST_F(CurvatureOffsets, OfFaces) {
     const Vector3 turn = make(true, 0);  // T = (0, 1, 0) at u = 0
     testsupport::ExpectNear3(turn, 0, -0.0025, 0, 1e-12);
     testsupport::ExpectNear3(make(true, 1), 0, 0, 0, 1e-12);
+    // The section along Su is the u circle itself: the same variation.
+    testsupport::ExpectNear3(make(true, 2, Scalar(0.0)), turn.x, turn.y, turn.z, 1e-12);
 
     // On a sphere of radius 10 about the origin the middle of the face's range
     // lies on the equator, where the v line is a great circle: its curvature
