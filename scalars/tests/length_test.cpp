@@ -297,6 +297,8 @@ TEST_F(LengthScalars, NewDefinitionsFollowTheirNewCurves) {
          [&] { SCALAR_arc_radius_set_definition(length, kOption, line, NULL_TAG); }, values},
         {"a radius given to the total-length setter", SCALAR_ERR_WRONG_CLASS,
          [&] { SCALAR_length_set_definitions(radius, kOption, 1, &line, nullptr); }, values},
+        {"a total length given to the curve-length setter", SCALAR_ERR_WRONG_CLASS,
+         [&] { SCALAR_length_set_definition(total, kOption, line, NULL_TAG); }, values},
         {"no curve for the length", SCALAR_ERR_INVALID_INPUT,
          [&] { SCALAR_length_set_definition(length, kOption, NULL_TAG, NULL_TAG); }, values},
         {"a transform that is none", SCALAR_ERR_INVALID_INPUT,
