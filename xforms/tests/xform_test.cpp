@@ -527,6 +527,8 @@ TEST_F(Xforms, UpdateWritesOnlyChangesBeyondTheirBounds) {
         {"origin moved a little more", {SO_evaluate_ok, {1.5 * t, 0, 0}, x, y, 0}, SO_update_changed},
         {"X moved by 1e-10 in one component", {SO_evaluate_ok, o, {1, 1e-10, 0}, y, 0}, SO_update_unchanged},
         {"X moved by 1.1e-10", {SO_evaluate_ok, o, {1, 1.1e-10, 0}, y, 0}, SO_update_changed},
+        {"Y moved by 1e-10 across X", {SO_evaluate_ok, o, x, {0, 1, 1e-10}, 0}, SO_update_unchanged},
+        {"Y moved by 1.1e-10 across X", {SO_evaluate_ok, o, x, {0, 1, 1.1e-10}, 0}, SO_update_changed},
         {"scale changed by 1e-10", {SO_evaluate_ok, o, x, y, 1e-10}, SO_update_unchanged},
         {"scale changed by 3e-10", {SO_evaluate_ok, o, x, y, 3e-10}, SO_update_changed},
     };
@@ -567,15 +569,21 @@ TEST_F(Xforms, EvaluationStatusesAndValuesThatAreNoFrame) {
             ExpectNear3(XFORM_ask_point(xform).data(), 0, 0, 0, 0);
             EXPECT_DOUBLE_EQ(XFORM_ask_scale(xform), 1.0);
         }
-    // A direction that is not unit fails too; at checking levels above 0 it is an
-    // assertion failure first.
-    g_next = Evaluation{};
-    g_next.x = {2, 0, 0};
-    if (MACH__checking_level > 0)
-        EXPECT_EQ(CodeOf([&] { parms->update_so(SO_update_mode_normal); }), Orvo::Error::kAssertionFailedCode);
-    else
-        EXPECT_EQ(parms->update_so(SO_update_mode_normal), SO_update_failed);
-    ExpectNear3(XFORM_ask_x_direction(xform).data(), 1, 0, 0, 0);
+    // An X or a Y that is not unit fails too; at checking levels above 0 it is an
+    // assertion failure naming the direction first.
+    for (const Vector3 longer : {Vector3{2, 0, 0}, Vector3{0, 2, 0}}) {
+        g_next = Evaluation{};
+        (longer.x != 0 ? g_next.x : g_next.y) = longer;
+        if (MACH__checking_level > 0) {
+            const std::string text = RaisedText(Orvo::Error::kAssertionFailedCode,
+                                                [&] { parms->update_so(SO_update_mode_normal); });
+            EXPECT_NE(text.find(longer.x != 0 ? "new_x_dir" : "new_y_dir"), std::string::npos) << text;
+        } else {
+            EXPECT_EQ(parms->update_so(SO_update_mode_normal), SO_update_failed);
+        }
+        ExpectNear3(XFORM_ask_x_direction(xform).data(), 1, 0, 0, 0);
+        ExpectNear3(XFORM_ask_y_direction(xform).data(), 0, 1, 0, 0);
+    }
 
     g_next = Evaluation{};
     g_next.status = static_cast<SO_evaluate_status_t>(3);
