@@ -197,6 +197,10 @@ TEST_F(MotionFrames, DistanceAndAngle) {
     const tag_t axis = Axis({0, 0, 0}, {1, 0, 0});
     ExpectMotion(XformDistanceAngleParmsCreate(part, kOption, Exp(5), Exp(90), axis, NULL_TAG), {5, 0, 0}, {1, 0, 0},
                  {0, 1, 0});
+    // The translation is the distance along the axis's direction, whichever way it points.
+    ExpectMotion(
+        XformDistanceAngleParmsCreate(part, kOption, Exp(5), Exp(90), Axis({0, 0, 0}, {0, 0.6, 0.8}), NULL_TAG),
+        {0, 3, 4}, {1, 0, 0}, {0, 1, 0});
     // Translate by (5, 0, 0), then a quarter turn about z: the translation turns too.
     ExpectMotion(XformDistanceAngleParmsCreate(part, kOption, Exp(5), Exp(90), axis, Dir({0, 0, 1})), {0, 5, 0},
                  {0, -1, 0}, {1, 0, 0});

@@ -527,6 +527,7 @@ TEST_F(Xforms, UpdateWritesOnlyChangesBeyondTheirBounds) {
         {"origin moved a little more", {SO_evaluate_ok, {1.5 * t, 0, 0}, x, y, 0}, SO_update_changed},
         {"X moved by 1e-10 in one component", {SO_evaluate_ok, o, {1, 1e-10, 0}, y, 0}, SO_update_unchanged},
         {"X moved by 1.1e-10", {SO_evaluate_ok, o, {1, 1.1e-10, 0}, y, 0}, SO_update_changed},
+        {"X moved by 1.1e-10 towards Z, Y kept", {SO_evaluate_ok, o, {1, 0, 1.1e-10}, y, 0}, SO_update_changed},
         {"Y moved by 1e-10 across X", {SO_evaluate_ok, o, x, {0, 1, 1e-10}, 0}, SO_update_unchanged},
         {"Y moved by 1.1e-10 across X", {SO_evaluate_ok, o, x, {0, 1, 1.1e-10}, 0}, SO_update_changed},
         {"scale changed by 1e-10", {SO_evaluate_ok, o, x, y, 1e-10}, SO_update_unchanged},
