@@ -123,12 +123,17 @@ TEST_F(Xforms, CreationRefusesZeroAndParallelDirectionsAndAZeroScaleLeavingNothi
         const char* text;
     };
     const Case cases[] = {
-        {{0, 0, 0},
+        // The given components in their order (a sign shows through the rounding).
+        {{0, -1e-12, 0},
          {0, 1, 0},
          1,
          XFORM_ERR_ZERO_DIRECTION,
-         "Length of x direction vector ( 0.000000, 0.000000, 0.000000 ) is zero"},
-        {{1, 0, 0}, {0, 0, 1e-11}, 1, XFORM_ERR_ZERO_DIRECTION, "Length of y direction vector"},
+         "Length of x direction vector ( 0.000000, -0.000000, 0.000000 ) is zero"},
+        {{1, 0, 0},
+         {0, -1e-11, 0},
+         1,
+         XFORM_ERR_ZERO_DIRECTION,
+         "Length of y direction vector ( 0.000000, -0.000000, 0.000000 ) is zero"},
         {{1, 0, 0},
          {-3, 0, 0},
          1,
