@@ -577,7 +577,7 @@ TEST_F(Xforms, EvaluationStatusesAndValuesThatAreNoFrame) {
         }
     // An X or a Y that is not unit fails too; at checking levels above 0 it is an
     // assertion failure naming the direction first.
-    for (const Vector3 longer : {Vector3{2, 0, 0}, Vector3{0, 2, 0}}) {
+    for (const Vector3 longer : {Vector3{2, 0, 0}, Vector3{1.5, 0, 0}, Vector3{0, 2, 0}, Vector3{0, 1.5, 0}}) {
         g_next = Evaluation{};
         (longer.x != 0 ? g_next.x : g_next.y) = longer;
         if (MACH__checking_level > 0) {
