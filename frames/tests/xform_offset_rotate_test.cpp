@@ -392,6 +392,16 @@ TEST_F(OffsetFrames, CopyKeepsTheSourceDefinition) {
     tag_t none = NULL_TAG;
     CMCP_copy_object(refusing, source, &none);
     EXPECT_EQ(Parms(source)->GetXform(), carrier);
+    // A base copy that fails (no closure is handed to it) registers its failure
+    // with the open paste, for the source frame and its copy, and answers the
+    // base's code.
+    EXPECT_NE(Parms(source)->copy(source, nullptr, copy), 0);
+    const std::vector<CMCP_paste_failure_s> failures = CMCP_ask_paste_failures(refusing);
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_EQ(failures.front().object, source);
+    EXPECT_EQ(failures.front().copy, copy);
+    EXPECT_EQ(failures.front().code, 674396);
+    EXPECT_EQ(Parms(source)->GetXform(), carrier);
     CMCP_delete_closure(refusing);
 }
 
