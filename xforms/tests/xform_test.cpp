@@ -479,9 +479,12 @@ TEST_F(Xforms, DelegationsWithAndWithoutADefinition) {
     for (int i = 0; i < 16; ++i) EXPECT_EQ(matrix.m[i], asked.m[i]) << i;
 
     // At checking levels above 0 a definition that keeps the base's answer may not
-    // make its frame left-handed.
+    // make its frame left-handed; at level 0 nothing is checked and the flag is written.
     if (MACH__checking_level > 0) {
         EXPECT_EQ(CodeOf([&] { XFORM__set_left_handed(extracted, true); }), Orvo::Error::kAssertionFailedCode);
+    } else {
+        XFORM__set_left_handed(extracted, true);
+        EXPECT_TRUE(XFORM__is_left_handed(extracted));
     }
 }
 
