@@ -294,6 +294,11 @@ TEST_F(OffsetFrames, SetDefinitionAndFolders) {
     EXPECT_TRUE(RM_is_object(second));
     EXPECT_TRUE(UPDATE_ask_entity_ptr_app_data(dumb, IP_definition_changed_reason()));
     EXPECT_TRUE(UPDATE_ask_entity_ptr_app_data(dumb, IP_definition_set_reason()));
+    // A frame that is not condemned stays when another replaces it.
+    const tag_t live = XFORM_create_doubles(part, kOption, &o, &y, &x, 1.0);
+    XFORM_offset_xform_set_definition(dumb, kOption, csys, live, false);
+    XFORM_offset_xform_set_definition(dumb, kOption, csys, NULL_TAG, false);
+    EXPECT_TRUE(RM_is_object(live));
 
     const tag_t point = Point(7, 8, 9);
     const tag_t xform = Frame(0, 0, 0, NULL_TAG, point);
