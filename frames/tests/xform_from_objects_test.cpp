@@ -5,6 +5,8 @@
 // non-symmetric matrix); their refusals leave nothing behind.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <cmath>
 #include <string>
 
@@ -95,6 +97,29 @@ TEST_F(FramesFromObjects, Flipped) {
     EXPECT_FALSE(XFORM_is_flipped_xform(base));
     EXPECT_EQ(CodeOf([&] { XFORM_flipped_reverse_x(base); }), XFORM_ERR_INVALID_INPUT);
     EXPECT_EQ(CodeOf([&] { XFORM_flipped_reverse_y(NULL_TAG); }), XFORM_ERR_INVALID_INPUT);
+
+    // Axes off the coordinate axes are reversed component by component.
+    const tag_t tilted = Dumb({0, 0, 0}, {0, 0.6, 0.8}, {0, 0.8, -0.6});
+    ExpectFrame(XFORM_create_flipped(part, kOption, tilted, true, true), {0, 0, 0}, {0, -0.6, -0.8}, {0, -0.8, 0.6},
+                1.0);
+}
+
+// A source frame deleted later: the next evaluation fails and the frame keeps
+// its value.
+TEST_F(FramesFromObjects, ASourceDeletedLaterKeepsTheFrame) {
+    const std::function<tag_t(tag_t)> makers[] = {
+        [&](tag_t source) { return XFORM_create_extract(part, kOption, source, NULL_TAG); },
+        [&](tag_t source) { return XFORM_create_flipped(part, kOption, source, false, false); },
+        [&](tag_t source) { return XFORM_reverse_normal(part, kOption, source); },
+    };
+    for (const auto& make : makers) {
+        const tag_t source = Dumb({1, 2, 3}, {0, 1, 0}, {0, 0, 1});
+        const tag_t frame = make(source);
+        const Point3 before = XFORM_ask_point(frame);
+        OM_delete_object_of_tag(source);
+        SO_update_called_from_replace(frame, kOption);
+        ExpectNear3(XFORM_ask_point(frame), before.x, before.y, before.z, 0);
+    }
 }
 
 // The absolute frame with a scale; a scale of zero is refused and leaves nothing.
@@ -338,7 +363,8 @@ TEST_F(ExtractedFramesAcrossParts, SaveAsAndReassociationOfTheSource) {
     const tag_t inSource = DumbIn(source.Tag()), moved = DumbIn(elsewhere.Tag());
 
     const tag_t linked = Extracted(moved, through);
-    testsupport::ExpectSaveAsNamesOnlyTheMovedParent(Parms(Extracted(inSource, through)), Parms(linked), moved, instance);
+    testsupport::ExpectSaveAsNamesOnlyTheMovedParent(Parms(Extracted(inSource, through)), Parms(linked), moved,
+                                                     instance);
     int count = 0;
     tag_t* objects = nullptr;
     tag_t* instances = nullptr;
