@@ -134,8 +134,14 @@ TEST_F(PlaneAndRegionFrames, PlaneXDirectionPointRefusals) {
     EXPECT_EQ(XformPlaneXaxisPointAskXDir(notADirection, &x), 1);
     testsupport::ExpectNear3(x, 0, 0, 0, 0);
     EXPECT_EQ(XformPlaneXaxisPointAskXDir(NULL_TAG, &x), 1);
+    const tag_t gone = Dir({1, 0, 0});
+    OM_delete_object_of_tag(gone);
+    EXPECT_EQ(XformPlaneXaxisPointAskXDir(gone, &x), 1);
     Vector3 n;
     EXPECT_EQ(XformPlaneXaxisPointAskNormal(NULL_TAG, &n), 1);
+    Point3 q{7, 7, 7};
+    EXPECT_EQ(XformPlaneXaxisPointAskOrigin(NULL_TAG, &q), 1);
+    testsupport::ExpectNear3(q, 7, 7, 7, 0);
     // A point is no X direction: refused, nothing made.
     const tag_t origin = Point(0, 0, 0);
     const int frames = Frames();
