@@ -354,6 +354,22 @@ TEST_F(Xforms, TransformScalesMovesAndLeavesSmartFramesAlone) {
         ExpectNear3(XFORM_ask_point(xform).data(), 1.5, 0, 0, 0);
         EXPECT_DOUBLE_EQ(XFORM_ask_scale(xform), 2);
     }
+    // Nor does one whose X, Y or scale alone overflows (the origin at 0 stays finite).
+    const struct {
+        Vector3 x, y;
+        double scale;
+        MTX4_s m;
+    } overflows[] = {
+        {{0.6, 0.8, 0}, {0.8, -0.6, 0}, 1, {{1.5e308, 1.5e308, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}}},
+        {{0.8, -0.6, 0}, {0.6, 0.8, 0}, 1, {{1.5e308, 1.5e308, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}}},
+        {{1, 0, 0}, {0, 1, 0}, 1e10, {{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1e300}}},
+    };
+    for (const auto& c : overflows) {
+        const tag_t at0 = Dumb({0, 0, 0}, c.x, c.y, c.scale);
+        EXPECT_EQ(CodeOf([&] { XFORM_transform(at0, &c.m); }), XFORM_ERR_INVALID_INPUT);
+        ExpectNear3(XFORM_ask_x_direction(at0).data(), c.x.x, c.x.y, c.x.z, 0);
+        EXPECT_DOUBLE_EQ(XFORM_ask_scale(at0), c.scale);
+    }
 }
 
 TEST_F(Xforms, UndoOfAMirrorRestoresTheHandedness) {
