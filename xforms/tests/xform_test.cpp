@@ -525,6 +525,13 @@ TEST_F(Xforms, MotionBetweenFramesAndRuleTexts) {
     char* host = KQ_get_hostpointer_rule_text(b, false);
     EXPECT_EQ(std::string(point), "zw_so_askXformPoint(" + std::string(host) + ")");
     EXPECT_EQ(std::string(z), "zw_so_askXformZVector(" + std::string(host) + ")");
+    char* x = nullptr;
+    char* y = nullptr;
+    OM::TagToPointer<XFORM>(b)->ask_rule_text(nullptr, nullptr, &x, &y, nullptr);
+    EXPECT_EQ(std::string(x), "zw_so_askXformXVector(" + std::string(host) + ")");
+    EXPECT_EQ(std::string(y), "zw_so_askXformYVector(" + std::string(host) + ")");
+    SM_free(x);
+    SM_free(y);
     SM_free(point);
     SM_free(z);
     SM_free(host);
