@@ -603,13 +603,13 @@ TEST_F(Xforms, EvaluationStatusesAndValuesThatAreNoFrame) {
         }
     // An X or a Y that is not unit fails too; at checking levels above 0 it is an
     // assertion failure naming the direction first.
-    for (const Vector3 longer : {Vector3{2, 0, 0}, Vector3{1.5, 0, 0}, Vector3{0, 2, 0}, Vector3{0, 1.5, 0}}) {
+    for (const Vector3 notUnit : {Vector3{2, 0, 0}, Vector3{0.5, 0, 0}, Vector3{0, 2, 0}, Vector3{0, 0.5, 0}}) {
         g_next = Evaluation{};
-        (longer.x != 0 ? g_next.x : g_next.y) = longer;
+        (notUnit.x != 0 ? g_next.x : g_next.y) = notUnit;
         if (MACH__checking_level > 0) {
             const std::string text = RaisedText(Orvo::Error::kAssertionFailedCode,
                                                 [&] { parms->update_so(SO_update_mode_normal); });
-            EXPECT_NE(text.find(longer.x != 0 ? "new_x_dir" : "new_y_dir"), std::string::npos) << text;
+            EXPECT_NE(text.find(notUnit.x != 0 ? "new_x_dir" : "new_y_dir"), std::string::npos) << text;
         } else {
             EXPECT_EQ(parms->update_so(SO_update_mode_normal), SO_update_failed);
         }
