@@ -33,6 +33,7 @@
 #include "testsupport/expect.h"
 #include "testsupport/interpart.h"
 #include "testsupport/kernel.h"
+#include "testsupport/log.h"
 #include "testsupport/occurrences.h"
 #include "testsupport/part.h"
 #include "timeline/frec.h"
@@ -170,9 +171,15 @@ TEST_F(FramesFromObjects, FromObjects) {
     EXPECT_NE(text.find(" must be planar"), std::string::npos) << text;
     const int sphere = testsupport::SolidSphereMm(5.0);
     PX_create_body_entities(part, sphere);
-    text = testsupport::RaisedText(XFORM_ERR_NO_CSYS, [&] {
-        XFORM_create_from_object(part, kOption, pxlook(testsupport::FacesOf(sphere).front()));
-    });
+    {
+        // The face's own refusal (660008) is reported to the log before it is
+        // passed on as this frame's.
+        testsupport::LogCapture log;
+        text = testsupport::RaisedText(XFORM_ERR_NO_CSYS, [&] {
+            XFORM_create_from_object(part, kOption, pxlook(testsupport::FacesOf(sphere).front()));
+        });
+        EXPECT_NE(log.Text().find("Error 660008: "), std::string::npos) << log.Text();
+    }
     EXPECT_NE(text.find("Cannot compute csys from "), std::string::npos) << text;
     EXPECT_EQ(testsupport::RaisedText(Orvo::Error::kInternalErrorCode,
                                       [&] { XFORM_create_from_object(part, kOption, NULL_TAG); }),
@@ -267,6 +274,10 @@ TEST_F(FramesFromObjects, FaceSet) {
     bool allow = true;
     parms->allow_delete(parms, Orvo::XFORM_extracted_face_set::face_setAttId, nullptr, &allow);
     EXPECT_FALSE(allow);
+    // No face set: refused as a parent of the wrong kind, nothing made.
+    const int frames = Frames();
+    EXPECT_EQ(CodeOf([&] { XFORM_extract_from_face_set(part, kOption, NULL_TAG); }), XFORM_ERR_INVALID_PARENT);
+    EXPECT_EQ(Frames(), frames);
 }
 
 // Placed in a coordinate system: rows X and Y of T·M ("apply M, then T"), the
