@@ -296,6 +296,14 @@ TEST_F(FramesFromObjects, DynamicOffset) {
     const tag_t xform = XFORM_create_dynamic_offset(part, kOption, csys, transform, offset, NULL_TAG);
     // The offset (1, 0, 0) is one unit along M's X = (0, 1, 0).
     ExpectFrame(xform, {10, 1, 0}, {0, 0, 1}, {0, 1, 0}, {-1, 0, 0}, 1.0);
+    // A matrix scalar deleted later: the next evaluation fails and the frame stays.
+    OM_delete_object_of_tag(transform[4]);
+    SO_update_called_from_replace(xform, kOption);
+    ExpectFrame(xform, {10, 1, 0}, {0, 0, 1}, {0, 1, 0}, {-1, 0, 0}, 1.0);
+    // Nor is an offset converted whose coordinate system is gone.
+    OM_delete_object_of_tag(csys);
+    static_cast<Orvo::XFORM_dynamic_offset_parms*>(SO_ask_parms(xform))->ConvertQV6Data();
+    ExpectNear3(OFFSET_ask_offset(offset), 1, 0, 0, kTol);
 }
 
 // The older layout's absolute offset o becomes M·o, so that the frame's origin is
