@@ -84,6 +84,12 @@ TEST_F(PlaneAndRegionFrames, PlaneXDirectionPoint) {
                                                             k.flipZ);
         ExpectFrame(xform, {3, 4, 2}, k.x, k.y, k.z, 2.0);
     }
+    // A point deleted later: the next evaluation fails and the frame stays.
+    const tag_t gone = Point(5, 5, 5);
+    const tag_t frame = XformPlaneXaxisPointParmsCreate(part, kOption, plane, x, gone, NULL_TAG, false, false);
+    OM_delete_object_of_tag(gone);
+    SO_update_called_from_replace(frame, kOption);
+    ExpectFrame(frame, {5, 5, 2}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, 1.0);
 }
 
 // A planar face stands for the plane: its normal out of the block and a point of
@@ -243,6 +249,9 @@ TEST_F(PlaneAndRegionFrames, RegionRefusalsAndDefaultEdit) {
     const int before = Frames();
     EXPECT_EQ(CodeOf([&] { XformCreateRegion(part, kOption, NULL_TAG, origin, 1, &top, true); }),
               XFORM_ERR_INVALID_INPUT);
+    // A negative count, or faces counted but not given, are refused too.
+    EXPECT_EQ(CodeOf([&] { XformCreateRegion(part, kOption, d, origin, -1, &top, true); }), XFORM_ERR_INVALID_INPUT);
+    EXPECT_EQ(CodeOf([&] { XformCreateRegion(part, kOption, d, origin, 1, nullptr, true); }), XFORM_ERR_INVALID_INPUT);
     RM_set_sleep_state(top, true);
     EXPECT_EQ(XformCreateRegion(part, kOption, d, origin, 1, &top, true), NULL_TAG);
     RM_set_sleep_state(top, false);
