@@ -498,6 +498,9 @@ TEST_F(FramesOnPlanesAndAxes, DimensionRulesOfOtherPairs) {
         // axis beside a planar face across it: the point and plane rule.
         {"type 4 cylinder and a line", 4, c.side, kWhole, alongX, kWhole, {0, 0, 1}, false, {0, -25, 0}},
         {"type 4 cylinder's axis and a plane", 4, c.side, kAxis, top, kWhole, {0, 1, 0}, false, cOnAxis},
+        // A cylinder alone, or with itself, is the cylinder even asked as an axis.
+        {"type 4 cylinder's axis alone", 4, c.side, kAxis, NULL_TAG, kWhole, {0, 0, 1}, false, {0, -25, 0}},
+        {"type 4 cylinder's axis with itself", 4, c.side, kAxis, c.side, kWhole, {0, 0, 1}, false, {0, -25, 0}},
         // Type 12 of one geometry: a cylinder, or a circle's normal and centre.
         {"type 12 face", 12, c.side, kWhole, NULL_TAG, kWhole, {0, 0, 1}, false, {0, -25, 0}},
         {"type 12 circle", 12, aRim, kWhole, NULL_TAG, kWhole, {1, 0, 0}, true, rim},
