@@ -277,6 +277,9 @@ TEST_F(FramesFromObjects, FaceSet) {
     // No face set: refused as a parent of the wrong kind, nothing made.
     const int frames = Frames();
     EXPECT_EQ(CodeOf([&] { XFORM_extract_from_face_set(part, kOption, NULL_TAG); }), XFORM_ERR_INVALID_PARENT);
+    const tag_t goneSet = Point(0, 0, 0);
+    OM_delete_object_of_tag(goneSet);
+    EXPECT_EQ(CodeOf([&] { XFORM_extract_from_face_set(part, kOption, goneSet); }), XFORM_ERR_INVALID_PARENT);
     EXPECT_EQ(Frames(), frames);
 }
 
@@ -304,6 +307,15 @@ TEST_F(FramesFromObjects, DynamicOffset) {
     OM_delete_object_of_tag(csys);
     static_cast<Orvo::XFORM_dynamic_offset_parms*>(SO_ask_parms(xform))->ConvertQV6Data();
     ExpectNear3(OFFSET_ask_offset(offset), 1, 0, 0, kTol);
+    // Nor one that is gone itself (the conversion reads nothing then).
+    const tag_t kept = Scalar(1);
+    const tag_t others[9] = {kept, kept, kept, kept, kept, kept, kept, kept, kept};
+    tag_t liveCsys = NULL_TAG;
+    ES_create_csys(origin, rows, &liveCsys);
+    const tag_t goneOffset = OFFSET_create_doubles(part, kOption, &at, &along);
+    const tag_t lost = XFORM_create_dynamic_offset(part, kOption, liveCsys, others, goneOffset, NULL_TAG);
+    OM_delete_object_of_tag(goneOffset);
+    EXPECT_EQ(CodeOf([&] { static_cast<Orvo::XFORM_dynamic_offset_parms*>(SO_ask_parms(lost))->ConvertQV6Data(); }), 0);
 }
 
 // The older layout's absolute offset o becomes M·o, so that the frame's origin is

@@ -249,7 +249,16 @@ TEST_F(PlaneAndRegionFrames, RegionRefusalsAndDefaultEdit) {
     const int before = Frames();
     EXPECT_EQ(CodeOf([&] { XformCreateRegion(part, kOption, NULL_TAG, origin, 1, &top, true); }),
               XFORM_ERR_INVALID_INPUT);
-    // A negative count, or faces counted but not given, are refused too.
+    // No origin, a deleted origin or a deleted default frame, a negative count, or
+    // faces counted but not given, are refused too.
+    const tag_t goneFrame = Frame({0, 0, 0}, {1, 0, 0}, {0, 1, 0});
+    const tag_t goneOrigin = Point(1, 1, 1);
+    OM_delete_object_of_tag(goneFrame);
+    OM_delete_object_of_tag(goneOrigin);
+    EXPECT_EQ(CodeOf([&] { XformCreateRegion(part, kOption, d, NULL_TAG, 1, &top, true); }), XFORM_ERR_INVALID_INPUT);
+    EXPECT_EQ(CodeOf([&] { XformCreateRegion(part, kOption, d, goneOrigin, 1, &top, true); }), XFORM_ERR_INVALID_INPUT);
+    EXPECT_EQ(CodeOf([&] { XformCreateRegion(part, kOption, goneFrame, origin, 1, &top, true); }),
+              XFORM_ERR_INVALID_INPUT);
     EXPECT_EQ(CodeOf([&] { XformCreateRegion(part, kOption, d, origin, -1, &top, true); }), XFORM_ERR_INVALID_INPUT);
     EXPECT_EQ(CodeOf([&] { XformCreateRegion(part, kOption, d, origin, 1, nullptr, true); }), XFORM_ERR_INVALID_INPUT);
     RM_set_sleep_state(top, true);
