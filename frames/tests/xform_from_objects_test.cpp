@@ -5,6 +5,8 @@
 // non-symmetric matrix); their refusals leave nothing behind.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <cmath>
 #include <string>
 
@@ -31,6 +33,7 @@
 #include "testsupport/expect.h"
 #include "testsupport/interpart.h"
 #include "testsupport/kernel.h"
+#include "testsupport/log.h"
 #include "testsupport/occurrences.h"
 #include "testsupport/part.h"
 #include "timeline/frec.h"
@@ -95,6 +98,29 @@ TEST_F(FramesFromObjects, Flipped) {
     EXPECT_FALSE(XFORM_is_flipped_xform(base));
     EXPECT_EQ(CodeOf([&] { XFORM_flipped_reverse_x(base); }), XFORM_ERR_INVALID_INPUT);
     EXPECT_EQ(CodeOf([&] { XFORM_flipped_reverse_y(NULL_TAG); }), XFORM_ERR_INVALID_INPUT);
+
+    // Axes off the coordinate axes are reversed component by component.
+    const tag_t tilted = Dumb({0, 0, 0}, {0, 0.6, 0.8}, {0, 0.8, -0.6});
+    ExpectFrame(XFORM_create_flipped(part, kOption, tilted, true, true), {0, 0, 0}, {0, -0.6, -0.8}, {0, -0.8, 0.6},
+                1.0);
+}
+
+// A source frame deleted later: the next evaluation fails and the frame keeps
+// its value.
+TEST_F(FramesFromObjects, ASourceDeletedLaterKeepsTheFrame) {
+    const std::function<tag_t(tag_t)> makers[] = {
+        [&](tag_t source) { return XFORM_create_extract(part, kOption, source, NULL_TAG); },
+        [&](tag_t source) { return XFORM_create_flipped(part, kOption, source, false, false); },
+        [&](tag_t source) { return XFORM_reverse_normal(part, kOption, source); },
+    };
+    for (const auto& make : makers) {
+        const tag_t source = Dumb({1, 2, 3}, {0, 1, 0}, {0, 0, 1});
+        const tag_t frame = make(source);
+        const Point3 before = XFORM_ask_point(frame);
+        OM_delete_object_of_tag(source);
+        SO_update_called_from_replace(frame, kOption);
+        ExpectNear3(XFORM_ask_point(frame), before.x, before.y, before.z, 0);
+    }
 }
 
 // The absolute frame with a scale; a scale of zero is refused and leaves nothing.
@@ -145,9 +171,15 @@ TEST_F(FramesFromObjects, FromObjects) {
     EXPECT_NE(text.find(" must be planar"), std::string::npos) << text;
     const int sphere = testsupport::SolidSphereMm(5.0);
     PX_create_body_entities(part, sphere);
-    text = testsupport::RaisedText(XFORM_ERR_NO_CSYS, [&] {
-        XFORM_create_from_object(part, kOption, pxlook(testsupport::FacesOf(sphere).front()));
-    });
+    {
+        // The face's own refusal (660008) is reported to the log before it is
+        // passed on as this frame's.
+        testsupport::LogCapture log;
+        text = testsupport::RaisedText(XFORM_ERR_NO_CSYS, [&] {
+            XFORM_create_from_object(part, kOption, pxlook(testsupport::FacesOf(sphere).front()));
+        });
+        EXPECT_NE(log.Text().find("Error 660008: "), std::string::npos) << log.Text();
+    }
     EXPECT_NE(text.find("Cannot compute csys from "), std::string::npos) << text;
     EXPECT_EQ(testsupport::RaisedText(Orvo::Error::kInternalErrorCode,
                                       [&] { XFORM_create_from_object(part, kOption, NULL_TAG); }),
@@ -242,6 +274,13 @@ TEST_F(FramesFromObjects, FaceSet) {
     bool allow = true;
     parms->allow_delete(parms, Orvo::XFORM_extracted_face_set::face_setAttId, nullptr, &allow);
     EXPECT_FALSE(allow);
+    // No face set: refused as a parent of the wrong kind, nothing made.
+    const int frames = Frames();
+    EXPECT_EQ(CodeOf([&] { XFORM_extract_from_face_set(part, kOption, NULL_TAG); }), XFORM_ERR_INVALID_PARENT);
+    const tag_t goneSet = Point(0, 0, 0);
+    OM_delete_object_of_tag(goneSet);
+    EXPECT_EQ(CodeOf([&] { XFORM_extract_from_face_set(part, kOption, goneSet); }), XFORM_ERR_INVALID_PARENT);
+    EXPECT_EQ(Frames(), frames);
 }
 
 // Placed in a coordinate system: rows X and Y of T·M ("apply M, then T"), the
@@ -260,6 +299,23 @@ TEST_F(FramesFromObjects, DynamicOffset) {
     const tag_t xform = XFORM_create_dynamic_offset(part, kOption, csys, transform, offset, NULL_TAG);
     // The offset (1, 0, 0) is one unit along M's X = (0, 1, 0).
     ExpectFrame(xform, {10, 1, 0}, {0, 0, 1}, {0, 1, 0}, {-1, 0, 0}, 1.0);
+    // A matrix scalar deleted later: the next evaluation fails and the frame stays.
+    OM_delete_object_of_tag(transform[4]);
+    SO_update_called_from_replace(xform, kOption);
+    ExpectFrame(xform, {10, 1, 0}, {0, 0, 1}, {0, 1, 0}, {-1, 0, 0}, 1.0);
+    // Nor is an offset converted whose coordinate system is gone.
+    OM_delete_object_of_tag(csys);
+    static_cast<Orvo::XFORM_dynamic_offset_parms*>(SO_ask_parms(xform))->ConvertQV6Data();
+    ExpectNear3(OFFSET_ask_offset(offset), 1, 0, 0, kTol);
+    // Nor one that is gone itself (the conversion reads nothing then).
+    const tag_t kept = Scalar(1);
+    const tag_t others[9] = {kept, kept, kept, kept, kept, kept, kept, kept, kept};
+    tag_t liveCsys = NULL_TAG;
+    ES_create_csys(origin, rows, &liveCsys);
+    const tag_t goneOffset = OFFSET_create_doubles(part, kOption, &at, &along);
+    const tag_t lost = XFORM_create_dynamic_offset(part, kOption, liveCsys, others, goneOffset, NULL_TAG);
+    OM_delete_object_of_tag(goneOffset);
+    EXPECT_EQ(CodeOf([&] { static_cast<Orvo::XFORM_dynamic_offset_parms*>(SO_ask_parms(lost))->ConvertQV6Data(); }), 0);
 }
 
 // The older layout's absolute offset o becomes M·o, so that the frame's origin is
@@ -338,7 +394,8 @@ TEST_F(ExtractedFramesAcrossParts, SaveAsAndReassociationOfTheSource) {
     const tag_t inSource = DumbIn(source.Tag()), moved = DumbIn(elsewhere.Tag());
 
     const tag_t linked = Extracted(moved, through);
-    testsupport::ExpectSaveAsNamesOnlyTheMovedParent(Parms(Extracted(inSource, through)), Parms(linked), moved, instance);
+    testsupport::ExpectSaveAsNamesOnlyTheMovedParent(Parms(Extracted(inSource, through)), Parms(linked), moved,
+                                                     instance);
     int count = 0;
     tag_t* objects = nullptr;
     tag_t* instances = nullptr;

@@ -197,6 +197,10 @@ TEST_F(MotionFrames, DistanceAndAngle) {
     const tag_t axis = Axis({0, 0, 0}, {1, 0, 0});
     ExpectMotion(XformDistanceAngleParmsCreate(part, kOption, Exp(5), Exp(90), axis, NULL_TAG), {5, 0, 0}, {1, 0, 0},
                  {0, 1, 0});
+    // The translation is the distance along the axis's direction, whichever way it points.
+    ExpectMotion(
+        XformDistanceAngleParmsCreate(part, kOption, Exp(5), Exp(90), Axis({0, 0, 0}, {0, 0.6, 0.8}), NULL_TAG),
+        {0, 3, 4}, {1, 0, 0}, {0, 1, 0});
     // Translate by (5, 0, 0), then a quarter turn about z: the translation turns too.
     ExpectMotion(XformDistanceAngleParmsCreate(part, kOption, Exp(5), Exp(90), axis, Dir({0, 0, 1})), {0, 5, 0},
                  {0, -1, 0}, {1, 0, 0});
@@ -398,8 +402,15 @@ TEST_F(MotionFrames, EachEditTakesItsParentsOrRefusesThem) {
          {0, 3, 0},
          {1, 0, 0}},
     };
+    const Point3 o{0, 0, 0};
+    const Vector3 ex{1, 0, 0}, ey{0, 1, 0};
+    const tag_t dumb = XFORM_create_doubles(part, kOption, &o, &ex, &ey, 1.0);
     for (const Motion& m : motions) {
         SCOPED_TRACE(m.name);
+        // A frame without a definition is left as it is, and so are the parents.
+        m.edit(dumb, m.after);
+        EXPECT_FALSE(SO_is_so(dumb));
+        ExpectNear3(XFORM_ask_point(dumb), 0, 0, 0, 0);
         const int frames = Frames();
         for (std::size_t i = 0; i < m.slots.size(); ++i) {
             Tags refused = m.before;

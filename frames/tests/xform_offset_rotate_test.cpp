@@ -294,6 +294,11 @@ TEST_F(OffsetFrames, SetDefinitionAndFolders) {
     EXPECT_TRUE(RM_is_object(second));
     EXPECT_TRUE(UPDATE_ask_entity_ptr_app_data(dumb, IP_definition_changed_reason()));
     EXPECT_TRUE(UPDATE_ask_entity_ptr_app_data(dumb, IP_definition_set_reason()));
+    // A frame that is not condemned stays when another replaces it.
+    const tag_t live = XFORM_create_doubles(part, kOption, &o, &y, &x, 1.0);
+    XFORM_offset_xform_set_definition(dumb, kOption, csys, live, false);
+    XFORM_offset_xform_set_definition(dumb, kOption, csys, NULL_TAG, false);
+    EXPECT_TRUE(RM_is_object(live));
 
     const tag_t point = Point(7, 8, 9);
     const tag_t xform = Frame(0, 0, 0, NULL_TAG, point);
@@ -391,6 +396,16 @@ TEST_F(OffsetFrames, CopyKeepsTheSourceDefinition) {
     Orvo::CMCP_closure* refusing = CMCP_create_closure(false);
     tag_t none = NULL_TAG;
     CMCP_copy_object(refusing, source, &none);
+    EXPECT_EQ(Parms(source)->GetXform(), carrier);
+    // A base copy that fails (no closure is handed to it) registers its failure
+    // with the open paste, for the source frame and its copy, and answers the
+    // base's code.
+    EXPECT_NE(Parms(source)->copy(source, nullptr, copy), 0);
+    const std::vector<CMCP_paste_failure_s> failures = CMCP_ask_paste_failures(refusing);
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_EQ(failures.front().object, source);
+    EXPECT_EQ(failures.front().copy, copy);
+    EXPECT_EQ(failures.front().code, 674396);
     EXPECT_EQ(Parms(source)->GetXform(), carrier);
     CMCP_delete_closure(refusing);
 }

@@ -45,7 +45,9 @@ constexpr SO_update_option_t kOption = SO_update_within_modeling;
 class RoleFrames : public FrameDefinitionTest {
 protected:
     tag_t Director(Vector3 v, Point3 p, Orvo::OM::Object* owner) {
-        const tag_t dirr = DIRR_create_doubles(part, kOption, p, v);
+        return DirectorOf(DIRR_create_doubles(part, kOption, p, v), owner);
+    }
+    static tag_t DirectorOf(tag_t dirr, Orvo::OM::Object* owner) {
         return OM_ask_object_tag(Orvo::DIRR_directorFactory::dirr_director(dirr, owner));
     }
     tag_t Locator(Point3 p, Orvo::OM::Object* owner) {
@@ -145,6 +147,21 @@ TEST_F(RoleFrames, LocatorAndTwoDirectors) {
     b->SetScale(SCALAR_create_double(part, kOption, 2.0, 0));
     SO_update_called_from_create(located, kOption);
     ExpectFrame(located, {7, 8, 9}, {1, 0, 0}, {0, 1, 0}, 1.0);
+
+    // Directions stored at another length (a direction moved by a scaling matrix)
+    // give unit axes, with a locator and without.
+    for (const bool withLocator : {true, false}) {
+        auto [scaled, s] = NewFrame<Orvo::XFORM_loc_two_dirr_parms>();
+        const tag_t first = DIRR_create_doubles(part, kOption, {0, 2, 0}, {1, 0, 0});
+        const tag_t second = DIRR_create_doubles(part, kOption, {3, 0, 0}, {0, 1, 0});
+        DIRR__set_direction(first, {3, 0, 0});
+        DIRR__set_direction(second, {0, 0.5, 0});
+        s->SetDirection1(DirectorOf(first, s));
+        s->SetDirection2(DirectorOf(second, s));
+        if (withLocator) s->SetLocator(Locator({7, 8, 9}, s));
+        SO_update_called_from_create(scaled, kOption);
+        ExpectFrame(scaled, withLocator ? Point3{7, 8, 9} : Point3{3, 2, 0}, {1, 0, 0}, {0, 1, 0});
+    }
 
     auto [parallel, c] = NewFrame<Orvo::XFORM_loc_two_dirr_parms>();
     c->SetDirection1(Director({1, 0, 0}, {0, 0, 0}, c));

@@ -84,6 +84,12 @@ TEST_F(PlaneAndRegionFrames, PlaneXDirectionPoint) {
                                                             k.flipZ);
         ExpectFrame(xform, {3, 4, 2}, k.x, k.y, k.z, 2.0);
     }
+    // A point deleted later: the next evaluation fails and the frame stays.
+    const tag_t gone = Point(5, 5, 5);
+    const tag_t frame = XformPlaneXaxisPointParmsCreate(part, kOption, plane, x, gone, NULL_TAG, false, false);
+    OM_delete_object_of_tag(gone);
+    SO_update_called_from_replace(frame, kOption);
+    ExpectFrame(frame, {5, 5, 2}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, 1.0);
 }
 
 // A planar face stands for the plane: its normal out of the block and a point of
@@ -134,8 +140,14 @@ TEST_F(PlaneAndRegionFrames, PlaneXDirectionPointRefusals) {
     EXPECT_EQ(XformPlaneXaxisPointAskXDir(notADirection, &x), 1);
     testsupport::ExpectNear3(x, 0, 0, 0, 0);
     EXPECT_EQ(XformPlaneXaxisPointAskXDir(NULL_TAG, &x), 1);
+    const tag_t gone = Dir({1, 0, 0});
+    OM_delete_object_of_tag(gone);
+    EXPECT_EQ(XformPlaneXaxisPointAskXDir(gone, &x), 1);
     Vector3 n;
     EXPECT_EQ(XformPlaneXaxisPointAskNormal(NULL_TAG, &n), 1);
+    Point3 q{7, 7, 7};
+    EXPECT_EQ(XformPlaneXaxisPointAskOrigin(NULL_TAG, &q), 1);
+    testsupport::ExpectNear3(q, 7, 7, 7, 0);
     // A point is no X direction: refused, nothing made.
     const tag_t origin = Point(0, 0, 0);
     const int frames = Frames();
@@ -237,6 +249,18 @@ TEST_F(PlaneAndRegionFrames, RegionRefusalsAndDefaultEdit) {
     const int before = Frames();
     EXPECT_EQ(CodeOf([&] { XformCreateRegion(part, kOption, NULL_TAG, origin, 1, &top, true); }),
               XFORM_ERR_INVALID_INPUT);
+    // No origin, a deleted origin or a deleted default frame, a negative count, or
+    // faces counted but not given, are refused too.
+    const tag_t goneFrame = Frame({0, 0, 0}, {1, 0, 0}, {0, 1, 0});
+    const tag_t goneOrigin = Point(1, 1, 1);
+    OM_delete_object_of_tag(goneFrame);
+    OM_delete_object_of_tag(goneOrigin);
+    EXPECT_EQ(CodeOf([&] { XformCreateRegion(part, kOption, d, NULL_TAG, 1, &top, true); }), XFORM_ERR_INVALID_INPUT);
+    EXPECT_EQ(CodeOf([&] { XformCreateRegion(part, kOption, d, goneOrigin, 1, &top, true); }), XFORM_ERR_INVALID_INPUT);
+    EXPECT_EQ(CodeOf([&] { XformCreateRegion(part, kOption, goneFrame, origin, 1, &top, true); }),
+              XFORM_ERR_INVALID_INPUT);
+    EXPECT_EQ(CodeOf([&] { XformCreateRegion(part, kOption, d, origin, -1, &top, true); }), XFORM_ERR_INVALID_INPUT);
+    EXPECT_EQ(CodeOf([&] { XformCreateRegion(part, kOption, d, origin, 1, nullptr, true); }), XFORM_ERR_INVALID_INPUT);
     RM_set_sleep_state(top, true);
     EXPECT_EQ(XformCreateRegion(part, kOption, d, origin, 1, &top, true), NULL_TAG);
     RM_set_sleep_state(top, false);

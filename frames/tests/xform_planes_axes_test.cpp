@@ -20,6 +20,7 @@
 #include "docutools/solid.h"
 #include "figurutil/classify.h"
 #include "figurutil/constraint.h"
+#include "frames/daxis.h"
 #include "frames/dplane.h"
 #include "frames/xform_planes_axes.h"
 #include "frames/xform_three_objects.h"
@@ -443,6 +444,7 @@ TEST_F(FramesOnPlanesAndAxes, DimensionRulesOfOtherPairs) {
     MTX3_s identity;
     MTX3_identity(&identity);
     const tag_t datum = DPLANE_create_doubles(part, kOption, {0, 0, 7}, identity);
+    const tag_t datumAxis = DAXIS_create_doubles(part, kOption, {1, 2, 3}, {5, 2, 3});
 
     struct Case {
         const char* what;
@@ -458,6 +460,8 @@ TEST_F(FramesOnPlanesAndAxes, DimensionRulesOfOtherPairs) {
         // u = (-1, 0, 0), n = (0, 0, 1): N = u x n = (0, 1, 0) at the line's first end.
         {"line and plane", 3, alongX, kWhole, top, kWhole, {0, 1, 0}, false, {1, 2, 3}},
         {"plane and line", 3, top, kWhole, alongX, kWhole, {0, 1, 0}, false, {1, 2, 3}},
+        // A datum axis as the line: from its start to its end, like the line above.
+        {"datum axis and plane", 3, datumAxis, kWhole, top, kWhole, {0, 1, 0}, false, {1, 2, 3}},
         // The plane's normal along the default Z: the default Y, through the point.
         {"point and plane", 3, off, XFORM_geom_start, top, kWhole, {0, 1, 0}, false, {2, 0, 3}},
         // A point kind that yields no point: the datum plane's own point, or the
@@ -494,6 +498,9 @@ TEST_F(FramesOnPlanesAndAxes, DimensionRulesOfOtherPairs) {
         // axis beside a planar face across it: the point and plane rule.
         {"type 4 cylinder and a line", 4, c.side, kWhole, alongX, kWhole, {0, 0, 1}, false, {0, -25, 0}},
         {"type 4 cylinder's axis and a plane", 4, c.side, kAxis, top, kWhole, {0, 1, 0}, false, cOnAxis},
+        // A cylinder alone, or with itself, is the cylinder even asked as an axis.
+        {"type 4 cylinder's axis alone", 4, c.side, kAxis, NULL_TAG, kWhole, {0, 0, 1}, false, {0, -25, 0}},
+        {"type 4 cylinder's axis with itself", 4, c.side, kAxis, c.side, kWhole, {0, 0, 1}, false, {0, -25, 0}},
         // Type 12 of one geometry: a cylinder, or a circle's normal and centre.
         {"type 12 face", 12, c.side, kWhole, NULL_TAG, kWhole, {0, 0, 1}, false, {0, -25, 0}},
         {"type 12 circle", 12, aRim, kWhole, NULL_TAG, kWhole, {1, 0, 0}, true, rim},

@@ -123,12 +123,17 @@ TEST_F(Xforms, CreationRefusesZeroAndParallelDirectionsAndAZeroScaleLeavingNothi
         const char* text;
     };
     const Case cases[] = {
-        {{0, 0, 0},
+        // The given components in their order (a sign shows through the rounding).
+        {{0, -1e-12, 0},
          {0, 1, 0},
          1,
          XFORM_ERR_ZERO_DIRECTION,
-         "Length of x direction vector ( 0.000000, 0.000000, 0.000000 ) is zero"},
-        {{1, 0, 0}, {0, 0, 1e-11}, 1, XFORM_ERR_ZERO_DIRECTION, "Length of y direction vector"},
+         "Length of x direction vector ( 0.000000, -0.000000, 0.000000 ) is zero"},
+        {{1, 0, 0},
+         {0, -1e-11, 0},
+         1,
+         XFORM_ERR_ZERO_DIRECTION,
+         "Length of y direction vector ( 0.000000, -0.000000, 0.000000 ) is zero"},
         {{1, 0, 0},
          {-3, 0, 0},
          1,
@@ -349,6 +354,22 @@ TEST_F(Xforms, TransformScalesMovesAndLeavesSmartFramesAlone) {
         ExpectNear3(XFORM_ask_point(xform).data(), 1.5, 0, 0, 0);
         EXPECT_DOUBLE_EQ(XFORM_ask_scale(xform), 2);
     }
+    // Nor does one whose X, Y or scale alone overflows (the origin at 0 stays finite).
+    const struct {
+        Vector3 x, y;
+        double scale;
+        MTX4_s m;
+    } overflows[] = {
+        {{0.6, 0.8, 0}, {0.8, -0.6, 0}, 1, {{1.5e308, 1.5e308, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}}},
+        {{0.8, -0.6, 0}, {0.6, 0.8, 0}, 1, {{1.5e308, 1.5e308, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}}},
+        {{1, 0, 0}, {0, 1, 0}, 1e10, {{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1e300}}},
+    };
+    for (const auto& c : overflows) {
+        const tag_t at0 = Dumb({0, 0, 0}, c.x, c.y, c.scale);
+        EXPECT_EQ(CodeOf([&] { XFORM_transform(at0, &c.m); }), XFORM_ERR_INVALID_INPUT);
+        ExpectNear3(XFORM_ask_x_direction(at0).data(), c.x.x, c.x.y, c.x.z, 0);
+        EXPECT_DOUBLE_EQ(XFORM_ask_scale(at0), c.scale);
+    }
 }
 
 TEST_F(Xforms, UndoOfAMirrorRestoresTheHandedness) {
@@ -474,9 +495,12 @@ TEST_F(Xforms, DelegationsWithAndWithoutADefinition) {
     for (int i = 0; i < 16; ++i) EXPECT_EQ(matrix.m[i], asked.m[i]) << i;
 
     // At checking levels above 0 a definition that keeps the base's answer may not
-    // make its frame left-handed.
+    // make its frame left-handed; at level 0 nothing is checked and the flag is written.
     if (MACH__checking_level > 0) {
         EXPECT_EQ(CodeOf([&] { XFORM__set_left_handed(extracted, true); }), Orvo::Error::kAssertionFailedCode);
+    } else {
+        XFORM__set_left_handed(extracted, true);
+        EXPECT_TRUE(XFORM__is_left_handed(extracted));
     }
 }
 
@@ -501,6 +525,13 @@ TEST_F(Xforms, MotionBetweenFramesAndRuleTexts) {
     char* host = KQ_get_hostpointer_rule_text(b, false);
     EXPECT_EQ(std::string(point), "zw_so_askXformPoint(" + std::string(host) + ")");
     EXPECT_EQ(std::string(z), "zw_so_askXformZVector(" + std::string(host) + ")");
+    char* x = nullptr;
+    char* y = nullptr;
+    OM::TagToPointer<XFORM>(b)->ask_rule_text(nullptr, nullptr, &x, &y, nullptr);
+    EXPECT_EQ(std::string(x), "zw_so_askXformXVector(" + std::string(host) + ")");
+    EXPECT_EQ(std::string(y), "zw_so_askXformYVector(" + std::string(host) + ")");
+    SM_free(x);
+    SM_free(y);
     SM_free(point);
     SM_free(z);
     SM_free(host);
@@ -527,6 +558,9 @@ TEST_F(Xforms, UpdateWritesOnlyChangesBeyondTheirBounds) {
         {"origin moved a little more", {SO_evaluate_ok, {1.5 * t, 0, 0}, x, y, 0}, SO_update_changed},
         {"X moved by 1e-10 in one component", {SO_evaluate_ok, o, {1, 1e-10, 0}, y, 0}, SO_update_unchanged},
         {"X moved by 1.1e-10", {SO_evaluate_ok, o, {1, 1.1e-10, 0}, y, 0}, SO_update_changed},
+        {"X moved by 1.1e-10 towards Z, Y kept", {SO_evaluate_ok, o, {1, 0, 1.1e-10}, y, 0}, SO_update_changed},
+        {"Y moved by 1e-10 across X", {SO_evaluate_ok, o, x, {0, 1, 1e-10}, 0}, SO_update_unchanged},
+        {"Y moved by 1.1e-10 across X", {SO_evaluate_ok, o, x, {0, 1, 1.1e-10}, 0}, SO_update_changed},
         {"scale changed by 1e-10", {SO_evaluate_ok, o, x, y, 1e-10}, SO_update_unchanged},
         {"scale changed by 3e-10", {SO_evaluate_ok, o, x, y, 3e-10}, SO_update_changed},
     };
@@ -567,15 +601,21 @@ TEST_F(Xforms, EvaluationStatusesAndValuesThatAreNoFrame) {
             ExpectNear3(XFORM_ask_point(xform).data(), 0, 0, 0, 0);
             EXPECT_DOUBLE_EQ(XFORM_ask_scale(xform), 1.0);
         }
-    // A direction that is not unit fails too; at checking levels above 0 it is an
-    // assertion failure first.
-    g_next = Evaluation{};
-    g_next.x = {2, 0, 0};
-    if (MACH__checking_level > 0)
-        EXPECT_EQ(CodeOf([&] { parms->update_so(SO_update_mode_normal); }), Orvo::Error::kAssertionFailedCode);
-    else
-        EXPECT_EQ(parms->update_so(SO_update_mode_normal), SO_update_failed);
-    ExpectNear3(XFORM_ask_x_direction(xform).data(), 1, 0, 0, 0);
+    // An X or a Y that is not unit fails too; at checking levels above 0 it is an
+    // assertion failure naming the direction first.
+    for (const Vector3 notUnit : {Vector3{2, 0, 0}, Vector3{0.5, 0, 0}, Vector3{0, 2, 0}, Vector3{0, 0.5, 0}}) {
+        g_next = Evaluation{};
+        (notUnit.x != 0 ? g_next.x : g_next.y) = notUnit;
+        if (MACH__checking_level > 0) {
+            const std::string text = RaisedText(Orvo::Error::kAssertionFailedCode,
+                                                [&] { parms->update_so(SO_update_mode_normal); });
+            EXPECT_NE(text.find(notUnit.x != 0 ? "new_x_dir" : "new_y_dir"), std::string::npos) << text;
+        } else {
+            EXPECT_EQ(parms->update_so(SO_update_mode_normal), SO_update_failed);
+        }
+        ExpectNear3(XFORM_ask_x_direction(xform).data(), 1, 0, 0, 0);
+        ExpectNear3(XFORM_ask_y_direction(xform).data(), 0, 1, 0, 0);
+    }
 
     g_next = Evaluation{};
     g_next.status = static_cast<SO_evaluate_status_t>(3);
