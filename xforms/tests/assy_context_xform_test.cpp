@@ -313,6 +313,14 @@ TEST_F(AssyContextFrames, RequestedPathsAreChecked) {
             EXPECT_NE(raised.find("OCC_instance"), std::string::npos) << raised;
         }
     }
+    // With checking off no entry is checked as an instance: a down path of one
+    // loaded part, which no chaining rule compares, passes.
+    {
+        testsupport::CheckingLevel unchecked(0);
+        OCC_instance_path_ptr down(new OCC_instance_path{Path{s2}});
+        EXPECT_EQ(testsupport::TextOf([&] { InterPartLinkContextFactory::ValidateContextPaths(nullptr, down.get()); }),
+                  "");
+    }
     // The link usage type is set on the context established.
     OCC_instance_path_ptr down(OCC_build_ipath_of_instances(1, &s2InA));
     EXPECT_EQ(InterPartLinkContextFactory::Establish(a, nullptr, down.get(), NULL_TAG, 3)->GetLinkUsageType(), 3);

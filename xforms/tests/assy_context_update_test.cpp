@@ -1,0 +1,62 @@
+// The update of an assembly context as the object manager runs it: the
+// ancestor's part kept by name only under the data manager, and an update that
+// cannot run reported as not done.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "bedrock/memory.h"
+#include "docu/part.h"
+#include "instances/assembly_paths.h"
+#include "vaultmgr/vaultmgr.h"
+#include "xforms/XFORM.h"
+#include "xforms/assy_context.h"
+#include "assy_context_fixture.h"
+
+using namespace Orvo;
+
+namespace {
+
+using assy_context_fixture::AssyContexts;
+
+// A context kept in S1 that reaches up into A (saved, so its file is known): an
+// update leaves the name map alone without the data manager, and keeps A's file
+// name with it.
+TEST_F(AssyContexts, AnUpdateKeepsTheAncestorsPartNameOnlyUnderTheDataManager) {
+    OCC_instance_path_ptr up(OCC_build_ipath_of_instances(1, &s1InA));
+    OCC_instance_path_ptr down(OCC_build_ipath_of_instances(1, &s2InA));
+    XFORM_assy_context* context = XFORM_assy_contextFactory::Object(s1, up.get(), down.get(), NULL_TAG, nullptr);
+    PART_save(a, files[0].c_str());
+
+    EXPECT_EQ(context->update(), OM::kUpdateResultDone);
+    EXPECT_EQ(context->GetIpParentPartnameSet(), nullptr);
+
+    ZWMGR_set_active(true);
+    const OM::UpdateResult managed = context->update();
+    ZWMGR_set_active(false);
+    EXPECT_EQ(managed, OM::kUpdateResultDone);
+    char** names = nullptr;
+    ASSERT_EQ(context->ask_ip_parent_partnames(&names), 1);
+    EXPECT_EQ(std::string(names[0]), files[0]);
+    SM_free(names[0]);
+    SM_free(names);
+}
+
+// A path with a missing entry cannot be evaluated: the update says it did
+// nothing, and both transforms stay.
+TEST_F(AssyContexts, AnUpdateThatCannotRunIsNotReportedAsDone) {
+    XFORM_assy_context* context = Context({l1InS1, s1InA}, {l2InS2, s2InA});
+    double oldBefore[16], newBefore[16], oldAfter[16], newAfter[16];
+    context->GetOldTransform(oldBefore);
+    context->GetNewTransform(newBefore);
+    context->SetNthInstanceInPath(3, NULL_TAG);
+    EXPECT_EQ(context->update(), OM::kUpdateResultNone);
+    context->GetOldTransform(oldAfter);
+    context->GetNewTransform(newAfter);
+    for (int i = 0; i < 16; ++i) {
+        EXPECT_EQ(oldAfter[i], oldBefore[i]) << i;
+        EXPECT_EQ(newAfter[i], newBefore[i]) << i;
+    }
+}
+
+}  // namespace
