@@ -307,11 +307,18 @@ TEST_F(ArcDefinitions, FactoryMadeDefinitionsAssertTheirParentsAboveCheckingLeve
         {"xform != NULL_TAG", [&] { twoPoints(NULL_TAG, point, end); }},
         {"points[0] != NULL_TAG", [&] { twoPoints(frame, NULL_TAG, end); }},
         {"points[1] != NULL_TAG", [&] { twoPoints(frame, point, NULL_TAG); }},
+        // Every parent given: nothing to assert.
+        {nullptr, [&] { offset(frame, distance, point, diameter); }},
+        {nullptr, [&] { twoPoints(frame, point, end); }},
     };
     for (const auto& c : cases) {
         {
             testsupport::CheckingLevel level(1);
             const std::string text = testsupport::TextOf(c.call);
+            if (!c.assertion) {
+                EXPECT_EQ(text, "");
+                continue;
+            }
             EXPECT_NE(text.find(c.assertion), std::string::npos) << c.assertion << ": " << text;
         }
         testsupport::CheckingLevel level(0);

@@ -1,13 +1,17 @@
 // The update of an assembly context as the object manager runs it: the
-// ancestor's part kept by name only under the data manager, and an update that
-// cannot run reported as not done.
+// ancestor's part kept by name only under the data manager, an update that
+// cannot run reported as not done, and a moved top instance that logs no context
+// whose down path is broken below it.
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "bedrock/memory.h"
 #include "docu/part.h"
+#include "docu/update.h"
 #include "instances/assembly_paths.h"
+#include "instances/occ.h"
+#include "testsupport/assembly.h"
 #include "vaultmgr/vaultmgr.h"
 #include "xforms/XFORM.h"
 #include "xforms/assy_context.h"
@@ -57,6 +61,22 @@ TEST_F(AssyContexts, AnUpdateThatCannotRunIsNotReportedAsDone) {
         EXPECT_EQ(oldAfter[i], oldBefore[i]) << i;
         EXPECT_EQ(newAfter[i], newBefore[i]) << i;
     }
+}
+
+// The top of the down path moved since the last evaluation: the context is
+// logged only while the rest of its down path is whole.
+TEST_F(AssyContexts, AMovedTopLogsNoContextWithAMissingEntryBelowIt) {
+    XFORM_assy_context* context = Context({l1InS1, s1InA}, {l2InS2, s2InA});
+    double m[16];
+    testsupport::Move(0, 300, 0, m);
+    OCC_set_instance_transform(s2InA, m);
+    context->SetNthInstanceInPath(2, NULL_TAG);  // down entry 0
+    UPDATE_clear_log();
+    context->FixupOutOfSynchPath();
+    EXPECT_FALSE(UPDATE_is_object_logged(context));
+    context->SetNthInstanceInPath(2, l2InS2);
+    context->FixupOutOfSynchPath();
+    EXPECT_TRUE(UPDATE_is_object_logged(context));
 }
 
 }  // namespace

@@ -321,6 +321,15 @@ TEST_F(AssyContextFrames, RequestedPathsAreChecked) {
         EXPECT_EQ(testsupport::TextOf([&] { InterPartLinkContextFactory::ValidateContextPaths(nullptr, down.get()); }),
                   "");
     }
+    // A request checks its up path as the up path: an unloaded up entry spares the
+    // comparison of the tops, so the request gets as far as the context, which
+    // cannot take stubs without a transform.
+    {
+        OCC_instance_path_ptr up(new OCC_instance_path{Path{gone, s1InA}});
+        OCC_instance_path_ptr down(new OCC_instance_path{Path{l2InS2}});
+        EXPECT_EQ(CodeOf([&] { InterPartLinkContextFactory::Establish(a, up.get(), down.get(), NULL_TAG, 3); }),
+                  XFORM_ERR_UNLOADED_OBJECT);
+    }
     // The link usage type is set on the context established.
     OCC_instance_path_ptr down(OCC_build_ipath_of_instances(1, &s2InA));
     EXPECT_EQ(InterPartLinkContextFactory::Establish(a, nullptr, down.get(), NULL_TAG, 3)->GetLinkUsageType(), 3);
