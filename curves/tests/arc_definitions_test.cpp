@@ -167,6 +167,9 @@ TEST_F(ArcDefinitions, CentreAndTwoPoints) {
     const tag_t c = Point({1, 1, 1}), s = Point({3, 1, 1}), e = Point({1, 5, 1});
     const tag_t arc = ARC_create_center_two_points(part, SO_update_within_modeling, c, s, e);
     ExpectArc(arc, {1, 1, 1}, 2, {3, 1, 1}, {1, 3, 1});
+    // In the plane of the centre, start and end, taken in that order: from the
+    // start the short way round to the end.
+    EXPECT_NEAR(Read(arc).sweep, kTwoPi / 4, 1e-12);
     Move(s, {1, 1, 1});
     ExpectUpdateFailsOneRaising(ARC_ERR_CANNOT_COMPUTE);
     ExpectArc(arc, {1, 1, 1}, 2, {3, 1, 1}, {1, 3, 1});

@@ -224,6 +224,10 @@ TEST_F(PerPartAndShadowFrames, ShadowFramesOfAnExplosion) {
     ExpectNear3(Carry(transforms, {0, 0, 0}).data(), 0, 80, 0, kClose);
     ExpectNear3(Carry(transforms + 16, {0, 0, 0}).data(), 0, 0, 30, kClose);
     SM_free(transforms);
+    // The promotion frame walks up from L2 only as far as S2, the promoted one:
+    // S2's own displacement comes in once, with its place.
+    Update(prom);
+    ExpectNear3(XFORM_ask_point(prom), 0, 180, 30, kClose);
 }
 
 }  // namespace
