@@ -97,8 +97,18 @@ TEST_F(PerPartAndShadowFrames, OneIdentityFramePerPart) {
          [&] { XFORM_create_moved_pilo_xform(l1, SO_update_within_modeling, &notFinite, &x, &y, 1.0); }, nothing},
         {"scale not finite", XFORM_ERR_INVALID_INPUT,
          [&] { XFORM_create_pilo_xform(l1, SO_update_within_modeling, &origin, &x, &y, kInf); }, nothing},
+        // The moved frame's creator checks its frame alike.
+        {"moved: zero X", XFORM_ERR_ZERO_DIRECTION,
+         [&] { XFORM_create_moved_pilo_xform(l1, SO_update_within_modeling, &origin, &zero, &y, 1.0); }, nothing},
+        {"moved: scale 1e-10", XFORM_ERR_ZERO_SCALE,
+         [&] { XFORM_create_moved_pilo_xform(l1, SO_update_within_modeling, &origin, &x, &y, 1e-10); }, nothing},
     };
     testsupport::ExpectRefusedChangingNothing(cases);
+    // Each zero direction is named as the one it is.
+    EXPECT_EQ(testsupport::RaisedText(
+                  XFORM_ERR_ZERO_DIRECTION,
+                  [&] { XFORM_create_moved_pilo_xform(l1, SO_update_within_modeling, &origin, &x, &zero, 1.0); }),
+              "Length of y direction vector ( 0.000000, 0.000000, 0.000000 ) is zero");
     EXPECT_NE(XFORM_create_pilo_xform(l1, SO_update_within_modeling, &origin, &x, &y, -1.0), NULL_TAG);
 
     // The frame a linked feature takes its source through, while the link holds.
