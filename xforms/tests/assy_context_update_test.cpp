@@ -1,7 +1,8 @@
 // The update of an assembly context as the object manager runs it: the
 // ancestor's part kept by name only under the data manager, an update that
-// cannot run reported as not done, and a moved top instance that logs no context
-// whose down path is broken below it.
+// cannot run reported as not done, a moved top instance that logs no context
+// whose down path is broken below it; the compression of the down path that runs
+// before every update, and the homogeneous scale of the evaluated transform.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -22,6 +23,7 @@ using namespace Orvo;
 namespace {
 
 using assy_context_fixture::AssyContexts;
+using assy_context_fixture::Path;
 
 // A context kept in S1 that reaches up into A (saved, so its file is known): an
 // update leaves the name map alone without the data manager, and keeps A's file
@@ -77,6 +79,44 @@ TEST_F(AssyContexts, AMovedTopLogsNoContextWithAMissingEntryBelowIt) {
     context->SetNthInstanceInPath(2, l2InS2);
     context->FixupOutOfSynchPath();
     EXPECT_TRUE(UPDATE_is_object_logged(context));
+}
+
+// The part the down path starts from is the one that holds the top up entry: a
+// leading run of nulls goes when the next entry lies in it.
+TEST_F(AssyContexts, CompressionStartsFromThePartOfTheTopUpEntry) {
+    double m[16];
+    testsupport::Move(0, 7, 0, m);
+    const tag_t l1bInS1 = OCC_create_instance(s1, l1, m, "L1B");
+    XFORM_assy_context* context = Context({l1InS1}, {l2InS2, l1bInS1});
+    context->SetNthInstanceInPath(1, NULL_TAG);  // down [0, y], y beside the up top in S1
+    context->CompressPath();
+    EXPECT_EQ(Entries(context), (Path{l1InS1, l1bInS1}));
+}
+
+// Two runs of nulls, each followed by an entry of the part before it: both go.
+TEST_F(AssyContexts, CompressionDropsEveryRun) {
+    double m[16];
+    testsupport::Move(0, 7, 0, m);
+    const tag_t y = OCC_create_instance(s1, l1, m, "Y");
+    const tag_t z = OCC_create_instance(s1, l1, m, "Z");
+    XFORM_assy_context* context = Context({}, {l1InS1, s1InA, y, s2InA, z});
+    context->SetNthInstanceInPath(1, NULL_TAG);
+    context->SetNthInstanceInPath(3, NULL_TAG);  // [x, 0, y, 0, z], all in S1
+    context->CompressPath();
+    EXPECT_EQ(Entries(context), (Path{l1InS1, y, z}));
+}
+
+// The translation is divided by the homogeneous scale, which becomes 1.
+TEST_F(AssyContexts, TheEvaluatedTransformHasAUnitHomogeneousScale) {
+    double m[16];
+    testsupport::Move(10, 20, 40, m);
+    m[15] = 2.0;
+    OCC_set_instance_transform(s2InA, m);
+    const MTX4_s t = Transform(Context({}, {s2InA}));
+    EXPECT_DOUBLE_EQ(t.m[3], 5.0);
+    EXPECT_DOUBLE_EQ(t.m[7], 10.0);
+    EXPECT_DOUBLE_EQ(t.m[11], 20.0);
+    EXPECT_EQ(t.m[15], 1.0);
 }
 
 }  // namespace
