@@ -2,7 +2,8 @@
 // ancestor's part kept by name only under the data manager, an update that
 // cannot run reported as not done, a moved top instance that logs no context
 // whose down path is broken below it; the compression of the down path that runs
-// before every update, and the homogeneous scale of the evaluated transform.
+// before every update, and the homogeneous scale of the evaluated transform; how
+// the context takes changed, resolved and deleted references of each attribute.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -13,6 +14,7 @@
 #include "instances/assembly_paths.h"
 #include "instances/occ.h"
 #include "testsupport/assembly.h"
+#include "testsupport/errors.h"
 #include "vaultmgr/vaultmgr.h"
 #include "xforms/XFORM.h"
 #include "xforms/assy_context.h"
@@ -117,6 +119,47 @@ TEST_F(AssyContexts, TheEvaluatedTransformHasAUnitHomogeneousScale) {
     EXPECT_DOUBLE_EQ(t.m[7], 10.0);
     EXPECT_DOUBLE_EQ(t.m[11], 20.0);
     EXPECT_EQ(t.m[15], 1.0);
+}
+
+// The shadow part occurrence and the explosion: a change of either updates the
+// context and a deleted one leaves the tombstone; a changed configuration does
+// not update it; only the paths take a resolved reference.
+TEST_F(AssyContexts, ReferencesOfEachAttribute) {
+    XFORM_assy_context* context = Context({l1InS1, s1InA}, {l2InS2, s2InA});
+    auto* other = static_cast<OM::MethodicObject*>(TAG_ask_pointer_of_tag(l1));
+    for (const OM::AttributeId* attribute :
+         {&XFORM_assy_context::shadow_part_occAttId, &XFORM_assy_context::explosionAttId}) {
+        EXPECT_TRUE(context->ShouldContextUpdateForReference(l1, *attribute, true));
+        OM_deleted_ref_action_t action = OM_deleted_ref_keep;
+        context->on_reference_deleted(context, *attribute, other, &action);
+        EXPECT_EQ(action, OM_deleted_ref_tombstone);
+    }
+    EXPECT_FALSE(context->ShouldContextUpdateForReference(l1, XFORM_assy_context::used_configAttId, true));
+    OM::ReferenceChangeData change;
+    change.type = OM::ReferenceChangeData::kChanged;
+    change.object = other;
+    OM::ReferenceResolvedResult result = OM::ReferenceResolvedResult::LogToUpdate;
+    context->OnReferenceResolved(context, XFORM_assy_context::used_configAttId, change, &result);
+    EXPECT_EQ(result, OM::ReferenceResolvedResult::LogToUpdate);  // untouched
+}
+
+// A deleted object that a path or override attribute does not hold is no
+// reference the context handles: an internal error naming it.
+TEST_F(AssyContexts, ADeletedObjectNotHeldIsAnInternalError) {
+    XFORM_assy_context* context = Context({l1InS1, s1InA}, {l2InS2, s2InA});
+    context->SetNthOverrideInstanceInPath(2, s1InA);
+    auto* notHeld = static_cast<OM::MethodicObject*>(TAG_ask_pointer_of_tag(l2InS2));
+    const std::string want = "Unsupported reference " + std::to_string(l2InS2) + " ";
+    for (const OM::AttributeId* attribute :
+         {&XFORM_assy_context::up_pathAttId, &XFORM_assy_context::down_override_pathAttId}) {
+        OM_deleted_ref_action_t action = OM_deleted_ref_keep;
+        const std::string text = testsupport::RaisedText(Orvo::Error::kInternalErrorCode, [&] {
+            context->on_reference_deleted(context, *attribute, notHeld, &action);
+        });
+        EXPECT_EQ(text.rfind(want, 0), 0u) << text;
+        EXPECT_EQ(action, OM_deleted_ref_keep);
+    }
+    EXPECT_EQ(Entries(context), (Path{l1InS1, s1InA, l2InS2, s2InA}));
 }
 
 }  // namespace
