@@ -13,6 +13,7 @@
 #include "docu/update.h"
 #include "instances/assembly_paths.h"
 #include "instances/occ.h"
+#include "instances/positions.h"
 #include "testsupport/assembly.h"
 #include "testsupport/errors.h"
 #include "vaultmgr/vaultmgr.h"
@@ -141,6 +142,17 @@ TEST_F(AssyContexts, ReferencesOfEachAttribute) {
     OM::ReferenceResolvedResult result = OM::ReferenceResolvedResult::LogToUpdate;
     context->OnReferenceResolved(context, XFORM_assy_context::used_configAttId, change, &result);
     EXPECT_EQ(result, OM::ReferenceResolvedResult::LogToUpdate);  // untouched
+
+    // A resolved entry is judged as outside an update: an instance logged only for
+    // changed overrides, and not moved, does not log the context.
+    OM::Object* instance = TAG_ask_pointer_of_tag(s2InA);
+    UPDATE_log_object_to_update(instance);
+    UPDATE_log_ptr_app_data(instance, OCC_ask_override_changed_reason());
+    change.object = instance;
+    context->OnReferenceResolved(context, XFORM_assy_context::down_pathAttId, change, &result);
+    EXPECT_EQ(result, OM::ReferenceResolvedResult::DoNotLog);
+    EXPECT_FALSE(context->GetOverridesUnknown());
+    UPDATE_clear_log();
 }
 
 // A deleted object that a path or override attribute does not hold is no
@@ -160,6 +172,23 @@ TEST_F(AssyContexts, ADeletedObjectNotHeldIsAnInternalError) {
         EXPECT_EQ(action, OM_deleted_ref_keep);
     }
     EXPECT_EQ(Entries(context), (Path{l1InS1, s1InA, l2InS2, s2InA}));
+}
+
+// A context without a down path takes its configuration from the parent of its
+// top up entry; one that has a configuration keeps it when it is established.
+TEST_F(AssyContexts, TheUsedConfigurationComesFromTheTopEntry) {
+    XFORM_assy_context* upOnly = Context({l1InS1, s1InA}, {});
+    upOnly->SetUsedConfig(NULL_TAG);
+    upOnly->UpdateUsedConfigValue();
+    EXPECT_EQ(upOnly->GetUsedConfig(), CONFG_ask_default_configuration(a));
+    upOnly->SetUsedConfig(NULL_TAG);
+    EXPECT_EQ(upOnly->establish_used_config(), CONFG_ask_default_configuration(a));
+
+    XFORM_assy_context* context = Context({}, {l2InS2, s2InA});
+    const tag_t open = CONFG_create_configuration(a, "Open");
+    context->SetUsedConfig(open);
+    EXPECT_EQ(context->establish_used_config(), open);
+    EXPECT_EQ(context->GetUsedConfig(), open);
 }
 
 }  // namespace

@@ -640,6 +640,10 @@ TEST_F(AssyContextFrames, ResolvedEntriesRehashTheSetAndLogOnlyAMove) {
     // The stubs carry link ids (their parts were saved): each is said to the
     // context before it resolves, as the part's opening says it.
     ASSERT_TRUE(PART_stub_has_link_id(upStub));
+    // A stub with a link id said unresolved rehashes the set and clears the flag.
+    context->SetDoOwningSetRehash(true);
+    context->on_reference_unresolved(context, XFORM_assy_context::up_pathAttId, TAG_ask_pointer_of_tag(upStub));
+    EXPECT_FALSE(context->GetDoOwningSetRehashFlag());
     std::vector<OM::Object*> toLog;
     context->on_pre_reference_resolved(context, XFORM_assy_context::up_pathAttId, TAG_ask_pointer_of_tag(upStub));
     EXPECT_TRUE(context->GetDoOwningSetRehashFlag());
