@@ -4,6 +4,8 @@
 // parents through update, undo and save and load.
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include <cmath>
 #include <vector>
 
@@ -111,6 +113,12 @@ TEST_F(ThreeObjectFrames, ThreePointsRefusals) {
               XFORM_ERR_COINCIDENT_POINTS);
     EXPECT_EQ(CodeOf([&] { XFORM_create_three_points(part, kOption, p0, p2, p0, NULL_TAG); }),
               XFORM_ERR_COINCIDENT_POINTS);
+    // The pair in each place named in the order given.
+    const std::string named = "Points " + std::to_string(p1) + " and " + std::to_string(same) + " are coincident";
+    for (const std::array<tag_t, 3>& given :
+         {std::array<tag_t, 3>{p1, same, p2}, std::array<tag_t, 3>{p1, p2, same}, std::array<tag_t, 3>{p0, p1, same}})
+        EXPECT_EQ(TextOf([&] { XFORM_create_three_points(part, kOption, given[0], given[1], given[2], NULL_TAG); }),
+                  named);
     EXPECT_EQ(Frames(), before);
     const tag_t collinear = XFORM_create_three_points(part, kOption, p0, p1, Point(3, 0, 0), NULL_TAG);
     EXPECT_TRUE(RM_ask_condemned_state(collinear));
@@ -306,6 +314,10 @@ TEST_F(ThreeObjectFrames, Views) {
     ExpectFrame(fromLoose, {5, 6, 7}, {0, 1, 0}, {-1, 0, 0}, {0, 0, 1}, 1.0);
     const tag_t fromPlaced = XFORM_create_view(part, kOption, placed);
     ExpectFrame(fromPlaced, {-2, 6, -9}, {0, 1, 0}, {-1, 0, 0}, {0, 0, 1}, 3.0);
+    // Y is the matrix's second row, component for component.
+    const double tilted[9] = {1, 0, 0, 0, 0.6, 0.8, 0, -0.8, 0.6};
+    ExpectFrame(XFORM_create_view(part, kOption, VIEW_create_model_view(part, tilted, origin, 3.0, v)), {5, 6, 7},
+                {1, 0, 0}, {0, 0.6, 0.8}, {0, -0.8, 0.6}, 1.0);
 
     // The frame follows a moved view.
     const double moved[3] = {1, 1, 1};

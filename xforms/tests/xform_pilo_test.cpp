@@ -17,6 +17,7 @@
 #include "testsupport/assembly.h"
 #include "testsupport/errors.h"
 #include "testsupport/expect.h"
+#include "testsupport/log.h"
 #include "timeline/linked_features.h"
 #include "xforms/XFORM.h"
 #include "xforms/assy_context_xform.h"
@@ -188,6 +189,7 @@ TEST_F(PerPartAndShadowFrames, ShadowFramesOfAnExplosion) {
     auto* parms = static_cast<XFORM_shadow_delta_parms*>(SO_ask_parms(delta));
     EXPECT_EQ(XFORM_ask_explosion(parms->GetSourceXform()), explosion);
     EXPECT_EQ(OCC_ask_real_occurrence(parms->ask_dest_part_occ()), l2Occ);
+    EXPECT_EQ(OCC_ask_real_occurrence(parms->ask_source_part_occ()), l1Occ);
 
     // 50 mm along A's Z at L2's level is 50 along L2's Y (L2 is turned a quarter about X).
     double move[16];
@@ -207,6 +209,16 @@ TEST_F(PerPartAndShadowFrames, ShadowFramesOfAnExplosion) {
     CollectShadowTransforms(NULL_TAG, &count, &transforms);
     EXPECT_EQ(count, 0);
     EXPECT_EQ(transforms, nullptr);
+    // A chain without displacements (L1's) collects nothing.
+    count = -1;
+    CollectShadowTransforms(parms->ask_source_part_occ(), &count, &transforms);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(transforms, nullptr);
+    {
+        testsupport::CheckingLevel checking(1);
+        EXPECT_EQ(testsupport::CodeOf([&] { CollectShadowTransforms(parms->ask_dest_part_occ(), nullptr, nullptr); }),
+                  Orvo::Error::kAssertionFailedCode);
+    }
     CollectShadowTransforms(parms->ask_dest_part_occ(), &count, &transforms);
     ASSERT_EQ(count, 1);  // L2's level only: S2 has no shadow part occurrence
     ExpectNear3(Carry(transforms, {0, 0, 0}).data(), 0, 80, 0, kClose);
