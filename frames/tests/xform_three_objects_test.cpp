@@ -9,6 +9,8 @@
 #include <cmath>
 #include <vector>
 
+#include "bedrock/om.h"
+
 #include "bedrock/om_undo.h"
 #include "core/caegeom_utility.h"
 #include "core/entity_types.h"
@@ -16,6 +18,7 @@
 #include "docu/docunav.h"
 #include "docu/docunav_folder.h"
 #include "docu/rm.h"
+#include "docu/so.h"
 #include "docu/update.h"
 #include "docutools/docutools.h"
 #include "docutools/solid.h"
@@ -291,6 +294,18 @@ TEST_F(ThreeObjectFrames, ThreeLocators) {
     opParms->ask_xform_constraints(objects, &count, &flag, &count2);
     EXPECT_EQ(count, 3);
     EXPECT_EQ(objects[0], NULL_TAG);
+}
+
+// A point deleted after the frame was made is not read, in any place: the next
+// update fails and the frame keeps its value.
+TEST_F(ThreeObjectFrames, ADeletedPointIsNotRead) {
+    for (int gone = 0; gone < 3; ++gone) {
+        tag_t points[3] = {Point(0, 0, 0), Point(1, 0, 0), Point(0, 1, 0)};
+        const tag_t xform = XFORM_create_three_points(part, kOption, points[0], points[1], points[2], NULL_TAG);
+        OM_delete_object_of_tag(points[gone]);
+        SO_update_called_from_replace(xform, kOption);
+        ExpectFrame(xform, {0, 0, 0}, {1, 0, 0}, {0, 1, 0});
+    }
 }
 
 // ---- Views ----------------------------------------------------------------------------------
