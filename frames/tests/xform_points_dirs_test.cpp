@@ -174,6 +174,11 @@ TEST_F(FramesFromPointsAndDirections, RefusedCreatorsLeaveNothing) {
             XFORM_create_two_dirs(part, kOption, Line({0, 0, 0}, {1, 2, 3}), Line({5, 5, 5}, {7, 9, 11}), NULL_TAG);
         }),
         "Direction vectors ( 1.000000, 2.000000, 3.000000 ) and ( 2.000000, 4.000000, 6.000000 ) are parallel");
+    EXPECT_EQ(TextOf([&] {
+                  XFORM_create_point_xy_dirs(part, kOption, p, Line({0, 0, 0}, {1, 2, 3}), Line({5, 5, 5}, {7, 9, 11}),
+                                             NULL_TAG);
+              }),
+              "Direction vectors ( 1.000000, 2.000000, 3.000000 ) and ( 2.000000, 4.000000, 6.000000 ) are parallel");
     EXPECT_EQ(Frames(), before);
 
     // A point is neither a direction nor a line: refused, nothing made.
@@ -203,6 +208,11 @@ TEST_F(FramesFromPointsAndDirections, PlaneAndAxis) {
     const tag_t plane = Plane({0, 0, 5}, rows);
     const tag_t slanted = XFORM_create_plane_axis(part, kOption, plane, Dir({0, 1, 1}, {1, 2, 0}), NULL_TAG);
     ExpectFrame(slanted, {1, 7, 5}, {0, 0, 1}, {0, 1, 0}, {-1, 0, 0});
+
+    EXPECT_DOUBLE_EQ(XFORM_ask_scale(slanted), 1.0);
+    EXPECT_DOUBLE_EQ(XFORM_ask_scale(XFORM_create_plane_axis(part, kOption, plane, Dir({0, 1, 1}, {1, 2, 0}),
+                                                             SCALAR_create_double(part, kOption, 2.5, 0))),
+                     2.5);
 
     const tag_t normal = XFORM_create_plane_axis(part, kOption, plane, Dir({0, 0, -1}, {2, 3, 9}), NULL_TAG);
     // VEC3_ask_perpendicular((0, 0, 1)) = (0, 0, 1) x (1, 0, 0) = (0, 1, 0).
