@@ -16,6 +16,7 @@
 #include "instances/positions.h"
 #include "testsupport/assembly.h"
 #include "testsupport/errors.h"
+#include "testsupport/log.h"
 #include "vaultmgr/vaultmgr.h"
 #include "xforms/XFORM.h"
 #include "xforms/assy_context.h"
@@ -189,6 +190,22 @@ TEST_F(AssyContexts, TheUsedConfigurationComesFromTheTopEntry) {
     context->SetUsedConfig(open);
     EXPECT_EQ(context->establish_used_config(), open);
     EXPECT_EQ(context->GetUsedConfig(), open);
+}
+
+// Checking builds assert only where the top down entry would be reported: a
+// lower entry in another part is reported with the entry above it.
+TEST_F(AssyContexts, SaveAsAssertsOnlyForTheTopEntry) {
+    testsupport::CheckingLevel checking(1);
+    OCC_instance_path_ptr up(OCC_build_ipath_of_instances(1, &s1InA));
+    const tag_t downs[2] = {l1InS1, s2InA};
+    OCC_instance_path_ptr down(OCC_build_ipath_of_instances(2, downs));
+    XFORM_assy_context* context = XFORM_assy_contextFactory::Object(s1, up.get(), down.get(), NULL_TAG, nullptr);
+    tag_t *higher = nullptr, *entries = nullptr;
+    int count = 0;
+    EXPECT_TRUE(context->detect_save_as(&higher, &entries, &count));
+    EXPECT_EQ(count, 1);
+    SM_free(higher);
+    SM_free(entries);
 }
 
 }  // namespace
