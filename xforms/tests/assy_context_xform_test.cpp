@@ -215,7 +215,8 @@ TEST_F(AssyContextFrames, RefusedCreatorsLeaveNothing) {
     // The text names both part occurrences.
     const std::string text = RaisedText(
         XFORM_ERR_NO_COMMON_PARENT, [&] { XFORM_assy_context_parms_create(l1Occ, l2InB, SO_update_within_modeling); });
-    EXPECT_NE(text.find("Failed to find a common parent for part occurrences"), std::string::npos) << text;
+    EXPECT_EQ(text, "Failed to find a common parent for part occurrences " + std::to_string(l1Occ) + " and " +
+                        std::to_string(l2InB));
 }
 
 // From part occurrences: a missing side (0 or a root) gives the path of the other
