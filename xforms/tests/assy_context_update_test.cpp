@@ -173,6 +173,12 @@ TEST_F(AssyContexts, ADeletedObjectNotHeldIsAnInternalError) {
         EXPECT_EQ(action, OM_deleted_ref_keep);
     }
     EXPECT_EQ(Entries(context), (Path{l1InS1, s1InA, l2InS2, s2InA}));
+    // An override of the up path that is held becomes 0.
+    context->SetNthOverrideInstanceInPath(0, l2InS2);
+    OM_deleted_ref_action_t action = OM_deleted_ref_keep;
+    context->on_reference_deleted(context, XFORM_assy_context::up_override_pathAttId, notHeld, &action);
+    EXPECT_EQ(action, OM_deleted_ref_handled);
+    EXPECT_EQ(context->GetNthOverrideInstanceInPath(0), NULL_TAG);
 }
 
 // A context without a down path takes its configuration from the parent of its

@@ -218,6 +218,11 @@ TEST_F(PerPartAndShadowFrames, ShadowFramesOfAnExplosion) {
         testsupport::CheckingLevel checking(1);
         EXPECT_EQ(testsupport::CodeOf([&] { CollectShadowTransforms(parms->ask_dest_part_occ(), nullptr, nullptr); }),
                   Orvo::Error::kAssertionFailedCode);
+        EXPECT_EQ(testsupport::CodeOf([&] {
+                      CollectShadowTransforms(parms->ask_dest_part_occ(), &count, &transforms);
+                      SM_free(transforms);
+                  }),
+                  0);
     }
     CollectShadowTransforms(parms->ask_dest_part_occ(), &count, &transforms);
     ASSERT_EQ(count, 1);  // L2's level only: S2 has no shadow part occurrence
