@@ -212,6 +212,28 @@ TEST_F(AssyContexts, SaveAsAssertsOnlyForTheTopEntry) {
     EXPECT_EQ(count, 1);
     SM_free(higher);
     SM_free(entries);
+    // The top entry itself: the assertion.
+    OCC_instance_path_ptr none(OCC_build_ipath_of_instances(0, nullptr));
+    OCC_instance_path_ptr top(OCC_build_ipath_of_instances(1, &l2InS2));
+    XFORM_assy_context* topOnly = XFORM_assy_contextFactory::Object(s1, none.get(), top.get(), NULL_TAG, nullptr);
+    higher = entries = nullptr;
+    count = 0;
+    EXPECT_EQ(testsupport::CodeOf([&] { topOnly->detect_save_as(&higher, &entries, &count); }),
+              Orvo::Error::kAssertionFailedCode);
+    SM_free(higher);
+    SM_free(entries);
+}
+
+// A missing or unloaded up entry stops the compression before the down path.
+TEST_F(AssyContexts, CompressionStopsAtAMissingUpEntry) {
+    double m[16];
+    testsupport::Move(0, 7, 0, m);
+    const tag_t l1bInS1 = OCC_create_instance(s1, l1, m, "L1B");
+    XFORM_assy_context* context = Context({l2InS2, l1InS1}, {s2InA, l1bInS1});
+    context->SetNthInstanceInPath(0, NULL_TAG);  // up [0, u], u in S1
+    context->SetNthInstanceInPath(2, NULL_TAG);  // down [0, y], y in S1
+    context->CompressPath();
+    EXPECT_EQ(Entries(context), (Path{NULL_TAG, l1InS1, NULL_TAG, l1bInS1}));
 }
 
 }  // namespace
