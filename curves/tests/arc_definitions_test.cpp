@@ -60,9 +60,10 @@ protected:
         return XFORM_create_doubles(part, SO_update_within_modeling, &origin, &x, &y, 1.0);
     }
     // The update fails one object, whose definition raised `code`.
-    static void ExpectUpdateFailsOneRaising(int code) {
+    // ... and, when given, with this message.
+    static void ExpectUpdateFailsOneRaising(int code, const std::string& message = "") {
         const std::string log = testsupport::LogAt(1, [] { EXPECT_EQ(UPDATE_do_update(), 1); });
-        EXPECT_NE(log.find("its definition raised " + std::to_string(code) + ":"), std::string::npos) << log;
+        EXPECT_NE(log.find("its definition raised " + std::to_string(code) + ": " + message), std::string::npos) << log;
         UPDATE_clear_log();
     }
     // The arc as absolute centre, radius, start and end point.
@@ -166,6 +167,9 @@ TEST_F(ArcDefinitions, CentreAndTwoPoints) {
     const tag_t c = Point({1, 1, 1}), s = Point({3, 1, 1}), e = Point({1, 5, 1});
     const tag_t arc = ARC_create_center_two_points(part, SO_update_within_modeling, c, s, e);
     ExpectArc(arc, {1, 1, 1}, 2, {3, 1, 1}, {1, 3, 1});
+    // In the plane of the centre, start and end, taken in that order: from the
+    // start the short way round to the end.
+    EXPECT_NEAR(Read(arc).sweep, kTwoPi / 4, 1e-12);
     Move(s, {1, 1, 1});
     ExpectUpdateFailsOneRaising(ARC_ERR_CANNOT_COMPUTE);
     ExpectArc(arc, {1, 1, 1}, 2, {3, 1, 1}, {1, 3, 1});
@@ -183,20 +187,33 @@ TEST_F(ArcDefinitions, RadiusAndAnglesFollowTheirScalarsWithinTheirRanges) {
     ExpectArc(arc, {1, 2, 3}, 3, {1, 5, 3}, {1, 2, 6});
 
     const double tol = EQ_ask_length_tolerance();
+    // Each refusal names the offending value and its scalar.
+    const auto text = [](const char* format, auto... args) {
+        char buffer[160];
+        std::snprintf(buffer, sizeof buffer, format, args...);
+        return std::string(buffer);
+    };
     struct Case {
         const char* what;
         double radius, start, end;
         int code;  // 0 accepted
+        std::string message;
     };
     const Case cases[] = {
-        {"full circle", 3, 0, kTwoPi, 0},
-        {"radius at the length tolerance", tol, 0, 1, 0},
-        {"radius below it", 0.5 * tol, 0, 1, ARC_ERR_RADIUS_NOT_POSITIVE},
-        {"start below zero", 3, -1e-9, 1, ARC_ERR_START_ANGLE_NEGATIVE},
-        {"end past two pi", 3, 0, kTwoPi + 2e-10, ARC_ERR_ANGLE_ABOVE_TWO_PI},
-        {"start past two pi", 3, kTwoPi + 2e-10, kTwoPi + 3e-10, ARC_ERR_ANGLE_ABOVE_TWO_PI},
-        {"end at the start", 3, 1, 1, ARC_ERR_END_NOT_AFTER_START},
-        {"end before the start", 3, 2, 1, ARC_ERR_END_NOT_AFTER_START},
+        {"full circle", 3, 0, kTwoPi, 0, ""},
+        {"radius at the length tolerance", tol, 0, 1, 0, ""},
+        {"radius below it", 0.5 * tol, 0, 1, ARC_ERR_RADIUS_NOT_POSITIVE,
+         text("Value %f of radius %u is less than or equal to zero", 0.5 * tol, r)},
+        {"start below zero", 3, -1e-9, 1, ARC_ERR_START_ANGLE_NEGATIVE,
+         text("Value %f of start angle %u is less than zero", -1e-9, a1)},
+        {"end past two pi", 3, 0, kTwoPi + 2e-10, ARC_ERR_ANGLE_ABOVE_TWO_PI,
+         text("Value %f of end angle %u is greater than two pi", kTwoPi + 2e-10, a2)},
+        {"start past two pi", 3, kTwoPi + 2e-10, kTwoPi + 3e-10, ARC_ERR_ANGLE_ABOVE_TWO_PI,
+         text("Value %f of start angle %u is greater than two pi", kTwoPi + 2e-10, a1)},
+        {"end at the start", 3, 1, 1, ARC_ERR_END_NOT_AFTER_START,
+         text("Value %f of end angle %u is less than or equal to the value %f of start angle %u", 1.0, a2, 1.0, a1)},
+        {"end before the start", 3, 2, 1, ARC_ERR_END_NOT_AFTER_START,
+         text("Value %f of end angle %u is less than or equal to the value %f of start angle %u", 1.0, a2, 2.0, a1)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -212,7 +229,7 @@ TEST_F(ArcDefinitions, RadiusAndAnglesFollowTheirScalarsWithinTheirRanges) {
             EXPECT_NEAR(Read(arc).radius, c.radius, 1e-15);
             EXPECT_NEAR(Read(arc).sweep, c.end - c.start, 1e-15);
         } else {
-            ExpectUpdateFailsOneRaising(c.code);
+            ExpectUpdateFailsOneRaising(c.code, c.message);
             ExpectArc(arc, {1, 2, 3}, 3, {1, 5, 3}, {1, 2, 6});
         }
     }
@@ -293,11 +310,18 @@ TEST_F(ArcDefinitions, FactoryMadeDefinitionsAssertTheirParentsAboveCheckingLeve
         {"xform != NULL_TAG", [&] { twoPoints(NULL_TAG, point, end); }},
         {"points[0] != NULL_TAG", [&] { twoPoints(frame, NULL_TAG, end); }},
         {"points[1] != NULL_TAG", [&] { twoPoints(frame, point, NULL_TAG); }},
+        // Every parent given: nothing to assert.
+        {nullptr, [&] { offset(frame, distance, point, diameter); }},
+        {nullptr, [&] { twoPoints(frame, point, end); }},
     };
     for (const auto& c : cases) {
         {
             testsupport::CheckingLevel level(1);
             const std::string text = testsupport::TextOf(c.call);
+            if (!c.assertion) {
+                EXPECT_EQ(text, "");
+                continue;
+            }
             EXPECT_NE(text.find(c.assertion), std::string::npos) << c.assertion << ": " << text;
         }
         testsupport::CheckingLevel level(0);

@@ -115,6 +115,14 @@ TEST_F(ArcServices, TurningAnArcKeepsItsCentreRadiusAndAnglesOnTheNewAxes) {
     EXPECT_EQ(data[0], 0.25);
     EXPECT_EQ(data[1], 2.0);
     EXPECT_EQ(data[5], 3.0);
+    // A half turn about the Z axis is no identity, though it moves no entry up.
+    const tag_t turned = NewArc();
+    const double back[3] = {-1, 0, 0}, down[3] = {0, -1, 0};
+    MTX3_s half;
+    ASSERT_TRUE(MTX3_init(back, down, &half));
+    ARC_transform_arc(Arc(turned), half);
+    const MTX3_s h = Rows(turned);
+    for (int i = 0; i < 9; ++i) EXPECT_NEAR(h.m[i], half.m[i], 1e-15) << i;
     // The same axes again change nothing; a smart arc is left alone.
     const tag_t now = Arc(arc)->ask_matrix_tag();
     ARC_transform_arc(Arc(arc), r);

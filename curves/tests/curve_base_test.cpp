@@ -156,6 +156,7 @@ TEST_F(CurveBase, TagDirectionsFollowTheTangentInThePlaneOfTheCurve) {
     } const cases[] = {
         {"in the plane: N x T", {0, 0, 0}, {2, 0, 0}, {0, 2, 0}},
         {"along the normal: N x (Y x T)", {0, 0, 0}, {0, 0, 2}, {0, 2, 0}},
+        {"against the normal: N x (Y x T)", {0, 0, 2}, {0, 0, 0}, {0, -2, 0}},
         {"no tangent: X + Y", {1, 1, 1}, {1, 1, 1}, {1, 1, 0}},
         // T.N of exactly -0.9 or 0.9 still lies in the plane's band: N x T.
         {"T.N = -0.9: N x T", {0, 0, 0.9}, {1, 0, 0}, {0, 1, 0}},
@@ -186,6 +187,9 @@ TEST_F(CurveBase, TagDirectionsFollowTheTangentInThePlaneOfTheCurve) {
     VisualTagPlacement still;
     ASSERT_TRUE(Of(point)->AskVisualTagPositioning(&still));
     testsupport::ExpectNear3(still.Direction().data(), 1, 0, -1, 1e-15);
+    // A curve without an evaluator (a degenerate arc) places no tag.
+    VisualTagPlacement none;
+    EXPECT_FALSE(Of(Arc(1.0, 1.0, 3.0))->AskVisualTagPositioning(&none));
 }
 
 // A reference curve of a sketch is named "Reference" before its class's name.

@@ -20,6 +20,7 @@
 #include "docu/docunav.h"
 #include "docu/docunav_folder.h"
 #include "docu/rm.h"
+#include "docu/so.h"
 #include "docu/update.h"
 #include "docutools/docutools.h"
 #include "docutools/solid.h"
@@ -166,6 +167,18 @@ TEST_F(FramesFromPointsAndDirections, RefusedCreatorsLeaveNothing) {
             XFORM_create_two_dirs(part, kOption, Line({0, 0, 0}, {1, 0, 0}), Line({0, 5, 1}, {3, 5, 1}), NULL_TAG);
         }),
         XFORM_ERR_PARALLEL);
+    // The parallel refusal names both vectors, as read (a line's is its end less
+    // its start), first then second.
+    EXPECT_EQ(
+        TextOf([&] {
+            XFORM_create_two_dirs(part, kOption, Line({0, 0, 0}, {1, 2, 3}), Line({5, 5, 5}, {7, 9, 11}), NULL_TAG);
+        }),
+        "Direction vectors ( 1.000000, 2.000000, 3.000000 ) and ( 2.000000, 4.000000, 6.000000 ) are parallel");
+    EXPECT_EQ(TextOf([&] {
+                  XFORM_create_point_xy_dirs(part, kOption, p, Line({0, 0, 0}, {1, 2, 3}), Line({5, 5, 5}, {7, 9, 11}),
+                                             NULL_TAG);
+              }),
+              "Direction vectors ( 1.000000, 2.000000, 3.000000 ) and ( 2.000000, 4.000000, 6.000000 ) are parallel");
     EXPECT_EQ(Frames(), before);
 
     // A point is neither a direction nor a line: refused, nothing made.
@@ -195,6 +208,11 @@ TEST_F(FramesFromPointsAndDirections, PlaneAndAxis) {
     const tag_t plane = Plane({0, 0, 5}, rows);
     const tag_t slanted = XFORM_create_plane_axis(part, kOption, plane, Dir({0, 1, 1}, {1, 2, 0}), NULL_TAG);
     ExpectFrame(slanted, {1, 7, 5}, {0, 0, 1}, {0, 1, 0}, {-1, 0, 0});
+
+    EXPECT_DOUBLE_EQ(XFORM_ask_scale(slanted), 1.0);
+    EXPECT_DOUBLE_EQ(XFORM_ask_scale(XFORM_create_plane_axis(part, kOption, plane, Dir({0, 1, 1}, {1, 2, 0}),
+                                                             SCALAR_create_double(part, kOption, 2.5, 0))),
+                     2.5);
 
     const tag_t normal = XFORM_create_plane_axis(part, kOption, plane, Dir({0, 0, -1}, {2, 3, 9}), NULL_TAG);
     // VEC3_ask_perpendicular((0, 0, 1)) = (0, 0, 1) x (1, 0, 0) = (0, 1, 0).
@@ -279,6 +297,16 @@ TEST_F(FramesFromPointsAndDirections, FollowsParents) {
     UPDATE_do_update();
     // Z = (0, 1, 0): X = (d x r) x d with r = (1, 0, 0), Y = d x r.
     ExpectFrame(xform, {7, 8, 9}, {1, 0, 0}, {0, 0, -1}, {0, 1, 0});
+}
+
+// A direction deleted after the frame was made is not read: the next update
+// fails and the frame keeps its value.
+TEST_F(FramesFromPointsAndDirections, ADeletedDirectionIsNotRead) {
+    const tag_t gone = Dir({0, 1, 0});
+    const tag_t xform = XFORM_create_point_xy_dirs(part, kOption, Point(1, 2, 3), Dir({1, 0, 0}), gone, NULL_TAG);
+    OM_delete_object_of_tag(gone);
+    SO_update_called_from_replace(xform, kOption);
+    ExpectFrame(xform, {1, 2, 3}, {1, 0, 0}, {0, 1, 0});
 }
 
 // Navigator folders: one per parent, labelled by the axis it gives.

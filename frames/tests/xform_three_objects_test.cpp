@@ -4,8 +4,12 @@
 // parents through update, undo and save and load.
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include <cmath>
 #include <vector>
+
+#include "bedrock/om.h"
 
 #include "bedrock/om_undo.h"
 #include "core/caegeom_utility.h"
@@ -14,6 +18,7 @@
 #include "docu/docunav.h"
 #include "docu/docunav_folder.h"
 #include "docu/rm.h"
+#include "docu/so.h"
 #include "docu/update.h"
 #include "docutools/docutools.h"
 #include "docutools/solid.h"
@@ -111,6 +116,12 @@ TEST_F(ThreeObjectFrames, ThreePointsRefusals) {
               XFORM_ERR_COINCIDENT_POINTS);
     EXPECT_EQ(CodeOf([&] { XFORM_create_three_points(part, kOption, p0, p2, p0, NULL_TAG); }),
               XFORM_ERR_COINCIDENT_POINTS);
+    // The pair in each place named in the order given.
+    const std::string named = "Points " + std::to_string(p1) + " and " + std::to_string(same) + " are coincident";
+    for (const std::array<tag_t, 3>& given :
+         {std::array<tag_t, 3>{p1, same, p2}, std::array<tag_t, 3>{p1, p2, same}, std::array<tag_t, 3>{p0, p1, same}})
+        EXPECT_EQ(TextOf([&] { XFORM_create_three_points(part, kOption, given[0], given[1], given[2], NULL_TAG); }),
+                  named);
     EXPECT_EQ(Frames(), before);
     const tag_t collinear = XFORM_create_three_points(part, kOption, p0, p1, Point(3, 0, 0), NULL_TAG);
     EXPECT_TRUE(RM_ask_condemned_state(collinear));
@@ -285,6 +296,18 @@ TEST_F(ThreeObjectFrames, ThreeLocators) {
     EXPECT_EQ(objects[0], NULL_TAG);
 }
 
+// A point deleted after the frame was made is not read, in any place: the next
+// update fails and the frame keeps its value.
+TEST_F(ThreeObjectFrames, ADeletedPointIsNotRead) {
+    for (int gone = 0; gone < 3; ++gone) {
+        tag_t points[3] = {Point(0, 0, 0), Point(1, 0, 0), Point(0, 1, 0)};
+        const tag_t xform = XFORM_create_three_points(part, kOption, points[0], points[1], points[2], NULL_TAG);
+        OM_delete_object_of_tag(points[gone]);
+        SO_update_called_from_replace(xform, kOption);
+        ExpectFrame(xform, {0, 0, 0}, {1, 0, 0}, {0, 1, 0});
+    }
+}
+
 // ---- Views ----------------------------------------------------------------------------------
 
 // A view turned a quarter about Z: X = (0, 1, 0), Y = (-1, 0, 0). Off a drawing
@@ -306,6 +329,10 @@ TEST_F(ThreeObjectFrames, Views) {
     ExpectFrame(fromLoose, {5, 6, 7}, {0, 1, 0}, {-1, 0, 0}, {0, 0, 1}, 1.0);
     const tag_t fromPlaced = XFORM_create_view(part, kOption, placed);
     ExpectFrame(fromPlaced, {-2, 6, -9}, {0, 1, 0}, {-1, 0, 0}, {0, 0, 1}, 3.0);
+    // Y is the matrix's second row, component for component.
+    const double tilted[9] = {1, 0, 0, 0, 0.6, 0.8, 0, -0.8, 0.6};
+    ExpectFrame(XFORM_create_view(part, kOption, VIEW_create_model_view(part, tilted, origin, 3.0, v)), {5, 6, 7},
+                {1, 0, 0}, {0, 0.6, 0.8}, {0, -0.8, 0.6}, 1.0);
 
     // The frame follows a moved view.
     const double moved[3] = {1, 1, 1};

@@ -23,6 +23,7 @@
 #include "instances/positions.h"
 #include "numera/mtx.h"
 #include "numera/tol.h"
+#include "vaultmgr/vaultmgr.h"
 #include "xforms/XFORM.h"
 #include "xforms/assy_context.h"
 #include "xforms/assy_context_xform.h"
@@ -333,6 +334,9 @@ OM::UpdateResult XFORM_assy_context::update() {
     // An update that cannot run leaves the context out of date, and says so.
     if (!IsUpdatePossible()) return OM::kUpdateResultNone;
     UpdateTransformation();
+    // Under the data manager the ancestor's part is also kept by name, so that
+    // the link can be followed to it before it is loaded.
+    if (RTENV_ask_zwmanager_active()) set_ip_parent_partnames();
     return OM::kUpdateResultDone;
 }
 

@@ -754,6 +754,13 @@ TEST_F(AssyContexts, SaveAsAlongThePath) {
         gap->SetNthInstanceInPath(2, NULL_TAG);
         EXPECT_FALSE(gap->detect_save_as(&noHigher, &noEntries, &none));
         EXPECT_EQ(none, 0);
+        // Nor the up entry above it: S2InA, which places S2 and not S1, stays.
+        XFORM_assy_context* upGap = inS1({l2InS2, s2InA}, {s1InA});
+        upGap->SetNthInstanceInPath(0, NULL_TAG);
+        UPDATE_clear_log();
+        EXPECT_FALSE(upGap->detect_save_as(&noHigher, &noEntries, &none));
+        EXPECT_EQ(upGap->GetNthInstanceInPath(1), s2InA);
+        EXPECT_FALSE(UPDATE_is_object_logged(upGap));
     }
 
     XFORM_assy_context* top = inS1({}, {l2InS2});

@@ -215,7 +215,8 @@ TEST_F(AssyContextFrames, RefusedCreatorsLeaveNothing) {
     // The text names both part occurrences.
     const std::string text = RaisedText(
         XFORM_ERR_NO_COMMON_PARENT, [&] { XFORM_assy_context_parms_create(l1Occ, l2InB, SO_update_within_modeling); });
-    EXPECT_NE(text.find("Failed to find a common parent for part occurrences"), std::string::npos) << text;
+    EXPECT_EQ(text, "Failed to find a common parent for part occurrences " + std::to_string(l1Occ) + " and " +
+                        std::to_string(l2InB));
 }
 
 // From part occurrences: a missing side (0 or a root) gives the path of the other
@@ -312,6 +313,23 @@ TEST_F(AssyContextFrames, RequestedPathsAreChecked) {
             EXPECT_EQ(raised.rfind("Tag " + std::to_string(s2) + " ", 0), 0u) << raised;
             EXPECT_NE(raised.find("OCC_instance"), std::string::npos) << raised;
         }
+    }
+    // With checking off no entry is checked as an instance: a down path of one
+    // loaded part, which no chaining rule compares, passes.
+    {
+        testsupport::CheckingLevel unchecked(0);
+        OCC_instance_path_ptr down(new OCC_instance_path{Path{s2}});
+        EXPECT_EQ(testsupport::TextOf([&] { InterPartLinkContextFactory::ValidateContextPaths(nullptr, down.get()); }),
+                  "");
+    }
+    // A request checks its up path as the up path: an unloaded up entry spares the
+    // comparison of the tops, so the request gets as far as the context, which
+    // cannot take stubs without a transform.
+    {
+        OCC_instance_path_ptr up(new OCC_instance_path{Path{gone, s1InA}});
+        OCC_instance_path_ptr down(new OCC_instance_path{Path{l2InS2}});
+        EXPECT_EQ(CodeOf([&] { InterPartLinkContextFactory::Establish(a, up.get(), down.get(), NULL_TAG, 3); }),
+                  XFORM_ERR_UNLOADED_OBJECT);
     }
     // The link usage type is set on the context established.
     OCC_instance_path_ptr down(OCC_build_ipath_of_instances(1, &s2InA));
@@ -623,6 +641,10 @@ TEST_F(AssyContextFrames, ResolvedEntriesRehashTheSetAndLogOnlyAMove) {
     // The stubs carry link ids (their parts were saved): each is said to the
     // context before it resolves, as the part's opening says it.
     ASSERT_TRUE(PART_stub_has_link_id(upStub));
+    // A stub with a link id said unresolved rehashes the set and clears the flag.
+    context->SetDoOwningSetRehash(true);
+    context->on_reference_unresolved(context, XFORM_assy_context::up_pathAttId, TAG_ask_pointer_of_tag(upStub));
+    EXPECT_FALSE(context->GetDoOwningSetRehashFlag());
     std::vector<OM::Object*> toLog;
     context->on_pre_reference_resolved(context, XFORM_assy_context::up_pathAttId, TAG_ask_pointer_of_tag(upStub));
     EXPECT_TRUE(context->GetDoOwningSetRehashFlag());

@@ -17,6 +17,7 @@
 #include "testsupport/assembly.h"
 #include "testsupport/errors.h"
 #include "testsupport/expect.h"
+#include "testsupport/log.h"
 #include "timeline/linked_features.h"
 #include "xforms/XFORM.h"
 #include "xforms/assy_context_xform.h"
@@ -97,8 +98,18 @@ TEST_F(PerPartAndShadowFrames, OneIdentityFramePerPart) {
          [&] { XFORM_create_moved_pilo_xform(l1, SO_update_within_modeling, &notFinite, &x, &y, 1.0); }, nothing},
         {"scale not finite", XFORM_ERR_INVALID_INPUT,
          [&] { XFORM_create_pilo_xform(l1, SO_update_within_modeling, &origin, &x, &y, kInf); }, nothing},
+        // The moved frame's creator checks its frame alike.
+        {"moved: zero X", XFORM_ERR_ZERO_DIRECTION,
+         [&] { XFORM_create_moved_pilo_xform(l1, SO_update_within_modeling, &origin, &zero, &y, 1.0); }, nothing},
+        {"moved: scale 1e-10", XFORM_ERR_ZERO_SCALE,
+         [&] { XFORM_create_moved_pilo_xform(l1, SO_update_within_modeling, &origin, &x, &y, 1e-10); }, nothing},
     };
     testsupport::ExpectRefusedChangingNothing(cases);
+    // Each zero direction is named as the one it is.
+    EXPECT_EQ(testsupport::RaisedText(
+                  XFORM_ERR_ZERO_DIRECTION,
+                  [&] { XFORM_create_moved_pilo_xform(l1, SO_update_within_modeling, &origin, &x, &zero, 1.0); }),
+              "Length of y direction vector ( 0.000000, 0.000000, 0.000000 ) is zero");
     EXPECT_NE(XFORM_create_pilo_xform(l1, SO_update_within_modeling, &origin, &x, &y, -1.0), NULL_TAG);
 
     // The frame a linked feature takes its source through, while the link holds.
@@ -178,6 +189,7 @@ TEST_F(PerPartAndShadowFrames, ShadowFramesOfAnExplosion) {
     auto* parms = static_cast<XFORM_shadow_delta_parms*>(SO_ask_parms(delta));
     EXPECT_EQ(XFORM_ask_explosion(parms->GetSourceXform()), explosion);
     EXPECT_EQ(OCC_ask_real_occurrence(parms->ask_dest_part_occ()), l2Occ);
+    EXPECT_EQ(OCC_ask_real_occurrence(parms->ask_source_part_occ()), l1Occ);
 
     // 50 mm along A's Z at L2's level is 50 along L2's Y (L2 is turned a quarter about X).
     double move[16];
@@ -197,6 +209,21 @@ TEST_F(PerPartAndShadowFrames, ShadowFramesOfAnExplosion) {
     CollectShadowTransforms(NULL_TAG, &count, &transforms);
     EXPECT_EQ(count, 0);
     EXPECT_EQ(transforms, nullptr);
+    // A chain without displacements (L1's) collects nothing.
+    count = -1;
+    CollectShadowTransforms(parms->ask_source_part_occ(), &count, &transforms);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(transforms, nullptr);
+    {
+        testsupport::CheckingLevel checking(1);
+        EXPECT_EQ(testsupport::CodeOf([&] { CollectShadowTransforms(parms->ask_dest_part_occ(), nullptr, nullptr); }),
+                  Orvo::Error::kAssertionFailedCode);
+        EXPECT_EQ(testsupport::CodeOf([&] {
+                      CollectShadowTransforms(parms->ask_dest_part_occ(), &count, &transforms);
+                      SM_free(transforms);
+                  }),
+                  0);
+    }
     CollectShadowTransforms(parms->ask_dest_part_occ(), &count, &transforms);
     ASSERT_EQ(count, 1);  // L2's level only: S2 has no shadow part occurrence
     ExpectNear3(Carry(transforms, {0, 0, 0}).data(), 0, 80, 0, kClose);
@@ -224,6 +251,10 @@ TEST_F(PerPartAndShadowFrames, ShadowFramesOfAnExplosion) {
     ExpectNear3(Carry(transforms, {0, 0, 0}).data(), 0, 80, 0, kClose);
     ExpectNear3(Carry(transforms + 16, {0, 0, 0}).data(), 0, 0, 30, kClose);
     SM_free(transforms);
+    // The promotion frame walks up from L2 only as far as S2, the promoted one:
+    // S2's own displacement comes in once, with its place.
+    Update(prom);
+    ExpectNear3(XFORM_ask_point(prom), 0, 180, 30, kClose);
 }
 
 }  // namespace

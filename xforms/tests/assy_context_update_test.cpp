@@ -1,0 +1,239 @@
+// The update of an assembly context as the object manager runs it: the
+// ancestor's part kept by name only under the data manager, an update that
+// cannot run reported as not done, a moved top instance that logs no context
+// whose down path is broken below it; the compression of the down path that runs
+// before every update, and the homogeneous scale of the evaluated transform; how
+// the context takes changed, resolved and deleted references of each attribute.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "bedrock/memory.h"
+#include "docu/part.h"
+#include "docu/update.h"
+#include "instances/assembly_paths.h"
+#include "instances/occ.h"
+#include "instances/positions.h"
+#include "testsupport/assembly.h"
+#include "testsupport/errors.h"
+#include "testsupport/log.h"
+#include "vaultmgr/vaultmgr.h"
+#include "xforms/XFORM.h"
+#include "xforms/assy_context.h"
+#include "assy_context_fixture.h"
+
+using namespace Orvo;
+
+namespace {
+
+using assy_context_fixture::AssyContexts;
+using assy_context_fixture::Path;
+
+// A context kept in S1 that reaches up into A (saved, so its file is known): an
+// update leaves the name map alone without the data manager, and keeps A's file
+// name with it.
+TEST_F(AssyContexts, AnUpdateKeepsTheAncestorsPartNameOnlyUnderTheDataManager) {
+    OCC_instance_path_ptr up(OCC_build_ipath_of_instances(1, &s1InA));
+    OCC_instance_path_ptr down(OCC_build_ipath_of_instances(1, &s2InA));
+    XFORM_assy_context* context = XFORM_assy_contextFactory::Object(s1, up.get(), down.get(), NULL_TAG, nullptr);
+    PART_save(a, files[0].c_str());
+
+    EXPECT_EQ(context->update(), OM::kUpdateResultDone);
+    EXPECT_EQ(context->GetIpParentPartnameSet(), nullptr);
+
+    ZWMGR_set_active(true);
+    const OM::UpdateResult managed = context->update();
+    ZWMGR_set_active(false);
+    EXPECT_EQ(managed, OM::kUpdateResultDone);
+    char** names = nullptr;
+    ASSERT_EQ(context->ask_ip_parent_partnames(&names), 1);
+    EXPECT_EQ(std::string(names[0]), files[0]);
+    SM_free(names[0]);
+    SM_free(names);
+}
+
+// A path with a missing entry cannot be evaluated: the update says it did
+// nothing, and both transforms stay.
+TEST_F(AssyContexts, AnUpdateThatCannotRunIsNotReportedAsDone) {
+    XFORM_assy_context* context = Context({l1InS1, s1InA}, {l2InS2, s2InA});
+    double oldBefore[16], newBefore[16], oldAfter[16], newAfter[16];
+    context->GetOldTransform(oldBefore);
+    context->GetNewTransform(newBefore);
+    context->SetNthInstanceInPath(3, NULL_TAG);
+    EXPECT_EQ(context->update(), OM::kUpdateResultNone);
+    context->GetOldTransform(oldAfter);
+    context->GetNewTransform(newAfter);
+    for (int i = 0; i < 16; ++i) {
+        EXPECT_EQ(oldAfter[i], oldBefore[i]) << i;
+        EXPECT_EQ(newAfter[i], newBefore[i]) << i;
+    }
+}
+
+// The top of the down path moved since the last evaluation: the context is
+// logged only while the rest of its down path is whole.
+TEST_F(AssyContexts, AMovedTopLogsNoContextWithAMissingEntryBelowIt) {
+    XFORM_assy_context* context = Context({l1InS1, s1InA}, {l2InS2, s2InA});
+    double m[16];
+    testsupport::Move(0, 300, 0, m);
+    OCC_set_instance_transform(s2InA, m);
+    context->SetNthInstanceInPath(2, NULL_TAG);  // down entry 0
+    UPDATE_clear_log();
+    context->FixupOutOfSynchPath();
+    EXPECT_FALSE(UPDATE_is_object_logged(context));
+    context->SetNthInstanceInPath(2, l2InS2);
+    context->FixupOutOfSynchPath();
+    EXPECT_TRUE(UPDATE_is_object_logged(context));
+}
+
+// The part the down path starts from is the one that holds the top up entry: a
+// leading run of nulls goes when the next entry lies in it.
+TEST_F(AssyContexts, CompressionStartsFromThePartOfTheTopUpEntry) {
+    double m[16];
+    testsupport::Move(0, 7, 0, m);
+    const tag_t l1bInS1 = OCC_create_instance(s1, l1, m, "L1B");
+    XFORM_assy_context* context = Context({l1InS1}, {l2InS2, l1bInS1});
+    context->SetNthInstanceInPath(1, NULL_TAG);  // down [0, y], y beside the up top in S1
+    context->CompressPath();
+    EXPECT_EQ(Entries(context), (Path{l1InS1, l1bInS1}));
+}
+
+// Two runs of nulls, each followed by an entry of the part before it: both go.
+TEST_F(AssyContexts, CompressionDropsEveryRun) {
+    double m[16];
+    testsupport::Move(0, 7, 0, m);
+    const tag_t y = OCC_create_instance(s1, l1, m, "Y");
+    const tag_t z = OCC_create_instance(s1, l1, m, "Z");
+    XFORM_assy_context* context = Context({}, {l1InS1, s1InA, y, s2InA, z});
+    context->SetNthInstanceInPath(1, NULL_TAG);
+    context->SetNthInstanceInPath(3, NULL_TAG);  // [x, 0, y, 0, z], all in S1
+    context->CompressPath();
+    EXPECT_EQ(Entries(context), (Path{l1InS1, y, z}));
+}
+
+// The translation is divided by the homogeneous scale, which becomes 1.
+TEST_F(AssyContexts, TheEvaluatedTransformHasAUnitHomogeneousScale) {
+    double m[16];
+    testsupport::Move(10, 20, 40, m);
+    m[15] = 2.0;
+    OCC_set_instance_transform(s2InA, m);
+    const MTX4_s t = Transform(Context({}, {s2InA}));
+    EXPECT_DOUBLE_EQ(t.m[3], 5.0);
+    EXPECT_DOUBLE_EQ(t.m[7], 10.0);
+    EXPECT_DOUBLE_EQ(t.m[11], 20.0);
+    EXPECT_EQ(t.m[15], 1.0);
+}
+
+// The shadow part occurrence and the explosion: a change of either updates the
+// context and a deleted one leaves the tombstone; a changed configuration does
+// not update it; only the paths take a resolved reference.
+TEST_F(AssyContexts, ReferencesOfEachAttribute) {
+    XFORM_assy_context* context = Context({l1InS1, s1InA}, {l2InS2, s2InA});
+    auto* other = static_cast<OM::MethodicObject*>(TAG_ask_pointer_of_tag(l1));
+    for (const OM::AttributeId* attribute :
+         {&XFORM_assy_context::shadow_part_occAttId, &XFORM_assy_context::explosionAttId}) {
+        EXPECT_TRUE(context->ShouldContextUpdateForReference(l1, *attribute, true));
+        OM_deleted_ref_action_t action = OM_deleted_ref_keep;
+        context->on_reference_deleted(context, *attribute, other, &action);
+        EXPECT_EQ(action, OM_deleted_ref_tombstone);
+    }
+    EXPECT_FALSE(context->ShouldContextUpdateForReference(l1, XFORM_assy_context::used_configAttId, true));
+    OM::ReferenceChangeData change;
+    change.type = OM::ReferenceChangeData::kChanged;
+    change.object = other;
+    OM::ReferenceResolvedResult result = OM::ReferenceResolvedResult::LogToUpdate;
+    context->OnReferenceResolved(context, XFORM_assy_context::used_configAttId, change, &result);
+    EXPECT_EQ(result, OM::ReferenceResolvedResult::LogToUpdate);  // untouched
+
+    // A resolved entry is judged as outside an update: an instance logged only for
+    // changed overrides, and not moved, does not log the context.
+    OM::Object* instance = TAG_ask_pointer_of_tag(s2InA);
+    UPDATE_log_object_to_update(instance);
+    UPDATE_log_ptr_app_data(instance, OCC_ask_override_changed_reason());
+    change.object = instance;
+    context->OnReferenceResolved(context, XFORM_assy_context::down_pathAttId, change, &result);
+    EXPECT_EQ(result, OM::ReferenceResolvedResult::DoNotLog);
+    EXPECT_FALSE(context->GetOverridesUnknown());
+    UPDATE_clear_log();
+}
+
+// A deleted object that a path or override attribute does not hold is no
+// reference the context handles: an internal error naming it.
+TEST_F(AssyContexts, ADeletedObjectNotHeldIsAnInternalError) {
+    XFORM_assy_context* context = Context({l1InS1, s1InA}, {l2InS2, s2InA});
+    context->SetNthOverrideInstanceInPath(2, s1InA);
+    auto* notHeld = static_cast<OM::MethodicObject*>(TAG_ask_pointer_of_tag(l2InS2));
+    const std::string want = "Unsupported reference " + std::to_string(l2InS2) + " ";
+    for (const OM::AttributeId* attribute :
+         {&XFORM_assy_context::up_pathAttId, &XFORM_assy_context::down_override_pathAttId}) {
+        OM_deleted_ref_action_t action = OM_deleted_ref_keep;
+        const std::string text = testsupport::RaisedText(Orvo::Error::kInternalErrorCode, [&] {
+            context->on_reference_deleted(context, *attribute, notHeld, &action);
+        });
+        EXPECT_EQ(text.rfind(want, 0), 0u) << text;
+        EXPECT_EQ(action, OM_deleted_ref_keep);
+    }
+    EXPECT_EQ(Entries(context), (Path{l1InS1, s1InA, l2InS2, s2InA}));
+    // An override of the up path that is held becomes 0.
+    context->SetNthOverrideInstanceInPath(0, l2InS2);
+    OM_deleted_ref_action_t action = OM_deleted_ref_keep;
+    context->on_reference_deleted(context, XFORM_assy_context::up_override_pathAttId, notHeld, &action);
+    EXPECT_EQ(action, OM_deleted_ref_handled);
+    EXPECT_EQ(context->GetNthOverrideInstanceInPath(0), NULL_TAG);
+}
+
+// A context without a down path takes its configuration from the parent of its
+// top up entry; one that has a configuration keeps it when it is established.
+TEST_F(AssyContexts, TheUsedConfigurationComesFromTheTopEntry) {
+    XFORM_assy_context* upOnly = Context({l1InS1, s1InA}, {});
+    upOnly->SetUsedConfig(NULL_TAG);
+    upOnly->UpdateUsedConfigValue();
+    EXPECT_EQ(upOnly->GetUsedConfig(), CONFG_ask_default_configuration(a));
+    upOnly->SetUsedConfig(NULL_TAG);
+    EXPECT_EQ(upOnly->establish_used_config(), CONFG_ask_default_configuration(a));
+
+    XFORM_assy_context* context = Context({}, {l2InS2, s2InA});
+    const tag_t open = CONFG_create_configuration(a, "Open");
+    context->SetUsedConfig(open);
+    EXPECT_EQ(context->establish_used_config(), open);
+    EXPECT_EQ(context->GetUsedConfig(), open);
+}
+
+// Checking builds assert only where the top down entry would be reported: a
+// lower entry in another part is reported with the entry above it.
+TEST_F(AssyContexts, SaveAsAssertsOnlyForTheTopEntry) {
+    testsupport::CheckingLevel checking(1);
+    OCC_instance_path_ptr up(OCC_build_ipath_of_instances(1, &s1InA));
+    const tag_t downs[2] = {l1InS1, s2InA};
+    OCC_instance_path_ptr down(OCC_build_ipath_of_instances(2, downs));
+    XFORM_assy_context* context = XFORM_assy_contextFactory::Object(s1, up.get(), down.get(), NULL_TAG, nullptr);
+    tag_t *higher = nullptr, *entries = nullptr;
+    int count = 0;
+    EXPECT_TRUE(context->detect_save_as(&higher, &entries, &count));
+    EXPECT_EQ(count, 1);
+    SM_free(higher);
+    SM_free(entries);
+    // The top entry itself: the assertion.
+    OCC_instance_path_ptr none(OCC_build_ipath_of_instances(0, nullptr));
+    OCC_instance_path_ptr top(OCC_build_ipath_of_instances(1, &l2InS2));
+    XFORM_assy_context* topOnly = XFORM_assy_contextFactory::Object(s1, none.get(), top.get(), NULL_TAG, nullptr);
+    higher = entries = nullptr;
+    count = 0;
+    EXPECT_EQ(testsupport::CodeOf([&] { topOnly->detect_save_as(&higher, &entries, &count); }),
+              Orvo::Error::kAssertionFailedCode);
+    SM_free(higher);
+    SM_free(entries);
+}
+
+// A missing or unloaded up entry stops the compression before the down path.
+TEST_F(AssyContexts, CompressionStopsAtAMissingUpEntry) {
+    double m[16];
+    testsupport::Move(0, 7, 0, m);
+    const tag_t l1bInS1 = OCC_create_instance(s1, l1, m, "L1B");
+    XFORM_assy_context* context = Context({l2InS2, l1InS1}, {s2InA, l1bInS1});
+    context->SetNthInstanceInPath(0, NULL_TAG);  // up [0, u], u in S1
+    context->SetNthInstanceInPath(2, NULL_TAG);  // down [0, y], y in S1
+    context->CompressPath();
+    EXPECT_EQ(Entries(context), (Path{NULL_TAG, l1InS1, NULL_TAG, l1bInS1}));
+}
+
+}  // namespace
