@@ -342,6 +342,27 @@ TEST_F(AbcSupportPlanes, SolveWritesTouchingPointsAndItsPlaneBack) {
     testsupport::ExpectNear3(old + 9, 7, -1, 0, 1e-15);
 }
 
+// A line through two points keeps no plain copies (no tangency, length or
+// diameter among its constraints), so its creation records no previous plane; nor
+// is it a solve of the constraint solver, so its evaluation records none either,
+// though it has a support plane.
+TEST_F(AbcSupportPlanes, ALineThroughTwoPointsRecordsNoPlaneOfASolve) {
+    MTX3_s m;
+    const double x[3] = {1, 0, 0}, y[3] = {0, 1, 0};
+    MTX3_init(x, y, &m);
+    const tag_t plane = DPLANE_create_doubles(part, SO_update_within_modeling, Point3{2, 3, 0}, m);
+    recipe.kind = ABC_KIND_LINE;
+    CURVE_ABC_set_plane_data_in_recipe_data(&recipe, plane);
+    Add(ABC_CON_POINT, Point({0, 0, 0}), 0);
+    Add(ABC_CON_POINT, Point({4, 1, 0}), 1);
+    const tag_t line = CURVE_ABC_create(&recipe, part, SO_update_within_modeling, nullptr);
+    double ends[6];
+    ES_ask_coordinates_of_line(line, ends);
+    EXPECT_NEAR(ends[3], 4, 1e-12);
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(Parms(line)->GetConstraintsElem(i)->GetDumbCopy(), NULL_TAG) << i;
+    EXPECT_EQ(Parms(line)->GetPlaneData()->GetOldPlaneMatrixCount(), 0);
+}
+
 // Without a support plane one is inferred from the constraints (made for the
 // curve, on the hidden layer) and kept. When the plain copies of the geometry
 // change type under a datum plane made for the curve, a new plane is inferred

@@ -526,16 +526,18 @@ TEST_F(ArcConstruction, ArcTangentToALineAtItsKeyPoint) {
     EXPECT_EQ(ARCUI_is_arc_coincident_line(a, b, nullptr, line, nullptr, record, &status), 0);
     EXPECT_EQ(status, 0);
     for (double v : record) EXPECT_EQ(v, 7);
-    // A line of no length has no closest point (no evaluator): status 1 and
-    // answer 0 before any key point is compared, though all three are B.
+    // A line of no length has no closest point: status 1 and answer 0 before any
+    // key point is compared, whether all three are B or none is A or B.
     const double pointEnds[6] = {5, 5, 0, 5, 5, 0};
     tag_t pointLine = NULL_TAG;
     ES_create_line_in_part(part, pointEnds, &pointLine);
-    const double away[3] = {7, 6, 0};
-    status = -1;
-    EXPECT_EQ(ARCUI_is_arc_coincident_line(away, pointEnds, nullptr, pointLine, nullptr, record, &status), 0);
-    EXPECT_EQ(status, 1);
-    for (double v : record) EXPECT_EQ(v, 7);
+    const double away[3] = {7, 6, 0}, farther[3] = {9, 1, 0};
+    for (const double* other : {pointEnds, farther}) {
+        status = -1;
+        EXPECT_EQ(ARCUI_is_arc_coincident_line(away, other, nullptr, pointLine, nullptr, record, &status), 0);
+        EXPECT_EQ(status, 1);
+        for (double v : record) EXPECT_EQ(v, 7);
+    }
     // The other point on the line: no circle touches the line there and passes through it.
     const double start[3] = {0, 0, 0}, onLine[3] = {3, 0, 0};
     EXPECT_EQ(ARCUI_is_arc_coincident_line(start, onLine, nullptr, line, nullptr, record, &status), 1);
@@ -629,6 +631,12 @@ TEST_F(ArcConstruction, ArcTangentToAKernelEdge) {
     EXPECT_EQ(ARCUI_is_arc_coincident_line(vertex, b, nullptr, circleEdge, nullptr, record, &status), 1);
     EXPECT_EQ(status, 0);
     EXPECT_EQ(record[5], 0.0);
+    // The ring's two ends (and so its middle) are one point: B there is taken as
+    // at the first end, the first of B's key points to be tested, whose answer is 0.
+    ASSERT_LT(std::hypot(vertex[0] - other[0], vertex[1] - other[1], vertex[2] - other[2]), kTol);
+    status = -1;
+    EXPECT_EQ(ARCUI_is_arc_coincident_line(b, vertex, nullptr, circleEdge, nullptr, record, &status), 0);
+    EXPECT_EQ(status, 0);
 
     // An arc is no straight line.
     const double arcRecord[6] = {0, M_PI, 0, 0, 0, 5};

@@ -292,4 +292,26 @@ TEST_F(ConstraintRecord, DeletionTakesMadeGeometryOnlyAndProtectsTheUsers) {
     EXPECT_FALSE(Alive(copy));
 }
 
+// Two records of one owner that share made geometry go together with the owner:
+// the delete is carried on through neither, so the last record destroyed logs the
+// geometry for deletion; the user's line stays.
+TEST_F(ConstraintRecord, MadeGeometrySharedWithinAnOwnerGoesWithIt) {
+    const tag_t user = Line();
+    Orvo::CURVE_ABC_parms* owner = Orvo::CURVE_ABC_parmsFactory::abc_parms(part, 3, nullptr, nullptr, nullptr, true,
+                                                                           true);
+    CONSTRAINT* records[2];
+    for (int i = 0; i < 2; ++i)
+        records[i] = CONSTRAINTFactory::constraint(part, 5, 0.0, user, i == 0, false, 0, kNoHelp, kEnds, false, nullptr,
+                                                   NULL_TAG, SO_update_within_modeling);
+    const tag_t shared = records[0]->GetReferringGeometry();
+    ASSERT_NE(shared, user);
+    records[1]->set_refering_geom(shared);
+    owner->set_constraints(2, records);
+    OM_delete_object(owner);
+    EXPECT_TRUE(!Alive(shared) || UPDATE_is_entity_logged_to_delete(shared));
+    EXPECT_TRUE(Alive(user));
+    EXPECT_FALSE(UPDATE_is_entity_logged_to_delete(user));
+    UPDATE_clear_log();
+}
+
 }  // namespace
