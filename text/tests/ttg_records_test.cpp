@@ -52,7 +52,9 @@ protected:
 };
 
 TEST_F(TextRecords, AClientWithoutCharactersAnswersNothingAndIsLeftAlone) {
+    // A count without an array is no character either.
     TTG_client_data_t client{};
+    client.num_characters = 3;
     tag_t* curves = reinterpret_cast<tag_t*>(&client);  // must come back null
     EXPECT_EQ(TTG_ask_master_curves(&client, &curves), 0);
     EXPECT_EQ(curves, nullptr);
@@ -75,6 +77,29 @@ TEST_F(TextRecords, AClientWithoutCharactersAnswersNothingAndIsLeftAlone) {
     ClientOwner owner{ttgtest::TwoCharacters()};
     TTG_update_the_text_on_placements(&data, &none, &owner.client);
     EXPECT_EQ(TTG_ask_master_curves(&owner.client, nullptr), 0);
+}
+
+TEST_F(TextRecords, MissingSegmentsArePassedOver) {
+    ClientOwner owner{ttgtest::TwoCharacters()};
+    LayOut(owner.client);
+    const std::vector<tag_t> before = Masters(owner.client);
+    ASSERT_FALSE(before.empty());
+    // The first character keeps its count but loses its array; the second loses
+    // its first segment.
+    TTG_character_t& first = owner.client.characters[0];
+    TTG_segment_t** firstSegments = first.segments;
+    first.segments = nullptr;
+    TTG_character_t& second = owner.client.characters[1];
+    TTG_segment_t* gone = second.segments[0];
+    second.segments[0] = nullptr;
+    const std::vector<tag_t> left = Masters(owner.client);
+    EXPECT_EQ(static_cast<int>(left.size()), second.num_segments - 1);
+    EXPECT_EQ(TTG_ask_output_curves(&owner.client, nullptr), second.num_segments - 1);
+    TTG_delete_output_curves(&owner.client);
+    EXPECT_EQ(TTG_ask_master_curves(&owner.client, nullptr), 0);
+    first.segments = firstSegments;
+    second.segments[0] = gone;
+    EXPECT_EQ(Masters(owner.client).size(), before.size() - left.size()) << "the passed-over masters are kept";
 }
 
 TEST_F(TextRecords, OutputCurvesAreTheMastersUntilReplacedAndDeletingThemDeletesEachOnce) {
