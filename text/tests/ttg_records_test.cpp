@@ -293,6 +293,14 @@ TEST_F(TextRecords, JoiningMakesOneCurvePerContourAndASecondJoinReplacesTheFirst
     EXPECT_FALSE(RM_ask_sleep_state(second[0]));
     EXPECT_EQ(TTG_ask_joined_curves(&client, nullptr), 1);
 
+    // A segment whose only output is 0 adds nothing to the join.
+    TTG_segment_t& last = *client.characters[0].segments[3];
+    const tag_t lastMaster = last.master_curve;
+    last.master_curve = NULL_TAG;
+    TTG_join_curves(&client, tolerances);
+    EXPECT_EQ(client.characters[0].num_joined_curves, 1);
+    last.master_curve = lastMaster;
+
     // A curve that cannot be read fails the join.
     TTG_segment_t& segment = *client.characters[0].segments[0];
     const tag_t master = segment.master_curve;
@@ -330,6 +338,36 @@ TEST_F(TextRecords, AFontListIsFreedWhole) {
         fonts[i]->scripts[0] = TTG_font_script_t{1, 1};
     }
     TTG_free_system_fonts(3, fonts);
+}
+
+// Freeing a client gives back every record and array it holds, but not an
+// output list that is its segment's master field, nor a segment missing from
+// its array; null records are passed over.
+TEST_F(TextRecords, FreeingAClientGivesBackItsRecordsAndArrays) {
+    testsupport::HostMemoryBalance balance;
+    TTG_client_data_t client = ttgtest::TwoCharacters();
+    TTG_segment_t& aliased = *client.characters[0].segments[0];
+    aliased.master_curve = 7;
+    aliased.num_output_curves = 1;
+    aliased.output_curves = &aliased.master_curve;
+    TTG_segment_t& projected = *client.characters[0].segments[1];
+    projected.num_output_curves = 2;
+    projected.output_curves = static_cast<tag_t*>(SM_alloc_persistent(2 * sizeof(tag_t)));
+    projected.output_curves[0] = 8;
+    projected.output_curves[1] = 9;
+    client.characters[1].num_joined_curves = 1;
+    client.characters[1].joined_curves = static_cast<tag_t*>(SM_alloc_persistent(sizeof(tag_t)));
+    client.characters[1].joined_curves[0] = 10;
+    TTG_segment_t* missing = client.characters[1].segments[1];
+    client.characters[1].segments[1] = nullptr;
+
+    TTG_free_segments(&client);
+    EXPECT_EQ(client.num_characters, 0);
+    EXPECT_EQ(client.characters, nullptr);
+    SM_free(missing->data);
+    SM_free(missing);
+    TTG_free_segments(nullptr);
+    TTG_free_system_fonts(2, nullptr);
 }
 
 TEST_F(TextRecords, LoopsFollowContoursOrJoinedCurves) {
@@ -416,6 +454,16 @@ TEST_F(TextRecords, TheCurveOfASectionIsItsOnlyCurve) {
     // Its seed gone, the section has no curve.
     SC_section_remove_rule(Orvo::OM::TagToPointer<Orvo::SC_section>(one), SC_RULE_CURVES, first);
     EXPECT_EQ(CodeOf([&] { TTG_create_curve_from_section(one, &curve); }), TTG_ERR_SECTION_NO_CURVE);
+    // A rule whose curve is gone gives no evaluator: the section has no curve.
+    const double c[6] = {4, 3, 0, 0, 0, 0};
+    tag_t third = NULL_TAG, lone = NULL_TAG;
+    ES_create_line_in_part(part, c, &third);
+    SC_init_section_data(SC_RULE_CURVES, third, false, 0.01, 0.01, 0.5, &rules[0]);
+    ASSERT_EQ(SC_create_section(third, 1, rules, third, start, direction, false, &lone), 0);
+    UPDATE_log_entity_to_delete(third);
+    UPDATE_do_update();
+    ASSERT_FALSE(RM_is_entity(third));
+    EXPECT_EQ(CodeOf([&] { TTG_create_curve_from_section(lone, &curve); }), TTG_ERR_SECTION_NO_CURVE);
     EXPECT_EQ(ev_ask_live_blocks(), evaluators) << "evaluators of a refused section are freed";
 }
 
