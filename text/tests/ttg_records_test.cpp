@@ -476,8 +476,21 @@ TEST_F(TextRecords, RecordServices) {
     TTG_free_MS_script_names(names);
     for (char* name : names) EXPECT_EQ(name, nullptr);
 
+    // The frame defaults to the work coordinate system, here one off the absolute.
+    double oldOrigin[3];
+    MTX3_s oldMatrix;
+    WCS_ask_origin(oldOrigin);
+    WCS_ask_matrix(&oldMatrix);
+    const double origin[3] = {1, 2, 3};
+    const MTX3_s turned{{0, 1, 0, -1, 0, 0, 0, 0, 1}};
+    WCS_set(origin, &turned, 0);
     TTG_update_data_t data;
     TTG_init_update_data(&data);
+    WCS_set(oldOrigin, &oldMatrix, 0);
+    EXPECT_EQ(data.origin.x, 1.0);
+    EXPECT_EQ(data.origin.y, 2.0);
+    EXPECT_EQ(data.origin.z, 3.0);
+    for (int i = 0; i < 9; ++i) EXPECT_EQ(data.orientation.m[i], turned.m[i]);
     const double size = ACOM_ask_real(Orvo::Numera::Acom::kDefaultSizeReal);
     EXPECT_EQ(data.num_faces, 0);
     EXPECT_EQ(data.faces, nullptr);
@@ -492,9 +505,6 @@ TEST_F(TextRecords, RecordServices) {
     EXPECT_EQ(data.distance_tolerance, srfc1.distance_tolerance);
     EXPECT_EQ(data.angle_tolerance, srfc1.angular_tolerance);
     EXPECT_EQ(data.algorithm_version, 2);
-    MTX3_s wcs;
-    WCS_ask_matrix(&wcs);
-    for (int i = 0; i < 9; ++i) EXPECT_EQ(data.orientation.m[i], wcs.m[i]);
 
     TTG_segment_t segment{};
     Orvo::Math::Point3 p[4] = {{1, 1, 1}, {1, 1, 1}, {1, 1, 1}, {1, 1, 1}};
@@ -507,9 +517,9 @@ TEST_F(TextRecords, RecordServices) {
     TTG_set_untransformed_point_types(&segment, types);
     int back[4] = {};
     TTG_ask_untransformed_point_types(&segment, back);
-    EXPECT_EQ(back[3], 4);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(back[i], types[i]) << i;
     TTG_ask_untransformed_points(&segment, &p[0], &p[1], &p[2], &p[3]);
-    EXPECT_EQ(p[2].x, 3.0);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(p[i].x, q[i].x) << i;
     SM_free(segment.data);
 }
 
