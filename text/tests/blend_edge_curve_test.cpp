@@ -67,6 +67,10 @@ TEST_F(BlendEdgeCurveTest, PlanesUnderAFilletMeetAlongTheEdgeItReplaced) {
         const int curve = BlendEdgeCurve::ConstructEdgeCurve(blend, faces, setCount, &ends, range, &status);
         ASSERT_NE(curve, 0);
         EXPECT_EQ(status, 0);
+        TK_INTERVAL_s interval{};
+        ASSERT_EQ(TK_CURVE_ask_interval(curve, &interval), TK_ERROR_no_errors);
+        EXPECT_EQ(range[0], interval.value[0]);
+        EXPECT_EQ(range[1], interval.value[1]);
         for (const TK_VECTOR_s& p : Samples(curve, range, 8)) {
             EXPECT_NEAR(p.coord[1], 10, 1e-7);
             EXPECT_NEAR(p.coord[2], 10, 1e-7);
