@@ -63,7 +63,7 @@ TEST_F(BlendEdgeCurveTest, PlanesUnderAFilletMeetAlongTheEdgeItReplaced) {
     OM_insert_into_tag_set(ends, BlockFace(block, 0, 0));
     OM_insert_into_tag_set(ends, BlockFace(block, 0, 10));
     for (int setCount : {0, 1}) {
-        range[0] = range[1] = 0;  // each call hands out the whole interval
+        range[0] = range[1] = -1;  // stale: each call hands out the whole interval
         const int curve = BlendEdgeCurve::ConstructEdgeCurve(blend, faces, setCount, &ends, range, &status);
         ASSERT_NE(curve, 0);
         EXPECT_EQ(status, 0);
