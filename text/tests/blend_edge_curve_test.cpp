@@ -129,7 +129,7 @@ TEST_F(BlendEdgeCurveTest, KernelFacesMeetAlongTheirCommonEdge) {
     MakeHostEntities(plain);
     const tag_t top = BlockFace(plain, 2, 10), side = BlockFace(plain, 1, 10);
     const int kernelFaces[2] = {ES_solid_ask_tavrid_tag(top), ES_solid_ask_tavrid_tag(side)};
-    double range[2];
+    double range[2] = {-1, -1};  // stale until the curve's interval is handed out
     const int curve = BlendEdgeCurve::ConstructEdgeCurve(top, kernelFaces, range);
     ASSERT_NE(curve, 0);
     const std::vector<TK_VECTOR_s> p = Samples(curve, range, 1);
