@@ -4,7 +4,8 @@
 // only; the older build ends its start-up with its own step; the older build's
 // plane definitions hand inferred planes to its inferred-plane callback; the
 // automation classes export the methods each build has, numbered by their places
-// among them.
+// among them; the text layout requests carry the version of the text algorithm
+// each build writes.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
@@ -24,6 +25,7 @@
 #include "numera/mtx.h"
 #include "solidshape/constr_plane_geometry.h"
 #include "solidshape/constr_plane_methods.h"
+#include "text/ttg.h"
 #include "scriptor/journal.h"
 #include "scriptor/property_mapper.h"
 #include "scriptor/types.h"
@@ -81,6 +83,13 @@ TEST(BuildVariants, OnlyTheOlderBuildEndsItsStartUpWithItsOwnStep) {
 // its X axis (Y = Z x X); the current build's solver reverses the normal and
 // builds the axes about it. The points make a tilted plane, for which the two
 // reversals give different X axes.
+TEST(BuildVariants, TheOlderBuildStampsTheFirstTextAlgorithmVersion) {
+    LIBFIGUR_init_zwufun();
+    TTG_update_data_t data;
+    TTG_init_update_data(&data);
+    EXPECT_EQ(data.algorithm_version, kOlderBuild ? 1 : 2);
+}
+
 TEST(BuildVariants, TheOlderBuildReversesInferredPlanesKeepingTheirXAxis) {
     LIBFIGUR_init_zwufun();
     const std::string path = std::string(::testing::TempDir()) + (kOlderBuild ? "older" : "current") + "_inferred.prt";

@@ -8,6 +8,7 @@
 #include "bedrock/memory.h"
 #include "bedrock/om.h"
 #include "calculus/evaluator.h"
+#include "core/build_variant.h"
 #include "docu/blank.h"
 #include "docu/part.h"
 #include "docu/rm.h"
@@ -89,8 +90,10 @@ const char* const kScriptNames[TTG_SCRIPT_COUNT] = {
     "Mac",    "OEM/DOS", "Cyrillic", "Shift JIS",     "Symbol",           "Turkish", "Vietnamese", "Johab",
     "Arabic", "Hebrew",  "Thai"};
 
-// The version of the text algorithm that this library writes.
+// The version of the text algorithm that this library writes; the older build
+// wrote the first version.
 constexpr int kLatestAlgorithmVersion = 2;
+constexpr int kOlderBuildAlgorithmVersion = 1;
 
 }  // namespace
 
@@ -353,7 +356,9 @@ void TTG_init_update_data(TTG_update_data_t* data) {
     data->algorithm_version = TTG_get_latest_algorithm_version();
 }
 
-int TTG_get_latest_algorithm_version() { return kLatestAlgorithmVersion; }
+int TTG_get_latest_algorithm_version() {
+    return FIGUR_is_older_build() ? kOlderBuildAlgorithmVersion : kLatestAlgorithmVersion;
+}
 
 void TTG_ask_untransformed_points(const TTG_segment_t* segment, Orvo::Math::Point3* start, Orvo::Math::Point3* mid1,
                                   Orvo::Math::Point3* mid2, Orvo::Math::Point3* end) {

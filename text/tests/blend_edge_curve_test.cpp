@@ -63,9 +63,14 @@ TEST_F(BlendEdgeCurveTest, PlanesUnderAFilletMeetAlongTheEdgeItReplaced) {
     OM_insert_into_tag_set(ends, BlockFace(block, 0, 0));
     OM_insert_into_tag_set(ends, BlockFace(block, 0, 10));
     for (int setCount : {0, 1}) {
+        range[0] = range[1] = -1;  // stale: each call hands out the whole interval
         const int curve = BlendEdgeCurve::ConstructEdgeCurve(blend, faces, setCount, &ends, range, &status);
         ASSERT_NE(curve, 0);
         EXPECT_EQ(status, 0);
+        TK_INTERVAL_s interval{};
+        ASSERT_EQ(TK_CURVE_ask_interval(curve, &interval), TK_ERROR_no_errors);
+        EXPECT_EQ(range[0], interval.value[0]);
+        EXPECT_EQ(range[1], interval.value[1]);
         for (const TK_VECTOR_s& p : Samples(curve, range, 8)) {
             EXPECT_NEAR(p.coord[1], 10, 1e-7);
             EXPECT_NEAR(p.coord[2], 10, 1e-7);
@@ -124,7 +129,7 @@ TEST_F(BlendEdgeCurveTest, KernelFacesMeetAlongTheirCommonEdge) {
     MakeHostEntities(plain);
     const tag_t top = BlockFace(plain, 2, 10), side = BlockFace(plain, 1, 10);
     const int kernelFaces[2] = {ES_solid_ask_tavrid_tag(top), ES_solid_ask_tavrid_tag(side)};
-    double range[2];
+    double range[2] = {-1, -1};  // stale until the curve's interval is handed out
     const int curve = BlendEdgeCurve::ConstructEdgeCurve(top, kernelFaces, range);
     ASSERT_NE(curve, 0);
     const std::vector<TK_VECTOR_s> p = Samples(curve, range, 1);

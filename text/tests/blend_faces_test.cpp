@@ -57,7 +57,7 @@ TEST_F(BlendFacesTest, FilletBetweenTwoPlanesStandsOnThemAndIsAnOrdinaryBlend) {
     EXPECT_NEAR(BlendFaces::FindBlendRadius(blend), 2 * kMm, 1e-12);
     EXPECT_EQ(BlendFaces::FindBlendRadius(top), 0.0);  // a plane has no blend radius
     EXPECT_FALSE(BlendFaces::IsBlendPeriodic(blend));
-    EXPECT_FALSE(BlendFaces::IsBlendPeriodic(top));  // no blend at all
+    EXPECT_FALSE(BlendFaces::IsBlendPeriodic(top));     // no blend at all
     EXPECT_FALSE(BlendFaces::IsCharacterBlend(blend));  // planes: no boundary to check
     EXPECT_FALSE(BlendFaces::IsConnectedBlend(blend));
 
@@ -271,7 +271,14 @@ TEST_F(BlendFacesTest, OfTwoBlendsBuiltOnEachOtherTheLargerIsTheCharacterBlend) 
             EXPECT_EQ(BlendFaces::IsCharacterBlend(blends[i], BlendFaces::CharacterTest::WithoutBoundary),
                       c.character[i])
                 << i;
-            if (c.character[i]) continue;
+            if (c.character[i]) {
+                // A character blend is a face of its own: the walk stops at it.
+                std::vector<tag_t> walked, beneath;
+                BlendFaces::FindNonBlendUnders(blends[i], walked, beneath);
+                EXPECT_TRUE(walked.empty()) << i;
+                EXPECT_EQ(beneath, (std::vector<tag_t>{blends[i]})) << i;
+                continue;
+            }
             const std::vector<tag_t> construction = BlendFaces::FindConstructionFaceCandidates(blends[i]);
             EXPECT_EQ(construction, (std::vector<tag_t>{blends[1 - i], i == 0 ? top : bottom})) << i;
         }
@@ -478,8 +485,8 @@ TEST_F(BlendFacesTest, BlendRunningOnIntoANeighbouringBlendOverAPeriodicFaceIsNo
         Upper upper;
         bool connected;
     };
-    for (const Row row : {Row{Upper::Plain, false}, Row{Upper::BlendWithoutUnders, true},
-                          Row{Upper::BlendOverMiddle, false}}) {
+    for (const Row row :
+         {Row{Upper::Plain, false}, Row{Upper::BlendWithoutUnders, true}, Row{Upper::BlendOverMiddle, false}}) {
         Orvo::WireFrame::TopologyMemo memo;
         ShowAsBlend(memo, middle);
         GiveUnders(memo, middle, {lower, top});
@@ -504,8 +511,7 @@ TEST_F(BlendFacesTest, EdgesWithinThreeAngularTolerancesOfTheSharpEdgeFollowIt) 
     int solid = 0;
     const TK_AXIS2_sf_s frame = testsupport::Frame();
     ASSERT_EQ(TK_BODY_create_solid_cyl(4 * kMm, 6 * kMm, &frame, &solid), TK_ERROR_no_errors);
-    const TK_PLANE_sf_s cut{
-        testsupport::Frame(0, 0, 5 * kMm, {{0, std::sin(kTilt), std::cos(kTilt)}}, {{1, 0, 0}})};
+    const TK_PLANE_sf_s cut{testsupport::Frame(0, 0, 5 * kMm, {{0, std::sin(kTilt), std::cos(kTilt)}}, {{1, 0, 0}})};
     int plane = 0, nNew = 0;
     int* newEdges = nullptr;
     ASSERT_EQ(TK_PLANE_create(&cut, &plane), TK_ERROR_no_errors);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
 #include <string>
 
 #include "bedrock/text.h"
@@ -76,6 +77,11 @@ TEST_F(SystemFonts, TheListHasOneEntryPerFaceNameWithItsScriptsAndStyles) {
     EXPECT_TRUE(hasScript(0, 17));   // Hebrew in Sans
     EXPECT_FALSE(hasScript(2, 17));  // not in Serif
     EXPECT_FALSE(hasScript(0, 18));  // no Thai
+    // The Serif face's code pages, one script each: Western, Central European,
+    // Cyrillic, Greek, Turkish, Baltic, Mac and OEM/DOS.
+    std::set<int> serif;
+    for (int s = 0; s < fonts[2]->num_scripts; ++s) serif.insert(fonts[2]->scripts[s].script);
+    EXPECT_EQ(serif, (std::set<int>{1, 2, 4, 6, 8, 9, 10, 13}));
     TTG_free_system_fonts(count, fonts);
 }
 
@@ -172,10 +178,9 @@ TEST_F(SystemFonts, BlanksDrawNothingButMoveTheCharactersAfterThem) {
     ClientOwner hebrew{Outline("\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D", Font("DejaVu Sans"))};
     for (const TTG_client_data_t* client : {&joined.client, &hebrew.client})
         for (int c = 1; c < client->num_characters; ++c)
-            EXPECT_NEAR(client->characters[c].natural_reference_position -
-                            client->characters[c - 1].natural_reference_position,
-                        (client->characters[c].natural_cell_width + client->characters[c - 1].natural_cell_width) / 2,
-                        1e-9)
+            EXPECT_NEAR(
+                client->characters[c].natural_reference_position - client->characters[c - 1].natural_reference_position,
+                (client->characters[c].natural_cell_width + client->characters[c - 1].natural_cell_width) / 2, 1e-9)
                 << c;
 
     TTG_client_data_t client{};
@@ -209,16 +214,17 @@ TEST_F(SystemFonts, CharactersAreCodePointsAndShapedScriptsTakeTheirGlyphs) {
     // A shaped glyph is as wide as its advance at the string's scale: a digit
     // shaped after a Hebrew letter is as wide as the digit laid on its own.
     ClientOwner digit{Outline("1", Font("DejaVu Sans"))};
-    ClientOwner shapedDigit{Outline("\xD7\xA9"
-                                    "1",
-                                    Font("DejaVu Sans"))};
+    ClientOwner shapedDigit{
+        Outline("\xD7\xA9"
+                "1",
+                Font("DejaVu Sans"))};
     ASSERT_EQ(shapedDigit.client.num_characters, 2);
     const double one = digit.client.characters[0].natural_cell_width;
     EXPECT_GT(one, 0.0);
     EXPECT_TRUE(std::fabs(shapedDigit.client.characters[0].natural_cell_width - one) < 1e-9 ||
                 std::fabs(shapedDigit.client.characters[1].natural_cell_width - one) < 1e-9)
-        << shapedDigit.client.characters[0].natural_cell_width << " " << shapedDigit.client.characters[1].natural_cell_width
-        << " against " << one;
+        << shapedDigit.client.characters[0].natural_cell_width << " "
+        << shapedDigit.client.characters[1].natural_cell_width << " against " << one;
     // Final mem (the last letter) is drawn first, at the left.
     ClientOwner mem{Outline("\xD7\x9D", Font("DejaVu Sans"))};
     EXPECT_EQ(hebrew.client.characters[0].num_segments, mem.client.characters[0].num_segments);

@@ -202,6 +202,11 @@ TEST_F(TextPlacement, OnACurveUpComesFromTheCurvatureOrThePlaneNormal) {
     TTG_PL_update(nullptr, &u.data, &p.p);
     ExpectVector(p.p.middle.tangent, {-1, 0, 0}, "unit tangent in the plane");
     ExpectVector(p.p.middle.up, {0, 1, 0}, "unit up in the plane");
+    // A normal given the other way round turns up towards the centre: it is the
+    // normal crossed with the tangent, whatever way the curve bends.
+    u.data.curve_plane_normal[2] = 1;
+    TTG_PL_update(nullptr, &u.data, &p.p);
+    ExpectVector(p.p.middle.up, {0, -1, 0}, "towards the centre");
 
     // A circle standing in the XZ plane: up points away from its centre, out of XY.
     auto* standing = static_cast<EVC_arc_s*>(evallo(sizeof(EVC_arc_s), "ev"));

@@ -52,7 +52,9 @@ protected:
 };
 
 TEST_F(TextRecords, AClientWithoutCharactersAnswersNothingAndIsLeftAlone) {
+    // A count without an array is no character either.
     TTG_client_data_t client{};
+    client.num_characters = 3;
     tag_t* curves = reinterpret_cast<tag_t*>(&client);  // must come back null
     EXPECT_EQ(TTG_ask_master_curves(&client, &curves), 0);
     EXPECT_EQ(curves, nullptr);
@@ -75,6 +77,29 @@ TEST_F(TextRecords, AClientWithoutCharactersAnswersNothingAndIsLeftAlone) {
     ClientOwner owner{ttgtest::TwoCharacters()};
     TTG_update_the_text_on_placements(&data, &none, &owner.client);
     EXPECT_EQ(TTG_ask_master_curves(&owner.client, nullptr), 0);
+}
+
+TEST_F(TextRecords, MissingSegmentsArePassedOver) {
+    ClientOwner owner{ttgtest::TwoCharacters()};
+    LayOut(owner.client);
+    const std::vector<tag_t> before = Masters(owner.client);
+    ASSERT_FALSE(before.empty());
+    // The first character keeps its count but loses its array; the second loses
+    // its first segment.
+    TTG_character_t& first = owner.client.characters[0];
+    TTG_segment_t** firstSegments = first.segments;
+    first.segments = nullptr;
+    TTG_character_t& second = owner.client.characters[1];
+    TTG_segment_t* gone = second.segments[0];
+    second.segments[0] = nullptr;
+    const std::vector<tag_t> left = Masters(owner.client);
+    EXPECT_EQ(static_cast<int>(left.size()), second.num_segments - 1);
+    EXPECT_EQ(TTG_ask_output_curves(&owner.client, nullptr), second.num_segments - 1);
+    TTG_delete_output_curves(&owner.client);
+    EXPECT_EQ(TTG_ask_master_curves(&owner.client, nullptr), 0);
+    first.segments = firstSegments;
+    second.segments[0] = gone;
+    EXPECT_EQ(Masters(owner.client).size(), before.size() - left.size()) << "the passed-over masters are kept";
 }
 
 TEST_F(TextRecords, OutputCurvesAreTheMastersUntilReplacedAndDeletingThemDeletesEachOnce) {
@@ -268,6 +293,14 @@ TEST_F(TextRecords, JoiningMakesOneCurvePerContourAndASecondJoinReplacesTheFirst
     EXPECT_FALSE(RM_ask_sleep_state(second[0]));
     EXPECT_EQ(TTG_ask_joined_curves(&client, nullptr), 1);
 
+    // A segment whose only output is 0 adds nothing to the join.
+    TTG_segment_t& last = *client.characters[0].segments[3];
+    const tag_t lastMaster = last.master_curve;
+    last.master_curve = NULL_TAG;
+    TTG_join_curves(&client, tolerances);
+    EXPECT_EQ(client.characters[0].num_joined_curves, 1);
+    last.master_curve = lastMaster;
+
     // A curve that cannot be read fails the join.
     TTG_segment_t& segment = *client.characters[0].segments[0];
     const tag_t master = segment.master_curve;
@@ -305,6 +338,36 @@ TEST_F(TextRecords, AFontListIsFreedWhole) {
         fonts[i]->scripts[0] = TTG_font_script_t{1, 1};
     }
     TTG_free_system_fonts(3, fonts);
+}
+
+// Freeing a client gives back every record and array it holds, but not an
+// output list that is its segment's master field, nor a segment missing from
+// its array; null records are passed over.
+TEST_F(TextRecords, FreeingAClientGivesBackItsRecordsAndArrays) {
+    testsupport::HostMemoryBalance balance;
+    TTG_client_data_t client = ttgtest::TwoCharacters();
+    TTG_segment_t& aliased = *client.characters[0].segments[0];
+    aliased.master_curve = 7;
+    aliased.num_output_curves = 1;
+    aliased.output_curves = &aliased.master_curve;
+    TTG_segment_t& projected = *client.characters[0].segments[1];
+    projected.num_output_curves = 2;
+    projected.output_curves = static_cast<tag_t*>(SM_alloc_persistent(2 * sizeof(tag_t)));
+    projected.output_curves[0] = 8;
+    projected.output_curves[1] = 9;
+    client.characters[1].num_joined_curves = 1;
+    client.characters[1].joined_curves = static_cast<tag_t*>(SM_alloc_persistent(sizeof(tag_t)));
+    client.characters[1].joined_curves[0] = 10;
+    TTG_segment_t* missing = client.characters[1].segments[1];
+    client.characters[1].segments[1] = nullptr;
+
+    TTG_free_segments(&client);
+    EXPECT_EQ(client.num_characters, 0);
+    EXPECT_EQ(client.characters, nullptr);
+    SM_free(missing->data);
+    SM_free(missing);
+    TTG_free_segments(nullptr);
+    TTG_free_system_fonts(2, nullptr);
 }
 
 TEST_F(TextRecords, LoopsFollowContoursOrJoinedCurves) {
@@ -391,6 +454,16 @@ TEST_F(TextRecords, TheCurveOfASectionIsItsOnlyCurve) {
     // Its seed gone, the section has no curve.
     SC_section_remove_rule(Orvo::OM::TagToPointer<Orvo::SC_section>(one), SC_RULE_CURVES, first);
     EXPECT_EQ(CodeOf([&] { TTG_create_curve_from_section(one, &curve); }), TTG_ERR_SECTION_NO_CURVE);
+    // A rule whose curve is gone gives no evaluator: the section has no curve.
+    const double c[6] = {4, 3, 0, 0, 0, 0};
+    tag_t third = NULL_TAG, lone = NULL_TAG;
+    ES_create_line_in_part(part, c, &third);
+    SC_init_section_data(SC_RULE_CURVES, third, false, 0.01, 0.01, 0.5, &rules[0]);
+    ASSERT_EQ(SC_create_section(third, 1, rules, third, start, direction, false, &lone), 0);
+    UPDATE_log_entity_to_delete(third);
+    UPDATE_do_update();
+    ASSERT_FALSE(RM_is_entity(third));
+    EXPECT_EQ(CodeOf([&] { TTG_create_curve_from_section(lone, &curve); }), TTG_ERR_SECTION_NO_CURVE);
     EXPECT_EQ(ev_ask_live_blocks(), evaluators) << "evaluators of a refused section are freed";
 }
 
@@ -403,8 +476,21 @@ TEST_F(TextRecords, RecordServices) {
     TTG_free_MS_script_names(names);
     for (char* name : names) EXPECT_EQ(name, nullptr);
 
+    // The frame defaults to the work coordinate system, here one off the absolute.
+    double oldOrigin[3];
+    MTX3_s oldMatrix;
+    WCS_ask_origin(oldOrigin);
+    WCS_ask_matrix(&oldMatrix);
+    const double origin[3] = {1, 2, 3};
+    const MTX3_s turned{{0, 1, 0, -1, 0, 0, 0, 0, 1}};
+    WCS_set(origin, &turned, 0);
     TTG_update_data_t data;
     TTG_init_update_data(&data);
+    WCS_set(oldOrigin, &oldMatrix, 0);
+    EXPECT_EQ(data.origin.x, 1.0);
+    EXPECT_EQ(data.origin.y, 2.0);
+    EXPECT_EQ(data.origin.z, 3.0);
+    for (int i = 0; i < 9; ++i) EXPECT_EQ(data.orientation.m[i], turned.m[i]);
     const double size = ACOM_ask_real(Orvo::Numera::Acom::kDefaultSizeReal);
     EXPECT_EQ(data.num_faces, 0);
     EXPECT_EQ(data.faces, nullptr);
@@ -419,9 +505,6 @@ TEST_F(TextRecords, RecordServices) {
     EXPECT_EQ(data.distance_tolerance, srfc1.distance_tolerance);
     EXPECT_EQ(data.angle_tolerance, srfc1.angular_tolerance);
     EXPECT_EQ(data.algorithm_version, 2);
-    MTX3_s wcs;
-    WCS_ask_matrix(&wcs);
-    for (int i = 0; i < 9; ++i) EXPECT_EQ(data.orientation.m[i], wcs.m[i]);
 
     TTG_segment_t segment{};
     Orvo::Math::Point3 p[4] = {{1, 1, 1}, {1, 1, 1}, {1, 1, 1}, {1, 1, 1}};
@@ -434,9 +517,9 @@ TEST_F(TextRecords, RecordServices) {
     TTG_set_untransformed_point_types(&segment, types);
     int back[4] = {};
     TTG_ask_untransformed_point_types(&segment, back);
-    EXPECT_EQ(back[3], 4);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(back[i], types[i]) << i;
     TTG_ask_untransformed_points(&segment, &p[0], &p[1], &p[2], &p[3]);
-    EXPECT_EQ(p[2].x, 3.0);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(p[i].x, q[i].x) << i;
     SM_free(segment.data);
 }
 

@@ -928,6 +928,14 @@ TEST_F(VirtualBlendEdgeTest, TrimObjectsAreRewrittenOnlyWhenAnEndMoves) {
     };
     const double params[2] = {parms->GetTrimObject(0)->GetParam(), parms->GetTrimObject(1)->GetParam()};
     const tag_t entities[2] = {parms->GetTrimObject(0)->GetEntity(), parms->GetTrimObject(1)->GetEntity()};
+    // The ends hold parameters of the host curve: its start and its end.
+    {
+        EVC_scoped_curve evaluator{evcrvu(curve)};
+        ASSERT_NE(evaluator.curve, nullptr);
+        const double s = evaluator.curve->start, e = s + evaluator.curve->span;
+        EXPECT_TRUE((params[0] == s && params[1] == e) || (params[0] == e && params[1] == s))
+            << params[0] << " " << params[1] << " on [" << s << ", " << e << "]";
+    }
     const auto update = [this] {
         OM_set_undo_mark();
         UPDATE_log_entity_changed(blend);

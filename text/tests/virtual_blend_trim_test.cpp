@@ -100,9 +100,11 @@ TEST_F(VirtualBlendTrimTest, FacesAreCrossedOrApproached) {
         OM_delete_object(end);
     }
     int n = 5;
-    TerminalObject** ends = nullptr;
+    TerminalObject* stale = nullptr;
+    TerminalObject** ends = &stale;
     parms->DoIntersectCurveAndFace(kernelCurve, NULL_TAG, &n, &ends);
     EXPECT_EQ(n, 0);
+    EXPECT_EQ(ends, nullptr) << "no result, no array";
     TerminalObject* none = nullptr;
     EXPECT_FALSE(parms->IntersectCurveByFace(kernelCurve, NULL_TAG, &none));
     EXPECT_EQ(none, nullptr);
@@ -365,6 +367,14 @@ TEST_F(VirtualBlendTrimTest, EdgesAreMetByTheirNearestPoints) {
     EXPECT_NEAR(second->GetDistance(), 0, 1e-9);
     EXPECT_NEAR(XAt(second->GetParam()), 0, 1e-6);
     OM_delete_object(list);
+    // One edge alone: its nearest point.
+    TerminalObject* one = nullptr;
+    EXPECT_TRUE(parms->IntersectCurveByEdge(kernelCurve, pxlook(far), &one));
+    ASSERT_NE(one, nullptr);
+    EXPECT_EQ(one->GetEntity(), pxlook(far));
+    EXPECT_EQ(TypeOf(one), 3);
+    EXPECT_NEAR(one->GetDistance(), 10 * kMm, 1e-9);
+    OM_delete_object(one);
 
     // An edge the curve cannot be ranged against fails the set.
     OM_insert_into_tag_set(edges, BlockFace(block, 2, 10));

@@ -48,7 +48,13 @@ protected:
         OM_insert_into_tag_set(set, edges[1]);
         IVirtualCurveDebug::TempDisplayObjects(set, 4);
         OM_delete_object(set);
+        // An empty set, or none, shows nothing.
+        Orvo::OM::Set* empty = OM_create_tag_set();
+        IVirtualCurveDebug::TempDisplayObjects(empty, 4);
+        OM_delete_object(empty);
+        IVirtualCurveDebug::TempDisplayObjects(nullptr, 4);
         IVirtualCurveDebug::TempDisplayCurve(line, 6);
+        IVirtualCurveDebug::TempDisplayPoint(line, Orvo::Math::Point3{1, 1, 1}, 2);
         const double box[6] = {0, 0, 0, 0.01, 0.02, 0.03};
         IVirtualCurveDebug::TempDisplayBox(faces[0], box);
         const TK_VECTOR_s kernelPoint{{0.001, 0.002, 0.003}};
@@ -79,7 +85,7 @@ TEST_F(VirtualCurveDebug, UnderTheFlagEveryStepIsShownInPartUnits) {
     auto count = [&](const char* call) { return std::count(calls.begin(), calls.end(), call); };
     EXPECT_EQ(count("DSS_TEMP_display_tavrid"), 2);
     EXPECT_EQ(count("DSS_TEMP_display_curves"), 1);
-    EXPECT_EQ(count("DSS_update_ws_immediate"), 5);
+    EXPECT_EQ(count("DSS_update_ws_immediate"), 6);
     // The box erased what was shown before it: its twelve edges, then the point.
     const auto& items = DSS_TEMP_ask_items();
     ASSERT_EQ(items.size(), 13u);
@@ -131,6 +137,10 @@ TEST_F(VirtualCurveDebug, FaceColoursAreChangedForGood) {
     EXPECT_EQ(ES_read_solid_color(faces[0]), 3);
     IVirtualCurveDebug::ResetDisplay(faces[0]);
     for (tag_t face : faces) EXPECT_EQ(ES_read_solid_color(face), 7);
+    // Resetting at an edge or a curve erases the display and leaves the colours.
+    BASE_OBJECT_set_color(faces[2], 11);
+    for (tag_t notAFace : {edges[0], line}) IVirtualCurveDebug::ResetDisplay(notAFace);
+    EXPECT_EQ(ES_read_solid_color(faces[2]), 11);
 }
 
 }  // namespace
