@@ -323,6 +323,17 @@ TEST_F(Protocol, QVMatrixCreateAndFind) {
     WCS_set(origin, &kIdentity, made);
     EXPECT_EQ(XJA_MATRIX_find_object(part, &wcs, &found), 0);
     EXPECT_EQ(found, made);
+
+    // In a part that is not the work part, "WCS" names that part's own work
+    // coordinate system: a matrix of that part, not the work part's.
+    const tag_t other = testsupport::NewPart("matrix_other");
+    CONTEXT_set_work_part(part);
+    tag_t otherWcs = NULL_TAG;
+    EXPECT_EQ(XJA_MATRIX_find_object(other, &wcs, &otherWcs), 0);
+    EXPECT_NE(otherWcs, NULL_TAG);
+    EXPECT_NE(otherWcs, made);
+    EXPECT_EQ(PART_ask_part_of_object(otherWcs), other);
+    PART_close(other);
 }
 
 TEST_F(Protocol, SmartObjectMethods) {
