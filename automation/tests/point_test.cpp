@@ -803,6 +803,19 @@ TEST_F(PointAutomation, PointMethods) {
     EXPECT_NEAR(read.x, 104, 1e-9);
     EXPECT_EQ(XJA_POINT_set_coordinates(occurrence, &at), JA_ERR_OCCURRENCE);
     EXPECT_EQ(PositionOf(plain).x, 4);
+    // The flag is the prototype's as it is now, also when set after the
+    // occurrence was made.
+    const double elsewhere[3] = {7, 7, 7};
+    tag_t later = NULL_TAG;
+    ES_create_point_in_part(part, elsewhere, &later);
+    const tag_t laterOccurrence = testsupport::OccurrenceIn(assembly, part, later, 100.0);
+    ASSERT_NE(laterOccurrence, NULL_TAG);
+    EXPECT_EQ(XJA_POINT_get_is_reference(laterOccurrence, &isRef), 0);
+    EXPECT_FALSE(isRef);
+    rm207(later, code, 1);
+    rm432(later, code, 1, 1 << ES_APATTR_REFERENCE_BIT);
+    EXPECT_EQ(XJA_POINT_get_is_reference(laterOccurrence, &isRef), 0);
+    EXPECT_TRUE(isRef);
     PART_close(assembly);
 }
 
