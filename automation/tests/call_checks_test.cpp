@@ -237,6 +237,7 @@ TEST_F(CallChecks, TagsOfAnotherClassAreRefusedWithTheMethodsCode) {
         {"a point on a curve's fixed flag set on a line",
          [&] { return XJA_POINT_set_point_on_curve_t_parameter_fixed(line, true); }, JA_ERR_NOT_ON_CURVE},
         {"a scalar's value set on a point", [&] { return XJA_SCALAR_set_value(point, 2.0); }, kNotOfClass},
+        {"a scalar's value set on an expression", [&] { return XJA_SCALAR_set_value(expression, 2.0); }, kNotOfClass},
     };
     const std::set<tag_t> before = EntitiesOf(part);
     for (const Case& c : cases) {

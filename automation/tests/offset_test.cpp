@@ -187,6 +187,25 @@ TEST_F(OffsetAutomation, CurvatureOffsetsTakeTheirListedInputsOffTheDeleteLog) {
     ASSERT_NE(parms, nullptr);
     EXPECT_EQ(parms->GetOption(), JA_OFFSET_on_face_option_U);
 
+    // The face, the parameters, the absolute flag and the option reach the
+    // definition as given, for the curvature and its derivative alike.
+    tag_t byV = NULL_TAG, derivativeByV = NULL_TAG;
+    ASSERT_EQ(X10JA_OFFSET_COLLECTION_create_curvature(part, face, u, v, true, JA_OFFSET_on_face_option_V, direction,
+                                                       kDontUpdate, &byV),
+              0);
+    ASSERT_EQ(X11JA_OFFSET_COLLECTION_create_curvature_derivative(part, face, u, v, true, JA_OFFSET_on_face_option_V,
+                                                                  direction, kDontUpdate, &derivativeByV),
+              0);
+    for (tag_t made : {byV, derivativeByV}) {
+        const auto* given = dynamic_cast<const Orvo::OFFSET_surf_cvtr_parms*>(SO_ask_parms(made));
+        ASSERT_NE(given, nullptr);
+        EXPECT_EQ(given->GetFace(), face);
+        EXPECT_EQ(given->GetParameters(0), u);
+        EXPECT_EQ(given->GetParameters(1), v);
+        EXPECT_TRUE(given->GetIsAbsoluteParameter());
+        EXPECT_EQ(given->GetOption(), JA_OFFSET_on_face_option_V);
+    }
+
     // The derivative by an option, and both at a point on the face, which give
     // what the same u and v give; the point comes off the delete log, the
     // section direction stays on it.
