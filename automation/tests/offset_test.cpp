@@ -189,21 +189,26 @@ TEST_F(OffsetAutomation, CurvatureOffsetsTakeTheirListedInputsOffTheDeleteLog) {
 
     // The face, the parameters, the absolute flag and the option reach the
     // definition as given, for the curvature and its derivative alike.
-    tag_t byV = NULL_TAG, derivativeByV = NULL_TAG;
-    ASSERT_EQ(X10JA_OFFSET_COLLECTION_create_curvature(part, face, u, v, true, JA_OFFSET_on_face_option_V, direction,
+    tag_t byV = NULL_TAG, derivativeAbsolute = NULL_TAG;
+    ASSERT_EQ(X10JA_OFFSET_COLLECTION_create_curvature(part, face, u, v, false, JA_OFFSET_on_face_option_V, direction,
                                                        kDontUpdate, &byV),
               0);
-    ASSERT_EQ(X11JA_OFFSET_COLLECTION_create_curvature_derivative(part, face, u, v, true, JA_OFFSET_on_face_option_V,
-                                                                  direction, kDontUpdate, &derivativeByV),
+    ASSERT_EQ(X11JA_OFFSET_COLLECTION_create_curvature_derivative(part, face, u, v, true, JA_OFFSET_on_face_option_U,
+                                                                  direction, kDontUpdate, &derivativeAbsolute),
               0);
-    for (tag_t made : {byV, derivativeByV}) {
-        const auto* given = dynamic_cast<const Orvo::OFFSET_surf_cvtr_parms*>(SO_ask_parms(made));
-        ASSERT_NE(given, nullptr);
-        EXPECT_EQ(given->GetFace(), face);
-        EXPECT_EQ(given->GetParameters(0), u);
-        EXPECT_EQ(given->GetParameters(1), v);
-        EXPECT_TRUE(given->GetIsAbsoluteParameter());
-        EXPECT_EQ(given->GetOption(), JA_OFFSET_on_face_option_V);
+    const struct {
+        tag_t made;
+        bool absolute;
+        int option;
+    } given[] = {{byV, false, JA_OFFSET_on_face_option_V}, {derivativeAbsolute, true, JA_OFFSET_on_face_option_U}};
+    for (const auto& row : given) {
+        const auto* stored = dynamic_cast<const Orvo::OFFSET_surf_cvtr_parms*>(SO_ask_parms(row.made));
+        ASSERT_NE(stored, nullptr);
+        EXPECT_EQ(stored->GetFace(), face);
+        EXPECT_EQ(stored->GetParameters(0), u);
+        EXPECT_EQ(stored->GetParameters(1), v);
+        EXPECT_EQ(stored->GetIsAbsoluteParameter(), row.absolute);
+        EXPECT_EQ(stored->GetOption(), row.option);
     }
 
     // The derivative by an option, and both at a point on the face, which give

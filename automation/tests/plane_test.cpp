@@ -27,6 +27,7 @@
 #include "scriptor/property_mapper.h"
 #include "solidshape/dplane_builder.h"
 #include "testsupport/automation.h"
+#include "testsupport/errors.h"
 #include "testsupport/entities.h"
 #include "testsupport/expect.h"
 #include "testsupport/occurrences.h"
@@ -268,6 +269,17 @@ TEST_F(PlaneClass, MethodAndGeometryRules) {
     Object(plane).WatchModifications(false);
     XJA_PLANE_get_method(plane, &method);
     EXPECT_EQ(method, JA_PLANE_method_type_Point);
+    // A method outside the enumeration is refused, the method kept.
+    EXPECT_EQ(testsupport::RaisedText(JA_ERR_GENERAL,
+                                      [&] { JAX_PLANE_set_method(plane, static_cast<JA_PLANE_method_type>(99)); }),
+              "Plane method 99 is not a plane method");
+    XJA_PLANE_get_method(plane, &method);
+    EXPECT_EQ(method, JA_PLANE_method_type_Point);
+    // A plane without a value expression has none to reset: nothing changes.
+    Object(plane).WatchModifications(true);
+    EXPECT_EQ(XJA_PLANE_reset_expression_value(plane), 0);
+    EXPECT_FALSE(Object(plane).WasModified());
+    Object(plane).WatchModifications(false);
 }
 
 // A datum-plane builder stands for the plane it holds, except in the operations
