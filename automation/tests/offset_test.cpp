@@ -188,7 +188,8 @@ TEST_F(OffsetAutomation, CurvatureOffsetsTakeTheirListedInputsOffTheDeleteLog) {
     EXPECT_EQ(parms->GetOption(), JA_OFFSET_on_face_option_U);
 
     // The face, the parameters, the absolute flag and the option reach the
-    // definition as given, for the curvature and its derivative alike.
+    // definition as given, for the curvature and its derivative alike, by an
+    // option and by a section angle.
     tag_t byV = NULL_TAG, derivativeAbsolute = NULL_TAG;
     ASSERT_EQ(X10JA_OFFSET_COLLECTION_create_curvature(part, face, u, v, false, JA_OFFSET_on_face_option_V, direction,
                                                        kDontUpdate, &byV),
@@ -196,11 +197,21 @@ TEST_F(OffsetAutomation, CurvatureOffsetsTakeTheirListedInputsOffTheDeleteLog) {
     ASSERT_EQ(X11JA_OFFSET_COLLECTION_create_curvature_derivative(part, face, u, v, true, JA_OFFSET_on_face_option_U,
                                                                   direction, kDontUpdate, &derivativeAbsolute),
               0);
+    tag_t bySectionAbsolute = NULL_TAG, derivativeBySection = NULL_TAG;
+    ASSERT_EQ(
+        X14JA_OFFSET_COLLECTION_create_curvature(part, face, u, v, true, Scalar(0.0), kDontUpdate, &bySectionAbsolute),
+        0);
+    ASSERT_EQ(X15JA_OFFSET_COLLECTION_create_curvature_derivative(part, face, u, v, false, Scalar(0.0), kDontUpdate,
+                                                                  &derivativeBySection),
+              0);
     const struct {
         tag_t made;
         bool absolute;
         int option;
-    } given[] = {{byV, false, JA_OFFSET_on_face_option_V}, {derivativeAbsolute, true, JA_OFFSET_on_face_option_U}};
+    } given[] = {{byV, false, JA_OFFSET_on_face_option_V},
+                 {derivativeAbsolute, true, JA_OFFSET_on_face_option_U},
+                 {bySectionAbsolute, true, JA_OFFSET_on_face_option_Section},
+                 {derivativeBySection, false, JA_OFFSET_on_face_option_Section}};
     for (const auto& row : given) {
         const auto* stored = dynamic_cast<const Orvo::OFFSET_surf_cvtr_parms*>(SO_ask_parms(row.made));
         ASSERT_NE(stored, nullptr);
