@@ -537,6 +537,14 @@ TEST_F(PlaneClass, CopyConvertAndDestroy) {
     testsupport::ExpectNear3(PLANE_ask_point(copy), PLANE_ask_point(plane).x, PLANE_ask_point(plane).y,
                              PLANE_ask_point(plane).z, 1e-12);
     testsupport::ExpectNear3(PLANE_ask_direction(copy), 0, 0, -1, 1e-12);
+    // The copy is made in the plane's own part, whichever part is the work part.
+    const tag_t elsewhere = testsupport::NewPart("plane_copy_work");
+    CONTEXT_set_work_part(elsewhere);
+    tag_t inOwnPart = NULL_TAG;
+    EXPECT_EQ(XJA_PLANE_copy_so_plane(plane, &inOwnPart), 0);
+    EXPECT_EQ(PART_ask_part_of_object(inOwnPart), part);
+    CONTEXT_set_work_part(part);
+    PART_close(elsewhere);
 
     const double origin[3] = {1, 1, 1}, axes[9] = {0, 1, 0, 0, 0, 1, 1, 0, 0};
     tag_t bare = NULL_TAG;
