@@ -275,6 +275,13 @@ TEST_F(PlaneClass, MethodAndGeometryRules) {
               "Plane method 99 is not a plane method");
     XJA_PLANE_get_method(plane, &method);
     EXPECT_EQ(method, JA_PLANE_method_type_Point);
+    // A plane without a section constraint has no Frenet subtype to change:
+    // nothing is written or marked.
+    const tag_t threePoints = ThreePoints(5);
+    Object(threePoints).WatchModifications(true);
+    EXPECT_EQ(XJA_PLANE_set_frenet_subtype(threePoints, JA_PLANE_frenet_subtype_Tangent), 0);
+    EXPECT_FALSE(Object(threePoints).WasModified());
+    Object(threePoints).WatchModifications(false);
     // A plane without a value expression has none to reset: nothing changes.
     Object(plane).WatchModifications(true);
     EXPECT_EQ(XJA_PLANE_reset_expression_value(plane), 0);
