@@ -613,8 +613,28 @@ TEST_F(PlaneClass, PropertiesByName) {
     owner.GetProperties(object, &list);
     auto* subtype = static_cast<Orvo::Property::Enum*>(list.GetProperty("FrenetSubtype"));
     ASSERT_NE(subtype, nullptr);
-    subtype->SetValue(13);
-    EXPECT_STREQ(subtype->GetName(), "ThruPointNormalToVector");
+    // Every member reads as its own name.
+    const std::pair<int, const char*> members[] = {
+        {0, "NotSpecified"},
+        {1, "Tangent"},
+        {2, "Normal"},
+        {3, "Binormal"},
+        {7, "Project"},
+        {9, "ThruPoint"},
+        {10, "NormalToVector"},
+        {11, "ParallelToVector"},
+        {12, "ThruAxis"},
+        {13, "ThruPointNormalToVector"},
+        {14, "ThruPointParallelToVector"},
+        {15, "ThruPointThruAxis"},
+        {16, "ThruPointNormal"},
+        {17, "ThruPointBinormal"},
+        {18, "ThruPointProject"},
+    };
+    for (const auto& [value, name] : members) {
+        subtype->SetValue(value);
+        EXPECT_STREQ(subtype->GetName(), name) << value;
+    }
 }
 
 // Every kind of IPlane call of a session replays into a fresh part and records
