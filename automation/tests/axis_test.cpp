@@ -149,14 +149,20 @@ TEST_F(AxisAutomation, ParentsReadAndReplaced) {
     EXPECT_EQ(read, second);
     PART_close(other);
 
-    // A new direction turns the axis; a null point keeps its place.
+    // A new direction turns the axis, and the old direction's rule link follows
+    // it; a null point keeps its place, and the old point keeps its link.
+    auto* directionLink = static_cast<Orvo::KLINK*>(OM_create_object(Orvo::KLINK_lineClassId));
+    Orvo::OM::SetReferencedObject(directionLink, Orvo::KLINK::zw_objectAttId, direction);
     const tag_t sideways = Direction(part, {0, 0, 0}, {1, 0, 0});
     EXPECT_EQ(XJA_AXIS_set_direction(axis, sideways), 0);
     testsupport::ExpectNear3(AXIS_ask_direction(axis), 1, 0, 0, 0.0);
+    EXPECT_EQ(KLINK_ask_klink_of_object(sideways), directionLink);
+    EXPECT_EQ(KLINK_ask_klink_of_object(direction), nullptr);
     EXPECT_EQ(XJA_AXIS_set_point(axis, NULL_TAG), 0);
     EXPECT_EQ(XJA_AXIS_get_point(axis, &read), 0);
     EXPECT_EQ(read, NULL_TAG);
     testsupport::ExpectNear3(AXIS_ask_point(axis), 0, 5, 0, 0.0);
+    EXPECT_EQ(KLINK_ask_klink_of_object(second), link);
     // Without a point parent a new direction brings its anchor as the origin; a
     // direction of another part is refused first.
     const tag_t otherPart = testsupport::NewPart("axis_other_direction");

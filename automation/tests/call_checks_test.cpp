@@ -31,6 +31,7 @@
 #include "testsupport/automation.h"
 #include "testsupport/errors.h"
 #include "testsupport/part.h"
+#include "testsupport/splines.h"
 
 namespace {
 
@@ -236,6 +237,7 @@ TEST_F(CallChecks, TagsOfAnotherClassAreRefusedWithTheMethodsCode) {
         {"a point on a curve's fixed flag set on a line",
          [&] { return XJA_POINT_set_point_on_curve_t_parameter_fixed(line, true); }, JA_ERR_NOT_ON_CURVE},
         {"a scalar's value set on a point", [&] { return XJA_SCALAR_set_value(point, 2.0); }, kNotOfClass},
+        {"a scalar's value set on an expression", [&] { return XJA_SCALAR_set_value(expression, 2.0); }, kNotOfClass},
     };
     const std::set<tag_t> before = EntitiesOf(part);
     for (const Case& c : cases) {
@@ -258,8 +260,18 @@ TEST_F(CallChecks, TagsOfAnotherClassAreRefusedWithTheMethodsCode) {
     EXPECT_EQ(XJA_POINT_get_is_reference(line, &isReference), 0);
     EXPECT_FALSE(isReference);
 
-    // The declared classes pass: a point is deleted, a point made on the line.
+    // The declared classes pass: a point is deleted, a point made on the line and
+    // on a spline, which is a curve too.
     EXPECT_EQ(X4JA_POINT_COLLECTION_create_point_on_curve(part, line, scalar, kWithin, &made), 0);
+    const double a[3] = {0, 0, 0}, b[3] = {5, 5, 0}, c[3] = {10, 0, 0};
+    std::vector<tag_t> poles(3, NULL_TAG);
+    ES_create_point_in_part(part, a, &poles[0]);
+    ES_create_point_in_part(part, b, &poles[1]);
+    ES_create_point_in_part(part, c, &poles[2]);
+    const tag_t spline = testsupport::PolesThroughPointsParms::Create(poles, 2);
+    made = NULL_TAG;
+    EXPECT_EQ(X4JA_POINT_COLLECTION_create_point_on_curve(part, spline, scalar, kWithin, &made), 0);
+    EXPECT_NE(made, NULL_TAG);
     EXPECT_EQ(XJA_POINT_COLLECTION_DeletePoint(part, point), 0);
     EXPECT_EQ(TAG_ask_pointer_of_tag(point), nullptr);
 }

@@ -203,6 +203,9 @@ TEST_F(ConicAutomation, SizesAndLimitsReadAndWritten) {
     EXPECT_EQ(XJA_HYPERBOLA_set_semi_lengths(hyperbola, -4, 1), 0);
     EXPECT_EQ(XJA_HYPERBOLA_get_semi_transverse_length(hyperbola, &a), 0);
     EXPECT_EQ(a, 4.0);
+    EXPECT_EQ(XJA_HYPERBOLA_set_semi_lengths(hyperbola, 4, -3), 0);
+    EXPECT_EQ(XJA_HYPERBOLA_get_semi_conjugate_length(hyperbola, &a), 0);
+    EXPECT_EQ(a, 3.0);
     EXPECT_EQ(XJA_HYPERBOLA_set_semi_lengths(hyperbola, 0, 1), JA_ERR_HYPERBOLA_TRANSVERSE);
     EXPECT_EQ(XJA_HYPERBOLA_set_semi_lengths(hyperbola, 1, 0), JA_ERR_HYPERBOLA_CONJUGATE);
     EXPECT_EQ(XJA_HYPERBOLA_set_d_y_widths(hyperbola, 0, 2), JA_ERR_HYPERBOLA_DY);
@@ -302,14 +305,19 @@ TEST_F(ConicAutomation, EachClassTakesItsOwnKindOnly) {
     } rows[] = {
         {"conic centre", [&](tag_t t) { return XJA_CONIC_get_center_point(t, &centre); }, {true, true, true, true}},
         {"arc radius", [&](tag_t t) { return XJA_ARC_get_radius(t, &value); }, {true, false, false, false}},
-        {"ellipse radius", [&](tag_t t) { return XJA_ELLIPSE_get_major_radius(t, &value); }, {false, true, false, false}},
-        {"focal length", [&](tag_t t) { return XJA_PARABOLA_get_focal_length(t, &value); }, {false, false, true, false}},
+        {"ellipse radius",
+         [&](tag_t t) { return XJA_ELLIPSE_get_major_radius(t, &value); },
+         {false, true, false, false}},
+        {"focal length",
+         [&](tag_t t) { return XJA_PARABOLA_get_focal_length(t, &value); },
+         {false, false, true, false}},
         {"semi-transverse length",
          [&](tag_t t) { return XJA_HYPERBOLA_get_semi_transverse_length(t, &value); },
          {false, false, false, true}},
     };
     for (const auto& row : rows)
-        for (int k = 0; k < 4; ++k) EXPECT_EQ(row.read(kinds[k]), row.takes[k] ? 0 : kNotOfClass) << row.what << " " << k;
+        for (int k = 0; k < 4; ++k)
+            EXPECT_EQ(row.read(kinds[k]), row.takes[k] ? 0 : kNotOfClass) << row.what << " " << k;
 }
 
 // The curve collection walks type by type, lines, arcs, conics, splines,

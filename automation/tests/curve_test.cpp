@@ -29,6 +29,7 @@
 #include "core/matrix.h"
 #include "curves/arc_services.h"
 #include "curves/conic_services.h"
+#include "docu/so_parent_load.h"
 #include "docu/so.h"
 #include "docutools/docutools.h"
 #include "docutools/solid.h"
@@ -251,7 +252,7 @@ std::vector<std::pair<std::string, ArcOperation>> ArcOperations(tag_t matrix) {
 Orvo::SCRIPTOR::Arc_Interface& ArcInterface(bool journalled) {
     using Orvo::SCRIPTOR::ClassInitializer;
     return *static_cast<Orvo::SCRIPTOR::Arc_Interface*>(journalled ? ClassInitializer::GetJournalledInterface("Arc")
-                                                                    : ClassInitializer::GetUnjournalledInterface("Arc"));
+                                                                   : ClassInitializer::GetUnjournalledInterface("Arc"));
 }
 
 // Every operation refuses an object of another class with 660008, answered by the
@@ -482,15 +483,17 @@ TEST_F(CurveAutomation, FaceAxisLines) {
     PX_create_body_entities(part, body);
     const tag_t face = pxlook(testsupport::FaceOfClass(body, TK_CLASS_cyl));
     const auto option = JA_SMART_OBJECT_update_option_WithinModeling;
+    // Only the second form's definition updates without its face's part loaded.
     struct Case {
         const char* name;
         int (*create)(tag_t, tag_t, JA_SMART_OBJECT_update_option, tag_t*);
         double low, high;
+        bool loadRequired;
     };
     const Case cases[] = {
-        {"CreateFaceAxis", XJA_LINE_create_face_axis, -1, 11},
-        {"CreateFaceAxisNoParentLoadRequired", XJA_LINE_create_face_axis_no_parent_load_required, -1, 11},
-        {"CreateFaceAxisNoExtension", XJA_LINE_create_face_axis_no_extension, 0, 10},
+        {"CreateFaceAxis", XJA_LINE_create_face_axis, -1, 11, true},
+        {"CreateFaceAxisNoParentLoadRequired", XJA_LINE_create_face_axis_no_parent_load_required, -1, 11, false},
+        {"CreateFaceAxisNoExtension", XJA_LINE_create_face_axis_no_extension, 0, 10, true},
     };
     const tag_t notAFace = Line();
     for (const Case& c : cases) {
@@ -503,6 +506,7 @@ TEST_F(CurveAutomation, FaceAxisLines) {
         EXPECT_NEAR(start.z, c.high, 1e-6);
         EXPECT_NEAR(end.z, c.low, 1e-6);
         EXPECT_NEAR(std::hypot(start.x, start.y) + std::hypot(end.x, end.y), 0, 1e-6);
+        EXPECT_EQ(IsIpParentCMLoadRequired(SO_ask_parms(made)), c.loadRequired);
         const int lines = testsupport::CountOfType(part, 3);
         made = 77;
         EXPECT_NE(c.create(part, notAFace, option, &made), 0);

@@ -166,6 +166,9 @@ TEST_F(DatumPlaneAutomation, ReverseSectionOfTheFeatureRecord) {
     reversed = true;
     EXPECT_EQ(XJA_DATUM_PLANE_get_reverse_section(occurrence, &reversed), 0);
     EXPECT_FALSE(reversed);
+    // The feature of an occurrence is its prototype's.
+    EXPECT_EQ(XJA_DATUM_PLANE_get_feature(occurrence, &read), 0);
+    EXPECT_EQ(read, feature);
     PART_close(assembly);
 
     const tag_t plain = DatumPlane();
@@ -362,8 +365,8 @@ struct Written {
 TEST_F(DatumPlaneConversion, ReverseSectionIsReadFromTheLastSectionAndWrittenIntoTheFirst) {
     DATUM_CONSTR_set_record_services(&Staged, &Written::Capture);
     const tag_t a = Point(1), first = Line(0), second = Line(5);
-    Feature(false, 100, {{a, 1, CONSTR_KIND_THROUGH}, {first, kOther, CONSTR_KIND_SECTION},
-                         {second, kOther, CONSTR_KIND_SECTION}});
+    Feature(false, 100,
+            {{a, 1, CONSTR_KIND_THROUGH}, {first, kOther, CONSTR_KIND_SECTION}, {second, kOther, CONSTR_KIND_SECTION}});
     const tag_t dplane = s_stagedPlane;
     bool reversed = false;
     s_staged.constraints[2].reverse_section = 1;

@@ -112,6 +112,13 @@ TEST_F(DirectionAutomation, ReadWrittenSensedAndReversed) {
     testsupport::ExpectNear3(DIRR_ask_direction(tangent), 1, 0, 0, 1e-12);
     EXPECT_EQ(XJA_DIRECTION_get_sense(tangent, &sense), 0);
     EXPECT_EQ(sense, kReverse);
+    // Reversed again, its definition is no longer flipped: Forward.
+    EXPECT_EQ(XJA_DIRECTION_reverse_direction(tangent, &success), 0);
+    EXPECT_TRUE(success);
+    EXPECT_EQ(XJA_DIRECTION_get_sense(tangent, &sense), 0);
+    EXPECT_EQ(sense, kForward);
+    testsupport::ExpectNear3(DIRR_ask_direction(tangent), -1, 0, 0, 1e-12);
+    EXPECT_EQ(XJA_DIRECTION_reverse_direction(tangent, &success), 0);
     EXPECT_EQ(XJA_DIRECTION_set_vector(tangent, &along), JA_ERR_SMART_OBJECT);
     EXPECT_EQ(XJA_DIRECTION_set_origin(tangent, &moved), JA_ERR_SMART_OBJECT);
     testsupport::ExpectNear3(DIRR_ask_direction(tangent), 1, 0, 0, 1e-12);

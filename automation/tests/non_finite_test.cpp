@@ -259,6 +259,8 @@ TEST_F(NonFiniteAutomation, MultiplyingWhatIsNoNumberIsRefused) {
     EXPECT_EQ(X1JA_MATH_UTILS_multiply_matrix_and_vector(&identity, &nanVector, &out), JA_ERR_GENERAL);
     EXPECT_EQ(X1JA_MATH_UTILS_multiply_matrix_and_vector(&nanMatrix, &v, &out), JA_ERR_GENERAL);
     EXPECT_EQ(X2JA_MATH_UTILS_multiply_matrix_and_point(&identity, &infPoint, &outPoint), JA_ERR_GENERAL);
+    const Point3 p{1, 2, 3};
+    EXPECT_EQ(X2JA_MATH_UTILS_multiply_matrix_and_point(&nanMatrix, &p, &outPoint), JA_ERR_GENERAL);
     EXPECT_EQ(out.x, 7.0);
     EXPECT_EQ(outPoint.y, 7.0);
     EXPECT_EQ(X1JA_MATH_UTILS_multiply_matrix_and_vector(&identity, &v, &out), 0);

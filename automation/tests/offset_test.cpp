@@ -187,6 +187,41 @@ TEST_F(OffsetAutomation, CurvatureOffsetsTakeTheirListedInputsOffTheDeleteLog) {
     ASSERT_NE(parms, nullptr);
     EXPECT_EQ(parms->GetOption(), JA_OFFSET_on_face_option_U);
 
+    // The face, the parameters, the absolute flag and the option reach the
+    // definition as given, for the curvature and its derivative alike, by an
+    // option and by a section angle.
+    tag_t byV = NULL_TAG, derivativeAbsolute = NULL_TAG;
+    ASSERT_EQ(X10JA_OFFSET_COLLECTION_create_curvature(part, face, u, v, false, JA_OFFSET_on_face_option_V, direction,
+                                                       kDontUpdate, &byV),
+              0);
+    ASSERT_EQ(X11JA_OFFSET_COLLECTION_create_curvature_derivative(part, face, u, v, true, JA_OFFSET_on_face_option_U,
+                                                                  direction, kDontUpdate, &derivativeAbsolute),
+              0);
+    tag_t bySectionAbsolute = NULL_TAG, derivativeBySection = NULL_TAG;
+    ASSERT_EQ(
+        X14JA_OFFSET_COLLECTION_create_curvature(part, face, u, v, true, Scalar(0.0), kDontUpdate, &bySectionAbsolute),
+        0);
+    ASSERT_EQ(X15JA_OFFSET_COLLECTION_create_curvature_derivative(part, face, u, v, false, Scalar(0.0), kDontUpdate,
+                                                                  &derivativeBySection),
+              0);
+    const struct {
+        tag_t made;
+        bool absolute;
+        int option;
+    } given[] = {{byV, false, JA_OFFSET_on_face_option_V},
+                 {derivativeAbsolute, true, JA_OFFSET_on_face_option_U},
+                 {bySectionAbsolute, true, JA_OFFSET_on_face_option_Section},
+                 {derivativeBySection, false, JA_OFFSET_on_face_option_Section}};
+    for (const auto& row : given) {
+        const auto* stored = dynamic_cast<const Orvo::OFFSET_surf_cvtr_parms*>(SO_ask_parms(row.made));
+        ASSERT_NE(stored, nullptr);
+        EXPECT_EQ(stored->GetFace(), face);
+        EXPECT_EQ(stored->GetParameters(0), u);
+        EXPECT_EQ(stored->GetParameters(1), v);
+        EXPECT_EQ(stored->GetIsAbsoluteParameter(), row.absolute);
+        EXPECT_EQ(stored->GetOption(), row.option);
+    }
+
     // The derivative by an option, and both at a point on the face, which give
     // what the same u and v give; the point comes off the delete log, the
     // section direction stays on it.
@@ -309,6 +344,119 @@ TEST_F(OffsetAutomation, CreatorsAskProtectionUnderTheirNames) {
          "JAX_OFFSET_COLLECTION_create_offset_extract"},
     };
     testsupport::ExpectUpdateProtection(part, one, cases);
+}
+
+// The same for the other direction form and the curvature creators: the curve
+// and face derivatives ask under the derivative's name, except the face
+// derivative at a point, which asks under the curvature's.
+TEST_F(OffsetAutomation, CurvatureCreatorsAskProtectionUnderTheirNames) {
+    const tag_t arc = Arc(), face = CylinderFace();
+    const tag_t t = Scalar(0.25), u = Scalar(0.0), v = Scalar(0.5), angle = Scalar(0.0), two = Scalar(2.0);
+    const Point3 origin{0, 0, 0};
+    const Vector3 along{0, 1, 0};
+    tag_t direction = NULL_TAG;
+    ASSERT_EQ(X0JA_DIRECTION_COLLECTION_create_direction(part, &origin, &along, kWithin, &direction), 0);
+    const tag_t onCurve = POINT_create_on_curve(part, SO_update_within_modeling, arc, t, false);
+    const tag_t onFace = POINT_create_on_surface(part, SO_update_within_modeling, face, u, v);
+    ASSERT_EQ(UPDATE_do_update(), 0);
+    constexpr auto kU = JA_OFFSET_on_face_option_U;
+    const std::string curvature = "JAX_OFFSET_COLLECTION_create_curvature";
+    const std::string derivative = "JAX_OFFSET_COLLECTION_create_curvature_derivative";
+    tag_t made = NULL_TAG;
+    const std::vector<std::pair<std::function<int()>, std::string>> cases = {
+        {[&] { return X5JA_OFFSET_COLLECTION_create_offset(part, direction, two, kDontUpdate, &made); },
+         "JAX_OFFSET_COLLECTION_create_offset"},
+        {[&] { return X6JA_OFFSET_COLLECTION_create_curvature(part, arc, t, kDontUpdate, &made); }, curvature},
+        {[&] { return X7JA_OFFSET_COLLECTION_create_curvature_at_point(part, onCurve, arc, kDontUpdate, &made); },
+         curvature},
+        {[&] { return X8JA_OFFSET_COLLECTION_create_curvature_derivative(part, arc, t, kDontUpdate, &made); },
+         derivative},
+        {[&] {
+             return X9JA_OFFSET_COLLECTION_create_curvature_derivative_at_point(part, onCurve, arc, kDontUpdate, &made);
+         },
+         derivative},
+        {[&] {
+             return X10JA_OFFSET_COLLECTION_create_curvature(part, face, u, v, false, kU, direction, kDontUpdate,
+                                                             &made);
+         },
+         curvature},
+        {[&] {
+             return X11JA_OFFSET_COLLECTION_create_curvature_derivative(part, face, u, v, false, kU, direction,
+                                                                        kDontUpdate, &made);
+         },
+         derivative},
+        {[&] {
+             return X12JA_OFFSET_COLLECTION_create_curvature_at_point(part, onFace, face, kU, direction, kDontUpdate,
+                                                                      &made);
+         },
+         curvature},
+        {[&] {
+             return X13JA_OFFSET_COLLECTION_create_curvature_derivative_at_point(part, onFace, face, kU, direction,
+                                                                                 kDontUpdate, &made);
+         },
+         curvature},
+        {[&] { return X14JA_OFFSET_COLLECTION_create_curvature(part, face, u, v, false, angle, kDontUpdate, &made); },
+         curvature},
+        {[&] {
+             return X15JA_OFFSET_COLLECTION_create_curvature_derivative(part, face, u, v, false, angle, kDontUpdate,
+                                                                        &made);
+         },
+         derivative},
+    };
+    testsupport::ExpectUpdateProtection(part, t, cases);
+}
+
+// The creators of scalars, of a direction and a distance, at a point on a curve
+// and carried by a frame take every one of their inputs off the delete log.
+TEST_F(OffsetAutomation, CreatorsTakeEachOfTheirInputsOffTheDeleteLog) {
+    const tag_t arc = Arc();
+    const Point3 origin{0, 0, 0};
+    const Vector3 x{1, 0, 0}, y{0, 1, 0};
+    tag_t direction = NULL_TAG, frame = NULL_TAG;
+    ASSERT_EQ(X0JA_DIRECTION_COLLECTION_create_direction(part, &origin, &y, kWithin, &direction), 0);
+    ASSERT_EQ(X0JA_XFORM_COLLECTION_create_xform(part, &origin, &x, &y, kWithin, 1.0, &frame), 0);
+    const tag_t plain = Plain({1, 2, 3});
+    const tag_t a = Scalar(1.0), b = Scalar(0.0), c = Scalar(0.25);
+    const tag_t onCurve = POINT_create_on_curve(part, SO_update_within_modeling, arc, c, false);
+    tag_t made = NULL_TAG;
+    struct Row {
+        const char* what;
+        std::vector<tag_t> inputs;
+        std::function<int()> create;
+    };
+    const Row rows[] = {
+        {"rectangular",
+         {a, b, c},
+         [&] { return XJA_OFFSET_COLLECTION_create_offset_rectangular(part, a, b, c, kDontUpdate, &made); }},
+        {"cylindrical",
+         {a, b, c},
+         [&] { return XJA_OFFSET_COLLECTION_create_offset_cylindrical(part, a, b, c, kDontUpdate, &made); }},
+        {"spherical",
+         {a, b, c},
+         [&] { return XJA_OFFSET_COLLECTION_create_offset_spherical(part, a, b, c, kDontUpdate, &made); }},
+        {"direction and distance",
+         {direction, a},
+         [&] { return X5JA_OFFSET_COLLECTION_create_offset(part, direction, a, kDontUpdate, &made); }},
+        {"curvature at a point",
+         {arc, onCurve},
+         [&] { return X7JA_OFFSET_COLLECTION_create_curvature_at_point(part, onCurve, arc, kDontUpdate, &made); }},
+        {"curvature derivative at a point",
+         {arc, onCurve},
+         [&] {
+             return X9JA_OFFSET_COLLECTION_create_curvature_derivative_at_point(part, onCurve, arc, kDontUpdate, &made);
+         }},
+        {"carried by a frame",
+         {plain, frame},
+         [&] { return X16JA_OFFSET_COLLECTION_create_offset_extract(part, plain, frame, kDontUpdate, &made); }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        for (tag_t input : row.inputs) UPDATE_log_entity_to_delete(input);
+        ASSERT_EQ(row.create(), 0);
+        EXPECT_NE(made, NULL_TAG);
+        for (tag_t input : row.inputs) EXPECT_FALSE(UPDATE_is_entity_logged_to_delete(input));
+        for (tag_t input : row.inputs) UPDATE_unlog_entity_from_delete(input);
+    }
 }
 
 TEST_F(OffsetAutomation, ASessionReplaysIntoAFreshPartAsRecorded) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "automation/ja_iplane.h"
 #include "automation/ja_plane_collection.h"
 #include "automation/ja_point_collection.h"
 #include "automation/ja_protocol.h"
@@ -148,6 +149,14 @@ TEST_F(PlaneAutomation, TheModelsCreatorPlacesAPlaneWithoutObjects) {
         testsupport::ExpectNear3(PLANE_ask_point(plane), 1, 2, 3, 0.0);
         testsupport::ExpectNear3(PLANE_ask_direction(plane), 0, 1, 0, 0.0);
     }
+    // The flip is handed on as given.
+    tag_t flipped = NULL_TAG;
+    ASSERT_EQ(create(true, Point(0, 0, 0), JA_PLANE_method_type_FixedY, 0, origin, normal, nullptr, true, false, 0,
+                     nullptr, &flipped),
+              0);
+    bool flip = false;
+    EXPECT_EQ(XJA_PLANE_get_flip(flipped, &flip), 0);
+    EXPECT_TRUE(flip);
 }
 
 // Without objects a method that needs them becomes Fixed; one that needs none

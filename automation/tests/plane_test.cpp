@@ -27,6 +27,7 @@
 #include "scriptor/property_mapper.h"
 #include "solidshape/dplane_builder.h"
 #include "testsupport/automation.h"
+#include "testsupport/errors.h"
 #include "testsupport/entities.h"
 #include "testsupport/expect.h"
 #include "testsupport/occurrences.h"
@@ -268,6 +269,24 @@ TEST_F(PlaneClass, MethodAndGeometryRules) {
     Object(plane).WatchModifications(false);
     XJA_PLANE_get_method(plane, &method);
     EXPECT_EQ(method, JA_PLANE_method_type_Point);
+    // A method outside the enumeration is refused, the method kept.
+    EXPECT_EQ(testsupport::RaisedText(JA_ERR_GENERAL,
+                                      [&] { JAX_PLANE_set_method(plane, static_cast<JA_PLANE_method_type>(99)); }),
+              "Plane method 99 is not a plane method");
+    XJA_PLANE_get_method(plane, &method);
+    EXPECT_EQ(method, JA_PLANE_method_type_Point);
+    // A plane without a section constraint has no Frenet subtype to change:
+    // nothing is written or marked.
+    const tag_t threePoints = ThreePoints(5);
+    Object(threePoints).WatchModifications(true);
+    EXPECT_EQ(XJA_PLANE_set_frenet_subtype(threePoints, JA_PLANE_frenet_subtype_Tangent), 0);
+    EXPECT_FALSE(Object(threePoints).WasModified());
+    Object(threePoints).WatchModifications(false);
+    // A plane without a value expression has none to reset: nothing changes.
+    Object(plane).WatchModifications(true);
+    EXPECT_EQ(XJA_PLANE_reset_expression_value(plane), 0);
+    EXPECT_FALSE(Object(plane).WasModified());
+    Object(plane).WatchModifications(false);
 }
 
 // A datum-plane builder stands for the plane it holds, except in the operations
@@ -525,6 +544,14 @@ TEST_F(PlaneClass, CopyConvertAndDestroy) {
     testsupport::ExpectNear3(PLANE_ask_point(copy), PLANE_ask_point(plane).x, PLANE_ask_point(plane).y,
                              PLANE_ask_point(plane).z, 1e-12);
     testsupport::ExpectNear3(PLANE_ask_direction(copy), 0, 0, -1, 1e-12);
+    // The copy is made in the plane's own part, whichever part is the work part.
+    const tag_t elsewhere = testsupport::NewPart("plane_copy_work");
+    CONTEXT_set_work_part(elsewhere);
+    tag_t inOwnPart = NULL_TAG;
+    EXPECT_EQ(XJA_PLANE_copy_so_plane(plane, &inOwnPart), 0);
+    EXPECT_EQ(PART_ask_part_of_object(inOwnPart), part);
+    CONTEXT_set_work_part(part);
+    PART_close(elsewhere);
 
     const double origin[3] = {1, 1, 1}, axes[9] = {0, 1, 0, 0, 0, 1, 1, 0, 0};
     tag_t bare = NULL_TAG;
@@ -586,8 +613,28 @@ TEST_F(PlaneClass, PropertiesByName) {
     owner.GetProperties(object, &list);
     auto* subtype = static_cast<Orvo::Property::Enum*>(list.GetProperty("FrenetSubtype"));
     ASSERT_NE(subtype, nullptr);
-    subtype->SetValue(13);
-    EXPECT_STREQ(subtype->GetName(), "ThruPointNormalToVector");
+    // Every member reads as its own name.
+    const std::pair<int, const char*> members[] = {
+        {0, "NotSpecified"},
+        {1, "Tangent"},
+        {2, "Normal"},
+        {3, "Binormal"},
+        {7, "Project"},
+        {9, "ThruPoint"},
+        {10, "NormalToVector"},
+        {11, "ParallelToVector"},
+        {12, "ThruAxis"},
+        {13, "ThruPointNormalToVector"},
+        {14, "ThruPointParallelToVector"},
+        {15, "ThruPointThruAxis"},
+        {16, "ThruPointNormal"},
+        {17, "ThruPointBinormal"},
+        {18, "ThruPointProject"},
+    };
+    for (const auto& [value, name] : members) {
+        subtype->SetValue(value);
+        EXPECT_STREQ(subtype->GetName(), name) << value;
+    }
 }
 
 // Every kind of IPlane call of a session replays into a fresh part and records

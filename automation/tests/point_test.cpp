@@ -641,6 +641,19 @@ TEST_F(PointAutomation, AFailedAssertionReachesTheEntryAs65) {
     EXPECT_EQ(X14JA_POINT_COLLECTION_create_point_intersect_surface_curve(part, NULL_TAG, through, NULL_TAG, NULL_TAG,
                                                                           kWithin, &p),
               JA_ENTRY_EXCEPTION);
+    // Its help points are the definition's, each in its place.
+    const double near1[3] = {10, 10, 10}, near2[3] = {20, 20, 10};
+    tag_t help1 = NULL_TAG, help2 = NULL_TAG;
+    ES_create_point_in_part(part, near1, &help1);
+    ES_create_point_in_part(part, near2, &help2);
+    ASSERT_EQ(
+        X14JA_POINT_COLLECTION_create_point_intersect_surface_curve(part, face, through, help1, help2, kWithin, &p), 0);
+    tag_t storedFace = NULL_TAG, storedCurve = NULL_TAG, h1 = NULL_TAG, h2 = NULL_TAG;
+    POINT_ask_surface_curve_geometry(p, &storedFace, &storedCurve, &h1, &h2);
+    EXPECT_EQ(storedFace, face);
+    EXPECT_EQ(storedCurve, through);
+    EXPECT_EQ(h1, help1);
+    EXPECT_EQ(h2, help2);
 }
 
 TEST_F(PointAutomation, FindDeleteAndStrip) {
@@ -803,6 +816,19 @@ TEST_F(PointAutomation, PointMethods) {
     EXPECT_NEAR(read.x, 104, 1e-9);
     EXPECT_EQ(XJA_POINT_set_coordinates(occurrence, &at), JA_ERR_OCCURRENCE);
     EXPECT_EQ(PositionOf(plain).x, 4);
+    // The flag is the prototype's as it is now, also when set after the
+    // occurrence was made.
+    const double elsewhere[3] = {7, 7, 7};
+    tag_t later = NULL_TAG;
+    ES_create_point_in_part(part, elsewhere, &later);
+    const tag_t laterOccurrence = testsupport::OccurrenceIn(assembly, part, later, 100.0);
+    ASSERT_NE(laterOccurrence, NULL_TAG);
+    EXPECT_EQ(XJA_POINT_get_is_reference(laterOccurrence, &isRef), 0);
+    EXPECT_FALSE(isRef);
+    rm207(later, code, 1);
+    rm432(later, code, 1, 1 << ES_APATTR_REFERENCE_BIT);
+    EXPECT_EQ(XJA_POINT_get_is_reference(laterOccurrence, &isRef), 0);
+    EXPECT_TRUE(isRef);
     PART_close(assembly);
 }
 

@@ -323,6 +323,17 @@ TEST_F(Protocol, QVMatrixCreateAndFind) {
     WCS_set(origin, &kIdentity, made);
     EXPECT_EQ(XJA_MATRIX_find_object(part, &wcs, &found), 0);
     EXPECT_EQ(found, made);
+
+    // In a part that is not the work part, "WCS" names that part's own work
+    // coordinate system: a matrix of that part, not the work part's.
+    const tag_t other = testsupport::NewPart("matrix_other");
+    CONTEXT_set_work_part(part);
+    tag_t otherWcs = NULL_TAG;
+    EXPECT_EQ(XJA_MATRIX_find_object(other, &wcs, &otherWcs), 0);
+    EXPECT_NE(otherWcs, NULL_TAG);
+    EXPECT_NE(otherWcs, made);
+    EXPECT_EQ(PART_ask_part_of_object(otherWcs), other);
+    PART_close(other);
 }
 
 TEST_F(Protocol, SmartObjectMethods) {
@@ -374,6 +385,19 @@ TEST_F(Protocol, SmartObjectMethods) {
     const tag_t other = POINT_create_on_curve(part, SO_update_within_modeling, line, t, POINT_on_curve_parameter, true);
     EXPECT_EQ(XJA_SMART_OBJECT_replace_parameters(point, other), 0);
     EXPECT_NE(SO_ask_parms(point), nullptr);
+    // Through occurrences the definitions removed and replaced are the
+    // prototypes'.
+    const tag_t donor = POINT_create_on_curve(part, SO_update_within_modeling, line, t, POINT_on_curve_parameter, true);
+    const tag_t viewer = testsupport::NewPart("smart_object_definitions");
+    const tag_t seen = testsupport::OccurrenceIn(viewer, part, point, 10);
+    const tag_t otherSeen = testsupport::OccurrenceIn(viewer, part, donor, 10);
+    ASSERT_NE(seen, NULL_TAG);
+    ASSERT_NE(otherSeen, NULL_TAG);
+    EXPECT_EQ(XJA_SMART_OBJECT_remove_parameters(seen), 0);
+    EXPECT_EQ(SO_ask_parms(point), nullptr);
+    EXPECT_EQ(XJA_SMART_OBJECT_replace_parameters(seen, otherSeen), 0);
+    EXPECT_NE(SO_ask_parms(point), nullptr);
+    PART_close(viewer);
 
     // Evaluating and setting the visibility ask for the update's protection
     // under their names, whether the part is fully loaded or not.

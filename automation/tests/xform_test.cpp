@@ -360,6 +360,10 @@ TEST_F(XformAutomation, SmartFramesAndOccurrencesRefuseWrites) {
     Point3 read{};
     EXPECT_EQ(XJA_XFORM_get_origin(occurrence, &read), 0);
     testsupport::ExpectNear3(read, 1, 0, 0, 0.0);
+    MTX3_s orientation{};
+    EXPECT_EQ(XJA_XFORM_get_orientation(occurrence, &orientation), 0);
+    testsupport::ExpectNear3(orientation.m, 1, 0, 0, 0.0);
+    testsupport::ExpectNear3(orientation.m + 3, 0, 1, 0, 0.0);
     PART_close(assembly);
 }
 
