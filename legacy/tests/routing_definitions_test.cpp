@@ -267,7 +267,8 @@ TEST_F(RoutingDefinitions, WrongRoutingClassesAreRefusedAndNothingIsMade) {
     int& id = Orvo::DIRR_from_port_align_parmsClassId;
     const int saved = id;
     id = 0;
-    const int code = testsupport::CodeOf([&] { DIRR_create_from_port_align(part, SO_update_within_modeling, port, false); });
+    const int code = testsupport::CodeOf(
+        [&] { DIRR_create_from_port_align(part, SO_update_within_modeling, port, false); });
     id = saved;
     EXPECT_NE(code, 0);
     EXPECT_EQ(OM_ask_object_count(), withPort);
@@ -319,8 +320,8 @@ TEST_F(RoutingDefinitions, RoutingObjectsRefuseDataThatIsNotFinite) {
     const tag_t mixed[2] = {inPart, elsewhere};
     const testsupport::RefusalCase segmentCases[] = {
         {"a curve of another part", [&] { ROUTE_set_segment_curve(segment, elsewhere); }, segmentState},
-        {"an end object of another part",
-         [&] { ROUTE_set_segment_end_objects(segment, mixed, kinds, mixed); }, segmentState},
+        {"an end object of another part", [&] { ROUTE_set_segment_end_objects(segment, mixed, kinds, mixed); },
+         segmentState},
     };
     testsupport::ExpectRefusedChangingNothing(segmentCases, PIPING_ERR_BAD_ROUTE_DATA);
     EXPECT_EQ(testsupport::CodeOf([&] { ROUTE_set_segment_curve(port, inPart); }), PIPING_ERR_NOT_ROUTE_OBJECT);
@@ -399,6 +400,14 @@ TEST_F(RoutingDefinitions, RouteOffsetEvaluatesItsExpressionAndKeepsItsReference
     EXPECT_EQ(SO_ask_last_update_status(point), SO_update_failed);
     EXPECT_TRUE(ROUTE_ask_post_update_log().empty());
     EXPECT_EQ(CodeOf([&] { POINT_route_offset_ask_data(origin, &o, &v, &text); }), LEGACY_ERR_ROUTING_FAILED);
+
+    // Another expression in place of the one referenced: the references follow.
+    const tag_t wid = EXP_create_exp_tag(part, "wid=1");
+    POINT_route_offset_set_data(point, origin, along, "wid");
+    UPDATE_do_update();
+    ExpectNear(Coordinates(point), {1, 2, 1}, "the other expression");
+    ASSERT_EQ(OM_ask_array_length(parms, Orvo::POINT_route_offset_parms::referenced_exp_varsAttId), 1);
+    EXPECT_EQ(OM_ask_tag_elem(parms, Orvo::POINT_route_offset_parms::referenced_exp_varsAttId, 0), wid);
 }
 
 TEST_F(RoutingDefinitions, PortExtensionScalarReadsTheExtensionOrTheBackExtension) {
