@@ -420,6 +420,8 @@ TEST_F(RoutingDefinitions, PortExtensionScalarReadsTheExtensionOrTheBackExtensio
     EXPECT_EQ(SCALAR_ask_double(back), 7);
     tag_t frame = 1;
     EXPECT_EQ(static_cast<const Orvo::SCALAR_port_extension_parms*>(SO_ask_parms(forward))->ask_port(&frame), port);
+    EXPECT_EQ(static_cast<const Orvo::SCALAR_port_extension_parms*>(SO_ask_parms(forward))->ask_port(nullptr), port)
+        << "no frame asked for";
     EXPECT_EQ(frame, NULL_TAG);
     // Its defining data: the port and the frame, one each.
     tag_t *parents = nullptr, *frames = nullptr;
