@@ -500,6 +500,21 @@ TEST_F(RoutingDefinitions, CopiesMapTheRoutingObjectOrRegisterWhyNot) {
     EXPECT_EQ(routeOf(copy), copiedRoute);
     EXPECT_EQ(routeOf(point), route);
     CMCP_delete_closure(closure);
+
+    // A copy the point base refuses (it is given no copy map) is registered with
+    // each definition's own code, and the base's code comes back.
+    const tag_t segment = ROUTE_create_segment(part, at, other);
+    const tag_t atEnd = POINT_create_at_segment_end(part, SO_update_within_modeling, segment, 0);
+    for (const auto& [made, code] : {std::pair{point, 674484}, std::pair{atEnd, 674485}}) {
+        closure = CMCP_create_closure(false);
+        auto* definition = static_cast<Orvo::POINT_extract_parms*>(SO_ask_parms(made));
+        EXPECT_NE(definition->copy(made, nullptr, NULL_TAG), 0) << code;
+        const std::vector<CMCP_paste_failure_s> refused = CMCP_ask_paste_failures(closure);
+        ASSERT_EQ(refused.size(), 1u) << code;
+        EXPECT_EQ(refused.front().code, code);
+        CMCP_delete_closure(closure);
+    }
+    EXPECT_EQ(routeOf(point), route);
 }
 
 TEST_F(RoutingDefinitions, EveryDefinitionSavesReloadsAndFollowsItsObjectAfterwards) {
