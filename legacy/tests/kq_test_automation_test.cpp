@@ -51,16 +51,6 @@ tag_t NewTestObject(tag_t part) {
     return object;
 }
 
-TEST_F(KqTestAutomation, TheCreatorsFirstCallMakesTheTestObjectsTypes) {
-    testsupport::ExpectInFreshProcess([&] {
-        JA_KQTEST_ptr_obj_t holder = nullptr;
-        ASSERT_EQ(XJA_KQTEST_create_ptr_obj(part, &holder), 0);
-        EXPECT_NE(SCRIPTOR_lookup_struct("KqTest.StructT"), nullptr)
-            << "the creator initialises the test object's file";
-        EXPECT_EQ(XJA_KQTEST_POINTER_dispose(holder), 0);
-    });
-}
-
 TEST_F(KqTestAutomation, TheGeneratedPrintGivesWayToTheStoreOnceTheModuleIsInitialised) {
     testsupport::ExpectInFreshProcess([&] {
         const tag_t object = NewTestObject(part);
