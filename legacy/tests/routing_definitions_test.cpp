@@ -512,6 +512,7 @@ TEST_F(RoutingDefinitions, CopiesMapTheRoutingObjectOrRegisterWhyNot) {
         const std::vector<CMCP_paste_failure_s> refused = CMCP_ask_paste_failures(closure);
         ASSERT_EQ(refused.size(), 1u) << code;
         EXPECT_EQ(refused.front().code, code);
+        EXPECT_EQ(refused.front().object, made) << code;
         CMCP_delete_closure(closure);
     }
     EXPECT_EQ(routeOf(point), route);
