@@ -49,9 +49,8 @@ void KLINK_component::instance_delete() { Assy::klink_component_instance_delete(
 KLINK_component* KLINK_componentFactory::klink_component(IM::Instance* instance, OM::VersionedObject* component) {
     if (KLINK_componentClassId == 0)
         ERROR_raise(__FILE__, __LINE__, LEGACY_ERR_CLASS_NOT_REGISTERED, "The component link class is not registered");
-    OM::Object* made = OM::ObjectFactory::CreateObject(KLINK_componentClassId, 1, nullptr);
-    if (!made) ERROR_raise(__FILE__, __LINE__, LEGACY_ERR_LINK_NOT_MADE, "No component link could be made");
-    auto* link = static_cast<KLINK_component*>(made);
+    // The object manager raises when it cannot make the object; it never answers null.
+    auto* link = static_cast<KLINK_component*>(OM::ObjectFactory::CreateObject(KLINK_componentClassId, 1, nullptr));
     try {
         init_klink_component(link, instance, component);
     } catch (...) {

@@ -12,7 +12,6 @@ constexpr int kLegacyErrorRange = 100;
 const ERROR_table_entry_s kLegacyErrors[] = {
     {LEGACY_ERR_KERNEL_NOT_LOADED, "The kernel library cannot be loaded"},
     {LEGACY_ERR_CLASS_NOT_REGISTERED, "A class of the older build is not registered"},
-    {LEGACY_ERR_LINK_NOT_MADE, "No component link could be made"},
     {0, nullptr},
 };
 

@@ -134,6 +134,7 @@ TEST_F(ConstrPlaneCallbacks, RefusalsLeaveTheRecordAsItWas) {
         {"one geometry of two", CONSTR_PLANE_pt_dir, Record({p})},
         {"a null geometry", CONSTR_PLANE_pt_dir, nullTag},
         {"three points of two", CONSTR_PLANE_three_pts, Record({p, p})},
+        {"one plane at an angle", CONSTR_PLANE_plane_at_angle, Record({f})},
         {"no curve", CONSTR_PLANE_pt_on_curve_par_plane, Record({p, a})},
         {"nothing planar", CONSTR_PLANE_plane_at_angle, Record({p, a})},
         {"a point not on a face", CONSTR_PLANE_pt_on_surf, Record({p})},
@@ -145,6 +146,13 @@ TEST_F(ConstrPlaneCallbacks, RefusalsLeaveTheRecordAsItWas) {
         EXPECT_EQ(c.callback(&data), -1) << c.what;
         EXPECT_TRUE(Same(data, c.data)) << c.what;
     }
+    // No record at all.
+    for (auto callback :
+         {CONSTR_PLANE_inferred, CONSTR_PLANE_pt_dir, CONSTR_PLANE_thru_plane, CONSTR_PLANE_plane_obj,
+          CONSTR_PLANE_pt_on_surf, CONSTR_PLANE_pt_axis, CONSTR_PLANE_pt_plane_curve, CONSTR_PLANE_pt_on_curve_tan_face,
+          CONSTR_PLANE_plane_at_angle, CONSTR_PLANE_line_line, CONSTR_PLANE_line_tan_face, CONSTR_PLANE_three_pts,
+          CONSTR_PLANE_abs_plane, CONSTR_PLANE_wcs_plane})
+        EXPECT_EQ(callback(nullptr), -1);
     // A line or an axis without a face sets no kind, nor do a point and a line or
     // curve: the solve goes ahead with the caller's kinds (two plain constraints:
     // the plane of the line and the point).

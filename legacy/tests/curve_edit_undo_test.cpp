@@ -141,6 +141,23 @@ TEST_F(CurveEditUndo, MarksAreDroppedInBulk) {
     EXPECT_EQ(curve_edit_count(), 0);
     for (UNDO_ZW_mark_id_t m : marks) EXPECT_EQ(UNDO_ZW_ask_mark_exist(m), 0);
     EXPECT_EQ(OM_ask_object_count(), objects);
+    // n equal to the count of an empty stack drops nothing.
+    const UNDO_ZW_mark_id_t kept = NextMark() - 1;
+    curve_edit_remove_undo_marks(0);
+    EXPECT_EQ(curve_edit_count(), 0);
+    EXPECT_EQ(UNDO_ZW_ask_mark_exist(kept), 1);
+}
+
+TEST_F(CurveEditUndo, ACurveTheUndoTakesAwayIsNotRedrawn) {
+    curve_edit_mark();
+    const double ends[6] = {0, 2, 0, 1, 2, 0};
+    tag_t made = NULL_TAG;
+    ES_create_line_in_part(part, ends, &made);
+    int count = 2;
+    unsigned curves[2] = {made, first};
+    curve_edit_log(&count, curves);
+    curve_edit_undo();
+    EXPECT_EQ(Recorded("df_display_dims"), (std::vector<tag_t>{first}));
 }
 
 TEST_F(CurveEditUndo, OneStepDroppedByItsCountGoesWithItsMark) {

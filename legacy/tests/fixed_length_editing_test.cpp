@@ -559,6 +559,22 @@ TEST_F(GeneralSplineConversion, ASegmentEndTakesTheRunBesideItAsItsExtension) {
     }
 }
 
+TEST_F(GeneralSplineConversion, ASegmentEndWithADirectionOfItsOwnKeepsIt) {
+    const double a0[3] = {-20, 0, 0}, a1[3] = {0, 0, 0};
+    const tag_t segment = ROUTE_create_segment(part, a0, a1);
+    const tag_t along = Direction({0, 1, 0});
+    const tag_t general = General(
+        {POINT_create_at_segment_end(part, SO_update_within_modeling, segment, 1), PointAt({30, 10, 0}),
+         PointAt({60, -10, 0}), PointAt({100, 0, 0})},
+        0, {{1, 0, 0, 0}, {along, NULL_TAG, NULL_TAG, NULL_TAG}, {NULL_TAG, NULL_TAG, NULL_TAG, NULL_TAG}});
+    int status = 99;
+    const tag_t made = BCURVE_create_fixed_length_from_crv(general, 0, SO_update_within_modeling, &status);
+    ASSERT_NE(made, NULL_TAG);
+    tag_t dir = NULL_TAG, fwd = NULL_TAG, back = NULL_TAG;
+    Definition(made)->ask_extension(RouteTags(made).at(0), &dir, &fwd, &back);
+    EXPECT_EQ(dir, along) << "no segment-end direction in place of the point's own";
+}
+
 TEST_F(GeneralSplineConversion, AnExtractedPointStandsForItsSourceOnceItsPartIsLoadedFully) {
     // The start port's point given through an extracted copy: still the start
     // port's run, read after the source's part was loaded fully.

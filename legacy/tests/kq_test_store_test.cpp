@@ -305,6 +305,16 @@ TEST_F(KqTestStore, RefusedCallsLeaveTheStoreAsItWas) {
                                                &point, stored, 2, objects, SCRIPTOR_int_variant(1), 0, nullptr,
                                                &structure, 0, nullptr, &instance);
          }},
+        {"no count for the integers",
+         [&] {
+             int* values = nullptr;
+             return JAX_KQTEST_get_integer_array(kAnyObject, nullptr, &values);
+         }},
+        {"no array for the integers",
+         [&] {
+             int count = 0;
+             return JAX_KQTEST_get_integer_array(kAnyObject, &count, nullptr);
+         }},
         {"no count for the structs",
          [&] {
              JA_KQTEST_struct_t* structs = nullptr;

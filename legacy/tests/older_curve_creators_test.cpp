@@ -83,6 +83,11 @@ TEST_F(OlderCurveCreators, TheCircleThroughAPointTouchesTheCurve) {
     ARCUI_ask_two_object_tangency(line, through, matrix, exact, arc);
     EXPECT_EQ(exact[1], 1.0);
     EXPECT_EQ(arc[5], 1.0);
+    // A guess on the curve itself (no distance to it) is a start like any other.
+    double onLine[3] = {0, 0, 0};
+    ARCUI_ask_two_object_tangency(line, through, matrix, onLine, arc);
+    EXPECT_NEAR(onLine[1], 1, 2 * tol);
+    EXPECT_NEAR(arc[5], 1, 2 * tol);
 }
 
 // The centre comes and goes in the coordinates of the arc's plane, whose rows are
@@ -223,6 +228,13 @@ TEST_F(OlderCurveCreators, TheEndCurvatureSplineStoresItsConditions) {
     EXPECT_EQ(mixedParms->GetEndMag(), 4.0);
     ASSERT_EQ(mixedParms->GetParametersLength(), 4);
     for (int i = 0; i < 4; ++i) EXPECT_EQ(mixedParms->GetParametersElem(i), at[i]) << i;
+    // Ends from curves whose slopes are not of type 2 need no magnitudes.
+    const int typeOne[2] = {1, 1};
+    const tag_t noMagnitudes = BCURVE_create_endcvtr(SO_update_within_modeling, 4, points.data(), nullptr, 3, 0,
+                                                     typeOne, cvtrTypes, evalTypes, nullptr, curves, pars, nullptr,
+                                                     nullptr);
+    ASSERT_NE(noMagnitudes, NULL_TAG);
+    EXPECT_EQ(static_cast<Orvo::BCURVE_endcvtr_parms*>(SO_ask_parms(noMagnitudes))->GetStartMag(), 0.0);
 }
 
 TEST_F(OlderCurveCreators, CurvatureExpressionsGoThreeToEachEnd) {
@@ -499,9 +511,9 @@ TEST_F(OlderCurveCreators, AnEndCurvatureSplineOfBadDataIsRefusedBeforeAnythingI
         SCOPED_TRACE(c.what);
         const std::size_t objects = OM_ask_object_count();
         EXPECT_EQ(testsupport::CodeOf([&] {
-                      BCURVE_create_endcvtr(SO_update_within_modeling, c.count, c.points, c.parameters, c.degree,
-                                            0, c.slopeTypes, c.cvtrTypes, c.evalTypes, nullptr, c.curves, c.pars,
-                                            c.mags, c.expressions);
+                      BCURVE_create_endcvtr(SO_update_within_modeling, c.count, c.points, c.parameters, c.degree, 0,
+                                            c.slopeTypes, c.cvtrTypes, c.evalTypes, nullptr, c.curves, c.pars, c.mags,
+                                            c.expressions);
                   }),
                   c.code);
         EXPECT_EQ(OM_ask_object_count(), objects) << "something was made";

@@ -267,7 +267,8 @@ TEST_F(RoutingDefinitions, WrongRoutingClassesAreRefusedAndNothingIsMade) {
     int& id = Orvo::DIRR_from_port_align_parmsClassId;
     const int saved = id;
     id = 0;
-    const int code = testsupport::CodeOf([&] { DIRR_create_from_port_align(part, SO_update_within_modeling, port, false); });
+    const int code = testsupport::CodeOf(
+        [&] { DIRR_create_from_port_align(part, SO_update_within_modeling, port, false); });
     id = saved;
     EXPECT_NE(code, 0);
     EXPECT_EQ(OM_ask_object_count(), withPort);
@@ -319,8 +320,8 @@ TEST_F(RoutingDefinitions, RoutingObjectsRefuseDataThatIsNotFinite) {
     const tag_t mixed[2] = {inPart, elsewhere};
     const testsupport::RefusalCase segmentCases[] = {
         {"a curve of another part", [&] { ROUTE_set_segment_curve(segment, elsewhere); }, segmentState},
-        {"an end object of another part",
-         [&] { ROUTE_set_segment_end_objects(segment, mixed, kinds, mixed); }, segmentState},
+        {"an end object of another part", [&] { ROUTE_set_segment_end_objects(segment, mixed, kinds, mixed); },
+         segmentState},
     };
     testsupport::ExpectRefusedChangingNothing(segmentCases, PIPING_ERR_BAD_ROUTE_DATA);
     EXPECT_EQ(testsupport::CodeOf([&] { ROUTE_set_segment_curve(port, inPart); }), PIPING_ERR_NOT_ROUTE_OBJECT);
@@ -399,6 +400,14 @@ TEST_F(RoutingDefinitions, RouteOffsetEvaluatesItsExpressionAndKeepsItsReference
     EXPECT_EQ(SO_ask_last_update_status(point), SO_update_failed);
     EXPECT_TRUE(ROUTE_ask_post_update_log().empty());
     EXPECT_EQ(CodeOf([&] { POINT_route_offset_ask_data(origin, &o, &v, &text); }), LEGACY_ERR_ROUTING_FAILED);
+
+    // Another expression in place of the one referenced: the references follow.
+    const tag_t wid = EXP_create_exp_tag(part, "wid=1");
+    POINT_route_offset_set_data(point, origin, along, "wid");
+    UPDATE_do_update();
+    ExpectNear(Coordinates(point), {1, 2, 1}, "the other expression");
+    ASSERT_EQ(OM_ask_array_length(parms, Orvo::POINT_route_offset_parms::referenced_exp_varsAttId), 1);
+    EXPECT_EQ(OM_ask_tag_elem(parms, Orvo::POINT_route_offset_parms::referenced_exp_varsAttId, 0), wid);
 }
 
 TEST_F(RoutingDefinitions, PortExtensionScalarReadsTheExtensionOrTheBackExtension) {
@@ -411,6 +420,8 @@ TEST_F(RoutingDefinitions, PortExtensionScalarReadsTheExtensionOrTheBackExtensio
     EXPECT_EQ(SCALAR_ask_double(back), 7);
     tag_t frame = 1;
     EXPECT_EQ(static_cast<const Orvo::SCALAR_port_extension_parms*>(SO_ask_parms(forward))->ask_port(&frame), port);
+    EXPECT_EQ(static_cast<const Orvo::SCALAR_port_extension_parms*>(SO_ask_parms(forward))->ask_port(nullptr), port)
+        << "no frame asked for";
     EXPECT_EQ(frame, NULL_TAG);
     // Its defining data: the port and the frame, one each.
     tag_t *parents = nullptr, *frames = nullptr;
@@ -489,6 +500,22 @@ TEST_F(RoutingDefinitions, CopiesMapTheRoutingObjectOrRegisterWhyNot) {
     EXPECT_EQ(routeOf(copy), copiedRoute);
     EXPECT_EQ(routeOf(point), route);
     CMCP_delete_closure(closure);
+
+    // A copy the point base refuses (it is given no copy map) is registered with
+    // each definition's own code, and the base's code comes back.
+    const tag_t segment = ROUTE_create_segment(part, at, other);
+    const tag_t atEnd = POINT_create_at_segment_end(part, SO_update_within_modeling, segment, 0);
+    for (const auto& [made, code] : {std::pair{point, 674484}, std::pair{atEnd, 674485}}) {
+        closure = CMCP_create_closure(false);
+        auto* definition = static_cast<Orvo::POINT_extract_parms*>(SO_ask_parms(made));
+        EXPECT_NE(definition->copy(made, nullptr, NULL_TAG), 0) << code;
+        const std::vector<CMCP_paste_failure_s> refused = CMCP_ask_paste_failures(closure);
+        ASSERT_EQ(refused.size(), 1u) << code;
+        EXPECT_EQ(refused.front().code, code);
+        EXPECT_EQ(refused.front().object, made) << code;
+        CMCP_delete_closure(closure);
+    }
+    EXPECT_EQ(routeOf(point), route);
 }
 
 TEST_F(RoutingDefinitions, EveryDefinitionSavesReloadsAndFollowsItsObjectAfterwards) {

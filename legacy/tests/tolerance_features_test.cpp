@@ -171,6 +171,9 @@ TEST_F(ToleranceFeatures, RefusedAnswersKeepTheStoredValues) {
         {"zero direction", Datum({9, 9, 9}, {0, 0, 0}, {0, 1, 0}, {-1, 0, 0}), true, false},
         {"axes not unit", Datum({9, 9, 9}, {0, 0, 1}, {0, 2, 0}, {-1, 0, 0}), false, true},
         {"axes not perpendicular", Datum({9, 9, 9}, {0, 0, 1}, {0, 1, 0}, {0, 1, 0}), false, true},
+        {"first axis shorter than unit", Datum({9, 9, 9}, {0, 0, 1}, {0, 0.5, 0}, {-1, 0, 0}), false, true},
+        {"second axis shorter than unit", Datum({9, 9, 9}, {0, 0, 1}, {0, 1, 0}, {-0.5, 0, 0}), false, true},
+        {"axes at an obtuse angle", Datum({9, 9, 9}, {0, 0, 1}, {0, 1, 0}, {0, -1, 0}), false, true},
     };
     for (const Case& c : cases) {
         const std::vector<double> axisBefore = AxisValues(a), frameBefore = FrameValues(f);

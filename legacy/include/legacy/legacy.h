@@ -7,7 +7,6 @@
 // Error codes of the older build (2700001 onward).
 inline constexpr int LEGACY_ERR_KERNEL_NOT_LOADED = 2700001;     // the kernel library cannot be loaded
 inline constexpr int LEGACY_ERR_CLASS_NOT_REGISTERED = 2700002;  // a class of the older build is not registered
-inline constexpr int LEGACY_ERR_LINK_NOT_MADE = 2700008;         // the object manager made no component link
 
 // The older build's start-up step (the last of LIBFIGUR_init_zwufun): registers
 // the texts of its error codes and checks that every class of the older build

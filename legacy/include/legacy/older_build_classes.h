@@ -278,9 +278,8 @@ public:
     // Copies nothing.
     KLINK_componentFactory& operator=(const KLINK_componentFactory&) { return *this; }
     // A new link of the instance and the component (init_klink_component).
-    // LEGACY_ERR_CLASS_NOT_REGISTERED when the class did not register,
-    // LEGACY_ERR_LINK_NOT_MADE when the object manager makes no object; nothing
-    // is made then.
+    // LEGACY_ERR_CLASS_NOT_REGISTERED, nothing made, when the class did not
+    // register.
     KLINK_component* klink_component(IM::Instance* instance, OM::VersionedObject* component);
 };
 
