@@ -41,11 +41,13 @@ TEST(Bcdf, CreationDefaultsAndRefusals) {
     ASSERT_EQ(BCDF_copy_single_3d_point(d.get(), 2, p), 0);
     EXPECT_EQ(p[1], 9.0);
     EXPECT_EQ(BCDF_copy_single_3d_point(d.get(), 4, p), 1);
+    EXPECT_EQ(BCDF_copy_single_3d_point(d.get(), -1, p), 1);
 
     const double pts[] = {0, 0, 0, 1, 0, 0};
     EXPECT_EQ(BCDF_create_df_from_pts(pts, 2, 2, 0), nullptr);
     EXPECT_EQ(BCDF_create_df_from_pts(pts, 0, 3, 0), nullptr);
     EXPECT_EQ(BCDF_create_df_from_pts(nullptr, 2, 3, 0), nullptr);
+    EXPECT_EQ(BCDF_create_df_from_pts(pts, 2, 3, 2), nullptr);  // neither interpolation (0) nor a fit (1)
     EXPECT_EQ(BCDF_check_defining_data(nullptr), BCDF_NO_DATA);
     // Default parameters: cumulative chord length.
     Data two(BCDF_create_df_from_pts(pts, 2, 3, 0));
@@ -112,6 +114,28 @@ TEST(Bcdf, ConditionsArePerPointOrderedAndPositionsOneBased) {
     BCDF_change_slope(d.get(), 1, s0, 9);  // out of range: ignored
     BCDF_return_slope_array(d.get(), &n);
     EXPECT_EQ(n, 1);
+    // A condition at an earlier point goes before one at a later point and leaves it
+    // as it was.
+    Data e = parabola();
+    BCDF_change_slope(e.get(), 1, s3, 3);
+    BCDF_change_slope(e.get(), 1, s0, 1);
+    s = BCDF_return_slope_array(e.get(), &n);
+    ASSERT_EQ(n, 2);
+    EXPECT_EQ(std::vector<double>(s, s + 6), (std::vector<double>{1, 0, 0, 1, 8, 0}));
+    pos = BCDF_create_slope_pos_array(e.get(), &n);
+    EXPECT_EQ(TakeHostArray(pos, n), (std::vector<int>{2, 4}));
+    // The counts may be left unasked; a list without conditions has no positions.
+    EXPECT_NE(BCDF_return_slope_array(e.get(), nullptr), nullptr);
+    EXPECT_NE(BCDF_return_slope_type_array(e.get(), nullptr), nullptr);
+    pos = BCDF_create_slope_pos_array(e.get(), nullptr);
+    EXPECT_EQ(TakeHostArray(pos, 2), (std::vector<int>{2, 4}));
+    n = -1;
+    EXPECT_EQ(BCDF_create_crvatr_deriv_pos_array(e.get(), &n), nullptr);
+    EXPECT_EQ(n, 0);
+    // No data: no point to copy or to hold a condition.
+    double p[3];
+    EXPECT_EQ(BCDF_copy_single_3d_point(nullptr, 0, p), 1);
+    BCDF_change_slope(nullptr, 1, s0, 0);
 }
 
 TEST(Bcdf, AutoSlopeIsExactOnAParabolaAndNeededSlopesFillTheEnds) {
@@ -213,6 +237,20 @@ TEST(Bcdf, LeastSquaresSettingsAndKnots) {
     for (int i = 4; i < 8; ++i) EXPECT_LT(knots[i - 1], knots[i]);
     BCDF_change_num_segments(d.get(), 0);
     EXPECT_EQ(BCDF_check_defining_data(d.get()), BCDF_BAD_FIT_SETTINGS);
+}
+
+// Evenly spaced parameters 0..10 and five spans of a cubic: the interior knots
+// average neighbouring parameters at j * 11 / 5 (j = 1..4).
+TEST(Bcdf, LeastSquaresInteriorKnotsFollowTheParameters) {
+    std::vector<double> pts;
+    for (int i = 0; i <= 10; ++i) pts.insert(pts.end(), {double(i), 0, 0});
+    Data d(BCDF_create_df_from_pts(pts.data(), 11, 3, 1));
+    BCDF_change_num_segments(d.get(), 5);
+    int count = 0;
+    const double* knots = BCDF_return_knot_sequence(d.get(), &count);
+    ASSERT_EQ(count, 12);
+    const double expected[] = {1.2, 3.4, 5.6, 7.8};
+    for (int j = 0; j < 4; ++j) EXPECT_NEAR(knots[4 + j], expected[j], 1e-12) << j;
 }
 
 TEST(Bcdf, ReverseMirrorsPointsParametersAndConditions) {

@@ -69,18 +69,26 @@ TEST(SplineBasis, DerivativesMatchFiniteDifferencesAndVanishAboveTheDegree) {
 // Outside the range the curve takes (below knot p, above knot n) but within the
 // knots, a basis function still has its value and derivatives.
 TEST(SplineBasis, ValuesBetweenTheOuterKnotsOutsideTheValidRange) {
-    const auto& c = kCases[2];  // unclamped cubic, valid range [0, 3] of knots -3..6
-    const int m = static_cast<int>(c.knots.size());
+    const struct {
+        KnotCase knots;
+        std::vector<double> ts;
+    } cases[] = {
+        {kCases[2], {-2.5, -1.0, -0.25, 3.4, 4.5, 5.9}},  // unclamped cubic, valid range [0, 3]
+        // A quadratic whose outer knots repeat: valid range [-1, 4].
+        {{{-2, -1, -1, 0, 1, 2, 3, 4, 4, 5}, 3}, {-1.75, -1.25, 4.25, 4.75}},
+    };
     const double h = 1e-6;
-    for (double t : {-2.5, -1.0, -0.25, 3.4, 4.5, 5.9}) {
-        for (int i = 0; i < m - c.order; ++i) {
-            double d[3], dp[3], dm[3];
-            ASSERT_EQ(h0916(m, c.knots.data(), i, c.order, t, 2, d), 0);
-            EXPECT_NEAR(d[0], CoxDeBoor(c.knots, i, c.order - 1, t, c.knots.back()), 1e-13) << i << " t=" << t;
-            h0916(m, c.knots.data(), i, c.order, t + h, 2, dp);
-            h0916(m, c.knots.data(), i, c.order, t - h, 2, dm);
-            for (int k = 0; k < 2; ++k) EXPECT_NEAR(d[k + 1], (dp[k] - dm[k]) / (2 * h), 1e-4) << i << " " << k;
-        }
+    for (const auto& [c, ts] : cases) {
+        const int m = static_cast<int>(c.knots.size());
+        for (double t : ts)
+            for (int i = 0; i < m - c.order; ++i) {
+                double d[3], dp[3], dm[3];
+                ASSERT_EQ(h0916(m, c.knots.data(), i, c.order, t, 2, d), 0);
+                EXPECT_NEAR(d[0], CoxDeBoor(c.knots, i, c.order - 1, t, c.knots.back()), 1e-13) << i << " t=" << t;
+                h0916(m, c.knots.data(), i, c.order, t + h, 2, dp);
+                h0916(m, c.knots.data(), i, c.order, t - h, 2, dm);
+                for (int k = 0; k < 2; ++k) EXPECT_NEAR(d[k + 1], (dp[k] - dm[k]) / (2 * h), 1e-4) << i << " " << k;
+            }
     }
 }
 
@@ -168,10 +176,12 @@ TEST(SplineSpan, SpansTolerancesAndOutside) {
     const double decreasing[] = {0, 0, 0, 0, 2, 1, 3, 3, 3, 3}, flat[] = {1, 1, 1, 1, 1, 1, 1, 1};
     EXPECT_EQ(h0917x(0.5, nullptr, 10, 4, 0.0), -1);
     EXPECT_EQ(h0917x(0.5, decreasing, 10, 4, 0.0), -1);
-    // Nor has the span table, which then makes none.
+    // Nor has the span table, which then makes none, as it makes none outside the range.
     double t = 0.5, ders[16];
     int span = 0;
     EXPECT_EQ(h0916_span_table(10, decreasing, 4, &t, 1, &span, ders), -1);
+    t = 3.5;
+    EXPECT_EQ(h0916_span_table(m, k.data(), 4, &t, 1, &span, ders), 0);
     EXPECT_EQ(h0917x(1.0, flat, 8, 4, 0.0), -1);
 }
 
