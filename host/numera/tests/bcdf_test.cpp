@@ -73,9 +73,30 @@ TEST(Bcdf, CheckFindsBadData) {
     const double backwards[] = {0, 2, 1, 4};
     BCDF_add_params(d.get(), backwards);
     EXPECT_EQ(BCDF_check_defining_data(d.get()), BCDF_BAD_PARAMETERS);
+    // A condition whose vector or radius is not finite.
+    const double nanVector[3] = {1, nan, 0}, k[3] = {0, 2, 0};
     d = parabola();
-    BCDF_change_order(d.get(), 1);
-    EXPECT_EQ(BCDF_check_defining_data(d.get()), BCDF_BAD_ORDER);
+    BCDF_change_slope(d.get(), 1, nanVector, 1);
+    EXPECT_EQ(BCDF_check_defining_data(d.get()), BCDF_NOT_FINITE);
+    d = parabola();
+    BCDF_change_curvature(d.get(), 1, k, 2, nan);
+    EXPECT_EQ(BCDF_check_defining_data(d.get()), BCDF_NOT_FINITE);
+    d = parabola();
+    const double nanParams[] = {0, nan, 3, 4};
+    BCDF_add_params(d.get(), nanParams);
+    EXPECT_EQ(BCDF_check_defining_data(d.get()), BCDF_NOT_FINITE);
+    for (int order : {1, 26}) {
+        d = parabola();
+        BCDF_change_order(d.get(), order);
+        EXPECT_EQ(BCDF_check_defining_data(d.get()), BCDF_BAD_ORDER) << order;
+    }
+    // A fit may pass twice through one spot; interpolation reads no fit settings.
+    const double repeated[] = {0, 0, 0, 1, 0, 0, 1, 0, 0, 2, 0, 0};
+    Data fit(BCDF_create_df_from_pts(repeated, 4, 3, 1));
+    EXPECT_EQ(BCDF_check_defining_data(fit.get()), BCDF_OK);
+    d = parabola();
+    BCDF_change_num_segments(d.get(), 0);
+    EXPECT_EQ(BCDF_check_defining_data(d.get()), BCDF_OK);
     d = parabola();
     const double zero[3] = {0, 0, 0};
     BCDF_change_slope(d.get(), 2, zero, 1);
