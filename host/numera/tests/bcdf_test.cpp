@@ -296,3 +296,50 @@ TEST(Bcdf, ReverseMirrorsPointsParametersAndConditions) {
     EXPECT_EQ(TakeHostArray(pos, n), (std::vector<int>{3}));
     EXPECT_EQ(BCDF_check_defining_data(d.get()), BCDF_OK);
 }
+
+// A null record reads as empty, with its counts written as 0, and every change of
+// one does nothing.
+TEST(Bcdf, ANullRecordReadsAsEmptyAndIsNeverTouched) {
+    const double v[3] = {1, 0, 0};
+    BCDF_change_order(nullptr, 3);
+    BCDF_toggle_periodicity(nullptr);
+    BCDF_set_algorithm_version(nullptr, 80);
+    BCDF_add_params(nullptr, v);
+    BCDF_scale_slopes(nullptr, 2.0);
+    BCDF_scale_curvature_derivs(nullptr, 2.0);
+    BCDF_change_curvature(nullptr, 1, v, 0, 1.0);
+    BCDF_change_crvatr_deriv(nullptr, v, 0);
+    BCDF_add_needed_slopes(nullptr);
+    BCDF_add_constraint_type_array(nullptr, 0, nullptr);
+    BCDF_add_weights(nullptr, v);
+    BCDF_change_tolerance(nullptr, 0.5);
+    BCDF_change_num_segments(nullptr, 3);
+    BCDF_reverse_bcdf_data(nullptr);
+    EXPECT_EQ(BCDF_return_order(nullptr), 0);
+    EXPECT_EQ(BCDF_return_periodicity(nullptr), 0);
+    EXPECT_EQ(BCDF_return_algorithm_version(nullptr), 0);
+    EXPECT_EQ(BCDF_return_param_array(nullptr), nullptr);
+    EXPECT_EQ(BCDF_normalize_parameters(nullptr), 1.0);
+    EXPECT_EQ(BCDF_return_tolerance(nullptr), 0.0);
+    EXPECT_EQ(BCDF_return_num_segments(nullptr), 0);
+    using Query = const void* (*)(int*);
+    const Query queries[] = {
+        [](int* n) -> const void* { return BCDF_return_slope_array(nullptr, n); },
+        [](int* n) -> const void* { return BCDF_return_slope_type_array(nullptr, n); },
+        [](int* n) -> const void* { return BCDF_create_slope_pos_array(nullptr, n); },
+        [](int* n) -> const void* { return BCDF_return_crvatr_array(nullptr, n); },
+        [](int* n) -> const void* { return BCDF_return_crvatr_type_array(nullptr, n); },
+        [](int* n) -> const void* { return BCDF_create_crvatr_pos_array(nullptr, n); },
+        [](int* n) -> const void* { return BCDF_return_crvatr_deriv_array(nullptr, n); },
+        [](int* n) -> const void* { return BCDF_create_crvatr_deriv_pos_array(nullptr, n); },
+        [](int* n) -> const void* { return BCDF_return_constraint_type_array(nullptr, n); },
+        [](int* n) -> const void* { return BCDF_return_weights(nullptr, n); },
+        [](int* n) -> const void* { return BCDF_return_knot_sequence(nullptr, n); },
+    };
+    for (std::size_t q = 0; q < std::size(queries); ++q) {
+        int n = -1;
+        EXPECT_EQ(queries[q](&n), nullptr) << q;
+        EXPECT_EQ(n, 0) << q;
+        EXPECT_EQ(queries[q](nullptr), nullptr) << q;
+    }
+}
