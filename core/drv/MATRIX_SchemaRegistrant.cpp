@@ -3,11 +3,13 @@
 // The orientation-matrix entity (entity type 55) shared by arcs, conics, coordinate systems and planes.
 #include "core/MATRIX.h"
 
+#include <cmath>
 #include <new>
 
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
 #include "bedrock/om_in_place.h"
+#include "bedrock/om_range.h"
 #include "bedrock/om_undo.h"
 
 namespace {
@@ -82,6 +84,7 @@ double MATRIX::GetElemsElem(int index) const {
 
 void MATRIX::SetElemsElem(int index, double value) {
     if (index < 0 || index >= 6) Orvo::OM::ThrowIndexOutOfRange(index, 0, 6);
+    if (!std::isfinite(value)) Orvo::OM::ThrowNonFiniteValue(this, elemsAttId, value);
     if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
     this->elems[index] = value;
 }
@@ -95,6 +98,8 @@ void MATRIX::GetElems(double values[6]) const {
 }
 
 void MATRIX::SetElems(const double values[6]) {
+    for (int i = 0; i < 6; ++i)
+        if (!std::isfinite(values[i])) Orvo::OM::ThrowNonFiniteValue(this, elemsAttId, values[i]);
     for (int i = 0; i < 6; ++i) SetElemsElem(i, values[i]);
 }
 

@@ -3,11 +3,13 @@
 // Frames along a path held while a placing operation runs; transient, never stored.
 #include "core/ModlUtils_FrameOnPath.h"
 
+#include <cmath>
 #include <new>
 
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
 #include "bedrock/om_in_place.h"
+#include "bedrock/om_range.h"
 #include "bedrock/om_undo.h"
 
 namespace {
@@ -201,6 +203,7 @@ double FrameOnPathData::GetBoundaryArcLengthElem(int index) const {
 
 void FrameOnPathData::SetBoundaryArcLengthElem(int index, double value) {
     if (index < 0 || index >= 2) Orvo::OM::ThrowIndexOutOfRange(index, 0, 2);
+    if (!std::isfinite(value)) Orvo::OM::ThrowNonFiniteValue(this, m_boundaryArcLengthAttId, value);
     if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
     this->m_boundaryArcLength[index] = value;
 }
@@ -214,6 +217,8 @@ void FrameOnPathData::GetBoundaryArcLength(double values[2]) const {
 }
 
 void FrameOnPathData::SetBoundaryArcLength(const double values[2]) {
+    for (int i = 0; i < 2; ++i)
+        if (!std::isfinite(values[i])) Orvo::OM::ThrowNonFiniteValue(this, m_boundaryArcLengthAttId, values[i]);
     for (int i = 0; i < 2; ++i) SetBoundaryArcLengthElem(i, values[i]);
 }
 
@@ -392,6 +397,7 @@ double FrameOnPathPlacement::GetParameter() const {
 }
 
 void FrameOnPathPlacement::SetParameter(double value) {
+    if (!std::isfinite(value)) Orvo::OM::ThrowNonFiniteValue(this, m_parameterAttId, value);
     if (Orvo::OM::InPlaceAccess(this)) {
         if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->m_parameter = value;
@@ -408,6 +414,7 @@ double FrameOnPathPlacement::GetPositionElem(int index) const {
 
 void FrameOnPathPlacement::SetPositionElem(int index, double value) {
     if (index < 0 || index >= 3) Orvo::OM::ThrowIndexOutOfRange(index, 0, 3);
+    if (!std::isfinite(value)) Orvo::OM::ThrowNonFiniteValue(this, m_positionAttId, value);
     if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
     this->m_position[index] = value;
 }
@@ -421,6 +428,8 @@ void FrameOnPathPlacement::GetPosition(double values[3]) const {
 }
 
 void FrameOnPathPlacement::SetPosition(const double values[3]) {
+    for (int i = 0; i < 3; ++i)
+        if (!std::isfinite(values[i])) Orvo::OM::ThrowNonFiniteValue(this, m_positionAttId, values[i]);
     for (int i = 0; i < 3; ++i) SetPositionElem(i, values[i]);
 }
 
@@ -432,6 +441,7 @@ double FrameOnPathPlacement::GetTangentElem(int index) const {
 
 void FrameOnPathPlacement::SetTangentElem(int index, double value) {
     if (index < 0 || index >= 3) Orvo::OM::ThrowIndexOutOfRange(index, 0, 3);
+    if (!std::isfinite(value)) Orvo::OM::ThrowNonFiniteValue(this, m_tangentAttId, value);
     if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
     this->m_tangent[index] = value;
 }
@@ -445,6 +455,8 @@ void FrameOnPathPlacement::GetTangent(double values[3]) const {
 }
 
 void FrameOnPathPlacement::SetTangent(const double values[3]) {
+    for (int i = 0; i < 3; ++i)
+        if (!std::isfinite(values[i])) Orvo::OM::ThrowNonFiniteValue(this, m_tangentAttId, values[i]);
     for (int i = 0; i < 3; ++i) SetTangentElem(i, values[i]);
 }
 
@@ -456,6 +468,7 @@ double FrameOnPathPlacement::GetNormalElem(int index) const {
 
 void FrameOnPathPlacement::SetNormalElem(int index, double value) {
     if (index < 0 || index >= 3) Orvo::OM::ThrowIndexOutOfRange(index, 0, 3);
+    if (!std::isfinite(value)) Orvo::OM::ThrowNonFiniteValue(this, m_normalAttId, value);
     if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
     this->m_normal[index] = value;
 }
@@ -469,6 +482,8 @@ void FrameOnPathPlacement::GetNormal(double values[3]) const {
 }
 
 void FrameOnPathPlacement::SetNormal(const double values[3]) {
+    for (int i = 0; i < 3; ++i)
+        if (!std::isfinite(values[i])) Orvo::OM::ThrowNonFiniteValue(this, m_normalAttId, values[i]);
     for (int i = 0; i < 3; ++i) SetNormalElem(i, values[i]);
 }
 

@@ -3,11 +3,13 @@
 // One solution of an intersection of a curve with other objects.
 #include "core/ModlUtils_IntPointData.h"
 
+#include <cmath>
 #include <new>
 
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
 #include "bedrock/om_in_place.h"
+#include "bedrock/om_range.h"
 #include "bedrock/om_undo.h"
 
 namespace {
@@ -168,6 +170,7 @@ double IntPointData::GetCoordsElem(int index) const {
 
 void IntPointData::SetCoordsElem(int index, double value) {
     if (index < 0 || index >= 3) Orvo::OM::ThrowIndexOutOfRange(index, 0, 3);
+    if (!std::isfinite(value)) Orvo::OM::ThrowNonFiniteValue(this, m_coordsAttId, value);
     if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
     this->m_coords[index] = value;
 }
@@ -181,6 +184,8 @@ void IntPointData::GetCoords(double values[3]) const {
 }
 
 void IntPointData::SetCoords(const double values[3]) {
+    for (int i = 0; i < 3; ++i)
+        if (!std::isfinite(values[i])) Orvo::OM::ThrowNonFiniteValue(this, m_coordsAttId, values[i]);
     for (int i = 0; i < 3; ++i) SetCoordsElem(i, values[i]);
 }
 
@@ -190,6 +195,7 @@ double IntPointData::GetInputCurveParm() const {
 }
 
 void IntPointData::SetInputCurveParm(double value) {
+    if (!std::isfinite(value)) Orvo::OM::ThrowNonFiniteValue(this, m_inputCurveParmAttId, value);
     if (Orvo::OM::InPlaceAccess(this)) {
         if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->m_inputCurveParm = value;
@@ -204,6 +210,7 @@ double IntPointData::GetIntersectingObjectUParm() const {
 }
 
 void IntPointData::SetIntersectingObjectUParm(double value) {
+    if (!std::isfinite(value)) Orvo::OM::ThrowNonFiniteValue(this, m_intersectingObjectUParmAttId, value);
     if (Orvo::OM::InPlaceAccess(this)) {
         if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->m_intersectingObjectUParm = value;
@@ -218,6 +225,7 @@ double IntPointData::GetIntersectingObjectVParm() const {
 }
 
 void IntPointData::SetIntersectingObjectVParm(double value) {
+    if (!std::isfinite(value)) Orvo::OM::ThrowNonFiniteValue(this, m_intersectingObjectVParmAttId, value);
     if (Orvo::OM::InPlaceAccess(this)) {
         if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->m_intersectingObjectVParm = value;

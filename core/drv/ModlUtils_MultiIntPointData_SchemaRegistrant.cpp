@@ -3,11 +3,13 @@
 // All solutions of an intersection of a curve with a list of objects, and the chosen one.
 #include "core/ModlUtils_MultiIntPointData.h"
 
+#include <cmath>
 #include <new>
 
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
 #include "bedrock/om_in_place.h"
+#include "bedrock/om_range.h"
 #include "bedrock/om_undo.h"
 
 namespace {
@@ -254,6 +256,7 @@ double MultiIntPointData::GetIntPointCoordinatesElem(int index) const {
 
 void MultiIntPointData::SetIntPointCoordinatesElem(int index, double value) {
     if (index < 0 || index >= 3) Orvo::OM::ThrowIndexOutOfRange(index, 0, 3);
+    if (!std::isfinite(value)) Orvo::OM::ThrowNonFiniteValue(this, m_intPointCoordinatesAttId, value);
     if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
     this->m_intPointCoordinates[index] = value;
 }
@@ -267,6 +270,8 @@ void MultiIntPointData::GetIntPointCoordinates(double values[3]) const {
 }
 
 void MultiIntPointData::SetIntPointCoordinates(const double values[3]) {
+    for (int i = 0; i < 3; ++i)
+        if (!std::isfinite(values[i])) Orvo::OM::ThrowNonFiniteValue(this, m_intPointCoordinatesAttId, values[i]);
     for (int i = 0; i < 3; ++i) SetIntPointCoordinatesElem(i, values[i]);
 }
 
@@ -276,6 +281,7 @@ double MultiIntPointData::GetTolerance() const {
 }
 
 void MultiIntPointData::SetTolerance(double value) {
+    if (!std::isfinite(value)) Orvo::OM::ThrowNonFiniteValue(this, m_toleranceAttId, value);
     if (Orvo::OM::InPlaceAccess(this)) {
         if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->m_tolerance = value;
@@ -421,6 +427,7 @@ double MultiIntPointData::GetInputCurveEndsElem(int index) const {
 
 void MultiIntPointData::SetInputCurveEndsElem(int index, double value) {
     if (index < 0 || index >= 6) Orvo::OM::ThrowIndexOutOfRange(index, 0, 6);
+    if (!std::isfinite(value)) Orvo::OM::ThrowNonFiniteValue(this, m_inputCurveEndsAttId, value);
     if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
     this->m_inputCurveEnds[index] = value;
 }
@@ -434,6 +441,8 @@ void MultiIntPointData::GetInputCurveEnds(double values[6]) const {
 }
 
 void MultiIntPointData::SetInputCurveEnds(const double values[6]) {
+    for (int i = 0; i < 6; ++i)
+        if (!std::isfinite(values[i])) Orvo::OM::ThrowNonFiniteValue(this, m_inputCurveEndsAttId, values[i]);
     for (int i = 0; i < 6; ++i) SetInputCurveEndsElem(i, values[i]);
 }
 
@@ -443,6 +452,7 @@ double MultiIntPointData::GetInputCurveLength() const {
 }
 
 void MultiIntPointData::SetInputCurveLength(double value) {
+    if (!std::isfinite(value)) Orvo::OM::ThrowNonFiniteValue(this, m_inputCurveLengthAttId, value);
     if (Orvo::OM::InPlaceAccess(this)) {
         if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->m_inputCurveLength = value;
@@ -459,6 +469,7 @@ double MultiIntPointData::GetInputCurveTurningElem(int index) const {
 
 void MultiIntPointData::SetInputCurveTurningElem(int index, double value) {
     if (index < 0 || index >= 3) Orvo::OM::ThrowIndexOutOfRange(index, 0, 3);
+    if (!std::isfinite(value)) Orvo::OM::ThrowNonFiniteValue(this, m_inputCurveTurningAttId, value);
     if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
     this->m_inputCurveTurning[index] = value;
 }
@@ -472,6 +483,8 @@ void MultiIntPointData::GetInputCurveTurning(double values[3]) const {
 }
 
 void MultiIntPointData::SetInputCurveTurning(const double values[3]) {
+    for (int i = 0; i < 3; ++i)
+        if (!std::isfinite(values[i])) Orvo::OM::ThrowNonFiniteValue(this, m_inputCurveTurningAttId, values[i]);
     for (int i = 0; i < 3; ++i) SetInputCurveTurningElem(i, values[i]);
 }
 

@@ -3,11 +3,13 @@
 // Records of constraint-defined geometry: the constraints that lines, arcs and planes defined by constraints own.
 #include "curves/ABC.h"
 
+#include <cmath>
 #include <new>
 
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
 #include "bedrock/om_in_place.h"
+#include "bedrock/om_range.h"
 #include "bedrock/om_undo.h"
 #include "docu/so.h"
 
@@ -317,6 +319,7 @@ double CONSTRAINT::GetHelpDataElem(int index) const {
 }
 
 void CONSTRAINT::SetHelpDataElem(int index, double value) {
+    if (!std::isfinite(value)) Orvo::OM::ThrowNonFiniteValue(this, help_dataAttId, value);
     Orvo::OM::SetOrAppendElem(this, help_dataAttId, index, [&] { OM_set_real_elem(this, help_dataAttId, index, value); });
 }
 
@@ -577,6 +580,7 @@ double PLANE_DATA::GetOldPlaneMatrixElem(int index) const {
 }
 
 void PLANE_DATA::SetOldPlaneMatrixElem(int index, double value) {
+    if (!std::isfinite(value)) Orvo::OM::ThrowNonFiniteValue(this, old_plane_matrixAttId, value);
     Orvo::OM::SetOrAppendElem(this, old_plane_matrixAttId, index, [&] { OM_set_real_elem(this, old_plane_matrixAttId, index, value); });
 }
 
@@ -707,6 +711,7 @@ double EXTN_DATA::GetIntersectionParmElem(int index) const {
 
 void EXTN_DATA::SetIntersectionParmElem(int index, double value) {
     if (index < 0 || index >= 2) Orvo::OM::ThrowIndexOutOfRange(index, 0, 2);
+    if (!std::isfinite(value)) Orvo::OM::ThrowNonFiniteValue(this, intersection_parmAttId, value);
     if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
     this->intersection_parm[index] = value;
 }
@@ -720,6 +725,8 @@ void EXTN_DATA::GetIntersectionParm(double values[2]) const {
 }
 
 void EXTN_DATA::SetIntersectionParm(const double values[2]) {
+    for (int i = 0; i < 2; ++i)
+        if (!std::isfinite(values[i])) Orvo::OM::ThrowNonFiniteValue(this, intersection_parmAttId, values[i]);
     for (int i = 0; i < 2; ++i) SetIntersectionParmElem(i, values[i]);
 }
 
@@ -865,6 +872,7 @@ double CURVE_ABC_parms::GetLastSolvedStartAngle() const {
 }
 
 void CURVE_ABC_parms::SetLastSolvedStartAngle(double value) {
+    if (!std::isfinite(value)) Orvo::OM::ThrowNonFiniteValue(this, last_solved_start_angleAttId, value);
     if (Orvo::OM::InPlaceAccess(this)) {
         if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->last_solved_start_angle = value;
@@ -879,6 +887,7 @@ double CURVE_ABC_parms::GetLastSolvedEndAngle() const {
 }
 
 void CURVE_ABC_parms::SetLastSolvedEndAngle(double value) {
+    if (!std::isfinite(value)) Orvo::OM::ThrowNonFiniteValue(this, last_solved_end_angleAttId, value);
     if (Orvo::OM::InPlaceAccess(this)) {
         if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->last_solved_end_angle = value;
@@ -893,6 +902,7 @@ double CURVE_ABC_parms::GetDistanceTolerance() const {
 }
 
 void CURVE_ABC_parms::SetDistanceTolerance(double value) {
+    if (!std::isfinite(value)) Orvo::OM::ThrowNonFiniteValue(this, m_distanceToleranceAttId, value);
     if (Orvo::OM::InPlaceAccess(this)) {
         if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->m_distanceTolerance = value;

@@ -3,11 +3,13 @@
 // Circular arcs (entity type 5): a circle in the coordinates of an orientation matrix.
 #include "curves/ARC.h"
 
+#include <cmath>
 #include <new>
 
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
 #include "bedrock/om_in_place.h"
+#include "bedrock/om_range.h"
 #include "bedrock/om_undo.h"
 #include "docu/so.h"
 
@@ -277,6 +279,7 @@ double ARC::GetCentreElem(int index) const {
 
 void ARC::SetCentreElem(int index, double value) {
     if (index < 0 || index >= 3) Orvo::OM::ThrowIndexOutOfRange(index, 0, 3);
+    if (!std::isfinite(value)) Orvo::OM::ThrowNonFiniteValue(this, centreAttId, value);
     if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
     this->centre[index] = value;
 }
@@ -290,6 +293,8 @@ void ARC::GetCentre(double values[3]) const {
 }
 
 void ARC::SetCentre(const double values[3]) {
+    for (int i = 0; i < 3; ++i)
+        if (!std::isfinite(values[i])) Orvo::OM::ThrowNonFiniteValue(this, centreAttId, values[i]);
     for (int i = 0; i < 3; ++i) SetCentreElem(i, values[i]);
 }
 
@@ -299,6 +304,7 @@ double ARC::GetRadius() const {
 }
 
 void ARC::SetRadius(double value) {
+    if (!std::isfinite(value)) Orvo::OM::ThrowNonFiniteValue(this, radiusAttId, value);
     if (Orvo::OM::InPlaceAccess(this)) {
         if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->radius = value;
@@ -315,6 +321,7 @@ double ARC::GetParametersElem(int index) const {
 
 void ARC::SetParametersElem(int index, double value) {
     if (index < 0 || index >= 2) Orvo::OM::ThrowIndexOutOfRange(index, 0, 2);
+    if (!std::isfinite(value)) Orvo::OM::ThrowNonFiniteValue(this, parametersAttId, value);
     if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
     this->parameters[index] = value;
 }
@@ -328,6 +335,8 @@ void ARC::GetParameters(double values[2]) const {
 }
 
 void ARC::SetParameters(const double values[2]) {
+    for (int i = 0; i < 2; ++i)
+        if (!std::isfinite(values[i])) Orvo::OM::ThrowNonFiniteValue(this, parametersAttId, values[i]);
     for (int i = 0; i < 2; ++i) SetParametersElem(i, values[i]);
 }
 

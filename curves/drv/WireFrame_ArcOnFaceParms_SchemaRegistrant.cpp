@@ -3,11 +3,13 @@
 // Arcs whose circle is taken from a cylindrical or spherical face or from a circular edge.
 #include "curves/WireFrame_ArcOnFaceParms.h"
 
+#include <cmath>
 #include <new>
 
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
 #include "bedrock/om_in_place.h"
+#include "bedrock/om_range.h"
 #include "bedrock/om_undo.h"
 #include "docu/so.h"
 
@@ -109,6 +111,7 @@ double ArcOnFaceParms::GetUparm() const {
 }
 
 void ArcOnFaceParms::SetUparm(double value) {
+    if (!std::isfinite(value)) Orvo::OM::ThrowNonFiniteValue(this, m_uParmAttId, value);
     if (Orvo::OM::InPlaceAccess(this)) {
         if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->m_uParm = value;
@@ -123,6 +126,7 @@ double ArcOnFaceParms::GetVparm() const {
 }
 
 void ArcOnFaceParms::SetVparm(double value) {
+    if (!std::isfinite(value)) Orvo::OM::ThrowNonFiniteValue(this, m_vParmAttId, value);
     if (Orvo::OM::InPlaceAccess(this)) {
         if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->m_vParm = value;
@@ -139,6 +143,7 @@ double ArcOnFaceParms::AskPlaneNormalElem(int index) const {
 
 void ArcOnFaceParms::StorePlaneNormalElem(int index, double value) {
     if (index < 0 || index >= 3) Orvo::OM::ThrowIndexOutOfRange(index, 0, 3);
+    if (!std::isfinite(value)) Orvo::OM::ThrowNonFiniteValue(this, m_planeNormalAttId, value);
     if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
     this->m_planeNormal[index] = value;
 }
@@ -152,6 +157,8 @@ void ArcOnFaceParms::AskPlaneNormalValues(double values[3]) const {
 }
 
 void ArcOnFaceParms::StorePlaneNormalValues(const double values[3]) {
+    for (int i = 0; i < 3; ++i)
+        if (!std::isfinite(values[i])) Orvo::OM::ThrowNonFiniteValue(this, m_planeNormalAttId, values[i]);
     for (int i = 0; i < 3; ++i) StorePlaneNormalElem(i, values[i]);
 }
 

@@ -3,11 +3,13 @@
 // The definition of a curve taken from a faceted geometry object by an application.
 #include "curves/WireFrame_CurveGeomFacetRefParms.h"
 
+#include <cmath>
 #include <new>
 
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
 #include "bedrock/om_in_place.h"
+#include "bedrock/om_range.h"
 #include "bedrock/om_undo.h"
 
 namespace {
@@ -52,6 +54,7 @@ double CurveGeomFacetRefParms::GetStartUParam() const {
 }
 
 void CurveGeomFacetRefParms::SetStartUParam(double value) {
+    if (!std::isfinite(value)) Orvo::OM::ThrowNonFiniteValue(this, m_startUParamAttId, value);
     if (Orvo::OM::InPlaceAccess(this)) {
         if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->m_startUParam = value;
@@ -66,6 +69,7 @@ double CurveGeomFacetRefParms::GetStartVParam() const {
 }
 
 void CurveGeomFacetRefParms::SetStartVParam(double value) {
+    if (!std::isfinite(value)) Orvo::OM::ThrowNonFiniteValue(this, m_startVParamAttId, value);
     if (Orvo::OM::InPlaceAccess(this)) {
         if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->m_startVParam = value;
@@ -80,6 +84,7 @@ double CurveGeomFacetRefParms::GetEndUParam() const {
 }
 
 void CurveGeomFacetRefParms::SetEndUParam(double value) {
+    if (!std::isfinite(value)) Orvo::OM::ThrowNonFiniteValue(this, m_endUParamAttId, value);
     if (Orvo::OM::InPlaceAccess(this)) {
         if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->m_endUParam = value;
@@ -94,6 +99,7 @@ double CurveGeomFacetRefParms::GetEndVParam() const {
 }
 
 void CurveGeomFacetRefParms::SetEndVParam(double value) {
+    if (!std::isfinite(value)) Orvo::OM::ThrowNonFiniteValue(this, m_endVParamAttId, value);
     if (Orvo::OM::InPlaceAccess(this)) {
         if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->m_endVParam = value;

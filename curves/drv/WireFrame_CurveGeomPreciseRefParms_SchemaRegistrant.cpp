@@ -3,11 +3,13 @@
 // The definition of a curve taken from a precise geometry object (a body, face or edge) by an application.
 #include "curves/WireFrame_CurveGeomPreciseRefParms.h"
 
+#include <cmath>
 #include <new>
 
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
 #include "bedrock/om_in_place.h"
+#include "bedrock/om_range.h"
 #include "bedrock/om_undo.h"
 
 namespace {
@@ -52,6 +54,7 @@ double CurveGeomPreciseRefParms::GetStartUParam() const {
 }
 
 void CurveGeomPreciseRefParms::SetStartUParam(double value) {
+    if (!std::isfinite(value)) Orvo::OM::ThrowNonFiniteValue(this, m_startUParamAttId, value);
     if (Orvo::OM::InPlaceAccess(this)) {
         if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->m_startUParam = value;
@@ -66,6 +69,7 @@ double CurveGeomPreciseRefParms::GetStartVParam() const {
 }
 
 void CurveGeomPreciseRefParms::SetStartVParam(double value) {
+    if (!std::isfinite(value)) Orvo::OM::ThrowNonFiniteValue(this, m_startVParamAttId, value);
     if (Orvo::OM::InPlaceAccess(this)) {
         if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->m_startVParam = value;
@@ -80,6 +84,7 @@ double CurveGeomPreciseRefParms::GetEndUParam() const {
 }
 
 void CurveGeomPreciseRefParms::SetEndUParam(double value) {
+    if (!std::isfinite(value)) Orvo::OM::ThrowNonFiniteValue(this, m_endUParamAttId, value);
     if (Orvo::OM::InPlaceAccess(this)) {
         if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->m_endUParam = value;
@@ -94,6 +99,7 @@ double CurveGeomPreciseRefParms::GetEndVParam() const {
 }
 
 void CurveGeomPreciseRefParms::SetEndVParam(double value) {
+    if (!std::isfinite(value)) Orvo::OM::ThrowNonFiniteValue(this, m_endVParamAttId, value);
     if (Orvo::OM::InPlaceAccess(this)) {
         if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->m_endVParam = value;

@@ -3,11 +3,13 @@
 // The curve base: every curve entity derives from Curve, every curve definition from CurveParms.
 #include "curves/WireFrame_Curve.h"
 
+#include <cmath>
 #include <new>
 
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
 #include "bedrock/om_in_place.h"
+#include "bedrock/om_range.h"
 #include "bedrock/om_undo.h"
 #include "docu/so.h"
 
@@ -252,6 +254,7 @@ double CurveExtractParms::GetTolerance() const {
 }
 
 void CurveExtractParms::SetTolerance(double value) {
+    if (!std::isfinite(value)) Orvo::OM::ThrowNonFiniteValue(this, toleranceAttId, value);
     if (Orvo::OM::InPlaceAccess(this)) {
         if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->tolerance = value;

@@ -3,11 +3,13 @@
 // Straight lines (entity type 3): plain and smart lines, line references, and the line definitions.
 #include "curves/WireFrame_Line.h"
 
+#include <cmath>
 #include <new>
 
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
 #include "bedrock/om_in_place.h"
+#include "bedrock/om_range.h"
 #include "bedrock/om_undo.h"
 #include "docu/so.h"
 
@@ -335,6 +337,7 @@ double Line::GetStartPointElem(int index) const {
 
 void Line::SetStartPointElem(int index, double value) {
     if (index < 0 || index >= 3) Orvo::OM::ThrowIndexOutOfRange(index, 0, 3);
+    if (!std::isfinite(value)) Orvo::OM::ThrowNonFiniteValue(this, start_pointAttId, value);
     if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
     this->start_point[index] = value;
 }
@@ -348,6 +351,8 @@ void Line::GetStartPoint(double values[3]) const {
 }
 
 void Line::SetStartPoint(const double values[3]) {
+    for (int i = 0; i < 3; ++i)
+        if (!std::isfinite(values[i])) Orvo::OM::ThrowNonFiniteValue(this, start_pointAttId, values[i]);
     for (int i = 0; i < 3; ++i) SetStartPointElem(i, values[i]);
 }
 
@@ -359,6 +364,7 @@ double Line::GetEndPointElem(int index) const {
 
 void Line::SetEndPointElem(int index, double value) {
     if (index < 0 || index >= 3) Orvo::OM::ThrowIndexOutOfRange(index, 0, 3);
+    if (!std::isfinite(value)) Orvo::OM::ThrowNonFiniteValue(this, end_pointAttId, value);
     if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
     this->end_point[index] = value;
 }
@@ -372,6 +378,8 @@ void Line::GetEndPoint(double values[3]) const {
 }
 
 void Line::SetEndPoint(const double values[3]) {
+    for (int i = 0; i < 3; ++i)
+        if (!std::isfinite(values[i])) Orvo::OM::ThrowNonFiniteValue(this, end_pointAttId, values[i]);
     for (int i = 0; i < 3; ++i) SetEndPointElem(i, values[i]);
 }
 
@@ -493,6 +501,7 @@ double InfiniteLine::GetDefiningStartPtElem(int index) const {
 
 void InfiniteLine::SetDefiningStartPtElem(int index, double value) {
     if (index < 0 || index >= 3) Orvo::OM::ThrowIndexOutOfRange(index, 0, 3);
+    if (!std::isfinite(value)) Orvo::OM::ThrowNonFiniteValue(this, m_definingStartPtAttId, value);
     if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
     this->m_definingStartPt[index] = value;
 }
@@ -506,6 +515,8 @@ void InfiniteLine::GetDefiningStartPt(double values[3]) const {
 }
 
 void InfiniteLine::SetDefiningStartPt(const double values[3]) {
+    for (int i = 0; i < 3; ++i)
+        if (!std::isfinite(values[i])) Orvo::OM::ThrowNonFiniteValue(this, m_definingStartPtAttId, values[i]);
     for (int i = 0; i < 3; ++i) SetDefiningStartPtElem(i, values[i]);
 }
 
@@ -517,6 +528,7 @@ double InfiniteLine::GetDefiningEndPtElem(int index) const {
 
 void InfiniteLine::SetDefiningEndPtElem(int index, double value) {
     if (index < 0 || index >= 3) Orvo::OM::ThrowIndexOutOfRange(index, 0, 3);
+    if (!std::isfinite(value)) Orvo::OM::ThrowNonFiniteValue(this, m_definingEndPtAttId, value);
     if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
     this->m_definingEndPt[index] = value;
 }
@@ -530,6 +542,8 @@ void InfiniteLine::GetDefiningEndPt(double values[3]) const {
 }
 
 void InfiniteLine::SetDefiningEndPt(const double values[3]) {
+    for (int i = 0; i < 3; ++i)
+        if (!std::isfinite(values[i])) Orvo::OM::ThrowNonFiniteValue(this, m_definingEndPtAttId, values[i]);
     for (int i = 0; i < 3; ++i) SetDefiningEndPtElem(i, values[i]);
 }
 

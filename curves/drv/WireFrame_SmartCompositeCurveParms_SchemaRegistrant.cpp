@@ -3,11 +3,13 @@
 // Smart composite curves: one curve joined from the single loop of a section at every update.
 #include "curves/WireFrame_SmartCompositeCurveParms.h"
 
+#include <cmath>
 #include <new>
 
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
 #include "bedrock/om_in_place.h"
+#include "bedrock/om_range.h"
 #include "bedrock/om_undo.h"
 #include "docu/so.h"
 
@@ -112,6 +114,7 @@ double SmartCompositeCurveParms::GetTolerance() const {
 }
 
 void SmartCompositeCurveParms::SetTolerance(double value) {
+    if (!std::isfinite(value)) Orvo::OM::ThrowNonFiniteValue(this, m_toleranceAttId, value);
     if (Orvo::OM::InPlaceAccess(this)) {
         if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->m_tolerance = value;

@@ -3,11 +3,13 @@
 // The trim records of virtual blend curves: the terminal objects where a curve meets other geometry, and lists of them.
 #include "curves/WireFrame_VirtualBlendEdgeParms.h"
 
+#include <cmath>
 #include <new>
 
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
 #include "bedrock/om_in_place.h"
+#include "bedrock/om_range.h"
 #include "bedrock/om_undo.h"
 #include "docu/so.h"
 
@@ -181,6 +183,7 @@ double TerminalObject::GetParam() const {
 }
 
 void TerminalObject::SetParam(double value) {
+    if (!std::isfinite(value)) Orvo::OM::ThrowNonFiniteValue(this, m_paramAttId, value);
     if (Orvo::OM::InPlaceAccess(this)) {
         if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->m_param = value;
@@ -195,6 +198,7 @@ double TerminalObject::GetDistance() const {
 }
 
 void TerminalObject::SetDistance(double value) {
+    if (!std::isfinite(value)) Orvo::OM::ThrowNonFiniteValue(this, m_distanceAttId, value);
     if (Orvo::OM::InPlaceAccess(this)) {
         if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->m_distance = value;
@@ -411,6 +415,7 @@ double VirtualBlendEdgeParms::GetIntersectCurveRange(int index) const {
 
 void VirtualBlendEdgeParms::SetIntersectCurveRange(int index, double value) {
     if (index < 0 || index >= 2) Orvo::OM::ThrowIndexOutOfRange(index, 0, 2);
+    if (!std::isfinite(value)) Orvo::OM::ThrowNonFiniteValue(this, m_intersectionCurveRangeAttId, value);
     if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
     this->m_intersectionCurveRange[index] = value;
 }
@@ -424,6 +429,8 @@ void VirtualBlendEdgeParms::GetIntersectionCurveRange(double values[2]) const {
 }
 
 void VirtualBlendEdgeParms::SetIntersectionCurveRange(const double values[2]) {
+    for (int i = 0; i < 2; ++i)
+        if (!std::isfinite(values[i])) Orvo::OM::ThrowNonFiniteValue(this, m_intersectionCurveRangeAttId, values[i]);
     for (int i = 0; i < 2; ++i) SetIntersectCurveRange(i, values[i]);
 }
 

@@ -4,9 +4,11 @@
 // stored in the old record form.
 #include "curves/line_services.h"
 
+#include <cmath>
 #include <initializer_list>
 
 #include "bedrock/error.h"
+#include "bedrock/om_range.h"
 #include "core/entity_types.h"
 #include "core/es_line.h"
 #include "curves/WireFrame_Line.h"
@@ -151,6 +153,14 @@ tag_t LINE__create(tag_t part, int definitionClassId, const double ends[6]) {
 
 void LINE__set_end_points(tag_t tag, const Point3& start, const Point3& end) {
     auto* line = curves::LineOf(tag);
+    // The setters refuse a coordinate that is not finite; both ends are tested before
+    // either is written, so that a refused pair leaves the line as it was.
+    for (const Point3* p : {&start, &end})
+        for (int k = 0; k < 3; ++k)
+            if (!std::isfinite(p->data()[k]))
+                Orvo::OM::ThrowNonFiniteValue(
+                    line, p == &start ? Orvo::WireFrame::Line::start_pointAttId : Orvo::WireFrame::Line::end_pointAttId,
+                    p->data()[k]);
     RM_set_modified(line);
     line->SetStartPoint(start.data());
     line->SetEndPoint(end.data());

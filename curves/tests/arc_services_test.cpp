@@ -352,9 +352,9 @@ TEST_F(ArcServices, BoxesEncloseTheArcAndCutItByItsSweep) {
     EXPECT_LE(count, 10u);
     EXPECT_GE(count, 1u);
     MTX4_identity(&view);
-    // A radius that is not finite is refused by the arc's writers; a record stored so
-    // is drawn nowhere.
-    Arc(arc)->SetRadius(std::nan(""));
+    // A radius that is not finite is refused by the arc's writers; a record that holds
+    // one (as a part file may) is drawn nowhere.
+    OM_set_real(Arc(arc), Orvo::ARC::radiusAttId, std::nan(""));
     EXPECT_FALSE(Arc(arc)->ask_box_in_view(nullptr, &view, &b));
     // So is one with a centre coordinate or a stored angle that is no number, and
     // a segment asked for with such an angle; each is found before any point is
@@ -374,20 +374,20 @@ TEST_F(ArcServices, BoxesEncloseTheArcAndCutItByItsSweep) {
         for (int k = 0; k < 3; ++k) {
             double centre[3] = {5, 0, 0};
             centre[k] = nan;
-            Arc(arc)->SetCentre(centre);
+            OM_set_reals(Arc(arc), Orvo::ARC::centreAttId, 0, 3, centre);
             EXPECT_EQ(refused(nullptr), note) << "centre " << k;
         }
         Arc(arc)->SetCentre(goodCentre);
         for (int k = 0; k < 2; ++k) {
             double angles[2] = {0, 0.1};
             angles[k] = nan;
-            Arc(arc)->SetParameters(angles);
+            OM_set_reals(Arc(arc), Orvo::ARC::parametersAttId, 0, 2, angles);
             EXPECT_EQ(refused(nullptr), note) << "stored angle " << k;
             Arc(arc)->SetParameters(goodAngles);
             EXPECT_EQ(refused(angles), note) << "segment angle " << k;
         }
         EXPECT_TRUE(Arc(arc)->ask_box_in_view(nullptr, &view, &b));
-        Arc(arc)->SetRadius(nan);
+        OM_set_real(Arc(arc), Orvo::ARC::radiusAttId, nan);
     }
     // The invalid double is noted above checking level 0 only.
     EXPECT_EQ(testsupport::LogAt(0, [&] { Arc(arc)->ask_box_in_view(nullptr, &view, &b); }), "");

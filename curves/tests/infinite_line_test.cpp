@@ -128,10 +128,10 @@ TEST_F(InfiniteLines, PointNearestTheCentreOfABox) {
     Of(upright)->GetPointClosestToBoxCenter(NULL_TAG, &view, &fit, &nearest);
     ExpectNear3(nearest.data(), 0, 0, 3, 1e-9);
 
-    // Stored ends that are not numbers give no point: the output stays unwritten
-    // and the box as it was.
+    // Stored ends that are not numbers (as a part file may hold them: the setters
+    // refuse them) give no point: the output stays unwritten and the box as it was.
     const double broken[3] = {testsupport::kNaN, 0, 0};
-    Of(line)->SetStartPoint(broken);
+    OM_set_reals(Of(line), Orvo::WireFrame::Line::start_pointAttId, 0, 3, broken);
     nearest = {7, 7, 7};
     Of(line)->GetPointClosestToBoxCenter(NULL_TAG, &view, &fit, &nearest);
     ExpectNear3(nearest.data(), 7, 7, 7, 0);

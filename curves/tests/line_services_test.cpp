@@ -16,6 +16,7 @@
 #include "curves/line_definitions.h"
 #include "core/es_point.h"
 #include "startup/klink_geom.h"
+#include "testsupport/errors.h"
 #include "curves/WireFrame_Line.h"
 #include "docu/blank.h"
 #include "docu/errors.h"
@@ -213,10 +214,16 @@ TEST_F(LineServices, SegmentBoxesSelectionAndAttention) {
     ASSERT_TRUE(Of(line)->ask_box_of_segment_in_view(middle, nullptr, &view, &box));
     EXPECT_EQ(box.min_x, 1.0);
     EXPECT_EQ(box.max_y, 6.0);
-    // Ends that are not finite reach a line only through the writer of definition
-    // updates (the public writers refuse them).
+    // Every writer refuses ends that are not finite, the writer of definition updates
+    // too, before either end is written; a line whose record holds one (as a part file
+    // may) has no box.
     const tag_t bad = NewLine({0, 0, 0}, {1, 0, 0});
-    LINE__set_end_points(bad, {0, 0, 0}, {std::nan(""), 0, 0});
+    EXPECT_EQ(testsupport::CodeOf([&] {
+                  LINE__set_end_points(bad, {2, 0, 0}, {std::nan(""), 0, 0});
+              }),
+              Orvo::OM::kBadValueError);
+    EXPECT_EQ(Of(bad)->GetStartPointElem(0), 0.0);
+    OM_set_real_elem(Of(bad), Orvo::WireFrame::Line::end_pointAttId, 0, std::nan(""));
     EXPECT_FALSE(Of(bad)->ask_box_in_view(nullptr, &view, &box));
 
     SEL_rectangle_area_s area{};

@@ -3,11 +3,13 @@
 // Wrapper classes of legacy entity types: the object classes behind the faces, transient surfaces and curves, edges, splines, solid collections, the dummy entity and the bounded-plane loops that the record manager knows by entity type and subtype (mapped by ES__geom_init).
 #include "entity/ES_geom.h"
 
+#include <cmath>
 #include <new>
 
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
 #include "bedrock/om_in_place.h"
+#include "bedrock/om_range.h"
 #include "bedrock/om_undo.h"
 
 namespace {
@@ -85,6 +87,7 @@ double ES_geom_face::GetMaxminElem(int index) const {
 
 void ES_geom_face::SetMaxminElem(int index, double value) {
     if (index < 0 || index >= 12) Orvo::OM::ThrowIndexOutOfRange(index, 0, 12);
+    if (!std::isfinite(value)) Orvo::OM::ThrowNonFiniteValue(this, maxminAttId, value);
     if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
     this->maxmin[index] = value;
 }
@@ -98,6 +101,8 @@ void ES_geom_face::GetMaxmin(double values[12]) const {
 }
 
 void ES_geom_face::SetMaxmin(const double values[12]) {
+    for (int i = 0; i < 12; ++i)
+        if (!std::isfinite(values[i])) Orvo::OM::ThrowNonFiniteValue(this, maxminAttId, values[i]);
     for (int i = 0; i < 12; ++i) SetMaxminElem(i, values[i]);
 }
 

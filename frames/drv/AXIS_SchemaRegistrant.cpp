@@ -3,11 +3,13 @@
 // The axis entity (entity type 241): an unbounded line through a point along a unit direction, never displayed; fixed, or kept current by a definition.
 #include "frames/AXIS.h"
 
+#include <cmath>
 #include <new>
 
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
 #include "bedrock/om_in_place.h"
+#include "bedrock/om_range.h"
 #include "bedrock/om_undo.h"
 #include "docu/so.h"
 
@@ -176,6 +178,7 @@ double AXIS::GetOriginElem(int index) const {
 
 void AXIS::SetOriginElem(int index, double value) {
     if (index < 0 || index >= 3) Orvo::OM::ThrowIndexOutOfRange(index, 0, 3);
+    if (!std::isfinite(value)) Orvo::OM::ThrowNonFiniteValue(this, originAttId, value);
     if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
     this->origin[index] = value;
 }
@@ -189,6 +192,8 @@ void AXIS::GetOrigin(double values[3]) const {
 }
 
 void AXIS::SetOrigin(const double values[3]) {
+    for (int i = 0; i < 3; ++i)
+        if (!std::isfinite(values[i])) Orvo::OM::ThrowNonFiniteValue(this, originAttId, values[i]);
     for (int i = 0; i < 3; ++i) SetOriginElem(i, values[i]);
 }
 
@@ -200,6 +205,7 @@ double AXIS::GetDirElem(int index) const {
 
 void AXIS::SetDirElem(int index, double value) {
     if (index < 0 || index >= 3) Orvo::OM::ThrowIndexOutOfRange(index, 0, 3);
+    if (!std::isfinite(value)) Orvo::OM::ThrowNonFiniteValue(this, dirAttId, value);
     if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
     this->dir[index] = value;
 }
@@ -213,6 +219,8 @@ void AXIS::GetDir(double values[3]) const {
 }
 
 void AXIS::SetDir(const double values[3]) {
+    for (int i = 0; i < 3; ++i)
+        if (!std::isfinite(values[i])) Orvo::OM::ThrowNonFiniteValue(this, dirAttId, values[i]);
     for (int i = 0; i < 3; ++i) SetDirElem(i, values[i]);
 }
 

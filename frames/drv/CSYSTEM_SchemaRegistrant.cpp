@@ -3,11 +3,13 @@
 // The coordinate-system smart object on the classic coordinate-system entity (entity type 45): origin and orientation matrix live in the record, the object keeps its display scale, datum flag, label and definition.
 #include "frames/CSYSTEM.h"
 
+#include <cmath>
 #include <new>
 
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
 #include "bedrock/om_in_place.h"
+#include "bedrock/om_range.h"
 #include "bedrock/om_undo.h"
 #include "docu/so.h"
 
@@ -101,6 +103,7 @@ double CSYSTEM::GetDisplayScaleFactor() const {
 }
 
 void CSYSTEM::SetDisplayScaleFactor(double value) {
+    if (!std::isfinite(value)) Orvo::OM::ThrowNonFiniteValue(this, display_scale_factorAttId, value);
     if (Orvo::OM::InPlaceAccess(this)) {
         if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->display_scale_factor = value;

@@ -3,11 +3,13 @@
 // The datum axis entity (entity type 196): a bounded segment from a start to an end point with its display settings.
 #include "frames/DAXIS.h"
 
+#include <cmath>
 #include <new>
 
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
 #include "bedrock/om_in_place.h"
+#include "bedrock/om_range.h"
 #include "bedrock/om_undo.h"
 #include "docu/so.h"
 
@@ -255,6 +257,7 @@ double DAXIS::GetDisplayScaleFactor() const {
 }
 
 void DAXIS::SetDisplayScaleFactor(double value) {
+    if (!std::isfinite(value)) Orvo::OM::ThrowNonFiniteValue(this, display_scale_factorAttId, value);
     if (Orvo::OM::InPlaceAccess(this)) {
         if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->display_scale_factor = value;
@@ -283,6 +286,7 @@ double DAXIS::GetResizedDistanceAtStart() const {
 }
 
 void DAXIS::SetResizedDistanceAtStart(double value) {
+    if (!std::isfinite(value)) Orvo::OM::ThrowNonFiniteValue(this, resized_distance_at_startAttId, value);
     if (Orvo::OM::InPlaceAccess(this)) {
         if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->resized_distance_at_start = value;
@@ -297,6 +301,7 @@ double DAXIS::GetResizedDistanceAtEnd() const {
 }
 
 void DAXIS::SetResizedDistanceAtEnd(double value) {
+    if (!std::isfinite(value)) Orvo::OM::ThrowNonFiniteValue(this, resized_distance_at_endAttId, value);
     if (Orvo::OM::InPlaceAccess(this)) {
         if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->resized_distance_at_end = value;

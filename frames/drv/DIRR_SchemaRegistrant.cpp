@@ -3,11 +3,13 @@
 // The direction entity and the definitions of the direction family.
 #include "frames/DIRR.h"
 
+#include <cmath>
 #include <new>
 
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
 #include "bedrock/om_in_place.h"
+#include "bedrock/om_range.h"
 #include "bedrock/om_undo.h"
 #include "docu/so.h"
 
@@ -452,6 +454,7 @@ double DIRR::GetDirectionElem(int index) const {
 
 void DIRR::SetDirectionElem(int index, double value) {
     if (index < 0 || index >= 3) Orvo::OM::ThrowIndexOutOfRange(index, 0, 3);
+    if (!std::isfinite(value)) Orvo::OM::ThrowNonFiniteValue(this, directionAttId, value);
     if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
     this->direction[index] = value;
 }
@@ -465,6 +468,8 @@ void DIRR::GetDirection(double values[3]) const {
 }
 
 void DIRR::SetDirection(const double values[3]) {
+    for (int i = 0; i < 3; ++i)
+        if (!std::isfinite(values[i])) Orvo::OM::ThrowNonFiniteValue(this, directionAttId, values[i]);
     for (int i = 0; i < 3; ++i) SetDirectionElem(i, values[i]);
 }
 
@@ -476,6 +481,7 @@ double DIRR::GetPointElem(int index) const {
 
 void DIRR::SetPointElem(int index, double value) {
     if (index < 0 || index >= 3) Orvo::OM::ThrowIndexOutOfRange(index, 0, 3);
+    if (!std::isfinite(value)) Orvo::OM::ThrowNonFiniteValue(this, pointAttId, value);
     if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
     this->point[index] = value;
 }
@@ -489,6 +495,8 @@ void DIRR::GetPoint(double values[3]) const {
 }
 
 void DIRR::SetPoint(const double values[3]) {
+    for (int i = 0; i < 3; ++i)
+        if (!std::isfinite(values[i])) Orvo::OM::ThrowNonFiniteValue(this, pointAttId, values[i]);
     for (int i = 0; i < 3; ++i) SetPointElem(i, values[i]);
 }
 
@@ -2514,6 +2522,7 @@ double DirrProjectedAlongViewNormalParms::GetViewMatrixCoordinate(int index) con
 
 void DirrProjectedAlongViewNormalParms::SetViewMatrixCoordinate(int index, double value) {
     if (index < 0 || index >= 9) Orvo::OM::ThrowIndexOutOfRange(index, 0, 9);
+    if (!std::isfinite(value)) Orvo::OM::ThrowNonFiniteValue(this, viewMatrixAttId, value);
     if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
     this->viewMatrix[index] = value;
 }
@@ -2527,6 +2536,8 @@ void DirrProjectedAlongViewNormalParms::GetViewMatrix(double values[9]) const {
 }
 
 void DirrProjectedAlongViewNormalParms::SetViewMatrix(const double values[9]) {
+    for (int i = 0; i < 9; ++i)
+        if (!std::isfinite(values[i])) Orvo::OM::ThrowNonFiniteValue(this, viewMatrixAttId, values[i]);
     for (int i = 0; i < 9; ++i) SetViewMatrixCoordinate(i, values[i]);
 }
 

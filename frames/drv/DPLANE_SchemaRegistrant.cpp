@@ -3,11 +3,13 @@
 // The datum plane entity (entity type 197): an unbounded plane (point and normal) with its orientation matrix and the corners of the rectangle it is drawn in.
 #include "frames/DPLANE.h"
 
+#include <cmath>
 #include <new>
 
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
 #include "bedrock/om_in_place.h"
+#include "bedrock/om_range.h"
 #include "bedrock/om_undo.h"
 #include "docu/so.h"
 
@@ -238,6 +240,7 @@ double DPLANE::GetDisplayScaleFactor() const {
 }
 
 void DPLANE::SetDisplayScaleFactor(double value) {
+    if (!std::isfinite(value)) Orvo::OM::ThrowNonFiniteValue(this, display_scale_factorAttId, value);
     if (Orvo::OM::InPlaceAccess(this)) {
         if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->display_scale_factor = value;

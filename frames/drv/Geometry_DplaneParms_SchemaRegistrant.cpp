@@ -3,11 +3,13 @@
 // Datum-plane definitions of the geometry interfaces: the plane normal to the line in which two planar faces or datum planes meet.
 #include "frames/Geometry_DplaneParms.h"
 
+#include <cmath>
 #include <new>
 
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
 #include "bedrock/om_in_place.h"
+#include "bedrock/om_range.h"
 #include "bedrock/om_undo.h"
 #include "docu/so.h"
 
@@ -117,6 +119,7 @@ double DplaneNormalToFaceFaceIntersectionLineParms::GetPointParamU() const {
 }
 
 void DplaneNormalToFaceFaceIntersectionLineParms::SetPointParamU(double value) {
+    if (!std::isfinite(value)) Orvo::OM::ThrowNonFiniteValue(this, m_pointParamUAttId, value);
     if (Orvo::OM::InPlaceAccess(this)) {
         if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->m_pointParamU = value;
@@ -131,6 +134,7 @@ double DplaneNormalToFaceFaceIntersectionLineParms::GetPointParamV() const {
 }
 
 void DplaneNormalToFaceFaceIntersectionLineParms::SetPointParamV(double value) {
+    if (!std::isfinite(value)) Orvo::OM::ThrowNonFiniteValue(this, m_pointParamVAttId, value);
     if (Orvo::OM::InPlaceAccess(this)) {
         if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->m_pointParamV = value;
@@ -147,6 +151,7 @@ double DplaneNormalToFaceFaceIntersectionLineParms::AskCornerValue(int index) co
 
 void DplaneNormalToFaceFaceIntersectionLineParms::StoreCornerValue(int index, double value) {
     if (index < 0 || index >= 12) Orvo::OM::ThrowIndexOutOfRange(index, 0, 12);
+    if (!std::isfinite(value)) Orvo::OM::ThrowNonFiniteValue(this, m_cornerPointsAttId, value);
     if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
     this->m_cornerPoints[index] = value;
 }
@@ -160,6 +165,8 @@ void DplaneNormalToFaceFaceIntersectionLineParms::AskCornerValues(double values[
 }
 
 void DplaneNormalToFaceFaceIntersectionLineParms::StoreCornerValues(const double values[12]) {
+    for (int i = 0; i < 12; ++i)
+        if (!std::isfinite(values[i])) Orvo::OM::ThrowNonFiniteValue(this, m_cornerPointsAttId, values[i]);
     for (int i = 0; i < 12; ++i) StoreCornerValue(i, values[i]);
 }
 

@@ -3,11 +3,13 @@
 // The plane smart object (entity type 46, subtype 1) and its definitions: planes defined by constraints that the plane solver turns into an origin and a matrix, and planes from objects of the analysis application. The origin and unit normal are the six reals of the entity's real-data record; the axes are its orientation matrix, whose third row is the normal.
 #include "frames/PLANE.h"
 
+#include <cmath>
 #include <new>
 
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
 #include "bedrock/om_in_place.h"
+#include "bedrock/om_range.h"
 #include "bedrock/om_undo.h"
 #include "docu/so.h"
 
@@ -294,6 +296,7 @@ double PLANE::GetStoredOffsetHandleOriginElem(int index) const {
 
 void PLANE::SetStoredOffsetHandleOriginElem(int index, double value) {
     if (index < 0 || index >= 3) Orvo::OM::ThrowIndexOutOfRange(index, 0, 3);
+    if (!std::isfinite(value)) Orvo::OM::ThrowNonFiniteValue(this, m_offsetHandleOriginAttId, value);
     OM_set_real_elem(this, m_offsetHandleOriginAttId, index, value);
 }
 
@@ -302,6 +305,8 @@ void PLANE::GetStoredOffsetHandleOrigin(double values[3]) const {
 }
 
 void PLANE::SetStoredOffsetHandleOrigin(const double values[3]) {
+    for (int i = 0; i < 3; ++i)
+        if (!std::isfinite(values[i])) Orvo::OM::ThrowNonFiniteValue(this, m_offsetHandleOriginAttId, values[i]);
     for (int i = 0; i < 3; ++i) SetStoredOffsetHandleOriginElem(i, values[i]);
 }
 
@@ -336,6 +341,7 @@ double PLANE::GetStoredEvaluationOriginElem(int index) const {
 
 void PLANE::SetStoredEvaluationOriginElem(int index, double value) {
     if (index < 0 || index >= 3) Orvo::OM::ThrowIndexOutOfRange(index, 0, 3);
+    if (!std::isfinite(value)) Orvo::OM::ThrowNonFiniteValue(this, m_evaluationOriginAttId, value);
     OM_set_real_elem(this, m_evaluationOriginAttId, index, value);
 }
 
@@ -344,6 +350,8 @@ void PLANE::GetStoredEvaluationOrigin(double values[3]) const {
 }
 
 void PLANE::SetStoredEvaluationOrigin(const double values[3]) {
+    for (int i = 0; i < 3; ++i)
+        if (!std::isfinite(values[i])) Orvo::OM::ThrowNonFiniteValue(this, m_evaluationOriginAttId, values[i]);
     for (int i = 0; i < 3; ++i) SetStoredEvaluationOriginElem(i, values[i]);
 }
 

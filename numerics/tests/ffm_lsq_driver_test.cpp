@@ -561,6 +561,24 @@ TEST_F(LsqTest, DriverFailures) {
     EXPECT_EQ(FFM_solve_cnstr_lst_sqrs_sys(lsq, 0, no_matrix, sol), 2);
     EXPECT_EQ(sol[0][0], -7.0);
     FFU_destruct_linear_system(no_matrix);
+    // As many constraint rows as unknowns but a column too many or too few: refused
+    // before the square solve could read the rows at the wrong width.
+    for (const int columns : {4, 2}) {
+        LINEAR_SYSTEM_INFO* other_width = FFU_construct_linear_system(4, columns, 3);
+        for (int i = 0; i < 4; ++i) other_width->matrix[i][i % columns] = 1.0;
+        EXPECT_EQ(FFM_solve_cnstr_lst_sqrs_sys(lsq, 0, other_width, sol), 2) << columns << " columns";
+        EXPECT_EQ(sol[0][0], -7.0);
+        FFU_destruct_linear_system(other_width);
+    }
+    // No memory for the copy of the square rows: refused, nothing written.
+    LINEAR_SYSTEM_INFO* square_rows = FFU_construct_linear_system(3, 3, 3);
+    for (int i = 0; i < 3; ++i) square_rows->matrix[i][i] = 1.0;
+    SM_set_limit(1);
+    const int without_memory = FFM_solve_cnstr_lst_sqrs_sys(lsq, 0, square_rows, sol);
+    SM_set_limit(0);
+    EXPECT_EQ(without_memory, 2);
+    EXPECT_EQ(sol[0][0], -7.0);
+    FFU_destruct_linear_system(square_rows);
     // No solution matrix to write to, or an energy without its matrix (one a
     // reduced solve has consumed).
     EXPECT_EQ(FFM_solve_cnstr_lst_sqrs_sys(lsq, 0, nullptr, nullptr), 2);
@@ -569,6 +587,12 @@ TEST_F(LsqTest, DriverFailures) {
     consumed->matrix = nullptr;
     EXPECT_EQ(FFM_solve_cnstr_lst_sqrs_sys(consumed, 0, nullptr, sol), 2);
     EXPECT_EQ(sol[0][0], -7.0);
+    // Refused even where square constraints alone would decide without reading it.
+    LINEAR_SYSTEM_INFO* square = FFU_construct_linear_system(3, 3, 3);
+    for (int i = 0; i < 3; ++i) square->matrix[i][i] = 1.0;
+    EXPECT_EQ(FFM_solve_cnstr_lst_sqrs_sys(consumed, 0, square, sol), 2);
+    EXPECT_EQ(sol[0][0], -7.0);
+    FFU_destruct_linear_system(square);
     FFU_destruct_linear_system(consumed);
     FFU_destruct_linear_system(lsq);
 

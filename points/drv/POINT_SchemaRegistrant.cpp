@@ -3,11 +3,13 @@
 // The point entity and its definitions.
 #include "points/POINT.h"
 
+#include <cmath>
 #include <new>
 
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
 #include "bedrock/om_in_place.h"
+#include "bedrock/om_range.h"
 #include "bedrock/om_undo.h"
 #include "docu/so.h"
 
@@ -1044,6 +1046,7 @@ double POINT_on_curve_parms::GetShift() const {
 }
 
 void POINT_on_curve_parms::SetShift(double value) {
+    if (!std::isfinite(value)) Orvo::OM::ThrowNonFiniteValue(this, shiftAttId, value);
     if (Orvo::OM::InPlaceAccess(this)) {
         if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->shift = value;
@@ -1060,6 +1063,7 @@ double POINT_on_curve_parms::GetVectorElem(int index) const {
 
 void POINT_on_curve_parms::SetVectorElem(int index, double value) {
     if (index < 0 || index >= 3) Orvo::OM::ThrowIndexOutOfRange(index, 0, 3);
+    if (!std::isfinite(value)) Orvo::OM::ThrowNonFiniteValue(this, vectorAttId, value);
     if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
     this->vector[index] = value;
 }
@@ -1073,6 +1077,8 @@ void POINT_on_curve_parms::GetVector(double values[3]) const {
 }
 
 void POINT_on_curve_parms::SetVector(const double values[3]) {
+    for (int i = 0; i < 3; ++i)
+        if (!std::isfinite(values[i])) Orvo::OM::ThrowNonFiniteValue(this, vectorAttId, values[i]);
     for (int i = 0; i < 3; ++i) SetVectorElem(i, values[i]);
 }
 
@@ -1462,6 +1468,7 @@ double POINT_two_curves_parms::GetTolerance() const {
 }
 
 void POINT_two_curves_parms::SetTolerance(double value) {
+    if (!std::isfinite(value)) Orvo::OM::ThrowNonFiniteValue(this, m_toleranceAttId, value);
     if (Orvo::OM::InPlaceAccess(this)) {
         if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->m_tolerance = value;
@@ -1749,6 +1756,7 @@ double POINT_on_surface_parms::GetUVectorElem(int index) const {
 
 void POINT_on_surface_parms::SetUVectorElem(int index, double value) {
     if (index < 0 || index >= 3) Orvo::OM::ThrowIndexOutOfRange(index, 0, 3);
+    if (!std::isfinite(value)) Orvo::OM::ThrowNonFiniteValue(this, u_vectorAttId, value);
     if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
     this->u_vector[index] = value;
 }
@@ -1762,6 +1770,8 @@ void POINT_on_surface_parms::GetUVector(double values[3]) const {
 }
 
 void POINT_on_surface_parms::SetUVector(const double values[3]) {
+    for (int i = 0; i < 3; ++i)
+        if (!std::isfinite(values[i])) Orvo::OM::ThrowNonFiniteValue(this, u_vectorAttId, values[i]);
     for (int i = 0; i < 3; ++i) SetUVectorElem(i, values[i]);
 }
 
@@ -1773,6 +1783,7 @@ double POINT_on_surface_parms::GetVVectorElem(int index) const {
 
 void POINT_on_surface_parms::SetVVectorElem(int index, double value) {
     if (index < 0 || index >= 3) Orvo::OM::ThrowIndexOutOfRange(index, 0, 3);
+    if (!std::isfinite(value)) Orvo::OM::ThrowNonFiniteValue(this, v_vectorAttId, value);
     if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
     this->v_vector[index] = value;
 }
@@ -1786,6 +1797,8 @@ void POINT_on_surface_parms::GetVVector(double values[3]) const {
 }
 
 void POINT_on_surface_parms::SetVVector(const double values[3]) {
+    for (int i = 0; i < 3; ++i)
+        if (!std::isfinite(values[i])) Orvo::OM::ThrowNonFiniteValue(this, v_vectorAttId, values[i]);
     for (int i = 0; i < 3; ++i) SetVVectorElem(i, values[i]);
 }
 
@@ -2208,6 +2221,7 @@ double POINT::GetCoordsElem(int index) const {
 
 void POINT::SetCoordsElem(int index, double value) {
     if (index < 0 || index >= 3) Orvo::OM::ThrowIndexOutOfRange(index, 0, 3);
+    if (!std::isfinite(value)) Orvo::OM::ThrowNonFiniteValue(this, coordsAttId, value);
     if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
     this->coords[index] = value;
 }
@@ -2221,6 +2235,8 @@ void POINT::GetCoords(double values[3]) const {
 }
 
 void POINT::SetCoords(const double values[3]) {
+    for (int i = 0; i < 3; ++i)
+        if (!std::isfinite(values[i])) Orvo::OM::ThrowNonFiniteValue(this, coordsAttId, values[i]);
     for (int i = 0; i < 3; ++i) SetCoordsElem(i, values[i]);
 }
 
@@ -2864,6 +2880,7 @@ double POINT_surface_curve_parms::GetTolerance() const {
 }
 
 void POINT_surface_curve_parms::SetTolerance(double value) {
+    if (!std::isfinite(value)) Orvo::OM::ThrowNonFiniteValue(this, m_toleranceAttId, value);
     if (Orvo::OM::InPlaceAccess(this)) {
         if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->m_tolerance = value;
@@ -3496,6 +3513,7 @@ double POINT_view_two_curves_parms::GetStartPointElem(int index) const {
 
 void POINT_view_two_curves_parms::SetStartPointElem(int index, double value) {
     if (index < 0 || index >= 3) Orvo::OM::ThrowIndexOutOfRange(index, 0, 3);
+    if (!std::isfinite(value)) Orvo::OM::ThrowNonFiniteValue(this, start_pointAttId, value);
     if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
     this->start_point[index] = value;
 }
@@ -3509,6 +3527,8 @@ void POINT_view_two_curves_parms::GetStartPoint(double values[3]) const {
 }
 
 void POINT_view_two_curves_parms::SetStartPoint(const double values[3]) {
+    for (int i = 0; i < 3; ++i)
+        if (!std::isfinite(values[i])) Orvo::OM::ThrowNonFiniteValue(this, start_pointAttId, values[i]);
     for (int i = 0; i < 3; ++i) SetStartPointElem(i, values[i]);
 }
 
@@ -4325,6 +4345,7 @@ double POINT_on_dmv_facet_parms::GetCoordsElem(int index) const {
 
 void POINT_on_dmv_facet_parms::SetCoordsElem(int index, double value) {
     if (index < 0 || index >= 3) Orvo::OM::ThrowIndexOutOfRange(index, 0, 3);
+    if (!std::isfinite(value)) Orvo::OM::ThrowNonFiniteValue(this, coordsAttId, value);
     if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
     this->coords[index] = value;
 }
@@ -4338,6 +4359,8 @@ void POINT_on_dmv_facet_parms::GetCoords(double values[3]) const {
 }
 
 void POINT_on_dmv_facet_parms::SetCoords(const double values[3]) {
+    for (int i = 0; i < 3; ++i)
+        if (!std::isfinite(values[i])) Orvo::OM::ThrowNonFiniteValue(this, coordsAttId, values[i]);
     for (int i = 0; i < 3; ++i) SetCoordsElem(i, values[i]);
 }
 
@@ -4622,6 +4645,7 @@ double POINT_on_sxseg_parms::GetDistance() const {
 }
 
 void POINT_on_sxseg_parms::SetDistance(double value) {
+    if (!std::isfinite(value)) Orvo::OM::ThrowNonFiniteValue(this, distanceAttId, value);
     if (Orvo::OM::InPlaceAccess(this)) {
         if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->distance = value;
@@ -4636,6 +4660,7 @@ double POINT_on_sxseg_parms::GetAngle() const {
 }
 
 void POINT_on_sxseg_parms::SetAngle(double value) {
+    if (!std::isfinite(value)) Orvo::OM::ThrowNonFiniteValue(this, angleAttId, value);
     if (Orvo::OM::InPlaceAccess(this)) {
         if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->angle = value;
@@ -5354,6 +5379,7 @@ double POINT_quad_with_angle_parms::GetAngle() const {
 }
 
 void POINT_quad_with_angle_parms::SetAngle(double value) {
+    if (!std::isfinite(value)) Orvo::OM::ThrowNonFiniteValue(this, angleAttId, value);
     if (Orvo::OM::InPlaceAccess(this)) {
         if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->angle = value;

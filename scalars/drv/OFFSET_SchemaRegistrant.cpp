@@ -3,11 +3,13 @@
 // The offset entity, its definition base and the offset definitions.
 #include "scalars/OFFSET.h"
 
+#include <cmath>
 #include <new>
 
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
 #include "bedrock/om_in_place.h"
+#include "bedrock/om_range.h"
 #include "bedrock/om_undo.h"
 #include "docu/so.h"
 
@@ -355,6 +357,7 @@ double OFFSET::GetOffsetElem(int index) const {
 
 void OFFSET::SetOffsetElem(int index, double value) {
     if (index < 0 || index >= 3) Orvo::OM::ThrowIndexOutOfRange(index, 0, 3);
+    if (!std::isfinite(value)) Orvo::OM::ThrowNonFiniteValue(this, offsetAttId, value);
     if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
     this->offset[index] = value;
 }
@@ -368,6 +371,8 @@ void OFFSET::GetOffset(double values[3]) const {
 }
 
 void OFFSET::SetOffset(const double values[3]) {
+    for (int i = 0; i < 3; ++i)
+        if (!std::isfinite(values[i])) Orvo::OM::ThrowNonFiniteValue(this, offsetAttId, values[i]);
     for (int i = 0; i < 3; ++i) SetOffsetElem(i, values[i]);
 }
 
@@ -379,6 +384,7 @@ double OFFSET::GetPointElem(int index) const {
 
 void OFFSET::SetPointElem(int index, double value) {
     if (index < 0 || index >= 3) Orvo::OM::ThrowIndexOutOfRange(index, 0, 3);
+    if (!std::isfinite(value)) Orvo::OM::ThrowNonFiniteValue(this, pointAttId, value);
     if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
     this->point[index] = value;
 }
@@ -392,6 +398,8 @@ void OFFSET::GetPoint(double values[3]) const {
 }
 
 void OFFSET::SetPoint(const double values[3]) {
+    for (int i = 0; i < 3; ++i)
+        if (!std::isfinite(values[i])) Orvo::OM::ThrowNonFiniteValue(this, pointAttId, values[i]);
     for (int i = 0; i < 3; ++i) SetPointElem(i, values[i]);
 }
 

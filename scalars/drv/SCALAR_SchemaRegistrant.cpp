@@ -3,11 +3,13 @@
 // The scalar entity, its definition base, the value definitions and the measurement definitions with their measured-object records.
 #include "scalars/SCALAR.h"
 
+#include <cmath>
 #include <new>
 
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
 #include "bedrock/om_in_place.h"
+#include "bedrock/om_range.h"
 #include "bedrock/om_undo.h"
 #include "docu/so.h"
 
@@ -556,6 +558,7 @@ double SCALAR::GetDbl() const {
 }
 
 void SCALAR::SetDbl(double value) {
+    if (!std::isfinite(value)) Orvo::OM::ThrowNonFiniteValue(this, dblAttId, value);
     if (Orvo::OM::InPlaceAccess(this)) {
         if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->dbl = value;
@@ -1116,6 +1119,7 @@ double SCALAR_angle_2_obj_parms::GetVector0Elem(int index) const {
 
 void SCALAR_angle_2_obj_parms::SetVector0Elem(int index, double value) {
     if (index < 0 || index >= 6) Orvo::OM::ThrowIndexOutOfRange(index, 0, 6);
+    if (!std::isfinite(value)) Orvo::OM::ThrowNonFiniteValue(this, vector0AttId, value);
     if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
     this->vector0[index] = value;
 }
@@ -1129,6 +1133,8 @@ void SCALAR_angle_2_obj_parms::GetVector0(double values[6]) const {
 }
 
 void SCALAR_angle_2_obj_parms::SetVector0(const double values[6]) {
+    for (int i = 0; i < 6; ++i)
+        if (!std::isfinite(values[i])) Orvo::OM::ThrowNonFiniteValue(this, vector0AttId, values[i]);
     for (int i = 0; i < 6; ++i) SetVector0Elem(i, values[i]);
 }
 
@@ -1140,6 +1146,7 @@ double SCALAR_angle_2_obj_parms::GetVector1Elem(int index) const {
 
 void SCALAR_angle_2_obj_parms::SetVector1Elem(int index, double value) {
     if (index < 0 || index >= 6) Orvo::OM::ThrowIndexOutOfRange(index, 0, 6);
+    if (!std::isfinite(value)) Orvo::OM::ThrowNonFiniteValue(this, vector1AttId, value);
     if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
     this->vector1[index] = value;
 }
@@ -1153,6 +1160,8 @@ void SCALAR_angle_2_obj_parms::GetVector1(double values[6]) const {
 }
 
 void SCALAR_angle_2_obj_parms::SetVector1(const double values[6]) {
+    for (int i = 0; i < 6; ++i)
+        if (!std::isfinite(values[i])) Orvo::OM::ThrowNonFiniteValue(this, vector1AttId, values[i]);
     for (int i = 0; i < 6; ++i) SetVector1Elem(i, values[i]);
 }
 
@@ -1334,6 +1343,7 @@ double SCALAR_distance_parms::GetClosestPoint0Elem(int index) const {
 
 void SCALAR_distance_parms::SetClosestPoint0Elem(int index, double value) {
     if (index < 0 || index >= 3) Orvo::OM::ThrowIndexOutOfRange(index, 0, 3);
+    if (!std::isfinite(value)) Orvo::OM::ThrowNonFiniteValue(this, closest_point0AttId, value);
     if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
     this->closest_point0[index] = value;
 }
@@ -1347,6 +1357,8 @@ void SCALAR_distance_parms::GetClosestPoint0(double values[3]) const {
 }
 
 void SCALAR_distance_parms::SetClosestPoint0(const double values[3]) {
+    for (int i = 0; i < 3; ++i)
+        if (!std::isfinite(values[i])) Orvo::OM::ThrowNonFiniteValue(this, closest_point0AttId, values[i]);
     for (int i = 0; i < 3; ++i) SetClosestPoint0Elem(i, values[i]);
 }
 
@@ -1358,6 +1370,7 @@ double SCALAR_distance_parms::GetClosestPoint1Elem(int index) const {
 
 void SCALAR_distance_parms::SetClosestPoint1Elem(int index, double value) {
     if (index < 0 || index >= 3) Orvo::OM::ThrowIndexOutOfRange(index, 0, 3);
+    if (!std::isfinite(value)) Orvo::OM::ThrowNonFiniteValue(this, closest_point1AttId, value);
     if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
     this->closest_point1[index] = value;
 }
@@ -1371,6 +1384,8 @@ void SCALAR_distance_parms::GetClosestPoint1(double values[3]) const {
 }
 
 void SCALAR_distance_parms::SetClosestPoint1(const double values[3]) {
+    for (int i = 0; i < 3; ++i)
+        if (!std::isfinite(values[i])) Orvo::OM::ThrowNonFiniteValue(this, closest_point1AttId, values[i]);
     for (int i = 0; i < 3; ++i) SetClosestPoint1Elem(i, values[i]);
 }
 
@@ -1527,6 +1542,7 @@ double SCALAR_volume_parms::GetAccuracy() const {
 }
 
 void SCALAR_volume_parms::SetAccuracy(double value) {
+    if (!std::isfinite(value)) Orvo::OM::ThrowNonFiniteValue(this, accuracyAttId, value);
     if (Orvo::OM::InPlaceAccess(this)) {
         if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->accuracy = value;
@@ -1541,6 +1557,7 @@ double SCALAR_volume_parms::GetRelativeError() const {
 }
 
 void SCALAR_volume_parms::SetRelativeError(double value) {
+    if (!std::isfinite(value)) Orvo::OM::ThrowNonFiniteValue(this, relative_errorAttId, value);
     if (Orvo::OM::InPlaceAccess(this)) {
         if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->relative_error = value;
@@ -1638,6 +1655,7 @@ double SCALAR_area_parms::GetAccuracy() const {
 }
 
 void SCALAR_area_parms::SetAccuracy(double value) {
+    if (!std::isfinite(value)) Orvo::OM::ThrowNonFiniteValue(this, accuracyAttId, value);
     if (Orvo::OM::InPlaceAccess(this)) {
         if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->accuracy = value;
@@ -1652,6 +1670,7 @@ double SCALAR_area_parms::GetRelativeError() const {
 }
 
 void SCALAR_area_parms::SetRelativeError(double value) {
+    if (!std::isfinite(value)) Orvo::OM::ThrowNonFiniteValue(this, relative_errorAttId, value);
     if (Orvo::OM::InPlaceAccess(this)) {
         if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->relative_error = value;
@@ -2001,6 +2020,7 @@ double MEASURE_obj_parms::GetRelativeError() const {
 }
 
 void MEASURE_obj_parms::SetRelativeError(double value) {
+    if (!std::isfinite(value)) Orvo::OM::ThrowNonFiniteValue(this, relative_errorAttId, value);
     if (Orvo::OM::InPlaceAccess(this)) {
         if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->relative_error = value;
@@ -2463,6 +2483,7 @@ double SCALAR_area_property_parms::GetAccuracy() const {
 }
 
 void SCALAR_area_property_parms::SetAccuracy(double value) {
+    if (!std::isfinite(value)) Orvo::OM::ThrowNonFiniteValue(this, accuracyAttId, value);
     if (Orvo::OM::InPlaceAccess(this)) {
         if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->accuracy = value;
@@ -2543,6 +2564,7 @@ double SCALAR_mass_property_parms::GetResultsCacheElem(int index) const {
 
 void SCALAR_mass_property_parms::SetResultsCacheElem(int index, double value) {
     if (index < 0 || index >= 47) Orvo::OM::ThrowIndexOutOfRange(index, 0, 47);
+    if (!std::isfinite(value)) Orvo::OM::ThrowNonFiniteValue(this, m_resultsCacheAttId, value);
     if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
     this->m_resultsCache[index] = value;
 }
@@ -2556,6 +2578,8 @@ void SCALAR_mass_property_parms::GetResultsCache(double values[47]) const {
 }
 
 void SCALAR_mass_property_parms::SetResultsCache(const double values[47]) {
+    for (int i = 0; i < 47; ++i)
+        if (!std::isfinite(values[i])) Orvo::OM::ThrowNonFiniteValue(this, m_resultsCacheAttId, values[i]);
     for (int i = 0; i < 47; ++i) SetResultsCacheElem(i, values[i]);
 }
 
@@ -2574,6 +2598,7 @@ double SCALAR_mass_property_parms::GetAccuraciesElem(int index) const {
 }
 
 void SCALAR_mass_property_parms::SetAccuraciesElem(int index, double value) {
+    if (!std::isfinite(value)) Orvo::OM::ThrowNonFiniteValue(this, accuraciesAttId, value);
     Orvo::OM::SetOrAppendElem(this, accuraciesAttId, index, [&] { OM_set_real_elem(this, accuraciesAttId, index, value); });
 }
 
@@ -2705,6 +2730,7 @@ double MEASURE_object_density::GetDensity() const {
 }
 
 void MEASURE_object_density::SetDensity(double value) {
+    if (!std::isfinite(value)) Orvo::OM::ThrowNonFiniteValue(this, densityAttId, value);
     if (Orvo::OM::InPlaceAccess(this)) {
         if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->density = value;

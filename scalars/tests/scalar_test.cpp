@@ -208,12 +208,13 @@ TEST_F(Scalars, UpdateWritesOnlyAChangeAboveTheValueTolerance) {
 
 TEST_F(Scalars, EvaluationsWithoutAFiniteValueFailAndKeepTheValue) {
     // An extracted scalar copies whatever its source holds, not-a-number included
-    // (stored by the raw writer: the public ones refuse it).
+    // (as a part file may hold it: every writer refuses it).
     const tag_t source = Plain(2.0);
     const tag_t s = SCALAR_create_extract(part.Tag(), SO_update_within_modeling, source, NULL_TAG, 0);
     EXPECT_DOUBLE_EQ(SCALAR_ask_double(s), 2.0);
     for (double bad : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()}) {
-        SCALAR__set_double(source, bad);
+        EXPECT_EQ(testsupport::CodeOf([&] { SCALAR__set_double(source, bad); }), Orvo::OM::kBadValueError);
+        OM_set_real(TAG_ask_pointer_of_tag(source), SCALAR::dblAttId, bad);
         auto* parms = static_cast<SCALAR_parms*>(SO_ask_parms(s));
         for (SO_update_mode_t mode : {SO_update_mode_initial, SO_update_mode_normal})
             EXPECT_EQ(parms->update_so(mode), SO_update_failed) << bad;

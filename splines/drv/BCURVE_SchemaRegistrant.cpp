@@ -3,11 +3,13 @@
 // B-spline curves (entity type 9): the spline entity, its curvature-derivative conditions and the definitions of its methods.
 #include "splines/BCURVE.h"
 
+#include <cmath>
 #include <new>
 
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
 #include "bedrock/om_in_place.h"
+#include "bedrock/om_range.h"
 #include "bedrock/om_undo.h"
 #include "docu/so.h"
 
@@ -764,6 +766,7 @@ double BCURVE_curvature_derivative::GetVectorElem(int index) const {
 
 void BCURVE_curvature_derivative::SetVectorElem(int index, double value) {
     if (index < 0 || index >= 3) Orvo::OM::ThrowIndexOutOfRange(index, 0, 3);
+    if (!std::isfinite(value)) Orvo::OM::ThrowNonFiniteValue(this, vectorAttId, value);
     if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
     this->vector[index] = value;
 }
@@ -777,6 +780,8 @@ void BCURVE_curvature_derivative::GetVector(double values[3]) const {
 }
 
 void BCURVE_curvature_derivative::SetVector(const double values[3]) {
+    for (int i = 0; i < 3; ++i)
+        if (!std::isfinite(values[i])) Orvo::OM::ThrowNonFiniteValue(this, vectorAttId, values[i]);
     for (int i = 0; i < 3; ++i) SetVectorElem(i, values[i]);
 }
 
@@ -1079,6 +1084,7 @@ double BCURVE_thru_points_parms::GetParametersElem(int index) const {
 }
 
 void BCURVE_thru_points_parms::SetParametersElem(int index, double value) {
+    if (!std::isfinite(value)) Orvo::OM::ThrowNonFiniteValue(this, parametersAttId, value);
     Orvo::OM::SetOrAppendElem(this, parametersAttId, index, [&] { OM_set_real_elem(this, parametersAttId, index, value); });
 }
 
@@ -1363,6 +1369,7 @@ double BCURVE_endcvtr_parms::GetStartPar() const {
 }
 
 void BCURVE_endcvtr_parms::SetStartPar(double value) {
+    if (!std::isfinite(value)) Orvo::OM::ThrowNonFiniteValue(this, start_parAttId, value);
     if (Orvo::OM::InPlaceAccess(this)) {
         if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->start_par = value;
@@ -1377,6 +1384,7 @@ double BCURVE_endcvtr_parms::GetEndPar() const {
 }
 
 void BCURVE_endcvtr_parms::SetEndPar(double value) {
+    if (!std::isfinite(value)) Orvo::OM::ThrowNonFiniteValue(this, end_parAttId, value);
     if (Orvo::OM::InPlaceAccess(this)) {
         if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->end_par = value;
@@ -1391,6 +1399,7 @@ double BCURVE_endcvtr_parms::GetStartMag() const {
 }
 
 void BCURVE_endcvtr_parms::SetStartMag(double value) {
+    if (!std::isfinite(value)) Orvo::OM::ThrowNonFiniteValue(this, start_magAttId, value);
     if (Orvo::OM::InPlaceAccess(this)) {
         if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->start_mag = value;
@@ -1405,6 +1414,7 @@ double BCURVE_endcvtr_parms::GetEndMag() const {
 }
 
 void BCURVE_endcvtr_parms::SetEndMag(double value) {
+    if (!std::isfinite(value)) Orvo::OM::ThrowNonFiniteValue(this, end_magAttId, value);
     if (Orvo::OM::InPlaceAccess(this)) {
         if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->end_mag = value;
@@ -1689,6 +1699,7 @@ double BCURVE_general_parms::GetDistanceTolerance() const {
 }
 
 void BCURVE_general_parms::SetDistanceTolerance(double value) {
+    if (!std::isfinite(value)) Orvo::OM::ThrowNonFiniteValue(this, m_distanceToleranceAttId, value);
     if (Orvo::OM::InPlaceAccess(this)) {
         if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->m_distanceTolerance = value;
@@ -1703,6 +1714,7 @@ double BCURVE_general_parms::GetAngleTolerance() const {
 }
 
 void BCURVE_general_parms::SetAngleTolerance(double value) {
+    if (!std::isfinite(value)) Orvo::OM::ThrowNonFiniteValue(this, m_angleToleranceAttId, value);
     if (Orvo::OM::InPlaceAccess(this)) {
         if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->m_angleTolerance = value;
@@ -1719,6 +1731,7 @@ double BCURVE_general_parms::GetPreviousConstraintPlaneElem(int index) const {
 
 void BCURVE_general_parms::SetPreviousConstraintPlaneElem(int index, double value) {
     if (index < 0 || index >= 12) Orvo::OM::ThrowIndexOutOfRange(index, 0, 12);
+    if (!std::isfinite(value)) Orvo::OM::ThrowNonFiniteValue(this, m_previousConstraintPlaneAttId, value);
     if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
     this->m_previousConstraintPlane[index] = value;
 }
@@ -1732,6 +1745,8 @@ void BCURVE_general_parms::GetPreviousConstraintPlane(double values[12]) const {
 }
 
 void BCURVE_general_parms::SetPreviousConstraintPlane(const double values[12]) {
+    for (int i = 0; i < 12; ++i)
+        if (!std::isfinite(values[i])) Orvo::OM::ThrowNonFiniteValue(this, m_previousConstraintPlaneAttId, values[i]);
     for (int i = 0; i < 12; ++i) SetPreviousConstraintPlaneElem(i, values[i]);
 }
 
@@ -1786,6 +1801,7 @@ double BCURVE_general_parms::GetNthPar(int index) const {
 }
 
 void BCURVE_general_parms::SetNthPar(int index, double value) {
+    if (!std::isfinite(value)) Orvo::OM::ThrowNonFiniteValue(this, parsAttId, value);
     Orvo::OM::SetOrAppendElem(this, parsAttId, index, [&] { OM_set_real_elem(this, parsAttId, index, value); });
 }
 
@@ -1858,6 +1874,7 @@ double BCURVE_general_parms::GetNthKnot(int index) const {
 }
 
 void BCURVE_general_parms::SetNthKnot(int index, double value) {
+    if (!std::isfinite(value)) Orvo::OM::ThrowNonFiniteValue(this, knotsAttId, value);
     Orvo::OM::SetOrAppendElem(this, knotsAttId, index, [&] { OM_set_real_elem(this, knotsAttId, index, value); });
 }
 
@@ -2295,6 +2312,7 @@ double BCURVE_cos_parms::GetTol() const {
 }
 
 void BCURVE_cos_parms::SetTol(double value) {
+    if (!std::isfinite(value)) Orvo::OM::ThrowNonFiniteValue(this, tolAttId, value);
     if (Orvo::OM::InPlaceAccess(this)) {
         if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->tol = value;
@@ -2311,6 +2329,7 @@ double BCURVE_cos_parms::GetEndsElem(int index) const {
 
 void BCURVE_cos_parms::SetEndsElem(int index, double value) {
     if (index < 0 || index >= 8) Orvo::OM::ThrowIndexOutOfRange(index, 0, 8);
+    if (!std::isfinite(value)) Orvo::OM::ThrowNonFiniteValue(this, endsAttId, value);
     if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
     this->ends[index] = value;
 }
@@ -2324,6 +2343,8 @@ void BCURVE_cos_parms::GetEnds(double values[8]) const {
 }
 
 void BCURVE_cos_parms::SetEnds(const double values[8]) {
+    for (int i = 0; i < 8; ++i)
+        if (!std::isfinite(values[i])) Orvo::OM::ThrowNonFiniteValue(this, endsAttId, values[i]);
     for (int i = 0; i < 8; ++i) SetEndsElem(i, values[i]);
 }
 

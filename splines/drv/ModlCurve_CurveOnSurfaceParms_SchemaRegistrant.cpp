@@ -3,11 +3,13 @@
 // The newer spline on faces: its definition and the transient cache of each face it evaluates on.
 #include "splines/ModlCurve_CurveOnSurfaceParms.h"
 
+#include <cmath>
 #include <new>
 
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
 #include "bedrock/om_in_place.h"
+#include "bedrock/om_range.h"
 #include "bedrock/om_undo.h"
 #include "docu/so.h"
 
@@ -336,6 +338,7 @@ double CurveOnSurfaceParms::GetDistanceTolerance() const {
 }
 
 void CurveOnSurfaceParms::SetDistanceTolerance(double value) {
+    if (!std::isfinite(value)) Orvo::OM::ThrowNonFiniteValue(this, m_distanceToleranceAttId, value);
     if (Orvo::OM::InPlaceAccess(this)) {
         if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->m_distanceTolerance = value;
@@ -350,6 +353,7 @@ double CurveOnSurfaceParms::GetAngleTolerance() const {
 }
 
 void CurveOnSurfaceParms::SetAngleTolerance(double value) {
+    if (!std::isfinite(value)) Orvo::OM::ThrowNonFiniteValue(this, m_angleToleranceAttId, value);
     if (Orvo::OM::InPlaceAccess(this)) {
         if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->m_angleTolerance = value;
@@ -743,6 +747,7 @@ double CurveOnSurfaceCacheData::GetBoxElem(int index) const {
 
 void CurveOnSurfaceCacheData::SetBoxElem(int index, double value) {
     if (index < 0 || index >= 6) Orvo::OM::ThrowIndexOutOfRange(index, 0, 6);
+    if (!std::isfinite(value)) Orvo::OM::ThrowNonFiniteValue(this, m_boxAttId, value);
     if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
     this->m_box[index] = value;
 }
@@ -756,6 +761,8 @@ void CurveOnSurfaceCacheData::GetBox(double values[6]) const {
 }
 
 void CurveOnSurfaceCacheData::SetBox(const double values[6]) {
+    for (int i = 0; i < 6; ++i)
+        if (!std::isfinite(values[i])) Orvo::OM::ThrowNonFiniteValue(this, m_boxAttId, values[i]);
     for (int i = 0; i < 6; ++i) SetBoxElem(i, values[i]);
 }
 

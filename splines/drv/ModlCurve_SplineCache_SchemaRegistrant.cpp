@@ -3,11 +3,13 @@
 // The reference cache of a general spline: its defining points where they stood at the last evaluation.
 #include "splines/ModlCurve_SplineCache.h"
 
+#include <cmath>
 #include <new>
 
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
 #include "bedrock/om_in_place.h"
+#include "bedrock/om_range.h"
 #include "bedrock/om_undo.h"
 
 namespace {
@@ -80,6 +82,7 @@ double SplineCache::GetPointElement(int index) const {
 }
 
 void SplineCache::SetPointElement(int index, double value) {
+    if (!std::isfinite(value)) Orvo::OM::ThrowNonFiniteValue(this, m_pointsAttId, value);
     Orvo::OM::SetOrAppendElem(this, m_pointsAttId, index, [&] { OM_set_real_elem(this, m_pointsAttId, index, value); });
 }
 

@@ -3,11 +3,13 @@
 // The extension of a general spline's ends: a length given by an expression, or a point to reach.
 #include "splines/ModlCurve_StudioSplineExtender.h"
 
+#include <cmath>
 #include <new>
 
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
 #include "bedrock/om_in_place.h"
+#include "bedrock/om_range.h"
 #include "bedrock/om_undo.h"
 #include "docu/so.h"
 
@@ -118,6 +120,7 @@ double StudioSplineExtender::GetDistanceTolerance() const {
 }
 
 void StudioSplineExtender::SetDistanceTolerance(double value) {
+    if (!std::isfinite(value)) Orvo::OM::ThrowNonFiniteValue(this, m_distanceToleranceAttId, value);
     if (Orvo::OM::InPlaceAccess(this)) {
         if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->m_distanceTolerance = value;

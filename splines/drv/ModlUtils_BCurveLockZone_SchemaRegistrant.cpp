@@ -3,11 +3,13 @@
 // A locked parameter zone of a B-curve under pole editing; transient.
 #include "splines/ModlUtils_BCurveLockZone.h"
 
+#include <cmath>
 #include <new>
 
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
 #include "bedrock/om_in_place.h"
+#include "bedrock/om_range.h"
 #include "bedrock/om_undo.h"
 
 namespace {
@@ -259,6 +261,7 @@ double BCurveLockZone::GetTol() const {
 }
 
 void BCurveLockZone::SetTol(double value) {
+    if (!std::isfinite(value)) Orvo::OM::ThrowNonFiniteValue(this, m_tolAttId, value);
     if (Orvo::OM::InPlaceAccess(this)) {
         if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->m_tol = value;
@@ -273,6 +276,7 @@ double BCurveLockZone::GetKnotRemovalTol() const {
 }
 
 void BCurveLockZone::SetKnotRemovalTol(double value) {
+    if (!std::isfinite(value)) Orvo::OM::ThrowNonFiniteValue(this, m_rmTolAttId, value);
     if (Orvo::OM::InPlaceAccess(this)) {
         if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->m_rmTol = value;
@@ -287,6 +291,7 @@ double BCurveLockZone::GetPara0() const {
 }
 
 void BCurveLockZone::SetPara0(double value) {
+    if (!std::isfinite(value)) Orvo::OM::ThrowNonFiniteValue(this, m_para0AttId, value);
     if (Orvo::OM::InPlaceAccess(this)) {
         if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->m_para0 = value;
@@ -301,6 +306,7 @@ double BCurveLockZone::GetPara1() const {
 }
 
 void BCurveLockZone::SetPara1(double value) {
+    if (!std::isfinite(value)) Orvo::OM::ThrowNonFiniteValue(this, m_para1AttId, value);
     if (Orvo::OM::InPlaceAccess(this)) {
         if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->m_para1 = value;
@@ -324,6 +330,7 @@ double BCurveLockZone::GetKnot(int index) const {
 }
 
 void BCurveLockZone::SetKnot(int index, double value) {
+    if (!std::isfinite(value)) Orvo::OM::ThrowNonFiniteValue(this, m_knotAttId, value);
     Orvo::OM::SetOrAppendElem(this, m_knotAttId, index, [&] { OM_set_real_elem(this, m_knotAttId, index, value); });
 }
 
@@ -342,6 +349,7 @@ double BCurveLockZone::GetPole(int index) const {
 }
 
 void BCurveLockZone::SetPole(int index, double value) {
+    if (!std::isfinite(value)) Orvo::OM::ThrowNonFiniteValue(this, m_poleAttId, value);
     Orvo::OM::SetOrAppendElem(this, m_poleAttId, index, [&] { OM_set_real_elem(this, m_poleAttId, index, value); });
 }
 

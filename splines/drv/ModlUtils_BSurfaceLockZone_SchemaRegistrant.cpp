@@ -3,11 +3,13 @@
 // A locked parameter rectangle of a B-surface under pole editing; transient.
 #include "splines/ModlUtils_BSurfaceLockZone.h"
 
+#include <cmath>
 #include <new>
 
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
 #include "bedrock/om_in_place.h"
+#include "bedrock/om_range.h"
 #include "bedrock/om_undo.h"
 
 namespace {
@@ -144,6 +146,7 @@ double BSurfaceLockZone::GetTol() const {
 }
 
 void BSurfaceLockZone::SetTol(double value) {
+    if (!std::isfinite(value)) Orvo::OM::ThrowNonFiniteValue(this, m_tolAttId, value);
     if (Orvo::OM::InPlaceAccess(this)) {
         if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->m_tol = value;
@@ -158,6 +161,7 @@ double BSurfaceLockZone::GetKnotRemovalTol() const {
 }
 
 void BSurfaceLockZone::SetKnotRemovalTol(double value) {
+    if (!std::isfinite(value)) Orvo::OM::ThrowNonFiniteValue(this, m_rmTolAttId, value);
     if (Orvo::OM::InPlaceAccess(this)) {
         if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->m_rmTol = value;
@@ -199,6 +203,7 @@ double BSurfaceLockZone::GetPole(int index) const {
 }
 
 void BSurfaceLockZone::SetPole(int index, double value) {
+    if (!std::isfinite(value)) Orvo::OM::ThrowNonFiniteValue(this, m_poleAttId, value);
     Orvo::OM::SetOrAppendElem(this, m_poleAttId, index, [&] { OM_set_real_elem(this, m_poleAttId, index, value); });
 }
 

@@ -3,11 +3,13 @@
 // Continuity-preserving pole drags at an edge of a B-curve or B-surface; transient.
 #include "splines/ModlUtils_ContinuityEvaluator.h"
 
+#include <cmath>
 #include <new>
 
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
 #include "bedrock/om_in_place.h"
+#include "bedrock/om_range.h"
 #include "bedrock/om_undo.h"
 
 namespace {
@@ -465,6 +467,7 @@ double ContinuityEvaluator::GetBetaFactor() const {
 }
 
 void ContinuityEvaluator::SetBetaFactor(double value) {
+    if (!std::isfinite(value)) Orvo::OM::ThrowNonFiniteValue(this, m_betaFactorAttId, value);
     if (Orvo::OM::InPlaceAccess(this)) {
         if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->m_betaFactor = value;
@@ -479,6 +482,7 @@ double ContinuityEvaluator::GetGammaFactor() const {
 }
 
 void ContinuityEvaluator::SetGammaFactor(double value) {
+    if (!std::isfinite(value)) Orvo::OM::ThrowNonFiniteValue(this, m_gammaFactorAttId, value);
     if (Orvo::OM::InPlaceAccess(this)) {
         if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->m_gammaFactor = value;
@@ -495,6 +499,7 @@ double ContinuityEvaluator::GetPoleFactorValuesElem(int index) const {
 
 void ContinuityEvaluator::SetPoleFactorValuesElem(int index, double value) {
     if (index < 0 || index >= 3) Orvo::OM::ThrowIndexOutOfRange(index, 0, 3);
+    if (!std::isfinite(value)) Orvo::OM::ThrowNonFiniteValue(this, m_poleFactorsAttId, value);
     if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
     this->m_poleFactors[index] = value;
 }
@@ -508,6 +513,8 @@ void ContinuityEvaluator::GetPoleFactorValues(double values[3]) const {
 }
 
 void ContinuityEvaluator::SetPoleFactorValues(const double values[3]) {
+    for (int i = 0; i < 3; ++i)
+        if (!std::isfinite(values[i])) Orvo::OM::ThrowNonFiniteValue(this, m_poleFactorsAttId, values[i]);
     for (int i = 0; i < 3; ++i) SetPoleFactorValuesElem(i, values[i]);
 }
 
@@ -519,6 +526,7 @@ double ContinuityEvaluator::GetPoleDragVectorValuesElem(int index) const {
 
 void ContinuityEvaluator::SetPoleDragVectorValuesElem(int index, double value) {
     if (index < 0 || index >= 3) Orvo::OM::ThrowIndexOutOfRange(index, 0, 3);
+    if (!std::isfinite(value)) Orvo::OM::ThrowNonFiniteValue(this, m_poleDragVectorAttId, value);
     if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
     this->m_poleDragVector[index] = value;
 }
@@ -532,6 +540,8 @@ void ContinuityEvaluator::GetPoleDragVectorValues(double values[3]) const {
 }
 
 void ContinuityEvaluator::SetPoleDragVectorValues(const double values[3]) {
+    for (int i = 0; i < 3; ++i)
+        if (!std::isfinite(values[i])) Orvo::OM::ThrowNonFiniteValue(this, m_poleDragVectorAttId, values[i]);
     for (int i = 0; i < 3; ++i) SetPoleDragVectorValuesElem(i, values[i]);
 }
 
@@ -543,6 +553,7 @@ double ContinuityEvaluator::GetCoefficientValuesElem(int index) const {
 
 void ContinuityEvaluator::SetCoefficientValuesElem(int index, double value) {
     if (index < 0 || index >= 16) Orvo::OM::ThrowIndexOutOfRange(index, 0, 16);
+    if (!std::isfinite(value)) Orvo::OM::ThrowNonFiniteValue(this, m_coefficientsAttId, value);
     if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
     this->m_coefficients[index] = value;
 }
@@ -556,6 +567,8 @@ void ContinuityEvaluator::GetCoefficientValues(double values[16]) const {
 }
 
 void ContinuityEvaluator::SetCoefficientValues(const double values[16]) {
+    for (int i = 0; i < 16; ++i)
+        if (!std::isfinite(values[i])) Orvo::OM::ThrowNonFiniteValue(this, m_coefficientsAttId, values[i]);
     for (int i = 0; i < 16; ++i) SetCoefficientValuesElem(i, values[i]);
 }
 
@@ -567,6 +580,7 @@ double ContinuityEvaluator::GetNeighborPoleGeometryValuesElem(int index) const {
 
 void ContinuityEvaluator::SetNeighborPoleGeometryValuesElem(int index, double value) {
     if (index < 0 || index >= 12) Orvo::OM::ThrowIndexOutOfRange(index, 0, 12);
+    if (!std::isfinite(value)) Orvo::OM::ThrowNonFiniteValue(this, m_neighborPoleGeometryAttId, value);
     if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
     this->m_neighborPoleGeometry[index] = value;
 }
@@ -580,6 +594,8 @@ void ContinuityEvaluator::GetNeighborPoleGeometryValues(double values[12]) const
 }
 
 void ContinuityEvaluator::SetNeighborPoleGeometryValues(const double values[12]) {
+    for (int i = 0; i < 12; ++i)
+        if (!std::isfinite(values[i])) Orvo::OM::ThrowNonFiniteValue(this, m_neighborPoleGeometryAttId, values[i]);
     for (int i = 0; i < 12; ++i) SetNeighborPoleGeometryValuesElem(i, values[i]);
 }
 
@@ -591,6 +607,7 @@ double ContinuityEvaluator::GetBeginDragVDCValuesElem(int index) const {
 
 void ContinuityEvaluator::SetBeginDragVDCValuesElem(int index, double value) {
     if (index < 0 || index >= 3) Orvo::OM::ThrowIndexOutOfRange(index, 0, 3);
+    if (!std::isfinite(value)) Orvo::OM::ThrowNonFiniteValue(this, m_beginDragVDCAttId, value);
     if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
     this->m_beginDragVDC[index] = value;
 }
@@ -604,6 +621,8 @@ void ContinuityEvaluator::GetBeginDragVDCValues(double values[3]) const {
 }
 
 void ContinuityEvaluator::SetBeginDragVDCValues(const double values[3]) {
+    for (int i = 0; i < 3; ++i)
+        if (!std::isfinite(values[i])) Orvo::OM::ThrowNonFiniteValue(this, m_beginDragVDCAttId, values[i]);
     for (int i = 0; i < 3; ++i) SetBeginDragVDCValuesElem(i, values[i]);
 }
 
@@ -615,6 +634,7 @@ double ContinuityEvaluator::GetBeginDragPointValuesElem(int index) const {
 
 void ContinuityEvaluator::SetBeginDragPointValuesElem(int index, double value) {
     if (index < 0 || index >= 6) Orvo::OM::ThrowIndexOutOfRange(index, 0, 6);
+    if (!std::isfinite(value)) Orvo::OM::ThrowNonFiniteValue(this, m_beginDragPointsAttId, value);
     if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
     this->m_beginDragPoints[index] = value;
 }
@@ -628,6 +648,8 @@ void ContinuityEvaluator::GetBeginDragPointValues(double values[6]) const {
 }
 
 void ContinuityEvaluator::SetBeginDragPointValues(const double values[6]) {
+    for (int i = 0; i < 6; ++i)
+        if (!std::isfinite(values[i])) Orvo::OM::ThrowNonFiniteValue(this, m_beginDragPointsAttId, values[i]);
     for (int i = 0; i < 6; ++i) SetBeginDragPointValuesElem(i, values[i]);
 }
 
@@ -639,6 +661,7 @@ double ContinuityEvaluator::GetViewPlaneMatrixValuesElem(int index) const {
 
 void ContinuityEvaluator::SetViewPlaneMatrixValuesElem(int index, double value) {
     if (index < 0 || index >= 9) Orvo::OM::ThrowIndexOutOfRange(index, 0, 9);
+    if (!std::isfinite(value)) Orvo::OM::ThrowNonFiniteValue(this, m_viewPlaneMatrixAttId, value);
     if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
     this->m_viewPlaneMatrix[index] = value;
 }
@@ -652,6 +675,8 @@ void ContinuityEvaluator::GetViewPlaneMatrixValues(double values[9]) const {
 }
 
 void ContinuityEvaluator::SetViewPlaneMatrixValues(const double values[9]) {
+    for (int i = 0; i < 9; ++i)
+        if (!std::isfinite(values[i])) Orvo::OM::ThrowNonFiniteValue(this, m_viewPlaneMatrixAttId, values[i]);
     for (int i = 0; i < 9; ++i) SetViewPlaneMatrixValuesElem(i, values[i]);
 }
 
@@ -663,6 +688,7 @@ double ContinuityEvaluator::GetBeginDragPoleGeometryValuesElem(int index) const 
 
 void ContinuityEvaluator::SetBeginDragPoleGeometryValuesElem(int index, double value) {
     if (index < 0 || index >= 12) Orvo::OM::ThrowIndexOutOfRange(index, 0, 12);
+    if (!std::isfinite(value)) Orvo::OM::ThrowNonFiniteValue(this, m_beginDragPoleGeometryAttId, value);
     if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
     this->m_beginDragPoleGeometry[index] = value;
 }
@@ -676,6 +702,8 @@ void ContinuityEvaluator::GetBeginDragPoleGeometryValues(double values[12]) cons
 }
 
 void ContinuityEvaluator::SetBeginDragPoleGeometryValues(const double values[12]) {
+    for (int i = 0; i < 12; ++i)
+        if (!std::isfinite(values[i])) Orvo::OM::ThrowNonFiniteValue(this, m_beginDragPoleGeometryAttId, values[i]);
     for (int i = 0; i < 12; ++i) SetBeginDragPoleGeometryValuesElem(i, values[i]);
 }
 
@@ -687,6 +715,7 @@ double ContinuityEvaluator::GetProjectedPoleDragPositionValuesElem(int index) co
 
 void ContinuityEvaluator::SetProjectedPoleDragPositionValuesElem(int index, double value) {
     if (index < 0 || index >= 3) Orvo::OM::ThrowIndexOutOfRange(index, 0, 3);
+    if (!std::isfinite(value)) Orvo::OM::ThrowNonFiniteValue(this, m_projectedPoleDragPositionAttId, value);
     if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
     this->m_projectedPoleDragPosition[index] = value;
 }
@@ -700,6 +729,8 @@ void ContinuityEvaluator::GetProjectedPoleDragPositionValues(double values[3]) c
 }
 
 void ContinuityEvaluator::SetProjectedPoleDragPositionValues(const double values[3]) {
+    for (int i = 0; i < 3; ++i)
+        if (!std::isfinite(values[i])) Orvo::OM::ThrowNonFiniteValue(this, m_projectedPoleDragPositionAttId, values[i]);
     for (int i = 0; i < 3; ++i) SetProjectedPoleDragPositionValuesElem(i, values[i]);
 }
 
@@ -736,6 +767,7 @@ double ContinuityEvaluator::GetC0PoleValuesElem(int index) const {
 }
 
 void ContinuityEvaluator::SetC0PoleValuesElem(int index, double value) {
+    if (!std::isfinite(value)) Orvo::OM::ThrowNonFiniteValue(this, m_c0PolesAttId, value);
     Orvo::OM::SetOrAppendElem(this, m_c0PolesAttId, index, [&] { OM_set_real_elem(this, m_c0PolesAttId, index, value); });
 }
 
@@ -754,6 +786,7 @@ double ContinuityEvaluator::GetC1PoleValuesElem(int index) const {
 }
 
 void ContinuityEvaluator::SetC1PoleValuesElem(int index, double value) {
+    if (!std::isfinite(value)) Orvo::OM::ThrowNonFiniteValue(this, m_c1PolesAttId, value);
     Orvo::OM::SetOrAppendElem(this, m_c1PolesAttId, index, [&] { OM_set_real_elem(this, m_c1PolesAttId, index, value); });
 }
 
@@ -772,6 +805,7 @@ double ContinuityEvaluator::GetC2PoleValuesElem(int index) const {
 }
 
 void ContinuityEvaluator::SetC2PoleValuesElem(int index, double value) {
+    if (!std::isfinite(value)) Orvo::OM::ThrowNonFiniteValue(this, m_c2PolesAttId, value);
     Orvo::OM::SetOrAppendElem(this, m_c2PolesAttId, index, [&] { OM_set_real_elem(this, m_c2PolesAttId, index, value); });
 }
 
@@ -790,6 +824,7 @@ double ContinuityEvaluator::GetC3PoleValuesElem(int index) const {
 }
 
 void ContinuityEvaluator::SetC3PoleValuesElem(int index, double value) {
+    if (!std::isfinite(value)) Orvo::OM::ThrowNonFiniteValue(this, m_c3PolesAttId, value);
     Orvo::OM::SetOrAppendElem(this, m_c3PolesAttId, index, [&] { OM_set_real_elem(this, m_c3PolesAttId, index, value); });
 }
 

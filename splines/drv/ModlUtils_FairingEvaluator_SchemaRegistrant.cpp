@@ -3,11 +3,13 @@
 // Fairing factors that spread a pole drag over neighbouring poles; transient.
 #include "splines/ModlUtils_FairingEvaluator.h"
 
+#include <cmath>
 #include <new>
 
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
 #include "bedrock/om_in_place.h"
+#include "bedrock/om_range.h"
 #include "bedrock/om_undo.h"
 
 namespace {
@@ -220,6 +222,7 @@ double FairingEvaluator::GetDecayRateValuesElem(int index) const {
 
 void FairingEvaluator::SetDecayRateValuesElem(int index, double value) {
     if (index < 0 || index >= 2) Orvo::OM::ThrowIndexOutOfRange(index, 0, 2);
+    if (!std::isfinite(value)) Orvo::OM::ThrowNonFiniteValue(this, m_decayRateAttId, value);
     if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
     this->m_decayRate[index] = value;
 }
@@ -233,6 +236,8 @@ void FairingEvaluator::GetDecayRateValues(double values[2]) const {
 }
 
 void FairingEvaluator::SetDecayRateValues(const double values[2]) {
+    for (int i = 0; i < 2; ++i)
+        if (!std::isfinite(values[i])) Orvo::OM::ThrowNonFiniteValue(this, m_decayRateAttId, values[i]);
     for (int i = 0; i < 2; ++i) SetDecayRateValuesElem(i, values[i]);
 }
 
@@ -251,6 +256,7 @@ double FairingEvaluator::GetFactorValuesElem(int index) const {
 }
 
 void FairingEvaluator::SetFactorValuesElem(int index, double value) {
+    if (!std::isfinite(value)) Orvo::OM::ThrowNonFiniteValue(this, m_factorsAttId, value);
     Orvo::OM::SetOrAppendElem(this, m_factorsAttId, index, [&] { OM_set_real_elem(this, m_factorsAttId, index, value); });
 }
 

@@ -3,11 +3,13 @@
 // The outline records of a text kept with its feature while the part is open: the text, its characters, their segments and each segment's points. Transient: nothing is written to the part file, and the host makes them again after a part is opened.
 #include "text/ModlCurve_TextClientData.h"
 
+#include <cmath>
 #include <new>
 
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
 #include "bedrock/om_in_place.h"
+#include "bedrock/om_range.h"
 #include "bedrock/om_undo.h"
 
 namespace {
@@ -315,6 +317,7 @@ double TextClientData::GetFontHeight() const {
 }
 
 void TextClientData::SetFontHeight(double value) {
+    if (!std::isfinite(value)) Orvo::OM::ThrowNonFiniteValue(this, m_fontHeightAttId, value);
     if (Orvo::OM::InPlaceAccess(this)) {
         if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->m_fontHeight = value;
@@ -329,6 +332,7 @@ double TextClientData::GetStringLength() const {
 }
 
 void TextClientData::SetStringLength(double value) {
+    if (!std::isfinite(value)) Orvo::OM::ThrowNonFiniteValue(this, m_stringLengthAttId, value);
     if (Orvo::OM::InPlaceAccess(this)) {
         if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->m_stringLength = value;
@@ -439,6 +443,7 @@ double TextCharacter::GetNaturalReferencePosition() const {
 }
 
 void TextCharacter::SetNaturalReferencePosition(double value) {
+    if (!std::isfinite(value)) Orvo::OM::ThrowNonFiniteValue(this, m_naturalReferencePositionAttId, value);
     if (Orvo::OM::InPlaceAccess(this)) {
         if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->m_naturalReferencePosition = value;
@@ -453,6 +458,7 @@ double TextCharacter::GetNaturalCellWidth() const {
 }
 
 void TextCharacter::SetNaturalCellWidth(double value) {
+    if (!std::isfinite(value)) Orvo::OM::ThrowNonFiniteValue(this, m_naturalCellWidthAttId, value);
     if (Orvo::OM::InPlaceAccess(this)) {
         if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->m_naturalCellWidth = value;
@@ -739,6 +745,7 @@ double TextCharacterSegmentData::GetStartCoordinate(int index) const {
 
 void TextCharacterSegmentData::SetStartCoordinate(int index, double value) {
     if (index < 0 || index >= 3) Orvo::OM::ThrowIndexOutOfRange(index, 0, 3);
+    if (!std::isfinite(value)) Orvo::OM::ThrowNonFiniteValue(this, m_startAttId, value);
     if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
     this->m_start[index] = value;
 }
@@ -752,6 +759,8 @@ void TextCharacterSegmentData::GetStart(double values[3]) const {
 }
 
 void TextCharacterSegmentData::SetStart(const double values[3]) {
+    for (int i = 0; i < 3; ++i)
+        if (!std::isfinite(values[i])) Orvo::OM::ThrowNonFiniteValue(this, m_startAttId, values[i]);
     for (int i = 0; i < 3; ++i) SetStartCoordinate(i, values[i]);
 }
 
@@ -763,6 +772,7 @@ double TextCharacterSegmentData::GetMid1Coordinate(int index) const {
 
 void TextCharacterSegmentData::SetMid1Coordinate(int index, double value) {
     if (index < 0 || index >= 3) Orvo::OM::ThrowIndexOutOfRange(index, 0, 3);
+    if (!std::isfinite(value)) Orvo::OM::ThrowNonFiniteValue(this, m_mid1AttId, value);
     if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
     this->m_mid1[index] = value;
 }
@@ -776,6 +786,8 @@ void TextCharacterSegmentData::GetMid1(double values[3]) const {
 }
 
 void TextCharacterSegmentData::SetMid1(const double values[3]) {
+    for (int i = 0; i < 3; ++i)
+        if (!std::isfinite(values[i])) Orvo::OM::ThrowNonFiniteValue(this, m_mid1AttId, values[i]);
     for (int i = 0; i < 3; ++i) SetMid1Coordinate(i, values[i]);
 }
 
@@ -787,6 +799,7 @@ double TextCharacterSegmentData::GetMid2Coordinate(int index) const {
 
 void TextCharacterSegmentData::SetMid2Coordinate(int index, double value) {
     if (index < 0 || index >= 3) Orvo::OM::ThrowIndexOutOfRange(index, 0, 3);
+    if (!std::isfinite(value)) Orvo::OM::ThrowNonFiniteValue(this, m_mid2AttId, value);
     if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
     this->m_mid2[index] = value;
 }
@@ -800,6 +813,8 @@ void TextCharacterSegmentData::GetMid2(double values[3]) const {
 }
 
 void TextCharacterSegmentData::SetMid2(const double values[3]) {
+    for (int i = 0; i < 3; ++i)
+        if (!std::isfinite(values[i])) Orvo::OM::ThrowNonFiniteValue(this, m_mid2AttId, values[i]);
     for (int i = 0; i < 3; ++i) SetMid2Coordinate(i, values[i]);
 }
 
@@ -811,6 +826,7 @@ double TextCharacterSegmentData::GetEndCoordinate(int index) const {
 
 void TextCharacterSegmentData::SetEndCoordinate(int index, double value) {
     if (index < 0 || index >= 3) Orvo::OM::ThrowIndexOutOfRange(index, 0, 3);
+    if (!std::isfinite(value)) Orvo::OM::ThrowNonFiniteValue(this, m_endAttId, value);
     if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
     this->m_end[index] = value;
 }
@@ -824,6 +840,8 @@ void TextCharacterSegmentData::GetEnd(double values[3]) const {
 }
 
 void TextCharacterSegmentData::SetEnd(const double values[3]) {
+    for (int i = 0; i < 3; ++i)
+        if (!std::isfinite(values[i])) Orvo::OM::ThrowNonFiniteValue(this, m_endAttId, values[i]);
     for (int i = 0; i < 3; ++i) SetEndCoordinate(i, values[i]);
 }
 
@@ -835,6 +853,7 @@ double TextCharacterSegmentData::GetCurveStartCoordinate(int index) const {
 
 void TextCharacterSegmentData::SetCurveStartCoordinate(int index, double value) {
     if (index < 0 || index >= 3) Orvo::OM::ThrowIndexOutOfRange(index, 0, 3);
+    if (!std::isfinite(value)) Orvo::OM::ThrowNonFiniteValue(this, m_curveStartAttId, value);
     if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
     this->m_curveStart[index] = value;
 }
@@ -848,6 +867,8 @@ void TextCharacterSegmentData::GetCurveStart(double values[3]) const {
 }
 
 void TextCharacterSegmentData::SetCurveStart(const double values[3]) {
+    for (int i = 0; i < 3; ++i)
+        if (!std::isfinite(values[i])) Orvo::OM::ThrowNonFiniteValue(this, m_curveStartAttId, values[i]);
     for (int i = 0; i < 3; ++i) SetCurveStartCoordinate(i, values[i]);
 }
 
@@ -859,6 +880,7 @@ double TextCharacterSegmentData::GetCurveMid1Coordinate(int index) const {
 
 void TextCharacterSegmentData::SetCurveMid1Coordinate(int index, double value) {
     if (index < 0 || index >= 3) Orvo::OM::ThrowIndexOutOfRange(index, 0, 3);
+    if (!std::isfinite(value)) Orvo::OM::ThrowNonFiniteValue(this, m_curveMid1AttId, value);
     if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
     this->m_curveMid1[index] = value;
 }
@@ -872,6 +894,8 @@ void TextCharacterSegmentData::GetCurveMid1(double values[3]) const {
 }
 
 void TextCharacterSegmentData::SetCurveMid1(const double values[3]) {
+    for (int i = 0; i < 3; ++i)
+        if (!std::isfinite(values[i])) Orvo::OM::ThrowNonFiniteValue(this, m_curveMid1AttId, values[i]);
     for (int i = 0; i < 3; ++i) SetCurveMid1Coordinate(i, values[i]);
 }
 
@@ -883,6 +907,7 @@ double TextCharacterSegmentData::GetCurveMid2Coordinate(int index) const {
 
 void TextCharacterSegmentData::SetCurveMid2Coordinate(int index, double value) {
     if (index < 0 || index >= 3) Orvo::OM::ThrowIndexOutOfRange(index, 0, 3);
+    if (!std::isfinite(value)) Orvo::OM::ThrowNonFiniteValue(this, m_curveMid2AttId, value);
     if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
     this->m_curveMid2[index] = value;
 }
@@ -896,6 +921,8 @@ void TextCharacterSegmentData::GetCurveMid2(double values[3]) const {
 }
 
 void TextCharacterSegmentData::SetCurveMid2(const double values[3]) {
+    for (int i = 0; i < 3; ++i)
+        if (!std::isfinite(values[i])) Orvo::OM::ThrowNonFiniteValue(this, m_curveMid2AttId, values[i]);
     for (int i = 0; i < 3; ++i) SetCurveMid2Coordinate(i, values[i]);
 }
 
@@ -907,6 +934,7 @@ double TextCharacterSegmentData::GetCurveEndCoordinate(int index) const {
 
 void TextCharacterSegmentData::SetCurveEndCoordinate(int index, double value) {
     if (index < 0 || index >= 3) Orvo::OM::ThrowIndexOutOfRange(index, 0, 3);
+    if (!std::isfinite(value)) Orvo::OM::ThrowNonFiniteValue(this, m_curveEndAttId, value);
     if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
     this->m_curveEnd[index] = value;
 }
@@ -920,6 +948,8 @@ void TextCharacterSegmentData::GetCurveEnd(double values[3]) const {
 }
 
 void TextCharacterSegmentData::SetCurveEnd(const double values[3]) {
+    for (int i = 0; i < 3; ++i)
+        if (!std::isfinite(values[i])) Orvo::OM::ThrowNonFiniteValue(this, m_curveEndAttId, values[i]);
     for (int i = 0; i < 3; ++i) SetCurveEndCoordinate(i, values[i]);
 }
 

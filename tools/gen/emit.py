@@ -179,6 +179,14 @@ def accessor_defs(schema, cls, a):
     # itself, and a write of a plain value logs the object once per undo mark and
     # stores in place. Otherwise the manager's checked calls serve.
     in_place = a.has_field and a.type_name in IN_PLACE_READS
+
+    # A double attribute holds finite values only: a setter refuses the others before
+    # anything is logged or written.
+    def refuse_non_finite(value):
+        if a.type_name != "double":
+            return []
+        return ["if (!std::isfinite(%s)) Orvo::OM::ThrowNonFiniteValue(this, %s, %s);" % (value, att, value)]
+
     if not a.is_array:
         if a.type_name == "subobject":
             getter = "static_cast<%s>(OM_ask_subobject(this, %s))" % (get_t, att)
@@ -203,7 +211,7 @@ def accessor_defs(schema, cls, a):
                         "    this->%s = value;" % a.member,
                         "    return;",
                         "}"] + set_body
-        fn("void %s::%s(%s value)" % (q, n("set"), set_t), set_body)
+        fn("void %s::%s(%s value)" % (q, n("set"), set_t), refuse_non_finite("value") + set_body)
     elif a.variable:
         fn("int %s::%s() const" % (q, n("get_length")), ["return OM_ask_array_length(this, %s);" % att])
         fn("void %s::%s(int length)" % (q, n("set_length")), ["OM_set_array_length(this, %s, length);" % att])
@@ -214,7 +222,7 @@ def accessor_defs(schema, cls, a):
         ])
         # An index equal to the length appends; the object manager's helper holds
         # the bounds, the growth and its undoing when the write is refused.
-        fn("void %s::%s(int index, %s value)" % (q, n("set_elem"), set_t), [
+        fn("void %s::%s(int index, %s value)" % (q, n("set_elem"), set_t), refuse_non_finite("value") + [
             "Orvo::OM::SetOrAppendElem(this, %s, index, [&] { %s });" % (att, set_elem_stmt()),
         ])
     else:
@@ -227,11 +235,11 @@ def accessor_defs(schema, cls, a):
         if a.type_name in NUMERIC and a.has_field:
             # The field is the object manager's storage: log the object once per undo
             # mark, then store in place.
-            body = [check,
+            body = [check] + refuse_non_finite("value") + [
                     "if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);",
                     "this->%s[index] = value;" % a.member]
         else:
-            body = [check, set_elem_stmt()]
+            body = [check] + refuse_non_finite("value") + [set_elem_stmt()]
         fn("void %s::%s(int index, %s value)" % (q, n("set_elem"), set_t), body)
         if "get_all" in a.accessor_kinds():
             if a.type_name in RUN_READ_STEMS:
@@ -246,8 +254,13 @@ def accessor_defs(schema, cls, a):
                            "    return;",
                            "}"] + get_all
             fn("void %s::%s(%s values[%d]) const" % (q, n("get_all"), get_t, size), get_all)
+            # Every value is tested before the first is stored: a refused array
+            # leaves the attribute as it was.
+            set_all = []
+            if a.type_name == "double":
+                set_all = ["for (int i = 0; i < %d; ++i)" % size] + ["    " + line for line in refuse_non_finite("values[i]")]
             fn("void %s::%s(const %s values[%d])" % (q, n("set_all"), set_t, size),
-               ["for (int i = 0; i < %d; ++i) %s(i, values[i]);" % (size, n("set_elem"))])
+               set_all + ["for (int i = 0; i < %d; ++i) %s(i, values[i]);" % (size, n("set_elem"))])
     if a.optional:
         fn("bool %s::%s() const" % (q, n("has")), ["return OM_is_opt_att_present(this, %s);" % att])
         fn("void %s::%s()" % (q, n("remove")), ["OM_remove_opt_att(this, %s);" % att])
@@ -467,7 +480,14 @@ def default_literal(a):
 
 def emit_source(schema):
     out = [header_comment(schema, "Registration of schema %s and the generated members of its classes." % schema.name)]
-    out.append('#include "%s"\n\n#include <new>\n\n#include "bedrock/error.h"\n#include "bedrock/memory.h"\n#include "bedrock/om_in_place.h"\n#include "bedrock/om_undo.h"\n' % header_include(schema))
+    # A schema with a double attribute refuses non-finite values in its setters.
+    doubles = any(a.type_name == "double" and not a.is_holder for c in schema.classes for a in c.attributes)
+    out.append('#include "%s"\n\n' % header_include(schema))
+    out.append('#include <cmath>\n#include <new>\n\n' if doubles else '#include <new>\n\n')
+    out.append('#include "bedrock/error.h"\n#include "bedrock/memory.h"\n#include "bedrock/om_in_place.h"\n')
+    if doubles:
+        out.append('#include "bedrock/om_range.h"\n')
+    out.append('#include "bedrock/om_undo.h"\n')
     if any(a.parent for c in schema.classes for a in c.attributes):
         out.append('#include "docu/so.h"\n')
     out.append("\nnamespace {\n\n")

@@ -3,11 +3,13 @@
 // The transform family: the frame entity, its definition base, every definition class of the family and the assembly context.
 #include "xforms/XFORM.h"
 
+#include <cmath>
 #include <new>
 
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
 #include "bedrock/om_in_place.h"
+#include "bedrock/om_range.h"
 #include "bedrock/om_undo.h"
 #include "docu/so.h"
 
@@ -1268,6 +1270,7 @@ double XFORM::GetOriginElem(int index) const {
 
 void XFORM::SetOriginElem(int index, double value) {
     if (index < 0 || index >= 3) Orvo::OM::ThrowIndexOutOfRange(index, 0, 3);
+    if (!std::isfinite(value)) Orvo::OM::ThrowNonFiniteValue(this, originAttId, value);
     if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
     this->origin[index] = value;
 }
@@ -1281,6 +1284,8 @@ void XFORM::GetOrigin(double values[3]) const {
 }
 
 void XFORM::SetOrigin(const double values[3]) {
+    for (int i = 0; i < 3; ++i)
+        if (!std::isfinite(values[i])) Orvo::OM::ThrowNonFiniteValue(this, originAttId, values[i]);
     for (int i = 0; i < 3; ++i) SetOriginElem(i, values[i]);
 }
 
@@ -1292,6 +1297,7 @@ double XFORM::GetXDirElem(int index) const {
 
 void XFORM::SetXDirElem(int index, double value) {
     if (index < 0 || index >= 3) Orvo::OM::ThrowIndexOutOfRange(index, 0, 3);
+    if (!std::isfinite(value)) Orvo::OM::ThrowNonFiniteValue(this, x_dirAttId, value);
     if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
     this->x_dir[index] = value;
 }
@@ -1305,6 +1311,8 @@ void XFORM::GetXDir(double values[3]) const {
 }
 
 void XFORM::SetXDir(const double values[3]) {
+    for (int i = 0; i < 3; ++i)
+        if (!std::isfinite(values[i])) Orvo::OM::ThrowNonFiniteValue(this, x_dirAttId, values[i]);
     for (int i = 0; i < 3; ++i) SetXDirElem(i, values[i]);
 }
 
@@ -1316,6 +1324,7 @@ double XFORM::GetYDirElem(int index) const {
 
 void XFORM::SetYDirElem(int index, double value) {
     if (index < 0 || index >= 3) Orvo::OM::ThrowIndexOutOfRange(index, 0, 3);
+    if (!std::isfinite(value)) Orvo::OM::ThrowNonFiniteValue(this, y_dirAttId, value);
     if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
     this->y_dir[index] = value;
 }
@@ -1329,6 +1338,8 @@ void XFORM::GetYDir(double values[3]) const {
 }
 
 void XFORM::SetYDir(const double values[3]) {
+    for (int i = 0; i < 3; ++i)
+        if (!std::isfinite(values[i])) Orvo::OM::ThrowNonFiniteValue(this, y_dirAttId, values[i]);
     for (int i = 0; i < 3; ++i) SetYDirElem(i, values[i]);
 }
 
@@ -1338,6 +1349,7 @@ double XFORM::GetScale() const {
 }
 
 void XFORM::SetScale(double value) {
+    if (!std::isfinite(value)) Orvo::OM::ThrowNonFiniteValue(this, scaleAttId, value);
     if (Orvo::OM::InPlaceAccess(this)) {
         if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->scale = value;
@@ -2443,6 +2455,7 @@ double XFORM_assy_context::GetLegacyOldTransformElem(int index) const {
 
 void XFORM_assy_context::SetLegacyOldTransformElem(int index, double value) {
     if (index < 0 || index >= 16) Orvo::OM::ThrowIndexOutOfRange(index, 0, 16);
+    if (!std::isfinite(value)) Orvo::OM::ThrowNonFiniteValue(this, old_transformAttId, value);
     OM_set_real_elem(this, old_transformAttId, index, value);
 }
 
@@ -2451,6 +2464,8 @@ void XFORM_assy_context::GetLegacyOldTransform(double values[16]) const {
 }
 
 void XFORM_assy_context::SetLegacyOldTransform(const double values[16]) {
+    for (int i = 0; i < 16; ++i)
+        if (!std::isfinite(values[i])) Orvo::OM::ThrowNonFiniteValue(this, old_transformAttId, values[i]);
     for (int i = 0; i < 16; ++i) SetLegacyOldTransformElem(i, values[i]);
 }
 
@@ -2469,6 +2484,7 @@ double XFORM_assy_context::GetLegacyNewTransformElem(int index) const {
 
 void XFORM_assy_context::SetLegacyNewTransformElem(int index, double value) {
     if (index < 0 || index >= 16) Orvo::OM::ThrowIndexOutOfRange(index, 0, 16);
+    if (!std::isfinite(value)) Orvo::OM::ThrowNonFiniteValue(this, new_transformAttId, value);
     OM_set_real_elem(this, new_transformAttId, index, value);
 }
 
@@ -2477,6 +2493,8 @@ void XFORM_assy_context::GetLegacyNewTransform(double values[16]) const {
 }
 
 void XFORM_assy_context::SetLegacyNewTransform(const double values[16]) {
+    for (int i = 0; i < 16; ++i)
+        if (!std::isfinite(values[i])) Orvo::OM::ThrowNonFiniteValue(this, new_transformAttId, values[i]);
     for (int i = 0; i < 16; ++i) SetLegacyNewTransformElem(i, values[i]);
 }
 
@@ -3564,6 +3582,7 @@ double XFORM_moved_pilo_parms::GetOldTransformElem(int index) const {
 
 void XFORM_moved_pilo_parms::SetOldTransformElem(int index, double value) {
     if (index < 0 || index >= 16) Orvo::OM::ThrowIndexOutOfRange(index, 0, 16);
+    if (!std::isfinite(value)) Orvo::OM::ThrowNonFiniteValue(this, old_transformAttId, value);
     if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
     this->old_transform[index] = value;
 }
@@ -3577,6 +3596,8 @@ void XFORM_moved_pilo_parms::GetOldTransform(double values[16]) const {
 }
 
 void XFORM_moved_pilo_parms::SetOldTransform(const double values[16]) {
+    for (int i = 0; i < 16; ++i)
+        if (!std::isfinite(values[i])) Orvo::OM::ThrowNonFiniteValue(this, old_transformAttId, values[i]);
     for (int i = 0; i < 16; ++i) SetOldTransformElem(i, values[i]);
 }
 
@@ -3588,6 +3609,7 @@ double XFORM_moved_pilo_parms::GetNewTransformElem(int index) const {
 
 void XFORM_moved_pilo_parms::SetNewTransformElem(int index, double value) {
     if (index < 0 || index >= 16) Orvo::OM::ThrowIndexOutOfRange(index, 0, 16);
+    if (!std::isfinite(value)) Orvo::OM::ThrowNonFiniteValue(this, new_transformAttId, value);
     if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
     this->new_transform[index] = value;
 }
@@ -3601,6 +3623,8 @@ void XFORM_moved_pilo_parms::GetNewTransform(double values[16]) const {
 }
 
 void XFORM_moved_pilo_parms::SetNewTransform(const double values[16]) {
+    for (int i = 0; i < 16; ++i)
+        if (!std::isfinite(values[i])) Orvo::OM::ThrowNonFiniteValue(this, new_transformAttId, values[i]);
     for (int i = 0; i < 16; ++i) SetNewTransformElem(i, values[i]);
 }
 

@@ -555,4 +555,9 @@ void ThrowAttributeOutOfRange(const Object* object, const AttributeId& attribute
           d.rangeHigh);
 }
 
+void ThrowNonFiniteValue(const Object* object, const AttributeId& attribute, double value) {
+    const AttrDesc& d = Check(object, attribute);
+    Raise(kBadValueError, "Value %g of attribute %s is not finite", value, d.name.c_str());
+}
+
 }  // namespace Orvo::OM

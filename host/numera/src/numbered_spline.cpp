@@ -119,7 +119,6 @@ int h0916(int knot_count, const double* knots, int index, int order, double t, i
     const int table = h0916_span_table(knot_count, knots, order, &t, derivative_order, &s, ders);
     if (!std::isfinite(t) || t < knots[0] || t > knots[knot_count - 1])
         return RDEBUG_REFUSE(2, "h0916", "parameter %g outside the knots [%g, %g]", t, knots[0], knots[knot_count - 1]);
-    if (table < 0) return RDEBUG_REFUSE(2, "h0916", "no span at %g", t);
     if (table > 0) {
         if (index < s - p || index > s) return 0;
         const int nd = std::min(derivative_order, p);
@@ -135,8 +134,7 @@ int em0928(int pole_count, int order, const double* knots) {
     const int knot_count = pole_count + order;
     if (!Orvo::Math::AllFinite(knots, knot_count)) return 0;
     for (int w = order - 1; w >= 1; --w) {
-        const int shift = pole_count - w;  // distinct poles: the period in spans
-        if (shift < 1) continue;
+        const int shift = pole_count - w;  // distinct poles: the period in spans (at least 1)
         const double period = knots[shift] - knots[0];
         if (!(period > 0.0)) continue;
         // Knot spacings repeat the period when they agree as plain numbers.

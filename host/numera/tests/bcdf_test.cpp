@@ -41,11 +41,13 @@ TEST(Bcdf, CreationDefaultsAndRefusals) {
     ASSERT_EQ(BCDF_copy_single_3d_point(d.get(), 2, p), 0);
     EXPECT_EQ(p[1], 9.0);
     EXPECT_EQ(BCDF_copy_single_3d_point(d.get(), 4, p), 1);
+    EXPECT_EQ(BCDF_copy_single_3d_point(d.get(), -1, p), 1);
 
     const double pts[] = {0, 0, 0, 1, 0, 0};
     EXPECT_EQ(BCDF_create_df_from_pts(pts, 2, 2, 0), nullptr);
     EXPECT_EQ(BCDF_create_df_from_pts(pts, 0, 3, 0), nullptr);
     EXPECT_EQ(BCDF_create_df_from_pts(nullptr, 2, 3, 0), nullptr);
+    EXPECT_EQ(BCDF_create_df_from_pts(pts, 2, 3, 2), nullptr);  // neither interpolation (0) nor a fit (1)
     EXPECT_EQ(BCDF_check_defining_data(nullptr), BCDF_NO_DATA);
     // Default parameters: cumulative chord length.
     Data two(BCDF_create_df_from_pts(pts, 2, 3, 0));
@@ -71,9 +73,30 @@ TEST(Bcdf, CheckFindsBadData) {
     const double backwards[] = {0, 2, 1, 4};
     BCDF_add_params(d.get(), backwards);
     EXPECT_EQ(BCDF_check_defining_data(d.get()), BCDF_BAD_PARAMETERS);
+    // A condition whose vector or radius is not finite.
+    const double nanVector[3] = {1, nan, 0}, k[3] = {0, 2, 0};
     d = parabola();
-    BCDF_change_order(d.get(), 1);
-    EXPECT_EQ(BCDF_check_defining_data(d.get()), BCDF_BAD_ORDER);
+    BCDF_change_slope(d.get(), 1, nanVector, 1);
+    EXPECT_EQ(BCDF_check_defining_data(d.get()), BCDF_NOT_FINITE);
+    d = parabola();
+    BCDF_change_curvature(d.get(), 1, k, 2, nan);
+    EXPECT_EQ(BCDF_check_defining_data(d.get()), BCDF_NOT_FINITE);
+    d = parabola();
+    const double nanParams[] = {0, nan, 3, 4};
+    BCDF_add_params(d.get(), nanParams);
+    EXPECT_EQ(BCDF_check_defining_data(d.get()), BCDF_NOT_FINITE);
+    for (int order : {1, 26}) {
+        d = parabola();
+        BCDF_change_order(d.get(), order);
+        EXPECT_EQ(BCDF_check_defining_data(d.get()), BCDF_BAD_ORDER) << order;
+    }
+    // A fit may pass twice through one spot; interpolation reads no fit settings.
+    const double repeated[] = {0, 0, 0, 1, 0, 0, 1, 0, 0, 2, 0, 0};
+    Data fit(BCDF_create_df_from_pts(repeated, 4, 3, 1));
+    EXPECT_EQ(BCDF_check_defining_data(fit.get()), BCDF_OK);
+    d = parabola();
+    BCDF_change_num_segments(d.get(), 0);
+    EXPECT_EQ(BCDF_check_defining_data(d.get()), BCDF_OK);
     d = parabola();
     const double zero[3] = {0, 0, 0};
     BCDF_change_slope(d.get(), 2, zero, 1);
@@ -112,6 +135,28 @@ TEST(Bcdf, ConditionsArePerPointOrderedAndPositionsOneBased) {
     BCDF_change_slope(d.get(), 1, s0, 9);  // out of range: ignored
     BCDF_return_slope_array(d.get(), &n);
     EXPECT_EQ(n, 1);
+    // A condition at an earlier point goes before one at a later point and leaves it
+    // as it was.
+    Data e = parabola();
+    BCDF_change_slope(e.get(), 1, s3, 3);
+    BCDF_change_slope(e.get(), 1, s0, 1);
+    s = BCDF_return_slope_array(e.get(), &n);
+    ASSERT_EQ(n, 2);
+    EXPECT_EQ(std::vector<double>(s, s + 6), (std::vector<double>{1, 0, 0, 1, 8, 0}));
+    pos = BCDF_create_slope_pos_array(e.get(), &n);
+    EXPECT_EQ(TakeHostArray(pos, n), (std::vector<int>{2, 4}));
+    // The counts may be left unasked; a list without conditions has no positions.
+    EXPECT_NE(BCDF_return_slope_array(e.get(), nullptr), nullptr);
+    EXPECT_NE(BCDF_return_slope_type_array(e.get(), nullptr), nullptr);
+    pos = BCDF_create_slope_pos_array(e.get(), nullptr);
+    EXPECT_EQ(TakeHostArray(pos, 2), (std::vector<int>{2, 4}));
+    n = -1;
+    EXPECT_EQ(BCDF_create_crvatr_deriv_pos_array(e.get(), &n), nullptr);
+    EXPECT_EQ(n, 0);
+    // No data: no point to copy or to hold a condition.
+    double p[3];
+    EXPECT_EQ(BCDF_copy_single_3d_point(nullptr, 0, p), 1);
+    BCDF_change_slope(nullptr, 1, s0, 0);
 }
 
 TEST(Bcdf, AutoSlopeIsExactOnAParabolaAndNeededSlopesFillTheEnds) {
@@ -215,6 +260,20 @@ TEST(Bcdf, LeastSquaresSettingsAndKnots) {
     EXPECT_EQ(BCDF_check_defining_data(d.get()), BCDF_BAD_FIT_SETTINGS);
 }
 
+// Evenly spaced parameters 0..10 and five spans of a cubic: the interior knots
+// average neighbouring parameters at j * 11 / 5 (j = 1..4).
+TEST(Bcdf, LeastSquaresInteriorKnotsFollowTheParameters) {
+    std::vector<double> pts;
+    for (int i = 0; i <= 10; ++i) pts.insert(pts.end(), {double(i), 0, 0});
+    Data d(BCDF_create_df_from_pts(pts.data(), 11, 3, 1));
+    BCDF_change_num_segments(d.get(), 5);
+    int count = 0;
+    const double* knots = BCDF_return_knot_sequence(d.get(), &count);
+    ASSERT_EQ(count, 12);
+    const double expected[] = {1.2, 3.4, 5.6, 7.8};
+    for (int j = 0; j < 4; ++j) EXPECT_NEAR(knots[4 + j], expected[j], 1e-12) << j;
+}
+
 TEST(Bcdf, ReverseMirrorsPointsParametersAndConditions) {
     Data d = parabola();
     const double s[3] = {1, 0, 0}, k[3] = {0, 2, 0};
@@ -236,4 +295,51 @@ TEST(Bcdf, ReverseMirrorsPointsParametersAndConditions) {
     pos = BCDF_create_crvatr_pos_array(d.get(), &n);
     EXPECT_EQ(TakeHostArray(pos, n), (std::vector<int>{3}));
     EXPECT_EQ(BCDF_check_defining_data(d.get()), BCDF_OK);
+}
+
+// A null record reads as empty, with its counts written as 0, and every change of
+// one does nothing.
+TEST(Bcdf, ANullRecordReadsAsEmptyAndIsNeverTouched) {
+    const double v[3] = {1, 0, 0};
+    BCDF_change_order(nullptr, 3);
+    BCDF_toggle_periodicity(nullptr);
+    BCDF_set_algorithm_version(nullptr, 80);
+    BCDF_add_params(nullptr, v);
+    BCDF_scale_slopes(nullptr, 2.0);
+    BCDF_scale_curvature_derivs(nullptr, 2.0);
+    BCDF_change_curvature(nullptr, 1, v, 0, 1.0);
+    BCDF_change_crvatr_deriv(nullptr, v, 0);
+    BCDF_add_needed_slopes(nullptr);
+    BCDF_add_constraint_type_array(nullptr, 0, nullptr);
+    BCDF_add_weights(nullptr, v);
+    BCDF_change_tolerance(nullptr, 0.5);
+    BCDF_change_num_segments(nullptr, 3);
+    BCDF_reverse_bcdf_data(nullptr);
+    EXPECT_EQ(BCDF_return_order(nullptr), 0);
+    EXPECT_EQ(BCDF_return_periodicity(nullptr), 0);
+    EXPECT_EQ(BCDF_return_algorithm_version(nullptr), 0);
+    EXPECT_EQ(BCDF_return_param_array(nullptr), nullptr);
+    EXPECT_EQ(BCDF_normalize_parameters(nullptr), 1.0);
+    EXPECT_EQ(BCDF_return_tolerance(nullptr), 0.0);
+    EXPECT_EQ(BCDF_return_num_segments(nullptr), 0);
+    using Query = const void* (*)(int*);
+    const Query queries[] = {
+        [](int* n) -> const void* { return BCDF_return_slope_array(nullptr, n); },
+        [](int* n) -> const void* { return BCDF_return_slope_type_array(nullptr, n); },
+        [](int* n) -> const void* { return BCDF_create_slope_pos_array(nullptr, n); },
+        [](int* n) -> const void* { return BCDF_return_crvatr_array(nullptr, n); },
+        [](int* n) -> const void* { return BCDF_return_crvatr_type_array(nullptr, n); },
+        [](int* n) -> const void* { return BCDF_create_crvatr_pos_array(nullptr, n); },
+        [](int* n) -> const void* { return BCDF_return_crvatr_deriv_array(nullptr, n); },
+        [](int* n) -> const void* { return BCDF_create_crvatr_deriv_pos_array(nullptr, n); },
+        [](int* n) -> const void* { return BCDF_return_constraint_type_array(nullptr, n); },
+        [](int* n) -> const void* { return BCDF_return_weights(nullptr, n); },
+        [](int* n) -> const void* { return BCDF_return_knot_sequence(nullptr, n); },
+    };
+    for (std::size_t q = 0; q < std::size(queries); ++q) {
+        int n = -1;
+        EXPECT_EQ(queries[q](&n), nullptr) << q;
+        EXPECT_EQ(n, 0) << q;
+        EXPECT_EQ(queries[q](nullptr), nullptr) << q;
+    }
 }

@@ -4,7 +4,10 @@
 // that it registers and behaves.
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cstring>
+#include <limits>
+#include <vector>
 
 #include "gen/GenCoverage.h"
 #include "bedrock/error.h"
@@ -63,7 +66,7 @@ TEST_F(GenCoverage, RegistersWithDescribedNumbers) {
     ASSERT_TRUE(OM_ask_attribute_info(Holder::extraAttId, &info));
     EXPECT_EQ(info.number, 113u);
     EXPECT_TRUE(info.optional);
-    EXPECT_EQ(OM_ask_class_attribute_count(HolderClassId), 16);  // with the holder of the optional one
+    EXPECT_EQ(OM_ask_class_attribute_count(HolderClassId), 17);  // with the holder of the optional ones
 }
 
 TEST_F(GenCoverage, ScalarsStartAtTheirDefaultsAndRoundTrip) {
@@ -184,5 +187,47 @@ TEST_F(GenCoverage, AnObjectKeptForUndoRefusesItsAccessors) {
     testsupport::RaisedText(Orvo::OM::kDeletedTagError, [&] { h->SetValue(1.0); });
     OM_rollback_to_mark(mark);
     EXPECT_EQ(h->GetValue(), 2.5);
+    OM_delete_object(h);
+}
+
+// A double attribute holds finite values only: each setter form, on the field in
+// place or through the object manager's calls, refuses not-a-number and both
+// infinities with 910008 and leaves every value as it was; a whole array with one
+// bad value among good ones stores none of them.
+TEST_F(GenCoverage, DoubleSettersRefuseValuesThatAreNotFinite) {
+    Holder* h = HolderFactory::Make();
+    Leaf* leaf = LeafFactory::Create();
+    h->SetChild(leaf);
+    h->SetSamplesElem(0, 0.5);
+    const auto state = [&] {
+        std::vector<double> values{h->GetValue(), double(h->GetSamplesLength()), h->GetSamplesElem(0),
+                                   double(h->HasWeight()), leaf->GetValue()};
+        for (int i = 0; i < 16; ++i) values.push_back(h->GetFrameElem(i));
+        return values;
+    };
+    for (const double bad : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+                             -std::numeric_limits<double>::infinity()}) {
+        double frame[16];
+        for (int i = 0; i < 16; ++i) frame[i] = i + 1.0;
+        frame[9] = bad;
+        const testsupport::RefusalCase cases[] = {
+            {"a single value", [&] { h->SetValue(bad); }, state},
+            {"an element of a fixed array", [&] { h->SetFrameElem(3, bad); }, state},
+            {"a whole fixed array", [&] { h->SetFrame(frame); }, state},
+            {"an element of a variable array", [&] { h->SetSamplesElem(0, bad); }, state},
+            {"an element appended to a variable array", [&] { h->SetSamplesElem(1, bad); }, state},
+            {"an optional value", [&] { h->SetWeight(bad); }, state},
+            {"a sub-object's value", [&] { leaf->SetValue(bad); }, state},
+        };
+        SCOPED_TRACE(bad);
+        testsupport::ExpectRefusedChangingNothing(cases, Orvo::OM::kBadValueError);
+    }
+    // The largest finite values are values like any other.
+    h->SetValue(DBL_MAX);
+    h->SetWeight(-DBL_MAX);
+    h->SetSamplesElem(1, DBL_TRUE_MIN);
+    EXPECT_EQ(h->GetValue(), DBL_MAX);
+    EXPECT_EQ(h->GetWeight(), -DBL_MAX);
+    EXPECT_EQ(h->GetSamplesElem(1), DBL_TRUE_MIN);
     OM_delete_object(h);
 }

@@ -1,6 +1,7 @@
-// Ranges of int attributes: a class description may give an int attribute the
+// Values attributes take: a class description may give an int attribute the
 // lowest and highest value it takes (the slot at 48 of its attribute table
-// row); setters test a value against it before writing.
+// row), and a double attribute takes finite values only; setters test a value
+// before writing.
 #pragma once
 
 #include "bedrock/om_class.h"
@@ -12,5 +13,8 @@ namespace Orvo::OM {
 bool CheckAttributeValue(const Object* object, const AttributeId& attribute, long long value);
 // Refuses a value outside the attribute's range (kBadValueError, naming the range).
 [[noreturn]] void ThrowAttributeOutOfRange(const Object* object, const AttributeId& attribute, long long value);
+// Refuses a value of a double attribute that is not a number or is infinite
+// (kBadValueError, naming the attribute).
+[[noreturn]] void ThrowNonFiniteValue(const Object* object, const AttributeId& attribute, double value);
 
 }  // namespace Orvo::OM
