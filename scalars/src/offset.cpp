@@ -230,12 +230,18 @@ Vector3 OFFSET__ask_offset(tag_t offset) {
 
 void OFFSET__set_point(tag_t offset, const Point3* point) {
     OFFSET* object = OffsetOrRaise(offset);
+    // The setter refuses a value that is not finite, naming the attribute; asked first,
+    // it leaves the object unmarked and unchanged.
+    if (!Math::IsFinite(*point)) object->SetPoint(point->data());
     RM_set_modified(object);
     object->SetPoint(point->data());
 }
 
 void OFFSET__set_offset(tag_t offset, const Vector3* vector) {
     OFFSET* object = OffsetOrRaise(offset);
+    // The setter refuses a value that is not finite, naming the attribute; asked first,
+    // it leaves the object unmarked and unchanged.
+    if (!Math::IsFinite(*vector)) object->SetOffset(vector->data());
     RM_set_modified(object);
     object->SetOffset(vector->data());
 }

@@ -38,6 +38,9 @@ SCALAR* ScalarOrRaise(tag_t tag) {
 }
 
 void WriteValue(SCALAR* scalar, double value) {
+    // The setter refuses a value that is not finite, naming the attribute; asked first,
+    // it leaves the scalar unmarked and unchanged.
+    if (!std::isfinite(value)) scalar->SetDbl(value);
     RM_set_modified(scalar);
     scalar->SetDbl(value);
 }

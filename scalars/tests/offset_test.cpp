@@ -10,6 +10,7 @@
 #include <initializer_list>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "bedrock/debug.h"
 #include "bedrock/error.h"
@@ -171,6 +172,44 @@ TEST_F(Offsets, PlainOffsetsAndTheirClassTests) {
         EXPECT_EQ(CodeOf([&] { OFFSET_is_of_subclass(o, OFFSET_rm_parmsClassId); }), Error::kAssertionFailedCode);
     } else {
         EXPECT_FALSE(OFFSET_is_of_subclass(o, OFFSET_rm_parmsClassId));
+    }
+}
+
+// The family's raw writers refuse a value that is not finite before they mark the
+// object modified: a refused write leaves it unmarked and its values as they were.
+TEST_F(Offsets, RawWritersRefuseAValueThatIsNotFiniteLeavingTheObjectUnmarkedAndUnchanged) {
+    const tag_t o = Plain({1, 2, 3}, {4, 5, 6});
+    const tag_t s = Value(2.0);
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const Point3 badPoint{1, nan, 3};
+    const Vector3 badVector{4, 5, -inf};
+    auto offsetValues = [&] {
+        const Point3 p = OFFSET__ask_point(o);
+        const Vector3 v = OFFSET__ask_offset(o);
+        return std::vector<double>{p.x, p.y, p.z, v.x, v.y, v.z};
+    };
+    auto scalarValue = [&] { return std::vector<double>{SCALAR_ask_double(s)}; };
+    struct Case {
+        const char* name;
+        tag_t tag;
+        std::function<void()> write;
+        std::function<std::vector<double>()> values;
+    };
+    const Case cases[] = {
+        {"offset point", o, [&] { OFFSET__set_point(o, &badPoint); }, offsetValues},
+        {"offset vector", o, [&] { OFFSET__set_offset(o, &badVector); }, offsetValues},
+        {"scalar not a number", s, [&] { SCALAR__set_double(s, nan); }, scalarValue},
+        {"scalar infinite", s, [&] { SCALAR__set_double(s, inf); }, scalarValue},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* object = static_cast<RM_entity*>(TAG_ask_pointer_of_tag(c.tag));
+        OM_set_short(object, RM_entity::statusAttId, static_cast<short>(object->AskStatus() & ~RM_STATUS_MODIFIED));
+        const std::vector<double> before = c.values();
+        EXPECT_EQ(CodeOf(c.write), OM::kBadValueError);
+        EXPECT_FALSE(RM_ask_modified_state(c.tag));
+        EXPECT_EQ(c.values(), before);
     }
 }
 

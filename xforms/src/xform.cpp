@@ -205,24 +205,36 @@ MTX4_s XFORM__ask_xform(tag_t xform) {
 
 void XFORM__set_point(tag_t xform, const Point3* origin) {
     XFORM* object = Raw(xform);
+    // The setter refuses a value that is not finite, naming the attribute; asked first,
+    // it leaves the object unmarked and unchanged.
+    if (!Math::IsFinite(*origin)) object->SetOrigin(origin->data());
     RM_set_modified(object);
     object->SetOrigin(origin->data());
 }
 
 void XFORM__set_x_direction(tag_t xform, const Vector3* x_dir) {
     XFORM* object = Raw(xform);
+    // The setter refuses a value that is not finite, naming the attribute; asked first,
+    // it leaves the object unmarked and unchanged.
+    if (!Math::IsFinite(*x_dir)) object->SetXDir(x_dir->data());
     RM_set_modified(object);
     object->SetXDir(x_dir->data());
 }
 
 void XFORM__set_y_direction(tag_t xform, const Vector3* y_dir) {
     XFORM* object = Raw(xform);
+    // The setter refuses a value that is not finite, naming the attribute; asked first,
+    // it leaves the object unmarked and unchanged.
+    if (!Math::IsFinite(*y_dir)) object->SetYDir(y_dir->data());
     RM_set_modified(object);
     object->SetYDir(y_dir->data());
 }
 
 void XFORM__set_scale(tag_t xform, double scale) {
     XFORM* object = Raw(xform);
+    // The setter refuses a value that is not finite, naming the attribute; asked first,
+    // it leaves the object unmarked and unchanged.
+    if (!std::isfinite(scale)) object->SetScale(scale);
     RM_set_modified(object);
     object->SetScale(scale);
 }
@@ -407,9 +419,7 @@ bool XFORM_ask_transformation(tag_t from, tag_t to, MTX4_s* motion) {
     return true;
 }
 
-tag_t XFORM_ask_prototype_of_object(tag_t object) {
-    return OCC_ask_prototype_of_occ(object);
-}
+tag_t XFORM_ask_prototype_of_object(tag_t object) { return OCC_ask_prototype_of_occ(object); }
 
 // ---- Operations of the entity ---------------------------------------------------------------------------
 

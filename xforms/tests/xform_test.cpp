@@ -10,6 +10,7 @@
 #include <limits>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "bedrock/debug.h"
 #include "bedrock/error.h"
@@ -237,6 +238,41 @@ TEST_F(Xforms, NewFramesAreCondemnedAndTheRawWritersMarkThemModified) {
         ASSERT_FALSE(RM_ask_modified_state(xform));
         c.write();
         EXPECT_TRUE(RM_ask_modified_state(xform));
+    }
+}
+
+TEST_F(Xforms, RawWritersRefuseAValueThatIsNotFiniteLeavingTheFrameUnmarkedAndUnchanged) {
+    const tag_t xform = Dumb();
+    XFORM* object = OM::TagToPointer<XFORM>(xform);
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const Point3 badPoint{1, 2, nan};
+    const Vector3 badVector{inf, 0, 0};
+    struct Case {
+        const char* name;
+        std::function<void()> write;
+    };
+    const Case cases[] = {
+        {"point", [&] { XFORM__set_point(xform, &badPoint); }},
+        {"x direction", [&] { XFORM__set_x_direction(xform, &badVector); }},
+        {"y direction", [&] { XFORM__set_y_direction(xform, &badVector); }},
+        {"scale", [&] { XFORM__set_scale(xform, nan); }},
+    };
+    auto values = [&] {
+        std::vector<double> v(10);
+        object->GetOrigin(v.data());
+        object->GetXDir(v.data() + 3);
+        object->GetYDir(v.data() + 6);
+        v[9] = object->GetScale();
+        return v;
+    };
+    const std::vector<double> before = values();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OM_set_short(object, RM_entity::statusAttId, static_cast<short>(object->AskStatus() & ~RM_STATUS_MODIFIED));
+        EXPECT_EQ(CodeOf(c.write), OM::kBadValueError);
+        EXPECT_FALSE(RM_ask_modified_state(xform));
+        EXPECT_EQ(values(), before);
     }
 }
 
