@@ -164,12 +164,18 @@ Math::Vector3 AXIS__ask_direction(tag_t axis) {
 
 void AXIS__set_point(tag_t axis, const Math::Point3& point) {
     AXIS* object = AxisOf(axis);
+    // The setter refuses a value that is not finite, naming the attribute; asked first,
+    // it leaves the object unmarked and unchanged.
+    if (!Math::IsFinite(point)) object->SetOrigin(point.data());
     RM_set_modified(object);
     object->SetOrigin(point.data());
 }
 
 void AXIS__set_direction(tag_t axis, const Math::Vector3& direction) {
     AXIS* object = AxisOf(axis);
+    // The setter refuses a value that is not finite, naming the attribute; asked first,
+    // it leaves the object unmarked and unchanged.
+    if (!Math::IsFinite(direction)) object->SetDir(direction.data());
     RM_set_modified(object);
     object->SetDir(direction.data());
 }

@@ -113,12 +113,18 @@ Math::Point3 DIRR__ask_point(tag_t dirr) {
 
 void DIRR__set_point(tag_t dirr, const Math::Point3& point) {
     DIRR* object = DirrOf(dirr);
+    // The setter refuses a value that is not finite, naming the attribute; asked first,
+    // it leaves the object unmarked and unchanged.
+    if (!Math::IsFinite(point)) object->SetPoint(point.data());
     RM_set_modified(object);
     object->SetPoint(point.data());
 }
 
 void DIRR__set_direction(tag_t dirr, const Math::Vector3& vector) {
     DIRR* object = DirrOf(dirr);
+    // The setter refuses a value that is not finite, naming the attribute; asked first,
+    // it leaves the object unmarked and unchanged.
+    if (!Math::IsFinite(vector)) object->SetDirection(vector.data());
     RM_set_modified(object);
     object->SetDirection(vector.data());
 }

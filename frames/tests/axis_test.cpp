@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -169,7 +170,10 @@ TEST_F(Axes, FixedAxisUnitisesAndRefuses) {
     EXPECT_NE(text.find("Orvo::DIRR " + std::to_string(dirr) + " is not of class AXIS_c"), std::string::npos) << text;
     for (auto call : std::vector<std::function<void()>>{
              [&] { AXIS_ask_point(dirr); }, [&] { AXIS_set_point(dirr, {}); }, [&] { AXIS_transform(dirr, nullptr); },
-             [&] { AXIS_is_of_subclass(dirr, AXIS_parmsClassId); }, [&] { AXIS_set_direction(dirr, {1, 0, 0}); },
+             [&] { AXIS_is_of_subclass(dirr, AXIS_parmsClassId); },
+             [&] {
+                 AXIS_set_direction(dirr, {1, 0, 0});
+             },
              [&] { AXIS_transform_forced(dirr, nullptr); }})
         EXPECT_EQ(CodeOf(call), AXIS_ERR_NOT_AN_AXIS);
     // The transform checks the class before it passes smart objects by.
@@ -207,13 +211,40 @@ TEST_F(Axes, SettersOfADefinedAxisAreCheckedOnlyWithChecking) {
 TEST_F(Axes, RawSettersMarkTheAxisModified) {
     const tag_t axis = Fixed({}, {1, 0, 0});
     auto* object = static_cast<RM_entity*>(TAG_ask_pointer_of_tag(axis));
-    for (auto set : {+[](tag_t t) { AXIS__set_point(t, {1, 2, 3}); },
-                     +[](tag_t t) { AXIS__set_direction(t, {0, 1, 0}); }}) {
+    for (auto set : {+[](tag_t t) {
+                         AXIS__set_point(t, {1, 2, 3});
+                     },
+                     +[](tag_t t) {
+                         AXIS__set_direction(t, {0, 1, 0});
+                     }}) {
         // Start from an axis not marked modified, so that each setter must mark it.
         OM_set_short(object, RM_entity::statusAttId, static_cast<short>(object->AskStatus() & ~RM_STATUS_MODIFIED));
         ASSERT_FALSE(RM_ask_modified_state(axis));
         set(axis);
         EXPECT_TRUE(RM_ask_modified_state(axis));
+    }
+}
+
+TEST_F(Axes, RawSettersRefuseAValueThatIsNotFiniteLeavingTheAxisUnmarkedAndUnchanged) {
+    const tag_t axis = Fixed({1, 2, 3}, {1, 0, 0});
+    auto* object = static_cast<RM_entity*>(TAG_ask_pointer_of_tag(axis));
+    for (auto set : {+[](tag_t t) {
+                         AXIS__set_point(t, {1, 2, std::nan("")});
+                     },
+                     +[](tag_t t) {
+                         AXIS__set_point(t, {-std::numeric_limits<double>::infinity(), 0, 0});
+                     },
+                     +[](tag_t t) {
+                         AXIS__set_direction(t, {0, std::nan(""), 1});
+                     },
+                     +[](tag_t t) {
+                         AXIS__set_direction(t, {0, 0, std::numeric_limits<double>::infinity()});
+                     }}) {
+        OM_set_short(object, RM_entity::statusAttId, static_cast<short>(object->AskStatus() & ~RM_STATUS_MODIFIED));
+        EXPECT_EQ(CodeOf([&] { set(axis); }), OM::kBadValueError);
+        EXPECT_FALSE(RM_ask_modified_state(axis));
+        ExpectNear3(AXIS_ask_point(axis), 1, 2, 3, kExact);
+        ExpectNear3(AXIS_ask_direction(axis), 1, 0, 0, kExact);
     }
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include "bedrock/debug.h"
@@ -266,6 +267,29 @@ TEST_F(Directions, RawSettersMarkTheDirectionModified) {
         ASSERT_FALSE(RM_ask_modified_state(dirr));
         set(dirr);
         EXPECT_TRUE(RM_ask_modified_state(dirr));
+    }
+}
+
+TEST_F(Directions, RawSettersRefuseAValueThatIsNotFiniteLeavingTheDirectionUnmarkedAndUnchanged) {
+    const tag_t dirr = Plain({1, 2, 3}, {0, 1, 0});
+    auto* object = static_cast<RM_entity*>(TAG_ask_pointer_of_tag(dirr));
+    for (auto set : {+[](tag_t t) {
+                         DIRR__set_point(t, {1, 2, std::nan("")});
+                     },
+                     +[](tag_t t) {
+                         DIRR__set_point(t, {-std::numeric_limits<double>::infinity(), 0, 0});
+                     },
+                     +[](tag_t t) {
+                         DIRR__set_direction(t, {0, std::nan(""), 1});
+                     },
+                     +[](tag_t t) {
+                         DIRR__set_direction(t, {0, 0, std::numeric_limits<double>::infinity()});
+                     }}) {
+        OM_set_short(object, RM_entity::statusAttId, static_cast<short>(object->AskStatus() & ~RM_STATUS_MODIFIED));
+        EXPECT_EQ(CodeOf([&] { set(dirr); }), OM::kBadValueError);
+        EXPECT_FALSE(RM_ask_modified_state(dirr));
+        ExpectNear3(DIRR__ask_point(dirr), 1, 2, 3, 0.0);
+        ExpectNear3(DIRR__ask_direction(dirr), 0, 1, 0, 0.0);
     }
 }
 

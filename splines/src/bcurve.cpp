@@ -20,6 +20,7 @@
 #include "docutools/bcurve_entities.h"
 #include "docutools/docutools.h"
 #include "instances/occ.h"
+#include "numera/vector.h"
 #include "sheet/vdg.h"
 #include "solidshape/features.h"
 #include "splines/BCURVE.h"
@@ -85,6 +86,11 @@ void BCURVE::get_constraint_index_array(int* count, int** indices) const {
 
 void BCURVE::set_curvature_derivatives(int count, const int* positions, const double* vectors, const int* types) {
     count = count < 0 ? 0 : count;
+    // Every vector is tested before the first condition is added or written: a
+    // refused set leaves the conditions as they were.
+    for (int j = 0; j < count; ++j)
+        if (!Math::AllFinite(vectors + 3 * j, 3))
+            ERROR_raise(__FILE__, __LINE__, OM::kBadValueError, "Curvature-derivative vector %d is not finite", j);
     const int held = GetCurvatureDerivativesLength();
     if (count < held) SetCurvatureDerivativesLength(count);  // the ones beyond go
     for (int j = held; j < count; ++j)

@@ -2,6 +2,7 @@
 // driven by that direction's knots, their answers combined, and the surface's
 // knots and poles saved for a gesture and restored before each new lock.
 #include <algorithm>
+#include <cmath>
 
 #include "bedrock/om.h"
 #include "calculus/records.h"
@@ -124,6 +125,11 @@ int BSurfaceLockZone::SetLockInternal(BSURF_DATA* bs, double u0, double u1, doub
 void BSurfaceLockZone::InitLock(ModlSurface::BSurfaceData* data, double tol, double rmTol) {
     BSURF_DATA* record = data ? data->AskBSurfaceRecord() : nullptr;
     if (!record) return;
+    // The setter refuses a removal tolerance that is not finite; asked before either
+    // direction is reset, it leaves both as they were.
+    if (!std::isfinite(rmTol))
+        for (int d : {kU, kV})
+            if (BCurveLockZone* zone = Direction(d)) zone->SetKnotRemovalTol(rmTol);
     for (int d : {kU, kV}) {
         BCurveLockZone* zone = Direction(d);
         if (!zone) continue;

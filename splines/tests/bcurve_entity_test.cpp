@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@
 #include "solidshape/features.h"
 #include "splines/BCURVE.h"
 #include "splines/bcurve.h"
+#include "testsupport/errors.h"
 #include "testsupport/curve_part.h"
 #include "testsupport/occurrences.h"
 #include "testsupport/records.h"
@@ -200,6 +202,21 @@ TEST_F(BCurveEntity, ConstraintIndicesAndCurvatureDerivatives) {
     EXPECT_EQ(positions, (std::vector<int>{8}));
     EXPECT_EQ(vectors, (std::vector<double>{8, 16, 24}));
     EXPECT_EQ(types, (std::vector<int>{5}));
+    // A vector that is not finite, wherever it lies, is refused before the first
+    // condition is added or written: the one held stays as it was.
+    for (int bad : {0, 1, 3, 5}) {
+        const int badPositions[] = {1, 2}, badTypes[] = {1, 2};
+        double badVectors[] = {1, 1, 1, 2, 2, 2};
+        badVectors[bad] = bad % 2 ? std::numeric_limits<double>::infinity() : std::nan("");
+        EXPECT_EQ(
+            testsupport::CodeOf([&] { spline->set_curvature_derivatives(2, badPositions, badVectors, badTypes); }),
+            Orvo::OM::kBadValueError)
+            << bad;
+        ASSERT_EQ(get(positions, vectors, types), 1);
+        EXPECT_EQ(positions, (std::vector<int>{8}));
+        EXPECT_EQ(vectors, (std::vector<double>{8, 16, 24}));
+        EXPECT_EQ(types, (std::vector<int>{5}));
+    }
     set({}, {});
     EXPECT_EQ(get(positions, vectors, types), 0);
     EXPECT_TRUE(positions.empty());

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -71,6 +72,33 @@ BCurveLockZone* Zone(const BCURVE_DATA* curve) {
 }
 
 }  // namespace
+
+// Initialising a zone with a tolerance that is not finite is refused before the
+// zone is touched: the lock it held stays as it was.
+TEST(BCurveLockZone, InitialisingWithAToleranceThatIsNotFiniteLeavesTheZoneAsItWas) {
+    testsupport::Curve curve = Cubic();
+    BCurveLockZone* zone = Zone(curve.get());
+    zone->BeginSetLock(curve.get());
+    zone->SetLock(curve.get(), 2.5, 4.5, 3, 3);
+    ASSERT_EQ(zone->AskLockStatus(), BCLZ_lock_range);
+    auto state = [&] {
+        return std::vector<double>{
+            zone->GetTol(),   zone->GetKnotRemovalTol(), double(zone->GetStatus()), zone->GetPara0(),
+            zone->GetPara1(), double(zone->GetNpol()),   double(zone->GetMaxFlex())};
+    };
+    const std::vector<double> before = state();
+    Orvo::ModlCurve::BCurveData* data = Orvo::ModlCurve::BCurveData::Create();
+    data->SetBCurveRecord(curve.get());
+    const double nan = std::nan(""), inf = std::numeric_limits<double>::infinity();
+    const struct { double tol, rmTol; } cases[] = {{nan, kTol}, {inf, kTol}, {2 * kTol, nan}, {2 * kTol, -inf}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(testsupport::CodeOf([&] { zone->InitLock(data, c.tol, c.rmTol); }), Orvo::OM::kBadValueError)
+            << c.tol << ", " << c.rmTol;
+        EXPECT_EQ(state(), before) << c.tol << ", " << c.rmTol;
+    }
+    OM_delete_object(data);
+    OM_delete_object(zone);
+}
 
 TEST(BCurveLockZone, LockedPartStaysWhateverTheFreePolesDo) {
     testsupport::Curve original = Cubic();
