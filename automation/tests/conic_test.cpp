@@ -41,6 +41,7 @@
 #include "testsupport/errors.h"
 #include "testsupport/expect.h"
 #include "testsupport/occurrences.h"
+#include "xforms/xform.h"
 
 namespace {
 
@@ -493,6 +494,17 @@ TEST_F(ConicAutomation, CurveCollectionChecksBeforeItsCreatorsWait) {
     ASSERT_EQ(em20(arc, parentStart, parentEnd), 0);
     testsupport::ExpectNear3(start, parentStart[0], parentStart[1], parentStart[2], 1e-9);
     testsupport::ExpectNear3(end, parentEnd[0], parentEnd[1], parentEnd[2], 1e-9);
+    // Given a frame, the extracted curve is its parent carried by that frame.
+    const Orvo::Math::Point3 lifted{0, 0, 5};
+    const Orvo::Math::Vector3 xAxis{1, 0, 0}, yAxis{0, 1, 0};
+    const tag_t frame = XFORM_create_doubles(part, SO_update_within_modeling, &lifted, &xAxis, &yAxis, 1.0);
+    ASSERT_NE(frame, NULL_TAG);
+    tag_t carried = NULL_TAG;
+    ASSERT_EQ(XJA_CURVES_create_extracted_curve(part, arc, ES_ARC_TYPE, 0, frame, 0.01, within, &carried), 0);
+    ASSERT_NE(carried, NULL_TAG);
+    ASSERT_EQ(em20(carried, start, end), 0);
+    testsupport::ExpectNear3(start, parentStart[0], parentStart[1], parentStart[2] + 5, 1e-9);
+    testsupport::ExpectNear3(end, parentEnd[0], parentEnd[1], parentEnd[2] + 5, 1e-9);
 
     const TEXT_s firstArc{"ARC(1)"};
     tag_t found = 7;

@@ -280,14 +280,14 @@ protected:
         ES_create_line_in_part(part, ends, &line);
         return line;
     }
-    // The side face (a face entity) of a cylinder about Z.
-    tag_t CylinderFace() {
+    // The side face (a face entity) of a cylinder about Z, or its face of another class.
+    tag_t CylinderFace(int faceClass = TK_CLASS_cyl) {
         const TK_AXIS2_sf_s frame = testsupport::Frame();
         int body = 0;
         EXPECT_EQ(TK_BODY_create_solid_cyl(0.002, 0.01, &frame, &body), TK_ERROR_no_errors);
         PX_create_body_entities(part, body);
         for (int face : testsupport::FacesOf(body))
-            if (PX_face_ask_type(pxlook(face)) == TK_CLASS_cyl) return pxlook(face);
+            if (PX_face_ask_type(pxlook(face)) == faceClass) return pxlook(face);
         return NULL_TAG;
     }
     static CONSTR_MNGMT_data_t Record(tag_t plane) {
@@ -516,6 +516,18 @@ TEST_F(DatumPlaneConversion, OlderRecordsThroughAFaceWithAnAxisGetTwoLines) {
         double ends[6];
         ES_ask_coordinates_of_line(axis, ends);
         for (int i : {0, 1, 3, 4}) EXPECT_NEAR(ends[i], 0.0, 1e-9);
+    }
+    // A face without an axis (the cylinder's flat end) keeps method 0 and makes nothing.
+    const tag_t flat = CylinderFace(TK_CLASS_plane);
+    ASSERT_NE(flat, NULL_TAG);
+    {
+        const tag_t feature = Feature(false, 100, {{line, CONSTR_GEOM_LINE, 0}, {flat, CONSTR_GEOM_PLANE, 0}});
+        const int lines = testsupport::CountOfType(part, ES_LINE_TYPE);
+        tag_t plane = NULL_TAG;
+        ASSERT_EQ(X1JA_PLANE_COLLECTION_create_plane(part, feature, &plane), 0);
+        EXPECT_EQ(Record(plane).method_type, 0);
+        EXPECT_EQ(Record(plane).constraints[1].geom, flat);
+        EXPECT_EQ(testsupport::CountOfType(part, ES_LINE_TYPE), lines);
     }
     const tag_t fref = FREF_create(face, FREC_create(part, 3));
     const tag_t feature = Feature(false, 512, {{fref, CONSTR_GEOM_PLANE, 0}, {line, CONSTR_GEOM_LINE, 0}});

@@ -43,6 +43,7 @@
 #include "core/es_csys.h"
 #include "docu/exp.h"
 #include "docu/part.h"
+#include "instances/assembly_paths.h"
 #include "instances/occ.h"
 #include "instances/positions.h"
 #include "numera/wcs.h"
@@ -570,7 +571,11 @@ TEST_F(XformAutomation, FramesOfObjectsAndOfTheAssemblyContext) {
     for (tag_t input : {explosion, assy.l1Occ, assy.l2Occ}) UPDATE_log_entity_to_delete(input);
     ASSERT_EQ(X21JA_XFORM_COLLECTION_create_xform(assy.a, explosion, assy.l1Occ, assy.l2Occ, kWithin, &xform), 0);
     for (tag_t input : {explosion, assy.l1Occ, assy.l2Occ}) EXPECT_TRUE(TakenOffTheDeleteLog(input)) << input;
-    EXPECT_NE(xform, NULL_TAG);
+    ASSERT_NE(xform, NULL_TAG);
+    // The shadow frame runs from the source component to the destination component.
+    auto* shadow = static_cast<Orvo::XFORM_shadow_delta_parms*>(SO_ask_parms(xform));
+    EXPECT_EQ(OCC_ask_real_occurrence(shadow->ask_source_part_occ()), assy.l1Occ);
+    EXPECT_EQ(OCC_ask_real_occurrence(shadow->ask_dest_part_occ()), assy.l2Occ);
     EXPECT_EQ(X19JA_XFORM_COLLECTION_create_xform(assy.s1, l2Occ, explosion, kWithin, &xform), 641018);
     EXPECT_EQ(X21JA_XFORM_COLLECTION_create_xform(assy.s1, explosion, assy.l1Occ, assy.l2Occ, kWithin, &xform), 641018);
     EXPECT_EQ(xform, NULL_TAG);

@@ -310,4 +310,18 @@ TEST_F(KqTestAutomation, AnExceptionThatReachesAnEntryReturns65) {
     EXPECT_EQ(XJA_KQTEST_POINTER_dispose(pointer), 0);
 }
 
+// The file registered as "KqTest" prepares its class when initialised by name (as
+// the creator's file and a replay do), whether or not a wrapper ran it before; a
+// second initialisation keeps it.
+TEST_F(KqTestAutomation, InitialisingTheKqTestFileByNameMakesItsClass) {
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        FileInitializer::Initialize("KqTest");
+        const SCRIPTOR_type_class_s* type = FindClass("KqTest");
+        ASSERT_NE(type, nullptr);
+        EXPECT_TRUE(IsClassCreated(type));
+        EXPECT_STREQ(SuperclassName(type), "Line");
+    }
+}
+
 }  // namespace
