@@ -9,6 +9,7 @@
 #include "core/es_plane.h"
 #include "docu/docunav.h"
 #include "docu/docunav_folder.h"
+#include "docu/part_names.h"
 #include "docu/rm.h"
 #include "docu/update.h"
 #include "docutools/docutools.h"
@@ -23,6 +24,8 @@
 #include "timeline/refs.h"
 #include "testsupport/errors.h"
 #include "testsupport/kernel.h"
+#include "testsupport/occurrences.h"
+#include "testsupport/part.h"
 #include "xforms/XFORM.h"
 #include "xforms/xform.h"
 #include "frame_definition_test.h"
@@ -238,7 +241,8 @@ TEST_F(PlaneAndRegionFrames, RegionWithoutAFace) {
     }
 }
 
-// A face asleep makes the creator answer 0 with nothing made; a null default
+// A face asleep, of a suppressed feature or of a part that cannot load fully
+// makes the creator answer 0 with nothing made; a null default
 // frame is refused. Editing the default frame requests no update: the frame
 // changes at the next update only.
 TEST_F(PlaneAndRegionFrames, RegionRefusalsAndDefaultEdit) {
@@ -273,6 +277,18 @@ TEST_F(PlaneAndRegionFrames, RegionRefusalsAndDefaultEdit) {
     const tag_t faces[2] = {top, side};
     EXPECT_EQ(XformCreateRegion(part, kOption, d, origin, 2, faces, true), NULL_TAG);
     EXPECT_EQ(Frames(), before);
+    // An occurrence of a face of a placed part whose part cannot load fully.
+    testsupport::ScratchPart component{"region_component.prt"};
+    const int placedBlock = testsupport::SolidBlockMm(10.0);
+    PX_create_body_entities(component.Tag(), placedBlock);
+    const tag_t placedFace = pxlook(testsupport::FacesOf(placedBlock).front());
+    const tag_t occurrence = testsupport::OccurrenceIn(part, component.Tag(), placedFace, 20.0);
+    ASSERT_NE(occurrence, NULL_TAG);
+    const tag_t withOccurrence[2] = {top, occurrence};
+    PART_set_fails_full_load(component.Tag(), true);
+    EXPECT_EQ(XformCreateRegion(part, kOption, d, origin, 2, withOccurrence, true), NULL_TAG);
+    EXPECT_EQ(Frames(), before);
+    PART_set_fails_full_load(component.Tag(), false);
 
     const tag_t region = XformCreateRegion(part, kOption, d, origin, 0, nullptr, false);
     const tag_t turned = Frame({0, 0, 0}, {0, 1, 0}, {-1, 0, 0});

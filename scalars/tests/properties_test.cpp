@@ -230,6 +230,26 @@ TEST_F(AreaScalars, ACopyMeasuresTheCopiesAndTheSourceKeepsItsFaces) {
     CMCP_delete_closure(closure);
 }
 
+// A copy whose base copy fails (no closure to copy through) answers that
+// failure and writes nothing to the target; the source keeps its faces.
+TEST_F(AreaScalars, AFailingBaseCopyAnswersItsCodeAndLeavesTheTarget) {
+    const std::vector<tag_t> faces = BlockFaces();
+    const tag_t source = SCALAR_create_area_property(part, kOption, 3, faces.data(), nullptr, 1, kAccuracy);
+    const tag_t target = SCALAR_create_area_property(part, kOption, 2, faces.data() + 3, nullptr, 0, kAccuracy);
+    EXPECT_NE(static_cast<MEASURE_obj_parms*>(SO_ask_parms(source))->copy(source, nullptr, target), 0);
+    for (const auto& [scalar, expected] : {std::pair{source, 3}, std::pair{target, 2}}) {
+        int count = 0, type = -1;
+        tag_t* got = nullptr;
+        tag_t* transforms = nullptr;
+        double accuracy = 0;
+        SCALAR_area_property_ask_objects(scalar, &count, &got, &transforms, &type, &accuracy);
+        EXPECT_EQ(count, expected);
+        EXPECT_EQ(type, scalar == source ? 1 : 0);
+        SM_free(got);
+        SM_free(transforms);
+    }
+}
+
 namespace {
 
 // A solid sphere of the radius (mm) about (x, 0, 0), of the density (kg/m^3; 0
