@@ -202,10 +202,13 @@ bool XformRegionFaceIsLoaded(tag_t face) {
 
 bool XformRegionFacesAreUsable(int count, const tag_t faces[]) {
     for (int i = 0; i < count; ++i) {
-        const tag_t feature = MODL_ask_feature_of_rm_entity(faces[i]);
-        if (!XformRegionFaceIsLoaded(faces[i]) || (feature != NULL_TAG && SUP_is_feature_suppressed(feature)) ||
-            RM_ask_sleep_state(faces[i]))
-            return RDEBUG_REFUSE(false, "XformCreateRegion", "face %u is not loaded, suppressed or asleep", faces[i]);
+        if (!XformRegionFaceIsLoaded(faces[i]))
+            return RDEBUG_REFUSE(false, "XformCreateRegion", "face %u is not loaded", faces[i]);
+        // A face seen through an occurrence is suppressed or asleep as its prototype is.
+        const tag_t entity = OCC_ask_prototype_of_occ(faces[i]);
+        const tag_t feature = MODL_ask_feature_of_rm_entity(entity);
+        if ((feature != NULL_TAG && SUP_is_feature_suppressed(feature)) || RM_ask_sleep_state(entity))
+            return RDEBUG_REFUSE(false, "XformCreateRegion", "face %u is suppressed or asleep", faces[i]);
     }
     return true;
 }

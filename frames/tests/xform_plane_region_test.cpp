@@ -289,6 +289,13 @@ TEST_F(PlaneAndRegionFrames, RegionRefusalsAndDefaultEdit) {
     EXPECT_EQ(XformCreateRegion(part, kOption, d, origin, 2, withOccurrence, true), NULL_TAG);
     EXPECT_EQ(Frames(), before);
     PART_set_fails_full_load(component.Tag(), false);
+    // Once its part loads the face is usable, and asleep when its prototype is.
+    RM_set_sleep_state(placedFace, true);
+    EXPECT_EQ(XformCreateRegion(part, kOption, d, origin, 2, withOccurrence, true), NULL_TAG);
+    EXPECT_EQ(Frames(), before);
+    RM_set_sleep_state(placedFace, false);
+    EXPECT_NE(XformCreateRegion(part, kOption, d, origin, 2, withOccurrence, true), NULL_TAG);
+    EXPECT_EQ(Frames(), before + 1);
 
     const tag_t region = XformCreateRegion(part, kOption, d, origin, 0, nullptr, false);
     const tag_t turned = Frame({0, 0, 0}, {0, 1, 0}, {-1, 0, 0});
