@@ -296,6 +296,10 @@ TEST_F(PlaneAndRegionFrames, RegionRefusalsAndDefaultEdit) {
     RM_set_sleep_state(placedFace, false);
     EXPECT_NE(XformCreateRegion(part, kOption, d, origin, 2, withOccurrence, true), NULL_TAG);
     EXPECT_EQ(Frames(), before + 1);
+    // A face of a feature that is not suppressed is usable.
+    OM_set_logical(feature, Orvo::FEATURE_RECORD::suppressedAttId, false);
+    EXPECT_NE(XformCreateRegion(part, kOption, d, origin, 2, faces, true), NULL_TAG);
+    EXPECT_EQ(Frames(), before + 2);
 
     const tag_t region = XformCreateRegion(part, kOption, d, origin, 0, nullptr, false);
     const tag_t turned = Frame({0, 0, 0}, {0, 1, 0}, {-1, 0, 0});
