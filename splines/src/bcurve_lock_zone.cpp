@@ -108,12 +108,13 @@ int BCurveLockZone::SetLockInternal(BCURVE_DATA* bc, double p0, double p1, doubl
 }
 
 void BCurveLockZone::InitLock(ModlCurve::BCurveData* data, double tol, double rmTol) {
-    BCURVE_DATA* record = data ? data->AskBCurveRecord() : nullptr;
-    if (!record) return;
+    if (!data) return;
     // The setters refuse a tolerance that is not finite; asked before the lock is
-    // written, they leave the zone as it was.
+    // written (and before the curve's record is copied), they leave the zone as it was.
     if (!std::isfinite(tol)) SetTol(tol);
     if (!std::isfinite(rmTol)) SetKnotRemovalTol(rmTol);
+    BCURVE_DATA* record = data->AskBCurveRecord();
+    if (!record) return;
     const int n = record->pole_count, k = record->order;
     if (SetLockInternal(record, T(record, k - 1), T(record, n), tol) != 0) {
         DeleteLock();

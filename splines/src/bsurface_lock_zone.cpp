@@ -123,13 +123,15 @@ int BSurfaceLockZone::SetLockInternal(BSURF_DATA* bs, double u0, double u1, doub
 }
 
 void BSurfaceLockZone::InitLock(ModlSurface::BSurfaceData* data, double tol, double rmTol) {
-    BSURF_DATA* record = data ? data->AskBSurfaceRecord() : nullptr;
-    if (!record) return;
+    if (!data) return;
     // The setter refuses a removal tolerance that is not finite; asked before either
-    // direction is reset, it leaves both as they were.
+    // direction is reset (and before the surface's record is copied), it leaves both
+    // as they were.
     if (!std::isfinite(rmTol))
         for (int d : {kU, kV})
             if (BCurveLockZone* zone = Direction(d)) zone->SetKnotRemovalTol(rmTol);
+    BSURF_DATA* record = data->AskBSurfaceRecord();
+    if (!record) return;
     for (int d : {kU, kV}) {
         BCurveLockZone* zone = Direction(d);
         if (!zone) continue;
