@@ -15,6 +15,7 @@
 #include "curves/ARC.h"
 #include "curves/WireFrame_Line.h"
 #include "instances/occ.h"
+#include "testsupport/entities.h"
 #include "testsupport/curve_part.h"
 #include "testsupport/errors.h"
 #include "testsupport/expect.h"
@@ -117,8 +118,7 @@ TEST_F(Arcs, SettersWritePlainArcsUndoablyAndLeaveSmartArcsAlone) {
         SCOPED_TRACE(c.name);
         const OM_undo_mark_t mark = OM_set_undo_mark();
         // Start from an arc not marked modified, so that each setter must mark it.
-        OM_set_short(Arc(arc), Orvo::RM_entity::statusAttId,
-                     static_cast<short>(Arc(arc)->AskStatus() & ~RM_STATUS_MODIFIED));
+        testsupport::ClearModified(Arc(arc));
         ASSERT_FALSE(RM_ask_modified_state(arc));
         c.set(arc);
         EXPECT_EQ(Record(arc), c.after);

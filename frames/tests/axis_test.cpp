@@ -27,6 +27,7 @@
 #include "numera/mtx.h"
 #include "numera/tol.h"
 #include "numera/vec.h"
+#include "testsupport/entities.h"
 #include "testsupport/errors.h"
 #include "testsupport/expect.h"
 #include "testsupport/log.h"
@@ -218,7 +219,7 @@ TEST_F(Axes, RawSettersMarkTheAxisModified) {
                          AXIS__set_direction(t, {0, 1, 0});
                      }}) {
         // Start from an axis not marked modified, so that each setter must mark it.
-        OM_set_short(object, RM_entity::statusAttId, static_cast<short>(object->AskStatus() & ~RM_STATUS_MODIFIED));
+        testsupport::ClearModified(object);
         ASSERT_FALSE(RM_ask_modified_state(axis));
         set(axis);
         EXPECT_TRUE(RM_ask_modified_state(axis));
@@ -240,7 +241,7 @@ TEST_F(Axes, RawSettersRefuseAValueThatIsNotFiniteLeavingTheAxisUnmarkedAndUncha
                      +[](tag_t t) {
                          AXIS__set_direction(t, {0, 0, std::numeric_limits<double>::infinity()});
                      }}) {
-        OM_set_short(object, RM_entity::statusAttId, static_cast<short>(object->AskStatus() & ~RM_STATUS_MODIFIED));
+        testsupport::ClearModified(object);
         EXPECT_EQ(CodeOf([&] { set(axis); }), OM::kBadValueError);
         EXPECT_FALSE(RM_ask_modified_state(axis));
         ExpectNear3(AXIS_ask_point(axis), 1, 2, 3, kExact);

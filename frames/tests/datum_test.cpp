@@ -28,6 +28,7 @@
 #include "planar/sket.h"
 #include "show/datum_plane_grids.h"
 #include "show/display_changes.h"
+#include "testsupport/entities.h"
 #include "testsupport/errors.h"
 #include "testsupport/expect.h"
 #include "testsupport/log.h"
@@ -153,7 +154,7 @@ TEST_F(Datums, AxisDisplaySettingsAndResizing) {
 TEST_F(Datums, WritingTheEndsMarksTheAxisModified) {
     const tag_t axis = DAXIS_create_doubles(part, SO_update_within_modeling, {0, 0, 0}, {0, 0, 1});
     auto* object = Orvo::OM::TagToPointer<Orvo::DAXIS>(axis);
-    OM_set_short(object, Orvo::RM_entity::statusAttId, static_cast<short>(object->AskStatus() & ~RM_STATUS_MODIFIED));
+    testsupport::ClearModified(object);
     DAXIS_set_end_points(axis, {1, 0, 0}, {1, 0, 2});
     EXPECT_TRUE(object->AskStatus() & RM_STATUS_MODIFIED);
 }
@@ -326,13 +327,12 @@ TEST_F(Datums, WritingAPlaneMarksItModified) {
              ES_create_matrix_in_part(part, identity.m, ES_MATRIX_NEW, &shared);
              ES_set_matrix_of_entity(plane, shared);
              ES_set_matrix_of_entity(DPLANE__create(part, -1), shared);
-             OM_set_short(object, Orvo::RM_entity::statusAttId,
-                          static_cast<short>(object->AskStatus() & ~RM_STATUS_MODIFIED));
+             testsupport::ClearModified(object);
              DPLANE_set_matrix(plane, turned);
              EXPECT_NE(ES_ask_matrix_tag_of_entity(plane), shared);
          }}};
     for (const auto& [what, write] : writers) {
-        OM_set_short(object, Orvo::RM_entity::statusAttId, static_cast<short>(object->AskStatus() & ~RM_STATUS_MODIFIED));
+        testsupport::ClearModified(object);
         write();
         EXPECT_TRUE(object->AskStatus() & RM_STATUS_MODIFIED) << what;
     }

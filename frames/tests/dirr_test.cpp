@@ -22,6 +22,7 @@
 #include "points/POINT.h"
 #include "points/point.h"
 #include "scalars/scalar.h"
+#include "testsupport/entities.h"
 #include "testsupport/errors.h"
 #include "testsupport/expect.h"
 #include "testsupport/kernel.h"
@@ -263,7 +264,7 @@ TEST_F(Directions, RawSettersMarkTheDirectionModified) {
                          DIRR__set_direction(t, {0, 1, 0});
                      }}) {
         // Start from a direction not marked modified, so that each setter must mark it.
-        OM_set_short(object, RM_entity::statusAttId, static_cast<short>(object->AskStatus() & ~RM_STATUS_MODIFIED));
+        testsupport::ClearModified(object);
         ASSERT_FALSE(RM_ask_modified_state(dirr));
         set(dirr);
         EXPECT_TRUE(RM_ask_modified_state(dirr));
@@ -285,7 +286,7 @@ TEST_F(Directions, RawSettersRefuseAValueThatIsNotFiniteLeavingTheDirectionUnmar
                      +[](tag_t t) {
                          DIRR__set_direction(t, {0, 0, std::numeric_limits<double>::infinity()});
                      }}) {
-        OM_set_short(object, RM_entity::statusAttId, static_cast<short>(object->AskStatus() & ~RM_STATUS_MODIFIED));
+        testsupport::ClearModified(object);
         EXPECT_EQ(CodeOf([&] { set(dirr); }), OM::kBadValueError);
         EXPECT_FALSE(RM_ask_modified_state(dirr));
         ExpectNear3(DIRR__ask_point(dirr), 1, 2, 3, 0.0);

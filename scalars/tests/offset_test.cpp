@@ -26,6 +26,7 @@
 #include "scalars/SCALAR.h"
 #include "scalars/offset.h"
 #include "scalars/scalar.h"
+#include "testsupport/entities.h"
 #include "testsupport/errors.h"
 #include "testsupport/part.h"
 #include "timeline/cmcp.h"
@@ -156,7 +157,7 @@ TEST_F(Offsets, PlainOffsetsAndTheirClassTests) {
     // The raw writers mark the offset modified before they write.
     for (const auto& write : std::initializer_list<std::function<void()>>{[&] { OFFSET__set_point(o, &at); },
                                                                           [&] { OFFSET__set_offset(o, &v); }}) {
-        OM_set_short(object, RM_entity::statusAttId, static_cast<short>(object->AskStatus() & ~RM_STATUS_MODIFIED));
+        testsupport::ClearModified(object);
         ASSERT_FALSE(RM_ask_modified_state(o));
         write();
         EXPECT_TRUE(RM_ask_modified_state(o));
@@ -205,7 +206,7 @@ TEST_F(Offsets, RawWritersRefuseAValueThatIsNotFiniteLeavingTheObjectUnmarkedAnd
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         auto* object = static_cast<RM_entity*>(TAG_ask_pointer_of_tag(c.tag));
-        OM_set_short(object, RM_entity::statusAttId, static_cast<short>(object->AskStatus() & ~RM_STATUS_MODIFIED));
+        testsupport::ClearModified(object);
         const std::vector<double> before = c.values();
         EXPECT_EQ(CodeOf(c.write), OM::kBadValueError);
         EXPECT_FALSE(RM_ask_modified_state(c.tag));

@@ -24,6 +24,7 @@
 #include "scalars/SCALAR.h"
 #include "scalars/measure_names.h"
 #include "scalars/scalar.h"
+#include "testsupport/entities.h"
 #include "testsupport/errors.h"
 #include "testsupport/log.h"
 #include "testsupport/part.h"
@@ -122,7 +123,7 @@ TEST_F(Scalars, RawCreationIsCondemnedAndRawWritesMarkTheEntityModified) {
     EXPECT_EQ(CodeOf([&] { SCALAR__create(part.Tag(), SCALARClassId); }), Error::kInternalErrorCode);
     auto* object = OM::TagToPointer<SCALAR>(bare);
     auto Unmark = [&] {
-        OM_set_short(object, RM_entity::statusAttId, static_cast<short>(object->AskStatus() & ~RM_STATUS_MODIFIED));
+        testsupport::ClearModified(object);
         ASSERT_FALSE(RM_ask_modified_state(bare));
     };
     Unmark();

@@ -26,6 +26,7 @@
 #include "numera/vec.h"
 #include "rulelink/klink.h"
 #include "scalars/scalar.h"
+#include "testsupport/entities.h"
 #include "testsupport/errors.h"
 #include "testsupport/expect.h"
 #include "testsupport/log.h"
@@ -234,7 +235,7 @@ TEST_F(Xforms, NewFramesAreCondemnedAndTheRawWritersMarkThemModified) {
     XFORM* object = OM::TagToPointer<XFORM>(xform);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        OM_set_short(object, RM_entity::statusAttId, static_cast<short>(object->AskStatus() & ~RM_STATUS_MODIFIED));
+        testsupport::ClearModified(object);
         ASSERT_FALSE(RM_ask_modified_state(xform));
         c.write();
         EXPECT_TRUE(RM_ask_modified_state(xform));
@@ -269,7 +270,7 @@ TEST_F(Xforms, RawWritersRefuseAValueThatIsNotFiniteLeavingTheFrameUnmarkedAndUn
     const std::vector<double> before = values();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        OM_set_short(object, RM_entity::statusAttId, static_cast<short>(object->AskStatus() & ~RM_STATUS_MODIFIED));
+        testsupport::ClearModified(object);
         EXPECT_EQ(CodeOf(c.write), OM::kBadValueError);
         EXPECT_FALSE(RM_ask_modified_state(xform));
         EXPECT_EQ(values(), before);
@@ -606,7 +607,7 @@ TEST_F(Xforms, UpdateWritesOnlyChangesBeyondTheirBounds) {
         g_next = c.next;
         // A written frame is marked modified as its raw writers mark it.
         XFORM* frame = OM::TagToPointer<XFORM>(xform);
-        OM_set_short(frame, RM_entity::statusAttId, static_cast<short>(frame->AskStatus() & ~RM_STATUS_MODIFIED));
+        testsupport::ClearModified(frame);
         EXPECT_EQ(parms->update_so(SO_update_mode_normal), c.status) << c.what;
         EXPECT_EQ(XFORM_ask_point(xform).x, c.status == SO_update_unchanged ? 0.0 : c.next.origin.x) << c.what;
         EXPECT_EQ(RM_ask_modified_state(xform), c.status == SO_update_changed) << c.what;

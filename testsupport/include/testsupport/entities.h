@@ -1,7 +1,8 @@
 // Plain entities of any entity type in a test: one small class per type, registered
 // on first use and mapped from (type, any subtype); the count of a type's
 // entities in a part; an entity's display data as one comparable value; an empty
-// navigator folder.
+// navigator folder; an entity's modified flag cleared, so a test can see whether a
+// later call marks it again.
 #pragma once
 
 #include <string>
@@ -73,6 +74,12 @@ inline Orvo::OM::Object* EmptyNavigatorFolder(tag_t part) {
     Orvo::OM::Object* folder = TAG_ask_pointer_of_tag(TypedEntity<905>::Create(part));
     DOCUNAV_clear_folder(folder);
     return folder;
+}
+
+// Clears the entity's modified flag, its other status bits kept.
+inline void ClearModified(Orvo::OM::Object* entity) {
+    auto* rm = static_cast<Orvo::RM_entity*>(entity);
+    OM_set_short(entity, Orvo::RM_entity::statusAttId, static_cast<short>(rm->AskStatus() & ~RM_STATUS_MODIFIED));
 }
 
 }  // namespace testsupport
