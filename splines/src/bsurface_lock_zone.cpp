@@ -124,12 +124,14 @@ int BSurfaceLockZone::SetLockInternal(BSURF_DATA* bs, double u0, double u1, doub
 
 void BSurfaceLockZone::InitLock(ModlSurface::BSurfaceData* data, double tol, double rmTol) {
     if (!data) return;
-    // The setter refuses a removal tolerance that is not finite; asked before either
-    // direction is reset (and before the surface's record is copied), it leaves both
-    // as they were.
-    if (!std::isfinite(rmTol))
-        for (int d : {kU, kV})
-            if (BCurveLockZone* zone = Direction(d)) zone->SetKnotRemovalTol(rmTol);
+    // The setters refuse a tolerance that is not finite; asked before either
+    // direction is reset (and before the surface's record is copied), they leave
+    // both as they were.
+    for (int d : {kU, kV})
+        if (BCurveLockZone* zone = Direction(d)) {
+            if (!std::isfinite(tol)) zone->SetTol(tol);
+            if (!std::isfinite(rmTol)) zone->SetKnotRemovalTol(rmTol);
+        }
     BSURF_DATA* record = data->AskBSurfaceRecord();
     if (!record) return;
     for (int d : {kU, kV}) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "splines/ModlUtils_BCurveLockZone.h"
 #include "splines/ModlUtils_BSurfaceLockZone.h"
 #include "splines/ModlUtils_LockRegionEvaluator.h"
+#include "testsupport/errors.h"
 #include "testsupport/evaluator_memory.h"
 #include "testsupport/records.h"
 
@@ -126,6 +128,34 @@ testsupport::Surface PeriodicBand() {
 // keeps the u zone's indices and the band periodic, the locked part stays
 // whatever the free poles (with their repeats) do, and undo gives back the
 // knots and the zone.
+// A tolerance that is not finite is refused before either direction is reset,
+// and the zone keeps the lock it held.
+TEST(BSurfaceLockZone, InitLockRefusesATolerance) {
+    testsupport::Surface surface = Patch();
+    BSurfaceLockZone* zone = SurfaceZone(surface.get(), kTol);
+    ASSERT_EQ(zone->SetLockInternal(surface.get(), 1.5, 3.5, 1.5, 2.5, kTol), 0);
+    ASSERT_EQ(zone->AskLockStatus(), BSLZ_lock_partial);
+    auto state = [&] {
+        std::vector<double> out{double(zone->GetStatus())};
+        for (BCurveLockZone* d : {zone->GetULock(), zone->GetVLock()})
+            out.insert(out.end(), {d->GetTol(), d->GetKnotRemovalTol(), double(d->GetStatus()), d->GetPara0(),
+                                   d->GetPara1(), double(d->GetNpol()), double(d->GetMaxFlex())});
+        return out;
+    };
+    const std::vector<double> before = state();
+    Orvo::ModlSurface::BSurfaceData* data = Orvo::ModlSurface::BSurfaceData::Create();
+    data->SetBSurfaceRecord(surface.get());
+    const double nan = std::nan(""), inf = std::numeric_limits<double>::infinity();
+    const struct { double tol, rmTol; } cases[] = {{nan, kTol}, {-inf, kTol}, {2 * kTol, nan}, {2 * kTol, inf}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(testsupport::CodeOf([&] { zone->InitLock(data, c.tol, c.rmTol); }), Orvo::OM::kBadValueError)
+            << c.tol << ", " << c.rmTol;
+        EXPECT_EQ(state(), before) << c.tol << ", " << c.rmTol;
+    }
+    OM_delete_object(data);
+    OM_delete_object(zone);
+}
+
 TEST(BSurfaceLockZone, ASeamLockOfAClosedDirectionKeepsItsZone) {
     testsupport::Surface original = PeriodicBand();
     ASSERT_NE(original, nullptr);
