@@ -340,9 +340,12 @@ void ARC_convert_v9_to_v10() {
         if (rm503(tag, realRecord) >= 6) {
             double old[6];
             rm403(tag, realRecord, 1, 6, old);
-            arc->SetParameters(old);
-            arc->SetCentre(old + 2);
-            arc->SetRadius(old[5]);
+            // Moved as the file holds them, a value that is not finite included (it is
+            // judged where the arc is used), so that one arc's data never stop the
+            // conversion of the others.
+            OM_set_reals(arc, Orvo::ARC::parametersAttId, 0, 2, old);
+            OM_set_reals(arc, Orvo::ARC::centreAttId, 0, 3, old + 2);
+            OM_set_real(arc, Orvo::ARC::radiusAttId, old[5]);
             rm221(tag, realRecord);
         }
         if (rm503(tag, matrixRecord) >= 1) {

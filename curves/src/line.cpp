@@ -257,9 +257,12 @@ void LINE_convert_v9_to_v10() {
         if (rm503(tag, oldEnds) != 6) continue;
         double ends[6];
         rm403(tag, oldEnds, 1, 6, ends);
+        // The ends move as the file holds them, a value that is not finite included
+        // (it is judged where the line is used, as for any line read from a file), so
+        // that one line's data never stop the conversion of the others.
         auto* line = curves::LineOf(tag);
-        line->SetStartPoint(ends);
-        line->SetEndPoint(ends + 3);
+        OM_set_reals(line, Orvo::WireFrame::Line::start_pointAttId, 0, 3, ends);
+        OM_set_reals(line, Orvo::WireFrame::Line::end_pointAttId, 0, 3, ends + 3);
         rm221(tag, oldEnds);
     }
 }

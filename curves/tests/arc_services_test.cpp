@@ -78,9 +78,13 @@ TEST_F(ArcServices, CreatorMakesACondemnedUnitArcWithAnEmptyDefinition) {
 
 TEST_F(ArcServices, OldRecordsConvertIntoAttributesAndTheirMatrixIntoTheLink) {
     const int realRecord = RM__record_type_codes[1], matrixRecord = RM__record_type_codes[3];
+    // The first arc's record holds a value that is not finite: it moves as it is, and
+    // the arcs after it still convert.
+    const tag_t odd = NewArc();
     const tag_t full = NewArc(), partial = NewArc();
     const tag_t other = testsupport::NewMatrix(part, kY, kX);
-    const double old[6] = {-1, 1, 5, 6, 7, 0.5};
+    const double old[6] = {-1, 1, 5, 6, 7, 0.5}, oddOld[6] = {-1, 1, 5, 6, 7, std::nan("")};
+    rm203(odd, realRecord, 6, oddOld);
     rm203(full, realRecord, 6, old);
     rm203(partial, realRecord, 5, old);  // too short: the attributes stay
     for (tag_t arc : {full, partial}) {
@@ -89,6 +93,10 @@ TEST_F(ArcServices, OldRecordsConvertIntoAttributesAndTheirMatrixIntoTheLink) {
     }
     const std::vector<double> kept = Record(partial);
     ARC_convert_v9_to_v10();
+    const std::vector<double> moved = Record(odd);
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(moved[i], old[i]) << i;
+    EXPECT_TRUE(std::isnan(moved[5]));
+    EXPECT_EQ(rm503(odd, realRecord), 0);
     EXPECT_EQ(Record(full), (std::vector<double>(old, old + 6)));
     EXPECT_EQ(rm503(full, realRecord), 0);
     EXPECT_EQ(Record(partial), kept);

@@ -144,11 +144,20 @@ TEST_F(LineServices, AnOccurrenceAnswersItsPrototypesDirectionTurnedIntoTheAssem
 
 TEST_F(LineServices, OldEndPointRecordsOfSixItemsConvert) {
     const int oldEnds = RM__record_type_codes[1];
+    // The first line's record holds a value that is not finite: it moves as it is,
+    // and the lines after it still convert.
+    const tag_t odd = NewLine({0, 0, 0}, {1, 0, 0});
     const tag_t converted = NewLine({0, 0, 0}, {1, 0, 0}), untouched = NewLine({0, 0, 0}, {1, 0, 0});
-    const double six[6] = {1, 2, 3, 4, 5, 6};
+    const double six[6] = {1, 2, 3, 4, 5, 6}, nan = std::nan(""), oddSix[6] = {7, 8, 9, nan, 11, 12};
+    rm203(odd, oldEnds, 6, oddSix);
     rm203(converted, oldEnds, 6, six);
     rm203(untouched, oldEnds, 5, six);
     LINE_convert_v9_to_v10();
+    Point3 s, e;
+    Of(odd)->ask_end_points(s, e);
+    EXPECT_EQ(std::vector<double>(s.data(), s.data() + 3), (std::vector<double>{7, 8, 9}));
+    EXPECT_TRUE(std::isnan(e.x) && e.y == 11 && e.z == 12);
+    EXPECT_EQ(rm503(odd, oldEnds), 0);
     ExpectEnds(converted, {1, 2, 3}, {4, 5, 6});
     EXPECT_EQ(rm503(converted, oldEnds), 0);
     ExpectEnds(untouched, {0, 0, 0}, {1, 0, 0});
