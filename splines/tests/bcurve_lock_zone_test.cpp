@@ -16,6 +16,7 @@
 #include "testsupport/errors.h"
 #include "testsupport/evaluator_memory.h"
 #include "testsupport/records.h"
+#include "lock_zone_refusals.h"
 
 using Orvo::ModlUtils::BCurveLockZone;
 using Orvo::ModlUtils::BCurveLockZoneFactory;
@@ -86,16 +87,9 @@ TEST(BCurveLockZone, InitialisingWithAToleranceThatIsNotFiniteLeavesTheZoneAsItW
             zone->GetTol(),   zone->GetKnotRemovalTol(), double(zone->GetStatus()), zone->GetPara0(),
             zone->GetPara1(), double(zone->GetNpol()),   double(zone->GetMaxFlex())};
     };
-    const std::vector<double> before = state();
     Orvo::ModlCurve::BCurveData* data = Orvo::ModlCurve::BCurveData::Create();
     data->SetBCurveRecord(curve.get());
-    const double nan = std::nan(""), inf = std::numeric_limits<double>::infinity();
-    const struct { double tol, rmTol; } cases[] = {{nan, kTol}, {inf, kTol}, {2 * kTol, nan}, {2 * kTol, -inf}};
-    for (const auto& c : cases) {
-        EXPECT_EQ(testsupport::CodeOf([&] { zone->InitLock(data, c.tol, c.rmTol); }), Orvo::OM::kBadValueError)
-            << c.tol << ", " << c.rmTol;
-        EXPECT_EQ(state(), before) << c.tol << ", " << c.rmTol;
-    }
+    ExpectInitLockRefusesToleranceNotFinite(zone, data, kTol, state);
     OM_delete_object(data);
     OM_delete_object(zone);
 }

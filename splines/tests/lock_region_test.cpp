@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <limits>
 #include <random>
 #include <vector>
 
@@ -17,9 +16,9 @@
 #include "splines/ModlUtils_BCurveLockZone.h"
 #include "splines/ModlUtils_BSurfaceLockZone.h"
 #include "splines/ModlUtils_LockRegionEvaluator.h"
-#include "testsupport/errors.h"
 #include "testsupport/evaluator_memory.h"
 #include "testsupport/records.h"
+#include "lock_zone_refusals.h"
 
 using namespace Orvo::ModlUtils;
 
@@ -142,16 +141,9 @@ TEST(BSurfaceLockZone, InitLockRefusesATolerance) {
                                    d->GetPara1(), double(d->GetNpol()), double(d->GetMaxFlex())});
         return out;
     };
-    const std::vector<double> before = state();
     Orvo::ModlSurface::BSurfaceData* data = Orvo::ModlSurface::BSurfaceData::Create();
     data->SetBSurfaceRecord(surface.get());
-    const double nan = std::nan(""), inf = std::numeric_limits<double>::infinity();
-    const struct { double tol, rmTol; } cases[] = {{nan, kTol}, {-inf, kTol}, {2 * kTol, nan}, {2 * kTol, inf}};
-    for (const auto& c : cases) {
-        EXPECT_EQ(testsupport::CodeOf([&] { zone->InitLock(data, c.tol, c.rmTol); }), Orvo::OM::kBadValueError)
-            << c.tol << ", " << c.rmTol;
-        EXPECT_EQ(state(), before) << c.tol << ", " << c.rmTol;
-    }
+    ExpectInitLockRefusesToleranceNotFinite(zone, data, kTol, state);
     OM_delete_object(data);
     OM_delete_object(zone);
 }
