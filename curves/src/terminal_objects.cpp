@@ -1,20 +1,15 @@
 // Terminal objects and their lists: the initialisers the factories run.
 #include "curves/terminal_objects.h"
 
-#include <cmath>
-
-#include "bedrock/error.h"
 #include "bedrock/om_class.h"
 #include "curves/WireFrame_VirtualBlendEdgeParms.h"
 
 namespace Orvo::WireFrame {
 
 void TerminalObject::InitObject(tag_t entity, int intersectionType, double param, double distance) {
-    // A parameter or distance that is not a number would be carried into every
-    // trim of the blend curve; the factory takes the object back on refusal.
-    if (!std::isfinite(param) || !std::isfinite(distance))
-        ERROR_raise(__FILE__, __LINE__, Orvo::OM::kBadValueError,
-                    "A terminal object's parameter %g and distance %g must be finite", param, distance);
+    // The setters refuse a parameter or distance that is not finite (it would be
+    // carried into every trim of the blend curve); the factory takes the object
+    // back on refusal.
     StoreIntersectionTypeValue(intersectionType);
     SetEntity(entity);
     SetParam(param);

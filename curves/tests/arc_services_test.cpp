@@ -97,6 +97,7 @@ TEST_F(ArcServices, OldRecordsConvertIntoAttributesAndTheirMatrixIntoTheLink) {
     for (int i = 0; i < 5; ++i) EXPECT_EQ(moved[i], old[i]) << i;
     EXPECT_TRUE(std::isnan(moved[5]));
     EXPECT_EQ(rm503(odd, realRecord), 0);
+    EXPECT_EQ(Arc(odd)->ask_matrix_tag(), matrix);  // it had no old matrix record
     EXPECT_EQ(Record(full), (std::vector<double>(old, old + 6)));
     EXPECT_EQ(rm503(full, realRecord), 0);
     EXPECT_EQ(Record(partial), kept);

@@ -128,8 +128,8 @@ testsupport::Surface PeriodicBand() {
 // whatever the free poles (with their repeats) do, and undo gives back the
 // knots and the zone.
 // A tolerance that is not finite is refused before either direction is reset,
-// and the zone keeps the lock it held.
-TEST(BSurfaceLockZone, InitLockRefusesATolerance) {
+// and the zone keeps the lock it held; so does an InitLock without a surface.
+TEST(BSurfaceLockZone, InitLockWithoutASurfaceOrWithAToleranceNotFiniteKeepsTheLock) {
     testsupport::Surface surface = Patch();
     BSurfaceLockZone* zone = SurfaceZone(surface.get(), kTol);
     ASSERT_EQ(zone->SetLockInternal(surface.get(), 1.5, 3.5, 1.5, 2.5, kTol), 0);
@@ -145,6 +145,13 @@ TEST(BSurfaceLockZone, InitLockRefusesATolerance) {
     data->SetBSurfaceRecord(surface.get());
     ExpectInitLockRefusesToleranceNotFinite(zone, data, kTol, state);
     OM_delete_object(data);
+    // No data object, or one holding no surface, leaves the zone as it was too.
+    Orvo::ModlSurface::BSurfaceData* empty = Orvo::ModlSurface::BSurfaceData::Create();
+    const std::vector<double> held = state();
+    zone->InitLock(nullptr, 2 * kTol, 2 * kTol);
+    zone->InitLock(empty, 2 * kTol, 2 * kTol);
+    EXPECT_EQ(state(), held);
+    OM_delete_object(empty);
     OM_delete_object(zone);
 }
 
