@@ -248,9 +248,12 @@ bool SizeFromConstraints(const CONSTR_MNGMT_data_t* data, double default_box[6],
                 double datum[4][3];
                 DPLANE_ask_end_points(entity, datum);
                 for (int k = 0; k < 4; ++k) std::copy(datum[k], datum[k] + 3, corners + 3 * k);
-                const CONSTR_MNGMT_constraint_t& other = data->constraints[1 - i];
-                if (data->num_constraints == 2 && other.geom_code == CONSTR_GEOM_PLANE &&
-                    IsSolid(EntityOf(other.geom)) && ES_solid_is_a_face(EntityOf(other.geom)))
+                // With exactly two constraints the other one is read (never past the
+                // record's constraints); a solid face there rebuilds the rectangle.
+                const CONSTR_MNGMT_constraint_t* other = data->num_constraints == 2 ? &data->constraints[1 - i]
+                                                                                    : nullptr;
+                if (other && other->geom_code == CONSTR_GEOM_PLANE && IsSolid(EntityOf(other->geom)) &&
+                    ES_solid_is_a_face(EntityOf(other->geom)))
                     FromDatumPlane(datum, data, corners);
                 *done = true;
                 return true;

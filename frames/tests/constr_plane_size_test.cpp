@@ -184,6 +184,27 @@ TEST_F(ConstraintPlaneSize, PointsAndLinesWidenTheBox) {
     EXPECT_NEAR(hi[1] - origin[1], 7 + 1.4, kTol);
 }
 
+// Only solid and face geometry is asked whether it is alive: a line that is not
+// (a condemned one) still gives its two ends, and the walk does not fall back.
+TEST_F(ConstraintPlaneSize, ALinearConstraintIsNotAskedWhetherItIsAlive) {
+    const double origin[3] = {1, 2, 0}, ends[6] = {1, 0, 0, 3, -4, 0};
+    tag_t line = NULL_TAG;
+    ES_create_line_in_part(part, ends, &line);
+    RM_condemn_entity_quick(line);
+    ASSERT_FALSE(RM_ask_alive_state(line));
+    CONSTR_MNGMT_data_t data = Record(origin, 20);
+    Add(data, line, CONSTR_GEOM_LINE);
+    double corners[12], lo[2], hi[2];
+    CONSTR_PLANE_get_plane_size(NULL_TAG, &data, corners);
+    Extent(corners, lo, hi);
+    // Covered: x from 1 to 3, y from -4 to 2, each side widened by a tenth of the
+    // longer side (6).
+    EXPECT_NEAR(lo[0], 1 - 0.6, kTol);
+    EXPECT_NEAR(hi[0], 3 + 0.6, kTol);
+    EXPECT_NEAR(lo[1], -4 - 0.6, kTol);
+    EXPECT_NEAR(hi[1], 2 + 0.6, kTol);
+}
+
 // A single point widens the box of the origin; a linear first constraint sets
 // the box to both its ends, a later one widens it by its start; a datum axis
 // gives its end points.
