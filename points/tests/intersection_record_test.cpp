@@ -19,6 +19,7 @@
 #include "testsupport/curve_part.h"
 #include "testsupport/curves.h"
 #include "testsupport/errors.h"
+#include "testsupport/expect.h"
 #include "testsupport/memory.h"
 #include "testsupport/records.h"
 #include "timeline/diagnostic.h"
@@ -185,6 +186,25 @@ TEST_F(IntersectionRecord, EachMethodGivesTheParametersOfItsSolution) {
     EXPECT_EQ(r->PopulateIntPointArray(1, help, objects, 2, along, false), 0);
     EXPECT_EQ(r->GetNumIntersections(), 1);
     OM_delete_object(r);
+}
+
+// Two lines that do not reach each other meet where their lines, extended, cross,
+// but only when the record is asked to extend them.
+TEST_F(IntersectionRecord, LinesThatMissAreExtendedOnlyWhenAsked) {
+    const double help[3] = {0, 0, 0};
+    tag_t beyond = Line(12, -1, 12, 1);
+    for (const bool extend : {false, true}) {
+        SCOPED_TRACE(extend);
+        MultiIntPointData* r = MultiIntPointDataFactory::CreateMultiIntPointData(
+            Line(0, 0, 10, 0), &beyond, 1, help, true, 1e-6, false, 1, false, extend, false);
+        ASSERT_EQ(r->GetNumIntersections(), extend ? 1 : 0);
+        if (extend) {
+            double at[3];
+            r->GetIntPointCoordinates(at);
+            testsupport::ExpectNear3(at, 12, 0, 0, 1e-9);
+        }
+        OM_delete_object(r);
+    }
 }
 
 // Two curves that miss each other by less than the distance tolerance, but by
