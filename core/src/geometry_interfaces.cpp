@@ -84,8 +84,10 @@ void InterfaceUtils::GetBoxCornersFromMinMax(const double* box, Point3* corners)
 }
 
 bool UseInterfacesForSolidsInAssociativeApps() {
-    if (cdUIQV75LightWeightEnabled()) return true;
+    // The variable is read at the first call, also when the customer default
+    // answers it: a later change of the environment is not seen.
     static const System::EnvironmentVariable allow("KVTR_ALLOW_GEOM_INTERFACES_IN_APPS");
+    if (cdUIQV75LightWeightEnabled()) return true;
     return allow.IsEnabled();
 }
 

@@ -15,6 +15,7 @@
 #include "core/es_point.h"
 #include "core/plane_creator.h"
 #include "docu/rm.h"
+#include "docutools/bcurve_entities.h"
 #include "docutools/docutools.h"
 #include "docutools/solid.h"
 #include "points/point_extract.h"
@@ -27,6 +28,7 @@
 #include "testsupport/expect.h"
 #include "testsupport/kernel.h"
 #include "testsupport/memory.h"
+#include "testsupport/records.h"
 #include "tvkernel/tvkernel.h"
 #include "xforms/xform.h"
 
@@ -286,6 +288,24 @@ TEST_F(ConstraintUtils, ParameterOnNoCurve) {
               671721);
     EXPECT_EQ(normalised, 0.0);
     EXPECT_EQ(natural, 0.0);
+}
+
+// A point whose nearest point on a curve is the curve's corner (outside the
+// kink of the polyline (0,0)-(10,0)-(10,10)) takes the corner's parameter: the
+// search found a point of the curve, not a failure.
+TEST_F(ConstraintUtils, ANearestCornerIsTheParameter) {
+    const testsupport::Curve record(
+        testsupport::MakeCurve(2, {0, 0, 0.5, 1, 1}, {{0, 0, 0, 1}, {10, 0, 0, 1}, {10, 10, 0, 1}}));
+    tag_t polyline = NULL_TAG;
+    ASSERT_EQ(k0990c(record.get(), &polyline), 0);
+    tag_t plain = NULL_TAG;
+    const double at[3] = {11, -1, 0};
+    ES_create_point_in_part(part, at, &plain);
+    tag_t curve = polyline;
+    double normalised = -1, natural = -1;
+    util->EvaluateParameterOnCurve(plain, curve, &normalised, &natural);
+    EXPECT_NEAR(natural, 0.5, 1e-9);
+    EXPECT_NEAR(normalised, 0.5, 1e-9);
 }
 
 // An error raised inside the projection onto the curve is dropped, leaving both

@@ -106,4 +106,21 @@ TEST(GeometryInterfaceSwitches, EnvironmentIsReadOnceAndTheCustomerDefaultWinsOn
     unsetenv("KVTR_ALLOW_GEOM_INTERFACES_IN_APPS");
 }
 
+// The variable is read at the first call even when the customer default answers
+// that call. In a fresh process, so that the first call is this one.
+TEST(GeometryInterfaceSwitches, TheFirstCallReadsTheEnvironmentEvenWhenTheCustomerDefaultAnswers) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            SITEDEFS_set_QV75_light_weight_enabled(true);
+            setenv("KVTR_ALLOW_GEOM_INTERFACES_IN_APPS", "0", 1);
+            const bool first = UseInterfacesForSolidsInAssociativeApps();
+            setenv("KVTR_ALLOW_GEOM_INTERFACES_IN_APPS", "1", 1);
+            SITEDEFS_set_QV75_light_weight_enabled(false);
+            const bool later = UseInterfacesForSolidsInAssociativeApps();
+            std::exit(first && !later ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
 }  // namespace

@@ -16,6 +16,23 @@
 
 namespace Orvo::Geometry::Clip {
 
+namespace {
+
+// The source lines the clipper's errors, assertions and catch sites are known by
+// in the host's reports (source "Geometry_Clip"), whatever line of this file
+// raises them.
+constexpr int kInvalidPolygonLine = 1108;
+constexpr int kInvalidMaskLine = 1114;
+constexpr int kPolygonCatchLine = 1223;
+constexpr int kSinglePassAssertionLine = 1285;
+constexpr int kPolygonEdgeAssertionLine = 1431;
+constexpr int kDegenerateAssertionLine = 2231;
+constexpr int kBoxInputLine = 2562;
+constexpr int kPolygonClippedInputLine = 2668;
+constexpr int kPolygonClippedCatchLine = 2701;
+
+}  // namespace
+
 void ReportAssertion(bool holds, const char* condition, int line) {
     if (MACH__checking_level > 0 && !holds)
         ERROR_lprintf("Assertion failed: %s (%s, line %d)\n", condition, kClipSource, line);
@@ -187,7 +204,7 @@ void Clipper::ExactLineClipper(const ClipBounds& bounds, CurvePoint& start, Curv
     if (std::fabs(tE - tL) <= kClipTolerance) {
         clipStatus = CLIP_DEGENERATE;
         ReportAssertion(PNT3_is_equal(end.m_point.data(), start.m_point.data(), kClipTolerance),
-                        "PNT3_is_equal( &endPt.m_point, &startPt.m_point, EQ_ask_systol )", __LINE__);
+                        "PNT3_is_equal( &endPt.m_point, &startPt.m_point, EQ_ask_systol )", kDegenerateAssertionLine);
     }
 }
 
@@ -199,7 +216,8 @@ void Clipper::ClipLineSegment(const ClipBounds& bounds, CurvePoint& start, Curve
 // ---- Polygons --------------------------------------------------------------------
 
 Point3 Clipper::ClipPolygonEdgeBySinglePlane(const ClipBounds& bounds, const Point3& p1, const Point3& p2) {
-    ReportAssertion(!bounds.IsClippingWithMultipleBounds(), "! clipBounds.IsClippingWithMultipleBounds()", __LINE__);
+    ReportAssertion(!bounds.IsClippingWithMultipleBounds(), "! clipBounds.IsClippingWithMultipleBounds()",
+                    kPolygonEdgeAssertionLine);
     CurvePoint start{0.0, p1}, end{1.0, p2};
     int clipStatus = 0, enter = 0, exit = 0, status = 0;
     ExactLineClipper(bounds, start, end, clipStatus, enter, exit, status);
@@ -220,7 +238,8 @@ void Clipper::ClipPolygonBySinglePlane(const ClipBounds& bounds, int n, const do
         status = 3;
         return;
     }
-    ReportAssertion(!bounds.IsClippingWithMultipleBounds(), "! clipBounds.IsClippingWithMultipleBounds()", __LINE__);
+    ReportAssertion(!bounds.IsClippingWithMultipleBounds(), "! clipBounds.IsClippingWithMultipleBounds()",
+                    kSinglePassAssertionLine);
     outPoints.clear();
     outLabels.clear();
     for (int i = 0; i < n; ++i) {
@@ -284,15 +303,15 @@ void Clipper::ClipPolygon(const ClipBounds& bounds, int n, const double* points,
                           double* outPoints, int* outLabels, int newEdgeLabel, int negate, int& clipped, int& status) {
     if (n < 2 || !points || !labels || !outCount || !outPoints || !outLabels) {
         status = 1;
-        ERROR_raise(kClipSource, __LINE__, 1, "Invalid polygon");
+        ERROR_raise(kClipSource, kInvalidPolygonLine, 1, "Invalid polygon");
     }
     if (!bounds.IsValid()) {
         status = 3;
-        ERROR_raise(kClipSource, __LINE__, 3, "Invalid clip plane mask");
+        ERROR_raise(kClipSource, kInvalidMaskLine, 3, "Invalid clip plane mask");
     }
     if (!Memory::SizeCanBeMeant(2 * static_cast<std::size_t>(n), 3 * sizeof(double))) {
         status = 1;
-        ERROR_raise(kClipSource, __LINE__, 1, "Invalid polygon");
+        ERROR_raise(kClipSource, kInvalidPolygonLine, 1, "Invalid polygon");
     }
     clipped = 0;
     status = 0;
@@ -316,7 +335,7 @@ void Clipper::ClipPolygon(const ClipBounds& bounds, int n, const double* points,
         }
         *outCount = count;
     } catch (const Error::Exception& e) {
-        e.RecordCatchSite(kClipSource, __LINE__, 0);
+        e.RecordCatchSite(kClipSource, kPolygonCatchLine, 0);
         throw;
     }
 }
@@ -325,7 +344,7 @@ void Clipper::IsPolygonClipped(int n, const double* points, const BOX3_s& box, i
     if (!points || n < 3 || box.min_x > box.max_x + kClipTolerance) {
         status = 1;
         inside = 0;
-        ERROR_raise(kClipSource, __LINE__, 1, "Invalid input");
+        ERROR_raise(kClipSource, kPolygonClippedInputLine, 1, "Invalid input");
     }
     inside = 0;
     status = 0;
@@ -333,11 +352,11 @@ void Clipper::IsPolygonClipped(int n, const double* points, const BOX3_s& box, i
         const ClipBounds bounds(box, CLIP_ALL_PLANES);
         if (!bounds.IsValid()) {
             status = 3;
-            ERROR_raise(kClipSource, __LINE__, 3, "Invalid clip plane mask");
+            ERROR_raise(kClipSource, kInvalidMaskLine, 3, "Invalid clip plane mask");
         }
         if (!Memory::SizeCanBeMeant(static_cast<std::size_t>(n), 3 * sizeof(double))) {
             status = 1;
-            ERROR_raise(kClipSource, __LINE__, 1, "Invalid input");
+            ERROR_raise(kClipSource, kPolygonClippedInputLine, 1, "Invalid input");
         }
         // The labels carry no meaning here.
         const LabelBuffer labels(static_cast<std::size_t>(n), 0);
@@ -347,7 +366,7 @@ void Clipper::IsPolygonClipped(int n, const double* points, const BOX3_s& box, i
         if (ClipPolygonInto(bounds, n, points, labels.data(), resultPoints, resultLabels, 0, 0, clipped) > 0)
             inside = 1;
     } catch (const Error::Exception& e) {
-        e.RecordCatchSite(kClipSource, __LINE__, 0);
+        e.RecordCatchSite(kClipSource, kPolygonClippedCatchLine, 0);
         throw;
     }
 }
@@ -355,7 +374,7 @@ void Clipper::IsPolygonClipped(int n, const double* points, const BOX3_s& box, i
 // ---- Boxes -----------------------------------------------------------------------
 
 bool Clipper::IsBoxClipped(const BOX3_s& box, const ClipBounds& bounds, const MTX4_s& transform) {
-    if (!(box.max_x >= box.min_x) || !bounds.IsValid()) ERROR_raise(kClipSource, __LINE__, 1, "Invalid input");
+    if (!(box.max_x >= box.min_x) || !bounds.IsValid()) ERROR_raise(kClipSource, kBoxInputLine, 1, "Invalid input");
     for (int corner = 0; corner < 8; ++corner) {
         double values[6];
         std::memcpy(values, &box, sizeof values);

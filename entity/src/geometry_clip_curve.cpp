@@ -121,6 +121,29 @@ bool PoleOutcodes(CALC_CURVE_struct_s* curve, const ClipBounds& bounds, int* bey
     return true;
 }
 
+// The source lines the curve clipper's errors, assertions and catch sites are
+// known by in the host's reports (source "Geometry_Clip"), whatever line of this
+// file raises them.
+constexpr int kCurveInputLine = 451;
+constexpr int kCurveCatchLine = 590;
+constexpr int kEntityInputLine = 636;
+constexpr int kEntityRejectAssertionLine = 659;
+constexpr int kEntityOnePieceAssertionLine = 666;
+constexpr int kEntityCatchLine = 696;
+constexpr int kDegeneratePolylineAssertionLine = 731;
+constexpr int kAllFragmentsAssertionLine = 779;
+constexpr int kSameListsLine = 792;
+constexpr int kGrownListAssertionLine = 835;
+constexpr int kOneFragmentAssertionLine = 870;
+constexpr int kFragmentStartAssertionLine = 1591;
+constexpr int kFragmentEndAssertionLine = 1610;
+constexpr int kBothPlanesAssertionLine = 1621;
+constexpr int kRefineFragmentAssertionLine = 2855;
+constexpr int kSampleCatchLine = 2948;
+constexpr int kSameCurveListsAssertionLine = 3061;
+constexpr int kCurveCopyAssertionLine = 3083;
+constexpr int kTransformOneCurveAssertionLine = 3103;
+
 [[noreturn]] void RaiseInvalidInput(int& status, int line) {
     status = 1;
     ERROR_raise(kClipSource, line, 1, "Invalid Input");
@@ -147,7 +170,7 @@ void Polyline::Transform(const MTX4_s& transform) {
 
 void Clipper::ClipDegeneratePolyline(const ClipBounds& bounds, const Polyline& input, int& clipStatus,
                                      std::vector<Polyline>& fragments, int& status) {
-    ReportAssertion(input.Length() == 1, "inputPolyline.Length() == 1", __LINE__);
+    ReportAssertion(input.Length() == 1, "inputPolyline.Length() == 1", kDegeneratePolylineAssertionLine);
     status = 0;
     clipStatus = CLIP_DEGENERATE;
     if (IsPointVisible(bounds, input.m_pointList[0].m_point)) {
@@ -212,7 +235,7 @@ void Clipper::ClipPolyline(const ClipBounds& bounds, const Polyline& input, int&
                     PNT3_is_equal(start.m_point.data(), input.m_pointList[i].m_point.data(), kClipTolerance),
                     "PNT3_is_equal( &startPoint.m_point, &(inputPolyline.m_pointList[i].m_point), "
                     "EQ_ask_systol )",
-                    __LINE__);
+                    kFragmentStartAssertionLine);
                 open.push_back(start);
             }
             open.push_back(end);
@@ -222,12 +245,12 @@ void Clipper::ClipPolyline(const ClipBounds& bounds, const Polyline& input, int&
             ReportAssertion(PNT3_is_equal(end.m_point.data(), input.m_pointList[i + 1].m_point.data(), kClipTolerance),
                             "PNT3_is_equal( &endPoint.m_point, &(inputPolyline.m_pointList[i+1].m_point), "
                             "EQ_ask_systol )",
-                            __LINE__);
+                            kFragmentEndAssertionLine);
             open.push_back(start);
             open.push_back(end);
             fragments.back().m_clipStatus |= CLIP_START_CLIPPED;
         } else {  // passes through
-            ReportAssertion(enter != 0 && exit != 0, "entrancePlane != 0 && exitPlane != 0", __LINE__);
+            ReportAssertion(enter != 0 && exit != 0, "entrancePlane != 0 && exitPlane != 0", kBothPlanesAssertionLine);
             open.push_back(start);
             open.push_back(end);
             fragments.back().m_clipStatus |= CLIP_START_CLIPPED | CLIP_END_CLIPPED;
@@ -359,7 +382,7 @@ void Clipper::RefineClipPoint(const Vector3& normal, const Point3& planePoint, d
 void Clipper::RefinePolyline(const Vector3& normal, const Point3& planePoint, CALC_CURVE_struct_s* curve,
                              Polyline& fragment, int& status) {
     if (fragment.Length() < 2) {
-        ReportAssertion(false, "FALSE", __LINE__);
+        ReportAssertion(false, "FALSE", kRefineFragmentAssertionLine);
         status = 1;
         return;
     }
@@ -389,7 +412,8 @@ void Clipper::RefinePolyline(const Vector3& normal, const Point3& planePoint, CA
 void Clipper::ClipOneCurveFragmentByOnePlane(const ClipBounds& bounds, const Polyline& input,
                                              CALC_CURVE_struct_s* curve, std::vector<Polyline>& output, int& clipStatus,
                                              int& status) {
-    ReportAssertion(!bounds.IsClippingWithMultipleBounds(), "! clipBounds.IsClippingWithMultipleBounds()", __LINE__);
+    ReportAssertion(!bounds.IsClippingWithMultipleBounds(), "! clipBounds.IsClippingWithMultipleBounds()",
+                    kOneFragmentAssertionLine);
     status = 0;
     clipStatus = 0;
     const std::size_t k = output.size();
@@ -405,12 +429,13 @@ void Clipper::ClipOneCurveFragmentByOnePlane(const ClipBounds& bounds, const Pol
 void Clipper::ClipMultipleCurveFragmentsByOnePlane(const ClipBounds& bounds, const std::vector<Polyline>& input,
                                                    CALC_CURVE_struct_s* curve, std::vector<Polyline>& output,
                                                    int& clipStatus, int& status) {
-    ReportAssertion(!bounds.IsClippingWithMultipleBounds(), "! clipBounds.IsClippingWithMultipleBounds()", __LINE__);
+    ReportAssertion(!bounds.IsClippingWithMultipleBounds(), "! clipBounds.IsClippingWithMultipleBounds()",
+                    kAllFragmentsAssertionLine);
     clipStatus = 0;
     status = 0;
     if (&input == &output) {
         status = 1;
-        ERROR_raise(kClipSource, __LINE__, 1, "Input and output polyline list are same");
+        ERROR_raise(kClipSource, kSameListsLine, 1, "Input and output polyline list are same");
     }
     const std::size_t initial = output.size();
     int combined = 0;
@@ -422,7 +447,8 @@ void Clipper::ClipMultipleCurveFragmentsByOnePlane(const ClipBounds& bounds, con
     }
     clipStatus = combined;
     if (combined & CLIP_START_CLIPPED) {
-        ReportAssertion(output.size() > initial, "clippedPolylines.size() > numInitialPolylines", __LINE__);
+        ReportAssertion(output.size() > initial, "clippedPolylines.size() > numInitialPolylines",
+                        kGrownListAssertionLine);
         clipStatus = CLIP_START_CLIPPED;
     } else if (!output.empty()) {
         clipStatus &= ~CLIP_TRIVIAL_REJECT;
@@ -442,7 +468,7 @@ int Clipper::SampleCurve(CALC_CURVE_struct_s* curve, Polyline& polyline) {
             polyline.m_pointList.push_back({sample.parameter, {sample.point[0], sample.point[1], sample.point[2]}});
         }
     } catch (const Error::Exception& e) {
-        e.RecordCatchSite(kClipSource, __LINE__, 0);
+        e.RecordCatchSite(kClipSource, kSampleCatchLine, 0);
         throw;
     }
     return 0;
@@ -475,7 +501,7 @@ int Clipper::TessellateCurve(CALC_CURVE_struct_s* curve, Polyline& polyline) {
 // The curve carried by the transform's linear part and translation (rows of the
 // row-major matrix, as evcrvx takes them). Only affine transforms come here.
 CALC_CURVE_struct_s* Clipper::TransformOneCurve(const CALC_CURVE_struct_s* curve, const MTX4_s& transform) {
-    ReportAssertion(curve != nullptr, "inputCurve != NULL", __LINE__);
+    ReportAssertion(curve != nullptr, "inputCurve != NULL", kTransformOneCurveAssertionLine);
     const double* m = transform.m;
     const double linear[9] = {m[0], m[1], m[2], m[4], m[5], m[6], m[8], m[9], m[10]};
     const double translation[3] = {m[3], m[7], m[11]};
@@ -484,13 +510,13 @@ CALC_CURVE_struct_s* Clipper::TransformOneCurve(const CALC_CURVE_struct_s* curve
 
 void Clipper::TransformCurves(const MTX4_s& transform, const CurveList& input, CurveList& output) {
     if (&input == &output) {
-        ReportAssertion(false, "FALSE", __LINE__);
+        ReportAssertion(false, "FALSE", kSameCurveListsAssertionLine);
         return;
     }
     for (CALC_CURVE_struct_s* curve : input) {
         CALC_CURVE_struct_s* copy = TransformOneCurve(curve, transform);
         if (!copy) {
-            ReportAssertion(false, "FALSE", __LINE__);
+            ReportAssertion(false, "FALSE", kCurveCopyAssertionLine);
             continue;
         }
         output.push_back(copy);
@@ -522,7 +548,8 @@ void Clipper::ClipCurve(const ClipBounds& bounds, CALC_CURVE_struct_s* const cur
     clipStatus = CLIP_INSIDE;
     status = 0;
     MTX4_s inverse;
-    if (!curve || !bounds.IsValid() || !CurveTransformUsable(transform, &inverse)) RaiseInvalidInput(status, __LINE__);
+    if (!curve || !bounds.IsValid() || !CurveTransformUsable(transform, &inverse))
+        RaiseInvalidInput(status, kCurveInputLine);
 
     // A curve of a kind the evaluators cannot carry is one that cannot be tessellated.
     EVC_scoped_curve inClipSpace(TransformOneCurve(curve, transform));
@@ -577,7 +604,7 @@ void Clipper::ClipCurve(const ClipBounds& bounds, CALC_CURVE_struct_s* const cur
             if (!trimmed.empty()) TransformCurves(inverse, trimmed, pieces);
         }
     } catch (const Error::Exception& e) {
-        e.RecordCatchSite(kClipSource, __LINE__, 0);
+        e.RecordCatchSite(kClipSource, kCurveCatchLine, 0);
         throw;
     }
 }
@@ -607,17 +634,18 @@ void Clipper::ClipCurve(const ClipBounds& bounds, const MTX4_s& transform, tag_t
                         int& clipStatus, int& status) {
     clipStatus = CLIP_INSIDE;
     status = 0;
-    if (curve == NULL_TAG || !bounds.IsValid()) RaiseInvalidInput(status, __LINE__);
+    if (curve == NULL_TAG || !bounds.IsValid()) RaiseInvalidInput(status, kEntityInputLine);
     EVC_scoped_curve evaluator(EVC_initialize(curve));
-    if (!evaluator.curve) RaiseInvalidInput(status, __LINE__);
+    if (!evaluator.curve) RaiseInvalidInput(status, kEntityInputLine);
     CurveList pieces;
     CurveListOwner piecesOwner{pieces};
     try {
         ClipCurve(bounds, evaluator.curve, transform, pieces, clipStatus, status);
         if (status != 0 || pieces.empty()) return;
-        ReportAssertion(!(clipStatus & CLIP_TRIVIAL_REJECT), "! ( clipStatus & CLIP_TRIVIAL_REJECT )", __LINE__);
+        ReportAssertion(!(clipStatus & CLIP_TRIVIAL_REJECT), "! ( clipStatus & CLIP_TRIVIAL_REJECT )",
+                        kEntityRejectAssertionLine);
         if (clipStatus == CLIP_INSIDE) {
-            ReportAssertion(pieces.size() == 1, "clippedCurves.size() == 1", __LINE__);
+            ReportAssertion(pieces.size() == 1, "clippedCurves.size() == 1", kEntityOnePieceAssertionLine);
             results.insert(curve);
             return;
         }
@@ -631,7 +659,7 @@ void Clipper::ClipCurve(const ClipBounds& bounds, const MTX4_s& transform, tag_t
             results.insert(made);
         }
     } catch (const Error::Exception& e) {
-        e.RecordCatchSite(kClipSource, __LINE__, 0);
+        e.RecordCatchSite(kClipSource, kEntityCatchLine, 0);
         throw;
     }
 }

@@ -112,6 +112,15 @@ TEST_F(EsFaceEdge, AFaceKeepsItsBodySurfaceDataNormalAndFlag) {
     EXPECT_EQ(es7149(&face), 0);
     es7151(&face, &on);
     EXPECT_EQ(es7149(&face), 1);
+    // An occurrence holds no surface data of its own to set the flag in: refused,
+    // and the face keeps its flag.
+    const tag_t assembly = testsupport::NewPart("es_face_flag_assembly");
+    const tag_t occurrence = testsupport::OccurrenceIn(assembly, part, face, 10.0);
+    ASSERT_NE(occurrence, NULL_TAG);
+    EXPECT_EQ(testsupport::CodeOf([&] { es7151(&occurrence, &off); }), DOCU_ERR_OCC);
+    EXPECT_EQ(es7149(&occurrence), 1);
+    EXPECT_EQ(es7149(&face), 1);
+    PART_close(assembly);
 
     const double newReals[4] = {5, 6, 7, 8};
     es7154(&face, newReals);
@@ -165,6 +174,17 @@ TEST_F(EsFaceEdge, TheExtentIsReportedOnlyWhenItHoldsAValue) {
     const double moved[12] = {11, 2, 3, 1, 0, 0, 0, 1, 0, 0, 0, 1};
     for (int i = 0; i < 12; ++i) EXPECT_NEAR(out[i], moved[i], 1e-12) << i;
     PART_close(assembly);
+
+    // In an assembly of inches the point is a length in its units; the vectors stay
+    // unit directions.
+    const tag_t inches = testsupport::NewPart("es_face_extent_inches", PART_UNITS_INCHES);
+    const tag_t seen = testsupport::OccurrenceIn(inches, part, face, 10.0);
+    ASSERT_NE(seen, NULL_TAG);
+    es7117(&seen, out, &flag);
+    const double inch = 1.0 / 25.4;
+    const double scaled[12] = {10 + inch, 2 * inch, 3 * inch, 1, 0, 0, 0, 1, 0, 0, 0, 1};
+    for (int i = 0; i < 12; ++i) EXPECT_NEAR(out[i], scaled[i], 1e-12) << i;
+    PART_close(inches);
 }
 
 // Each listed surface type makes a face of its own wrapper class.

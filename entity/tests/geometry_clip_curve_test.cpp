@@ -18,6 +18,7 @@
 #include "docu/es_layer.h"
 #include "docu/part.h"
 #include "docu/rm.h"
+#include "bedrock/error.h"
 #include "entity/geometry_clip.h"
 #include "points/point.h"
 #include "testsupport/curves.h"
@@ -596,6 +597,13 @@ TEST(ClipCurve, InvalidInputAndTransformsThatCannotCarryACurveRaise) {
         EXPECT_NE(text.find("Invalid Input"), std::string::npos) << c.what;
         EXPECT_EQ(status, 1) << c.what;
         EXPECT_TRUE(pieces.curves.empty()) << c.what;
+        // Raised under the clipper's source, at the line the host's reports know.
+        try {
+            Clipper::ClipCurve(c.bounds, c.curve, c.transform, pieces.curves, clipStatus, status);
+        } catch (const Orvo::Error::Exception& e) {
+            EXPECT_STREQ(e.File(), "Geometry_Clip") << c.what;
+            EXPECT_EQ(e.Line(), 451) << c.what;
+        }
     }
 }
 
@@ -693,6 +701,13 @@ TEST_F(ClipCurveEntity, PiecesAreMadeInTheCurvesPartOnItsLayer) {
     RaisedText(1, [&] { Clipper::ClipCurve(ClipBounds(), Identity(), NULL_TAG, none, clipStatus, status); });
     EXPECT_EQ(status, 1);
     EXPECT_EQ(clipStatus, 0);
+    try {
+        Clipper::ClipCurve(ClipBounds(), Identity(), NULL_TAG, none, clipStatus, status);
+        ADD_FAILURE() << "nothing raised";
+    } catch (const Orvo::Error::Exception& e) {
+        EXPECT_STREQ(e.File(), "Geometry_Clip");
+        EXPECT_EQ(e.Line(), 636);
+    }
     PART_close(work);
     PART_close(source);
 }

@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <utility>
 #include <vector>
 
+#include "bedrock/error.h"
 #include "entity/geometry_clip.h"
 #include "testsupport/errors.h"
 #include "testsupport/expect.h"
@@ -349,6 +351,54 @@ TEST(ClipPolygon, ResultLargerThanCallerArraysIsRefusedAndCheckedPolygonIsInside
     for (int i = 0; i < 8; ++i) ExpectNear3(&halves.outPoints[3 * i], expected[i][0], expected[i][1], 0.5, 1e-8);
 }
 
+// The clipper's errors name its source and the lines the host's reports know
+// them by, and the polygon clippers add their catch site to an error raised while
+// they clip.
+TEST(ClipPolygon, ErrorsNameTheirSourceLines) {
+    PolygonRun two({0, 0, 0, 1, 1, 1}, {1, 2});
+    int outCount = 0, clipped = 0, status = 0, inside = 0;
+    BOX3_s slightlyInverted{0, 1, 0, 1, 0, 1};
+    slightlyInverted.min_x = slightlyInverted.max_x + 5e-11;
+    const MTX4_s identity{{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}};
+    const struct {
+        const char* what;
+        std::function<void()> call;
+        int line, catchLine;
+    } cases[] = {
+        {"too few points",
+         [&] {
+             Clipper::ClipPolygon(ClipBounds(), 1, two.points.data(), two.labels.data(), &outCount,
+                                  two.outPoints.data(), two.outLabels.data(), 0, 0, clipped, status);
+         },
+         1108, 0},
+        {"a mask beyond the six planes",
+         [&] {
+             two.Run(ClipBounds({0, 1, 0, 1, 0, 1}, 64));
+         },
+         1114, 0},
+        {"a polygon of two points asked if clipped",
+         [&] { Clipper::IsPolygonClipped(2, two.points.data(), ClipBounds().m_box, inside, status); }, 2668, 0},
+        {"bounds refused while asked if clipped",
+         [&] { Clipper::IsPolygonClipped(3, kHeptagonTriangle.data(), slightlyInverted, inside, status); }, 1114, 2701},
+        {"an inverted box",
+         [&] {
+             Clipper::IsBoxClipped({1, 0, 0, 1, 0, 1}, ClipBounds(), identity);
+         },
+         2562, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        try {
+            c.call();
+            ADD_FAILURE() << "nothing raised";
+        } catch (const Orvo::Error::Exception& e) {
+            EXPECT_STREQ(e.File(), "Geometry_Clip");
+            EXPECT_EQ(e.Line(), c.line);
+            EXPECT_EQ(e.CatchLine(), c.catchLine);
+        }
+    }
+}
+
 TEST(ClipPolygon, InvalidInputRaises) {
     PolygonRun two({0, 0, 0, 1, 1, 1}, {1, 2});
     int outCount = 0, clipped = 0, status = 0;
@@ -450,6 +500,7 @@ TEST(ClipLineSegment, DegenerateResultsAreCheckedAtCheckingLevel) {
     EXPECT_EQ(clipStatus, 8);
     EXPECT_NE(apart.find("PNT3_is_equal( &endPt.m_point, &startPt.m_point, EQ_ask_systol )"), std::string::npos)
         << apart;
+    EXPECT_NE(apart.find("Geometry_Clip, line 2231"), std::string::npos) << apart;
     // Without checking nothing is reported.
     const std::string quiet = testsupport::LogAt(0, [] {
         Clip(ClipBounds(), {-1e6, 1e6 + 1e-4, 0.5}, 0.0, {1e6, -1e6 + 1e-4, 0.5}, 1.0);

@@ -292,6 +292,10 @@ TEST_F(EvcCurves, WrapperPortionsReversalAndContinuity) {
     double t = -1;
     EXPECT_EQ(empty.FindClosestPoint(Point3{1, 2, 3}, closest, options, t), -1);
     ExpectNear3(closest, 7, 7, 7, 0.0);
+    // Outside the polyline's corner the corner itself is the closest point found.
+    EXPECT_EQ(wrapper.FindClosestPoint(Point3{1.1, -0.1, 0}, closest, options, t), 0);
+    ExpectNear3(closest, 1, 0, 0, kTol);
+    EXPECT_NEAR(t, 1.0, kTol);
     EXPECT_EQ(empty.Reverse(&reversed), -1);
     EXPECT_EQ(reversed, nullptr);
     EXPECT_EQ(empty.GetLength(), 0.0);

@@ -32,6 +32,9 @@ constexpr double kPickTieTolerance = 1e-10;
 // The display square's side: the double just below 1 in an inch part, else 25.4.
 constexpr double kInchPartSquare = 0.9999999999999999;
 constexpr double kOtherPartSquare = 25.4;
+// The source and line the host's reports know the parallel-faces error by.
+constexpr const char* kErrorSource = "Geometry_DplaneNormalToFaceFaceIntersectionLineParms";
+constexpr int kParallelLine = 267;
 
 bool IsDatumPlane(tag_t tag) { return tag != NULL_TAG && RM_ask_entity_type(tag) == DPLANE_TYPE; }
 
@@ -43,8 +46,7 @@ bool IsUsableFace(tag_t face) {
     if (type != PX_SOLID_TYPE || subtype != PX_SOLID_FACE) return false;
     const int kernelFace = ES_solid_ask_tavrid_tag(face);
     TK_LOGICAL_t live = 0;
-    return kernelFace != 0 && TK_ENTITY_is(kernelFace, &live) == TK_ERROR_no_errors && live &&
-           PX_is_face_planar(face);
+    return kernelFace != 0 && TK_ENTITY_is(kernelFace, &live) == TK_ERROR_no_errors && live && PX_is_face_planar(face);
 }
 
 using Math::operator+;
@@ -120,8 +122,8 @@ bool DplaneNormalToFaceFaceIntersectionLineParms::can_so_update(OM::Set* const, 
     return IsUsableFace(GetFace1()) && IsUsableFace(GetFace2());
 }
 
-SO_evaluate_status_t DplaneNormalToFaceFaceIntersectionLineParms::evaluate_dplane_parms(SO_update_mode_t,
-                                                                                        const Point3*, const Vector3*,
+SO_evaluate_status_t DplaneNormalToFaceFaceIntersectionLineParms::evaluate_dplane_parms(SO_update_mode_t, const Point3*,
+                                                                                        const Vector3*,
                                                                                         Point3* newPoint,
                                                                                         Vector3* newNormal) {
     const tag_t face1 = GetFace1(), face2 = GetFace2();
@@ -135,15 +137,15 @@ SO_evaluate_status_t DplaneNormalToFaceFaceIntersectionLineParms::evaluate_dplan
     Point3 onLine;
     Vector3 direction;
     if (FaceIntersectFace(face1, face2, &onLine, &direction) != 0)
-        ERROR_raise(__FILE__, __LINE__, DPLANE_FACE_FACE_ERR_PARALLEL,
-                    "Cannot compute the intersection line because faces are parallel.");
+        ERROR_exception(kErrorSource, kParallelLine, DPLANE_FACE_FACE_ERR_PARALLEL,
+                        "Cannot compute the intersection line because faces are parallel.");
 
     Point3 origin;
     h431(p.data(), onLine.data(), direction.data(), origin.data());
     const Vector3 normal = Unit(direction);
 
-    const double side =
-        PART_ask_units(CONTEXT_ask_work_part()) == PART_UNITS_INCHES ? kInchPartSquare : kOtherPartSquare;
+    const double side = PART_ask_units(CONTEXT_ask_work_part()) == PART_UNITS_INCHES ? kInchPartSquare
+                                                                                     : kOtherPartSquare;
     const Vector3 toPick = p - origin;
     Vector3 x;
     if (Math::Dot(toPick, toPick) > 1e-20) {

@@ -221,7 +221,8 @@ TEST_F(FaceFacePlane, NormalToTheLineThroughTheNearestPoint) {
     ExpectSquare(c, Point3{0, 0, 3}, Vector3{1, 0, 0}, Vector3{0, 1, 0}, 25.4);
     double stored[4][3];
     DPLANE_ask_end_points(plane, stored);
-    for (int i = 0; i < 4; ++i) ExpectNear3(Point3{stored[i][0], stored[i][1], stored[i][2]}, c[i].x, c[i].y, c[i].z, kTol);
+    for (int i = 0; i < 4; ++i)
+        ExpectNear3(Point3{stored[i][0], stored[i][1], stored[i][2]}, c[i].x, c[i].y, c[i].z, kTol);
     // Any index beyond the third is the fourth corner.
     ExpectNear3(Parms(plane)->GetCornerPoint(7), c[3].x, c[3].y, c[3].z, kTol);
 
@@ -303,7 +304,7 @@ TEST_F(FaceFacePlane, RefusalsAndFacesThatNoLongerMeet) {
         const Point3* point;
         int code;
     } cases[] = {{cylindrical, y0, &pick, 2}, {y0, cylindrical, &pick, 3}, {x0, x10, &pick, 4},
-                 {x0, xPlane, &pick, 4},      {NULL_TAG, y0, &pick, 2},   {x0, y0, &nan, DPLANE_ERR_INVALID_INPUT}};
+                 {x0, xPlane, &pick, 4},      {NULL_TAG, y0, &pick, 2},    {x0, y0, &nan, DPLANE_ERR_INVALID_INPUT}};
     for (const Case& c : cases) {
         tag_t plane = 77;
         EXPECT_EQ(CreateDplaneNormalToFaceFaceIntersectionLine(part, kNow, c.face1, c.face2, c.point, &plane), c.code);
@@ -330,6 +331,18 @@ TEST_F(FaceFacePlane, RefusalsAndFacesThatNoLongerMeet) {
     }
     EXPECT_TRUE(RM_ask_out_of_date_state(plane));
     ExpectNear3(DPLANE_ask_point(plane), 2, 0, 7, kTol);
+    // The error names the source and line the host's reports know it by.
+    try {
+        Point3 at;
+        Vector3 along;
+        static_cast<Orvo::Geometry::DplaneNormalToFaceFaceIntersectionLineParms*>(SO_ask_parms(plane))
+            ->evaluate_dplane_parms(SO_update_mode_normal, nullptr, nullptr, &at, &along);
+        ADD_FAILURE() << "nothing raised";
+    } catch (const Orvo::Error::Exception& e) {
+        EXPECT_EQ(e.Code(), 1520021);
+        EXPECT_STREQ(e.File(), "Geometry_DplaneNormalToFaceFaceIntersectionLineParms");
+        EXPECT_EQ(e.Line(), 267);
+    }
 
     // A face deleted from under it: the plane may not update and stays.
     DPLANE_set_direction(xPlane, Vector3{1, 0, 0});
@@ -365,8 +378,10 @@ TEST_F(FaceFacePlane, SavedAndLoaded) {
     tag_t found = NULL_TAG, first = NULL_TAG, state = NULL_TAG;
     RM_cycle_entities_by_type(loaded, DPLANE_TYPE, &state);
     while (tag_t t = RM_next_entity_of_type(loaded, DPLANE_TYPE, &state)) {
-        if (IsDplaneNormalToFaceFaceIntersectionLineObject(t)) found = t;
-        else if (DPLANE_ask_direction(t).x > 0.5) first = t;
+        if (IsDplaneNormalToFaceFaceIntersectionLineObject(t))
+            found = t;
+        else if (DPLANE_ask_direction(t).x > 0.5)
+            first = t;
     }
     ASSERT_NE(found, NULL_TAG);
     ASSERT_NE(first, NULL_TAG);
@@ -399,7 +414,8 @@ TEST_F(FaceFacePlane, CornersOfAnOccurrence) {
     double carried[4][3];
     DPLANE_ask_end_points(occurrence, carried);
     for (int i = 0; i < 4; ++i)
-        ExpectNear3(Point3{carried[i][0], carried[i][1], carried[i][2]}, before[i].x + 100, before[i].y, before[i].z, kTol);
+        ExpectNear3(Point3{carried[i][0], carried[i][1], carried[i][2]}, before[i].x + 100, before[i].y, before[i].z,
+                    kTol);
 }
 
 }  // namespace

@@ -537,8 +537,17 @@ void Fill(MultiIntPointData* data, tag_t inputCurve, const tag_t* objects, int c
 }  // namespace
 
 
+// A line entity, or a solid edge whose kernel curve is a line (read as the line
+// it lies on, as the line services read it). The first object decides before the
+// second is looked at.
 bool MultiIntPointData_are_lines(tag_t a, tag_t b) {
-    auto isLine = [](tag_t t) { return t != NULL_TAG && RM_is_entity(t) && RM_ask_entity_type(t) == ES_LINE_TYPE; };
+    auto isLine = [](tag_t t) {
+        if (t == NULL_TAG || !RM_is_entity(t)) return false;
+        int type = 0, subtype = 0;
+        RM_ask_entity_type_and_subtype(t, &type, &subtype);
+        if (type == ES_LINE_TYPE) return true;
+        return type == PX_SOLID_TYPE && subtype == PX_SOLID_EDGE && PX_curve_ask_type(t) == TK_CLASS_line;
+    };
     return isLine(a) && isLine(b);
 }
 

@@ -19,6 +19,7 @@
 #include "testsupport/curve_part.h"
 #include "testsupport/curves.h"
 #include "testsupport/errors.h"
+#include "testsupport/expect.h"
 #include "testsupport/memory.h"
 #include "testsupport/records.h"
 #include "timeline/diagnostic.h"
@@ -185,6 +186,59 @@ TEST_F(IntersectionRecord, EachMethodGivesTheParametersOfItsSolution) {
     EXPECT_EQ(r->PopulateIntPointArray(1, help, objects, 2, along, false), 0);
     EXPECT_EQ(r->GetNumIntersections(), 1);
     OM_delete_object(r);
+}
+
+// Two lines that do not reach each other meet where their lines, extended, cross,
+// but only when the record is asked to extend them.
+TEST_F(IntersectionRecord, LinesThatMissAreExtendedOnlyWhenAsked) {
+    const double help[3] = {0, 0, 0};
+    tag_t beyond = Line(12, -1, 12, 1);
+    for (const bool extend : {false, true}) {
+        SCOPED_TRACE(extend);
+        MultiIntPointData* r = MultiIntPointDataFactory::CreateMultiIntPointData(
+            Line(0, 0, 10, 0), &beyond, 1, help, true, 1e-6, false, 1, false, extend, false);
+        ASSERT_EQ(r->GetNumIntersections(), extend ? 1 : 0);
+        if (extend) {
+            double at[3];
+            r->GetIntPointCoordinates(at);
+            testsupport::ExpectNear3(at, 12, 0, 0, 1e-9);
+        }
+        OM_delete_object(r);
+    }
+}
+
+// A straight solid edge counts as a line: asked to extend, a line that crosses
+// the edge's line beyond its end meets it there.
+TEST_F(IntersectionRecord, AStraightEdgeThatMissesIsExtendedLikeALine) {
+    const testsupport::BlockEntities block = testsupport::BlockEntitiesMm(part, 10.0);
+    double ends[6];
+    ES_ask_coordinates_of_line(block.edge, ends);
+    const double d[3] = {ends[3] - ends[0], ends[4] - ends[1], ends[5] - ends[2]};
+    // Half an edge beyond its end, and a unit across it there.
+    const double beyond[3] = {ends[3] + 0.5 * d[0], ends[4] + 0.5 * d[1], ends[5] + 0.5 * d[2]};
+    const double across[3] = {d[1] != 0.0 || d[2] != 0.0 ? 1.0 : 0.0, d[1] != 0.0 || d[2] != 0.0 ? 0.0 : 1.0, 0.0};
+    double n[3] = {d[1] * across[2] - d[2] * across[1], d[2] * across[0] - d[0] * across[2],
+                   d[0] * across[1] - d[1] * across[0]};
+    const double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+    for (double& c : n) c /= length;
+    const double lineEnds[6] = {beyond[0] - n[0], beyond[1] - n[1], beyond[2] - n[2],
+                                beyond[0] + n[0], beyond[1] + n[1], beyond[2] + n[2]};
+    tag_t line = NULL_TAG;
+    ES_create_line_in_part(part, lineEnds, &line);
+    tag_t edge = block.edge;
+    const double help[3] = {0, 0, 0};
+    for (const bool extend : {false, true}) {
+        SCOPED_TRACE(extend);
+        MultiIntPointData* r = MultiIntPointDataFactory::CreateMultiIntPointData(line, &edge, 1, help, true, 1e-6,
+                                                                                 false, 1, false, extend, false);
+        ASSERT_EQ(r->GetNumIntersections(), extend ? 1 : 0);
+        if (extend) {
+            double at[3];
+            r->GetIntPointCoordinates(at);
+            testsupport::ExpectNear3(at, beyond[0], beyond[1], beyond[2], 1e-9);
+        }
+        OM_delete_object(r);
+    }
 }
 
 // Two curves that miss each other by less than the distance tolerance, but by

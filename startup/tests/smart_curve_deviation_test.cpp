@@ -90,6 +90,8 @@ TEST_F(Deviation, SettingsAreValidatedAndInvalidOnesRunNothing) {
         {"a tolerance of 0", [](Data& d) { d.torsion_percent_tolerance = 0.0; }, false},
         {"a tolerance that is no number", [](Data& d) { d.angle_tolerance = testsupport::kNaN; }, false},
         {"an infinite tolerance", [](Data& d) { d.distance_tolerance = testsupport::kInf; }, false},
+        {"the most samples a run may ask for", [](Data& d) { d.number_of_points = 1000000; }, true},
+        {"more samples than a run may ask for", [](Data& d) { d.number_of_points = 1000001; }, false},
     };
     for (const auto& c : cases) {
         for (const bool arcLength : {false, true}) {
