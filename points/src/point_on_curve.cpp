@@ -429,7 +429,8 @@ int POINT_on_curve_parms::copy(tag_t source, CMCP_closure* closure, tag_t target
         OM_insert_into_tag_map(map, curve, OCC_ask_prototype_of_occ(curveCopy));
     int code = 0;
     {
-        const points::TagClearedForScope cleared(curve, [this](tag_t t) { SetCurve(t); }, !curveCopy && foreign);
+        const points::TagClearedForScope cleared(
+            curve, [this](tag_t t) { SetCurve(t); }, !curveCopy && foreign);
         try {
             code = POINT_parms::copy(source, closure, target);
         } catch (...) {
@@ -443,20 +444,21 @@ int POINT_on_curve_parms::copy(tag_t source, CMCP_closure* closure, tag_t target
         return code;
     }
     auto* copied = static_cast<POINT_on_curve_parms*>(SO_ask_parms(target));
+    // The copy keeps reading a curve of the other part; a curve of the point's
+    // own part must have been copied with it.
     if (foreign) {
-        // The copy keeps reading the curve of the other part.
         copied->SetCurve(curve);
-    } else {
-        if (!curveCopy) {
-            CMCP_register_paste_failed_object(__FILE__, __LINE__, source, target, POINT_ERR_COPY_NO_CURVE);
-            return POINT_ERR_COPY_NO_CURVE;
-        }
-        if (scalar && !(map && OM_lookup_in_tag_map(map, scalar))) {
-            CMCP_register_paste_failed_object(__FILE__, __LINE__, source, target, POINT_ERR_COPY_NO_SCALAR);
-            return POINT_ERR_COPY;
-        }
-        if (points::RunsAgainst(curve, curveCopy)) copied->SetVectorFlag(!GetVectorFlag());
+    } else if (!curveCopy) {
+        CMCP_register_paste_failed_object(__FILE__, __LINE__, source, target, POINT_ERR_COPY_NO_CURVE);
+        return POINT_ERR_COPY_NO_CURVE;
     }
+    // The scalar is the point's own, wherever the curve lies: a copy without
+    // one would go on reading the source point's value.
+    if (scalar && !(map && OM_lookup_in_tag_map(map, scalar))) {
+        CMCP_register_paste_failed_object(__FILE__, __LINE__, source, target, POINT_ERR_COPY_NO_SCALAR);
+        return POINT_ERR_COPY;
+    }
+    if (!foreign && points::RunsAgainst(curve, curveCopy)) copied->SetVectorFlag(!GetVectorFlag());
     copied->SetLocationOption(GetLocationOption());
     return 0;
 }

@@ -296,6 +296,35 @@ TEST_F(PointsOnCurves, CopiesTakeTheCopiedCurveAndScalar) {
     CMCP_delete_closure(closure);
 }
 
+// A curve of another part, in a paste that allows no references into other
+// parts: the copy keeps reading that curve, and still needs its own copy of the
+// scalar, or the paste fails as it does for a curve of the part.
+TEST_F(PointsOnCurves, ACopyOnACurveOfAnotherPartStillNeedsItsScalar) {
+    testsupport::ScratchPart other{"points_on_curves_other.prt"};
+    const double ends[6] = {0, 0, 0, 10, 0, 0};
+    tag_t line = NULL_TAG;
+    ES_create_line_in_part(other.Tag(), ends, &line);
+    tag_t p = OnCurvePoint(line, 0.2, 0);
+    tag_t scalar = NULL_TAG;
+    int option = 0;
+    POINT_on_curve_ask_scalar(p, &scalar, &option);
+
+    CMCP_closure* closure = CMCP_create_closure(false);
+    tag_t scalarCopy = NULL_TAG;
+    ASSERT_EQ(CMCP_copy_object(closure, scalar, &scalarCopy), 0);
+    tag_t copy = NULL_TAG;
+    ASSERT_EQ(CMCP_copy_object(closure, p, &copy), 0);
+    EXPECT_EQ(POINT_on_curve_ask_curve(copy), line);
+    CMCP_delete_closure(closure);
+
+    closure = CMCP_create_closure(false);
+    EXPECT_EQ(CMCP_copy_object(closure, p, &copy), POINT_ERR_COPY);
+    const auto failures = CMCP_ask_paste_failures(closure);
+    ASSERT_FALSE(failures.empty());
+    EXPECT_EQ(failures.back().code, POINT_ERR_COPY_NO_SCALAR);
+    CMCP_delete_closure(closure);
+}
+
 // A curve whose copy in the paste is an occurrence: the copied point reads the
 // occurrence's prototype, and the paste's map gives the occurrence again after
 // the point's copy (for what is copied after it).
