@@ -885,3 +885,18 @@ TEST_F(ExtractedPoints, SourceEvaluatedFirstWhileFeatureRecordsAreCopied) {
         UPDATE_clear_log();
     }
 }
+
+// A point whose definition lost its source (the reference cleared) is not read
+// by the interpart rules: it holds its place and the update succeeds unchanged,
+// rather than raising the error of a source that is no point.
+TEST_F(ExtractedPoints, WithoutASourceThePointHoldsItsPlace) {
+    const tag_t source = Plain(assembly.Tag(), {1, 2, 3});
+    const tag_t point = POINT_create_extract(assembly.Tag(), SO_update_within_modeling, source, NULL_TAG);
+    ExpectAt(PositionOf(point), {1, 2, 3}, 0.0);
+    Parms(point)->SetPoint(NULL_TAG);
+    Math::Point3 position{};
+    EXPECT_EQ(Parms(point)->evaluate_point_parms(SO_update_mode_initial, PositionOf(point), &position), SO_evaluate_ok);
+    ExpectAt(position, {1, 2, 3}, 0.0);
+    EXPECT_EQ(SO_evaluate(point), SO_update_unchanged);
+    ExpectAt(PositionOf(point), {1, 2, 3}, 0.0);
+}
