@@ -570,9 +570,21 @@ double POINT_ask_curve_u_value(tag_t point) {
 
 // ---- Values -------------------------------------------------------------------------------------------
 
+namespace {
+
+// A value that is no number is refused before the scalar or its expression is
+// touched (an expression would refuse the text of one with its own code).
+void RequireFiniteValue(tag_t point, double value) {
+    if (!std::isfinite(value))
+        ERROR_raise(__FILE__, __LINE__, POINT_ERR_INVALID_INPUT, "Value %g of point %u is not finite", value, point);
+}
+
+}  // namespace
+
 void POINT_set_curve_scalar_value(tag_t point, double value, int option) {
     POINT_on_curve_parms* parms = DefinitionOrRaise(point);
     CheckSameOption(point, parms, option);
+    RequireFiniteValue(point, value);
     tag_t scalar = parms->GetT();
     if (points::IsExpressionScalar(scalar)) {
         int code = EXP_edit_exp_tag(SCALAR_ask_exp(scalar), EXP_format_value(value).c_str());
@@ -590,6 +602,7 @@ void POINT_set_curve_scalar_value(tag_t point, double value, int option) {
 
 double POINT_set_curve_u_value(tag_t point, double u) {
     POINT_on_curve_parms* parms = DefinitionOrRaise(point);
+    RequireFiniteValue(point, u);
     int option = parms->GetLocationOption();
     double value = option == POINT_on_curve_parameter ? u : Convert(CurveOrRaise(point, parms), point, u, 0, option);
     POINT_set_curve_scalar_value(point, value, option);

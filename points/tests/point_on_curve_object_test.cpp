@@ -196,6 +196,27 @@ TEST_F(PointsOnCurves, SettingValuesReplacingScalarsAndExpressions) {
     RaisedText(POINT_ERR_ON_CURVE, [&] { POINT_on_curve_replace_scalar(p, other, 3); });
 }
 
+// A value that is no number is refused with the point's own code, whether the
+// scalar holds a plain value or follows an expression, and changes nothing.
+TEST_F(PointsOnCurves, SettingAValueThatIsNoNumberChangesNothing) {
+    const tag_t line = Line(0, 0, 0, 10, 0, 0);
+    const tag_t plain = OnCurvePoint(line, 0.25, 0);
+    const tag_t driven = POINT_create_on_curve(part.Tag(), SO_update_within_modeling, line, ExpScalar("pc_nn=0.5"),
+                                               POINT_on_curve_parameter, false);
+    for (const tag_t p : {plain, driven}) {
+        tag_t scalar = NULL_TAG;
+        int option = -1;
+        POINT_on_curve_ask_scalar(p, &scalar, &option);
+        const double before = SCALAR_ask_double(scalar);
+        for (const double bad : {std::nan(""), HUGE_VAL}) {
+            EXPECT_EQ(CodeOf([&] { POINT_set_curve_scalar_value(p, bad, 0); }), POINT_ERR_INVALID_INPUT) << p;
+            EXPECT_EQ(CodeOf([&] { POINT_set_curve_u_value(p, bad); }), POINT_ERR_INVALID_INPUT) << p;
+        }
+        UPDATE_do_update();
+        EXPECT_EQ(SCALAR_ask_double(scalar), before) << p;
+    }
+}
+
 TEST_F(PointsOnCurves, QueriesOfOtherPoints) {
     tag_t plain = POINT__create(part.Tag(), -1);
     tag_t curve = 5, scalar = 6;
