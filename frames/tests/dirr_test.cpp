@@ -100,10 +100,11 @@ class GivenStatusDirrParms : public DIRR_parms {
 public:
     static inline int classId = 0;
     static inline SO_evaluate_status_t status = SO_evaluate_ok;
+    static inline Math::Vector3 written{0, 1, 0};
     SO_evaluate_status_t evaluate_dirr_parms(SO_update_mode_t, const Math::Point3*, const Math::Vector3*,
                                              Math::Point3* point, Math::Vector3* vector) override {
         *point = {7, 7, 7};
-        *vector = {0, 1, 0};
+        *vector = written;
         return status;
     }
     static OM::Object* Create(void* memory, int id, void* omData) {
@@ -428,6 +429,12 @@ TEST_F(Directions, UnknownEvaluationStatusIsAnInternalError) {
     EXPECT_EQ(parms->update_so(SO_update_mode_initial), SO_update_failed);
     ExpectNear3(DIRR_ask_point(dirr).data(), 1, 2, 3, 0);
     ExpectNear3(DIRR_ask_direction(dirr).data(), 1, 0, 0, 0);
+    // A failed evaluation need not have left a unit vector: no assertion at any
+    // checking level, and nothing written.
+    GivenStatusDirrParms::written = {0, 2, 0};
+    EXPECT_EQ(parms->update_so(SO_update_mode_initial), SO_update_failed);
+    ExpectNear3(DIRR_ask_direction(dirr).data(), 1, 0, 0, 0);
+    GivenStatusDirrParms::written = {0, 1, 0};
     GivenStatusDirrParms::status = static_cast<SO_evaluate_status_t>(7);
     const std::string text = RaisedText(Error::kInternalErrorCode, [&] { parms->update_so(SO_update_mode_initial); });
     EXPECT_NE(text.find("Unexpected evaluate status 7 encountered for direction " + std::to_string(dirr)),

@@ -144,8 +144,11 @@ tag_t HelpPointOf(const Parms* parms) {
     return parms->GetHelpPoint1() != NULL_TAG ? parms->GetHelpPoint1() : parms->GetHelpPoint2();
 }
 
-bool Foreign(tag_t object, tag_t target) {
-    return object != NULL_TAG && PART_ask_part_of_object(object) != PART_ask_part_of_object(target);
+// Whether a parent lies in another part than the point being copied (not its
+// copy, which a paste may make in another part: the parents of the point's own
+// part are copied there with it).
+bool Foreign(tag_t object, tag_t point) {
+    return object != NULL_TAG && PART_ask_part_of_object(object) != PART_ask_part_of_object(point);
 }
 
 // The point error table: 5000 codes from 1705000.
@@ -411,7 +414,7 @@ int POINT_two_curves_parms::copy(tag_t source, CMCP_closure* closure, tag_t targ
     const bool interpart = closure && CMCP_ask_allow_interpart(closure);
     tag_t tags[4] = {GetCurve1(), GetCurve2(), GetHelpPoint1(), GetHelpPoint2()};
     bool cleared[4];
-    for (int i = 0; i < 4; ++i) cleared[i] = Foreign(tags[i], target) && (i >= 2 || !interpart);
+    for (int i = 0; i < 4; ++i) cleared[i] = Foreign(tags[i], source) && (i >= 2 || !interpart);
     auto set = [](POINT_two_curves_parms* p, const tag_t t[4]) {
         p->SetCurve1(t[0]);
         p->SetCurve2(t[1]);
@@ -452,7 +455,7 @@ int POINT_two_curves_parms::copy(tag_t source, CMCP_closure* closure, tag_t targ
 // keeps whatever the base copy gave it.
 int POINT_surface_curve_parms::copy(tag_t source, CMCP_closure* closure, tag_t target) {
     const tag_t curve = GetCurve();
-    const bool cleared = Foreign(curve, target) && !(closure && CMCP_ask_allow_interpart(closure));
+    const bool cleared = Foreign(curve, source) && !(closure && CMCP_ask_allow_interpart(closure));
     if (cleared) SetCurve(NULL_TAG);
     int code = 0;
     try {

@@ -429,7 +429,8 @@ int POINT_on_curve_parms::copy(tag_t source, CMCP_closure* closure, tag_t target
         OM_insert_into_tag_map(map, curve, OCC_ask_prototype_of_occ(curveCopy));
     int code = 0;
     {
-        const points::TagClearedForScope cleared(curve, [this](tag_t t) { SetCurve(t); }, !curveCopy && foreign);
+        const points::TagClearedForScope cleared(
+            curve, [this](tag_t t) { SetCurve(t); }, !curveCopy && foreign);
         try {
             code = POINT_parms::copy(source, closure, target);
         } catch (...) {
@@ -443,20 +444,21 @@ int POINT_on_curve_parms::copy(tag_t source, CMCP_closure* closure, tag_t target
         return code;
     }
     auto* copied = static_cast<POINT_on_curve_parms*>(SO_ask_parms(target));
+    // The copy keeps reading a curve of the other part; a curve of the point's
+    // own part must have been copied with it.
     if (foreign) {
-        // The copy keeps reading the curve of the other part.
         copied->SetCurve(curve);
-    } else {
-        if (!curveCopy) {
-            CMCP_register_paste_failed_object(__FILE__, __LINE__, source, target, POINT_ERR_COPY_NO_CURVE);
-            return POINT_ERR_COPY_NO_CURVE;
-        }
-        if (scalar && !(map && OM_lookup_in_tag_map(map, scalar))) {
-            CMCP_register_paste_failed_object(__FILE__, __LINE__, source, target, POINT_ERR_COPY_NO_SCALAR);
-            return POINT_ERR_COPY;
-        }
-        if (points::RunsAgainst(curve, curveCopy)) copied->SetVectorFlag(!GetVectorFlag());
+    } else if (!curveCopy) {
+        CMCP_register_paste_failed_object(__FILE__, __LINE__, source, target, POINT_ERR_COPY_NO_CURVE);
+        return POINT_ERR_COPY_NO_CURVE;
     }
+    // The scalar is the point's own, wherever the curve lies: a copy without
+    // one would go on reading the source point's value.
+    if (scalar && !(map && OM_lookup_in_tag_map(map, scalar))) {
+        CMCP_register_paste_failed_object(__FILE__, __LINE__, source, target, POINT_ERR_COPY_NO_SCALAR);
+        return POINT_ERR_COPY;
+    }
+    if (!foreign && points::RunsAgainst(curve, curveCopy)) copied->SetVectorFlag(!GetVectorFlag());
     copied->SetLocationOption(GetLocationOption());
     return 0;
 }
@@ -568,9 +570,21 @@ double POINT_ask_curve_u_value(tag_t point) {
 
 // ---- Values -------------------------------------------------------------------------------------------
 
+namespace {
+
+// A value that is no number is refused before the scalar or its expression is
+// touched (an expression would refuse the text of one with its own code).
+void RequireFiniteValue(tag_t point, double value) {
+    if (!std::isfinite(value))
+        ERROR_raise(__FILE__, __LINE__, POINT_ERR_INVALID_INPUT, "Value %g of point %u is not finite", value, point);
+}
+
+}  // namespace
+
 void POINT_set_curve_scalar_value(tag_t point, double value, int option) {
     POINT_on_curve_parms* parms = DefinitionOrRaise(point);
     CheckSameOption(point, parms, option);
+    RequireFiniteValue(point, value);
     tag_t scalar = parms->GetT();
     if (points::IsExpressionScalar(scalar)) {
         int code = EXP_edit_exp_tag(SCALAR_ask_exp(scalar), EXP_format_value(value).c_str());
@@ -588,6 +602,7 @@ void POINT_set_curve_scalar_value(tag_t point, double value, int option) {
 
 double POINT_set_curve_u_value(tag_t point, double u) {
     POINT_on_curve_parms* parms = DefinitionOrRaise(point);
+    RequireFiniteValue(point, u);
     int option = parms->GetLocationOption();
     double value = option == POINT_on_curve_parameter ? u : Convert(CurveOrRaise(point, parms), point, u, 0, option);
     POINT_set_curve_scalar_value(point, value, option);

@@ -885,3 +885,34 @@ TEST_F(ExtractedPoints, SourceEvaluatedFirstWhileFeatureRecordsAreCopied) {
         UPDATE_clear_log();
     }
 }
+
+// A point whose definition lost its source (the reference cleared) is not read
+// by the interpart rules: it holds its place and the update succeeds unchanged,
+// rather than raising the error of a source that is no point.
+TEST_F(ExtractedPoints, WithoutASourceThePointHoldsItsPlace) {
+    const tag_t source = Plain(assembly.Tag(), {1, 2, 3});
+    const tag_t point = POINT_create_extract(assembly.Tag(), SO_update_within_modeling, source, NULL_TAG);
+    ExpectAt(PositionOf(point), {1, 2, 3}, 0.0);
+    Parms(point)->SetPoint(NULL_TAG);
+    Math::Point3 position{};
+    EXPECT_EQ(Parms(point)->evaluate_point_parms(SO_update_mode_initial, PositionOf(point), &position), SO_evaluate_ok);
+    ExpectAt(position, {1, 2, 3}, 0.0);
+    EXPECT_EQ(SO_evaluate(point), SO_update_unchanged);
+    ExpectAt(PositionOf(point), {1, 2, 3}, 0.0);
+}
+
+// A new definition naming a source whose part is not loaded: the point takes it
+// and is logged as always, while the source itself, which cannot be updated
+// before its part loads, is left alone.
+TEST_F(ExtractedPoints, ANewDefinitionMayNameAnUnloadedSource) {
+    const tag_t source = Plain(component.Tag(), {1, 2, 3});
+    POINT_create_extract(assembly.Tag(), SO_update_within_modeling, source, LinkFrame());
+    const tag_t point = ReopenedPoint();
+    const tag_t unloaded = Parms(point)->GetPoint();
+    ASSERT_FALSE(TAG_ask_tag_loaded(unloaded));
+    const tag_t plain = Plain(PART_ask_part_of_object(point), {0, 0, 0});
+    POINT_extract_set_definition(plain, SO_update_within_modeling, unloaded, NULL_TAG, false);
+    ASSERT_TRUE(POINT_is_extracted_point(plain));
+    EXPECT_EQ(Parms(plain)->GetPoint(), unloaded);
+    EXPECT_FALSE(TAG_ask_tag_loaded(unloaded));
+}

@@ -686,6 +686,41 @@ TEST_F(IntersectionPoints, TwoCurveCopyKeepsWhatLiesInAnotherPart) {
     EXPECT_EQ(c, a);
 }
 
+// A paste into another part: the curves of the point's own part were copied
+// there with it, and the copy reads those copies, not the source's curves.
+TEST_F(IntersectionPoints, ACopyIntoAnotherPartReadsTheCopiedCurves) {
+    const tag_t a = Line(0, 0, 0, 10, 10, 0), b = Line(0, 10, 0, 10, 0, 0);
+    const tag_t point = POINT_create_two_curves(part, kNow, a, b, NULL_TAG, NULL_TAG);
+    testsupport::ScratchPart other("intersection_points_paste");
+    CONTEXT_set_work_part(other.Tag());
+    CMCP_closure* closure = CMCP_create_closure(false);
+    tag_t copyA = NULL_TAG, copyB = NULL_TAG, copy = NULL_TAG;
+    ASSERT_EQ(CMCP_copy_object(closure, a, &copyA), 0);
+    ASSERT_EQ(CMCP_copy_object(closure, b, &copyB), 0);
+    ASSERT_EQ(CMCP_copy_object(closure, point, &copy), 0);
+    CMCP_delete_closure(closure);
+    CONTEXT_set_work_part(part);
+    ASSERT_EQ(PART_ask_part_of_object(copy), other.Tag());
+    tag_t c1 = NULL_TAG, c2 = NULL_TAG;
+    POINT_ask_two_curves(copy, &c1, &c2);
+    EXPECT_EQ(c1, copyA);
+    EXPECT_EQ(c2, copyB);
+
+    // So does a surface-curve point's copy of its curve.
+    const tag_t face = testsupport::QuarterCylinderFace(part);
+    const tag_t onFace = POINT_create_surface_curve(part, SO_update_dont_update, face, a, NULL_TAG, NULL_TAG);
+    CONTEXT_set_work_part(other.Tag());
+    closure = CMCP_create_closure(false);
+    OM_insert_into_tag_map(CMCP_ask_copy_map(closure), a, copyA);
+    tag_t faceCopy = NULL_TAG;
+    ASSERT_EQ(CMCP_copy_object(closure, onFace, &faceCopy), 0);
+    CMCP_delete_closure(closure);
+    CONTEXT_set_work_part(part);
+    tag_t f = NULL_TAG, c = NULL_TAG;
+    POINT_ask_surface_curve(faceCopy, &f, &c);
+    EXPECT_EQ(c, copyA);
+}
+
 // Without a help point the choice is made as for a help point at the origin:
 // the crossing nearest it, along X as along Z.
 TEST_F(IntersectionPoints, WithoutAHelpPointTheCrossingNearestTheOriginIsTaken) {

@@ -196,6 +196,27 @@ TEST_F(PointsOnCurves, SettingValuesReplacingScalarsAndExpressions) {
     RaisedText(POINT_ERR_ON_CURVE, [&] { POINT_on_curve_replace_scalar(p, other, 3); });
 }
 
+// A value that is no number is refused with the point's own code, whether the
+// scalar holds a plain value or follows an expression, and changes nothing.
+TEST_F(PointsOnCurves, SettingAValueThatIsNoNumberChangesNothing) {
+    const tag_t line = Line(0, 0, 0, 10, 0, 0);
+    const tag_t plain = OnCurvePoint(line, 0.25, 0);
+    const tag_t driven = POINT_create_on_curve(part.Tag(), SO_update_within_modeling, line, ExpScalar("pc_nn=0.5"),
+                                               POINT_on_curve_parameter, false);
+    for (const tag_t p : {plain, driven}) {
+        tag_t scalar = NULL_TAG;
+        int option = -1;
+        POINT_on_curve_ask_scalar(p, &scalar, &option);
+        const double before = SCALAR_ask_double(scalar);
+        for (const double bad : {std::nan(""), HUGE_VAL}) {
+            EXPECT_EQ(CodeOf([&] { POINT_set_curve_scalar_value(p, bad, 0); }), POINT_ERR_INVALID_INPUT) << p;
+            EXPECT_EQ(CodeOf([&] { POINT_set_curve_u_value(p, bad); }), POINT_ERR_INVALID_INPUT) << p;
+        }
+        UPDATE_do_update();
+        EXPECT_EQ(SCALAR_ask_double(scalar), before) << p;
+    }
+}
+
 TEST_F(PointsOnCurves, QueriesOfOtherPoints) {
     tag_t plain = POINT__create(part.Tag(), -1);
     tag_t curve = 5, scalar = 6;
@@ -291,6 +312,35 @@ TEST_F(PointsOnCurves, CopiesTakeTheCopiedCurveAndScalar) {
     OM_insert_into_tag_map(CMCP_ask_copy_map(closure), line, lineCopy);
     EXPECT_EQ(CMCP_copy_object(closure, p, &copy), POINT_ERR_COPY);
     failures = CMCP_ask_paste_failures(closure);
+    ASSERT_FALSE(failures.empty());
+    EXPECT_EQ(failures.back().code, POINT_ERR_COPY_NO_SCALAR);
+    CMCP_delete_closure(closure);
+}
+
+// A curve of another part, in a paste that allows no references into other
+// parts: the copy keeps reading that curve, and still needs its own copy of the
+// scalar, or the paste fails as it does for a curve of the part.
+TEST_F(PointsOnCurves, ACopyOnACurveOfAnotherPartStillNeedsItsScalar) {
+    testsupport::ScratchPart other{"points_on_curves_other.prt"};
+    const double ends[6] = {0, 0, 0, 10, 0, 0};
+    tag_t line = NULL_TAG;
+    ES_create_line_in_part(other.Tag(), ends, &line);
+    tag_t p = OnCurvePoint(line, 0.2, 0);
+    tag_t scalar = NULL_TAG;
+    int option = 0;
+    POINT_on_curve_ask_scalar(p, &scalar, &option);
+
+    CMCP_closure* closure = CMCP_create_closure(false);
+    tag_t scalarCopy = NULL_TAG;
+    ASSERT_EQ(CMCP_copy_object(closure, scalar, &scalarCopy), 0);
+    tag_t copy = NULL_TAG;
+    ASSERT_EQ(CMCP_copy_object(closure, p, &copy), 0);
+    EXPECT_EQ(POINT_on_curve_ask_curve(copy), line);
+    CMCP_delete_closure(closure);
+
+    closure = CMCP_create_closure(false);
+    EXPECT_EQ(CMCP_copy_object(closure, p, &copy), POINT_ERR_COPY);
+    const auto failures = CMCP_ask_paste_failures(closure);
     ASSERT_FALSE(failures.empty());
     EXPECT_EQ(failures.back().code, POINT_ERR_COPY_NO_SCALAR);
     CMCP_delete_closure(closure);
