@@ -256,13 +256,15 @@ Orvo::SCRIPTOR::Arc_Interface& ArcInterface(bool journalled) {
 }
 
 // Every operation refuses an object of another class with 660008, answered by the
-// journalled object and raised by the unjournalled one.
+// journalled object and raised by the unjournalled one, and no arc with 3520011.
 TEST_F(CurveAutomation, EveryArcOperationRefusesALine) {
     const tag_t line = Line();
     constexpr int kNotOfClass = 660008;
     for (const auto& [name, operation] : ArcOperations(Matrix())) {
         EXPECT_EQ(operation(ArcInterface(true), line), kNotOfClass) << name;
         EXPECT_EQ(testsupport::CodeOf([&] { operation(ArcInterface(false), line); }), kNotOfClass) << name;
+        // No arc at all: there is nothing to read or write.
+        EXPECT_EQ(operation(ArcInterface(true), NULL_TAG), JA_ERR_NULL_CURVE) << name;
     }
     // The matrix of "SetParameters" is refused as a missing one is.
     const tag_t arc = Arc();
@@ -552,6 +554,10 @@ TEST_F(CurveAutomation, FindingAndWalking) {
     for (tag_t t = NULL_TAG; XJA_InfiniteLineCollection_enumerate(part, &t, &state) == 0 && t != NULL_TAG;) ++infinite;
     EXPECT_EQ(lines, 2);
     EXPECT_EQ(infinite, 0);
+    // The arcs' walk meets the arc alone: no line, no other conic.
+    std::vector<tag_t> arcs;
+    for (tag_t t = NULL_TAG; XJA_ArcCollection_enumerate(part, &t, &state) == 0 && t != NULL_TAG;) arcs.push_back(t);
+    EXPECT_EQ(arcs, std::vector<tag_t>{arc});
 }
 
 // Smart composite and extracted curves through the collection, and the checks
