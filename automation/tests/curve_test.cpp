@@ -439,6 +439,11 @@ TEST_F(CurveAutomation, InfiniteLineCreators) {
     EXPECT_EQ(subtype, 2);
     EXPECT_TRUE(SKET_ask_ref_bit_state(made));
     const tag_t first = made;
+    // Defined through the two points in the order given.
+    Point3 one{}, two{};
+    Orvo::OM::TagToPointer<Orvo::WireFrame::InfiniteLine>(first)->AskDefiningPoints(&one, &two);
+    testsupport::ExpectNear3(one, 0, 0, 0, 0.0);
+    testsupport::ExpectNear3(two, 10, 0, 0, 0.0);
 
     EXPECT_EQ(XJA_CURVES_create_paired_infinite_line(part, NULL_TAG, &made), JA_ERR_NULL_START);
     const tag_t segment = Line();
@@ -447,11 +452,14 @@ TEST_F(CurveAutomation, InfiniteLineCreators) {
     EXPECT_EQ(Orvo::OM::TagToPointer<Orvo::WireFrame::InfiniteLine>(paired)->GetPairedSegment(), segment);
     EXPECT_TRUE(DSS_ATTR_ask_show_through(segment));
     EXPECT_FALSE(DSS_ATTR_ask_show_through(paired));
-    // Through the segment's ends, start first: the same carrier.
+    // Through the segment's ends, start first: the same carrier, defined by them.
     double ends[6], carrier[6];
     ES_ask_coordinates_of_line(segment, ends);
     ES_ask_coordinates_of_line(paired, carrier);
     for (const double* p : {ends, ends + 3}) EXPECT_LT(h311(p, carrier, carrier + 3), 1e-9);
+    Orvo::OM::TagToPointer<Orvo::WireFrame::InfiniteLine>(paired)->AskDefiningPoints(&one, &two);
+    testsupport::ExpectNear3(one, ends[0], ends[1], ends[2], 0.0);
+    testsupport::ExpectNear3(two, ends[3], ends[4], ends[5], 0.0);
 
     // The line collection walks the infinite lines among its lines; the
     // infinite-line collection walks only them.
