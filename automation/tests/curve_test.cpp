@@ -1,5 +1,6 @@
 // The automation classes Arc, ArcCollection, Line, LineCollection, InfiniteLine,
 // InfiniteLineCollection and the line and arc creators of CurveCollection.
+#include <array>
 #include <gtest/gtest.h>
 #include "curves/WireFrame_Line.h"
 #include "numera/numbered.h"
@@ -123,7 +124,11 @@ TEST_F(CurveAutomation, ArcsThroughThreePoints) {
     const Point3 start{5, 0, 0}, on{0, 5, 0}, below{0, -5, 0}, end{-5, 0, 0};
     tag_t arc = NULL_TAG;
     bool flipped = true;
-    EXPECT_EQ(X4JA_CURVES_create_arc(part, &start, &start, &end, false, &flipped, &arc), JA_ERR_ARC_POINTS_COINCIDE);
+    // Any two of the three points that meet: start and point on, start and end,
+    // end and point on.
+    for (const auto& [s, o, e] :
+         {std::array{start, start, end}, std::array{start, on, start}, std::array{start, on, on}})
+        EXPECT_EQ(X4JA_CURVES_create_arc(part, &s, &o, &e, false, &flipped, &arc), JA_ERR_ARC_POINTS_COINCIDE);
     EXPECT_EQ(X4JA_CURVES_create_arc(part, &start, &on, &end, false, &flipped, &arc), 0);
     EXPECT_FALSE(flipped);
     EXPECT_NEAR(testsupport::CurvePointAt(arc, 0.5).y, 5, 1e-9);
