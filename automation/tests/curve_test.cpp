@@ -345,6 +345,12 @@ TEST_F(CurveAutomation, LinesAndTheirEdits) {
     EXPECT_EQ(made, NULL_TAG);
     EXPECT_EQ(X1JA_CURVES_create_line(part, p1, p2, &made), 0);
     EXPECT_TRUE(SO_is_so(made));
+    // It runs from the first point to the second.
+    Point3 from{}, to{};
+    EXPECT_EQ(XJA_LINE_get_start_point(made, &from), 0);
+    EXPECT_EQ(XJA_LINE_get_end_point(made, &to), 0);
+    testsupport::ExpectNear3(from, 0, 0, 5, 0.0);
+    testsupport::ExpectNear3(to, 3, 0, 5, 0.0);
     EXPECT_EQ(XJA_LINE_set_endpoints(made, &a, &b), JA_ERR_SMART_OBJECT);
     const tag_t assembly = testsupport::NewPart("line_assembly");
     const tag_t occurrence = testsupport::OccurrenceIn(assembly, part, line, 50.0);
