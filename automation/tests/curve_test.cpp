@@ -624,6 +624,11 @@ TEST_F(CurveAutomation, CompositeExtractedAndBlendCurveChecks) {
     const tag_t face = testsupport::QuarterCylinderFace(part);
     EXPECT_EQ(XJA_CURVES_create_virtual_centerline_curve(part, badOption, face, 0.01, &blend), 3190141);
     EXPECT_EQ(blend, NULL_TAG);
+    // Below 0 is outside too, for both blend curves.
+    const auto negative = static_cast<JA_SMART_OBJECT_update_option>(-1);
+    EXPECT_EQ(XJA_CURVES_create_virtual_centerline_curve(part, negative, face, 0.01, &blend), 3190141);
+    EXPECT_EQ(XJA_CURVES_create_virtual_blend_curve(part, negative, face, 0.01, &blend), 3190141);
+    EXPECT_EQ(blend, NULL_TAG);
 }
 
 TEST_F(CurveAutomation, ASessionReplaysIntoAFreshPartAsRecorded) {
