@@ -624,6 +624,13 @@ TEST_F(CurveAutomation, CompositeExtractedAndBlendCurveChecks) {
     const tag_t face = testsupport::QuarterCylinderFace(part);
     EXPECT_EQ(XJA_CURVES_create_virtual_centerline_curve(part, badOption, face, 0.01, &blend), 3190141);
     EXPECT_EQ(blend, NULL_TAG);
+    // A face and an option within 0 to 3 pass the checks: the creator's own
+    // answer comes back, here that the cylinder's face is no blend (3190139).
+    for (const auto create : {XJA_CURVES_create_virtual_blend_curve, XJA_CURVES_create_virtual_centerline_curve}) {
+        blend = 5;
+        EXPECT_EQ(create(part, kWithin, face, 0.01, &blend), 3190139);
+        EXPECT_EQ(blend, NULL_TAG);
+    }
     // Below 0 is outside too, for both blend curves.
     const auto negative = static_cast<JA_SMART_OBJECT_update_option>(-1);
     EXPECT_EQ(XJA_CURVES_create_virtual_centerline_curve(part, negative, face, 0.01, &blend), 3190141);
