@@ -482,6 +482,11 @@ TEST_F(CurveAutomation, InfiniteLineCreators) {
     };
     EXPECT_EQ(walk(XJA_LineCollection_enumerate), (std::vector<tag_t>{first, segment, paired}));
     EXPECT_EQ(walk(XJA_InfiniteLineCollection_enumerate), (std::vector<tag_t>{first, paired}));
+    // The infinite-line collection finds an infinite line by its identifier.
+    const TEXT_s firstLine{"LINE(1)"};
+    tag_t found = NULL_TAG;
+    EXPECT_EQ(XJA_INFINITELINE_find_object(part, &firstLine, &found), 0);
+    EXPECT_EQ(found, first);
 
     // So does the class check: every line is a "Line", only the infinite ones
     // are "InfiniteLine"s.
