@@ -125,6 +125,10 @@ TEST_F(ConicAutomation, FrameReadAndSet) {
     ASSERT_NE(occurrence, NULL_TAG);
     EXPECT_EQ(XJA_CONIC_get_center_point(occurrence, &centre), 0);
     testsupport::ExpectNear3(centre, 105, 5, 5, 1e-9);
+    // It is an arc's occurrence, so it has no rotation either.
+    rotation = 1;
+    EXPECT_EQ(XJA_CONIC_get_rotation_angle(occurrence, &rotation), 0);
+    EXPECT_EQ(rotation, 0.0);
     EXPECT_EQ(XJA_CONIC_set_orientation(occurrence, &to, &up, &side), JA_ERR_OCCURRENCE);
     PART_close(assembly);
 }
