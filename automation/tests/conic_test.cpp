@@ -87,12 +87,12 @@ TEST_F(ConicAutomation, FrameReadAndSet) {
 
     // A y that leans towards x counts only with its part perpendicular to x.
     UPDATE_clear_log();
-    const Point3 to{5, 5, 5};
+    const Point3 to{5, 6, 7};
     const Vector3 newX{1, 0, 0}, leaning{1, 1, 0};
     EXPECT_EQ(XJA_CONIC_set_orientation(ellipse, &to, &newX, &leaning), 0);
     EXPECT_TRUE(UPDATE_is_entity_logged(ellipse));
     EXPECT_EQ(XJA_CONIC_get_orientation(ellipse, &centre, &x, &y), 0);
-    testsupport::ExpectNear3(centre, 5, 5, 5, 1e-12);
+    testsupport::ExpectNear3(centre, 5, 6, 7, 1e-12);
     testsupport::ExpectNear3(x, 1, 0, 0, 1e-15);
     testsupport::ExpectNear3(y, 0, 1, 0, 1e-15);
 
@@ -103,8 +103,10 @@ TEST_F(ConicAutomation, FrameReadAndSet) {
     EXPECT_EQ(XJA_CONIC_set_orientation(ellipse, &to, &newX, &alongX), JA_ERR_NOT_ORTHONORMAL_CONIC);
     EXPECT_EQ(XJA_CONIC_set_orientation(ellipse, &to, &zero, &leaning), JA_ERR_NOT_ORTHONORMAL_CONIC);
     EXPECT_EQ(XJA_CONIC_set_orientation(ellipse, &far, &x, &leaning), JA_ERR_CENTRE_TOO_FAR);
+    const Point3 farBelow{0, 0, -2e12};
+    EXPECT_EQ(XJA_CONIC_set_orientation(ellipse, &farBelow, &x, &leaning), JA_ERR_CENTRE_TOO_FAR);
     EXPECT_EQ(XJA_CONIC_get_center_point(ellipse, &centre), 0);
-    testsupport::ExpectNear3(centre, 5, 5, 5, 1e-12);
+    testsupport::ExpectNear3(centre, 5, 6, 7, 1e-12);
 
     // An arc turns onto the new axes and keeps the given centre; it has no
     // rotation of its own.
@@ -114,7 +116,7 @@ TEST_F(ConicAutomation, FrameReadAndSet) {
     const Vector3 up{0, 0, 1}, side{0, 1, 0};
     EXPECT_EQ(XJA_CONIC_set_orientation(arc, &to, &up, &side), 0);
     EXPECT_EQ(XJA_CONIC_get_orientation(arc, &centre, &x, &y), 0);
-    testsupport::ExpectNear3(centre, 5, 5, 5, 1e-12);
+    testsupport::ExpectNear3(centre, 5, 6, 7, 1e-12);
     testsupport::ExpectNear3(x, 0, 0, 1, 1e-15);
     EXPECT_EQ(XJA_CONIC_get_rotation_angle(arc, &rotation), 0);
     EXPECT_EQ(rotation, 0.0);
@@ -124,7 +126,7 @@ TEST_F(ConicAutomation, FrameReadAndSet) {
     const tag_t occurrence = testsupport::OccurrenceIn(assembly, part, arc, 100.0);
     ASSERT_NE(occurrence, NULL_TAG);
     EXPECT_EQ(XJA_CONIC_get_center_point(occurrence, &centre), 0);
-    testsupport::ExpectNear3(centre, 105, 5, 5, 1e-9);
+    testsupport::ExpectNear3(centre, 105, 6, 7, 1e-9);
     // It is an arc's occurrence, so it has no rotation either.
     rotation = 1;
     EXPECT_EQ(XJA_CONIC_get_rotation_angle(occurrence, &rotation), 0);
