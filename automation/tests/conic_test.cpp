@@ -80,6 +80,14 @@ TEST_F(ConicAutomation, FrameReadAndSet) {
     testsupport::ExpectNear3(centre, 2, 1, 0.5, 1e-12);  // 1 X - 2 Y + 0.5 Z
     EXPECT_NEAR(rotation, 0.3, 1e-12);
     EXPECT_EQ(matrix, ES_ask_matrix_tag_of_entity(ellipse));
+    // A conic without a matrix keeps its centre in absolute coordinates.
+    int subtype = kEllipse;
+    tag_t noMatrix = NULL_TAG, bare = NULL_TAG;
+    const double v[13] = {0.0, M_PI, 9, 0, 0, 0, 0, 7, 8, 3, 2, 0, 1};
+    es0600(&subtype, v, &noMatrix, &bare);
+    ASSERT_EQ(ES_ask_matrix_tag_of_entity(bare), NULL_TAG);
+    EXPECT_EQ(XJA_CONIC_get_center_point(bare, &centre), 0);
+    testsupport::ExpectNear3(centre, 7, 8, 9, 0.0);
     Vector3 x{}, y{};
     EXPECT_EQ(XJA_CONIC_get_orientation(ellipse, &centre, &x, &y), 0);
     testsupport::ExpectNear3(x, 0, 1, 0, 1e-15);
