@@ -184,6 +184,9 @@ TEST_F(ConicAutomation, SizesAndLimitsReadAndWritten) {
     EXPECT_EQ(XJA_ELLIPSE_set_radii(ellipse, 2, 3), 0);  // the minor larger: taken as given
     EXPECT_EQ(XJA_ELLIPSE_get_minor_radius(ellipse, &b), 0);
     EXPECT_EQ(b, 3.0);
+    EXPECT_EQ(XJA_ELLIPSE_set_radii(ellipse, 2, -3), 0);  // the minor's sign dropped too
+    EXPECT_EQ(XJA_ELLIPSE_get_minor_radius(ellipse, &b), 0);
+    EXPECT_EQ(b, 3.0);
 
     // Angles are those of the end points seen from the centre: for a circle
     // they are the parameters, for a = 2, b = 1 not.
@@ -412,6 +415,22 @@ TEST_F(ConicAutomation, CurveCollectionMakesConics) {
     EXPECT_EQ(XJA_ELLIPSE_get_angles(offAxes, &start, &end), 0);
     EXPECT_NEAR(start, M_PI / 4, 1e-12);
     EXPECT_NEAR(end, 3 * M_PI / 4, 1e-12);
+    // By directions: X along x, signs dropped, the angles as given, no rotation.
+    tag_t byDirections = NULL_TAG;
+    ASSERT_EQ(X9JA_CURVES_create_ellipse(part, &centre, &x, &leaning, 3, -2, 0.5, 2.0, &byDirections), 0);
+    EXPECT_EQ(XJA_ELLIPSE_get_radii(byDirections, &a, &b), 0);
+    EXPECT_EQ(a, 3.0);
+    EXPECT_EQ(b, 2.0);
+    EXPECT_EQ(XJA_ELLIPSE_get_angles(byDirections, &start, &end), 0);
+    EXPECT_NEAR(start, 0.5, 1e-12);
+    EXPECT_NEAR(end, 2.0, 1e-12);
+    EXPECT_EQ(XJA_CONIC_get_rotation_angle(byDirections, &rotation), 0);
+    EXPECT_NEAR(rotation, 0.0, 1e-12);
+    Point3 at{};
+    Vector3 ex{}, ey{};
+    EXPECT_EQ(XJA_CONIC_get_orientation(byDirections, &at, &ex, &ey), 0);
+    testsupport::ExpectNear3(ex, 0, 1, 0, 1e-15);
+    testsupport::ExpectNear3(ey, -1, 0, 0, 1e-15);
     Point3 read{};
     Vector3 rx{}, ry{};
     for (tag_t conic : {ellipse, parabola, hyperbola}) {
