@@ -442,6 +442,15 @@ TEST_F(ConicAutomation, CurveCollectionMakesConics) {
     EXPECT_EQ(XJA_HYPERBOLA_get_d_y_widths(hyperbola, &a, &b), 0);
     EXPECT_NEAR(a, -1.0, 1e-12);
     EXPECT_NEAR(b, 3.0, 1e-12);
+    EXPECT_EQ(XJA_HYPERBOLA_get_semi_lengths(hyperbola, &a, &b), 0);
+    EXPECT_EQ(a, 2.0);
+    EXPECT_EQ(b, 1.0);
+    // By a matrix, the conjugate length's sign dropped.
+    tag_t byMatrix = NULL_TAG;
+    ASSERT_EQ(X12JA_CURVES_create_hyperbola(part, &centre, 2, -1, -1, 3, 0, matrix, &byMatrix), 0);
+    EXPECT_EQ(XJA_HYPERBOLA_get_semi_lengths(byMatrix, &a, &b), 0);
+    EXPECT_EQ(a, 2.0);
+    EXPECT_EQ(b, 1.0);
 
     // Refused before anything is made, matrices included.
     struct Row {
@@ -456,6 +465,10 @@ TEST_F(ConicAutomation, CurveCollectionMakesConics) {
          [&](tag_t* o) { return X8JA_CURVES_create_ellipse(part, &centre, 3, 1e-12, 0, 1, 0, matrix, o); }},
         {"ellipse, no matrix", JA_ERR_NULL_MATRIX,
          [&](tag_t* o) { return X8JA_CURVES_create_ellipse(part, &centre, 3, 2, 0, 1, 0, NULL_TAG, o); }},
+        {"parabola, no matrix", JA_ERR_NULL_MATRIX,
+         [&](tag_t* o) { return X10JA_CURVES_create_parabola(part, &centre, 1, -1, 1, 0, NULL_TAG, o); }},
+        {"hyperbola, no matrix", JA_ERR_NULL_MATRIX,
+         [&](tag_t* o) { return X12JA_CURVES_create_hyperbola(part, &centre, 1, 1, 1, 2, 0, NULL_TAG, o); }},
         {"ellipse, parallel directions", JA_ERR_NULL_END,
          [&](tag_t* o) { return X9JA_CURVES_create_ellipse(part, &centre, &x, &alongX, 3, 2, 0, 1, o); }},
         {"parabola, focal length 0", JA_ERR_FOCAL_LENGTH,
