@@ -212,6 +212,8 @@ TEST_F(ConicAutomation, SizesAndLimitsReadAndWritten) {
     EXPECT_EQ(XJA_PARABOLA_get_focal_length(parabola, &f), 0);
     EXPECT_EQ(f, 2.0);
     EXPECT_EQ(XJA_PARABOLA_set_focal_length(parabola, 0), JA_ERR_FOCAL_LENGTH);
+    EXPECT_EQ(XJA_PARABOLA_set_focal_length(parabola, std::nan("")), JA_ERR_FOCAL_LENGTH);
+    EXPECT_EQ(Sizes(parabola, 0), 8.0);
     EXPECT_EQ(XJA_PARABOLA_set_d_y_widths(parabola, 3, 3), JA_ERR_PARABOLA_DY);
     EXPECT_EQ(XJA_PARABOLA_set_d_y_widths(parabola, 5, 0), 0);  // zero taken, larger first taken
     EXPECT_EQ(XJA_PARABOLA_get_d_y_widths(parabola, &lo, &hi), 0);
@@ -473,6 +475,8 @@ TEST_F(ConicAutomation, CurveCollectionMakesConics) {
          [&](tag_t* o) { return X9JA_CURVES_create_ellipse(part, &centre, &x, &alongX, 3, 2, 0, 1, o); }},
         {"parabola, focal length 0", JA_ERR_FOCAL_LENGTH,
          [&](tag_t* o) { return X10JA_CURVES_create_parabola(part, &centre, 0, -1, 1, 0, matrix, o); }},
+        {"parabola, focal length no number", JA_ERR_FOCAL_LENGTH,
+         [&](tag_t* o) { return X11JA_CURVES_create_parabola(part, &centre, &x, &leaning, std::nan(""), -1, 1, o); }},
         {"parabola, equal widths", JA_ERR_PARABOLA_DY,
          [&](tag_t* o) { return X11JA_CURVES_create_parabola(part, &centre, &x, &leaning, 1, 2, 2, o); }},
         {"parabola, zero directions", JA_ERR_NULL_END,
