@@ -447,6 +447,17 @@ TEST_F(ConicAutomation, CurveCollectionMakesConics) {
     EXPECT_EQ(XJA_HYPERBOLA_get_semi_lengths(hyperbola, &a, &b), 0);
     EXPECT_EQ(a, 2.0);
     EXPECT_EQ(b, 1.0);
+    // A parabola by directions has X along x; by a matrix it keeps its rotation
+    // and its widths.
+    EXPECT_EQ(XJA_CONIC_get_orientation(parabola, &read, &rx, &ry), 0);
+    testsupport::ExpectNear3(rx, 0, 1, 0, 1e-15);
+    tag_t turnedParabola = NULL_TAG;
+    ASSERT_EQ(X10JA_CURVES_create_parabola(part, &centre, 1.5, -2, 2, 0.5, matrix, &turnedParabola), 0);
+    EXPECT_EQ(XJA_CONIC_get_rotation_angle(turnedParabola, &rotation), 0);
+    EXPECT_NEAR(rotation, 0.5, 1e-12);
+    EXPECT_EQ(XJA_PARABOLA_get_d_y_widths(turnedParabola, &a, &b), 0);
+    EXPECT_NEAR(a, -2.0, 1e-12);
+    EXPECT_NEAR(b, 2.0, 1e-12);
     // By a matrix, the conjugate length's sign dropped.
     tag_t byMatrix = NULL_TAG;
     ASSERT_EQ(X12JA_CURVES_create_hyperbola(part, &centre, 2, -1, -1, 3, 0, matrix, &byMatrix), 0);
