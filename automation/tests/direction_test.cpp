@@ -30,6 +30,7 @@
 #include "docutools/solid.h"
 #include "frames/daxis.h"
 #include "frames/dirr.h"
+#include "frames/dplane.h"
 #include "docu/exp.h"
 #include "docu/exp_vector.h"
 #include "planar/sketch.h"
@@ -290,6 +291,16 @@ TEST_F(DirectionAutomation, LinesEdgesPlanesAndFaces) {
     Orvo::OM::SetReferencedObject(LINKED_FEATURE_ask_parms(feature), Orvo::LINKED_FEATURE_PARMS::bodyAttId, tilted);
     ASSERT_EQ(JAX_DIRECTION_COLLECTION_create_direction_line(part, feature, kForward, kWithin, &d), 0);
     testsupport::ExpectNear3(DIRR_ask_direction(d), 0, 0.6, 0.8, 1e-12);
+    // A datum-plane feature for its datum plane (normal X).
+    MTX3_s axes;
+    const double rows[9] = {0, 1, 0, 0, 0, 1, 1, 0, 0};
+    std::copy(rows, rows + 9, axes.m);
+    const tag_t datumPlane = DPLANE_create_doubles(part, SO_update_within_modeling, {1, 2, 3}, axes);
+    const tag_t planeFeature = LINKED_FEATURE_create(part, 2, LINKED_FEATURE_datum_extract, "DATUM_PLANE");
+    Orvo::OM::SetReferencedObject(LINKED_FEATURE_ask_parms(planeFeature), Orvo::LINKED_FEATURE_PARMS::bodyAttId,
+                                  datumPlane);
+    ASSERT_EQ(JAX_DIRECTION_COLLECTION_create_direction_datum_plane(part, planeFeature, kForward, kWithin, &d), 0);
+    testsupport::ExpectNear3(DIRR_ask_direction(d), 1, 0, 0, 1e-12);
 
     // The quarter cylinder's straight edges run along Z, its arcs about Z.
     const tag_t face = testsupport::QuarterCylinderFace(part);
