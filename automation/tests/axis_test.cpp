@@ -88,6 +88,9 @@ TEST_F(AxisAutomation, AxesFromValuesReadAndWritten) {
     EXPECT_EQ(XJA_AXIS_get_point(axis, &parent), JA_ERR_NOT_ON_CURVE);
     EXPECT_EQ(parent, NULL_TAG);
     EXPECT_EQ(JAX_AXIS_get_point(NULL_TAG, &parent), JA_ERR_NULL_CURVE);
+    parent = 7;
+    EXPECT_EQ(JAX_AXIS_get_direction(NULL_TAG, &parent), JA_ERR_NULL_CURVE);
+    EXPECT_EQ(parent, NULL_TAG);
 }
 
 // An axis on a point and a direction: its parents are replaced (a rule link of
@@ -145,6 +148,8 @@ TEST_F(AxisAutomation, ParentsReadAndReplaced) {
     EXPECT_EQ(XJA_AXIS_set_point(axis, Point(other, a)), 3520000);
     EXPECT_EQ(XJA_AXIS_set_point(axis, line), JA_ERR_GENERAL);
     EXPECT_NE(XJA_AXIS_set_direction(axis, NULL_TAG), 0);
+    EXPECT_EQ(testsupport::RaisedText(JA_ERR_NULL_CURVE, [&] { JAX_AXIS_set_direction(axis, NULL_TAG); }),
+              "Direction is NULL, cannot do operation");
     EXPECT_EQ(XJA_AXIS_get_point(axis, &read), 0);
     EXPECT_EQ(read, second);
     PART_close(other);
@@ -163,6 +168,9 @@ TEST_F(AxisAutomation, ParentsReadAndReplaced) {
     EXPECT_EQ(read, NULL_TAG);
     testsupport::ExpectNear3(AXIS_ask_point(axis), 0, 5, 0, 0.0);
     EXPECT_EQ(KLINK_ask_klink_of_object(second), link);
+    // No point again: nothing to move to, the axis stays where it is.
+    EXPECT_EQ(XJA_AXIS_set_point(axis, NULL_TAG), 0);
+    testsupport::ExpectNear3(AXIS_ask_point(axis), 0, 5, 0, 0.0);
     // Without a point parent a new direction brings its anchor as the origin; a
     // direction of another part is refused first.
     const tag_t otherPart = testsupport::NewPart("axis_other_direction");

@@ -293,8 +293,8 @@ TEST_F(CallChecks, AJournalCannotDeleteThePartItReplaysInto) {
 // ---- A failed call leaves nothing of its own -------------------------------------------
 
 TEST_F(CallChecks, AFailedCallTakesBackWhatItMadeFirst) {
-    // The arc by centre and directions makes its matrix before the radius is
-    // refused.
+    // The arc by centre and directions makes its matrix and its arc together: a
+    // refused radius leaves neither.
     const Point3 centre{0, 0, 0};
     const Vector3 x{1, 0, 0}, y{0, 1, 0};
     tag_t arc = NULL_TAG;

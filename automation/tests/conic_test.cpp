@@ -80,6 +80,14 @@ TEST_F(ConicAutomation, FrameReadAndSet) {
     testsupport::ExpectNear3(centre, 2, 1, 0.5, 1e-12);  // 1 X - 2 Y + 0.5 Z
     EXPECT_NEAR(rotation, 0.3, 1e-12);
     EXPECT_EQ(matrix, ES_ask_matrix_tag_of_entity(ellipse));
+    // A conic without a matrix keeps its centre in absolute coordinates.
+    int subtype = kEllipse;
+    tag_t noMatrix = NULL_TAG, bare = NULL_TAG;
+    const double v[13] = {0.0, M_PI, 9, 0, 0, 0, 0, 7, 8, 3, 2, 0, 1};
+    es0600(&subtype, v, &noMatrix, &bare);
+    ASSERT_EQ(ES_ask_matrix_tag_of_entity(bare), NULL_TAG);
+    EXPECT_EQ(XJA_CONIC_get_center_point(bare, &centre), 0);
+    testsupport::ExpectNear3(centre, 7, 8, 9, 0.0);
     Vector3 x{}, y{};
     EXPECT_EQ(XJA_CONIC_get_orientation(ellipse, &centre, &x, &y), 0);
     testsupport::ExpectNear3(x, 0, 1, 0, 1e-15);
@@ -87,12 +95,12 @@ TEST_F(ConicAutomation, FrameReadAndSet) {
 
     // A y that leans towards x counts only with its part perpendicular to x.
     UPDATE_clear_log();
-    const Point3 to{5, 5, 5};
+    const Point3 to{5, 6, 7};
     const Vector3 newX{1, 0, 0}, leaning{1, 1, 0};
     EXPECT_EQ(XJA_CONIC_set_orientation(ellipse, &to, &newX, &leaning), 0);
     EXPECT_TRUE(UPDATE_is_entity_logged(ellipse));
     EXPECT_EQ(XJA_CONIC_get_orientation(ellipse, &centre, &x, &y), 0);
-    testsupport::ExpectNear3(centre, 5, 5, 5, 1e-12);
+    testsupport::ExpectNear3(centre, 5, 6, 7, 1e-12);
     testsupport::ExpectNear3(x, 1, 0, 0, 1e-15);
     testsupport::ExpectNear3(y, 0, 1, 0, 1e-15);
 
@@ -103,8 +111,10 @@ TEST_F(ConicAutomation, FrameReadAndSet) {
     EXPECT_EQ(XJA_CONIC_set_orientation(ellipse, &to, &newX, &alongX), JA_ERR_NOT_ORTHONORMAL_CONIC);
     EXPECT_EQ(XJA_CONIC_set_orientation(ellipse, &to, &zero, &leaning), JA_ERR_NOT_ORTHONORMAL_CONIC);
     EXPECT_EQ(XJA_CONIC_set_orientation(ellipse, &far, &x, &leaning), JA_ERR_CENTRE_TOO_FAR);
+    const Point3 farBelow{0, 0, -2e12};
+    EXPECT_EQ(XJA_CONIC_set_orientation(ellipse, &farBelow, &x, &leaning), JA_ERR_CENTRE_TOO_FAR);
     EXPECT_EQ(XJA_CONIC_get_center_point(ellipse, &centre), 0);
-    testsupport::ExpectNear3(centre, 5, 5, 5, 1e-12);
+    testsupport::ExpectNear3(centre, 5, 6, 7, 1e-12);
 
     // An arc turns onto the new axes and keeps the given centre; it has no
     // rotation of its own.
@@ -114,7 +124,7 @@ TEST_F(ConicAutomation, FrameReadAndSet) {
     const Vector3 up{0, 0, 1}, side{0, 1, 0};
     EXPECT_EQ(XJA_CONIC_set_orientation(arc, &to, &up, &side), 0);
     EXPECT_EQ(XJA_CONIC_get_orientation(arc, &centre, &x, &y), 0);
-    testsupport::ExpectNear3(centre, 5, 5, 5, 1e-12);
+    testsupport::ExpectNear3(centre, 5, 6, 7, 1e-12);
     testsupport::ExpectNear3(x, 0, 0, 1, 1e-15);
     EXPECT_EQ(XJA_CONIC_get_rotation_angle(arc, &rotation), 0);
     EXPECT_EQ(rotation, 0.0);
@@ -124,7 +134,11 @@ TEST_F(ConicAutomation, FrameReadAndSet) {
     const tag_t occurrence = testsupport::OccurrenceIn(assembly, part, arc, 100.0);
     ASSERT_NE(occurrence, NULL_TAG);
     EXPECT_EQ(XJA_CONIC_get_center_point(occurrence, &centre), 0);
-    testsupport::ExpectNear3(centre, 105, 5, 5, 1e-9);
+    testsupport::ExpectNear3(centre, 105, 6, 7, 1e-9);
+    // It is an arc's occurrence, so it has no rotation either.
+    rotation = 1;
+    EXPECT_EQ(XJA_CONIC_get_rotation_angle(occurrence, &rotation), 0);
+    EXPECT_EQ(rotation, 0.0);
     EXPECT_EQ(XJA_CONIC_set_orientation(occurrence, &to, &up, &side), JA_ERR_OCCURRENCE);
     PART_close(assembly);
 }
@@ -170,6 +184,9 @@ TEST_F(ConicAutomation, SizesAndLimitsReadAndWritten) {
     EXPECT_EQ(XJA_ELLIPSE_set_radii(ellipse, 2, 3), 0);  // the minor larger: taken as given
     EXPECT_EQ(XJA_ELLIPSE_get_minor_radius(ellipse, &b), 0);
     EXPECT_EQ(b, 3.0);
+    EXPECT_EQ(XJA_ELLIPSE_set_radii(ellipse, 2, -3), 0);  // the minor's sign dropped too
+    EXPECT_EQ(XJA_ELLIPSE_get_minor_radius(ellipse, &b), 0);
+    EXPECT_EQ(b, 3.0);
 
     // Angles are those of the end points seen from the centre: for a circle
     // they are the parameters, for a = 2, b = 1 not.
@@ -195,6 +212,8 @@ TEST_F(ConicAutomation, SizesAndLimitsReadAndWritten) {
     EXPECT_EQ(XJA_PARABOLA_get_focal_length(parabola, &f), 0);
     EXPECT_EQ(f, 2.0);
     EXPECT_EQ(XJA_PARABOLA_set_focal_length(parabola, 0), JA_ERR_FOCAL_LENGTH);
+    EXPECT_EQ(XJA_PARABOLA_set_focal_length(parabola, std::nan("")), JA_ERR_FOCAL_LENGTH);
+    EXPECT_EQ(Sizes(parabola, 0), 8.0);
     EXPECT_EQ(XJA_PARABOLA_set_d_y_widths(parabola, 3, 3), JA_ERR_PARABOLA_DY);
     EXPECT_EQ(XJA_PARABOLA_set_d_y_widths(parabola, 5, 0), 0);  // zero taken, larger first taken
     EXPECT_EQ(XJA_PARABOLA_get_d_y_widths(parabola, &lo, &hi), 0);
@@ -398,6 +417,22 @@ TEST_F(ConicAutomation, CurveCollectionMakesConics) {
     EXPECT_EQ(XJA_ELLIPSE_get_angles(offAxes, &start, &end), 0);
     EXPECT_NEAR(start, M_PI / 4, 1e-12);
     EXPECT_NEAR(end, 3 * M_PI / 4, 1e-12);
+    // By directions: X along x, signs dropped, the angles as given, no rotation.
+    tag_t byDirections = NULL_TAG;
+    ASSERT_EQ(X9JA_CURVES_create_ellipse(part, &centre, &x, &leaning, 3, -2, 0.5, 2.0, &byDirections), 0);
+    EXPECT_EQ(XJA_ELLIPSE_get_radii(byDirections, &a, &b), 0);
+    EXPECT_EQ(a, 3.0);
+    EXPECT_EQ(b, 2.0);
+    EXPECT_EQ(XJA_ELLIPSE_get_angles(byDirections, &start, &end), 0);
+    EXPECT_NEAR(start, 0.5, 1e-12);
+    EXPECT_NEAR(end, 2.0, 1e-12);
+    EXPECT_EQ(XJA_CONIC_get_rotation_angle(byDirections, &rotation), 0);
+    EXPECT_NEAR(rotation, 0.0, 1e-12);
+    Point3 at{};
+    Vector3 ex{}, ey{};
+    EXPECT_EQ(XJA_CONIC_get_orientation(byDirections, &at, &ex, &ey), 0);
+    testsupport::ExpectNear3(ex, 0, 1, 0, 1e-15);
+    testsupport::ExpectNear3(ey, -1, 0, 0, 1e-15);
     Point3 read{};
     Vector3 rx{}, ry{};
     for (tag_t conic : {ellipse, parabola, hyperbola}) {
@@ -409,6 +444,26 @@ TEST_F(ConicAutomation, CurveCollectionMakesConics) {
     EXPECT_EQ(XJA_HYPERBOLA_get_d_y_widths(hyperbola, &a, &b), 0);
     EXPECT_NEAR(a, -1.0, 1e-12);
     EXPECT_NEAR(b, 3.0, 1e-12);
+    EXPECT_EQ(XJA_HYPERBOLA_get_semi_lengths(hyperbola, &a, &b), 0);
+    EXPECT_EQ(a, 2.0);
+    EXPECT_EQ(b, 1.0);
+    // A parabola by directions has X along x; by a matrix it keeps its rotation
+    // and its widths.
+    EXPECT_EQ(XJA_CONIC_get_orientation(parabola, &read, &rx, &ry), 0);
+    testsupport::ExpectNear3(rx, 0, 1, 0, 1e-15);
+    tag_t turnedParabola = NULL_TAG;
+    ASSERT_EQ(X10JA_CURVES_create_parabola(part, &centre, 1.5, -2, 2, 0.5, matrix, &turnedParabola), 0);
+    EXPECT_EQ(XJA_CONIC_get_rotation_angle(turnedParabola, &rotation), 0);
+    EXPECT_NEAR(rotation, 0.5, 1e-12);
+    EXPECT_EQ(XJA_PARABOLA_get_d_y_widths(turnedParabola, &a, &b), 0);
+    EXPECT_NEAR(a, -2.0, 1e-12);
+    EXPECT_NEAR(b, 2.0, 1e-12);
+    // By a matrix, the conjugate length's sign dropped.
+    tag_t byMatrix = NULL_TAG;
+    ASSERT_EQ(X12JA_CURVES_create_hyperbola(part, &centre, 2, -1, -1, 3, 0, matrix, &byMatrix), 0);
+    EXPECT_EQ(XJA_HYPERBOLA_get_semi_lengths(byMatrix, &a, &b), 0);
+    EXPECT_EQ(a, 2.0);
+    EXPECT_EQ(b, 1.0);
 
     // Refused before anything is made, matrices included.
     struct Row {
@@ -423,10 +478,16 @@ TEST_F(ConicAutomation, CurveCollectionMakesConics) {
          [&](tag_t* o) { return X8JA_CURVES_create_ellipse(part, &centre, 3, 1e-12, 0, 1, 0, matrix, o); }},
         {"ellipse, no matrix", JA_ERR_NULL_MATRIX,
          [&](tag_t* o) { return X8JA_CURVES_create_ellipse(part, &centre, 3, 2, 0, 1, 0, NULL_TAG, o); }},
+        {"parabola, no matrix", JA_ERR_NULL_MATRIX,
+         [&](tag_t* o) { return X10JA_CURVES_create_parabola(part, &centre, 1, -1, 1, 0, NULL_TAG, o); }},
+        {"hyperbola, no matrix", JA_ERR_NULL_MATRIX,
+         [&](tag_t* o) { return X12JA_CURVES_create_hyperbola(part, &centre, 1, 1, 1, 2, 0, NULL_TAG, o); }},
         {"ellipse, parallel directions", JA_ERR_NULL_END,
          [&](tag_t* o) { return X9JA_CURVES_create_ellipse(part, &centre, &x, &alongX, 3, 2, 0, 1, o); }},
         {"parabola, focal length 0", JA_ERR_FOCAL_LENGTH,
          [&](tag_t* o) { return X10JA_CURVES_create_parabola(part, &centre, 0, -1, 1, 0, matrix, o); }},
+        {"parabola, focal length no number", JA_ERR_FOCAL_LENGTH,
+         [&](tag_t* o) { return X11JA_CURVES_create_parabola(part, &centre, &x, &leaning, std::nan(""), -1, 1, o); }},
         {"parabola, equal widths", JA_ERR_PARABOLA_DY,
          [&](tag_t* o) { return X11JA_CURVES_create_parabola(part, &centre, &x, &leaning, 1, 2, 2, o); }},
         {"parabola, zero directions", JA_ERR_NULL_END,

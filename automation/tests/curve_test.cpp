@@ -1,5 +1,6 @@
 // The automation classes Arc, ArcCollection, Line, LineCollection, InfiniteLine,
 // InfiniteLineCollection and the line and arc creators of CurveCollection.
+#include <array>
 #include <gtest/gtest.h>
 #include "curves/WireFrame_Line.h"
 #include "numera/numbered.h"
@@ -123,7 +124,11 @@ TEST_F(CurveAutomation, ArcsThroughThreePoints) {
     const Point3 start{5, 0, 0}, on{0, 5, 0}, below{0, -5, 0}, end{-5, 0, 0};
     tag_t arc = NULL_TAG;
     bool flipped = true;
-    EXPECT_EQ(X4JA_CURVES_create_arc(part, &start, &start, &end, false, &flipped, &arc), JA_ERR_ARC_POINTS_COINCIDE);
+    // Any two of the three points that meet: start and point on, start and end,
+    // end and point on.
+    for (const auto& [s, o, e] :
+         {std::array{start, start, end}, std::array{start, on, start}, std::array{start, on, on}})
+        EXPECT_EQ(X4JA_CURVES_create_arc(part, &s, &o, &e, false, &flipped, &arc), JA_ERR_ARC_POINTS_COINCIDE);
     EXPECT_EQ(X4JA_CURVES_create_arc(part, &start, &on, &end, false, &flipped, &arc), 0);
     EXPECT_FALSE(flipped);
     EXPECT_NEAR(testsupport::CurvePointAt(arc, 0.5).y, 5, 1e-9);
@@ -256,13 +261,15 @@ Orvo::SCRIPTOR::Arc_Interface& ArcInterface(bool journalled) {
 }
 
 // Every operation refuses an object of another class with 660008, answered by the
-// journalled object and raised by the unjournalled one.
+// journalled object and raised by the unjournalled one, and no arc with 3520011.
 TEST_F(CurveAutomation, EveryArcOperationRefusesALine) {
     const tag_t line = Line();
     constexpr int kNotOfClass = 660008;
     for (const auto& [name, operation] : ArcOperations(Matrix())) {
         EXPECT_EQ(operation(ArcInterface(true), line), kNotOfClass) << name;
         EXPECT_EQ(testsupport::CodeOf([&] { operation(ArcInterface(false), line); }), kNotOfClass) << name;
+        // No arc at all: there is nothing to read or write.
+        EXPECT_EQ(operation(ArcInterface(true), NULL_TAG), JA_ERR_NULL_CURVE) << name;
     }
     // The matrix of "SetParameters" is refused as a missing one is.
     const tag_t arc = Arc();
@@ -338,6 +345,12 @@ TEST_F(CurveAutomation, LinesAndTheirEdits) {
     EXPECT_EQ(made, NULL_TAG);
     EXPECT_EQ(X1JA_CURVES_create_line(part, p1, p2, &made), 0);
     EXPECT_TRUE(SO_is_so(made));
+    // It runs from the first point to the second.
+    Point3 from{}, to{};
+    EXPECT_EQ(XJA_LINE_get_start_point(made, &from), 0);
+    EXPECT_EQ(XJA_LINE_get_end_point(made, &to), 0);
+    testsupport::ExpectNear3(from, 0, 0, 5, 0.0);
+    testsupport::ExpectNear3(to, 3, 0, 5, 0.0);
     EXPECT_EQ(XJA_LINE_set_endpoints(made, &a, &b), JA_ERR_SMART_OBJECT);
     const tag_t assembly = testsupport::NewPart("line_assembly");
     const tag_t occurrence = testsupport::OccurrenceIn(assembly, part, line, 50.0);
@@ -437,6 +450,11 @@ TEST_F(CurveAutomation, InfiniteLineCreators) {
     EXPECT_EQ(subtype, 2);
     EXPECT_TRUE(SKET_ask_ref_bit_state(made));
     const tag_t first = made;
+    // Defined through the two points in the order given.
+    Point3 one{}, two{};
+    Orvo::OM::TagToPointer<Orvo::WireFrame::InfiniteLine>(first)->AskDefiningPoints(&one, &two);
+    testsupport::ExpectNear3(one, 0, 0, 0, 0.0);
+    testsupport::ExpectNear3(two, 10, 0, 0, 0.0);
 
     EXPECT_EQ(XJA_CURVES_create_paired_infinite_line(part, NULL_TAG, &made), JA_ERR_NULL_START);
     const tag_t segment = Line();
@@ -445,11 +463,14 @@ TEST_F(CurveAutomation, InfiniteLineCreators) {
     EXPECT_EQ(Orvo::OM::TagToPointer<Orvo::WireFrame::InfiniteLine>(paired)->GetPairedSegment(), segment);
     EXPECT_TRUE(DSS_ATTR_ask_show_through(segment));
     EXPECT_FALSE(DSS_ATTR_ask_show_through(paired));
-    // Through the segment's ends, start first: the same carrier.
+    // Through the segment's ends, start first: the same carrier, defined by them.
     double ends[6], carrier[6];
     ES_ask_coordinates_of_line(segment, ends);
     ES_ask_coordinates_of_line(paired, carrier);
     for (const double* p : {ends, ends + 3}) EXPECT_LT(h311(p, carrier, carrier + 3), 1e-9);
+    Orvo::OM::TagToPointer<Orvo::WireFrame::InfiniteLine>(paired)->AskDefiningPoints(&one, &two);
+    testsupport::ExpectNear3(one, ends[0], ends[1], ends[2], 0.0);
+    testsupport::ExpectNear3(two, ends[3], ends[4], ends[5], 0.0);
 
     // The line collection walks the infinite lines among its lines; the
     // infinite-line collection walks only them.
@@ -461,6 +482,11 @@ TEST_F(CurveAutomation, InfiniteLineCreators) {
     };
     EXPECT_EQ(walk(XJA_LineCollection_enumerate), (std::vector<tag_t>{first, segment, paired}));
     EXPECT_EQ(walk(XJA_InfiniteLineCollection_enumerate), (std::vector<tag_t>{first, paired}));
+    // The infinite-line collection finds an infinite line by its identifier.
+    const TEXT_s firstLine{"LINE(1)"};
+    tag_t found = NULL_TAG;
+    EXPECT_EQ(XJA_INFINITELINE_find_object(part, &firstLine, &found), 0);
+    EXPECT_EQ(found, first);
 
     // So does the class check: every line is a "Line", only the infinite ones
     // are "InfiniteLine"s.
@@ -552,6 +578,10 @@ TEST_F(CurveAutomation, FindingAndWalking) {
     for (tag_t t = NULL_TAG; XJA_InfiniteLineCollection_enumerate(part, &t, &state) == 0 && t != NULL_TAG;) ++infinite;
     EXPECT_EQ(lines, 2);
     EXPECT_EQ(infinite, 0);
+    // The arcs' walk meets the arc alone: no line, no other conic.
+    std::vector<tag_t> arcs;
+    for (tag_t t = NULL_TAG; XJA_ArcCollection_enumerate(part, &t, &state) == 0 && t != NULL_TAG;) arcs.push_back(t);
+    EXPECT_EQ(arcs, std::vector<tag_t>{arc});
 }
 
 // Smart composite and extracted curves through the collection, and the checks
@@ -598,6 +628,18 @@ TEST_F(CurveAutomation, CompositeExtractedAndBlendCurveChecks) {
     EXPECT_EQ(blend, NULL_TAG);
     const tag_t face = testsupport::QuarterCylinderFace(part);
     EXPECT_EQ(XJA_CURVES_create_virtual_centerline_curve(part, badOption, face, 0.01, &blend), 3190141);
+    EXPECT_EQ(blend, NULL_TAG);
+    // A face and an option within 0 to 3 pass the checks: the creator's own
+    // answer comes back, here that the cylinder's face is no blend (3190139).
+    for (const auto create : {XJA_CURVES_create_virtual_blend_curve, XJA_CURVES_create_virtual_centerline_curve}) {
+        blend = 5;
+        EXPECT_EQ(create(part, kWithin, face, 0.01, &blend), 3190139);
+        EXPECT_EQ(blend, NULL_TAG);
+    }
+    // Below 0 is outside too, for both blend curves.
+    const auto negative = static_cast<JA_SMART_OBJECT_update_option>(-1);
+    EXPECT_EQ(XJA_CURVES_create_virtual_centerline_curve(part, negative, face, 0.01, &blend), 3190141);
+    EXPECT_EQ(XJA_CURVES_create_virtual_blend_curve(part, negative, face, 0.01, &blend), 3190141);
     EXPECT_EQ(blend, NULL_TAG);
 }
 

@@ -30,6 +30,7 @@
 #include "docutools/solid.h"
 #include "frames/daxis.h"
 #include "frames/dirr.h"
+#include "frames/dplane.h"
 #include "docu/exp.h"
 #include "docu/exp_vector.h"
 #include "planar/sketch.h"
@@ -43,6 +44,7 @@
 #include "testsupport/kernel.h"
 #include "testsupport/log.h"
 #include "testsupport/occurrences.h"
+#include "timeline/linked_features.h"
 #include "tvkernel/tvkernel.h"
 
 namespace {
@@ -283,6 +285,22 @@ TEST_F(DirectionAutomation, LinesEdgesPlanesAndFaces) {
     const tag_t axis = DAXIS_create_doubles(part, SO_update_within_modeling, {0, 0, 0}, {0, 0, 2});
     ASSERT_EQ(X3JA_DIRECTION_COLLECTION_create_direction_datum_axis(part, axis, kForward, kWithin, &d), 0);
     testsupport::ExpectNear3(DIRR_ask_direction(d), 0, 0, 1, 1e-12);
+    // A datum-axis feature stands for its datum axis.
+    const tag_t tilted = DAXIS_create_doubles(part, SO_update_within_modeling, {0, 0, 0}, {0, 3, 4});
+    const tag_t feature = LINKED_FEATURE_create(part, 1, LINKED_FEATURE_datum_extract, "DATUM_AXIS");
+    Orvo::OM::SetReferencedObject(LINKED_FEATURE_ask_parms(feature), Orvo::LINKED_FEATURE_PARMS::bodyAttId, tilted);
+    ASSERT_EQ(JAX_DIRECTION_COLLECTION_create_direction_line(part, feature, kForward, kWithin, &d), 0);
+    testsupport::ExpectNear3(DIRR_ask_direction(d), 0, 0.6, 0.8, 1e-12);
+    // A datum-plane feature for its datum plane (normal X).
+    MTX3_s axes;
+    const double rows[9] = {0, 1, 0, 0, 0, 1, 1, 0, 0};
+    std::copy(rows, rows + 9, axes.m);
+    const tag_t datumPlane = DPLANE_create_doubles(part, SO_update_within_modeling, {1, 2, 3}, axes);
+    const tag_t planeFeature = LINKED_FEATURE_create(part, 2, LINKED_FEATURE_datum_extract, "DATUM_PLANE");
+    Orvo::OM::SetReferencedObject(LINKED_FEATURE_ask_parms(planeFeature), Orvo::LINKED_FEATURE_PARMS::bodyAttId,
+                                  datumPlane);
+    ASSERT_EQ(JAX_DIRECTION_COLLECTION_create_direction_datum_plane(part, planeFeature, kForward, kWithin, &d), 0);
+    testsupport::ExpectNear3(DIRR_ask_direction(d), 1, 0, 0, 1e-12);
 
     // The quarter cylinder's straight edges run along Z, its arcs about Z.
     const tag_t face = testsupport::QuarterCylinderFace(part);
@@ -400,15 +418,11 @@ TEST_F(DirectionAutomation, AnalysisEdgesAndFacesByTheApplicationsKinds) {
     CAEGEOM_UTILITY_funcs_s application{};
     application.edge_ask_type = [](tag_t, double*, double*, double*, double*) { return kind; };
     application.face_ask_type = [](tag_t, double*, double*, double*, double*) { return kind; };
-    application.dirr_create_line = [](tag_t in, SO_update_option_t, tag_t, bool) {
-        return MadeAlong(in, {1, 0, 0});
-    };
+    application.dirr_create_line = [](tag_t in, SO_update_option_t, tag_t, bool) { return MadeAlong(in, {1, 0, 0}); };
     application.dirr_create_axis_of_conic = [](tag_t in, SO_update_option_t, tag_t, bool) {
         return MadeAlong(in, {0, 1, 0});
     };
-    application.dirr_create_plane = [](tag_t in, SO_update_option_t, tag_t, bool) {
-        return MadeAlong(in, {0, 0, 1});
-    };
+    application.dirr_create_plane = [](tag_t in, SO_update_option_t, tag_t, bool) { return MadeAlong(in, {0, 0, 1}); };
     application.dirr_create_axis_of_surface = [](tag_t in, SO_update_option_t, tag_t, bool) {
         return MadeAlong(in, {-1, 0, 0});
     };
@@ -428,14 +442,15 @@ TEST_F(DirectionAutomation, AnalysisEdgesAndFacesByTheApplicationsKinds) {
         SCOPED_TRACE(testing::Message() << (row.ofFace ? "face" : "edge") << " of kind " << row.kind);
         kind = row.kind;
         tag_t d = 7;
-        const int code =
-            testsupport::CodeOf([&] {
-                row.ofFace ? JAX_DIRECTION_COLLECTION_create_direction_face(part, face, kForward, kWithin, &d)
-                           : JAX_DIRECTION_COLLECTION_create_direction_edge(part, edge, kForward, kWithin, &d);
-            });
+        const int code = testsupport::CodeOf([&] {
+            row.ofFace ? JAX_DIRECTION_COLLECTION_create_direction_face(part, face, kForward, kWithin, &d)
+                       : JAX_DIRECTION_COLLECTION_create_direction_edge(part, edge, kForward, kWithin, &d);
+        });
         EXPECT_EQ(code, row.code);
-        if (row.code == 0) testsupport::ExpectNear3(DIRR_ask_direction(d), row.along.x, row.along.y, row.along.z, 0.0);
-        else EXPECT_EQ(d, NULL_TAG);
+        if (row.code == 0)
+            testsupport::ExpectNear3(DIRR_ask_direction(d), row.along.x, row.along.y, row.along.z, 0.0);
+        else
+            EXPECT_EQ(d, NULL_TAG);
     }
     CAEGEOM_UTILITY_register_funcs(CAEGEOM_UTILITY_funcs_s{});
 }

@@ -336,7 +336,7 @@ TEST_F(XformAutomation, FramesAskProtectionOnTheirListedInputs) {
 // occurrence is read through its prototype and refuses writes with 3520025.
 TEST_F(XformAutomation, SmartFramesAndOccurrencesRefuseWrites) {
     const tag_t smart = XFORM__create(part, Orvo::XFORM_three_points_parmsClassId);
-    const tag_t plain = Frame({1, 0, 0}, {1, 0, 0}, {0, 1, 0}, 1.0);
+    const tag_t plain = Frame({1, 0, 0}, {1, 0, 0}, {0, 1, 0}, 2.0);
     const tag_t assembly = testsupport::NewPart("xform_assembly");
     const tag_t occurrence = testsupport::OccurrenceIn(assembly, part, plain, 100.0);
     ASSERT_NE(occurrence, NULL_TAG);
@@ -357,7 +357,7 @@ TEST_F(XformAutomation, SmartFramesAndOccurrencesRefuseWrites) {
         EXPECT_EQ(row.write(occurrence), JA_ERR_OCCURRENCE);
     }
     testsupport::ExpectNear3(XFORM_ask_point(plain), 1, 0, 0, 0.0);
-    EXPECT_EQ(XFORM_ask_scale(plain), 1.0);
+    EXPECT_EQ(XFORM_ask_scale(plain), 2.0);
     Point3 read{};
     EXPECT_EQ(XJA_XFORM_get_origin(occurrence, &read), 0);
     testsupport::ExpectNear3(read, 1, 0, 0, 0.0);
@@ -365,6 +365,9 @@ TEST_F(XformAutomation, SmartFramesAndOccurrencesRefuseWrites) {
     EXPECT_EQ(XJA_XFORM_get_orientation(occurrence, &orientation), 0);
     testsupport::ExpectNear3(orientation.m, 1, 0, 0, 0.0);
     testsupport::ExpectNear3(orientation.m + 3, 0, 1, 0, 0.0);
+    double scale = 0.0;
+    EXPECT_EQ(XJA_XFORM_get_scale(occurrence, &scale), 0);
+    EXPECT_EQ(scale, 2.0);
     PART_close(assembly);
 }
 
