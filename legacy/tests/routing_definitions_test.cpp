@@ -151,24 +151,29 @@ TEST_F(RoutingDefinitions, PortRotationTakesTheVectorOrDerivesOne) {
     }
 }
 
-// A direction whose port is gone keeps where it is, and its update succeeds.
-TEST_F(RoutingDefinitions, ADirectionWithoutItsPortStaysWhereItWas) {
+// A direction whose port or segment is gone keeps where it is, and its update
+// succeeds.
+TEST_F(RoutingDefinitions, ADirectionWithoutItsRoutingObjectStaysWhereItWas) {
     const tag_t port = Port(PortAlong({0, 0, 2}));
+    const double start[3] = {0, 0, 0}, end[3] = {0, 4, 0};
+    const tag_t segment = ROUTE_create_segment(part, start, end);
     struct Case {
         const char* what;
         tag_t direction;
-        Orvo::OM::AttributeId portAtt;
+        Orvo::OM::AttributeId routingAtt;
     };
     const Case cases[] = {
         {"alignment", DIRR_create_from_port_align(part, SO_update_within_modeling, port, true),
          Orvo::DIRR_from_port_align_parms::portAttId},
         {"rotation", DIRR_create_from_port_rotate(part, SO_update_within_modeling, port, false),
          Orvo::DIRR_from_port_rotate_parms::portAttId},
+        {"segment end", DIRR_create_from_segment_end(part, SO_update_within_modeling, segment, 1, false),
+         Orvo::DIRR_from_segment_end_parms::segmentAttId},
     };
     for (const Case& c : cases) {
         const Vector3 direction = DIRR_ask_direction(c.direction);
         const Point3 point = DIRR__ask_point(c.direction);
-        OM_set_tag(SO_ask_parms(c.direction), c.portAtt, NULL_TAG);
+        OM_set_tag(SO_ask_parms(c.direction), c.routingAtt, NULL_TAG);
         UPDATE_log_entity_to_update(c.direction);
         ASSERT_EQ(UPDATE_do_update(), 0) << c.what;
         EXPECT_NE(SO_ask_last_update_status(c.direction), SO_update_failed) << c.what;
@@ -211,6 +216,28 @@ TEST_F(RoutingDefinitions, SegmentEndsGivePointsAndDirections) {
     ExpectNear(Coordinates(p1), {0, 0, 0}, "end of the collapsed segment");
     ExpectNear(DIRR_ask_direction(d1), {0, -1, 0}, "zero end direction");
     EXPECT_EQ(SO_ask_last_update_status(d1), SO_update_failed);
+}
+
+// A segment or route position given through an occurrence is read as its
+// prototype: the ends and the position are the prototype's, with no frame applied.
+TEST_F(RoutingDefinitions, ARoutingObjectSeenThroughAnOccurrenceIsItsPrototype) {
+    const double start[3] = {0, 0, 0}, end[3] = {0, 4, 0}, at[3] = {3, 2, 1};
+    const tag_t segment = ROUTE_create_segment(part, start, end);
+    const tag_t route = ROUTE_create_position(part, at);
+    testsupport::ScratchPart assembly{"routing_occurrence_assembly.prt"};
+    const tag_t segmentOcc = testsupport::OccurrenceIn(assembly.Tag(), part, segment, 100);
+    const tag_t routeOcc = testsupport::OccurrenceIn(assembly.Tag(), part, route, 100);
+    ASSERT_NE(segmentOcc, NULL_TAG);
+    ASSERT_NE(routeOcc, NULL_TAG);
+    const tag_t in = assembly.Tag();
+    const tag_t direction = DIRR_create_from_segment_end(in, SO_update_within_modeling, segmentOcc, 1, false);
+    ExpectNear(DIRR_ask_direction(direction), {0, 1, 0}, "direction at the end");
+    ExpectNear(DIRR__ask_point(direction), {0, 4, 0}, "direction's point");
+    ExpectNear(Coordinates(POINT_create_at_segment_end(in, SO_update_within_modeling, segmentOcc, 1)), {0, 4, 0},
+               "segment end");
+    ExpectNear(Coordinates(POINT_create_at_route_pos(in, SO_update_within_modeling, routeOcc, NULL_TAG)), {3, 2, 1},
+               "route position");
+    CONTEXT_set_work_part(part);
 }
 
 TEST_F(RoutingDefinitions, RoutePositionThroughAFrameDividesByTheHomogeneousWeight) {
