@@ -218,6 +218,36 @@ TEST_F(RoutingDefinitions, SegmentEndsGivePointsAndDirections) {
     EXPECT_EQ(SO_ask_last_update_status(d1), SO_update_failed);
 }
 
+// A point whose route position, segment, port, origin or vector is gone keeps its
+// place, and its update succeeds.
+TEST_F(RoutingDefinitions, APointWithoutItsRoutingObjectStaysWhereItWas) {
+    const double at[3] = {3, 2, 1}, end[3] = {0, 4, 0};
+    const tag_t route = ROUTE_create_position(part, at);
+    const tag_t segment = ROUTE_create_segment(part, at, end);
+    const tag_t port = Port(PortAlong({0, 0, 1}));
+    const tag_t points[] = {
+        POINT_create_at_route_pos(part, SO_update_within_modeling, route, NULL_TAG),
+        POINT_create_at_segment_end(part, SO_update_within_modeling, segment, 1),
+        POINT_create_on_port_align(part, SO_update_within_modeling, port, Scalar(2)),
+        POINT_create_route_offset(part, SO_update_within_modeling, PointAt({1, 1, 1}), Direction({0, 1, 0}), "3"),
+        POINT_create_route_offset(part, SO_update_within_modeling, PointAt({1, 1, 1}), Direction({0, 1, 0}), "3"),
+    };
+    for (tag_t point : points) {
+        const Point3 before = Coordinates(point);
+        auto* definition = SO_ask_parms(point);
+        if (auto* r = dynamic_cast<Orvo::POINT_at_route_pos_parms*>(definition)) r->set_route_object(NULL_TAG);
+        if (auto* e = dynamic_cast<Orvo::POINT_at_segment_end_parms*>(definition)) e->set_segment(NULL_TAG);
+        if (auto* a = dynamic_cast<Orvo::POINT_on_port_align_parms*>(definition)) a->set_route_object(NULL_TAG);
+        // The first route-offset point loses its origin, the second its vector.
+        if (auto* o = dynamic_cast<Orvo::POINT_route_offset_parms*>(definition))
+            point == points[3] ? o->set_origin(NULL_TAG) : o->set_vector(NULL_TAG);
+        UPDATE_log_entity_to_update(point);
+        ASSERT_EQ(UPDATE_do_update(), 0);
+        EXPECT_NE(SO_ask_last_update_status(point), SO_update_failed);
+        ExpectNear(Coordinates(point), before, "kept");
+    }
+}
+
 // A segment or route position given through an occurrence is read as its
 // prototype: the ends and the position are the prototype's, with no frame applied.
 TEST_F(RoutingDefinitions, ARoutingObjectSeenThroughAnOccurrenceIsItsPrototype) {
@@ -251,6 +281,14 @@ TEST_F(RoutingDefinitions, RoutePositionThroughAFrameDividesByTheHomogeneousWeig
     const tag_t mapped = POINT_create_at_route_pos(part, SO_update_within_modeling, route, frame);
     ExpectNear(Coordinates(plain), {2, 0, 0}, "no frame");
     ExpectNear(Coordinates(mapped), {5, -1, 0}, "rotated, moved, divided by 2");
+    // Its defining data: the route position and the frame, one each.
+    tag_t *parents = nullptr, *frames = nullptr;
+    auto* definition = static_cast<Orvo::POINT_at_route_pos_parms*>(SO_ask_parms(mapped));
+    ASSERT_EQ(definition->ask_extract_defining_data(&parents, &frames), 1);
+    EXPECT_EQ(parents[0], route);
+    EXPECT_EQ(frames[0], frame);
+    SM_free(parents);
+    SM_free(frames);
 
     // A port is a route position too.
     const tag_t port = Port(PortAlong({1, 0, 0}, {7, 8, 9}));
@@ -374,6 +412,10 @@ TEST_F(RoutingDefinitions, PointOnPortAlignmentFollowsTheDistance) {
     EXPECT_EQ(EXP_edit_exp_tag(EXP_ask_exp_tag_of_var(part, "d"), "-1"), 0);
     UPDATE_do_update();
     ExpectNear(Coordinates(point), {2, 2, 2}, "after the distance changed");
+    // The alignment vector as the port gives it, each coordinate in its place.
+    const tag_t slanted = Port(PortAlong({1, 2, 3}));
+    ExpectNear(Coordinates(POINT_create_on_port_align(part, SO_update_within_modeling, slanted, Scalar(2))), {4, 6, 9},
+               "engaged position plus 2 times (1, 2, 3)");
 }
 
 TEST_F(RoutingDefinitions, RouteOffsetEvaluatesItsExpressionAndKeepsItsReferences) {
