@@ -531,6 +531,14 @@ TEST_F(RoutingDefinitions, PortExtensionScalarOfAnOccurrenceKeepsItsAssemblyCont
     ASSERT_NE(frame, NULL_TAG);
     EXPECT_EQ(OM_ask_tag(SO_ask_parms(made), Orvo::SCALAR_port_extension_parms::portAttId), port);
     EXPECT_EQ(SCALAR_ask_double(made), 25);
+    // Its defining data: the stored port and the frame, one each.
+    tag_t *ports = nullptr, *frames = nullptr;
+    ASSERT_EQ(const_cast<Orvo::SCALAR_port_extension_parms*>(Parms(made))->ask_extract_defining_data(&ports, &frames),
+              1);
+    EXPECT_EQ(ports[0], port);
+    EXPECT_EQ(frames[0], frame);
+    SM_free(ports);
+    SM_free(frames);
 
     const tag_t given = SCALAR_create_port_extension(assembly.Tag(), portOcc, frame, true);
     UPDATE_do_update();
