@@ -24,6 +24,7 @@
 #include "legacy/older_build_classes.h"
 #include "legacy/routing_definitions.h"
 #include "piping/route_objects.h"
+#include "points/point_extract.h"
 #include "testsupport/curve_part.h"
 #include "testsupport/errors.h"
 #include "timeline/cmcp.h"
@@ -469,6 +470,16 @@ TEST_F(RoutingDefinitions, RouteOffsetEvaluatesItsExpressionAndKeepsItsReference
     EXPECT_EQ(SO_ask_last_update_status(point), SO_update_failed);
     EXPECT_TRUE(ROUTE_ask_post_update_log().empty());
     EXPECT_EQ(CodeOf([&] { POINT_route_offset_ask_data(origin, &o, &v, &text); }), LEGACY_ERR_ROUTING_FAILED);
+
+    // An unchanged point logs only port children: a point taken from it is none.
+    const tag_t child = POINT_create_extract(part, SO_update_within_modeling, point, NULL_TAG);
+    POINT_route_offset_set_data(point, origin, along, "1");
+    UPDATE_do_update();
+    ASSERT_NE(SO_ask_last_update_status(point), SO_update_failed);
+    ExpectNear(Coordinates(child), {1, 2, 1}, "the child follows");
+    UPDATE_log_entity_to_update(point);
+    UPDATE_do_update();
+    EXPECT_TRUE(ROUTE_ask_post_update_log().empty());
 
     // Another expression in place of the one referenced: the references follow.
     const tag_t wid = EXP_create_exp_tag(part, "wid=1");
