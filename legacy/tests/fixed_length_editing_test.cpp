@@ -249,6 +249,10 @@ TEST_F(FixedLengthEditing, SubdivideOutsideTheRouteSplitsNothing) {
     }
     tag_t out[2];
     EXPECT_FALSE(BCURVE_fixed_length_subdivide_at_pt(PointAt({1, 1, 1}), NULL_TAG, out));
+    // No fixed-length spline, or nowhere to put the halves.
+    EXPECT_FALSE(BCURVE_fixed_length_subdivide_at_pt(PointAt({1, 1, 1}), PointAt({2, 2, 2}), out));
+    EXPECT_FALSE(BCURVE_fixed_length_subdivide_at_pt(spline, PointAt({25, 0, 0}), nullptr));
+    EXPECT_EQ(RouteXs(spline), (std::vector<double>{0, 50, 100}));
 }
 
 TEST_F(FixedLengthEditing, ACurveBecomesASplineOfItsLength) {
