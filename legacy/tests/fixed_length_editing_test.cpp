@@ -230,6 +230,13 @@ TEST_F(FixedLengthEditing, SubdivideSplitsIntoTwoSplinesAtThePoint) {
     EXPECT_FALSE(Definition(out[0])->ask_length_locked());
     EXPECT_EQ(Definition(out[1])->ask_slack_value(), Definition(out[0])->ask_slack_value());
     EXPECT_NEAR(Length(out[1]), 55 + 5, ROUTE_ask_length_tolerance());
+
+    // A locked spline: both halves are unlocked.
+    const tag_t locked = Spline({0, 30, 60, 100});
+    Definition(locked)->set_length_locked(true);
+    ASSERT_TRUE(BCURVE_fixed_length_subdivide_at_pt(locked, PointAt({45, 0, 0}), out));
+    EXPECT_FALSE(Definition(out[0])->ask_length_locked());
+    EXPECT_FALSE(Definition(out[1])->ask_length_locked());
 }
 
 TEST_F(FixedLengthEditing, SubdivideOutsideTheRouteSplitsNothing) {
@@ -249,7 +256,8 @@ TEST_F(FixedLengthEditing, SubdivideOutsideTheRouteSplitsNothing) {
     }
     tag_t out[2];
     EXPECT_FALSE(BCURVE_fixed_length_subdivide_at_pt(PointAt({1, 1, 1}), NULL_TAG, out));
-    // No fixed-length spline, or nowhere to put the halves.
+    // No split point, no fixed-length spline, or nowhere to put the halves.
+    EXPECT_FALSE(BCURVE_fixed_length_subdivide_at_pt(Spline({-50, 50, 100}), NULL_TAG, out));
     EXPECT_FALSE(BCURVE_fixed_length_subdivide_at_pt(PointAt({1, 1, 1}), PointAt({2, 2, 2}), out));
     EXPECT_FALSE(BCURVE_fixed_length_subdivide_at_pt(spline, PointAt({25, 0, 0}), nullptr));
     EXPECT_EQ(RouteXs(spline), (std::vector<double>{0, 50, 100}));
