@@ -231,6 +231,19 @@ TEST_F(FixedLengthEditing, SubdivideSplitsIntoTwoSplinesAtThePoint) {
     EXPECT_EQ(Definition(out[1])->ask_slack_value(), Definition(out[0])->ask_slack_value());
     EXPECT_NEAR(Length(out[1]), 55 + 5, ROUTE_ask_length_tolerance());
 
+    // The second half measures its own length.
+    EXPECT_NE(Definition(out[1])->ask_length(), length);
+    EXPECT_NEAR(SCALAR_ask_double(Definition(out[1])->ask_length()), Length(out[1]), 1e-5);
+
+    // At an interior route point the first half would end on two points in one
+    // place, which no spline runs through: refused, and the spline is as it was.
+    const tag_t whole = Spline({0, 30, 60, 100});
+    const std::size_t objects = OM_ask_object_count();
+    EXPECT_FALSE(BCURVE_fixed_length_subdivide_at_pt(whole, PointAt({30, 0, 0}), out));
+    EXPECT_EQ(RouteXs(whole), (std::vector<double>{0, 30, 60, 100}));
+    EXPECT_FALSE(RM_ask_out_of_date_state(whole));
+    EXPECT_EQ(OM_ask_object_count(), objects + 1) << "only the split point is new";
+
     // A locked spline: both halves are unlocked.
     const tag_t locked = Spline({0, 30, 60, 100});
     Definition(locked)->set_length_locked(true);
