@@ -125,8 +125,10 @@ TEST_F(KqTestStore, ThePointerObjectIsKeptAsACopyOfWhatWasSetAndSurvivesItsDispo
     JAX_KQTEST_POINTER_set_string_values(given, 2, values);
     ASSERT_EQ(JAX_KQTEST_set_ptr_obj(kAnyObject, given), 0);
 
-    // Later changes of the given object do not reach the store.
+    // Later changes of the given object do not reach the store. A null string is
+    // stored as empty.
     JAX_KQTEST_POINTER_set_values(given, 6, nullptr);
+    EXPECT_STREQ(given->theString, "");
     JAX_KQTEST_POINTER_dispose(given);
 
     JA_KQTEST_ptr_obj_t stored = nullptr;
