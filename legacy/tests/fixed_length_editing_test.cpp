@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "bedrock/om.h"
+#include "bodydata/undo.h"
 #include "bedrock/om_cast.h"
 #include "calculus/evaluator.h"
 #include "core/es_line.h"
@@ -84,6 +85,17 @@ protected:
         for (const Point3& p : Route(spline)) xs.push_back(p.x);
         return xs;
     }
+    // Runs the edit and answers whether it left no undo mark of its own behind.
+    template <class F>
+    static bool LeavesNoMark(F edit) {
+        UNDO_ZW_mark_id_t before = 0, after = 0;
+        UNDO_ZW_set_mark(UNDO_ZW_invisible, "before", &before);
+        edit();
+        UNDO_ZW_set_mark(UNDO_ZW_invisible, "after", &after);
+        bool none = after > before;
+        for (UNDO_ZW_mark_id_t m = before + 1; m < after; ++m) none = none && !UNDO_ZW_ask_mark_exist(m);
+        return none;
+    }
     static double Length(tag_t spline) {
         EVC_scoped_curve curve{evcrvu(spline)};
         double range[2];
@@ -95,10 +107,42 @@ protected:
 TEST_F(FixedLengthEditing, AddedPointsGoInCurveOrder) {
     const tag_t spline = Spline({0, 50, 100});
     const tag_t added[2] = {PointAt({75, 0, 0}), PointAt({25, 0, 0})};
-    ASSERT_TRUE(BCURVE_fixed_length_add_points(spline, 2, added, nullptr, nullptr, nullptr));
+    bool done = false;
+    EXPECT_TRUE(
+        LeavesNoMark([&] { done = BCURVE_fixed_length_add_points(spline, 2, added, nullptr, nullptr, nullptr); }));
+    ASSERT_TRUE(done);
     EXPECT_EQ(RouteXs(spline), (std::vector<double>{0, 25, 50, 75, 100}));
     EXPECT_FALSE(RM_ask_out_of_date_state(spline));
     EXPECT_NEAR(Length(spline), Length(Spline(Route(spline))), 2 * ROUTE_ask_length_tolerance());
+}
+
+// The route points already there keep their directions and magnitudes, each in
+// its own array, when points are added beside them.
+TEST_F(FixedLengthEditing, AddedPointsLeaveTheExtensionsOfTheOthersInPlace) {
+    std::vector<tag_t> points = {PointAt({0, 0, 0}), PointAt({50, 0, 0}), PointAt({100, 0, 0})};
+    std::vector<tag_t> dirs = {NULL_TAG, Direction({0, 1, 0}), NULL_TAG};
+    std::vector<tag_t> fwd = {NULL_TAG, Scalar(5), NULL_TAG}, back = {NULL_TAG, Scalar(3), NULL_TAG};
+    BCURVE_fixed_length_data_s d{};
+    d.method = 0;
+    d.degree = 3;
+    d.num_points = 3;
+    d.points = points.data();
+    d.ext_dirs = dirs.data();
+    d.fwd_ext_mags = fwd.data();
+    d.back_ext_mags = back.data();
+    d.slack_dir = Direction({0, 0, -1});
+    const tag_t spline = BCURVE_create_fixed_length(SO_update_within_modeling, &d);
+    const tag_t added = PointAt({90, 0, 0});
+    ASSERT_TRUE(BCURVE_fixed_length_add_points(spline, 1, &added, nullptr, nullptr, nullptr));
+    tag_t dir = NULL_TAG, f = NULL_TAG, b = NULL_TAG;
+    Definition(spline)->ask_extension(points[1], &dir, &f, &b);
+    EXPECT_EQ(dir, dirs[1]);
+    EXPECT_EQ(f, fwd[1]);
+    EXPECT_EQ(b, back[1]);
+    Definition(spline)->ask_extension(added, &dir, &f, &b);
+    EXPECT_EQ(dir, NULL_TAG);
+    EXPECT_EQ(f, NULL_TAG);
+    EXPECT_EQ(b, NULL_TAG);
 }
 
 TEST_F(FixedLengthEditing, PointsThatChangeNothingAreRefusedLeavingThePartAsItWas) {
@@ -108,7 +152,8 @@ TEST_F(FixedLengthEditing, PointsThatChangeNothingAreRefusedLeavingThePartAsItWa
     const std::size_t objects = OM_ask_object_count();
     {
         testsupport::HostMemoryBalance balance;  // the spline's record read is freed
-        EXPECT_FALSE(BCURVE_fixed_length_add_points(spline, 2, skipped, nullptr, nullptr, nullptr));
+        EXPECT_TRUE(LeavesNoMark(
+            [&] { EXPECT_FALSE(BCURVE_fixed_length_add_points(spline, 2, skipped, nullptr, nullptr, nullptr)); }));
     }
     EXPECT_EQ(RouteXs(spline), (std::vector<double>{0, 50, 100}));
     EXPECT_EQ(OM_ask_object_count(), objects);
@@ -168,7 +213,10 @@ TEST_F(FixedLengthEditing, SubdivideSplitsIntoTwoSplinesAtThePoint) {
     const tag_t spline = Spline({0, 30, 60, 100});
     const tag_t length = Definition(spline)->ask_length();
     tag_t out[2] = {1, 1};
-    ASSERT_TRUE(BCURVE_fixed_length_subdivide_at_pt(spline, PointAt({45, 0, 0}), out));
+    const tag_t at = PointAt({45, 0, 0});
+    bool done = false;
+    EXPECT_TRUE(LeavesNoMark([&] { done = BCURVE_fixed_length_subdivide_at_pt(spline, at, out); }));
+    ASSERT_TRUE(done);
     EXPECT_EQ(out[0], spline);
     ASSERT_NE(out[1], NULL_TAG);
     EXPECT_EQ(RouteXs(out[0]), (std::vector<double>{0, 30, 45}));
@@ -182,6 +230,26 @@ TEST_F(FixedLengthEditing, SubdivideSplitsIntoTwoSplinesAtThePoint) {
     EXPECT_FALSE(Definition(out[0])->ask_length_locked());
     EXPECT_EQ(Definition(out[1])->ask_slack_value(), Definition(out[0])->ask_slack_value());
     EXPECT_NEAR(Length(out[1]), 55 + 5, ROUTE_ask_length_tolerance());
+
+    // The second half measures its own length.
+    EXPECT_NE(Definition(out[1])->ask_length(), length);
+    EXPECT_NEAR(SCALAR_ask_double(Definition(out[1])->ask_length()), Length(out[1]), 1e-5);
+
+    // At an interior route point the first half would end on two points in one
+    // place, which no spline runs through: refused, and the spline is as it was.
+    const tag_t whole = Spline({0, 30, 60, 100});
+    const std::size_t objects = OM_ask_object_count();
+    EXPECT_FALSE(BCURVE_fixed_length_subdivide_at_pt(whole, PointAt({30, 0, 0}), out));
+    EXPECT_EQ(RouteXs(whole), (std::vector<double>{0, 30, 60, 100}));
+    EXPECT_FALSE(RM_ask_out_of_date_state(whole));
+    EXPECT_EQ(OM_ask_object_count(), objects + 1) << "only the split point is new";
+
+    // A locked spline: both halves are unlocked.
+    const tag_t locked = Spline({0, 30, 60, 100});
+    Definition(locked)->set_length_locked(true);
+    ASSERT_TRUE(BCURVE_fixed_length_subdivide_at_pt(locked, PointAt({45, 0, 0}), out));
+    EXPECT_FALSE(Definition(out[0])->ask_length_locked());
+    EXPECT_FALSE(Definition(out[1])->ask_length_locked());
 }
 
 TEST_F(FixedLengthEditing, SubdivideOutsideTheRouteSplitsNothing) {
@@ -201,6 +269,11 @@ TEST_F(FixedLengthEditing, SubdivideOutsideTheRouteSplitsNothing) {
     }
     tag_t out[2];
     EXPECT_FALSE(BCURVE_fixed_length_subdivide_at_pt(PointAt({1, 1, 1}), NULL_TAG, out));
+    // No split point, no fixed-length spline, or nowhere to put the halves.
+    EXPECT_FALSE(BCURVE_fixed_length_subdivide_at_pt(Spline({-50, 50, 100}), NULL_TAG, out));
+    EXPECT_FALSE(BCURVE_fixed_length_subdivide_at_pt(PointAt({1, 1, 1}), PointAt({2, 2, 2}), out));
+    EXPECT_FALSE(BCURVE_fixed_length_subdivide_at_pt(spline, PointAt({25, 0, 0}), nullptr));
+    EXPECT_EQ(RouteXs(spline), (std::vector<double>{0, 50, 100}));
 }
 
 TEST_F(FixedLengthEditing, ACurveBecomesASplineOfItsLength) {

@@ -140,6 +140,35 @@ TEST_F(FixedLengthSpline, PlainBuildCapsTheDegreeAndStoresTheMeasuredLength) {
     }
 }
 
+// The degree becomes the plain build's only with a new curve: a fit that fails
+// (two route points in one place) leaves the stored degree and fails the update.
+TEST_F(FixedLengthSpline, APlainBuildThatMakesNoCurveKeepsTheStoredDegree) {
+    Route r = Along({0, 50, 100});
+    BCURVE_fixed_length_data_s d = Record(r, 0, 2);
+    const tag_t spline = BCURVE_create_fixed_length(SO_update_within_modeling, &d);
+    Definition(spline)->set_degree(5);
+    // Nor is a length measured without a curve.
+    Definition(spline)->set_length(NULL_TAG);
+    POINT_set_coordinates(r.points[1], {0, 0, 0});
+    UPDATE_log_entity_changed(r.points[1]);
+    UPDATE_do_update();
+    EXPECT_EQ(SO_ask_last_update_status(spline), SO_update_failed);
+    EXPECT_EQ(Definition(spline)->ask_degree(), 5);
+    EXPECT_EQ(Definition(spline)->ask_length(), NULL_TAG);
+}
+
+// A first spline no longer than the routing tolerance takes no slack amount: its
+// target is its own length, which it meets as it is.
+TEST_F(FixedLengthSpline, ASplineOfNoLengthTakesNoSlack) {
+    Route r = Along({0, 0});
+    BCURVE_fixed_length_data_s d = Record(r, 1, 1);
+    d.slack_method = 1;
+    d.slack_value = Scalar(5);
+    tag_t spline = NULL_TAG;
+    ASSERT_EQ(testsupport::CodeOf([&] { spline = BCURVE_create_fixed_length(SO_update_within_modeling, &d); }), 0);
+    EXPECT_LE(CurveLength(spline), Tolerance());
+}
+
 // Method 0 fits the spline through the defining points, method 1 takes them as
 // its poles: only the first passes through an interior point off the chord.
 TEST_F(FixedLengthSpline, ThroughThePointsOrByThemAsPoles) {
@@ -438,9 +467,11 @@ TEST_F(FixedLengthSpline, MovingARoutePointMovesTheSpline) {
     d.slack_value = Scalar(10);
     const tag_t spline = BCURVE_create_fixed_length(SO_update_within_modeling, &d);
     ASSERT_NEAR(CurveLength(spline), 110, Tolerance());
+    const tag_t measured = Definition(spline)->ask_length();
     POINT_set_coordinates(r.points[2], {120, 10, 0});
     UPDATE_log_entity_changed(r.points[2]);
     ASSERT_EQ(UPDATE_do_update(), 0);
+    EXPECT_EQ(Definition(spline)->ask_length(), measured) << "the measured length is made once";
     EXPECT_NEAR(CurveLength(spline), 130.68, 0.01);
     EXPECT_LT(DistanceFrom(spline, {120, 10, 0}), 1e-6);
 }
@@ -766,6 +797,12 @@ TEST_F(FixedLengthSpline, BadRecordsAreRefusedAndMakeNothing) {
     const tag_t spline = BCURVE_create_fixed_length(SO_update_within_modeling, &good);
     EXPECT_EQ(testsupport::CodeOf([&] { Definition(spline)->set_method(3); }), LEGACY_ERR_FIXED_LENGTH_DATA);
     EXPECT_EQ(Definition(spline)->ask_method(), 0);
+    // Another method stored all the same (as an older part may carry it) fails the
+    // update and keeps the curve.
+    const double length = CurveLength(spline);
+    OM_set_short(Definition(spline), FixedParms::methodAttId, 2);
+    EXPECT_EQ(BCURVE_fixed_length__update(spline), 1);
+    EXPECT_EQ(CurveLength(spline), length);
 }
 
 TEST_F(FixedLengthSpline, DirectUpdateKeepsTheCurveItsDefinition) {

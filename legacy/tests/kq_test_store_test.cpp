@@ -89,6 +89,14 @@ TEST_F(KqTestStore, FirstReadsSupplyDefaultsThatThePrintShowsOnlyAfterwards) {
         EXPECT_NE(after.find("static_struct = {1, 0.500000, empty}\n"), std::string::npos) << after;
         EXPECT_EQ(before.find("static_variant = 42"), std::string::npos) << before;
 
+        // The first read of "PtrObj" makes the stored pointer object, a new one.
+        JA_KQTEST_ptr_obj_t stored = nullptr;
+        ASSERT_EQ(JAX_KQTEST_get_ptr_obj(kAnyObject, &stored), 0);
+        ASSERT_NE(stored, nullptr);
+        EXPECT_EQ(stored->theInteger, 0);
+        EXPECT_EQ(stored->IntValue, 1);
+        EXPECT_STREQ(stored->theString, "the string that goes with the paired_int");
+
         // The first read of the pointer objects makes three; the answers are copies.
         int count = 0;
         JA_KQTEST_ptr_obj_t* objects = nullptr;
@@ -117,8 +125,10 @@ TEST_F(KqTestStore, ThePointerObjectIsKeptAsACopyOfWhatWasSetAndSurvivesItsDispo
     JAX_KQTEST_POINTER_set_string_values(given, 2, values);
     ASSERT_EQ(JAX_KQTEST_set_ptr_obj(kAnyObject, given), 0);
 
-    // Later changes of the given object do not reach the store.
+    // Later changes of the given object do not reach the store. A null string is
+    // stored as empty.
     JAX_KQTEST_POINTER_set_values(given, 6, nullptr);
+    EXPECT_STREQ(given->theString, "");
     JAX_KQTEST_POINTER_dispose(given);
 
     JA_KQTEST_ptr_obj_t stored = nullptr;
@@ -315,6 +325,66 @@ TEST_F(KqTestStore, RefusedCallsLeaveTheStoreAsItWas) {
              int count = 0;
              return JAX_KQTEST_get_integer_array(kAnyObject, &count, nullptr);
          }},
+        {"no output for the pointer object", [&] { return JAX_KQTEST_get_ptr_obj(kAnyObject, nullptr); }},
+        {"no count for the pointer objects",
+         [&] {
+             JA_KQTEST_ptr_obj_t* objects = nullptr;
+             return JAX_KQTEST_get_ptr_objects(kAnyObject, nullptr, &objects);
+         }},
+        {"no array for the pointer objects",
+         [&] {
+             int count = 0;
+             return JAX_KQTEST_get_ptr_objects(kAnyObject, &count, nullptr);
+         }},
+        {"negative pointer-object count", [&] { return JAX_KQTEST_set_ptr_objects(kAnyObject, -1, nullptr); }},
+        {"pointer-object count without objects", [&] { return JAX_KQTEST_set_ptr_objects(kAnyObject, 2, nullptr); }},
+        {"int value of null",
+         [&] {
+             int value = 0;
+             return JAX_KQTEST_POINTER_get_int_value(nullptr, &value);
+         }},
+        {"no output for the int value",
+         [&] {
+             JA_KQTEST_ptr_obj_t stored = nullptr;
+             JAX_KQTEST_get_ptr_obj(kAnyObject, &stored);
+             return JAX_KQTEST_POINTER_get_int_value(stored, nullptr);
+         }},
+        {"int value set on null", [&] { return JAX_KQTEST_POINTER_set_int_value(nullptr, 3); }},
+        {"string values of null",
+         [&] {
+             int count = 0;
+             char** strings = nullptr;
+             return JAX_KQTEST_POINTER_get_string_values(nullptr, &count, &strings);
+         }},
+        {"no count for the string values",
+         [&] {
+             JA_KQTEST_ptr_obj_t stored = nullptr;
+             JAX_KQTEST_get_ptr_obj(kAnyObject, &stored);
+             char** strings = nullptr;
+             return JAX_KQTEST_POINTER_get_string_values(stored, nullptr, &strings);
+         }},
+        {"string values set on null", [&] { return JAX_KQTEST_POINTER_set_string_values(nullptr, 0, nullptr); }},
+        {"values of null",
+         [&] {
+             int integer = 0;
+             char* string = nullptr;
+             return JAX_KQTEST_POINTER_get_values(nullptr, &integer, &string);
+         }},
+        {"no output for the integer of the values",
+         [&] {
+             JA_KQTEST_ptr_obj_t stored = nullptr;
+             JAX_KQTEST_get_ptr_obj(kAnyObject, &stored);
+             char* string = nullptr;
+             return JAX_KQTEST_POINTER_get_values(stored, nullptr, &string);
+         }},
+        {"no output for the string of the values",
+         [&] {
+             JA_KQTEST_ptr_obj_t stored = nullptr;
+             JAX_KQTEST_get_ptr_obj(kAnyObject, &stored);
+             int integer = 0;
+             return JAX_KQTEST_POINTER_get_values(stored, &integer, nullptr);
+         }},
+        {"disposal of null", [&] { return JAX_KQTEST_POINTER_dispose(nullptr); }},
         {"no count for the structs",
          [&] {
              JA_KQTEST_struct_t* structs = nullptr;

@@ -24,6 +24,7 @@
 #include "legacy/older_build_classes.h"
 #include "legacy/routing_definitions.h"
 #include "piping/route_objects.h"
+#include "points/point_extract.h"
 #include "testsupport/curve_part.h"
 #include "testsupport/errors.h"
 #include "timeline/cmcp.h"
@@ -151,24 +152,29 @@ TEST_F(RoutingDefinitions, PortRotationTakesTheVectorOrDerivesOne) {
     }
 }
 
-// A direction whose port is gone keeps where it is, and its update succeeds.
-TEST_F(RoutingDefinitions, ADirectionWithoutItsPortStaysWhereItWas) {
+// A direction whose port or segment is gone keeps where it is, and its update
+// succeeds.
+TEST_F(RoutingDefinitions, ADirectionWithoutItsRoutingObjectStaysWhereItWas) {
     const tag_t port = Port(PortAlong({0, 0, 2}));
+    const double start[3] = {0, 0, 0}, end[3] = {0, 4, 0};
+    const tag_t segment = ROUTE_create_segment(part, start, end);
     struct Case {
         const char* what;
         tag_t direction;
-        Orvo::OM::AttributeId portAtt;
+        Orvo::OM::AttributeId routingAtt;
     };
     const Case cases[] = {
         {"alignment", DIRR_create_from_port_align(part, SO_update_within_modeling, port, true),
          Orvo::DIRR_from_port_align_parms::portAttId},
         {"rotation", DIRR_create_from_port_rotate(part, SO_update_within_modeling, port, false),
          Orvo::DIRR_from_port_rotate_parms::portAttId},
+        {"segment end", DIRR_create_from_segment_end(part, SO_update_within_modeling, segment, 1, false),
+         Orvo::DIRR_from_segment_end_parms::segmentAttId},
     };
     for (const Case& c : cases) {
         const Vector3 direction = DIRR_ask_direction(c.direction);
         const Point3 point = DIRR__ask_point(c.direction);
-        OM_set_tag(SO_ask_parms(c.direction), c.portAtt, NULL_TAG);
+        OM_set_tag(SO_ask_parms(c.direction), c.routingAtt, NULL_TAG);
         UPDATE_log_entity_to_update(c.direction);
         ASSERT_EQ(UPDATE_do_update(), 0) << c.what;
         EXPECT_NE(SO_ask_last_update_status(c.direction), SO_update_failed) << c.what;
@@ -213,6 +219,58 @@ TEST_F(RoutingDefinitions, SegmentEndsGivePointsAndDirections) {
     EXPECT_EQ(SO_ask_last_update_status(d1), SO_update_failed);
 }
 
+// A point whose route position, segment, port, origin or vector is gone keeps its
+// place, and its update succeeds.
+TEST_F(RoutingDefinitions, APointWithoutItsRoutingObjectStaysWhereItWas) {
+    const double at[3] = {3, 2, 1}, end[3] = {0, 4, 0};
+    const tag_t route = ROUTE_create_position(part, at);
+    const tag_t segment = ROUTE_create_segment(part, at, end);
+    const tag_t port = Port(PortAlong({0, 0, 1}));
+    const tag_t points[] = {
+        POINT_create_at_route_pos(part, SO_update_within_modeling, route, NULL_TAG),
+        POINT_create_at_segment_end(part, SO_update_within_modeling, segment, 1),
+        POINT_create_on_port_align(part, SO_update_within_modeling, port, Scalar(2)),
+        POINT_create_route_offset(part, SO_update_within_modeling, PointAt({1, 1, 1}), Direction({0, 1, 0}), "3"),
+        POINT_create_route_offset(part, SO_update_within_modeling, PointAt({1, 1, 1}), Direction({0, 1, 0}), "3"),
+    };
+    for (tag_t point : points) {
+        const Point3 before = Coordinates(point);
+        auto* definition = SO_ask_parms(point);
+        if (auto* r = dynamic_cast<Orvo::POINT_at_route_pos_parms*>(definition)) r->set_route_object(NULL_TAG);
+        if (auto* e = dynamic_cast<Orvo::POINT_at_segment_end_parms*>(definition)) e->set_segment(NULL_TAG);
+        if (auto* a = dynamic_cast<Orvo::POINT_on_port_align_parms*>(definition)) a->set_route_object(NULL_TAG);
+        // The first route-offset point loses its origin, the second its vector.
+        if (auto* o = dynamic_cast<Orvo::POINT_route_offset_parms*>(definition))
+            point == points[3] ? o->set_origin(NULL_TAG) : o->set_vector(NULL_TAG);
+        UPDATE_log_entity_to_update(point);
+        ASSERT_EQ(UPDATE_do_update(), 0);
+        EXPECT_NE(SO_ask_last_update_status(point), SO_update_failed);
+        ExpectNear(Coordinates(point), before, "kept");
+    }
+}
+
+// A segment or route position given through an occurrence is read as its
+// prototype: the ends and the position are the prototype's, with no frame applied.
+TEST_F(RoutingDefinitions, ARoutingObjectSeenThroughAnOccurrenceIsItsPrototype) {
+    const double start[3] = {0, 0, 0}, end[3] = {0, 4, 0}, at[3] = {3, 2, 1};
+    const tag_t segment = ROUTE_create_segment(part, start, end);
+    const tag_t route = ROUTE_create_position(part, at);
+    testsupport::ScratchPart assembly{"routing_occurrence_assembly.prt"};
+    const tag_t segmentOcc = testsupport::OccurrenceIn(assembly.Tag(), part, segment, 100);
+    const tag_t routeOcc = testsupport::OccurrenceIn(assembly.Tag(), part, route, 100);
+    ASSERT_NE(segmentOcc, NULL_TAG);
+    ASSERT_NE(routeOcc, NULL_TAG);
+    const tag_t in = assembly.Tag();
+    const tag_t direction = DIRR_create_from_segment_end(in, SO_update_within_modeling, segmentOcc, 1, false);
+    ExpectNear(DIRR_ask_direction(direction), {0, 1, 0}, "direction at the end");
+    ExpectNear(DIRR__ask_point(direction), {0, 4, 0}, "direction's point");
+    ExpectNear(Coordinates(POINT_create_at_segment_end(in, SO_update_within_modeling, segmentOcc, 1)), {0, 4, 0},
+               "segment end");
+    ExpectNear(Coordinates(POINT_create_at_route_pos(in, SO_update_within_modeling, routeOcc, NULL_TAG)), {3, 2, 1},
+               "route position");
+    CONTEXT_set_work_part(part);
+}
+
 TEST_F(RoutingDefinitions, RoutePositionThroughAFrameDividesByTheHomogeneousWeight) {
     const double at[3] = {2, 0, 0};
     const tag_t route = ROUTE_create_position(part, at);
@@ -224,6 +282,14 @@ TEST_F(RoutingDefinitions, RoutePositionThroughAFrameDividesByTheHomogeneousWeig
     const tag_t mapped = POINT_create_at_route_pos(part, SO_update_within_modeling, route, frame);
     ExpectNear(Coordinates(plain), {2, 0, 0}, "no frame");
     ExpectNear(Coordinates(mapped), {5, -1, 0}, "rotated, moved, divided by 2");
+    // Its defining data: the route position and the frame, one each.
+    tag_t *parents = nullptr, *frames = nullptr;
+    auto* definition = static_cast<Orvo::POINT_at_route_pos_parms*>(SO_ask_parms(mapped));
+    ASSERT_EQ(definition->ask_extract_defining_data(&parents, &frames), 1);
+    EXPECT_EQ(parents[0], route);
+    EXPECT_EQ(frames[0], frame);
+    SM_free(parents);
+    SM_free(frames);
 
     // A port is a route position too.
     const tag_t port = Port(PortAlong({1, 0, 0}, {7, 8, 9}));
@@ -347,6 +413,10 @@ TEST_F(RoutingDefinitions, PointOnPortAlignmentFollowsTheDistance) {
     EXPECT_EQ(EXP_edit_exp_tag(EXP_ask_exp_tag_of_var(part, "d"), "-1"), 0);
     UPDATE_do_update();
     ExpectNear(Coordinates(point), {2, 2, 2}, "after the distance changed");
+    // The alignment vector as the port gives it, each coordinate in its place.
+    const tag_t slanted = Port(PortAlong({1, 2, 3}));
+    ExpectNear(Coordinates(POINT_create_on_port_align(part, SO_update_within_modeling, slanted, Scalar(2))), {4, 6, 9},
+               "engaged position plus 2 times (1, 2, 3)");
 }
 
 TEST_F(RoutingDefinitions, RouteOffsetEvaluatesItsExpressionAndKeepsItsReferences) {
@@ -400,6 +470,16 @@ TEST_F(RoutingDefinitions, RouteOffsetEvaluatesItsExpressionAndKeepsItsReference
     EXPECT_EQ(SO_ask_last_update_status(point), SO_update_failed);
     EXPECT_TRUE(ROUTE_ask_post_update_log().empty());
     EXPECT_EQ(CodeOf([&] { POINT_route_offset_ask_data(origin, &o, &v, &text); }), LEGACY_ERR_ROUTING_FAILED);
+
+    // An unchanged point logs only port children: a point taken from it is none.
+    const tag_t child = POINT_create_extract(part, SO_update_within_modeling, point, NULL_TAG);
+    POINT_route_offset_set_data(point, origin, along, "1");
+    UPDATE_do_update();
+    ASSERT_NE(SO_ask_last_update_status(point), SO_update_failed);
+    ExpectNear(Coordinates(child), {1, 2, 1}, "the child follows");
+    UPDATE_log_entity_to_update(point);
+    UPDATE_do_update();
+    EXPECT_TRUE(ROUTE_ask_post_update_log().empty());
 
     // Another expression in place of the one referenced: the references follow.
     const tag_t wid = EXP_create_exp_tag(part, "wid=1");
@@ -462,6 +542,14 @@ TEST_F(RoutingDefinitions, PortExtensionScalarOfAnOccurrenceKeepsItsAssemblyCont
     ASSERT_NE(frame, NULL_TAG);
     EXPECT_EQ(OM_ask_tag(SO_ask_parms(made), Orvo::SCALAR_port_extension_parms::portAttId), port);
     EXPECT_EQ(SCALAR_ask_double(made), 25);
+    // Its defining data: the stored port and the frame, one each.
+    tag_t *ports = nullptr, *frames = nullptr;
+    ASSERT_EQ(const_cast<Orvo::SCALAR_port_extension_parms*>(Parms(made))->ask_extract_defining_data(&ports, &frames),
+              1);
+    EXPECT_EQ(ports[0], port);
+    EXPECT_EQ(frames[0], frame);
+    SM_free(ports);
+    SM_free(frames);
 
     const tag_t given = SCALAR_create_port_extension(assembly.Tag(), portOcc, frame, true);
     UPDATE_do_update();

@@ -18,6 +18,7 @@
 #include "docu/so.h"
 #include "docu/update.h"
 #include "frames/axis.h"
+#include "legacy/legacy.h"
 #include "legacy/older_build_classes.h"
 #include "legacy/tolerance_features.h"
 #include "numera/vector.h"
@@ -174,6 +175,14 @@ TEST_F(ToleranceFeatures, RefusedAnswersKeepTheStoredValues) {
         {"first axis shorter than unit", Datum({9, 9, 9}, {0, 0, 1}, {0, 0.5, 0}, {-1, 0, 0}), false, true},
         {"second axis shorter than unit", Datum({9, 9, 9}, {0, 0, 1}, {0, 1, 0}, {-0.5, 0, 0}), false, true},
         {"axes at an obtuse angle", Datum({9, 9, 9}, {0, 0, 1}, {0, 1, 0}, {0, -1, 0}), false, true},
+        // Off by less than the length tolerance, which the frame itself allows,
+        // but more than the frame answer's own bound.
+        {"first axis shorter than unit by 1e-7", Datum({9, 9, 9}, {0, 0, 1}, {0, 1 - 1e-7, 0}, {-1, 0, 0}), false,
+         true},
+        {"second axis shorter than unit by 1e-7", Datum({9, 9, 9}, {0, 0, 1}, {0, 1, 0}, {-(1 - 1e-7), 0, 0}), false,
+         true},
+        {"axes 1e-6 short of perpendicular", Datum({9, 9, 9}, {0, 0, 1}, {0, 1, 0}, {-1, 1e-6, 0}), false, true},
+        {"axes 1e-6 past perpendicular", Datum({9, 9, 9}, {0, 0, 1}, {0, 1, 0}, {-1, -1e-6, 0}), false, true},
     };
     for (const Case& c : cases) {
         const std::vector<double> axisBefore = AxisValues(a), frameBefore = FrameValues(f);
@@ -209,6 +218,23 @@ TEST_F(ToleranceFeatures, ANullDatumIsAnAssertionOnlyWithChecksOn) {
         EXPECT_NE(made, NULL_TAG);
         EXPECT_EQ(SO_ask_last_update_status(made), SO_update_failed);
     }
+    // With checks on, a datum given is no assertion.
+    testsupport::CheckingLevel checking(1);
+    EXPECT_EQ(testsupport::TextOf([&] { AXIS_create_drf_datum(part, kNow, datum); }).find("datum != NULL_TAG"),
+              std::string::npos);
+    EXPECT_EQ(testsupport::TextOf([&] { XFORM_create_drf_datum(part, kNow, datum, 0); }).find("datum != NULL_TAG"),
+              std::string::npos);
+}
+
+// A class that did not register makes nothing: the creator names the cause.
+TEST_F(ToleranceFeatures, AnUnregisteredClassMakesNothing) {
+    const int registered = Orvo::AXIS_drf_datum_parmsClassId;
+    Orvo::AXIS_drf_datum_parmsClassId = 0;
+    const std::size_t objects = OM_ask_object_count();
+    const int code = testsupport::CodeOf([&] { AXIS_create_drf_datum(part, kNow, datum); });
+    Orvo::AXIS_drf_datum_parmsClassId = registered;
+    EXPECT_EQ(code, LEGACY_ERR_CLASS_NOT_REGISTERED);
+    EXPECT_EQ(OM_ask_object_count(), objects);
 }
 
 TEST_F(ToleranceFeatures, AFeatureFrameLiesOnItsPlaneAndKeepsItsScale) {
@@ -232,8 +258,13 @@ TEST_F(ToleranceFeatures, AFeatureFrameLiesOnItsPlaneAndKeepsItsScale) {
     UPDATE_do_update();
     EXPECT_EQ(SO_ask_last_update_status(f), SO_update_failed);
     ExpectNear(FrameValues(f), v, "kept");
-    // Without a face set the application constructs nothing.
+    // Without a face set the application constructs nothing; nor without a
+    // feature, or for an object that is no tolerance feature.
     EXPECT_EQ(SO_ask_last_update_status(XFORM_create_from_tolerance_feature(part, kNow, feature, NULL_TAG)),
+              SO_update_failed);
+    EXPECT_EQ(SO_ask_last_update_status(XFORM_create_from_tolerance_feature(part, kNow, NULL_TAG, faces)),
+              SO_update_failed);
+    EXPECT_EQ(SO_ask_last_update_status(XFORM_create_from_tolerance_feature(part, kNow, datum, faces)),
               SO_update_failed);
 }
 
