@@ -292,6 +292,24 @@ TEST_F(VirtualBlendCenterlineTest, TrimEdgesInOnePlaneAreMetByThatPlane) {
         }
         OM_delete_object(edges);
     }
+
+    // Two bottom edges of the end faces lie in the plane z = 0, which the axis
+    // (at z = 8) never crosses: no edge is met, so the set cannot trim and
+    // leaves no terminal behind.
+    Orvo::OM::Set* edges = OM_create_tag_set();
+    tag_t pair[2] = {pxlook(KernelEdge(block, 0, 0, 0, 0, 10, 0)), pxlook(KernelEdge(block, 10, 0, 0, 10, 10, 0))};
+    for (tag_t e : pair) {
+        ASSERT_NE(e, NULL_TAG);
+        OM_insert_into_tag_set(edges, e);
+    }
+    double normal[3], point[3];
+    ASSERT_TRUE(CMP_find_planar_normal(2, pair, normal, point));
+    IntersectObjects* list = nullptr;
+    const std::size_t objects = OM_ask_object_count();
+    EXPECT_EQ(testsupport::CodeOf([&] { parms->IntersectCurveByEdgeSet(axis, edges, &list); }),
+              kVirtualBlendCannotTrim);
+    EXPECT_EQ(OM_ask_object_count(), objects);
+    OM_delete_object(edges);
     TK_ENTITY_delete(1, &axis);
 }
 

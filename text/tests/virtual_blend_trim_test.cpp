@@ -385,6 +385,36 @@ TEST_F(VirtualBlendTrimTest, EdgesAreMetByTheirNearestPoints) {
     OM_delete_object(edges);
 }
 
+// An edge passed twice is met where it passes nearer: the bottom circle
+// (radius 4 mm, z = 0) of a cylinder and a line through (0, 0, 1) mm rising
+// 1 in 10 along x, which passes the circle at x = -4 mm 0.6 / sqrt(1.01) mm away
+// and at x = 4 mm 1.4 / sqrt(1.01) mm away.
+TEST_F(VirtualBlendTrimTest, AnEdgePassedTwiceIsMetWhereItPassesNearer) {
+    const int cylinder = RoundedRimCylinder();
+    MakeHostEntities(cylinder);
+    int n = 0;
+    int* a = nullptr;
+    TK_BODY_ask_edges(cylinder, &n, &a);
+    int bottom = 0;
+    for (int e : TakeKernelArray(a, n))
+        if (BoxOf(e).coord[5] < 1e-9) bottom = e;
+    ASSERT_NE(bottom, 0);
+    const double s = 1 / std::sqrt(1.01);
+    const TK_LINE_sf_s sf{{{{0, 0, 1 * kMm}}, {{s, 0, 0.1 * s}}}};
+    int line = 0;
+    ASSERT_EQ(TK_LINE_create(&sf, &line), TK_ERROR_no_errors);
+    TerminalObject* end = nullptr;
+    EXPECT_TRUE(parms->IntersectCurveByEdge(line, pxlook(bottom), &end));
+    ASSERT_NE(end, nullptr);
+    EXPECT_EQ(TypeOf(end), 3);
+    EXPECT_NEAR(end->GetDistance(), 0.6 * s * kMm, 1e-9);
+    TK_VECTOR_s p[1];
+    TK_CURVE_eval(line, end->GetParam(), 0, p);
+    EXPECT_LT(p[0].coord[0], -3.9 * kMm);
+    OM_delete_object(end);
+    TK_ENTITY_delete(1, &line);
+}
+
 // Each face of a set gives one end: where the curve crosses it, or where it
 // passes nearest a face it does not cross.
 TEST_F(VirtualBlendTrimTest, FaceSetsNeedEveryFaceMet) {
