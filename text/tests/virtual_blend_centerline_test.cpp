@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -90,6 +91,64 @@ TEST_F(VirtualBlendCenterlineTest, ToroidalFilletGivesItsSpineCircle) {
         EXPECT_NEAR(p.z, 5, 1e-6);
     }
     EXPECT_NEAR(std::hypot(s[0].x - s[6].x, s[0].y - s[6].y), 6, 1e-6);  // round, not back and forth
+}
+
+// Each curve along a blend's middle comes with its interval: the line's and the
+// circle's own, and for a free-form blend the interval recorded with its path.
+TEST_F(VirtualBlendCenterlineTest, EachCurveComesWithItsInterval) {
+    const int block = RoundedBlock(2);
+    MakeHostEntities(block);
+    const int body = RoundedRimCylinder();
+    MakeHostEntities(body);
+    int rim = 0;
+    const int lofted = testsupport::LoftedBodyOfThreeCircles(&rim);
+    ASSERT_NE(lofted, 0);
+    ASSERT_EQ(TK_BODY_blend_edges(lofted, 1, &rim, 0.2), TK_ERROR_no_errors);
+    MakeHostEntities(lofted);
+    const tag_t freeForm = HostFacesOfClass(lofted, TK_CLASS_blend).at(0);
+    TK_BLENDSF_sf_s path{};
+    int surface = 0;
+    ASSERT_EQ(TK_FACE_ask_surf(ES_solid_ask_tavrid_tag(freeForm), &surface), TK_ERROR_no_errors);
+    ASSERT_EQ(TK_BLENDSF_ask(surface, &path), TK_ERROR_no_errors);
+
+    TK_ENTITY_delete(1, &path.spine);  // each asking makes the path anew
+
+    // Each construction, and the interval it should hand out (none: the
+    // curve's own).
+    struct Case {
+        const char* what;
+        std::function<int(double[2])> construct;
+        const TK_INTERVAL_s* recorded;
+    };
+    const Case cases[] = {
+        {"axis",
+         [&](double r[2]) {
+             return VirtualBlendCenterlineParms::ConstructCenterlineLine(HostFacesOfClass(block, TK_CLASS_cyl).at(0),
+                                                                         r);
+         },
+         nullptr},
+        {"spine circle",
+         [&](double r[2]) {
+             return VirtualBlendCenterlineParms::ConstructCenterlineArc(HostFacesOfClass(body, TK_CLASS_torus).at(0),
+                                                                        r);
+         },
+         nullptr},
+        {"ball's path", [&](double r[2]) { return VirtualBlendCenterlineParms::ConstructCenterlineCurve(freeForm, r); },
+         &path.spine_interval},
+    };
+    for (const Case& c : cases) {
+        double range[2] = {-7, 7};
+        int curve = c.construct(range);
+        ASSERT_NE(curve, 0) << c.what;
+        TK_INTERVAL_s interval{};
+        if (c.recorded)
+            interval = *c.recorded;
+        else
+            ASSERT_EQ(TK_CURVE_ask_interval(curve, &interval), TK_ERROR_no_errors) << c.what;
+        EXPECT_EQ(range[0], interval.value[0]) << c.what;
+        EXPECT_EQ(range[1], interval.value[1]) << c.what;
+        TK_ENTITY_delete(1, &curve);
+    }
 }
 
 TEST_F(VirtualBlendCenterlineTest, RefusesFacesAndReportsFailuresInTheHostsWords) {
