@@ -3,6 +3,7 @@
 // one plane met by that plane; its failures in the host's words.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -19,6 +20,7 @@
 #include "blend_fixture.h"
 #include "testsupport/errors.h"
 #include "text/blend_edge_curve.h"
+#include "text/blend_faces.h"
 #include "text/virtual_blend_errors.h"
 #include "timeline/planar_edges.h"
 
@@ -370,6 +372,54 @@ TEST_F(VirtualBlendCenterlineTest, TrimEdgesInOnePlaneAreMetByThatPlane) {
     EXPECT_EQ(OM_ask_object_count(), objects);
     OM_delete_object(edges);
     TK_ENTITY_delete(1, &axis);
+}
+
+// Beyond an end of the centerline's fillet, the end face x = 10 shown as a
+// blend (not a corner blend, meeting the fillet at a sharp edge): the
+// centerline is cut by the edge between them, the sharp edge by the face,
+// which it does not run into smoothly. The end face x = 0 is a face to both.
+TEST_F(VirtualBlendCenterlineTest, ABlendBeyondAnEndIsMetByTheEdgeBetween) {
+    const int block = RoundedBlock(2);
+    MakeHostEntities(block);
+    const tag_t blend = HostFacesOfClass(block, TK_CLASS_cyl).at(0);
+    const tag_t centerline = Create(blend);
+    ASSERT_NE(centerline, NULL_TAG);
+    tag_t edge = NULL_TAG;
+    ASSERT_EQ(CreateVirtualBlendCurve(part, SO_update_within_modeling, blend, 0, &edge), 0);
+    TopologyMemo memo;
+    const tag_t beyond = BlockFace(block, 0, 10);
+    ShowAsBlend(memo, beyond);
+    for (const tag_t curve : {centerline, edge}) {
+        const bool isCenterline = curve == centerline;
+        int faceSetCount = 0, edgeSetCount = 0;
+        Orvo::OM::Set** faceSets = nullptr;
+        Orvo::OM::Set** edgeSets = nullptr;
+        ASSERT_TRUE(static_cast<VirtualBlendEdgeParms*>(SO_ask_parms(curve))
+                        ->FindBlendNeighbors(&faceSetCount, &faceSets, &edgeSetCount, &edgeSets));
+        std::vector<tag_t> faces, edges;
+        for (int i = 0; i < faceSetCount; ++i) {
+            for (int k = 0; k < faceSets[i]->Size(); ++k) faces.push_back(faceSets[i]->Member(k));
+            OM_delete_object(faceSets[i]);
+        }
+        for (int i = 0; i < edgeSetCount; ++i) {
+            for (int k = 0; k < edgeSets[i]->Size(); ++k) edges.push_back(edgeSets[i]->Member(k));
+            OM_delete_object(edgeSets[i]);
+        }
+        SM_free(faceSets);
+        SM_free(edgeSets);
+        const std::vector<tag_t> common = BlendFaces::CommonEdges(blend, beyond);
+        ASSERT_EQ(common.size(), 1u);
+        if (isCenterline) {
+            EXPECT_EQ(faces, std::vector<tag_t>{BlockFace(block, 0, 0)});
+            EXPECT_EQ(edges, common);
+        } else {
+            std::sort(faces.begin(), faces.end());
+            std::vector<tag_t> both{BlockFace(block, 0, 0), beyond};
+            std::sort(both.begin(), both.end());
+            EXPECT_EQ(faces, both);
+            EXPECT_TRUE(edges.empty());
+        }
+    }
 }
 
 // Trim edges in no one plane are each ranged against the axis: the bottom edge
