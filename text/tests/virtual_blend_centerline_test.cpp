@@ -354,23 +354,49 @@ TEST_F(VirtualBlendCenterlineTest, TrimEdgesInOnePlaneAreMetByThatPlane) {
         OM_delete_object(edges);
     }
 
-    // Two bottom edges of the end faces lie in the plane z = 0, which the axis
-    // (at z = 8) never crosses: no edge is met, so the set cannot trim and
-    // leaves no terminal behind.
-    Orvo::OM::Set* edges = OM_create_tag_set();
-    tag_t pair[2] = {pxlook(KernelEdge(block, 0, 0, 0, 0, 10, 0)), pxlook(KernelEdge(block, 10, 0, 0, 10, 10, 0))};
-    for (tag_t e : pair) {
-        ASSERT_NE(e, NULL_TAG);
-        OM_insert_into_tag_set(edges, e);
+    // Edges in one plane that the curve does not cross within its interval
+    // are not met: the set cannot trim and leaves no terminal behind.
+    TK_LINE_sf_s line{};
+    ASSERT_EQ(TK_LINE_ask(axis, &line), TK_ERROR_no_errors);
+    const auto atX = [&](double x_mm) {
+        return (x_mm * kMm - line.basis_set.location.coord[0]) / line.basis_set.axis.coord[0];
+    };
+    int piece = 0;  // the axis from x = 0 to x = 5 mm
+    ASSERT_EQ(TK_CURVE_make_trimmed(axis, std::min(atX(0), atX(5)), std::max(atX(0), atX(5)), &piece),
+              TK_ERROR_no_errors);
+    struct Missed {
+        const char* what;
+        double boxes[2][6];
+        int curve;
+    };
+    const Missed missed[] = {
+        {"the bottom edges of the end faces, in the plane z = 0 that the axis (z = 8) never crosses",
+         {{0, 0, 0, 0, 10, 0}, {10, 0, 0, 10, 10, 0}},
+         axis},
+        {"in the slanted plane x = z, crossed at x = 8 beyond the piece of the axis up to x = 5",
+         {{0, 0, 0, 0, 10, 0}, {10, 0, 10, 10, 8, 10}},
+         piece},
+    };
+    for (const Missed& c : missed) {
+        Orvo::OM::Set* edges = OM_create_tag_set();
+        tag_t pair[2];
+        for (int i = 0; i < 2; ++i) {
+            const double* b = c.boxes[i];
+            pair[i] = pxlook(KernelEdge(block, b[0], b[1], b[2], b[3], b[4], b[5]));
+            ASSERT_NE(pair[i], NULL_TAG) << c.what;
+            OM_insert_into_tag_set(edges, pair[i]);
+        }
+        double normal[3], point[3];
+        ASSERT_TRUE(CMP_find_planar_normal(2, pair, normal, point)) << c.what;
+        IntersectObjects* list = nullptr;
+        const std::size_t objects = OM_ask_object_count();
+        EXPECT_EQ(testsupport::CodeOf([&] { parms->IntersectCurveByEdgeSet(c.curve, edges, &list); }),
+                  kVirtualBlendCannotTrim)
+            << c.what;
+        EXPECT_EQ(OM_ask_object_count(), objects) << c.what;
+        OM_delete_object(edges);
     }
-    double normal[3], point[3];
-    ASSERT_TRUE(CMP_find_planar_normal(2, pair, normal, point));
-    IntersectObjects* list = nullptr;
-    const std::size_t objects = OM_ask_object_count();
-    EXPECT_EQ(testsupport::CodeOf([&] { parms->IntersectCurveByEdgeSet(axis, edges, &list); }),
-              kVirtualBlendCannotTrim);
-    EXPECT_EQ(OM_ask_object_count(), objects);
-    OM_delete_object(edges);
+    TK_ENTITY_delete(1, &piece);
     TK_ENTITY_delete(1, &axis);
 }
 
