@@ -448,6 +448,49 @@ TEST_F(VirtualBlendCenterlineTest, ABlendBeyondAnEndIsMetByTheEdgeBetween) {
     }
 }
 
+// A curve crossing the plane of the trim edges twice meets each edge at the
+// crossing nearer it: a circle of radius 3 mm about (0, 5, 5) mm in the plane
+// z = 5 mm crosses the plane x = 0 at y = 2 and y = 8 mm; the upright edge at
+// y = 0 is met at y = 2, the one at y = 10 at y = 8, both 2 mm away (the
+// first, not nearer by more than the tolerance, is marked).
+TEST_F(VirtualBlendCenterlineTest, ACurveCrossingThePlaneTwiceMeetsEachEdgeAtTheNearerCrossing) {
+    const int block = RoundedBlock(2);
+    MakeHostEntities(block);
+    const tag_t blend = HostFacesOfClass(block, TK_CLASS_cyl).at(0);
+    const tag_t curve = Create(blend);
+    ASSERT_NE(curve, NULL_TAG);
+    const TK_CIRCLE_sf_s sf{{{{0, 5 * kMm, 5 * kMm}}, {{0, 0, 1}}, {{1, 0, 0}}}, 3 * kMm};
+    int circle = 0;
+    ASSERT_EQ(TK_CIRCLE_create(&sf, &circle), TK_ERROR_no_errors);
+    const tag_t edges[2] = {pxlook(KernelEdge(block, 0, 0, 0, 0, 0, 10)),
+                            pxlook(KernelEdge(block, 0, 10, 0, 0, 10, 8))};
+    Orvo::OM::Set* set = OM_create_tag_set();
+    for (tag_t e : edges) {
+        ASSERT_NE(e, NULL_TAG);
+        OM_insert_into_tag_set(set, e);
+    }
+    double normal[3], point[3];
+    ASSERT_TRUE(CMP_find_planar_normal(2, edges, normal, point));
+    IntersectObjects* list = nullptr;
+    Definition(curve)->IntersectCurveByEdgeSet(circle, set, &list);
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->GetNumTerminalObjects(), 2);
+    const double y[2] = {2, 8};
+    for (int i = 0; i < 2; ++i) {
+        const TerminalObject* t = list->GetTerminalObject(i);
+        EXPECT_EQ(t->GetEntity(), edges[i]) << i;
+        EXPECT_EQ(static_cast<int>(t->GetIntersectionType()), i == 0 ? 4 : 3) << i;
+        EXPECT_NEAR(t->GetDistance(), 2 * kMm, 1e-9) << i;
+        TK_VECTOR_s p[1];
+        TK_CURVE_eval(circle, t->GetParam(), 0, p);
+        EXPECT_NEAR(p[0].coord[0], 0, 1e-9) << i;
+        EXPECT_NEAR(p[0].coord[1], y[i] * kMm, 1e-9) << i;
+    }
+    OM_delete_object(list);
+    OM_delete_object(set);
+    TK_ENTITY_delete(1, &circle);
+}
+
 // Trim edges in no one plane are each ranged against the axis: the bottom edge
 // along y of the end face x = 10 (8 mm from the axis, met at x = 10) and the
 // upright edge beside the fillet at x = 0 (2 mm, met at x = 0). Every edge of
