@@ -312,6 +312,10 @@ TEST_F(VirtualBlendCenterlineTest, TrimEdgesInOnePlaneAreMetByThatPlane) {
          {{0, 0, 0, 0, 10, 0}, {0, 10, 0, 0, 10, 8}},
          {8, 2},
          0},
+        {"the same edges of the end face x = 10, a plane away from the origin",
+         {{10, 0, 0, 10, 10, 0}, {10, 10, 0, 10, 10, 8}},
+         {8, 2},
+         10},
         // Their nearest points to the axis lie at x = 0 and x = 10; the plane
         // is crossed at x = 8, which both ends take.
         {"in the slanted plane x = z: the bottom edge of the end face x = 0 and the top edge at x = 10",
