@@ -542,6 +542,14 @@ TEST_F(VirtualBlendCenterlineTest, TrimEdgesInNoOnePlaneAreEachRangedAndTheNeare
         OM_delete_object(list);
         OM_delete_object(edges);
     }
+    // An empty set meets nothing and marks nothing: an empty list.
+    Orvo::OM::Set* none = OM_create_tag_set();
+    IntersectObjects* empty = nullptr;
+    Definition(curve)->IntersectCurveByEdgeSet(axis, none, &empty);
+    ASSERT_NE(empty, nullptr);
+    EXPECT_EQ(empty->GetNumTerminalObjects(), 0);
+    OM_delete_object(empty);
+    OM_delete_object(none);
     TK_ENTITY_delete(1, &axis);
 }
 
