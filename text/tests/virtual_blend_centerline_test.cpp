@@ -11,6 +11,8 @@
 
 #include "automation/ja_curve_collection.h"
 #include "bedrock/error.h"
+#include "show/display_changes.h"
+#include "bedrock/debug.h"
 #include "bedrock/memory.h"
 #include "curves/WireFrame_VirtualBlendCenterlineParms.h"
 #include "curves/virtual_blend_curves.h"
@@ -151,6 +153,32 @@ TEST_F(VirtualBlendCenterlineTest, EachCurveComesWithItsInterval) {
         EXPECT_EQ(range[1], interval.value[1]) << c.what;
         TK_ENTITY_delete(1, &curve);
     }
+}
+
+// While the finished curves are shown for debugging, an open centerline is
+// shown when evaluated; a closed one (the spine circle) is not.
+TEST_F(VirtualBlendCenterlineTest, AnOpenCenterlineIsShownWhenDebuggingAClosedOneIsNot) {
+    const int block = RoundedBlock(2);
+    MakeHostEntities(block);
+    const int body = RoundedRimCylinder();
+    MakeHostEntities(body);
+    const tag_t open = Create(HostFacesOfClass(block, TK_CLASS_cyl).at(0));
+    const tag_t closed = Create(HostFacesOfClass(body, TK_CLASS_torus).at(0));
+    ASSERT_TRUE(open != NULL_TAG && closed != NULL_TAG);
+    const int level = MACH__checking_level;
+    MACH__checking_level = 1;
+    RDEBUG_set_flag("DMX_virtual_edge_curve_only", 1);
+    for (const tag_t curve : {open, closed}) {
+        Orvo::Show::ClearDisplayChanges();
+        tag_t result = NULL_TAG;
+        EXPECT_EQ(Definition(curve)->evaluate_curve_parms(SO_update_mode_normal, curve, &result), SO_evaluate_ok);
+        int shown = 0;
+        for (const Orvo::Show::DisplayChange& change : Orvo::Show::DisplayChanges())
+            shown += change.call == "DSS_TEMP_display_curves";
+        EXPECT_EQ(shown, curve == open ? 1 : 0) << (curve == open ? "open" : "closed");
+    }
+    RDEBUG_set_flag("DMX_virtual_edge_curve_only", 0);
+    MACH__checking_level = level;
 }
 
 TEST_F(VirtualBlendCenterlineTest, RefusesFacesAndReportsFailuresInTheHostsWords) {
