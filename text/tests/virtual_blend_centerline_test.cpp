@@ -35,6 +35,11 @@ VirtualBlendCenterlineParms* Definition(tag_t curve) {
     return static_cast<VirtualBlendCenterlineParms*>(SO_ask_parms(curve));
 }
 
+// The centerline's own walk through blends built on blends, for the tests.
+struct CenterlineWalk : VirtualBlendCenterlineParms {
+    using VirtualBlendCenterlineParms::FindNonBlendUnders;
+};
+
 class VirtualBlendCenterlineTest : public BlendPartTest {
 protected:
     tag_t Create(tag_t face) {
@@ -73,6 +78,16 @@ TEST_F(VirtualBlendCenterlineTest, CylindricalFilletGivesItsAxisCutAtTheEndFaces
     EXPECT_EQ(VirtualBlendCenterlineParms::FaceAskVirtualCenterlineCurve(blend), curve);
     EXPECT_EQ(VirtualBlendEdgeParms::FaceAskVirtualBlendCurve(blend), edge);
     EXPECT_FALSE(VirtualBlendCenterlineParms::FaceHasVirtualCenterlineCurve(BlockFace(block, 2, 10)));
+    EXPECT_TRUE(VirtualBlendCenterlineParms::FaceHasVirtualCenterlineCurve(blend));
+
+    // The walk down from the fillet: itself a blend, the two planes beneath.
+    std::vector<tag_t> blends, nonBlends;
+    CenterlineWalk::FindNonBlendUnders(blend, blends, nonBlends);
+    EXPECT_EQ(blends, std::vector<tag_t>{blend});
+    std::sort(nonBlends.begin(), nonBlends.end());
+    std::vector<tag_t> planes{BlockFace(block, 2, 10), BlockFace(block, 1, 10)};
+    std::sort(planes.begin(), planes.end());
+    EXPECT_EQ(nonBlends, planes);
 
     // The automation entry makes the same curve.
     tag_t made = NULL_TAG;
@@ -384,6 +399,33 @@ TEST_F(VirtualBlendCenterlineTest, TrimEdgesInOnePlaneAreMetByThatPlane) {
             EXPECT_NEAR(p[0].coord[0], c.x * kMm, 1e-9) << c.what << " trimmed " << i;
         }
         OM_delete_object(edges);
+    }
+
+    // One edge against a plane: where the axis crosses the plane x = 0, 2 mm
+    // from the upright edge beside the fillet; against the plane z = 0, which
+    // the axis never crosses, nothing: the end is the edge, met nothing.
+    const tag_t upright = pxlook(KernelEdge(block, 0, 10, 0, 0, 10, 8));
+    for (const bool crossed : {true, false}) {
+        TK_PLANE_sf_s plane{};
+        plane.basis_set.axis.coord[crossed ? 0 : 2] = 1;
+        plane.basis_set.ref_direction.coord[1] = 1;
+        int kernelPlane = 0;
+        ASSERT_EQ(TK_PLANE_create(&plane, &kernelPlane), TK_ERROR_no_errors);
+        TerminalObject* end = nullptr;
+        EXPECT_EQ(parms->IntersectCurveByPlane(axis, kernelPlane, upright, &end), crossed);
+        ASSERT_NE(end, nullptr);
+        EXPECT_EQ(end->GetEntity(), upright);
+        EXPECT_EQ(static_cast<int>(end->GetIntersectionType()), crossed ? 3 : 0);
+        EXPECT_NEAR(end->GetDistance(), crossed ? 2 * kMm : 1e10, 1e-9);
+        if (crossed) {
+            TK_VECTOR_s p[1];
+            TK_CURVE_eval(axis, end->GetParam(), 0, p);
+            EXPECT_NEAR(p[0].coord[0], 0, 1e-9);
+        } else {
+            EXPECT_EQ(end->GetParam(), 0);
+        }
+        OM_delete_object(end);
+        TK_ENTITY_delete(1, &kernelPlane);
     }
 
     // Edges in one plane that the curve does not cross within its interval
