@@ -385,6 +385,58 @@ TEST_F(VirtualBlendTrimTest, EdgesAreMetByTheirNearestPoints) {
     OM_delete_object(edges);
 }
 
+// A face is crossed within the box of the blend face and the face first, and
+// anywhere on the curve only when that box holds no crossing. A cylinder
+// (radius 4 mm, height 6 mm, about the z axis) beside the block: a line from
+// (4, 0, 3) mm towards (-4, 0, 20) mm crosses its side face at (4, 0, 3) and
+// the side's surface again at z = 20, beyond the box, so the crossing on the
+// face stands alone (no distance from the blend face added); a line through
+// (-20, 0, 0) mm rising 1 in 2 along x crosses the bottom face's plane only
+// there, outside the box, 16 mm from the face: still a crossing.
+TEST_F(VirtualBlendTrimTest, AFaceIsCrossedWithinTheBoxFirstAndAnywhereWhenTheBoxHoldsNone) {
+    const int cylinder = RoundedRimCylinder();
+    MakeHostEntities(cylinder);
+    const tag_t side = HostFacesOfClass(cylinder, TK_CLASS_cyl).at(0);
+    tag_t bottom = NULL_TAG;
+    for (tag_t f : HostFacesOfClass(cylinder, TK_CLASS_plane))
+        if (BoxOf(ES_solid_ask_tavrid_tag(f)).coord[5] < 1e-9) bottom = f;
+    ASSERT_NE(bottom, NULL_TAG);
+    struct Case {
+        const char* what;
+        tag_t face;
+        double from[3], direction[3];  // mm, any length
+        double at[3], distance;        // mm
+    };
+    const Case cases[] = {
+        {"side, crossed again beyond the box", side, {4, 0, 3}, {-8, 0, 17}, {4, 0, 3}, 0},
+        {"bottom's plane, crossed outside the box only", bottom, {-20, 0, 0}, {2, 0, 1}, {-20, 0, 0}, 16},
+    };
+    for (const Case& c : cases) {
+        const double length = std::hypot(c.direction[0], c.direction[1], c.direction[2]);
+        TK_LINE_sf_s sf{};
+        for (int k = 0; k < 3; ++k) {
+            sf.basis_set.location.coord[k] = c.from[k] * kMm;
+            sf.basis_set.axis.coord[k] = c.direction[k] / length;
+        }
+        int line = 0;
+        ASSERT_EQ(TK_LINE_create(&sf, &line), TK_ERROR_no_errors);
+        TK_INTERVAL_s interval{};
+        ASSERT_EQ(TK_CURVE_ask_interval(line, &interval), TK_ERROR_no_errors);
+        parms->SetIntersectCurveRange(0, interval.value[0]);
+        parms->SetIntersectCurveRange(1, interval.value[1]);
+        TerminalObject* end = nullptr;
+        EXPECT_TRUE(parms->IntersectCurveByFace(line, c.face, &end)) << c.what;
+        ASSERT_NE(end, nullptr) << c.what;
+        EXPECT_EQ(TypeOf(end), 1) << c.what;
+        EXPECT_NEAR(end->GetDistance(), c.distance * kMm, 1e-9) << c.what;
+        TK_VECTOR_s p[1];
+        TK_CURVE_eval(line, end->GetParam(), 0, p);
+        for (int k = 0; k < 3; ++k) EXPECT_NEAR(p[0].coord[k], c.at[k] * kMm, 1e-9) << c.what << " " << k;
+        OM_delete_object(end);
+        TK_ENTITY_delete(1, &line);
+    }
+}
+
 // An edge passed twice is met where it passes nearer: the bottom circle
 // (radius 4 mm, z = 0) of a cylinder and a line through (0, 0, 1) mm rising
 // 1 in 10 along x, which passes the circle at x = -4 mm 0.6 / sqrt(1.01) mm away
