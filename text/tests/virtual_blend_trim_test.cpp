@@ -435,6 +435,23 @@ TEST_F(VirtualBlendTrimTest, AFaceIsCrossedWithinTheBoxFirstAndAnywhereWhenTheBo
         OM_delete_object(end);
         TK_ENTITY_delete(1, &line);
     }
+
+    // A crossing just beyond the curve's interval (by 5e-10 m) is no candidate
+    // beside one inside it: the line along x at y = 0, z = 3 mm, whose interval
+    // ends just short of its crossing at x = 4 mm, is met at x = -4 mm alone.
+    const TK_LINE_sf_s sf{{{{0, 0, 3 * kMm}}, {{1, 0, 0}}}};
+    int line = 0;
+    ASSERT_EQ(TK_LINE_create(&sf, &line), TK_ERROR_no_errors);
+    parms->SetIntersectCurveRange(0, -5 * kMm);
+    parms->SetIntersectCurveRange(1, 4 * kMm - 5e-10);
+    TerminalObject* end = nullptr;
+    EXPECT_TRUE(parms->IntersectCurveByFace(line, side, &end));
+    ASSERT_NE(end, nullptr);
+    EXPECT_EQ(TypeOf(end), 1);
+    EXPECT_NEAR(end->GetParam(), -4 * kMm, 1e-12);
+    EXPECT_NEAR(end->GetDistance(), 0, 1e-9);
+    OM_delete_object(end);
+    TK_ENTITY_delete(1, &line);
 }
 
 // An edge passed twice is met where it passes nearer: the bottom circle
