@@ -452,6 +452,16 @@ TEST_F(VirtualBlendTrimTest, AFaceIsCrossedWithinTheBoxFirstAndAnywhereWhenTheBo
     EXPECT_NEAR(end->GetDistance(), 0, 1e-9);
     OM_delete_object(end);
     TK_ENTITY_delete(1, &line);
+
+    // Where the face's surface cannot be intersected with the "curve" (a kernel
+    // point), the face is not met at all, not even by a nearest approach.
+    const TK_POINT_sf_s at{{{0, 0, 3 * kMm}}};
+    int point = 0;
+    ASSERT_EQ(TK_POINT_create(&at, &point), TK_ERROR_no_errors);
+    end = nullptr;
+    EXPECT_FALSE(parms->IntersectCurveByFace(point, side, &end));
+    EXPECT_EQ(end, nullptr);
+    TK_ENTITY_delete(1, &point);
 }
 
 // An edge passed twice is met where it passes nearer: the bottom circle
