@@ -367,6 +367,14 @@ TEST_F(VirtualBlendTrimTest, EdgesAreMetByTheirNearestPoints) {
     EXPECT_NEAR(second->GetDistance(), 0, 1e-9);
     EXPECT_NEAR(XAt(second->GetParam()), 0, 1e-6);
     OM_delete_object(list);
+    // An empty set meets nothing and marks nothing: an empty list.
+    Orvo::OM::Set* none = OM_create_tag_set();
+    IntersectObjects* empty = nullptr;
+    parms->IntersectCurveByEdgeSet(kernelCurve, none, &empty);
+    ASSERT_NE(empty, nullptr);
+    EXPECT_EQ(empty->GetNumTerminalObjects(), 0);
+    OM_delete_object(empty);
+    OM_delete_object(none);
     // One edge alone: its nearest point.
     TerminalObject* one = nullptr;
     EXPECT_TRUE(parms->IntersectCurveByEdge(kernelCurve, pxlook(far), &one));
@@ -571,13 +579,18 @@ TEST_F(VirtualBlendTrimTest, EndsAreTheOuterCandidatesOfTheLists) {
         EXPECT_EQ(ends[1]->GetParam(), c.end) << c.what;
         for (IntersectObjects* o : lists) OM_delete_object(o);
     }
-    // A list whose every terminal is unmeasured has no candidate: the object
-    // manager's index error, which reaches the host untranslated as a code.
+    // A list whose every terminal is unmeasured, or an empty one, has no
+    // candidate: the object manager's index error, which reaches the host
+    // untranslated as a code.
     TerminalObject* unmeasured = TerminalObjectFactory::Object(NULL_TAG, 4, 1, kUnmeasuredDistance);
-    IntersectObjects* list = IntersectObjectsFactory::Object(1, &unmeasured);
-    TerminalObject* const ends[2] = {parms->GetTrimObject(0), parms->GetTrimObject(1)};
-    EXPECT_NE(testsupport::CodeOf([&] { VirtualBlendEdgeParms::ComputeCurveRange(NULL_TAG, 0, 1, &list, ends); }), 0);
-    OM_delete_object(list);
+    for (IntersectObjects* list :
+         {IntersectObjectsFactory::Object(1, &unmeasured), IntersectObjectsFactory::Object(0, nullptr)}) {
+        TerminalObject* const ends[2] = {parms->GetTrimObject(0), parms->GetTrimObject(1)};
+        EXPECT_NE(testsupport::CodeOf([&] { VirtualBlendEdgeParms::ComputeCurveRange(NULL_TAG, 0, 1, &list, ends); }),
+                  0)
+            << list->GetNumTerminalObjects();
+        OM_delete_object(list);
+    }
 }
 
 }  // namespace
