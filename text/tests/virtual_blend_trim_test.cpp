@@ -579,6 +579,14 @@ TEST_F(VirtualBlendTrimTest, EndsAreTheOuterCandidatesOfTheLists) {
         EXPECT_EQ(ends[1]->GetParam(), c.end) << c.what;
         for (IntersectObjects* o : lists) OM_delete_object(o);
     }
+    // No lists: no candidate, and the ends stay as they were.
+    {
+        TerminalObject* const ends[2] = {parms->GetTrimObject(0), parms->GetTrimObject(1)};
+        const double before[2] = {ends[0]->GetParam(), ends[1]->GetParam()};
+        VirtualBlendEdgeParms::ComputeCurveRange(NULL_TAG, 0, 0, nullptr, ends);
+        EXPECT_EQ(ends[0]->GetParam(), before[0]);
+        EXPECT_EQ(ends[1]->GetParam(), before[1]);
+    }
     // A list whose every terminal is unmeasured, or an empty one, has no
     // candidate: the object manager's index error, which reaches the host
     // untranslated as a code.
