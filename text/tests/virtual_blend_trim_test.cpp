@@ -444,21 +444,25 @@ TEST_F(VirtualBlendTrimTest, AFaceIsCrossedWithinTheBoxFirstAndAnywhereWhenTheBo
         TK_ENTITY_delete(1, &line);
     }
 
-    // A crossing just beyond the curve's interval (by 5e-10 m) is no candidate
-    // beside one inside it: the line along x at y = 0, z = 3 mm, whose interval
-    // ends just short of its crossing at x = 4 mm, is met at x = -4 mm alone.
+    // A crossing just beyond the curve's interval (by 5e-10 m) at either end is
+    // no candidate beside one inside it: the line along x at y = 0, z = 3 mm,
+    // whose interval stops just short of its crossing at x = 4 mm (or starts
+    // just past the one at x = -4 mm), is met at the other crossing alone.
     const TK_LINE_sf_s sf{{{{0, 0, 3 * kMm}}, {{1, 0, 0}}}};
     int line = 0;
     ASSERT_EQ(TK_LINE_create(&sf, &line), TK_ERROR_no_errors);
-    parms->SetIntersectCurveRange(0, -5 * kMm);
-    parms->SetIntersectCurveRange(1, 4 * kMm - 5e-10);
     TerminalObject* end = nullptr;
-    EXPECT_TRUE(parms->IntersectCurveByFace(line, side, &end));
-    ASSERT_NE(end, nullptr);
-    EXPECT_EQ(TypeOf(end), 1);
-    EXPECT_NEAR(end->GetParam(), -4 * kMm, 1e-12);
-    EXPECT_NEAR(end->GetDistance(), 0, 1e-9);
-    OM_delete_object(end);
+    for (const double towards : {1.0, -1.0}) {
+        parms->SetIntersectCurveRange(0, -towards * 5 * kMm);
+        parms->SetIntersectCurveRange(1, towards * (4 * kMm - 5e-10));
+        end = nullptr;
+        EXPECT_TRUE(parms->IntersectCurveByFace(line, side, &end)) << towards;
+        ASSERT_NE(end, nullptr) << towards;
+        EXPECT_EQ(TypeOf(end), 1) << towards;
+        EXPECT_NEAR(end->GetParam(), -towards * 4 * kMm, 1e-12) << towards;
+        EXPECT_NEAR(end->GetDistance(), 0, 1e-9) << towards;
+        OM_delete_object(end);
+    }
     TK_ENTITY_delete(1, &line);
 
     // Where the face's surface cannot be intersected with the "curve" (a kernel
