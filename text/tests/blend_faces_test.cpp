@@ -295,6 +295,11 @@ TEST_F(BlendFacesTest, OfTwoBlendsBuiltOnEachOtherTheLargerIsTheCharacterBlend) 
     GiveUnders(memo, blends[1], {blends[0], BlockFace(block, 2, 0)});
     EXPECT_FALSE(BlendFaces::IsCharacterBlend(blends[0]));
     EXPECT_FALSE(BlendFaces::IsCharacterBlend(blends[0], BlendFaces::CharacterTest::WithoutBoundary));
+    // Built on a blend that does not name it back, the larger is no pair with
+    // it: without the boundary test, no character blend.
+    GiveUnders(memo, blends[0], {blends[1], BlockFace(block, 2, 10)});
+    GiveUnders(memo, blends[1], {BlockFace(block, 2, 0), BlockFace(block, 1, 0)});
+    EXPECT_FALSE(BlendFaces::IsCharacterBlend(blends[0], BlendFaces::CharacterTest::WithoutBoundary));
 }
 
 TEST_F(BlendFacesTest, UniqueSurfacesKeepTheFirstFaceOfEach) {
