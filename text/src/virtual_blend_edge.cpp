@@ -259,7 +259,9 @@ void EvaluateBlendCurvePipeline(VirtualBlendEdgeParms* parms, tag_t* new_curve, 
         throw;
     }
     storeEnds();
-    if (!centerline) IVirtualCurveDebug::TempDisplayCurve(made, 0);
+    // A closed centerline ends here unseen; every other curve is shown when
+    // debugging.
+    if (!centerline || !periodic) IVirtualCurveDebug::TempDisplayCurve(made, 0);
 }
 
 void VirtualBlendEdgeParms::EvaluateCurveParms(SO_update_mode_t, tag_t, tag_t* new_curve) {

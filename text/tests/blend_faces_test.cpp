@@ -283,6 +283,23 @@ TEST_F(BlendFacesTest, OfTwoBlendsBuiltOnEachOtherTheLargerIsTheCharacterBlend) 
             EXPECT_EQ(construction, (std::vector<tag_t>{blends[1 - i], i == 0 ? top : bottom})) << i;
         }
     }
+
+    // Unders on three surfaces make no character blend, even of the larger of
+    // two blends built on each other.
+    const double radii[2] = {3, 2};
+    tag_t blends[2];
+    const int block = TwoFillets(radii, blends);
+    ASSERT_TRUE(blends[0] != NULL_TAG && blends[1] != NULL_TAG);
+    Orvo::WireFrame::TopologyMemo memo;
+    GiveUnders(memo, blends[0], {blends[1], BlockFace(block, 2, 10), BlockFace(block, 1, 10)});
+    GiveUnders(memo, blends[1], {blends[0], BlockFace(block, 2, 0)});
+    EXPECT_FALSE(BlendFaces::IsCharacterBlend(blends[0]));
+    EXPECT_FALSE(BlendFaces::IsCharacterBlend(blends[0], BlendFaces::CharacterTest::WithoutBoundary));
+    // Built on a blend that does not name it back, the larger is no pair with
+    // it: without the boundary test, no character blend.
+    GiveUnders(memo, blends[0], {blends[1], BlockFace(block, 2, 10)});
+    GiveUnders(memo, blends[1], {BlockFace(block, 2, 0), BlockFace(block, 1, 0)});
+    EXPECT_FALSE(BlendFaces::IsCharacterBlend(blends[0], BlendFaces::CharacterTest::WithoutBoundary));
 }
 
 TEST_F(BlendFacesTest, UniqueSurfacesKeepTheFirstFaceOfEach) {

@@ -10,6 +10,7 @@
 #include "docu/part.h"
 #include "docu/rm.h"
 #include "testsupport/entities.h"
+#include "text/blend_faces.h"
 #include "text/edge_virtual_blend.h"
 #include "timeline/edge_refs.h"
 #include "timeline/frec.h"
@@ -85,6 +86,25 @@ TEST_F(EdgeVirtualBlendTest, NoCurveWithoutAUsedReferenceOrABlendFace) {
     EXPECT_EQ(testsupport::CountOfType(part, 3), curves);
 }
 
+
+// A character blend is passed over: the larger of two fillets of another block
+// shown as built on each other (the radii 3 and 1 mm) uses the edge first, the
+// block's own fillet after it; the sharp edge stands on the latter.
+TEST_F(EdgeVirtualBlendTest, ACharacterBlendIsPassedOver) {
+    const double radii[2] = {3, 1};
+    tag_t fillets[2];
+    const int other = TwoFillets(radii, fillets);
+    ASSERT_TRUE(fillets[0] != NULL_TAG && fillets[1] != NULL_TAG);
+    TopologyMemo memo;
+    GiveUnders(memo, fillets[0], {BlockFace(other, 2, 10), fillets[1]});
+    GiveUnders(memo, fillets[1], {BlockFace(other, 2, 0), fillets[0]});
+    ASSERT_TRUE(BlendFaces::IsCharacterBlend(fillets[0]));
+    Uses(fillets[0]);
+    Uses(blend);
+    const tag_t curve = EdgeFindVirtualBlendCurve(edge);
+    ASSERT_NE(curve, NULL_TAG);
+    EXPECT_EQ(VirtualBlendCurveAskBlendFace(curve), blend);
+}
 
 // A corner blend is passed over: the quarter-circle edge where a first fillet
 // meets an end face, rounded by a second fillet that stands on three planes, is

@@ -3,12 +3,16 @@
 // one plane met by that plane; its failures in the host's words.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "automation/ja_curve_collection.h"
 #include "bedrock/error.h"
+#include "show/display_changes.h"
+#include "bedrock/debug.h"
 #include "bedrock/memory.h"
 #include "curves/WireFrame_VirtualBlendCenterlineParms.h"
 #include "curves/virtual_blend_curves.h"
@@ -18,6 +22,7 @@
 #include "blend_fixture.h"
 #include "testsupport/errors.h"
 #include "text/blend_edge_curve.h"
+#include "text/blend_faces.h"
 #include "text/virtual_blend_errors.h"
 #include "timeline/planar_edges.h"
 
@@ -29,6 +34,11 @@ using namespace Orvo::WireFrame;
 VirtualBlendCenterlineParms* Definition(tag_t curve) {
     return static_cast<VirtualBlendCenterlineParms*>(SO_ask_parms(curve));
 }
+
+// The centerline's own walk through blends built on blends, for the tests.
+struct CenterlineWalk : VirtualBlendCenterlineParms {
+    using VirtualBlendCenterlineParms::FindNonBlendUnders;
+};
 
 class VirtualBlendCenterlineTest : public BlendPartTest {
 protected:
@@ -68,6 +78,16 @@ TEST_F(VirtualBlendCenterlineTest, CylindricalFilletGivesItsAxisCutAtTheEndFaces
     EXPECT_EQ(VirtualBlendCenterlineParms::FaceAskVirtualCenterlineCurve(blend), curve);
     EXPECT_EQ(VirtualBlendEdgeParms::FaceAskVirtualBlendCurve(blend), edge);
     EXPECT_FALSE(VirtualBlendCenterlineParms::FaceHasVirtualCenterlineCurve(BlockFace(block, 2, 10)));
+    EXPECT_TRUE(VirtualBlendCenterlineParms::FaceHasVirtualCenterlineCurve(blend));
+
+    // The walk down from the fillet: itself a blend, the two planes beneath.
+    std::vector<tag_t> blends, nonBlends;
+    CenterlineWalk::FindNonBlendUnders(blend, blends, nonBlends);
+    EXPECT_EQ(blends, std::vector<tag_t>{blend});
+    std::sort(nonBlends.begin(), nonBlends.end());
+    std::vector<tag_t> planes{BlockFace(block, 2, 10), BlockFace(block, 1, 10)};
+    std::sort(planes.begin(), planes.end());
+    EXPECT_EQ(nonBlends, planes);
 
     // The automation entry makes the same curve.
     tag_t made = NULL_TAG;
@@ -90,6 +110,90 @@ TEST_F(VirtualBlendCenterlineTest, ToroidalFilletGivesItsSpineCircle) {
         EXPECT_NEAR(p.z, 5, 1e-6);
     }
     EXPECT_NEAR(std::hypot(s[0].x - s[6].x, s[0].y - s[6].y), 6, 1e-6);  // round, not back and forth
+}
+
+// Each curve along a blend's middle comes with its interval: the line's and the
+// circle's own, and for a free-form blend the interval recorded with its path.
+TEST_F(VirtualBlendCenterlineTest, EachCurveComesWithItsInterval) {
+    const int block = RoundedBlock(2);
+    MakeHostEntities(block);
+    const int body = RoundedRimCylinder();
+    MakeHostEntities(body);
+    int rim = 0;
+    const int lofted = testsupport::LoftedBodyOfThreeCircles(&rim);
+    ASSERT_NE(lofted, 0);
+    ASSERT_EQ(TK_BODY_blend_edges(lofted, 1, &rim, 0.2), TK_ERROR_no_errors);
+    MakeHostEntities(lofted);
+    const tag_t freeForm = HostFacesOfClass(lofted, TK_CLASS_blend).at(0);
+    TK_BLENDSF_sf_s path{};
+    int surface = 0;
+    ASSERT_EQ(TK_FACE_ask_surf(ES_solid_ask_tavrid_tag(freeForm), &surface), TK_ERROR_no_errors);
+    ASSERT_EQ(TK_BLENDSF_ask(surface, &path), TK_ERROR_no_errors);
+
+    TK_ENTITY_delete(1, &path.spine);  // each asking makes the path anew
+
+    // Each construction, and the interval it should hand out (none: the
+    // curve's own).
+    struct Case {
+        const char* what;
+        std::function<int(double[2])> construct;
+        const TK_INTERVAL_s* recorded;
+    };
+    const Case cases[] = {
+        {"axis",
+         [&](double r[2]) {
+             return VirtualBlendCenterlineParms::ConstructCenterlineLine(HostFacesOfClass(block, TK_CLASS_cyl).at(0),
+                                                                         r);
+         },
+         nullptr},
+        {"spine circle",
+         [&](double r[2]) {
+             return VirtualBlendCenterlineParms::ConstructCenterlineArc(HostFacesOfClass(body, TK_CLASS_torus).at(0),
+                                                                        r);
+         },
+         nullptr},
+        {"ball's path", [&](double r[2]) { return VirtualBlendCenterlineParms::ConstructCenterlineCurve(freeForm, r); },
+         &path.spine_interval},
+    };
+    for (const Case& c : cases) {
+        double range[2] = {-7, 7};
+        int curve = c.construct(range);
+        ASSERT_NE(curve, 0) << c.what;
+        TK_INTERVAL_s interval{};
+        if (c.recorded)
+            interval = *c.recorded;
+        else
+            ASSERT_EQ(TK_CURVE_ask_interval(curve, &interval), TK_ERROR_no_errors) << c.what;
+        EXPECT_EQ(range[0], interval.value[0]) << c.what;
+        EXPECT_EQ(range[1], interval.value[1]) << c.what;
+        TK_ENTITY_delete(1, &curve);
+    }
+}
+
+// While the finished curves are shown for debugging, an open centerline is
+// shown when evaluated; a closed one (the spine circle) is not.
+TEST_F(VirtualBlendCenterlineTest, AnOpenCenterlineIsShownWhenDebuggingAClosedOneIsNot) {
+    const int block = RoundedBlock(2);
+    MakeHostEntities(block);
+    const int body = RoundedRimCylinder();
+    MakeHostEntities(body);
+    const tag_t open = Create(HostFacesOfClass(block, TK_CLASS_cyl).at(0));
+    const tag_t closed = Create(HostFacesOfClass(body, TK_CLASS_torus).at(0));
+    ASSERT_TRUE(open != NULL_TAG && closed != NULL_TAG);
+    const int level = MACH__checking_level;
+    MACH__checking_level = 1;
+    RDEBUG_set_flag("DMX_virtual_edge_curve_only", 1);
+    for (const tag_t curve : {open, closed}) {
+        Orvo::Show::ClearDisplayChanges();
+        tag_t result = NULL_TAG;
+        EXPECT_EQ(Definition(curve)->evaluate_curve_parms(SO_update_mode_normal, curve, &result), SO_evaluate_ok);
+        int shown = 0;
+        for (const Orvo::Show::DisplayChange& change : Orvo::Show::DisplayChanges())
+            shown += change.call == "DSS_TEMP_display_curves";
+        EXPECT_EQ(shown, curve == open ? 1 : 0) << (curve == open ? "open" : "closed");
+    }
+    RDEBUG_set_flag("DMX_virtual_edge_curve_only", 0);
+    MACH__checking_level = level;
 }
 
 TEST_F(VirtualBlendCenterlineTest, RefusesFacesAndReportsFailuresInTheHostsWords) {
@@ -251,6 +355,10 @@ TEST_F(VirtualBlendCenterlineTest, TrimEdgesInOnePlaneAreMetByThatPlane) {
          {{0, 0, 0, 0, 10, 0}, {0, 10, 0, 0, 10, 8}},
          {8, 2},
          0},
+        {"the same edges of the end face x = 10, a plane away from the origin",
+         {{10, 0, 0, 10, 10, 0}, {10, 10, 0, 10, 10, 8}},
+         {8, 2},
+         10},
         // Their nearest points to the axis lie at x = 0 and x = 10; the plane
         // is crossed at x = 8, which both ends take.
         {"in the slanted plane x = z: the bottom edge of the end face x = 0 and the top edge at x = 10",
@@ -292,7 +400,169 @@ TEST_F(VirtualBlendCenterlineTest, TrimEdgesInOnePlaneAreMetByThatPlane) {
         }
         OM_delete_object(edges);
     }
+
+    // One edge against a plane: where the axis crosses the plane x = 0, 2 mm
+    // from the upright edge beside the fillet; against the plane z = 0, which
+    // the axis never crosses, nothing: the end is the edge, met nothing.
+    const tag_t upright = pxlook(KernelEdge(block, 0, 10, 0, 0, 10, 8));
+    for (const bool crossed : {true, false}) {
+        TK_PLANE_sf_s plane{};
+        plane.basis_set.axis.coord[crossed ? 0 : 2] = 1;
+        plane.basis_set.ref_direction.coord[1] = 1;
+        int kernelPlane = 0;
+        ASSERT_EQ(TK_PLANE_create(&plane, &kernelPlane), TK_ERROR_no_errors);
+        TerminalObject* end = nullptr;
+        EXPECT_EQ(parms->IntersectCurveByPlane(axis, kernelPlane, upright, &end), crossed);
+        ASSERT_NE(end, nullptr);
+        EXPECT_EQ(end->GetEntity(), upright);
+        EXPECT_EQ(static_cast<int>(end->GetIntersectionType()), crossed ? 3 : 0);
+        EXPECT_NEAR(end->GetDistance(), crossed ? 2 * kMm : 1e10, 1e-9);
+        if (crossed) {
+            TK_VECTOR_s p[1];
+            TK_CURVE_eval(axis, end->GetParam(), 0, p);
+            EXPECT_NEAR(p[0].coord[0], 0, 1e-9);
+        } else {
+            EXPECT_EQ(end->GetParam(), 0);
+        }
+        OM_delete_object(end);
+        TK_ENTITY_delete(1, &kernelPlane);
+    }
+
+    // Edges in one plane that the curve does not cross within its interval
+    // are not met: the set cannot trim and leaves no terminal behind.
+    TK_LINE_sf_s line{};
+    ASSERT_EQ(TK_LINE_ask(axis, &line), TK_ERROR_no_errors);
+    const auto atX = [&](double x_mm) {
+        return (x_mm * kMm - line.basis_set.location.coord[0]) / line.basis_set.axis.coord[0];
+    };
+    int piece = 0;  // the axis from x = 0 to x = 5 mm
+    ASSERT_EQ(TK_CURVE_make_trimmed(axis, std::min(atX(0), atX(5)), std::max(atX(0), atX(5)), &piece),
+              TK_ERROR_no_errors);
+    struct Missed {
+        const char* what;
+        double boxes[2][6];
+        int curve;
+    };
+    const Missed missed[] = {
+        {"the bottom edges of the end faces, in the plane z = 0 that the axis (z = 8) never crosses",
+         {{0, 0, 0, 0, 10, 0}, {10, 0, 0, 10, 10, 0}},
+         axis},
+        {"in the slanted plane x = z, crossed at x = 8 beyond the piece of the axis up to x = 5",
+         {{0, 0, 0, 0, 10, 0}, {10, 0, 10, 10, 8, 10}},
+         piece},
+    };
+    for (const Missed& c : missed) {
+        Orvo::OM::Set* edges = OM_create_tag_set();
+        tag_t pair[2];
+        for (int i = 0; i < 2; ++i) {
+            const double* b = c.boxes[i];
+            pair[i] = pxlook(KernelEdge(block, b[0], b[1], b[2], b[3], b[4], b[5]));
+            ASSERT_NE(pair[i], NULL_TAG) << c.what;
+            OM_insert_into_tag_set(edges, pair[i]);
+        }
+        double normal[3], point[3];
+        ASSERT_TRUE(CMP_find_planar_normal(2, pair, normal, point)) << c.what;
+        IntersectObjects* list = nullptr;
+        const std::size_t objects = OM_ask_object_count();
+        EXPECT_EQ(testsupport::CodeOf([&] { parms->IntersectCurveByEdgeSet(c.curve, edges, &list); }),
+                  kVirtualBlendCannotTrim)
+            << c.what;
+        EXPECT_EQ(OM_ask_object_count(), objects) << c.what;
+        OM_delete_object(edges);
+    }
+    TK_ENTITY_delete(1, &piece);
     TK_ENTITY_delete(1, &axis);
+}
+
+// Beyond an end of the centerline's fillet, the end face x = 10 shown as a
+// blend (not a corner blend, meeting the fillet at a sharp edge): the
+// centerline is cut by the edge between them, the sharp edge by the face,
+// which it does not run into smoothly. The end face x = 0 is a face to both.
+TEST_F(VirtualBlendCenterlineTest, ABlendBeyondAnEndIsMetByTheEdgeBetween) {
+    const int block = RoundedBlock(2);
+    MakeHostEntities(block);
+    const tag_t blend = HostFacesOfClass(block, TK_CLASS_cyl).at(0);
+    const tag_t centerline = Create(blend);
+    ASSERT_NE(centerline, NULL_TAG);
+    tag_t edge = NULL_TAG;
+    ASSERT_EQ(CreateVirtualBlendCurve(part, SO_update_within_modeling, blend, 0, &edge), 0);
+    TopologyMemo memo;
+    const tag_t beyond = BlockFace(block, 0, 10);
+    ShowAsBlend(memo, beyond);
+    for (const tag_t curve : {centerline, edge}) {
+        const bool isCenterline = curve == centerline;
+        int faceSetCount = 0, edgeSetCount = 0;
+        Orvo::OM::Set** faceSets = nullptr;
+        Orvo::OM::Set** edgeSets = nullptr;
+        ASSERT_TRUE(static_cast<VirtualBlendEdgeParms*>(SO_ask_parms(curve))
+                        ->FindBlendNeighbors(&faceSetCount, &faceSets, &edgeSetCount, &edgeSets));
+        std::vector<tag_t> faces, edges;
+        for (int i = 0; i < faceSetCount; ++i) {
+            for (int k = 0; k < faceSets[i]->Size(); ++k) faces.push_back(faceSets[i]->Member(k));
+            OM_delete_object(faceSets[i]);
+        }
+        for (int i = 0; i < edgeSetCount; ++i) {
+            for (int k = 0; k < edgeSets[i]->Size(); ++k) edges.push_back(edgeSets[i]->Member(k));
+            OM_delete_object(edgeSets[i]);
+        }
+        SM_free(faceSets);
+        SM_free(edgeSets);
+        const std::vector<tag_t> common = BlendFaces::CommonEdges(blend, beyond);
+        ASSERT_EQ(common.size(), 1u);
+        if (isCenterline) {
+            EXPECT_EQ(faces, std::vector<tag_t>{BlockFace(block, 0, 0)});
+            EXPECT_EQ(edges, common);
+        } else {
+            std::sort(faces.begin(), faces.end());
+            std::vector<tag_t> both{BlockFace(block, 0, 0), beyond};
+            std::sort(both.begin(), both.end());
+            EXPECT_EQ(faces, both);
+            EXPECT_TRUE(edges.empty());
+        }
+    }
+}
+
+// A curve crossing the plane of the trim edges twice meets each edge at the
+// crossing nearer it: a circle of radius 3 mm about (0, 5, 5) mm in the plane
+// z = 5 mm crosses the plane x = 0 at y = 2 and y = 8 mm; the upright edge at
+// y = 0 is met at y = 2, the one at y = 10 at y = 8, both 2 mm away (the
+// first, not nearer by more than the tolerance, is marked).
+TEST_F(VirtualBlendCenterlineTest, ACurveCrossingThePlaneTwiceMeetsEachEdgeAtTheNearerCrossing) {
+    const int block = RoundedBlock(2);
+    MakeHostEntities(block);
+    const tag_t blend = HostFacesOfClass(block, TK_CLASS_cyl).at(0);
+    const tag_t curve = Create(blend);
+    ASSERT_NE(curve, NULL_TAG);
+    const TK_CIRCLE_sf_s sf{{{{0, 5 * kMm, 5 * kMm}}, {{0, 0, 1}}, {{1, 0, 0}}}, 3 * kMm};
+    int circle = 0;
+    ASSERT_EQ(TK_CIRCLE_create(&sf, &circle), TK_ERROR_no_errors);
+    const tag_t edges[2] = {pxlook(KernelEdge(block, 0, 0, 0, 0, 0, 10)),
+                            pxlook(KernelEdge(block, 0, 10, 0, 0, 10, 8))};
+    Orvo::OM::Set* set = OM_create_tag_set();
+    for (tag_t e : edges) {
+        ASSERT_NE(e, NULL_TAG);
+        OM_insert_into_tag_set(set, e);
+    }
+    double normal[3], point[3];
+    ASSERT_TRUE(CMP_find_planar_normal(2, edges, normal, point));
+    IntersectObjects* list = nullptr;
+    Definition(curve)->IntersectCurveByEdgeSet(circle, set, &list);
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->GetNumTerminalObjects(), 2);
+    const double y[2] = {2, 8};
+    for (int i = 0; i < 2; ++i) {
+        const TerminalObject* t = list->GetTerminalObject(i);
+        EXPECT_EQ(t->GetEntity(), edges[i]) << i;
+        EXPECT_EQ(static_cast<int>(t->GetIntersectionType()), i == 0 ? 4 : 3) << i;
+        EXPECT_NEAR(t->GetDistance(), 2 * kMm, 1e-9) << i;
+        TK_VECTOR_s p[1];
+        TK_CURVE_eval(circle, t->GetParam(), 0, p);
+        EXPECT_NEAR(p[0].coord[0], 0, 1e-9) << i;
+        EXPECT_NEAR(p[0].coord[1], y[i] * kMm, 1e-9) << i;
+    }
+    OM_delete_object(list);
+    OM_delete_object(set);
+    TK_ENTITY_delete(1, &circle);
 }
 
 // Trim edges in no one plane are each ranged against the axis: the bottom edge
@@ -342,6 +612,14 @@ TEST_F(VirtualBlendCenterlineTest, TrimEdgesInNoOnePlaneAreEachRangedAndTheNeare
         OM_delete_object(list);
         OM_delete_object(edges);
     }
+    // An empty set meets nothing and marks nothing: an empty list.
+    Orvo::OM::Set* none = OM_create_tag_set();
+    IntersectObjects* empty = nullptr;
+    Definition(curve)->IntersectCurveByEdgeSet(axis, none, &empty);
+    ASSERT_NE(empty, nullptr);
+    EXPECT_EQ(empty->GetNumTerminalObjects(), 0);
+    OM_delete_object(empty);
+    OM_delete_object(none);
     TK_ENTITY_delete(1, &axis);
 }
 

@@ -367,6 +367,14 @@ TEST_F(VirtualBlendTrimTest, EdgesAreMetByTheirNearestPoints) {
     EXPECT_NEAR(second->GetDistance(), 0, 1e-9);
     EXPECT_NEAR(XAt(second->GetParam()), 0, 1e-6);
     OM_delete_object(list);
+    // An empty set meets nothing and marks nothing: an empty list.
+    Orvo::OM::Set* none = OM_create_tag_set();
+    IntersectObjects* empty = nullptr;
+    parms->IntersectCurveByEdgeSet(kernelCurve, none, &empty);
+    ASSERT_NE(empty, nullptr);
+    EXPECT_EQ(empty->GetNumTerminalObjects(), 0);
+    OM_delete_object(empty);
+    OM_delete_object(none);
     // One edge alone: its nearest point.
     TerminalObject* one = nullptr;
     EXPECT_TRUE(parms->IntersectCurveByEdge(kernelCurve, pxlook(far), &one));
@@ -383,6 +391,119 @@ TEST_F(VirtualBlendTrimTest, EdgesAreMetByTheirNearestPoints) {
               kVirtualBlendCannotTrim);
     EXPECT_EQ(OM_ask_object_count(), objects);  // no terminal left behind
     OM_delete_object(edges);
+}
+
+// A face is crossed within the box of the blend face and the face first, and
+// anywhere on the curve only when that box holds no crossing. A cylinder
+// (radius 4 mm, height 6 mm, about the z axis) beside the block: a line from
+// (4, 0, 3) mm towards (-4, 0, 20) mm crosses its side face at (4, 0, 3) and
+// the side's surface again at z = 20, beyond the box, so the crossing on the
+// face stands alone (no distance from the blend face added); a line through
+// (-20, 0, 0) mm rising 1 in 2 along x crosses the bottom face's plane only
+// there, outside the box, 16 mm from the face: still a crossing.
+TEST_F(VirtualBlendTrimTest, AFaceIsCrossedWithinTheBoxFirstAndAnywhereWhenTheBoxHoldsNone) {
+    const int cylinder = RoundedRimCylinder();
+    MakeHostEntities(cylinder);
+    const tag_t side = HostFacesOfClass(cylinder, TK_CLASS_cyl).at(0);
+    tag_t bottom = NULL_TAG;
+    for (tag_t f : HostFacesOfClass(cylinder, TK_CLASS_plane))
+        if (BoxOf(ES_solid_ask_tavrid_tag(f)).coord[5] < 1e-9) bottom = f;
+    ASSERT_NE(bottom, NULL_TAG);
+    struct Case {
+        const char* what;
+        tag_t face;
+        double from[3], direction[3];  // mm, any length
+        double at[3], distance;        // mm
+    };
+    const Case cases[] = {
+        {"side, crossed again beyond the box", side, {4, 0, 3}, {-8, 0, 17}, {4, 0, 3}, 0},
+        {"bottom's plane, crossed outside the box only", bottom, {-20, 0, 0}, {2, 0, 1}, {-20, 0, 0}, 16},
+    };
+    for (const Case& c : cases) {
+        const double length = std::hypot(c.direction[0], c.direction[1], c.direction[2]);
+        TK_LINE_sf_s sf{};
+        for (int k = 0; k < 3; ++k) {
+            sf.basis_set.location.coord[k] = c.from[k] * kMm;
+            sf.basis_set.axis.coord[k] = c.direction[k] / length;
+        }
+        int line = 0;
+        ASSERT_EQ(TK_LINE_create(&sf, &line), TK_ERROR_no_errors);
+        TK_INTERVAL_s interval{};
+        ASSERT_EQ(TK_CURVE_ask_interval(line, &interval), TK_ERROR_no_errors);
+        parms->SetIntersectCurveRange(0, interval.value[0]);
+        parms->SetIntersectCurveRange(1, interval.value[1]);
+        TerminalObject* end = nullptr;
+        EXPECT_TRUE(parms->IntersectCurveByFace(line, c.face, &end)) << c.what;
+        ASSERT_NE(end, nullptr) << c.what;
+        EXPECT_EQ(TypeOf(end), 1) << c.what;
+        EXPECT_NEAR(end->GetDistance(), c.distance * kMm, 1e-9) << c.what;
+        TK_VECTOR_s p[1];
+        TK_CURVE_eval(line, end->GetParam(), 0, p);
+        for (int k = 0; k < 3; ++k) EXPECT_NEAR(p[0].coord[k], c.at[k] * kMm, 1e-9) << c.what << " " << k;
+        OM_delete_object(end);
+        TK_ENTITY_delete(1, &line);
+    }
+
+    // A crossing just beyond the curve's interval (by 5e-10 m) at either end is
+    // no candidate beside one inside it: the line along x at y = 0, z = 3 mm,
+    // whose interval stops just short of its crossing at x = 4 mm (or starts
+    // just past the one at x = -4 mm), is met at the other crossing alone.
+    const TK_LINE_sf_s sf{{{{0, 0, 3 * kMm}}, {{1, 0, 0}}}};
+    int line = 0;
+    ASSERT_EQ(TK_LINE_create(&sf, &line), TK_ERROR_no_errors);
+    TerminalObject* end = nullptr;
+    for (const double towards : {1.0, -1.0}) {
+        parms->SetIntersectCurveRange(0, -towards * 5 * kMm);
+        parms->SetIntersectCurveRange(1, towards * (4 * kMm - 5e-10));
+        end = nullptr;
+        EXPECT_TRUE(parms->IntersectCurveByFace(line, side, &end)) << towards;
+        ASSERT_NE(end, nullptr) << towards;
+        EXPECT_EQ(TypeOf(end), 1) << towards;
+        EXPECT_NEAR(end->GetParam(), -towards * 4 * kMm, 1e-12) << towards;
+        EXPECT_NEAR(end->GetDistance(), 0, 1e-9) << towards;
+        OM_delete_object(end);
+    }
+    TK_ENTITY_delete(1, &line);
+
+    // Where the face's surface cannot be intersected with the "curve" (a kernel
+    // point), the face is not met at all, not even by a nearest approach.
+    const TK_POINT_sf_s at{{{0, 0, 3 * kMm}}};
+    int point = 0;
+    ASSERT_EQ(TK_POINT_create(&at, &point), TK_ERROR_no_errors);
+    end = nullptr;
+    EXPECT_FALSE(parms->IntersectCurveByFace(point, side, &end));
+    EXPECT_EQ(end, nullptr);
+    TK_ENTITY_delete(1, &point);
+}
+
+// An edge passed twice is met where it passes nearer: the bottom circle
+// (radius 4 mm, z = 0) of a cylinder and a line through (0, 0, 1) mm rising
+// 1 in 10 along x, which passes the circle at x = -4 mm 0.6 / sqrt(1.01) mm away
+// and at x = 4 mm 1.4 / sqrt(1.01) mm away.
+TEST_F(VirtualBlendTrimTest, AnEdgePassedTwiceIsMetWhereItPassesNearer) {
+    const int cylinder = RoundedRimCylinder();
+    MakeHostEntities(cylinder);
+    int n = 0;
+    int* a = nullptr;
+    TK_BODY_ask_edges(cylinder, &n, &a);
+    int bottom = 0;
+    for (int e : TakeKernelArray(a, n))
+        if (BoxOf(e).coord[5] < 1e-9) bottom = e;
+    ASSERT_NE(bottom, 0);
+    const double s = 1 / std::sqrt(1.01);
+    const TK_LINE_sf_s sf{{{{0, 0, 1 * kMm}}, {{s, 0, 0.1 * s}}}};
+    int line = 0;
+    ASSERT_EQ(TK_LINE_create(&sf, &line), TK_ERROR_no_errors);
+    TerminalObject* end = nullptr;
+    EXPECT_TRUE(parms->IntersectCurveByEdge(line, pxlook(bottom), &end));
+    ASSERT_NE(end, nullptr);
+    EXPECT_EQ(TypeOf(end), 3);
+    EXPECT_NEAR(end->GetDistance(), 0.6 * s * kMm, 1e-9);
+    TK_VECTOR_s p[1];
+    TK_CURVE_eval(line, end->GetParam(), 0, p);
+    EXPECT_LT(p[0].coord[0], -3.9 * kMm);
+    OM_delete_object(end);
+    TK_ENTITY_delete(1, &line);
 }
 
 // Each face of a set gives one end: where the curve crosses it, or where it
@@ -462,13 +583,26 @@ TEST_F(VirtualBlendTrimTest, EndsAreTheOuterCandidatesOfTheLists) {
         EXPECT_EQ(ends[1]->GetParam(), c.end) << c.what;
         for (IntersectObjects* o : lists) OM_delete_object(o);
     }
-    // A list whose every terminal is unmeasured has no candidate: the object
-    // manager's index error, which reaches the host untranslated as a code.
+    // No lists: no candidate, and the ends stay as they were.
+    {
+        TerminalObject* const ends[2] = {parms->GetTrimObject(0), parms->GetTrimObject(1)};
+        const double before[2] = {ends[0]->GetParam(), ends[1]->GetParam()};
+        VirtualBlendEdgeParms::ComputeCurveRange(NULL_TAG, 0, 0, nullptr, ends);
+        EXPECT_EQ(ends[0]->GetParam(), before[0]);
+        EXPECT_EQ(ends[1]->GetParam(), before[1]);
+    }
+    // A list whose every terminal is unmeasured, or an empty one, has no
+    // candidate: the object manager's index error, which reaches the host
+    // untranslated as a code.
     TerminalObject* unmeasured = TerminalObjectFactory::Object(NULL_TAG, 4, 1, kUnmeasuredDistance);
-    IntersectObjects* list = IntersectObjectsFactory::Object(1, &unmeasured);
-    TerminalObject* const ends[2] = {parms->GetTrimObject(0), parms->GetTrimObject(1)};
-    EXPECT_NE(testsupport::CodeOf([&] { VirtualBlendEdgeParms::ComputeCurveRange(NULL_TAG, 0, 1, &list, ends); }), 0);
-    OM_delete_object(list);
+    for (IntersectObjects* list :
+         {IntersectObjectsFactory::Object(1, &unmeasured), IntersectObjectsFactory::Object(0, nullptr)}) {
+        TerminalObject* const ends[2] = {parms->GetTrimObject(0), parms->GetTrimObject(1)};
+        EXPECT_NE(testsupport::CodeOf([&] { VirtualBlendEdgeParms::ComputeCurveRange(NULL_TAG, 0, 1, &list, ends); }),
+                  0)
+            << list->GetNumTerminalObjects();
+        OM_delete_object(list);
+    }
 }
 
 }  // namespace
