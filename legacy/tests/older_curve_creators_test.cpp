@@ -83,6 +83,14 @@ TEST_F(OlderCurveCreators, TheCircleThroughAPointTouchesTheCurve) {
     ARCUI_ask_two_object_tangency(line, through, matrix, exact, arc);
     EXPECT_EQ(exact[1], 1.0);
     EXPECT_EQ(arc[5], 1.0);
+    // So does one off the perpendicular that touches within the tolerance: the
+    // search starts at the guess itself. (0.3, 1.0225) lies 1.0225 from the line
+    // and from the through-point.
+    double offAxis[3] = {0.3, 1.0225 + 0.5 * tol, 0};
+    const double asGiven[3] = {offAxis[0], offAxis[1], offAxis[2]};
+    ARCUI_ask_two_object_tangency(line, through, matrix, offAxis, arc);
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(offAxis[k], asGiven[k]) << k;
+    EXPECT_NEAR(arc[5], 1.0225, 2 * tol);
     // A guess on the curve itself (no distance to it) is a start like any other.
     double onLine[3] = {0, 0, 0};
     ARCUI_ask_two_object_tangency(line, through, matrix, onLine, arc);
@@ -130,6 +138,27 @@ TEST_F(OlderCurveCreators, OfTwoCirclesTouchingAnArcTheOneNearerTheGuessIsTaken)
     EXPECT_NEAR(arc[5], 2, 2 * tol);
     EXPECT_NEAR(arc[5], 1 + std::fabs(nearer[0]), 2 * tol) << "does not enclose and touch the arc's circle";
     EXPECT_NEAR(std::fabs(through[0] - nearer[0]), arc[5], 2 * tol) << "not through the point";
+    // A guess that already encloses the arc's circle and touches it is where the
+    // outside search starts and ends: it comes back as it was, being nearer than
+    // the general circle on its ray. Off the axes: the direction (-0.96, 0.28) from
+    // the through-point, at the radius R with R = 1 + |c|.
+    const double dx = -0.96, dy = 0.28, R = 4 / 1.88;
+    double enclosing[3] = {through[0] + R * dx, R * dy, 0};
+    const double given[3] = {enclosing[0], enclosing[1], enclosing[2]};
+    ARCUI_ask_two_object_tangency(circle, through, matrix, enclosing, arc);
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(enclosing[k], given[k]) << k;
+    EXPECT_NEAR(arc[5], R, 2 * tol);
+    // An arc away from the origin: its centre (1, 2) is where the enclosing circle
+    // is measured from (centre (2, 2), radius 2 through (4, 2)).
+    const double shifted[6] = {0, 2 * M_PI, 1, 2, 0, 1};
+    tag_t away = NULL_TAG;
+    ES_create_arc_in_part(part, shifted, NULL_TAG, &away);
+    const double beside[3] = {4, 2, 0};
+    double near[3] = {2.2, 2, 0};
+    ARCUI_ask_two_object_tangency(away, beside, matrix, near, arc);
+    EXPECT_NEAR(near[0], 2, 2 * tol);
+    EXPECT_NEAR(near[1], 2, 2 * tol);
+    EXPECT_NEAR(arc[5], 2, 2 * tol);
     // The same five millimetres above: the arc's centre is read in absolute
     // coordinates, its height included.
     const double lifted[6] = {0, 2 * M_PI, 0, 0, 5, 1};
@@ -483,6 +512,13 @@ TEST_F(OlderCurveCreators, AnEndCurvatureSplineOfBadDataIsRefusedBeforeAnythingI
         Orvo::EXP_expression* const* expressions = nullptr;
     } cases[] = {
         {"one point", 1, points.data(), 1, none, none, none, nullptr, nullptr, nullptr, BCURVE_ERR_NOT_A_POINT},
+        {"no points", 3, nullptr, 2, none, none, none, nullptr, nullptr, nullptr, BCURVE_ERR_NOT_A_POINT},
+        {"no slope types", 3, points.data(), 2, nullptr, none, none, nullptr, nullptr, nullptr,
+         LEGACY_ERR_INVALID_INPUT},
+        {"no curvature types", 3, points.data(), 2, none, nullptr, none, nullptr, nullptr, nullptr,
+         LEGACY_ERR_INVALID_INPUT},
+        {"no evaluation types", 3, points.data(), 2, none, none, nullptr, nullptr, nullptr, nullptr,
+         LEGACY_ERR_INVALID_INPUT},
         {"a scalar for a point", 3, withScalar.data(), 2, none, none, none, nullptr, nullptr, nullptr,
          BCURVE_ERR_NOT_A_POINT},
         {"a scalar for the first point", 3, scalarFirst.data(), 2, none, none, none, nullptr, nullptr, nullptr,
