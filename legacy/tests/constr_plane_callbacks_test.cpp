@@ -256,6 +256,18 @@ TEST_F(ConstrPlaneCallbacks, TheInferredPlaneIsReversedAfterTheSolve) {
         ASSERT_EQ(CONSTR_PLANE_three_pts(&three), 1);
         EXPECT_NEAR(three.normal[2], reverse ? -1.0 : 1.0, kTol);
     }
+    // The reversed plane keeps the solved X axis; Z is the negated normal and
+    // Y = Z x X.
+    CONSTR_OLDER_data_t plain = Record({{o, 1}, {q, 1}, {r, 1}}), turned = Record({{o, 1}, {q, 1}, {r, 1}}, true);
+    ASSERT_EQ(CONSTR_PLANE_three_pts(&plain), 1);
+    ASSERT_EQ(CONSTR_PLANE_three_pts(&turned), 1);
+    double zx[3];
+    Orvo::Math::Cross(turned.matrix + 6, turned.matrix, zx);
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_NEAR(turned.matrix[k], plain.matrix[k], kTol) << k;
+        EXPECT_NEAR(turned.matrix[6 + k], turned.normal[k], kTol) << k;
+        EXPECT_NEAR(turned.matrix[3 + k], zx[k], kTol) << k;
+    }
     // A solver's error word is raised as its own code (kept as the older build
     // has it); the flag and the plane stay the caller's.
     CONSTR_OLDER_data_t bad = Record({{o, 1}}, true);
