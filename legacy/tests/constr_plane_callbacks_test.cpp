@@ -132,6 +132,9 @@ TEST_F(ConstrPlaneCallbacks, RefusalsLeaveTheRecordAsItWas) {
     const Case cases[] = {
         {"neither geometry a point", CONSTR_PLANE_pt_axis, Record({a, a})},
         {"one geometry of two", CONSTR_PLANE_pt_dir, Record({p})},
+        {"a centre plane of one geometry", CONSTR_PLANE_center_plane, Record({f})},
+        {"a point and a line of one geometry", CONSTR_PLANE_pt_line, Record({p})},
+        {"a point and a curve with a null geometry", CONSTR_PLANE_thru_pt_curve, nullTag},
         {"a null geometry", CONSTR_PLANE_pt_dir, nullTag},
         {"three points of two", CONSTR_PLANE_three_pts, Record({p, p})},
         {"one plane at an angle", CONSTR_PLANE_plane_at_angle, Record({f})},
