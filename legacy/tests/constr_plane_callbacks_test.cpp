@@ -258,6 +258,7 @@ TEST_F(ConstrPlaneCallbacks, TheInferredPlaneIsReversedAfterTheSolve) {
         CONSTR_OLDER_data_t three = Record({{o, 1}, {q, 1}, {r, 1}}, reverse);
         ASSERT_EQ(CONSTR_PLANE_three_pts(&three), 1);
         EXPECT_NEAR(three.normal[2], reverse ? -1.0 : 1.0, kTol);
+        for (const auto& c : three.cst_data) EXPECT_EQ(c.constr_kind, CONSTR_OLDER_KIND_PLAIN);
     }
     // The reversed plane keeps the solved X axis; Z is the negated normal and
     // Y = Z x X.
