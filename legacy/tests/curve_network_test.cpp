@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -268,6 +269,18 @@ TEST_F(Networks, EndsThatMeetOrStopShortJoinTheOtherCurve) {
         network.BuildNetwork();
         EXPECT_EQ(network.GetNodeCount(), 3);
         EXPECT_EQ(network.GetEdgeCount(), 2);
+    }
+    {
+        // Ends that meet do so at the two end parameters exactly, even where the
+        // other curve's nearest point to the end lies inside it.
+        std::unique_ptr<CNCurveParent> a(Line({0, 0, 0}, {1, 0, 0})),
+            b(Line({1 + 0.5 * lengthTol, 0, 0}, {0.5 * lengthTol, 1, 0}, 2, 3));
+        std::vector<double> ta, tb, x, y, z;
+        int count = 0;
+        a->CurveCurveIntersection(b.get(), &ta, &tb, &x, &y, &z, &count);
+        ASSERT_EQ(count, 1);
+        EXPECT_EQ(ta[0], 1.0);
+        EXPECT_EQ(tb[0], 2.0);
     }
     {
         // A line stopping short of another, rising towards it (its end span reaches
