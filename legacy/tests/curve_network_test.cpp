@@ -579,6 +579,24 @@ TEST_F(Networks, EdgeCurvesAreColouredByTheirLoopsAndRemovable) {
     EXPECT_EQ(network.GetEdgeCount(), 4);
     EXPECT_EQ(network.GetCurves().size(), 4u);
     EXPECT_TRUE(network.GetLoops().empty());
+    // The loops are updated afterwards: of three cells in a row, the two whose
+    // wall goes become one.
+    CurveNetwork cells;
+    cells.AddCurve(Line({0, 0, 0}, {3, 0, 0}), false);
+    cells.AddCurve(Line({0, 1, 0}, {3, 1, 0}), false);
+    cells.AddCurve(Line({0, 0, 0}, {0, 1, 0}), false);
+    auto* middle = Line({1, 0, 0}, {1, 1, 0});
+    cells.AddCurve(middle, false);
+    cells.AddCurve(Line({2, 0, 0}, {2, 1, 0}), false);
+    cells.AddCurve(Line({3, 0, 0}, {3, 1, 0}), false);
+    cells.BuildNetwork();
+    ASSERT_EQ(LoopSizes(cells), (std::vector<std::size_t>{4, 4, 4}));
+    cells.DrawPolylineObjects();
+    const tag_t wall = middle->GetEdges().front()->GetPolylineObject();
+    cells.RemoveEdgesOfPolylineObjects(1, &wall);
+    EXPECT_EQ(cells.GetCurves().size(), 5u);
+    const std::vector<std::size_t> after = LoopSizes(cells);
+    EXPECT_NE(std::find(after.begin(), after.end(), 6u), after.end()) << "no loop round the two cells";
     // A curve that keeps an edge stays.
     CurveNetwork crossing;
     auto* line = Line({-1, 0, 0}, {1, 0, 0});
