@@ -290,6 +290,8 @@ TEST(CurveNetworkGraph, EdgesWithTwoLoopsAreNotSearched) {
     EXPECT_EQ(pq->GetIncidentLoops().front()->GetEdges().size(), 5u);
     EXPECT_EQ(px->GetIncidentLoops().size(), 1u);
     EXPECT_EQ(spine->GetIncidentLoops().size(), 2u);
+    // Detection leaves no marker behind, blocked edges included.
+    for (Edge* e : g.GetAllEdges()) EXPECT_EQ(e->GetFlag(), 0) << e->GetID();
 }
 
 // A square's loop: the path found from the first edge's end back to its
