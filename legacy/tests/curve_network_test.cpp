@@ -367,6 +367,22 @@ TEST_F(Networks, EndsThatMeetOrStopShortJoinTheOtherCurve) {
     }
 }
 
+// A point of the walk at a node moves to it, and the next point is measured from
+// there: (0.39, 0) is 0.09 from the curve's own point (0.3, 0) but 0.12 from the
+// node (0.3, 0.08) it moved to, so it counts with a node tolerance of 0.1.
+TEST_F(Networks, AWalkMeasuresFromTheNodeItsPointMovedTo) {
+    CurveNetwork network;
+    network.SetNodeTolerance(0.1);
+    auto* stub = Line({0.3, 0.08, 0}, {0.3, 1, 0});
+    network.AddCurve(stub, false);
+    network.AddCurveEdges({}, stub);
+    auto* line = Line({0, 0, 0}, {1, 0, 0});
+    network.AddCurve(line, false);
+    network.AddCurveEdges({0, 0.3, 0.39, 1}, line);
+    EXPECT_EQ(line->GetEdges().size(), 3u);
+    EXPECT_TRUE(HasNodeAt(network, {0.39, 0, 0}));
+}
+
 TEST_F(Networks, FractionsAreTakenOverTheKnotRange) {
     // Knot ranges that start far from 0: the crossing must be found where it is.
     CurveNetwork network;
