@@ -450,6 +450,19 @@ TEST_F(Networks, GrowingCurveByCurveGivesTheBuiltNetwork) {
     EXPECT_EQ(LoopSizes(grownSquare), LoopSizes(builtSquare));
 }
 
+// A curve grown across a closed curve that has no edges (no curve crossed it
+// before) finds no edge of it at the crossings: the ring is left as it was.
+TEST_F(Networks, ACurveGrownAcrossACurveWithoutEdgesLeavesIt) {
+    CurveNetwork network;
+    auto* ring = Ring(1);
+    network.AddCurve(ring, true);
+    ASSERT_TRUE(ring->GetEdges().empty());
+    auto* line = Line({-2, 0, 0}, {2, 0, 0});
+    network.AddCurve(line, true);
+    EXPECT_TRUE(ring->GetEdges().empty());
+    EXPECT_EQ(line->GetEdges().size(), 3u);
+}
+
 TEST_F(Networks, ACurveAddedAcrossAnEdgeSplitsItInOrder) {
     // A line along x, crossed at 3/4 and then, grown, at 1/4 of its range [0, 4].
     CurveNetwork network;
