@@ -46,11 +46,11 @@ void ForEachVariable(tag_t curve, Visit visit) {
     }
 }
 
-// Drops the last record, deleting the marks back to its mark when asked and
-// the mark still exists.
-void DropLast(bool deleteMarks) {
+// Drops the last record, deleting the marks back to its mark when the mark
+// still exists.
+void DropLast() {
     CM_temp_undo_s& r = g_records[g_count - 1];
-    if (deleteMarks && r.mark != 0 && UNDO_ZW_ask_mark_exist(static_cast<UNDO_ZW_mark_id_t>(r.mark)) == 1)
+    if (r.mark != 0 && UNDO_ZW_ask_mark_exist(static_cast<UNDO_ZW_mark_id_t>(r.mark)) == 1)
         UNDO_ZW_delete_to_mark(static_cast<UNDO_ZW_mark_id_t>(r.mark), nullptr);
     SM_free(r.curves);
     r.curves = nullptr;
@@ -123,10 +123,10 @@ void curve_edit_delete_mark() {
 void curve_edit_remove_undo_marks(int n) {
     if (n < 0 || n > g_count) return;
     if (n == g_count) {
-        if (n > 0) DropLast(true);
+        if (n > 0) DropLast();
         return;
     }
-    while (g_count > n) DropLast(true);
+    while (g_count > n) DropLast();
 }
 
 void curve_edit_undo_reset() {

@@ -132,6 +132,9 @@ TEST_F(ConstrPlaneCallbacks, RefusalsLeaveTheRecordAsItWas) {
     const Case cases[] = {
         {"neither geometry a point", CONSTR_PLANE_pt_axis, Record({a, a})},
         {"one geometry of two", CONSTR_PLANE_pt_dir, Record({p})},
+        {"a centre plane of one geometry", CONSTR_PLANE_center_plane, Record({f})},
+        {"a point and a line of one geometry", CONSTR_PLANE_pt_line, Record({p})},
+        {"a point and a curve with a null geometry", CONSTR_PLANE_thru_pt_curve, nullTag},
         {"a null geometry", CONSTR_PLANE_pt_dir, nullTag},
         {"three points of two", CONSTR_PLANE_three_pts, Record({p, p})},
         {"one plane at an angle", CONSTR_PLANE_plane_at_angle, Record({f})},
@@ -255,6 +258,19 @@ TEST_F(ConstrPlaneCallbacks, TheInferredPlaneIsReversedAfterTheSolve) {
         CONSTR_OLDER_data_t three = Record({{o, 1}, {q, 1}, {r, 1}}, reverse);
         ASSERT_EQ(CONSTR_PLANE_three_pts(&three), 1);
         EXPECT_NEAR(three.normal[2], reverse ? -1.0 : 1.0, kTol);
+        for (const auto& c : three.cst_data) EXPECT_EQ(c.constr_kind, CONSTR_OLDER_KIND_PLAIN);
+    }
+    // The reversed plane keeps the solved X axis; Z is the negated normal and
+    // Y = Z x X.
+    CONSTR_OLDER_data_t plain = Record({{o, 1}, {q, 1}, {r, 1}}), turned = Record({{o, 1}, {q, 1}, {r, 1}}, true);
+    ASSERT_EQ(CONSTR_PLANE_three_pts(&plain), 1);
+    ASSERT_EQ(CONSTR_PLANE_three_pts(&turned), 1);
+    double zx[3];
+    Orvo::Math::Cross(turned.matrix + 6, turned.matrix, zx);
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_NEAR(turned.matrix[k], plain.matrix[k], kTol) << k;
+        EXPECT_NEAR(turned.matrix[6 + k], turned.normal[k], kTol) << k;
+        EXPECT_NEAR(turned.matrix[3 + k], zx[k], kTol) << k;
     }
     // A solver's error word is raised as its own code (kept as the older build
     // has it); the flag and the plane stay the caller's.

@@ -16,6 +16,7 @@
 #include "planar/sketvars.h"
 #include "show/display_changes.h"
 #include "testsupport/curve_part.h"
+#include "testsupport/entities.h"
 #include "testsupport/errors.h"
 #include "testsupport/memory.h"
 
@@ -120,6 +121,29 @@ TEST_F(CurveEditUndo, ShownVariablesOfSketchCurvesAreForgottenAndRedrawn) {
     ES_set_sketvars_of_geo(point, {});
 }
 
+TEST_F(CurveEditUndo, OnlyVariablesOfSubtypeZeroOrOneAreForgotten) {
+    using Variable = testsupport::TypedEntity<261>;
+    const tag_t plain = Variable::Create(part, 0), other = Variable::Create(part, 1), third = Variable::Create(part, 2);
+    ES_set_sketvars_of_geo(first, {plain, other, third});
+    Step(first);
+    curve_edit_undo();
+    EXPECT_EQ(Recorded("gt316"), (std::vector<tag_t>{plain, other}));
+}
+
+TEST_F(CurveEditUndo, AVariableTheUndoTakesAwayDoesNotStopTheRedraw) {
+    curve_edit_mark();
+    const double at[3] = {0, 0, 0};
+    tag_t variable = NULL_TAG;
+    ES_create_point_in_part(part, at, &variable);
+    ES_set_sketvars_of_geo(first, {variable});
+    int count = 1;
+    unsigned curves[1] = {first};
+    curve_edit_log(&count, curves);
+    EXPECT_EQ(testsupport::CodeOf([] { curve_edit_undo(); }), 0);
+    EXPECT_EQ(Recorded("gt316"), (std::vector<tag_t>{variable}));
+    EXPECT_EQ(Recorded("df_display_dims"), (std::vector<tag_t>{first}));
+}
+
 TEST_F(CurveEditUndo, MarksAreDroppedInBulk) {
     std::vector<UNDO_ZW_mark_id_t> marks;
     for (int i = 0; i < 3; ++i) {
@@ -132,9 +156,11 @@ TEST_F(CurveEditUndo, MarksAreDroppedInBulk) {
     EXPECT_EQ(curve_edit_count(), 2);
     EXPECT_EQ(UNDO_ZW_ask_mark_exist(marks[2]), 0);
     EXPECT_EQ(UNDO_ZW_ask_mark_exist(marks[1]), 1);
-    // n above the count: nothing.
+    // n above the count, or negative: nothing.
     curve_edit_remove_undo_marks(5);
+    curve_edit_remove_undo_marks(-1);
     EXPECT_EQ(curve_edit_count(), 2);
+    EXPECT_EQ(UNDO_ZW_ask_mark_exist(marks[0]), 1);
     // n = 0: every step goes with its mark; the changes stay.
     const std::size_t objects = OM_ask_object_count();
     curve_edit_remove_undo_marks(0);

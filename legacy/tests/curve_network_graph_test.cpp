@@ -259,6 +259,41 @@ TEST(CurveNetworkGraph, DetectionGivesNoEdgeMoreThanTwoLoops) {
     for (Edge* e : g.GetAllEdges()) EXPECT_LE(e->GetIncidentLoops().size(), 2u) << e->GetID();
 }
 
+// An edge that has two loops already is blocked for the searches: a new edge
+// whose shortest way round runs over it still finds the longer way that does not.
+TEST(CurveNetworkGraph, EdgesWithTwoLoopsAreNotSearched) {
+    CNGraph g;
+    const auto node = [&] {
+        Node* n = g.NewNode();
+        g.InsertNode(n);
+        return n;
+    };
+    // X-Y with two triangles on it (and the quad round them): every edge full.
+    Node *x = node(), *y = node(), *m1 = node(), *m2 = node();
+    Edge* spine = g.NewEdge(x, y);
+    g.NewEdge(x, m1);
+    g.NewEdge(m1, y);
+    g.NewEdge(x, m2);
+    g.NewEdge(m2, y);
+    g.GenerateLoops();
+    ASSERT_EQ(spine->GetIncidentLoops().size(), 2u);
+    for (Edge* e : g.GetAllEdges()) ASSERT_EQ(e->GetIncidentLoops().size(), 2u) << e->GetID();
+    // P-Q, tied to X and Y, with a way X-W-Y beside the full ones.
+    Node *p = node(), *q = node(), *w = node();
+    Edge* px = g.NewEdge(p, x);
+    g.NewEdge(y, q);
+    g.NewEdge(x, w);
+    g.NewEdge(w, y);
+    Edge* pq = g.NewEdge(p, q);
+    g.TopoUpdate();
+    ASSERT_EQ(pq->GetIncidentLoops().size(), 1u);
+    EXPECT_EQ(pq->GetIncidentLoops().front()->GetEdges().size(), 5u);
+    EXPECT_EQ(px->GetIncidentLoops().size(), 1u);
+    EXPECT_EQ(spine->GetIncidentLoops().size(), 2u);
+    // Detection leaves no marker behind, blocked edges included.
+    for (Edge* e : g.GetAllEdges()) EXPECT_EQ(e->GetFlag(), 0) << e->GetID();
+}
+
 // A square's loop: the path found from the first edge's end back to its
 // start, then that edge, which closes it.
 TEST(CurveNetworkGraph, ALoopRunsAlongItsPathFromTheFarEndThenTheClosingEdge) {

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -270,6 +271,18 @@ TEST_F(Networks, EndsThatMeetOrStopShortJoinTheOtherCurve) {
         EXPECT_EQ(network.GetEdgeCount(), 2);
     }
     {
+        // Ends that meet do so at the two end parameters exactly, even where the
+        // other curve's nearest point to the end lies inside it.
+        std::unique_ptr<CNCurveParent> a(Line({0, 0, 0}, {1, 0, 0})),
+            b(Line({1 + 0.5 * lengthTol, 0, 0}, {0.5 * lengthTol, 1, 0}, 2, 3));
+        std::vector<double> ta, tb, x, y, z;
+        int count = 0;
+        a->CurveCurveIntersection(b.get(), &ta, &tb, &x, &y, &z, &count);
+        ASSERT_EQ(count, 1);
+        EXPECT_EQ(ta[0], 1.0);
+        EXPECT_EQ(tb[0], 2.0);
+    }
+    {
         // A line stopping short of another, rising towards it (its end span reaches
         // farther): its end pole moves onto the other line, and the node with it.
         CurveNetwork network;
@@ -354,6 +367,22 @@ TEST_F(Networks, EndsThatMeetOrStopShortJoinTheOtherCurve) {
     }
 }
 
+// A point of the walk at a node moves to it, and the next point is measured from
+// there: (0.39, 0) is 0.09 from the curve's own point (0.3, 0) but 0.12 from the
+// node (0.3, 0.08) it moved to, so it counts with a node tolerance of 0.1.
+TEST_F(Networks, AWalkMeasuresFromTheNodeItsPointMovedTo) {
+    CurveNetwork network;
+    network.SetNodeTolerance(0.1);
+    auto* stub = Line({0.3, 0.08, 0}, {0.3, 1, 0});
+    network.AddCurve(stub, false);
+    network.AddCurveEdges({}, stub);
+    auto* line = Line({0, 0, 0}, {1, 0, 0});
+    network.AddCurve(line, false);
+    network.AddCurveEdges({0, 0.3, 0.39, 1}, line);
+    EXPECT_EQ(line->GetEdges().size(), 3u);
+    EXPECT_TRUE(HasNodeAt(network, {0.39, 0, 0}));
+}
+
 TEST_F(Networks, FractionsAreTakenOverTheKnotRange) {
     // Knot ranges that start far from 0: the crossing must be found where it is.
     CurveNetwork network;
@@ -419,6 +448,19 @@ TEST_F(Networks, GrowingCurveByCurveGivesTheBuiltNetwork) {
     for (CNCurveParent* c : square()) grownSquare.AddCurve(c, true);
     EXPECT_EQ(LoopSizes(builtSquare), (std::vector<std::size_t>{3, 3, 4}));
     EXPECT_EQ(LoopSizes(grownSquare), LoopSizes(builtSquare));
+}
+
+// A curve grown across a closed curve that has no edges (no curve crossed it
+// before) finds no edge of it at the crossings: the ring is left as it was.
+TEST_F(Networks, ACurveGrownAcrossACurveWithoutEdgesLeavesIt) {
+    CurveNetwork network;
+    auto* ring = Ring(1);
+    network.AddCurve(ring, true);
+    ASSERT_TRUE(ring->GetEdges().empty());
+    auto* line = Line({-2, 0, 0}, {2, 0, 0});
+    network.AddCurve(line, true);
+    EXPECT_TRUE(ring->GetEdges().empty());
+    EXPECT_EQ(line->GetEdges().size(), 3u);
 }
 
 TEST_F(Networks, ACurveAddedAcrossAnEdgeSplitsItInOrder) {
@@ -566,6 +608,24 @@ TEST_F(Networks, EdgeCurvesAreColouredByTheirLoopsAndRemovable) {
     EXPECT_EQ(network.GetEdgeCount(), 4);
     EXPECT_EQ(network.GetCurves().size(), 4u);
     EXPECT_TRUE(network.GetLoops().empty());
+    // The loops are updated afterwards: of three cells in a row, the two whose
+    // wall goes become one.
+    CurveNetwork cells;
+    cells.AddCurve(Line({0, 0, 0}, {3, 0, 0}), false);
+    cells.AddCurve(Line({0, 1, 0}, {3, 1, 0}), false);
+    cells.AddCurve(Line({0, 0, 0}, {0, 1, 0}), false);
+    auto* middle = Line({1, 0, 0}, {1, 1, 0});
+    cells.AddCurve(middle, false);
+    cells.AddCurve(Line({2, 0, 0}, {2, 1, 0}), false);
+    cells.AddCurve(Line({3, 0, 0}, {3, 1, 0}), false);
+    cells.BuildNetwork();
+    ASSERT_EQ(LoopSizes(cells), (std::vector<std::size_t>{4, 4, 4}));
+    cells.DrawPolylineObjects();
+    const tag_t wall = middle->GetEdges().front()->GetPolylineObject();
+    cells.RemoveEdgesOfPolylineObjects(1, &wall);
+    EXPECT_EQ(cells.GetCurves().size(), 5u);
+    const std::vector<std::size_t> after = LoopSizes(cells);
+    EXPECT_NE(std::find(after.begin(), after.end(), 6u), after.end()) << "no loop round the two cells";
     // A curve that keeps an edge stays.
     CurveNetwork crossing;
     auto* line = Line({-1, 0, 0}, {1, 0, 0});

@@ -83,6 +83,23 @@ TEST_F(OlderCurveCreators, TheCircleThroughAPointTouchesTheCurve) {
     ARCUI_ask_two_object_tangency(line, through, matrix, exact, arc);
     EXPECT_EQ(exact[1], 1.0);
     EXPECT_EQ(arc[5], 1.0);
+    // So does one off the perpendicular that touches within the tolerance: the
+    // search starts at the guess itself. (0.3, 1.0225) lies 1.0225 from the line
+    // and from the through-point.
+    double offAxis[3] = {0.3, 1.0225 + 0.5 * tol, 0};
+    const double asGiven[3] = {offAxis[0], offAxis[1], offAxis[2]};
+    ARCUI_ask_two_object_tangency(line, through, matrix, offAxis, arc);
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(offAxis[k], asGiven[k]) << k;
+    EXPECT_NEAR(arc[5], 1.0225, 2 * tol);
+    // From a guess off the perpendicular the centre moves along the ray from the
+    // through-point towards the guess until the circle touches.
+    double aside[3] = {0.3, 0.5, 0};
+    ARCUI_ask_two_object_tangency(line, through, matrix, aside, arc);
+    const double ray[2] = {0.3, 0.5 - through[1]}, moved[2] = {aside[0], aside[1] - through[1]};
+    EXPECT_NEAR(ray[0] * moved[1] - ray[1] * moved[0], 0, 2 * tol) << "off the ray";
+    EXPECT_GT(ray[0] * moved[0] + ray[1] * moved[1], 0);
+    EXPECT_NEAR(arc[5], std::hypot(moved[0], moved[1]), 2 * tol) << "not through the point";
+    EXPECT_NEAR(arc[5], aside[1], 2 * tol) << "does not touch the line";
     // A guess on the curve itself (no distance to it) is a start like any other.
     double onLine[3] = {0, 0, 0};
     ARCUI_ask_two_object_tangency(line, through, matrix, onLine, arc);
@@ -130,6 +147,27 @@ TEST_F(OlderCurveCreators, OfTwoCirclesTouchingAnArcTheOneNearerTheGuessIsTaken)
     EXPECT_NEAR(arc[5], 2, 2 * tol);
     EXPECT_NEAR(arc[5], 1 + std::fabs(nearer[0]), 2 * tol) << "does not enclose and touch the arc's circle";
     EXPECT_NEAR(std::fabs(through[0] - nearer[0]), arc[5], 2 * tol) << "not through the point";
+    // A guess that already encloses the arc's circle and touches it is where the
+    // outside search starts and ends: it comes back as it was, being nearer than
+    // the general circle on its ray. Off the axes: the direction (-0.96, 0.28) from
+    // the through-point, at the radius R with R = 1 + |c|.
+    const double dx = -0.96, dy = 0.28, R = 4 / 1.88;
+    double enclosing[3] = {through[0] + R * dx, R * dy, 0};
+    const double given[3] = {enclosing[0], enclosing[1], enclosing[2]};
+    ARCUI_ask_two_object_tangency(circle, through, matrix, enclosing, arc);
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(enclosing[k], given[k]) << k;
+    EXPECT_NEAR(arc[5], R, 2 * tol);
+    // An arc away from the origin: its centre (1, 2) is where the enclosing circle
+    // is measured from (centre (2, 2), radius 2 through (4, 2)).
+    const double shifted[6] = {0, 2 * M_PI, 1, 2, 0, 1};
+    tag_t away = NULL_TAG;
+    ES_create_arc_in_part(part, shifted, NULL_TAG, &away);
+    const double beside[3] = {4, 2, 0};
+    double near[3] = {2.2, 2, 0};
+    ARCUI_ask_two_object_tangency(away, beside, matrix, near, arc);
+    EXPECT_NEAR(near[0], 2, 2 * tol);
+    EXPECT_NEAR(near[1], 2, 2 * tol);
+    EXPECT_NEAR(arc[5], 2, 2 * tol);
     // The same five millimetres above: the arc's centre is read in absolute
     // coordinates, its height included.
     const double lifted[6] = {0, 2 * M_PI, 0, 0, 5, 1};
@@ -235,6 +273,25 @@ TEST_F(OlderCurveCreators, TheEndCurvatureSplineStoresItsConditions) {
                                                      nullptr);
     ASSERT_NE(noMagnitudes, NULL_TAG);
     EXPECT_EQ(static_cast<Orvo::BCURVE_endcvtr_parms*>(SO_ask_parms(noMagnitudes))->GetStartMag(), 0.0);
+}
+
+// Ends evaluated from their slopes may come with curves but without parameters
+// or magnitudes: the curves are stored, the rest keeps its defaults.
+TEST_F(OlderCurveCreators, CurvesWithoutParametersOrMagnitudesAreStoredAlone) {
+    const std::vector<tag_t> points = Points({{0, 0, 0}, {1, 1, 0}, {2, 0, 0}, {3, 1, 0}});
+    const tag_t line = LineAlongX();
+    const tag_t slopes[2] = {PointAt({0, 5, 0}), PointAt({6, 1, 0})}, curves[2] = {line, line};
+    const int slopeTypes[2] = {2, 2}, none[2] = {0, 0};
+    const tag_t spline = BCURVE_create_endcvtr(SO_update_within_modeling, 4, points.data(), nullptr, 3, 0, slopeTypes,
+                                               none, none, slopes, curves, nullptr, nullptr, nullptr);
+    auto* parms = static_cast<Orvo::BCURVE_endcvtr_parms*>(SO_ask_parms(spline));
+    ASSERT_NE(parms, nullptr);
+    EXPECT_EQ(parms->GetStartCurve(), line);
+    EXPECT_EQ(parms->GetEndCurve(), line);
+    EXPECT_EQ(parms->GetStartPar(), 0.0);
+    EXPECT_EQ(parms->GetEndPar(), 0.0);
+    EXPECT_EQ(parms->GetStartMag(), 0.0);
+    EXPECT_EQ(parms->GetEndMag(), 0.0);
 }
 
 TEST_F(OlderCurveCreators, CurvatureExpressionsGoThreeToEachEnd) {
@@ -466,7 +523,7 @@ TEST_F(OlderCurveCreators, AnEndCurvatureSplineOfBadDataIsRefusedBeforeAnythingI
     const std::vector<tag_t> withScalar = {points[0], notAPoint, points[2]};
     const int none[2] = {0, 0}, slope[2] = {1, 0}, fromCurve[2] = {1, 0}, typeTwo[2] = {2, 0}, cvtr[2] = {1, 0};
     const double nanPars[2] = {testsupport::kNaN, 0};
-    const tag_t curves[2] = {points[0], NULL_TAG};
+    const tag_t curves[2] = {points[0], NULL_TAG}, gone[2] = {987654321, NULL_TAG};
     const std::vector<tag_t> scalarFirst = {notAPoint, points[1], points[2]};
     const double nanParameters[3] = {0, testsupport::kNaN, 1}, finitePars[2] = {0, 0};
     Orvo::EXP_expression* twoOfThree[6] = {EXP_create_system_exp(part, "1"), EXP_create_system_exp(part, "0")};
@@ -483,6 +540,13 @@ TEST_F(OlderCurveCreators, AnEndCurvatureSplineOfBadDataIsRefusedBeforeAnythingI
         Orvo::EXP_expression* const* expressions = nullptr;
     } cases[] = {
         {"one point", 1, points.data(), 1, none, none, none, nullptr, nullptr, nullptr, BCURVE_ERR_NOT_A_POINT},
+        {"no points", 3, nullptr, 2, none, none, none, nullptr, nullptr, nullptr, BCURVE_ERR_NOT_A_POINT},
+        {"no slope types", 3, points.data(), 2, nullptr, none, none, nullptr, nullptr, nullptr,
+         LEGACY_ERR_INVALID_INPUT},
+        {"no curvature types", 3, points.data(), 2, none, nullptr, none, nullptr, nullptr, nullptr,
+         LEGACY_ERR_INVALID_INPUT},
+        {"no evaluation types", 3, points.data(), 2, none, none, nullptr, nullptr, nullptr, nullptr,
+         LEGACY_ERR_INVALID_INPUT},
         {"a scalar for a point", 3, withScalar.data(), 2, none, none, none, nullptr, nullptr, nullptr,
          BCURVE_ERR_NOT_A_POINT},
         {"a scalar for the first point", 3, scalarFirst.data(), 2, none, none, none, nullptr, nullptr, nullptr,
@@ -500,6 +564,10 @@ TEST_F(OlderCurveCreators, AnEndCurvatureSplineOfBadDataIsRefusedBeforeAnythingI
          BCURVE_ERR_NOT_A_POINT},
         {"an end from a curve without curves", 3, points.data(), 2, none, none, fromCurve, nullptr, nullptr, nullptr,
          LEGACY_ERR_INVALID_INPUT},
+        {"an end from a curve without parameters", 3, points.data(), 2, none, none, fromCurve, curves, nullptr, nullptr,
+         LEGACY_ERR_INVALID_INPUT},
+        {"an end from a curve that names nothing", 3, points.data(), 2, none, none, fromCurve, gone, finitePars,
+         nullptr, LEGACY_ERR_INVALID_INPUT},
         {"a curve parameter that is no number", 3, points.data(), 2, none, none, fromCurve, curves, nanPars, nullptr,
          LEGACY_ERR_INVALID_INPUT},
         {"a type 2 slope from a curve without magnitudes", 3, points.data(), 2, typeTwo, none, fromCurve, curves,
