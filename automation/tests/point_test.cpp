@@ -287,12 +287,20 @@ TEST_F(PointAutomation, AFaceThatTakesNoPointOnItIsRefused) {
         using AxisOnlyFace::AxisOnlyFace;
         bool SupportsPointOnSurface() override { return false; }
     };
-    constexpr int kFaceType = 903;
+    constexpr int kFaceType = 903, kTakingFaceType = 904, kSilentFaceType = 905;
     static const bool registered = [] {
         Orvo::Geometry::Factory::RegisterFaceFactoryHandler(
             kFaceType, 0, [](tag_t tag, MTX4_s* const, Orvo::Geometry::Factory::QueryMode) -> Orvo::Geometry::IFace* {
                 return new NoPointFace(tag, std::nullopt);
             });
+        Orvo::Geometry::Factory::RegisterFaceFactoryHandler(
+            kTakingFaceType, 0,
+            [](tag_t tag, MTX4_s* const, Orvo::Geometry::Factory::QueryMode) -> Orvo::Geometry::IFace* {
+                return new testsupport::AxisOnlyFace(tag, std::nullopt);
+            });
+        Orvo::Geometry::Factory::RegisterFaceFactoryHandler(
+            kSilentFaceType, 0,
+            [](tag_t, MTX4_s* const, Orvo::Geometry::Factory::QueryMode) -> Orvo::Geometry::IFace* { return nullptr; });
         return true;
     }();
     (void)registered;
@@ -302,6 +310,21 @@ TEST_F(PointAutomation, AFaceThatTakesNoPointOnItIsRefused) {
     EXPECT_EQ(testsupport::CodeOf([&] { JAX_POINT_COLLECTION_create_point_on_surface(part, face, t, t, kWithin, &p); }),
               1520038);
     EXPECT_EQ(testsupport::CountOfType(part, ES_POINT_TYPE), points);
+    // A face whose handler takes points passes the test and reaches the creator,
+    // whatever the creator then says of it.
+    const tag_t taking = testsupport::TypedEntity<kTakingFaceType>::Create(part);
+    const std::string said = testsupport::TextOf(
+        [&] { JAX_POINT_COLLECTION_create_point_on_surface(part, taking, t, t, kWithin, &p); });
+    EXPECT_EQ(said.find("not supported for this point type"), std::string::npos) << said;
+    EXPECT_NE(said.find("cannot get surface"), std::string::npos) << said;
+    // A handler that gives no interface fails only the checking assertion; without
+    // checking the face is not tested.
+    const tag_t silent = testsupport::TypedEntity<kSilentFaceType>::Create(part);
+    const std::string unasked = testsupport::TextOf(
+        [&] { JAX_POINT_COLLECTION_create_point_on_surface(part, silent, t, t, kWithin, &p); });
+    EXPECT_NE(unasked.find(MACH__checking_level > 0 ? "facePtr.get() != NULL" : "cannot get surface"),
+              std::string::npos)
+        << unasked;
 }
 
 // The quadrant point's curve checks, and a plane handed to the surface-curve
