@@ -13,6 +13,7 @@
 #include "automation/ja_direction_collection.h"
 #include "automation/ja_offset_collection.h"
 #include "automation/ja_point.h"
+#include "automation/ja_plane_collection.h"
 #include "automation/ja_point_collection.h"
 #include "automation/ja_protocol.h"
 #include "core/es_apattr.h"
@@ -675,6 +676,22 @@ TEST_F(PointAutomation, AFailedAssertionReachesTheEntryAs65) {
     POINT_ask_surface_curve_geometry(p, &storedFace, &storedCurve, &h1, &h2);
     EXPECT_EQ(storedFace, face);
     EXPECT_EQ(storedCurve, through);
+    EXPECT_EQ(h1, help1);
+    EXPECT_EQ(h2, help2);
+    // So are a plane's, handed on to the surface-curve method as its face.
+    const Orvo::Math::Point3 origin{0, 0, 5};
+    const Orvo::Math::Vector3 normal{0, 0, 1};
+    tag_t plane = NULL_TAG;
+    ASSERT_EQ(X0JA_PLANE_COLLECTION_create_plane(part, &origin, &normal, kWithin, &plane), 0);
+    const double steep[6] = {1, 2, 0, 1, 2, 10};
+    tag_t crossing = NULL_TAG;
+    ES_create_line_in_part(part, steep, &crossing);
+    ASSERT_EQ(
+        X15JA_POINT_COLLECTION_create_point_intersect_plane_curve(part, plane, crossing, help1, help2, kWithin, &p), 0);
+    testsupport::ExpectNear3(PositionOf(p), 1, 2, 5, 1e-9);
+    POINT_ask_surface_curve_geometry(p, &storedFace, &storedCurve, &h1, &h2);
+    EXPECT_EQ(storedFace, plane);
+    EXPECT_EQ(storedCurve, crossing);
     EXPECT_EQ(h1, help1);
     EXPECT_EQ(h2, help2);
 }
