@@ -146,6 +146,16 @@ TEST_F(PointAutomation, CreatorsOfTheOfferedMethods) {
                                                                         &crossing),
               0);
     EXPECT_NEAR(PositionOf(crossing).x, 5.0, 1e-9);
+    // The curves and help points are the definition's, each in its place.
+    const double nearA[3] = {5, 1, 0}, nearB[3] = {4, 0, 0};
+    tag_t helpA = NULL_TAG, helpB = NULL_TAG;
+    ES_create_point_in_part(part, nearA, &helpA);
+    ES_create_point_in_part(part, nearB, &helpB);
+    ASSERT_EQ(
+        X12JA_POINT_COLLECTION_create_point_intersect_curve_curve(part, line, l2, helpA, helpB, kWithin, &crossing), 0);
+    tag_t c1 = NULL_TAG, c2 = NULL_TAG, hA = NULL_TAG, hB = NULL_TAG;
+    POINT_ask_two_curves_geometry(crossing, &c1, &c2, &hA, &hB);
+    EXPECT_EQ(std::vector<tag_t>({c1, c2, hA, hB}), std::vector<tag_t>({line, l2, helpA, helpB}));
     EXPECT_EQ(X14JA_POINT_COLLECTION_create_point_intersect_surface_curve(part, face, l3, NULL_TAG, NULL_TAG, kWithin,
                                                                           &onFace),
               0);
