@@ -185,6 +185,15 @@ TEST_F(PointAutomation, AProjectedPointIsTheAnalysisApplicationsOrAFailure) {
                   POINT_ERR_NOT_A_POINT);
         EXPECT_EQ(X26JA_POINT_COLLECTION_create_point_project_point(part, line, NULL_TAG, kWithin, &projected),
                   POINT_ERR_NOT_A_POINT);
+        // A face deleted is missing too, also when the call comes without the
+        // wrapper's class check.
+        const double ends[6] = {0, 0, 0, 1, 0, 0};
+        tag_t gone = NULL_TAG;
+        ES_create_line_in_part(part, ends, &gone);
+        OM_delete_object_of_tag(gone);
+        EXPECT_EQ(testsupport::CodeOf(
+                      [&] { JAX_POINT_COLLECTION_create_point_project_point(part, gone, point, kWithin, &projected); }),
+                  POINT_ERR_NOT_A_POINT);
     }
     EXPECT_EQ(X26JA_POINT_COLLECTION_create_point_project_point(part, line, line, kWithin, &projected),
               POINT_ERR_NOT_A_POINT);
