@@ -584,6 +584,14 @@ TEST_F(PointAutomation, CreatorsOfViewsExtensionsAnnotationsAndSections) {
     ASSERT_EQ(
         XJA_POINT_COLLECTION_CreateVirtualIntersectionPoint(part, short1, short2, NULL_TAG, NULL_TAG, kWithin, &p), 0);
     testsupport::ExpectNear3(PositionOf(p), 3, 0, 0, 1e-6);
+    // Its curves and help points are the definition's, each in its place.
+    const double nearToo[3] = {3, 0.5, 0};
+    tag_t other = NULL_TAG;
+    ES_create_point_in_part(part, nearToo, &other);
+    ASSERT_EQ(XJA_POINT_COLLECTION_CreateVirtualIntersectionPoint(part, short1, short2, help, other, kWithin, &p), 0);
+    tag_t c1 = NULL_TAG, c2 = NULL_TAG, h1 = NULL_TAG, h2 = NULL_TAG;
+    PointAskTwoCurvesExtension(p, &c1, &c2, &h1, &h2);
+    EXPECT_EQ(std::vector<tag_t>({c1, c2, h1, h2}), std::vector<tag_t>({short1, short2, help, other}));
     const tag_t skew = lineFrom({3, -2, 1, 3, -1, 1});
     const int made = testsupport::CountOfType(part, ES_POINT_TYPE);
     UPDATE_log_entity_to_delete(skew);
