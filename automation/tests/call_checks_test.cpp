@@ -30,6 +30,7 @@
 #include "scriptor/journal.h"
 #include "testsupport/automation.h"
 #include "testsupport/errors.h"
+#include "testsupport/occurrences.h"
 #include "testsupport/part.h"
 #include "testsupport/splines.h"
 
@@ -164,7 +165,11 @@ TEST_F(CallChecks, TagsOfAnotherClassAreRefusedWithTheMethodsCode) {
     tag_t deleted = NULL_TAG;
     const double at[3] = {5, 5, 5};
     ES_create_point_in_part(part, at, &deleted);
+    // An occurrence outlives the prototype deleted after it was seen.
+    const tag_t assembly = testsupport::NewPart("call_checks_assembly");
+    const tag_t deletedSeen = testsupport::OccurrenceIn(assembly, part, deleted, 10);
     ASSERT_EQ(XJA_POINT_COLLECTION_DeletePoint(part, deleted), 0);
+    ASSERT_NE(TAG_ask_pointer_of_tag(deletedSeen), nullptr);
     const Point3 centre{0, 0, 0};
     const tag_t expression = EXP_create_exp_tag(part, "checked = 1");
     tag_t made = NULL_TAG;
@@ -182,6 +187,10 @@ TEST_F(CallChecks, TagsOfAnotherClassAreRefusedWithTheMethodsCode) {
         // A part is no object of the host's classes either.
         {"a point on the part's surface axis",
          [&] { return XJA_POINT_COLLECTION_CreatePointOnSurfaceAxis(part, part, scalar, kWithin, &made); },
+         JA_ERR_GENERAL},
+        // Nor is an occurrence whose prototype is gone.
+        {"a point on the surface axis of an occurrence of a deleted point",
+         [&] { return XJA_POINT_COLLECTION_CreatePointOnSurfaceAxis(part, deletedSeen, scalar, kWithin, &made); },
          JA_ERR_GENERAL},
         {"the update option of an expression",
          [&] {
@@ -207,6 +216,10 @@ TEST_F(CallChecks, TagsOfAnotherClassAreRefusedWithTheMethodsCode) {
          [&] { return X4JA_POINT_COLLECTION_create_point_on_curve(part, deleted, scalar, kWithin, &made); }, kNoCurve},
         {"an offset along a point",
          [&] { return XJA_OFFSET_COLLECTION_create_offset_vector(part, point, scalar, kWithin, &made); }, kNotOfClass},
+        // "ICurve" is checked as the curves it stands for, not as a class of the host.
+        {"a curvature at a point of a scalar as its curve",
+         [&] { return X7JA_OFFSET_COLLECTION_create_curvature_at_point(part, point, scalar, kWithin, &made); },
+         JA_ERR_GENERAL},
         {"a frame from a point to a scalar",
          [&] { return XJA_XFORM_COLLECTION_create_xform_two_points(part, point, scalar, kWithin, &made); },
          kFrameParent},
@@ -247,6 +260,7 @@ TEST_F(CallChecks, TagsOfAnotherClassAreRefusedWithTheMethodsCode) {
         EXPECT_EQ(EntitiesOf(part), before) << c.what;
     }
     EXPECT_TRUE(PART_is_part_loaded(part));
+    PART_close(assembly);
     // Unjournalled, the implementation is called directly: the same check raises.
     auto* points = static_cast<PointCollection_Interface*>(
         ClassInitializer::GetUnjournalledInterface("PointCollection"));

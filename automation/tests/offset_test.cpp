@@ -23,6 +23,7 @@
 #include "docu/update.h"
 #include "docutools/docutools.h"
 #include "docutools/solid.h"
+#include "frames/offset_definitions.h"
 #include "points/point_on_curve.h"
 #include "points/point_on_surface.h"
 #include "scalars/OFFSET.h"
@@ -272,6 +273,15 @@ TEST_F(OffsetAutomation, OffsetsOfScalarsDirectionsPointsAndFrames) {
     testsupport::ExpectNear3(OFFSET_ask_offset(offset), 2, 0, 3, 1e-15);
     ASSERT_EQ(XJA_OFFSET_COLLECTION_create_offset_spherical(part, two, zero, zero, kWithin, &offset), 0);
     testsupport::ExpectNear3(OFFSET_ask_offset(offset), 2, 0, 0, 1e-15);
+    // Radius, first and second angle reach the spherical creator in that order.
+    const tag_t first = Scalar(0.5), second = Scalar(1.0);
+    ASSERT_EQ(XJA_OFFSET_COLLECTION_create_offset_spherical(part, two, first, second, kWithin, &offset), 0);
+    const Vector3 direct = OFFSET_ask_offset(
+        OFFSET_create_spherical(part, SO_update_within_modeling, two, first, second));
+    testsupport::ExpectNear3(OFFSET_ask_offset(offset), direct.x, direct.y, direct.z, 1e-15);
+    const Vector3 swapped = OFFSET_ask_offset(
+        OFFSET_create_spherical(part, SO_update_within_modeling, two, second, first));
+    EXPECT_GT(std::hypot(direct.x - swapped.x, direct.y - swapped.y, direct.z - swapped.z), 0.1);
 
     const Point3 origin{0, 0, 0};
     const Vector3 along{0, 2, 0};

@@ -604,6 +604,8 @@ TEST_F(PlaneClass, PropertiesByName) {
     EXPECT_NE(journal.find("SetFlip"), std::string::npos) << journal;
     EXPECT_EQ(journal.find("OffsetFlip"), std::string::npos) << journal;
     testsupport::ExpectNear3(PLANE_ask_direction(plane), 0, 0, -1, 0.0);
+    std::unique_ptr<Orvo::Property::Value> flipped(owner.GetProperty(object, "flip"));
+    EXPECT_TRUE(flipped->GetLogical());
 
     // A Frenet subtype of 13 reads as its member name.
     CONSTR_MNGMT_data_t data = Record(plane);

@@ -13,6 +13,7 @@
 #include "automation/ja_direction_collection.h"
 #include "automation/ja_offset_collection.h"
 #include "automation/ja_point.h"
+#include "automation/ja_plane_collection.h"
 #include "automation/ja_point_collection.h"
 #include "automation/ja_protocol.h"
 #include "core/es_apattr.h"
@@ -145,6 +146,16 @@ TEST_F(PointAutomation, CreatorsOfTheOfferedMethods) {
                                                                         &crossing),
               0);
     EXPECT_NEAR(PositionOf(crossing).x, 5.0, 1e-9);
+    // The curves and help points are the definition's, each in its place.
+    const double nearA[3] = {5, 1, 0}, nearB[3] = {4, 0, 0};
+    tag_t helpA = NULL_TAG, helpB = NULL_TAG;
+    ES_create_point_in_part(part, nearA, &helpA);
+    ES_create_point_in_part(part, nearB, &helpB);
+    ASSERT_EQ(
+        X12JA_POINT_COLLECTION_create_point_intersect_curve_curve(part, line, l2, helpA, helpB, kWithin, &crossing), 0);
+    tag_t c1 = NULL_TAG, c2 = NULL_TAG, hA = NULL_TAG, hB = NULL_TAG;
+    POINT_ask_two_curves_geometry(crossing, &c1, &c2, &hA, &hB);
+    EXPECT_EQ(std::vector<tag_t>({c1, c2, hA, hB}), std::vector<tag_t>({line, l2, helpA, helpB}));
     EXPECT_EQ(X14JA_POINT_COLLECTION_create_point_intersect_surface_curve(part, face, l3, NULL_TAG, NULL_TAG, kWithin,
                                                                           &onFace),
               0);
@@ -173,6 +184,15 @@ TEST_F(PointAutomation, AProjectedPointIsTheAnalysisApplicationsOrAFailure) {
         EXPECT_EQ(X26JA_POINT_COLLECTION_create_point_project_point(part, NULL_TAG, point, kWithin, &projected),
                   POINT_ERR_NOT_A_POINT);
         EXPECT_EQ(X26JA_POINT_COLLECTION_create_point_project_point(part, line, NULL_TAG, kWithin, &projected),
+                  POINT_ERR_NOT_A_POINT);
+        // A face deleted is missing too, also when the call comes without the
+        // wrapper's class check.
+        const double ends[6] = {0, 0, 0, 1, 0, 0};
+        tag_t gone = NULL_TAG;
+        ES_create_line_in_part(part, ends, &gone);
+        OM_delete_object_of_tag(gone);
+        EXPECT_EQ(testsupport::CodeOf(
+                      [&] { JAX_POINT_COLLECTION_create_point_project_point(part, gone, point, kWithin, &projected); }),
                   POINT_ERR_NOT_A_POINT);
     }
     EXPECT_EQ(X26JA_POINT_COLLECTION_create_point_project_point(part, line, line, kWithin, &projected),
@@ -287,12 +307,20 @@ TEST_F(PointAutomation, AFaceThatTakesNoPointOnItIsRefused) {
         using AxisOnlyFace::AxisOnlyFace;
         bool SupportsPointOnSurface() override { return false; }
     };
-    constexpr int kFaceType = 903;
+    constexpr int kFaceType = 903, kTakingFaceType = 904, kSilentFaceType = 905;
     static const bool registered = [] {
         Orvo::Geometry::Factory::RegisterFaceFactoryHandler(
             kFaceType, 0, [](tag_t tag, MTX4_s* const, Orvo::Geometry::Factory::QueryMode) -> Orvo::Geometry::IFace* {
                 return new NoPointFace(tag, std::nullopt);
             });
+        Orvo::Geometry::Factory::RegisterFaceFactoryHandler(
+            kTakingFaceType, 0,
+            [](tag_t tag, MTX4_s* const, Orvo::Geometry::Factory::QueryMode) -> Orvo::Geometry::IFace* {
+                return new testsupport::AxisOnlyFace(tag, std::nullopt);
+            });
+        Orvo::Geometry::Factory::RegisterFaceFactoryHandler(
+            kSilentFaceType, 0,
+            [](tag_t, MTX4_s* const, Orvo::Geometry::Factory::QueryMode) -> Orvo::Geometry::IFace* { return nullptr; });
         return true;
     }();
     (void)registered;
@@ -302,6 +330,21 @@ TEST_F(PointAutomation, AFaceThatTakesNoPointOnItIsRefused) {
     EXPECT_EQ(testsupport::CodeOf([&] { JAX_POINT_COLLECTION_create_point_on_surface(part, face, t, t, kWithin, &p); }),
               1520038);
     EXPECT_EQ(testsupport::CountOfType(part, ES_POINT_TYPE), points);
+    // A face whose handler takes points passes the test and reaches the creator,
+    // whatever the creator then says of it.
+    const tag_t taking = testsupport::TypedEntity<kTakingFaceType>::Create(part);
+    const std::string said = testsupport::TextOf(
+        [&] { JAX_POINT_COLLECTION_create_point_on_surface(part, taking, t, t, kWithin, &p); });
+    EXPECT_EQ(said.find("not supported for this point type"), std::string::npos) << said;
+    EXPECT_NE(said.find("cannot get surface"), std::string::npos) << said;
+    // A handler that gives no interface fails only the checking assertion; without
+    // checking the face is not tested.
+    const tag_t silent = testsupport::TypedEntity<kSilentFaceType>::Create(part);
+    const std::string unasked = testsupport::TextOf(
+        [&] { JAX_POINT_COLLECTION_create_point_on_surface(part, silent, t, t, kWithin, &p); });
+    EXPECT_NE(unasked.find(MACH__checking_level > 0 ? "facePtr.get() != NULL" : "cannot get surface"),
+              std::string::npos)
+        << unasked;
 }
 
 // The quadrant point's curve checks, and a plane handed to the surface-curve
@@ -541,6 +584,14 @@ TEST_F(PointAutomation, CreatorsOfViewsExtensionsAnnotationsAndSections) {
     ASSERT_EQ(
         XJA_POINT_COLLECTION_CreateVirtualIntersectionPoint(part, short1, short2, NULL_TAG, NULL_TAG, kWithin, &p), 0);
     testsupport::ExpectNear3(PositionOf(p), 3, 0, 0, 1e-6);
+    // Its curves and help points are the definition's, each in its place.
+    const double nearToo[3] = {3, 0.5, 0};
+    tag_t other = NULL_TAG;
+    ES_create_point_in_part(part, nearToo, &other);
+    ASSERT_EQ(XJA_POINT_COLLECTION_CreateVirtualIntersectionPoint(part, short1, short2, help, other, kWithin, &p), 0);
+    tag_t c1 = NULL_TAG, c2 = NULL_TAG, h1 = NULL_TAG, h2 = NULL_TAG;
+    PointAskTwoCurvesExtension(p, &c1, &c2, &h1, &h2);
+    EXPECT_EQ(std::vector<tag_t>({c1, c2, h1, h2}), std::vector<tag_t>({short1, short2, help, other}));
     const tag_t skew = lineFrom({3, -2, 1, 3, -1, 1});
     const int made = testsupport::CountOfType(part, ES_POINT_TYPE);
     UPDATE_log_entity_to_delete(skew);
@@ -652,6 +703,22 @@ TEST_F(PointAutomation, AFailedAssertionReachesTheEntryAs65) {
     POINT_ask_surface_curve_geometry(p, &storedFace, &storedCurve, &h1, &h2);
     EXPECT_EQ(storedFace, face);
     EXPECT_EQ(storedCurve, through);
+    EXPECT_EQ(h1, help1);
+    EXPECT_EQ(h2, help2);
+    // So are a plane's, handed on to the surface-curve method as its face.
+    const Orvo::Math::Point3 origin{0, 0, 5};
+    const Orvo::Math::Vector3 normal{0, 0, 1};
+    tag_t plane = NULL_TAG;
+    ASSERT_EQ(X0JA_PLANE_COLLECTION_create_plane(part, &origin, &normal, kWithin, &plane), 0);
+    const double steep[6] = {1, 2, 0, 1, 2, 10};
+    tag_t crossing = NULL_TAG;
+    ES_create_line_in_part(part, steep, &crossing);
+    ASSERT_EQ(
+        X15JA_POINT_COLLECTION_create_point_intersect_plane_curve(part, plane, crossing, help1, help2, kWithin, &p), 0);
+    testsupport::ExpectNear3(PositionOf(p), 1, 2, 5, 1e-9);
+    POINT_ask_surface_curve_geometry(p, &storedFace, &storedCurve, &h1, &h2);
+    EXPECT_EQ(storedFace, plane);
+    EXPECT_EQ(storedCurve, crossing);
     EXPECT_EQ(h1, help1);
     EXPECT_EQ(h2, help2);
 }

@@ -622,6 +622,10 @@ TEST_F(PropertyOwners, NoObjectAndDestroyedOwners) {
     EXPECT_STREQ(list.GetProperty("MeasurementName")->GetString(), "");
     const Orvo::Property::Double value(1.0);
     EXPECT_EQ(testsupport::CodeOf([&] { OwnerOf("Scalar").SetProperty(nullptr, "Value", &value); }), 68);
+    // So is a present object given no value; it keeps its own.
+    const tag_t scalar = SCALAR_create_double(part, SO_update_within_modeling, 2.0, 0);
+    EXPECT_EQ(testsupport::CodeOf([&] { OwnerOf("Scalar").SetProperty(Of(scalar), "Value", nullptr); }), 68);
+    EXPECT_EQ(SCALAR_ask_double(scalar), 2.0);
     EXPECT_EQ(OwnerOf("Scalar").SetProperty(nullptr, "Dimensionality", &value), 0);  // read-only: nothing
     OwnerOf("Scalar").SetProperties(nullptr, &list);
 

@@ -213,9 +213,11 @@ TEST_F(Protocol, MathUtils) {
     const MTX3_s small = {{1e-4, 0, 0, 0, 1e-4, 0, 0, 0, 1e-4}};
     const MTX3_s atBound = {{1e-10, 0, 0, 0, 1, 0, 0, 0, 1}};
     const MTX3_s infinite = {{1, 0, 0, 0, 1, 0, 0, 0, HUGE_VAL}};
+    const MTX3_s infiniteDeterminant = {{HUGE_VAL, 0, 0, 0, 1, 0, 0, 0, 1}};
     EXPECT_EQ(XJA_MATH_UTILS_orthonormalize(&small, &out), JA_ERR_GENERAL);
     EXPECT_EQ(XJA_MATH_UTILS_orthonormalize(&atBound, &out), JA_ERR_GENERAL);
     EXPECT_EQ(XJA_MATH_UTILS_orthonormalize(&infinite, &out), JA_ERR_GENERAL);
+    EXPECT_EQ(XJA_MATH_UTILS_orthonormalize(&infiniteDeterminant, &out), JA_ERR_GENERAL);
     EXPECT_TRUE(MTX3_is_equal(&out, &kScaled, 0.0));  // untouched
     const MTX3_s smallest = {{1e-3, 0, 0, 0, 1e-3, 0, 0, 0, 1e-3}};
     EXPECT_EQ(XJA_MATH_UTILS_orthonormalize(&smallest, &out), 0);
@@ -231,6 +233,10 @@ TEST_F(Protocol, MathUtils) {
     const MTX3_s justAbove = {{1e-5, 0, 0, 0, 1e-5, 0, 0, 0, 1.05}};
     EXPECT_EQ(XJA_MATH_UTILS_orthonormalize(&justAbove, &out), 0);
     EXPECT_TRUE(MTX3_is_equal(&out, &kIdentity, 1e-12));
+    // The bound is on the determinant's magnitude: a left-handed matrix
+    // (determinant -1) is not singular.
+    const MTX3_s leftHanded = {{1, 0, 0, 0, 1, 0, 0, 0, -1}};
+    EXPECT_EQ(XJA_MATH_UTILS_orthonormalize(&leftHanded, &out), 0);
     // Skewed rows: X kept, Y made perpendicular in the XY plane.
     const MTX3_s skew = {{2, 0, 0, 1, 1, 0, 0, 0, 3}};
     EXPECT_EQ(XJA_MATH_UTILS_orthonormalize(&skew, &out), 0);
@@ -272,11 +278,14 @@ TEST_F(Protocol, QVMatrixCreateAndFind) {
         {"1 0 0 0 1 0.00145", JA_ERR_NOT_FOUND},    // Y squared 1 + 2.1e-6: beyond 2e-6
         {"1 0 0 0.0000042 1 0", JA_ERR_NOT_FOUND},  // X.Y 4.2e-6: beyond 4e-6
         {"1 0 0 0.0000038 1 0", 0},
-        {"1 0 0 0.000004 1 0", 0},  // X.Y exactly 4e-6: not above it
+        {"1 0 0 -0.0000042 1 0", JA_ERR_NOT_FOUND},  // beyond on either side
+        {"1 0 0 0.000004 1 0", 0},                   // X.Y exactly 4e-6: not above it
         {"1 0 0 1 1 0", JA_ERR_NOT_FOUND},
         {"1 0 0 0 1", JA_ERR_NOT_FOUND},
         {"", JA_ERR_NOT_FOUND},
         {"1.00001 0 0 0 1 0", JA_ERR_NOT_FOUND},
+        {"0.99999 0 0 0 1 0", JA_ERR_NOT_FOUND},  // X short of unit as well as beyond
+        {"1 0 0 0 0.999 0", JA_ERR_NOT_FOUND},    // and Y
         {"0 0 0 0 1 0", JA_ERR_NOT_FOUND},
     };
     for (const Case& c : cases) {
@@ -360,6 +369,8 @@ TEST_F(Protocol, SmartObjectMethods) {
     ASSERT_NE(occurrence, NULL_TAG);
     EXPECT_EQ(XJA_SMART_OBJECT_get_update(occurrence, &option), 0);
     EXPECT_EQ(option, JA_SMART_OBJECT_update_option_AfterModeling);
+    EXPECT_EQ(XJA_SMART_OBJECT_get_visibility(occurrence, &visibility), 0);
+    EXPECT_EQ(visibility, JA_SMART_OBJECT_visibility_option_Invisible);
     EXPECT_EQ(XJA_SMART_OBJECT_set_visibility(occurrence, JA_SMART_OBJECT_visibility_option_Visible), 0);
     EXPECT_EQ(SO_ask_visibility_option(point), 1);
     EXPECT_EQ(XJA_SMART_OBJECT_evaluate(occurrence), 0);
@@ -367,10 +378,13 @@ TEST_F(Protocol, SmartObjectMethods) {
 
     // A matrix is not displayed: under journal language 4 setting its visibility
     // changes nothing and succeeds; under others the smart-object call refuses it.
+    // A displayed object's visibility is set under language 4 too.
     tag_t matrix = NULL_TAG;
     XJA_MATRIX_create(part, &kIdentity, &matrix);
     SCRIPTOR_set_automation_language(4);
     EXPECT_EQ(XJA_SMART_OBJECT_set_visibility(matrix, JA_SMART_OBJECT_visibility_option_Invisible), 0);
+    EXPECT_EQ(XJA_SMART_OBJECT_set_visibility(point, JA_SMART_OBJECT_visibility_option_Invisible), 0);
+    EXPECT_EQ(SO_ask_visibility_option(point), 0);
     SCRIPTOR_set_automation_language(0);
     EXPECT_NE(XJA_SMART_OBJECT_set_visibility(matrix, JA_SMART_OBJECT_visibility_option_Invisible), 0);
 

@@ -137,6 +137,13 @@ TEST_F(RoutingAutomation, TheRoutingApplicationMakesTheObjectsWithTheCollections
     EXPECT_EQ(routing.calls.back(),
               "extracted port" + RoutingApplication::Args(
                                      {p, kWithin, static_cast<long>(routing.extracted), static_cast<long>(distance)}));
+    // A port found with a status other than success: the point is still made on
+    // it, and the status is the answer.
+    routing.findStatus = 7;
+    made = NULL_TAG;
+    EXPECT_EQ(XJA_POINT_COLLECTION_create_point_on_port_extract_align(part, kWithin, port, distance, &made), 7);
+    EXPECT_NE(made, NULL_TAG);
+    EXPECT_EQ(routing.calls.back().rfind("extracted port", 0), 0u) << routing.calls.back();
 }
 
 // No routing application, or one that makes nothing: 3520001 and a null result.

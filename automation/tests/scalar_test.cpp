@@ -22,6 +22,7 @@
 #include "scalars/SCALAR.h"
 #include "scalars/scalar.h"
 #include "testsupport/automation.h"
+#include "testsupport/errors.h"
 #include "testsupport/occurrences.h"
 
 namespace {
@@ -88,6 +89,9 @@ TEST_F(ScalarAutomation, MadeReadAndWritten) {
     EXPECT_STREQ(name, "wall \"thickness\"");
     SM_free(name);
     EXPECT_EQ(XJA_SCALAR_get_measurement_name(NULL_TAG, &name), SCALAR_ERR_WRONG_CLASS);
+    EXPECT_EQ(
+        testsupport::RaisedText(SCALAR_ERR_WRONG_CLASS, [&] { JAX_SCALAR_get_measurement_name(NULL_TAG, &name); }),
+        "0 is not a SCALAR");
     const double ends[6] = {0, 0, 0, 1, 0, 0};
     tag_t line = NULL_TAG;
     ES_create_line_in_part(part, ends, &line);
