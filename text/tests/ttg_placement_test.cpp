@@ -162,6 +162,24 @@ TEST_F(TextPlacement, CharactersSitAtTheirShareOfTheLengthWithUnitTangentsAndUps
     EXPECT_EQ(p.p.placements, nullptr);
 }
 
+// A character whose place lies past the curve's end sits at the end; one whose
+// place cannot be looked up is refused, and a failed creation frees its array.
+TEST_F(TextPlacement, ACharacterPastTheEndSitsAtItAndOneWithoutAPlaceIsRefused) {
+    ClientOwner owner{ttgtest::TwoCharacters()};
+    Update u(Line(), 0, 0.4, 6);  // from 4 on, k = 2
+    u.data.up_direction[2] = 1;
+    owner.client.characters[1].natural_reference_position = 3.5;  // at 4 + 7 = 11 of 10
+    Placements p;
+    TTG_PL_create_placements(&owner.client, &u.data, &p.p);
+    ASSERT_EQ(p.p.num_placements, 2);
+    EXPECT_NEAR(p.p.placements[1].parameter, 1.0, 1e-12);
+    ExpectVector(p.p.placements[1].point, {10, 0, 0}, "point at the end");
+
+    owner.client.characters[1].natural_reference_position = std::nan("");
+    EXPECT_EQ(CodeOf([&] { TTG_PL_create_placements(&owner.client, &u.data, &p.p); }), TTG_ERR_UP_DIRECTION);
+    EXPECT_EQ(p.p.placements, nullptr);
+}
+
 TEST_F(TextPlacement, PlacementsForMoreCharactersThanTheClientHasAreRefused) {
     ClientOwner owner{ttgtest::TwoCharacters()};
     Update u(Line(), 0, 0.2, 6);
@@ -271,6 +289,16 @@ TEST_F(TextPlacement, AtTheStraightEndUpComesFromTheLastCurvedSampleBeforeIt) {
     ExpectVector(p.p.end.point, {20, 5, 0}, "end");
     ExpectVector(p.p.end.up, {0, 1, 0}, "end: away from the bend, across the tangent");
     ExpectVector(p.p.start.up, {0, 1, 0}, "start");
+
+    // The first sample lies at the curve's start: a curve that bends only over
+    // its first 0.1 of 20 (less than one step of the samples) takes up from it.
+    const double knots[7] = {0, 0, 0, 1, 2, 2, 2};
+    const double poles[16] = {0, 0, 0, 1, 0.05, 0.05, 0, 1, 0.1, 0.05, 0, 1, 20, 0.05, 0, 1};
+    Update early(ev09p1(BCEV_alloc_bcurve_data_for_adoption(3, 0, 7, knots, poles)), 1, 2, 3);
+    Placements q;
+    TTG_PL_create_placements(nullptr, &early.data, &q.p);
+    ExpectVector(q.p.end.up, {0, 1, 0}, "from the sample at the start");
+    ExpectVector(q.p.start.up, {0, 1, 0}, "start, on the straight part");
 }
 
 TEST_F(TextPlacement, TurningTheCharactersTwiceRestoresEveryUp) {
