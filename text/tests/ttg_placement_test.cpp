@@ -225,6 +225,12 @@ TEST_F(TextPlacement, OnACurveUpComesFromTheCurvatureOrThePlaneNormal) {
     u.data.curve_plane_normal[2] = 1;
     TTG_PL_update(nullptr, &u.data, &p.p);
     ExpectVector(p.p.middle.up, {0, -1, 0}, "towards the centre");
+    // An up direction given wins over the plane normal.
+    u.data.up_direction[2] = 2;
+    TTG_PL_update(nullptr, &u.data, &p.p);
+    ExpectVector(p.p.middle.up, {0, 0, 1}, "the given up, unit");
+    ExpectVector(p.p.middle.tangent, {-1, 0, 0}, "tangent across the given up");
+    u.data.up_direction[2] = 0;
 
     // A circle standing in the XZ plane: up points away from its centre, out of XY.
     auto* standing = static_cast<EVC_arc_s*>(evallo(sizeof(EVC_arc_s), "ev"));
