@@ -202,6 +202,12 @@ TEST_F(TextPlacement, PlacementsForMoreCharactersThanTheClientHasAreRefused) {
     TTG_PL_update(&owner.client, &u.data, &p.p);
     EXPECT_NEAR(p.p.placements[0].parameter, (3 + 2 * 0.5) / 10, 1e-12);
     EXPECT_EQ(p.p.placements[1].parameter, before);
+    // A record whose array is gone keeps its count but has no character
+    // placements to read: its start, middle and end are recomputed all the same.
+    TTG_PL_free_placements(&p.p);
+    u.data.anchor_parameter = 0.1;
+    TTG_PL_update(nullptr, &u.data, &p.p);
+    EXPECT_NEAR(p.p.start.parameter, 0.1, 1e-12);
 }
 
 TEST_F(TextPlacement, OnACurveUpComesFromTheCurvatureOrThePlaneNormal) {
