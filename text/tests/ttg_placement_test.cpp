@@ -152,6 +152,12 @@ TEST_F(TextPlacement, CharactersSitAtTheirShareOfTheLengthWithUnitTangentsAndUps
         EXPECT_NEAR(p.p.placements[0].parameter, (2 + 0.5) / 10, 1e-12) << none;
         EXPECT_NEAR(p.p.placements[1].parameter, (2 + 2.5) / 10, 1e-12) << none;
     }
+    // Only a length of no size is left unscaled: a negative one scales, mirrored
+    // (k = 6 / -30), so the characters run back from the start.
+    owner.client.string_length = -30;
+    TTG_PL_update(&owner.client, &u.data, &p.p);
+    EXPECT_NEAR(p.p.placements[0].parameter, (2 - 0.2 * 0.5) / 10, 1e-12);
+    EXPECT_NEAR(p.p.placements[1].parameter, (2 - 0.2 * 2.5) / 10, 1e-12);
     owner.client.string_length = 3;
 
     // Without an up direction a straight line has none to offer.
@@ -331,6 +337,16 @@ TEST_F(TextPlacement, TurningTheCharactersTwiceRestoresEveryUp) {
     TTG_PL_reverse_char_direction(&p.p);
     ExpectVector(p.p.placements[1].up, {before.up[0], before.up[1], before.up[2]}, "back");
     EXPECT_FALSE(p.p.reversed_char_direction);
+
+    // Made again for no characters, the record has no array: turning then only
+    // toggles the flag.
+    TTG_PL_create_placements(nullptr, &u.data, &p.p);
+    EXPECT_EQ(p.p.num_placements, 0);
+    EXPECT_EQ(p.p.placements, nullptr);
+    const TTG_PL_placement_t start = p.p.start;
+    TTG_PL_reverse_char_direction(&p.p);
+    EXPECT_TRUE(p.p.reversed_char_direction);
+    ExpectVector(p.p.start.up, {start.up[0], start.up[1], start.up[2]}, "start kept");
 }
 
 // The anchor keeps its normalised parameter: the text keeps its place counted
@@ -409,6 +425,14 @@ TEST_F(TextPlacement, MovingAHandle) {
     u.data.up_direction[2] = 0;
     EXPECT_EQ(CodeOf([&] { TTG_PL_move_placements(1, nullptr, 0.5, nullptr, &u.data, &p.p); }), TTG_ERR_UP_DIRECTION);
     EXPECT_NEAR(u.data.length, 2, 1e-9);
+
+    // A text without a base curve has no handle to move: refused, nothing written.
+    u.data.up_direction[2] = 1;
+    TTG_update_data_t bare = u.data;
+    bare.base_curve = nullptr;
+    EXPECT_EQ(CodeOf([&] { TTG_PL_move_placements(1, nullptr, 0.9, nullptr, &bare, &p.p); }), TTG_ERR_UP_DIRECTION);
+    EXPECT_NEAR(bare.length, 2, 1e-9);
+    EXPECT_EQ(bare.anchor_parameter, u.data.anchor_parameter);
 }
 
 // Each handle against each anchor on a line of length 10 over [0, 1]: the
