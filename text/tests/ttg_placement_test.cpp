@@ -365,6 +365,15 @@ TEST_F(TextPlacement, ReversingTheBaseCurveKeepsTheAnchorsShareAndReplacesTheEva
     ExpectVector(p.p.start.point, {8, 0, 0}, "start");
     ExpectVector(p.p.end.point, {5, 0, 0}, "end");
     ExpectVector(p.p.start.tangent, {-1, 0, 0}, "reversed");
+
+    // A reversed arc runs over [-pi, 0]: the anchor keeps its share, a quarter,
+    // of the new range, and the text its place from the new start.
+    Update arc(HalfCircle(), 0, kPi / 4, 1);
+    Placements q;
+    TTG_PL_create_placements(nullptr, &arc.data, &q.p);
+    TTG_PL_reverse_base_profile(nullptr, &arc.data, &q.p);
+    EXPECT_NEAR(arc.data.anchor_parameter, -kPi + kPi / 4, 1e-12);
+    ExpectVector(q.p.start.point, {-5 * std::cos(kPi / 4), 5 * std::sin(kPi / 4), 0}, "a quarter from (-5, 0, 0)");
 }
 
 // A callback curve along x over [0, 1], which has no reversed form.
