@@ -257,6 +257,14 @@ TEST_F(TextPlacement, OnACurveUpComesFromTheCurvatureOrThePlaneNormal) {
     for (double& n : line.data.curve_plane_normal) n = 1;
     TTG_PL_find_curve_plane_normal(&line.data);
     ExpectVector(line.data.curve_plane_normal, {0, 0, 0}, "line");
+    // Nor has a curve that leaves every plane, however it bends.
+    const double knots[8] = {0, 0, 0, 0, 1, 1, 1, 1};
+    const double poles[16] = {0, 0, 0, 1, 1, 0, 0, 1, 1, 1, 0, 1, 1, 1, 1, 1};
+    Update twisted(ev09p1(BCEV_alloc_bcurve_data_for_adoption(4, 0, 8, knots, poles)), 0, 0, 1);
+    ASSERT_EQ(TTG_PL_get_curve_dimension(&twisted.data), 3);
+    for (double& n : twisted.data.curve_plane_normal) n = 1;
+    TTG_PL_find_curve_plane_normal(&twisted.data);
+    ExpectVector(twisted.data.curve_plane_normal, {0, 0, 0}, "twisted cubic");
 }
 
 // A planar curve straight at its start takes its plane from the nearest
