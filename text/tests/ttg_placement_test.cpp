@@ -54,6 +54,14 @@ CALC_CURVE_struct_s* Bulge(double bulge) {
     return ev09p1(BCEV_alloc_bcurve_data_for_adoption(4, 0, 8, knots, poles));
 }
 
+// A cubic over [0, 1] that leaves every plane: poles (0, 0, 0), (1, 0, 0),
+// (1, 1, 0), (1, 1, 1).
+CALC_CURVE_struct_s* Twisted() {
+    const double knots[8] = {0, 0, 0, 0, 1, 1, 1, 1};
+    const double poles[16] = {0, 0, 0, 1, 1, 0, 0, 1, 1, 1, 0, 1, 1, 1, 1, 1};
+    return ev09p1(BCEV_alloc_bcurve_data_for_adoption(4, 0, 8, knots, poles));
+}
+
 // A quadratic over [0, 2]: a bend on [0, 1] (turning right, from heading up to
 // heading along x), then straight along y = 5 from (7.5, 5, 0) to (20, 5, 0).
 CALC_CURVE_struct_s* BendThenStraight() {
@@ -258,13 +266,22 @@ TEST_F(TextPlacement, OnACurveUpComesFromTheCurvatureOrThePlaneNormal) {
     TTG_PL_find_curve_plane_normal(&line.data);
     ExpectVector(line.data.curve_plane_normal, {0, 0, 0}, "line");
     // Nor has a curve that leaves every plane, however it bends.
-    const double knots[8] = {0, 0, 0, 0, 1, 1, 1, 1};
-    const double poles[16] = {0, 0, 0, 1, 1, 0, 0, 1, 1, 1, 0, 1, 1, 1, 1, 1};
-    Update twisted(ev09p1(BCEV_alloc_bcurve_data_for_adoption(4, 0, 8, knots, poles)), 0, 0, 1);
+    Update twisted(Twisted(), 0, 0.3, 0.1);
     ASSERT_EQ(TTG_PL_get_curve_dimension(&twisted.data), 3);
     for (double& n : twisted.data.curve_plane_normal) n = 1;
     TTG_PL_find_curve_plane_normal(&twisted.data);
     ExpectVector(twisted.data.curve_plane_normal, {0, 0, 0}, "twisted cubic");
+    // Up there is the point's own negated unit principal normal: at t = 0.3,
+    // d1 = (1.47, 1.26, 0.27) and d2 = (-4.2, 2.4, 1.8).
+    TTG_PL_create_placements(nullptr, &twisted.data, &p.p);
+    ExpectVector(p.p.start.up, {0.637820788, -0.658542158, -0.399383110}, "up of a twisted curve", 1e-8);
+
+    // An S-curve takes its plane from the bend at its start: (1, 3, 0) / sqrt(10)
+    // crossed with the up (-3, 1, 0) / sqrt(10) there.
+    Update s(Inflection(), 0, 0, 0.1);
+    ASSERT_EQ(TTG_PL_get_curve_dimension(&s.data), 2);
+    TTG_PL_find_curve_plane_normal(&s.data);
+    ExpectVector(s.data.curve_plane_normal, {0, 0, 1}, "S-curve");
 }
 
 // A planar curve straight at its start takes its plane from the nearest
@@ -419,7 +436,8 @@ TEST_F(TextPlacement, MovingAHandle) {
     // The middle: the start stays, the length doubles the distance to it.
     TTG_PL_move_placements(4, nullptr, 0.5, nullptr, &u.data, &p.p);
     EXPECT_NEAR(u.data.length, 6, 1e-9);
-    // The anchor itself moves the whole text.
+    // The anchor itself moves the whole text, as long as it is laid out.
+    u.data.length = 1;
     TTG_PL_move_placements(0, nullptr, 0.3, nullptr, &u.data, &p.p);
     EXPECT_NEAR(p.p.start_arc_length, 3, 1e-9);
     EXPECT_NEAR(p.p.end_arc_length, 9, 1e-9);
