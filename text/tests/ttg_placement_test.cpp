@@ -282,6 +282,13 @@ TEST_F(TextPlacement, OnACurveUpComesFromTheCurvatureOrThePlaneNormal) {
     ASSERT_EQ(TTG_PL_get_curve_dimension(&s.data), 2);
     TTG_PL_find_curve_plane_normal(&s.data);
     ExpectVector(s.data.curve_plane_normal, {0, 0, 1}, "S-curve");
+    // The lower half circle, from (-5, 0, 0): its start's tangent (0, -1, 0)
+    // crossed with the up (-1, 0, 0) there.
+    auto* lower = static_cast<EVC_arc_s*>(evallo(sizeof(EVC_arc_s), "ev"));
+    *lower = EVC_arc_s{0, {kPi, 2 * kPi}, 5, {0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+    Update below(ev05p1(lower), 0, kPi, 1);
+    TTG_PL_find_curve_plane_normal(&below.data);
+    ExpectVector(below.data.curve_plane_normal, {0, 0, -1}, "lower half circle");
 }
 
 // A planar curve straight at its start takes its plane from the nearest
