@@ -95,6 +95,8 @@ TEST_F(TextLayout, TheAnchorTypeSaysWhichPointOfTheBoxIsTheOrigin) {
         // Slanted: the top lies H tan(shear) further along X.
         {2, 30, {o.x - l - h * kTan30, o.y - h, o.z}},
         {7, -30, {o.x + h / 2 * kTan30, o.y - h / 2, o.z}},
+        // Only a cosine of no size is refused: at 150 degrees the top leans back.
+        {3, 150, {o.x + h * kTan30, o.y - h, o.z}},
     };
     for (const auto& c : cases) {
         const TTG_update_data_t data = Frame(o, c.anchor, l, h, c.shear);
