@@ -95,6 +95,12 @@ TEST_F(TextRecords, MissingSegmentsArePassedOver) {
     const std::vector<tag_t> left = Masters(owner.client);
     EXPECT_EQ(static_cast<int>(left.size()), second.num_segments - 1);
     EXPECT_EQ(TTG_ask_output_curves(&owner.client, nullptr), second.num_segments - 1);
+    // A layout passes them over too, and a segment without points with them.
+    TTG_segment_data_t* points = second.segments[1]->data;
+    second.segments[1]->data = nullptr;
+    LayOut(owner.client);
+    EXPECT_EQ(Masters(owner.client), left);
+    second.segments[1]->data = points;
     TTG_delete_output_curves(&owner.client);
     EXPECT_EQ(TTG_ask_master_curves(&owner.client, nullptr), 0);
     first.segments = firstSegments;
