@@ -428,6 +428,18 @@ TEST_F(TextLayout, ADeletedMasterStopsTheUpdateHalfWay) {
     EXPECT_NE(CodeOf([&] { TTG_update_the_text_in_frame(&data, &client); }), 0);
     ExpectPoint(ttgtest::CurveEnd(segments[1].segment->master_curve, 1), {1, 3, 0}, "moved", 1e-9);
     ExpectPoint(ttgtest::CurveEnd(segments[4].segment->master_curve, 1), lastBefore, "not reached", 1e-9);
+
+    // A Bezier master gone cannot take its new poles: refused in its own words.
+    ClientOwner other{ttgtest::TwoCharacters()};
+    data.height = 1;
+    TTG_update_the_text_in_frame(&data, &other.client);
+    TTG_segment_t& bezier = *Segments(other.client)[5].segment;
+    ASSERT_EQ(bezier.type, TTG_SEGMENT_BEZIER);
+    Orvo::OM::Object* gone = TAG_ask_pointer_of_tag(bezier.master_curve);
+    UPDATE_delete_objects_immediately(1, &gone);
+    data.height = 3;
+    const std::string text = testsupport::TextOf([&] { TTG_update_the_text_in_frame(&data, &other.client); });
+    EXPECT_NE(text.find("Unable to create Bezier segment."), std::string::npos) << text;
 }
 
 // A master made associative belongs to its definition: a second layout leaves
