@@ -139,8 +139,16 @@ TEST_F(TextLayout, AFrameLayoutScalesSlantsAndPlacesEveryPointAndASecondLayoutMo
     EXPECT_EQ(lines, 5);
     EXPECT_EQ(bcurves, 1);
 
+    // A segment with an output list of its own (a projection's) keeps it.
+    TTG_segment_t& projected = *segments[4].segment;
+    auto* own = static_cast<tag_t*>(SM_alloc_persistent(sizeof(tag_t)));
+    own[0] = masters[0];
+    projected.output_curves = own;
+
     data.height = 4;
     TTG_update_the_text_in_frame(&data, &client);
+    EXPECT_EQ(projected.output_curves, own);
+    EXPECT_EQ(projected.num_output_curves, 1);
     EXPECT_EQ(testsupport::CountOfType(part, ES_LINE_TYPE), lines);
     EXPECT_EQ(testsupport::CountOfType(part, ES_BCURVE_TYPE), bcurves);
     for (std::size_t i = 0; i < segments.size(); ++i) {
