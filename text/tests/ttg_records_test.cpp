@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "bedrock/memory.h"
+#include "bedrock/om.h"
 #include "calculus/evaluator.h"
 #include "core/es_line.h"
 #include "docu/blank.h"
@@ -135,6 +136,18 @@ TEST_F(TextRecords, OutputCurvesAreTheMastersUntilReplacedAndDeletingThemDeletes
         EXPECT_EQ(ref.segment->num_output_curves, 0);
         EXPECT_EQ(ref.segment->output_curves, nullptr);
     }
+
+    // A master already gone is passed over; the others are deleted as ever.
+    LayOut(client);
+    const std::vector<tag_t> again = Masters(client);
+    Orvo::OM::Object* gone = TAG_ask_pointer_of_tag(again[0]);
+    UPDATE_delete_objects_immediately(1, &gone);
+    Orvo::Show::ClearDisplayChanges();
+    TTG_delete_master_curves(&client);
+    forgotten = 0;
+    for (const auto& change : Orvo::Show::DisplayChanges()) forgotten += change.call == "gt316";
+    EXPECT_EQ(forgotten, 5);
+    for (std::size_t i = 1; i < again.size(); ++i) EXPECT_TRUE(RM_ask_sleep_state(again[i]));
 }
 
 TEST_F(TextRecords, DeletingSomeMastersLeavesTheOthersAndNoListNamesADeletedCurve) {
