@@ -194,7 +194,10 @@ TEST_F(TextRecords, ProjectedOutputsAreListedAndDeletedInsteadOfTheirMaster) {
     tag_t* outputs = nullptr;
     EXPECT_EQ(TakeHostArray(outputs, TTG_ask_output_curves(&client, &outputs)), expected);
 
+    // The segment's own output array is freed with its list.
+    const auto live = SM_ask_live_blocks();
     TTG_delete_output_curves(&client);
+    EXPECT_EQ(SM_ask_live_blocks(), live - 1);
     for (tag_t curve : expected) {
         EXPECT_TRUE(RM_ask_sleep_state(curve)) << curve;
         EXPECT_TRUE(UPDATE_is_entity_logged_to_delete(curve)) << curve;
