@@ -123,6 +123,11 @@ TEST_F(TextRecords, OutputCurvesAreTheMastersUntilReplacedAndDeletingThemDeletes
     tag_t* outputs = nullptr;
     EXPECT_EQ(TakeHostArray(outputs, TTG_ask_output_curves(&client, &outputs)), masters);
     for (const auto& ref : Segments(client)) EXPECT_EQ(ref.segment->output_curves, &ref.segment->master_curve);
+    // Without any output list the masters are the outputs.
+    for (const auto& ref : Segments(client)) ref.segment->output_curves = nullptr, ref.segment->num_output_curves = 0;
+    EXPECT_EQ(TakeHostArray(outputs, TTG_ask_output_curves(&client, &outputs)), masters);
+    for (const auto& ref : Segments(client))
+        ref.segment->output_curves = &ref.segment->master_curve, ref.segment->num_output_curves = 1;
 
     Orvo::Show::ClearDisplayChanges();
     TTG_delete_output_curves(&client);
