@@ -74,6 +74,7 @@ TEST_F(TextRecords, AClientWithoutCharactersAnswersNothingAndIsLeftAlone) {
     TTG_free_segments(&client);
     EXPECT_EQ(client.num_characters, 0);
     EXPECT_EQ(client.characters, nullptr);
+    TTG_delete_character_joined_curves(nullptr);
     // Characters without placements are not laid either.
     ClientOwner owner{ttgtest::TwoCharacters()};
     TTG_update_the_text_on_placements(&data, &none, &owner.client);
@@ -175,6 +176,22 @@ TEST_F(TextRecords, DeletingSomeMastersLeavesTheOthersAndNoListNamesADeletedCurv
     tag_t* outputs = nullptr;
     const std::vector<tag_t> left = TakeHostArray(outputs, TTG_ask_output_curves(&client, &outputs));
     EXPECT_EQ(left, std::vector<tag_t>(masters.begin(), masters.begin() + 4));
+    // Segments without a master are passed over by blanking.
+    EXPECT_EQ(CodeOf([&] { TTG_blank_curves(&client, true); }), 0);
+    for (int i = 0; i < 4; ++i) EXPECT_TRUE(ES_ask_blank_status(masters[i])) << i;
+
+    // A list of projected curves is the segment's own: deleting the master keeps it.
+    TTG_segment_t& projected = *client.characters[0].segments[1];
+    const double ends[6] = {0, 0, 5, 1, 0, 5};
+    tag_t curve = NULL_TAG;
+    ES_create_line_in_part(part, ends, &curve);
+    projected.output_curves = static_cast<tag_t*>(SM_alloc_persistent(sizeof(tag_t)));
+    projected.output_curves[0] = curve;
+    TTG_client_data_t first{1, client.characters, client.font_height, client.string_length};
+    TTG_delete_master_curves(&first);
+    EXPECT_EQ(projected.master_curve, NULL_TAG);
+    ASSERT_EQ(projected.num_output_curves, 1);
+    EXPECT_EQ(projected.output_curves[0], curve);
 }
 
 // Outputs that replaced the master (projections) are what the output query lists,
