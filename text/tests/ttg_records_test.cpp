@@ -75,6 +75,8 @@ TEST_F(TextRecords, AClientWithoutCharactersAnswersNothingAndIsLeftAlone) {
     EXPECT_EQ(client.num_characters, 0);
     EXPECT_EQ(client.characters, nullptr);
     TTG_delete_character_joined_curves(nullptr);
+    TTG_reset_client(nullptr);
+    TTG_free_segments(nullptr);
     // Characters without placements are not laid either.
     ClientOwner owner{ttgtest::TwoCharacters()};
     TTG_update_the_text_on_placements(&data, &none, &owner.client);
