@@ -110,6 +110,21 @@ TEST_F(TextRecords, MissingSegmentsArePassedOver) {
     first.segments = firstSegments;
     second.segments[0] = gone;
     EXPECT_EQ(Masters(owner.client).size(), before.size() - left.size()) << "the passed-over masters are kept";
+
+    // A join passes over a character without segments: it keeps its joined curves.
+    const double tolerances[2] = {0.01, 0.5};
+    LayOut(owner.client);
+    TTG_join_curves(&owner.client, tolerances);
+    const tag_t joined = first.joined_curves[0];
+    first.segments = nullptr;
+    TTG_join_curves(&owner.client, tolerances);
+    first.segments = firstSegments;
+    const int count = first.num_segments;
+    first.num_segments = 0;
+    TTG_join_curves(&owner.client, tolerances);
+    first.num_segments = count;
+    ASSERT_EQ(first.num_joined_curves, 1);
+    EXPECT_EQ(first.joined_curves[0], joined);
 }
 
 TEST_F(TextRecords, OutputCurvesAreTheMastersUntilReplacedAndDeletingThemDeletesEachOnce) {
