@@ -76,6 +76,11 @@ TEST_F(TextRecords, AClientWithoutCharactersAnswersNothingAndIsLeftAlone) {
     EXPECT_EQ(client.characters, nullptr);
     TTG_delete_character_joined_curves(nullptr);
     TTG_reset_client(nullptr);
+    int* sizes = nullptr;
+    tag_t* loopCurves = nullptr;
+    EXPECT_EQ(TTG_find_loops(nullptr, &sizes, &loopCurves), 0);
+    EXPECT_EQ(sizes, nullptr);
+    EXPECT_EQ(loopCurves, nullptr);
     TTG_free_segments(nullptr);
     // Characters without placements are not laid either.
     ClientOwner owner{ttgtest::TwoCharacters()};
