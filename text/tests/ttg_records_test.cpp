@@ -454,6 +454,22 @@ TEST_F(TextRecords, LoopsFollowContoursOrJoinedCurves) {
     const int loops = TTG_find_loops(&client.characters[0], &sizes, &curves);
     EXPECT_EQ(TakeHostArray(sizes, loops), (std::vector<int>{2, 3}));
     EXPECT_EQ(TakeHostArray(curves, 5), Masters(client));
+    // A joined array holding nothing (as stored data gives back), or a count of
+    // joined curves without an array, is no join; a missing segment is passed over.
+    TTG_character_t& character = client.characters[0];
+    tag_t nothing = NULL_TAG;
+    TTG_segment_t* second = character.segments[1];
+    character.segments[1] = nullptr;
+    for (int count : {0, 2}) {
+        character.joined_curves = count == 0 ? &nothing : nullptr;
+        character.num_joined_curves = count;
+        const int walked = TTG_find_loops(&character, &sizes, &curves);
+        EXPECT_EQ(TakeHostArray(sizes, walked), (std::vector<int>{1, 3})) << count;
+        SM_free(curves);
+    }
+    character.segments[1] = second;
+    character.joined_curves = nullptr;
+    character.num_joined_curves = 0;
 
     const double tolerances[2] = {0.01, 0.5};
     TTG_join_curves(&client, tolerances);
