@@ -593,6 +593,11 @@ TEST_F(TextRecords, RecordServices) {
     TTG_ask_untransformed_points(&segment, &p[0], &p[1], &p[2], &p[3]);
     EXPECT_EQ(p[3].x, 0.0);
     const Orvo::Math::Point3 q[4] = {{1, 0, 0}, {2, 0, 0}, {3, 0, 0}, {4, 0, 0}};
+    // No segment: the points asked are zero, and nothing is set.
+    p[0] = q[0];
+    TTG_ask_untransformed_points(nullptr, &p[0], &p[1], &p[2], &p[3]);
+    EXPECT_EQ(p[0].x, 0.0);
+    TTG_set_untransformed_points(nullptr, &q[0], &q[1], &q[2], &q[3]);
     TTG_set_untransformed_points(&segment, &q[0], &q[1], &q[2], &q[3]);
     ASSERT_NE(segment.data, nullptr);
     const int types[4] = {1, 4, 4, 4};
