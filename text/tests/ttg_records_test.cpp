@@ -598,6 +598,10 @@ TEST_F(TextRecords, RecordServices) {
     TTG_ask_untransformed_points(nullptr, &p[0], &p[1], &p[2], &p[3]);
     EXPECT_EQ(p[0].x, 0.0);
     TTG_set_untransformed_points(nullptr, &q[0], &q[1], &q[2], &q[3]);
+    int untouched[4] = {7, 7, 7, 7};
+    TTG_ask_untransformed_point_types(nullptr, untouched);
+    TTG_set_untransformed_point_types(nullptr, untouched);
+    EXPECT_EQ(untouched[0], 7);
     TTG_set_untransformed_points(&segment, &q[0], &q[1], &q[2], &q[3]);
     ASSERT_NE(segment.data, nullptr);
     const int types[4] = {1, 4, 4, 4};
