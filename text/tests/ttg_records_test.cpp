@@ -602,6 +602,11 @@ TEST_F(TextRecords, RecordServices) {
     TTG_ask_untransformed_point_types(nullptr, untouched);
     TTG_set_untransformed_point_types(nullptr, untouched);
     EXPECT_EQ(untouched[0], 7);
+    // A segment without points has no types to give or take.
+    TTG_ask_untransformed_point_types(&segment, untouched);
+    TTG_set_untransformed_point_types(&segment, untouched);
+    EXPECT_EQ(untouched[0], 7);
+    EXPECT_EQ(segment.data, nullptr);
     TTG_set_untransformed_points(&segment, &q[0], &q[1], &q[2], &q[3]);
     ASSERT_NE(segment.data, nullptr);
     const int types[4] = {1, 4, 4, 4};
@@ -611,6 +616,12 @@ TEST_F(TextRecords, RecordServices) {
     for (int i = 0; i < 4; ++i) EXPECT_EQ(back[i], types[i]) << i;
     TTG_ask_untransformed_points(&segment, &p[0], &p[1], &p[2], &p[3]);
     for (int i = 0; i < 4; ++i) EXPECT_EQ(p[i].x, q[i].x) << i;
+    // Points set again go into the same record, which keeps its types.
+    TTG_segment_data_t* record = segment.data;
+    TTG_set_untransformed_points(&segment, &q[3], &q[2], &q[1], &q[0]);
+    EXPECT_EQ(segment.data, record);
+    TTG_ask_untransformed_point_types(&segment, back);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(back[i], types[i]) << i;
     SM_free(segment.data);
 }
 
