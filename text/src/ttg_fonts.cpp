@@ -198,7 +198,7 @@ OpenFace& Realise(const TTG_font_data_t& request) {
     return *open;
 }
 
-// Step 3: the realised face against the request. Answers the font check.
+// The realised face against the request. Answers the font check.
 int CheckRealised(const TTG_font_data_t& request, const OpenFace& realised) {
     const int asked = CharsetOfScript(request.script);
     // A face realises a specific character set only where it covers it; one
@@ -347,7 +347,7 @@ double ShapedAdvance(const OpenFace& font, const hb_codepoint_t* points, unsigne
     return sum;
 }
 
-// Step 4 and 5: the items of the string drawn one after the other.
+// The items of the string drawn one after the other, each at the pen.
 GlyphRun DrawString(const OpenFace& font, const char* utf8, bool kerning) {
     hb_script_t script = HB_SCRIPT_UNKNOWN;
     const std::vector<hb_codepoint_t> points = CodePoints(utf8, &script);

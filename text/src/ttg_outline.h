@@ -40,7 +40,7 @@ struct GlyphRun {
 // when it has no points or no height.
 bool ReferenceHeight(const GlyphRun& reference, double* bottom, double* top);
 
-// Fills the client from the drawn string (Algorithms 7 to 9 of the pipeline):
+// Fills the client from the drawn string:
 // characters without points are dropped, the points are scaled by
 // height / (top - bottom) and normalised, and each path is cut into segments.
 // The client must be empty; on return it holds the kept characters, the font

@@ -238,7 +238,7 @@ void Recompute(const TTG_client_data_t* client, TTG_update_data_t* update, TTG_P
     if (!(anchor >= t0 - kPlacementTolerance && anchor <= t1 + kPlacementTolerance))
         Raise(TTG_ERR_ANCHOR_OUTSIDE, "The anchor lies outside the base curve.");
 
-    // 1. Fit.
+    // Fit the text on the curve, shortening it where that is allowed.
     const double total = lengths.total;
     const double before = lengths.LengthTo(std::min(anchor, t1));
     const double after = total - before;
@@ -261,7 +261,7 @@ void Recompute(const TTG_client_data_t* client, TTG_update_data_t* update, TTG_P
         l = *shortened;
     }
 
-    // 2. Start, middle and end.
+    // The start, middle and end of the text.
     double sb = 0, se = 0, ps = 0, pe = 0, pm = 0;
     switch (type) {
     case kStart:
@@ -289,14 +289,14 @@ void Recompute(const TTG_client_data_t* client, TTG_update_data_t* update, TTG_P
     placements->start_arc_length = sb;
     placements->end_arc_length = se;
 
-    // 3. Characters.
+    // Each character at its share of the text's arc length.
     const double s = client != nullptr ? client->string_length : 0.0;
     const double k = std::fabs(s) > kPlacementTolerance ? l / s : 1.0;
     for (int i = 0; placements->placements != nullptr && i < placements->num_placements; ++i)
         placements->placements[i].parameter = lengths.ParameterAt(
             sb + k * client->characters[i].natural_reference_position, TTG_ERR_UP_DIRECTION);
 
-    // 4 and 5. Points, tangents and up directions.
+    // Points, tangents and up directions, flipped with the characters.
     CurvatureSamples samples(curve, lengths);
     std::vector<TTG_PL_placement_t*> all = {&placements->start, &placements->middle, &placements->end};
     for (int i = 0; placements->placements != nullptr && i < placements->num_placements; ++i)

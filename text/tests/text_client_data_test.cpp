@@ -121,11 +121,15 @@ TEST_F(StoredText, ARoundTripGivesTheRecordBackWithOutputListsOfTheirOwn) {
     TTG_client_data_t first{1, owner.client.characters, 1, 3};
     TTG_join_curves(&first, tolerances);
 
+    // The values as they were before storing: storing reads the record's points,
+    // it does not replace them.
+    const std::vector<double> before = Values(owner.client);
     TextClientData* stored = TextClientDataFactory::Create();
     stored->SetTTGClientData(&owner.client);
+    EXPECT_EQ(Values(owner.client), before);
     ClientOwner back{};
     stored->GetTTGClientData(&back.client);
-    EXPECT_EQ(Values(back.client), Values(owner.client));
+    EXPECT_EQ(Values(back.client), before);
     for (const auto& ref : Segments(back.client)) {
         ASSERT_EQ(ref.segment->num_output_curves, 1);
         EXPECT_NE(ref.segment->output_curves, &ref.segment->master_curve);

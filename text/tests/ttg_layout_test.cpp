@@ -95,6 +95,8 @@ TEST_F(TextLayout, TheAnchorTypeSaysWhichPointOfTheBoxIsTheOrigin) {
         // Slanted: the top lies H tan(shear) further along X.
         {2, 30, {o.x - l - h * kTan30, o.y - h, o.z}},
         {7, -30, {o.x + h / 2 * kTan30, o.y - h / 2, o.z}},
+        // Only a cosine of no size is refused: at 150 degrees the top leans back.
+        {3, 150, {o.x + h * kTan30, o.y - h, o.z}},
     };
     for (const auto& c : cases) {
         const TTG_update_data_t data = Frame(o, c.anchor, l, h, c.shear);
@@ -137,8 +139,16 @@ TEST_F(TextLayout, AFrameLayoutScalesSlantsAndPlacesEveryPointAndASecondLayoutMo
     EXPECT_EQ(lines, 5);
     EXPECT_EQ(bcurves, 1);
 
+    // A segment with an output list of its own (a projection's) keeps it.
+    TTG_segment_t& projected = *segments[4].segment;
+    auto* own = static_cast<tag_t*>(SM_alloc_persistent(sizeof(tag_t)));
+    own[0] = masters[0];
+    projected.output_curves = own;
+
     data.height = 4;
     TTG_update_the_text_in_frame(&data, &client);
+    EXPECT_EQ(projected.output_curves, own);
+    EXPECT_EQ(projected.num_output_curves, 1);
     EXPECT_EQ(testsupport::CountOfType(part, ES_LINE_TYPE), lines);
     EXPECT_EQ(testsupport::CountOfType(part, ES_BCURVE_TYPE), bcurves);
     for (std::size_t i = 0; i < segments.size(); ++i) {
@@ -426,6 +436,18 @@ TEST_F(TextLayout, ADeletedMasterStopsTheUpdateHalfWay) {
     EXPECT_NE(CodeOf([&] { TTG_update_the_text_in_frame(&data, &client); }), 0);
     ExpectPoint(ttgtest::CurveEnd(segments[1].segment->master_curve, 1), {1, 3, 0}, "moved", 1e-9);
     ExpectPoint(ttgtest::CurveEnd(segments[4].segment->master_curve, 1), lastBefore, "not reached", 1e-9);
+
+    // A Bezier master gone cannot take its new poles: refused in its own words.
+    ClientOwner other{ttgtest::TwoCharacters()};
+    data.height = 1;
+    TTG_update_the_text_in_frame(&data, &other.client);
+    TTG_segment_t& bezier = *Segments(other.client)[5].segment;
+    ASSERT_EQ(bezier.type, TTG_SEGMENT_BEZIER);
+    Orvo::OM::Object* gone = TAG_ask_pointer_of_tag(bezier.master_curve);
+    UPDATE_delete_objects_immediately(1, &gone);
+    data.height = 3;
+    const std::string text = testsupport::TextOf([&] { TTG_update_the_text_in_frame(&data, &other.client); });
+    EXPECT_NE(text.find("Unable to create Bezier segment."), std::string::npos) << text;
 }
 
 // A master made associative belongs to its definition: a second layout leaves

@@ -137,6 +137,11 @@ TEST(TextOutline, EachCharacterIsShiftedByTheLeftmostXSeenSoFar) {
     EXPECT_EQ(client.characters[1].natural_reference_position, 22);
     EXPECT_EQ(client.characters[1].natural_cell_width, 4);
     EXPECT_EQ(client.string_length, 10);
+
+    // A path that does not start at its leftmost point is shifted by that point.
+    auto other = Build({Item({{{20, 0}, M}, {{10, 0}, L}, {{20, 5}, LC}}, 15, 12)});
+    ExpectPoint(other.client.characters[0].segments[0]->data->start, {10, 0}, "first point, 10 right of the leftmost");
+    EXPECT_EQ(other.client.characters[0].natural_reference_position, 5);
 }
 
 TEST(TextOutline, BlankItemsAreDroppedAndALoneEmptyCellTakesItsOutlinesWidth) {

@@ -54,6 +54,14 @@ CALC_CURVE_struct_s* Bulge(double bulge) {
     return ev09p1(BCEV_alloc_bcurve_data_for_adoption(4, 0, 8, knots, poles));
 }
 
+// A cubic over [0, 1] that leaves every plane: poles (0, 0, 0), (1, 0, 0),
+// (1, 1, 0), (1, 1, 1).
+CALC_CURVE_struct_s* Twisted() {
+    const double knots[8] = {0, 0, 0, 0, 1, 1, 1, 1};
+    const double poles[16] = {0, 0, 0, 1, 1, 0, 0, 1, 1, 1, 0, 1, 1, 1, 1, 1};
+    return ev09p1(BCEV_alloc_bcurve_data_for_adoption(4, 0, 8, knots, poles));
+}
+
 // A quadratic over [0, 2]: a bend on [0, 1] (turning right, from heading up to
 // heading along x), then straight along y = 5 from (7.5, 5, 0) to (20, 5, 0).
 CALC_CURVE_struct_s* BendThenStraight() {
@@ -152,12 +160,36 @@ TEST_F(TextPlacement, CharactersSitAtTheirShareOfTheLengthWithUnitTangentsAndUps
         EXPECT_NEAR(p.p.placements[0].parameter, (2 + 0.5) / 10, 1e-12) << none;
         EXPECT_NEAR(p.p.placements[1].parameter, (2 + 2.5) / 10, 1e-12) << none;
     }
+    // Only a length of no size is left unscaled: a negative one scales, mirrored
+    // (k = 6 / -30), so the characters run back from the start.
+    owner.client.string_length = -30;
+    TTG_PL_update(&owner.client, &u.data, &p.p);
+    EXPECT_NEAR(p.p.placements[0].parameter, (2 - 0.2 * 0.5) / 10, 1e-12);
+    EXPECT_NEAR(p.p.placements[1].parameter, (2 - 0.2 * 2.5) / 10, 1e-12);
     owner.client.string_length = 3;
 
     // Without an up direction a straight line has none to offer.
     u.data.up_direction[0] = u.data.up_direction[2] = 0;
     EXPECT_EQ(CodeOf([&] { TTG_PL_update(&owner.client, &u.data, &p.p); }), TTG_ERR_UP_DIRECTION);
     // A failed creation frees its placements.
+    EXPECT_EQ(CodeOf([&] { TTG_PL_create_placements(&owner.client, &u.data, &p.p); }), TTG_ERR_UP_DIRECTION);
+    EXPECT_EQ(p.p.placements, nullptr);
+}
+
+// A character whose place lies past the curve's end sits at the end; one whose
+// place cannot be looked up is refused, and a failed creation frees its array.
+TEST_F(TextPlacement, ACharacterPastTheEndSitsAtItAndOneWithoutAPlaceIsRefused) {
+    ClientOwner owner{ttgtest::TwoCharacters()};
+    Update u(Line(), 0, 0.4, 6);  // from 4 on, k = 2
+    u.data.up_direction[2] = 1;
+    owner.client.characters[1].natural_reference_position = 3.5;  // at 4 + 7 = 11 of 10
+    Placements p;
+    TTG_PL_create_placements(&owner.client, &u.data, &p.p);
+    ASSERT_EQ(p.p.num_placements, 2);
+    EXPECT_NEAR(p.p.placements[1].parameter, 1.0, 1e-12);
+    ExpectVector(p.p.placements[1].point, {10, 0, 0}, "point at the end");
+
+    owner.client.characters[1].natural_reference_position = std::nan("");
     EXPECT_EQ(CodeOf([&] { TTG_PL_create_placements(&owner.client, &u.data, &p.p); }), TTG_ERR_UP_DIRECTION);
     EXPECT_EQ(p.p.placements, nullptr);
 }
@@ -184,6 +216,12 @@ TEST_F(TextPlacement, PlacementsForMoreCharactersThanTheClientHasAreRefused) {
     TTG_PL_update(&owner.client, &u.data, &p.p);
     EXPECT_NEAR(p.p.placements[0].parameter, (3 + 2 * 0.5) / 10, 1e-12);
     EXPECT_EQ(p.p.placements[1].parameter, before);
+    // A record whose array is gone keeps its count but has no character
+    // placements to read: its start, middle and end are recomputed all the same.
+    TTG_PL_free_placements(&p.p);
+    u.data.anchor_parameter = 0.1;
+    TTG_PL_update(nullptr, &u.data, &p.p);
+    EXPECT_NEAR(p.p.start.parameter, 0.1, 1e-12);
 }
 
 TEST_F(TextPlacement, OnACurveUpComesFromTheCurvatureOrThePlaneNormal) {
@@ -207,6 +245,12 @@ TEST_F(TextPlacement, OnACurveUpComesFromTheCurvatureOrThePlaneNormal) {
     u.data.curve_plane_normal[2] = 1;
     TTG_PL_update(nullptr, &u.data, &p.p);
     ExpectVector(p.p.middle.up, {0, -1, 0}, "towards the centre");
+    // An up direction given wins over the plane normal.
+    u.data.up_direction[2] = 2;
+    TTG_PL_update(nullptr, &u.data, &p.p);
+    ExpectVector(p.p.middle.up, {0, 0, 1}, "the given up, unit");
+    ExpectVector(p.p.middle.tangent, {-1, 0, 0}, "tangent across the given up");
+    u.data.up_direction[2] = 0;
 
     // A circle standing in the XZ plane: up points away from its centre, out of XY.
     auto* standing = static_cast<EVC_arc_s*>(evallo(sizeof(EVC_arc_s), "ev"));
@@ -221,6 +265,30 @@ TEST_F(TextPlacement, OnACurveUpComesFromTheCurvatureOrThePlaneNormal) {
     for (double& n : line.data.curve_plane_normal) n = 1;
     TTG_PL_find_curve_plane_normal(&line.data);
     ExpectVector(line.data.curve_plane_normal, {0, 0, 0}, "line");
+    // Nor has a curve that leaves every plane, however it bends.
+    Update twisted(Twisted(), 0, 0.3, 0.1);
+    ASSERT_EQ(TTG_PL_get_curve_dimension(&twisted.data), 3);
+    for (double& n : twisted.data.curve_plane_normal) n = 1;
+    TTG_PL_find_curve_plane_normal(&twisted.data);
+    ExpectVector(twisted.data.curve_plane_normal, {0, 0, 0}, "twisted cubic");
+    // Up there is the point's own negated unit principal normal: at t = 0.3,
+    // d1 = (1.47, 1.26, 0.27) and d2 = (-4.2, 2.4, 1.8).
+    TTG_PL_create_placements(nullptr, &twisted.data, &p.p);
+    ExpectVector(p.p.start.up, {0.637820788, -0.658542158, -0.399383110}, "up of a twisted curve", 1e-8);
+
+    // An S-curve takes its plane from the bend at its start: (1, 3, 0) / sqrt(10)
+    // crossed with the up (-3, 1, 0) / sqrt(10) there.
+    Update s(Inflection(), 0, 0, 0.1);
+    ASSERT_EQ(TTG_PL_get_curve_dimension(&s.data), 2);
+    TTG_PL_find_curve_plane_normal(&s.data);
+    ExpectVector(s.data.curve_plane_normal, {0, 0, 1}, "S-curve");
+    // The lower half circle, from (-5, 0, 0): its start's tangent (0, -1, 0)
+    // crossed with the up (-1, 0, 0) there.
+    auto* lower = static_cast<EVC_arc_s*>(evallo(sizeof(EVC_arc_s), "ev"));
+    *lower = EVC_arc_s{0, {kPi, 2 * kPi}, 5, {0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+    Update below(ev05p1(lower), 0, kPi, 1);
+    TTG_PL_find_curve_plane_normal(&below.data);
+    ExpectVector(below.data.curve_plane_normal, {0, 0, -1}, "lower half circle");
 }
 
 // A planar curve straight at its start takes its plane from the nearest
@@ -271,6 +339,16 @@ TEST_F(TextPlacement, AtTheStraightEndUpComesFromTheLastCurvedSampleBeforeIt) {
     ExpectVector(p.p.end.point, {20, 5, 0}, "end");
     ExpectVector(p.p.end.up, {0, 1, 0}, "end: away from the bend, across the tangent");
     ExpectVector(p.p.start.up, {0, 1, 0}, "start");
+
+    // The first sample lies at the curve's start: a curve that bends only over
+    // its first 0.1 of 20 (less than one step of the samples) takes up from it.
+    const double knots[7] = {0, 0, 0, 1, 2, 2, 2};
+    const double poles[16] = {0, 0, 0, 1, 0.05, 0.05, 0, 1, 0.1, 0.05, 0, 1, 20, 0.05, 0, 1};
+    Update early(ev09p1(BCEV_alloc_bcurve_data_for_adoption(3, 0, 7, knots, poles)), 1, 2, 3);
+    Placements q;
+    TTG_PL_create_placements(nullptr, &early.data, &q.p);
+    ExpectVector(q.p.end.up, {0, 1, 0}, "from the sample at the start");
+    ExpectVector(q.p.start.up, {0, 1, 0}, "start, on the straight part");
 }
 
 TEST_F(TextPlacement, TurningTheCharactersTwiceRestoresEveryUp) {
@@ -291,6 +369,16 @@ TEST_F(TextPlacement, TurningTheCharactersTwiceRestoresEveryUp) {
     TTG_PL_reverse_char_direction(&p.p);
     ExpectVector(p.p.placements[1].up, {before.up[0], before.up[1], before.up[2]}, "back");
     EXPECT_FALSE(p.p.reversed_char_direction);
+
+    // Made again for no characters, the record has no array: turning then only
+    // toggles the flag.
+    TTG_PL_create_placements(nullptr, &u.data, &p.p);
+    EXPECT_EQ(p.p.num_placements, 0);
+    EXPECT_EQ(p.p.placements, nullptr);
+    const TTG_PL_placement_t start = p.p.start;
+    TTG_PL_reverse_char_direction(&p.p);
+    EXPECT_TRUE(p.p.reversed_char_direction);
+    ExpectVector(p.p.start.up, {start.up[0], start.up[1], start.up[2]}, "start kept");
 }
 
 // The anchor keeps its normalised parameter: the text keeps its place counted
@@ -309,6 +397,15 @@ TEST_F(TextPlacement, ReversingTheBaseCurveKeepsTheAnchorsShareAndReplacesTheEva
     ExpectVector(p.p.start.point, {8, 0, 0}, "start");
     ExpectVector(p.p.end.point, {5, 0, 0}, "end");
     ExpectVector(p.p.start.tangent, {-1, 0, 0}, "reversed");
+
+    // A reversed arc runs over [-pi, 0]: the anchor keeps its share, a quarter,
+    // of the new range, and the text its place from the new start.
+    Update arc(HalfCircle(), 0, kPi / 4, 1);
+    Placements q;
+    TTG_PL_create_placements(nullptr, &arc.data, &q.p);
+    TTG_PL_reverse_base_profile(nullptr, &arc.data, &q.p);
+    EXPECT_NEAR(arc.data.anchor_parameter, -kPi + kPi / 4, 1e-12);
+    ExpectVector(q.p.start.point, {-5 * std::cos(kPi / 4), 5 * std::sin(kPi / 4), 0}, "a quarter from (-5, 0, 0)");
 }
 
 // A callback curve along x over [0, 1], which has no reversed form.
@@ -346,7 +443,8 @@ TEST_F(TextPlacement, MovingAHandle) {
     // The middle: the start stays, the length doubles the distance to it.
     TTG_PL_move_placements(4, nullptr, 0.5, nullptr, &u.data, &p.p);
     EXPECT_NEAR(u.data.length, 6, 1e-9);
-    // The anchor itself moves the whole text.
+    // The anchor itself moves the whole text, as long as it is laid out.
+    u.data.length = 1;
     TTG_PL_move_placements(0, nullptr, 0.3, nullptr, &u.data, &p.p);
     EXPECT_NEAR(p.p.start_arc_length, 3, 1e-9);
     EXPECT_NEAR(p.p.end_arc_length, 9, 1e-9);
@@ -369,6 +467,14 @@ TEST_F(TextPlacement, MovingAHandle) {
     u.data.up_direction[2] = 0;
     EXPECT_EQ(CodeOf([&] { TTG_PL_move_placements(1, nullptr, 0.5, nullptr, &u.data, &p.p); }), TTG_ERR_UP_DIRECTION);
     EXPECT_NEAR(u.data.length, 2, 1e-9);
+
+    // A text without a base curve has no handle to move: refused, nothing written.
+    u.data.up_direction[2] = 1;
+    TTG_update_data_t bare = u.data;
+    bare.base_curve = nullptr;
+    EXPECT_EQ(CodeOf([&] { TTG_PL_move_placements(1, nullptr, 0.9, nullptr, &bare, &p.p); }), TTG_ERR_UP_DIRECTION);
+    EXPECT_NEAR(bare.length, 2, 1e-9);
+    EXPECT_EQ(bare.anchor_parameter, u.data.anchor_parameter);
 }
 
 // Each handle against each anchor on a line of length 10 over [0, 1]: the

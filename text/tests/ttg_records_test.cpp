@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "bedrock/memory.h"
+#include "bedrock/om.h"
 #include "calculus/evaluator.h"
 #include "core/es_line.h"
 #include "docu/blank.h"
@@ -73,6 +74,14 @@ TEST_F(TextRecords, AClientWithoutCharactersAnswersNothingAndIsLeftAlone) {
     TTG_free_segments(&client);
     EXPECT_EQ(client.num_characters, 0);
     EXPECT_EQ(client.characters, nullptr);
+    TTG_delete_character_joined_curves(nullptr);
+    TTG_reset_client(nullptr);
+    int* sizes = nullptr;
+    tag_t* loopCurves = nullptr;
+    EXPECT_EQ(TTG_find_loops(nullptr, &sizes, &loopCurves), 0);
+    EXPECT_EQ(sizes, nullptr);
+    EXPECT_EQ(loopCurves, nullptr);
+    TTG_free_segments(nullptr);
     // Characters without placements are not laid either.
     ClientOwner owner{ttgtest::TwoCharacters()};
     TTG_update_the_text_on_placements(&data, &none, &owner.client);
@@ -95,11 +104,32 @@ TEST_F(TextRecords, MissingSegmentsArePassedOver) {
     const std::vector<tag_t> left = Masters(owner.client);
     EXPECT_EQ(static_cast<int>(left.size()), second.num_segments - 1);
     EXPECT_EQ(TTG_ask_output_curves(&owner.client, nullptr), second.num_segments - 1);
+    // A layout passes them over too, and a segment without points with them.
+    TTG_segment_data_t* points = second.segments[1]->data;
+    second.segments[1]->data = nullptr;
+    LayOut(owner.client);
+    EXPECT_EQ(Masters(owner.client), left);
+    second.segments[1]->data = points;
     TTG_delete_output_curves(&owner.client);
     EXPECT_EQ(TTG_ask_master_curves(&owner.client, nullptr), 0);
     first.segments = firstSegments;
     second.segments[0] = gone;
     EXPECT_EQ(Masters(owner.client).size(), before.size() - left.size()) << "the passed-over masters are kept";
+
+    // A join passes over a character without segments: it keeps its joined curves.
+    const double tolerances[2] = {0.01, 0.5};
+    LayOut(owner.client);
+    TTG_join_curves(&owner.client, tolerances);
+    const tag_t joined = first.joined_curves[0];
+    first.segments = nullptr;
+    TTG_join_curves(&owner.client, tolerances);
+    first.segments = firstSegments;
+    const int count = first.num_segments;
+    first.num_segments = 0;
+    TTG_join_curves(&owner.client, tolerances);
+    first.num_segments = count;
+    ASSERT_EQ(first.num_joined_curves, 1);
+    EXPECT_EQ(first.joined_curves[0], joined);
 }
 
 TEST_F(TextRecords, OutputCurvesAreTheMastersUntilReplacedAndDeletingThemDeletesEachOnce) {
@@ -116,6 +146,11 @@ TEST_F(TextRecords, OutputCurvesAreTheMastersUntilReplacedAndDeletingThemDeletes
     tag_t* outputs = nullptr;
     EXPECT_EQ(TakeHostArray(outputs, TTG_ask_output_curves(&client, &outputs)), masters);
     for (const auto& ref : Segments(client)) EXPECT_EQ(ref.segment->output_curves, &ref.segment->master_curve);
+    // Without any output list the masters are the outputs.
+    for (const auto& ref : Segments(client)) ref.segment->output_curves = nullptr, ref.segment->num_output_curves = 0;
+    EXPECT_EQ(TakeHostArray(outputs, TTG_ask_output_curves(&client, &outputs)), masters);
+    for (const auto& ref : Segments(client))
+        ref.segment->output_curves = &ref.segment->master_curve, ref.segment->num_output_curves = 1;
 
     Orvo::Show::ClearDisplayChanges();
     TTG_delete_output_curves(&client);
@@ -129,6 +164,18 @@ TEST_F(TextRecords, OutputCurvesAreTheMastersUntilReplacedAndDeletingThemDeletes
         EXPECT_EQ(ref.segment->num_output_curves, 0);
         EXPECT_EQ(ref.segment->output_curves, nullptr);
     }
+
+    // A master already gone is passed over; the others are deleted as ever.
+    LayOut(client);
+    const std::vector<tag_t> again = Masters(client);
+    Orvo::OM::Object* gone = TAG_ask_pointer_of_tag(again[0]);
+    UPDATE_delete_objects_immediately(1, &gone);
+    Orvo::Show::ClearDisplayChanges();
+    TTG_delete_master_curves(&client);
+    forgotten = 0;
+    for (const auto& change : Orvo::Show::DisplayChanges()) forgotten += change.call == "gt316";
+    EXPECT_EQ(forgotten, 5);
+    for (std::size_t i = 1; i < again.size(); ++i) EXPECT_TRUE(RM_ask_sleep_state(again[i]));
 }
 
 TEST_F(TextRecords, DeletingSomeMastersLeavesTheOthersAndNoListNamesADeletedCurve) {
@@ -151,6 +198,22 @@ TEST_F(TextRecords, DeletingSomeMastersLeavesTheOthersAndNoListNamesADeletedCurv
     tag_t* outputs = nullptr;
     const std::vector<tag_t> left = TakeHostArray(outputs, TTG_ask_output_curves(&client, &outputs));
     EXPECT_EQ(left, std::vector<tag_t>(masters.begin(), masters.begin() + 4));
+    // Segments without a master are passed over by blanking.
+    EXPECT_EQ(CodeOf([&] { TTG_blank_curves(&client, true); }), 0);
+    for (int i = 0; i < 4; ++i) EXPECT_TRUE(ES_ask_blank_status(masters[i])) << i;
+
+    // A list of projected curves is the segment's own: deleting the master keeps it.
+    TTG_segment_t& projected = *client.characters[0].segments[1];
+    const double ends[6] = {0, 0, 5, 1, 0, 5};
+    tag_t curve = NULL_TAG;
+    ES_create_line_in_part(part, ends, &curve);
+    projected.output_curves = static_cast<tag_t*>(SM_alloc_persistent(sizeof(tag_t)));
+    projected.output_curves[0] = curve;
+    TTG_client_data_t first{1, client.characters, client.font_height, client.string_length};
+    TTG_delete_master_curves(&first);
+    EXPECT_EQ(projected.master_curve, NULL_TAG);
+    ASSERT_EQ(projected.num_output_curves, 1);
+    EXPECT_EQ(projected.output_curves[0], curve);
 }
 
 // Outputs that replaced the master (projections) are what the output query lists,
@@ -175,7 +238,10 @@ TEST_F(TextRecords, ProjectedOutputsAreListedAndDeletedInsteadOfTheirMaster) {
     tag_t* outputs = nullptr;
     EXPECT_EQ(TakeHostArray(outputs, TTG_ask_output_curves(&client, &outputs)), expected);
 
+    // The segment's own output array is freed with its list.
+    const auto live = SM_ask_live_blocks();
     TTG_delete_output_curves(&client);
+    EXPECT_EQ(SM_ask_live_blocks(), live - 1);
     for (tag_t curve : expected) {
         EXPECT_TRUE(RM_ask_sleep_state(curve)) << curve;
         EXPECT_TRUE(UPDATE_is_entity_logged_to_delete(curve)) << curve;
@@ -388,6 +454,22 @@ TEST_F(TextRecords, LoopsFollowContoursOrJoinedCurves) {
     const int loops = TTG_find_loops(&client.characters[0], &sizes, &curves);
     EXPECT_EQ(TakeHostArray(sizes, loops), (std::vector<int>{2, 3}));
     EXPECT_EQ(TakeHostArray(curves, 5), Masters(client));
+    // A joined array holding nothing (as stored data gives back), or a count of
+    // joined curves without an array, is no join; a missing segment is passed over.
+    TTG_character_t& character = client.characters[0];
+    tag_t nothing = NULL_TAG;
+    TTG_segment_t* second = character.segments[1];
+    character.segments[1] = nullptr;
+    for (int count : {0, 2}) {
+        character.joined_curves = count == 0 ? &nothing : nullptr;
+        character.num_joined_curves = count;
+        const int walked = TTG_find_loops(&character, &sizes, &curves);
+        EXPECT_EQ(TakeHostArray(sizes, walked), (std::vector<int>{1, 3})) << count;
+        SM_free(curves);
+    }
+    character.segments[1] = second;
+    character.joined_curves = nullptr;
+    character.num_joined_curves = 0;
 
     const double tolerances[2] = {0.01, 0.5};
     TTG_join_curves(&client, tolerances);
@@ -511,6 +593,20 @@ TEST_F(TextRecords, RecordServices) {
     TTG_ask_untransformed_points(&segment, &p[0], &p[1], &p[2], &p[3]);
     EXPECT_EQ(p[3].x, 0.0);
     const Orvo::Math::Point3 q[4] = {{1, 0, 0}, {2, 0, 0}, {3, 0, 0}, {4, 0, 0}};
+    // No segment: the points asked are zero, and nothing is set.
+    p[0] = q[0];
+    TTG_ask_untransformed_points(nullptr, &p[0], &p[1], &p[2], &p[3]);
+    EXPECT_EQ(p[0].x, 0.0);
+    TTG_set_untransformed_points(nullptr, &q[0], &q[1], &q[2], &q[3]);
+    int untouched[4] = {7, 7, 7, 7};
+    TTG_ask_untransformed_point_types(nullptr, untouched);
+    TTG_set_untransformed_point_types(nullptr, untouched);
+    EXPECT_EQ(untouched[0], 7);
+    // A segment without points has no types to give or take.
+    TTG_ask_untransformed_point_types(&segment, untouched);
+    TTG_set_untransformed_point_types(&segment, untouched);
+    EXPECT_EQ(untouched[0], 7);
+    EXPECT_EQ(segment.data, nullptr);
     TTG_set_untransformed_points(&segment, &q[0], &q[1], &q[2], &q[3]);
     ASSERT_NE(segment.data, nullptr);
     const int types[4] = {1, 4, 4, 4};
@@ -520,6 +616,12 @@ TEST_F(TextRecords, RecordServices) {
     for (int i = 0; i < 4; ++i) EXPECT_EQ(back[i], types[i]) << i;
     TTG_ask_untransformed_points(&segment, &p[0], &p[1], &p[2], &p[3]);
     for (int i = 0; i < 4; ++i) EXPECT_EQ(p[i].x, q[i].x) << i;
+    // Points set again go into the same record, which keeps its types.
+    TTG_segment_data_t* record = segment.data;
+    TTG_set_untransformed_points(&segment, &q[3], &q[2], &q[1], &q[0]);
+    EXPECT_EQ(segment.data, record);
+    TTG_ask_untransformed_point_types(&segment, back);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(back[i], types[i]) << i;
     SM_free(segment.data);
 }
 
