@@ -3,6 +3,7 @@
 // values, what they refuse and how they reverse, following their parents.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -94,9 +95,9 @@ TEST_F(DerivedDirections, FromOnePointToAnother) {
     const tag_t same[2] = {points[0], PlainPoint(3, 0, 2 + 1e-6)};  // within the length tolerance
     const std::size_t objects = OM_ask_object_count();
     EXPECT_EQ(CodeOf([&] { DIRR_create_two_points(Part(), SO_update_within_modeling, same); }), DIRR_ERR_ZERO_VECTOR);
-    const tag_t missing[2] = {points[0], NULL_TAG};
-    EXPECT_EQ(CodeOf([&] { DIRR_create_two_points(Part(), SO_update_within_modeling, missing); }),
-              Error::kInternalErrorCode);
+    for (const auto& missing : {std::array<tag_t, 2>{points[0], NULL_TAG}, std::array<tag_t, 2>{NULL_TAG, points[0]}})
+        EXPECT_EQ(CodeOf([&] { DIRR_create_two_points(Part(), SO_update_within_modeling, missing.data()); }),
+                  Error::kInternalErrorCode);
     EXPECT_EQ(OM_ask_object_count(), objects);
 }
 
@@ -149,9 +150,11 @@ TEST_F(DerivedDirections, AlongAnAxisOfACoordinateSystem) {
     ExpectNear3(DIRR_ask_direction(z), 1, 0, 0, kClose);
     ExpectNear3(DIRR_ask_direction(DIRR_create_from_csys(Part(), SO_update_within_modeling, csys, 0)), 0, 1, 0, kClose);
     EXPECT_EQ(CodeOf([&] { DIRR_flip_direction(z); }), Error::kInternalErrorCode);
-    const std::string text = testsupport::RaisedText(
-        1520028, [&] { DIRR_create_from_csys(Part(), SO_update_within_modeling, csys, 3); });
-    EXPECT_NE(text.find("Invalid axis"), std::string::npos) << text;
+    for (int axis : {3, -1}) {
+        const std::string text = testsupport::RaisedText(
+            1520028, [&] { DIRR_create_from_csys(Part(), SO_update_within_modeling, csys, axis); });
+        EXPECT_NE(text.find("Invalid axis"), std::string::npos) << axis << ": " << text;
+    }
 
     // Along an axis of a frame, at its origin, as the frame gives it.
     const Point3 at{4, 5, 6};
