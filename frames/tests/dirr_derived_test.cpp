@@ -219,6 +219,11 @@ TEST_F(DerivedDirections, DerivedFromOtherDirections) {
     EXPECT_FALSE(DIRR_flip_direction(cross));
     const tag_t opposite[2] = {x, Plain({}, {-1, 0, 0})};
     EXPECT_EQ(CodeOf([&] { DIRR_create_two_dirs(Part(), SO_update_within_modeling, opposite); }), 1520015);
+    // The message gives both vectors' components, first then second.
+    const tag_t slantedPair[2] = {Plain({}, {0.6, 0, 0.8}), Plain({}, {-0.6, 0, -0.8})};
+    EXPECT_EQ(
+        testsupport::RaisedText(1520015, [&] { DIRR_create_two_dirs(Part(), SO_update_within_modeling, slantedPair); }),
+        "Direction vectors ( 0.600000, 0.000000, 0.800000 ) and ( -0.600000, 0.000000, -0.800000 ) are parallel");
     const tag_t twice[2] = {x, x};
     EXPECT_EQ(CodeOf([&] { DIRR_create_two_dirs(Part(), SO_update_within_modeling, twice); }),
               Error::kInternalErrorCode);
@@ -231,7 +236,9 @@ TEST_F(DerivedDirections, DerivedFromOtherDirections) {
     ExpectNear3(DIRR_ask_direction(DIRR_create_mirrored(Part(), SO_update_within_modeling, x, ground)), 1, 0, 0,
                 kClose);
     EXPECT_EQ(CodeOf([&] { DIRR_flip_direction(mirrored); }), Error::kInternalErrorCode);
-    EXPECT_EQ(CodeOf([&] { DIRR_create_mirrored(Part(), SO_update_within_modeling, up, y); }), 1520028);
+    for (tag_t notAPlane : {y, NULL_TAG})
+        EXPECT_EQ(CodeOf([&] { DIRR_create_mirrored(Part(), SO_update_within_modeling, up, notAPlane); }), 1520028)
+            << notAPlane;
     // About the plane y = 2 (normal +Y, origin off the axes): the point's distance
     // is measured from the plane's own origin along its own normal.
     const tag_t wall = DPLANE_create_doubles(Part(), SO_update_within_modeling, {4, 2, -1},
