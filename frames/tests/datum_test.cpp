@@ -151,8 +151,13 @@ TEST_F(Datums, AxisDisplaySettingsAndResizing) {
     EXPECT_TRUE(DAXIS_isAxisOfCSYSOfActiveSketch(axis));
     // The fixed length is for fixed axes: asking an axis that is not fails the
     // assertion when checking.
+    // Unchecked, the length is answered all the same; checked, a fixed axis answers.
     DAXIS_set_fixed_flag(axis, false);
+    EXPECT_DOUBLE_EQ(Orvo::OM::TagToPointer<Orvo::DAXIS>(axis)->AskFixedAxisLength(), 1.2 * 3.0);
     const testsupport::CheckingLevel checked(1);
+    DAXIS_set_fixed_flag(axis, true);
+    EXPECT_DOUBLE_EQ(Orvo::OM::TagToPointer<Orvo::DAXIS>(axis)->AskFixedAxisLength(), 1.2 * 3.0);
+    DAXIS_set_fixed_flag(axis, false);
     EXPECT_EQ(testsupport::CodeOf([&] { Orvo::OM::TagToPointer<Orvo::DAXIS>(axis)->AskFixedAxisLength(); }),
               Orvo::Error::kAssertionFailedCode);
 }
