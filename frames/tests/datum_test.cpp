@@ -153,7 +153,10 @@ TEST_F(Datums, AxisDisplaySettingsAndResizing) {
     // assertion when checking.
     // Unchecked, the length is answered all the same; checked, a fixed axis answers.
     DAXIS_set_fixed_flag(axis, false);
-    EXPECT_DOUBLE_EQ(Orvo::OM::TagToPointer<Orvo::DAXIS>(axis)->AskFixedAxisLength(), 1.2 * 3.0);
+    {
+        const testsupport::CheckingLevel unchecked(0);
+        EXPECT_DOUBLE_EQ(Orvo::OM::TagToPointer<Orvo::DAXIS>(axis)->AskFixedAxisLength(), 1.2 * 3.0);
+    }
     const testsupport::CheckingLevel checked(1);
     DAXIS_set_fixed_flag(axis, true);
     EXPECT_DOUBLE_EQ(Orvo::OM::TagToPointer<Orvo::DAXIS>(axis)->AskFixedAxisLength(), 1.2 * 3.0);
