@@ -63,9 +63,8 @@ SO_evaluate_status_t DIRR_two_points_parms::evaluate_dirr_parms(SO_update_mode_t
 int DIRR_two_points_parms::replace_parents(const OM_tag_map* map) {
     int answers[2] = {0, 0};
     const tag_t points[2] = {GetStartPoint(), GetEndPoint()};
-    for (int i = 0; i < 2; ++i)
-        if (points[i] != NULL_TAG && TAG_ask_tag_loaded(points[i]) && SO_is_so(points[i]))
-            if (SO_parms* parms = SO_ask_parms(points[i])) answers[i] = parms->replace_parents(map);
+    for (int i = 0; i < 2; ++i)  // a point that is not a smart object has no definition
+        if (SO_parms* parms = SO_ask_parms(points[i])) answers[i] = parms->replace_parents(map);
     return answers[0] != 0 ? answers[0] : answers[1];
 }
 

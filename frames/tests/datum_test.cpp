@@ -118,7 +118,7 @@ TEST_F(Datums, ANewAxisRunsAlongXAndReadsThroughOccurrences) {
 }
 
 TEST_F(Datums, AxisDisplaySettingsAndResizing) {
-    const tag_t axis = DAXIS_create_doubles(part, SO_update_within_modeling, {0, 0, 0}, {0, 3, 4});
+    const tag_t axis = DAXIS_create_doubles(part, SO_update_within_modeling, {1, 2, 3}, {1, 5, 7});
     struct {
         bool csys, marked;
         double scale, length;
@@ -130,22 +130,37 @@ TEST_F(Datums, AxisDisplaySettingsAndResizing) {
         DAXIS_set_display_scale_factor(axis, c.scale);
         EXPECT_DOUBLE_EQ(Orvo::OM::TagToPointer<Orvo::DAXIS>(axis)->AskFixedAxisLength(), c.length);
     }
-    // A resized end of 0 keeps the ends; of 10 puts the end 10 from the start.
+    // A resized end of 0 keeps the ends; of 10 puts the end 10 from the start, of
+    // -5 puts it 5 behind the start; the start stays.
     DAXIS_update_display_points(axis);
     double s[3], e[3];
     DAXIS_ask_end_points(axis, s, e);
-    ExpectNear3(e, 0, 3, 4, 0);
+    ExpectNear3(s, 1, 2, 3, 0);
+    ExpectNear3(e, 1, 5, 7, 0);
     DAXIS_set_resized_distance_at_end(axis, 10.0);
     EXPECT_EQ(DAXIS_ask_resized_distance_at_end(axis), 10.0);
     DAXIS_update_display_points(axis);
     DAXIS_ask_end_points(axis, s, e);
-    ExpectNear3(e, 0, 6, 8, 1e-14);
+    ExpectNear3(s, 1, 2, 3, 0);
+    ExpectNear3(e, 1, 8, 11, 1e-14);
+    DAXIS_set_resized_distance_at_end(axis, -5.0);
+    DAXIS_update_display_points(axis);
+    DAXIS_ask_end_points(axis, s, e);
+    ExpectNear3(e, 1, -1, -1, 1e-14);
     DAXIS_setAxisOfCSYSOfActiveSketch(axis, true);
     EXPECT_TRUE(DAXIS_isAxisOfCSYSOfActiveSketch(axis));
     // The fixed length is for fixed axes: asking an axis that is not fails the
     // assertion when checking.
+    // Unchecked, the length is answered all the same; checked, a fixed axis answers.
     DAXIS_set_fixed_flag(axis, false);
+    {
+        const testsupport::CheckingLevel unchecked(0);
+        EXPECT_DOUBLE_EQ(Orvo::OM::TagToPointer<Orvo::DAXIS>(axis)->AskFixedAxisLength(), 1.2 * 3.0);
+    }
     const testsupport::CheckingLevel checked(1);
+    DAXIS_set_fixed_flag(axis, true);
+    EXPECT_DOUBLE_EQ(Orvo::OM::TagToPointer<Orvo::DAXIS>(axis)->AskFixedAxisLength(), 1.2 * 3.0);
+    DAXIS_set_fixed_flag(axis, false);
     EXPECT_EQ(testsupport::CodeOf([&] { Orvo::OM::TagToPointer<Orvo::DAXIS>(axis)->AskFixedAxisLength(); }),
               Orvo::Error::kAssertionFailedCode);
 }
@@ -313,10 +328,22 @@ TEST_F(Datums, WritingAPlaneMarksItModified) {
     MTX3_s turned;
     MTX3_init(x, y, &turned);
     const std::pair<const char*, std::function<void()>> writers[] = {
-        {"point", [&] { DPLANE_set_point(plane, {1, 2, 3}); }},
-        {"internal point", [&] { DPLANE__set_point(plane, {3, 2, 1}); }},
-        {"normal", [&] { DPLANE_set_direction(plane, {0, 1, 0}); }},
-        {"internal normal", [&] { DPLANE__set_direction(plane, {0, 0, 1}); }},
+        {"point",
+         [&] {
+             DPLANE_set_point(plane, {1, 2, 3});
+         }},
+        {"internal point",
+         [&] {
+             DPLANE__set_point(plane, {3, 2, 1});
+         }},
+        {"normal",
+         [&] {
+             DPLANE_set_direction(plane, {0, 1, 0});
+         }},
+        {"internal normal",
+         [&] {
+             DPLANE__set_direction(plane, {0, 0, 1});
+         }},
         {"corners", [&] { DPLANE_set_end_points(plane, corners); }},
         {"internal corners", [&] { DPLANE__set_end_points(plane, corners); }},
         {"own matrix", [&] { DPLANE_set_matrix(plane, turned); }},
@@ -413,6 +440,11 @@ TEST_F(Datums, TransformsMoveDumbDatumsAndLeaveSmartOnes) {
     DAXIS_ask_end_points(axis, s, e);
     ExpectNear3(s, 0, 0, 2, 1e-15);
     ExpectNear3(e, 0, 1, 2, 1e-15);
+    const tag_t offAxis = DAXIS_create_doubles(part, SO_update_within_modeling, {1, 0, 0}, {2, 0, 0});
+    DAXIS_transform(offAxis, &t);
+    DAXIS_ask_end_points(offAxis, s, e);
+    ExpectNear3(s, 0, 1, 2, 1e-15);
+    ExpectNear3(e, 0, 2, 2, 1e-15);
     DPLANE_transform(plane, &t);
     ExpectNear3(DPLANE_ask_point(plane).data(), 0, 0, 2, 1e-15);
     const MTX3_s m = DPLANE_ask_matrix(plane);
@@ -470,6 +502,7 @@ TEST_F(Datums, CopiesAndPartFilesKeepTheirGeometryAndSettings) {
     CMCP_delete_closure(closure);
     double s[3], e[3];
     DAXIS_ask_end_points(axisCopy, s, e);
+    ExpectNear3(s, 1, 2, 3, 0);
     ExpectNear3(e, 4, 5, 6, 0);
     EXPECT_EQ(DAXIS_ask_display_scale_factor(axisCopy), 3.0);
     EXPECT_TRUE(DAXIS_ask_fixed_flag(axisCopy));

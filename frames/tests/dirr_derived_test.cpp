@@ -3,6 +3,7 @@
 // values, what they refuse and how they reverse, following their parents.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -94,9 +95,9 @@ TEST_F(DerivedDirections, FromOnePointToAnother) {
     const tag_t same[2] = {points[0], PlainPoint(3, 0, 2 + 1e-6)};  // within the length tolerance
     const std::size_t objects = OM_ask_object_count();
     EXPECT_EQ(CodeOf([&] { DIRR_create_two_points(Part(), SO_update_within_modeling, same); }), DIRR_ERR_ZERO_VECTOR);
-    const tag_t missing[2] = {points[0], NULL_TAG};
-    EXPECT_EQ(CodeOf([&] { DIRR_create_two_points(Part(), SO_update_within_modeling, missing); }),
-              Error::kInternalErrorCode);
+    for (const auto& missing : {std::array<tag_t, 2>{points[0], NULL_TAG}, std::array<tag_t, 2>{NULL_TAG, points[0]}})
+        EXPECT_EQ(CodeOf([&] { DIRR_create_two_points(Part(), SO_update_within_modeling, missing.data()); }),
+                  Error::kInternalErrorCode);
     EXPECT_EQ(OM_ask_object_count(), objects);
 }
 
@@ -149,9 +150,11 @@ TEST_F(DerivedDirections, AlongAnAxisOfACoordinateSystem) {
     ExpectNear3(DIRR_ask_direction(z), 1, 0, 0, kClose);
     ExpectNear3(DIRR_ask_direction(DIRR_create_from_csys(Part(), SO_update_within_modeling, csys, 0)), 0, 1, 0, kClose);
     EXPECT_EQ(CodeOf([&] { DIRR_flip_direction(z); }), Error::kInternalErrorCode);
-    const std::string text = testsupport::RaisedText(
-        1520028, [&] { DIRR_create_from_csys(Part(), SO_update_within_modeling, csys, 3); });
-    EXPECT_NE(text.find("Invalid axis"), std::string::npos) << text;
+    for (int axis : {3, -1}) {
+        const std::string text = testsupport::RaisedText(
+            1520028, [&] { DIRR_create_from_csys(Part(), SO_update_within_modeling, csys, axis); });
+        EXPECT_NE(text.find("Invalid axis"), std::string::npos) << axis << ": " << text;
+    }
 
     // Along an axis of a frame, at its origin, as the frame gives it.
     const Point3 at{4, 5, 6};
@@ -216,6 +219,11 @@ TEST_F(DerivedDirections, DerivedFromOtherDirections) {
     EXPECT_FALSE(DIRR_flip_direction(cross));
     const tag_t opposite[2] = {x, Plain({}, {-1, 0, 0})};
     EXPECT_EQ(CodeOf([&] { DIRR_create_two_dirs(Part(), SO_update_within_modeling, opposite); }), 1520015);
+    // The message gives both vectors' components, first then second.
+    const tag_t slantedPair[2] = {Plain({}, {0.6, 0, 0.8}), Plain({}, {-0.6, 0, -0.8})};
+    EXPECT_EQ(
+        testsupport::RaisedText(1520015, [&] { DIRR_create_two_dirs(Part(), SO_update_within_modeling, slantedPair); }),
+        "Direction vectors ( 0.600000, 0.000000, 0.800000 ) and ( -0.600000, 0.000000, -0.800000 ) are parallel");
     const tag_t twice[2] = {x, x};
     EXPECT_EQ(CodeOf([&] { DIRR_create_two_dirs(Part(), SO_update_within_modeling, twice); }),
               Error::kInternalErrorCode);
@@ -228,7 +236,9 @@ TEST_F(DerivedDirections, DerivedFromOtherDirections) {
     ExpectNear3(DIRR_ask_direction(DIRR_create_mirrored(Part(), SO_update_within_modeling, x, ground)), 1, 0, 0,
                 kClose);
     EXPECT_EQ(CodeOf([&] { DIRR_flip_direction(mirrored); }), Error::kInternalErrorCode);
-    EXPECT_EQ(CodeOf([&] { DIRR_create_mirrored(Part(), SO_update_within_modeling, up, y); }), 1520028);
+    for (tag_t notAPlane : {y, NULL_TAG})
+        EXPECT_EQ(CodeOf([&] { DIRR_create_mirrored(Part(), SO_update_within_modeling, up, notAPlane); }), 1520028)
+            << notAPlane;
     // About the plane y = 2 (normal +Y, origin off the axes): the point's distance
     // is measured from the plane's own origin along its own normal.
     const tag_t wall = DPLANE_create_doubles(Part(), SO_update_within_modeling, {4, 2, -1},
