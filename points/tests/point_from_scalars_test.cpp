@@ -339,10 +339,16 @@ TEST_F(PointsFromScalars, TransformThroughTheExpressions) {
     const MTX4_s flat{{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0}};
     MTX4_s notFinite = shift;
     notFinite.m[3] = testsupport::kNaN;
-    for (const MTX4_s* m : std::array<const MTX4_s*, 3>{&flat, &notFinite, nullptr}) {
+    MTX4_s overflowing = shift;  // the image of x is past the largest double
+    overflowing.m[0] = 1e308;
+    for (const MTX4_s* m : std::array<const MTX4_s*, 4>{&flat, &notFinite, &overflowing, nullptr}) {
         EXPECT_EQ(CodeOf([&] { PointThreeScalarTransformExpressions(point, m); }), POINT_ERR_INVALID_INPUT);
         EXPECT_EQ(formulaValues(exps), (std::vector<double>{11, 1.5, -6}));
     }
+    // A negative weight divides like any other.
+    const MTX4_s negative{{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, -2}};
+    PointThreeScalarTransformExpressions(point, &negative);
+    EXPECT_EQ(formulaValues(exps), (std::vector<double>{-5.5, -0.75, 3}));
     PART_close(other);
 
     // Whichever scalar no expression drives, none is moved.
