@@ -117,6 +117,18 @@ TEST_F(PointsOnCircles, CentreOfConicsAndFaces) {
     ARC_set_data(arc, data);
     Update(arc);
     ExpectNear3(PositionOf(centre), 3, 10, 2, kTol);
+
+    // An asleep or missing conic fails the evaluation, the point staying put.
+    auto* parms = static_cast<POINT_center_of_conic_parms*>(SO_ask_parms(centre));
+    const Math::Point3 current{7, 8, 9};
+    Math::Point3 at = current;
+    RM_set_sleep_state(arc, true);
+    EXPECT_EQ(parms->evaluate_point_parms(SO_update_mode_normal, current, &at), SO_evaluate_failed);
+    ExpectNear3(at, 7, 8, 9, 0.0);
+    RM_set_sleep_state(arc, false);
+    OM_set_tag(parms, POINT_center_of_conic_parms::conicAttId, NULL_TAG);
+    EXPECT_EQ(parms->evaluate_point_parms(SO_update_mode_normal, current, &at), SO_evaluate_failed);
+    ExpectNear3(at, 7, 8, 9, 0.0);
 }
 
 // The sphere's centre (20 mm radius about (10, -5, 30) mm); a cylindrical face
