@@ -7,12 +7,14 @@
 
 #include <array>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "bedrock/om_undo.h"
 #include "core/es_csys.h"
 #include "core/es_point.h"
 #include "core/es_scalar.h"
+#include "docu/errors.h"
 #include "docu/exp.h"
 #include "docu/exp_point.h"
 #include "docu/rm.h"
@@ -109,6 +111,14 @@ TEST_F(PointsFromScalars, ThreeScalarsFollowTheirScalars) {
     EXPECT_EQ(values[0], 7);
     POINT_ask_exp(plain, exps);
     EXPECT_EQ(exps[0] + exps[1] + exps[2], NULL_TAG);
+
+    // A definition that lost a scalar (as a damaged file could hold) reads the
+    // others and leaves that slot as it was.
+    const tag_t damaged = POINT_create_three_scalars(part, kNow, scalars);
+    OM_set_tag(SO_ask_parms(damaged), POINT_three_scalars_parms::yAttId, NULL_TAG);
+    double read[3] = {9, 9, 9};
+    EXPECT_TRUE(POINT_ask_scalars(damaged, read));
+    EXPECT_EQ(std::vector<double>(read, read + 3), (std::vector<double>{1, 9, 3}));
 
     const tag_t notScalars[3] = {x, plain, z};
     const std::size_t objects = OM_ask_object_count();
@@ -234,6 +244,10 @@ TEST_F(PointsFromScalars, PointExpressionFollowsItsValue) {
     UPDATE_do_update();
     EXPECT_TRUE(RM_ask_out_of_date_state(loaded));
     ExpectNear3(PositionOf(loaded), -4, 0, 8, kTol);
+    // The evaluation raises the expression system's own code.
+    Math::Point3 at3{-4, 0, 8};
+    auto* parms = static_cast<PointExpPointParms*>(SO_ask_parms(loaded));
+    EXPECT_EQ(CodeOf([&] { parms->evaluate_point_parms(SO_update_mode_normal, at3, &at3); }), DOCU_ERR_EXP_ARITHMETIC);
     EXPECT_FALSE(POINT_is_exp_point(Point(0, 0, 0)));
     PointGetExpPointParms(Point(0, 0, 0), &asked);
     EXPECT_EQ(asked, nullptr);
@@ -282,6 +296,13 @@ TEST_F(PointsFromScalars, RectangleCorners) {
               }),
               POINT_ERR_NOT_A_POINT);
     EXPECT_EQ(OM_ask_object_count(), objects);
+
+    // A corner code outside 0 to 3 that reached the store (a damaged file) is an
+    // internal error at evaluation, not a read past the corner table.
+    auto* parms = static_cast<POINT_rect_corner_parms*>(SO_ask_parms(a));
+    OM_set_int(parms, POINT_rect_corner_parms::cornerAttId, 4);
+    Math::Point3 at{};
+    EXPECT_EQ(CodeOf([&] { parms->evaluate_point_parms(SO_update_mode_normal, at, &at); }), Error::kInternalErrorCode);
 }
 
 // The move of a three-scalars point through its expressions: the image goes into
@@ -318,17 +339,32 @@ TEST_F(PointsFromScalars, TransformThroughTheExpressions) {
     const MTX4_s flat{{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0}};
     MTX4_s notFinite = shift;
     notFinite.m[3] = testsupport::kNaN;
-    for (const MTX4_s* m : std::array<const MTX4_s*, 2>{&flat, &notFinite}) {
+    MTX4_s overflowing = shift;  // the image of x is past the largest double
+    overflowing.m[0] = 1e308;
+    for (const MTX4_s* m : std::array<const MTX4_s*, 4>{&flat, &notFinite, &overflowing, nullptr}) {
         EXPECT_EQ(CodeOf([&] { PointThreeScalarTransformExpressions(point, m); }), POINT_ERR_INVALID_INPUT);
         EXPECT_EQ(formulaValues(exps), (std::vector<double>{11, 1.5, -6}));
     }
+    // A negative weight divides like any other.
+    const MTX4_s negative{{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, -2}};
+    PointThreeScalarTransformExpressions(point, &negative);
+    EXPECT_EQ(formulaValues(exps), (std::vector<double>{-5.5, -0.75, 3}));
     PART_close(other);
 
-    const tag_t mixed[3] = {ExpScalar("mx = 1"), Scalar(2), ExpScalar("mz = 3")};
-    const tag_t partial = POINT_create_three_scalars(part, kNow, mixed);
-    PointThreeScalarTransformExpressions(partial, &shift);
-    EXPECT_EQ(EXP_ask_value_of_exp_tag(SCALAR_ask_exp(mixed[0])), 1);
-    EXPECT_EQ(SCALAR_ask_double(mixed[1]), 2);
+    // Whichever scalar no expression drives, none is moved.
+    for (int plain = 0; plain < 3; ++plain) {
+        SCOPED_TRACE(plain);
+        tag_t mixed[3];
+        for (int i = 0; i < 3; ++i) {
+            const std::string text = "m" + std::to_string(plain) + std::to_string(i) + " = " + std::to_string(i + 1);
+            mixed[i] = i == plain ? Scalar(i + 1.0) : ExpScalar(text.c_str());
+        }
+        const tag_t partial = POINT_create_three_scalars(part, kNow, mixed);
+        PointThreeScalarTransformExpressions(partial, &shift);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(i == plain ? SCALAR_ask_double(mixed[i]) : EXP_ask_value_of_exp_tag(SCALAR_ask_exp(mixed[i])),
+                      i + 1.0);
+    }
 }
 
 // A point given in the plane of a coordinate system, projected along the

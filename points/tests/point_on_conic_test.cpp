@@ -117,6 +117,18 @@ TEST_F(PointsOnCircles, CentreOfConicsAndFaces) {
     ARC_set_data(arc, data);
     Update(arc);
     ExpectNear3(PositionOf(centre), 3, 10, 2, kTol);
+
+    // An asleep or missing conic fails the evaluation, the point staying put.
+    auto* parms = static_cast<POINT_center_of_conic_parms*>(SO_ask_parms(centre));
+    const Math::Point3 current{7, 8, 9};
+    Math::Point3 at = current;
+    RM_set_sleep_state(arc, true);
+    EXPECT_EQ(parms->evaluate_point_parms(SO_update_mode_normal, current, &at), SO_evaluate_failed);
+    ExpectNear3(at, 7, 8, 9, 0.0);
+    RM_set_sleep_state(arc, false);
+    OM_set_tag(parms, POINT_center_of_conic_parms::conicAttId, NULL_TAG);
+    EXPECT_EQ(parms->evaluate_point_parms(SO_update_mode_normal, current, &at), SO_evaluate_failed);
+    ExpectNear3(at, 7, 8, 9, 0.0);
 }
 
 // The sphere's centre (20 mm radius about (10, -5, 30) mm); a cylindrical face
@@ -173,6 +185,14 @@ TEST_F(PointsOnCircles, OnArcAtAngleFromATransformsXAxis) {
         {"quarter turn about Z, at 0", {0, 1, 0}, {-1, 0, 0}, 0, 0, 2, 0},
         {"quarter turn about Z, at 90", {0, 1, 0}, {-1, 0, 0}, kPi / 2, -2, 0, 0},
         {"eighth turn about Z, at 0", {h, h, 0}, {-h, h, 0}, 0, std::sqrt(2.0), std::sqrt(2.0), 0},
+        {"three eighths turn about Z, at 0", {-h, h, 0}, {-h, -h, 0}, 0, -std::sqrt(2.0), std::sqrt(2.0), 0},
+        {"twelfth turn about Z, at 0",
+         {std::sqrt(3.0) / 2, 0.5, 0},
+         {-0.5, std::sqrt(3.0) / 2, 0},
+         0,
+         std::sqrt(3.0),
+         1,
+         0},
         {"X tilted out of the plane, at 0", {0, h, h}, {-1, 0, 0}, 0, 0, 2, 0},
         {"X tilted out of the plane, at 90", {0, h, h}, {-1, 0, 0}, kPi / 2, -2, 0, 0},
         // Z = (0, 0, -1): the angle turns the other way.
@@ -308,7 +328,8 @@ TEST_F(PointsOnCircles, CentreDirectionsFollowTheAxisAndTheEdgesFaces) {
     tag_t rims[2] = {NULL_TAG, NULL_TAG};  // bottom, top
     for (int e : testsupport::EdgesOf(body)) {
         const tag_t edge = pxlook(e);
-        if (testsupport::TopCircleOf(body) == e) rims[1] = edge;
+        if (testsupport::TopCircleOf(body) == e)
+            rims[1] = edge;
         else if (edge != NULL_TAG && RM_ask_entity_type(edge) == 70 && testsupport::BoxOf(e).coord[5] < 1e-9)
             rims[0] = edge;
     }
@@ -730,8 +751,9 @@ TEST_F(PointsOnCircles, ExtractionDataOfConicPoints) {
 TEST_F(PointsOnCircles, CreatorsWithoutUpdateRefuseWrongInputs) {
     const tag_t arc = FlatArc(2);
     const std::size_t objects = OM_ask_object_count();
-    EXPECT_EQ(testsupport::CodeOf([&] { POINT_create_on_arc_at_angle(part, SO_update_dont_update, arc, arc, NULL_TAG); }),
-              660008);
+    EXPECT_EQ(
+        testsupport::CodeOf([&] { POINT_create_on_arc_at_angle(part, SO_update_dont_update, arc, arc, NULL_TAG); }),
+        660008);
     EXPECT_EQ(testsupport::CodeOf([&] { POINT_create_sphere_center(part, SO_update_dont_update, NULL_TAG); }), 660008);
     EXPECT_EQ(OM_ask_object_count(), objects);
 }
