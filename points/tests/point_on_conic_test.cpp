@@ -622,6 +622,28 @@ TEST_F(PointsOnCircles, CopiesNeedTheirCurveCopied) {
     part = fixturePart;
 }
 
+// An ellipse has its point at an angle from its major axis; a parabola or a
+// hyperbola has none: the evaluation fails and the point stays where it was.
+TEST_F(PointsOnCircles, NoPointAtAnAngleOnAParabolaOrAHyperbola) {
+    const double x[3] = {1, 0, 0}, y[3] = {0, 1, 0};
+    const double parabolaValues[13] = {-1, 1, 0, 0, 0, 0, 0, 0, 0, 1.5, 0, 0, 1};
+    const double hyperbolaValues[13] = {-1, 1, 0, 0, 0, 0, 0, 0, 0, 2, 1, 0, 1};
+    tag_t parabola = NULL_TAG, hyperbola = NULL_TAG;
+    CONIC_create_in_part(part, 3, parabolaValues, testsupport::NewMatrix(part, x, y), &parabola);
+    CONIC_create_in_part(part, 4, hyperbolaValues, testsupport::NewMatrix(part, x, y), &hyperbola);
+    ASSERT_NE(parabola, NULL_TAG);
+    ASSERT_NE(hyperbola, NULL_TAG);
+    const tag_t point = POINT_create_on_arc_at_angle(part, kNow, FlatArc(2), Scalar(0.5), NULL_TAG);
+    auto* parms = static_cast<POINT_on_arc_at_angle_parms*>(SO_ask_parms(point));
+    for (const tag_t conic : {parabola, hyperbola}) {
+        OM_set_tag(parms, POINT_on_arc_at_angle_parms::arcAttId, conic);
+        const Math::Point3 current{7, 8, 9};
+        Math::Point3 at = current;
+        EXPECT_EQ(parms->evaluate_point_parms(SO_update_mode_normal, current, &at), SO_evaluate_failed) << conic;
+        ExpectNear3(at, 7, 8, 9, 0.0);
+    }
+}
+
 TEST_F(PointsOnCircles, CreatorsRefuseWrongParentsChangingNothing) {
     const tag_t arc = FlatArc(2), s = Scalar(1);
     const double at[3] = {1, 2, 3};
