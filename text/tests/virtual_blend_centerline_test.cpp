@@ -7,6 +7,7 @@
 #include <cmath>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "automation/ja_curve_collection.h"
@@ -341,6 +342,20 @@ TEST_F(VirtualBlendCenterlineTest, TrimEdgesInOnePlaneAreMetByThatPlane) {
     const int axis = VirtualBlendCenterlineParms::ConstructCenterlineLine(blend, range);
     ASSERT_NE(axis, 0);
 
+    // The block's two edges found in their boxes, as a set, and whether they lie
+    // in one plane (its normal and a point of it).
+    const auto edgesInPlane = [&](const double(&boxes)[2][6], tag_t pair[2], double normal[3], double point[3]) {
+        Orvo::OM::Set* edges = OM_create_tag_set();
+        for (int i = 0; i < 2; ++i) {
+            const double* b = boxes[i];
+            pair[i] = pxlook(KernelEdge(block, b[0], b[1], b[2], b[3], b[4], b[5]));
+            if (pair[i] != NULL_TAG) OM_insert_into_tag_set(edges, pair[i]);
+        }
+        const bool planar = pair[0] != NULL_TAG && pair[1] != NULL_TAG &&
+                            CMP_find_planar_normal(2, pair, normal, point);
+        return std::pair(edges, planar);
+    };
+
     // Each set of two edges in one plane, the one met farther from the axis
     // first: its edges' boxes (mm), the distances of the ends from the axis
     // (mm), and the x (mm) where the axis crosses their plane.
@@ -367,16 +382,10 @@ TEST_F(VirtualBlendCenterlineTest, TrimEdgesInOnePlaneAreMetByThatPlane) {
          8},
     };
     for (const Case& c : cases) {
-        Orvo::OM::Set* edges = OM_create_tag_set();
         tag_t pair[2];
-        for (int i = 0; i < 2; ++i) {
-            const double* b = c.boxes[i];
-            pair[i] = pxlook(KernelEdge(block, b[0], b[1], b[2], b[3], b[4], b[5]));
-            ASSERT_NE(pair[i], NULL_TAG) << c.what;
-            OM_insert_into_tag_set(edges, pair[i]);
-        }
         double normal[3], point[3];
-        ASSERT_TRUE(CMP_find_planar_normal(2, pair, normal, point)) << c.what;
+        auto [edges, planar] = edgesInPlane(c.boxes, pair, normal, point);
+        ASSERT_TRUE(planar) << c.what;
         IntersectObjects* list = nullptr;
         parms->IntersectCurveByEdgeSet(axis, edges, &list);
         ASSERT_NE(list, nullptr) << c.what;
@@ -452,16 +461,10 @@ TEST_F(VirtualBlendCenterlineTest, TrimEdgesInOnePlaneAreMetByThatPlane) {
          piece},
     };
     for (const Missed& c : missed) {
-        Orvo::OM::Set* edges = OM_create_tag_set();
         tag_t pair[2];
-        for (int i = 0; i < 2; ++i) {
-            const double* b = c.boxes[i];
-            pair[i] = pxlook(KernelEdge(block, b[0], b[1], b[2], b[3], b[4], b[5]));
-            ASSERT_NE(pair[i], NULL_TAG) << c.what;
-            OM_insert_into_tag_set(edges, pair[i]);
-        }
         double normal[3], point[3];
-        ASSERT_TRUE(CMP_find_planar_normal(2, pair, normal, point)) << c.what;
+        auto [edges, planar] = edgesInPlane(c.boxes, pair, normal, point);
+        ASSERT_TRUE(planar) << c.what;
         IntersectObjects* list = nullptr;
         const std::size_t objects = OM_ask_object_count();
         EXPECT_EQ(testsupport::CodeOf([&] { parms->IntersectCurveByEdgeSet(c.curve, edges, &list); }),
