@@ -20,16 +20,22 @@
 #include "show/datum_view.h"
 #include "show/display_changes.h"
 #include "show/entity_display.h"
+#include "show/layouts.h"
 #include "show/screen_points.h"
 #include "show/show.h"
+#include "show/work_view.h"
 
 using namespace Orvo;
 
 namespace {
 
 // Base display size without a persistent display layout: the kernel's scale
-// factor times the inch (a kernel length taken as 0.0254 part units).
+// factor times the inch (a kernel length taken as 0.0254 part units). With one
+// and its work view, the model length of this screen length in the work view;
+// a persistent layout without a work view keeps the unit size.
 constexpr double kInch = 0.0254;
+constexpr double kWorkViewLength = 1.05;
+constexpr double kUnitSize = 1.0;
 // Width and height grow by this fraction of the larger of the two.
 constexpr double kMargin = 0.05;
 // Extents compared with each other and with the base size within this.
@@ -144,8 +150,10 @@ bool PLANE::draw_primitives(DSS_regen_context_s* context) {
         status = DSS_PRIM_draw_fixed_size_polyline(context, origin.data(), nullptr, 0.0, 9, offsets, kSymbolPens);
     } else {
         if (ds3010(context, origin.data()) != 1) return context->drawn[0];
-        // The symbol in model lengths: its screen size at the current view scale.
-        const double size = kSymbolSize * ACOM_ask_MEC() / MDPCOM_ask_VWSCAL();
+        // The symbol in model lengths: its screen size at the scale saved with
+        // the view drawn in, or at the current view scale.
+        const double scale = context->view ? DISPLAY_ask_saved_scale(context->view) : MDPCOM_ask_VWSCAL();
+        const double size = kSymbolSize * ACOM_ask_MEC() / scale;
         double symbol[8][3];
         if (dd0461(origin.data(), normal.data(), size, symbol) != 0) return context->drawn[0];
         const double points[9][3] = {
@@ -234,10 +242,21 @@ void PLANE__ask_default_size(tag_t plane, double* width, double* height, double 
     PLANE__ask_default_size_2(&data, width, height, point);
 }
 
+namespace {
+
+// The size a plane is shown at whatever its geometry: set by the work view of a
+// persistent layout, else by the kernel's scale.
+double BaseSize() {
+    const LAYOUT_s* layout = DISPLAY_ask_current_layout();
+    if (!layout || LAYOUT_ask_persistent(layout) != 1) return txsfac_read_tvzw() * kInch;
+    VIEW_base* work = DSS_VIEW_ask_work_view();
+    return work ? DSS_ask_length_in_view(work, kWorkViewLength) : kUnitSize;
+}
+
+}  // namespace
+
 void PLANE__ask_default_size_2(const CONSTR_MNGMT_data_t* data, double* width, double* height, double point[3]) {
-    // No display layout is kept by this host: the base size comes from the
-    // kernel's scale.
-    const double s = txsfac_read_tvzw() * kInch;
+    const double s = BaseSize();
     *width = *height = s;
     if (data->num_constraints == 0) {
         std::copy(data->origin, data->origin + 3, point);

@@ -294,3 +294,47 @@ TEST_F(Planes, PickingEdgesOlderSymbolAttentionAndAnEmptyRecord) {
     EXPECT_EQ(width, txsfac_read_tvzw() * 0.0254);
     EXPECT_EQ(height, width);
 }
+
+// The base size follows the work view of a persistent layout: the model length
+// of 1.05 screen units there; a temporary layout or none keeps the kernel's
+// scale, and a persistent layout without a work view the unit size. The older
+// drawing path sizes the symbol by the scale saved with the view it draws in.
+TEST_F(Planes, BaseSizeOfAPersistentLayoutAndTheScaleSavedWithTheView) {
+    CONSTR_MNGMT_data_t data;
+    PLANE__ask_data(Fixed({1, 2, 3}, {0, 0, 1}), &data);
+    data.num_constraints = data.num_geoms = 0;
+    const auto baseSize = [&data] {
+        double width = 0, height = 0, point[3] = {0, 0, 0};
+        PLANE__ask_default_size_2(&data, &width, &height, point);
+        EXPECT_EQ(width, height);
+        return width;
+    };
+    const double kernel = txsfac_read_tvzw() * 0.0254;
+    ASSERT_TRUE(DISP_set_active_view_scale(2.0));
+    ASSERT_TRUE(DISPLAY_show_layout("L1", false));
+    EXPECT_EQ(baseSize(), kernel);
+    ASSERT_TRUE(DISPLAY_show_layout("L1", true));
+    EXPECT_EQ(baseSize(), 1.0);
+    VIEW_base* work = DSS_VIEW_open("TOP");
+    EXPECT_NEAR(baseSize(), 2.1, 1e-15);
+    DISPLAY_clear_layout();
+    EXPECT_EQ(baseSize(), kernel);
+
+    const tag_t plane = Fixed({1, 2, 3}, {0, 0, 1});
+    const auto olderSymbolSize = [plane](VIEW_base* view) {
+        DSS_DVC_set_cgpv2(false);
+        DSS_regen_context_s context;
+        context.view = view;
+        EXPECT_TRUE(Object(plane)->draw_primitives(&context));
+        DSS_DVC_set_cgpv2(true);
+        const std::vector<double>& v = context.primitives.at(0).vertices;
+        return std::hypot(v[6] - 1, v[7] - 2, v[8] - 3);
+    };
+    const double mec = ACOM_ask_MEC();
+    EXPECT_NEAR(olderSymbolSize(nullptr), 0.3 * mec * 2.0, 1e-12 * mec);
+    EXPECT_NEAR(olderSymbolSize(work), 0.3 * mec * 2.0, 1e-12 * mec);  // nothing saved: the current scale
+    ASSERT_TRUE(work->SaveScale(0.25));
+    EXPECT_NEAR(olderSymbolSize(work), 0.3 * mec / 0.25, 1e-12 * mec);
+    DSS_VIEW_close_all();
+    DISP_set_active_view_scale(1.0);
+}

@@ -35,6 +35,7 @@
 #include "show/datum_view.h"
 #include "show/display_changes.h"
 #include "show/entity_display.h"
+#include "show/layouts.h"
 #include "show/screen_points.h"
 #include "show/views.h"
 #include "show/show.h"

@@ -12,6 +12,7 @@
 #include "numera/vector.h"
 #include "show/datum_view.h"
 #include "show/show.h"
+#include "show/views.h"
 
 namespace {
 
@@ -126,6 +127,10 @@ int ds2046(DSS_regen_context_s* context, int count, const double (*points)[3], c
 }
 
 double MDPCOM_ask_VWSCAL() { return 1.0 / DISP_ask_active_view_scale(); }
+
+double DISPLAY_ask_saved_scale(const VIEW_base* view) {
+    return view && view->SavedScale() > 0.0 ? view->SavedScale() : MDPCOM_ask_VWSCAL();
+}
 
 bool MDPCOM_is_MDPPLT() { return Plotting(); }
 

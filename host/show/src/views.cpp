@@ -2,7 +2,10 @@
 #include "show/views.h"
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
+
+#include "bedrock/debug.h"
 
 namespace {
 
@@ -30,6 +33,13 @@ bool VIEW_base::Hides(tag_t object) const {
 
 void VIEW_base::Hide(tag_t object) {
     if (!Hides(object)) m_hidden.push_back(object);
+}
+
+bool VIEW_base::SaveScale(double screenPerModel) {
+    if (!std::isfinite(screenPerModel) || screenPerModel <= 0.0)
+        return RDEBUG_REFUSE(false, "VIEW_base::SaveScale", "scale not a positive finite number");
+    m_savedScale = screenPerModel;
+    return true;
 }
 
 VIEW_base* DSS_VIEW_open(const char* name) {
@@ -67,8 +77,8 @@ void DSS_TEMP_display_markers(int view_number, int marker_kind, int, CONTEXT_geo
     Record(view_number, DSS_TEMP_MARKER, marker_kind, context, count, points);
 }
 
-void DSS_TEMP_display_polyline(const DSS_TEMP_view_s* view, CONTEXT_geometry_e context, int count,
-                               const double* points, int, int, int) {
+void DSS_TEMP_display_polyline(const DSS_TEMP_view_s* view, CONTEXT_geometry_e context, int count, const double* points,
+                               int, int, int) {
     Record(view ? view->view_number : 0, DSS_TEMP_POLYLINE, 0, context, count, points);
 }
 

@@ -4,6 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
+#include "show/datum_view.h"
+#include "show/entity_display.h"
+#include "show/layouts.h"
+
 namespace {
 
 bool StopAtSecond(VIEW_base*, DSS_VIEW_cycle_data_s* data) {
@@ -40,6 +46,35 @@ TEST(Views, VisitsHiddenObjectsAndTemporaryDisplay) {
     DSS_TEMP_erase_temp_display();
     EXPECT_TRUE(DSS_TEMP_ask_items().empty());
     DSS_VIEW_close_all();
+}
+
+// A view's saved scale stands in for the current one once saved; a layout is
+// shown by name, persistent or not.
+TEST(Views, SavedScalesAndTheLayoutShown) {
+    ASSERT_TRUE(DISP_set_active_view_scale(4.0));
+    VIEW_base* view = DSS_VIEW_open("FRONT");
+    EXPECT_EQ(DISPLAY_ask_saved_scale(view), 0.25);
+    EXPECT_EQ(DISPLAY_ask_saved_scale(nullptr), 0.25);
+    for (const double bad : {0.0, -1.0, std::nan(""), HUGE_VAL}) EXPECT_FALSE(view->SaveScale(bad)) << bad;
+    EXPECT_EQ(view->SavedScale(), 0.0);
+    ASSERT_TRUE(view->SaveScale(3.0));
+    EXPECT_EQ(DISPLAY_ask_saved_scale(view), 3.0);
+    EXPECT_EQ(DSS_ask_length_in_view(view, 1.05), 4.2);
+    DSS_VIEW_close_all();
+    DISP_set_active_view_scale(1.0);
+
+    EXPECT_EQ(DISPLAY_ask_current_layout(), nullptr);
+    EXPECT_EQ(LAYOUT_ask_persistent(nullptr), 0);
+    ASSERT_TRUE(DISPLAY_show_layout("L1", true));
+    EXPECT_FALSE(DISPLAY_show_layout("", false));
+    EXPECT_FALSE(DISPLAY_show_layout(nullptr, false));
+    ASSERT_NE(DISPLAY_ask_current_layout(), nullptr);
+    EXPECT_EQ(DISPLAY_ask_current_layout()->name, "L1");
+    EXPECT_EQ(LAYOUT_ask_persistent(DISPLAY_ask_current_layout()), 1);
+    ASSERT_TRUE(DISPLAY_show_layout("L2", false));
+    EXPECT_EQ(LAYOUT_ask_persistent(DISPLAY_ask_current_layout()), 0);
+    DISPLAY_clear_layout();
+    EXPECT_EQ(DISPLAY_ask_current_layout(), nullptr);
 }
 
 }  // namespace

@@ -13,6 +13,8 @@
 #include "bedrock/om_class.h"
 #include "numera/types.h"
 
+class VIEW_base;
+
 // ---- Regeneration --------------------------------------------------------------------
 
 // Kinds of primitives.
@@ -41,9 +43,11 @@ struct DSS_primitive_s {
 // an object sets when it has drawn itself: its geometry is drawn, the view holds
 // something of it, and its screen-sized parts are drawn. The line font is the
 // one later primitives take; the reference point is the model point the
-// object's screen-sized drawing hangs from.
+// object's screen-sized drawing hangs from. `view` is the view drawn in (null
+// when the drawing is for no one view).
 struct DSS_regen_context_s {
     tag_t occurrence = NULL_TAG;
+    VIEW_base* view = nullptr;
     bool drawn[3] = {false, false, false};
     std::vector<DSS_primitive_s> primitives;
     int line_font = 0;
@@ -76,11 +80,13 @@ void DSS_DVC_set_cgpv2(bool newer);
 // context or a point that is not finite; ds2046 then draws strokes through
 // model points (pen flags as above; answers 1 when drawn). The current view
 // scale is screen units per model length: the inverse of the active view's
-// model length of one screen unit (show/datum_view.h). Views here keep no saved
-// scale of their own.
+// model length of one screen unit (show/datum_view.h). A view's saved scale is
+// the one saved with it (VIEW_base::SaveScale), or the current scale while it
+// has none saved (or for a null view).
 int ds3010(DSS_regen_context_s* context, const double point[3]);
 int ds2046(DSS_regen_context_s* context, int count, const double (*points)[3], const int* pens);
 double MDPCOM_ask_VWSCAL();
+double DISPLAY_ask_saved_scale(const VIEW_base* view);
 
 // Whether the display is drawing for a plot; set by the plot driver (and tests).
 bool MDPCOM_is_MDPPLT();

@@ -33,6 +33,11 @@ public:
     void SetOrigin(const double origin[3]) {
         for (int i = 0; i < 3; ++i) m_origin[i] = origin[i];
     }
+    // The view scale saved with the view (screen units per model length), 0
+    // until saved. A scale that is not a positive finite number is refused
+    // (false, nothing changed).
+    double SavedScale() const { return m_savedScale; }
+    bool SaveScale(double screenPerModel);
 
 private:
     int m_number;
@@ -40,6 +45,7 @@ private:
     std::vector<tag_t> m_hidden;
     double m_matrix[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
     double m_origin[3] = {0, 0, 0};
+    double m_savedScale = 0.0;
 };
 
 // Opens a new view (the display does; so do tests); the view lives until the
