@@ -141,6 +141,10 @@ TEST_F(PointsFromPoints, OnAxisGivesTheFootOfThePerpendicular) {
         // On the axis line away from its point the foot is the point itself.
         {"on the axis line", 1, 1, 6, 1, 1, 6},
         {"on the axis line behind", 1, 1, -6, 1, 1, -6},
+        // Far out, 5e-11 rad short of level: within the angle tolerance, the
+        // axis point; 2e-10 rad short, the foot 2e-4 up the axis.
+        {"far out, within 1e-10 rad of level", 1 + 1e6, 1, 5e-5, 1, 1, 0},
+        {"far out, 2e-10 rad from level", 1 + 1e6, 1, 2e-4, 1, 1, 2e-4},
     };
     for (const auto& c : cases) {
         const tag_t point = POINT_create_on_axis(part, kNow, Point(c.px, c.py, c.pz), axis);
@@ -224,6 +228,8 @@ TEST_F(PointsFromPoints, CreatorsRefuseWrongParentsChangingNothing) {
     const tag_t axis = AXIS_create_doubles(part, kNow, origin, x);
     const tag_t points[2] = {p, s};
     const tag_t good[2] = {p, p};
+    const tag_t deleted = Point(4, 5, 6);
+    OM_delete_object(TAG_ask_pointer_of_tag(deleted));
     const auto nothing = [] { return std::vector<double>{}; };
     const testsupport::CodedRefusalCase cases[] = {
         {"between: a scalar as point", 660008, [&] { POINT_create_between_points(part, kNow, s, points); }, nothing},
@@ -232,6 +238,8 @@ TEST_F(PointsFromPoints, CreatorsRefuseWrongParentsChangingNothing) {
         {"offset: a point as offset", 660008, [&] { POINT_create_offset(part, kNow, p, p); }, nothing},
         {"offset: an offset as point", 660008, [&] { POINT_create_offset(part, kNow, offset, offset); }, nothing},
         {"projected: no object", 660008, [&] { POINT_create_projected(part, kNow, p, NULL_TAG); }, nothing},
+        {"projected: a deleted object", 660008, [&] { POINT_create_projected(part, kNow, p, deleted); }, nothing},
+        {"mirrored: a deleted object", 660008, [&] { POINT_create_mirrored(part, kNow, p, deleted); }, nothing},
         {"mirrored: an axis as point", 660008, [&] { POINT_create_mirrored(part, kNow, axis, p); }, nothing},
         {"on axis: a point as axis", 660008, [&] { POINT_create_on_axis(part, kNow, p, p); }, nothing},
         {"on axis: no point", 660008, [&] { POINT_create_on_axis(part, kNow, NULL_TAG, axis); }, nothing},
@@ -268,6 +276,43 @@ TEST_F(PointsFromPoints, BetweenPointsCopyNeedsBothPointsCopied) {
     CMCP_delete_closure(closure);
     Move(copies[1], 0, 4, 0);
     ExpectNear3(PositionOf(copy), 0, 2, 0, kTol);
+}
+
+// Under the newer version a point between points waits for either point, an
+// offset point for its base point, when that parent is out of date: the
+// evaluation fails. A midpoint, or an offset point whose offset is out of date,
+// evaluates; so does a point made under an older version.
+TEST_F(PointsFromPoints, NewerPointsWaitForAnOutOfDateParent) {
+    const tag_t a = Point(0, 0, 0), b = Point(10, 0, 0);
+    const tag_t ends[2] = {a, b};
+    const Math::Point3 origin{0, 0, 0};
+    const Math::Vector3 up{0, 0, 1};
+    const tag_t offset = OFFSET_create_doubles(part, kNow, &origin, &up);
+    const tag_t between = POINT_create_between_points(part, kNow, Scalar(0.5), ends);
+    const tag_t shifted = POINT_create_offset(part, kNow, a, offset);
+    const tag_t mid = POINT_create_midpoint(part, kNow, a, b);
+    const struct {
+        const char* what;
+        tag_t point, stale;
+        bool waits;
+    } cases[] = {{"between: first point", between, a, true},
+                 {"between: second point", between, b, true},
+                 {"offset: base point", shifted, a, true},
+                 {"offset: the offset", shifted, offset, false},
+                 {"midpoint", mid, a, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto* parms = static_cast<POINT_parms*>(SO_ask_parms(c.point));
+        ASSERT_TRUE(SO_is_qv75_version_set(c.point));
+        Math::Point3 at;
+        RM_set_out_of_date_state(c.stale, true);
+        EXPECT_EQ(parms->evaluate_point_parms(SO_update_mode_normal, at, &at),
+                  c.waits ? SO_evaluate_failed : SO_evaluate_ok);
+        SO_set_version_gates(c.point, SO_VERSION_CURRENT & ~SO_VERSION_QV75);
+        EXPECT_EQ(parms->evaluate_point_parms(SO_update_mode_normal, at, &at), SO_evaluate_ok);
+        SO_set_version_gates(c.point, SO_VERSION_CURRENT);
+        RM_set_out_of_date_state(c.stale, false);
+    }
 }
 
 }  // namespace
