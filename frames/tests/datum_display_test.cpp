@@ -352,3 +352,70 @@ TEST_F(DatumDisplay, ScreenPointsForFits) {
     ExpectNear3(quarter.ScreenPoints()[1].Offset(), s, s, 0, kClose);  // X + Y, not made unit
     ExpectNear3(quarter.ScreenPoints()[2].Offset(), 0, s, 0, kClose);
 }
+
+// What the display leaves to its own tests and limits: when no point decides,
+// the closing test does, handed 0 and the area's mode; a fixed axis left out of
+// fits boxes its start and the decorations alone (the decorations laid through
+// the view, not the model length along its projection); a plane at model size
+// boxes its four corners with a view or without, a datum coordinate system plane
+// too; the renderer's length reader knows fixed axes only.
+TEST_F(DatumDisplay, ClosingTestsUnfixedBoxesAndTheLengthReader) {
+    struct Closing {
+        SEL_area_test_context_s context{&Undecided, nullptr, &Close, SEL_AREA_MODE_CROSSING, this};
+        std::vector<std::pair<int, int>> asked;
+        static int Undecided(SEL_area_test_context_s*, const double*) { return SEL_AREA_UNDECIDED; }
+        static bool Close(SEL_area_test_context_s* context, int reserved, int mode) {
+            static_cast<Closing*>(context->data)->asked.push_back({reserved, mode});
+            return true;
+        }
+    };
+    const tag_t axisTag = DAXIS_create_doubles(part.Tag(), SO_update_within_modeling, {1, 2, 3}, {1, 5, 7});
+    MTX3_s identity;
+    MTX3_identity(&identity);
+    const tag_t planeTag = DPLANE_create_doubles(part.Tag(), SO_update_within_modeling, {0, 0, 0}, identity);
+    auto* axis = OM::TagToPointer<DAXIS>(axisTag);
+    auto* plane = OM::TagToPointer<DPLANE>(planeTag);
+    for (RM_displayable_entity* shown : std::initializer_list<RM_displayable_entity*>{axis, plane}) {
+        Closing closing;
+        EXPECT_TRUE(shown->ask_in_selection_area(&closing.context));
+        EXPECT_EQ(closing.asked, (std::vector<std::pair<int, int>>{{0, SEL_AREA_MODE_CROSSING}}));
+    }
+
+    VisualTagPlacement tagged;
+    EXPECT_TRUE(axis->AskVisualTagPositioning(&tagged));
+    ExpectNear3(tagged.GetPosition().data(), 1, 2, 3, 0);
+    ExpectNear3(tagged.Direction().data(), 0, -3, -4, 0);
+
+    const tag_t straight = DAXIS_create_doubles(part.Tag(), SO_update_within_modeling, {0, 0, 0}, {2, 0, 0});
+    DAXIS_set_fixed_flag(straight, true);
+    DSS_FIT_set_include_screen_size_geometry(false);
+    MTX4_s halve;
+    MTX4_identity(&halve);
+    halve.m[0] = 0.5;
+    BOX3_s box = EmptyBox();
+    EXPECT_TRUE(OM::TagToPointer<DAXIS>(straight)->ask_box_in_view(view, &halve, &box));
+    const double tip = DatumAxisRenderer::kTipLength * 3.0;
+    EXPECT_NEAR(box.max_x, (1.4 * 3.0 + tip) / 2, kClose);
+    DSS_FIT_set_include_screen_size_geometry(true);
+
+    for (const bool csys : {false, true}) {
+        SCOPED_TRACE(csys);
+        DPLANE_set_datum_csys_plane(planeTag, csys);
+        for (VIEW_base* in : {view, static_cast<VIEW_base*>(nullptr)}) {
+            box = EmptyBox();
+            EXPECT_TRUE(plane->ask_box_in_view(in, nullptr, &box));
+            const std::array<double, 6> got = {box.min_x, box.max_x, box.min_y, box.max_y, box.min_z, box.max_z};
+            EXPECT_EQ(got, (std::array<double, 6>{0, 1, 0, 1, 0, 0}));
+        }
+    }
+
+    // Handed as a fixed-size axis, an axis at model size or an object that is no
+    // axis answers no screen length: the box takes no tip.
+    const double start[3] = {0, 0, 0}, end[3] = {2, 0, 0}, along[3] = {1, 0, 0};
+    for (const tag_t named : {axisTag, planeTag}) {
+        box = EmptyBox();
+        DatumAxisRenderer::AdjustAxisBoxForDecorations(named, DatumAxisRenderer::kFixedSizeAxis, start, end, along,
+                                                       nullptr, view, &box);
+        EXPECT_TRUE(BOX3_is_empty(&box)) << named;
+    }
+}
