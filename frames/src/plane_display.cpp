@@ -15,7 +15,12 @@
 #include "numera/vec.h"
 #include "numera/vector.h"
 #include "settings/settings.h"
+#include "docusolid/mod_ui.h"
+#include "docutools/docutools.h"
+#include "instances/context.h"
 #include "instances/occ.h"
+#include "bedrock/om_cast.h"
+#include "timeline/refs.h"
 #include "numera/wcs.h"
 #include "show/datum_view.h"
 #include "show/display_changes.h"
@@ -69,20 +74,50 @@ void Expand(BOX3_s* box, const double p[3]) {
     box->max_z = std::max(box->max_z, p[2]);
 }
 
-// Boxes the geometry of every constraint entry under the transform: an entity
-// that boxes itself does so; a point entity boxes its position.
+// Boxes the entity under the transform: an entity that boxes itself does so; a
+// point entity boxes its position.
+void BoxEntity(tag_t geom, const MTX4_s& transform, BOX3_s* box) {
+    if (!RM_is_entity(geom)) return;
+    auto* entity = static_cast<RM_displayable_entity*>(TAG_ask_pointer_of_tag(geom));
+    if (entity->ask_box_in_view(nullptr, &transform, box)) return;
+    if (RM_ask_entity_type(geom) == ES_POINT_TYPE) {
+        double p[3];
+        ES_ask_coordinates_of_point(geom, p);
+        MTX4_transform_point(&transform, p, p);
+        Expand(box, p);
+    }
+}
+
+// The entity a reference is shown as within modelling: a face reference's face
+// on the top target, else the displayed entity of the reference.
+tag_t ShownEntity(tag_t geom) {
+    if (OM::TagIfLoadedOfClass<FACE_REFERENCE>(geom)) {
+        const int face = FREF_ask_face_on_top_target(geom);
+        if (face != 0) return pxlook(face);
+    }
+    return MOD_UI_disp_entity_of_ref(geom);
+}
+
+// Boxes the geometry of every constraint entry under the transform. The
+// geometry is the entry's own, or the face entity of its face reference; seen in
+// design in context (and not down the hierarchy) an occurrence is boxed as its
+// prototype, the transform adjusted for the context. Within modelling the entity
+// the geometry is shown as is boxed under the transform as given; otherwise the
+// geometry itself under the adjusted transform (this host keeps no lightweight
+// occurrences, which would box themselves).
 void BoxConstraintGeometry(const CONSTR_MNGMT_data_t* data, const MTX4_s& transform, BOX3_s* box) {
     for (int i = 0; i < data->num_constraints && i < CONSTR_MNGMT_MAX_CONSTRAINTS; ++i) {
-        const tag_t geom = data->constraints[i].geom;
-        if (!RM_is_entity(geom)) continue;
-        auto* entity = static_cast<RM_displayable_entity*>(TAG_ask_pointer_of_tag(geom));
-        if (entity->ask_box_in_view(nullptr, &transform, box)) continue;
-        if (RM_ask_entity_type(geom) == ES_POINT_TYPE) {
-            double p[3];
-            ES_ask_coordinates_of_point(geom, p);
-            MTX4_transform_point(&transform, p, p);
-            Expand(box, p);
+        const CONSTR_MNGMT_constraint_t& entry = data->constraints[i];
+        tag_t geom = entry.face_ref != 0 ? FREF_ask_zw_eid_of_fref(static_cast<tag_t>(entry.face_ref)) : entry.geom;
+        MTX4_s adjusted = transform;
+        if (CONTEXT_IsDesignInContext(geom) && !CONTEXT_IsDownHierarchy(geom)) {
+            OCC_adjust_design_in_context_mtx4(geom, &adjusted);
+            if (OCC_is_entity_occurrence(geom)) geom = OCC_ask_prototype_of_occ(geom);
         }
+        if (data->within_modelling)
+            BoxEntity(ShownEntity(geom), transform, box);
+        else
+            BoxEntity(geom, adjusted, box);
     }
 }
 

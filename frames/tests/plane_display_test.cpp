@@ -338,3 +338,72 @@ TEST_F(Planes, BaseSizeOfAPersistentLayoutAndTheScaleSavedWithTheView) {
     DSS_VIEW_close_all();
     DISP_set_active_view_scale(1.0);
 }
+
+// Which entity a constraint's geometry boxes as, seen through the point the
+// plane is shown at (the centre of the box, onto the plane z = 0): an entry's
+// face reference names its face entity; within modelling a face reference as
+// geometry is its face on the top target and an edge reference its edge, while
+// outside modelling a reference is no entity and boxes nothing (the origin is
+// shown); in design in context an occurrence of another component boxes as its
+// prototype carried into the work part, but within modelling as the prototype
+// where it stands.
+TEST_F(Planes, ConstraintGeometryThroughReferencesAndInContext) {
+    CONSTR_MNGMT_data_t data;
+    PLANE__ask_data(Defined(1, {{Point(50, 60, 70), 0}}, SO_update_dont_update), &data);
+    std::fill(data.origin, data.origin + 3, 0.0);
+    MTX3_s identity;
+    MTX3_identity(&identity);
+    std::copy(identity.m, identity.m + 9, data.matrix);
+    const auto shown = [&data](tag_t geom, int faceRef, bool withinModelling) {
+        CONSTR_MNGMT_data_t record = data;
+        record.constraints[0].geom = geom;
+        record.constraints[0].face_ref = static_cast<int>(faceRef);
+        record.within_modelling = withinModelling ? 1 : 0;
+        double width = 0, height = 0, point[3] = {0, 0, 0};
+        PLANE__ask_default_size_2(&record, &width, &height, point);
+        return Math::Point3{point[0], point[1], point[2]};
+    };
+    // The references name a datum plane whose corners stand about (0, 5, 5) and
+    // a line from (2, 2, 2) to (4, 8, 2): solid faces and edges box nothing here.
+    MTX3_s identity3;
+    MTX3_identity(&identity3);
+    const tag_t datum = DPLANE_create_doubles(part.Tag(), SO_update_within_modeling, {0, 5, 5}, identity3);
+    const double corners[4][3] = {{0, 4, 4}, {0, 6, 4}, {0, 6, 6}, {0, 4, 6}};
+    DPLANE_set_end_points(datum, corners);
+    const double ends[6] = {2, 2, 2, 4, 8, 2};
+    tag_t line = NULL_TAG;
+    ES_create_line_in_part(part.Tag(), ends, &line);
+    const tag_t faceRef = FREF_create(datum, NULL_TAG);
+    const tag_t edgeRef = EREF_create(line, NULL_TAG, NULL_TAG);
+    const tag_t far = Point(50, 60, 70);
+    testsupport::ExpectNear3(shown(far, 0, false), 50, 60, 0, kTol);
+    testsupport::ExpectNear3(shown(far, static_cast<int>(faceRef), false), 0, 5, 0, kTol);
+    testsupport::ExpectNear3(shown(faceRef, 0, true), 0, 5, 0, kTol);
+    testsupport::ExpectNear3(shown(faceRef, 0, false), 0, 0, 0, 0.0);
+    testsupport::ExpectNear3(shown(edgeRef, 0, true), 3, 5, 0, kTol);
+    testsupport::ExpectNear3(shown(edgeRef, 0, false), 0, 0, 0, 0.0);
+
+    // The work part placed 10 along x in an assembly, another component 20 along y.
+    const tag_t assembly = testsupport::NewPart("plane_display_assembly");
+    const tag_t other = testsupport::NewPart("plane_display_other");
+    const double work[16] = {1, 0, 0, 10, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    const double beside[16] = {1, 0, 0, 0, 0, 1, 0, 20, 0, 0, 1, 0, 0, 0, 0, 1};
+    const tag_t workInstance = OCC_create_instance(assembly, part.Tag(), work, "WORK");
+    const tag_t otherInstance = OCC_create_instance(assembly, other, beside, "OTHER");
+    const tag_t root = OCC_ask_root_of_occ_part(OCC_ask_occ_part_of_part(assembly));
+    const double at[3] = {1, 2, 3};
+    tag_t inOther = NULL_TAG;
+    ES_create_point_in_part(other, at, &inOther);
+    const tag_t occurrence = OCC_establish_occurrence(OCC_find_child_part_occ_of_instance(root, otherInstance),
+                                                      inOther);
+    CONTEXT_set_root_part_quiet(assembly);
+    CONTEXT_set_work_occ(OCC_find_child_part_occ_of_instance(root, workInstance));
+    ASSERT_TRUE(CONTEXT_ask_in_context());
+    const Math::Point3 carried = shown(occurrence, 0, false), asItStands = shown(occurrence, 0, true);
+    CONTEXT_set_work_occ(NULL_TAG);
+    CONTEXT_set_root_part_quiet(part.Tag());
+    PART_close(assembly);
+    PART_close(other);
+    testsupport::ExpectNear3(carried, -9, 22, 0, kTol);
+    testsupport::ExpectNear3(asItStands, 1, 2, 0, kTol);
+}

@@ -1,5 +1,5 @@
 // The references of displayed entities: an edge entity gives its edge reference,
-// a face entity its face reference, anything else none.
+// a face entity its face reference, anything else none; and back.
 #include <gtest/gtest.h>
 
 #include "docusolid/mod_ui.h"
@@ -25,4 +25,16 @@ TEST(ModUi, ReferencesOfDisplayedEntities) {
     EXPECT_EQ(MOD_UI_ask_ref_of_disp_entity(face), fref);
     EXPECT_EQ(MOD_UI_ask_fref_of_disp_entity(face), fref);
     for (tag_t none : {bare, record, NULL_TAG}) EXPECT_EQ(MOD_UI_ask_ref_of_disp_entity(none), NULL_TAG);
+
+    // Back from the references: the entities they are shown as; anything else is
+    // shown as itself. A face reference's face on the top target is its face
+    // entity's kernel face.
+    EXPECT_EQ(MOD_UI_disp_entity_of_ref(eref), edge);
+    EXPECT_EQ(MOD_UI_disp_entity_of_ref(fref), face);
+    EXPECT_EQ(FREF_ask_zw_eid_of_fref(fref), face);
+    EXPECT_EQ(FREF_ask_face_on_top_target(fref), testsupport::FacesOf(body)[0]);
+    for (tag_t itself : {bare, record}) EXPECT_EQ(MOD_UI_disp_entity_of_ref(itself), itself);
+    EXPECT_EQ(MOD_UI_disp_entity_of_ref(NULL_TAG), NULL_TAG);
+    EXPECT_EQ(FREF_ask_zw_eid_of_fref(eref), NULL_TAG);
+    EXPECT_EQ(FREF_ask_face_on_top_target(eref), 0);
 }

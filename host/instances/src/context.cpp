@@ -7,6 +7,7 @@
 #include "docu/part.h"
 #include "instances/context.h"
 #include "instances/occ.h"
+#include "numera/mtx.h"
 
 namespace {
 
@@ -75,4 +76,43 @@ void CONTEXT_adjust_matrix(int from, const double in[9], int to, double out[9]) 
     double rows[9];
     for (int r = 0; r < 3; ++r) CONTEXT_adjust_vector(from, in + 3 * r, to, rows + 3 * r);
     std::copy(rows, rows + 9, out);
+}
+
+namespace {
+
+// The affine map `f` as a transform: its columns the images of the unit points
+// less the image of the origin, its translation the image of the origin.
+template <typename Map>
+MTX4_s AffineOf(Map f) {
+    const double origin[3] = {0, 0, 0};
+    double o[3];
+    f(origin, o);
+    MTX4_s m;
+    MTX4_identity(&m);
+    for (int c = 0; c < 3; ++c) {
+        double unit[3] = {0, 0, 0}, image[3];
+        unit[c] = 1.0;
+        f(unit, image);
+        for (int r = 0; r < 3; ++r) m.m[4 * r + c] = image[r] - o[r];
+    }
+    for (int r = 0; r < 3; ++r) m.m[4 * r + 3] = o[r];
+    return m;
+}
+
+}  // namespace
+
+void OCC_adjust_design_in_context_mtx4(tag_t object, MTX4_s* transform) {
+    if (!transform || !CONTEXT_ask_in_context() || !OCC_is_entity_occurrence(object)) return;
+    const double scale = OCC_ask_units_scale(object);
+    const MTX4_s placed = AffineOf([object, scale](const double* in, double* out) {
+        const double scaled[3] = {in[0] * scale, in[1] * scale, in[2] * scale};
+        OCC_transform_point(scaled, object, out);
+    });
+    const MTX4_s toWork = AffineOf([](const double* in, double* out) {
+        CONTEXT_adjust_point(CONTEXT_GEOMETRY_ROOT, in, CONTEXT_GEOMETRY_WORK, out);
+    });
+    MTX4_s prototypeToWork, adjusted;
+    MTX4_multiply(&placed, &toWork, &prototypeToWork);  // placed first, then into the work part
+    MTX4_multiply(&prototypeToWork, transform, &adjusted);
+    *transform = adjusted;
 }

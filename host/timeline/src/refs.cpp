@@ -270,6 +270,15 @@ int ASSO_ask_tv_tag_of_fref(const FACE_REFERENCE* face_reference) {
     return ES_solid_ask_tavrid_tag(OM_ask_tag(face_reference, FACE_REFERENCE::faceAttId));
 }
 
+tag_t FREF_ask_zw_eid_of_fref(tag_t face_reference) {
+    const FACE_REFERENCE* f = Face(face_reference);
+    const tag_t entity = f ? OM_ask_tag(f, FACE_REFERENCE::faceAttId) : NULL_TAG;
+    const Orvo::OM::Object* o = entity ? TAG_ask_pointer_of_tag(entity) : nullptr;
+    return o && !OM_is_stub(o) ? entity : NULL_TAG;
+}
+
+int FREF_ask_face_on_top_target(tag_t face_reference) { return ASSO_ask_tv_tag_of_fref(Face(face_reference)); }
+
 Orvo::CM_part_s* PART_ask_cm_part_of_part_p(Orvo::PART_part* part) {
     if (!part) return nullptr;
     return &CmRecords()[OM_ask_object_tag(part)];

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "bedrock/om.h"
+#include "numera/types.h"
 
 // The coordinates geometry is given in: the root part's (also those of the
 // display) or the work part's.
@@ -31,3 +32,11 @@ bool CONTEXT_IsDownHierarchy(tag_t object);
 void CONTEXT_adjust_point(int from, const double in[3], int to, double out[3]);
 void CONTEXT_adjust_vector(int from, const double in[3], int to, double out[3]);
 void CONTEXT_adjust_matrix(int from, const double in[9], int to, double out[9]);
+
+// Adjusts a transform handed for work-part coordinates to an object seen in
+// design in context: an entity occurrence's points are its prototype's, placed
+// by the occurrence (in the root part's units) into the root part and carried
+// from there into the work part, so that on return the transform takes the
+// prototype's points. Out of context, and for anything but an entity
+// occurrence, the transform stays as it is.
+void OCC_adjust_design_in_context_mtx4(tag_t object, MTX4_s* transform);

@@ -164,6 +164,12 @@ tag_t FREF_ask_frec_of_fref(tag_t face_reference);
 bool FREF_is_solid_fref(tag_t face_reference);
 // The kernel face of a face reference (0 when its face entity has none).
 int ASSO_ask_tv_tag_of_fref(const Orvo::FACE_REFERENCE* face_reference);
+// The face entity a face reference names (0 for no face reference, or when the
+// entity is gone).
+tag_t FREF_ask_zw_eid_of_fref(tag_t face_reference);
+// The kernel face of the referenced face on the top target body: this host keeps
+// a solid's one body, so the face entity's kernel face (0 when none).
+int FREF_ask_face_on_top_target(tag_t face_reference);
 // The face reference that refers to a face entity, kept also when the entity
 // has lost its kernel face (the entity-id reference map of the current model);
 // 0 when none.
