@@ -262,6 +262,7 @@ TEST_F(PointsFromPoints, BetweenPointsCopyNeedsBothPointsCopied) {
     const auto failures = CMCP_ask_paste_failures(closure);
     ASSERT_FALSE(failures.empty());
     EXPECT_EQ(failures.back().code, POINT_ERR_COPY);
+    EXPECT_EQ(failures.back().object, point);  // the source, not its copy
     CMCP_delete_closure(closure);
 
     closure = CMCP_create_closure(false);
