@@ -103,8 +103,8 @@ TEST_F(PointsOnDatums, WholeFacePointAtFractionsOfTheParameterBox) {
         tag_t face;
         double fu, fv, x, y, z;
     } cases[] = {
-        {cap, 0, 0, 0, 0, -10},       {cap, 0.25, 0.5, 0, 10, 0}, {sheet, 0, 0, 10, 20, 0},
-        {sheet, 0.5, 0.5, 20, 35, 0}, {sheet, 1, 1, 30, 50, 0},   {quarter, 0.5, 0.5, -20, 0, 15},
+        {cap, 0, 0, 0, 0, -10},        {cap, 0.25, 0.5, 0, 10, 0}, {sheet, 0, 0, 10, 20, 0},
+        {sheet, 0.5, 0.5, 20, 35, 0},  {sheet, 1, 1, 30, 50, 0},   {quarter, 0.5, 0.5, -20, 0, 15},
         {quarter, 0.25, 1, 0, 20, 30},
     };
     for (const auto& c : cases) {
@@ -130,8 +130,8 @@ TEST_F(PointsOnDatums, WholeFacePointAtFractionsOfTheParameterBox) {
     EXPECT_FALSE(PointOnEntireSurfaceParms::IsPointOnEntireSurfaceType(
         PointCreateOnSurfaceAxis(part, kNow, testsupport::QuarterCylinderFace(part), u)));
     // Made without update, the point waits at the origin.
-    const tag_t waiting =
-        PointOnEntireSurfaceParms::CreatePoint(part, SO_update_dont_update, cap, Scalar(0.5), Scalar(0.5));
+    const tag_t waiting = PointOnEntireSurfaceParms::CreatePoint(part, SO_update_dont_update, cap, Scalar(0.5),
+                                                                 Scalar(0.5));
     ExpectNear3(PositionOf(waiting), 0, 0, 0, 0);
 }
 
@@ -237,6 +237,9 @@ TEST_F(PointsOnDatums, CreatorRefusesWhatIsNoDatumAxis) {
         part, kNow, DAXIS_create_doubles(part, kNow, Math::Point3{0, 0, 0}, Math::Point3{1, 0, 0}));
     const tag_t half = SCALAR_create_double(part, kNow, 0.5, 0);
     const tag_t face = testsupport::QuarterCylinderFace(part);
+    tag_t deleted = NULL_TAG;
+    ES_create_point_in_part(part, at, &deleted);
+    OM_delete_object(TAG_ask_pointer_of_tag(deleted));
     const auto nothing = [&] {
         const Math::Point3 at = PositionOf(onAxis);
         return std::vector<double>{at.x, at.y, at.z};
@@ -260,6 +263,8 @@ TEST_F(PointsOnDatums, CreatorRefusesWhatIsNoDatumAxis) {
         {"waiting: a point as axis", 660008, [&] { PointCreateOnDatumAxis(part, SO_update_dont_update, p); }, nothing},
         {"waiting face axis: no face", 660008,
          [&] { PointCreateOnSurfaceAxis(part, SO_update_dont_update, NULL_TAG, half); }, nothing},
+        {"waiting face axis: a deleted face", 660008,
+         [&] { PointCreateOnSurfaceAxis(part, SO_update_dont_update, deleted, half); }, nothing},
         {"waiting whole face: a point as u", 660008,
          [&] { PointOnEntireSurfaceParms::CreatePoint(part, SO_update_dont_update, face, p, half); }, nothing},
         {"waiting whole face: a point as v", 660008,

@@ -5,6 +5,8 @@
 // the point; save and load; the abstract bodies of the interface.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <string>
 #include <vector>
 
@@ -147,6 +149,15 @@ TEST_F(SectionCgPoints, PointOfTheFeatureFollowsItThroughUpdateAndUndo) {
         POINT_SectionCenterGravity::IsSectionCenterGravityPoint(POINT_create_extract(part, kNow, plain, NULL_TAG)));
     EXPECT_FALSE(POINT_SectionCenterGravity::IsSectionCenterGravityPoint(NULL_TAG));
     EXPECT_EQ(POINT_SectionCenterGravity::GetAssociatedFace(plain), NULL_TAG);
+    EXPECT_EQ(POINT_SectionCenterGravity::GetAssociatedFace(POINT_create_extract(part, kNow, plain, NULL_TAG)),
+              NULL_TAG);
+    // A point that is no smart object is left as it is, shown or hidden.
+    Show::ClearDisplayChanges();
+    const bool shownThrough = DSS_ATTR_ask_show_through(plain);
+    POINT_SectionCenterGravity::SetObjectVisibility(plain, false);
+    POINT_SectionCenterGravity::SetObjectVisibility(plain, true);
+    EXPECT_EQ(DSS_ATTR_ask_show_through(plain), shownThrough);
+    EXPECT_TRUE(Show::DisplayChanges().empty());
 }
 
 // The point, its face and the face's feature survive save and load; the loaded
@@ -249,6 +260,16 @@ TEST(VirtualPointSupport, AbstractOperationsRaise) {
               std::string::npos)
         << text;
     EXPECT_NE(text.find("of class Test::VirtualPointFeature"), std::string::npos) << text;
+    // So do the other two, reached past the feature's own.
+    auto* support = dynamic_cast<Geom::IVirtualPointSupport*>(feature);
+    const std::pair<std::string, std::function<void()>> others[] = {
+        {"GetVirtualPointCoordinates", [&] { support->Geom::IVirtualPointSupport::GetVirtualPointCoordinates(); }},
+        {"CanSupportVirtualPoint", [&] { support->Geom::IVirtualPointSupport::CanSupportVirtualPoint(); }}};
+    for (const auto& [name, call] : others) {
+        const std::string raised = testsupport::RaisedText(Error::kAbstractMethodCode, call);
+        EXPECT_NE(raised.find("IVirtualPointSupport::" + name + " on &"), std::string::npos) << raised;
+        EXPECT_NE(raised.find("of class Test::VirtualPointFeature"), std::string::npos) << raised;
+    }
     OM_delete_object(feature);
 }
 
