@@ -55,7 +55,7 @@ void ProjectInto(BOX3_s* box, const MTX4_s* matrix, const double point[3]) {
 void UnitFromTo(const double a[3], const double b[3], double d[3]) {
     const double v[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
     double length = 0.0;
-    if (!VEC3_unitize(v, Numera::kZeroVectorTolerance, &length, d)) d[0] = d[1] = d[2] = 0.0;
+    VEC3_unitize(v, Numera::kZeroVectorTolerance, &length, d);
 }
 
 // Widens the box by the point the model distance of the screen length in the

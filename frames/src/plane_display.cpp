@@ -74,18 +74,11 @@ void Expand(BOX3_s* box, const double p[3]) {
     box->max_z = std::max(box->max_z, p[2]);
 }
 
-// Boxes the entity under the transform: an entity that boxes itself does so; a
-// point entity boxes its position.
+// Boxes the entity under the transform, as it boxes itself (point entities
+// included).
 void BoxEntity(tag_t geom, const MTX4_s& transform, BOX3_s* box) {
     if (!RM_is_entity(geom)) return;
-    auto* entity = static_cast<RM_displayable_entity*>(TAG_ask_pointer_of_tag(geom));
-    if (entity->ask_box_in_view(nullptr, &transform, box)) return;
-    if (RM_ask_entity_type(geom) == ES_POINT_TYPE) {
-        double p[3];
-        ES_ask_coordinates_of_point(geom, p);
-        MTX4_transform_point(&transform, p, p);
-        Expand(box, p);
-    }
+    static_cast<RM_displayable_entity*>(TAG_ask_pointer_of_tag(geom))->ask_box_in_view(nullptr, &transform, box);
 }
 
 // The entity a reference is shown as within modelling: a face reference's face

@@ -396,6 +396,9 @@ TEST_F(Planes, ConstraintGeometryThroughReferencesAndInContext) {
     ES_create_point_in_part(other, at, &inOther);
     const tag_t occurrence = OCC_establish_occurrence(OCC_find_child_part_occ_of_instance(root, otherInstance),
                                                       inOther);
+    // Out of context an occurrence is boxed as itself, not as its prototype: an
+    // entity occurrence of this host keeps no box, so the origin is shown.
+    const Math::Point3 outOfContext = shown(occurrence, 0, false);
     CONTEXT_set_root_part_quiet(assembly);
     CONTEXT_set_work_occ(OCC_find_child_part_occ_of_instance(root, workInstance));
     ASSERT_TRUE(CONTEXT_ask_in_context());
@@ -404,6 +407,80 @@ TEST_F(Planes, ConstraintGeometryThroughReferencesAndInContext) {
     CONTEXT_set_root_part_quiet(part.Tag());
     PART_close(assembly);
     PART_close(other);
+    testsupport::ExpectNear3(outOfContext, 0, 0, 0, 0.0);
     testsupport::ExpectNear3(carried, -9, 22, 0, kTol);
     testsupport::ExpectNear3(asItStands, 1, 2, 0, kTol);
+}
+
+// Details of drawing, boxing and picking: a slanted plane's symbol is drawn
+// through its points as they are; with a view and a matrix the triangle is
+// carried through the matrix and boxed on every side; the origin alone too; a
+// pick context without a segment routine measures nothing; the nearest edge wins
+// whichever comes first.
+TEST_F(Planes, SlantedSymbolBoxesOnEverySideAndTheNearestEdge) {
+    const double r14 = std::sqrt(14.0);
+    const Math::Vector3 slanted{1 / r14, 2 / r14, 3 / r14};
+    const tag_t plane = Fixed({1, 2, 3}, {slanted.x, slanted.y, slanted.z});
+    PLANE* object = Object(plane);
+    const double zero[3] = {0, 0, 0};
+    double symbol[8][3];
+    ASSERT_EQ(dd0461(zero, slanted.data(), 0.3, symbol), 0);
+    DSS_regen_context_s context;
+    EXPECT_TRUE(object->draw_primitives(&context));
+    const std::vector<double>& v = context.primitives.at(0).vertices;
+    const int order[9] = {7, -1, 0, 1, 2, 3, 4, 5, 6};
+    for (int i = 0; i < 9; ++i)
+        if (order[i] >= 0)
+            for (int d = 0; d < 3; ++d) EXPECT_EQ(v.at(3 * i + d), symbol[order[i]][d]) << i << " " << d;
+
+    MTX4_s shift;
+    MTX4_identity(&shift);
+    shift.m[3] = 10;
+    BOX3_s box;
+    BOX3_init_empty(&box);
+    EXPECT_TRUE(object->ask_box_in_view(nullptr, &shift, &box));
+    EXPECT_EQ((std::vector<double>{box.min_x, box.max_x, box.min_y, box.max_y, box.min_z, box.max_z}),
+              (std::vector<double>{11, 11, 2, 2, 3, 3}));
+    VIEW_base* view = DSS_VIEW_open("slanted plane");
+    BOX3_s plain, shifted;
+    BOX3_init_empty(&plain);
+    BOX3_init_empty(&shifted);
+    EXPECT_TRUE(object->ask_box_in_view(view, nullptr, &plain));
+    EXPECT_TRUE(object->ask_box_in_view(view, &shift, &shifted));
+    // The triangle: the origin and the origin offset by symbol points 2 and 5.
+    const double origin[3] = {1, 2, 3};
+    double corners[3][3] = {{1, 2, 3}};
+    Display::ScreenPoint(origin, symbol[2]).ComputePositionInView(view, corners[1]);
+    Display::ScreenPoint(origin, symbol[5]).ComputePositionInView(view, corners[2]);
+    DSS_VIEW_close_all();
+    for (int axis = 0; axis < 3; ++axis) {
+        const double low = std::min({corners[0][axis], corners[1][axis], corners[2][axis]});
+        const double high = std::max({corners[0][axis], corners[1][axis], corners[2][axis]});
+        const double got[6] = {plain.min_x, plain.max_x, plain.min_y, plain.max_y, plain.min_z, plain.max_z};
+        EXPECT_EQ(got[2 * axis], low) << axis;
+        EXPECT_EQ(got[2 * axis + 1], high) << axis;
+    }
+    EXPECT_NEAR(shifted.min_x, plain.min_x + 10, 1e-12);
+    EXPECT_NEAR(shifted.max_x, plain.max_x + 10, 1e-12);
+    EXPECT_EQ(shifted.min_y, plain.min_y);
+    EXPECT_EQ(shifted.max_y, plain.max_y);
+
+    const double top[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1}, cursor[2] = {1, 2};
+    SEL_distance_context_s pick;
+    SEL_init_distance_context(&pick, top, cursor, NULL_TAG);
+    pick.segment_distance = nullptr;
+    EXPECT_FALSE(object->sel_distance_squared(&pick));
+    EXPECT_EQ(pick.distance_squared, 1e20);
+    static int offered = 0;
+    offered = 0;
+    pick.segment_distance = [](const SEL_distance_context_s*, const double*, const double*, double* d2,
+                               double* values) {
+        static constexpr double kDistances[3] = {5, 9, 7};
+        *d2 = kDistances[offered];
+        values[0] = values[1] = offered++;
+        return true;
+    };
+    EXPECT_TRUE(object->sel_distance_squared(&pick));
+    EXPECT_EQ(pick.distance_squared, 5.0);
+    EXPECT_EQ(pick.values[0], 0.0);
 }
