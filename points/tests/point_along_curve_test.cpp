@@ -125,6 +125,55 @@ TEST_F(PointAlongCurve, InContextTheCurvesOccurrenceIsReadInTheAssembly) {
     PART_close(assembly);
 }
 
+// In context an inch part's point walks its distance in inches: the curve's
+// occurrence is read in the millimetre assembly, yet 2 along the line from the
+// foot (3, 0, 0) is (5, 0, 0) of the part.
+TEST_F(PointAlongCurve, InContextAnInchPartWalksInInches) {
+    const tag_t inches = testsupport::NewPart("along_curve_inches", PART_UNITS_INCHES);
+    const double ends[6] = {0, 0, 0, 10, 0, 0}, at[3] = {3, 5, 0};
+    tag_t line = NULL_TAG, reference = NULL_TAG;
+    ES_create_line_in_part(inches, ends, &line);
+    ES_create_point_in_part(inches, at, &reference);
+    const tag_t assembly = testsupport::NewPart("along_curve_mm_assembly");
+    const double move[16] = {1, 0, 0, 4, 0, 1, 0, 10, 0, 0, 1, 0, 0, 0, 0, 1};
+    const tag_t partOcc = testsupport::PlaceInAssembly(assembly, inches, move, "placed");
+    ASSERT_NE(OCC_establish_occurrence(partOcc, line), NULL_TAG);
+    CONTEXT_set_root_part_quiet(assembly);
+    CONTEXT_set_work_occ(partOcc);
+    ASSERT_TRUE(CONTEXT_ask_in_context());
+    const tag_t point = POINT_create_along_curve(
+        inches, kNow, line, reference, SCALAR_create_double(inches, kNow, 2, 0), POINT_along_curve_distance, false);
+    const Math::Point3 walked = PositionOf(point);
+    CONTEXT_set_root_part_quiet(part);
+    CONTEXT_set_work_part(part);
+    PART_close(assembly);
+    PART_close(inches);
+    ExpectNear3(walked, 5, 0, 0, kTol);
+}
+
+// In context a curve with no occurrence under the work occurrence (here the
+// assembly's own) is read as it stands: the reference point is not carried into
+// the assembly.
+TEST_F(PointAlongCurve, InContextACurveOutsideTheWorkOccurrenceIsReadAsItStands) {
+    const tag_t assembly = testsupport::NewPart("along_curve_outside_assembly");
+    const double ends[6] = {0, 0, 0, 10, 0, 0};
+    tag_t line = NULL_TAG;
+    ES_create_line_in_part(assembly, ends, &line);
+    const tag_t reference = Point(3, 5, 0);
+    const double move[16] = {1, 0, 0, 4, 0, 1, 0, 10, 0, 0, 1, 0, 0, 0, 0, 1};
+    const tag_t partOcc = testsupport::PlaceInAssembly(assembly, part, move, "placed");
+    CONTEXT_set_root_part_quiet(assembly);
+    CONTEXT_set_work_occ(partOcc);
+    ASSERT_TRUE(CONTEXT_ask_in_context());
+    const tag_t point = POINT_create_along_curve(part, kNow, line, reference, Scalar(2), POINT_along_curve_distance,
+                                                 false);
+    const Math::Point3 walked = PositionOf(point);
+    CONTEXT_set_root_part_quiet(part);
+    CONTEXT_set_work_part(part);
+    PART_close(assembly);
+    ExpectNear3(walked, 5, 0, 0, kTol);
+}
+
 // A walk beyond the end of an open curve is refused with the method's message,
 // and nothing is left behind.
 TEST_F(PointAlongCurve, AWalkOffTheCurveIsRefused) {
@@ -314,8 +363,13 @@ TEST_F(PointAlongCurve, NoCurveOrAnOutOfDateReferenceFails) {
     EXPECT_EQ(parms->evaluate_point_parms(SO_update_mode_normal, at, &at), SO_evaluate_ok);
     ExpectNear3(at, 5, 0, 0, kTol);
     RM_set_out_of_date_state(reference, false);
-    parms->SetCurve(NULL_TAG);
-    EXPECT_EQ(parms->evaluate_point_parms(SO_update_mode_normal, at, &at), SO_evaluate_failed);
+    for (const tag_t none : {NULL_TAG, OM_ask_tombstone_tag()}) {
+        parms->SetCurve(none);
+        EXPECT_EQ(parms->evaluate_point_parms(SO_update_mode_normal, at, &at), SO_evaluate_failed) << none;
+    }
+    // A curve that cannot be evaluated is an internal error.
+    parms->SetCurve(reference);
+    EXPECT_EQ(CodeOf([&] { parms->evaluate_point_parms(SO_update_mode_normal, at, &at); }), Error::kInternalErrorCode);
 }
 
 // Sense bookkeeping: a replacement that runs the same way keeps the flip; a copy
@@ -382,7 +436,7 @@ TEST_F(PointAlongCurve, AlongTheAnalysisApplicationsCurveIsItsOwn) {
     const std::size_t objects = OM_ask_object_count();
     CAEGEOM_UTILITY_register_funcs(table);
     const tag_t made = POINT_create_along_curve(part, SO_update_after_modeling, caeCurve, reference, s,
-                                                POINT_along_curve_percent, true);
+                                                POINT_along_curve_distance, true);
     CAEGEOM_UTILITY_register_funcs(CAEGEOM_UTILITY_funcs_s{});
     EXPECT_EQ(made, 5200u);
     EXPECT_EQ(received.part, part);
@@ -390,7 +444,7 @@ TEST_F(PointAlongCurve, AlongTheAnalysisApplicationsCurveIsItsOwn) {
     EXPECT_EQ(received.point, reference);
     EXPECT_EQ(received.scalar, s);
     EXPECT_EQ(received.option, SO_update_after_modeling);
-    EXPECT_EQ(received.along, POINT_along_curve_percent);
+    EXPECT_EQ(received.along, POINT_along_curve_distance);
     EXPECT_TRUE(received.flip);
     EXPECT_EQ(OM_ask_object_count(), objects);
 }
