@@ -100,13 +100,17 @@ SO_evaluate_status_t POINT_along_curve_parms::evaluate_point_parms(SO_update_mod
     if (!evaluation) ERROR_internal(__FILE__, __LINE__, "no evaluator for curve %u", working);
     Math::Point3 s;
     ES_ask_coordinates_of_point(reference, s.data());
+    const bool occurrence = OCC_is_occurrence(working);
     if (GetOption() == POINT_along_curve_percent) {
         const double length = evaluation->Length();
         if (!(length >= 0.0)) ERROR_internal(__FILE__, __LINE__, "cannot measure the length of curve %u", working);
         if (points::IsExpressionScalar(GetT())) v *= kPercent;
         v *= length;
+    } else if (occurrence) {
+        // A distance of the work part walked along the curve's occurrence, in the
+        // units of the assembly it is read in.
+        v *= OCC_ask_units_scale(CONTEXT_ask_work_occ());
     }
-    const bool occurrence = OCC_is_occurrence(working);
     if (occurrence) s = Adjusted(kWorkContext, s, kCurveContext);
     Math::Point3 foot;
     double u0 = 0.0;

@@ -4,10 +4,13 @@
 // copied the other way round; the creator's refusals.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "bedrock/om_undo.h"
 #include "core/es_line.h"
+#include "core/es_arc.h"
+#include "core/caegeom_utility.h"
 #include "curves/WireFrame_SmartCompositeCurveParms.h"
 #include "curves/smart_composite.h"
 #include "core/es_point.h"
@@ -120,6 +123,55 @@ TEST_F(PointAlongCurve, InContextTheCurvesOccurrenceIsReadInTheAssembly) {
     CONTEXT_set_root_part_quiet(part);
     CONTEXT_set_work_part(part);
     PART_close(assembly);
+}
+
+// In context an inch part's point walks its distance in inches: the curve's
+// occurrence is read in the millimetre assembly, yet 2 along the line from the
+// foot (3, 0, 0) is (5, 0, 0) of the part.
+TEST_F(PointAlongCurve, InContextAnInchPartWalksInInches) {
+    const tag_t inches = testsupport::NewPart("along_curve_inches", PART_UNITS_INCHES);
+    const double ends[6] = {0, 0, 0, 10, 0, 0}, at[3] = {3, 5, 0};
+    tag_t line = NULL_TAG, reference = NULL_TAG;
+    ES_create_line_in_part(inches, ends, &line);
+    ES_create_point_in_part(inches, at, &reference);
+    const tag_t assembly = testsupport::NewPart("along_curve_mm_assembly");
+    const double move[16] = {1, 0, 0, 4, 0, 1, 0, 10, 0, 0, 1, 0, 0, 0, 0, 1};
+    const tag_t partOcc = testsupport::PlaceInAssembly(assembly, inches, move, "placed");
+    ASSERT_NE(OCC_establish_occurrence(partOcc, line), NULL_TAG);
+    CONTEXT_set_root_part_quiet(assembly);
+    CONTEXT_set_work_occ(partOcc);
+    ASSERT_TRUE(CONTEXT_ask_in_context());
+    const tag_t point = POINT_create_along_curve(
+        inches, kNow, line, reference, SCALAR_create_double(inches, kNow, 2, 0), POINT_along_curve_distance, false);
+    const Math::Point3 walked = PositionOf(point);
+    CONTEXT_set_root_part_quiet(part);
+    CONTEXT_set_work_part(part);
+    PART_close(assembly);
+    PART_close(inches);
+    ExpectNear3(walked, 5, 0, 0, kTol);
+}
+
+// In context a curve with no occurrence under the work occurrence (here the
+// assembly's own) is read as it stands: the reference point is not carried into
+// the assembly.
+TEST_F(PointAlongCurve, InContextACurveOutsideTheWorkOccurrenceIsReadAsItStands) {
+    const tag_t assembly = testsupport::NewPart("along_curve_outside_assembly");
+    const double ends[6] = {0, 0, 0, 10, 0, 0};
+    tag_t line = NULL_TAG;
+    ES_create_line_in_part(assembly, ends, &line);
+    const tag_t reference = Point(3, 5, 0);
+    const double move[16] = {1, 0, 0, 4, 0, 1, 0, 10, 0, 0, 1, 0, 0, 0, 0, 1};
+    const tag_t partOcc = testsupport::PlaceInAssembly(assembly, part, move, "placed");
+    CONTEXT_set_root_part_quiet(assembly);
+    CONTEXT_set_work_occ(partOcc);
+    ASSERT_TRUE(CONTEXT_ask_in_context());
+    const tag_t point = POINT_create_along_curve(part, kNow, line, reference, Scalar(2), POINT_along_curve_distance,
+                                                 false);
+    const Math::Point3 walked = PositionOf(point);
+    CONTEXT_set_root_part_quiet(part);
+    CONTEXT_set_work_part(part);
+    PART_close(assembly);
+    ExpectNear3(walked, 5, 0, 0, kTol);
 }
 
 // A walk beyond the end of an open curve is refused with the method's message,
@@ -250,6 +302,12 @@ TEST_F(PointAlongCurve, CreatorRefusesWrongInputsChangingNothing) {
         {"a line as point", 660008, [&] { POINT_create_along_curve(part, kNow, line, line, s, 0, false); }, nothing},
         {"a point as distance", 660008,
          [&] { POINT_create_along_curve(part, kNow, line, reference, reference, 0, false); }, nothing},
+        // Made without update, nothing evaluates the inputs: the creator itself
+        // refuses them.
+        {"waiting: a line as point", 660008,
+         [&] { POINT_create_along_curve(part, SO_update_dont_update, line, line, s, 0, false); }, nothing},
+        {"waiting: a scalar as curve", 660008,
+         [&] { POINT_create_along_curve(part, SO_update_dont_update, s, reference, s, 0, false); }, nothing},
     };
     testsupport::ExpectRefusedChangingNothing(cases);
 }
@@ -270,6 +328,125 @@ TEST_F(PointAlongCurve, ProjectionOntoTheCurve) {
     ASSERT_TRUE(POINT_project_point_on_curve(line, Orvo::Math::Point3{6, 0, 0}, &foot, &t));
     testsupport::ExpectNear3(foot, 6, 0, 0, 0);
     EXPECT_NEAR(t, 0.6, 1e-9);
+    // On an arc the position itself, to the last bit; past a line's end the
+    // closest point of the curve extended beyond its ends: the position again.
+    const double arcData[6] = {0.0, 3.0, 0, 0, 0, 7};  // start and end angle, centre, radius
+    tag_t arc = NULL_TAG;
+    ES_create_arc_in_part(part, arcData, NULL_TAG, &arc);
+    const Orvo::Math::Point3 onArc{7 * std::cos(1.1), 7 * std::sin(1.1), 0};
+    ASSERT_TRUE(POINT_project_point_on_curve(arc, onArc, &foot, &t));
+    EXPECT_EQ(foot.x, onArc.x);
+    EXPECT_EQ(foot.y, onArc.y);
+    ASSERT_TRUE(POINT_project_point_on_curve(line, Orvo::Math::Point3{14, 0, 0}, &foot, &t));
+    testsupport::ExpectNear3(foot, 14, 0, 0, 1e-9);
+    EXPECT_NEAR(t, 1.4, 1e-9);
+    // A tag that is no curve has no evaluator: no projection.
+    const double at[3] = {1, 2, 3};
+    tag_t plain = NULL_TAG;
+    ES_create_point_in_part(part, at, &plain);
+    EXPECT_FALSE(POINT_project_point_on_curve(plain, Orvo::Math::Point3{1, 2, 3}, &foot, &t));
+}
+
+// A definition without its curve fails its evaluation; under the newer version
+// so does one whose reference point is out of date (and under an older version
+// it evaluates).
+TEST_F(PointAlongCurve, NoCurveOrAnOutOfDateReferenceFails) {
+    const tag_t reference = Point(3, 5, 0);
+    const tag_t point = POINT_create_along_curve(part, kNow, Line(0, 0, 0, 10, 0, 0), reference, Scalar(2),
+                                                 POINT_along_curve_distance, false);
+    POINT_along_curve_parms* parms = Definition(point);
+    Math::Point3 at;
+    ASSERT_TRUE(SO_is_qv75_version_set(point));
+    RM_set_out_of_date_state(reference, true);
+    EXPECT_EQ(parms->evaluate_point_parms(SO_update_mode_normal, at, &at), SO_evaluate_failed);
+    SO_set_version_gates(point, SO_VERSION_CURRENT & ~SO_VERSION_QV75);
+    EXPECT_EQ(parms->evaluate_point_parms(SO_update_mode_normal, at, &at), SO_evaluate_ok);
+    ExpectNear3(at, 5, 0, 0, kTol);
+    RM_set_out_of_date_state(reference, false);
+    for (const tag_t none : {NULL_TAG, OM_ask_tombstone_tag()}) {
+        parms->SetCurve(none);
+        EXPECT_EQ(parms->evaluate_point_parms(SO_update_mode_normal, at, &at), SO_evaluate_failed) << none;
+    }
+    // A curve that cannot be evaluated is an internal error.
+    parms->SetCurve(reference);
+    EXPECT_EQ(CodeOf([&] { parms->evaluate_point_parms(SO_update_mode_normal, at, &at); }), Error::kInternalErrorCode);
+}
+
+// Sense bookkeeping: a replacement that runs the same way keeps the flip; a copy
+// whose curve copy runs against the original takes the negated flip; a failure
+// names the point; a base copy that fails answers its own code and registers
+// nothing of this kind.
+TEST_F(PointAlongCurve, CopiesAndReplacementsKeepTheSideOnlyWhenReversed) {
+    const tag_t line = Line(0, 0, 0, 10, 0, 0);
+    const tag_t point = POINT_create_along_curve(part, kNow, line, Point(3, 5, 0), Scalar(2),
+                                                 POINT_along_curve_distance, false);
+    const tag_t same = Line(0, 1, 0, 10, 1, 0);
+    const double pick[3] = {3, 0, 0};
+    CMCP_set_object_pick_point(line, same, pick, 0);
+    OM_tag_map* map = OM_create_tag_map();
+    OM_insert_into_tag_map(map, line, same);
+    EXPECT_EQ(SO_ask_parms(point)->replace_parents(map), 0);
+    OM_delete_tag_map(map);
+    CMCP_clear_object_pick_points();
+    EXPECT_FALSE(Definition(point)->GetFlip());
+
+    CMCP_closure* closure = CMCP_create_closure(false);
+    tag_t copy = NULL_TAG;
+    EXPECT_EQ(CMCP_copy_object(closure, point, &copy), POINT_ERR_COPY);
+    auto failures = CMCP_ask_paste_failures(closure);
+    ASSERT_FALSE(failures.empty());
+    EXPECT_EQ(failures.back().object, point);
+    CMCP_delete_closure(closure);
+
+    closure = CMCP_create_closure(false);
+    tag_t curveCopy = NULL_TAG;
+    ASSERT_EQ(CMCP_copy_object(closure, same, &curveCopy), 0);
+    CMCP_set_object_pick_point(same, curveCopy, pick, 1);
+    ASSERT_EQ(CMCP_copy_object(closure, point, &copy), 0);
+    CMCP_clear_object_pick_points();
+    EXPECT_EQ(Definition(copy)->GetCurve(), curveCopy);
+    EXPECT_TRUE(Definition(copy)->GetFlip());
+    CMCP_delete_closure(closure);
+
+    const tag_t target = POINT__create(part, POINT_along_curve_parmsClassId);
+    CMCP_closure* open = CMCP_create_closure(false);
+    EXPECT_EQ(SO_ask_parms(point)->copy(point, nullptr, target), 670001);
+    EXPECT_TRUE(CMCP_ask_paste_failures(open).empty());
+    CMCP_delete_closure(open);
+}
+
+// A curve of the analysis application is its own: the call is handed over with
+// every argument, and nothing is made here.
+TEST_F(PointAlongCurve, AlongTheAnalysisApplicationsCurveIsItsOwn) {
+    static struct {
+        tag_t part, curve, point, scalar;
+        SO_update_option_t option;
+        int along;
+        bool flip;
+    } received;
+    CAEGEOM_UTILITY_funcs_s table{};
+    table.point_create_along_curve = [](tag_t p, SO_update_option_t option, tag_t curve, tag_t point, tag_t scalar,
+                                        int along, bool flip) -> tag_t {
+        received = {p, curve, point, scalar, option, along, flip};
+        return 5200;
+    };
+    const tag_t caeCurve = POINT__create(part, CAE_POINT_parmsClassId);
+    SO_update_called_from_create(caeCurve, SO_update_dont_update);
+    const tag_t reference = Point(1, 2, 3), s = Scalar(4);
+    const std::size_t objects = OM_ask_object_count();
+    CAEGEOM_UTILITY_register_funcs(table);
+    const tag_t made = POINT_create_along_curve(part, SO_update_after_modeling, caeCurve, reference, s,
+                                                POINT_along_curve_distance, true);
+    CAEGEOM_UTILITY_register_funcs(CAEGEOM_UTILITY_funcs_s{});
+    EXPECT_EQ(made, 5200u);
+    EXPECT_EQ(received.part, part);
+    EXPECT_EQ(received.curve, caeCurve);
+    EXPECT_EQ(received.point, reference);
+    EXPECT_EQ(received.scalar, s);
+    EXPECT_EQ(received.option, SO_update_after_modeling);
+    EXPECT_EQ(received.along, POINT_along_curve_distance);
+    EXPECT_TRUE(received.flip);
+    EXPECT_EQ(OM_ask_object_count(), objects);
 }
 
 }  // namespace

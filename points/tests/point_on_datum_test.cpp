@@ -10,6 +10,7 @@
 #include "bedrock/memory.h"
 #include "bedrock/om_undo.h"
 #include "core/es_point.h"
+#include "docu/part.h"
 #include "docu/update.h"
 #include "frames/daxis.h"
 #include "frames/dplane.h"
@@ -227,6 +228,22 @@ TEST_F(PointsOnDatums, FaceAxisOfNoLengthGivesItsStart) {
         const tag_t point = PointCreateOnSurfaceAxis(part, kNow, face, Scalar(c.fraction));
         ExpectNear3(PositionOf(point), 1, 2, c.z, 1e-13);
     }
+}
+
+// The axis is asked in the part of the scalar: a scalar of an inch part reads the
+// millimetre face's axis in inches.
+TEST_F(PointsOnDatums, FaceAxisIsReadInTheScalarsPart) {
+    const tag_t face = testsupport::QuarterCylinderFace(part);
+    testsupport::LightWeightDefault on;
+    testsupport::GiveFaceAxis(face, std::pair{Math::Point3{0, 0, 0}, Math::Point3{0, 0, 50.8}});
+    const tag_t inches = testsupport::NewPart("point_on_datum_inch", PART_UNITS_INCHES);
+    const tag_t point = PointCreateOnSurfaceAxis(part, SO_update_dont_update, face,
+                                                 SCALAR_create_double(inches, kNow, 0.5, 0));
+    Math::Point3 at;
+    EXPECT_EQ(static_cast<POINT_parms*>(SO_ask_parms(point))->evaluate_point_parms(SO_update_mode_normal, at, &at),
+              SO_evaluate_ok);
+    PART_close(inches);
+    ExpectNear3(at, 0, 0, 1.0, 1e-12);
 }
 
 TEST_F(PointsOnDatums, CreatorRefusesWhatIsNoDatumAxis) {
