@@ -81,9 +81,8 @@ TEST_F(SystemFonts, TheListHasOneEntryPerFaceNameWithItsScriptsAndStyles) {
     // Each family's code pages, one script each. All three: Western, Central
     // European, Cyrillic, Greek, Turkish, Baltic, Mac and OEM/DOS; Sans and Mono
     // add Arabic and Vietnamese, Sans Hebrew.
-    const std::set<int> expected[] = {{1, 2, 4, 6, 8, 9, 10, 13, 14, 16, 17},
-                                      {1, 2, 4, 6, 8, 9, 10, 13, 14, 16},
-                                      {1, 2, 4, 6, 8, 9, 10, 13}};
+    const std::set<int> expected[] = {
+        {1, 2, 4, 6, 8, 9, 10, 13, 14, 16, 17}, {1, 2, 4, 6, 8, 9, 10, 13, 14, 16}, {1, 2, 4, 6, 8, 9, 10, 13}};
     for (int i = 0; i < count; ++i) {
         std::set<int> scripts;
         for (int s = 0; s < fonts[i]->num_scripts; ++s) scripts.insert(fonts[i]->scripts[s].script);
@@ -95,9 +94,9 @@ TEST_F(SystemFonts, TheListHasOneEntryPerFaceNameWithItsScriptsAndStyles) {
 TEST_F(SystemFonts, ScriptsMapToTheirCharacterSets) {
     const struct {
         int script, charset;
-    } cases[] = {{0, 1},    {1, 0},    {2, 186},  {3, 136},  {4, 238},  {5, 134},  {6, 161},
-                 {7, 129},  {8, 77},   {9, 255},  {10, 204}, {11, 128}, {12, 2},   {13, 162},
-                 {14, 163}, {15, 130}, {16, 178}, {17, 177}, {18, 222}, {19, 1},   {-1, 1}};
+    } cases[] = {{0, 1},    {1, 0},    {2, 186},  {3, 136},  {4, 238},  {5, 134}, {6, 161},
+                 {7, 129},  {8, 77},   {9, 255},  {10, 204}, {11, 128}, {12, 2},  {13, 162},
+                 {14, 163}, {15, 130}, {16, 178}, {17, 177}, {18, 222}, {19, 1},  {-1, 1}};
     for (const auto& c : cases) EXPECT_EQ(TTG__get_MS_char_set(c.script), c.charset) << c.script;
 }
 
@@ -318,9 +317,9 @@ TEST_F(SystemFonts, TheRealisedFaceIsCheckedAgainstTheRequest) {
 
 TEST_F(SystemFonts, RequestsWithoutAUsableHeightOrStyleAreRefused) {
     const TEXT_s text{"Ab"};
-    for (const auto& font : {Font("DejaVu Sans", 0, 0), Font("DejaVu Sans", 0, -2),
-                             Font("DejaVu Sans", 0, testsupport::kNaN), Font("DejaVu Sans", 0, HUGE_VAL),
-                             Font("DejaVu Sans", 4, 10), Font("DejaVu Sans", -1, 10)}) {
+    for (const auto& font :
+         {Font("DejaVu Sans", 0, 0), Font("DejaVu Sans", 0, -2), Font("DejaVu Sans", 0, testsupport::kNaN),
+          Font("DejaVu Sans", 0, HUGE_VAL), Font("DejaVu Sans", 4, 10), Font("DejaVu Sans", -1, 10)}) {
         TTG_client_data_t client{7, nullptr, 1, 1};
         int check = 0;
         EXPECT_EQ(CodeOf([&] { TTG_create_segments(&text, &font, true, &client, &check); }), TTG_ERR_INVALID_INPUT);

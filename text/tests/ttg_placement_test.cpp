@@ -307,8 +307,7 @@ TEST_F(TextPlacement, ACurveStraightAtItsStartTakesItsPlaneFromTheNearestCurvedS
 // A planar callback curve y = 10 x^3 over x in [0, 10] (t in [0, 1]), straight
 // at its start, whose second derivative cannot be evaluated where t lies above
 // `data` (a double).
-void CubicFailingBend(void* data, double* interval, int, int nderiv, double* points, double* derivatives,
-                      int* status) {
+void CubicFailingBend(void* data, double* interval, int, int nderiv, double* points, double* derivatives, int* status) {
     const double t = interval[0];
     *status = nderiv >= 2 && t > *static_cast<double*>(data) ? 1 : 0;
     const double value[3][3] = {{10 * t, 10 * t * t * t, 0}, {10, 30 * t * t, 0}, {0, 60 * t, 0}};
