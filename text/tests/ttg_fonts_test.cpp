@@ -10,6 +10,7 @@
 #include "calculus/evaluator.h"
 #include "startup/startup.h"
 #include "numera/vector.h"
+#include "show/display_changes.h"
 #include "testsupport/curve_part.h"
 #include "testsupport/errors.h"
 #include "testsupport/fonts.h"
@@ -77,18 +78,25 @@ TEST_F(SystemFonts, TheListHasOneEntryPerFaceNameWithItsScriptsAndStyles) {
     EXPECT_TRUE(hasScript(0, 17));   // Hebrew in Sans
     EXPECT_FALSE(hasScript(2, 17));  // not in Serif
     EXPECT_FALSE(hasScript(0, 18));  // no Thai
-    // The Serif face's code pages, one script each: Western, Central European,
-    // Cyrillic, Greek, Turkish, Baltic, Mac and OEM/DOS.
-    std::set<int> serif;
-    for (int s = 0; s < fonts[2]->num_scripts; ++s) serif.insert(fonts[2]->scripts[s].script);
-    EXPECT_EQ(serif, (std::set<int>{1, 2, 4, 6, 8, 9, 10, 13}));
+    // Each family's code pages, one script each. All three: Western, Central
+    // European, Cyrillic, Greek, Turkish, Baltic, Mac and OEM/DOS; Sans and Mono
+    // add Arabic and Vietnamese, Sans Hebrew.
+    const std::set<int> expected[] = {
+        {1, 2, 4, 6, 8, 9, 10, 13, 14, 16, 17}, {1, 2, 4, 6, 8, 9, 10, 13, 14, 16}, {1, 2, 4, 6, 8, 9, 10, 13}};
+    for (int i = 0; i < count; ++i) {
+        std::set<int> scripts;
+        for (int s = 0; s < fonts[i]->num_scripts; ++s) scripts.insert(fonts[i]->scripts[s].script);
+        EXPECT_EQ(scripts, expected[i]) << names[i];
+    }
     TTG_free_system_fonts(count, fonts);
 }
 
 TEST_F(SystemFonts, ScriptsMapToTheirCharacterSets) {
     const struct {
         int script, charset;
-    } cases[] = {{0, 1}, {1, 0}, {2, 186}, {3, 136}, {11, 128}, {12, 2}, {18, 222}, {19, 1}, {-1, 1}};
+    } cases[] = {{0, 1},    {1, 0},    {2, 186},  {3, 136},  {4, 238},  {5, 134}, {6, 161},
+                 {7, 129},  {8, 77},   {9, 255},  {10, 204}, {11, 128}, {12, 2},  {13, 162},
+                 {14, 163}, {15, 130}, {16, 178}, {17, 177}, {18, 222}, {19, 1},  {-1, 1}};
     for (const auto& c : cases) EXPECT_EQ(TTG__get_MS_char_set(c.script), c.charset) << c.script;
 }
 
@@ -107,6 +115,16 @@ TEST_F(SystemFonts, TheCapitalMIsAsHighAsAskedAndTheTextStartsAtZero) {
     EXPECT_NEAR(high, 10.0, 1e-12);
     EXPECT_NEAR(left, 0.0, 1e-12);
     EXPECT_NEAR(m.client.characters[0].natural_cell_width, 1767 * 10 / kSansCapHeight, 1e-9);
+    // Its outline is one contour of straight pieces, each from where the last ended.
+    const auto segments = Segments(m.client);
+    ASSERT_GT(segments.size(), 4u);
+    for (std::size_t i = 0; i < segments.size(); ++i) {
+        const TTG_segment_data_t& d = *segments[i].segment->data;
+        EXPECT_EQ(segments[i].segment->type, TTG_SEGMENT_LINE) << i;
+        EXPECT_EQ(d.point_types[0], i == 0 ? TTG_POINT_CONTOUR_START : TTG_POINT_CONTOUR_NEXT) << i;
+        const TTG_segment_data_t& before = *segments[(i + segments.size() - 1) % segments.size()].segment->data;
+        EXPECT_LT(Orvo::Math::Distance(before.end.data(), d.start.data()), 1e-9) << i;
+    }
 
     // Without curves asked for there are none, and the outputs fall back on them.
     EXPECT_EQ(TTG_ask_master_curves(&m.client, nullptr), 0);
@@ -183,6 +201,12 @@ TEST_F(SystemFonts, BlanksDrawNothingButMoveTheCharactersAfterThem) {
                 (client->characters[c].natural_cell_width + client->characters[c - 1].natural_cell_width) / 2, 1e-9)
                 << c;
 
+    // An empty string draws no item: no characters, and no failure.
+    ClientOwner empty{Outline("", Font("DejaVu Sans", 0, 10))};
+    EXPECT_EQ(empty.client.num_characters, 0);
+    EXPECT_EQ(empty.client.string_length, 0.0);
+    EXPECT_EQ(empty.client.font_height, 10.0);
+
     TTG_client_data_t client{};
     const TTG_font_data_t font = Font("DejaVu Sans");
     const TEXT_s blanks{"   "};
@@ -242,6 +266,7 @@ TEST_F(SystemFonts, TheRealisedFaceIsCheckedAgainstTheRequest) {
     TTG_client_data_t client{};
     const TEXT_s text{"Ab"};
     TTG_font_data_t strict = Font("Arial");
+    const TTG_font_data_t italicRequest = Font("DejaVu Sans", 1);
     check = -1;
     EXPECT_EQ(testsupport::RaisedText(TTG_ERR_FONT_NOT_FOUND,
                                       [&] { TTG_create_segments(&text, &strict, false, &client, &check); }),
@@ -255,6 +280,31 @@ TEST_F(SystemFonts, TheRealisedFaceIsCheckedAgainstTheRequest) {
     EXPECT_EQ(testsupport::RaisedText(TTG_ERR_FONT_NOT_FOUND,
                                       [&] { TTG_create_segments(&text, &nameFirst, false, &client, &check); }),
               "Unable to find font: Arial in the system.");
+    // The name is checked whatever the script under the name-first check, and
+    // under the strict check for "Other", which asks for no character set.
+    nameFirst.script = 18;
+    EXPECT_EQ(testsupport::RaisedText(TTG_ERR_FONT_NOT_FOUND,
+                                      [&] { TTG_create_segments(&text, &nameFirst, false, &client, &check); }),
+              "Unable to find font: Arial in the system.");
+    TTG_font_data_t other = strict;
+    other.script = 0;
+    EXPECT_EQ(testsupport::RaisedText(TTG_ERR_FONT_NOT_FOUND,
+                                      [&] { TTG_create_segments(&text, &other, false, &client, &check); }),
+              "Unable to find specified font in the system.");
+    // No name, or an empty one, asks for no face: whatever is found is drawn.
+    for (char* name : {static_cast<char*>(nullptr), const_cast<char*>("")}) {
+        TTG_font_data_t unnamed = strict;
+        unnamed.font_name = name;
+        check = -1;
+        TTG_create_segments(&text, &unnamed, false, &client, &check);
+        EXPECT_EQ(check, 0);
+        EXPECT_EQ(client.num_characters, 2);
+        TTG_free_segments(&client);
+    }
+    // The font check out may be left out.
+    TTG_create_segments(&text, &italicRequest, false, &client, nullptr);
+    EXPECT_EQ(client.num_characters, 2);
+    TTG_free_segments(&client);
     // Strict, for a script the face found does not cover: a substitute passes
     // unreported.
     TTG_font_data_t thai = strict;
@@ -267,16 +317,21 @@ TEST_F(SystemFonts, TheRealisedFaceIsCheckedAgainstTheRequest) {
 
 TEST_F(SystemFonts, RequestsWithoutAUsableHeightOrStyleAreRefused) {
     const TEXT_s text{"Ab"};
-    for (const auto& font : {Font("DejaVu Sans", 0, 0), Font("DejaVu Sans", 0, -2),
-                             Font("DejaVu Sans", 0, testsupport::kNaN), Font("DejaVu Sans", 4, 10)}) {
+    for (const auto& font :
+         {Font("DejaVu Sans", 0, 0), Font("DejaVu Sans", 0, -2), Font("DejaVu Sans", 0, testsupport::kNaN),
+          Font("DejaVu Sans", 0, HUGE_VAL), Font("DejaVu Sans", 4, 10), Font("DejaVu Sans", -1, 10)}) {
         TTG_client_data_t client{7, nullptr, 1, 1};
         int check = 0;
         EXPECT_EQ(CodeOf([&] { TTG_create_segments(&text, &font, true, &client, &check); }), TTG_ERR_INVALID_INPUT);
         EXPECT_EQ(client.num_characters, 0);
     }
+    TTG_client_data_t client{};
+    int check = 0;
+    EXPECT_EQ(CodeOf([&] { TTG_create_segments(&text, nullptr, true, &client, &check); }), TTG_ERR_INVALID_INPUT);
 }
 
 TEST_F(SystemFonts, CurvesOfTheOutlineAreMadeWhenAsked) {
+    Orvo::Show::ClearDisplayChanges();
     ClientOwner o{Outline("a", Font("DejaVu Sans Mono", 0, 5), nullptr, true)};
     tag_t* curves = nullptr;
     const std::vector<tag_t> masters = testsupport::TakeHostArray(curves, TTG_ask_master_curves(&o.client, &curves));
@@ -286,6 +341,11 @@ TEST_F(SystemFonts, CurvesOfTheOutlineAreMadeWhenAsked) {
         const Orvo::Math::Point3 end = ttgtest::CurveEnd(masters[i], 1);
         EXPECT_LT(Orvo::Math::Distance(end.data(), segments[i].segment->data->end.data()), 1e-9);
     }
+    // ... and their display is made again, all of them at once.
+    std::size_t redrawn = 0;
+    for (const Orvo::Show::DisplayChange& change : Orvo::Show::DisplayChanges())
+        if (change.call == "DSS_REGEN_regen_objs_in_views") redrawn += change.tags.size();
+    EXPECT_EQ(redrawn, masters.size());
 }
 
 }  // namespace

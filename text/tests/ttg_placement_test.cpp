@@ -304,6 +304,30 @@ TEST_F(TextPlacement, ACurveStraightAtItsStartTakesItsPlaneFromTheNearestCurvedS
     ExpectVector(u.data.curve_plane_normal, {-1, 0, 0}, "plane normal");
 }
 
+// A planar callback curve y = 10 x^3 over x in [0, 10] (t in [0, 1]), straight
+// at its start, whose second derivative cannot be evaluated where t lies above
+// `data` (a double).
+void CubicFailingBend(void* data, double* interval, int, int nderiv, double* points, double* derivatives, int* status) {
+    const double t = interval[0];
+    *status = nderiv >= 2 && t > *static_cast<double*>(data) ? 1 : 0;
+    const double value[3][3] = {{10 * t, 10 * t * t * t, 0}, {10, 30 * t * t, 0}, {0, 60 * t, 0}};
+    for (int k = 0; k < 3; ++k) points[k] = value[0][k];
+    for (int i = 0; i < 3 * nderiv; ++i) derivatives[i] = i < 6 ? value[1 + i / 3][i % 3] : 0.0;
+}
+
+// The plane normal is only ever found or left unknown: a planar curve whose bend
+// cannot be evaluated at its start (an up-direction failure) or at a later
+// curvature sample (a sampling failure) leaves it zero, without an error.
+TEST_F(TextPlacement, APlaneNormalThatCannotBeFoundIsLeftZero) {
+    for (double failsAbove : {-1.0, 0.5}) {
+        Update u(testsupport::CallbackCurve(CubicFailingBend, &failsAbove), 0, 0, 1);
+        ASSERT_EQ(TTG_PL_get_curve_dimension(&u.data), 2);
+        for (double& n : u.data.curve_plane_normal) n = 1;
+        TTG_PL_find_curve_plane_normal(&u.data);
+        ExpectVector(u.data.curve_plane_normal, {0, 0, 0}, failsAbove < 0 ? "at the start" : "at a sample");
+    }
+}
+
 TEST_F(TextPlacement, WhereTheCurveIsStraightUpComesFromTheNearestCurvedSample) {
     Update u(Inflection(), 0, 0.5, 0.1);  // starts at the inflection, x = 0
     Placements p;
@@ -610,6 +634,34 @@ TEST_F(TextPlacement, OnFacesUpIsTheNearFacesNormalAcrossTheCurve) {
     static_cast<EVC_line_s*>(u.data.base_curve->data)->start[2] = top + 0.005;
     TTG_PL_update(nullptr, &u.data, &p.p);
     ExpectVector(p.p.middle.up, {0, 1, 0}, "within the tolerance");
+}
+
+// A face whose closest point cannot be found is passed over: the next face
+// near the text gives the up direction. The first face is a triangle (a
+// bilinear patch with one edge collapsed into its corner at the origin), whose
+// closest point to the text, its corner, has no normal.
+TEST_F(TextPlacement, OnFacesAFaceWithoutAClosestPointIsPassedOver) {
+    constexpr double k = 0.001;
+    double triangle[12] = {0, 0, 0, 0, 0, 0, 10 * k, 0, 0, 10 * k, 5 * k, 0};
+    double square[12] = {-3 * k, -2 * k, 0, -1 * k, -2 * k, 0, -3 * k, 2 * k, 0, -1 * k, 2 * k, 0};
+    std::vector<tag_t> references;
+    for (double* poles : {triangle, square}) {
+        const int sheet = testsupport::BezierSheet(1, 1, poles);
+        PX_create_body_entities(part, sheet);
+        references.push_back(FREF_create(pxlook(testsupport::FacesOf(sheet).at(0)), NULL_TAG));
+    }
+    auto* line = static_cast<EVC_line_s*>(evallo(sizeof(EVC_line_s), "ev"));
+    *line = EVC_line_s{{-2, -1, 0}, {0, 2, 0}};
+    Update u(ev03p1(line), 4, 0.5, 1);
+    u.data.distance_tolerance = 0.01;
+    u.data.num_faces = 1;
+    u.data.faces = references.data();
+    Placements p;
+    EXPECT_EQ(CodeOf([&] { TTG_PL_create_placements(nullptr, &u.data, &p.p); }), TTG_ERR_NO_FACE);
+    u.data.num_faces = 2;
+    TTG_PL_create_placements(nullptr, &u.data, &p.p);
+    for (const TTG_PL_placement_t* at : {&p.p.start, &p.p.middle, &p.p.end})
+        EXPECT_NEAR(std::fabs(at->up[0]), 1.0, 1e-9) << "the square's normal turned across the tangent";
 }
 
 // Two patches of the plane z = 0 sewn into one sheet, the first made with its
