@@ -2,10 +2,14 @@
 // construction faces it needs and the words of its failures.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 
 #include "../src/blend_topology.h"
+#include "bedrock/debug.h"
 #include "bedrock/error.h"
+#include "docutools/docutools.h"
+#include "show/display_changes.h"
 #include "curves/WireFrame_VirtualBlendCenterlineParms.h"
 #include "testsupport/errors.h"
 #include "text/virtual_blend_errors.h"
@@ -50,6 +54,28 @@ TEST_F(VirtualBlendEdgeTest, AnUpdateOfTheSharpEdgeSpeaksOfTheEdge) {
     const std::string text = testsupport::RaisedText(
         1520021, [&] { Definition(curve)->evaluate_curve_parms(SO_update_mode_normal, curve, &result); });
     EXPECT_NE(text.find("The faces don't intersect to form the blend edge."), std::string::npos) << text;
+}
+
+// The debug driver's mode 0 first resets the display, every face of the body
+// back to the body's colour, and shows the blend face alone.
+TEST_F(VirtualBlendEdgeTest, DebugDriverModeZeroResetsAndShowsTheBlendAlone) {
+    RoundBlock();
+    const int level = MACH__checking_level;
+    MACH__checking_level = 1;
+    RDEBUG_set_flag("DMX_virtual_edge", 1);
+    BASE_OBJECT_set_color(PX_face_ask_body_sm(blend), 7);
+    BASE_OBJECT_set_color(top, 11);
+    Orvo::Show::ClearDisplayChanges();
+    VirtualBlendEdgeParms::BuildVirtualBlendEdge(blend, 0);
+    EXPECT_EQ(ES_read_solid_color(top), 7);
+    EXPECT_EQ(ES_read_solid_color(blend), 103);
+    std::set<int> colours;
+    for (const Orvo::Show::DisplayChange& change : Orvo::Show::DisplayChanges())
+        if (change.call == "BASE_OBJECT_set_color" || change.call == "DSS_TEMP_display_tavrid")
+            colours.insert(change.colour);
+    EXPECT_EQ(colours, (std::set<int>{7, 103}));
+    RDEBUG_set_flag("DMX_virtual_edge", 0);
+    MACH__checking_level = level;
 }
 
 }  // namespace
