@@ -40,6 +40,15 @@ TEST_F(VirtualBlendEdgeTest, ConstructionFacesOnOneSurfaceAreNoPair) {
             ->evaluate_curve_parms(SO_update_mode_initial, curve, &result);
     });
     EXPECT_NE(text.find(ERROR_decode(kVirtualBlendCorner)), std::string::npos) << text;
+    // The evaluation notes where it caught the error before it raises it on.
+    try {
+        static_cast<VirtualBlendEdgeParms*>(SO_ask_parms(curve))
+            ->evaluate_curve_parms(SO_update_mode_initial, curve, &result);
+        ADD_FAILURE() << "nothing raised";
+    } catch (const Orvo::Error::Exception& e) {
+        EXPECT_GT(e.CatchLine(), 0);
+        EXPECT_EQ(e.CatchMode(), static_cast<int>(SO_update_mode_initial));
+    }
 }
 
 // A sharp edge whose construction faces do not meet reports it in an update
