@@ -532,6 +532,9 @@ TEST_F(VirtualBlendEdgeTest, EdgesSharedByTheConstructionFacesAndTheEdgeNearestA
     ASSERT_EQ(n, 1);
     EXPECT_EQ(edges[0], shared);
     SM_free(edges);
+    n = 0;
+    VirtualBlendEdgeParms::VirtualBlendCurveFindEdges(curve, &n, nullptr);  // the count alone
+    EXPECT_EQ(n, 1);
 
     // The nearest edge and the parameter of its nearest point (a kernel
     // parameter, in metres along the edge); of two edges at one distance the

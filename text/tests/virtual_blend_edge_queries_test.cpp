@@ -79,12 +79,16 @@ TEST_F(VirtualBlendEdgeTest, TheBlendFaceInTheWorkOccurrenceOnlyWhereTheCurveHas
     // Not yet an occurrence under the work occurrence: the curve's own face.
     EXPECT_EQ(OCC_find_occurrence(instances[0], curve), NULL_TAG);
     EXPECT_EQ(VirtualBlendCurveAskBlendFace(curve), blend);
-    // The occurrence under the other instance answers its own face there.
+    EXPECT_EQ(VirtualBlendCurveAskBlendFace(NULL_TAG), NULL_TAG);
+    // The occurrence under the other instance answers its own face there, also
+    // once the curve has one under the work occurrence.
+    const tag_t first = OCC_establish_occurrence(instances[0], curve);
+    ASSERT_NE(first, NULL_TAG);
     const tag_t second = OCC_establish_occurrence(instances[1], curve);
     ASSERT_NE(second, NULL_TAG);
     const tag_t faceThere = OCC_map_object(blend, second);
     EXPECT_EQ(VirtualBlendCurveAskBlendFace(second), faceThere);
-    EXPECT_NE(OCC_map_object(blend, OCC_establish_occurrence(instances[0], curve)), faceThere);
+    EXPECT_NE(OCC_map_object(blend, first), faceThere);
     CONTEXT_set_work_occ(NULL_TAG);
     CONTEXT_set_root_part_quiet(part);
 }
