@@ -532,6 +532,9 @@ TEST_F(VirtualBlendEdgeTest, EdgesSharedByTheConstructionFacesAndTheEdgeNearestA
     ASSERT_EQ(n, 1);
     EXPECT_EQ(edges[0], shared);
     SM_free(edges);
+    n = 0;
+    VirtualBlendEdgeParms::VirtualBlendCurveFindEdges(curve, &n, nullptr);  // the count alone
+    EXPECT_EQ(n, 1);
 
     // The nearest edge and the parameter of its nearest point (a kernel
     // parameter, in metres along the edge); of two edges at one distance the
@@ -669,6 +672,11 @@ TEST_F(VirtualBlendEdgeTest, TheBlendFaceIsTakenOnlyWhenItIsABlendAndLetGoWhenDe
         EXPECT_EQ(parms->GetBlendFace(), c.stored) << c.what;
         EXPECT_EQ(parms->IsPeriodicBlend(), c.periodic) << c.what;
     }
+    // Taking the face it holds again writes nothing: the definition stays out
+    // of the undo mark.
+    OM_set_undo_mark();
+    parms->CheckAndSetBlendFace(torus);
+    EXPECT_EQ(parms->GetOmFlags() & Orvo::OM::kOmFlagLogged, 0u);
     // A host blend face without a kernel face is no blend to take.
     const int kernelBlend = ES_solid_ask_tavrid_tag(blend);
     PX_set_ptag_of_zw_eid(blend, 0);
@@ -686,6 +694,7 @@ TEST_F(VirtualBlendEdgeTest, TheBlendFaceIsTakenOnlyWhenItIsABlendAndLetGoWhenDe
     EXPECT_TRUE(parms->delete_so_link(torus));
     EXPECT_EQ(parms->GetBlendFace(), NULL_TAG);
     EXPECT_FALSE(parms->IsPeriodicBlend());
+    EXPECT_FALSE(parms->delete_so_link(NULL_TAG));  // no parent, also once the link is gone
     OM_delete_object(parents);
     parents = OM_create_tag_set();
     parms->AskSoUiParents(parents);
@@ -758,7 +767,8 @@ TEST_F(VirtualBlendEdgeTest, ReferrersOfTheCurveAndItsPointsAreToldWhenItCannotU
                                               static_cast<POINT_on_curve_location_option_t>(0), false);
     ASSERT_NE(point, NULL_TAG);
     const tag_t ofCurve = Watcher::Create(part, curve), ofPoint = Watcher::Create(part, point);
-    Watcher::Create(part, top);  // refers to neither
+    Watcher::Create(part, top);      // refers to neither
+    Watcher::Create(part, ofCurve);  // refers to a referrer that is no point
     CannotUpdateRecorder::told.clear();
     EXPECT_TRUE(Definition(curve)->can_so_update(nullptr, nullptr));
     EXPECT_TRUE(CannotUpdateRecorder::told.empty());

@@ -542,6 +542,7 @@ TEST_F(VirtualBlendEdgeTest, EachTrimOfAClosedIntersectionKeepsTheFaceAtItsEnd) 
         const char* what;
         double x, y;
     };
+    int centerlineTurned = 0;
     for (const Facing& f : {Facing{"+x", 1, 0}, Facing{"-x", -1, 0}, Facing{"+y", 0, 1}, Facing{"-y", 0, -1}}) {
         SCOPED_TRACE(f.what);
         const double r = kRadius * kMm;
@@ -567,6 +568,16 @@ TEST_F(VirtualBlendEdgeTest, EachTrimOfAClosedIntersectionKeepsTheFaceAtItsEnd) 
         ASSERT_NE(blend, NULL_TAG);
         const tag_t curve = Create();
         ASSERT_NE(curve, NULL_TAG);
+        // The centerline on the same rim keeps its trims as the search found
+        // them: where its arc is turned round, trim 0 stands at its curve's end.
+        tag_t centerline = NULL_TAG;
+        ASSERT_EQ(CreateVirtualCenterlineCurve(part, SO_update_within_modeling, blend, 0.0, &centerline), 0);
+        {
+            EVC_scoped_curve c{EVC_initialize(centerline)};
+            ASSERT_NE(c.curve, nullptr);
+            const double t0 = Definition(centerline)->GetTrimObject(0)->GetParam();
+            centerlineTurned += std::fabs(t0 - (c.curve->start + c.curve->span)) < 1e-9;
+        }
         const std::vector<Point> s = CurveSamples(curve, 8);
         for (const Point& p : s) EXPECT_GE(p.x * f.x + p.y * f.y, -1e-6);  // on the rim's side
         CALC_CURVE_struct_s* ev = EVC_initialize(curve);
@@ -588,6 +599,7 @@ TEST_F(VirtualBlendEdgeTest, EachTrimOfAClosedIntersectionKeepsTheFaceAtItsEnd) 
         EVC_free(ev);
         EXPECT_NE(Definition(curve)->GetTrimObject(0)->GetEntity(), Definition(curve)->GetTrimObject(1)->GetEntity());
     }
+    EXPECT_GE(centerlineTurned, 1);
 }
 
 // A sheet of two planes folded along y = 10 (the second rising 10 mm over its

@@ -86,6 +86,12 @@ TEST_F(VirtualCurveDebug, UnderTheFlagEveryStepIsShownInPartUnits) {
     EXPECT_EQ(count("DSS_TEMP_display_tavrid"), 2);
     EXPECT_EQ(count("DSS_TEMP_display_curves"), 1);
     EXPECT_EQ(count("DSS_update_ws_immediate"), 6);
+    // The curve is drawn once, as one curve in the colour asked for.
+    for (const auto& c : Orvo::Show::DisplayChanges()) {
+        if (c.call != "DSS_TEMP_display_curves") continue;
+        EXPECT_EQ(c.count, 1);
+        EXPECT_EQ(c.colour, 6);
+    }
     // The box erased what was shown before it: its twelve edges, then the point.
     const auto& items = DSS_TEMP_ask_items();
     ASSERT_EQ(items.size(), 13u);
@@ -141,6 +147,24 @@ TEST_F(VirtualCurveDebug, FaceColoursAreChangedForGood) {
     BASE_OBJECT_set_color(faces[2], 11);
     for (tag_t notAFace : {edges[0], line}) IVirtualCurveDebug::ResetDisplay(notAFace);
     EXPECT_EQ(ES_read_solid_color(faces[2]), 11);
+}
+
+// A set that starts with neither an edge nor a face is not shown: its members
+// keep their colours and nothing is drawn.
+TEST_F(VirtualCurveDebug, ASetOfOtherObjectsIsNotShown) {
+    MACH__checking_level = 1;
+    RDEBUG_set_flag("DMX_virtual_edge", 1);
+    BASE_OBJECT_set_color(line, 5);
+    Orvo::OM::Set* set = OM_create_tag_set();
+    OM_insert_into_tag_set(set, line);
+    OM_insert_into_tag_set(set, faces[0]);
+    const int faceColour = ES_read_solid_color(faces[0]);
+    Orvo::Show::ClearDisplayChanges();
+    IVirtualCurveDebug::TempDisplayObjects(set, 3);
+    OM_delete_object(set);
+    EXPECT_EQ(ES_read_solid_color(line), 5);
+    EXPECT_EQ(ES_read_solid_color(faces[0]), faceColour);
+    for (const auto& c : Orvo::Show::DisplayChanges()) EXPECT_NE(c.call, "DSS_TEMP_display_tavrid");
 }
 
 }  // namespace
