@@ -378,7 +378,9 @@ TEST_F(BlendFacesTest, FreeFormBlendGivesItsBlendSurfaceRadius) {
     MakeHostEntities(body);
     const std::vector<tag_t> blends = HostFacesOfClass(body, TK_CLASS_blend);
     ASSERT_EQ(blends.size(), 1u);
+    const int entities = TK_SESSION_ask_entity_count();
     EXPECT_NEAR(BlendFaces::FindBlendRadius(blends[0]), 0.2, 1e-12);
+    EXPECT_EQ(TK_SESSION_ask_entity_count(), entities);  // the spine the query makes goes again
     EXPECT_TRUE(BlendFaces::IsBlendPeriodic(blends[0]));
 }
 
