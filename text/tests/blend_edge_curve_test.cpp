@@ -122,6 +122,20 @@ TEST_F(BlendEdgeCurveTest, OfSeveralCurvesTheOneNearestTheBlendIsKept) {
         EXPECT_NEAR(p.coord[1], 4, 1e-7);
     }
     TK_ENTITY_delete(1, &curve);
+
+    // The mid-point is measured in kernel units: with the cylinder moved to
+    // y = 20 mm its lines lie at y = 16 and 24 mm, and the face's mid-point
+    // (y = 10 mm) is nearer the first; read in millimetres as metres it would
+    // lie beyond both, nearer the second.
+    const TK_AXIS2_sf_s moved = testsupport::Frame(0, 20 * kMm, 0);
+    int far = 0;
+    ASSERT_EQ(TK_BODY_create_solid_cyl(4 * kMm, 10 * kMm, &moved, &far), TK_ERROR_no_errors);
+    MakeHostEntities(far);
+    const tag_t movedPair[2] = {HostFacesOfClass(far, TK_CLASS_cyl).at(0), pair[1]};
+    const int nearer = BlendEdgeCurve::ConstructEdgeCurve(near, movedPair, 0, nullptr, range, &status);
+    ASSERT_NE(nearer, 0);
+    for (const TK_VECTOR_s& p : Samples(nearer, range, 2)) EXPECT_NEAR(p.coord[1], 16, 1e-7);
+    TK_ENTITY_delete(1, &nearer);
 }
 
 TEST_F(BlendEdgeCurveTest, KernelFacesMeetAlongTheirCommonEdge) {

@@ -7,7 +7,20 @@
 
 #include <gtest/gtest.h>
 
+#include <BRepAlgoAPI_Cut.hxx>
+#include <BRepPrimAPI_MakeBox.hxx>
+#include <BRepPrimAPI_MakeCylinder.hxx>
+#include <BRepBuilderAPI_MakeFace.hxx>
+#include <GeomConvert.hxx>
+#include <Geom_BSplineSurface.hxx>
+#include <Geom_CylindricalSurface.hxx>
+#include <Geom_RectangularTrimmedSurface.hxx>
+#include <gp.hxx>
+#include <gp_Ax3.hxx>
+#include <gp_Ax2.hxx>
+
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -22,6 +35,7 @@
 #include "testsupport/curve_part.h"
 #include "testsupport/errors.h"
 #include "testsupport/kernel.h"
+#include "testsupport/shape_body.h"
 #include "blend_fixture.h"
 #include "text/virtual_blend_errors.h"
 #include "tvkernel/tvkernel.h"
@@ -60,6 +74,15 @@ TEST_F(BlendFacesTest, FilletBetweenTwoPlanesStandsOnThemAndIsAnOrdinaryBlend) {
     EXPECT_FALSE(BlendFaces::IsBlendPeriodic(top));     // no blend at all
     EXPECT_FALSE(BlendFaces::IsCharacterBlend(blend));  // planes: no boundary to check
     EXPECT_FALSE(BlendFaces::IsConnectedBlend(blend));
+    // Only two blends are connected: the fillet runs on smoothly into the top,
+    // which is no blend.
+    const std::vector<tag_t> onTop = BlendFaces::CommonEdges(blend, top);
+    ASSERT_EQ(onTop.size(), 1u);
+    TK_LOGICAL_t smooth = 0;
+    ASSERT_EQ(TK_EDGE_is_smooth(ES_solid_ask_tavrid_tag(onTop[0]), 0.01, &smooth), TK_ERROR_no_errors);
+    ASSERT_TRUE(smooth);
+    EXPECT_FALSE(BlendFaces::IsConnectedBlend(blend, top));
+    EXPECT_FALSE(BlendFaces::IsConnectedBlend(top, blend));
 
     bool isBlend = false;
     EXPECT_FALSE(BlendFaces::IsCornerBlend(blend, &isBlend));
@@ -119,6 +142,11 @@ TEST_F(BlendFacesTest, FaceThatIsNoBlendHasNoConstructionFaces) {
     BlendFaces::FindBlendUnders(top, unders);
     BlendFaces::FindBlendUnders(NULL_TAG, unders);
     EXPECT_TRUE(unders.empty());
+    // Nor does the walk through blends built on blends take it in.
+    std::vector<tag_t> walked, beneath;
+    BlendFaces::FindNonBlendUnders(top, walked, beneath);
+    EXPECT_TRUE(walked.empty());
+    EXPECT_TRUE(beneath.empty());
     const std::string text = testsupport::RaisedText(Orvo::WireFrame::kVirtualBlendNotTangent,
                                                      [&] { BlendFaces::FindConstructionFaceCandidates(top); });
     EXPECT_NE(text.find("not tangent to two faces"), std::string::npos) << text;
@@ -350,7 +378,9 @@ TEST_F(BlendFacesTest, FreeFormBlendGivesItsBlendSurfaceRadius) {
     MakeHostEntities(body);
     const std::vector<tag_t> blends = HostFacesOfClass(body, TK_CLASS_blend);
     ASSERT_EQ(blends.size(), 1u);
+    const int entities = TK_SESSION_ask_entity_count();
     EXPECT_NEAR(BlendFaces::FindBlendRadius(blends[0]), 0.2, 1e-12);
+    EXPECT_EQ(TK_SESSION_ask_entity_count(), entities);  // the spine the query makes goes again
     EXPECT_TRUE(BlendFaces::IsBlendPeriodic(blends[0]));
 }
 
@@ -512,6 +542,9 @@ TEST_F(BlendFacesTest, BlendRunningOnIntoANeighbouringBlendOverAPeriodicFaceIsNo
         const int k = static_cast<int>(row.upper);
         EXPECT_EQ(BlendFaces::IsConnectedBlend(middle), row.connected) << k;
         EXPECT_EQ(BlendFaces::IsCharacterBlend(middle), !row.connected) << k;
+        // The upper band built on the middle one does not run on into it: the
+        // edge they share is one of its own construction edges.
+        if (row.upper == Upper::BlendOverMiddle) EXPECT_FALSE(BlendFaces::IsConnectedBlend(upper));
     }
 }
 
@@ -570,6 +603,143 @@ TEST_F(BlendFacesTest, EdgesWithinThreeAngularTolerancesOfTheSharpEdgeFollowIt) 
     ShowAsBlend(memo, upper);
     GiveUnders(memo, upper, {lower, away});
     EXPECT_TRUE(BlendFaces::IsCharacterBlend(upper));
+}
+
+// The walk for a construction face runs through the blend's unders that are
+// blends: a face beneath both the blend and a blend under it is reached
+// through that under, though the blend stands on it too. The two fillets of a
+// block are given the unders (the kernel records them only as it makes a blend).
+TEST_F(BlendFacesTest, AFaceBeneathTheBlendAndItsUnderIsReachedThroughTheUnder) {
+    const double radii[2] = {2, 2};
+    tag_t blends[2];
+    const int block = TwoFillets(radii, blends);
+    ASSERT_TRUE(blends[0] != NULL_TAG && blends[1] != NULL_TAG);
+    const tag_t top = BlockFace(block, 2, 10), bottom = BlockFace(block, 2, 0);
+    Orvo::WireFrame::TopologyMemo memo;
+    GiveUnders(memo, blends[0], {top, blends[1]});
+    GiveUnders(memo, blends[1], {top, bottom});
+    EXPECT_EQ(BlendFaces::FindUnderForConstructionFace(blends[0], top), blends[1]);
+    EXPECT_EQ(BlendFaces::FindUnderForConstructionFace(blends[0], bottom), blends[1]);
+}
+
+namespace {
+
+// The kernel body of a solid cylinder (radius and height in mm, on the z axis)
+// with the through holes (centre x, y and radius in mm) cut out of it.
+int CylinderWithHoles(double r_mm, double h_mm, const std::vector<std::array<double, 3>>& holes) {
+    TopoDS_Shape shape = BRepPrimAPI_MakeCylinder(r_mm * kMm, h_mm * kMm).Shape();
+    for (const std::array<double, 3>& h : holes) {
+        const gp_Ax2 axis(gp_Pnt(h[0] * kMm, h[1] * kMm, -1 * kMm), gp_Dir(0, 0, 1));
+        shape = BRepAlgoAPI_Cut(shape, BRepPrimAPI_MakeCylinder(axis, h[2] * kMm, (h_mm + 2) * kMm).Shape()).Shape();
+    }
+    return testsupport::BodyOfShape(shape);
+}
+
+int LoopsOfType(tag_t face, int type) {
+    int n = 0;
+    int* loops = nullptr;
+    TK_FACE_ask_loops(ES_solid_ask_tavrid_tag(face), &n, &loops);
+    int count = 0;
+    for (int l : TakeKernelArray(loops, n)) {
+        int t = 0;
+        TK_LOOP_ask_type(l, &t);
+        count += t == type;
+    }
+    return count;
+}
+
+}  // namespace
+
+// A blend closes on itself when it has exactly two edges, both without
+// vertices, whatever its loops; otherwise when exactly two of its loops wind
+// round it. Flat faces shown as blends: a ring between two circles (an outer
+// and an inner loop) is closed; a disk with two round holes (three circles)
+// and a square with one round hole (an outer and an inner loop) are not. A
+// cylinder's side that is no blend is not, though it has two such edges.
+TEST_F(BlendFacesTest, TwoEdgesWithoutVerticesCloseABlendWhateverItsLoops) {
+    const int tube = CylinderWithHoles(4, 6, {{0, 0, 2}});
+    const int disk = CylinderWithHoles(4, 6, {{2, 0, 1}, {-2, 0, 1}});
+    const TopoDS_Shape box = BRepPrimAPI_MakeBox(10 * kMm, 10 * kMm, 10 * kMm).Shape();
+    const TopoDS_Shape drill = BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(5 * kMm, 5 * kMm, -1 * kMm), gp_Dir(0, 0, 1)),
+                                                        1 * kMm, 12 * kMm)
+                                   .Shape();
+    const int square = testsupport::BodyOfShape(BRepAlgoAPI_Cut(box, drill).Shape());
+    ASSERT_TRUE(tube && disk && square);
+    for (int body : {tube, disk, square}) MakeHostEntities(body);
+    const tag_t ring = BlockFace(tube, 2, 6), holed = BlockFace(disk, 2, 6), framed = BlockFace(square, 2, 10);
+    ASSERT_TRUE(ring && holed && framed);
+    // The fixtures' own shape.
+    ASSERT_EQ(BlendFaces::CommonEdges(ring, ring).size(), 2u);
+    ASSERT_EQ(LoopsOfType(ring, TK_LOOP_type_winding), 0);
+    ASSERT_EQ(LoopsOfType(framed, TK_LOOP_type_inner), 1);
+    ASSERT_EQ(LoopsOfType(framed, TK_LOOP_type_winding), 0);
+    tag_t side = NULL_TAG;
+    for (tag_t f : HostFacesOfClass(tube, TK_CLASS_cyl))
+        if (BoxOf(ES_solid_ask_tavrid_tag(f)).coord[3] > 3 * kMm) side = f;
+    ASSERT_NE(side, NULL_TAG);
+
+    Orvo::WireFrame::TopologyMemo memo;
+    for (tag_t f : {ring, holed, framed}) ShowAsBlend(memo, f);
+    EXPECT_TRUE(BlendFaces::IsBlendPeriodic(ring));
+    EXPECT_FALSE(BlendFaces::IsBlendPeriodic(holed));
+    EXPECT_FALSE(BlendFaces::IsBlendPeriodic(framed));
+    EXPECT_FALSE(BlendFaces::IsBlendPeriodic(side));
+}
+
+// Faces count by their kernel surfaces: the two bands of a cylinder's side
+// cut by a plane lie on one surface.
+TEST_F(BlendFacesTest, FacesOnOneSurfaceCountOnce) {
+    int solid = 0;
+    const TK_AXIS2_sf_s frame = testsupport::Frame();
+    ASSERT_EQ(TK_BODY_create_solid_cyl(4 * kMm, 6 * kMm, &frame, &solid), TK_ERROR_no_errors);
+    const TK_PLANE_sf_s cut{testsupport::Frame(0, 0, 3 * kMm)};
+    int plane = 0, nNew = 0;
+    int* newEdges = nullptr;
+    ASSERT_EQ(TK_PLANE_create(&cut, &plane), TK_ERROR_no_errors);
+    ASSERT_EQ(TK_BODY_imprint_plane(solid, plane, &nNew, &newEdges), TK_ERROR_no_errors);
+    TakeKernelArray(newEdges, nNew);
+    MakeHostEntities(solid);
+    const std::vector<tag_t> bands = HostFacesOfClass(solid, TK_CLASS_cyl);
+    ASSERT_EQ(bands.size(), 2u);
+    int surfaces[2] = {0, 0};
+    for (int i = 0; i < 2; ++i) TK_FACE_ask_surf(ES_solid_ask_tavrid_tag(bands[i]), &surfaces[i]);
+    ASSERT_EQ(surfaces[0], surfaces[1]);
+    tag_t* unique = nullptr;
+    EXPECT_EQ(BlendFaces::FindFacesUniquePkSurfs(2, bands.data(), &unique), 1);
+    ASSERT_NE(unique, nullptr);
+    EXPECT_EQ(unique[0], bands[0]);
+    EXPECT_EQ(unique[1], NULL_TAG);
+    SM_free(unique);
+}
+
+// A surface closed but not periodic counts as periodic for the boundary test:
+// a face shown as a blend over a sheet on a B-surface closed round its axis
+// (a cylinder made a B-surface) and a plane, with no edge on either, does not
+// follow their sharp edge and is a character blend.
+TEST_F(BlendFacesTest, AnUnderOnAClosedSurfaceLetsTheBoundaryTestGoOn) {
+    const Handle(Geom_Surface) cylinder = new Geom_RectangularTrimmedSurface(
+        new Geom_CylindricalSurface(gp_Ax3(gp::XOY()), 4 * kMm), 0, 2 * M_PI, 0, 6 * kMm);
+    const Handle(Geom_BSplineSurface) closed = GeomConvert::SurfaceToBSplineSurface(cylinder);
+    closed->SetUNotPeriodic();
+    const int sheet = testsupport::BodyOfShape(BRepBuilderAPI_MakeFace(closed, 1e-7).Shape());
+    ASSERT_NE(sheet, 0);
+    MakeHostEntities(sheet);
+    const tag_t side = pxlook(FacesOf(sheet).at(0));
+    int surface = 0;
+    TK_SURF_params_s params{};
+    ASSERT_EQ(TK_FACE_ask_surf(ES_solid_ask_tavrid_tag(side), &surface), TK_ERROR_no_errors);
+    ASSERT_EQ(TK_SURF_ask_params(surface, &params), TK_ERROR_no_errors);
+    ASSERT_TRUE(params.periodic[0] == TK_PARAM_periodic_closed || params.periodic[1] == TK_PARAM_periodic_closed)
+        << params.periodic[0] << " " << params.periodic[1];
+    ASSERT_TRUE(params.periodic[0] != TK_PARAM_periodic_yes && params.periodic[1] != TK_PARAM_periodic_yes);
+
+    const int block = testsupport::SolidBlockMm(10);
+    MakeHostEntities(block);
+    const tag_t away = BlockFace(block, 2, 10), plane = BlockFace(block, 2, 0);
+    Orvo::WireFrame::TopologyMemo memo;
+    ShowAsBlend(memo, away);
+    GiveUnders(memo, away, {side, plane});
+    EXPECT_TRUE(BlendFaces::IsCharacterBlend(away));
 }
 
 }  // namespace

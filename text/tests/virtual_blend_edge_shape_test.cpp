@@ -440,6 +440,28 @@ TEST_F(VirtualBlendEdgeTest, CornerBlendFailsCreationWithItsCodeAndUpdateInTheHo
     EXPECT_EQ(result, NULL_TAG);
 }
 
+// The evaluation needs two construction faces on two surfaces. A fillet shown
+// standing on the top twice has two candidates on one surface: a corner
+// blend's code. Shown standing on the top and the bottom, which never meet, it
+// has no sharp edge: the faces don't intersect, in the words of a sharp edge.
+TEST_F(VirtualBlendEdgeTest, ConstructionFacesThatMakeNoSharpEdgeFailTheEvaluation) {
+    RoundBlock();
+    TopologyMemo memo;
+    GiveUnders(memo, blend, {top, top});
+    tag_t curve = 7;
+    EXPECT_EQ(CreateVirtualBlendCurve(part, SO_update_within_modeling, blend, 0.0, &curve), kVirtualBlendCorner);
+    EXPECT_EQ(curve, NULL_TAG);
+
+    GiveUnders(memo, blend, {top, BlockFace(block, 2, 0)});
+    const tag_t made = Create(SO_update_dont_update);
+    ASSERT_NE(made, NULL_TAG);
+    tag_t result = NULL_TAG;
+    const std::string text = testsupport::RaisedText(
+        1520021, [&] { Definition(made)->evaluate_curve_parms(SO_update_mode_normal, made, &result); });
+    EXPECT_NE(text.find("The faces don't intersect to form the blend edge."), std::string::npos) << text;
+    EXPECT_EQ(result, NULL_TAG);
+}
+
 // The rounded rim of a cylinder (radius 4, height 6) is a torus that closes on
 // itself: no end is searched and the sharp edge is the whole top circle.
 TEST_F(VirtualBlendEdgeTest, ClosedBlendGivesTheWholeCircleItReplaced) {

@@ -591,6 +591,17 @@ TEST_F(VirtualBlendTrimTest, EndsAreTheOuterCandidatesOfTheLists) {
         EXPECT_EQ(ends[0]->GetParam(), before[0]);
         EXPECT_EQ(ends[1]->GetParam(), before[1]);
     }
+    // An end not handed in takes no copy: the other end is still set.
+    {
+        TerminalObject* made[2] = {TerminalObjectFactory::Object(NULL_TAG, 1, 2, 0),
+                                   TerminalObjectFactory::Object(NULL_TAG, 1, 7, 0)};
+        IntersectObjects* lists[2] = {IntersectObjectsFactory::Object(1, &made[0]),
+                                      IntersectObjectsFactory::Object(1, &made[1])};
+        TerminalObject* const ends[2] = {parms->GetTrimObject(0), nullptr};
+        VirtualBlendEdgeParms::ComputeCurveRange(NULL_TAG, 0, 2, lists, ends);
+        EXPECT_EQ(ends[0]->GetParam(), 2);
+        for (IntersectObjects* o : lists) OM_delete_object(o);
+    }
     // A list whose every terminal is unmeasured, or an empty one, has no
     // candidate: the object manager's index error, which reaches the host
     // untranslated as a code.
