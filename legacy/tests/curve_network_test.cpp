@@ -450,6 +450,21 @@ TEST_F(Networks, GrowingCurveByCurveGivesTheBuiltNetwork) {
     EXPECT_EQ(LoopSizes(grownSquare), LoopSizes(builtSquare));
 }
 
+// A curve grown through a node that is there already rebuilds the loops around
+// that node: the square's loop, at both corners the diagonal meets, is made anew.
+TEST_F(Networks, ACurveGrownThroughANodeRebuildsTheLoopsAroundIt) {
+    CurveNetwork network;
+    for (CNCurveParent* c : {Line({0, 0, 0}, {1, 0, 0}), Line({1, 0, 0}, {1, 1, 0}), Line({1, 1, 0}, {0, 1, 0}),
+                             Line({0, 1, 0}, {0, 0, 0})})
+        network.AddCurve(c, false);
+    network.BuildNetwork();
+    ASSERT_EQ(network.GetLoops().size(), 1u);
+    const int square = network.GetLoops().front()->GetID();
+    network.AddCurve(Line({0, 0, 0}, {1, 1, 0}), true);
+    EXPECT_EQ(LoopSizes(network), (std::vector<std::size_t>{3, 3, 4}));
+    for (CNLoop* l : network.GetLoops()) EXPECT_NE(l->GetID(), square) << "the old loop was kept";
+}
+
 // A curve grown across a closed curve that has no edges (no curve crossed it
 // before) finds no edge of it at the crossings: the ring is left as it was.
 TEST_F(Networks, ACurveGrownAcrossACurveWithoutEdgesLeavesIt) {
