@@ -749,6 +749,38 @@ TEST_F(Networks, DeletingANodeTakesItsCurvesAndLeavesTheirOtherEdgesParentless) 
     EXPECT_TRUE(network.GetLoops().empty() || LoopSizes(network).front() > 4);
 }
 
+TEST_F(Networks, DeletingACurveTakesItsEdgesAndTheNodesLeftWithout) {
+    {
+        // Two crossing lines: the deleted one's ends go, the crossing stays.
+        CurveNetwork network;
+        auto* line = Line({-1, 0, 0}, {1, 0, 0});
+        network.AddCurve(line, false);
+        network.AddCurve(Line({0, -1, 0}, {0, 1, 0}), false);
+        network.BuildNetwork();
+        network.DeleteCurve(line);
+        EXPECT_EQ(network.GetCurves().size(), 1u);
+        EXPECT_EQ(network.GetNodeCount(), 3);
+        EXPECT_EQ(network.GetEdgeCount(), 2);
+        EXPECT_FALSE(HasNodeAt(network, {-1, 0, 0}));
+        EXPECT_TRUE(HasNodeAt(network, {0, 0, 0}));
+    }
+    {
+        // Two squares sharing a wall: with the wall gone, the outline is the one loop.
+        CurveNetwork network;
+        auto* wall = Line({1, 0, 0}, {1, 1, 0});
+        for (CNCurveParent* c : {Line({0, 0, 0}, {2, 0, 0}), Line({0, 1, 0}, {2, 1, 0}), Line({0, 0, 0}, {0, 1, 0}),
+                                 wall, Line({2, 0, 0}, {2, 1, 0})})
+            network.AddCurve(c, false);
+        network.BuildNetwork();
+        ASSERT_EQ(LoopSizes(network), (std::vector<std::size_t>{4, 4, 6}));
+        network.DeleteCurve(wall);
+        EXPECT_EQ(network.GetCurves().size(), 4u);
+        EXPECT_EQ(network.GetNodeCount(), 6);
+        EXPECT_EQ(network.GetEdgeCount(), 6);
+        EXPECT_EQ(LoopSizes(network), std::vector<std::size_t>{6});
+    }
+}
+
 TEST_F(Networks, StatisticsListEachCurvesEdgesWithTheirParameters) {
     CurveNetwork network;
     network.AddCurve(Line({-1, 0, 0}, {1, 0, 0}), false);
