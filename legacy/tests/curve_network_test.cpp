@@ -582,6 +582,19 @@ TEST_F(Networks, FourSidedLoopsAreOrderedAsPatchBoundaries) {
     EXPECT_EQ(from(2), to(1));
     EXPECT_EQ(to(3), to(2));
     EXPECT_EQ(from(3), to(0));
+    // A loop of another number of edges keeps its order, every sense 1.
+    CurveNetwork triangle;
+    triangle.AddCurve(Line({0, 0, 0}, {1, 0, 0}), false);
+    triangle.AddCurve(Line({0, 1, 0}, {1, 0, 0}), false);
+    triangle.AddCurve(Line({0, 1, 0}, {0, 0, 0}), false);
+    triangle.BuildNetwork();
+    ASSERT_EQ(triangle.GetLoops().size(), 1u);
+    CNLoop* three = triangle.GetLoops().front();
+    const std::vector<Edge*> order = three->GetEdges();
+    three->SetEdgeSenses({-1, -1, -1});
+    triangle.RegulateEdgeDirections();
+    EXPECT_EQ(three->GetEdges(), order);
+    EXPECT_EQ(three->GetEdgeSenses(), (std::vector<int>{1, 1, 1}));
 }
 
 TEST_F(Networks, EdgeCurvesAreColouredByTheirLoopsAndRemovable) {
