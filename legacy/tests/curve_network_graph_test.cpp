@@ -219,6 +219,15 @@ TEST(CurveNetworkGraph, SplittingNodesAndEdges) {
     EXPECT_EQ(g.SplitEdge(made, given, nullptr), 1);
     EXPECT_EQ(g.GetNode(given->GetID()), given);
     EXPECT_EQ(made->GetEndNode(), given);
+    // The split edge enters the update set, with or without loops.
+    CNGraph open;
+    Chain(open, 2, false);
+    open.GenerateLoops();
+    ASSERT_TRUE(open.GetUpdateSet().empty());
+    Edge* piece = nullptr;
+    ASSERT_NE(open.SplitEdge(open.GetEdge(0), &piece), nullptr);
+    EXPECT_EQ(open.GetUpdateSet().count(open.GetEdge(0)), 1u);
+    EXPECT_EQ(open.GetUpdateSet().count(piece), 1u);
 }
 
 TEST(CurveNetworkGraph, EditsPutTheirEdgesIntoTheUpdateSet) {
@@ -279,6 +288,12 @@ TEST(CurveNetworkGraph, WhatIsMeantToDoNothingDoesNothing) {
     EXPECT_EQ(g.GetLoopCount(), 0);
     CNNode cn;
     EXPECT_FALSE(cn.GetLocked());
+    // A node of no graph takes its coordinates all the same.
+    const double p[3] = {1, 2, 3};
+    cn.SetCoord(p);
+    double q[3] = {0, 0, 0};
+    cn.GetCoord(q);
+    EXPECT_EQ(std::vector<double>(q, q + 3), std::vector<double>(p, p + 3));
 }
 
 TEST(CurveNetworkGraph, DeletingAnEdgeDeletesItsLoopsAndMayDropItsNodes) {
@@ -298,6 +313,22 @@ TEST(CurveNetworkGraph, DeletingAnEdgeDeletesItsLoopsAndMayDropItsNodes) {
     EXPECT_EQ(g.RemoveNode(node, false), 1);
     EXPECT_EQ(g.GetNode(3), nullptr);
     EXPECT_EQ(g.RemoveNode(3, false), 0);
+    // A node removed with the flag takes the neighbours its edges leave alone;
+    // without it, they stay.
+    for (bool drop : {true, false}) {
+        Graph star;
+        std::vector<Node*> c = Chain(star, 3, false);  // c0 - c1 - c2
+        Node* leaf = star.NewNode();
+        star.InsertNode(leaf);
+        star.NewEdge(c[1], leaf);
+        Node* tied = star.NewNode();
+        star.InsertNode(tied);
+        star.NewEdge(c[2], tied);
+        EXPECT_EQ(star.RemoveNode(c[1], drop), 1);
+        EXPECT_EQ(star.GetNodeCount(), drop ? 2 : 4) << drop;
+        EXPECT_EQ(star.GetEdgeCount(), 1) << drop;
+        EXPECT_NE(star.GetNode(c[2]->GetID()), nullptr) << "a node with an edge left stays";
+    }
 }
 
 TEST(CurveNetworkGraph, MarkingEdgesSparesMarkersUnlessAsked) {

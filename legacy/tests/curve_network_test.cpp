@@ -17,6 +17,7 @@
 #include "bedrock/om.h"
 #include "docu/part.h"
 #include "docu/rm.h"
+#include "docutools/bcurve_entities.h"
 #include "legacy/curve_network.h"
 #include "legacy/older_curve_creators.h"
 #include "numera/tol.h"
@@ -607,6 +608,11 @@ TEST_F(Networks, EdgeCurvesAreColouredByTheirLoopsAndRemovable) {
     // span, reaches no side of the square (it would be moved onto it).
     network.AddCurve(Line({0, 1, 0}, {-0.2, 1.3, 0}), false);
     network.BuildNetwork();
+    // Before any is drawn, no tag names an edge's curve: not even the null tag
+    // that every edge holds.
+    CNEdge* none = network.GetEdges().front();
+    EXPECT_FALSE(network.IdentifyPolylineObjects(NULL_TAG, &none));
+    EXPECT_EQ(none, nullptr);
     const std::size_t before = OM_ask_object_count();
     network.DrawPolylineObjects();
     int onLoop = 0, other = 0;
@@ -681,6 +687,18 @@ TEST_F(Networks, ALoopsAnimationGoesWithItsSurface) {
     EXPECT_EQ(ANIM_OBJ_ask_deleted_count(), deleted + 1);
 }
 
+TEST_F(Networks, ALoopDeletesItsEntityWithIt) {
+    std::unique_ptr<CNCurveParent> line(Line({0, 0, 0}, {1, 0, 0}));
+    const std::size_t before = OM_ask_object_count();
+    tag_t entity = NULL_TAG;
+    ASSERT_EQ(k0990c(line->GetBspline(), &entity), 0);
+    ASSERT_GT(OM_ask_object_count(), before);
+    auto* loop = new CNLoop;
+    loop->SetEntity(entity);
+    delete loop;
+    EXPECT_EQ(OM_ask_object_count(), before);
+}
+
 TEST_F(Networks, DisplayPolylinesAreGroupedAndTheirEdgesRemovable) {
     testsupport::HostMemoryBalance balance;
     const int objects = DISP_OBJ_ask_object_count();
@@ -694,6 +712,11 @@ TEST_F(Networks, DisplayPolylinesAreGroupedAndTheirEdgesRemovable) {
         ASSERT_EQ(network.GetLoops().size(), 1u);
         const int animations = ANIM_OBJ_ask_deleted_count();
         network.GetLoops().front()->SetAnimation(17, nullptr);
+        // Before any is drawn, object 0 (which every edge holds) names no edge.
+        const int noObject = 0;
+        network.RemoveEdgesOfDisplayObjects(1, &noObject);
+        EXPECT_EQ(network.GetEdgeCount(), 4);
+        ASSERT_EQ(network.GetLoops().size(), 1u);
         const int current = DISP_OBJ_ask_display_made_current_count();
         network.DrawDisplayObjects(5);
         EXPECT_EQ(DISP_OBJ_ask_display_made_current_count(), current + 1);
