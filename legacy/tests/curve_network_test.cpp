@@ -23,6 +23,7 @@
 #include "numera/tol.h"
 #include "numera/types.h"
 #include "numera/vector.h"
+#include "show/display_changes.h"
 #include "show/display_objects.h"
 #include "testsupport/curve_part.h"
 #include "testsupport/errors.h"
@@ -638,7 +639,15 @@ TEST_F(Networks, EdgeCurvesAreColouredByTheirLoopsAndRemovable) {
     network.DrawPolylineObjects();
     // Removing an edge of the square removes its curve, and the loop goes.
     const tag_t side = network.GetCurves().front()->GetEdges().front()->GetPolylineObject();
+    Orvo::Show::ClearDisplayChanges();
     network.RemoveEdgesOfPolylineObjects(1, &side);
+    // In one series of changes, the display forgets the curve first.
+    std::vector<std::string> calls;
+    for (const auto& c : Orvo::Show::DisplayChanges())
+        if (c.call == "gt316" || c.call.rfind("DSS_ATTR_", 0) == 0)
+            calls.push_back(c.call + (c.call == "gt316" && c.tags == std::vector<tag_t>{side} ? " side" : ""));
+    EXPECT_EQ(calls, (std::vector<std::string>{"DSS_ATTR_begin_series_of_changes", "gt316 side",
+                                               "DSS_ATTR_end_series_of_changes"}));
     EXPECT_EQ(network.GetEdgeCount(), 4);
     EXPECT_EQ(network.GetCurves().size(), 4u);
     EXPECT_TRUE(network.GetLoops().empty());
@@ -685,6 +694,27 @@ TEST_F(Networks, ALoopsAnimationGoesWithItsSurface) {
     loop.SetAnimation(18, surface);
     loop.DeleteAnimation();
     EXPECT_EQ(ANIM_OBJ_ask_deleted_count(), deleted + 1);
+}
+
+// Each edge's data points run over its own piece of its curve: a ring crossed by
+// a line has one arc above and one below, also the closing one, which runs over
+// the end of the ring's range.
+TEST_F(Networks, AClosingEdgeSamplesItsOwnArc) {
+    CurveNetwork network;
+    auto* ring = Ring(1);
+    network.AddCurve(ring, false);
+    network.AddCurve(Line({-2, 0, 0}, {2, 0, 0}), false);
+    network.BuildNetwork();
+    ASSERT_EQ(ring->GetEdges().size(), 2u);
+    int above = 0, below = 0;
+    for (CNEdge* e : ring->GetEdges()) {
+        ASSERT_EQ(e->GetDataPointVectorSize(), CNEdge::kEdgeDataSamples);
+        const double y = e->GetDataPoint(CNEdge::kEdgeDataSamples / 2)->coords[1][0];
+        above += y > 0.5;
+        below += y < -0.5;
+    }
+    EXPECT_EQ(above, 1);
+    EXPECT_EQ(below, 1);
 }
 
 TEST_F(Networks, ALoopDeletesItsEntityWithIt) {
@@ -781,8 +811,8 @@ TEST_F(Networks, DeletingANodeTakesItsCurvesAndLeavesTheirOtherEdgesParentless) 
         EXPECT_EQ(e->GetDataPointVectorSize(), CNEdge::kEdgeDataSamples);
         EXPECT_NE(e->GetPolylineObject(), NULL_TAG);
     }
-    // Loops only over edges that are there: the four corner squares lost their centre.
-    EXPECT_TRUE(network.GetLoops().empty() || LoopSizes(network).front() > 4);
+    // The loops are updated: the four cells round the lost centre are one.
+    EXPECT_EQ(LoopSizes(network), std::vector<std::size_t>{8}) << "the cells round the centre are one loop";
 }
 
 TEST_F(Networks, DeletingACurveTakesItsEdgesAndTheNodesLeftWithout) {
@@ -801,19 +831,21 @@ TEST_F(Networks, DeletingACurveTakesItsEdgesAndTheNodesLeftWithout) {
         EXPECT_TRUE(HasNodeAt(network, {0, 0, 0}));
     }
     {
-        // Two squares sharing a wall: with the wall gone, the outline is the one loop.
+        // Three cells in a row: with a wall gone, the two cells it parted are one loop.
         CurveNetwork network;
         auto* wall = Line({1, 0, 0}, {1, 1, 0});
-        for (CNCurveParent* c : {Line({0, 0, 0}, {2, 0, 0}), Line({0, 1, 0}, {2, 1, 0}), Line({0, 0, 0}, {0, 1, 0}),
-                                 wall, Line({2, 0, 0}, {2, 1, 0})})
+        for (CNCurveParent* c : {Line({0, 0, 0}, {3, 0, 0}), Line({0, 1, 0}, {3, 1, 0}), Line({0, 0, 0}, {0, 1, 0}),
+                                 wall, Line({2, 0, 0}, {2, 1, 0}), Line({3, 0, 0}, {3, 1, 0})})
             network.AddCurve(c, false);
         network.BuildNetwork();
-        ASSERT_EQ(LoopSizes(network), (std::vector<std::size_t>{4, 4, 6}));
+        ASSERT_EQ(LoopSizes(network), (std::vector<std::size_t>{4, 4, 4}));
         network.DeleteCurve(wall);
-        EXPECT_EQ(network.GetCurves().size(), 4u);
-        EXPECT_EQ(network.GetNodeCount(), 6);
-        EXPECT_EQ(network.GetEdgeCount(), 6);
-        EXPECT_EQ(LoopSizes(network), std::vector<std::size_t>{6});
+        EXPECT_EQ(network.GetCurves().size(), 5u);
+        EXPECT_EQ(network.GetNodeCount(), 8);
+        EXPECT_EQ(network.GetEdgeCount(), 9);
+        const std::vector<std::size_t> after = LoopSizes(network);
+        EXPECT_NE(std::find(after.begin(), after.end(), 6u), after.end()) << "no loop round the two cells";
+        EXPECT_EQ(after.front(), 4u) << "the third cell's loop went";
     }
 }
 
