@@ -236,6 +236,9 @@ TEST_F(Networks, CurvesAnswerTheirEdgeAndNodeAtAParameter) {
         EXPECT_EQ(line->GetEdgeWithParam(row.t, &edge, tol), row.answer);
         EXPECT_EQ(edge, row.edge < 0 ? nullptr : line->GetEdges()[row.edge]);
     }
+    // Removing an edge the curve does not have leaves its edges.
+    line->RemoveEdge(network.GetCurves()[1]->GetEdges().front());
+    EXPECT_EQ(line->GetEdges().size(), 2u);
     // The nearest end node of the curve's edges.
     CNNode* node = nullptr;
     ASSERT_TRUE(line->GetNodeWithParam(0.3, &node));
@@ -478,6 +481,39 @@ TEST_F(Networks, ACurveGrownAcrossACurveWithoutEdgesLeavesIt) {
     network.AddCurve(line, true);
     EXPECT_TRUE(ring->GetEdges().empty());
     EXPECT_EQ(line->GetEdges().size(), 3u);
+}
+
+// A closed curve's closing edge runs from its last crossing over the end of the
+// range to its first: a curve grown across it splits that edge, and one grown
+// across another arc splits that arc, not the closing edge.
+TEST_F(Networks, ACurveGrownAcrossARingSplitsTheArcItCrosses) {
+    const auto curves = [] {
+        return std::vector<CNCurveParent*>{Ring(1), Line({-2, 0.1, 0}, {2, 0.1, 0}), Line({-2, -0.3, 0}, {2, -0.3, 0}),
+                                           Line({0.2, -2, 0}, {0.2, 2, 0})};
+    };
+    // The ring and the two crosswise lines built; the last line grown across them.
+    CurveNetwork built, grown;
+    for (CNCurveParent* c : curves()) built.AddCurve(c, false);
+    built.BuildNetwork();
+    const std::vector<CNCurveParent*> made = curves();
+    for (int i = 0; i < 3; ++i) grown.AddCurve(made[i], false);
+    grown.BuildNetwork();
+    grown.AddCurve(made[3], true);
+    ASSERT_EQ(built.GetCurves().front()->GetEdges().size(), 6u);
+    EXPECT_EQ(grown.GetCurves().front()->GetEdges().size(), 6u);
+    EXPECT_EQ(grown.GetNodeCount(), built.GetNodeCount());
+    EXPECT_EQ(grown.GetEdgeCount(), built.GetEdgeCount());
+    // Every edge of the ring runs between the nodes at its ends.
+    for (CNEdge* e : grown.GetCurves().front()->GetEdges()) {
+        double t0 = 0, t1 = 0, p[3], s[3];
+        e->GetEndpointParams(&t0, &t1);
+        grown.GetCurves().front()->EvalCurve3DPt(t0, p);
+        dynamic_cast<CNNode*>(e->GetStartNode())->GetCoord(s);
+        EXPECT_LT(Orvo::Math::Distance(p, s), 1e-6);
+        grown.GetCurves().front()->EvalCurve3DPt(t1, p);
+        dynamic_cast<CNNode*>(e->GetEndNode())->GetCoord(s);
+        EXPECT_LT(Orvo::Math::Distance(p, s), 1e-6);
+    }
 }
 
 TEST_F(Networks, ACurveAddedAcrossAnEdgeSplitsItInOrder) {
