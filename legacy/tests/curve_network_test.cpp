@@ -254,6 +254,9 @@ TEST_F(Networks, CurvesAnswerTheirEdgeAndNodeAtAParameter) {
     arch->GetBox(box);
     const double expectedBox[6] = {-1, -1, -3, 4, 2.5, 2};
     for (int k = 0; k < 6; ++k) EXPECT_EQ(box[k], expectedBox[k]) << k;
+    double wide[6] = {-1e300, -1e300, -1e300, 1e300, 1e300, 1e300};  // beyond the poles
+    arch->GetBox(wide);
+    for (int k = 0; k < 6; ++k) EXPECT_EQ(wide[k], expectedBox[k]) << k;
     delete arch;
     // A curve with no edges has neither.
     auto* ring = Ring(1);
