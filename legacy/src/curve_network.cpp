@@ -107,7 +107,10 @@ int CNCurve::GetEdgeWithParam(double t, CNEdge** edge, double tol) {
         if ((EvalCurve3DPt(t0, q0) && Math::Distance(p, q0) < tol) ||
             (EvalCurve3DPt(t1, q1) && Math::Distance(p, q1) < tol))
             return -1;
-        if (t > std::min(t0, t1) && t < std::max(t0, t1)) {
+        // The closing edge of a closed curve runs from its start over the range's
+        // end to its end: it holds what lies beyond either, not what lies between.
+        const bool wraps = IsClosed() && t1 <= t0;
+        if (wraps ? (t > t0 || t < t1) : (t > std::min(t0, t1) && t < std::max(t0, t1))) {
             *edge = e;
             return 1;
         }

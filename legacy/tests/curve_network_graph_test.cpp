@@ -42,6 +42,88 @@ TEST(CurveNetworkGraph, InsertingANodeOfATakenIdIsRefused) {
     delete g.NewNode();
 }
 
+TEST(CurveNetworkGraph, TheSmallOperationsKeepTheirListsAndFields) {
+    Graph g;
+    // The next node id follows the largest id and never goes back.
+    Node* five = g.NewNode();
+    ASSERT_TRUE(g.InsertNode(five, 5));
+    Node* two = g.NewNode();
+    ASSERT_TRUE(g.InsertNode(two, 2));
+    Node* next = g.NewNode();
+    ASSERT_TRUE(g.InsertNode(next));
+    EXPECT_EQ(next->GetID(), 6);
+    // Edges by node id: none when either id is not in the graph.
+    EXPECT_EQ(g.NewEdge(5, 9), nullptr);
+    EXPECT_EQ(g.NewEdge(9, 5), nullptr);
+    Edge* e = g.NewEdge(5, 2);
+    ASSERT_NE(e, nullptr);
+    Node *start = nullptr, *end = nullptr;
+    e->GetNodes(&start, &end);
+    EXPECT_EQ(start, five);
+    EXPECT_EQ(end, two);
+    EXPECT_EQ(five->GetIncidentEdges(), std::vector<Edge*>{e});
+    EXPECT_EQ(two->GetIncidentEdges(), std::vector<Edge*>{e});
+    Edge* f = g.NewEdge(2, 6);
+    Edge* h = g.NewEdge(6, 5);
+    // A new edge goes once, in front of the first occurrence of the given edge.
+    Loop loop;
+    loop.AppendEdge(e);
+    loop.AppendEdge(f);
+    loop.AppendEdge(f);
+    loop.InsertEdge(h, f);
+    EXPECT_EQ(loop.GetEdges(), (std::vector<Edge*>{e, h, f, f}));
+    loop.InsertEdge(h, e);
+    EXPECT_EQ(loop.GetEdges(), (std::vector<Edge*>{e, h, f, f})) << "put twice";
+    loop.DeleteEdge(f);
+    EXPECT_EQ(loop.GetEdges(), (std::vector<Edge*>{e, h, f}));
+    loop.Reset();
+    EXPECT_TRUE(loop.GetEdges().empty());
+    // An edge forgets its loops and its count together.
+    e->AttachLoop(&loop);
+    e->SetCount(1);
+    e->ClearLoops();
+    EXPECT_TRUE(e->GetIncidentLoops().empty());
+    EXPECT_EQ(e->GetCount(), 0);
+    // Cleared, the graph numbers from 0 again.
+    g.Clear();
+    EXPECT_EQ(g.GetNodeCount(), 0);
+    EXPECT_EQ(g.GetEdgeCount(), 0);
+    Node* a = g.NewNode();
+    Node* b = g.NewNode();
+    g.InsertNode(a);
+    g.InsertNode(b);
+    EXPECT_EQ(a->GetID(), 0);
+    EXPECT_EQ(g.NewEdge(a, b)->GetID(), 0);
+}
+
+// The network kinds' lists skip entries of the plain kinds.
+TEST(CurveNetworkGraph, TheNetworkKindsListsSkipOtherKinds) {
+    CNGraph g;
+    auto* cn = static_cast<CNNode*>(g.NewNode());
+    g.InsertNode(cn);
+    Node* plain = NodeCreator::Instance()->CreateNode();
+    g.InsertNode(plain);
+    double origin[3] = {1, 1, 1};
+    cn->GetCoord(origin);
+    EXPECT_EQ(origin[0], 0.0);
+    EXPECT_EQ(origin[1], 0.0);
+    EXPECT_EQ(origin[2], 0.0);
+    auto* e = static_cast<CNEdge*>(g.NewEdge(cn, plain));
+    EXPECT_EQ(g.GetAllCNNodes(), std::vector<CNNode*>{cn});
+    EXPECT_EQ(e->GetCNNodes(), std::vector<CNNode*>{cn});
+    EXPECT_EQ(cn->GetIncidentCNEdges(), std::vector<CNEdge*>{e});
+    Loop* mixed = LoopCreator::Instance()->CreateLoop();
+    mixed->AppendEdge(e);
+    g.InsertLoop(mixed);
+    Loop* own = g.NewLoop({e});
+    g.InsertLoop(own);
+    EXPECT_EQ(g.GetAllCNLoops(), std::vector<CNLoop*>{static_cast<CNLoop*>(own)});
+    EXPECT_EQ(e->GetIncidentCNLoops(), std::vector<CNLoop*>{static_cast<CNLoop*>(own)});
+    Edge plainEdge;
+    own->AppendEdge(&plainEdge);
+    EXPECT_EQ(static_cast<CNLoop*>(own)->GetCNEdges(), std::vector<CNEdge*>{e});
+}
+
 TEST(CurveNetworkGraph, PathsBetweenNodes) {
     Graph g;
     std::vector<Node*> n = Chain(g, 4, false);
@@ -137,6 +219,15 @@ TEST(CurveNetworkGraph, SplittingNodesAndEdges) {
     EXPECT_EQ(g.SplitEdge(made, given, nullptr), 1);
     EXPECT_EQ(g.GetNode(given->GetID()), given);
     EXPECT_EQ(made->GetEndNode(), given);
+    // The split edge enters the update set, with or without loops.
+    CNGraph open;
+    Chain(open, 2, false);
+    open.GenerateLoops();
+    ASSERT_TRUE(open.GetUpdateSet().empty());
+    Edge* piece = nullptr;
+    ASSERT_NE(open.SplitEdge(open.GetEdge(0), &piece), nullptr);
+    EXPECT_EQ(open.GetUpdateSet().count(open.GetEdge(0)), 1u);
+    EXPECT_EQ(open.GetUpdateSet().count(piece), 1u);
 }
 
 TEST(CurveNetworkGraph, EditsPutTheirEdgesIntoTheUpdateSet) {
@@ -197,6 +288,12 @@ TEST(CurveNetworkGraph, WhatIsMeantToDoNothingDoesNothing) {
     EXPECT_EQ(g.GetLoopCount(), 0);
     CNNode cn;
     EXPECT_FALSE(cn.GetLocked());
+    // A node of no graph takes its coordinates all the same.
+    const double p[3] = {1, 2, 3};
+    cn.SetCoord(p);
+    double q[3] = {0, 0, 0};
+    cn.GetCoord(q);
+    EXPECT_EQ(std::vector<double>(q, q + 3), std::vector<double>(p, p + 3));
 }
 
 TEST(CurveNetworkGraph, DeletingAnEdgeDeletesItsLoopsAndMayDropItsNodes) {
@@ -216,6 +313,22 @@ TEST(CurveNetworkGraph, DeletingAnEdgeDeletesItsLoopsAndMayDropItsNodes) {
     EXPECT_EQ(g.RemoveNode(node, false), 1);
     EXPECT_EQ(g.GetNode(3), nullptr);
     EXPECT_EQ(g.RemoveNode(3, false), 0);
+    // A node removed with the flag takes the neighbours its edges leave alone;
+    // without it, they stay.
+    for (bool drop : {true, false}) {
+        Graph star;
+        std::vector<Node*> c = Chain(star, 3, false);  // c0 - c1 - c2
+        Node* leaf = star.NewNode();
+        star.InsertNode(leaf);
+        star.NewEdge(c[1], leaf);
+        Node* tied = star.NewNode();
+        star.InsertNode(tied);
+        star.NewEdge(c[2], tied);
+        EXPECT_EQ(star.RemoveNode(c[1], drop), 1);
+        EXPECT_EQ(star.GetNodeCount(), drop ? 2 : 4) << drop;
+        EXPECT_EQ(star.GetEdgeCount(), 1) << drop;
+        EXPECT_NE(star.GetNode(c[2]->GetID()), nullptr) << "a node with an edge left stays";
+    }
 }
 
 TEST(CurveNetworkGraph, MarkingEdgesSparesMarkersUnlessAsked) {

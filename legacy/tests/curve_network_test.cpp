@@ -17,11 +17,13 @@
 #include "bedrock/om.h"
 #include "docu/part.h"
 #include "docu/rm.h"
+#include "docutools/bcurve_entities.h"
 #include "legacy/curve_network.h"
 #include "legacy/older_curve_creators.h"
 #include "numera/tol.h"
 #include "numera/types.h"
 #include "numera/vector.h"
+#include "show/display_changes.h"
 #include "show/display_objects.h"
 #include "testsupport/curve_part.h"
 #include "testsupport/errors.h"
@@ -234,6 +236,9 @@ TEST_F(Networks, CurvesAnswerTheirEdgeAndNodeAtAParameter) {
         EXPECT_EQ(line->GetEdgeWithParam(row.t, &edge, tol), row.answer);
         EXPECT_EQ(edge, row.edge < 0 ? nullptr : line->GetEdges()[row.edge]);
     }
+    // Removing an edge the curve does not have leaves its edges.
+    line->RemoveEdge(network.GetCurves()[1]->GetEdges().front());
+    EXPECT_EQ(line->GetEdges().size(), 2u);
     // The nearest end node of the curve's edges.
     CNNode* node = nullptr;
     ASSERT_TRUE(line->GetNodeWithParam(0.3, &node));
@@ -249,6 +254,9 @@ TEST_F(Networks, CurvesAnswerTheirEdgeAndNodeAtAParameter) {
     arch->GetBox(box);
     const double expectedBox[6] = {-1, -1, -3, 4, 2.5, 2};
     for (int k = 0; k < 6; ++k) EXPECT_EQ(box[k], expectedBox[k]) << k;
+    double wide[6] = {-1e300, -1e300, -1e300, 1e300, 1e300, 1e300};  // beyond the poles
+    arch->GetBox(wide);
+    for (int k = 0; k < 6; ++k) EXPECT_EQ(wide[k], expectedBox[k]) << k;
     delete arch;
     // A curve with no edges has neither.
     auto* ring = Ring(1);
@@ -450,6 +458,21 @@ TEST_F(Networks, GrowingCurveByCurveGivesTheBuiltNetwork) {
     EXPECT_EQ(LoopSizes(grownSquare), LoopSizes(builtSquare));
 }
 
+// A curve grown through a node that is there already rebuilds the loops around
+// that node: the square's loop, at both corners the diagonal meets, is made anew.
+TEST_F(Networks, ACurveGrownThroughANodeRebuildsTheLoopsAroundIt) {
+    CurveNetwork network;
+    for (CNCurveParent* c : {Line({0, 0, 0}, {1, 0, 0}), Line({1, 0, 0}, {1, 1, 0}), Line({1, 1, 0}, {0, 1, 0}),
+                             Line({0, 1, 0}, {0, 0, 0})})
+        network.AddCurve(c, false);
+    network.BuildNetwork();
+    ASSERT_EQ(network.GetLoops().size(), 1u);
+    const int square = network.GetLoops().front()->GetID();
+    network.AddCurve(Line({0, 0, 0}, {1, 1, 0}), true);
+    EXPECT_EQ(LoopSizes(network), (std::vector<std::size_t>{3, 3, 4}));
+    for (CNLoop* l : network.GetLoops()) EXPECT_NE(l->GetID(), square) << "the old loop was kept";
+}
+
 // A curve grown across a closed curve that has no edges (no curve crossed it
 // before) finds no edge of it at the crossings: the ring is left as it was.
 TEST_F(Networks, ACurveGrownAcrossACurveWithoutEdgesLeavesIt) {
@@ -461,6 +484,39 @@ TEST_F(Networks, ACurveGrownAcrossACurveWithoutEdgesLeavesIt) {
     network.AddCurve(line, true);
     EXPECT_TRUE(ring->GetEdges().empty());
     EXPECT_EQ(line->GetEdges().size(), 3u);
+}
+
+// A closed curve's closing edge runs from its last crossing over the end of the
+// range to its first: a curve grown across it splits that edge, and one grown
+// across another arc splits that arc, not the closing edge.
+TEST_F(Networks, ACurveGrownAcrossARingSplitsTheArcItCrosses) {
+    const auto curves = [] {
+        return std::vector<CNCurveParent*>{Ring(1), Line({-2, 0.1, 0}, {2, 0.1, 0}), Line({-2, -0.3, 0}, {2, -0.3, 0}),
+                                           Line({0.2, -2, 0}, {0.2, 2, 0})};
+    };
+    // The ring and the two crosswise lines built; the last line grown across them.
+    CurveNetwork built, grown;
+    for (CNCurveParent* c : curves()) built.AddCurve(c, false);
+    built.BuildNetwork();
+    const std::vector<CNCurveParent*> made = curves();
+    for (int i = 0; i < 3; ++i) grown.AddCurve(made[i], false);
+    grown.BuildNetwork();
+    grown.AddCurve(made[3], true);
+    ASSERT_EQ(built.GetCurves().front()->GetEdges().size(), 6u);
+    EXPECT_EQ(grown.GetCurves().front()->GetEdges().size(), 6u);
+    EXPECT_EQ(grown.GetNodeCount(), built.GetNodeCount());
+    EXPECT_EQ(grown.GetEdgeCount(), built.GetEdgeCount());
+    // Every edge of the ring runs between the nodes at its ends.
+    for (CNEdge* e : grown.GetCurves().front()->GetEdges()) {
+        double t0 = 0, t1 = 0, p[3], s[3];
+        e->GetEndpointParams(&t0, &t1);
+        grown.GetCurves().front()->EvalCurve3DPt(t0, p);
+        dynamic_cast<CNNode*>(e->GetStartNode())->GetCoord(s);
+        EXPECT_LT(Orvo::Math::Distance(p, s), 1e-6);
+        grown.GetCurves().front()->EvalCurve3DPt(t1, p);
+        dynamic_cast<CNNode*>(e->GetEndNode())->GetCoord(s);
+        EXPECT_LT(Orvo::Math::Distance(p, s), 1e-6);
+    }
 }
 
 TEST_F(Networks, ACurveAddedAcrossAnEdgeSplitsItInOrder) {
@@ -567,6 +623,19 @@ TEST_F(Networks, FourSidedLoopsAreOrderedAsPatchBoundaries) {
     EXPECT_EQ(from(2), to(1));
     EXPECT_EQ(to(3), to(2));
     EXPECT_EQ(from(3), to(0));
+    // A loop of another number of edges keeps its order, every sense 1.
+    CurveNetwork triangle;
+    triangle.AddCurve(Line({0, 0, 0}, {1, 0, 0}), false);
+    triangle.AddCurve(Line({0, 1, 0}, {1, 0, 0}), false);
+    triangle.AddCurve(Line({0, 1, 0}, {0, 0, 0}), false);
+    triangle.BuildNetwork();
+    ASSERT_EQ(triangle.GetLoops().size(), 1u);
+    CNLoop* three = triangle.GetLoops().front();
+    const std::vector<Edge*> order = three->GetEdges();
+    three->SetEdgeSenses({-1, -1, -1});
+    triangle.RegulateEdgeDirections();
+    EXPECT_EQ(three->GetEdges(), order);
+    EXPECT_EQ(three->GetEdgeSenses(), (std::vector<int>{1, 1, 1}));
 }
 
 TEST_F(Networks, EdgeCurvesAreColouredByTheirLoopsAndRemovable) {
@@ -579,6 +648,11 @@ TEST_F(Networks, EdgeCurvesAreColouredByTheirLoopsAndRemovable) {
     // span, reaches no side of the square (it would be moved onto it).
     network.AddCurve(Line({0, 1, 0}, {-0.2, 1.3, 0}), false);
     network.BuildNetwork();
+    // Before any is drawn, no tag names an edge's curve: not even the null tag
+    // that every edge holds.
+    CNEdge* none = network.GetEdges().front();
+    EXPECT_FALSE(network.IdentifyPolylineObjects(NULL_TAG, &none));
+    EXPECT_EQ(none, nullptr);
     const std::size_t before = OM_ask_object_count();
     network.DrawPolylineObjects();
     int onLoop = 0, other = 0;
@@ -604,7 +678,15 @@ TEST_F(Networks, EdgeCurvesAreColouredByTheirLoopsAndRemovable) {
     network.DrawPolylineObjects();
     // Removing an edge of the square removes its curve, and the loop goes.
     const tag_t side = network.GetCurves().front()->GetEdges().front()->GetPolylineObject();
+    Orvo::Show::ClearDisplayChanges();
     network.RemoveEdgesOfPolylineObjects(1, &side);
+    // In one series of changes, the display forgets the curve first.
+    std::vector<std::string> calls;
+    for (const auto& c : Orvo::Show::DisplayChanges())
+        if (c.call == "gt316" || c.call.rfind("DSS_ATTR_", 0) == 0)
+            calls.push_back(c.call + (c.call == "gt316" && c.tags == std::vector<tag_t>{side} ? " side" : ""));
+    EXPECT_EQ(calls, (std::vector<std::string>{"DSS_ATTR_begin_series_of_changes", "gt316 side",
+                                               "DSS_ATTR_end_series_of_changes"}));
     EXPECT_EQ(network.GetEdgeCount(), 4);
     EXPECT_EQ(network.GetCurves().size(), 4u);
     EXPECT_TRUE(network.GetLoops().empty());
@@ -653,6 +735,39 @@ TEST_F(Networks, ALoopsAnimationGoesWithItsSurface) {
     EXPECT_EQ(ANIM_OBJ_ask_deleted_count(), deleted + 1);
 }
 
+// Each edge's data points run over its own piece of its curve: a ring crossed by
+// a line has one arc above and one below, also the closing one, which runs over
+// the end of the ring's range.
+TEST_F(Networks, AClosingEdgeSamplesItsOwnArc) {
+    CurveNetwork network;
+    auto* ring = Ring(1);
+    network.AddCurve(ring, false);
+    network.AddCurve(Line({-2, 0, 0}, {2, 0, 0}), false);
+    network.BuildNetwork();
+    ASSERT_EQ(ring->GetEdges().size(), 2u);
+    int above = 0, below = 0;
+    for (CNEdge* e : ring->GetEdges()) {
+        ASSERT_EQ(e->GetDataPointVectorSize(), CNEdge::kEdgeDataSamples);
+        const double y = e->GetDataPoint(CNEdge::kEdgeDataSamples / 2)->coords[1][0];
+        above += y > 0.5;
+        below += y < -0.5;
+    }
+    EXPECT_EQ(above, 1);
+    EXPECT_EQ(below, 1);
+}
+
+TEST_F(Networks, ALoopDeletesItsEntityWithIt) {
+    std::unique_ptr<CNCurveParent> line(Line({0, 0, 0}, {1, 0, 0}));
+    const std::size_t before = OM_ask_object_count();
+    tag_t entity = NULL_TAG;
+    ASSERT_EQ(k0990c(line->GetBspline(), &entity), 0);
+    ASSERT_GT(OM_ask_object_count(), before);
+    auto* loop = new CNLoop;
+    loop->SetEntity(entity);
+    delete loop;
+    EXPECT_EQ(OM_ask_object_count(), before);
+}
+
 TEST_F(Networks, DisplayPolylinesAreGroupedAndTheirEdgesRemovable) {
     testsupport::HostMemoryBalance balance;
     const int objects = DISP_OBJ_ask_object_count();
@@ -666,6 +781,11 @@ TEST_F(Networks, DisplayPolylinesAreGroupedAndTheirEdgesRemovable) {
         ASSERT_EQ(network.GetLoops().size(), 1u);
         const int animations = ANIM_OBJ_ask_deleted_count();
         network.GetLoops().front()->SetAnimation(17, nullptr);
+        // Before any is drawn, object 0 (which every edge holds) names no edge.
+        const int noObject = 0;
+        network.RemoveEdgesOfDisplayObjects(1, &noObject);
+        EXPECT_EQ(network.GetEdgeCount(), 4);
+        ASSERT_EQ(network.GetLoops().size(), 1u);
         const int current = DISP_OBJ_ask_display_made_current_count();
         network.DrawDisplayObjects(5);
         EXPECT_EQ(DISP_OBJ_ask_display_made_current_count(), current + 1);
@@ -730,8 +850,42 @@ TEST_F(Networks, DeletingANodeTakesItsCurvesAndLeavesTheirOtherEdgesParentless) 
         EXPECT_EQ(e->GetDataPointVectorSize(), CNEdge::kEdgeDataSamples);
         EXPECT_NE(e->GetPolylineObject(), NULL_TAG);
     }
-    // Loops only over edges that are there: the four corner squares lost their centre.
-    EXPECT_TRUE(network.GetLoops().empty() || LoopSizes(network).front() > 4);
+    // The loops are updated: the four cells round the lost centre are one.
+    EXPECT_EQ(LoopSizes(network), std::vector<std::size_t>{8}) << "the cells round the centre are one loop";
+}
+
+TEST_F(Networks, DeletingACurveTakesItsEdgesAndTheNodesLeftWithout) {
+    {
+        // Two crossing lines: the deleted one's ends go, the crossing stays.
+        CurveNetwork network;
+        auto* line = Line({-1, 0, 0}, {1, 0, 0});
+        network.AddCurve(line, false);
+        network.AddCurve(Line({0, -1, 0}, {0, 1, 0}), false);
+        network.BuildNetwork();
+        network.DeleteCurve(line);
+        EXPECT_EQ(network.GetCurves().size(), 1u);
+        EXPECT_EQ(network.GetNodeCount(), 3);
+        EXPECT_EQ(network.GetEdgeCount(), 2);
+        EXPECT_FALSE(HasNodeAt(network, {-1, 0, 0}));
+        EXPECT_TRUE(HasNodeAt(network, {0, 0, 0}));
+    }
+    {
+        // Three cells in a row: with a wall gone, the two cells it parted are one loop.
+        CurveNetwork network;
+        auto* wall = Line({1, 0, 0}, {1, 1, 0});
+        for (CNCurveParent* c : {Line({0, 0, 0}, {3, 0, 0}), Line({0, 1, 0}, {3, 1, 0}), Line({0, 0, 0}, {0, 1, 0}),
+                                 wall, Line({2, 0, 0}, {2, 1, 0}), Line({3, 0, 0}, {3, 1, 0})})
+            network.AddCurve(c, false);
+        network.BuildNetwork();
+        ASSERT_EQ(LoopSizes(network), (std::vector<std::size_t>{4, 4, 4}));
+        network.DeleteCurve(wall);
+        EXPECT_EQ(network.GetCurves().size(), 5u);
+        EXPECT_EQ(network.GetNodeCount(), 8);
+        EXPECT_EQ(network.GetEdgeCount(), 9);
+        const std::vector<std::size_t> after = LoopSizes(network);
+        EXPECT_NE(std::find(after.begin(), after.end(), 6u), after.end()) << "no loop round the two cells";
+        EXPECT_EQ(after.front(), 4u) << "the third cell's loop went";
+    }
 }
 
 TEST_F(Networks, StatisticsListEachCurvesEdgesWithTheirParameters) {

@@ -61,7 +61,8 @@ public:
     void RemoveEdge(CNEdge* edge);
     void Clear() { m_edges.clear(); }
     // The edge with t strictly inside (1); -1 when the point at t is within tol
-    // of an end of an edge; 0 when no edge holds t.
+    // of an end of an edge; 0 when no edge holds t. A closed curve's closing edge
+    // (its end parameters in falling order) holds the parameters beyond its ends.
     int GetEdgeWithParam(double t, CNEdge** edge, double tol);
     // Among the end nodes of the edges, the one nearest the point at t.
     bool GetNodeWithParam(double t, CNNode** node);
