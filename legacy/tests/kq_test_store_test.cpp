@@ -260,8 +260,16 @@ TEST_F(KqTestStore, CreateInstanceStoresEveryValueAndBecomesTheCurrentObject) {
     ASSERT_EQ(count, 1);
     EXPECT_EQ(objects[0]->IntValue, 77);
     FreePtrObjects(count, objects);
+    JA_KQTEST_ptr_obj_t stored = nullptr;
+    JAX_KQTEST_get_ptr_obj(other, &stored);
+    EXPECT_EQ(stored->IntValue, 77) << "the single pointer object is a copy of the one given";
+    // The arrays the print shows: the integers, strings, texts and variants given.
     const std::string printed = PrintedStore();
-    EXPECT_NE(printed.find("static_point = (1.000000, 2.000000, 3.000000)\n"), std::string::npos) << printed;
+    for (const char* line :
+         {"static_point = (1.000000, 2.000000, 3.000000)\n", "static_num_integers = 2\n", "static_integers[1] = 5\n",
+          "static_num_strings = 1\n", "static_strings[0] = one\n", "static_num_text_strings = 1\n",
+          "static_variant_array_len = 1\n", "static_variant_array[0] = 8\n"})
+        EXPECT_NE(printed.find(line), std::string::npos) << line << printed;
 
     // The sub-object's "Inner" gives no object: the null tag, written.
     tag_t inner = 99;
