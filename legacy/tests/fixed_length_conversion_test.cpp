@@ -7,6 +7,11 @@
 #include <cmath>
 #include <functional>
 
+#include "instances/assy_work_occ.h"
+#include "testsupport/occurrences.h"
+#include "testsupport/part.h"
+#include "xforms/assy_context_xform.h"
+
 using namespace fixedlengtheditingfixture;
 
 namespace {
@@ -473,6 +478,50 @@ TEST_F(GeneralSplineConversion, APortsRunsGiveItsExtensionsAndItsFlip) {
         ASSERT_NE(dir, nullptr);
         EXPECT_EQ(OM_ask_logical(dir, Orvo::DIRR_from_port_align_parms::flipAttId), c.flipped);
     }
+}
+
+
+TEST_F(GeneralSplineConversion, APortOfAComponentGivesADirectionExtractedThroughTheFrame) {
+    // The port and the point on it lie in the fixture's part, placed in an
+    // assembly moved 100 along x; the general spline of the assembly starts at
+    // that point extracted through the assembly-context frame. The port is seen
+    // through the frame: its extension (5) is a port value and the port's
+    // occurrence lies in the assembly, so the direction is extracted through it.
+    const tag_t port = Port(0, 1);
+    const tag_t onPort = OnPort(port, 0);
+    testsupport::ScratchPart assembly{"fixed_length_conversion_assembly.prt"};
+    const tag_t occurrence = testsupport::OccurrenceIn(assembly.Tag(), part, onPort, 100);
+    ASSERT_NE(occurrence, NULL_TAG);
+    CONTEXT_set_work_part(assembly.Tag());
+    CONTEXT_set_root_part_quiet(assembly.Tag());
+    const tag_t frame = XFORM_assy_context_parms_create(CONTEXT_ask_work_occ(),
+                                                        ASSY_get_occ_in_work_occ(OCC_ask_part_occurrence(occurrence)),
+                                                        SO_update_within_modeling);
+    ASSERT_NE(frame, NULL_TAG);
+    const tag_t start = POINT_create_extract(assembly.Tag(), SO_update_within_modeling, onPort, frame);
+    auto at = [&](const Point3& p) {
+        tag_t t = NULL_TAG;
+        ES_create_point_in_part(assembly.Tag(), p.data(), &t);
+        return t;
+    };
+    std::vector<tag_t> points = {start, at({102.5, 0, 0}), at({105, 0, 0}), at({140, 30, 0}), at({190, 10, 0})};
+    int status = 99;
+    const tag_t made = BCURVE_create_fixed_length_from_crv(General(points, 0), 0, SO_update_within_modeling, &status);
+    ASSERT_NE(made, NULL_TAG);
+    const std::vector<tag_t> route = RouteTags(made);
+    ASSERT_EQ(route.size(), 3u);
+    EXPECT_EQ(route[0], start);
+    tag_t dir = NULL_TAG, fwd = NULL_TAG, back = NULL_TAG;
+    Definition(made)->ask_extension(start, &dir, &fwd, &back);
+    ASSERT_NE(fwd, NULL_TAG);
+    EXPECT_NE(Orvo::OM::ObjectIfOfClass<Orvo::SCALAR_port_extension_parms>(SO_ask_parms(fwd)), nullptr)
+        << "a constant where the port's value was meant";
+    EXPECT_EQ(back, NULL_TAG);
+    ASSERT_NE(dir, NULL_TAG);
+    EXPECT_NE(Orvo::OM::ObjectIfOfClass<Orvo::DIRR_extract_parms>(SO_ask_parms(dir)), nullptr)
+        << "the port-alignment direction not extracted through the frame";
+    CONTEXT_set_work_part(part);
+    CONTEXT_set_root_part_quiet(part);
 }
 
 }  // namespace
