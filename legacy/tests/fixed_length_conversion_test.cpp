@@ -75,12 +75,20 @@ TEST_F(FixedLengthEditing, ACurveBecomesASplineOfItsLength) {
     ASSERT_EQ(k0990c(arc.get(), &quarter), 0);
     const tag_t fromArc = BCURVE_create_fixed_length_from_crv(quarter, 1, SO_update_within_modeling, &closedStatus);
     ASSERT_NE(fromArc, NULL_TAG);
+    // The arc is shorter than the plain spline on the divided poles: the length
+    // cannot be locked; the spline is made unlocked, with status 2.
+    EXPECT_EQ(closedStatus, 2);
+    EXPECT_FALSE(Definition(fromArc)->ask_length_locked());
     const std::vector<Point3> poles = Route(fromArc);
     ASSERT_EQ(poles.size(), 3u);
     EXPECT_NEAR(poles[1].x, 10, 1e-12);
     EXPECT_NEAR(poles[1].y, 10, 1e-12);
     int status = 0;
     EXPECT_EQ(BCURVE_create_fixed_length_from_crv(NULL_TAG, 0, SO_update_within_modeling, &status), NULL_TAG);
+    EXPECT_EQ(status, 1);
+    // Nor is a point a curve.
+    status = 99;
+    EXPECT_EQ(BCURVE_create_fixed_length_from_crv(PointAt({1, 2, 3}), 0, SO_update_within_modeling, &status), NULL_TAG);
     EXPECT_EQ(status, 1);
 
     // A cubic Bezier has two defining points, fewer than its order: the
