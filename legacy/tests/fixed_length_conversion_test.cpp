@@ -153,6 +153,19 @@ TEST_F(FixedLengthEditing, ARoutingSegmentKeepsThePointsAtItsEnds) {
         }
         EXPECT_NEAR(Length(made), 50, ROUTE_ask_length_tolerance());
     }
+    // An end of another kind, or one that derives from nothing, gives no point:
+    // a new point there.
+    for (const int kind : {2, ROUTE_DERIVE_POINT}) {
+        const tag_t objects[2] = {start, source}, derived[2] = {start, kind == 2 ? source : NULL_TAG};
+        const int kinds[2] = {ROUTE_DERIVE_POINT, kind};
+        ROUTE_set_segment_end_objects(segment, objects, kinds, derived);
+        int status = 99;
+        const std::vector<tag_t> route = RouteTags(
+            BCURVE_create_fixed_length_from_crv(line, 1, SO_update_within_modeling, &status));
+        ASSERT_EQ(route.size(), 2u);
+        EXPECT_EQ(route[0], start);
+        EXPECT_NE(route[1], source) << kind;
+    }
     // No longer a segment: new points at both ends.
     ROUTE_set_segment_curve(segment, NULL_TAG);
     EXPECT_FALSE(ROUTE_is_segment(line));
@@ -528,6 +541,47 @@ TEST_F(GeneralSplineConversion, APortOfAComponentGivesADirectionExtractedThrough
     ASSERT_NE(dir, NULL_TAG);
     EXPECT_NE(Orvo::OM::ObjectIfOfClass<Orvo::DIRR_extract_parms>(SO_ask_parms(dir)), nullptr)
         << "the port-alignment direction not extracted through the frame";
+    CONTEXT_set_work_part(part);
+    CONTEXT_set_root_part_quiet(part);
+}
+
+
+TEST_F(GeneralSplineConversion, ASegmentEndOfAComponentSeenThroughTheFrameGivesItsOwnDirection) {
+    // The segment and the point at its end lie in the fixture's part, placed in an
+    // assembly moved 100 along x; the general spline of the assembly starts at
+    // that point extracted through the assembly-context frame. The segment's
+    // occurrence through the frame lies in the assembly, as the route point does:
+    // the segment-end direction is not extracted.
+    const double a0[3] = {-20, 0, 0}, a1[3] = {0, 0, 0};
+    const tag_t segment = ROUTE_create_segment(part, a0, a1);
+    const tag_t atEnd = POINT_create_at_segment_end(part, SO_update_within_modeling, segment, 1);
+    testsupport::ScratchPart assembly{"fixed_length_conversion_segment_assembly.prt"};
+    const tag_t occurrence = testsupport::OccurrenceIn(assembly.Tag(), part, atEnd, 100);
+    ASSERT_NE(occurrence, NULL_TAG);
+    CONTEXT_set_work_part(assembly.Tag());
+    CONTEXT_set_root_part_quiet(assembly.Tag());
+    const tag_t frame = XFORM_assy_context_parms_create(CONTEXT_ask_work_occ(),
+                                                        ASSY_get_occ_in_work_occ(OCC_ask_part_occurrence(occurrence)),
+                                                        SO_update_within_modeling);
+    ASSERT_NE(frame, NULL_TAG);
+    const tag_t start = POINT_create_extract(assembly.Tag(), SO_update_within_modeling, atEnd, frame);
+    auto at = [&](const Point3& p) {
+        tag_t t = NULL_TAG;
+        ES_create_point_in_part(assembly.Tag(), p.data(), &t);
+        return t;
+    };
+    const std::vector<tag_t> points = {start, at({102.5, 0, 0}), at({105, 0, 0}), at({140, 30, 0}), at({190, 10, 0})};
+    int status = 99;
+    const tag_t made = BCURVE_create_fixed_length_from_crv(General(points, 0), 0, SO_update_within_modeling, &status);
+    ASSERT_NE(made, NULL_TAG);
+    ASSERT_EQ(RouteTags(made).size(), 3u);
+    tag_t dir = NULL_TAG, fwd = NULL_TAG, back = NULL_TAG;
+    Definition(made)->ask_extension(start, &dir, &fwd, &back);
+    ASSERT_NE(fwd, NULL_TAG);
+    EXPECT_EQ(SCALAR_ask_double(fwd), 5);
+    ASSERT_NE(dir, NULL_TAG);
+    EXPECT_NE(Orvo::OM::ObjectIfOfClass<Orvo::DIRR_from_segment_end_parms>(SO_ask_parms(dir)), nullptr)
+        << "the segment-end direction extracted though the segment is seen in the route point's part";
     CONTEXT_set_work_part(part);
     CONTEXT_set_root_part_quiet(part);
 }
