@@ -5,7 +5,9 @@
 #include "fixed_length_editing_fixture.h"
 
 #include <cmath>
+#include <cstdio>
 #include <functional>
+#include <string>
 
 #include "instances/assy_work_occ.h"
 #include "testsupport/occurrences.h"
@@ -444,21 +446,52 @@ TEST_F(GeneralSplineConversion, APortsRunsGiveItsExtensionsAndItsFlip) {
     // after it, else the one before, as its forward extension; a fixture port
     // takes both, the run after it as its forward extension and the run before
     // it as its back extension, the two exchanged when the direction is flipped.
-    // The direction is flipped when the run after the port, or without one the
-    // run before it, turns away from its alignment by more than the angle
-    // tolerance: running against it or at an angle to it.
+    // No run, no magnitude. A run of the port's extension (50) or, for the back
+    // extension, of its back extension (30) is the port's value. The direction
+    // is flipped when the run after the port, or without one the run before it,
+    // turns away from its alignment by more than the angle tolerance: running
+    // against it or at an angle to it.
     struct Case {
         const char* what;
         bool fixture;
         double align;
         std::vector<Point3> before, after;
-        std::vector<double> magnitudes;  // forward and back at the port
+        std::vector<std::string> magnitudes;  // forward and back at the port
         bool flipped;
     };
     const Case cases[] = {
-        {"ordinary, runs on both sides", false, 1, {{-10, 0, 0}, {-5, 0, 0}}, {{5, 0, 0}, {10, 0, 0}}, {10, 0}, false},
-        {"ordinary, a run before it only", false, 1, {{-10, 0, 0}, {-5, 0, 0}}, {}, {10, 0}, false},
-        {"fixture, runs on both sides", true, 1, {{-10, 0, 0}, {-5, 0, 0}}, {{5, 0, 0}, {10, 0, 0}}, {10, 10}, false},
+        {"ordinary, runs on both sides",
+         false,
+         1,
+         {{-10, 0, 0}, {-5, 0, 0}},
+         {{5, 0, 0}, {10, 0, 0}},
+         {"10", "none"},
+         false},
+        {"ordinary, a run before it only", false, 1, {{-10, 0, 0}, {-5, 0, 0}}, {}, {"10", "none"}, false},
+        {"fixture, runs on both sides",
+         true,
+         1,
+         {{-10, 0, 0}, {-5, 0, 0}},
+         {{5, 0, 0}, {10, 0, 0}},
+         {"10", "10"},
+         false},
+        {"fixture, a run after it only", true, 1, {}, {{5, 0, 0}, {10, 0, 0}}, {"10", "none"}, false},
+        {"fixture, a run before it only", true, 1, {{-10, 0, 0}, {-5, 0, 0}}, {}, {"none", "10"}, false},
+        {"fixture, a run before it of its back extension",
+         true,
+         1,
+         {{-30, 0, 0}, {-15, 0, 0}},
+         {},
+         {"none", "port back"},
+         false},
+        // The run before it turns away: flipped, its length is the forward extension.
+        {"fixture, flipped by a run before it of its extension",
+         true,
+         -1,
+         {{-50, 0, 0}, {-25, 0, 0}},
+         {},
+         {"port", "none"},
+         true},
         // Against the alignment after the port, along it before: flipped by the
         // run after it, which the run before it does not undo.
         {"fixture, flipped by the run after it",
@@ -466,10 +499,18 @@ TEST_F(GeneralSplineConversion, APortsRunsGiveItsExtensionsAndItsFlip) {
          -1,
          {{10, 0, 0}, {5, 0, 0}},
          {{0, 5, 0}, {0, 10, 0}},
-         {10, 10},
+         {"10", "10"},
          true},
-        {"no run", false, 1, {}, {}, {0, 0}, false},
-        {"a run at an angle", false, 1, {}, {{3, 3, 0}, {6, 6, 0}}, {std::hypot(6, 6), 0}, true},
+        {"no run", false, 1, {}, {}, {"none", "none"}, false},
+        {"a run at an angle", false, 1, {}, {{3, 3, 0}, {6, 6, 0}}, {"8.48528", "none"}, true},
+    };
+    auto describe = [](tag_t scalar) -> std::string {
+        if (scalar == NULL_TAG) return "none";
+        if (const auto* value = Orvo::OM::ObjectIfOfClass<Orvo::SCALAR_port_extension_parms>(SO_ask_parms(scalar)))
+            return OM_ask_logical(value, Orvo::SCALAR_port_extension_parms::back_extensionAttId) ? "port back" : "port";
+        char text[32];
+        std::snprintf(text, sizeof text, "%g", SCALAR_ask_double(scalar));
+        return text;
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -481,7 +522,8 @@ TEST_F(GeneralSplineConversion, APortsRunsGiveItsExtensionsAndItsFlip) {
         const tag_t port = ROUTE_create_port(part, d);
         std::vector<tag_t> points;
         for (const Point3& p : c.before) points.push_back(PointAt(p));
-        points.push_back(OnPort(port, 0));
+        const tag_t onPort = OnPort(port, 0);
+        points.push_back(onPort);
         for (const Point3& p : c.after) points.push_back(PointAt(p));
         points.push_back(PointAt({40, 60, 0}));
         points.push_back(PointAt({90, 20, 0}));
@@ -491,16 +533,14 @@ TEST_F(GeneralSplineConversion, APortsRunsGiveItsExtensionsAndItsFlip) {
         ASSERT_NE(made, NULL_TAG);
         // The run after the port gives way; the points before it stay.
         EXPECT_EQ(RouteTags(made).size(), c.before.size() + 3);
-        std::vector<tag_t> dirs(RouteTags(made).size());
-        const std::vector<double> all = Magnitudes(made, dirs.data());
-        const std::size_t at = c.before.size();
-        EXPECT_EQ(std::vector<double>(all.begin() + 2 * at, all.begin() + 2 * at + 2), c.magnitudes);
-        const auto* dir = Orvo::OM::ObjectIfOfClass<Orvo::DIRR_from_port_align_parms>(SO_ask_parms(dirs[at]));
-        ASSERT_NE(dir, nullptr);
-        EXPECT_EQ(OM_ask_logical(dir, Orvo::DIRR_from_port_align_parms::flipAttId), c.flipped);
+        tag_t dir = NULL_TAG, fwd = NULL_TAG, back = NULL_TAG;
+        Definition(made)->ask_extension(onPort, &dir, &fwd, &back);
+        EXPECT_EQ((std::vector<std::string>{describe(fwd), describe(back)}), c.magnitudes);
+        const auto* alignment = Orvo::OM::ObjectIfOfClass<Orvo::DIRR_from_port_align_parms>(SO_ask_parms(dir));
+        ASSERT_NE(alignment, nullptr);
+        EXPECT_EQ(OM_ask_logical(alignment, Orvo::DIRR_from_port_align_parms::flipAttId), c.flipped);
     }
 }
-
 
 TEST_F(GeneralSplineConversion, APortOfAComponentGivesADirectionExtractedThroughTheFrame) {
     // The port and the point on it lie in the fixture's part, placed in an

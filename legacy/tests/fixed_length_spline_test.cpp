@@ -7,6 +7,8 @@
 // save and load.
 #include "fixed_length_spline_fixture.h"
 
+#include "testsupport/log.h"
+
 using namespace fixedlengthsplinefixture;
 
 namespace {
@@ -673,6 +675,56 @@ TEST_F(FixedLengthSpline, SetPointsResizesTheParallelArrays) {
     EXPECT_EQ(OM_ask_array_length(p, FixedParms::back_ext_magsAttId), 2);
     EXPECT_NEAR(read.min_length, 50.0, 1e-12);
     BCURVE_free_fixed_length_data(&read);
+}
+
+TEST_F(FixedLengthSpline, ARecordReadsBackWhatWasStoredAndUnlistedPointsHaveNoExtension) {
+    Route r = Along({0, 50, 100});
+    r.dirs[1] = Direction({0, 1, 0});
+    r.back[1] = Scalar(4);
+    BCURVE_fixed_length_data_s d = Record(r, 1, 2);
+    d.length_locked = true;
+    d.length = Scalar(150);
+    d.slack_method = 1;
+    d.slack_value = Scalar(2);
+    const tag_t spline = BCURVE_create_fixed_length(SO_update_dont_update, &d);
+    FixedParms* p = Definition(spline);
+    BCURVE_fixed_length_data_s read{};
+    p->ask_spline_data(&read);
+    EXPECT_EQ(read.method, 1);
+    EXPECT_EQ(read.degree, 2);
+    ASSERT_EQ(read.num_points, 3);
+    EXPECT_EQ(std::vector<tag_t>(read.points, read.points + 3), r.points);
+    EXPECT_EQ(std::vector<tag_t>(read.ext_dirs, read.ext_dirs + 3), r.dirs);
+    EXPECT_EQ(std::vector<tag_t>(read.back_ext_mags, read.back_ext_mags + 3), r.back);
+    EXPECT_TRUE(read.length_locked);
+    EXPECT_EQ(read.length, d.length);
+    EXPECT_EQ(read.slack_dir, d.slack_dir);
+    EXPECT_EQ(read.slack_method, 1);
+    EXPECT_EQ(read.slack_value, d.slack_value);
+    EXPECT_EQ(read.min_length,
+              BCURVE_find_min_fixed_len_spline_len(1, 3, r.points.data(), r.dirs.data(), r.fwd.data(), r.back.data()));
+    BCURVE_free_fixed_length_data(&read);
+
+    // A point that is not listed has no extension, and setting one changes nothing.
+    const tag_t elsewhere = PointAt({7, 7, 7});
+    tag_t dir = 1, fwd = 1, back = 1;
+    p->ask_extension(elsewhere, &dir, &fwd, &back);
+    EXPECT_EQ(std::vector<tag_t>({dir, fwd, back}), std::vector<tag_t>(3, NULL_TAG));
+    p->set_extension(elsewhere, r.dirs[1], Scalar(1), Scalar(1));
+    p->ask_spline_data(&read);
+    EXPECT_EQ(std::vector<tag_t>(read.ext_dirs, read.ext_dirs + 3), r.dirs);
+    EXPECT_EQ(std::vector<tag_t>(read.fwd_ext_mags, read.fwd_ext_mags + 3), r.fwd);
+    BCURVE_free_fixed_length_data(&read);
+
+    // A record of no points is left alone by the free; without a record the
+    // free asserts when checking.
+    tag_t kept[1] = {NULL_TAG};
+    BCURVE_fixed_length_data_s empty{};
+    empty.points = kept;
+    BCURVE_free_fixed_length_data(&empty);
+    EXPECT_EQ(empty.points, kept);
+    testsupport::CheckingLevel checks(1);
+    EXPECT_NE(testsupport::CodeOf([] { BCURVE_free_fixed_length_data(nullptr); }), 0);
 }
 
 TEST_F(FixedLengthSpline, BadRecordsAreRefusedAndMakeNothing) {
