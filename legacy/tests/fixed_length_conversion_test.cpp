@@ -340,6 +340,22 @@ TEST_F(GeneralSplineConversion, ASegmentEndWithADirectionOfItsOwnKeepsIt) {
     EXPECT_EQ(dir, along) << "no segment-end direction in place of the point's own";
 }
 
+TEST_F(GeneralSplineConversion, APortPointWithADirectionOfItsOwnKeepsIt) {
+    const tag_t start = Port(0, 1);
+    const tag_t along = Direction({0, 1, 0});
+    const tag_t onPort = OnPort(start, 0);
+    const tag_t general = General(
+        {onPort, PointAt({5, 0, 0}), PointAt({10, 0, 0}), PointAt({60, 10, 0})}, 0,
+        {{1, 0, 0, 0}, {along, NULL_TAG, NULL_TAG, NULL_TAG}, {NULL_TAG, NULL_TAG, NULL_TAG, NULL_TAG}});
+    int status = 99;
+    const tag_t made = BCURVE_create_fixed_length_from_crv(general, 0, SO_update_within_modeling, &status);
+    ASSERT_NE(made, NULL_TAG);
+    tag_t dir = NULL_TAG, fwd = NULL_TAG, back = NULL_TAG;
+    Definition(made)->ask_extension(onPort, &dir, &fwd, &back);
+    EXPECT_EQ(dir, along) << "no port-alignment direction in place of the point's own";
+    EXPECT_NE(fwd, NULL_TAG) << "the run after the port is still its extension";
+}
+
 TEST_F(GeneralSplineConversion, AnExtractedPointStandsForItsSourceOnceItsPartIsLoadedFully) {
     // The start port's point given through an extracted copy: still the start
     // port's run, read after the source's part was loaded fully.
