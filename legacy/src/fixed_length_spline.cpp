@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -261,6 +263,31 @@ tag_t SolveSlack(SlackSolve& s, double tolerance) {
     ERROR_raise(__FILE__, __LINE__, LEGACY_ERR_FIXED_LENGTH_DATA, "Cannot create the fixed-length spline: %s", why);
 }
 
+// The degree and the slack method are stored as shorts: a value a short cannot
+// hold would be stored as another one.
+bool FitsShort(int value) {
+    return value >= std::numeric_limits<std::int16_t>::min() && value <= std::numeric_limits<std::int16_t>::max();
+}
+
+void CheckDegree(int degree) {
+    if (degree < 0 || !FitsShort(degree)) RefuseData("a degree that is negative or too large");
+}
+
+void CheckSlackMethod(int method) {
+    if (!FitsShort(method)) RefuseData("a slack method too large to store");
+}
+
+// What a record must hold before anything of it is stored.
+void CheckRecord(const BCURVE_fixed_length_data_s* data) {
+    if (!data) RefuseData("no record");
+    if (data->num_points < 0) RefuseData("a negative point count");
+    if (data->num_points > 0 && (!data->points || !data->ext_dirs || !data->fwd_ext_mags || !data->back_ext_mags))
+        RefuseData("no point, direction or magnitude array");
+    if (data->method != kThroughPoints && data->method != kByPoles) RefuseData("a method other than 0 and 1");
+    CheckDegree(data->degree);
+    CheckSlackMethod(data->slack_method);
+}
+
 }  // namespace
 
 namespace Orvo {
@@ -273,9 +300,13 @@ void BCURVE_fixed_length_parms::set_method(int value) {
     OM_set_short(this, methodAttId, static_cast<short>(value));
 }
 int BCURVE_fixed_length_parms::ask_degree() const { return OM_ask_short(this, degreeAttId); }
-void BCURVE_fixed_length_parms::set_degree(int value) { OM_set_short(this, degreeAttId, static_cast<short>(value)); }
+void BCURVE_fixed_length_parms::set_degree(int value) {
+    CheckDegree(value);
+    OM_set_short(this, degreeAttId, static_cast<short>(value));
+}
 int BCURVE_fixed_length_parms::ask_slack_method() const { return OM_ask_short(this, slack_methodAttId); }
 void BCURVE_fixed_length_parms::set_slack_method(int value) {
+    CheckSlackMethod(value);
     OM_set_short(this, slack_methodAttId, static_cast<short>(value));
 }
 bool BCURVE_fixed_length_parms::ask_length_locked() const { return OM_ask_logical(this, length_lockedAttId); }
@@ -297,6 +328,7 @@ void BCURVE_fixed_length_parms::ask_points(int* count, tag_t** tags) const {
 // The three parallel arrays follow the points' length, so that every point
 // keeps its extension slot.
 void BCURVE_fixed_length_parms::set_points(int count, const tag_t* tags) {
+    if (count < 0 || (count > 0 && !tags)) RefuseData("a negative point count, or points without their array");
     for (const AttributeId* a : {&pointsAttId, &ext_dirsAttId, &fwd_ext_magsAttId, &back_ext_magsAttId})
         OM_set_array_length(this, *a, count);
     for (int i = 0; i < count; ++i) OM_set_tag_elem(this, pointsAttId, i, tags[i]);
@@ -326,6 +358,7 @@ void BCURVE_fixed_length_parms::set_extension(tag_t point, tag_t dir, tag_t fwd,
 }
 
 void BCURVE_fixed_length_parms::set_spline_data(const BCURVE_fixed_length_data_s* data) {
+    CheckRecord(data);
     set_method(data->method);
     set_degree(data->degree);
     set_points(data->num_points, data->points);
@@ -684,11 +717,7 @@ SO_evaluate_status_t BCURVE_fixed_length_parms::evaluate_curve_parms(SO_update_m
 // ---- Creator and record services ----
 
 tag_t BCURVE_create_fixed_length(SO_update_option_t option, const BCURVE_fixed_length_data_s* data) {
-    if (!data) RefuseData("no record");
-    if (data->num_points < 0) RefuseData("a negative point count");
-    if (data->num_points > 0 && (!data->points || !data->ext_dirs || !data->fwd_ext_mags || !data->back_ext_mags))
-        RefuseData("no point, direction or magnitude array");
-    if (data->method != kThroughPoints && data->method != kByPoles) RefuseData("a method other than 0 and 1");
+    CheckRecord(data);
     if (Orvo::BCURVE_fixed_length_parms::ThisClassId == 0) RefuseData("the class did not register");
     return Orvo::Core::RunUndoable([&] {
         const tag_t spline = BCURVE__create(Orvo::BCURVE_fixed_length_parms::ThisClassId);

@@ -5,111 +5,13 @@
 // refusals that make nothing, the spline following every object its evaluation
 // reads, the same curve from an update with nothing changed, and update, undo,
 // save and load.
-#include <gtest/gtest.h>
+#include "fixed_length_spline_fixture.h"
 
-#include <algorithm>
-#include <cmath>
-#include <functional>
-#include <utility>
-#include <string>
-#include <vector>
+#include "testsupport/log.h"
 
-#include "bedrock/debug.h"
-#include "bedrock/memory.h"
-#include "bedrock/om.h"
-#include "bodydata/undo.h"
-#include "calculus/evaluator.h"
-#include "core/es_point.h"
-#include "core/es_scalar.h"
-#include "docu/exp.h"
-#include "docu/part.h"
-#include "docu/part_names.h"
-#include "docu/so.h"
-#include "docu/update.h"
-#include "frames/dirr.h"
-#include "legacy/fixed_length_spline.h"
-#include "piping/route_settings.h"
-#include "points/point.h"
-#include "scalars/scalar.h"
-#include "splines/BCURVE.h"
-#include "testsupport/errors.h"
-#include "testsupport/general_splines.h"
-#include "testsupport/part.h"
-
-using Orvo::Math::Point3;
-using Orvo::Math::Vector3;
+using namespace fixedlengthsplinefixture;
 
 namespace {
-
-using FixedParms = Orvo::BCURVE_fixed_length_parms;
-
-double CurveLength(tag_t spline) {
-    EVC_scoped_curve curve{evcrvu(spline)};
-    double range[2];
-    evcrvp(curve.curve, range);
-    return ev_crv_length(curve.curve, range, 0.0);
-}
-
-FixedParms* Definition(tag_t spline) { return static_cast<FixedParms*>(SO_ask_parms(spline)); }
-
-// How far the point lies from the spline.
-double DistanceFrom(tag_t spline, const Point3& p) {
-    EVC_scoped_curve curve{evcrvu(spline)};
-    double t = 0, foot[3];
-    EXPECT_EQ(EVC_ask_closest_point(curve.curve, p.data(), &t, foot), 0);
-    return Orvo::Math::Distance(foot, p.data());
-}
-
-// The least and greatest coordinate `axis` of the spline's points, sampled.
-std::pair<double, double> Extent(tag_t spline, int axis) {
-    EVC_scoped_curve curve{evcrvu(spline)};
-    double range[2];
-    evcrvp(curve.curve, range);
-    std::pair<double, double> extent{1e300, -1e300};
-    for (int k = 0; k <= 64; ++k) {
-        double p[3];
-        evcrve(curve.curve, 0, range[0] + k * (range[1] - range[0]) / 64, p);
-        extent = {std::min(extent.first, p[axis]), std::max(extent.second, p[axis])};
-    }
-    return extent;
-}
-
-class FixedLengthSpline : public testsupport::GeneralSplineTest {
-protected:
-    void TearDown() override {
-        ROUTE_set_length_tolerance(ROUTE_DEFAULT_LENGTH_TOLERANCE);
-        ROUTE_set_prefs_update_error_option(false);
-        GeneralSplineTest::TearDown();
-    }
-
-    // Route points along x at the given abscissae, no extensions.
-    struct Route {
-        std::vector<tag_t> points, dirs, fwd, back;
-    };
-    Route Along(const std::vector<double>& xs) {
-        Route r;
-        for (double x : xs) {
-            r.points.push_back(PointAt({x, 0, 0}));
-            r.dirs.push_back(NULL_TAG);
-            r.fwd.push_back(NULL_TAG);
-            r.back.push_back(NULL_TAG);
-        }
-        return r;
-    }
-    BCURVE_fixed_length_data_s Record(Route& r, int method, int degree) {
-        BCURVE_fixed_length_data_s d{};
-        d.method = method;
-        d.degree = degree;
-        d.num_points = static_cast<int>(r.points.size());
-        d.points = r.points.data();
-        d.ext_dirs = r.dirs.data();
-        d.fwd_ext_mags = r.fwd.data();
-        d.back_ext_mags = r.back.data();
-        d.slack_dir = Direction({0, 0, -1});
-        return d;
-    }
-    static double Tolerance() { return ROUTE_ask_length_tolerance(); }
-};
 
 TEST_F(FixedLengthSpline, PlainBuildCapsTheDegreeAndStoresTheMeasuredLength) {
     struct Case {
@@ -775,6 +677,56 @@ TEST_F(FixedLengthSpline, SetPointsResizesTheParallelArrays) {
     BCURVE_free_fixed_length_data(&read);
 }
 
+TEST_F(FixedLengthSpline, ARecordReadsBackWhatWasStoredAndUnlistedPointsHaveNoExtension) {
+    Route r = Along({0, 50, 100});
+    r.dirs[1] = Direction({0, 1, 0});
+    r.back[1] = Scalar(4);
+    BCURVE_fixed_length_data_s d = Record(r, 1, 2);
+    d.length_locked = true;
+    d.length = Scalar(150);
+    d.slack_method = 1;
+    d.slack_value = Scalar(2);
+    const tag_t spline = BCURVE_create_fixed_length(SO_update_dont_update, &d);
+    FixedParms* p = Definition(spline);
+    BCURVE_fixed_length_data_s read{};
+    p->ask_spline_data(&read);
+    EXPECT_EQ(read.method, 1);
+    EXPECT_EQ(read.degree, 2);
+    ASSERT_EQ(read.num_points, 3);
+    EXPECT_EQ(std::vector<tag_t>(read.points, read.points + 3), r.points);
+    EXPECT_EQ(std::vector<tag_t>(read.ext_dirs, read.ext_dirs + 3), r.dirs);
+    EXPECT_EQ(std::vector<tag_t>(read.back_ext_mags, read.back_ext_mags + 3), r.back);
+    EXPECT_TRUE(read.length_locked);
+    EXPECT_EQ(read.length, d.length);
+    EXPECT_EQ(read.slack_dir, d.slack_dir);
+    EXPECT_EQ(read.slack_method, 1);
+    EXPECT_EQ(read.slack_value, d.slack_value);
+    EXPECT_EQ(read.min_length,
+              BCURVE_find_min_fixed_len_spline_len(1, 3, r.points.data(), r.dirs.data(), r.fwd.data(), r.back.data()));
+    BCURVE_free_fixed_length_data(&read);
+
+    // A point that is not listed has no extension, and setting one changes nothing.
+    const tag_t elsewhere = PointAt({7, 7, 7});
+    tag_t dir = 1, fwd = 1, back = 1;
+    p->ask_extension(elsewhere, &dir, &fwd, &back);
+    EXPECT_EQ(std::vector<tag_t>({dir, fwd, back}), std::vector<tag_t>(3, NULL_TAG));
+    p->set_extension(elsewhere, r.dirs[1], Scalar(1), Scalar(1));
+    p->ask_spline_data(&read);
+    EXPECT_EQ(std::vector<tag_t>(read.ext_dirs, read.ext_dirs + 3), r.dirs);
+    EXPECT_EQ(std::vector<tag_t>(read.fwd_ext_mags, read.fwd_ext_mags + 3), r.fwd);
+    BCURVE_free_fixed_length_data(&read);
+
+    // A record of no points is left alone by the free; without a record the
+    // free asserts when checking.
+    tag_t kept[1] = {NULL_TAG};
+    BCURVE_fixed_length_data_s empty{};
+    empty.points = kept;
+    BCURVE_free_fixed_length_data(&empty);
+    EXPECT_EQ(empty.points, kept);
+    testsupport::CheckingLevel checks(1);
+    EXPECT_NE(testsupport::CodeOf([] { BCURVE_free_fixed_length_data(nullptr); }), 0);
+}
+
 TEST_F(FixedLengthSpline, BadRecordsAreRefusedAndMakeNothing) {
     Route r = Along({0, 50, 100});
     BCURVE_fixed_length_data_s good = Record(r, 0, 3);
@@ -786,17 +738,51 @@ TEST_F(FixedLengthSpline, BadRecordsAreRefusedAndMakeNothing) {
     const BCURVE_fixed_length_data_s negative = with([](auto& d) { d.num_points = -1; });
     const BCURVE_fixed_length_data_s noArrays = with([](auto& d) { d.fwd_ext_mags = nullptr; });
     const BCURVE_fixed_length_data_s method = with([](auto& d) { d.method = 2; });
+    // The degree and the slack method are shorts: a value no short holds would be
+    // stored as another one.
+    const BCURVE_fixed_length_data_s negativeDegree = with([](auto& d) { d.degree = -1; });
+    const BCURVE_fixed_length_data_s hugeDegree = with([](auto& d) { d.degree = 65539; });
+    const BCURVE_fixed_length_data_s hugeSlackMethod = with([](auto& d) { d.slack_method = 65536; });
     auto none = [] { return std::vector<double>{}; };
     const std::vector<testsupport::RefusalCase> cases = {
         {"no record", [] { BCURVE_create_fixed_length(SO_update_within_modeling, nullptr); }, none},
         {"negative count", [&] { BCURVE_create_fixed_length(SO_update_within_modeling, &negative); }, none},
         {"no magnitude array", [&] { BCURVE_create_fixed_length(SO_update_within_modeling, &noArrays); }, none},
         {"method 2", [&] { BCURVE_create_fixed_length(SO_update_within_modeling, &method); }, none},
+        {"degree -1", [&] { BCURVE_create_fixed_length(SO_update_within_modeling, &negativeDegree); }, none},
+        {"degree 65539", [&] { BCURVE_create_fixed_length(SO_update_within_modeling, &hugeDegree); }, none},
+        {"slack method 65536", [&] { BCURVE_create_fixed_length(SO_update_within_modeling, &hugeSlackMethod); }, none},
     };
     testsupport::ExpectRefusedChangingNothing(cases, LEGACY_ERR_FIXED_LENGTH_DATA);
     const tag_t spline = BCURVE_create_fixed_length(SO_update_within_modeling, &good);
-    EXPECT_EQ(testsupport::CodeOf([&] { Definition(spline)->set_method(3); }), LEGACY_ERR_FIXED_LENGTH_DATA);
-    EXPECT_EQ(Definition(spline)->ask_method(), 0);
+    FixedParms* p = Definition(spline);
+    auto stored = [&] {
+        int count = 0;
+        tag_t* points = nullptr;
+        p->ask_points(&count, &points);
+        SM_free(points);
+        return std::vector<double>{double(p->ask_method()), double(p->ask_degree()), double(p->ask_slack_method()),
+                                   double(count)};
+    };
+    const std::vector<testsupport::RefusalCase> setters = {
+        {"method 3", [&] { p->set_method(3); }, stored},
+        {"degree -1", [&] { p->set_degree(-1); }, stored},
+        {"degree 65539", [&] { p->set_degree(65539); }, stored},
+        {"slack method 65536", [&] { p->set_slack_method(65536); }, stored},
+        {"slack method below a short", [&] { p->set_slack_method(-40000); }, stored},
+        {"negative point count", [&] { p->set_points(-1, r.points.data()); }, stored},
+        {"points without their array", [&] { p->set_points(2, nullptr); }, stored},
+        {"no record", [&] { p->set_spline_data(nullptr); }, stored},
+        {"a record of degree -1", [&] { p->set_spline_data(&negativeDegree); }, stored},
+    };
+    testsupport::ExpectRefusedChangingNothing(setters, LEGACY_ERR_FIXED_LENGTH_DATA);
+    EXPECT_EQ(stored(), (std::vector<double>{0, 2, 0, 3}));  // the build capped the degree
+    // The ends of the range are taken.
+    p->set_slack_method(-32768);
+    EXPECT_EQ(p->ask_slack_method(), -32768);
+    p->set_degree(32767);
+    EXPECT_EQ(p->ask_degree(), 32767);
+    p->set_degree(3);
     // Another method stored all the same (as an older part may carry it) fails the
     // update and keeps the curve.
     const double length = CurveLength(spline);

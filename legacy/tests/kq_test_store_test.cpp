@@ -116,6 +116,34 @@ TEST_F(KqTestStore, FirstReadsSupplyDefaultsThatThePrintShowsOnlyAfterwards) {
     });
 }
 
+// Values set before any read in a process are the ones read: the first read
+// supplies its defaults only to a store that holds no value.
+TEST_F(KqTestStore, ValuesSetBeforeAnyReadAreTheOnesRead) {
+    testsupport::ExpectInFreshProcess([&] {
+        ASSERT_EQ(JAX_KQTEST_set_variant_param(kAnyObject, SCRIPTOR_double_variant(2.5)), 0);
+        const JA_KQTEST_struct_t given{7, 0.125, SCRIPTOR_int_variant(9)};
+        ASSERT_EQ(JAX_KQTEST_set_struct_param(kAnyObject, &given), 0);
+        const Point3 at{1, -2, 3};
+        ASSERT_EQ(JAX_KQTEST_set_point_param(kAnyObject, &at), 0);
+
+        SCRIPTOR_variant_s variant;
+        ASSERT_EQ(JAX_KQTEST_get_variant_param(kAnyObject, &variant), 0);
+        EXPECT_EQ(variant.kind, SCRIPTOR_VARIANT_DOUBLE);
+        EXPECT_EQ(variant.value.real, 2.5);
+        JA_KQTEST_struct_t structure{};
+        ASSERT_EQ(JAX_KQTEST_get_struct_param(kAnyObject, &structure), 0);
+        EXPECT_EQ(structure.IntElem, 7);
+        EXPECT_EQ(structure.DoubleElem, 0.125);
+        EXPECT_EQ(structure.VariantElem.kind, SCRIPTOR_VARIANT_INT);
+        EXPECT_EQ(structure.VariantElem.value.integer, 9);
+        Point3 point{};
+        ASSERT_EQ(JAX_KQTEST_get_point_param(kAnyObject, &point), 0);
+        EXPECT_EQ(point.x, 1.0);
+        EXPECT_EQ(point.y, -2.0);
+        EXPECT_EQ(point.z, 3.0);
+    });
+}
+
 TEST_F(KqTestStore, ThePointerObjectIsKeptAsACopyOfWhatWasSetAndSurvivesItsDisposal) {
     JA_KQTEST_ptr_obj_t given = nullptr;
     ASSERT_EQ(JAX_KQTEST_create_ptr_obj(&given), 0);
@@ -260,8 +288,16 @@ TEST_F(KqTestStore, CreateInstanceStoresEveryValueAndBecomesTheCurrentObject) {
     ASSERT_EQ(count, 1);
     EXPECT_EQ(objects[0]->IntValue, 77);
     FreePtrObjects(count, objects);
+    JA_KQTEST_ptr_obj_t stored = nullptr;
+    JAX_KQTEST_get_ptr_obj(other, &stored);
+    EXPECT_EQ(stored->IntValue, 77) << "the single pointer object is a copy of the one given";
+    // The arrays the print shows: the integers, strings, texts and variants given.
     const std::string printed = PrintedStore();
-    EXPECT_NE(printed.find("static_point = (1.000000, 2.000000, 3.000000)\n"), std::string::npos) << printed;
+    for (const char* line :
+         {"static_point = (1.000000, 2.000000, 3.000000)\n", "static_num_integers = 2\n", "static_integers[1] = 5\n",
+          "static_num_strings = 1\n", "static_strings[0] = one\n", "static_num_text_strings = 1\n",
+          "static_variant_array_len = 1\n", "static_variant_array[0] = 8\n"})
+        EXPECT_NE(printed.find(line), std::string::npos) << line << printed;
 
     // The sub-object's "Inner" gives no object: the null tag, written.
     tag_t inner = 99;
@@ -413,12 +449,18 @@ TEST_F(KqTestStore, RefusedCallsLeaveTheStoreAsItWas) {
     }
     EXPECT_EQ(OM_ask_root_object_group_size(OM_ask_root_object_group(TAG_ask_pointer_of_tag(part))), objectsBefore);
 
-    // Null strings and texts count as empty.
+    // Null strings and texts count as empty, alone or in an array.
     EXPECT_EQ(JAX_KQTEST_set_string_param(kAnyObject, nullptr), 0);
     EXPECT_EQ(JAX_KQTEST_set_text_string_param(kAnyObject, nullptr), 0);
+    const char* someStrings[] = {"s", nullptr};
+    EXPECT_EQ(JAX_KQTEST_set_string_array(kAnyObject, 2, someStrings), 0);
+    const TEXT_s t{"t"};
+    const TEXT_s* someTexts[] = {nullptr, &t};
+    EXPECT_EQ(JAX_KQTEST_set_text_string_array(kAnyObject, 2, someTexts), 0);
     const std::string printed = StoreState();
-    EXPECT_NE(printed.find("string = \n"), std::string::npos) << printed;
-    EXPECT_NE(printed.find("static_text_string = \n"), std::string::npos) << printed;
+    for (const char* line : {"string = \n", "static_text_string = \n", "static_strings[1] = \n",
+                             "static_text_strings[0] = \n", "static_text_strings[1] = t\n"})
+        EXPECT_NE(printed.find(line), std::string::npos) << line << printed;
 }
 
 TEST_F(KqTestStore, InitLogsOnEveryCallAndRegistersOnce) {

@@ -49,7 +49,8 @@ inline constexpr double BCURVE_FIXED_LENGTH_MIN_EXTENSION = 1e-10;
 
 // Creates the spline in the work part from the record and updates it with the
 // option. Refuses (LEGACY_ERR_FIXED_LENGTH_DATA, nothing made) a null record,
-// a negative count, null arrays with points, or a method other than 0 and 1.
+// a negative count, null arrays with points, a method other than 0 and 1, a
+// negative degree, or a degree or slack method no short holds.
 // A first update that fails (a locked length below the length without slack
 // that the routing preference does not relax, a slack that cannot be met)
 // raises LEGACY_ERR_FIXED_LENGTH_FAILED and takes the creation back.
