@@ -306,25 +306,34 @@ TEST_F(RoutingDefinitions, WrongRoutingClassesAreRefusedAndNothingIsMade) {
     struct Case {
         const char* what;
         std::function<void()> call;
+        tag_t given;
         const char* className;
     };
     const Case cases[] = {
         {"port alignment from a position",
-         [&] { DIRR_create_from_port_align(part, SO_update_within_modeling, route, false); }, "Route_port_c"},
+         [&] { DIRR_create_from_port_align(part, SO_update_within_modeling, route, false); }, route, "Route_port_c"},
         {"port rotation from a segment",
-         [&] { DIRR_create_from_port_rotate(part, SO_update_within_modeling, segment, false); }, "Route_port_c"},
+         [&] { DIRR_create_from_port_rotate(part, SO_update_within_modeling, segment, false); }, segment,
+         "Route_port_c"},
         {"segment direction from a position",
-         [&] { DIRR_create_from_segment_end(part, SO_update_within_modeling, route, 0, false); }, "ROUTE_segment_c"},
+         [&] { DIRR_create_from_segment_end(part, SO_update_within_modeling, route, 0, false); }, route,
+         "ROUTE_segment_c"},
         {"route position from a segment",
-         [&] { POINT_create_at_route_pos(part, SO_update_within_modeling, segment, NULL_TAG); }, "ROUTE_position_c"},
+         [&] { POINT_create_at_route_pos(part, SO_update_within_modeling, segment, NULL_TAG); }, segment,
+         "ROUTE_position_c"},
         {"segment end from a position", [&] { POINT_create_at_segment_end(part, SO_update_within_modeling, route, 0); },
-         "ROUTE_segment_c or ROUTE_segment_parms_c"},
+         route, "ROUTE_segment_c or ROUTE_segment_parms_c"},
         {"port alignment line from a position",
-         [&] { POINT_create_on_port_align(part, SO_update_within_modeling, route, distance); }, "ROUTE_port_c"},
+         [&] { POINT_create_on_port_align(part, SO_update_within_modeling, route, distance); }, route, "ROUTE_port_c"},
+        {"port extension of a position", [&] { SCALAR_create_port_extension(part, route, NULL_TAG, false); }, route,
+         "ROUTE_port_c"},
     };
     for (const Case& c : cases) {
         const std::string text = testsupport::RaisedText(Orvo::Error::kInternalErrorCode, c.call);
-        EXPECT_NE(text.find(std::string("is not of class ") + c.className), std::string::npos) << c.what << text;
+        // The object's class name and its tag, then the class it should be.
+        const std::string expected = std::string(OM_ask_class_name(TAG_ask_pointer_of_tag(c.given)->GetClassId())) +
+                                     " " + std::to_string(c.given) + " is not of class " + c.className;
+        EXPECT_NE(text.find(expected), std::string::npos) << c.what << ": " << text;
         EXPECT_EQ(OM_ask_object_count(), objects) << c.what;
     }
     // A class that did not register (class id 0) makes nothing.
@@ -336,7 +345,7 @@ TEST_F(RoutingDefinitions, WrongRoutingClassesAreRefusedAndNothingIsMade) {
     const int code = testsupport::CodeOf(
         [&] { DIRR_create_from_port_align(part, SO_update_within_modeling, port, false); });
     id = saved;
-    EXPECT_NE(code, 0);
+    EXPECT_EQ(code, LEGACY_ERR_ROUTING_FAILED);
     EXPECT_EQ(OM_ask_object_count(), withPort);
 }
 
@@ -674,6 +683,128 @@ TEST_F(RoutingDefinitions, EveryDefinitionSavesReloadsAndFollowsItsObjectAfterwa
     EXPECT_EQ(SCALAR_ask_double(reloadedScalar), 40);
     part = fixturePart;
     CONTEXT_set_work_part(part);
+}
+
+// The route-offset exports take the point's prototype and answer only for a
+// route-offset definition; any other point, or no point, is refused with nothing
+// changed.
+TEST_F(RoutingDefinitions, RouteOffsetExportsTakeOnlyRouteOffsetPoints) {
+    const tag_t origin = PointAt({1, 1, 1});
+    const tag_t along = Direction({0, 1, 0});
+    const tag_t point = POINT_create_route_offset(part, SO_update_within_modeling, origin, along, "2");
+    testsupport::ScratchPart assembly{"routing_offset_assembly.prt"};
+    const tag_t occurrence = testsupport::OccurrenceIn(assembly.Tag(), part, point, 100);
+    ASSERT_NE(occurrence, NULL_TAG);
+    CONTEXT_set_work_part(part);
+    struct Case {
+        const char* what;
+        tag_t given;
+        bool expected;
+    };
+    const Case cases[] = {
+        {"the route-offset point", point, true},
+        {"its occurrence", occurrence, true},
+        {"a point of another definition", origin, false},
+        {"a direction", along, false},
+        {"an expression", EXP_create_exp_tag(part, "w=1"), false},
+        {"no point", NULL_TAG, false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(POINT_is_route_offset(c.given), c.expected) << c.what;
+
+    // Read through the occurrence: the prototype's data.
+    tag_t o = NULL_TAG, v = NULL_TAG;
+    POINT_route_offset_ask_data(occurrence, &o, &v, nullptr);
+    EXPECT_EQ(o, origin);
+    EXPECT_EQ(v, along);
+
+    double value = 0;
+    char* text = nullptr;
+    const auto state = [&] {
+        const Point3 p = Coordinates(origin);
+        return std::vector<double>{p.x, p.y, p.z, double(POINT_is_route_offset(origin))};
+    };
+    const testsupport::RefusalCase refused[] = {
+        {"ask data", [&] { POINT_route_offset_ask_data(origin, &o, &v, &text); }, state},
+        {"set data", [&] { POINT_route_offset_set_data(origin, origin, along, "1"); }, state},
+        {"ask the stock diameter", [&] { POINT_route_offset_ask_max_path_stock_dia_val(origin, &value); }, state},
+        {"set the stock diameter", [&] { POINT_route_offset_set_max_path_stock_dia_val(origin, 2); }, state},
+        {"is the stock diameter referenced", [&] { POINT_route_offset_is_max_stock_dia_referenced(origin); }, state},
+        {"set data of no point", [&] { POINT_route_offset_set_data(NULL_TAG, origin, along, "1"); }, state},
+    };
+    testsupport::ExpectRefusedChangingNothing(refused, LEGACY_ERR_ROUTING_FAILED);
+    EXPECT_EQ(text, nullptr);
+
+    // A null string is stored as an empty one, which evaluates to nothing: the
+    // point stays and its update fails.
+    POINT_route_offset_set_data(point, origin, along, nullptr);
+    UPDATE_do_update();
+    POINT_route_offset_ask_data(point, nullptr, nullptr, &text);
+    ASSERT_NE(text, nullptr);
+    EXPECT_STREQ(text, "");
+    SM_free(text);
+    ExpectNear(Coordinates(point), {1, 3, 1}, "kept");
+    EXPECT_EQ(SO_ask_last_update_status(point), SO_update_failed);
+}
+
+// A port extension scalar is a length; without its port it keeps its value and its
+// update succeeds.
+TEST_F(RoutingDefinitions, PortExtensionScalarIsALengthAndKeepsItsValueWithoutItsPort) {
+    ROUTE_port_data_s d = PortAlong({1, 0, 0});
+    const tag_t port = Port(d);
+    const tag_t scalar = SCALAR_create_port_extension(part, port, NULL_TAG, false);
+    EXPECT_EQ(SCALAR_ask_dimensionality(scalar), 1);
+    OM_set_tag(SO_ask_parms(scalar), Orvo::SCALAR_port_extension_parms::portAttId, NULL_TAG);
+    d.extension = 30;
+    Edit(port, d);
+    UPDATE_log_entity_to_update(scalar);
+    ASSERT_EQ(UPDATE_do_update(), 0);
+    EXPECT_NE(SO_ask_last_update_status(scalar), SO_update_failed);
+    EXPECT_EQ(SCALAR_ask_double(scalar), 25);
+}
+
+// A routing object of another part than the point is kept as it is by a copy (no
+// copy of it is looked for), and the source keeps it too; one of the point's own
+// part that the paste did not copy is refused with the definition's own code.
+TEST_F(RoutingDefinitions, CopiesKeepARoutingObjectOfAnotherPart) {
+    const double at[3] = {1, 0, 0}, end[3] = {2, 0, 0};
+    testsupport::ScratchPart other{"routing_copy_other_part.prt"};
+    const tag_t route = ROUTE_create_position(other.Tag(), at);
+    const tag_t segment = ROUTE_create_segment(other.Tag(), at, end);
+    const tag_t ownSegment = ROUTE_create_segment(part, at, end);
+    CONTEXT_set_work_part(part);
+    const auto Routing = [](tag_t point) {
+        const Orvo::SO_parms* parms = SO_ask_parms(point);
+        if (const auto* r = dynamic_cast<const Orvo::POINT_at_route_pos_parms*>(parms)) return r->ask_route_object();
+        return static_cast<const Orvo::POINT_at_segment_end_parms*>(parms)->ask_segment();
+    };
+    struct Case {
+        const char* what;
+        tag_t point, routing;
+    };
+    const Case cases[] = {
+        {"route position", POINT_create_at_route_pos(part, SO_update_within_modeling, route, NULL_TAG), route},
+        {"segment end", POINT_create_at_segment_end(part, SO_update_within_modeling, segment, 1), segment},
+    };
+    for (const Case& c : cases) {
+        Orvo::CMCP_closure* closure = CMCP_create_closure(false);
+        tag_t copy = NULL_TAG;
+        ASSERT_EQ(CMCP_copy_object(closure, c.point, &copy), 0) << c.what;
+        ASSERT_NE(copy, NULL_TAG) << c.what;
+        EXPECT_EQ(Routing(copy), c.routing) << c.what;
+        EXPECT_EQ(Routing(c.point), c.routing) << c.what;
+        EXPECT_TRUE(CMCP_ask_paste_failures(closure).empty()) << c.what;
+        CMCP_delete_closure(closure);
+    }
+
+    const tag_t own = POINT_create_at_segment_end(part, SO_update_within_modeling, ownSegment, 0);
+    Orvo::CMCP_closure* closure = CMCP_create_closure(false);
+    tag_t copy = NULL_TAG;
+    EXPECT_NE(CMCP_copy_object(closure, own, &copy), 0);
+    const std::vector<CMCP_paste_failure_s> failures = CMCP_ask_paste_failures(closure);
+    ASSERT_FALSE(failures.empty());
+    EXPECT_EQ(failures.front().code, 674453);
+    EXPECT_EQ(Routing(own), ownSegment);
+    CMCP_delete_closure(closure);
 }
 
 }  // namespace
