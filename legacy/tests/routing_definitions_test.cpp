@@ -36,6 +36,7 @@
 #include "docu/part.h"
 #include <algorithm>
 #include <functional>
+#include "xforms/assy_context_xform.h"
 #include "xforms/xform.h"
 
 using Orvo::Math::Point3;
@@ -566,6 +567,18 @@ TEST_F(RoutingDefinitions, PortExtensionScalarOfAnOccurrenceKeepsItsAssemblyCont
     EXPECT_EQ(Parms(given)->ask_port(&again), portOcc);
     EXPECT_EQ(again, frame);
     EXPECT_EQ(SCALAR_ask_double(given), 7);
+
+    // Once the frame's context is no longer fully loaded, the port meant is none
+    // and the evaluation fails, the value kept.
+    OM_delete_object(TAG_ask_pointer_of_tag(XFORM_ask_assy_context_of_xform(frame)));
+    ASSERT_FALSE(XFORM_assy_context_is_fully_loaded(frame));
+    tag_t still = NULL_TAG;
+    EXPECT_EQ(Parms(made)->ask_port(&still), NULL_TAG);
+    EXPECT_EQ(still, frame);
+    double value = 0;
+    auto* definition = static_cast<Orvo::SCALAR_port_extension_parms*>(SO_ask_parms(made));
+    EXPECT_EQ(definition->evaluate_scalar_parms(static_cast<SO_update_mode_t>(0), 12.5, &value), 1);
+    EXPECT_EQ(value, 12.5);
     CONTEXT_set_work_part(part);
     CONTEXT_set_root_part_quiet(part);
 }
