@@ -34,6 +34,7 @@
 #include "core/entity_types.h"
 #include "docu/rm.h"
 #include "docu/part.h"
+#include "instances/occ.h"
 #include <algorithm>
 #include <functional>
 #include "xforms/assy_context_xform.h"
@@ -348,6 +349,19 @@ TEST_F(RoutingDefinitions, WrongRoutingClassesAreRefusedAndNothingIsMade) {
     id = saved;
     EXPECT_EQ(code, LEGACY_ERR_ROUTING_FAILED);
     EXPECT_EQ(OM_ask_object_count(), withPort);
+
+    // A first update that fails takes the creation back.
+    const tag_t unaligned = Port(PortAlong({0, 0, 0}));
+    const tag_t origin = PointAt({0, 0, 0}), along = Direction({1, 0, 0});
+    const testsupport::RefusalCase failed[] = {
+        {"a port without alignment",
+         [&] { DIRR_create_from_port_align(part, SO_update_within_modeling, unaligned, false); },
+         [] { return std::vector<double>{double(OM_ask_object_count())}; }},
+        {"an offset that does not evaluate",
+         [&] { POINT_create_route_offset(part, SO_update_within_modeling, origin, along, "nosuchname"); },
+         [] { return std::vector<double>{double(OM_ask_object_count())}; }},
+    };
+    testsupport::ExpectRefusedChangingNothing(failed, LEGACY_ERR_ROUTING_FAILED);
 }
 
 TEST_F(RoutingDefinitions, RoutingObjectsRefuseDataThatIsNotFinite) {
@@ -724,11 +738,18 @@ TEST_F(RoutingDefinitions, RouteOffsetExportsTakeOnlyRouteOffsetPoints) {
     };
     for (const Case& c : cases) EXPECT_EQ(POINT_is_route_offset(c.given), c.expected) << c.what;
 
-    // Read through the occurrence: the prototype's data.
+    // Read through the occurrence: the prototype's data; written through it, the
+    // prototype is logged for update and moves.
     tag_t o = NULL_TAG, v = NULL_TAG;
     POINT_route_offset_ask_data(occurrence, &o, &v, nullptr);
     EXPECT_EQ(o, origin);
     EXPECT_EQ(v, along);
+    POINT_route_offset_set_data(occurrence, origin, along, "MAX_PATH_STOCK_DIA");
+    UPDATE_do_update();
+    ExpectNear(Coordinates(point), {1, 1, 1}, "no stock diameter yet");
+    POINT_route_offset_set_max_path_stock_dia_val(occurrence, 2);
+    UPDATE_do_update();
+    ExpectNear(Coordinates(point), {1, 3, 1}, "set through the occurrence");
 
     double value = 0;
     char* text = nullptr;
@@ -816,8 +837,60 @@ TEST_F(RoutingDefinitions, CopiesKeepARoutingObjectOfAnotherPart) {
     const std::vector<CMCP_paste_failure_s> failures = CMCP_ask_paste_failures(closure);
     ASSERT_FALSE(failures.empty());
     EXPECT_EQ(failures.front().code, 674453);
+    EXPECT_EQ(failures.front().object, own) << "the source is registered";
     EXPECT_EQ(Routing(own), ownSegment);
     CMCP_delete_closure(closure);
+
+    // A point without its routing object copies without one.
+    static_cast<Orvo::POINT_at_segment_end_parms*>(SO_ask_parms(own))->set_segment(NULL_TAG);
+    closure = CMCP_create_closure(false);
+    ASSERT_EQ(CMCP_copy_object(closure, own, &copy), 0);
+    ASSERT_NE(copy, NULL_TAG);
+    EXPECT_EQ(Routing(copy), NULL_TAG);
+    EXPECT_TRUE(CMCP_ask_paste_failures(closure).empty());
+    CMCP_delete_closure(closure);
+}
+
+// Each point follows its routing object at every update.
+TEST_F(RoutingDefinitions, PointsFollowTheirRoutingObjects) {
+    const double at[3] = {1, 2, 3}, moved[3] = {4, 5, 6};
+    const tag_t route = ROUTE_create_position(part, at);
+    const tag_t point = POINT_create_at_route_pos(part, SO_update_within_modeling, route, NULL_TAG);
+    ROUTE_set_position(route, moved);
+    UPDATE_do_update();
+    ExpectNear(Coordinates(point), {4, 5, 6}, "the moved route position");
+}
+
+// Given through an occurrence, the port of a point on its alignment line is
+// stored as its prototype; a port extension scalar gets no assembly-context frame
+// when the port's part occurrence is the work occurrence or lies outside it.
+TEST_F(RoutingDefinitions, APortGivenThroughAnOccurrenceIsStoredAsItsPrototype) {
+    const tag_t port = Port(PortAlong({0, 0, 1}));
+    testsupport::ScratchPart assembly{"routing_port_occurrence_assembly.prt"};
+    const tag_t portOcc = testsupport::OccurrenceIn(assembly.Tag(), part, port, 100);
+    ASSERT_NE(portOcc, NULL_TAG);
+    const tag_t point = POINT_create_on_port_align(assembly.Tag(), SO_update_within_modeling, portOcc, Scalar(1));
+    EXPECT_EQ(static_cast<const Orvo::POINT_on_port_align_parms*>(SO_ask_parms(point))->ask_route_object(), port);
+    ExpectNear(Coordinates(point), {2, 2, 4}, "the prototype's engaged position plus 1 along the alignment");
+
+    // The work occurrence is the port's own part occurrence, or one that does not
+    // hold it: no frame either way, the prototype stored.
+    const tag_t otherOcc = testsupport::OccurrenceIn(assembly.Tag(), part, port, 200);
+    ASSERT_NE(otherOcc, NULL_TAG);
+    CONTEXT_set_work_part(assembly.Tag());
+    CONTEXT_set_root_part_quiet(assembly.Tag());
+    for (const tag_t work : {OCC_ask_part_occurrence(portOcc), OCC_ask_part_occurrence(otherOcc)}) {
+        CONTEXT_set_work_occ(work);
+        const tag_t scalar = SCALAR_create_port_extension(assembly.Tag(), portOcc, NULL_TAG, false);
+        ASSERT_NE(scalar, NULL_TAG);
+        tag_t frame = 1;
+        EXPECT_EQ(static_cast<const Orvo::SCALAR_port_extension_parms*>(SO_ask_parms(scalar))->ask_port(&frame), port);
+        EXPECT_EQ(frame, NULL_TAG);
+        EXPECT_EQ(SCALAR_ask_double(scalar), 25);
+    }
+    CONTEXT_set_work_occ(NULL_TAG);
+    CONTEXT_set_work_part(part);
+    CONTEXT_set_root_part_quiet(part);
 }
 
 }  // namespace
