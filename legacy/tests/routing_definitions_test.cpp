@@ -2,7 +2,7 @@
 // against its port, route position or segment, through update, undo, save and
 // load; the port-rotate derivations and the kept direction under flip; failed
 // routing queries keeping the old value; wrong classes refused with nothing
-// made; the route-offset point's expression, referenced expressions and exports.
+// made; copies of the routed points.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -40,51 +40,14 @@
 #include "xforms/assy_context_xform.h"
 #include "xforms/xform.h"
 
+#include "routing_fixture.h"
+
 using Orvo::Math::Point3;
 using Orvo::Math::Vector3;
 using testsupport::CodeOf;
+using namespace routingtest;
 
 namespace {
-
-constexpr double kExact = 1e-12;
-
-ROUTE_port_data_s PortAlong(const Vector3& align, const Point3& at = {1, 2, 3}) {
-    ROUTE_port_data_s d{};
-    d.position[0] = at.x, d.position[1] = at.y, d.position[2] = at.z;
-    d.align[0] = align.x, d.align[1] = align.y, d.align[2] = align.z;
-    d.engaged[0] = at.x + 1, d.engaged[1] = at.y, d.engaged[2] = at.z;
-    d.extension = 25;
-    d.back_extension = 7;
-    return d;
-}
-
-Point3 Coordinates(tag_t point) {
-    Point3 p;
-    ES_ask_coordinates_of_point(point, p.data());
-    return p;
-}
-
-void ExpectNear(const Vector3& a, const Vector3& b, const char* what) {
-    EXPECT_NEAR(a.x, b.x, kExact) << what;
-    EXPECT_NEAR(a.y, b.y, kExact) << what;
-    EXPECT_NEAR(a.z, b.z, kExact) << what;
-}
-void ExpectNear(const Point3& a, const Point3& b, const char* what) {
-    ExpectNear(Vector3{a.x, a.y, a.z}, Vector3{b.x, b.y, b.z}, what);
-}
-
-class RoutingDefinitions : public testsupport::GeneralSplineTest {
-protected:
-    void TearDown() override {
-        ROUTE_clear_post_update_log();
-        GeneralSplineTest::TearDown();
-    }
-    tag_t Port(const ROUTE_port_data_s& d) { return ROUTE_create_port(part, d); }
-    void Edit(tag_t port, const ROUTE_port_data_s& d) {
-        ROUTE_set_port(port, d);
-        UPDATE_do_update();
-    }
-};
 
 TEST_F(RoutingDefinitions, PortAlignmentFollowsThePortAndItsFlip) {
     ROUTE_port_data_s d = PortAlong({0, 0, 2});
@@ -338,6 +301,16 @@ TEST_F(RoutingDefinitions, WrongRoutingClassesAreRefusedAndNothingIsMade) {
         EXPECT_NE(text.find(expected), std::string::npos) << c.what << ": " << text;
         EXPECT_EQ(OM_ask_object_count(), objects) << c.what;
     }
+    // An object that is no longer there is no port either.
+    const tag_t gone = Port(PortAlong({1, 0, 0}));
+    OM_delete_object(TAG_ask_pointer_of_tag(gone));
+    const std::size_t withoutGone = OM_ask_object_count();
+    const std::string text = testsupport::RaisedText(Orvo::Error::kInternalErrorCode, [&] {
+        POINT_create_on_port_align(part, SO_update_within_modeling, gone, distance);
+    });
+    EXPECT_NE(text.find("is not of class ROUTE_port_c"), std::string::npos) << text;
+    EXPECT_EQ(OM_ask_object_count(), withoutGone);
+
     // A class that did not register (class id 0) makes nothing.
     const tag_t port = Port(PortAlong({1, 0, 0}));
     const std::size_t withPort = OM_ask_object_count();
@@ -441,160 +414,6 @@ TEST_F(RoutingDefinitions, PointOnPortAlignmentFollowsTheDistance) {
     const tag_t slanted = Port(PortAlong({1, 2, 3}));
     ExpectNear(Coordinates(POINT_create_on_port_align(part, SO_update_within_modeling, slanted, Scalar(2))), {4, 6, 9},
                "engaged position plus 2 times (1, 2, 3)");
-}
-
-TEST_F(RoutingDefinitions, RouteOffsetEvaluatesItsExpressionAndKeepsItsReferences) {
-    const tag_t origin = PointAt({1, 1, 1});
-    const tag_t along = Direction({0, 1, 0});
-    const tag_t len = EXP_create_exp_tag(part, "len=4");
-    CONTEXT_set_work_part(part);
-    const tag_t point = POINT_create_route_offset(NULL_TAG, SO_update_within_modeling, origin, along,
-                                                  "len*2+MAX_PATH_STOCK_DIA");
-    EXPECT_EQ(PART_ask_part_of_object(point), part) << "part 0 is the work part";
-    ExpectNear(Coordinates(point), {1, 9, 1}, "origin + (2 len + 0) along y");
-    EXPECT_TRUE(POINT_is_route_offset(point));
-    EXPECT_FALSE(POINT_is_route_offset(origin));
-    EXPECT_FALSE(POINT_is_route_offset(NULL_TAG));
-    EXPECT_TRUE(POINT_route_offset_is_max_stock_dia_referenced(point));
-    const auto* parms = static_cast<const Orvo::POINT_route_offset_parms*>(SO_ask_parms(point));
-    ASSERT_EQ(OM_ask_array_length(parms, Orvo::POINT_route_offset_parms::referenced_exp_varsAttId), 2);
-    std::vector<tag_t> refs = {OM_ask_tag_elem(parms, Orvo::POINT_route_offset_parms::referenced_exp_varsAttId, 0),
-                               OM_ask_tag_elem(parms, Orvo::POINT_route_offset_parms::referenced_exp_varsAttId, 1)};
-    EXPECT_NE(std::find(refs.begin(), refs.end(), len), refs.end());
-
-    // The stock diameter takes part; the data round-trip through the exports.
-    POINT_route_offset_set_max_path_stock_dia_val(point, 3);
-    UPDATE_do_update();
-    ExpectNear(Coordinates(point), {1, 12, 1}, "with the stock diameter");
-    double value = 0;
-    POINT_route_offset_ask_max_path_stock_dia_val(point, &value);
-    EXPECT_EQ(value, 3);
-    EXPECT_EQ(CodeOf([&] { POINT_route_offset_set_max_path_stock_dia_val(point, std::nan("")); }),
-              LEGACY_ERR_ROUTING_FAILED);
-    POINT_route_offset_ask_max_path_stock_dia_val(point, &value);
-    EXPECT_EQ(value, 3);
-
-    POINT_route_offset_set_data(point, origin, along, "len");
-    UPDATE_do_update();
-    ExpectNear(Coordinates(point), {1, 5, 1}, "new string");
-    EXPECT_FALSE(POINT_route_offset_is_max_stock_dia_referenced(point));
-    tag_t o = NULL_TAG, v = NULL_TAG;
-    char* text = nullptr;
-    POINT_route_offset_ask_data(point, &o, &v, &text);
-    EXPECT_EQ(o, origin);
-    EXPECT_EQ(v, along);
-    EXPECT_STREQ(text, "len");
-    SM_free(text);
-
-    // A string that does not evaluate keeps the point; an unchanged point with
-    // no port children logs nothing for the routing application.
-    POINT_route_offset_set_data(point, origin, along, "nosuchname+1");
-    UPDATE_do_update();
-    ExpectNear(Coordinates(point), {1, 5, 1}, "kept");
-    EXPECT_EQ(SO_ask_last_update_status(point), SO_update_failed);
-    EXPECT_TRUE(ROUTE_ask_post_update_log().empty());
-    EXPECT_EQ(CodeOf([&] { POINT_route_offset_ask_data(origin, &o, &v, &text); }), LEGACY_ERR_ROUTING_FAILED);
-
-    // An unchanged point logs only port children: a point taken from it is none.
-    const tag_t child = POINT_create_extract(part, SO_update_within_modeling, point, NULL_TAG);
-    POINT_route_offset_set_data(point, origin, along, "1");
-    UPDATE_do_update();
-    ASSERT_NE(SO_ask_last_update_status(point), SO_update_failed);
-    ExpectNear(Coordinates(child), {1, 2, 1}, "the child follows");
-    UPDATE_log_entity_to_update(point);
-    UPDATE_do_update();
-    EXPECT_TRUE(ROUTE_ask_post_update_log().empty());
-
-    // Another expression in place of the one referenced: the references follow.
-    const tag_t wid = EXP_create_exp_tag(part, "wid=1");
-    POINT_route_offset_set_data(point, origin, along, "wid");
-    UPDATE_do_update();
-    ExpectNear(Coordinates(point), {1, 2, 1}, "the other expression");
-    ASSERT_EQ(OM_ask_array_length(parms, Orvo::POINT_route_offset_parms::referenced_exp_varsAttId), 1);
-    EXPECT_EQ(OM_ask_tag_elem(parms, Orvo::POINT_route_offset_parms::referenced_exp_varsAttId, 0), wid);
-}
-
-TEST_F(RoutingDefinitions, PortExtensionScalarReadsTheExtensionOrTheBackExtension) {
-    ROUTE_port_data_s d = PortAlong({1, 0, 0});
-    const tag_t port = Port(d);
-    EXPECT_EQ(SCALAR_create_port_extension(part, NULL_TAG, NULL_TAG, false), NULL_TAG);
-    const tag_t forward = SCALAR_create_port_extension(NULL_TAG, port, NULL_TAG, false);
-    const tag_t back = SCALAR_create_port_extension(part, port, NULL_TAG, true);
-    EXPECT_EQ(SCALAR_ask_double(forward), 25);
-    EXPECT_EQ(SCALAR_ask_double(back), 7);
-    tag_t frame = 1;
-    EXPECT_EQ(static_cast<const Orvo::SCALAR_port_extension_parms*>(SO_ask_parms(forward))->ask_port(&frame), port);
-    EXPECT_EQ(static_cast<const Orvo::SCALAR_port_extension_parms*>(SO_ask_parms(forward))->ask_port(nullptr), port)
-        << "no frame asked for";
-    EXPECT_EQ(frame, NULL_TAG);
-    // Its defining data: the port and the frame, one each.
-    tag_t *parents = nullptr, *frames = nullptr;
-    EXPECT_EQ(static_cast<Orvo::SCALAR_port_extension_parms*>(SO_ask_parms(forward))
-                  ->ask_extract_defining_data(&parents, &frames),
-              1);
-    ASSERT_NE(parents, nullptr);
-    ASSERT_NE(frames, nullptr);
-    EXPECT_EQ(parents[0], port);
-    EXPECT_EQ(frames[0], NULL_TAG);
-    SM_free(parents);
-    SM_free(frames);
-    d.extension = 30;
-    Edit(port, d);
-    EXPECT_EQ(SCALAR_ask_double(forward), 30);
-}
-
-// A port of a component placed in the work part: without a frame of the caller's,
-// the scalar stores the port's prototype with a new assembly-context frame from the
-// work occurrence to the component's occurrence, and answers the port's occurrence
-// through it; a frame the caller passes is the one stored.
-TEST_F(RoutingDefinitions, PortExtensionScalarOfAnOccurrenceKeepsItsAssemblyContextFrame) {
-    const tag_t port = Port(PortAlong({1, 0, 0}));
-    testsupport::ScratchPart assembly{"routing_port_extension_assembly.prt"};
-    const tag_t portOcc = testsupport::OccurrenceIn(assembly.Tag(), part, port, 100);
-    ASSERT_NE(portOcc, NULL_TAG);
-    CONTEXT_set_work_part(assembly.Tag());
-    CONTEXT_set_root_part_quiet(assembly.Tag());
-    const auto Parms = [](tag_t scalar) {
-        return static_cast<const Orvo::SCALAR_port_extension_parms*>(SO_ask_parms(scalar));
-    };
-
-    const tag_t made = SCALAR_create_port_extension(assembly.Tag(), portOcc, NULL_TAG, false);
-    // The new frame waits for the next update, the scalar with it.
-    UPDATE_do_update();
-    tag_t frame = NULL_TAG;
-    EXPECT_EQ(Parms(made)->ask_port(&frame), portOcc);
-    ASSERT_NE(frame, NULL_TAG);
-    EXPECT_EQ(OM_ask_tag(SO_ask_parms(made), Orvo::SCALAR_port_extension_parms::portAttId), port);
-    EXPECT_EQ(SCALAR_ask_double(made), 25);
-    // Its defining data: the stored port and the frame, one each.
-    tag_t *ports = nullptr, *frames = nullptr;
-    ASSERT_EQ(const_cast<Orvo::SCALAR_port_extension_parms*>(Parms(made))->ask_extract_defining_data(&ports, &frames),
-              1);
-    EXPECT_EQ(ports[0], port);
-    EXPECT_EQ(frames[0], frame);
-    SM_free(ports);
-    SM_free(frames);
-
-    const tag_t given = SCALAR_create_port_extension(assembly.Tag(), portOcc, frame, true);
-    UPDATE_do_update();
-    tag_t again = NULL_TAG;
-    EXPECT_EQ(Parms(given)->ask_port(&again), portOcc);
-    EXPECT_EQ(again, frame);
-    EXPECT_EQ(SCALAR_ask_double(given), 7);
-
-    // Once the frame's context is no longer fully loaded, the port meant is none
-    // and the evaluation fails, the value kept.
-    OM_delete_object(TAG_ask_pointer_of_tag(XFORM_ask_assy_context_of_xform(frame)));
-    ASSERT_FALSE(XFORM_assy_context_is_fully_loaded(frame));
-    tag_t still = NULL_TAG;
-    EXPECT_EQ(Parms(made)->ask_port(&still), NULL_TAG);
-    EXPECT_EQ(still, frame);
-    double value = 0;
-    auto* definition = static_cast<Orvo::SCALAR_port_extension_parms*>(SO_ask_parms(made));
-    EXPECT_EQ(definition->evaluate_scalar_parms(static_cast<SO_update_mode_t>(0), 12.5, &value), 1);
-    EXPECT_EQ(value, 12.5);
-    CONTEXT_set_work_part(part);
-    CONTEXT_set_root_part_quiet(part);
 }
 
 TEST_F(RoutingDefinitions, CopiesMapTheRoutingObjectOrRegisterWhyNot) {
@@ -712,90 +531,6 @@ TEST_F(RoutingDefinitions, EveryDefinitionSavesReloadsAndFollowsItsObjectAfterwa
     CONTEXT_set_work_part(part);
 }
 
-// The route-offset exports take the point's prototype and answer only for a
-// route-offset definition; any other point, or no point, is refused with nothing
-// changed.
-TEST_F(RoutingDefinitions, RouteOffsetExportsTakeOnlyRouteOffsetPoints) {
-    const tag_t origin = PointAt({1, 1, 1});
-    const tag_t along = Direction({0, 1, 0});
-    const tag_t point = POINT_create_route_offset(part, SO_update_within_modeling, origin, along, "2");
-    testsupport::ScratchPart assembly{"routing_offset_assembly.prt"};
-    const tag_t occurrence = testsupport::OccurrenceIn(assembly.Tag(), part, point, 100);
-    ASSERT_NE(occurrence, NULL_TAG);
-    CONTEXT_set_work_part(part);
-    struct Case {
-        const char* what;
-        tag_t given;
-        bool expected;
-    };
-    const Case cases[] = {
-        {"the route-offset point", point, true},
-        {"its occurrence", occurrence, true},
-        {"a point of another definition", origin, false},
-        {"a direction", along, false},
-        {"an expression", EXP_create_exp_tag(part, "w=1"), false},
-        {"no point", NULL_TAG, false},
-    };
-    for (const Case& c : cases) EXPECT_EQ(POINT_is_route_offset(c.given), c.expected) << c.what;
-
-    // Read through the occurrence: the prototype's data; written through it, the
-    // prototype is logged for update and moves.
-    tag_t o = NULL_TAG, v = NULL_TAG;
-    POINT_route_offset_ask_data(occurrence, &o, &v, nullptr);
-    EXPECT_EQ(o, origin);
-    EXPECT_EQ(v, along);
-    POINT_route_offset_set_data(occurrence, origin, along, "MAX_PATH_STOCK_DIA");
-    UPDATE_do_update();
-    ExpectNear(Coordinates(point), {1, 1, 1}, "no stock diameter yet");
-    POINT_route_offset_set_max_path_stock_dia_val(occurrence, 2);
-    UPDATE_do_update();
-    ExpectNear(Coordinates(point), {1, 3, 1}, "set through the occurrence");
-
-    double value = 0;
-    char* text = nullptr;
-    const auto state = [&] {
-        const Point3 p = Coordinates(origin);
-        return std::vector<double>{p.x, p.y, p.z, double(POINT_is_route_offset(origin))};
-    };
-    const testsupport::RefusalCase refused[] = {
-        {"ask data", [&] { POINT_route_offset_ask_data(origin, &o, &v, &text); }, state},
-        {"set data", [&] { POINT_route_offset_set_data(origin, origin, along, "1"); }, state},
-        {"ask the stock diameter", [&] { POINT_route_offset_ask_max_path_stock_dia_val(origin, &value); }, state},
-        {"set the stock diameter", [&] { POINT_route_offset_set_max_path_stock_dia_val(origin, 2); }, state},
-        {"is the stock diameter referenced", [&] { POINT_route_offset_is_max_stock_dia_referenced(origin); }, state},
-        {"set data of no point", [&] { POINT_route_offset_set_data(NULL_TAG, origin, along, "1"); }, state},
-    };
-    testsupport::ExpectRefusedChangingNothing(refused, LEGACY_ERR_ROUTING_FAILED);
-    EXPECT_EQ(text, nullptr);
-
-    // A null string is stored as an empty one, which evaluates to nothing: the
-    // point stays and its update fails.
-    POINT_route_offset_set_data(point, origin, along, nullptr);
-    UPDATE_do_update();
-    POINT_route_offset_ask_data(point, nullptr, nullptr, &text);
-    ASSERT_NE(text, nullptr);
-    EXPECT_STREQ(text, "");
-    SM_free(text);
-    ExpectNear(Coordinates(point), {1, 3, 1}, "kept");
-    EXPECT_EQ(SO_ask_last_update_status(point), SO_update_failed);
-}
-
-// A port extension scalar is a length; without its port it keeps its value and its
-// update succeeds.
-TEST_F(RoutingDefinitions, PortExtensionScalarIsALengthAndKeepsItsValueWithoutItsPort) {
-    ROUTE_port_data_s d = PortAlong({1, 0, 0});
-    const tag_t port = Port(d);
-    const tag_t scalar = SCALAR_create_port_extension(part, port, NULL_TAG, false);
-    EXPECT_EQ(SCALAR_ask_dimensionality(scalar), 1);
-    OM_set_tag(SO_ask_parms(scalar), Orvo::SCALAR_port_extension_parms::portAttId, NULL_TAG);
-    d.extension = 30;
-    Edit(port, d);
-    UPDATE_log_entity_to_update(scalar);
-    ASSERT_EQ(UPDATE_do_update(), 0);
-    EXPECT_NE(SO_ask_last_update_status(scalar), SO_update_failed);
-    EXPECT_EQ(SCALAR_ask_double(scalar), 25);
-}
-
 // A routing object of another part than the point is kept as it is by a copy (no
 // copy of it is looked for), and the source keeps it too; one of the point's own
 // part that the paste did not copy is refused with the definition's own code.
@@ -859,38 +594,6 @@ TEST_F(RoutingDefinitions, PointsFollowTheirRoutingObjects) {
     ROUTE_set_position(route, moved);
     UPDATE_do_update();
     ExpectNear(Coordinates(point), {4, 5, 6}, "the moved route position");
-}
-
-// Given through an occurrence, the port of a point on its alignment line is
-// stored as its prototype; a port extension scalar gets no assembly-context frame
-// when the port's part occurrence is the work occurrence or lies outside it.
-TEST_F(RoutingDefinitions, APortGivenThroughAnOccurrenceIsStoredAsItsPrototype) {
-    const tag_t port = Port(PortAlong({0, 0, 1}));
-    testsupport::ScratchPart assembly{"routing_port_occurrence_assembly.prt"};
-    const tag_t portOcc = testsupport::OccurrenceIn(assembly.Tag(), part, port, 100);
-    ASSERT_NE(portOcc, NULL_TAG);
-    const tag_t point = POINT_create_on_port_align(assembly.Tag(), SO_update_within_modeling, portOcc, Scalar(1));
-    EXPECT_EQ(static_cast<const Orvo::POINT_on_port_align_parms*>(SO_ask_parms(point))->ask_route_object(), port);
-    ExpectNear(Coordinates(point), {2, 2, 4}, "the prototype's engaged position plus 1 along the alignment");
-
-    // The work occurrence is the port's own part occurrence, or one that does not
-    // hold it: no frame either way, the prototype stored.
-    const tag_t otherOcc = testsupport::OccurrenceIn(assembly.Tag(), part, port, 200);
-    ASSERT_NE(otherOcc, NULL_TAG);
-    CONTEXT_set_work_part(assembly.Tag());
-    CONTEXT_set_root_part_quiet(assembly.Tag());
-    for (const tag_t work : {OCC_ask_part_occurrence(portOcc), OCC_ask_part_occurrence(otherOcc)}) {
-        CONTEXT_set_work_occ(work);
-        const tag_t scalar = SCALAR_create_port_extension(assembly.Tag(), portOcc, NULL_TAG, false);
-        ASSERT_NE(scalar, NULL_TAG);
-        tag_t frame = 1;
-        EXPECT_EQ(static_cast<const Orvo::SCALAR_port_extension_parms*>(SO_ask_parms(scalar))->ask_port(&frame), port);
-        EXPECT_EQ(frame, NULL_TAG);
-        EXPECT_EQ(SCALAR_ask_double(scalar), 25);
-    }
-    CONTEXT_set_work_occ(NULL_TAG);
-    CONTEXT_set_work_part(part);
-    CONTEXT_set_root_part_quiet(part);
 }
 
 }  // namespace
