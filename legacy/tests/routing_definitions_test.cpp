@@ -2,7 +2,7 @@
 // against its port, route position or segment, through update, undo, save and
 // load; the port-rotate derivations and the kept direction under flip; failed
 // routing queries keeping the old value; wrong classes refused with nothing
-// made; the route-offset point's expression, referenced expressions and exports.
+// made; copies of the routed points.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -34,55 +34,20 @@
 #include "core/entity_types.h"
 #include "docu/rm.h"
 #include "docu/part.h"
+#include "instances/occ.h"
 #include <algorithm>
 #include <functional>
+#include "xforms/assy_context_xform.h"
 #include "xforms/xform.h"
+
+#include "routing_fixture.h"
 
 using Orvo::Math::Point3;
 using Orvo::Math::Vector3;
 using testsupport::CodeOf;
+using namespace routingtest;
 
 namespace {
-
-constexpr double kExact = 1e-12;
-
-ROUTE_port_data_s PortAlong(const Vector3& align, const Point3& at = {1, 2, 3}) {
-    ROUTE_port_data_s d{};
-    d.position[0] = at.x, d.position[1] = at.y, d.position[2] = at.z;
-    d.align[0] = align.x, d.align[1] = align.y, d.align[2] = align.z;
-    d.engaged[0] = at.x + 1, d.engaged[1] = at.y, d.engaged[2] = at.z;
-    d.extension = 25;
-    d.back_extension = 7;
-    return d;
-}
-
-Point3 Coordinates(tag_t point) {
-    Point3 p;
-    ES_ask_coordinates_of_point(point, p.data());
-    return p;
-}
-
-void ExpectNear(const Vector3& a, const Vector3& b, const char* what) {
-    EXPECT_NEAR(a.x, b.x, kExact) << what;
-    EXPECT_NEAR(a.y, b.y, kExact) << what;
-    EXPECT_NEAR(a.z, b.z, kExact) << what;
-}
-void ExpectNear(const Point3& a, const Point3& b, const char* what) {
-    ExpectNear(Vector3{a.x, a.y, a.z}, Vector3{b.x, b.y, b.z}, what);
-}
-
-class RoutingDefinitions : public testsupport::GeneralSplineTest {
-protected:
-    void TearDown() override {
-        ROUTE_clear_post_update_log();
-        GeneralSplineTest::TearDown();
-    }
-    tag_t Port(const ROUTE_port_data_s& d) { return ROUTE_create_port(part, d); }
-    void Edit(tag_t port, const ROUTE_port_data_s& d) {
-        ROUTE_set_port(port, d);
-        UPDATE_do_update();
-    }
-};
 
 TEST_F(RoutingDefinitions, PortAlignmentFollowsThePortAndItsFlip) {
     ROUTE_port_data_s d = PortAlong({0, 0, 2});
@@ -306,27 +271,46 @@ TEST_F(RoutingDefinitions, WrongRoutingClassesAreRefusedAndNothingIsMade) {
     struct Case {
         const char* what;
         std::function<void()> call;
+        tag_t given;
         const char* className;
     };
     const Case cases[] = {
         {"port alignment from a position",
-         [&] { DIRR_create_from_port_align(part, SO_update_within_modeling, route, false); }, "Route_port_c"},
+         [&] { DIRR_create_from_port_align(part, SO_update_within_modeling, route, false); }, route, "Route_port_c"},
         {"port rotation from a segment",
-         [&] { DIRR_create_from_port_rotate(part, SO_update_within_modeling, segment, false); }, "Route_port_c"},
+         [&] { DIRR_create_from_port_rotate(part, SO_update_within_modeling, segment, false); }, segment,
+         "Route_port_c"},
         {"segment direction from a position",
-         [&] { DIRR_create_from_segment_end(part, SO_update_within_modeling, route, 0, false); }, "ROUTE_segment_c"},
+         [&] { DIRR_create_from_segment_end(part, SO_update_within_modeling, route, 0, false); }, route,
+         "ROUTE_segment_c"},
         {"route position from a segment",
-         [&] { POINT_create_at_route_pos(part, SO_update_within_modeling, segment, NULL_TAG); }, "ROUTE_position_c"},
+         [&] { POINT_create_at_route_pos(part, SO_update_within_modeling, segment, NULL_TAG); }, segment,
+         "ROUTE_position_c"},
         {"segment end from a position", [&] { POINT_create_at_segment_end(part, SO_update_within_modeling, route, 0); },
-         "ROUTE_segment_c or ROUTE_segment_parms_c"},
+         route, "ROUTE_segment_c or ROUTE_segment_parms_c"},
         {"port alignment line from a position",
-         [&] { POINT_create_on_port_align(part, SO_update_within_modeling, route, distance); }, "ROUTE_port_c"},
+         [&] { POINT_create_on_port_align(part, SO_update_within_modeling, route, distance); }, route, "ROUTE_port_c"},
+        {"port extension of a position", [&] { SCALAR_create_port_extension(part, route, NULL_TAG, false); }, route,
+         "ROUTE_port_c"},
     };
     for (const Case& c : cases) {
         const std::string text = testsupport::RaisedText(Orvo::Error::kInternalErrorCode, c.call);
-        EXPECT_NE(text.find(std::string("is not of class ") + c.className), std::string::npos) << c.what << text;
+        // The object's class name and its tag, then the class it should be.
+        const std::string expected = std::string(OM_ask_class_name(TAG_ask_pointer_of_tag(c.given)->GetClassId())) +
+                                     " " + std::to_string(c.given) + " is not of class " + c.className;
+        EXPECT_NE(text.find(expected), std::string::npos) << c.what << ": " << text;
         EXPECT_EQ(OM_ask_object_count(), objects) << c.what;
     }
+    // An object that is no longer there is no port either.
+    const tag_t gone = Port(PortAlong({1, 0, 0}));
+    OM_delete_object(TAG_ask_pointer_of_tag(gone));
+    const std::size_t withoutGone = OM_ask_object_count();
+    const std::string text = testsupport::RaisedText(Orvo::Error::kInternalErrorCode, [&] {
+        POINT_create_on_port_align(part, SO_update_within_modeling, gone, distance);
+    });
+    EXPECT_NE(text.find("is not of class ROUTE_port_c"), std::string::npos) << text;
+    EXPECT_EQ(OM_ask_object_count(), withoutGone);
+
     // A class that did not register (class id 0) makes nothing.
     const tag_t port = Port(PortAlong({1, 0, 0}));
     const std::size_t withPort = OM_ask_object_count();
@@ -336,8 +320,21 @@ TEST_F(RoutingDefinitions, WrongRoutingClassesAreRefusedAndNothingIsMade) {
     const int code = testsupport::CodeOf(
         [&] { DIRR_create_from_port_align(part, SO_update_within_modeling, port, false); });
     id = saved;
-    EXPECT_NE(code, 0);
+    EXPECT_EQ(code, LEGACY_ERR_ROUTING_FAILED);
     EXPECT_EQ(OM_ask_object_count(), withPort);
+
+    // A first update that fails takes the creation back.
+    const tag_t unaligned = Port(PortAlong({0, 0, 0}));
+    const tag_t origin = PointAt({0, 0, 0}), along = Direction({1, 0, 0});
+    const testsupport::RefusalCase failed[] = {
+        {"a port without alignment",
+         [&] { DIRR_create_from_port_align(part, SO_update_within_modeling, unaligned, false); },
+         [] { return std::vector<double>{double(OM_ask_object_count())}; }},
+        {"an offset that does not evaluate",
+         [&] { POINT_create_route_offset(part, SO_update_within_modeling, origin, along, "nosuchname"); },
+         [] { return std::vector<double>{double(OM_ask_object_count())}; }},
+    };
+    testsupport::ExpectRefusedChangingNothing(failed, LEGACY_ERR_ROUTING_FAILED);
 }
 
 TEST_F(RoutingDefinitions, RoutingObjectsRefuseDataThatIsNotFinite) {
@@ -417,148 +414,6 @@ TEST_F(RoutingDefinitions, PointOnPortAlignmentFollowsTheDistance) {
     const tag_t slanted = Port(PortAlong({1, 2, 3}));
     ExpectNear(Coordinates(POINT_create_on_port_align(part, SO_update_within_modeling, slanted, Scalar(2))), {4, 6, 9},
                "engaged position plus 2 times (1, 2, 3)");
-}
-
-TEST_F(RoutingDefinitions, RouteOffsetEvaluatesItsExpressionAndKeepsItsReferences) {
-    const tag_t origin = PointAt({1, 1, 1});
-    const tag_t along = Direction({0, 1, 0});
-    const tag_t len = EXP_create_exp_tag(part, "len=4");
-    CONTEXT_set_work_part(part);
-    const tag_t point = POINT_create_route_offset(NULL_TAG, SO_update_within_modeling, origin, along,
-                                                  "len*2+MAX_PATH_STOCK_DIA");
-    EXPECT_EQ(PART_ask_part_of_object(point), part) << "part 0 is the work part";
-    ExpectNear(Coordinates(point), {1, 9, 1}, "origin + (2 len + 0) along y");
-    EXPECT_TRUE(POINT_is_route_offset(point));
-    EXPECT_FALSE(POINT_is_route_offset(origin));
-    EXPECT_FALSE(POINT_is_route_offset(NULL_TAG));
-    EXPECT_TRUE(POINT_route_offset_is_max_stock_dia_referenced(point));
-    const auto* parms = static_cast<const Orvo::POINT_route_offset_parms*>(SO_ask_parms(point));
-    ASSERT_EQ(OM_ask_array_length(parms, Orvo::POINT_route_offset_parms::referenced_exp_varsAttId), 2);
-    std::vector<tag_t> refs = {OM_ask_tag_elem(parms, Orvo::POINT_route_offset_parms::referenced_exp_varsAttId, 0),
-                               OM_ask_tag_elem(parms, Orvo::POINT_route_offset_parms::referenced_exp_varsAttId, 1)};
-    EXPECT_NE(std::find(refs.begin(), refs.end(), len), refs.end());
-
-    // The stock diameter takes part; the data round-trip through the exports.
-    POINT_route_offset_set_max_path_stock_dia_val(point, 3);
-    UPDATE_do_update();
-    ExpectNear(Coordinates(point), {1, 12, 1}, "with the stock diameter");
-    double value = 0;
-    POINT_route_offset_ask_max_path_stock_dia_val(point, &value);
-    EXPECT_EQ(value, 3);
-    EXPECT_EQ(CodeOf([&] { POINT_route_offset_set_max_path_stock_dia_val(point, std::nan("")); }),
-              LEGACY_ERR_ROUTING_FAILED);
-    POINT_route_offset_ask_max_path_stock_dia_val(point, &value);
-    EXPECT_EQ(value, 3);
-
-    POINT_route_offset_set_data(point, origin, along, "len");
-    UPDATE_do_update();
-    ExpectNear(Coordinates(point), {1, 5, 1}, "new string");
-    EXPECT_FALSE(POINT_route_offset_is_max_stock_dia_referenced(point));
-    tag_t o = NULL_TAG, v = NULL_TAG;
-    char* text = nullptr;
-    POINT_route_offset_ask_data(point, &o, &v, &text);
-    EXPECT_EQ(o, origin);
-    EXPECT_EQ(v, along);
-    EXPECT_STREQ(text, "len");
-    SM_free(text);
-
-    // A string that does not evaluate keeps the point; an unchanged point with
-    // no port children logs nothing for the routing application.
-    POINT_route_offset_set_data(point, origin, along, "nosuchname+1");
-    UPDATE_do_update();
-    ExpectNear(Coordinates(point), {1, 5, 1}, "kept");
-    EXPECT_EQ(SO_ask_last_update_status(point), SO_update_failed);
-    EXPECT_TRUE(ROUTE_ask_post_update_log().empty());
-    EXPECT_EQ(CodeOf([&] { POINT_route_offset_ask_data(origin, &o, &v, &text); }), LEGACY_ERR_ROUTING_FAILED);
-
-    // An unchanged point logs only port children: a point taken from it is none.
-    const tag_t child = POINT_create_extract(part, SO_update_within_modeling, point, NULL_TAG);
-    POINT_route_offset_set_data(point, origin, along, "1");
-    UPDATE_do_update();
-    ASSERT_NE(SO_ask_last_update_status(point), SO_update_failed);
-    ExpectNear(Coordinates(child), {1, 2, 1}, "the child follows");
-    UPDATE_log_entity_to_update(point);
-    UPDATE_do_update();
-    EXPECT_TRUE(ROUTE_ask_post_update_log().empty());
-
-    // Another expression in place of the one referenced: the references follow.
-    const tag_t wid = EXP_create_exp_tag(part, "wid=1");
-    POINT_route_offset_set_data(point, origin, along, "wid");
-    UPDATE_do_update();
-    ExpectNear(Coordinates(point), {1, 2, 1}, "the other expression");
-    ASSERT_EQ(OM_ask_array_length(parms, Orvo::POINT_route_offset_parms::referenced_exp_varsAttId), 1);
-    EXPECT_EQ(OM_ask_tag_elem(parms, Orvo::POINT_route_offset_parms::referenced_exp_varsAttId, 0), wid);
-}
-
-TEST_F(RoutingDefinitions, PortExtensionScalarReadsTheExtensionOrTheBackExtension) {
-    ROUTE_port_data_s d = PortAlong({1, 0, 0});
-    const tag_t port = Port(d);
-    EXPECT_EQ(SCALAR_create_port_extension(part, NULL_TAG, NULL_TAG, false), NULL_TAG);
-    const tag_t forward = SCALAR_create_port_extension(NULL_TAG, port, NULL_TAG, false);
-    const tag_t back = SCALAR_create_port_extension(part, port, NULL_TAG, true);
-    EXPECT_EQ(SCALAR_ask_double(forward), 25);
-    EXPECT_EQ(SCALAR_ask_double(back), 7);
-    tag_t frame = 1;
-    EXPECT_EQ(static_cast<const Orvo::SCALAR_port_extension_parms*>(SO_ask_parms(forward))->ask_port(&frame), port);
-    EXPECT_EQ(static_cast<const Orvo::SCALAR_port_extension_parms*>(SO_ask_parms(forward))->ask_port(nullptr), port)
-        << "no frame asked for";
-    EXPECT_EQ(frame, NULL_TAG);
-    // Its defining data: the port and the frame, one each.
-    tag_t *parents = nullptr, *frames = nullptr;
-    EXPECT_EQ(static_cast<Orvo::SCALAR_port_extension_parms*>(SO_ask_parms(forward))
-                  ->ask_extract_defining_data(&parents, &frames),
-              1);
-    ASSERT_NE(parents, nullptr);
-    ASSERT_NE(frames, nullptr);
-    EXPECT_EQ(parents[0], port);
-    EXPECT_EQ(frames[0], NULL_TAG);
-    SM_free(parents);
-    SM_free(frames);
-    d.extension = 30;
-    Edit(port, d);
-    EXPECT_EQ(SCALAR_ask_double(forward), 30);
-}
-
-// A port of a component placed in the work part: without a frame of the caller's,
-// the scalar stores the port's prototype with a new assembly-context frame from the
-// work occurrence to the component's occurrence, and answers the port's occurrence
-// through it; a frame the caller passes is the one stored.
-TEST_F(RoutingDefinitions, PortExtensionScalarOfAnOccurrenceKeepsItsAssemblyContextFrame) {
-    const tag_t port = Port(PortAlong({1, 0, 0}));
-    testsupport::ScratchPart assembly{"routing_port_extension_assembly.prt"};
-    const tag_t portOcc = testsupport::OccurrenceIn(assembly.Tag(), part, port, 100);
-    ASSERT_NE(portOcc, NULL_TAG);
-    CONTEXT_set_work_part(assembly.Tag());
-    CONTEXT_set_root_part_quiet(assembly.Tag());
-    const auto Parms = [](tag_t scalar) {
-        return static_cast<const Orvo::SCALAR_port_extension_parms*>(SO_ask_parms(scalar));
-    };
-
-    const tag_t made = SCALAR_create_port_extension(assembly.Tag(), portOcc, NULL_TAG, false);
-    // The new frame waits for the next update, the scalar with it.
-    UPDATE_do_update();
-    tag_t frame = NULL_TAG;
-    EXPECT_EQ(Parms(made)->ask_port(&frame), portOcc);
-    ASSERT_NE(frame, NULL_TAG);
-    EXPECT_EQ(OM_ask_tag(SO_ask_parms(made), Orvo::SCALAR_port_extension_parms::portAttId), port);
-    EXPECT_EQ(SCALAR_ask_double(made), 25);
-    // Its defining data: the stored port and the frame, one each.
-    tag_t *ports = nullptr, *frames = nullptr;
-    ASSERT_EQ(const_cast<Orvo::SCALAR_port_extension_parms*>(Parms(made))->ask_extract_defining_data(&ports, &frames),
-              1);
-    EXPECT_EQ(ports[0], port);
-    EXPECT_EQ(frames[0], frame);
-    SM_free(ports);
-    SM_free(frames);
-
-    const tag_t given = SCALAR_create_port_extension(assembly.Tag(), portOcc, frame, true);
-    UPDATE_do_update();
-    tag_t again = NULL_TAG;
-    EXPECT_EQ(Parms(given)->ask_port(&again), portOcc);
-    EXPECT_EQ(again, frame);
-    EXPECT_EQ(SCALAR_ask_double(given), 7);
-    CONTEXT_set_work_part(part);
-    CONTEXT_set_root_part_quiet(part);
 }
 
 TEST_F(RoutingDefinitions, CopiesMapTheRoutingObjectOrRegisterWhyNot) {
@@ -674,6 +529,71 @@ TEST_F(RoutingDefinitions, EveryDefinitionSavesReloadsAndFollowsItsObjectAfterwa
     EXPECT_EQ(SCALAR_ask_double(reloadedScalar), 40);
     part = fixturePart;
     CONTEXT_set_work_part(part);
+}
+
+// A routing object of another part than the point is kept as it is by a copy (no
+// copy of it is looked for), and the source keeps it too; one of the point's own
+// part that the paste did not copy is refused with the definition's own code.
+TEST_F(RoutingDefinitions, CopiesKeepARoutingObjectOfAnotherPart) {
+    const double at[3] = {1, 0, 0}, end[3] = {2, 0, 0};
+    testsupport::ScratchPart other{"routing_copy_other_part.prt"};
+    const tag_t route = ROUTE_create_position(other.Tag(), at);
+    const tag_t segment = ROUTE_create_segment(other.Tag(), at, end);
+    const tag_t ownSegment = ROUTE_create_segment(part, at, end);
+    CONTEXT_set_work_part(part);
+    const auto Routing = [](tag_t point) {
+        const Orvo::SO_parms* parms = SO_ask_parms(point);
+        if (const auto* r = dynamic_cast<const Orvo::POINT_at_route_pos_parms*>(parms)) return r->ask_route_object();
+        return static_cast<const Orvo::POINT_at_segment_end_parms*>(parms)->ask_segment();
+    };
+    struct Case {
+        const char* what;
+        tag_t point, routing;
+    };
+    const Case cases[] = {
+        {"route position", POINT_create_at_route_pos(part, SO_update_within_modeling, route, NULL_TAG), route},
+        {"segment end", POINT_create_at_segment_end(part, SO_update_within_modeling, segment, 1), segment},
+    };
+    for (const Case& c : cases) {
+        Orvo::CMCP_closure* closure = CMCP_create_closure(false);
+        tag_t copy = NULL_TAG;
+        ASSERT_EQ(CMCP_copy_object(closure, c.point, &copy), 0) << c.what;
+        ASSERT_NE(copy, NULL_TAG) << c.what;
+        EXPECT_EQ(Routing(copy), c.routing) << c.what;
+        EXPECT_EQ(Routing(c.point), c.routing) << c.what;
+        EXPECT_TRUE(CMCP_ask_paste_failures(closure).empty()) << c.what;
+        CMCP_delete_closure(closure);
+    }
+
+    const tag_t own = POINT_create_at_segment_end(part, SO_update_within_modeling, ownSegment, 0);
+    Orvo::CMCP_closure* closure = CMCP_create_closure(false);
+    tag_t copy = NULL_TAG;
+    EXPECT_NE(CMCP_copy_object(closure, own, &copy), 0);
+    const std::vector<CMCP_paste_failure_s> failures = CMCP_ask_paste_failures(closure);
+    ASSERT_FALSE(failures.empty());
+    EXPECT_EQ(failures.front().code, 674453);
+    EXPECT_EQ(failures.front().object, own) << "the source is registered";
+    EXPECT_EQ(Routing(own), ownSegment);
+    CMCP_delete_closure(closure);
+
+    // A point without its routing object copies without one.
+    static_cast<Orvo::POINT_at_segment_end_parms*>(SO_ask_parms(own))->set_segment(NULL_TAG);
+    closure = CMCP_create_closure(false);
+    ASSERT_EQ(CMCP_copy_object(closure, own, &copy), 0);
+    ASSERT_NE(copy, NULL_TAG);
+    EXPECT_EQ(Routing(copy), NULL_TAG);
+    EXPECT_TRUE(CMCP_ask_paste_failures(closure).empty());
+    CMCP_delete_closure(closure);
+}
+
+// Each point follows its routing object at every update.
+TEST_F(RoutingDefinitions, PointsFollowTheirRoutingObjects) {
+    const double at[3] = {1, 2, 3}, moved[3] = {4, 5, 6};
+    const tag_t route = ROUTE_create_position(part, at);
+    const tag_t point = POINT_create_at_route_pos(part, SO_update_within_modeling, route, NULL_TAG);
+    ROUTE_set_position(route, moved);
+    UPDATE_do_update();
+    ExpectNear(Coordinates(point), {4, 5, 6}, "the moved route position");
 }
 
 }  // namespace
