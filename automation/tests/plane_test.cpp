@@ -17,11 +17,13 @@
 #include "automation/ja_protocol.h"
 #include "bedrock/memory.h"
 #include "bedrock/property.h"
+#include "core/es_line.h"
 #include "core/es_point.h"
 #include "docu/exp.h"
 #include "docu/so.h"
 #include "docu/so_modeling_parents.h"
 #include "docu/update.h"
+#include "docusolid/section.h"
 #include "frames/PLANE.h"
 #include "frames/plane.h"
 #include "scriptor/property_mapper.h"
@@ -581,6 +583,31 @@ TEST_F(PlaneClass, CopyConvertAndDestroy) {
 
     ASSERT_EQ(XJA_PLANE_destroy_plane(copy), 0);
     EXPECT_EQ(TAG_ask_pointer_of_tag(copy), nullptr);
+}
+
+// A Frenet plane whose objects hold a section cannot be copied: the section has
+// no copy of its own, and a copy sharing it would move with the source. The call
+// answers "no plane" and leaves nothing behind.
+TEST_F(PlaneClass, AFrenetPlaneWithASectionIsNotCopied) {
+    const double coords[6] = {0, 0, 0, 10, 0, 0};
+    tag_t line = NULL_TAG;
+    ES_create_line_in_part(part, coords, &line);
+    SC_section_data_s rule;
+    SC_init_section_data(SC_RULE_CURVES, line, false, 0.01, 0.01, 0.5, &rule);
+    const double start[3] = {0, 0, 0}, along[3] = {1, 0, 0};
+    tag_t section = NULL_TAG;
+    ASSERT_EQ(SC_create_section(line, 1, &rule, line, start, along, false, &section), 0);
+    const tag_t plane = ThreePoints(0);
+    CONSTR_MNGMT_data_t data = Record(plane);
+    data.method_type = JA_PLANE_method_type_Frenet;
+    data.constraints[1].geom = section;
+    PLANE__set_data(plane, &data);
+
+    const std::size_t objects = OM_ask_object_count();
+    tag_t copy = 7;
+    EXPECT_EQ(XJA_PLANE_copy_so_plane(plane, &copy), kNoPlane);
+    EXPECT_EQ(copy, NULL_TAG);
+    EXPECT_EQ(OM_ask_object_count(), objects);
 }
 
 // Properties by name: read through IPlane unjournalled, written journalled; the
