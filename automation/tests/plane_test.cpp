@@ -403,6 +403,93 @@ TEST_F(PlaneClass, AlternatesAndTheReverseSideOfADistancePlane) {
     EXPECT_FALSE(section);
 }
 
+// The flags of section constraints: the reverse section and the Frenet subtype
+// are written into every section constraint and read from the last one; other
+// constraints keep theirs. The percent flag is constraint 0's, read as set when
+// it is 1.
+TEST_F(PlaneClass, SectionFlagsFrenetSubtypeAndPercent) {
+    const tag_t plane = ThreePoints(0);
+    CONSTR_MNGMT_data_t data = Record(plane);
+    data.method_type = JA_PLANE_method_type_Frenet;
+    data.constraints[0].kind = CONSTR_KIND_SECTION;
+    data.constraints[2].kind = CONSTR_KIND_SECTION;
+    PLANE__set_data(plane, &data);
+    const int otherKind = data.constraints[1].kind;
+
+    ASSERT_EQ(XJA_PLANE_set_reverse_section(plane, true), 0);
+    EXPECT_EQ(Record(plane).constraints[0].reverse_section, 1);
+    EXPECT_EQ(Record(plane).constraints[1].reverse_section, 0);
+    EXPECT_EQ(Record(plane).constraints[2].reverse_section, 1);
+    bool reverse = false;
+    EXPECT_EQ(XJA_PLANE_get_reverse_section(plane, &reverse), 0);
+    EXPECT_TRUE(reverse);
+    // The last section constraint answers.
+    data = Record(plane);
+    data.constraints[2].reverse_section = 0;
+    PLANE__set_data(plane, &data);
+    XJA_PLANE_get_reverse_section(plane, &reverse);
+    EXPECT_FALSE(reverse);
+    data.constraints[0].reverse_section = 0;
+    data.constraints[2].reverse_section = 1;
+    PLANE__set_data(plane, &data);
+    XJA_PLANE_get_reverse_section(plane, &reverse);
+    EXPECT_TRUE(reverse);
+
+    // The subtype: a change marks the plane, the same value again does not.
+    Object(plane).WatchModifications(true);
+    ASSERT_EQ(XJA_PLANE_set_frenet_subtype(plane, JA_PLANE_frenet_subtype_Binormal), 0);
+    EXPECT_TRUE(Object(plane).WasModified());
+    Object(plane).WatchModifications(false);
+    data = Record(plane);
+    EXPECT_EQ(data.constraints[0].frenet_subtype, JA_PLANE_frenet_subtype_Binormal);
+    EXPECT_EQ(data.constraints[1].frenet_subtype, 0);
+    EXPECT_EQ(data.constraints[1].kind, otherKind);
+    EXPECT_EQ(data.constraints[2].frenet_subtype, JA_PLANE_frenet_subtype_Binormal);
+    Object(plane).WatchModifications(true);
+    ASSERT_EQ(XJA_PLANE_set_frenet_subtype(plane, JA_PLANE_frenet_subtype_Binormal), 0);
+    EXPECT_FALSE(Object(plane).WasModified());
+    Object(plane).WatchModifications(false);
+    // One section constraint differing is enough to write.
+    data.constraints[0].frenet_subtype = JA_PLANE_frenet_subtype_Tangent;
+    PLANE__set_data(plane, &data);
+    ASSERT_EQ(XJA_PLANE_set_frenet_subtype(plane, JA_PLANE_frenet_subtype_Binormal), 0);
+    EXPECT_EQ(Record(plane).constraints[0].frenet_subtype, JA_PLANE_frenet_subtype_Binormal);
+    data = Record(plane);
+    data.constraints[2].frenet_subtype = JA_PLANE_frenet_subtype_Normal;
+    PLANE__set_data(plane, &data);
+    JA_PLANE_frenet_subtype subtype{};
+    EXPECT_EQ(XJA_PLANE_get_frenet_subtype(plane, &subtype), 0);
+    EXPECT_EQ(subtype, JA_PLANE_frenet_subtype_Normal);
+    // An undefined method has no subtype, and takes none.
+    data.method_type = JA_PLANE_method_type_Undefined;
+    PLANE__set_data(plane, &data);
+    XJA_PLANE_get_frenet_subtype(plane, &subtype);
+    EXPECT_EQ(subtype, JA_PLANE_frenet_subtype_NotSpecified);
+    ASSERT_EQ(XJA_PLANE_set_frenet_subtype(plane, JA_PLANE_frenet_subtype_Tangent), 0);
+    EXPECT_EQ(Record(plane).constraints[2].frenet_subtype, JA_PLANE_frenet_subtype_Normal);
+
+    // The percent flag of constraint 0.
+    ASSERT_EQ(XJA_PLANE_set_percent(plane, true), 0);
+    EXPECT_EQ(Record(plane).constraints[0].percent, 1);
+    bool percent = false;
+    XJA_PLANE_get_percent(plane, &percent);
+    EXPECT_TRUE(percent);
+    data = Record(plane);
+    data.constraints[0].percent = 2;
+    PLANE__set_data(plane, &data);
+    XJA_PLANE_get_percent(plane, &percent);
+    EXPECT_FALSE(percent);
+    ASSERT_EQ(XJA_PLANE_set_percent(plane, false), 0);
+    EXPECT_EQ(Record(plane).constraints[0].percent, 0);
+
+    // Without a section constraint the reverse section is still written.
+    const tag_t three = ThreePoints(2);
+    Object(three).WatchModifications(true);
+    ASSERT_EQ(XJA_PLANE_set_reverse_section(three, true), 0);
+    EXPECT_TRUE(Object(three).WasModified());
+    Object(three).WatchModifications(false);
+}
+
 // The value expression of a distance plane: set by text (a length), replaced by
 // another expression (the old one logged for deletion), reset to "0" in place.
 TEST_F(PlaneClass, TheValueExpression) {
