@@ -6,6 +6,7 @@
 // every kind of IPlane call that replays into a fresh part as recorded.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -695,6 +696,59 @@ TEST_F(PlaneClass, AFrenetPlaneWithASectionIsNotCopied) {
     EXPECT_EQ(XJA_PLANE_copy_so_plane(plane, &copy), kNoPlane);
     EXPECT_EQ(copy, NULL_TAG);
     EXPECT_EQ(OM_ask_object_count(), objects);
+}
+
+// The offset and expression writes that change nothing mark nothing: the same
+// offset formula, the same offset flip, no offset to remove, no expression or the
+// same one to replace. No offset formula at all is refused.
+TEST_F(PlaneClass, OffsetAndExpressionWritesThatChangeNothing) {
+    const tag_t plane = ThreePoints(1);
+    ASSERT_EQ(XJA_PLANE_set_offset_expression(plane, "2"), 0);
+    tag_t offset = NULL_TAG;
+    XJA_PLANE_get_offset_expression(plane, &offset);
+    const auto marks = [&](const std::function<int()>& call) {
+        Object(plane).WatchModifications(true);
+        EXPECT_EQ(call(), 0);
+        const bool marked = Object(plane).WasModified();
+        Object(plane).WatchModifications(false);
+        return marked;
+    };
+    EXPECT_FALSE(marks([&] { return XJA_PLANE_set_offset_expression(plane, "2"); }));
+    EXPECT_TRUE(marks([&] { return XJA_PLANE_set_offset_expression(plane, "3"); }));
+    tag_t same = NULL_TAG;
+    XJA_PLANE_get_offset_expression(plane, &same);
+    EXPECT_EQ(same, offset);  // edited in place
+    EXPECT_STREQ(EXP_ask_formula_of_exp_tag(offset), "3");
+    EXPECT_FALSE(marks([&] { return XJA_PLANE_set_offset_flip(plane, false); }));
+    EXPECT_EQ(XJA_PLANE_set_offset_expression(plane, ""), kAssociativeWrite);
+    EXPECT_EQ(JAX_PLANE_set_offset_expression(plane, nullptr), kAssociativeWrite);
+    EXPECT_STREQ(EXP_ask_formula_of_exp_tag(offset), "3");
+    // Removing: the flip goes even without an offset, which marks nothing.
+    ASSERT_EQ(XJA_PLANE_remove_offset_data(plane), 0);
+    ASSERT_EQ(XJA_PLANE_set_offset_flip(plane, true), 0);
+    EXPECT_FALSE(marks([&] { return XJA_PLANE_remove_offset_data(plane); }));
+    bool flip = true;
+    XJA_PLANE_get_offset_flip(plane, &flip);
+    EXPECT_FALSE(flip);
+
+    // Replacing the value expression by none or by itself changes nothing.
+    const tag_t distance = AtDistance(5);
+    tag_t exp = NULL_TAG;
+    XJA_PLANE_get_expression(distance, &exp);
+    UPDATE_clear_log();
+    for (tag_t replacement : {NULL_TAG, exp}) {
+        ASSERT_EQ(XJA_PLANE_replace_expression(distance, replacement), 0);
+        tag_t now = NULL_TAG;
+        XJA_PLANE_get_expression(distance, &now);
+        EXPECT_EQ(now, exp);
+        EXPECT_FALSE(UPDATE_is_entity_logged_to_delete(exp));
+    }
+    // A plane without definition has no value expression to reset or replace.
+    const tag_t fixed = Fixed({0, 0, 0}, {0, 0, 1});
+    EXPECT_EQ(XJA_PLANE_reset_expression_value(fixed), 0);
+    EXPECT_EQ(XJA_PLANE_replace_expression(fixed, EXP_create_system_exp_tag(part, "4")), 0);
+    XJA_PLANE_get_expression(fixed, &exp);
+    EXPECT_EQ(exp, NULL_TAG);
 }
 
 // Properties by name: read through IPlane unjournalled, written journalled; the
