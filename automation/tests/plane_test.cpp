@@ -371,6 +371,12 @@ TEST_F(PlaneClass, AlternatesAndTheReverseSideOfADistancePlane) {
         bool reversed = true;
         EXPECT_EQ(XJA_PLANE_get_reverse_side(undefined, &reversed), 0);
         EXPECT_FALSE(reversed);
+        // So has one of a method other than Distance whose first side value is set.
+        data.method_type = JA_PLANE_method_type_Point;
+        PLANE__set_data(undefined, &data);
+        reversed = true;
+        EXPECT_EQ(XJA_PLANE_get_reverse_side(undefined, &reversed), 0);
+        EXPECT_FALSE(reversed);
     }
 
     // A new method other than the two tangent-plane ones presets the first
