@@ -276,8 +276,18 @@ TEST_F(PlaneClass, MethodAndGeometryRules) {
     EXPECT_EQ(testsupport::RaisedText(JA_ERR_GENERAL,
                                       [&] { JAX_PLANE_set_method(plane, static_cast<JA_PLANE_method_type>(99)); }),
               "Plane method 99 is not a plane method");
+    EXPECT_EQ(XJA_PLANE_set_method(plane, static_cast<JA_PLANE_method_type>(-1)), JA_ERR_GENERAL);
     XJA_PLANE_get_method(plane, &method);
     EXPECT_EQ(method, JA_PLANE_method_type_Point);
+    // A new method keeps the plane's objects, unless it needs none.
+    {
+        const tag_t three = ThreePoints(4);
+        const std::vector<tag_t> defining = Geometry(three);
+        ASSERT_EQ(XJA_PLANE_set_method(three, JA_PLANE_method_type_Point), 0);
+        EXPECT_EQ(Geometry(three), defining);
+        ASSERT_EQ(XJA_PLANE_set_method(three, JA_PLANE_method_type_FixedX), 0);
+        EXPECT_TRUE(Geometry(three).empty());
+    }
     // A plane without a section constraint has no Frenet subtype to change:
     // nothing is written or marked.
     const tag_t threePoints = ThreePoints(5);
@@ -313,6 +323,13 @@ TEST_F(PlaneClass, ABuilderStandsForThePlaneItHolds) {
     EXPECT_EQ(XJA_PLANE_set_update_option(builder, JA_SMART_OBJECT_update_option_AfterModeling), kNoPlane);
     EXPECT_EQ(SO_ask_update_option(plane), SO_update_within_modeling);
     EXPECT_EQ(XJA_PLANE_get_method(DPLANE_BUILDER1_create(part, NULL_TAG), &method), kNoPlane);
+    // Writes through the builder reach its plane.
+    ASSERT_EQ(XJA_PLANE_set_method(builder, JA_PLANE_method_type_Point), 0);
+    EXPECT_EQ(Record(plane).method_type, JA_PLANE_method_type_Point);
+    Object(plane).WatchModifications(true);
+    ASSERT_EQ(XJA_PLANE_set_reverse_section(builder, true), 0);
+    EXPECT_TRUE(Object(plane).WasModified());
+    Object(plane).WatchModifications(false);
 }
 
 // Objects of the analysis application make the plane one of that application;
@@ -353,6 +370,19 @@ TEST_F(PlaneClass, AlternatesAndTheReverseSideOfADistancePlane) {
     EXPECT_EQ(alternate, JA_PLANE_alternate_type_Two);
     EXPECT_TRUE(side);
 
+    // A solution matches only with the plane's orientation too: turned the
+    // other way, the plane is no listed solution, and answers the first.
+    {
+        const CONSTR_MNGMT_data_t kept = Record(plane);
+        CONSTR_MNGMT_data_t turned = kept;
+        turned.constraints[0].orientation = 1;
+        PLANE__set_data(plane, &turned);
+        EXPECT_EQ(XJA_PLANE_get_alternate(plane, &alternate), 0);
+        EXPECT_EQ(alternate, JA_PLANE_alternate_type_One);
+        CONSTR_MNGMT_data_t back = kept;
+        PLANE__set_data(plane, &back);
+    }
+
     ASSERT_EQ(XJA_PLANE_set_reverse_side(plane, false), 0);
     Updated(plane);
     EXPECT_NEAR(PLANE_ask_point(plane).z, 5.0, 1e-12);
@@ -371,6 +401,12 @@ TEST_F(PlaneClass, AlternatesAndTheReverseSideOfADistancePlane) {
         bool reversed = true;
         EXPECT_EQ(XJA_PLANE_get_reverse_side(undefined, &reversed), 0);
         EXPECT_FALSE(reversed);
+        // The plane's objects are set into it again: a write keeps them.
+        const std::vector<tag_t> defining = Geometry(undefined);
+        ASSERT_EQ(XJA_PLANE_set_reverse_side(undefined, false), 0);
+        EXPECT_EQ(Geometry(undefined), defining);
+        data = Record(undefined);
+        data.constraints[0].role = 1;
         // So has one of a method other than Distance whose first side value is set.
         data.method_type = JA_PLANE_method_type_Point;
         PLANE__set_data(undefined, &data);
