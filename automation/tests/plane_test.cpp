@@ -158,6 +158,11 @@ TEST_F(PlaneClass, WritesOfPlanesWithAndWithoutConstraints) {
     testsupport::ExpectNear3(PLANE_ask_direction(fixed), 0, 0, 1, 0.0);
 
     const tag_t solved = ThreePoints(5);
+    // An associative plane's flip is the record's alone: the normal waits for
+    // the update.
+    ASSERT_EQ(XJA_PLANE_set_flip(solved, true), 0);
+    testsupport::ExpectNear3(PLANE_ask_direction(solved), 0, 0, 1, 1e-12);
+    ASSERT_EQ(XJA_PLANE_set_flip(solved, false), 0);
     ASSERT_EQ(XJA_PLANE_set_origin(solved, &at), 0);
     ASSERT_EQ(XJA_PLANE_set_normal(solved, &along), 0);
     EXPECT_EQ(XJA_PLANE_set_matrix(solved, &identity), kAssociativeWrite);
@@ -264,6 +269,13 @@ TEST_F(PlaneClass, MethodAndGeometryRules) {
     const tag_t withNone[2] = {objects[0], NULL_TAG};
     EXPECT_EQ(XJA_PLANE_set_geometry(plane, 2, withNone), PLANE_ERR_INVALID_INPUT);
     EXPECT_EQ(Record(plane).num_constraints, 0);
+    // So is one that names an object no longer there (the entry's class check
+    // refuses it first).
+    const tag_t gone = Point(9, 9, 9);
+    OM_delete_object_of_tag(gone);
+    const tag_t withGone[2] = {objects[0], gone};
+    EXPECT_EQ(testsupport::CodeOf([&] { JAX_PLANE_set_geometry(plane, 2, withGone); }), PLANE_ERR_INVALID_INPUT);
+    EXPECT_EQ(Record(plane).num_constraints, 0);
 
     // Another method is stored and the plane marked modified.
     Object(plane).WatchModifications(true);
@@ -330,6 +342,55 @@ TEST_F(PlaneClass, ABuilderStandsForThePlaneItHolds) {
     ASSERT_EQ(XJA_PLANE_set_reverse_section(builder, true), 0);
     EXPECT_TRUE(Object(plane).WasModified());
     Object(plane).WatchModifications(false);
+}
+
+// Every IPlane reader and writer reaches the plane a builder holds.
+TEST_F(PlaneClass, EveryCallThroughABuilderReachesItsPlane) {
+    const tag_t fixed = Fixed({0, 0, 0}, {0, 0, 1});
+    const tag_t solved = AtDistance(5);
+    const tag_t viaFixed = DPLANE_BUILDER1_create(part, fixed), viaSolved = DPLANE_BUILDER1_create(part, solved);
+    const Point3 at{1, 2, 3};
+    ASSERT_EQ(XJA_PLANE_set_origin(viaFixed, &at), 0);
+    testsupport::ExpectNear3(PLANE_ask_point(fixed), 1, 2, 3, 0.0);
+    Point3 origin{};
+    ASSERT_EQ(XJA_PLANE_get_origin(viaFixed, &origin), 0);
+    testsupport::ExpectNear3(origin, 1, 2, 3, 0.0);
+    const Vector3 along{0, 1, 0};
+    ASSERT_EQ(XJA_PLANE_set_normal(viaFixed, &along), 0);
+    testsupport::ExpectNear3(PLANE_ask_direction(fixed), 0, 1, 0, 1e-15);
+    Vector3 normal{};
+    ASSERT_EQ(XJA_PLANE_get_normal(viaFixed, &normal), 0);
+    testsupport::ExpectNear3(normal, 0, 1, 0, 1e-15);
+    const MTX3_s turned{{0, 1, 0, 0, 0, 1, 1, 0, 0}};
+    ASSERT_EQ(XJA_PLANE_set_matrix(viaFixed, &turned), 0);
+    testsupport::ExpectNear3(PLANE_ask_direction(fixed), 1, 0, 0, 0.0);
+    MTX3_s read{};
+    ASSERT_EQ(XJA_PLANE_get_matrix(viaFixed, &read), 0);
+    for (int i = 0; i < 9; ++i) EXPECT_EQ(read.m[i], turned.m[i]) << i;
+
+    ASSERT_EQ(XJA_PLANE_set_expression(viaSolved, "6"), 0);
+    tag_t exp = NULL_TAG, direct = NULL_TAG;
+    ASSERT_EQ(XJA_PLANE_get_expression(viaSolved, &exp), 0);
+    XJA_PLANE_get_expression(solved, &direct);
+    EXPECT_EQ(exp, direct);
+    ASSERT_NE(exp, NULL_TAG);
+    EXPECT_EQ(std::stod(EXP_ask_formula_of_exp_tag(exp)), 6.0);
+    // The percent flag, held by a section constraint.
+    const tag_t section = ThreePoints(2);
+    CONSTR_MNGMT_data_t data = Record(section);
+    data.constraints[0].kind = CONSTR_KIND_SECTION;
+    PLANE__set_data(section, &data);
+    const tag_t viaSection = DPLANE_BUILDER1_create(part, section);
+    ASSERT_EQ(XJA_PLANE_set_percent(viaSection, true), 0);
+    EXPECT_EQ(Record(section).constraints[0].percent, 1);
+    bool percent = false;
+    ASSERT_EQ(XJA_PLANE_get_percent(viaSection, &percent), 0);
+    EXPECT_TRUE(percent);
+    const std::vector<tag_t> objects = Geometry(solved);
+    const tag_t other = Fixed({0, 0, 1}, {0, 0, 1});
+    ASSERT_EQ(XJA_PLANE_set_geometry(viaSolved, 1, &other), 0);
+    EXPECT_EQ(Geometry(solved), std::vector<tag_t>{other});
+    EXPECT_EQ(Geometry(viaSolved), std::vector<tag_t>{other});
 }
 
 // Objects of the analysis application make the plane one of that application;
@@ -587,11 +648,30 @@ TEST_F(PlaneClass, TheValueExpression) {
     // A plane of constraints without a value expression takes the text as it is.
     EXPECT_EQ(XJA_PLANE_set_expression(ThreePoints(3), "7"), 0);
 
-    // A plane without constraints has no expression and takes none.
+    // A plane without constraints has no expression and takes none, not even
+    // into its definition.
     const tag_t fixed = Fixed({0, 0, 0}, {1, 0, 0});
     ASSERT_EQ(XJA_PLANE_set_expression(fixed, "4"), 0);
     XJA_PLANE_get_expression(fixed, &exp);
     EXPECT_EQ(exp, NULL_TAG);
+    if (const auto* parms = dynamic_cast<const Orvo::PLANE_CONSTR_parms*>(SO_ask_parms(fixed)))
+        EXPECT_EQ(parms->ask_exp(), NULL_TAG);
+    // A plane whose method no longer follows its constraints answers no
+    // expression, though its definition keeps one.
+    const tag_t wasDistance = AtDistance(2);
+    CONSTR_MNGMT_data_t data = Record(wasDistance);
+    data.method_type = JA_PLANE_method_type_Fixed;
+    PLANE__set_data(wasDistance, &data);
+    exp = 7;
+    ASSERT_EQ(XJA_PLANE_get_expression(wasDistance, &exp), 0);
+    EXPECT_EQ(exp, NULL_TAG);
+    // A plane of the analysis application has no constraint definition: the
+    // text changes nothing.
+    const tag_t analysis = ThreePoints(6);
+    const tag_t cae = testsupport::TypedEntity<31>::Create(part, 9);
+    ASSERT_EQ(XJA_PLANE_set_geometry(analysis, 1, &cae), 0);
+    ASSERT_TRUE(PLANE__is_cae(analysis));
+    EXPECT_EQ(XJA_PLANE_set_expression(analysis, "4"), 0);
 }
 
 // A text the expressions refuse (no finite value, a name of nothing) is refused
