@@ -12,8 +12,6 @@
 #include "docu/update.h"
 #include "testsupport/automation.h"
 
-inline constexpr auto kWithin = JA_SMART_OBJECT_update_option_WithinModeling;
-
 // An input a call took off the update's delete log: no longer logged, and so not
 // deleted by the update its creator ran.
 inline bool TakenOffTheDeleteLog(tag_t input) {
@@ -22,6 +20,8 @@ inline bool TakenOffTheDeleteLog(tag_t input) {
 
 class XformAutomation : public testsupport::AutomationTest {
 protected:
+    static constexpr auto kWithin = JA_SMART_OBJECT_update_option_WithinModeling;
+
     // A plain point at the position and a plain direction at the origin, made
     // through their collections.
     tag_t Point(const Orvo::Math::Point3& at) {
