@@ -5,11 +5,14 @@
 // plane asleep or with a single solution.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "automation/ja_iplane.h"
+#include "automation/ja_plane.h"
 #include "automation/ja_protocol.h"
 #include "bedrock/memory.h"
+#include "docu/exp.h"
 #include "docu/part_names.h"
 #include "docu/so.h"
 #include "docu/so_modeling_parents.h"
@@ -157,6 +160,48 @@ TEST_F(PlaneClass, AlternatesOfAPlaneAsleepOrOfOneSolution) {
     ASSERT_EQ(XJA_PLANE_set_alternate(three, JA_PLANE_alternate_type_One), 0);
     EXPECT_FALSE(Object(three).WasModified());
     Object(three).WatchModifications(false);
+}
+
+// Resetting the value expression: the plane is marked; a plane whose method no
+// longer follows its constraints keeps its expression's formula.
+TEST_F(PlaneClass, ResettingTheValueExpression) {
+    const tag_t plane = AtDistance(5);
+    Object(plane).WatchModifications(true);
+    ASSERT_EQ(XJA_PLANE_reset_expression_value(plane), 0);
+    EXPECT_TRUE(Object(plane).WasModified());
+    Object(plane).WatchModifications(false);
+
+    const tag_t wasDistance = AtDistance(2);
+    const tag_t exp = Record(wasDistance).constraints[0].exp;
+    const std::string formula = EXP_ask_formula_of_exp_tag(exp);
+    CONSTR_MNGMT_data_t data = Record(wasDistance);
+    data.method_type = JA_PLANE_method_type_Fixed;
+    PLANE__set_data(wasDistance, &data);
+    ASSERT_EQ(XJA_PLANE_reset_expression_value(wasDistance), 0);
+    EXPECT_EQ(EXP_ask_formula_of_exp_tag(exp), formula);
+}
+
+// A Frenet plane without a section among its objects is copied; a plane whose
+// method needs objects but has none keeps its method in the copy.
+TEST_F(PlaneClass, CopiesOfFrenetPlanesAndOfPlanesWithoutObjects) {
+    const tag_t frenet = ThreePoints(0);
+    CONSTR_MNGMT_data_t data = Record(frenet);
+    data.method_type = JA_PLANE_method_type_Frenet;
+    PLANE__set_data(frenet, &data);
+    tag_t copy = NULL_TAG;
+    ASSERT_EQ(XJA_PLANE_copy_so_plane(frenet, &copy), 0);
+    EXPECT_EQ(Record(copy).method_type, JA_PLANE_method_type_Frenet);
+    EXPECT_EQ(Geometry(copy), Geometry(frenet));
+
+    const tag_t empty = ThreePoints(1);
+    data = Record(empty);
+    data.num_constraints = 0;
+    data.method_type = JA_PLANE_method_type_Point;
+    PLANE__set_data(empty, &data);
+    ASSERT_EQ(Record(empty).method_type, JA_PLANE_method_type_Point);
+    ASSERT_EQ(XJA_PLANE_copy_so_plane(empty, &copy), 0);
+    EXPECT_EQ(Record(copy).method_type, JA_PLANE_method_type_Point);
+    EXPECT_TRUE(Geometry(copy).empty());
 }
 
 }  // namespace
