@@ -204,4 +204,22 @@ TEST_F(PlaneClass, CopiesOfFrenetPlanesAndOfPlanesWithoutObjects) {
     EXPECT_TRUE(Geometry(copy).empty());
 }
 
+// The offset is copied only where the source has one and its method allows one.
+TEST_F(PlaneClass, TheOffsetOfACopy) {
+    const tag_t plain = ThreePoints(0);
+    tag_t copy = NULL_TAG, offset = 7;
+    ASSERT_EQ(XJA_PLANE_copy_so_plane(plain, &copy), 0);
+    XJA_PLANE_get_offset_expression(copy, &offset);
+    EXPECT_EQ(offset, NULL_TAG);
+
+    const tag_t fixed = Fixed({0, 0, 0}, {0, 0, 1});
+    ASSERT_EQ(XJA_PLANE_set_offset_expression(fixed, "2"), 0);
+    XJA_PLANE_get_offset_expression(fixed, &offset);
+    ASSERT_NE(offset, NULL_TAG);
+    ASSERT_EQ(XJA_PLANE_copy_so_plane(fixed, &copy), 0);
+    offset = 7;
+    XJA_PLANE_get_offset_expression(copy, &offset);
+    EXPECT_EQ(offset, NULL_TAG);
+}
+
 }  // namespace
