@@ -6,6 +6,7 @@
 // every kind of IPlane call that replays into a fresh part as recorded.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,11 +18,13 @@
 #include "automation/ja_protocol.h"
 #include "bedrock/memory.h"
 #include "bedrock/property.h"
+#include "core/es_line.h"
 #include "core/es_point.h"
 #include "docu/exp.h"
 #include "docu/so.h"
 #include "docu/so_modeling_parents.h"
 #include "docu/update.h"
+#include "docusolid/section.h"
 #include "frames/PLANE.h"
 #include "frames/plane.h"
 #include "scriptor/property_mapper.h"
@@ -31,6 +34,7 @@
 #include "testsupport/entities.h"
 #include "testsupport/expect.h"
 #include "testsupport/occurrences.h"
+#include "plane_class_fixture.h"
 #include "timeline/frec.h"
 #include "timeline/refs.h"
 
@@ -39,71 +43,6 @@ namespace {
 using Orvo::Math::Point3;
 using Orvo::Math::Vector3;
 
-constexpr auto kWithin = JA_SMART_OBJECT_update_option_WithinModeling;
-constexpr int kNoPlane = 674481;
-constexpr int kAssociativeWrite = 674937;
-
-class PlaneClass : public testsupport::AutomationTest {
-protected:
-    tag_t Point(double x, double y, double z) {
-        const double at[3] = {x, y, z};
-        tag_t point = NULL_TAG;
-        ES_create_point_in_part(part, at, &point);
-        return point;
-    }
-    tag_t Fixed(const Point3& at, const Vector3& along) {
-        tag_t plane = NULL_TAG;
-        EXPECT_EQ(X0JA_PLANE_COLLECTION_create_plane(part, &at, &along, kWithin, &plane), 0);
-        return plane;
-    }
-    tag_t ThreePoints(double z, bool flip = false) {
-        const tag_t p[3] = {Point(0, 0, z), Point(1, 0, z), Point(0, 1, z)};
-        const Point3 o{0, 0, 0};
-        const Vector3 n{0, 0, 1};
-        tag_t plane = NULL_TAG;
-        EXPECT_EQ(
-            X2JA_PLANE_COLLECTION_create_plane(part, JA_PLANE_method_type_ThreePoints, JA_PLANE_alternate_type_One, &o,
-                                               &n, nullptr, flip, false, 3, p, &plane),
-            0);
-        return plane;
-    }
-    // A plane at `distance` along the normal of a plane through the origin
-    // normal to Z (a distance constraint by value).
-    tag_t AtDistance(double distance) {
-        const tag_t base = Fixed({0, 0, 0}, {0, 0, 1});
-        const Point3 o{0, 0, 0};
-        const Vector3 n{0, 0, 1};
-        tag_t plane = NULL_TAG;
-        EXPECT_EQ(X2JA_PLANE_COLLECTION_create_plane(part, JA_PLANE_method_type_Distance, JA_PLANE_alternate_type_One,
-                                                     &o, &n, nullptr, false, false, 1, &base, &plane),
-                  0);
-        CONSTR_MNGMT_data_t data = Record(plane);
-        data.constraints[0].kind = CONSTR_KIND_DISTANCE;
-        data.constraints[0].value = distance;
-        data.constraints[0].exp = EXP_create_system_exp_tag(part, std::to_string(distance).c_str());
-        PLANE__set_data(plane, &data);
-        return Updated(plane);
-    }
-    static tag_t Updated(tag_t plane) {
-        UPDATE_log_entity_to_update(plane);
-        EXPECT_EQ(UPDATE_do_update(), 0);
-        return plane;
-    }
-    static CONSTR_MNGMT_data_t Record(tag_t plane) {
-        CONSTR_MNGMT_data_t data;
-        PLANE__ask_data(plane, &data);
-        return data;
-    }
-    static Orvo::PLANE& Object(tag_t plane) { return *static_cast<Orvo::PLANE*>(TAG_ask_pointer_of_tag(plane)); }
-    static std::vector<tag_t> Geometry(tag_t plane) {
-        int count = -1;
-        tag_t* tags = nullptr;
-        EXPECT_EQ(XJA_PLANE_get_geometry(plane, &count, &tags), 0);
-        std::vector<tag_t> out(tags, tags + std::max(count, 0));
-        SM_free(tags);
-        return out;
-    }
-};
 
 // An object that is no plane is refused before anything is read: the IPlane
 // calls with "no plane", the Plane class's calls by the class check.
@@ -155,6 +94,11 @@ TEST_F(PlaneClass, WritesOfPlanesWithAndWithoutConstraints) {
     testsupport::ExpectNear3(PLANE_ask_direction(fixed), 0, 0, 1, 0.0);
 
     const tag_t solved = ThreePoints(5);
+    // An associative plane's flip is the record's alone: the normal waits for
+    // the update.
+    ASSERT_EQ(XJA_PLANE_set_flip(solved, true), 0);
+    testsupport::ExpectNear3(PLANE_ask_direction(solved), 0, 0, 1, 1e-12);
+    ASSERT_EQ(XJA_PLANE_set_flip(solved, false), 0);
     ASSERT_EQ(XJA_PLANE_set_origin(solved, &at), 0);
     ASSERT_EQ(XJA_PLANE_set_normal(solved, &along), 0);
     EXPECT_EQ(XJA_PLANE_set_matrix(solved, &identity), kAssociativeWrite);
@@ -261,6 +205,13 @@ TEST_F(PlaneClass, MethodAndGeometryRules) {
     const tag_t withNone[2] = {objects[0], NULL_TAG};
     EXPECT_EQ(XJA_PLANE_set_geometry(plane, 2, withNone), PLANE_ERR_INVALID_INPUT);
     EXPECT_EQ(Record(plane).num_constraints, 0);
+    // So is one that names an object no longer there (the entry's class check
+    // refuses it first).
+    const tag_t gone = Point(9, 9, 9);
+    OM_delete_object_of_tag(gone);
+    const tag_t withGone[2] = {objects[0], gone};
+    EXPECT_EQ(testsupport::CodeOf([&] { JAX_PLANE_set_geometry(plane, 2, withGone); }), PLANE_ERR_INVALID_INPUT);
+    EXPECT_EQ(Record(plane).num_constraints, 0);
 
     // Another method is stored and the plane marked modified.
     Object(plane).WatchModifications(true);
@@ -273,8 +224,18 @@ TEST_F(PlaneClass, MethodAndGeometryRules) {
     EXPECT_EQ(testsupport::RaisedText(JA_ERR_GENERAL,
                                       [&] { JAX_PLANE_set_method(plane, static_cast<JA_PLANE_method_type>(99)); }),
               "Plane method 99 is not a plane method");
+    EXPECT_EQ(XJA_PLANE_set_method(plane, static_cast<JA_PLANE_method_type>(-1)), JA_ERR_GENERAL);
     XJA_PLANE_get_method(plane, &method);
     EXPECT_EQ(method, JA_PLANE_method_type_Point);
+    // A new method keeps the plane's objects, unless it needs none.
+    {
+        const tag_t three = ThreePoints(4);
+        const std::vector<tag_t> defining = Geometry(three);
+        ASSERT_EQ(XJA_PLANE_set_method(three, JA_PLANE_method_type_Point), 0);
+        EXPECT_EQ(Geometry(three), defining);
+        ASSERT_EQ(XJA_PLANE_set_method(three, JA_PLANE_method_type_FixedX), 0);
+        EXPECT_TRUE(Geometry(three).empty());
+    }
     // A plane without a section constraint has no Frenet subtype to change:
     // nothing is written or marked.
     const tag_t threePoints = ThreePoints(5);
@@ -310,6 +271,62 @@ TEST_F(PlaneClass, ABuilderStandsForThePlaneItHolds) {
     EXPECT_EQ(XJA_PLANE_set_update_option(builder, JA_SMART_OBJECT_update_option_AfterModeling), kNoPlane);
     EXPECT_EQ(SO_ask_update_option(plane), SO_update_within_modeling);
     EXPECT_EQ(XJA_PLANE_get_method(DPLANE_BUILDER1_create(part, NULL_TAG), &method), kNoPlane);
+    // Writes through the builder reach its plane.
+    ASSERT_EQ(XJA_PLANE_set_method(builder, JA_PLANE_method_type_Point), 0);
+    EXPECT_EQ(Record(plane).method_type, JA_PLANE_method_type_Point);
+    Object(plane).WatchModifications(true);
+    ASSERT_EQ(XJA_PLANE_set_reverse_section(builder, true), 0);
+    EXPECT_TRUE(Object(plane).WasModified());
+    Object(plane).WatchModifications(false);
+}
+
+// Every IPlane reader and writer reaches the plane a builder holds.
+TEST_F(PlaneClass, EveryCallThroughABuilderReachesItsPlane) {
+    const tag_t fixed = Fixed({0, 0, 0}, {0, 0, 1});
+    const tag_t solved = AtDistance(5);
+    const tag_t viaFixed = DPLANE_BUILDER1_create(part, fixed), viaSolved = DPLANE_BUILDER1_create(part, solved);
+    const Point3 at{1, 2, 3};
+    ASSERT_EQ(XJA_PLANE_set_origin(viaFixed, &at), 0);
+    testsupport::ExpectNear3(PLANE_ask_point(fixed), 1, 2, 3, 0.0);
+    Point3 origin{};
+    ASSERT_EQ(XJA_PLANE_get_origin(viaFixed, &origin), 0);
+    testsupport::ExpectNear3(origin, 1, 2, 3, 0.0);
+    const Vector3 along{0, 1, 0};
+    ASSERT_EQ(XJA_PLANE_set_normal(viaFixed, &along), 0);
+    testsupport::ExpectNear3(PLANE_ask_direction(fixed), 0, 1, 0, 1e-15);
+    Vector3 normal{};
+    ASSERT_EQ(XJA_PLANE_get_normal(viaFixed, &normal), 0);
+    testsupport::ExpectNear3(normal, 0, 1, 0, 1e-15);
+    const MTX3_s turned{{0, 1, 0, 0, 0, 1, 1, 0, 0}};
+    ASSERT_EQ(XJA_PLANE_set_matrix(viaFixed, &turned), 0);
+    testsupport::ExpectNear3(PLANE_ask_direction(fixed), 1, 0, 0, 0.0);
+    MTX3_s read{};
+    ASSERT_EQ(XJA_PLANE_get_matrix(viaFixed, &read), 0);
+    for (int i = 0; i < 9; ++i) EXPECT_EQ(read.m[i], turned.m[i]) << i;
+
+    ASSERT_EQ(XJA_PLANE_set_expression(viaSolved, "6"), 0);
+    tag_t exp = NULL_TAG, direct = NULL_TAG;
+    ASSERT_EQ(XJA_PLANE_get_expression(viaSolved, &exp), 0);
+    XJA_PLANE_get_expression(solved, &direct);
+    EXPECT_EQ(exp, direct);
+    ASSERT_NE(exp, NULL_TAG);
+    EXPECT_EQ(std::stod(EXP_ask_formula_of_exp_tag(exp)), 6.0);
+    // The percent flag, held by a section constraint.
+    const tag_t section = ThreePoints(2);
+    CONSTR_MNGMT_data_t data = Record(section);
+    data.constraints[0].kind = CONSTR_KIND_SECTION;
+    PLANE__set_data(section, &data);
+    const tag_t viaSection = DPLANE_BUILDER1_create(part, section);
+    ASSERT_EQ(XJA_PLANE_set_percent(viaSection, true), 0);
+    EXPECT_EQ(Record(section).constraints[0].percent, 1);
+    bool percent = false;
+    ASSERT_EQ(XJA_PLANE_get_percent(viaSection, &percent), 0);
+    EXPECT_TRUE(percent);
+    const std::vector<tag_t> objects = Geometry(solved);
+    const tag_t other = Fixed({0, 0, 1}, {0, 0, 1});
+    ASSERT_EQ(XJA_PLANE_set_geometry(viaSolved, 1, &other), 0);
+    EXPECT_EQ(Geometry(solved), std::vector<tag_t>{other});
+    EXPECT_EQ(Geometry(viaSolved), std::vector<tag_t>{other});
 }
 
 // Objects of the analysis application make the plane one of that application;
@@ -350,6 +367,19 @@ TEST_F(PlaneClass, AlternatesAndTheReverseSideOfADistancePlane) {
     EXPECT_EQ(alternate, JA_PLANE_alternate_type_Two);
     EXPECT_TRUE(side);
 
+    // A solution matches only with the plane's orientation too: turned the
+    // other way, the plane is no listed solution, and answers the first.
+    {
+        const CONSTR_MNGMT_data_t kept = Record(plane);
+        CONSTR_MNGMT_data_t turned = kept;
+        turned.constraints[0].orientation = 1;
+        PLANE__set_data(plane, &turned);
+        EXPECT_EQ(XJA_PLANE_get_alternate(plane, &alternate), 0);
+        EXPECT_EQ(alternate, JA_PLANE_alternate_type_One);
+        CONSTR_MNGMT_data_t back = kept;
+        PLANE__set_data(plane, &back);
+    }
+
     ASSERT_EQ(XJA_PLANE_set_reverse_side(plane, false), 0);
     Updated(plane);
     EXPECT_NEAR(PLANE_ask_point(plane).z, 5.0, 1e-12);
@@ -366,6 +396,18 @@ TEST_F(PlaneClass, AlternatesAndTheReverseSideOfADistancePlane) {
         data.constraints[0].role = 1;
         PLANE__set_data(undefined, &data);
         bool reversed = true;
+        EXPECT_EQ(XJA_PLANE_get_reverse_side(undefined, &reversed), 0);
+        EXPECT_FALSE(reversed);
+        // The plane's objects are set into it again: a write keeps them.
+        const std::vector<tag_t> defining = Geometry(undefined);
+        ASSERT_EQ(XJA_PLANE_set_reverse_side(undefined, false), 0);
+        EXPECT_EQ(Geometry(undefined), defining);
+        data = Record(undefined);
+        data.constraints[0].role = 1;
+        // So has one of a method other than Distance whose first side value is set.
+        data.method_type = JA_PLANE_method_type_Point;
+        PLANE__set_data(undefined, &data);
+        reversed = true;
         EXPECT_EQ(XJA_PLANE_get_reverse_side(undefined, &reversed), 0);
         EXPECT_FALSE(reversed);
     }
@@ -399,6 +441,93 @@ TEST_F(PlaneClass, AlternatesAndTheReverseSideOfADistancePlane) {
     XJA_PLANE_get_reverse_section(three, &section);
     EXPECT_FALSE(side);
     EXPECT_FALSE(section);
+}
+
+// The flags of section constraints: the reverse section and the Frenet subtype
+// are written into every section constraint and read from the last one; other
+// constraints keep theirs. The percent flag is constraint 0's, read as set when
+// it is 1.
+TEST_F(PlaneClass, SectionFlagsFrenetSubtypeAndPercent) {
+    const tag_t plane = ThreePoints(0);
+    CONSTR_MNGMT_data_t data = Record(plane);
+    data.method_type = JA_PLANE_method_type_Frenet;
+    data.constraints[0].kind = CONSTR_KIND_SECTION;
+    data.constraints[2].kind = CONSTR_KIND_SECTION;
+    PLANE__set_data(plane, &data);
+    const int otherKind = data.constraints[1].kind;
+
+    ASSERT_EQ(XJA_PLANE_set_reverse_section(plane, true), 0);
+    EXPECT_EQ(Record(plane).constraints[0].reverse_section, 1);
+    EXPECT_EQ(Record(plane).constraints[1].reverse_section, 0);
+    EXPECT_EQ(Record(plane).constraints[2].reverse_section, 1);
+    bool reverse = false;
+    EXPECT_EQ(XJA_PLANE_get_reverse_section(plane, &reverse), 0);
+    EXPECT_TRUE(reverse);
+    // The last section constraint answers.
+    data = Record(plane);
+    data.constraints[2].reverse_section = 0;
+    PLANE__set_data(plane, &data);
+    XJA_PLANE_get_reverse_section(plane, &reverse);
+    EXPECT_FALSE(reverse);
+    data.constraints[0].reverse_section = 0;
+    data.constraints[2].reverse_section = 1;
+    PLANE__set_data(plane, &data);
+    XJA_PLANE_get_reverse_section(plane, &reverse);
+    EXPECT_TRUE(reverse);
+
+    // The subtype: a change marks the plane, the same value again does not.
+    Object(plane).WatchModifications(true);
+    ASSERT_EQ(XJA_PLANE_set_frenet_subtype(plane, JA_PLANE_frenet_subtype_Binormal), 0);
+    EXPECT_TRUE(Object(plane).WasModified());
+    Object(plane).WatchModifications(false);
+    data = Record(plane);
+    EXPECT_EQ(data.constraints[0].frenet_subtype, JA_PLANE_frenet_subtype_Binormal);
+    EXPECT_EQ(data.constraints[1].frenet_subtype, 0);
+    EXPECT_EQ(data.constraints[1].kind, otherKind);
+    EXPECT_EQ(data.constraints[2].frenet_subtype, JA_PLANE_frenet_subtype_Binormal);
+    Object(plane).WatchModifications(true);
+    ASSERT_EQ(XJA_PLANE_set_frenet_subtype(plane, JA_PLANE_frenet_subtype_Binormal), 0);
+    EXPECT_FALSE(Object(plane).WasModified());
+    Object(plane).WatchModifications(false);
+    // One section constraint differing is enough to write.
+    data.constraints[0].frenet_subtype = JA_PLANE_frenet_subtype_Tangent;
+    PLANE__set_data(plane, &data);
+    ASSERT_EQ(XJA_PLANE_set_frenet_subtype(plane, JA_PLANE_frenet_subtype_Binormal), 0);
+    EXPECT_EQ(Record(plane).constraints[0].frenet_subtype, JA_PLANE_frenet_subtype_Binormal);
+    data = Record(plane);
+    data.constraints[2].frenet_subtype = JA_PLANE_frenet_subtype_Normal;
+    PLANE__set_data(plane, &data);
+    JA_PLANE_frenet_subtype subtype{};
+    EXPECT_EQ(XJA_PLANE_get_frenet_subtype(plane, &subtype), 0);
+    EXPECT_EQ(subtype, JA_PLANE_frenet_subtype_Normal);
+    // An undefined method has no subtype, and takes none.
+    data.method_type = JA_PLANE_method_type_Undefined;
+    PLANE__set_data(plane, &data);
+    XJA_PLANE_get_frenet_subtype(plane, &subtype);
+    EXPECT_EQ(subtype, JA_PLANE_frenet_subtype_NotSpecified);
+    ASSERT_EQ(XJA_PLANE_set_frenet_subtype(plane, JA_PLANE_frenet_subtype_Tangent), 0);
+    EXPECT_EQ(Record(plane).constraints[2].frenet_subtype, JA_PLANE_frenet_subtype_Normal);
+
+    // The percent flag of constraint 0.
+    ASSERT_EQ(XJA_PLANE_set_percent(plane, true), 0);
+    EXPECT_EQ(Record(plane).constraints[0].percent, 1);
+    bool percent = false;
+    XJA_PLANE_get_percent(plane, &percent);
+    EXPECT_TRUE(percent);
+    data = Record(plane);
+    data.constraints[0].percent = 2;
+    PLANE__set_data(plane, &data);
+    XJA_PLANE_get_percent(plane, &percent);
+    EXPECT_FALSE(percent);
+    ASSERT_EQ(XJA_PLANE_set_percent(plane, false), 0);
+    EXPECT_EQ(Record(plane).constraints[0].percent, 0);
+
+    // Without a section constraint the reverse section is still written.
+    const tag_t three = ThreePoints(2);
+    Object(three).WatchModifications(true);
+    ASSERT_EQ(XJA_PLANE_set_reverse_section(three, true), 0);
+    EXPECT_TRUE(Object(three).WasModified());
+    Object(three).WatchModifications(false);
 }
 
 // The value expression of a distance plane: set by text (a length), replaced by
@@ -455,11 +584,30 @@ TEST_F(PlaneClass, TheValueExpression) {
     // A plane of constraints without a value expression takes the text as it is.
     EXPECT_EQ(XJA_PLANE_set_expression(ThreePoints(3), "7"), 0);
 
-    // A plane without constraints has no expression and takes none.
+    // A plane without constraints has no expression and takes none, not even
+    // into its definition.
     const tag_t fixed = Fixed({0, 0, 0}, {1, 0, 0});
     ASSERT_EQ(XJA_PLANE_set_expression(fixed, "4"), 0);
     XJA_PLANE_get_expression(fixed, &exp);
     EXPECT_EQ(exp, NULL_TAG);
+    if (const auto* parms = dynamic_cast<const Orvo::PLANE_CONSTR_parms*>(SO_ask_parms(fixed)))
+        EXPECT_EQ(parms->ask_exp(), NULL_TAG);
+    // A plane whose method no longer follows its constraints answers no
+    // expression, though its definition keeps one.
+    const tag_t wasDistance = AtDistance(2);
+    CONSTR_MNGMT_data_t data = Record(wasDistance);
+    data.method_type = JA_PLANE_method_type_Fixed;
+    PLANE__set_data(wasDistance, &data);
+    exp = 7;
+    ASSERT_EQ(XJA_PLANE_get_expression(wasDistance, &exp), 0);
+    EXPECT_EQ(exp, NULL_TAG);
+    // A plane of the analysis application has no constraint definition: the
+    // text changes nothing.
+    const tag_t analysis = ThreePoints(6);
+    const tag_t cae = testsupport::TypedEntity<31>::Create(part, 9);
+    ASSERT_EQ(XJA_PLANE_set_geometry(analysis, 1, &cae), 0);
+    ASSERT_TRUE(PLANE__is_cae(analysis));
+    EXPECT_EQ(XJA_PLANE_set_expression(analysis, "4"), 0);
 }
 
 // A text the expressions refuse (no finite value, a name of nothing) is refused
@@ -581,6 +729,84 @@ TEST_F(PlaneClass, CopyConvertAndDestroy) {
 
     ASSERT_EQ(XJA_PLANE_destroy_plane(copy), 0);
     EXPECT_EQ(TAG_ask_pointer_of_tag(copy), nullptr);
+}
+
+// A Frenet plane whose objects hold a section cannot be copied: the section has
+// no copy of its own, and a copy sharing it would move with the source. The call
+// answers "no plane" and leaves nothing behind.
+TEST_F(PlaneClass, AFrenetPlaneWithASectionIsNotCopied) {
+    const double coords[6] = {0, 0, 0, 10, 0, 0};
+    tag_t line = NULL_TAG;
+    ES_create_line_in_part(part, coords, &line);
+    SC_section_data_s rule;
+    SC_init_section_data(SC_RULE_CURVES, line, false, 0.01, 0.01, 0.5, &rule);
+    const double start[3] = {0, 0, 0}, along[3] = {1, 0, 0};
+    tag_t section = NULL_TAG;
+    ASSERT_EQ(SC_create_section(line, 1, &rule, line, start, along, false, &section), 0);
+    const tag_t plane = ThreePoints(0);
+    CONSTR_MNGMT_data_t data = Record(plane);
+    data.method_type = JA_PLANE_method_type_Frenet;
+    data.constraints[1].geom = section;
+    PLANE__set_data(plane, &data);
+
+    const std::size_t objects = OM_ask_object_count();
+    tag_t copy = 7;
+    EXPECT_EQ(XJA_PLANE_copy_so_plane(plane, &copy), kNoPlane);
+    EXPECT_EQ(copy, NULL_TAG);
+    EXPECT_EQ(OM_ask_object_count(), objects);
+}
+
+// The offset and expression writes that change nothing mark nothing: the same
+// offset formula, the same offset flip, no offset to remove, no expression or the
+// same one to replace. No offset formula at all is refused.
+TEST_F(PlaneClass, OffsetAndExpressionWritesThatChangeNothing) {
+    const tag_t plane = ThreePoints(1);
+    ASSERT_EQ(XJA_PLANE_set_offset_expression(plane, "2"), 0);
+    tag_t offset = NULL_TAG;
+    XJA_PLANE_get_offset_expression(plane, &offset);
+    const auto marks = [&](const std::function<int()>& call) {
+        Object(plane).WatchModifications(true);
+        EXPECT_EQ(call(), 0);
+        const bool marked = Object(plane).WasModified();
+        Object(plane).WatchModifications(false);
+        return marked;
+    };
+    EXPECT_FALSE(marks([&] { return XJA_PLANE_set_offset_expression(plane, "2"); }));
+    EXPECT_TRUE(marks([&] { return XJA_PLANE_set_offset_expression(plane, "3"); }));
+    tag_t same = NULL_TAG;
+    XJA_PLANE_get_offset_expression(plane, &same);
+    EXPECT_EQ(same, offset);  // edited in place
+    EXPECT_STREQ(EXP_ask_formula_of_exp_tag(offset), "3");
+    EXPECT_FALSE(marks([&] { return XJA_PLANE_set_offset_flip(plane, false); }));
+    EXPECT_EQ(XJA_PLANE_set_offset_expression(plane, ""), kAssociativeWrite);
+    EXPECT_EQ(JAX_PLANE_set_offset_expression(plane, nullptr), kAssociativeWrite);
+    EXPECT_STREQ(EXP_ask_formula_of_exp_tag(offset), "3");
+    // Removing: the flip goes even without an offset, which marks nothing.
+    ASSERT_EQ(XJA_PLANE_remove_offset_data(plane), 0);
+    ASSERT_EQ(XJA_PLANE_set_offset_flip(plane, true), 0);
+    EXPECT_FALSE(marks([&] { return XJA_PLANE_remove_offset_data(plane); }));
+    bool flip = true;
+    XJA_PLANE_get_offset_flip(plane, &flip);
+    EXPECT_FALSE(flip);
+
+    // Replacing the value expression by none or by itself changes nothing.
+    const tag_t distance = AtDistance(5);
+    tag_t exp = NULL_TAG;
+    XJA_PLANE_get_expression(distance, &exp);
+    UPDATE_clear_log();
+    for (tag_t replacement : {NULL_TAG, exp}) {
+        ASSERT_EQ(XJA_PLANE_replace_expression(distance, replacement), 0);
+        tag_t now = NULL_TAG;
+        XJA_PLANE_get_expression(distance, &now);
+        EXPECT_EQ(now, exp);
+        EXPECT_FALSE(UPDATE_is_entity_logged_to_delete(exp));
+    }
+    // A plane without definition has no value expression to reset or replace.
+    const tag_t fixed = Fixed({0, 0, 0}, {0, 0, 1});
+    EXPECT_EQ(XJA_PLANE_reset_expression_value(fixed), 0);
+    EXPECT_EQ(XJA_PLANE_replace_expression(fixed, EXP_create_system_exp_tag(part, "4")), 0);
+    XJA_PLANE_get_expression(fixed, &exp);
+    EXPECT_EQ(exp, NULL_TAG);
 }
 
 // Properties by name: read through IPlane unjournalled, written journalled; the

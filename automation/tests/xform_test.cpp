@@ -40,6 +40,7 @@
 #include "testsupport/occurrences.h"
 #include "xforms/XFORM.h"
 #include "xforms/xform.h"
+#include "xform_fixture.h"
 #include "core/es_csys.h"
 #include "docu/exp.h"
 #include "docu/part.h"
@@ -56,36 +57,6 @@ namespace {
 
 using Orvo::Math::Point3;
 using Orvo::Math::Vector3;
-
-constexpr auto kWithin = JA_SMART_OBJECT_update_option_WithinModeling;
-
-// An input a call took off the update's delete log: no longer logged, and so not
-// deleted by the update its creator ran.
-bool TakenOffTheDeleteLog(tag_t input) {
-    return !UPDATE_is_entity_logged_to_delete(input) && Orvo::Core::InputIsSet(input);
-}
-
-class XformAutomation : public testsupport::AutomationTest {
-protected:
-    // A plain point at the position and a plain direction at the origin, made
-    // through their collections.
-    tag_t Point(const Point3& at) {
-        tag_t p = NULL_TAG;
-        EXPECT_EQ(X0JA_POINT_COLLECTION_create_point(part, &at, &p), 0);
-        return p;
-    }
-    tag_t Direction(const Vector3& v) {
-        const Point3 origin{0, 0, 0};
-        tag_t d = NULL_TAG;
-        EXPECT_EQ(X0JA_DIRECTION_COLLECTION_create_direction(part, &origin, &v, kWithin, &d), 0);
-        return d;
-    }
-    tag_t Frame(const Point3& origin, const Vector3& x, const Vector3& y, double scale) {
-        tag_t xform = NULL_TAG;
-        EXPECT_EQ(X0JA_XFORM_COLLECTION_create_xform(part, &origin, &x, &y, kWithin, scale, &xform), 0);
-        return xform;
-    }
-};
 
 TEST_F(XformAutomation, FramesFromValuesReadAndWritten) {
     const tag_t xform = Frame({1, 2, 3}, {0, 2, 0}, {-1, 0, 0}, 2.0);
