@@ -356,10 +356,11 @@ struct Written {
     static int Capture(tag_t, const CONSTR_MNGMT_data_t* record) {
         record_ = *record;
         ++count_;
-        return 0;
+        return answer_;
     }
     static inline CONSTR_MNGMT_data_t record_{};
     static inline int count_ = 0;
+    static inline int answer_ = 0;  // what the writer answers
 };
 
 TEST_F(DatumPlaneConversion, ReverseSectionIsReadFromTheLastSectionAndWrittenIntoTheFirst) {
@@ -409,6 +410,12 @@ TEST_F(DatumPlaneConversion, ReverseSectionIsReadFromTheLastSectionAndWrittenInt
     Written::count_ = 0;
     EXPECT_EQ(XJA_DATUM_PLANE_set_reverse_section(s_stagedPlane, true), 0);
     EXPECT_EQ(Written::count_, 0);
+
+    // A record the feature does not take back: the writer's code, not success.
+    Feature(false, 100, {{first, kOther, CONSTR_KIND_SECTION}});
+    Written::answer_ = CONSTR_ERR_BAD_RECORD;
+    EXPECT_EQ(XJA_DATUM_PLANE_set_reverse_section(s_stagedPlane, true), CONSTR_ERR_BAD_RECORD);
+    Written::answer_ = 0;
 }
 
 // A section constraint (a curve section, Frenet) is converted with its value and
@@ -606,15 +613,19 @@ TEST_F(DatumPlaneConversion, EdgeReferencesBecomeSnapshotsOrEdges) {
 }
 
 // A feature of another kind, a datum-plane feature whose record cannot be read
-// and no feature at all are refused, making no plane.
+// or counts more constraints than a record holds, and no feature at all are
+// refused, making no plane.
 TEST_F(DatumPlaneConversion, WhatIsNoDatumPlaneFeatureIsRefused) {
     const tag_t dplane = DatumPlane();
     const tag_t plain = FeatureOf(dplane, FEATURE_PARMS_create(part, Orvo::FEATURE_PARMSClassId));
     const tag_t unreadable = FeatureOf(DatumPlane(), DATUM_PLANE_PARMS_create(part, NULL_TAG));
+    const tag_t overfull = Feature(false, 100, {}, JA_PLANE_method_type_Distance);
+    s_staged.num_constraints = CONSTR_MNGMT_MAX_CONSTRAINTS + 1;
     const int planes = testsupport::CountOfType(part, ES_PLANE_TYPE);
     const std::vector<std::pair<tag_t, int>> cases = {
         {plain, DATUM_CONSTR_ERR_NOT_A_DATUM_PLANE},
         {unreadable, DATUM_CONSTR_ERR_NOT_A_DATUM_PLANE},
+        {overfull, CONSTR_ERR_BAD_RECORD},
         {NULL_TAG, JA_ERR_GENERAL},
     };
     for (const auto& [feature, code] : cases) {
