@@ -590,8 +590,12 @@ TEST_F(DatumPlaneConversion, EdgeReferencesBecomeSnapshotsOrEdges) {
         RDEBUG_set_flag("DATUM_GEOMETRY", 0);
     }
     EXPECT_FALSE(RM_ask_sleep_state(snapshot));
-    EXPECT_NE(log.find("curve_eid=" + std::to_string(snapshot) + "; error_flag=0"), std::string::npos) << log;
-    EXPECT_NE(log.find("non_curve_eid=" + std::to_string(point) + "; error_flag=0"), std::string::npos) << log;
+    for (const std::string& line : {"DATUM_GEOMETRY (convert_to_eid): geom_tags[0]=" + std::to_string(eref) + "; ",
+                                    "DATUM_GEOMETRY (convert_to_eid): geom_tags[1]=" + std::to_string(point) + "; ",
+                                    "curve_eid=" + std::to_string(snapshot) + "; error_flag=0",
+                                    "non_curve_eid=" + std::to_string(point) + "; error_flag=0"})
+        EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+    EXPECT_EQ(log.find("ERROR!"), std::string::npos) << log;
 
     // An edge reference whose curve is gone, after one with a snapshot.
     const tag_t gone = Line(9);
@@ -606,7 +610,13 @@ TEST_F(DatumPlaneConversion, EdgeReferencesBecomeSnapshotsOrEdges) {
     EREF_add_curve_snapshot(eref, failing, asleep);
     const int planes = testsupport::CountOfType(part, ES_PLANE_TYPE);
     tag_t plane = 77;
-    EXPECT_EQ(X1JA_PLANE_COLLECTION_create_plane(part, failing, &plane), CONSTR_ERR_NO_ENTITY);
+    RDEBUG_set_flag("DATUM_GEOMETRY", 1);
+    log = testsupport::LogAt(
+        1, [&] { EXPECT_EQ(X1JA_PLANE_COLLECTION_create_plane(part, failing, &plane), CONSTR_ERR_NO_ENTITY); });
+    RDEBUG_set_flag("DATUM_GEOMETRY", 0);
+    for (const std::string& line :
+         {"error_flag=" + std::to_string(CONSTR_ERR_NO_ENTITY), std::string("DATUM_GEOMETRY (convert_to_eid): ERROR!")})
+        EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
     EXPECT_EQ(plane, NULL_TAG);
     EXPECT_EQ(testsupport::CountOfType(part, ES_PLANE_TYPE), planes);
     EXPECT_TRUE(RM_ask_sleep_state(asleep));
