@@ -204,6 +204,10 @@ int JAX_PLANE_COLLECTION_create_plane(tag_t object, tag_t datum, tag_t* plane) {
     CONSTR_MNGMT_data_t record;
     const int error = DATUM_CONSTR_get_constraint_data(parms, false, &record);
     if (error != 0) ERROR_raise(__FILE__, __LINE__, error, "No constraint record of datum plane feature %u", datum);
+    // A count the record cannot hold would send the conversion past its constraints.
+    if (record.num_constraints < 0 || record.num_constraints > CONSTR_MNGMT_MAX_CONSTRAINTS)
+        ERROR_raise(__FILE__, __LINE__, CONSTR_ERR_BAD_RECORD, "Datum plane feature %u records %d constraints", datum,
+                    record.num_constraints);
     // The feature's body: the datum plane its parameters name.
     const tag_t dplane = DATUM_PLANE_PARMS_ask_dplane(parms);
     const Orvo::Math::Point3 origin = DPLANE_ask_point(dplane);

@@ -356,10 +356,11 @@ struct Written {
     static int Capture(tag_t, const CONSTR_MNGMT_data_t* record) {
         record_ = *record;
         ++count_;
-        return 0;
+        return answer_;
     }
     static inline CONSTR_MNGMT_data_t record_{};
     static inline int count_ = 0;
+    static inline int answer_ = 0;  // what the writer answers
 };
 
 TEST_F(DatumPlaneConversion, ReverseSectionIsReadFromTheLastSectionAndWrittenIntoTheFirst) {
@@ -409,6 +410,12 @@ TEST_F(DatumPlaneConversion, ReverseSectionIsReadFromTheLastSectionAndWrittenInt
     Written::count_ = 0;
     EXPECT_EQ(XJA_DATUM_PLANE_set_reverse_section(s_stagedPlane, true), 0);
     EXPECT_EQ(Written::count_, 0);
+
+    // A record the feature does not take back: the writer's code, not success.
+    Feature(false, 100, {{first, kOther, CONSTR_KIND_SECTION}});
+    Written::answer_ = CONSTR_ERR_BAD_RECORD;
+    EXPECT_EQ(XJA_DATUM_PLANE_set_reverse_section(s_stagedPlane, true), CONSTR_ERR_BAD_RECORD);
+    Written::answer_ = 0;
 }
 
 // A section constraint (a curve section, Frenet) is converted with its value and
@@ -583,8 +590,12 @@ TEST_F(DatumPlaneConversion, EdgeReferencesBecomeSnapshotsOrEdges) {
         RDEBUG_set_flag("DATUM_GEOMETRY", 0);
     }
     EXPECT_FALSE(RM_ask_sleep_state(snapshot));
-    EXPECT_NE(log.find("curve_eid=" + std::to_string(snapshot) + "; error_flag=0"), std::string::npos) << log;
-    EXPECT_NE(log.find("non_curve_eid=" + std::to_string(point) + "; error_flag=0"), std::string::npos) << log;
+    for (const std::string& line : {"DATUM_GEOMETRY (convert_to_eid): geom_tags[0]=" + std::to_string(eref) + "; ",
+                                    "DATUM_GEOMETRY (convert_to_eid): geom_tags[1]=" + std::to_string(point) + "; ",
+                                    "curve_eid=" + std::to_string(snapshot) + "; error_flag=0",
+                                    "non_curve_eid=" + std::to_string(point) + "; error_flag=0"})
+        EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+    EXPECT_EQ(log.find("ERROR!"), std::string::npos) << log;
 
     // An edge reference whose curve is gone, after one with a snapshot.
     const tag_t gone = Line(9);
@@ -599,22 +610,32 @@ TEST_F(DatumPlaneConversion, EdgeReferencesBecomeSnapshotsOrEdges) {
     EREF_add_curve_snapshot(eref, failing, asleep);
     const int planes = testsupport::CountOfType(part, ES_PLANE_TYPE);
     tag_t plane = 77;
-    EXPECT_EQ(X1JA_PLANE_COLLECTION_create_plane(part, failing, &plane), CONSTR_ERR_NO_ENTITY);
+    RDEBUG_set_flag("DATUM_GEOMETRY", 1);
+    log = testsupport::LogAt(
+        1, [&] { EXPECT_EQ(X1JA_PLANE_COLLECTION_create_plane(part, failing, &plane), CONSTR_ERR_NO_ENTITY); });
+    RDEBUG_set_flag("DATUM_GEOMETRY", 0);
+    for (const std::string& line :
+         {"error_flag=" + std::to_string(CONSTR_ERR_NO_ENTITY), std::string("DATUM_GEOMETRY (convert_to_eid): ERROR!")})
+        EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
     EXPECT_EQ(plane, NULL_TAG);
     EXPECT_EQ(testsupport::CountOfType(part, ES_PLANE_TYPE), planes);
     EXPECT_TRUE(RM_ask_sleep_state(asleep));
 }
 
 // A feature of another kind, a datum-plane feature whose record cannot be read
-// and no feature at all are refused, making no plane.
+// or counts more constraints than a record holds, and no feature at all are
+// refused, making no plane.
 TEST_F(DatumPlaneConversion, WhatIsNoDatumPlaneFeatureIsRefused) {
     const tag_t dplane = DatumPlane();
     const tag_t plain = FeatureOf(dplane, FEATURE_PARMS_create(part, Orvo::FEATURE_PARMSClassId));
     const tag_t unreadable = FeatureOf(DatumPlane(), DATUM_PLANE_PARMS_create(part, NULL_TAG));
+    const tag_t overfull = Feature(false, 100, {}, JA_PLANE_method_type_Distance);
+    s_staged.num_constraints = CONSTR_MNGMT_MAX_CONSTRAINTS + 1;
     const int planes = testsupport::CountOfType(part, ES_PLANE_TYPE);
     const std::vector<std::pair<tag_t, int>> cases = {
         {plain, DATUM_CONSTR_ERR_NOT_A_DATUM_PLANE},
         {unreadable, DATUM_CONSTR_ERR_NOT_A_DATUM_PLANE},
+        {overfull, CONSTR_ERR_BAD_RECORD},
         {NULL_TAG, JA_ERR_GENERAL},
     };
     for (const auto& [feature, code] : cases) {

@@ -24,6 +24,7 @@
 #include "core/es_arc.h"
 #include "core/es_line.h"
 #include "core/es_point.h"
+#include "core/geometry_factory.h"
 #include "docu/jautl.h"
 #include "docu/update.h"
 #include "docutools/docutools.h"
@@ -41,6 +42,7 @@
 #include "testsupport/entities.h"
 #include "testsupport/errors.h"
 #include "testsupport/expect.h"
+#include "testsupport/face_axes.h"
 #include "testsupport/kernel.h"
 #include "testsupport/log.h"
 #include "testsupport/occurrences.h"
@@ -329,6 +331,12 @@ TEST_F(DirectionAutomation, LinesEdgesPlanesAndFaces) {
     const tag_t bsplineEdge = pxlook(testsupport::EdgesOf(bsplineSheet).front());
     EXPECT_EQ(X2JA_DIRECTION_COLLECTION_create_direction_edge(part, bsplineEdge, kForward, kWithin, &d), 1520004);
     EXPECT_EQ(d, NULL_TAG);
+    // A curve that is no solid edge is judged by its own evaluator: a line runs
+    // along itself, an arc gives its axis.
+    ASSERT_EQ(X2JA_DIRECTION_COLLECTION_create_direction_edge(part, line, kForward, kWithin, &d), 0);
+    testsupport::ExpectNear3(DIRR_ask_direction(d), 0, 0.6, 0.8, 1e-12);
+    ASSERT_EQ(X2JA_DIRECTION_COLLECTION_create_direction_edge(part, Arc(), kForward, kWithin, &d), 0);
+    EXPECT_NEAR(std::abs(DIRR_ask_direction(d).z), 1.0, 1e-12);
 
     const Point3 at{0, 0, 3};
     const Vector3 along{0, 1, 0};
@@ -388,6 +396,104 @@ TEST_F(DirectionAutomation, SelectionFunctionsJournalTheFittingOverload) {
     EXPECT_EQ(journal.find("CreateDirection"), std::string::npos) << journal;
     EXPECT_NE(code, 0);
     EXPECT_EQ(d, NULL_TAG);
+}
+
+// Every kind the selection functions name reaches its overload, journalled as
+// that overload records it, even where the overload then refuses the object: a
+// datum plane is a base plane, an analysis face or one the topology factory
+// counts as a face a face, an entity of the sketch type a sketch, and a curve
+// the topology factory counts as an edge an edge. A
+// datum-axis or datum-plane feature fits no overload: it is made unjournalled,
+// sense and all.
+TEST_F(DirectionAutomation, SelectionFunctionsRouteEveryKindTheyName) {
+    MTX3_s axes;
+    const double rows[9] = {0, 1, 0, 0, 0, 1, 1, 0, 0};
+    std::copy(rows, rows + 9, axes.m);
+    const tag_t datumPlane = DPLANE_create_doubles(part, SO_update_within_modeling, {1, 2, 3}, axes);
+    const tag_t analysisFace = testsupport::TypedEntity<31>::Create(part, 9);
+    const tag_t sketchTyped = testsupport::TypedEntity<134>::Create(part);
+    constexpr int kFactoryEdgeType = 912;
+    static const bool registered = [] {
+        Orvo::Geometry::Factory::RegisterEdgeFactoryHandler(
+            kFactoryEdgeType, 0,
+            [](tag_t, MTX4_s* const, Orvo::Geometry::Factory::QueryMode) -> Orvo::Geometry::IEdge* { return nullptr; });
+        return true;
+    }();
+    ASSERT_TRUE(registered);
+    const tag_t factoryEdge = testsupport::TypedEntity<kFactoryEdgeType>::Create(part);
+    const tag_t factoryFace = testsupport::FaceWithoutInterface(part);
+    using Select = int (*)(tag_t, tag_t, int, JA_SMART_OBJECT_update_option, tag_t*);
+    const struct {
+        Select select, overload;
+        tag_t object;
+    } routed[] = {
+        {JAUTL_DIRECTION_COLLECTION_create_direction_planar_object,
+         X7JA_DIRECTION_COLLECTION_create_direction_base_plane, datumPlane},
+        {JAUTL_DIRECTION_COLLECTION_create_direction_planar_object, X6JA_DIRECTION_COLLECTION_create_direction_face,
+         analysisFace},
+        {JAUTL_DIRECTION_COLLECTION_create_direction_planar_object, X6JA_DIRECTION_COLLECTION_create_direction_face,
+         factoryFace},
+        {JAUTL_DIRECTION_COLLECTION_create_direction_planar_object, X8JA_DIRECTION_COLLECTION_create_direction_sketch,
+         sketchTyped},
+        {JAUTL_DIRECTION_COLLECTION_create_direction_linear_object, X2JA_DIRECTION_COLLECTION_create_direction_edge,
+         factoryEdge},
+        {JAUTL_DIRECTION_COLLECTION_create_direction_axis_of_conical_obj,
+         X2JA_DIRECTION_COLLECTION_create_direction_edge, factoryEdge},
+    };
+    for (const auto& row : routed) {
+        SCOPED_TRACE(row.object);
+        tag_t d = NULL_TAG;
+        int selected = -1, direct = -1;
+        const std::string viaSelection = testsupport::Journaled(
+            [&] { selected = row.select(part, row.object, kReverse, kWithin, &d); });
+        // A refused call makes nothing, so both journals name the same objects.
+        if (selected != 0) {
+            const std::string viaOverload = testsupport::Journaled(
+                [&] { direct = row.overload(part, row.object, kReverse, kWithin, &d); });
+            EXPECT_EQ(viaSelection, viaOverload);
+            EXPECT_EQ(selected, direct);
+        } else {
+            EXPECT_NE(viaSelection.find("in plane tag IBasePlane"), std::string::npos) << viaSelection;
+            testsupport::ExpectNear3(DIRR_ask_direction(d), -1, 0, 0, 1e-12);
+        }
+    }
+
+    // Features stand for their datums, unjournalled, forward and reversed.
+    const tag_t tilted = DAXIS_create_doubles(part, SO_update_within_modeling, {0, 0, 0}, {0, 3, 4});
+    const tag_t axisFeature = LINKED_FEATURE_create(part, 1, LINKED_FEATURE_datum_extract, "DATUM_AXIS");
+    Orvo::OM::SetReferencedObject(LINKED_FEATURE_ask_parms(axisFeature), Orvo::LINKED_FEATURE_PARMS::bodyAttId, tilted);
+    const tag_t planeFeature = LINKED_FEATURE_create(part, 2, LINKED_FEATURE_datum_extract, "DATUM_PLANE");
+    Orvo::OM::SetReferencedObject(LINKED_FEATURE_ask_parms(planeFeature), Orvo::LINKED_FEATURE_PARMS::bodyAttId,
+                                  datumPlane);
+    const struct {
+        Select select;
+        tag_t feature;
+        Vector3 forward;
+    } features[] = {
+        {JAUTL_DIRECTION_COLLECTION_create_direction_linear_object, axisFeature, {0, 0.6, 0.8}},
+        {JAUTL_DIRECTION_COLLECTION_create_direction_planar_object, planeFeature, {1, 0, 0}},
+    };
+    for (const auto& row : features) {
+        for (const int sense : {kForward, kReverse}) {
+            SCOPED_TRACE(testing::Message() << row.feature << " sense " << sense);
+            tag_t d = NULL_TAG;
+            const std::string journal = testsupport::Journaled(
+                [&] { EXPECT_EQ(row.select(part, row.feature, sense, kWithin, &d), 0); });
+            EXPECT_EQ(journal.find("CreateDirection"), std::string::npos) << journal;
+            const double sign = sense == kForward ? 1 : -1;
+            testsupport::ExpectNear3(DIRR_ask_direction(d), sign * row.forward.x, sign * row.forward.y,
+                                     sign * row.forward.z, 1e-12);
+        }
+    }
+    // What no conic overload takes is refused as the axis-of-conic creator refuses it.
+    const double xyz[3] = {1, 1, 1};
+    tag_t point = NULL_TAG, d = NULL_TAG;
+    ES_create_point_in_part(part, xyz, &point);
+    const int refused = testsupport::CodeOf(
+        [&] { JAX_DIRECTION_COLLECTION_create_direction_axis_of_conic(part, point, kReverse, kWithin, &d); });
+    EXPECT_NE(refused, 0);
+    EXPECT_EQ(JAUTL_DIRECTION_COLLECTION_create_direction_axis_of_conical_obj(part, point, kReverse, kWithin, &d),
+              refused);
 }
 
 // An object no overload takes is noted with its class name before the
@@ -548,10 +654,13 @@ TEST_F(DirectionAutomation, AtPointsOnCurvesAndFacesAndAlongVectorExpressions) {
     ES_create_line_in_part(part, ends, &line);
     const tag_t onLine = POINT_create_on_curve(part, SO_update_within_modeling, line, Scalar(0.5), false);
     tag_t d = NULL_TAG;
-    ASSERT_EQ(XJA_DIRECTION_COLLECTION_create_direction_on_point_parent_curve(
-                  part, onLine, NULL_TAG, JA_DIRECTION_on_curve_option_Tangent, kForward, kWithin, &d),
-              0);
-    testsupport::ExpectNear3(DIRR_ask_direction(d), 0.6, 0.8, 0, 1e-12);
+    // The point's parent curve, found or given.
+    for (const tag_t curve : {NULL_TAG, line}) {
+        ASSERT_EQ(XJA_DIRECTION_COLLECTION_create_direction_on_point_parent_curve(
+                      part, onLine, curve, JA_DIRECTION_on_curve_option_Tangent, kForward, kWithin, &d),
+                  0);
+        testsupport::ExpectNear3(DIRR_ask_direction(d), 0.6, 0.8, 0, 1e-12);
+    }
 
     const tag_t face = testsupport::QuarterCylinderFace(part);
     const tag_t onFace = POINT_create_on_surface(part, SO_update_within_modeling, face, Scalar(0.0), Scalar(0.5));
@@ -571,6 +680,48 @@ TEST_F(DirectionAutomation, AtPointsOnCurvesAndFacesAndAlongVectorExpressions) {
                                                           kWithin, &d),
               0);
     testsupport::ExpectNear3(DIRR_ask_direction(d), -normal.x, -normal.y, -normal.z, 1e-12);
+    // The normal by fractions: u = 0.5 of the quarter is 45 degrees round.
+    ASSERT_EQ(X13JA_DIRECTION_COLLECTION_create_direction(part, face, Scalar(0.5), Scalar(0.5), kForward, kWithin, &d),
+              0);
+    const Vector3 half = DIRR_ask_direction(d);
+    EXPECT_NEAR(std::abs(half.x), M_SQRT1_2, 1e-9);
+    EXPECT_NEAR(std::abs(half.y), M_SQRT1_2, 1e-9);
+    // Every overload by u and v keeps them in order, with its option and section.
+    const tag_t u = Scalar(0.25), w = Scalar(0.75), angle = Scalar(30);
+    const struct {
+        std::function<int(tag_t*)> create;
+        int option;
+        tag_t section;
+    } byUv[] = {
+        {[&](tag_t* out) {
+             return X13JA_DIRECTION_COLLECTION_create_direction(part, face, u, w, kForward, kWithin, out);
+         },
+         DIRR_ON_SURF_NORMAL, NULL_TAG},
+        {[&](tag_t* out) {
+             return X14JA_DIRECTION_COLLECTION_create_direction(
+                 part, face, u, w, false, JA_DIRECTION_on_face_option_IsoV, NULL_TAG, kForward, kWithin, out);
+         },
+         DIRR_ON_SURF_V, NULL_TAG},
+        {[&](tag_t* out) {
+             return X15JA_DIRECTION_COLLECTION_create_direction(part, face, u, w, false, angle, kForward, kWithin, out);
+         },
+         DIRR_ON_SURF_SECTION, angle},
+    };
+    for (const auto& row : byUv) {
+        SCOPED_TRACE(row.option);
+        ASSERT_EQ(row.create(&d), 0);
+        tag_t onFaceOf = NULL_TAG, uv[2] = {};
+        DIRR_ask_on_surface(d, &onFaceOf, uv);
+        EXPECT_EQ(onFaceOf, face);
+        EXPECT_EQ(uv[0], u);
+        EXPECT_EQ(uv[1], w);
+        int option = -1;
+        ASSERT_TRUE(DIRR_ask_on_surface_type(d, &option));
+        EXPECT_EQ(option, row.option);
+        tag_t section = 7;
+        DIRR_ask_on_surf_section(d, &section);
+        EXPECT_EQ(section, row.section);
+    }
 
     const double v[3] = {0, 0, 2};
     const tag_t vectorExp = OM_ask_object_tag(EXP_kq_create_vector_exp(part, v));

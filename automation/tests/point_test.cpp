@@ -65,6 +65,7 @@
 #include "testsupport/errors.h"
 #include "testsupport/log.h"
 #include "testsupport/occurrences.h"
+#include "testsupport/virtual_point_feature.h"
 #include "xforms/xform.h"
 
 namespace {
@@ -307,7 +308,7 @@ TEST_F(PointAutomation, AFaceThatTakesNoPointOnItIsRefused) {
         using AxisOnlyFace::AxisOnlyFace;
         bool SupportsPointOnSurface() override { return false; }
     };
-    constexpr int kFaceType = 903, kTakingFaceType = 904, kSilentFaceType = 905;
+    constexpr int kFaceType = 903, kTakingFaceType = 904;
     static const bool registered = [] {
         Orvo::Geometry::Factory::RegisterFaceFactoryHandler(
             kFaceType, 0, [](tag_t tag, MTX4_s* const, Orvo::Geometry::Factory::QueryMode) -> Orvo::Geometry::IFace* {
@@ -318,9 +319,6 @@ TEST_F(PointAutomation, AFaceThatTakesNoPointOnItIsRefused) {
             [](tag_t tag, MTX4_s* const, Orvo::Geometry::Factory::QueryMode) -> Orvo::Geometry::IFace* {
                 return new testsupport::AxisOnlyFace(tag, std::nullopt);
             });
-        Orvo::Geometry::Factory::RegisterFaceFactoryHandler(
-            kSilentFaceType, 0,
-            [](tag_t, MTX4_s* const, Orvo::Geometry::Factory::QueryMode) -> Orvo::Geometry::IFace* { return nullptr; });
         return true;
     }();
     (void)registered;
@@ -339,7 +337,7 @@ TEST_F(PointAutomation, AFaceThatTakesNoPointOnItIsRefused) {
     EXPECT_NE(said.find("cannot get surface"), std::string::npos) << said;
     // A handler that gives no interface fails only the checking assertion; without
     // checking the face is not tested.
-    const tag_t silent = testsupport::TypedEntity<kSilentFaceType>::Create(part);
+    const tag_t silent = testsupport::FaceWithoutInterface(part);
     const std::string unasked = testsupport::TextOf(
         [&] { JAX_POINT_COLLECTION_create_point_on_surface(part, silent, t, t, kWithin, &p); });
     EXPECT_NE(unasked.find(MACH__checking_level > 0 ? "facePtr.get() != NULL" : "cannot get surface"),
@@ -414,6 +412,12 @@ TEST_F(PointAutomation, QuadrantAndPlaneCurveCreators) {
     EXPECT_EQ(text.find("call", text.find("in plane tag IBasePlane") + 1), std::string::npos) << text;
 }
 
+// The evaluator of a circle of radius 2 about (1, 1, 0).
+CALC_CURVE_struct_s* CircleOfRadius2(tag_t) {
+    const double centre[3] = {1, 1, 0}, x[3] = {1, 0, 0}, y[3] = {0, 1, 0};
+    return ev05p1(ev05p0(0, 2 * M_PI, centre, 2, x, y));
+}
+
 // A curve that the topology factory counts as an edge, whatever its entity
 // type, is judged by its evaluator: an edge of another library whose evaluator
 // is a circle of radius 2 about (1, 1, 0) makes the quadrant point (called
@@ -426,10 +430,7 @@ TEST_F(PointAutomation, AQuadrantPointOnAnEdgeOfAnotherLibraryIsJudgedByItsEvalu
             kEdgeType, 0,
             [](tag_t, MTX4_s* const, Orvo::Geometry::Factory::QueryMode) -> Orvo::Geometry::IEdge* { return nullptr; });
         CLASS_services_s services{};
-        services.curve_evaluator = [](tag_t) {
-            const double centre[3] = {1, 1, 0}, x[3] = {1, 0, 0}, y[3] = {0, 1, 0};
-            return ev05p1(ev05p0(0, 2 * M_PI, centre, 2, x, y));
-        };
+        services.curve_evaluator = CircleOfRadius2;
         return CLASS_register_services(Edge::Register(), services) == 0;
     }();
     ASSERT_TRUE(registered);
@@ -437,6 +438,20 @@ TEST_F(PointAutomation, AQuadrantPointOnAnEdgeOfAnotherLibraryIsJudgedByItsEvalu
     tag_t p = NULL_TAG;
     ASSERT_EQ(JAX_POINT_COLLECTION_CreateQuadrantPoint(part, edge, 1, kWithin, &p), 0);
     testsupport::ExpectNear3(PositionOf(p), 1, 3, 0, 1e-9);
+
+    // The same circle under a type that is no edge, arc or ellipse is refused:
+    // only edges are judged by their evaluator.
+    using Curve = testsupport::TypedEntity<911>;
+    static const bool curveRegistered = [] {
+        CLASS_services_s services{};
+        services.curve_evaluator = CircleOfRadius2;
+        return CLASS_register_services(Curve::Register(), services) == 0;
+    }();
+    ASSERT_TRUE(curveRegistered);
+    const tag_t curve = Curve::Create(part);
+    EXPECT_EQ(testsupport::RaisedText(JA_ERR_GENERAL,
+                                      [&] { JAX_POINT_COLLECTION_CreateQuadrantPoint(part, curve, 1, kWithin, &p); }),
+              "curve is not a circular or elliptic arc");
 }
 
 // Seen in design in context, the quadrant point takes a curve that is not down
@@ -505,6 +520,17 @@ TEST_F(PointAutomation, CreatorOfFacesAndCurve) {
     POINT_ask_surface_curve_geometry(p, &face, &curve, &h1, &h2);
     EXPECT_EQ(face, collector);
     EXPECT_EQ(curve, through);
+    // Help points keep their places.
+    const double nearFace[3] = {2, 5, 5}, nearCurve[3] = {3, 5, 5};
+    tag_t help1 = NULL_TAG, help2 = NULL_TAG;
+    ES_create_point_in_part(part, nearFace, &help1);
+    ES_create_point_in_part(part, nearCurve, &help2);
+    ASSERT_EQ(
+        X31JA_POINT_COLLECTION_create_point_intersect_faces_curve(part, collector, through, help1, help2, kWithin, &p),
+        0);
+    POINT_ask_surface_curve_geometry(p, &face, &curve, &h1, &h2);
+    EXPECT_EQ(h1, help1);
+    EXPECT_EQ(h2, help2);
 }
 
 // In a partly loaded part each creator asks for update protection under its
@@ -555,7 +581,8 @@ TEST_F(PointAutomation, CreatorsAskProtectionOnTheirListedInputs) {
 // given; curves that meet nowhere are refused with 1520021, their inputs back
 // on the delete log), the point on an annotation's side, and the section
 // centre of gravity of a face that no feature made (refused with 670054 as a
-// face of no rigid local feature, nothing made).
+// face of no rigid local feature, nothing made) and of a face of a feature that
+// gives the point.
 TEST_F(PointAutomation, CreatorsOfViewsExtensionsAnnotationsAndSections) {
     auto lineFrom = [&](std::array<double, 6> ends) {
         tag_t made = NULL_TAG;
@@ -622,6 +649,9 @@ TEST_F(PointAutomation, CreatorsOfViewsExtensionsAnnotationsAndSections) {
     const tag_t annotation = ANNOT_create_annotation(part, corner, width, height);
     ASSERT_EQ(X32JA_POINT_COLLECTION_create_point_on_annotation(part, kWithin, annotation, t, 1, 1, false, &p), 0);
     testsupport::ExpectNear3(PositionOf(p), 5, 2.5, 0, 1e-9);
+    // Side 2 of block 1 runs from (5, 4) back to (1, 4).
+    ASSERT_EQ(X32JA_POINT_COLLECTION_create_point_on_annotation(part, kWithin, annotation, t, 2, 1, false, &p), 0);
+    testsupport::ExpectNear3(PositionOf(p), 4, 4, 0, 1e-9);
 
     const int block = testsupport::SolidBlockMm(4);
     PX_create_body_entities(part, block);
@@ -631,6 +661,14 @@ TEST_F(PointAutomation, CreatorsOfViewsExtensionsAnnotationsAndSections) {
     EXPECT_EQ(XJA_POINT_COLLECTION_create_point_on_section_c_g(part, kWithin, face, &p), POINT_ERR_SECTION_CG);
     EXPECT_EQ(p, NULL_TAG);
     EXPECT_EQ(testsupport::CountOfType(part, ES_POINT_TYPE), points);
+    // The face of a feature that gives the point: made where the feature says.
+    using testsupport::VirtualPointFeature;
+    VirtualPointFeature::Register();
+    VirtualPointFeature::position = {1, 2, 3};
+    VirtualPointFeature::supported = true;
+    const tag_t featureFace = testsupport::FaceOfFeature(part, VirtualPointFeature::classId);
+    ASSERT_EQ(XJA_POINT_COLLECTION_create_point_on_section_c_g(part, kWithin, featureFace, &p), 0);
+    testsupport::ExpectNear3(PositionOf(p), 1, 2, 3, 1e-12);
 }
 
 // Points from scalars, a coordinate system and a point expression; an
@@ -741,11 +779,14 @@ TEST_F(PointAutomation, FindDeleteAndStrip) {
     EXPECT_EQ(XJA_POINT_COLLECTION_find_object(part, &none, &found), JA_ERR_NOT_FOUND);
     EXPECT_EQ(found, 77);  // no object of that identifier: left as it was
 
-    // Stripping a plain point or nothing changes nothing; a smart point keeps its place.
+    // Stripping a plain point or nothing changes nothing (not even the plain
+    // point's got-dumb state); a smart point keeps its place.
     const Orvo::Math::Point3 at{1, 1, 1};
     tag_t plain = NULL_TAG;
     X0JA_POINT_COLLECTION_create_point(part, &at, &plain);
+    RM_set_got_dumb_state(plain, true);
     EXPECT_EQ(XJA_POINT_COLLECTION_RemoveParameters(part, plain), 0);
+    EXPECT_TRUE(RM_ask_got_dumb_state(plain));
     EXPECT_EQ(XJA_POINT_COLLECTION_RemoveParameters(part, NULL_TAG), 0);
     RM_set_got_dumb_state(point, true);
     EXPECT_EQ(XJA_POINT_COLLECTION_RemoveParameters(part, point), 0);

@@ -43,6 +43,7 @@
 #include "scriptor/types.h"
 #include "testsupport/automation.h"
 #include "testsupport/errors.h"
+#include "testsupport/log.h"
 #include "testsupport/memory.h"
 
 namespace {
@@ -518,16 +519,21 @@ TEST_F(PropertyOwners, EveryOwnerListsItsDeclaredKindsAndPlaneExpressionsAreSubo
     tag_t expression = NULL_TAG;
     ASSERT_EQ(XJA_PLANE_get_expression(plane, &expression), 0);
     ASSERT_NE(expression, NULL_TAG);
-    for (const char* name : {"Expression", "expression"}) {
-        std::unique_ptr<Value> value(OwnerOf("Plane").GetProperty(Of(plane), name));
-        ASSERT_NE(value, nullptr);
-        ASSERT_EQ(value->GetType(), Kind::Subobject);
-        EXPECT_EQ(value->GetSubobject(), Of(expression)) << name;
-        EXPECT_STREQ(static_cast<const Orvo::Property::Subobject&>(*value).GetClassName(), "Expression");
+    // Above checking level 0 the tag read is verified to be an expression (or
+    // none) first; the values are the same.
+    for (const int level : {0, 1}) {
+        testsupport::CheckingLevel checking(level);
+        for (const char* name : {"Expression", "expression"}) {
+            std::unique_ptr<Value> value(OwnerOf("Plane").GetProperty(Of(plane), name));
+            ASSERT_NE(value, nullptr);
+            ASSERT_EQ(value->GetType(), Kind::Subobject);
+            EXPECT_EQ(value->GetSubobject(), Of(expression)) << name << " at level " << level;
+            EXPECT_STREQ(static_cast<const Orvo::Property::Subobject&>(*value).GetClassName(), "Expression");
+        }
+        std::unique_ptr<Value> offset(OwnerOf("Plane").GetProperty(Of(plane), "offset_expression"));
+        ASSERT_EQ(offset->GetType(), Kind::Subobject);
+        EXPECT_EQ(offset->GetSubobject(), nullptr);  // a distance plane has no offset
     }
-    std::unique_ptr<Value> offset(OwnerOf("Plane").GetProperty(Of(plane), "offset_expression"));
-    ASSERT_EQ(offset->GetType(), Kind::Subobject);
-    EXPECT_EQ(offset->GetSubobject(), nullptr);  // a distance plane has no offset
 
     std::unique_ptr<Value> read(OwnerOf("Plane").GetProperty(Of(plane), "Expression"));
     const std::string journal = testsupport::Journaled([&] {

@@ -29,42 +29,19 @@
 #include "testsupport/expect.h"
 #include "testsupport/occurrences.h"
 #include "testsupport/part.h"
+#include "testsupport/virtual_point_feature.h"
 #include "show/show_through.h"
 #include "timeline/refs.h"
 
 using namespace Orvo;
 using testsupport::ExpectNear3;
 using testsupport::PositionOf;
+using testsupport::VirtualPointFeature;
 
 namespace {
 
 constexpr double kTol = 1e-12;
 constexpr SO_update_option_t kNow = SO_update_within_modeling;
-
-// A feature's parameters that give a virtual point: the position and whether it
-// supports the point live with the test.
-class VirtualPointFeature : public FEATURE_PARMS, public Geom::IVirtualPointSupport {
-public:
-    static int& ThisClassId;
-    static inline int classId = 0;
-    static inline Math::Point3 position{0, 0, 0};
-    static inline bool supported = true;
-
-    Math::Point3 GetVirtualPointCoordinates() override { return position; }
-    bool CanSupportVirtualPoint() override { return supported; }
-
-    static void Register() {
-        static OM::ClassRegistrant registrant("Test::VirtualPointFeature", 0, nullptr, &classId, 1, 0, 0, nullptr,
-                                              "Orvo::FEATURE_PARMS", "Test::VirtualPoint", 0, nullptr, 1,
-                                              Docu::ClassAccess::Create<VirtualPointFeature>,
-                                              Docu::ClassAccess::Size<VirtualPointFeature>, nullptr, nullptr);
-    }
-
-protected:
-    friend struct Docu::ClassAccess;
-    VirtualPointFeature(int id, void* omData) : FEATURE_PARMS(id, omData) {}
-};
-inline int& VirtualPointFeature::ThisClassId = VirtualPointFeature::classId;
 
 // An interface whose operations are all the abstract ones.
 class Bare : public Geom::IVirtualPointSupport {};
@@ -81,13 +58,7 @@ protected:
         VirtualPointFeature::supported = true;
     }
     // A face of a feature whose parameter object is of the class.
-    tag_t FaceOfFeature(int parmsClass) {
-        const tag_t face = testsupport::QuarterCylinderFace(part);
-        const tag_t record = FREC_create(part, 10);
-        FREC_set_parms(record, FEATURE_PARMS_create(part, parmsClass));
-        FREF_create(face, record);
-        return face;
-    }
+    tag_t FaceOfFeature(int parmsClass) { return testsupport::FaceOfFeature(part, parmsClass); }
 };
 
 TEST_F(SectionCgPoints, PointOfTheFeatureFollowsItThroughUpdateAndUndo) {

@@ -16,6 +16,7 @@
 #include "core/geometry_interfaces.h"
 #include "docutools/solid.h"
 #include "sitedefs/cd_light_weight.h"
+#include "testsupport/entities.h"
 
 namespace testsupport {
 
@@ -78,6 +79,21 @@ inline void GiveFaceAxis(tag_t face, AxisOnlyFace::Axis axis) {
     }();
     (void)registered;
     FaceAxes()[face] = std::move(axis);
+}
+
+// A new entity of a type that the topology factory counts as a face but whose
+// handler gives no interface (the handler is registered once per process: the
+// factory holds few).
+inline tag_t FaceWithoutInterface(tag_t part) {
+    constexpr int kType = 905;
+    static const bool registered = [] {
+        Orvo::Geometry::Factory::RegisterFaceFactoryHandler(
+            kType, 0,
+            [](tag_t, MTX4_s* const, Orvo::Geometry::Factory::QueryMode) -> Orvo::Geometry::IFace* { return nullptr; });
+        return true;
+    }();
+    (void)registered;
+    return TypedEntity<kType>::Create(part);
 }
 
 // The lightweight customer default on while in scope.
