@@ -222,4 +222,19 @@ TEST_F(PlaneClass, TheOffsetOfACopy) {
     EXPECT_EQ(offset, NULL_TAG);
 }
 
+// A copy of a plane at a distance holds a distance constraint with the source's
+// value expression, and sits where the source does (a "through" constraint would
+// put it on the base plane).
+TEST_F(PlaneClass, ACopyAtADistanceKeepsItsDistance) {
+    const tag_t source = AtDistance(5);
+    ASSERT_NEAR(PLANE_ask_point(source).z, 5.0, 1e-9);
+    tag_t copy = NULL_TAG;
+    ASSERT_EQ(XJA_PLANE_copy_so_plane(source, &copy), 0);
+    Updated(copy);
+    const CONSTR_MNGMT_data_t data = Record(copy);
+    ASSERT_EQ(data.num_constraints, 1);
+    EXPECT_EQ(data.constraints[0].kind, CONSTR_KIND_DISTANCE);
+    EXPECT_NEAR(PLANE_ask_point(copy).z, 5.0, 1e-9);
+}
+
 }  // namespace

@@ -389,6 +389,19 @@ int PLANE_CONSTR_parms::replace_parents(const OM_tag_map* map) {
     return PLANE_parms::replace_parents(map);
 }
 
+namespace {
+
+// A new value expression of the text: one without a name of its own ("2.5")
+// gets a system name. It lives in the plane's part; a definition not yet given
+// to a plane makes it in the work part, which its maker sets to the plane's.
+tag_t NewValueExpression(const SO* owner, const std::string& text) {
+    const tag_t part = owner ? PART_ask_part_of_object_p(owner) : CONTEXT_ask_work_part();
+    const bool named = text.find('=') != std::string::npos;
+    return named ? EXP_create_exp_tag(part, text.c_str()) : EXP_create_system_exp_tag(part, text.c_str());
+}
+
+}  // namespace
+
 tag_t PLANE_CONSTR_parms::ask_exp() const {
     for (int i = 0; i < GetConstraintsLength(); ++i) {
         const OM::Object* c = GetConstraintsElem(i);
@@ -424,7 +437,11 @@ void PLANE_CONSTR_parms::SetValue(const std::string& text) {
         OM::Object* c = GetConstraintsElem(i);
         if (!CONSTR_is_dimension(c)) continue;
         const tag_t exp = OM_ask_tag(c, CONSTR_PARMS::expAttId);
-        if (exp == NULL_TAG) continue;
+        if (exp == NULL_TAG) {
+            // A dimension without its expression yet (a copy's) takes a new one.
+            OM_set_tag(c, CONSTR_PARMS::expAttId, NewValueExpression(AskOwner(), text));
+            continue;
+        }
         const int error = EXP_edit_exp_tag(EXP_ask_part_of_exp_tag(exp), exp, text.c_str());
         if (error != 0)
             RDEBUG_REFUSAL("PLANE_CONSTR_parms::SetValue", "expression %u: \"%s\" refused (%d)", exp, text.c_str(),
@@ -547,13 +564,7 @@ char* PLANE_CAE_parms::ask_value() const {
 void PLANE_CAE_parms::SetValue(const std::string& text) {
     const tag_t exp = GetExp();
     if (exp == NULL_TAG) {
-        // A text without a name of its own ("2.5") gets a system name. The
-        // expression lives in the plane's part; a definition not yet given to a
-        // plane makes it in the work part, which its maker sets to the plane's.
-        const SO* owner = AskOwner();
-        const tag_t part = owner ? PART_ask_part_of_object_p(owner) : CONTEXT_ask_work_part();
-        const bool named = text.find('=') != std::string::npos;
-        SetExp(named ? EXP_create_exp_tag(part, text.c_str()) : EXP_create_system_exp_tag(part, text.c_str()));
+        SetExp(NewValueExpression(AskOwner(), text));
         return;
     }
     const int error = EXP_edit_exp_tag(EXP_ask_part_of_exp_tag(exp), exp, text.c_str());

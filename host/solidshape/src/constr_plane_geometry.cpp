@@ -5,6 +5,7 @@
 
 #include "bedrock/debug.h"
 #include "bedrock/error.h"
+#include "solidshape/constr_plane_methods.h"
 
 namespace {
 
@@ -42,6 +43,15 @@ void CONSTR_MNGMT_plane_set_geometry(CONSTR_MNGMT_data_t* data, int count, const
         }
         entry.geom = objects[i];
         entry.geom_code = GeometryCode(objects[i]);
+    }
+    // A new entry is classified by the record's method: its kind in the method's
+    // set that fits the geometry (a plane at a distance from a plane holds a
+    // distance constraint, not a "through" one).
+    int codes[CONSTR_MNGMT_MAX_CONSTRAINTS] = {};
+    for (int i = 0; i < count; ++i) codes[i] = data->constraints[i].geom_code;
+    for (int i = data->num_constraints; i < count; ++i) {
+        const int kind = CONSTR_MNGMT_classify_constraint(data->method_type, i, count, codes);
+        if (kind >= 0) data->constraints[i].kind = kind;
     }
     data->num_constraints = count;
     data->num_geoms = count;

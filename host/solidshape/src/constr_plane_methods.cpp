@@ -84,6 +84,18 @@ const std::vector<MethodSet>& Table() {
 
 }  // namespace
 
+int CONSTR_MNGMT_classify_constraint(int method, int index, int count, const int* codes) {
+    if (index < 0 || index >= count || !codes) return -1;
+    for (const MethodSet& row : Table()) {
+        if (row.method != method || static_cast<int>(row.entries.size()) != count) continue;
+        bool fits = true;
+        for (int i = 0; i < count && fits; ++i)
+            fits = row.entries[i] == kSection || row.entries[i].shape == ShapeOf(codes[i]);
+        if (fits) return row.entries[index].kind;
+    }
+    return -1;
+}
+
 int CONSTR_MNGMT_ask_methods(const CONSTR_MNGMT_data_t* data, int* count, int** methods) {
     *count = 0;
     *methods = nullptr;

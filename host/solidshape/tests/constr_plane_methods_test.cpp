@@ -173,3 +173,26 @@ TEST(ConstrPlaneMethods, PointOnPlaneWithinTolerance) {
     const double zero[3] = {0, 0, 0};
     EXPECT_FALSE(CONSTR_MNGMT_point_on_plane(origin, origin, zero, 1e-8));
 }
+
+// A new constraint takes the kind its method gives geometry of its shape; a set
+// the method does not know gives none.
+TEST(ConstrPlaneMethods, ClassifiesAConstraintByItsMethod) {
+    const int plane[1] = {CONSTR_GEOM_PLANE}, curve[1] = {CONSTR_GEOM_OTHER};
+    const int pointLine[2] = {CONSTR_GEOM_POINT, CONSTR_GEOM_LINE}, lineLine[2] = {CONSTR_GEOM_LINE, CONSTR_GEOM_LINE};
+    const struct {
+        const char* what;
+        int method, index, count;
+        const int* codes;
+        int kind;
+    } cases[] = {
+        {"distance from a plane", CONSTR_METHOD_DISTANCE, 0, 1, plane, CONSTR_KIND_DISTANCE},
+        {"Frenet on any curve", CONSTR_METHOD_FRENET, 0, 1, curve, CONSTR_KIND_SECTION},
+        {"point and direction: the point", CONSTR_METHOD_POINT_DIR, 0, 2, pointLine, CONSTR_KIND_THROUGH},
+        {"point and direction: the direction", CONSTR_METHOD_POINT_DIR, 1, 2, pointLine, CONSTR_KIND_PERPENDICULAR},
+        {"distance from a curve", CONSTR_METHOD_DISTANCE, 0, 1, curve, -1},
+        {"point and direction of two lines", CONSTR_METHOD_POINT_DIR, 0, 2, lineLine, -1},
+        {"beyond the count", CONSTR_METHOD_DISTANCE, 1, 1, plane, -1},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CONSTR_MNGMT_classify_constraint(c.method, c.index, c.count, c.codes), c.kind) << c.what;
+}

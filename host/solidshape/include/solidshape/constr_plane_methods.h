@@ -60,6 +60,12 @@ inline constexpr int CONSTR_ERR_NO_ENTITY = 2660033;
 // than its entries.
 int CONSTR_MNGMT_ask_methods(const CONSTR_MNGMT_data_t* data, int* count, int** methods);
 
+// The kind of constraint the method gives the entry at `index` of `count`
+// entries whose geometry codes are `codes` (CONSTR_GEOM_*): the entry's kind in
+// the first set of the table above of that method whose entries' shapes fit
+// (a section fits any geometry). -1 when no set of the method fits.
+int CONSTR_MNGMT_classify_constraint(int method, int index, int count, const int* codes);
+
 // Whether a face entity lies on a cylinder, cone, torus or surface of
 // revolution: a face with an axis. Anything else (a kernel tag included) is not.
 bool CONSTR_MNGMT_is_cyl_con_tor_rev_face(tag_t face);
