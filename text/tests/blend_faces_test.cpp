@@ -423,16 +423,7 @@ TEST_F(BlendFacesTest, RingWhoseRimIsTwoArcsClosesByItsWindingLoops) {
     // Two edges are not enough: they must both be free of vertices. A half
     // disk (an arc and a line, cut from a cylinder's top by a plane through
     // its axis) has two edges with vertices and one outer loop.
-    int solid = 0;
-    const TK_AXIS2_sf_s frame = testsupport::Frame();
-    ASSERT_EQ(TK_BODY_create_solid_cyl(4 * kMm, 6 * kMm, &frame, &solid), TK_ERROR_no_errors);
-    const TK_PLANE_sf_s cut{testsupport::Frame(0, 0, 0, {{1, 0, 0}}, {{0, 1, 0}})};
-    int plane = 0, nNew = 0;
-    int* newEdges = nullptr;
-    ASSERT_EQ(TK_PLANE_create(&cut, &plane), TK_ERROR_no_errors);
-    ASSERT_EQ(TK_BODY_imprint_plane(solid, plane, &nNew, &newEdges), TK_ERROR_no_errors);
-    TakeKernelArray(newEdges, nNew);
-    MakeHostEntities(solid);
+    const int solid = CutCylinder(4, 6, {TK_PLANE_sf_s{testsupport::Frame(0, 0, 0, {{1, 0, 0}}, {{0, 1, 0}})}});
     tag_t halfDisk = NULL_TAG;
     for (tag_t f : HostFacesOfClass(solid, TK_CLASS_plane))
         if (BoxOf(ES_solid_ask_tavrid_tag(f)).coord[2] > 5 * kMm) halfDisk = f;
@@ -454,16 +445,7 @@ TEST_F(BlendFacesTest, RingWhoseRimIsTwoArcsClosesByItsWindingLoops) {
 // the distance tolerance), so it does not follow their sharp edge and is a
 // character blend.
 TEST_F(BlendFacesTest, BlendOverOnePeriodicFaceOffItsSharpEdgeIsACharacterBlend) {
-    int solid = 0;
-    const TK_AXIS2_sf_s frame = testsupport::Frame();
-    ASSERT_EQ(TK_BODY_create_solid_cyl(100 * kMm, 100 * kMm, &frame, &solid), TK_ERROR_no_errors);
-    const TK_PLANE_sf_s cut{testsupport::Frame(0, 0, 50 * kMm)};
-    int plane = 0, nNew = 0;
-    int* newEdges = nullptr;
-    ASSERT_EQ(TK_PLANE_create(&cut, &plane), TK_ERROR_no_errors);
-    ASSERT_EQ(TK_BODY_imprint_plane(solid, plane, &nNew, &newEdges), TK_ERROR_no_errors);
-    TakeKernelArray(newEdges, nNew);
-    MakeHostEntities(solid);
+    const int solid = CutCylinder(100, 100, {TK_PLANE_sf_s{testsupport::Frame(0, 0, 50 * kMm)}});
     tag_t lower = NULL_TAG, upper = NULL_TAG;
     for (tag_t f : HostFacesOfClass(solid, TK_CLASS_cyl))
         (BoxOf(ES_solid_ask_tavrid_tag(f)).coord[2] > 40 * kMm ? upper : lower) = f;
@@ -504,18 +486,9 @@ TEST_F(BlendFacesTest, BlendOverOnePeriodicFaceOffItsSharpEdgeIsACharacterBlend)
 // middle one a connected blend (no character blend), unless that edge is one
 // the upper band shares with its own unders.
 TEST_F(BlendFacesTest, BlendRunningOnIntoANeighbouringBlendOverAPeriodicFaceIsNoCharacterBlend) {
-    int solid = 0;
-    const TK_AXIS2_sf_s frame = testsupport::Frame();
-    ASSERT_EQ(TK_BODY_create_solid_cyl(100 * kMm, 100 * kMm, &frame, &solid), TK_ERROR_no_errors);
-    for (double z : {50.0, 75.0}) {
-        const TK_PLANE_sf_s cut{testsupport::Frame(0, 0, z * kMm)};
-        int plane = 0, nNew = 0;
-        int* newEdges = nullptr;
-        ASSERT_EQ(TK_PLANE_create(&cut, &plane), TK_ERROR_no_errors);
-        ASSERT_EQ(TK_BODY_imprint_plane(solid, plane, &nNew, &newEdges), TK_ERROR_no_errors);
-        TakeKernelArray(newEdges, nNew);
-    }
-    MakeHostEntities(solid);
+    const int solid = CutCylinder(
+        100, 100,
+        {TK_PLANE_sf_s{testsupport::Frame(0, 0, 50 * kMm)}, TK_PLANE_sf_s{testsupport::Frame(0, 0, 75 * kMm)}});
     tag_t lower = NULL_TAG, middle = NULL_TAG, upper = NULL_TAG;
     for (tag_t f : HostFacesOfClass(solid, TK_CLASS_cyl)) {
         const double zMin = BoxOf(ES_solid_ask_tavrid_tag(f)).coord[2];
@@ -558,16 +531,8 @@ TEST_F(BlendFacesTest, BlendRunningOnIntoANeighbouringBlendOverAPeriodicFaceIsNo
 // the face is not. Either order of the unders gives the same.
 TEST_F(BlendFacesTest, EdgesWithinThreeAngularTolerancesOfTheSharpEdgeFollowIt) {
     constexpr double kTilt = 0.02;
-    int solid = 0;
-    const TK_AXIS2_sf_s frame = testsupport::Frame();
-    ASSERT_EQ(TK_BODY_create_solid_cyl(4 * kMm, 6 * kMm, &frame, &solid), TK_ERROR_no_errors);
-    const TK_PLANE_sf_s cut{testsupport::Frame(0, 0, 5 * kMm, {{0, std::sin(kTilt), std::cos(kTilt)}}, {{1, 0, 0}})};
-    int plane = 0, nNew = 0;
-    int* newEdges = nullptr;
-    ASSERT_EQ(TK_PLANE_create(&cut, &plane), TK_ERROR_no_errors);
-    ASSERT_EQ(TK_BODY_imprint_plane(solid, plane, &nNew, &newEdges), TK_ERROR_no_errors);
-    TakeKernelArray(newEdges, nNew);
-    MakeHostEntities(solid);
+    const int solid = CutCylinder(
+        4, 6, {TK_PLANE_sf_s{testsupport::Frame(0, 0, 5 * kMm, {{0, std::sin(kTilt), std::cos(kTilt)}}, {{1, 0, 0}})}});
     tag_t lower = NULL_TAG, upper = NULL_TAG;
     for (tag_t f : HostFacesOfClass(solid, TK_CLASS_cyl))
         (BoxOf(ES_solid_ask_tavrid_tag(f)).coord[5] > 5.5 * kMm ? upper : lower) = f;
@@ -689,16 +654,7 @@ TEST_F(BlendFacesTest, TwoEdgesWithoutVerticesCloseABlendWhateverItsLoops) {
 // Faces count by their kernel surfaces: the two bands of a cylinder's side
 // cut by a plane lie on one surface.
 TEST_F(BlendFacesTest, FacesOnOneSurfaceCountOnce) {
-    int solid = 0;
-    const TK_AXIS2_sf_s frame = testsupport::Frame();
-    ASSERT_EQ(TK_BODY_create_solid_cyl(4 * kMm, 6 * kMm, &frame, &solid), TK_ERROR_no_errors);
-    const TK_PLANE_sf_s cut{testsupport::Frame(0, 0, 3 * kMm)};
-    int plane = 0, nNew = 0;
-    int* newEdges = nullptr;
-    ASSERT_EQ(TK_PLANE_create(&cut, &plane), TK_ERROR_no_errors);
-    ASSERT_EQ(TK_BODY_imprint_plane(solid, plane, &nNew, &newEdges), TK_ERROR_no_errors);
-    TakeKernelArray(newEdges, nNew);
-    MakeHostEntities(solid);
+    const int solid = CutCylinder(4, 6, {TK_PLANE_sf_s{testsupport::Frame(0, 0, 3 * kMm)}});
     const std::vector<tag_t> bands = HostFacesOfClass(solid, TK_CLASS_cyl);
     ASSERT_EQ(bands.size(), 2u);
     int surfaces[2] = {0, 0};

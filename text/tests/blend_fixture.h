@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <initializer_list>
 #include <vector>
 
 #include "calculus/evaluator.h"
@@ -181,6 +182,22 @@ protected:
         return block;
     }
     void MakeHostEntities(int body) { PX_create_body_entities(part, body); }
+    // A solid cylinder of the radius and height (mm) along Z from the origin,
+    // imprinted by each plane in turn, with its host entities.
+    int CutCylinder(double radius_mm, double height_mm, std::initializer_list<TK_PLANE_sf_s> cuts) {
+        int solid = 0;
+        const TK_AXIS2_sf_s frame = testsupport::Frame();
+        EXPECT_EQ(TK_BODY_create_solid_cyl(radius_mm * kMm, height_mm * kMm, &frame, &solid), TK_ERROR_no_errors);
+        for (const TK_PLANE_sf_s& cut : cuts) {
+            int plane = 0, nNew = 0;
+            int* newEdges = nullptr;
+            EXPECT_EQ(TK_PLANE_create(&cut, &plane), TK_ERROR_no_errors);
+            EXPECT_EQ(TK_BODY_imprint_plane(solid, plane, &nNew, &newEdges), TK_ERROR_no_errors);
+            testsupport::TakeKernelArray(newEdges, nNew);
+        }
+        MakeHostEntities(solid);
+        return solid;
+    }
 };
 
 }  // namespace blendfixture
