@@ -13,6 +13,7 @@
 #include "instances/component_pattern.h"
 #include "instances/context.h"
 #include "instances/occ.h"
+#include "numera/mtx.h"
 #include "testsupport/errors.h"
 #include "testsupport/paths.h"
 
@@ -418,6 +419,45 @@ TEST(OccUnits, MillimetrePartInAnInchSubAssembly) {
     EXPECT_NEAR(out[1], 126.4, 1e-12);
     CONTEXT_set_work_occ(NULL_TAG);
     for (tag_t part : {top, sub, leaf}) PART_close(part);
+}
+
+}  // namespace
+
+namespace {
+
+// A transform for work-part points adjusted for an occurrence seen in design in
+// context takes the prototype's points: the leaf's point (1, 2, 3) in inches is
+// 25.4 times that, 5 mm further up Y, in the sub-assembly that is the work part,
+// then the transform itself (7 up Z). Out of context, or for anything but an entity
+// occurrence, the transform stays.
+TEST_F(Occ, TransformsAdjustedForDesignInContext) {
+    const tag_t width = EXP_create_exp_tag(leaf, "width = 3");
+    const tag_t occ = OCC_establish_occurrence(LeafOcc(), width);
+    MTX4_s lift;
+    MTX4_identity(&lift);
+    lift.m[11] = 7;
+    MTX4_s adjusted = lift;
+    OCC_adjust_design_in_context_mtx4(occ, &adjusted);
+    EXPECT_TRUE(MTX4_is_equal(&adjusted, &lift, 0.0)) << "out of context";
+    OCC_adjust_design_in_context_mtx4(occ, nullptr);
+
+    const tag_t rootBefore = CONTEXT_ask_root_part();
+    CONTEXT_set_root_part_quiet(assy);
+    CONTEXT_set_work_occ(OCC_ask_children_of_part_occ(root).at(0));
+    ASSERT_TRUE(CONTEXT_ask_in_context());
+    MTX4_s plain = lift;
+    OCC_adjust_design_in_context_mtx4(width, &plain);
+    OCC_adjust_design_in_context_mtx4(occ, &adjusted);
+    OCC_adjust_design_in_context_mtx4(occ, nullptr);
+    CONTEXT_set_work_occ(NULL_TAG);
+    CONTEXT_set_root_part_quiet(rootBefore);
+    EXPECT_TRUE(MTX4_is_equal(&plain, &lift, 0.0)) << "no occurrence";
+    const double p[3] = {1, 2, 3};
+    double q[3];
+    MTX4_transform_point(&adjusted, p, q);
+    EXPECT_NEAR(q[0], 25.4, 1e-12);
+    EXPECT_NEAR(q[1], 50.8 + 5.0, 1e-12);
+    EXPECT_NEAR(q[2], 76.2 + 7.0, 1e-12);
 }
 
 }  // namespace

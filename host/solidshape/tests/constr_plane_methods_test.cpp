@@ -4,6 +4,8 @@
 // constraint's geometry.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -11,6 +13,8 @@
 #include "docutools/docutools.h"
 #include "docutools/solid.h"
 #include "solidshape/constr_plane_methods.h"
+#include "testsupport/errors.h"
+#include "solidshape/constr_plane_geometry.h"
 #include "testsupport/constraint_geometry.h"
 #include "testsupport/kernel.h"
 #include "testsupport/part.h"
@@ -195,4 +199,53 @@ TEST(ConstrPlaneMethods, ClassifiesAConstraintByItsMethod) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(CONSTR_MNGMT_classify_constraint(c.method, c.index, c.count, c.codes), c.kind) << c.what;
+}
+
+// Objects set into a record: an entry that held a constraint keeps its kind, side
+// and value; a new one takes its method's kind, or "through" when the method has
+// no set that fits; entries beyond the count are cleared. A count out of range,
+// or objects missing, change nothing.
+TEST(ConstrPlaneMethods, ObjectsSetIntoARecord) {
+    testsupport::ConstraintGeometryInstalled installed;
+    const tag_t point = testsupport::AddConstraintGeometry(CONSTR_GEOMETRY_POINT, {0, 0, 0});
+    const tag_t line = testsupport::AddConstraintGeometry(CONSTR_GEOMETRY_LINE, {0, 0, 0}, {0, 0, 1});
+    CONSTR_MNGMT_data_t data = Record({{CONSTR_GEOM_PLANE, CONSTR_KIND_DISTANCE}, {CONSTR_GEOM_POINT, 0}});
+    data.num_constraints = data.num_geoms = 1;
+    data.constraints[0].value = 5;
+    data.constraints[0].role = 1;
+    data.constraints[1].value = 9;
+    data.method_type = CONSTR_METHOD_POINT_DIR;
+    const tag_t objects[2] = {point, line};
+    CONSTR_MNGMT_plane_set_geometry(&data, 2, objects);
+    EXPECT_EQ(data.num_constraints, 2);
+    EXPECT_EQ(data.num_geoms, 2);
+    EXPECT_EQ(data.constraints[0].kind, CONSTR_KIND_DISTANCE);
+    EXPECT_EQ(data.constraints[0].value, 5);
+    EXPECT_EQ(data.constraints[0].role, 1);
+    EXPECT_EQ(data.constraints[0].geom_code, CONSTR_GEOM_POINT);
+    EXPECT_EQ(data.constraints[1].kind, CONSTR_KIND_PERPENDICULAR);
+    EXPECT_EQ(data.constraints[1].value, 0);  // a new entry starts clear
+    EXPECT_EQ(data.constraints[1].geom, line);
+
+    data.method_type = 0;  // no method: a new entry is a "through" one
+    data.constraints[2].kind = CONSTR_KIND_ANGLE;
+    const tag_t three[3] = {point, line, point};
+    CONSTR_MNGMT_plane_set_geometry(&data, 3, three);
+    EXPECT_EQ(data.constraints[2].kind, CONSTR_KIND_THROUGH);
+    CONSTR_MNGMT_plane_set_geometry(&data, 1, objects);
+    EXPECT_EQ(data.num_geoms, 1);
+    EXPECT_EQ(data.constraints[1].geom, NULL_TAG);
+    EXPECT_STREQ(data.constraints[1].exp_name, "0.0");
+
+    for (const int count : {-1, CONSTR_MNGMT_MAX_CONSTRAINTS + 1}) {
+        const CONSTR_MNGMT_data_t before = data;
+        EXPECT_EQ(testsupport::CodeOf([&] { CONSTR_MNGMT_plane_set_geometry(&data, count, three); }),
+                  CONSTR_ERR_BAD_RECORD)
+            << count;
+        EXPECT_EQ(std::memcmp(&before, &data, sizeof data), 0) << count;
+    }
+    EXPECT_EQ(testsupport::CodeOf([&] { CONSTR_MNGMT_plane_set_geometry(&data, 2, nullptr); }), CONSTR_ERR_BAD_RECORD);
+    const std::string text = testsupport::RaisedText(CONSTR_ERR_BAD_RECORD,
+                                                     [&] { CONSTR_MNGMT_plane_set_geometry(&data, 4, three); });
+    EXPECT_NE(text.find("at most 3 defining objects, not 4"), std::string::npos) << text;
 }
