@@ -383,9 +383,16 @@ TEST_F(Planes, ConstraintGeometryThroughReferencesAndInContext) {
     testsupport::ExpectNear3(shown(edgeRef, 0, true), 3, 5, 0, kTol);
     testsupport::ExpectNear3(shown(edgeRef, 0, false), 0, 0, 0, 0.0);
 
-    // The work part placed 10 along x in an assembly, another component 20 along y.
+    // The work part placed 10 along x in an assembly, another component 20 along y;
+    // the work part holds a component of its own.
     const tag_t assembly = testsupport::NewPart("plane_display_assembly");
     const tag_t other = testsupport::NewPart("plane_display_other");
+    const tag_t child = testsupport::NewPart("plane_display_child");
+    const double up[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 30, 0, 0, 0, 1};
+    const tag_t childInstance = OCC_create_instance(part.Tag(), child, up, "CHILD");
+    tag_t inChild = NULL_TAG;
+    const double low[3] = {4, 5, 6};
+    ES_create_point_in_part(child, low, &inChild);
     const double work[16] = {1, 0, 0, 10, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     const double beside[16] = {1, 0, 0, 0, 0, 1, 0, 20, 0, 0, 1, 0, 0, 0, 0, 1};
     const tag_t workInstance = OCC_create_instance(assembly, part.Tag(), work, "WORK");
@@ -403,10 +410,19 @@ TEST_F(Planes, ConstraintGeometryThroughReferencesAndInContext) {
     CONTEXT_set_work_occ(OCC_find_child_part_occ_of_instance(root, workInstance));
     ASSERT_TRUE(CONTEXT_ask_in_context());
     const Math::Point3 carried = shown(occurrence, 0, false), asItStands = shown(occurrence, 0, true);
+    // Geometry down the hierarchy from the work part is not carried: boxed as
+    // itself, it boxes nothing.
+    const tag_t childOcc = OCC_find_child_part_occ_of_instance(OCC_find_child_part_occ_of_instance(root, workInstance),
+                                                               childInstance);
+    const tag_t below = OCC_establish_occurrence(childOcc, inChild);
+    ASSERT_TRUE(CONTEXT_IsDownHierarchy(below));
+    const Math::Point3 downHierarchy = shown(below, 0, false);
     CONTEXT_set_work_occ(NULL_TAG);
     CONTEXT_set_root_part_quiet(part.Tag());
     PART_close(assembly);
     PART_close(other);
+    PART_close(child);
+    testsupport::ExpectNear3(downHierarchy, 0, 0, 0, 0.0);
     testsupport::ExpectNear3(outOfContext, 0, 0, 0, 0.0);
     testsupport::ExpectNear3(carried, -9, 22, 0, kTol);
     testsupport::ExpectNear3(asItStands, 1, 2, 0, kTol);
