@@ -192,7 +192,9 @@ TEST_F(TextOnFaces, TheSectionIsTheChainOfTheCurveNearestThePoint) {
             evcrvp(cut, range);
             evcrve(cut, 1, range[0], start);
             EXPECT_NEAR(ev_crv_length(cut, range, 0.0), kHeight, 1e-6);
-            if (reference != nullptr) EXPECT_GT(start[5] * reference[2], 0.0) << y;
+            if (reference != nullptr) {
+                EXPECT_GT(start[5] * reference[2], 0.0) << y;
+            }
         }
 }
 
@@ -383,7 +385,9 @@ TEST_F(TextProjection, EachSegmentGetsItsMastersProjectionOnTheFace) {
                 EXPECT_NE(s.output_curves[i], s.master_curve) << c.what;
                 for (const auto& p : SamplesOf(s.output_curves[i])) {
                     EXPECT_LT(c.off(p), kTolerance) << c.what;
-                    if (flat) EXPECT_NEAR(DistanceToCurve(s.master_curve, p), 3.0, kTolerance);
+                    if (flat) {
+                        EXPECT_NEAR(DistanceToCurve(s.master_curve, p), 3.0, kTolerance);
+                    }
                 }
             }
         }
