@@ -186,6 +186,23 @@ TEST_F(SystemFonts, AFaceWithoutAnMIsScaledByItsCapHeight) {
     EXPECT_EQ(client.num_characters, 0);
 }
 
+// A bitmap face is no outline face: it is not listed, and naming it finds
+// nothing that can be drawn.
+TEST_F(SystemFonts, ABitmapFaceIsNeitherListedNorRealised) {
+    int count = 0;
+    TTG_choose_font_t** fonts = nullptr;
+    TTG_read_system_fonts(&count, &fonts);
+    for (int i = 0; i < count; ++i) EXPECT_STRNE(fonts[i]->font_name, "Figur Test Bitmap");
+    TTG_free_system_fonts(count, fonts);
+    TTG_client_data_t client{};
+    const TEXT_s text{"M"};
+    const TTG_font_data_t bitmap = Font("Figur Test Bitmap", 0, 10);
+    EXPECT_EQ(
+        testsupport::RaisedText(TTG_ERR_DRAWING, [&] { TTG_create_segments(&text, &bitmap, false, &client, nullptr); }),
+        "Logical font creation failed.");
+    EXPECT_EQ(client.num_characters, 0);
+}
+
 TEST_F(SystemFonts, ScriptsMapToTheirCharacterSets) {
     const struct {
         int script, charset;

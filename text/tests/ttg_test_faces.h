@@ -248,9 +248,22 @@ inline const std::vector<TestFace>& TestFaces() {
     return faces;
 }
 
-// Writes the test faces into `directory` (made when missing).
+// A bitmap face (BDF) of one 8-pixel "M", family "Figur Test Bitmap": no
+// outline face.
+inline const char* const kBitmapFace =
+    "STARTFONT 2.1\n"
+    "FONT -figur-Figur Test Bitmap-medium-r-normal--8-80-75-75-c-80-iso10646-1\n"
+    "SIZE 8 75 75\nFONTBOUNDINGBOX 8 8 0 0\n"
+    "STARTPROPERTIES 4\nFAMILY_NAME \"Figur Test Bitmap\"\nFONT_ASCENT 8\nFONT_DESCENT 0\nDEFAULT_CHAR 77\n"
+    "ENDPROPERTIES\nCHARS 1\n"
+    "STARTCHAR M\nENCODING 77\nSWIDTH 1000 0\nDWIDTH 8 0\nBBX 8 8 0 0\n"
+    "BITMAP\nC3\nE7\nFF\nDB\nC3\nC3\nC3\nC3\nENDCHAR\nENDFONT\n";
+
+// Writes the test faces, and the bitmap face, into `directory` (made when
+// missing).
 inline void WriteTestFaces(const std::string& directory) {
     std::filesystem::create_directories(directory);
+    std::ofstream(std::filesystem::path(directory) / "FigurTestBitmap.bdf") << kBitmapFace;
     for (const TestFace& face : TestFaces()) {
         const std::vector<std::uint8_t> bytes = TrueTypeBytes(face);
         std::ofstream(std::filesystem::path(directory) / face.file, std::ios::binary)
