@@ -92,13 +92,15 @@ private:
     std::vector<tag_t> m_curves;
 };
 
-// The kernel faces of face references: each reference's face and its kernel face.
+// The kernel faces of face references: each reference's face and its kernel
+// face. A reference that names no face cannot be sewn, so the faces cannot be.
 std::vector<int> KernelFaces(const std::vector<tag_t>& references) {
     std::vector<int> faces;
     for (tag_t reference : references) {
         const tag_t face = FREF_ask_zw_eid(reference);
         const int kernelFace = face != NULL_TAG ? ES_solid_ask_tavrid_tag(face) : 0;
-        if (kernelFace != 0) faces.push_back(kernelFace);
+        if (kernelFace == 0) Raise(TTG_ERR_SEW_FACES, "A face reference names no face to sew.");
+        faces.push_back(kernelFace);
     }
     return faces;
 }
@@ -198,14 +200,13 @@ std::vector<int> ContourStarts(const TTG_character_t& character) {
     return starts;
 }
 
-// Gives a segment its new output list; earlier outputs that are neither the
-// master nor kept are deleted.
+// Gives a segment its new output list; earlier outputs other than the master
+// are deleted (the new outputs are curves just made, never among them).
 void ReplaceOutputs(TTG_segment_t& segment, const std::vector<tag_t>& outputs, std::vector<tag_t>& doomed) {
     const bool alias = segment.output_curves == &segment.master_curve;
     for (int i = 0; !alias && segment.output_curves != nullptr && i < segment.num_output_curves; ++i) {
         const tag_t old = segment.output_curves[i];
-        if (old != segment.master_curve && std::find(outputs.begin(), outputs.end(), old) == outputs.end())
-            doomed.push_back(old);
+        if (old != segment.master_curve) doomed.push_back(old);
     }
     if (!alias) SM_free(segment.output_curves);
     segment.output_curves = nullptr;

@@ -1,5 +1,5 @@
 // System fonts and the outline records of strings set in them, on the faces of
-// fonts-dejavu-core alone.
+// fonts-dejavu-core and the small faces the tests write themselves.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -16,7 +16,9 @@
 #include "testsupport/fonts.h"
 #include "testsupport/memory.h"
 #include "text/ttg.h"
+#include "testsupport/paths.h"
 #include "ttg_fixture.h"
+#include "ttg_test_faces.h"
 
 namespace {
 
@@ -27,7 +29,9 @@ using ttgtest::Segments;
 class SystemFonts : public testsupport::LibraryPartTest {
 protected:
     static void SetUpTestSuite() {
-        testsupport::UseDejaVuCoreFontsOnly();
+        const std::string faces = testsupport::TempPath("ttg_test_faces");
+        ttgtest::WriteTestFaces(faces);
+        testsupport::UseDejaVuCoreFontsAnd(faces);
         LibraryPartTest::SetUpTestSuite();
     }
     static TTG_font_data_t Font(const char* name, int style = 0, double height = 10, int kerning = 0) {
@@ -60,9 +64,10 @@ TEST_F(SystemFonts, TheListHasOneEntryPerFaceNameWithItsScriptsAndStyles) {
     int count = 0;
     TTG_choose_font_t** fonts = nullptr;
     TTG_read_system_fonts(&count, &fonts);
-    ASSERT_EQ(count, 3);
+    // The three DejaVu families come first, before the eight of the test faces.
+    ASSERT_EQ(count, 3 + 8);
     const char* names[] = {"DejaVu Sans", "DejaVu Sans Mono", "DejaVu Serif"};
-    for (int i = 0; i < count; ++i) {
+    for (int i = 0; i < 3; ++i) {
         EXPECT_STREQ(fonts[i]->font_name, names[i]);
         ASSERT_GT(fonts[i]->num_scripts, 1) << names[i];
         // Regular and bold faces, both listed under every script.
@@ -83,12 +88,119 @@ TEST_F(SystemFonts, TheListHasOneEntryPerFaceNameWithItsScriptsAndStyles) {
     // add Arabic and Vietnamese, Sans Hebrew.
     const std::set<int> expected[] = {
         {1, 2, 4, 6, 8, 9, 10, 13, 14, 16, 17}, {1, 2, 4, 6, 8, 9, 10, 13, 14, 16}, {1, 2, 4, 6, 8, 9, 10, 13}};
-    for (int i = 0; i < count; ++i) {
+    for (int i = 0; i < 3; ++i) {
         std::set<int> scripts;
         for (int s = 0; s < fonts[i]->num_scripts; ++s) scripts.insert(fonts[i]->scripts[s].script);
         EXPECT_EQ(scripts, expected[i]) << names[i];
     }
     TTG_free_system_fonts(count, fonts);
+}
+
+// Faces without an OS/2 table take their styles from the head table and count
+// under "Other"; so do faces whose code pages stand for no listed script. A
+// family's scripts are those of all its faces, each once, and each carries the
+// styles of all its faces.
+TEST_F(SystemFonts, TestFacesAreListedUnderTheScriptsOfTheirCodePagesWithTheirStyles) {
+    testsupport::HostMemoryBalance balance;
+    int count = 0;
+    TTG_choose_font_t** fonts = nullptr;
+    TTG_read_system_fonts(&count, &fonts);
+    const struct {
+        const char* name;
+        std::multiset<int> scripts;
+        int styles;
+    } cases[] = {
+        {"Figur Test Bare", {0}, 6},                 // bold italic, no OS/2
+        {"Figur Test Blank", {1}, 1},                // regular
+        {"Figur Test Cap", {1}, 1},                  // regular
+        {"Figur Test Italic", {18, 11, 15, 12}, 2},  // Thai, Shift JIS, Johab, Symbol
+        {"Figur Test Mixed", {1, 0}, 1 | 4},         // the bold face has no OS/2
+        {"Figur Test Semibold", {1}, 1},             // weight 600, oblique: neither bold nor italic
+        {"Figur Test Unlisted", {0}, 1},             // code-page bit 22 alone
+        {"Figur Test Unlisted Mixed", {0}, 1 | 4},   // bit 22, and a bold face without code pages
+    };
+    ASSERT_EQ(count, 3 + static_cast<int>(std::size(cases)));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const TTG_choose_font_t& font = *fonts[3 + i];
+        EXPECT_STREQ(font.font_name, cases[i].name);
+        std::multiset<int> scripts;
+        for (int s = 0; s < font.num_scripts; ++s) {
+            scripts.insert(font.scripts[s].script);
+            EXPECT_EQ(font.scripts[s].styles, cases[i].styles) << cases[i].name;
+        }
+        EXPECT_EQ(scripts, cases[i].scripts) << cases[i].name;
+    }
+    TTG_free_system_fonts(count, fonts);
+}
+
+// The realised face's italic bit and weight are those of its OS/2 table, or of
+// its head table without one; a request for a character set the face does not
+// cover is not checked.
+TEST_F(SystemFonts, TheFontCheckReadsItalicAndWeightFromTheFace) {
+    const struct {
+        const char* name;
+        int style, script, check;
+    } cases[] = {
+        {"Figur Test Italic", 1, 0, 0},     {"Figur Test Italic", 0, 0, 101},
+        {"Figur Test Italic", 3, 0, 102},   {"Figur Test Italic", 0, 18, 101},  // Thai: covered, so checked
+        {"Figur Test Italic", 0, 1, 0},                                         // Western: not covered, so not checked
+        {"Figur Test Bare", 3, 0, 0},       {"Figur Test Bare", 0, 0, 101},
+        {"Figur Test Bare", 1, 0, 102},     {"Figur Test Mixed", 2, 0, 0},       // the bold face, without OS/2
+        {"Figur Test Mixed", 0, 0, 0},      {"Figur Test Semibold", 0, 0, 102},  // weight 600; oblique is not italic
+        {"Figur Test Semibold", 2, 0, 102}, {"Figur Test Semibold", 1, 0, 101},
+    };
+    for (const auto& c : cases) {
+        TTG_font_data_t font = Font(c.name, c.style);
+        font.script = c.script;
+        int check = -1;
+        ClientOwner text{Outline("MI", font, &check)};
+        EXPECT_EQ(check, c.check) << c.name << ", style " << c.style << ", script " << c.script;
+        EXPECT_EQ(text.client.num_characters, 2) << c.name;
+    }
+}
+
+// A face without a capital M takes its cap height as the reference: an "I" 700
+// units high under a cap height of 500 stands 1.4 times the height asked for.
+// A face with neither cannot be scaled.
+TEST_F(SystemFonts, AFaceWithoutAnMIsScaledByItsCapHeight) {
+    const auto extent = [](const TTG_client_data_t& client) {
+        double low = INFINITY, high = -INFINITY;
+        for (const auto& ref : Segments(client))
+            for (const Orvo::Math::Point3* p : {&ref.segment->data->start, &ref.segment->data->end}) {
+                low = std::min(low, p->y);
+                high = std::max(high, p->y);
+            }
+        return std::pair{low, high};
+    };
+    ClientOwner capped{Outline("I", Font("Figur Test Cap", 0, 10))};
+    EXPECT_NEAR(extent(capped.client).first, 0.0, 1e-12);
+    EXPECT_NEAR(extent(capped.client).second, 14.0, 1e-9);
+    ClientOwner measured{Outline("I", Font("Figur Test Italic", 1, 10))};
+    EXPECT_NEAR(extent(measured.client).second, 10.0, 1e-9) << "the M of the face, as high as its I";
+    TTG_client_data_t client{};
+    const TEXT_s text{"I"};
+    const TTG_font_data_t blank = Font("Figur Test Blank", 0, 10);
+    EXPECT_EQ(
+        testsupport::RaisedText(TTG_ERR_DRAWING, [&] { TTG_create_segments(&text, &blank, false, &client, nullptr); }),
+        "Character drawing failed, no points rendered.");
+    EXPECT_EQ(client.num_characters, 0);
+}
+
+// A bitmap face is no outline face: it is not listed, and naming it finds
+// nothing that can be drawn.
+TEST_F(SystemFonts, ABitmapFaceIsNeitherListedNorRealised) {
+    int count = 0;
+    TTG_choose_font_t** fonts = nullptr;
+    TTG_read_system_fonts(&count, &fonts);
+    for (int i = 0; i < count; ++i) EXPECT_STRNE(fonts[i]->font_name, "Figur Test Bitmap");
+    TTG_free_system_fonts(count, fonts);
+    TTG_client_data_t client{};
+    const TEXT_s text{"M"};
+    const TTG_font_data_t bitmap = Font("Figur Test Bitmap", 0, 10);
+    EXPECT_EQ(
+        testsupport::RaisedText(TTG_ERR_DRAWING, [&] { TTG_create_segments(&text, &bitmap, false, &client, nullptr); }),
+        "Logical font creation failed.");
+    EXPECT_EQ(client.num_characters, 0);
 }
 
 TEST_F(SystemFonts, ScriptsMapToTheirCharacterSets) {

@@ -1,6 +1,6 @@
 // The fonts a text test or benchmark sees: only the faces of the Debian package
 // fonts-dejavu-core (DejaVu Sans, Sans Mono and Serif, each regular and bold),
-// whatever else the machine has installed. The fontconfig configuration is made
+// and any faces the test writes itself, whatever else the machine has installed. The fontconfig configuration is made
 // in a scratch directory (one per process) and named by FONTCONFIG_FILE; it must
 // be in place before the first font is asked for in the process.
 #pragma once
@@ -27,9 +27,10 @@ inline const std::vector<std::string>& DejaVuCoreFaces() {
 
 inline std::string DejaVuCoreFace(const std::string& file) { return std::string(kDejaVuCoreDirectory) + "/" + file; }
 
-// Makes the process's fontconfig see the core DejaVu faces alone; answers the
-// configuration file. Repeated calls reuse it.
-inline std::string UseDejaVuCoreFontsOnly() {
+// Makes the process's fontconfig see the core DejaVu faces and the faces in
+// `more` (a directory, or none when empty) alone; answers the configuration
+// file. Repeated calls reuse it.
+inline std::string UseDejaVuCoreFontsAnd(const std::string& more) {
     namespace fs = std::filesystem;
     const fs::path root = TempPath("dejavu_core_fonts");
     const fs::path faces = root / "faces";
@@ -41,12 +42,18 @@ inline std::string UseDejaVuCoreFontsOnly() {
         std::error_code ignored;
         if (!fs::exists(link)) fs::create_symlink(DejaVuCoreFace(face), link, ignored);
     }
-    std::ofstream(config) << "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n<fontconfig>\n"
-                          << "  <dir>" << faces.string() << "</dir>\n"
-                          << "  <cachedir>" << (root / "cache").string() << "</cachedir>\n"
-                          << "</fontconfig>\n";
+    std::ofstream out(config);
+    out << "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n<fontconfig>\n"
+        << "  <dir>" << faces.string() << "</dir>\n";
+    if (!more.empty()) out << "  <dir>" << more << "</dir>\n";
+    out << "  <cachedir>" << (root / "cache").string() << "</cachedir>\n"
+        << "</fontconfig>\n";
+    out.close();
     ::setenv("FONTCONFIG_FILE", config.string().c_str(), 1);
     return config.string();
 }
+
+// Makes the process's fontconfig see the core DejaVu faces alone.
+inline std::string UseDejaVuCoreFontsOnly() { return UseDejaVuCoreFontsAnd({}); }
 
 }  // namespace testsupport
