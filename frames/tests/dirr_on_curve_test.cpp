@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -178,11 +179,13 @@ TEST_F(DirectionsOnCurvesAtPoints, NoNormalOfALineAtAPointForAnyUpdateOption) {
         {false, 3, SO_update_within_modeling, 1520038},
     };
     for (const Case& c : cases) {
-        // Made without evaluating, then evaluated under the update option.
-        const tag_t dirr =
-            c.atAPoint
-                ? DIRR__create_on_curve_at_point(Part(), SO_update_dont_update, line, point, c.option, false, false)
-                : DIRR_create_on_curve(Part(), SO_update_dont_update, line, Scalar(0.5), c.option, false);
+        // Made without evaluating, given the option (the creators refuse one out of
+        // range), then evaluated under the update option.
+        const tag_t dirr = c.atAPoint ? DIRR__create_on_curve_at_point(Part(), SO_update_dont_update, line, point,
+                                                                       DIRR_ON_CURVE_TANGENT, false, false)
+                                      : DIRR_create_on_curve(Part(), SO_update_dont_update, line, Scalar(0.5),
+                                                             DIRR_ON_CURVE_TANGENT, false);
+        static_cast<DIRR_on_curve_parms*>(SO_ask_parms(dirr))->SetOption(c.option);
         SO_set_update_option(dirr, c.update);
         EXPECT_EQ(CodeOf([&] { SO_ask_parms(dirr)->update_so(SO_update_mode_normal); }), c.code)
             << c.atAPoint << " " << c.option << " " << c.update;
@@ -650,4 +653,103 @@ TEST_F(DirectionsOnCurvesAtPoints, AtTheNearestPointOfAWindingCurveNotALocalOne)
         EXPECT_LE(Math::Distance(DIRR_ask_point(dirr).data(), probe.data()), best + 1e-9) << k;
         EXPECT_GT(Math::Distance(DIRR_ask_point(dirr).data(), probe.data()), best - 1e-3) << k;
     }
+}
+
+// The creators refuse an option outside tangent, normal and binormal (1520038),
+// and a direction at a point without its point or curve (1520028), before
+// anything is made, also when the direction would not be evaluated yet.
+TEST_F(DirectionsOnCurvesAtPoints, CreatorsRefuseAnUnknownOptionOrAMissingParent) {
+    const tag_t arc = HalfCircle();
+    const tag_t point = PlainPoint(1, 1, 0);
+    const tag_t t = Scalar(0.5);
+    const SO_update_option_t wait = SO_update_dont_update;
+    struct Case {
+        const char* what;
+        std::function<tag_t()> create;
+        int code;
+    };
+    const Case cases[] = {
+        {"at a parameter, option 3", [&] { return DIRR_create_on_curve(Part(), wait, arc, t, 3, false); }, 1520038},
+        {"at a parameter, option -1", [&] { return DIRR_create_on_curve(Part(), wait, arc, t, -1, false); }, 1520038},
+        {"at a point, option 3",
+         [&] { return DIRR__create_on_curve_at_point(Part(), wait, arc, point, 3, false, false); }, 1520038},
+        {"at a point, option -1",
+         [&] { return DIRR__create_on_curve_at_point(Part(), wait, arc, point, -1, false, false); }, 1520038},
+        {"at a point, no point",
+         [&] {
+             return DIRR__create_on_curve_at_point(Part(), wait, arc, NULL_TAG, DIRR_ON_CURVE_TANGENT, false, false);
+         },
+         1520028},
+        {"at a point, no curve",
+         [&] {
+             return DIRR__create_on_curve_at_point(Part(), wait, NULL_TAG, point, DIRR_ON_CURVE_TANGENT, false, false);
+         },
+         1520028},
+        {"checked, option 5", [&] { return DIRR_create_on_curve_at_point_checked(Part(), wait, arc, point, 5, false); },
+         1520038},
+        {"on its point's curve, option 3",
+         [&] { return DirectionOnParentCurveAtPointParms::CreateDirection(Part(), wait, point, arc, 3, false); },
+         1520038},
+        {"on its point's curve, no point",
+         [&] {
+             return DirectionOnParentCurveAtPointParms::CreateDirection(Part(), wait, NULL_TAG, arc,
+                                                                        DIRR_ON_CURVE_TANGENT, false);
+         },
+         1520028},
+    };
+    for (const Case& c : cases) {
+        const std::size_t objects = OM_ask_object_count();
+        EXPECT_EQ(CodeOf(c.create), c.code) << c.what;
+        EXPECT_EQ(OM_ask_object_count(), objects) << c.what;
+    }
+    // The last option, with the curve left to the point, is accepted.
+    EXPECT_NE(DIRR__create_on_curve_at_point(Part(), wait, arc, point, DIRR_ON_CURVE_BINORMAL, false, false), NULL_TAG);
+    EXPECT_NE(DirectionOnParentCurveAtPointParms::CreateDirection(Part(), wait, point, NULL_TAG, DIRR_ON_CURVE_TANGENT,
+                                                                  false),
+              NULL_TAG);
+}
+
+// A point on a curve whose definition has lost its curve or its scalar makes no
+// direction (0, nothing made, no error), whichever creator is asked.
+TEST_F(DirectionsOnCurvesAtPoints, APointOnACurveWithoutItsCurveOrScalarMakesNone) {
+    const tag_t arc = HalfCircle();
+    for (const bool loseCurve : {true, false}) {
+        SCOPED_TRACE(loseCurve ? "no curve" : "no scalar");
+        const tag_t point = POINT_create_on_curve(Part(), SO_update_within_modeling, arc, Scalar(0.25), false);
+        auto* parms = static_cast<POINT_on_curve_parms*>(SO_ask_parms(point));
+        if (loseCurve)
+            parms->SetCurve(NULL_TAG);
+        else
+            parms->SetT(NULL_TAG);
+        ASSERT_TRUE(POINT_is_on_curve(point));
+        const std::size_t objects = OM_ask_object_count();
+        tag_t made = 1;
+        EXPECT_EQ(CodeOf([&] {
+                      made = DIRR_create_direction_from_point_on_curve(Part(), point, SO_update_within_modeling,
+                                                                       DIRR_ON_CURVE_TANGENT, false);
+                  }),
+                  0);
+        EXPECT_EQ(made, NULL_TAG);
+        EXPECT_EQ(CodeOf([&] { made = DIRR_create_on_curve_from_point(point, false, SO_update_within_modeling); }), 0);
+        EXPECT_EQ(made, NULL_TAG);
+        EXPECT_EQ(OM_ask_object_count(), objects);
+    }
+}
+
+// A point at an arc length has no parameter expression to lend: the direction's
+// new expression starts from its own value even when the point's length follows
+// an expression, and asking raises nothing.
+TEST_F(DirectionsOnCurvesAtPoints, AnExpressionFromAPointAtAnArcLengthTakesTheDirectionsValue) {
+    const tag_t arc = HalfCircle();
+    const tag_t length = SCALAR_create_exp(Part(), SO_update_within_modeling, EXP_create_exp_tag(Part(), "len = 3"), 0);
+    const tag_t byLength = POINT_create_on_curve(Part(), SO_update_within_modeling, arc, length,
+                                                 POINT_on_curve_arc_length, false);
+    ASSERT_NE(byLength, NULL_TAG);
+    const tag_t dirr = DIRR_create_on_curve(Part(), SO_update_within_modeling, arc, Scalar(0.4), DIRR_ON_CURVE_TANGENT,
+                                            false);
+    EXPECT_EQ(CodeOf([&] { DIRR_on_curve_create_expression(byLength, dirr, SO_update_within_modeling); }), 0);
+    tag_t exp = NULL_TAG;
+    DIRR_ask_curve_u_param_exp(dirr, &exp);
+    ASSERT_NE(exp, NULL_TAG);
+    EXPECT_STREQ(EXP_ask_formula_of_exp_tag(exp), "0.400000");
 }

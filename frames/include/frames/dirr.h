@@ -148,7 +148,8 @@ tag_t DIRR_create_on_curve(tag_t part, SO_update_option_t option, tag_t curve, t
 // normal or binormal there (a line has none, whatever the update option:
 // 1520017, 1520018). `beyond` lets the nearest point lie on the curve's
 // continuation (directions marked qv8); the parameter scalar stays 0. A point or
-// curve of 0 fails with 1520028 at evaluation. Nothing is left when it fails.
+// curve of 0 is refused with 1520028, an option outside 0 to 2 with 1520038 (as
+// by every creator here), before anything is made. Nothing is left when it fails.
 tag_t DIRR__create_on_curve_at_point(tag_t part, SO_update_option_t option, tag_t curve, tag_t point, int dirOption,
                                      bool flip, bool beyond);
 // The same, with `beyond` taken from a point on a curve by a location other than
