@@ -187,3 +187,58 @@ TEST_F(DirectionsOnFaces, AtAPointBeforeAndAtItsEvaluations) {
     EXPECT_NEAR(SCALAR_ask_double(uv[1]), 0.03, 1e-12);
     ExpectNear3(DIRR_ask_point(dirr), 10, 30, 0, kClose);
 }
+
+// A face whose kernel face is gone cannot be evaluated: the evaluation fails with
+// 1520028, and the recomputed vector of an older direction is (0, 0, 0).
+TEST_F(DirectionsOnFaces, AFaceThatCannotBeEvaluated) {
+    int sheet = 0;
+    ASSERT_EQ(TK_SURF_make_sheet_body(testsupport::Plane(testsupport::Frame()), TK_UVBOX_s{{0, 0, 0.05, 0.05}}, &sheet),
+              TK_ERROR_no_errors);
+    PX_create_body_entities(Part(), sheet);
+    const tag_t face = pxlook(testsupport::FacesOf(sheet).front());
+    const tag_t middle[2] = {Scalar(0.5), Scalar(0.5)};
+    const tag_t dirr = DIRR_create_on_surf(Part(), SO_update_within_modeling, face, middle, false, DIRR_ON_SURF_U,
+                                           NULL_TAG, false);
+    ASSERT_EQ(TK_ENTITY_delete(1, &sheet), TK_ERROR_no_errors);
+    EXPECT_EQ(CodeOf([&] { SO_ask_parms(dirr)->update_so(SO_update_mode_normal); }), 1520028);
+    ExpectNear3(DIRR_ask_surf_direction(dirr), 0, 0, 0, 0);
+}
+
+// A point on a face whose parameters follow no expressions lends none: the
+// direction's new expressions start from the direction's own values.
+TEST_F(DirectionsOnFaces, ExpressionsFromAPointWithoutAnyStartFromTheDirectionsValues) {
+    const tag_t face = SquareSheet();
+    const tag_t point = POINT_create_on_surface(Part(), SO_update_within_modeling, face, Scalar(0.2), Scalar(0.6));
+    const tag_t uv[2] = {Scalar(0.25), Scalar(0.75)};
+    const tag_t dirr = DIRR_create_on_surf(Part(), SO_update_within_modeling, face, uv, false, DIRR_ON_SURF_U, NULL_TAG,
+                                           false);
+    DIRR_on_surf_create_expressions(point, dirr, SO_update_within_modeling);
+    tag_t exps[2];
+    DIRR_ask_surf_uv_param_exp(dirr, exps);
+    ASSERT_NE(exps[0], NULL_TAG);
+    ASSERT_NE(exps[1], NULL_TAG);
+    EXPECT_STREQ(EXP_ask_formula_of_exp_tag(exps[0]), "0.250000");
+    EXPECT_STREQ(EXP_ask_formula_of_exp_tag(exps[1]), "0.750000");
+}
+
+// The direction at a point writes the point's parameters only into plain
+// scalars: one made smart since keeps its own value, and the direction is taken
+// at the point all the same.
+TEST_F(DirectionsOnFaces, AtAPointASmartParameterScalarIsNotOverwritten) {
+    const tag_t face = SquareSheet();
+    const tag_t point = PlainPoint(10, 20, 5);
+    const tag_t dirr = DirectionOnSurfaceAtPointParms::CreateDirection(Part(), SO_update_within_modeling, point, face,
+                                                                       DIRR_ON_SURF_NORMAL, NULL_TAG, false);
+    tag_t onFace = NULL_TAG, uv[2] = {NULL_TAG, NULL_TAG};
+    DIRR_ask_on_surface(dirr, &onFace, uv);
+    const tag_t smart = SCALAR_create_exp(Part(), SO_update_within_modeling, EXP_create_system_exp_tag(Part(), "0.04"),
+                                          0);
+    const tag_t replaced[2] = {smart, uv[1]};
+    DIRR_on_surf_replace_scalars(dirr, replaced);
+    Move(point, {30, 40, 1});
+    UPDATE_log_entity_to_update(dirr);
+    ASSERT_EQ(UPDATE_do_update(), 0);
+    EXPECT_EQ(SCALAR_ask_double(smart), 0.04);
+    EXPECT_NEAR(SCALAR_ask_double(uv[1]), 0.04, 1e-12);
+    ExpectNear3(DIRR_ask_point(dirr), 30, 40, 0, kClose);
+}

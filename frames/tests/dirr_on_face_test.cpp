@@ -321,8 +321,16 @@ TEST_F(DirectionsOnFaces, TheParametersAsValuesScalarsAndExpressions) {
     int option = -1;
     EXPECT_FALSE(DIRR_ask_on_surface_type(other, &option));
     EXPECT_EQ(option, -1);
+    // A direction not on a face: an assertion with checking, else no face and no scalars.
     tag_t onFace = 1, uv[2] = {1, 1};
-    DIRR_ask_on_surface(other, &onFace, uv);
+    {
+        testsupport::CheckingLevel checking(1);
+        const std::string text = testsupport::RaisedText(Error::kAssertionFailedCode,
+                                                         [&] { DIRR_ask_on_surface(other, &onFace, uv); });
+        EXPECT_NE(text.find("parms"), std::string::npos) << text;
+        testsupport::CheckingLevel quiet(0);
+        DIRR_ask_on_surface(other, &onFace, uv);
+    }
     EXPECT_EQ(onFace, NULL_TAG);
     EXPECT_EQ(uv[0], NULL_TAG);
 

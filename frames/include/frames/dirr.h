@@ -216,7 +216,7 @@ tag_t DIRR_create_on_surf(tag_t part, SO_update_option_t option, tag_t face, con
 tag_t DIRR_create_on_surf_at_point(tag_t point, bool flip, SO_update_option_t option);
 
 // The face and the two parameter scalars of a direction on a face; all 0 for
-// other directions.
+// other directions (with checking, a null or other direction is an assertion).
 void DIRR_ask_on_surface(tag_t dirr, tag_t* face, tag_t uv[2]);
 // The option of a direction on a face (true); false, nothing written, for others.
 bool DIRR_ask_on_surface_type(tag_t dirr, int* dirOption);
