@@ -15,6 +15,7 @@
 #include "core/es_arc.h"
 #include "core/es_line.h"
 #include "core/es_point.h"
+#include "curves/line_services.h"
 #include "startup/startup.h"
 #include "docu/errors.h"
 #include "docu/exp.h"
@@ -752,4 +753,23 @@ TEST_F(DirectionsOnCurvesAtPoints, AnExpressionFromAPointAtAnArcLengthTakesTheDi
     DIRR_ask_curve_u_param_exp(dirr, &exp);
     ASSERT_NE(exp, NULL_TAG);
     EXPECT_STREQ(EXP_ask_formula_of_exp_tag(exp), "0.400000");
+}
+
+// A line shrunk to a point has no nearest point to give: the direction at a
+// point fails its update and keeps its stored point and vector.
+TEST_F(DirectionsOnCurvesAtPoints, NoNearestPointOnALineShrunkToAPoint) {
+    const tag_t line = Line(0, 0, 10, 0);
+    const tag_t point = PlainPoint(4, 3, 0);
+    for (const int gates : {SO_VERSION_CURRENT, 0}) {
+        SCOPED_TRACE(gates);
+        const tag_t dirr = DIRR__create_on_curve_at_point(Part(), SO_update_within_modeling, line, point,
+                                                          DIRR_ON_CURVE_TANGENT, false, false);
+        SO_set_version_gates(dirr, gates);
+        ASSERT_NE(SO_ask_parms(dirr)->update_so(SO_update_mode_normal), SO_update_failed);
+        LINE__set_end_points(line, {2, 2, 0}, {2, 2, 0});
+        EXPECT_EQ(SO_ask_parms(dirr)->update_so(SO_update_mode_normal), SO_update_failed);
+        ExpectNear3(DIRR_ask_point(dirr), 4, 0, 0, kClose);
+        ExpectNear3(DIRR_ask_direction(dirr), 1, 0, 0, kClose);
+        LINE__set_end_points(line, {0, 0, 0}, {10, 0, 0});
+    }
 }

@@ -50,6 +50,17 @@ TEST_F(DirectionsOnFaces, EachOptionOnACylinderAtFractionsOfItsBox) {
         ExpectNear3(DIRR_ask_surf_direction(dirr), c.expected.x, c.expected.y, c.expected.z, kClose);
     }
 
+    // On a sphere the v direction turns with v as well: recomputed, it is the
+    // evaluated one at the same fractions.
+    const tag_t sphere = FacesOfBody(testsupport::SolidSphereMm(10)).front();
+    const tag_t onSphere[2] = {Scalar(0.25), Scalar(0.7)};
+    const tag_t alongV = DIRR_create_on_surf(Part(), SO_update_within_modeling, sphere, onSphere, false, DIRR_ON_SURF_V,
+                                             NULL_TAG, false);
+    const Vector3 evaluated = DIRR_ask_direction(alongV);
+    EXPECT_GT(std::abs(evaluated.z), 0.1);
+    EXPECT_LT(std::abs(evaluated.z), 0.99);
+    ExpectNear3(DIRR_ask_surf_direction(alongV), evaluated.x, evaluated.y, evaluated.z, kClose);
+
     // Without its u scalar the recomputation keeps the stored vector rather than
     // reading a parameter.
     const tag_t uv[2] = {Scalar(0.5), Scalar(0.5)};

@@ -295,6 +295,18 @@ TEST_F(DirectionsOnFaces, TheParametersAsValuesScalarsAndExpressions) {
     UPDATE_log_entity_to_update(onOffset);
     ASSERT_EQ(UPDATE_do_update(), 0);
     ExpectNear3(DIRR_ask_point(onOffset), 14, 32, 0, kClose);
+    // Storing surface parameters there, an expression-driven u of 0.005 (a
+    // fraction, but below the box's 0.01) is refused.
+    const tag_t inBox[2] = {Scalar(0.02), Scalar(0.03)};
+    const tag_t absoluteOnOffset = DIRR_create_on_surf(Part(), SO_update_within_modeling,
+                                                       pxlook(testsupport::FacesOf(offsetSheet).front()), inBox, true,
+                                                       DIRR_ON_SURF_V, NULL_TAG, false);
+    DIRR_on_surf_create_expressions(NULL_TAG, absoluteOnOffset, SO_update_within_modeling);
+    const double belowBox[2] = {0.005, 0.03};
+    EXPECT_EQ(CodeOf([&] { DIRR_set_surf_uv_values(absoluteOnOffset, belowBox); }),
+              MACH__checking_level > 0 ? Error::kAssertionFailedCode : 0);
+    DIRR_ask_surf_uv_values(absoluteOnOffset, values);
+    EXPECT_NEAR(values[0], 0.02, 1e-12);
 
     // The refusal of v is no error; only the checking assertion reports it.
     const double outside[2] = {0.2, 1.5};
