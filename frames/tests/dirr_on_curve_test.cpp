@@ -737,6 +737,27 @@ TEST_F(DirectionsOnCurvesAtPoints, APointOnACurveWithoutItsCurveOrScalarMakesNon
     }
 }
 
+// The checked creator reads the range test only for a point at an arc length or
+// percentage that has its scalar: without one it searches within the curve.
+TEST_F(DirectionsOnCurvesAtPoints, TheCheckedCreatorWithoutThePointsScalar) {
+    const tag_t arc = HalfCircle();
+    const tag_t byLength = POINT_create_on_curve(Part(), SO_update_within_modeling, arc, Scalar(M_PI),
+                                                 POINT_on_curve_arc_length, false);
+    static_cast<POINT_on_curve_parms*>(SO_ask_parms(byLength))->SetT(NULL_TAG);
+    tag_t dirr = NULL_TAG;
+    EXPECT_EQ(CodeOf([&] {
+                  dirr = DIRR_create_on_curve_at_point_checked(Part(), SO_update_dont_update, arc, byLength,
+                                                               DIRR_ON_CURVE_TANGENT, false);
+              }),
+              0);
+    ASSERT_NE(dirr, NULL_TAG);
+    tag_t curve = NULL_TAG, point = NULL_TAG;
+    int option = -1;
+    bool flip = true, beyond = true;
+    DIRR_get_on_curve_at_point_parms(dirr, &curve, &point, &option, &flip, &beyond);
+    EXPECT_FALSE(beyond);
+}
+
 // A point at an arc length has no parameter expression to lend: the direction's
 // new expression starts from its own value even when the point's length follows
 // an expression, and asking raises nothing.
