@@ -97,6 +97,19 @@ void AssertCurve(tag_t curve) {
         ERROR_assertion_failed(__FILE__, __LINE__, "FTN( es0017 )( &curve, &zero ) != point_type");
 }
 
+// A creator's option and, for a direction at a point, its point and curve are
+// refused before anything is made, with the codes their evaluation would raise,
+// so a direction made without an update cannot hold them either.
+void RequireCurveOption(int dirOption) {
+    if (dirOption < DIRR_ON_CURVE_TANGENT || dirOption > DIRR_ON_CURVE_BINORMAL)
+        ERROR_raise(__FILE__, __LINE__, kInvalidCode, "Option %d is not a valid DIRR_on_curve option", dirOption);
+}
+
+void RequireAtPointParents(tag_t point, tag_t curve) {
+    if (point == NULL_TAG || curve == NULL_TAG)
+        ERROR_raise(__FILE__, __LINE__, kMissingCode, "Direction parms are missing");
+}
+
 DIRR_on_curve_parms* OnCurveOrRaise(tag_t dirr) {
     DIRR_on_curve_parms* parms = Frames::DefinitionOf<DIRR_on_curve_parms>(dirr);
     if (!parms) ERROR_raise(__FILE__, __LINE__, kInvalidCode, "Direction %u is not on a curve", dirr);
@@ -180,6 +193,9 @@ void DirectionOnParentCurveAtPointParms::InitCreate(tag_t direction, tag_t part,
 
 tag_t DirectionOnParentCurveAtPointParms::CreateDirection(tag_t part, SO_update_option_t option, tag_t point,
                                                           tag_t curve, int dirOption, bool flip) {
+    // The curve may be left to the point's attachment.
+    if (point == NULL_TAG) ERROR_raise(__FILE__, __LINE__, kMissingCode, "Direction parms are missing");
+    RequireCurveOption(dirOption);
     return Core::RunUndoable([&] {
         const tag_t dirr = DIRR__create(part, -1);
         DirectionOnParentCurveAtPointParmsFactory::Create(dirr, part, option, point, curve, dirOption, flip);
@@ -231,6 +247,7 @@ tag_t DIRR_create_on_curve(tag_t part, SO_update_option_t option, tag_t curve, t
     if (CAEGEOM_UTILITY_has_cae_input(&curve, 1))
         return CAEGEOM_UTILITY_dirr_create_on_curve(part, option, curve, t, dirOption, flip);
     AssertCurve(curve);
+    RequireCurveOption(dirOption);
     return Core::RunUndoable([&] {
         const tag_t dirr = DIRR__create(part, DIRR_on_curve_parmsClassId);
         auto* parms = static_cast<DIRR_on_curve_parms*>(SO_ask_parms(dirr));
@@ -249,6 +266,8 @@ tag_t DIRR__create_on_curve_at_point(tag_t part, SO_update_option_t option, tag_
     if (CAEGEOM_UTILITY_has_cae_input(inputs, 2))
         return CAEGEOM_UTILITY_dirr_create_on_curve_at_point(part, option, curve, point, dirOption, flip);
     AssertCurve(curve);
+    RequireAtPointParents(point, curve);
+    RequireCurveOption(dirOption);
     return Core::RunUndoable([&] {
         const tag_t dirr = DIRR__create(part, DIRR_on_curve_at_point_parmsClassId);
         auto* parms = static_cast<DIRR_on_curve_at_point_parms*>(SO_ask_parms(dirr));

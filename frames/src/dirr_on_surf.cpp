@@ -328,6 +328,7 @@ void DIRR_ask_on_surface(tag_t dirr, tag_t* face, tag_t uv[2]) {
     if (MACH__checking_level > 0 && dirr == NULL_TAG)
         ERROR_assertion_failed(__FILE__, __LINE__, "dirr_tag != NULL_TAG");
     const DIRR_on_surf_parms* parms = Frames::DefinitionOf<DIRR_on_surf_parms>(dirr);
+    if (MACH__checking_level > 0 && dirr != NULL_TAG && !parms) ERROR_assertion_failed(__FILE__, __LINE__, "parms");
     *face = parms ? parms->GetFace() : NULL_TAG;
     uv[0] = parms ? parms->GetUvElem(0) : NULL_TAG;
     uv[1] = parms ? parms->GetUvElem(1) : NULL_TAG;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "core/es_arc.h"
 #include "core/es_line.h"
 #include "core/es_point.h"
+#include "curves/line_services.h"
 #include "startup/startup.h"
 #include "docu/errors.h"
 #include "docu/exp.h"
@@ -178,11 +180,13 @@ TEST_F(DirectionsOnCurvesAtPoints, NoNormalOfALineAtAPointForAnyUpdateOption) {
         {false, 3, SO_update_within_modeling, 1520038},
     };
     for (const Case& c : cases) {
-        // Made without evaluating, then evaluated under the update option.
-        const tag_t dirr =
-            c.atAPoint
-                ? DIRR__create_on_curve_at_point(Part(), SO_update_dont_update, line, point, c.option, false, false)
-                : DIRR_create_on_curve(Part(), SO_update_dont_update, line, Scalar(0.5), c.option, false);
+        // Made without evaluating, given the option (the creators refuse one out of
+        // range), then evaluated under the update option.
+        const tag_t dirr = c.atAPoint ? DIRR__create_on_curve_at_point(Part(), SO_update_dont_update, line, point,
+                                                                       DIRR_ON_CURVE_TANGENT, false, false)
+                                      : DIRR_create_on_curve(Part(), SO_update_dont_update, line, Scalar(0.5),
+                                                             DIRR_ON_CURVE_TANGENT, false);
+        static_cast<DIRR_on_curve_parms*>(SO_ask_parms(dirr))->SetOption(c.option);
         SO_set_update_option(dirr, c.update);
         EXPECT_EQ(CodeOf([&] { SO_ask_parms(dirr)->update_so(SO_update_mode_normal); }), c.code)
             << c.atAPoint << " " << c.option << " " << c.update;
@@ -649,5 +653,144 @@ TEST_F(DirectionsOnCurvesAtPoints, AtTheNearestPointOfAWindingCurveNotALocalOne)
         // The sampling's own error is far below 1e-3 at this density.
         EXPECT_LE(Math::Distance(DIRR_ask_point(dirr).data(), probe.data()), best + 1e-9) << k;
         EXPECT_GT(Math::Distance(DIRR_ask_point(dirr).data(), probe.data()), best - 1e-3) << k;
+    }
+}
+
+// The creators refuse an option outside tangent, normal and binormal (1520038),
+// and a direction at a point without its point or curve (1520028), before
+// anything is made, also when the direction would not be evaluated yet.
+TEST_F(DirectionsOnCurvesAtPoints, CreatorsRefuseAnUnknownOptionOrAMissingParent) {
+    const tag_t arc = HalfCircle();
+    const tag_t point = PlainPoint(1, 1, 0);
+    const tag_t t = Scalar(0.5);
+    const SO_update_option_t wait = SO_update_dont_update;
+    struct Case {
+        const char* what;
+        std::function<tag_t()> create;
+        int code;
+    };
+    const Case cases[] = {
+        {"at a parameter, option 3", [&] { return DIRR_create_on_curve(Part(), wait, arc, t, 3, false); }, 1520038},
+        {"at a parameter, option -1", [&] { return DIRR_create_on_curve(Part(), wait, arc, t, -1, false); }, 1520038},
+        {"at a point, option 3",
+         [&] { return DIRR__create_on_curve_at_point(Part(), wait, arc, point, 3, false, false); }, 1520038},
+        {"at a point, option -1",
+         [&] { return DIRR__create_on_curve_at_point(Part(), wait, arc, point, -1, false, false); }, 1520038},
+        {"at a point, no point",
+         [&] {
+             return DIRR__create_on_curve_at_point(Part(), wait, arc, NULL_TAG, DIRR_ON_CURVE_TANGENT, false, false);
+         },
+         1520028},
+        {"at a point, no curve",
+         [&] {
+             return DIRR__create_on_curve_at_point(Part(), wait, NULL_TAG, point, DIRR_ON_CURVE_TANGENT, false, false);
+         },
+         1520028},
+        {"checked, option 5", [&] { return DIRR_create_on_curve_at_point_checked(Part(), wait, arc, point, 5, false); },
+         1520038},
+        {"on its point's curve, option 3",
+         [&] { return DirectionOnParentCurveAtPointParms::CreateDirection(Part(), wait, point, arc, 3, false); },
+         1520038},
+        {"on its point's curve, no point",
+         [&] {
+             return DirectionOnParentCurveAtPointParms::CreateDirection(Part(), wait, NULL_TAG, arc,
+                                                                        DIRR_ON_CURVE_TANGENT, false);
+         },
+         1520028},
+    };
+    for (const Case& c : cases) {
+        const std::size_t objects = OM_ask_object_count();
+        EXPECT_EQ(CodeOf(c.create), c.code) << c.what;
+        EXPECT_EQ(OM_ask_object_count(), objects) << c.what;
+    }
+    // The last option, with the curve left to the point, is accepted.
+    EXPECT_NE(DIRR__create_on_curve_at_point(Part(), wait, arc, point, DIRR_ON_CURVE_BINORMAL, false, false), NULL_TAG);
+    EXPECT_NE(DirectionOnParentCurveAtPointParms::CreateDirection(Part(), wait, point, NULL_TAG, DIRR_ON_CURVE_TANGENT,
+                                                                  false),
+              NULL_TAG);
+}
+
+// A point on a curve whose definition has lost its curve or its scalar makes no
+// direction (0, nothing made, no error), whichever creator is asked.
+TEST_F(DirectionsOnCurvesAtPoints, APointOnACurveWithoutItsCurveOrScalarMakesNone) {
+    const tag_t arc = HalfCircle();
+    for (const bool loseCurve : {true, false}) {
+        SCOPED_TRACE(loseCurve ? "no curve" : "no scalar");
+        const tag_t point = POINT_create_on_curve(Part(), SO_update_within_modeling, arc, Scalar(0.25), false);
+        auto* parms = static_cast<POINT_on_curve_parms*>(SO_ask_parms(point));
+        if (loseCurve)
+            parms->SetCurve(NULL_TAG);
+        else
+            parms->SetT(NULL_TAG);
+        ASSERT_TRUE(POINT_is_on_curve(point));
+        const std::size_t objects = OM_ask_object_count();
+        tag_t made = 1;
+        EXPECT_EQ(CodeOf([&] {
+                      made = DIRR_create_direction_from_point_on_curve(Part(), point, SO_update_within_modeling,
+                                                                       DIRR_ON_CURVE_TANGENT, false);
+                  }),
+                  0);
+        EXPECT_EQ(made, NULL_TAG);
+        EXPECT_EQ(CodeOf([&] { made = DIRR_create_on_curve_from_point(point, false, SO_update_within_modeling); }), 0);
+        EXPECT_EQ(made, NULL_TAG);
+        EXPECT_EQ(OM_ask_object_count(), objects);
+    }
+}
+
+// The checked creator reads the range test only for a point at an arc length or
+// percentage that has its scalar: without one it searches within the curve.
+TEST_F(DirectionsOnCurvesAtPoints, TheCheckedCreatorWithoutThePointsScalar) {
+    const tag_t arc = HalfCircle();
+    const tag_t byLength = POINT_create_on_curve(Part(), SO_update_within_modeling, arc, Scalar(M_PI),
+                                                 POINT_on_curve_arc_length, false);
+    static_cast<POINT_on_curve_parms*>(SO_ask_parms(byLength))->SetT(NULL_TAG);
+    tag_t dirr = NULL_TAG;
+    EXPECT_EQ(CodeOf([&] {
+                  dirr = DIRR_create_on_curve_at_point_checked(Part(), SO_update_dont_update, arc, byLength,
+                                                               DIRR_ON_CURVE_TANGENT, false);
+              }),
+              0);
+    ASSERT_NE(dirr, NULL_TAG);
+    tag_t curve = NULL_TAG, point = NULL_TAG;
+    int option = -1;
+    bool flip = true, beyond = true;
+    DIRR_get_on_curve_at_point_parms(dirr, &curve, &point, &option, &flip, &beyond);
+    EXPECT_FALSE(beyond);
+}
+
+// A point at an arc length has no parameter expression to lend: the direction's
+// new expression starts from its own value even when the point's length follows
+// an expression, and asking raises nothing.
+TEST_F(DirectionsOnCurvesAtPoints, AnExpressionFromAPointAtAnArcLengthTakesTheDirectionsValue) {
+    const tag_t arc = HalfCircle();
+    const tag_t length = SCALAR_create_exp(Part(), SO_update_within_modeling, EXP_create_exp_tag(Part(), "len = 3"), 0);
+    const tag_t byLength = POINT_create_on_curve(Part(), SO_update_within_modeling, arc, length,
+                                                 POINT_on_curve_arc_length, false);
+    ASSERT_NE(byLength, NULL_TAG);
+    const tag_t dirr = DIRR_create_on_curve(Part(), SO_update_within_modeling, arc, Scalar(0.4), DIRR_ON_CURVE_TANGENT,
+                                            false);
+    EXPECT_EQ(CodeOf([&] { DIRR_on_curve_create_expression(byLength, dirr, SO_update_within_modeling); }), 0);
+    tag_t exp = NULL_TAG;
+    DIRR_ask_curve_u_param_exp(dirr, &exp);
+    ASSERT_NE(exp, NULL_TAG);
+    EXPECT_STREQ(EXP_ask_formula_of_exp_tag(exp), "0.400000");
+}
+
+// A line shrunk to a point has no nearest point to give: the direction at a
+// point fails its update and keeps its stored point and vector.
+TEST_F(DirectionsOnCurvesAtPoints, NoNearestPointOnALineShrunkToAPoint) {
+    const tag_t line = Line(0, 0, 10, 0);
+    const tag_t point = PlainPoint(4, 3, 0);
+    for (const int gates : {SO_VERSION_CURRENT, 0}) {
+        SCOPED_TRACE(gates);
+        const tag_t dirr = DIRR__create_on_curve_at_point(Part(), SO_update_within_modeling, line, point,
+                                                          DIRR_ON_CURVE_TANGENT, false, false);
+        SO_set_version_gates(dirr, gates);
+        ASSERT_NE(SO_ask_parms(dirr)->update_so(SO_update_mode_normal), SO_update_failed);
+        LINE__set_end_points(line, {2, 2, 0}, {2, 2, 0});
+        EXPECT_EQ(SO_ask_parms(dirr)->update_so(SO_update_mode_normal), SO_update_failed);
+        ExpectNear3(DIRR_ask_point(dirr), 4, 0, 0, kClose);
+        ExpectNear3(DIRR_ask_direction(dirr), 1, 0, 0, kClose);
+        LINE__set_end_points(line, {0, 0, 0}, {10, 0, 0});
     }
 }

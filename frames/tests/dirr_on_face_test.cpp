@@ -9,105 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "bedrock/debug.h"
-#include "bedrock/om_undo.h"
-#include "core/entity_types.h"
-#include "core/es_point.h"
-#include "startup/startup.h"
-#include "docu/exp.h"
-#include "docu/part.h"
-#include "docu/rm.h"
-#include "docu/so.h"
-#include "docu/update.h"
-#include "docutools/docutools.h"
-#include "docutools/solid.h"
-#include "frames/DIRR.h"
-#include "frames/dirr.h"
-#include "frames/dplane.h"
-#include "numera/mtx.h"
-#include "numera/vector.h"
-#include "planar/sketch.h"
-#include "points/POINT.h"
-#include "points/point.h"
-#include "points/point_on_curve.h"
-#include "points/point_on_surface.h"
-#include "scalars/scalar.h"
-#include "testsupport/component_link.h"
-#include "testsupport/curve_part.h"
-#include "testsupport/curves.h"
-#include "testsupport/errors.h"
-#include "testsupport/expect.h"
-#include "testsupport/kernel.h"
-#include "testsupport/log.h"
-#include "testsupport/occurrences.h"
-#include "testsupport/part.h"
-#include "timeline/cmcp.h"
-#include "tvkernel/tvkernel.h"
-
-using namespace Orvo;
-using Math::Point3;
-using Math::Vector3;
-using testsupport::CodeOf;
-using testsupport::ExpectNear3;
-
-namespace {
-
-constexpr double kClose = 1e-9;
-
-class DirectionsOnFaces : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() { LIBFIGUR_init_zwufun(); }
-    void SetUp() override { CONTEXT_set_root_part_quiet(part.Tag()); }
-
-    tag_t Part() const { return part.Tag(); }
-    tag_t Scalar(double v) { return SCALAR_create_double(Part(), SO_update_within_modeling, v, 0); }
-    tag_t PlainPoint(double x, double y, double z) {
-        const double c[3] = {x, y, z};
-        tag_t point = NULL_TAG;
-        ES_create_point_in_part(Part(), c, &point);
-        return point;
-    }
-    static void Move(tag_t point, const Point3& to) {
-        POINT_set_coordinates(point, to);
-        UPDATE_log_entity_changed(point);
-    }
-    // The square plane sheet of 50 mm in the XY plane from the origin (u along X,
-    // v along Y, in kernel metres), its normal +Z.
-    tag_t SquareSheet() {
-        int sheet = 0;
-        EXPECT_EQ(
-            TK_SURF_make_sheet_body(testsupport::Plane(testsupport::Frame()), TK_UVBOX_s{{0, 0, 0.05, 0.05}}, &sheet),
-            TK_ERROR_no_errors);
-        PX_create_body_entities(Part(), sheet);
-        return pxlook(testsupport::FacesOf(sheet).front());
-    }
-    // The kernel face of a cylinder sheet of radius 20 mm, 30 mm long, about the axis.
-    static int CylinderKernelFace(TK_VECTOR_s axis, TK_VECTOR_s ref = {{1, 0, 0}}) {
-        int surface = 0, sheet = 0;
-        const TK_CYL_sf_s cylinder{testsupport::Frame(0, 0, 0, axis, ref), 0.02};
-        EXPECT_EQ(TK_CYL_create(&cylinder, &surface), TK_ERROR_no_errors);
-        EXPECT_EQ(TK_SURF_make_sheet_body(surface, TK_UVBOX_s{{0, 0, M_PI / 2, 0.03}}, &sheet), TK_ERROR_no_errors);
-        return testsupport::FacesOf(sheet).front();
-    }
-    // The kernel face of a square plane sheet of 50 mm from `origin` (kernel
-    // metres), u along `ref`, its normal `axis`.
-    static int PlaneKernelFace(TK_AXIS2_sf_s frame) {
-        int sheet = 0;
-        EXPECT_EQ(TK_SURF_make_sheet_body(testsupport::Plane(frame), TK_UVBOX_s{{0, 0, 0.05, 0.05}}, &sheet),
-                  TK_ERROR_no_errors);
-        return testsupport::FacesOf(sheet).front();
-    }
-    std::vector<tag_t> FacesOfBody(int body) {
-        PX_create_body_entities(Part(), body);
-        std::vector<tag_t> faces;
-        for (int f : testsupport::FacesOf(body)) faces.push_back(pxlook(f));
-        return faces;
-    }
-
-    testsupport::ScratchPart part{"dirr_on_face.prt"};
-};
-
-}  // namespace
+#include "dirr_on_face_fixture.h"
 
 // At the point of the face nearest to a point: the normal, the u direction and
 // a section 90 degrees from it, in absolute parameters written into the scalars
@@ -393,6 +295,18 @@ TEST_F(DirectionsOnFaces, TheParametersAsValuesScalarsAndExpressions) {
     UPDATE_log_entity_to_update(onOffset);
     ASSERT_EQ(UPDATE_do_update(), 0);
     ExpectNear3(DIRR_ask_point(onOffset), 14, 32, 0, kClose);
+    // Storing surface parameters there, an expression-driven u of 0.005 (a
+    // fraction, but below the box's 0.01) is refused.
+    const tag_t inBox[2] = {Scalar(0.02), Scalar(0.03)};
+    const tag_t absoluteOnOffset = DIRR_create_on_surf(Part(), SO_update_within_modeling,
+                                                       pxlook(testsupport::FacesOf(offsetSheet).front()), inBox, true,
+                                                       DIRR_ON_SURF_V, NULL_TAG, false);
+    DIRR_on_surf_create_expressions(NULL_TAG, absoluteOnOffset, SO_update_within_modeling);
+    const double belowBox[2] = {0.005, 0.03};
+    EXPECT_EQ(CodeOf([&] { DIRR_set_surf_uv_values(absoluteOnOffset, belowBox); }),
+              MACH__checking_level > 0 ? Error::kAssertionFailedCode : 0);
+    DIRR_ask_surf_uv_values(absoluteOnOffset, values);
+    EXPECT_NEAR(values[0], 0.02, 1e-12);
 
     // The refusal of v is no error; only the checking assertion reports it.
     const double outside[2] = {0.2, 1.5};
@@ -419,8 +333,16 @@ TEST_F(DirectionsOnFaces, TheParametersAsValuesScalarsAndExpressions) {
     int option = -1;
     EXPECT_FALSE(DIRR_ask_on_surface_type(other, &option));
     EXPECT_EQ(option, -1);
+    // A direction not on a face: an assertion with checking, else no face and no scalars.
     tag_t onFace = 1, uv[2] = {1, 1};
-    DIRR_ask_on_surface(other, &onFace, uv);
+    {
+        testsupport::CheckingLevel checking(1);
+        const std::string text = testsupport::RaisedText(Error::kAssertionFailedCode,
+                                                         [&] { DIRR_ask_on_surface(other, &onFace, uv); });
+        EXPECT_NE(text.find("parms"), std::string::npos) << text;
+        testsupport::CheckingLevel quiet(0);
+        DIRR_ask_on_surface(other, &onFace, uv);
+    }
     EXPECT_EQ(onFace, NULL_TAG);
     EXPECT_EQ(uv[0], NULL_TAG);
 
@@ -442,10 +364,11 @@ TEST_F(DirectionsOnFaces, TheParametersAsValuesScalarsAndExpressions) {
         double u, v;        // asked
         double gotU, gotV;  // kept
     } edits[] = {
-        {1.2, 0.02, 1.2, 0.02},  // beyond the fractions' range, inside the box
-        {1.3, 0.5, 1.3, 0.02},   // v beyond the box: refused, u kept
-        {2.0, 0.01, 1.3, 0.02},  // u beyond the box: nothing changes
-        {0.0, 0.03, 0.0, 0.03},  // the box's corner
+        {1.2, 0.02, 1.2, 0.02},   // beyond the fractions' range, inside the box
+        {1.3, 0.5, 1.3, 0.02},    // v beyond the box: refused, u kept
+        {2.0, 0.01, 1.3, 0.02},   // u beyond the box: nothing changes
+        {0.0, 0.03, 0.0, 0.03},   // the box's corner
+        {-0.1, 0.01, 0.0, 0.03},  // u below the box: nothing changes
     };
     for (const auto& e : edits) {
         const double asked[2] = {e.u, e.v};
@@ -454,6 +377,90 @@ TEST_F(DirectionsOnFaces, TheParametersAsValuesScalarsAndExpressions) {
         DIRR_ask_surf_uv_values(absolute, values);
         EXPECT_NEAR(values[0], e.gotU, 1e-6) << e.u << ", " << e.v;
         EXPECT_NEAR(values[1], e.gotV, 1e-6) << e.u << ", " << e.v;
+    }
+}
+
+// Setting parameters: below 0 an expression-driven fraction is refused like one
+// above 1 (and with checking the refusal is the assertion "checked", a value
+// inside is none); an edit the expressions refuse raises their code, the value
+// kept. Unless both parameters follow expressions, the scalars held are written
+// (a missing one is skipped); null scalars may replace the held ones.
+TEST_F(DirectionsOnFaces, SettingParametersBelowTheRangeMixedOrMissing) {
+    const tag_t face = SquareSheet();
+    const tag_t middle[2] = {Scalar(0.5), Scalar(0.5)};
+    const tag_t dirr = DIRR_create_on_surf(Part(), SO_update_within_modeling, face, middle, false, DIRR_ON_SURF_U,
+                                           NULL_TAG, false);
+    DIRR_on_surf_create_expressions(NULL_TAG, dirr, SO_update_within_modeling);
+    tag_t exps[2];
+    DIRR_ask_surf_uv_param_exp(dirr, exps);
+    ASSERT_NE(exps[1], NULL_TAG);
+    double values[2];
+    const double below[2] = {-0.5, 0.25};
+    EXPECT_EQ(CodeOf([&] { DIRR_set_surf_uv_values(dirr, below); }), 0);
+    DIRR_ask_surf_uv_values(dirr, values);
+    EXPECT_EQ(values[0], 0.5);
+    EXPECT_EQ(values[1], 0.5);
+    {
+        testsupport::CheckingLevel checking(1);
+        const double inside[2] = {0.25, 0.75};
+        EXPECT_EQ(CodeOf([&] { DIRR_set_surf_uv_values(dirr, inside); }), 0);
+        const double outside[2] = {0.5, 2.0};
+        const std::string text = testsupport::RaisedText(Error::kAssertionFailedCode,
+                                                         [&] { DIRR_set_surf_uv_values(dirr, outside); });
+        EXPECT_NE(text.find("checked"), std::string::npos) << text;
+    }
+    DIRR_ask_surf_uv_values(dirr, values);
+    EXPECT_EQ(values[0], 0.5);
+    EXPECT_EQ(values[1], 0.75);
+    const std::string v = EXP_ask_name_of_exp_tag(exps[1]);
+    ASSERT_NE(EXP_create_exp_tag(Part(), ("steep_v = 1 / (" + v + " - 0.125)").c_str()), NULL_TAG);
+    const double pole[2] = {0.5, 0.125};
+    EXPECT_EQ(CodeOf([&] { DIRR_set_surf_uv_values(dirr, pole); }), DOCU_ERR_EXP_ARITHMETIC);
+    EXPECT_EQ(EXP_ask_value_of_exp_tag(exps[1]), 0.75);
+
+    // One expression and one plain scalar, either way round: the plain one is
+    // written, the expression keeps its text.
+    for (const int driven : {0, 1}) {
+        SCOPED_TRACE(driven);
+        const tag_t exp = EXP_create_system_exp_tag(Part(), "0.125");
+        tag_t mixed[2] = {Scalar(0.75), Scalar(0.75)};
+        mixed[driven] = SCALAR_create_exp(Part(), SO_update_within_modeling, exp, 0);
+        DIRR_on_surf_replace_scalars(dirr, mixed);
+        const double asked[2] = {0.3, 0.4};
+        EXPECT_EQ(CodeOf([&] { DIRR_set_surf_uv_values(dirr, asked); }), 0);
+        EXPECT_EQ(SCALAR_ask_double(mixed[1 - driven]), asked[1 - driven]);
+        EXPECT_STREQ(EXP_ask_formula_of_exp_tag(exp), "0.125");
+    }
+    // A missing scalar is skipped.
+    const tag_t onlyU[2] = {Scalar(0.5), NULL_TAG};
+    DIRR_on_surf_replace_scalars(dirr, onlyU);
+    const double asked[2] = {0.3, 0.4};
+    EXPECT_EQ(CodeOf([&] { DIRR_set_surf_uv_values(dirr, asked); }), 0);
+    EXPECT_EQ(SCALAR_ask_double(onlyU[0]), 0.3);
+    const tag_t none[2] = {NULL_TAG, NULL_TAG};
+    EXPECT_EQ(CodeOf([&] { DIRR_on_surf_replace_scalars(dirr, none); }), 0);
+    DIRR_ask_surf_uv_values(dirr, values);
+    EXPECT_EQ(values[0], 0.0);
+    EXPECT_EQ(values[1], 0.0);
+}
+
+// A point on a face whose definition has lost a scalar makes no normal.
+TEST_F(DirectionsOnFaces, APointOnAFaceWithoutAScalarMakesNoNormal) {
+    const tag_t face = SquareSheet();
+    for (const int lost : {0, 1}) {
+        const tag_t point = POINT_create_on_surface(Part(), SO_update_within_modeling, face, Scalar(0.2), Scalar(0.6));
+        auto* parms = static_cast<POINT_on_surface_parms*>(SO_ask_parms(point));
+        if (lost == 0)
+            parms->SetU(NULL_TAG);
+        else
+            parms->SetV(NULL_TAG);
+        ASSERT_TRUE(POINT_is_on_surface(point));
+        const std::size_t objects = OM_ask_object_count();
+        tag_t made = 1;
+        EXPECT_EQ(CodeOf([&] { made = DIRR_create_on_surf_at_point(point, false, SO_update_within_modeling); }), 0)
+            << lost;
+        EXPECT_EQ(made, NULL_TAG) << lost;
+        EXPECT_EQ(OM_ask_object_count(), objects) << lost;
     }
 }
 
@@ -551,6 +558,20 @@ TEST_F(DirectionsOnFaces, NullTagsAreAssertionsWhenCheckingAndMissingScalarsRead
     EXPECT_EQ(uv[1], NULL_TAG);
     EXPECT_EQ(exps[0], NULL_TAG);
     EXPECT_EQ(exps[1], NULL_TAG);
+    // Sound arguments raise no assertion with checking on.
+    {
+        const tag_t sheet = SquareSheet();
+        const tag_t onFace = POINT_create_on_surface(Part(), SO_update_within_modeling, sheet, Scalar(0.2),
+                                                     Scalar(0.6));
+        testsupport::CheckingLevel checking(1);
+        tag_t normal = NULL_TAG;
+        EXPECT_EQ(CodeOf([&] { normal = DIRR_create_on_surf_at_point(onFace, false, SO_update_within_modeling); }), 0);
+        ASSERT_NE(normal, NULL_TAG);
+        EXPECT_EQ(CodeOf([&] { DIRR_ask_on_surface(normal, &face, uv); }), 0);
+        EXPECT_EQ(face, sheet);
+        EXPECT_EQ(CodeOf([&] { DIRR_ask_surf_uv_param_exp(normal, exps); }), 0);
+        EXPECT_EQ(CodeOf([&] { ExpectNear3(DIRR_ask_surf_direction(normal), 0, 0, 1, kClose); }), 0);
+    }
 
     const tag_t middle[2] = {Scalar(0.25), Scalar(0.5)};
     const tag_t dirr = DIRR_create_on_surf(Part(), SO_update_within_modeling, SquareSheet(), middle, false,
@@ -713,7 +734,8 @@ TEST_F(DirectionsOnFaces, TheNormalAtAPointOfAnOccurrencesFaceIsCarriedIntoTheAs
     ASSERT_NE(top, NULL_TAG);
     const tag_t assembly = testsupport::NewPart("face_normal_assembly");
     const double turn[16] = {1, 0, 0, 5, 0, 0, -1, 0, 0, 1, 0, 0, 0, 0, 0, 1};
-    const tag_t occurrence = OCC_establish_occurrence(testsupport::PlaceInAssembly(assembly, Part(), turn, "child"), top);
+    const tag_t occurrence = OCC_establish_occurrence(testsupport::PlaceInAssembly(assembly, Part(), turn, "child"),
+                                                      top);
     ASSERT_NE(occurrence, NULL_TAG);
     const double at[3] = {10, -20, 3};  // (5, 3, 20) in the block's part, above its top face
     tag_t point = NULL_TAG;

@@ -148,7 +148,8 @@ tag_t DIRR_create_on_curve(tag_t part, SO_update_option_t option, tag_t curve, t
 // normal or binormal there (a line has none, whatever the update option:
 // 1520017, 1520018). `beyond` lets the nearest point lie on the curve's
 // continuation (directions marked qv8); the parameter scalar stays 0. A point or
-// curve of 0 fails with 1520028 at evaluation. Nothing is left when it fails.
+// curve of 0 is refused with 1520028, an option outside 0 to 2 with 1520038 (as
+// by every creator here), before anything is made. Nothing is left when it fails.
 tag_t DIRR__create_on_curve_at_point(tag_t part, SO_update_option_t option, tag_t curve, tag_t point, int dirOption,
                                      bool flip, bool beyond);
 // The same, with `beyond` taken from a point on a curve by a location other than
@@ -215,7 +216,7 @@ tag_t DIRR_create_on_surf(tag_t part, SO_update_option_t option, tag_t face, con
 tag_t DIRR_create_on_surf_at_point(tag_t point, bool flip, SO_update_option_t option);
 
 // The face and the two parameter scalars of a direction on a face; all 0 for
-// other directions.
+// other directions (with checking, a null or other direction is an assertion).
 void DIRR_ask_on_surface(tag_t dirr, tag_t* face, tag_t uv[2]);
 // The option of a direction on a face (true); false, nothing written, for others.
 bool DIRR_ask_on_surface_type(tag_t dirr, int* dirOption);
