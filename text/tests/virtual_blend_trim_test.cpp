@@ -367,6 +367,16 @@ TEST_F(VirtualBlendTrimTest, EdgesAreMetByTheirNearestPoints) {
     EXPECT_NEAR(second->GetDistance(), 0, 1e-9);
     EXPECT_NEAR(XAt(second->GetParam()), 0, 1e-6);
     OM_delete_object(list);
+    // Trimmed by that set alone, the sharp edge meets it by nearest points too:
+    // both ends are the set's end.
+    parms->Trim(kernelCurve, 0, nullptr, 1, &edges);
+    for (int i = 0; i < 2; ++i) {
+        const TerminalObject* end = parms->GetTrimObject(i);
+        EXPECT_EQ(end->GetEntity(), pxlook(atCorner)) << i;
+        EXPECT_EQ(TypeOf(end), 4) << i;
+        EXPECT_NEAR(end->GetDistance(), 0, 1e-9) << i;
+        EXPECT_NEAR(XAt(end->GetParam()), 0, 1e-6) << i;
+    }
     // An empty set meets nothing and marks nothing: an empty list.
     Orvo::OM::Set* none = OM_create_tag_set();
     IntersectObjects* empty = nullptr;
