@@ -302,6 +302,36 @@ TEST_F(BlendEdgeSetsTest, FilletMeetsItsPlanesAndEndsAtTheEndFaces) {
 }
 
 
+// A construction face the blend does not touch is reached through the blend
+// under it that stands on it: its chain is the blend's edges with that under.
+// The fillet shown standing on the top and on its side, the side shown as a
+// blend standing on the bottom.
+TEST_F(BlendEdgeSetsTest, AConstructionFaceBeneathAnUnderGivesTheEdgesWithThatUnder) {
+    const int block = RoundedBlock(2);
+    MakeHostEntities(block);
+    const tag_t blend = HostFacesOfClass(block, TK_CLASS_cyl).at(0);
+    const tag_t top = BlockFace(block, 2, 10), side = BlockFace(block, 1, 10), bottom = BlockFace(block, 2, 0);
+    Orvo::WireFrame::TopologyMemo memo;
+    GiveUnders(memo, blend, {top, side});
+    ShowAsBlend(memo, side);
+    GiveUnders(memo, side, {bottom});
+    ASSERT_EQ(BlendFaces::FindUnderForConstructionFace(blend, bottom), side);
+    const std::vector<tag_t> onTop = BlendFaces::CommonEdges(blend, top);
+    const std::vector<tag_t> onSide = BlendFaces::CommonEdges(blend, side);
+    ASSERT_EQ(onTop.size(), 1u);
+    ASSERT_EQ(onSide.size(), 1u);
+    const tag_t construction[2] = {top, bottom};
+    int count = 0;
+    Orvo::OM::Set** chains = nullptr;
+    BlendEdgeSets::FindConstructionEdgeSets(blend, 2, construction, &count, &chains);
+    ASSERT_EQ(count, 2);
+    ASSERT_EQ(chains[0]->Size(), 1);
+    ASSERT_EQ(chains[1]->Size(), 1);
+    EXPECT_EQ(chains[0]->Member(0), onTop[0]);
+    EXPECT_EQ(chains[1]->Member(0), onSide[0]);
+    DeleteSets(count, chains);
+}
+
 // A 4 mm fillet of the block's top edge with a blind hole (radius 1 mm) drilled
 // into it from the middle of its face along its normal: the hole's rim is an
 // inner loop of the blend face (two edges), which is no end of the blend; the
