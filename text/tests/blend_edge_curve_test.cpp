@@ -9,6 +9,7 @@
 #include <cmath>
 #include <vector>
 
+#include "bedrock/debug.h"
 #include "blend_fixture.h"
 #include "core/es_line.h"
 #include "docutools/bcurve_entities.h"
@@ -86,6 +87,34 @@ TEST_F(BlendEdgeCurveTest, PlanesUnderAFilletMeetAlongTheEdgeItReplaced) {
     EXPECT_EQ(TK_SESSION_ask_entity_count(), before);  // nothing left behind
 }
 
+// While the construction is shown, two planes are intersected within the box
+// of the faces too, which cuts their line short at the box: the line is then
+// searched for again without the box, so the curve and its interval are
+// those of the construction unseen.
+TEST_F(BlendEdgeCurveTest, ALineTheBoxCutShortIsSearchedAgainWhole) {
+    RoundBlock();
+    Orvo::OM::Set* ends = OM_create_tag_set();
+    OM_insert_into_tag_set(ends, BlockFace(block, 0, 0));
+    OM_insert_into_tag_set(ends, BlockFace(block, 0, 10));
+    double unseen[2] = {0, 0}, shown[2] = {0, 0};
+    int status = -1;
+    const int plain = BlendEdgeCurve::ConstructEdgeCurve(blend, faces, 1, &ends, unseen, &status);
+    ASSERT_NE(plain, 0);
+    const int level = MACH__checking_level;
+    MACH__checking_level = 1;
+    RDEBUG_set_flag("DMX_virtual_edge", 1);
+    const int boxed = BlendEdgeCurve::ConstructEdgeCurve(blend, faces, 1, &ends, shown, &status);
+    RDEBUG_set_flag("DMX_virtual_edge", 0);
+    MACH__checking_level = level;
+    ASSERT_NE(boxed, 0);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(shown[0], unseen[0]);
+    EXPECT_EQ(shown[1], unseen[1]);
+    TK_ENTITY_delete(1, &plain);
+    TK_ENTITY_delete(1, &boxed);
+    OM_delete_object(ends);
+}
+
 TEST_F(BlendEdgeCurveTest, FacesThatDoNotMeetReportNoIntersection) {
     RoundBlock();
     const tag_t parallel[2] = {faces[0], BlockFace(block, 2, 0)};
@@ -153,6 +182,48 @@ TEST_F(BlendEdgeCurveTest, KernelFacesMeetAlongTheirCommonEdge) {
         EXPECT_NEAR(q.coord[2], 10, 1e-7);
     }
     TK_ENTITY_delete(1, &curve);
+}
+
+// Two kernel faces that meet twice hand out the curve nearer the blend's
+// mid-point over its own interval. A cylinder (radius 4 mm, height 10 mm about
+// z) and a 10 mm square in its axial plane x = 0, turned 45 degrees and moved
+// 1 mm along y, meet along y = 4 mm for z from 3 to 10 mm and along y = -4 mm
+// for z from 5 to 9.14 mm; a face beside either line picks that line.
+TEST_F(BlendEdgeCurveTest, KernelFacesMeetingTwiceGiveTheNearerCurveOverItsInterval) {
+    const TK_AXIS2_sf_s upright = testsupport::Frame();
+    int cyl = 0;
+    ASSERT_EQ(TK_BODY_create_solid_cyl(4 * kMm, 10 * kMm, &upright, &cyl), TK_ERROR_no_errors);
+    const double h = std::sqrt(0.5);
+    const TK_AXIS2_sf_s turned = testsupport::Frame(0, 1 * kMm, 0, {{1, 0, 0}}, {{0, h, h}});
+    int diamond = 0;
+    ASSERT_EQ(TK_BODY_create_solid_block(10 * kMm, 10 * kMm, 10 * kMm, &turned, &diamond), TK_ERROR_no_errors);
+    const int above = testsupport::SolidBlockMm(10);  // a face at y = 10 mm
+    const TK_AXIS2_sf_s lower = testsupport::Frame(0, -20 * kMm, 0);
+    int below = 0;  // a face at y = -10 mm
+    ASSERT_EQ(TK_BODY_create_solid_block(10 * kMm, 10 * kMm, 10 * kMm, &lower, &below), TK_ERROR_no_errors);
+    for (int body : {cyl, diamond, above, below}) MakeHostEntities(body);
+    const tag_t square = BlockFace(diamond, 0, 0);
+    ASSERT_NE(square, NULL_TAG);
+    const int kernelFaces[2] = {testsupport::FaceOfClass(cyl, TK_CLASS_cyl), ES_solid_ask_tavrid_tag(square)};
+    const struct {
+        tag_t beside;
+        double y, z0, z1;
+    } cases[] = {{BlockFace(above, 1, 10), 4, 3, 10}, {BlockFace(below, 1, -10), -4, 5, 14.1421356 - 5}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.y);
+        ASSERT_NE(c.beside, NULL_TAG);
+        double range[2] = {-1, -1};
+        const int curve = BlendEdgeCurve::ConstructEdgeCurve(c.beside, kernelFaces, range);
+        ASSERT_NE(curve, 0);
+        const std::vector<TK_VECTOR_s> p = Samples(curve, range, 1);
+        for (const TK_VECTOR_s& q : p) {
+            EXPECT_NEAR(q.coord[0], 0, 1e-7);
+            EXPECT_NEAR(q.coord[1], c.y, 1e-7);
+        }
+        EXPECT_NEAR(std::min(p[0].coord[2], p[1].coord[2]), c.z0, 1e-6);
+        EXPECT_NEAR(std::max(p[0].coord[2], p[1].coord[2]), c.z1, 1e-6);
+        TK_ENTITY_delete(1, &curve);
+    }
 }
 
 TEST_F(BlendEdgeCurveTest, OpenIntervalIsOrderedAndReportsTheSwap) {

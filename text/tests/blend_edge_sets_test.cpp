@@ -19,6 +19,7 @@
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
 #include "blend_fixture.h"
+#include "core/es_point.h"
 #include "testsupport/errors.h"
 #include "testsupport/shape_body.h"
 #include "text/blend_faces.h"
@@ -130,6 +131,84 @@ TEST_F(BlendEdgeSetsTest, PathEndsAreWhereItsWalkStartedAndStopped) {
     OM_delete_object(set);
 }
 
+// A lone edge is one chain from its first vertex to its second. An edge
+// without vertices (a cylinder's full circle) has no end to start a walk
+// from, so beside an open edge only the open edge makes a chain; an entity
+// without a kernel edge makes none.
+TEST_F(BlendEdgeSetsTest, OnlyEdgesWithVerticesMakeChains) {
+    const int block = testsupport::SolidBlockMm(10);
+    MakeHostEntities(block);
+    int cylinder = 0;
+    const TK_AXIS2_sf_s frame = testsupport::Frame();
+    ASSERT_EQ(TK_BODY_create_solid_cyl(4 * kMm, 6 * kMm, &frame, &cylinder), TK_ERROR_no_errors);
+    MakeHostEntities(cylinder);
+    int circle = 0;
+    int n = 0;
+    int* a = nullptr;
+    TK_BODY_ask_edges(cylinder, &n, &a);
+    for (int e : TakeKernelArray(a, n)) {
+        int v[2] = {1, 1};
+        if (TK_EDGE_ask_vertices(e, v) == TK_ERROR_no_errors && v[0] == 0 && v[1] == 0) circle = e;
+    }
+    ASSERT_NE(circle, 0);
+    const int back = KernelEdge(block, 0, 10, 10, 10, 10, 10);
+    ASSERT_NE(back, 0);
+    int vertices[2] = {0, 0};
+    ASSERT_EQ(TK_EDGE_ask_vertices(back, vertices), TK_ERROR_no_errors);
+    const double at[3] = {1, 2, 3};
+    tag_t point = NULL_TAG;
+    ES_create_point_in_part(part, at, &point);
+
+    const struct {
+        const char* name;
+        std::vector<tag_t> edges;
+        int chains;
+    } cases[] = {
+        {"a lone edge", {pxlook(back)}, 1},
+        {"a circle beside an open edge", {pxlook(circle), pxlook(back)}, 1},
+        {"an open edge beside a circle", {pxlook(back), pxlook(circle)}, 1},
+        {"a point alone", {point}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Orvo::OM::Set* set = OM_create_tag_set();
+        for (tag_t e : c.edges) OM_insert_into_tag_set(set, e);
+        int count = -1;
+        Orvo::OM::Set** chains = nullptr;
+        int* ends = nullptr;
+        BlendEdgeSets::FindSetsOfConnectedEdges(set, &count, &chains, &ends);
+        ASSERT_EQ(count, c.chains);
+        if (count == 1) {
+            ASSERT_EQ(chains[0]->Size(), 1);
+            EXPECT_EQ(chains[0]->Member(0), pxlook(back));
+            EXPECT_EQ(ends[0], vertices[0]);
+            EXPECT_EQ(ends[1], vertices[1]);
+        }
+        for (int i = 0; i < count; ++i) OM_delete_object(chains[i]);
+        SM_free(chains);
+        SM_free(ends);
+        // The ends may be omitted.
+        BlendEdgeSets::FindSetsOfConnectedEdges(set, &count, &chains, nullptr);
+        EXPECT_EQ(count, c.chains);
+        for (int i = 0; i < count; ++i) OM_delete_object(chains[i]);
+        SM_free(chains);
+        OM_delete_object(set);
+    }
+    // No set holds no edges: no chain and no arrays.
+    int count = -1;
+    Orvo::OM::Set** chains = nullptr;
+    int* ends = nullptr;
+    BlendEdgeSets::FindSetsOfConnectedEdges(nullptr, &count, &chains, &ends);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(chains, nullptr);
+    EXPECT_EQ(ends, nullptr);
+    // An entity without a kernel face has no edges, so no end chains either:
+    // nothing is raised for it.
+    BlendEdgeSets::FindBoundingEdgeSets(point, 0, nullptr, false, &count, &chains);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(chains, nullptr);
+}
+
 }  // namespace
 
 namespace {
@@ -215,13 +294,43 @@ TEST_F(BlendEdgeSetsTest, FilletMeetsItsPlanesAndEndsAtTheEndFaces) {
     }
     DeleteSets(count, chains);
     const std::string text = testsupport::RaisedText(1520021, [&] {
-        BlendEdgeSets::FindBlendNeighbors(blend, n, construction.data(), false, &faceSetCount, &faceSets,
-                                          &edgeSetCount, &edgeSets);
+        BlendEdgeSets::FindBlendNeighbors(blend, n, construction.data(), false, &faceSetCount, &faceSets, &edgeSetCount,
+                                          &edgeSets);
     });
     EXPECT_NE(text.find(ERROR_decode(Orvo::WireFrame::kVirtualBlendNoTrimObject)), std::string::npos) << text;
     EXPECT_EQ(faceSetCount + edgeSetCount, 0);
 }
 
+
+// A construction face the blend does not touch is reached through the blend
+// under it that stands on it: its chain is the blend's edges with that under.
+// The fillet shown standing on the top and on its side, the side shown as a
+// blend standing on the bottom.
+TEST_F(BlendEdgeSetsTest, AConstructionFaceBeneathAnUnderGivesTheEdgesWithThatUnder) {
+    const int block = RoundedBlock(2);
+    MakeHostEntities(block);
+    const tag_t blend = HostFacesOfClass(block, TK_CLASS_cyl).at(0);
+    const tag_t top = BlockFace(block, 2, 10), side = BlockFace(block, 1, 10), bottom = BlockFace(block, 2, 0);
+    Orvo::WireFrame::TopologyMemo memo;
+    GiveUnders(memo, blend, {top, side});
+    ShowAsBlend(memo, side);
+    GiveUnders(memo, side, {bottom});
+    ASSERT_EQ(BlendFaces::FindUnderForConstructionFace(blend, bottom), side);
+    const std::vector<tag_t> onTop = BlendFaces::CommonEdges(blend, top);
+    const std::vector<tag_t> onSide = BlendFaces::CommonEdges(blend, side);
+    ASSERT_EQ(onTop.size(), 1u);
+    ASSERT_EQ(onSide.size(), 1u);
+    const tag_t construction[2] = {top, bottom};
+    int count = 0;
+    Orvo::OM::Set** chains = nullptr;
+    BlendEdgeSets::FindConstructionEdgeSets(blend, 2, construction, &count, &chains);
+    ASSERT_EQ(count, 2);
+    ASSERT_EQ(chains[0]->Size(), 1);
+    ASSERT_EQ(chains[1]->Size(), 1);
+    EXPECT_EQ(chains[0]->Member(0), onTop[0]);
+    EXPECT_EQ(chains[1]->Member(0), onSide[0]);
+    DeleteSets(count, chains);
+}
 
 // A 4 mm fillet of the block's top edge with a blind hole (radius 1 mm) drilled
 // into it from the middle of its face along its normal: the hole's rim is an

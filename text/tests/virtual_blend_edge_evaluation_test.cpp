@@ -8,6 +8,7 @@
 #include "../src/blend_topology.h"
 #include "bedrock/debug.h"
 #include "bedrock/error.h"
+#include "core/class_services.h"
 #include "docutools/docutools.h"
 #include "show/display_changes.h"
 #include "curves/WireFrame_VirtualBlendCenterlineParms.h"
@@ -63,6 +64,60 @@ TEST_F(VirtualBlendEdgeTest, AnUpdateOfTheSharpEdgeSpeaksOfTheEdge) {
     const std::string text = testsupport::RaisedText(
         1520021, [&] { Definition(curve)->evaluate_curve_parms(SO_update_mode_normal, curve, &result); });
     EXPECT_NE(text.find("The faces don't intersect to form the blend edge."), std::string::npos) << text;
+}
+
+// While it lives, the host makes curve entities with the given maker instead of
+// the class table's.
+struct CurveMakerInPlace {
+    explicit CurveMakerInPlace(PX_curve_entity_maker_t maker) { PX_set_curve_entity_maker(maker); }
+    ~CurveMakerInPlace() { CLASS_install_host_hooks(); }
+    CurveMakerInPlace(const CurveMakerInPlace&) = delete;
+    CurveMakerInPlace& operator=(const CurveMakerInPlace&) = delete;
+};
+
+// A trimmed piece the host makes no curve of fails the evaluation with its own
+// code in the words of the maker's status, and an update in the code's words;
+// a maker that answers success without a curve fails it too. Running out of
+// memory leaves an update as it came, not marked handled.
+TEST_F(VirtualBlendEdgeTest, NoHostCurveOfThePieceFailsTheEvaluation) {
+    RoundBlock();
+    const tag_t curve = Create();
+    ASSERT_NE(curve, NULL_TAG);
+    tag_t result = NULL_TAG;
+    {
+        CurveMakerInPlace refusing([](CALC_CURVE_struct_s*, tag_t* entity) -> int {
+            *entity = NULL_TAG;
+            return PX_ERROR_bad_value;
+        });
+        std::string text = testsupport::RaisedText(kVirtualBlendNoCurve, [&] {
+            Definition(curve)->EvaluateCurveParms(SO_update_mode_normal, curve, &result);
+        });
+        EXPECT_NE(text.find(ERROR_decode(PX_ERROR_bad_value)), std::string::npos) << text;
+        text = testsupport::RaisedText(
+            1520048, [&] { Definition(curve)->evaluate_curve_parms(SO_update_mode_normal, curve, &result); });
+        EXPECT_NE(text.find(ERROR_decode(kVirtualBlendNoCurve)), std::string::npos) << text;
+    }
+    {
+        CurveMakerInPlace silent([](CALC_CURVE_struct_s*, tag_t* entity) -> int {
+            *entity = NULL_TAG;
+            return 0;
+        });
+        const std::string text = testsupport::RaisedText(kVirtualBlendNoCurve, [&] {
+            Definition(curve)->EvaluateCurveParms(SO_update_mode_normal, curve, &result);
+        });
+        EXPECT_NE(text.find(ERROR_decode(kVirtualBlendNoCurve)), std::string::npos) << text;
+    }
+    {
+        CurveMakerInPlace exhausted([](CALC_CURVE_struct_s*, tag_t*) -> int { throw Orvo::Error::OutOfMemory(64); });
+        try {
+            Definition(curve)->evaluate_curve_parms(SO_update_mode_normal, curve, &result);
+            ADD_FAILURE() << "nothing raised";
+        } catch (const Orvo::Error::Exception& e) {
+            EXPECT_TRUE(e.IsOutOfMemory());
+            EXPECT_FALSE(e.IsHandled());
+        }
+    }
+    EXPECT_EQ(result, NULL_TAG);
 }
 
 // The debug driver's mode 0 first resets the display, every face of the body

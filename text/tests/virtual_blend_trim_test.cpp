@@ -367,6 +367,27 @@ TEST_F(VirtualBlendTrimTest, EdgesAreMetByTheirNearestPoints) {
     EXPECT_NEAR(second->GetDistance(), 0, 1e-9);
     EXPECT_NEAR(XAt(second->GetParam()), 0, 1e-6);
     OM_delete_object(list);
+    // Trimmed by an edge set alone, the sharp edge meets it by nearest points
+    // too, also where its edges lie in one plane (as the centerline's would
+    // not): both ends are the set's end. The top's front and left edges lie in
+    // the plane of the top, which holds the curve; the left one meets it.
+    const int topFront = KernelEdge(block, 0, 0, 10, 10, 0, 10);
+    const int topLeft = KernelEdge(block, 0, 0, 10, 0, 8, 10);
+    ASSERT_NE(topFront, 0);
+    ASSERT_NE(topLeft, 0);
+    for (const std::vector<int>& set : {std::vector<int>{far, atCorner}, std::vector<int>{topFront, topLeft}}) {
+        Orvo::OM::Set* trimEdges = OM_create_tag_set();
+        for (int e : set) OM_insert_into_tag_set(trimEdges, pxlook(e));
+        parms->Trim(kernelCurve, 0, nullptr, 1, &trimEdges);
+        OM_delete_object(trimEdges);
+        for (int i = 0; i < 2; ++i) {
+            const TerminalObject* end = parms->GetTrimObject(i);
+            EXPECT_EQ(end->GetEntity(), pxlook(set[1])) << i;
+            EXPECT_EQ(TypeOf(end), 4) << i;
+            EXPECT_NEAR(end->GetDistance(), 0, 1e-9) << i;
+            EXPECT_NEAR(XAt(end->GetParam()), 0, 1e-6) << i;
+        }
+    }
     // An empty set meets nothing and marks nothing: an empty list.
     Orvo::OM::Set* none = OM_create_tag_set();
     IntersectObjects* empty = nullptr;
