@@ -644,18 +644,18 @@ TEST_F(DirectionsOnFaces, TheAxisOfAFaceKeepsItsSense) {
     EXPECT_TRUE(DIRR_is_flipped(within));
     EXPECT_GT(DIRR_ask_direction(within).z, 0.99999);
 
-    // Turned by 120 degrees the axis is no longer on the stored line: it is taken
-    // as it comes, flip kept, although it points away from the stored side.
-    PX_set_ptag_of_zw_eid(face, CylinderKernelFace({{std::sqrt(3.0) / 2, 0, -0.5}}, {{0.5, 0, std::sqrt(3.0) / 2}}));
+    // Turned by 60 degrees the axis is no longer on the stored line: it is taken
+    // as it comes, flip kept, though it now lies on the stored vector's side.
+    PX_set_ptag_of_zw_eid(face, CylinderKernelFace({{std::sqrt(3.0) / 2, 0, 0.5}}, {{0.5, 0, -std::sqrt(3.0) / 2}}));
     UPDATE_log_entity_changed(face);
     ASSERT_EQ(UPDATE_do_update(), 0);
     EXPECT_TRUE(DIRR_is_flipped(within));
-    ExpectNear3(DIRR_ask_direction(within), -std::sqrt(3.0) / 2, 0, 0.5, kClose);
+    ExpectNear3(DIRR_ask_direction(within), -std::sqrt(3.0) / 2, 0, -0.5, kClose);
 
     // The first evaluation keeps the flip it is given.
     const tag_t reversedAtFirst = DIRR_create_axis_of_surface(Part(), SO_update_within_modeling, face, true);
     EXPECT_TRUE(DIRR_is_flipped(reversedAtFirst));
-    ExpectNear3(DIRR_ask_direction(reversedAtFirst), -std::sqrt(3.0) / 2, 0, 0.5, kClose);
+    ExpectNear3(DIRR_ask_direction(reversedAtFirst), -std::sqrt(3.0) / 2, 0, -0.5, kClose);
 
     // A cone's face has an axis too (a cone about X, based 100 mm along it).
     int cone = 0;
