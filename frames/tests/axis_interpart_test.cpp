@@ -86,4 +86,5 @@ TEST_F(InterpartAxes, OnlyTheOwnParentReferenceMovesToTheSourceInstance) {
     EXPECT_FALSE(parms->can_reference_be_reassociated(parms, 0, false, instance));
     const tag_t anotherAxis = AXIS_create_doubles(elsewhere.Tag(), SO_update_within_modeling, {}, {0, 1, 0});
     EXPECT_TRUE(parms->can_reference_be_reassociated(other, 0, false, anotherAxis));
+    EXPECT_TRUE(parms->can_reference_be_reassociated(other, 0, true, anotherAxis));  // the flag plays no part
 }

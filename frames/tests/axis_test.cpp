@@ -138,6 +138,10 @@ TEST_F(Axes, AbstractEvaluationAndOwnOperations) {
     object->ask_rule_text(nullptr, nullptr, &vectorText);
     EXPECT_EQ(std::string(vectorText), "zw_so_askAxisVector(" + pointer + ")");
     SM_free(vectorText);
+    pointText = nullptr;
+    object->ask_rule_text(nullptr, &pointText, nullptr);
+    EXPECT_EQ(std::string(pointText), "zw_so_askAxisPoint(" + pointer + ")");
+    SM_free(pointText);
     if (Checking()) {
         EXPECT_EQ(CodeOf([&] { object->ask_rule_text(nullptr, nullptr, nullptr); }), Error::kAssertionFailedCode);
     }
@@ -183,6 +187,10 @@ TEST_F(Axes, FixedAxisUnitisesAndRefuses) {
     EXPECT_EQ(CodeOf([&] { AXIS_transform(smart, nullptr); }), AXIS_ERR_NOT_AN_AXIS);
     EXPECT_NE(CodeOf([&] { AXIS__ask_point(dirr); }), 0);
     EXPECT_NE(CodeOf([&] { AXIS__ask_point(NULL_TAG); }), 0);
+    // A deleted axis is no axis either.
+    const tag_t deleted = Fixed({}, {1, 0, 0});
+    OM_delete_object_of_tag(deleted);
+    EXPECT_EQ(CodeOf([&] { AXIS_ask_point(deleted); }), AXIS_ERR_NOT_AN_AXIS);
 }
 
 TEST_F(Axes, SettersOfADefinedAxisAreCheckedOnlyWithChecking) {
@@ -301,6 +309,12 @@ TEST_F(Axes, PointAndDirection) {
     AXIS__set_point(none, {5, 5, 5});
     EXPECT_EQ(Parms(none)->update_so(SO_update_mode_initial), SO_update_failed);
     ExpectNear3(AXIS_ask_point(none), 5, 5, 5, kExact);
+    // Nor with a direction that is gone.
+    const tag_t gone = DIRR_create_doubles(part.Tag(), SO_update_within_modeling, {}, {0, 0, 1});
+    const tag_t orphan = AXIS_create_point_dir(part.Tag(), SO_update_within_modeling, point, gone);
+    OM_delete_object_of_tag(gone);
+    EXPECT_EQ(Parms(orphan)->update_so(SO_update_mode_initial), SO_update_failed);
+    ExpectNear3(AXIS_ask_direction(orphan), 0, 0, 1, kExact);
 }
 
 TEST_F(Axes, ExtractedThroughFrames) {

@@ -154,6 +154,8 @@ TEST_F(FrameCreatorInputs, DirectionsAxesDatumsAndOffsetsRefuseAMissingParentOrO
          [&](tag_t t) { DIRR_create_extract(part, kWithin, t, NULL_TAG); }},
         {"face of a direction on a face", DIRR_ERR_INVALID_INPUT, s,
          [&](tag_t t) { DIRR_create_on_surf(part, kWithin, t, uv, false, 2, NULL_TAG, false); }},
+        {"plane of a plane's normal", DIRR_ERR_INVALID_INPUT, s,
+         [&](tag_t t) { DIRR_create_plane(part, kWithin, t, false); }},
         {"section of a direction on a face", kNoSection, p,
          [&](tag_t t) { DIRR_create_on_surf(part, kWithin, face, uv, false, kSection, t, false); }},
         {"point of a direction on a face at a point", DIRR_ERR_INVALID_INPUT, s,

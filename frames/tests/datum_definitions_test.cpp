@@ -645,6 +645,12 @@ TEST_F(DatumDefinitions, ExtractedDatumsCarryTheirSourcesUserAttributes) {
         OM::UserObjectName::Set(source, "updated");
         entity->update(SO_update_mode_normal);
         EXPECT_EQ(ES_ask_cached_user_name(c.datum), "updated");
+        // So does the definition's own update, but not its first evaluation.
+        OM::UserObjectName::Set(source, "by the definition");
+        parms->update_so(SO_update_mode_initial);
+        EXPECT_EQ(ES_ask_cached_user_name(c.datum), "updated");
+        parms->update_so(SO_update_mode_normal);
+        EXPECT_EQ(ES_ask_cached_user_name(c.datum), "by the definition");
 
         // Told by the definition's reference and by the entity's own hook.
         auto told = [&](OM::MethodicObject* referrer, const OM::AttributeId& att, const char* name,

@@ -149,17 +149,27 @@ TEST_F(ExpressionDirections, CreatorsAndEditsRefuseBadInputChangingNothing) {
               DIRR_ERR_INVALID_INPUT);
     EXPECT_EQ(OM_ask_object_count(), withPlain);
     EXPECT_GT(withPlain, objects);
-    EXPECT_EQ(EXP_kq_ask_value_of_generic_exp(static_cast<const Orvo::ExpKq::ExpVector*>(nullptr)), DOCU_ERR_BAD_ARGUMENT);
+    EXPECT_EQ(EXP_kq_ask_value_of_generic_exp(static_cast<const Orvo::ExpKq::ExpVector*>(nullptr)),
+              DOCU_ERR_BAD_ARGUMENT);
     EXPECT_EQ(EXP_kq_ask_vector_exp(notAPoint), nullptr);
 }
 
-// The point output is written only for an expression direction: callers set it first.
+// The point output is written only for an expression direction, plain or of
+// another definition: callers set it first.
 TEST_F(ExpressionDirections, ParmsQueryLeavesThePointOfOtherDirectionsAlone) {
     const tag_t plain = DIRR_create_doubles(part.Tag(), SO_update_within_modeling, {}, {0, 0, 1});
     tag_t point = 12345;
     ExpKq::ExpVector* exp = Vector(1, 1, 1);
     bool flip = true;
     DirrGetExpVectorParms(plain, &point, &exp, &flip);
+    EXPECT_EQ(point, 12345u);
+    EXPECT_EQ(exp, nullptr);
+    EXPECT_FALSE(flip);
+    // A smart direction of another kind answers the same.
+    const tag_t copied = DIRR_create_extract(part.Tag(), SO_update_within_modeling, plain, NULL_TAG);
+    exp = Vector(1, 1, 1);
+    flip = true;
+    DirrGetExpVectorParms(copied, &point, &exp, &flip);
     EXPECT_EQ(point, 12345u);
     EXPECT_EQ(exp, nullptr);
     EXPECT_FALSE(flip);

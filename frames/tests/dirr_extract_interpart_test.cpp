@@ -92,6 +92,9 @@ TEST_F(InterpartDirections, SaveAsOfTheParentsPart) {
     EXPECT_FALSE(Parms(linked)->detect_save_as(&objects, &instances, &count));
     const tag_t definedParent = Extracted(moved, NULL_TAG);
     EXPECT_FALSE(Parms(Extracted(definedParent, xform))->detect_save_as(&objects, &instances, &count));
+    // So does one defined in the moved part itself.
+    const tag_t definedElsewhere = DIRR_create_extract(elsewhere.Tag(), SO_update_within_modeling, moved, NULL_TAG);
+    EXPECT_FALSE(Parms(Extracted(definedElsewhere, xform))->detect_save_as(&objects, &instances, &count));
     EXPECT_EQ(count, 0);
     EXPECT_EQ(objects, nullptr);
 }
@@ -111,6 +114,7 @@ TEST_F(InterpartDirections, OnlyTheOwnParentReferenceMovesToTheSourceInstance) {
     EXPECT_FALSE(parms->can_reference_be_reassociated(parms, 0, false, instance));
     const tag_t anotherDirection = Plain(elsewhere.Tag(), {}, {0, 1, 0});
     EXPECT_TRUE(parms->can_reference_be_reassociated(other, 0, false, anotherDirection));
+    EXPECT_TRUE(parms->can_reference_be_reassociated(other, 0, true, anotherDirection));  // the flag plays no part
 }
 
 // A copy of a linked direction keeps reading the parent of the other part, and

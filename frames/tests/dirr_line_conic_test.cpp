@@ -17,6 +17,7 @@
 #include "curves/arc_services.h"
 #include "curves/line_services.h"
 #include "docu/so_parent_load.h"
+#include "curves/conic_services.h"
 #include "docu/so.h"
 #include "docu/update.h"
 #include "docutools/docutools.h"
@@ -25,6 +26,7 @@
 #include "frames/daxis.h"
 #include "frames/dirr.h"
 #include "testsupport/curve_part.h"
+#include "testsupport/curves.h"
 #include "testsupport/entities.h"
 #include "testsupport/errors.h"
 #include "testsupport/expect.h"
@@ -94,6 +96,9 @@ TEST_F(LineAndConicDirections, AlongALineOrADatumAxis) {
     ExpectNear3(DIRR_ask_direction(onAxis), 0, 0, -1, kClose);
 
     EXPECT_EQ(CodeOf([&] { DIRR_create_line(Part(), SO_update_within_modeling, Arc(2), false); }), 1520001);
+    const tag_t dot = Line(1, 1, 1, 1, 1, 1);  // a line of no length has no direction
+    ASSERT_NE(dot, NULL_TAG);
+    EXPECT_EQ(CodeOf([&] { DIRR_create_line(Part(), SO_update_within_modeling, dot, false); }), 1520008);
     const double at[3] = {0, 0, 0};
     tag_t point = NULL_TAG;
     ES_create_point_in_part(Part(), at, &point);
@@ -170,6 +175,21 @@ TEST_F(LineAndConicDirections, AlongTheAxisOfAConic) {
         EXPECT_EQ(log.Text().find("Encountered"), std::string::npos) << log.Text();
     }
 
+    // Ellipses, parabolas and hyperbolas give X x Y of their frame at their centre
+    // (a parabola's vertex): here rows X = (0, 1, 0), Y = (0, 0, 1), so the axis is
+    // (1, 0, 0) at (3, 1, 2).
+    const double tilt[2][3] = {{0, 1, 0}, {0, 0, 1}};
+    for (const int kind : {2, 3, 4}) {
+        // limits, centre z, four end values, centre x and y, sizes, sin and cos of the rotation
+        const double values[13] = {-1, 1, 3, 0, 0, 0, 0, 1, 2, 4, 2, 0, 1};
+        tag_t conic = NULL_TAG;
+        CONIC_create_in_part(Part(), kind, values, testsupport::NewMatrix(Part(), tilt[0], tilt[1]), &conic);
+        ASSERT_NE(conic, NULL_TAG) << kind;
+        const tag_t conicAxis = DIRR_create_axis_of_conic(Part(), SO_update_within_modeling, conic, true);
+        ExpectNear3(DIRR_ask_point(conicAxis), 3, 1, 2, 1e-12);
+        ExpectNear3(DIRR_ask_direction(conicAxis), -1, 0, 0, kClose);
+    }
+
     EXPECT_EQ(
         CodeOf([&] { DIRR_create_axis_of_conic(Part(), SO_update_within_modeling, Line(0, 0, 0, 1, 0, 0), false); }),
         1520003);
@@ -224,6 +244,10 @@ TEST_F(LineAndConicDirections, TheFinOfASharedConicEdgeIsChosenByItsFacesLabels)
         {{{1, 0}, {1, 1}}, false},  // same stamp: the place among the record's faces
         {{{1, 1}, {1, 0}}, true},
         {{{4, 0}, {3, 1}}, true},  // the earlier stamp wins
+        {{{1, 1}}, false},         // the first fin's face without a label: the first fin
+        // The earlier stamp wins over a later place: the first fin's face is the
+        // second the record of stamp 3 labels (after the cylinder's other cap).
+        {{{3, 2}, {3, 0}, {4, 1}}, false},
     };
     double first = 0.0;
     for (const Case& c : cases) {
@@ -234,13 +258,15 @@ TEST_F(LineAndConicDirections, TheFinOfASharedConicEdgeIsChosenByItsFacesLabels)
         TK_ENTITY_t* fins = nullptr;
         ASSERT_EQ(TK_EDGE_ask_fins(rim, &count, &fins), TK_ERROR_no_errors);
         ASSERT_EQ(count, 2);
-        int faces[2] = {0, 0};
+        int faces[3] = {0, 0, 0};  // the two fins' faces, then another face of the body
         for (int i = 0; i < 2; ++i) {
             TK_ENTITY_t loop = 0;
             TK_FIN_ask_loop(fins[i], &loop);
             TK_LOOP_ask_face(loop, &faces[i]);
         }
         TK_MEMORY_free(fins);
+        for (const int face : testsupport::FacesOf(cylinder))
+            if (face != faces[0] && face != faces[1]) faces[2] = face;
         // One record per stamp; the faces a record labels take places in order.
         std::map<int, tag_t> records;
         for (const auto& [stamp, fin] : c.labels) {
@@ -255,6 +281,48 @@ TEST_F(LineAndConicDirections, TheFinOfASharedConicEdgeIsChosenByItsFacesLabels)
         ASSERT_NEAR(std::abs(z), 1.0, kClose);
         if (c.labels.empty()) first = z;
         EXPECT_EQ(z, c.secondFin ? -first : first) << c.labels.size() << " labels";
+        // An older direction reads the edge's circle, whichever fin the labels pick.
+        int circle = 0;
+        TK_CIRCLE_sf_s sf{};
+        ASSERT_EQ(TK_EDGE_ask_curve(rim, &circle), TK_ERROR_no_errors);
+        ASSERT_EQ(TK_CIRCLE_ask(circle, &sf), TK_ERROR_no_errors);
+        const tag_t older = DIRR_create_axis_of_conic(Part(), SO_update_dont_update, pxlook(rim), false);
+        SO_set_version_gates(older, 0);
+        ASSERT_EQ(SO_ask_parms(older)->update_so(SO_update_mode_normal), SO_update_changed);
+        EXPECT_NEAR(DIRR_ask_direction(older).z, sf.basis_set.axis.coord[2], kClose) << c.labels.size() << " labels";
+    }
+}
+
+// An edge where a plane tilted by 30 degrees about X cuts a cylinder about Z is
+// an ellipse: its axis is the plane's normal at the ellipse's centre, whether
+// read through a fin or through the edge's kernel curve.
+TEST_F(LineAndConicDirections, TheAxisOfAnEllipticalEdgeIsItsPlanesNormal) {
+    const TK_AXIS2_sf_s upright = testsupport::Frame();
+    int cylinder = 0;
+    ASSERT_EQ(TK_BODY_create_solid_cyl(0.01, 0.04, &upright, &cylinder), TK_ERROR_no_errors);
+    const double s = 0.5, c = std::sqrt(3.0) / 2;
+    const int cut = testsupport::Plane(testsupport::Frame(0, 0, 0.02, {{0, s, c}}, {{1, 0, 0}}));
+    int count = 0;
+    TK_ENTITY_t* made = nullptr;
+    ASSERT_EQ(TK_BODY_imprint_plane(cylinder, cut, &count, &made), TK_ERROR_no_errors);
+    const std::vector<int> edges(made, made + count);
+    TK_MEMORY_free(made);
+    ASSERT_FALSE(edges.empty());
+    PX_create_body_entities(Part(), cylinder);
+    for (const int edge : edges) {
+        int curve = 0;
+        TK_CLASS_t cls = TK_CLASS_null;
+        ASSERT_EQ(TK_EDGE_ask_curve(edge, &curve), TK_ERROR_no_errors);
+        ASSERT_EQ(TK_ENTITY_ask_class(curve, &cls), TK_ERROR_no_errors);
+        ASSERT_EQ(cls, TK_CLASS_ellipse);
+        for (const int gates : {SO_VERSION_CURRENT, 0}) {  // through a fin, and through the edge's curve
+            const tag_t axis = DIRR_create_axis_of_conic(Part(), SO_update_dont_update, pxlook(edge), false);
+            SO_set_version_gates(axis, gates);
+            ASSERT_EQ(SO_ask_parms(axis)->update_so(SO_update_mode_normal), SO_update_changed) << gates;
+            ExpectNear3(DIRR_ask_point(axis), 0, 0, 20, 1e-9);
+            const Math::Vector3 v = DIRR_ask_direction(axis);
+            EXPECT_NEAR(std::abs(v.y * s + v.z * c), 1.0, 1e-9) << gates;
+        }
     }
 }
 

@@ -665,6 +665,35 @@ TEST_F(DirectionsOnFaces, TheAxisOfAFaceKeepsItsSense) {
     EXPECT_TRUE(DIRR_is_flipped(within));
     EXPECT_GT(DIRR_ask_direction(within).z, 0.99999);
 
+    // Turned by 60 degrees the axis is no longer on the stored line: it is taken
+    // as it comes, flip kept, though it now lies on the stored vector's side.
+    PX_set_ptag_of_zw_eid(face, CylinderKernelFace({{std::sqrt(3.0) / 2, 0, 0.5}}, {{0.5, 0, -std::sqrt(3.0) / 2}}));
+    UPDATE_log_entity_changed(face);
+    ASSERT_EQ(UPDATE_do_update(), 0);
+    EXPECT_TRUE(DIRR_is_flipped(within));
+    ExpectNear3(DIRR_ask_direction(within), -std::sqrt(3.0) / 2, 0, -0.5, kClose);
+
+    // The first evaluation keeps the flip it is given.
+    const tag_t reversedAtFirst = DIRR_create_axis_of_surface(Part(), SO_update_within_modeling, face, true);
+    EXPECT_TRUE(DIRR_is_flipped(reversedAtFirst));
+    ExpectNear3(DIRR_ask_direction(reversedAtFirst), -std::sqrt(3.0) / 2, 0, -0.5, kClose);
+
+    // A cone's face has an axis too (a cone about X, based 100 mm along it).
+    int cone = 0;
+    const TK_AXIS2_sf_s alongX = testsupport::Frame(0.1, 0, 0, {{1, 0, 0}}, {{0, 1, 0}});
+    ASSERT_EQ(TK_BODY_create_solid_cone(0.01, 0.02, 0.3, &alongX, &cone), TK_ERROR_no_errors);
+    int coneFaces = 0;
+    for (tag_t coneFace : FacesOfBody(cone)) {
+        int type = 0, sense = 0;
+        double point[3], direction[3], box[6], radius, second;
+        TX_face_ask_data(coneFace, &type, point, direction, box, &radius, &second, &sense);
+        if (type != TK_CLASS_cone) continue;
+        ++coneFaces;
+        const tag_t axis = DIRR_create_axis_of_surface(Part(), SO_update_within_modeling, coneFace, false);
+        EXPECT_NEAR(std::abs(DIRR_ask_direction(axis).x), 1.0, kClose);
+    }
+    EXPECT_EQ(coneFaces, 1);
+
     const tag_t sphere = FacesOfBody(testsupport::SolidSphereMm(10)).front();
     EXPECT_EQ(CodeOf([&] { DIRR_create_axis_of_surface(Part(), SO_update_within_modeling, sphere, false); }), 1520006);
     EXPECT_EQ(CodeOf([&] { DIRR_create_axis_of_surface(Part(), SO_update_within_modeling, SquareSheet(), false); }),
@@ -703,6 +732,14 @@ TEST_F(DirectionsOnFaces, TheNormalAtTheNearestFacePointIsTheFacesOwn) {
         EXPECT_EQ(f, face);
         EXPECT_TRUE(flip);
     }
+    // Another kind of direction answers no face and no point, its flip untold.
+    tag_t f = faces.back(), p = faces.back();
+    bool flip = true;
+    DIRR_get_nor_to_surf_pt_parms(DIRR_create_plane(Part(), SO_update_within_modeling, faces.front(), false), &f, &p,
+                                  &flip);
+    EXPECT_EQ(f, NULL_TAG);
+    EXPECT_EQ(p, NULL_TAG);
+    EXPECT_TRUE(flip);
     const std::string text = testsupport::RaisedText(1520028, [&] {
         DIRR_create_nor_to_surf_pt(Part(), SO_update_within_modeling, PlainPoint(1, 1, 1), PlainPoint(0, 0, 0), false);
     });
@@ -746,6 +783,19 @@ TEST_F(DirectionsOnFaces, TheNormalAtAPointOfAnOccurrencesFaceIsCarriedIntoTheAs
         ExpectNear3(DIRR_ask_direction(normal), 0, -sense, 0, kClose);
         ExpectNear3(DIRR_ask_point(normal), 10, -20, 3, 0);
     }
+    // On a curved face the nearest point is searched in the face's part: a point
+    // 50 mm out along the part's X from the axis of a cylinder about Z gets the
+    // normal along the part's X (the assembly's X); the assembly's coordinates
+    // read in the part would find a point turned about the axis.
+    const tag_t barrel = PX_create_solid_entity(Part(), CylinderKernelFace({{0, 0, 1}}));
+    const tag_t barrelOccurrence = OCC_establish_occurrence(OCC_ask_part_occurrence(occurrence), barrel);
+    ASSERT_NE(barrelOccurrence, NULL_TAG);
+    const double out[3] = {55, -10, 0};  // (50, 0, 10) in the cylinder's part
+    tag_t outPoint = NULL_TAG;
+    ES_create_point_in_part(assembly, out, &outPoint);
+    const tag_t radial = DIRR_create_nor_to_surf_pt(assembly, SO_update_within_modeling, barrelOccurrence, outPoint,
+                                                    false);
+    ExpectNear3(DIRR_ask_direction(radial), 1, 0, 0, kClose);
     PART_close(assembly);
 }
 

@@ -12,6 +12,10 @@
 #include "calculus/evaluator.h"
 #include "core/class_services.h"
 #include "core/es_point.h"
+#include "testsupport/occurrences.h"
+#include "testsupport/curves.h"
+#include "instances/occ.h"
+#include "core/es_arc.h"
 #include "startup/startup.h"
 #include "docu/part.h"
 #include "docu/rm.h"
@@ -157,6 +161,30 @@ TEST_F(ViewProjectedDirections, LookLikeTheViewsXAxisInThePlaneOfTheCurve) {
         EXPECT_EQ(Parms(dirr)->update_so(SO_update_mode_normal), SO_update_changed);
     }
     ExpectNear3(DIRR_ask_direction(dirr), 0, 1, 0, kClose);
+}
+
+// The plane of a curve is its frame's: an arc in the plane x = 5 (rows Y, Z) gives
+// the view's X axis as seen in that plane, (0, 0, 1). An occurrence of the arc,
+// turned a quarter about Z in an assembly, is read as its prototype: the plane
+// stays x = 5.
+TEST_F(ViewProjectedDirections, InThePlaneOfAnArcsFrameReadAsItsPrototype) {
+    const double x[3] = {0, 1, 0}, y[3] = {0, 0, 1};
+    const double data[6] = {0, 2 * M_PI, 0, 0, 5, 2};
+    tag_t arc = NULL_TAG;
+    ES_create_arc_in_part(part.Tag(), data, testsupport::NewMatrix(part.Tag(), x, y), &arc);
+    ASSERT_NE(arc, NULL_TAG);
+    const tag_t onArc = PointOn(arc, 0.25);
+    const Math::Point3 p = DIRR_ask_point(Projected(onArc, kTiltedView));
+    EXPECT_NEAR(p.x, 5, kClose);
+    ExpectNear3(DIRR_ask_direction(Projected(onArc, kTiltedView)), 0, 0, 1, kClose);
+
+    const tag_t assembly = testsupport::NewPart("view_normal_assembly");
+    const double quarter[16] = {0, -1, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    const tag_t occurrence = OCC_establish_occurrence(
+        testsupport::PlaceInAssembly(assembly, part.Tag(), quarter, "arc"), arc);
+    ASSERT_NE(occurrence, NULL_TAG);
+    ExpectNear3(DIRR_ask_direction(Projected(DefinedBy(occurrence, {5, 1, 1}), kTiltedView)), 0, 0, 1, kClose);
+    PART_close(assembly);
 }
 
 // A solid face gives the plane normal to its defining axis: the cap of a cylinder

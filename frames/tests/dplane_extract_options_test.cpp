@@ -112,6 +112,11 @@ TEST_F(ExtractedPlanes, FlipNormalOptionReversesTheSourceNormal) {
     DPLANE_set_flip_normal_option(plane, false);
     EXPECT_EQ(Parms(plane)->update_so(SO_update_mode_normal), SO_update_changed);
     ExpectNear3(DPLANE_ask_direction(plane).data(), 0, 0, 1, kClose);
+    // A slanted normal is reversed component by component.
+    const tag_t slanted = Extract(DatumPlane({0, 0, 0}, {0.6, 0.8, 0}), NULL_TAG);
+    DPLANE_set_flip_normal_option(slanted, true);
+    EXPECT_EQ(Parms(slanted)->update_so(SO_update_mode_normal), SO_update_changed);
+    ExpectNear3(DPLANE_ask_direction(slanted).data(), -0.6, -0.8, 0, kClose);
 
     EXPECT_EQ(testsupport::CodeOf([&] { DPLANE_set_flip_normal_option(frame, true); }), DPLANE_ERR_NOT_A_DPLANE);
     EXPECT_EQ(testsupport::CodeOf([&] { DPLANE_ask_flip_normal_option(frame); }), DPLANE_ERR_NOT_A_DPLANE);
