@@ -612,17 +612,34 @@ TEST_F(Networks, FourSidedLoopsAreOrderedAsPatchBoundaries) {
     network.RegulateEdgeDirections();
     ASSERT_EQ(network.GetLoops().size(), 1u);
     CNLoop* loop = network.GetLoops().front();
-    const std::vector<Edge*>& e = loop->GetEdges();
-    ASSERT_EQ(e.size(), 4u);
+    ASSERT_EQ(loop->GetEdges().size(), 4u);
     // The edge sharing no node with the first is third; each edge starts where
     // the previous one (in its sense) ends, opposite edges run the same way.
-    const auto from = [&](int i) { return loop->GetEdgeSense(i) == 1 ? e[i]->GetStartNode() : e[i]->GetEndNode(); };
-    const auto to = [&](int i) { return loop->GetEdgeSense(i) == 1 ? e[i]->GetEndNode() : e[i]->GetStartNode(); };
-    EXPECT_EQ(loop->GetEdgeSense(0), 1);
-    EXPECT_EQ(from(1), from(0));
-    EXPECT_EQ(from(2), to(1));
-    EXPECT_EQ(to(3), to(2));
-    EXPECT_EQ(from(3), to(0));
+    const auto expectRegular = [&](Edge* first, const char* order) {
+        const std::vector<Edge*>& e = loop->GetEdges();
+        const auto from = [&](int i) { return loop->GetEdgeSense(i) == 1 ? e[i]->GetStartNode() : e[i]->GetEndNode(); };
+        const auto to = [&](int i) { return loop->GetEdgeSense(i) == 1 ? e[i]->GetEndNode() : e[i]->GetStartNode(); };
+        ASSERT_EQ(e.size(), 4u) << order;
+        EXPECT_EQ(e[0], first) << order;
+        EXPECT_EQ(loop->GetEdgeSense(0), 1) << order;
+        EXPECT_EQ(from(1), from(0)) << order;
+        EXPECT_EQ(from(2), to(1)) << order;
+        EXPECT_EQ(to(3), to(2)) << order;
+        EXPECT_EQ(from(3), to(0)) << order;
+    };
+    expectRegular(loop->GetEdges().front(), "as detected");
+    // Whichever edge comes first, and whichever way round the loop the others
+    // follow, the order becomes regular.
+    const std::vector<Edge*> cycle = loop->GetEdges();
+    for (int first = 0; first < 4; ++first)
+        for (int step : {1, 3}) {
+            std::vector<Edge*> order;
+            for (int k = 0; k < 4; ++k) order.push_back(cycle[(first + step * k) % 4]);
+            loop->SetEdges(order);
+            loop->SetEdgeSenses({-1, -1, -1, -1});
+            network.RegulateEdgeDirections();
+            expectRegular(order[0], (std::to_string(first) + (step == 1 ? " forwards" : " backwards")).c_str());
+        }
     // A loop of another number of edges keeps its order, every sense 1.
     CurveNetwork triangle;
     triangle.AddCurve(Line({0, 0, 0}, {1, 0, 0}), false);
@@ -665,6 +682,16 @@ TEST_F(Networks, EdgeCurvesAreColouredByTheirLoopsAndRemovable) {
         CNEdge* found = nullptr;
         EXPECT_TRUE(network.IdentifyPolylineObjects(e->GetPolylineObject(), &found));
         EXPECT_EQ(found, e);
+        // A polyline of order 2 with one pole at each data point.
+        BCURVE_DATA* polyline = PX_ask_bcurve_of_entity(e->GetPolylineObject());
+        ASSERT_NE(polyline, nullptr);
+        EXPECT_EQ(polyline->order, 2);
+        ASSERT_EQ(polyline->pole_count, e->GetDataPointVectorSize());
+        for (int i = 0; i < polyline->pole_count; ++i)
+            for (int k = 0; k < 3; ++k)
+                EXPECT_NEAR(polyline->poles[4 * i + k] / polyline->poles[4 * i + 3], e->GetDataPoint(i)->coords[k][0],
+                            1e-12);
+        ev0952(polyline);
     }
     EXPECT_EQ(onLoop, 4);
     EXPECT_EQ(other, 1);
@@ -715,10 +742,17 @@ TEST_F(Networks, EdgeCurvesAreColouredByTheirLoopsAndRemovable) {
     crossing.AddCurve(Line({0, -1, 0}, {0, 1, 0}), false);
     crossing.BuildNetwork();
     crossing.DrawPolylineObjects();
+    // A tag that names no edge's curve is passed by.
+    const tag_t unknown = NULL_TAG;
+    crossing.RemoveEdgesOfPolylineObjects(1, &unknown);
+    EXPECT_EQ(crossing.GetEdgeCount(), 4);
     const tag_t half = line->GetEdges().front()->GetPolylineObject();
     crossing.RemoveEdgesOfPolylineObjects(1, &half);
     EXPECT_EQ(crossing.GetCurves().size(), 2u);
     EXPECT_EQ(line->GetEdges().size(), 1u);
+    // The end node the edge leaves without edges goes with it.
+    EXPECT_EQ(crossing.GetNodeCount(), 4);
+    EXPECT_FALSE(HasNodeAt(crossing, {-1, 0, 0}));
 }
 
 TEST_F(Networks, ALoopsAnimationGoesWithItsSurface) {
@@ -727,12 +761,15 @@ TEST_F(Networks, ALoopsAnimationGoesWithItsSurface) {
     TK_ENTITY_t cylinder = 0;
     ASSERT_EQ(TK_CYL_create(&sf, &cylinder), TK_ERROR_no_errors);
     const int deleted = ANIM_OBJ_ask_deleted_count();
-    CNLoop loop;
-    SURF* surface = EVS_create_kernel_surface(cylinder);
-    ASSERT_NE(surface, nullptr);
-    loop.SetAnimation(18, surface);
-    loop.DeleteAnimation();
-    EXPECT_EQ(ANIM_OBJ_ask_deleted_count(), deleted + 1);
+    {
+        CNLoop loop;
+        SURF* surface = EVS_create_kernel_surface(cylinder);
+        ASSERT_NE(surface, nullptr);
+        loop.SetAnimation(18, surface);
+        loop.DeleteAnimation();
+        EXPECT_EQ(ANIM_OBJ_ask_deleted_count(), deleted + 1);
+    }
+    EXPECT_EQ(ANIM_OBJ_ask_deleted_count(), deleted + 1) << "a deleted animation is deleted once";
 }
 
 // Each edge's data points run over its own piece of its curve: a ring crossed by
@@ -751,6 +788,14 @@ TEST_F(Networks, AClosingEdgeSamplesItsOwnArc) {
         const double y = e->GetDataPoint(CNEdge::kEdgeDataSamples / 2)->coords[1][0];
         above += y > 0.5;
         below += y < -0.5;
+        // Each data point keeps the parameter it was taken at.
+        for (int i = 0; i < e->GetDataPointVectorSize(); ++i) {
+            const DATA_POINT_INFO* point = e->GetDataPoint(i);
+            double at[3];
+            const double sampled[3] = {point->coords[0][0], point->coords[1][0], point->coords[2][0]};
+            ASSERT_TRUE(ring->EvalCurve3DPt(point->params[0][0], at));
+            EXPECT_LT(Orvo::Math::Distance(at, sampled), 1e-9) << i;
+        }
     }
     EXPECT_EQ(above, 1);
     EXPECT_EQ(below, 1);
@@ -794,8 +839,12 @@ TEST_F(Networks, DisplayPolylinesAreGroupedAndTheirEdgesRemovable) {
         ASSERT_TRUE(DISP_OBJ_ask_object(group, &record));
         EXPECT_EQ(record.kind, DISP_OBJ_KIND_GROUP);
         EXPECT_EQ(record.part, CONTEXT_ask_root_part());
+        EXPECT_EQ(record.value, 5);
+        // The group and its polylines belong to the owner allocated for them.
+        const int owner = record.owner;
         for (CNEdge* e : network.GetEdges()) {
             ASSERT_TRUE(DISP_OBJ_ask_object(e->GetPolylineDisplayObject(), &record));
+            EXPECT_EQ(record.owner, owner);
             EXPECT_EQ(record.kind, DISP_OBJ_KIND_POLYLINE);
             EXPECT_EQ(record.parent, group);
             EXPECT_EQ(record.value, 5);
@@ -811,17 +860,37 @@ TEST_F(Networks, DisplayPolylinesAreGroupedAndTheirEdgesRemovable) {
         network.DrawDisplayObjects(6);
         EXPECT_FALSE(DISP_OBJ_ask_object(group, nullptr));
         EXPECT_EQ(DISP_OBJ_ask_object_count(), objects + 1 + 4);
-        // An edge removed by its display object: the loop over it goes, with its animation.
-        const int side = network.GetEdges().front()->GetPolylineDisplayObject();
+        // An edge removed by its display object, that edge alone: the loop over
+        // it goes, with its animation.
+        CNEdge* removed = network.GetEdges().back();
+        const int side = removed->GetPolylineDisplayObject();
         network.RemoveEdgesOfDisplayObjects(1, &side);
         EXPECT_EQ(network.GetEdgeCount(), 3);
+        for (CNEdge* e : network.GetEdges()) EXPECT_NE(e, removed);
         EXPECT_TRUE(network.GetLoops().empty());
         EXPECT_EQ(ANIM_OBJ_ask_deleted_count(), animations + 1);
         EXPECT_FALSE(DISP_OBJ_ask_object(side, nullptr));
+        // Object 0 names no edge, not even one whose polyline went.
+        network.GetEdges().front()->DeletePolylineDisplayObject();
+        network.RemoveEdgesOfDisplayObjects(1, &noObject);
+        EXPECT_EQ(network.GetEdgeCount(), 3);
         network.DeleteDisplayObjects();
         EXPECT_EQ(DISP_OBJ_ask_object_count(), objects);
         EXPECT_EQ(network.GetDisplayGroup(), 0);
         network.DrawDisplayObjects(7);
+    }
+    {
+        // The end node an edge removed by its display object leaves without edges goes with it.
+        CurveNetwork crossing;
+        crossing.AddCurve(Line({-1, 0, 0}, {1, 0, 0}), false);
+        crossing.AddCurve(Line({0, -1, 0}, {0, 1, 0}), false);
+        crossing.BuildNetwork();
+        crossing.DrawDisplayObjects(1);
+        const int half = crossing.GetCurves().front()->GetEdges().front()->GetPolylineDisplayObject();
+        crossing.RemoveEdgesOfDisplayObjects(1, &half);
+        EXPECT_EQ(crossing.GetEdgeCount(), 3);
+        EXPECT_EQ(crossing.GetNodeCount(), 4);
+        EXPECT_FALSE(HasNodeAt(crossing, {-1, 0, 0}));
     }
     EXPECT_EQ(DISP_OBJ_ask_object_count(), objects) << "the network left display objects behind";
 }
@@ -852,6 +921,54 @@ TEST_F(Networks, DeletingANodeTakesItsCurvesAndLeavesTheirOtherEdgesParentless) 
     }
     // The loops are updated: the four cells round the lost centre are one.
     EXPECT_EQ(LoopSizes(network), std::vector<std::size_t>{8}) << "the cells round the centre are one loop";
+    // A parentless edge is removed by its curve entity, with no curve to remove.
+    CNEdge* orphan = nullptr;
+    for (CNEdge* e : network.GetEdges())
+        if (!e->GetParentCurve()) orphan = e;
+    ASSERT_NE(orphan, nullptr);
+    const int edges = network.GetEdgeCount();
+    const std::size_t curves = network.GetCurves().size();
+    const tag_t polyline = orphan->GetPolylineObject();
+    network.RemoveEdgesOfPolylineObjects(1, &polyline);
+    EXPECT_EQ(network.GetEdgeCount(), edges - 1);
+    EXPECT_EQ(network.GetCurves().size(), curves);
+    // Unlike a deleted curve, a deleted node leaves the nodes its edges ran to
+    // in place, even without edges.
+    CurveNetwork crossing;
+    crossing.AddCurve(Line({-1, 0, 0}, {1, 0, 0}), false);
+    crossing.AddCurve(Line({0, -1, 0}, {0, 1, 0}), false);
+    crossing.BuildNetwork();
+    CNNode* middle = nullptr;
+    for (CNNode* n : crossing.GetNodes()) {
+        double p[3];
+        n->GetCoord(p);
+        if (std::hypot(p[0], p[1]) < 1e-9) middle = n;
+    }
+    ASSERT_NE(middle, nullptr);
+    crossing.DeleteNode(middle);
+    EXPECT_TRUE(crossing.GetCurves().empty());
+    EXPECT_EQ(crossing.GetEdgeCount(), 0);
+    EXPECT_EQ(crossing.GetNodeCount(), 4);
+}
+
+// A null node or curve changes nothing; a curve of no network is destroyed
+// and the network's list keeps its curves.
+TEST_F(Networks, NullAndForeignObjectsChangeNothing) {
+    CurveNetwork network;
+    network.AddCurve(Line({-1, 0, 0}, {1, 0, 0}), false);
+    network.AddCurve(Line({0, -1, 0}, {0, 1, 0}), false);
+    network.BuildNetwork();
+    const std::vector<CNCurve*> curves = network.GetCurves();
+    const double to[3] = {5, 5, 5};
+    network.DeleteNode(nullptr);
+    network.MoveNode(nullptr, to);
+    network.DeleteCurve(nullptr);
+    network.RemoveCurve(nullptr);
+    network.RemoveCurve(Line({0, 0, 0}, {1, 1, 0}));
+    EXPECT_EQ(network.GetCurves(), curves);
+    EXPECT_EQ(network.GetNodeCount(), 5);
+    EXPECT_EQ(network.GetEdgeCount(), 4);
+    EXPECT_FALSE(HasNodeAt(network, {5, 5, 5}));
 }
 
 TEST_F(Networks, DeletingACurveTakesItsEdgesAndTheNodesLeftWithout) {
