@@ -964,6 +964,7 @@ TEST_F(Networks, NullAndForeignObjectsChangeNothing) {
     network.MoveNode(nullptr, to);
     network.DeleteCurve(nullptr);
     network.RemoveCurve(nullptr);
+    network.SnipCurve(nullptr);
     network.RemoveCurve(Line({0, 0, 0}, {1, 1, 0}));
     EXPECT_EQ(network.GetCurves(), curves);
     EXPECT_EQ(network.GetNodeCount(), 5);
