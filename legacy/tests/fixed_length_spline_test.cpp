@@ -829,14 +829,16 @@ TEST_F(FixedLengthSpline, DirectUpdateKeepsTheCurveItsDefinition) {
 }
 
 TEST_F(FixedLengthSpline, SlacksThatCannotBeSolvedFailTheUpdate) {
-    // Coincident first route points give a first span of no length (its weight
-    // divides the displacements); a spline without a slack direction has none.
+    // Coincident route points give a span of no length (the first span's weight
+    // divides the displacements, and a later one would leave its point in place);
+    // a spline without a slack direction has none.
     struct Case {
         const char* what;
         std::vector<double> xs;
         bool slackDir;
     };
     const Case cases[] = {{"coincident first points", {0, 0, 60, 100}, true},
+                          {"coincident later points", {0, 60, 60, 100}, true},
                           {"no slack direction", {0, 50, 100}, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
