@@ -44,9 +44,12 @@ namespace {
 constexpr int kThroughPoints = 0;
 constexpr int kByPoles = 1;
 constexpr int kMaxPolesDegree = 6;
-// Extension factors along the direction: method 0 spreads three points evenly
-// over the magnitude, method 1 places them at and beyond it.
+// Extension factors along the direction, nearest the route point first: method 0
+// spreads three points evenly over the magnitude, method 1 places them at and
+// beyond it. Method 0 measures the back points from the far end (1 - 2/3 and
+// 1 - 1/3, which differ from 1/3 and 2/3 in the last bit).
 constexpr double kThroughFactors[3] = {1.0 / 3.0, 2.0 / 3.0, 1.0};
+constexpr double kThroughBackFactors[3] = {1.0 - 2.0 / 3.0, 1.0 - 1.0 / 3.0, 1.0};
 constexpr double kPolesFactors[3] = {1.0, 1.1, 1.2};
 // At most this many refinements of the root when its residual stays above
 // twice the tolerance.
@@ -101,13 +104,14 @@ void AddDefiningPoints(const RoutePoint& r, int method, std::vector<Vector3>* ou
     const auto* port = PortAlign(r.dir);
     const bool reversed = port && OM_ask_logical(port, Orvo::DIRR_from_port_align_parms::flipAttId);
     if (reversed) v = -1.0 * v;
-    const double* factors = method == kByPoles ? kPolesFactors : kThroughFactors;
+    const double* back = method == kByPoles ? kPolesFactors : kThroughBackFactors;
+    const double* forward = method == kByPoles ? kPolesFactors : kThroughFactors;
     const std::size_t first = out->size();
     if (std::fabs(b) > BCURVE_FIXED_LENGTH_MIN_EXTENSION)
-        for (int k = 2; k >= 0; --k) out->push_back(p - (factors[k] * b) * v);
+        for (int k = 2; k >= 0; --k) out->push_back(p - (back[k] * b) * v);
     out->push_back(p);
     if (std::fabs(f) > BCURVE_FIXED_LENGTH_MIN_EXTENSION)
-        for (int k = 0; k < 3; ++k) out->push_back(p + (factors[k] * f) * v);
+        for (int k = 0; k < 3; ++k) out->push_back(p + (forward[k] * f) * v);
     if (reversed) std::reverse(out->begin() + static_cast<std::ptrdiff_t>(first), out->end());
 }
 

@@ -39,6 +39,9 @@ TEST(CurveNetworkGraph, InsertingANodeOfATakenIdIsRefused) {
     EXPECT_EQ(g.GetNode(5), a);
     ASSERT_TRUE(g.InsertNode(b));
     EXPECT_EQ(b->GetID(), 6) << "the next id follows the largest";
+    EXPECT_FALSE(g.InsertNode(nullptr));
+    EXPECT_FALSE(g.InsertNode(nullptr, 9));
+    EXPECT_EQ(g.GetNodeCount(), 2);
     delete g.NewNode();
 }
 
@@ -55,8 +58,12 @@ TEST(CurveNetworkGraph, TheSmallOperationsKeepTheirListsAndFields) {
     // Edges by node id: none when either id is not in the graph.
     EXPECT_EQ(g.NewEdge(5, 9), nullptr);
     EXPECT_EQ(g.NewEdge(9, 5), nullptr);
+    EXPECT_EQ(g.NewEdge(nullptr, five), nullptr);
+    EXPECT_EQ(g.NewEdge(five, nullptr), nullptr);
+    EXPECT_EQ(g.GetEdgeCount(), 0);
     Edge* e = g.NewEdge(5, 2);
     ASSERT_NE(e, nullptr);
+    EXPECT_TRUE(e->IsDirty()) << "a new edge is dirty";
     Node *start = nullptr, *end = nullptr;
     e->GetNodes(&start, &end);
     EXPECT_EQ(start, five);
@@ -74,6 +81,20 @@ TEST(CurveNetworkGraph, TheSmallOperationsKeepTheirListsAndFields) {
     EXPECT_EQ(loop.GetEdges(), (std::vector<Edge*>{e, h, f, f}));
     loop.InsertEdge(h, e);
     EXPECT_EQ(loop.GetEdges(), (std::vector<Edge*>{e, h, f, f})) << "put twice";
+    Edge absent;
+    loop.InsertEdge(&absent, &absent);
+    EXPECT_EQ(loop.GetEdges(), (std::vector<Edge*>{e, h, f, f})) << "put before an edge the loop lacks";
+    // Loops are equal with the same number of edges, each of the other's in this one.
+    Loop same, fewer;
+    for (Edge* x : {f, h, e, f}) same.AppendEdge(x);
+    for (Edge* x : {e, h, f}) fewer.AppendEdge(x);
+    EXPECT_TRUE(loop == same);
+    EXPECT_FALSE(loop == fewer);
+    EXPECT_FALSE(fewer == loop);
+    // The other node: none for a node the edge does not join.
+    EXPECT_EQ(e->GetOtherNode(five), two);
+    EXPECT_EQ(e->GetOtherNode(two), five);
+    EXPECT_EQ(e->GetOtherNode(next), nullptr);
     loop.DeleteEdge(f);
     EXPECT_EQ(loop.GetEdges(), (std::vector<Edge*>{e, h, f}));
     loop.Reset();
@@ -198,10 +219,15 @@ TEST(CurveNetworkGraph, SplittingNodesAndEdges) {
     // Lists that do not cover the node's edges: nothing.
     EXPECT_EQ(g.SplitNode(middle, {left}, {}), nullptr);
     EXPECT_EQ(g.SplitNode(middle, {left}, {left}), nullptr);
-    EXPECT_EQ(g.GetNodeCount(), 3);
+    Chain(g, 2, false);  // edge 2, at no node of the chain above
+    EXPECT_EQ(g.SplitNode(middle, {left}, {g.GetEdge(2)}), nullptr);
+    EXPECT_EQ(g.GetNodeCount(), 5);
     EXPECT_EQ(middle->GetIncidentEdges().size(), 2u);
+    EXPECT_EQ(right->GetStartNode(), middle);
     Node* split = g.SplitNode(middle, {left}, {right});
     ASSERT_NE(split, nullptr);
+    EXPECT_EQ(g.GetNodeCount(), 6);
+    EXPECT_EQ(g.GetNode(split->GetID()), split);
     EXPECT_EQ(right->GetStartNode(), split);
     EXPECT_EQ(right->GetEndNode(), n[2]);
     EXPECT_EQ(middle->GetIncidentEdges(), std::vector<Edge*>{left});
@@ -212,13 +238,25 @@ TEST(CurveNetworkGraph, SplittingNodesAndEdges) {
     EXPECT_EQ(left->GetEndNode(), at);
     EXPECT_EQ(made->GetStartNode(), at);
     EXPECT_EQ(made->GetEndNode(), middle);
-    EXPECT_EQ(g.GetEdgeCount(), 3);
+    EXPECT_EQ(g.GetEdgeCount(), 4);
     EXPECT_EQ(middle->GetIncidentEdges(), std::vector<Edge*>{made}) << "the old end forgets the split edge";
     // At a given node: 1, and the node is inserted.
     Node* given = g.NewNode();
     EXPECT_EQ(g.SplitEdge(made, given, nullptr), 1);
     EXPECT_EQ(g.GetNode(given->GetID()), given);
     EXPECT_EQ(made->GetEndNode(), given);
+    // An edge from a node to itself, split: it still starts there, and the new
+    // edge comes back to it.
+    Node* pivot = g.NewNode();
+    g.InsertNode(pivot);
+    Edge* self = g.NewEdge(pivot, pivot);
+    Edge* back = nullptr;
+    Node* far = g.SplitEdge(self, &back);
+    ASSERT_NE(far, nullptr);
+    EXPECT_EQ(self->GetStartNode(), pivot);
+    EXPECT_EQ(back->GetEndNode(), pivot);
+    EXPECT_EQ(pivot->GetIncidentEdges(), (std::vector<Edge*>{self, back}));
+    EXPECT_EQ(far->GetIncidentEdges(), (std::vector<Edge*>{self, back}));
     // The split edge enters the update set, with or without loops.
     CNGraph open;
     Chain(open, 2, false);
@@ -284,6 +322,12 @@ TEST(CurveNetworkGraph, WhatIsMeantToDoNothingDoesNothing) {
     EXPECT_EQ(g.CollapseEdge(e), 0);
     EXPECT_EQ(g.CollapseEdge(e, &node), 0);
     EXPECT_EQ(g.GetEdgeCount(), 3);
+    // Deleting nothing changes nothing.
+    g.DeleteEdge(nullptr, true);
+    g.DeleteNode(nullptr, true);
+    g.DeleteLoop(nullptr);
+    EXPECT_EQ(g.GetEdgeCount(), 3);
+    EXPECT_EQ(g.GetNodeCount(), 3);
     g.GenerateLoops();  // the plain graph detects no loops
     EXPECT_EQ(g.GetLoopCount(), 0);
     CNNode cn;
@@ -301,6 +345,22 @@ TEST(CurveNetworkGraph, DeletingAnEdgeDeletesItsLoopsAndMayDropItsNodes) {
     Chain(g, 4, true);
     g.GenerateLoops();
     ASSERT_EQ(g.GetLoopCount(), 1);
+    // An edge or a node of another graph is not removed, even under an id in use here.
+    {
+        Graph other;
+        std::vector<Node*> c = Chain(other, 2, false);
+        const int edges = g.GetEdgeCount(), nodes = g.GetNodeCount();
+        ASSERT_NE(g.GetEdge(other.GetEdge(0)->GetID()), nullptr);
+        ASSERT_NE(g.GetNode(c[0]->GetID()), nullptr);
+        EXPECT_EQ(g.RemoveEdge(other.GetEdge(0), true), 0);
+        EXPECT_EQ(g.RemoveNode(c[0], true), 0);
+        EXPECT_EQ(g.GetEdgeCount(), edges);
+        EXPECT_EQ(g.GetNodeCount(), nodes);
+        EXPECT_NE(g.GetEdge(0), nullptr);
+        EXPECT_NE(g.GetNode(0), nullptr);
+        EXPECT_EQ(other.GetEdgeCount(), 1);
+        EXPECT_EQ(other.GetNodeCount(), 2);
+    }
     EXPECT_EQ(g.RemoveEdge(0, true), 1);
     EXPECT_EQ(g.GetLoopCount(), 0);
     EXPECT_EQ(g.GetNodeCount(), 4) << "both nodes keep another edge";
@@ -313,6 +373,32 @@ TEST(CurveNetworkGraph, DeletingAnEdgeDeletesItsLoopsAndMayDropItsNodes) {
     EXPECT_EQ(g.RemoveNode(node, false), 1);
     EXPECT_EQ(g.GetNode(3), nullptr);
     EXPECT_EQ(g.RemoveNode(3, false), 0);
+    // A node with an edge from itself to itself goes with both its edges.
+    {
+        Graph selfish;
+        std::vector<Node*> c = Chain(selfish, 2, false);
+        ASSERT_NE(selfish.NewEdge(c[0], c[0]), nullptr);
+        EXPECT_EQ(selfish.RemoveNode(c[0], true), 1);
+        EXPECT_EQ(selfish.GetEdgeCount(), 0);
+        EXPECT_EQ(selfish.GetNodeCount(), 0) << "the neighbour left without edges goes with the flag";
+        // An edge from a node to itself, removed with the flag, takes the node once.
+        Node* lone = selfish.NewNode();
+        ASSERT_TRUE(selfish.InsertNode(lone));
+        EXPECT_EQ(selfish.RemoveEdge(selfish.NewEdge(lone, lone), true), 1);
+        EXPECT_EQ(selfish.GetNodeCount(), 0);
+    }
+    // A loop that holds an edge twice is attached to it once, and leaves it
+    // without loops when it goes.
+    {
+        Graph twice;
+        std::vector<Node*> c = Chain(twice, 2, false);
+        Edge* edge = twice.GetEdge(0);
+        Loop* loop = twice.NewLoop({edge, edge});
+        twice.InsertLoop(loop);
+        EXPECT_EQ(edge->GetIncidentLoops(), std::vector<Loop*>{loop});
+        EXPECT_EQ(twice.RemoveLoop(loop), 1);
+        EXPECT_TRUE(edge->GetIncidentLoops().empty());
+    }
     // A node removed with the flag takes the neighbours its edges leave alone;
     // without it, they stay.
     for (bool drop : {true, false}) {
@@ -528,6 +614,23 @@ TEST(CurveNetworkGraph, NodesAreFoundFarFromTheOriginAndTheToleranceIsPositive) 
     // A cleared graph finds nothing.
     g.Clear();
     for (const auto& p : far) EXPECT_EQ(g.FindNode(p), nullptr);
+}
+
+// A node moved into the next cell of the lookup and then deleted is found
+// nowhere, neither where it went nor where it was.
+TEST(CurveNetworkGraph, AMovedNodeThatIsDeletedIsFoundNowhere) {
+    CNGraph g;
+    g.SetNodeTolerance(1.0);
+    auto* n = static_cast<CNNode*>(g.NewNode());
+    ASSERT_TRUE(g.InsertNode(n));
+    const double was[3] = {0.5, 0.5, 0.5}, now[3] = {1.5, 0.5, 0.5};
+    n->SetCoord(was);
+    n->SetCoord(now);
+    EXPECT_EQ(g.FindNode(was), nullptr);
+    EXPECT_EQ(g.FindNode(now), n);
+    EXPECT_EQ(g.RemoveNode(n, false), 1);
+    EXPECT_EQ(g.FindNode(now), nullptr);
+    EXPECT_EQ(g.FindNode(was), nullptr);
 }
 
 // The nearest node strictly within the tolerance, by brute force.

@@ -3,90 +3,12 @@
 // fractions over the knot range, growing a network curve by curve, snipping
 // (a closed curve's closing edge gets the joined piece), the regular order of
 // four-sided loops, the curve entities of the edges, deletion, and host memory.
-#include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cmath>
-#include <memory>
-#include <string>
-#include <vector>
+#include "curve_network_fixture.h"
 
-#include "calculus/fit_records.h"
-#include "calculus/records.h"
-#include "calculus/surface.h"
-#include "bedrock/om.h"
-#include "docu/part.h"
-#include "docu/rm.h"
-#include "docutools/bcurve_entities.h"
-#include "legacy/curve_network.h"
-#include "legacy/older_curve_creators.h"
-#include "numera/tol.h"
-#include "numera/types.h"
-#include "numera/vector.h"
-#include "show/display_changes.h"
-#include "show/display_objects.h"
-#include "testsupport/curve_part.h"
-#include "testsupport/errors.h"
-#include "testsupport/evaluator_memory.h"
-#include "testsupport/memory.h"
-#include "testsupport/records.h"
-#include "tvkernel/tvkernel.h"
-
-using Orvo::Math::Point3;
-using namespace Orvo::ModlUtils;
+using namespace curvenetworkfixture;
 
 namespace {
-
-// A cubic of four poles over the knot range [k0, k1].
-CNCurveParent* Cubic(Point3 p0, Point3 p1, Point3 p2, Point3 p3, double k0 = 0, double k1 = 1) {
-    return new CNCurveParent(testsupport::MakePolynomialCurve(4, {k0, k0, k0, k0, k1, k1, k1, k1}, {p0, p1, p2, p3}));
-}
-
-// A straight cubic from p to q.
-CNCurveParent* Line(Point3 p, Point3 q, double k0 = 0, double k1 = 1) {
-    const auto at = [&](double s) {
-        return Point3{p.x + s * (q.x - p.x), p.y + s * (q.y - p.y), p.z + s * (q.z - p.z)};
-    };
-    return Cubic(p, at(1.0 / 3), at(2.0 / 3), q, k0, k1);
-}
-
-// A closed (periodic) cubic round the origin of radius about r in the plane z = 0.
-CNCurveParent* Ring(double r) {
-    BCURVE_DATA* raw = BCEV_alloc_bcurve_data(8, 4, 1);
-    std::vector<double> pw;
-    for (int i = 0; i < 8; ++i) {
-        const double a = 2 * M_PI * i / 8;
-        pw.insert(pw.end(), {r * std::cos(a), r * std::sin(a), 0.0, 1.0});
-    }
-    em0952(pw.data(), raw);
-    raw->pole_count = 8 + 3;
-    return new CNCurveParent(raw);
-}
-
-std::vector<Point3> NodePoints(const CurveNetwork& n) {
-    std::vector<Point3> points;
-    for (CNNode* node : n.GetNodes()) {
-        Point3 p;
-        node->GetCoord(p.data());
-        points.push_back(p);
-    }
-    return points;
-}
-
-bool HasNodeAt(const CurveNetwork& n, Point3 q, double tol = 1e-6) {
-    for (const Point3& p : NodePoints(n))
-        if (Orvo::Math::Distance(p.data(), q.data()) <= tol) return true;
-    return false;
-}
-
-std::vector<std::size_t> LoopSizes(const CurveNetwork& n) {
-    std::vector<std::size_t> sizes;
-    for (CNLoop* l : n.GetLoops()) sizes.push_back(l->GetEdges().size());
-    std::sort(sizes.begin(), sizes.end());
-    return sizes;
-}
-
-class Networks : public testsupport::LibraryPartTest {};
 
 TEST_F(Networks, TypicalNetworksGiveTheirNodesEdgesAndLoops) {
     struct Case {
@@ -612,17 +534,34 @@ TEST_F(Networks, FourSidedLoopsAreOrderedAsPatchBoundaries) {
     network.RegulateEdgeDirections();
     ASSERT_EQ(network.GetLoops().size(), 1u);
     CNLoop* loop = network.GetLoops().front();
-    const std::vector<Edge*>& e = loop->GetEdges();
-    ASSERT_EQ(e.size(), 4u);
+    ASSERT_EQ(loop->GetEdges().size(), 4u);
     // The edge sharing no node with the first is third; each edge starts where
     // the previous one (in its sense) ends, opposite edges run the same way.
-    const auto from = [&](int i) { return loop->GetEdgeSense(i) == 1 ? e[i]->GetStartNode() : e[i]->GetEndNode(); };
-    const auto to = [&](int i) { return loop->GetEdgeSense(i) == 1 ? e[i]->GetEndNode() : e[i]->GetStartNode(); };
-    EXPECT_EQ(loop->GetEdgeSense(0), 1);
-    EXPECT_EQ(from(1), from(0));
-    EXPECT_EQ(from(2), to(1));
-    EXPECT_EQ(to(3), to(2));
-    EXPECT_EQ(from(3), to(0));
+    const auto expectRegular = [&](Edge* first, const char* order) {
+        const std::vector<Edge*>& e = loop->GetEdges();
+        const auto from = [&](int i) { return loop->GetEdgeSense(i) == 1 ? e[i]->GetStartNode() : e[i]->GetEndNode(); };
+        const auto to = [&](int i) { return loop->GetEdgeSense(i) == 1 ? e[i]->GetEndNode() : e[i]->GetStartNode(); };
+        ASSERT_EQ(e.size(), 4u) << order;
+        EXPECT_EQ(e[0], first) << order;
+        EXPECT_EQ(loop->GetEdgeSense(0), 1) << order;
+        EXPECT_EQ(from(1), from(0)) << order;
+        EXPECT_EQ(from(2), to(1)) << order;
+        EXPECT_EQ(to(3), to(2)) << order;
+        EXPECT_EQ(from(3), to(0)) << order;
+    };
+    expectRegular(loop->GetEdges().front(), "as detected");
+    // Whichever edge comes first, and whichever way round the loop the others
+    // follow, the order becomes regular.
+    const std::vector<Edge*> cycle = loop->GetEdges();
+    for (int first = 0; first < 4; ++first)
+        for (int step : {1, 3}) {
+            std::vector<Edge*> order;
+            for (int k = 0; k < 4; ++k) order.push_back(cycle[(first + step * k) % 4]);
+            loop->SetEdges(order);
+            loop->SetEdgeSenses({-1, -1, -1, -1});
+            network.RegulateEdgeDirections();
+            expectRegular(order[0], (std::to_string(first) + (step == 1 ? " forwards" : " backwards")).c_str());
+        }
     // A loop of another number of edges keeps its order, every sense 1.
     CurveNetwork triangle;
     triangle.AddCurve(Line({0, 0, 0}, {1, 0, 0}), false);
@@ -636,303 +575,6 @@ TEST_F(Networks, FourSidedLoopsAreOrderedAsPatchBoundaries) {
     triangle.RegulateEdgeDirections();
     EXPECT_EQ(three->GetEdges(), order);
     EXPECT_EQ(three->GetEdgeSenses(), (std::vector<int>{1, 1, 1}));
-}
-
-TEST_F(Networks, EdgeCurvesAreColouredByTheirLoopsAndRemovable) {
-    CurveNetwork network;
-    network.AddCurve(Line({0, 0, 0}, {1, 0, 0}), false);
-    network.AddCurve(Line({1, 0, 0}, {1, 1, 0}), false);
-    network.AddCurve(Line({1, 1, 0}, {0, 1, 0}), false);
-    network.AddCurve(Line({0, 1, 0}, {0, 0, 0}), false);
-    // A tail on no loop; short, so that its end, extended back over its one knot
-    // span, reaches no side of the square (it would be moved onto it).
-    network.AddCurve(Line({0, 1, 0}, {-0.2, 1.3, 0}), false);
-    network.BuildNetwork();
-    // Before any is drawn, no tag names an edge's curve: not even the null tag
-    // that every edge holds.
-    CNEdge* none = network.GetEdges().front();
-    EXPECT_FALSE(network.IdentifyPolylineObjects(NULL_TAG, &none));
-    EXPECT_EQ(none, nullptr);
-    const std::size_t before = OM_ask_object_count();
-    network.DrawPolylineObjects();
-    int onLoop = 0, other = 0;
-    for (CNEdge* e : network.GetEdges()) {
-        ASSERT_NE(e->GetPolylineObject(), NULL_TAG);
-        EXPECT_EQ(e->GetDataPointVectorSize(), CNEdge::kEdgeDataSamples);
-        RM_display_data_s display{};
-        RM_ask_display_data(e->GetPolylineObject(), &display);
-        (display.color == 72 ? onLoop : other) += display.color == 72 || display.color == 186;
-        CNEdge* found = nullptr;
-        EXPECT_TRUE(network.IdentifyPolylineObjects(e->GetPolylineObject(), &found));
-        EXPECT_EQ(found, e);
-    }
-    EXPECT_EQ(onLoop, 4);
-    EXPECT_EQ(other, 1);
-    // Drawing again deletes the curves drawn before: as many objects as before.
-    const std::size_t objects = OM_ask_object_count();
-    network.DrawPolylineObjects();
-    EXPECT_EQ(OM_ask_object_count(), objects);
-    network.DeletePolylineObjects();
-    EXPECT_EQ(OM_ask_object_count(), before);
-    for (CNEdge* e : network.GetEdges()) EXPECT_EQ(e->GetPolylineObject(), NULL_TAG);
-    network.DrawPolylineObjects();
-    // Removing an edge of the square removes its curve, and the loop goes.
-    const tag_t side = network.GetCurves().front()->GetEdges().front()->GetPolylineObject();
-    Orvo::Show::ClearDisplayChanges();
-    network.RemoveEdgesOfPolylineObjects(1, &side);
-    // In one series of changes, the display forgets the curve first.
-    std::vector<std::string> calls;
-    for (const auto& c : Orvo::Show::DisplayChanges())
-        if (c.call == "gt316" || c.call.rfind("DSS_ATTR_", 0) == 0)
-            calls.push_back(c.call + (c.call == "gt316" && c.tags == std::vector<tag_t>{side} ? " side" : ""));
-    EXPECT_EQ(calls, (std::vector<std::string>{"DSS_ATTR_begin_series_of_changes", "gt316 side",
-                                               "DSS_ATTR_end_series_of_changes"}));
-    EXPECT_EQ(network.GetEdgeCount(), 4);
-    EXPECT_EQ(network.GetCurves().size(), 4u);
-    EXPECT_TRUE(network.GetLoops().empty());
-    // The loops are updated afterwards: of three cells in a row, the two whose
-    // wall goes become one.
-    CurveNetwork cells;
-    cells.AddCurve(Line({0, 0, 0}, {3, 0, 0}), false);
-    cells.AddCurve(Line({0, 1, 0}, {3, 1, 0}), false);
-    cells.AddCurve(Line({0, 0, 0}, {0, 1, 0}), false);
-    auto* middle = Line({1, 0, 0}, {1, 1, 0});
-    cells.AddCurve(middle, false);
-    cells.AddCurve(Line({2, 0, 0}, {2, 1, 0}), false);
-    cells.AddCurve(Line({3, 0, 0}, {3, 1, 0}), false);
-    cells.BuildNetwork();
-    ASSERT_EQ(LoopSizes(cells), (std::vector<std::size_t>{4, 4, 4}));
-    cells.DrawPolylineObjects();
-    const tag_t wall = middle->GetEdges().front()->GetPolylineObject();
-    cells.RemoveEdgesOfPolylineObjects(1, &wall);
-    EXPECT_EQ(cells.GetCurves().size(), 5u);
-    const std::vector<std::size_t> after = LoopSizes(cells);
-    EXPECT_NE(std::find(after.begin(), after.end(), 6u), after.end()) << "no loop round the two cells";
-    // A curve that keeps an edge stays.
-    CurveNetwork crossing;
-    auto* line = Line({-1, 0, 0}, {1, 0, 0});
-    crossing.AddCurve(line, false);
-    crossing.AddCurve(Line({0, -1, 0}, {0, 1, 0}), false);
-    crossing.BuildNetwork();
-    crossing.DrawPolylineObjects();
-    const tag_t half = line->GetEdges().front()->GetPolylineObject();
-    crossing.RemoveEdgesOfPolylineObjects(1, &half);
-    EXPECT_EQ(crossing.GetCurves().size(), 2u);
-    EXPECT_EQ(line->GetEdges().size(), 1u);
-}
-
-TEST_F(Networks, ALoopsAnimationGoesWithItsSurface) {
-    testsupport::MemoryBalance balance;
-    TK_CYL_sf_s sf{{{{0, 0, 0}}, {{0, 0, 1}}, {{1, 0, 0}}}, 0.002};
-    TK_ENTITY_t cylinder = 0;
-    ASSERT_EQ(TK_CYL_create(&sf, &cylinder), TK_ERROR_no_errors);
-    const int deleted = ANIM_OBJ_ask_deleted_count();
-    CNLoop loop;
-    SURF* surface = EVS_create_kernel_surface(cylinder);
-    ASSERT_NE(surface, nullptr);
-    loop.SetAnimation(18, surface);
-    loop.DeleteAnimation();
-    EXPECT_EQ(ANIM_OBJ_ask_deleted_count(), deleted + 1);
-}
-
-// Each edge's data points run over its own piece of its curve: a ring crossed by
-// a line has one arc above and one below, also the closing one, which runs over
-// the end of the ring's range.
-TEST_F(Networks, AClosingEdgeSamplesItsOwnArc) {
-    CurveNetwork network;
-    auto* ring = Ring(1);
-    network.AddCurve(ring, false);
-    network.AddCurve(Line({-2, 0, 0}, {2, 0, 0}), false);
-    network.BuildNetwork();
-    ASSERT_EQ(ring->GetEdges().size(), 2u);
-    int above = 0, below = 0;
-    for (CNEdge* e : ring->GetEdges()) {
-        ASSERT_EQ(e->GetDataPointVectorSize(), CNEdge::kEdgeDataSamples);
-        const double y = e->GetDataPoint(CNEdge::kEdgeDataSamples / 2)->coords[1][0];
-        above += y > 0.5;
-        below += y < -0.5;
-    }
-    EXPECT_EQ(above, 1);
-    EXPECT_EQ(below, 1);
-}
-
-TEST_F(Networks, ALoopDeletesItsEntityWithIt) {
-    std::unique_ptr<CNCurveParent> line(Line({0, 0, 0}, {1, 0, 0}));
-    const std::size_t before = OM_ask_object_count();
-    tag_t entity = NULL_TAG;
-    ASSERT_EQ(k0990c(line->GetBspline(), &entity), 0);
-    ASSERT_GT(OM_ask_object_count(), before);
-    auto* loop = new CNLoop;
-    loop->SetEntity(entity);
-    delete loop;
-    EXPECT_EQ(OM_ask_object_count(), before);
-}
-
-TEST_F(Networks, DisplayPolylinesAreGroupedAndTheirEdgesRemovable) {
-    testsupport::HostMemoryBalance balance;
-    const int objects = DISP_OBJ_ask_object_count();
-    {
-        CurveNetwork network;
-        network.AddCurve(Line({0, 0, 0}, {1, 0, 0}), false);
-        network.AddCurve(Line({1, 0, 0}, {1, 1, 0}), false);
-        network.AddCurve(Line({1, 1, 0}, {0, 1, 0}), false);
-        network.AddCurve(Line({0, 1, 0}, {0, 0, 0}), false);
-        network.BuildNetwork();
-        ASSERT_EQ(network.GetLoops().size(), 1u);
-        const int animations = ANIM_OBJ_ask_deleted_count();
-        network.GetLoops().front()->SetAnimation(17, nullptr);
-        // Before any is drawn, object 0 (which every edge holds) names no edge.
-        const int noObject = 0;
-        network.RemoveEdgesOfDisplayObjects(1, &noObject);
-        EXPECT_EQ(network.GetEdgeCount(), 4);
-        ASSERT_EQ(network.GetLoops().size(), 1u);
-        const int current = DISP_OBJ_ask_display_made_current_count();
-        network.DrawDisplayObjects(5);
-        EXPECT_EQ(DISP_OBJ_ask_display_made_current_count(), current + 1);
-        const int group = network.GetDisplayGroup();
-        DISP_OBJ_record_s record{};
-        ASSERT_TRUE(DISP_OBJ_ask_object(group, &record));
-        EXPECT_EQ(record.kind, DISP_OBJ_KIND_GROUP);
-        EXPECT_EQ(record.part, CONTEXT_ask_root_part());
-        for (CNEdge* e : network.GetEdges()) {
-            ASSERT_TRUE(DISP_OBJ_ask_object(e->GetPolylineDisplayObject(), &record));
-            EXPECT_EQ(record.kind, DISP_OBJ_KIND_POLYLINE);
-            EXPECT_EQ(record.parent, group);
-            EXPECT_EQ(record.value, 5);
-            EXPECT_EQ(record.flags, 796192u);
-            EXPECT_EQ(record.color, DISP_OBJ_ask_handle_color());
-            const DISP_OBJ_vertices_s* vertices = nullptr;
-            ASSERT_EQ(DISP_OBJ_ask_object_attr(e->GetPolylineDisplayObject(), DISP_OBJ_ATTR_VERTICES, &vertices), 0);
-            ASSERT_EQ(vertices->count, CNEdge::kEdgeDataSamples);
-            for (int i = 0; i < vertices->count; ++i)
-                for (int k = 0; k < 3; ++k) EXPECT_EQ(vertices->points[3 * i + k], e->GetDataPoint(i)->coords[k][0]);
-        }
-        // Drawing again replaces the group.
-        network.DrawDisplayObjects(6);
-        EXPECT_FALSE(DISP_OBJ_ask_object(group, nullptr));
-        EXPECT_EQ(DISP_OBJ_ask_object_count(), objects + 1 + 4);
-        // An edge removed by its display object: the loop over it goes, with its animation.
-        const int side = network.GetEdges().front()->GetPolylineDisplayObject();
-        network.RemoveEdgesOfDisplayObjects(1, &side);
-        EXPECT_EQ(network.GetEdgeCount(), 3);
-        EXPECT_TRUE(network.GetLoops().empty());
-        EXPECT_EQ(ANIM_OBJ_ask_deleted_count(), animations + 1);
-        EXPECT_FALSE(DISP_OBJ_ask_object(side, nullptr));
-        network.DeleteDisplayObjects();
-        EXPECT_EQ(DISP_OBJ_ask_object_count(), objects);
-        EXPECT_EQ(network.GetDisplayGroup(), 0);
-        network.DrawDisplayObjects(7);
-    }
-    EXPECT_EQ(DISP_OBJ_ask_object_count(), objects) << "the network left display objects behind";
-}
-
-TEST_F(Networks, DeletingANodeTakesItsCurvesAndLeavesTheirOtherEdgesParentless) {
-    CurveNetwork network;
-    for (int i = 0; i < 3; ++i) network.AddCurve(Line({-0.5, double(i), 0}, {2.5, double(i), 0}), false);
-    for (int i = 0; i < 3; ++i) network.AddCurve(Line({double(i), -0.5, 0}, {double(i), 2.5, 0}), false);
-    network.BuildNetwork();
-    CNNode* centre = nullptr;
-    for (CNNode* n : network.GetNodes()) {
-        double p[3];
-        n->GetCoord(p);
-        if (std::hypot(p[0] - 1, p[1] - 1) < 1e-9) centre = n;
-    }
-    ASSERT_NE(centre, nullptr);
-    network.DeleteNode(centre);
-    EXPECT_EQ(network.GetCurves().size(), 4u);
-    int parentless = 0;
-    for (CNEdge* e : network.GetEdges()) parentless += e->GetParentCurve() == nullptr;
-    EXPECT_EQ(parentless, 2 * 4 - 4);
-    // Snipping skips them; their polylines come from the data points they kept.
-    network.SnipCurves();
-    network.DrawPolylineObjects();
-    for (CNEdge* e : network.GetEdges()) {
-        EXPECT_EQ(e->GetDataPointVectorSize(), CNEdge::kEdgeDataSamples);
-        EXPECT_NE(e->GetPolylineObject(), NULL_TAG);
-    }
-    // The loops are updated: the four cells round the lost centre are one.
-    EXPECT_EQ(LoopSizes(network), std::vector<std::size_t>{8}) << "the cells round the centre are one loop";
-}
-
-TEST_F(Networks, DeletingACurveTakesItsEdgesAndTheNodesLeftWithout) {
-    {
-        // Two crossing lines: the deleted one's ends go, the crossing stays.
-        CurveNetwork network;
-        auto* line = Line({-1, 0, 0}, {1, 0, 0});
-        network.AddCurve(line, false);
-        network.AddCurve(Line({0, -1, 0}, {0, 1, 0}), false);
-        network.BuildNetwork();
-        network.DeleteCurve(line);
-        EXPECT_EQ(network.GetCurves().size(), 1u);
-        EXPECT_EQ(network.GetNodeCount(), 3);
-        EXPECT_EQ(network.GetEdgeCount(), 2);
-        EXPECT_FALSE(HasNodeAt(network, {-1, 0, 0}));
-        EXPECT_TRUE(HasNodeAt(network, {0, 0, 0}));
-    }
-    {
-        // Three cells in a row: with a wall gone, the two cells it parted are one loop.
-        CurveNetwork network;
-        auto* wall = Line({1, 0, 0}, {1, 1, 0});
-        for (CNCurveParent* c : {Line({0, 0, 0}, {3, 0, 0}), Line({0, 1, 0}, {3, 1, 0}), Line({0, 0, 0}, {0, 1, 0}),
-                                 wall, Line({2, 0, 0}, {2, 1, 0}), Line({3, 0, 0}, {3, 1, 0})})
-            network.AddCurve(c, false);
-        network.BuildNetwork();
-        ASSERT_EQ(LoopSizes(network), (std::vector<std::size_t>{4, 4, 4}));
-        network.DeleteCurve(wall);
-        EXPECT_EQ(network.GetCurves().size(), 5u);
-        EXPECT_EQ(network.GetNodeCount(), 8);
-        EXPECT_EQ(network.GetEdgeCount(), 9);
-        const std::vector<std::size_t> after = LoopSizes(network);
-        EXPECT_NE(std::find(after.begin(), after.end(), 6u), after.end()) << "no loop round the two cells";
-        EXPECT_EQ(after.front(), 4u) << "the third cell's loop went";
-    }
-}
-
-TEST_F(Networks, StatisticsListEachCurvesEdgesWithTheirParameters) {
-    CurveNetwork network;
-    network.AddCurve(Line({-1, 0, 0}, {1, 0, 0}), false);
-    network.AddCurve(Line({0, -1, 0}, {0, 1, 0}), false);
-    network.BuildNetwork();
-    EXPECT_EQ(network.PrintStats(false), "");
-    const std::string stats = network.PrintStats(true);
-    // The B-curve kind names itself "Curve"; each edge by id and end parameters.
-    EXPECT_EQ(stats,
-              "Curve 0:\n   edges: 0 [0.000000-0.500000]   1 [0.500000-1.000000]   \n"
-              "Curve 1:\n   edges: 2 [0.000000-0.500000]   3 [0.500000-1.000000]   \n")
-        << stats;
-}
-
-TEST_F(Networks, MovingANodeUpdatesNoLoop) {
-    CurveNetwork network;
-    network.AddCurve(Line({-1, 0, 0}, {1, 0, 0}), false);
-    network.AddCurve(Line({0, -1, 0}, {0, 1, 0}), false);
-    network.BuildNetwork();
-    CNNode* node = network.GetNodes().front();
-    const double to[3] = {5, 5, 5};
-    network.MoveNode(node, to);
-    double at[3];
-    node->GetCoord(at);
-    EXPECT_EQ(Orvo::Math::Distance(at, to), 0.0);
-    for (CNEdge* e : node->GetIncidentCNEdges()) EXPECT_TRUE(e->IsDirty());
-    EXPECT_EQ(network.GetGraph().FindNode(to), node) << "the node lookup lost the moved node";
-}
-
-TEST_F(Networks, BuildingAndDestroyingANetworkGivesBackEveryBlock) {
-    // Host blocks and evaluator blocks: the curves' evaluators, also those
-    // dropped when a snip replaces a curve's record, go back.
-    testsupport::MemoryBalance balance;
-    for (bool snip : {false, true}) {
-        CurveNetwork network;
-        network.AddCurve(Ring(1), false);
-        network.AddCurve(Line({-2, 0, 0}, {2, 0, 0}), false);
-        network.AddCurve(Cubic({-1, -1, 0}, {-0.5, 2, 0}, {0.5, 2, 0}, {1, -1, 0}), false);
-        // An end that stops short and is moved onto the other curve.
-        network.AddCurve(Line({3, -1, 0}, {3, 1, 0}), false);
-        network.AddCurve(Line({4, 0.5, 0}, {3.1, 0.5, 0}), false);
-        network.BuildNetwork();
-        if (snip) network.SnipCurves();
-        EXPECT_GT(network.GetEdgeCount(), 0);
-    }
 }
 
 }  // namespace

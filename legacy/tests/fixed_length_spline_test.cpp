@@ -110,6 +110,27 @@ TEST_F(FixedLengthSpline, ExtensionsAddDefiningPointsAlongTheDirection) {
                 100.0, 1e-9);
     EXPECT_EQ(BCURVE_find_min_fixed_len_spline_len(0, 1, r.points.data(), nullptr, nullptr, nullptr), 0.0);
     EXPECT_EQ(BCURVE_find_min_fixed_len_spline_len(0, 3, nullptr, nullptr, nullptr, nullptr), 0.0);
+    // A negative magnitude extends too, by its size: back points lie in front,
+    // forward points behind.
+    r.dirs[1] = Direction({0, 1, 0});
+    for (bool back : {true, false}) {
+        r.fwd[1] = back ? NULL_TAG : Scalar(-10);
+        r.back[1] = back ? Scalar(-10) : NULL_TAG;
+        EXPECT_NEAR(
+            BCURVE_find_min_fixed_len_spline_len(0, 3, r.points.data(), r.dirs.data(), r.fwd.data(), r.back.data()),
+            std::hypot(50.0, 10.0) + 10.0 + 50.0, 1e-9)
+            << back;
+    }
+    // By poles, a forward extension of 10 puts poles at 10, 11 and 12 along the
+    // direction: the same spline as with those poles given as route points.
+    Route ext = Along({0, 100});
+    ext.dirs[0] = Direction({0, 1, 0});
+    ext.fwd[0] = Scalar(10);
+    Route given = Along({0, 0, 0, 0, 100});
+    for (int i = 1; i < 4; ++i) given.points[i] = PointAt({0, 9.0 + i, 0});
+    EXPECT_NEAR(
+        BCURVE_find_min_fixed_len_spline_len(1, 2, ext.points.data(), ext.dirs.data(), ext.fwd.data(), ext.back.data()),
+        BCURVE_find_min_fixed_len_spline_len(1, 5, given.points.data(), nullptr, nullptr, nullptr), 1e-12);
 }
 
 // By poles, the length without slack is that of the spline with the defining
@@ -808,14 +829,16 @@ TEST_F(FixedLengthSpline, DirectUpdateKeepsTheCurveItsDefinition) {
 }
 
 TEST_F(FixedLengthSpline, SlacksThatCannotBeSolvedFailTheUpdate) {
-    // Coincident first route points give a first span of no length (its weight
-    // divides the displacements); a spline without a slack direction has none.
+    // Coincident route points give a span of no length (the first span's weight
+    // divides the displacements, and a later one would leave its point in place);
+    // a spline without a slack direction has none.
     struct Case {
         const char* what;
         std::vector<double> xs;
         bool slackDir;
     };
     const Case cases[] = {{"coincident first points", {0, 0, 60, 100}, true},
+                          {"coincident later points", {0, 60, 60, 100}, true},
                           {"no slack direction", {0, 50, 100}, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
