@@ -4,6 +4,7 @@
 // constraint-defined plane from its geometry.
 #include <gtest/gtest.h>
 
+#include "core/es_line.h"
 #include "plane_fixture.h"
 
 // The base size is the kernel's scale factor times 0.0254, as written, whatever
