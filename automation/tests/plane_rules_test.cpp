@@ -22,6 +22,7 @@
 #include "plane_class_fixture.h"
 #include "solidshape/dplane_builder.h"
 #include "testsupport/automation.h"
+#include "testsupport/entities.h"
 #include "timeline/frec.h"
 #include "timeline/refs.h"
 
@@ -235,6 +236,35 @@ TEST_F(PlaneClass, ACopyAtADistanceKeepsItsDistance) {
     ASSERT_EQ(data.num_constraints, 1);
     EXPECT_EQ(data.constraints[0].kind, CONSTR_KIND_DISTANCE);
     EXPECT_NEAR(PLANE_ask_point(copy).z, 5.0, 1e-9);
+}
+
+// A replacement value expression where the distance holds none is taken, with
+// nothing logged for deletion, and the plane follows it; a plane of the analysis
+// application holds no constraint expression and takes none, unmarked.
+TEST_F(PlaneClass, ReplacingAValueExpressionWhereThereIsNone) {
+    const tag_t plane = AtDistance(5);
+    CONSTR_MNGMT_data_t data = Record(plane);
+    data.constraints[0].exp = NULL_TAG;
+    PLANE__set_data(plane, &data);
+    tag_t exp = 7;
+    XJA_PLANE_get_expression(plane, &exp);
+    ASSERT_EQ(exp, NULL_TAG);
+    const tag_t replacement = EXP_create_system_exp_tag(part, "2");
+    ASSERT_EQ(XJA_PLANE_replace_expression(plane, replacement), 0);
+    XJA_PLANE_get_expression(plane, &exp);
+    EXPECT_EQ(exp, replacement);
+    Updated(plane);
+    EXPECT_NEAR(PLANE_ask_point(plane).z, 2.0, 1e-12);
+
+    const tag_t cae = ThreePoints(0);
+    const tag_t analysis = testsupport::TypedEntity<31>::Create(part, 9);
+    ASSERT_EQ(XJA_PLANE_set_geometry(cae, 1, &analysis), 0);
+    ASSERT_TRUE(PLANE__is_cae(cae));
+    ASSERT_TRUE(PLANE_is_associative(cae));
+    Object(cae).WatchModifications(true);
+    EXPECT_EQ(XJA_PLANE_replace_expression(cae, EXP_create_system_exp_tag(part, "3")), 0);
+    EXPECT_FALSE(Object(cae).WasModified());
+    Object(cae).WatchModifications(false);
 }
 
 }  // namespace
