@@ -267,4 +267,22 @@ TEST_F(PlaneClass, ReplacingAValueExpressionWhereThereIsNone) {
     Object(cae).WatchModifications(false);
 }
 
+// A copy of a plane at a distance takes the source's alternate solution: it sits
+// on the same side.
+TEST_F(PlaneClass, ACopyTakesTheAlternateSolution) {
+    const tag_t source = AtDistance(5);
+    ASSERT_EQ(XJA_PLANE_set_alternate(source, JA_PLANE_alternate_type_Two), 0);
+    Updated(source);
+    JA_PLANE_alternate_type alternate = JA_PLANE_alternate_type_One;
+    XJA_PLANE_get_alternate(source, &alternate);
+    ASSERT_EQ(alternate, JA_PLANE_alternate_type_Two);
+    tag_t copy = NULL_TAG;
+    ASSERT_EQ(XJA_PLANE_copy_so_plane(source, &copy), 0);
+    Updated(copy);
+    alternate = JA_PLANE_alternate_type_One;
+    XJA_PLANE_get_alternate(copy, &alternate);
+    EXPECT_EQ(alternate, JA_PLANE_alternate_type_Two);
+    EXPECT_NEAR(PLANE_ask_point(copy).z, PLANE_ask_point(source).z, 1e-9);
+}
+
 }  // namespace

@@ -13,6 +13,7 @@
 
 #include "automation/ja_xform_collection.h"
 #include "core/es_csys.h"
+#include "frames/dplane.h"
 #include "numera/wcs.h"
 #include "scalars/offset.h"
 #include "scalars/scalar.h"
@@ -142,6 +143,44 @@ TEST_F(XformAutomation, DynamicAndDeltaMotionsReadTheirScalarsInOrder) {
     ASSERT_EQ(XJA_XFORM_COLLECTION_create_xform_delta_xyz(part, 3, origin.data(), kWithin, &delta), 0);
     testsupport::ExpectNear3(XFORM_ask_point(delta), 1, 2, 3, 1e-12);
     testsupport::ExpectNear3(XFORM_ask_x_direction(delta), 1, 0, 0, 1e-12);
+}
+
+// The two flips of a frame on a plane are its own: the X flip reverses X alone,
+// the Z flip Z alone.
+TEST_F(XformAutomation, TheFlipsOfAFrameOnAPlaneAreToldApart) {
+    const MTX3_s unit{{1, 0, 0, 0, 1, 0, 0, 0, 1}};
+    const tag_t plane = DPLANE_create_doubles(part, SO_update_within_modeling, {0, 0, 4}, unit);
+    const tag_t along = Direction({1, 0, 0}), at = Point({1, 3, 7});
+    const struct {
+        bool flipX, flipZ;
+        double x, z;  // the signs of X along (1, 0, 0) and of Z along (0, 0, 1)
+    } rows[] = {{false, false, 1, 1}, {true, false, -1, 1}, {false, true, 1, -1}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(testing::Message() << row.flipX << row.flipZ);
+        tag_t xform = NULL_TAG;
+        ASSERT_EQ(XJA_XFORM_COLLECTION_create_xform_by_plane_x_dir_point(part, plane, along, at, kWithin, 1.0,
+                                                                         row.flipX, row.flipZ, &xform),
+                  0);
+        testsupport::ExpectNear3(XFORM_ask_point(xform), 1, 3, 4, 1e-12);
+        testsupport::ExpectNear3(XFORM_ask_x_direction(xform), row.x, 0, 0, 1e-15);
+        testsupport::ExpectNear3(XFORM_ask_z_direction(xform), 0, 0, row.z, 1e-15);
+    }
+}
+
+// A dynamic offset moves the coordinate system's frame by its offset, each
+// component in its place, and turns it by the matrix.
+TEST_F(XformAutomation, ADynamicOffsetMovesByItsOffset) {
+    const double origin[3] = {0, 0, 0}, unit[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    tag_t csys = NULL_TAG;
+    ES_create_csys(origin, unit, &csys);
+    const Vector3 move{1, 2, 3};
+    const MTX3_s identity{{1, 0, 0, 0, 1, 0, 0, 0, 1}};
+    tag_t xform = NULL_TAG;
+    ASSERT_EQ(XJA_XFORM_COLLECTION_create_xform_by_dynamic_offset(part, csys, &move, &identity, kWithin, 2.0, &xform),
+              0);
+    testsupport::ExpectNear3(XFORM_ask_point(xform), 1, 2, 3, 1e-12);
+    testsupport::ExpectNear3(XFORM_ask_x_direction(xform), 1, 0, 0, 1e-12);
+    EXPECT_EQ(XFORM_ask_scale(xform), 2.0);
 }
 
 }  // namespace
