@@ -285,4 +285,15 @@ TEST_F(PlaneClass, ACopyTakesTheAlternateSolution) {
     EXPECT_NEAR(PLANE_ask_point(copy).z, PLANE_ask_point(source).z, 1e-9);
 }
 
+// A value expression given to a plane that is not associative is ignored: the
+// call answers 0 and the plane is not marked.
+TEST_F(PlaneClass, AnExpressionOfAPlaneNotAssociativeMarksNothing) {
+    const tag_t fixed = Fixed({0, 0, 0}, {0, 0, 1});
+    ASSERT_FALSE(PLANE_is_associative(fixed));
+    Object(fixed).WatchModifications(true);
+    EXPECT_EQ(XJA_PLANE_set_expression(fixed, "4"), 0);
+    EXPECT_FALSE(Object(fixed).WasModified());
+    Object(fixed).WatchModifications(false);
+}
+
 }  // namespace
