@@ -205,7 +205,8 @@ TEST_F(PlaneClass, CopiesOfFrenetPlanesAndOfPlanesWithoutObjects) {
     EXPECT_TRUE(Geometry(copy).empty());
 }
 
-// The offset is copied only where the source has one and its method allows one.
+// The offset is copied only where the source has one and its method allows one
+// (neither no method nor Fixed does).
 TEST_F(PlaneClass, TheOffsetOfACopy) {
     const tag_t plain = ThreePoints(0);
     tag_t copy = NULL_TAG, offset = 7;
@@ -218,6 +219,19 @@ TEST_F(PlaneClass, TheOffsetOfACopy) {
     XJA_PLANE_get_offset_expression(fixed, &offset);
     ASSERT_NE(offset, NULL_TAG);
     ASSERT_EQ(XJA_PLANE_copy_so_plane(fixed, &copy), 0);
+    offset = 7;
+    XJA_PLANE_get_offset_expression(copy, &offset);
+    EXPECT_EQ(offset, NULL_TAG);
+
+    // Method Fixed allows no offset either.
+    const tag_t made = Fixed({0, 0, 1}, {0, 0, 1});
+    CONSTR_MNGMT_data_t data = Record(made);
+    data.method_type = JA_PLANE_method_type_Fixed;
+    PLANE__set_data(made, &data);
+    ASSERT_EQ(XJA_PLANE_set_offset_expression(made, "2"), 0);
+    XJA_PLANE_get_offset_expression(made, &offset);
+    ASSERT_NE(offset, NULL_TAG);
+    ASSERT_EQ(XJA_PLANE_copy_so_plane(made, &copy), 0);
     offset = 7;
     XJA_PLANE_get_offset_expression(copy, &offset);
     EXPECT_EQ(offset, NULL_TAG);
