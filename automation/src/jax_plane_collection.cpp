@@ -32,7 +32,7 @@
 #include "solidshape/datum_constr.h"
 #include "show/show.h"
 #include "timeline/edge_refs.h"
-#include "timeline/fref_face.h"
+#include "timeline/linked_features.h"
 #include "timeline/refs.h"
 
 namespace {
@@ -102,7 +102,7 @@ bool HasKinds(const CONSTR_MNGMT_data_t& record, int a, int b) {
 
 // The face a constraint's geometry names: a face reference stands for its face.
 tag_t FaceOfGeometry(tag_t geometry) {
-    return Orvo::OM::TagIsOfClass<Orvo::FACE_REFERENCE>(geometry) ? FREF_ask_zw_eid(geometry) : geometry;
+    return Orvo::OM::TagIsOfClass<Orvo::FACE_REFERENCE>(geometry) ? FREF_ask_zw_eid_of_fref(geometry) : geometry;
 }
 
 // Older datum planes through two faces: when the examined one (the first when it
@@ -208,8 +208,8 @@ int JAX_PLANE_COLLECTION_create_plane(tag_t object, tag_t datum, tag_t* plane) {
     if (record.num_constraints < 0 || record.num_constraints > CONSTR_MNGMT_MAX_CONSTRAINTS)
         ERROR_raise(__FILE__, __LINE__, CONSTR_ERR_BAD_RECORD, "Datum plane feature %u records %d constraints", datum,
                     record.num_constraints);
-    // The feature's body: the datum plane its parameters name.
-    const tag_t dplane = DATUM_PLANE_PARMS_ask_dplane(parms);
+    // The feature's body: the datum plane it made.
+    const tag_t dplane = FREC_ask_body_eid_p(datum);
     const Orvo::Math::Point3 origin = DPLANE_ask_point(dplane);
     const Orvo::Math::Vector3 normal = DPLANE_ask_direction(dplane);
     const MTX3_s matrix = DPLANE_ask_matrix(dplane);

@@ -85,11 +85,12 @@ TEST_F(DatumPlaneAutomation, PlacementAndCornerPoints) {
 
     // Corners in the plane leave its display as it is, beyond the redraw; a
     // first or third corner off it (only the second and fourth are not looked
-    // at) has the display rebuilt.
+    // at) has the display rebuilt, regenerated with it (the rebuild's flag).
     const auto rebuilds = [&] {
         int count = 0;
         for (const auto& change : Orvo::Show::DisplayChanges())
-            if (change.call == "display_datum_plane" && change.tags == std::vector<tag_t>{dplane}) ++count;
+            if (change.call == "display_datum_plane" && change.tags == std::vector<tag_t>{dplane} && change.count == 1)
+                ++count;
         return count;
     };
     Orvo::Show::ClearDisplayChanges();
@@ -330,6 +331,14 @@ TEST_F(DatumPlaneConversion, MethodsOfTheRecordAndExactPlacement) {
         {"a recorded method", false, 0, {{a, 1, 0}, {l1, CONSTR_GEOM_LINE, CONSTR_KIND_PERPENDICULAR}}, 22, 22},
         {"a curve section by its kind", false, 100, {{l1, kOther, CONSTR_KIND_SECTION}}, 0, 21},
         {"a section and a point by their kinds", false, 100, {{a, 1, 0}, {l1, kOther, CONSTR_KIND_SECTION}}, 0, 21},
+        {"a lone object by its kind", false, 100, {{l1, kOther, CONSTR_KIND_THROUGH}}, 0, 0},
+        {"a recorded method its constraints would not give", false, 0, {{a, 1, 0}, {b, 1, 0}, {c, 1, 0}}, 23, 23},
+        {"three by their kinds, a distance first",
+         false,
+         100,
+         {{l1, kOther, CONSTR_KIND_DISTANCE}, {l2, kOther, CONSTR_KIND_THROUGH}, {a, kOther, CONSTR_KIND_THROUGH}},
+         0,
+         0},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
@@ -400,6 +409,14 @@ TEST_F(DatumPlaneConversion, ReverseSectionIsReadFromTheLastSectionAndWrittenInt
     s_staged.constraints[0].reverse_section = 1;
     EXPECT_EQ(XJA_DATUM_PLANE_get_reverse_section(s_stagedPlane, &reversed), 0);
     EXPECT_TRUE(reversed);
+    // An occurrence reads its prototype's.
+    const tag_t assembly = testsupport::NewPart("dplane_staged_assembly");
+    const tag_t occurrence = testsupport::OccurrenceIn(assembly, part, s_stagedPlane, 10.0);
+    ASSERT_NE(occurrence, NULL_TAG);
+    reversed = false;
+    EXPECT_EQ(XJA_DATUM_PLANE_get_reverse_section(occurrence, &reversed), 0);
+    EXPECT_TRUE(reversed);
+    PART_close(assembly);
     // Without the part's timeline data the answer stays false.
     PART_set_partially_loaded(part, true);
     EXPECT_EQ(XJA_DATUM_PLANE_get_reverse_section(s_stagedPlane, &reversed), 0);
@@ -643,7 +660,30 @@ TEST_F(DatumPlaneConversion, WhatIsNoDatumPlaneFeatureIsRefused) {
         EXPECT_EQ(X1JA_PLANE_COLLECTION_create_plane(part, feature, &plane), code);
         EXPECT_EQ(plane, NULL_TAG);
     }
+    // A count below none is refused alike.
+    const tag_t negative = Feature(false, 100, {}, JA_PLANE_method_type_Distance);
+    s_staged.num_constraints = -1;
+    tag_t plane = 77;
+    EXPECT_EQ(X1JA_PLANE_COLLECTION_create_plane(part, negative, &plane), CONSTR_ERR_BAD_RECORD);
+    EXPECT_EQ(plane, NULL_TAG);
     EXPECT_EQ(testsupport::CountOfType(part, ES_PLANE_TYPE), planes);
+}
+
+// Geometry other than an edge reference that names nothing (a face reference
+// that names no face) does not stop the conversion: the constraint keeps the
+// reference. Without the debug flag the conversion writes nothing to the log.
+TEST_F(DatumPlaneConversion, OtherGeometryThatNamesNothingIsKept) {
+    const tag_t fref = FREF_create(Line(9), FREC_create(part, 4));
+    OM_set_tag(TAG_ask_pointer_of_tag(fref), Orvo::FACE_REFERENCE::faceAttId, NULL_TAG);
+    const tag_t point = Point(1);
+    const tag_t feature = Feature(false, 0, {{fref, kOther, CONSTR_KIND_THROUGH}, {point, 1, 0}}, 22);
+    tag_t plane = NULL_TAG;
+    const std::string log = testsupport::LogAt(
+        1, [&] { EXPECT_EQ(X1JA_PLANE_COLLECTION_create_plane(part, feature, &plane), 0); });
+    ASSERT_NE(plane, NULL_TAG);
+    EXPECT_EQ(Record(plane).constraints[0].geom, fref);
+    EXPECT_EQ(Record(plane).constraints[1].geom, point);
+    EXPECT_EQ(log.find("DATUM_GEOMETRY"), std::string::npos) << log;
 }
 
 }  // namespace

@@ -242,4 +242,24 @@ TEST_F(PlaneAutomation, ASessionReplaysIntoAFreshPartAsRecorded) {
     PART_close(fresh);
 }
 
+// Of the full creation, only a Frenet plane takes the percent flag, into its
+// section constraint.
+TEST_F(PlaneAutomation, AFrenetPlaneTakesItsPercentFlag) {
+    const double ends[6] = {0, 0, 0, 10, 0, 0};
+    tag_t line = NULL_TAG;
+    ES_create_line_in_part(part, ends, &line);
+    const Point3 origin{0, 0, 0};
+    const Vector3 normal{1, 0, 0};
+    for (bool percent : {true, false}) {
+        SCOPED_TRACE(percent);
+        tag_t plane = NULL_TAG;
+        ASSERT_EQ(X2JA_PLANE_COLLECTION_create_plane(part, JA_PLANE_method_type_Frenet, JA_PLANE_alternate_type_One,
+                                                     &origin, &normal, nullptr, false, percent, 1, &line, &plane),
+                  0);
+        bool read = !percent;
+        EXPECT_EQ(XJA_PLANE_get_percent(plane, &read), 0);
+        EXPECT_EQ(read, percent);
+    }
+}
+
 }  // namespace

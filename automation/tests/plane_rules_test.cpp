@@ -22,6 +22,7 @@
 #include "plane_class_fixture.h"
 #include "solidshape/dplane_builder.h"
 #include "testsupport/automation.h"
+#include "testsupport/entities.h"
 #include "timeline/frec.h"
 #include "timeline/refs.h"
 
@@ -204,7 +205,8 @@ TEST_F(PlaneClass, CopiesOfFrenetPlanesAndOfPlanesWithoutObjects) {
     EXPECT_TRUE(Geometry(copy).empty());
 }
 
-// The offset is copied only where the source has one and its method allows one.
+// The offset is copied only where the source has one and its method allows one
+// (neither no method nor Fixed does).
 TEST_F(PlaneClass, TheOffsetOfACopy) {
     const tag_t plain = ThreePoints(0);
     tag_t copy = NULL_TAG, offset = 7;
@@ -217,6 +219,19 @@ TEST_F(PlaneClass, TheOffsetOfACopy) {
     XJA_PLANE_get_offset_expression(fixed, &offset);
     ASSERT_NE(offset, NULL_TAG);
     ASSERT_EQ(XJA_PLANE_copy_so_plane(fixed, &copy), 0);
+    offset = 7;
+    XJA_PLANE_get_offset_expression(copy, &offset);
+    EXPECT_EQ(offset, NULL_TAG);
+
+    // Method Fixed allows no offset either.
+    const tag_t made = Fixed({0, 0, 1}, {0, 0, 1});
+    CONSTR_MNGMT_data_t data = Record(made);
+    data.method_type = JA_PLANE_method_type_Fixed;
+    PLANE__set_data(made, &data);
+    ASSERT_EQ(XJA_PLANE_set_offset_expression(made, "2"), 0);
+    XJA_PLANE_get_offset_expression(made, &offset);
+    ASSERT_NE(offset, NULL_TAG);
+    ASSERT_EQ(XJA_PLANE_copy_so_plane(made, &copy), 0);
     offset = 7;
     XJA_PLANE_get_offset_expression(copy, &offset);
     EXPECT_EQ(offset, NULL_TAG);
@@ -235,6 +250,64 @@ TEST_F(PlaneClass, ACopyAtADistanceKeepsItsDistance) {
     ASSERT_EQ(data.num_constraints, 1);
     EXPECT_EQ(data.constraints[0].kind, CONSTR_KIND_DISTANCE);
     EXPECT_NEAR(PLANE_ask_point(copy).z, 5.0, 1e-9);
+}
+
+// A replacement value expression where the distance holds none is taken, with
+// nothing logged for deletion, and the plane follows it; a plane of the analysis
+// application holds no constraint expression and takes none, unmarked.
+TEST_F(PlaneClass, ReplacingAValueExpressionWhereThereIsNone) {
+    const tag_t plane = AtDistance(5);
+    CONSTR_MNGMT_data_t data = Record(plane);
+    data.constraints[0].exp = NULL_TAG;
+    PLANE__set_data(plane, &data);
+    tag_t exp = 7;
+    XJA_PLANE_get_expression(plane, &exp);
+    ASSERT_EQ(exp, NULL_TAG);
+    const tag_t replacement = EXP_create_system_exp_tag(part, "2");
+    ASSERT_EQ(XJA_PLANE_replace_expression(plane, replacement), 0);
+    XJA_PLANE_get_expression(plane, &exp);
+    EXPECT_EQ(exp, replacement);
+    Updated(plane);
+    EXPECT_NEAR(PLANE_ask_point(plane).z, 2.0, 1e-12);
+
+    const tag_t cae = ThreePoints(0);
+    const tag_t analysis = testsupport::TypedEntity<31>::Create(part, 9);
+    ASSERT_EQ(XJA_PLANE_set_geometry(cae, 1, &analysis), 0);
+    ASSERT_TRUE(PLANE__is_cae(cae));
+    ASSERT_TRUE(PLANE_is_associative(cae));
+    Object(cae).WatchModifications(true);
+    EXPECT_EQ(XJA_PLANE_replace_expression(cae, EXP_create_system_exp_tag(part, "3")), 0);
+    EXPECT_FALSE(Object(cae).WasModified());
+    Object(cae).WatchModifications(false);
+}
+
+// A copy of a plane at a distance takes the source's alternate solution: it sits
+// on the same side.
+TEST_F(PlaneClass, ACopyTakesTheAlternateSolution) {
+    const tag_t source = AtDistance(5);
+    ASSERT_EQ(XJA_PLANE_set_alternate(source, JA_PLANE_alternate_type_Two), 0);
+    Updated(source);
+    JA_PLANE_alternate_type alternate = JA_PLANE_alternate_type_One;
+    XJA_PLANE_get_alternate(source, &alternate);
+    ASSERT_EQ(alternate, JA_PLANE_alternate_type_Two);
+    tag_t copy = NULL_TAG;
+    ASSERT_EQ(XJA_PLANE_copy_so_plane(source, &copy), 0);
+    Updated(copy);
+    alternate = JA_PLANE_alternate_type_One;
+    XJA_PLANE_get_alternate(copy, &alternate);
+    EXPECT_EQ(alternate, JA_PLANE_alternate_type_Two);
+    EXPECT_NEAR(PLANE_ask_point(copy).z, PLANE_ask_point(source).z, 1e-9);
+}
+
+// A value expression given to a plane that is not associative is ignored: the
+// call answers 0 and the plane is not marked.
+TEST_F(PlaneClass, AnExpressionOfAPlaneNotAssociativeMarksNothing) {
+    const tag_t fixed = Fixed({0, 0, 0}, {0, 0, 1});
+    ASSERT_FALSE(PLANE_is_associative(fixed));
+    Object(fixed).WatchModifications(true);
+    EXPECT_EQ(XJA_PLANE_set_expression(fixed, "4"), 0);
+    EXPECT_FALSE(Object(fixed).WasModified());
+    Object(fixed).WatchModifications(false);
 }
 
 }  // namespace

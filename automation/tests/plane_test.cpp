@@ -781,6 +781,12 @@ TEST_F(PlaneClass, OffsetAndExpressionWritesThatChangeNothing) {
     EXPECT_EQ(XJA_PLANE_set_offset_expression(plane, ""), kAssociativeWrite);
     EXPECT_EQ(JAX_PLANE_set_offset_expression(plane, nullptr), kAssociativeWrite);
     EXPECT_STREQ(EXP_ask_formula_of_exp_tag(offset), "3");
+    // So is no formula for a plane without an offset, which gets none.
+    const tag_t without = ThreePoints(3);
+    EXPECT_EQ(XJA_PLANE_set_offset_expression(without, ""), kAssociativeWrite);
+    tag_t none = 7;
+    XJA_PLANE_get_offset_expression(without, &none);
+    EXPECT_EQ(none, NULL_TAG);
     // Removing: the flip goes even without an offset, which marks nothing.
     ASSERT_EQ(XJA_PLANE_remove_offset_data(plane), 0);
     ASSERT_EQ(XJA_PLANE_set_offset_flip(plane, true), 0);

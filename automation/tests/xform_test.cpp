@@ -130,6 +130,7 @@ TEST_F(XformAutomation, RefusedValuesLeaveNothing) {
 // caller's value stays, where the others have nulled it first.
 TEST_F(XformAutomation, AFailedCallLeavesNothing) {
     const tag_t p0 = Point({0, 0, 0}), p1 = Point({1, 0, 0}), p2 = Point({0, 1, 0});
+    const tag_t dx = Direction({1, 0, 0}), dy = Direction({0, 1, 0});
     const double origin[3] = {0, 0, 0}, rows[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
     tag_t csys = NULL_TAG;
     ES_create_csys(origin, rows, &csys);
@@ -192,6 +193,11 @@ TEST_F(XformAutomation, AFailedCallLeavesNothing) {
         {"three points (X3)",
          [&](tag_t* out) {
              return X3JA_XFORM_COLLECTION_create_xform_by_three_points(part, p0, p1, p2, kWithin, nan, out);
+         },
+         NULL_TAG},
+        {"two directions (X12), its scale scalar made first",
+         [&](tag_t* out) {
+             return X12JA_XFORM_COLLECTION_create_xform_by_two_vectors(part, dx, dy, kWithin, nan, out);
          },
          NULL_TAG},
     };
@@ -284,6 +290,11 @@ TEST_F(XformAutomation, FramesAskProtectionOnTheirListedInputs) {
                                                                           NULL_TAG, 0, kWithin, nan, &xform);
          },
          "none"},
+        {[&] {
+             return X5JA_XFORM_COLLECTION_create_xform_by_point_from_csys(part, csys, p0, p1, NULL_TAG, NULL_TAG,
+                                                                          NULL_TAG, 0, kWithin, nan, &xform);
+         },
+         fromCsys},
         {[&] { return X12JA_XFORM_COLLECTION_create_xform_by_two_vectors(part, x, y, kWithin, nan, &xform); }, "none"},
         {[&] { return X13JA_XFORM_COLLECTION_create_xform_from_plane_and_axis(part, pz, z, kWithin, nan, &xform); },
          "none"},
@@ -378,6 +389,8 @@ TEST_F(XformAutomation, AxisAndArrayLengthsAreCheckedFirst) {
     EXPECT_EQ(XJA_XFORM_COLLECTION_create_xform_delta_xyz(part, 3, nullptr, kWithin, &xform), JA_ERR_GENERAL);
     EXPECT_EQ(XJA_XFORM_COLLECTION_create_xform_dynamic(part, 3, s, 8, s, kWithin, &xform), JA_ERR_GENERAL);
     EXPECT_EQ(XJA_XFORM_COLLECTION_create_xform_dynamic(part, 4, s, 9, s, kWithin, &xform), JA_ERR_GENERAL);
+    EXPECT_EQ(XJA_XFORM_COLLECTION_create_xform_dynamic(part, 3, nullptr, 9, s, kWithin, &xform), JA_ERR_GENERAL);
+    EXPECT_EQ(XJA_XFORM_COLLECTION_create_xform_dynamic(part, 3, s, 9, nullptr, kWithin, &xform), JA_ERR_GENERAL);
     EXPECT_EQ(xform, NULL_TAG);
     // Right lengths make the motion.
     EXPECT_EQ(XJA_XFORM_COLLECTION_create_xform_delta_xyz(part, 3, s, kWithin, &xform), 0);
@@ -801,6 +814,14 @@ TEST_F(XformAutomation, FramesOfAxesCurvesAndMotions) {
          {1, -1, 0},
          {0, -1, 0},
          {1, 0, 0}},
+        {"from one point to another",
+         {P(1, 2, 3), P(1, 2, 5)},
+         [&](const std::vector<tag_t>& in, tag_t* out) {
+             return XJA_XFORM_COLLECTION_create_xform_two_points(part, in[0], in[1], kWithin, out);
+         },
+         {0, 0, 2},
+         {1, 0, 0},
+         {0, 1, 0}},
         {"rotation through three points",
          {A({0, 0, 0}, {0, 0, 1}), P(1, 0, 0), P(0, 2, 5)},
          [&](const std::vector<tag_t>& in, tag_t* out) {

@@ -599,8 +599,10 @@ tag_t IP_ask_timestamp_feature(tag_t feature) {
 
 bool IP_is_linked_frec_from_start_part(tag_t feature) {
     const LINKED_FEATURE_PARMS* p = LINKED_FEATURE_ask_parms(feature);
+    // A feature that links nothing (whose body is merely what it made) is no linked one.
+    if (!p) return false;
     tag_t body = FREC_ask_body_eid_p(feature);
-    if (p && p->m_kind == LINKED_FEATURE_extract_string) {
+    if (p->m_kind == LINKED_FEATURE_extract_string) {
         tag_t* curves = nullptr;
         body = EXTRACT_string_ask_curves(feature, &curves) > 0 ? curves[0] : NULL_TAG;
         SM_free(curves);

@@ -242,9 +242,15 @@ tag_t COPY_BODY_ask_defining_body(tag_t record) {
     const tag_t body = p && COPY_BODY_is_copy_frec(record) ? p->m_definingBody : NULL_TAG;
     return body != NULL_TAG && TAG_ask_pointer_of_tag(body) ? body : NULL_TAG;
 }
+// A linked feature's body is the one it links; any other feature's (a datum
+// axis or datum plane feature's datum among them) is the first entity it made.
 tag_t FREC_ask_body_eid_p(tag_t record) {
-    const LINKED_FEATURE_PARMS* p = LINKED_FEATURE_ask_parms(record);
-    return p ? p->m_body : NULL_TAG;
+    if (const LINKED_FEATURE_PARMS* p = LINKED_FEATURE_ask_parms(record)) return p->m_body;
+    const Orvo::FEATURE_RECORD* r = Live<Orvo::FEATURE_RECORD>(record, FEATURE_RECORDClassId);
+    if (!r || OM_ask_array_length(r, Orvo::FEATURE_RECORD::outputsAttId) == 0) return NULL_TAG;
+    tag_t first = NULL_TAG;
+    OM_ask_tags(r, Orvo::FEATURE_RECORD::outputsAttId, 0, 1, &first);
+    return TAG_ask_pointer_of_tag(first) ? first : NULL_TAG;
 }
 int Ripl_ask_feature_type(tag_t record) {
     constexpr int kDatumAxisType = 196, kDatumPlaneType = 197;

@@ -8,6 +8,7 @@
 #include "docu/part.h"
 #include "testsupport/entities.h"
 #include "testsupport/part.h"
+#include "timeline/datum_features.h"
 #include "timeline/frec.h"
 
 namespace {
@@ -89,6 +90,23 @@ TEST(LinkedFeatures, StateSourcesAndNamesComeBackWithThePart) {
     EXPECT_EQ(PART_ask_part_of_object(sources->Member(0)), source.Tag());
     EXPECT_FALSE(OM_is_stub(TAG_ask_pointer_of_tag(sources->Member(1))));
     OM_delete_object(sources);
+}
+
+// A feature's body: a linked feature's linked body; a feature of any other kind
+// (a datum plane's) the first entity it made, none when it made none.
+TEST(LinkedFeatures, TheBodyOfAFeature) {
+    testsupport::ScratchPart part("linked_body.prt");
+    const tag_t linked = LINKED_FEATURE_create(part.Tag(), 1, LINKED_FEATURE_copy_body, "EXTRACT_BODY(1)");
+    const tag_t datum = FREC_create(part.Tag(), 2);
+    EXPECT_EQ(FREC_ask_body_eid_p(datum), NULL_TAG);
+    const tag_t made = Thing::Create(part.Tag()), alsoMade = Thing::Create(part.Tag());
+    FREC_add_output(datum, made);
+    FREC_add_output(datum, alsoMade);
+    FREC_add_output(linked, alsoMade);
+    EXPECT_EQ(FREC_ask_body_eid_p(datum), made);
+    EXPECT_EQ(FREC_ask_body_eid_p(linked), NULL_TAG);  // it links no body yet
+    EXPECT_EQ(FREC_ask_body_eid_p(made), NULL_TAG);    // no feature
+    EXPECT_EQ(FREC_ask_body_eid_p(NULL_TAG), NULL_TAG);
 }
 
 }  // namespace
