@@ -380,6 +380,17 @@ TEST_F(PointsOnCircles, ReferrersOfPointsOnASolidEdgeThatCannotUpdateAreTold) {
     for (tag_t point : {centre, onRim, onArc, arcCentre}) EXPECT_FALSE(permission(point));
     const std::vector<std::pair<tag_t, tag_t>> expected{{ofCentre, centre}, {ofRim, onRim}};
     EXPECT_EQ(CannotUpdateRecorder::told, expected);
+    // The conic that keeps a centre from updating is handed back as blocking, on
+    // the first asking and on the second alike.
+    for (const auto& [point, conic] : {std::pair{centre, rim}, std::pair{arcCentre, arc}}) {
+        OM::Set* blocking = OM_create_set();
+        OM::Set* pending = OM_create_set();
+        EXPECT_FALSE(SO_ask_parms(point)->can_so_update(blocking, pending));
+        EXPECT_TRUE(blocking->Contains(conic)) << conic;
+        EXPECT_EQ(pending->Size(), 0) << conic;
+        OM_delete_object(blocking);
+        OM_delete_object(pending);
+    }
     RM_set_sleep_state(rim, false);
     RM_set_sleep_state(arc, false);
 }
@@ -592,7 +603,8 @@ TEST_F(PointsOnCircles, CopiesNeedTheirCurveCopied) {
 }
 
 // An ellipse has its point at an angle from its major axis; a parabola or a
-// hyperbola has none: the evaluation fails and the point stays where it was.
+// hyperbola has none, nor a line: the evaluation fails and the point stays
+// where it was.
 TEST_F(PointsOnCircles, NoPointAtAnAngleOnAParabolaOrAHyperbola) {
     const double x[3] = {1, 0, 0}, y[3] = {0, 1, 0};
     const double parabolaValues[13] = {-1, 1, 0, 0, 0, 0, 0, 0, 0, 1.5, 0, 0, 1};
@@ -602,9 +614,12 @@ TEST_F(PointsOnCircles, NoPointAtAnAngleOnAParabolaOrAHyperbola) {
     CONIC_create_in_part(part, 4, hyperbolaValues, testsupport::NewMatrix(part, x, y), &hyperbola);
     ASSERT_NE(parabola, NULL_TAG);
     ASSERT_NE(hyperbola, NULL_TAG);
+    const double ends[6] = {0, 0, 0, 1, 1, 1};
+    tag_t line = NULL_TAG;  // in the arc's place, as a paste may put it
+    ES_create_line_in_part(part, ends, &line);
     const tag_t point = POINT_create_on_arc_at_angle(part, kNow, FlatArc(2), Scalar(0.5), NULL_TAG);
     auto* parms = static_cast<POINT_on_arc_at_angle_parms*>(SO_ask_parms(point));
-    for (const tag_t conic : {parabola, hyperbola}) {
+    for (const tag_t conic : {parabola, hyperbola, line}) {
         OM_set_tag(parms, POINT_on_arc_at_angle_parms::arcAttId, conic);
         const Math::Point3 current{7, 8, 9};
         Math::Point3 at = current;
@@ -741,7 +756,7 @@ TEST_F(PointsOnCircles, ExtractionDataOfConicPoints) {
 // missing or wrong parent and an angle that is no scalar themselves, making
 // nothing.
 TEST_F(PointsOnCircles, CreatorsWithoutUpdateRefuseWrongInputs) {
-    const tag_t arc = FlatArc(2);
+    const tag_t arc = FlatArc(2), angle = Scalar(0.5);
     const double at[3] = {1, 2, 3};
     tag_t p = NULL_TAG;
     ES_create_point_in_part(part, at, &p);
@@ -754,6 +769,14 @@ TEST_F(PointsOnCircles, CreatorsWithoutUpdateRefuseWrongInputs) {
         {"sphere centre: no face", 660008, [&] { POINT_create_sphere_center(part, kLater, NULL_TAG); }, nothing},
         {"drafting circle: a point as arc", 660008, [&] { POINT_create_on_quadrant_with_angle(part, kLater, p, 1.0); },
          nothing},
+        // The part is an object but no entity.
+        {"centre: a part as conic", 660008, [&] { POINT_create_center_of_conic(part, kLater, part); }, nothing},
+        {"sphere centre: a part as face", 660008, [&] { POINT_create_sphere_center(part, kLater, part); }, nothing},
+        {"on arc: a part as arc", 660008, [&] { POINT_create_on_arc_at_angle(part, kLater, part, angle, NULL_TAG); },
+         nothing},
+        {"on arc: a part as transform", 660008, [&] { POINT_create_on_arc_at_angle(part, kLater, arc, angle, part); },
+         nothing},
+        {"quadrant: a part as curve", 660008, [&] { POINT_create_quadrant_point(part, kLater, part, 1); }, nothing},
     };
     testsupport::ExpectRefusedChangingNothing(cases);
 }
