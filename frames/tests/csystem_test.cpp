@@ -556,6 +556,8 @@ TEST_F(Csystems, RuleAttributesReadAndWriteTheRecord) {
     ExpectNear3(vector->GetVector().data(), -1, 0, 0, kClose);
     EXPECT_EQ(object->ask_kbe_attribute_value(DFK_get_token("Origin"), vector), KLINK_ERR_wrong_kind);
     EXPECT_EQ(object->ask_kbe_attribute_value(DFK_get_token("Colour"), vector), DOCU_ERR_KBE_ATTRIBUTE);
+    // The table's own answer stands even where it handled nothing.
+    EXPECT_EQ(object->ask_kbe_attribute_value(DFK_get_token("Origin"), nullptr), KLINK_ERR_bad_argument);
 
     point->SetPoint({4, 5, 6});
     ASSERT_EQ(object->set_kbe_attribute_value(DFK_get_token("Origin"), point), 0);
@@ -607,6 +609,7 @@ TEST_F(Csystems, SaveAndLoadKeepClassesDefinitionsAndLabels) {
     CSYSTEM_set_datum_csys_flag(defined, true);
     Of(defined)->SetLabel(5);
     Fixed({0, 0, 0}, kTurned, 2);
+    Fixed({0, 0, 0}, kIdentity, 7);
 
     const tag_t loaded = part.SaveAndReopen();
     CONTEXT_set_work_part(loaded);
@@ -618,6 +621,7 @@ TEST_F(Csystems, SaveAndLoadKeepClassesDefinitionsAndLabels) {
         const int classId = TAG_ask_pointer_of_tag(t)->GetClassId();
         if (classId == CSYSTEM_SPHClassId) sphere = t;
         if (classId == CSYSTEM_CYLClassId) cylinder = t;
+        if (RM_ask_entity_subtype(t) == 7) EXPECT_EQ(classId, CSYSTEMClassId);  // any other subtype: Cartesian
     }
     ASSERT_NE(sphere, NULL_TAG);
     ASSERT_NE(cylinder, NULL_TAG);
@@ -753,7 +757,8 @@ TEST_F(Csystems, TheBoxWithoutScreenGeometryIsTheOriginCarried) {
     DSS_VIEW_close_all();
 }
 
-// Each name a system answers is a new copy the caller frees.
+// Each name a system answers is a new copy the caller frees; the user names
+// are translated.
 TEST_F(Csystems, NamesAreNewCopies) {
     const tag_t cartesian = Fixed({0, 0, 0}, kIdentity), cylindrical = Fixed({0, 0, 0}, kIdentity, 2),
                 spherical = Fixed({0, 0, 0}, kIdentity, 3);
@@ -768,7 +773,13 @@ TEST_F(Csystems, NamesAreNewCopies) {
         {"journal, cylindrical", [&] { return Of(cylindrical)->ask_journal_class_name(); },
          "CylindricalCoordinateSystem"},
         {"journal, spherical", [&] { return Of(spherical)->ask_journal_class_name(); }, "SphericalCoordinateSystem"},
+        {"user, cylindrical", [&] { return static_cast<SO*>(Of(cylindrical))->ask_user_class_name(); }, "Zylinder-KS"},
+        {"user, spherical", [&] { return static_cast<SO*>(Of(spherical))->ask_user_class_name(); }, "Kugel-KS"},
     };
+    // The user names are translated.
+    const NAT_text_entry_s translated[] = {{"Cylindrical Coordinate System", "Zylinder-KS"},
+                                           {"Spherical Coordinate System", "Kugel-KS"}};
+    NAT_register_texts(translated, 2);
     for (const auto& c : cases) {
         char* first = c.ask();
         char* second = c.ask();
@@ -777,6 +788,9 @@ TEST_F(Csystems, NamesAreNewCopies) {
         SM_free(first);
         SM_free(second);
     }
+    const NAT_text_entry_s untranslated[] = {{"Cylindrical Coordinate System", "Cylindrical Coordinate System"},
+                                             {"Spherical Coordinate System", "Spherical Coordinate System"}};
+    NAT_register_texts(untranslated, 2);
 }
 
 // Writing an axis needs the system's rule instance and axes that make a frame:
