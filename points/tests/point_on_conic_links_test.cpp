@@ -120,9 +120,9 @@ TEST_F(PointsOnCirclesLinked, SaveAsAndReassociationThroughThePointsTransform) {
     }
 }
 
-// The navigator shows a point's conic or arc; a centre whose conic is the stub
-// of a part not loaded shows nothing, a point at an angle shows its arc all the
-// same.
+// The navigator shows a point's conic or arc, nothing for an arc that is gone;
+// a centre whose conic is the stub of a part not loaded shows nothing, a point at
+// an angle shows its arc all the same.
 TEST_F(PointsOnCirclesLinked, TheNavigatorShowsTheCurveButNotACentresStub) {
     const tag_t arc = FlatArc(2);
     const tag_t points[2] = {POINT_create_center_of_conic(part, kNow, arc),
@@ -133,6 +133,11 @@ TEST_F(PointsOnCirclesLinked, TheNavigatorShowsTheCurveButNotACentresStub) {
         SO_ask_parms(point)->get_navigator_substructure(folder);
         EXPECT_EQ(DOCUNAV_ask_objects_of_folder(folder), std::vector<tag_t>{arc});
     }
+    // An arc that is gone shows nothing.
+    OM_set_tag(SO_ask_parms(points[1]), POINT_on_arc_at_angle_parms::arcAttId, OM_ask_tombstone_tag());
+    DOCUNAV_clear_folder(folder);
+    SO_ask_parms(points[1])->get_navigator_substructure(folder);
+    EXPECT_TRUE(DOCUNAV_ask_objects_of_folder(folder).empty());
 
     const tag_t fixturePart = part;
     {

@@ -578,6 +578,7 @@ TEST_F(PointsOnCircles, CopiesNeedTheirCurveCopied) {
         const auto failures = CMCP_ask_paste_failures(closure);
         ASSERT_FALSE(failures.empty());
         EXPECT_EQ(failures.back().code, c.failure);
+        EXPECT_EQ(failures.back().object, c.point);
         CMCP_delete_closure(closure);
 
         closure = CMCP_create_closure(false);
