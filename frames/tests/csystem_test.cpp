@@ -300,7 +300,7 @@ TEST_F(Csystems, TheLowestLabelNumbersUnlabelledSystemsFirst) {
     AP_set_types(part.Tag(), 1, labelled);
     EXPECT_EQ(CSYSTEM::GetLowestLabelInPart(part.Tag()), 0);
     const tag_t a = Fixed({0, 0, 0}, kIdentity), b = Fixed({1, 0, 0}, kIdentity);
-    EXPECT_EQ(CSYSTEM::GetLowestLabelInPart(part.Tag()), 1);
+    EXPECT_EQ(CSYSTEM::GetLowestLabelInPart(NULL_TAG), 1);  // no part: the work part
     EXPECT_EQ(Of(a)->GetCsysLabel(), 1);
     EXPECT_EQ(Of(b)->GetCsysLabel(), 2);
     AP_set_types(part.Tag(), 0, nullptr);
