@@ -442,11 +442,20 @@ TEST_F(Csystems, SelectionAndAttentionTakeTheOrigin) {
     ExpectNear3(attention.point, 1, 2, 3, 0.0);
 }
 
-// Subtypes other than the four known ones are plain Cartesian systems.
+// Subtypes other than the four known ones are plain Cartesian systems: the
+// class of the type and subtype says so.
 TEST_F(Csystems, AnUnknownSubtypeIsACartesianSystem) {
     const tag_t csys = Fixed({0, 0, 0}, kIdentity, 7);
     EXPECT_EQ(RM_ask_entity_subtype(csys), 7);
     EXPECT_EQ(TAG_ask_pointer_of_tag(csys)->GetClassId(), CSYSTEMClassId);
+    const struct {
+        int subtype, classId;
+    } mapped[] = {{0, CSYSTEMClassId},
+                  {1, CSYSTEMClassId},
+                  {2, CSYSTEM_CYLClassId},
+                  {3, CSYSTEM_SPHClassId},
+                  {7, CSYSTEMClassId}};
+    for (const auto& m : mapped) EXPECT_EQ(RM_ask_class_of_type(ES_CSYS_TYPE, m.subtype), m.classId) << m.subtype;
 }
 
 TEST_F(Csystems, ScreenPointsForFitsMatchTheBox) {
