@@ -673,15 +673,16 @@ TEST_F(PointsOnCircles, CreatorsRefuseWrongParentsChangingNothing) {
 TEST_F(PointsOnCircles, OnADraftingCircleAtAnAngle) {
     const tag_t arc = FlatArc(3);
     ARC_set_center(arc, Math::Point3{1, 2, 7});
-    const SHEET_view_s plain{false, {1, 0, 0, 0, 1, 0, 0, 0, 1}, {0, 0, 0}, {0, 0}, 1.0};
+    // Placed and scaled, but no member of a drawing: the view plays no part.
+    const SHEET_view_s plain{false, {1, 0, 0, 0, 1, 0, 0, 0, 1}, {0, 0, 0}, {50, 60}, 2.0};
     SHEET_show_entity_in_view(arc, SHEET_create_view(plain));
     const tag_t point = POINT_create_on_quadrant_with_angle(part, kNow, arc, kPi / 2);
     ExpectNear3(PositionOf(point), 1, 5, 7, kTol);
 
     const tag_t other = FlatArc(3);
-    const SHEET_view_s member{true, {1, 0, 0, 0, 1, 0, 0, 0, 1}, {0, 0, 0}, {100, 50}, 2.0};
+    const SHEET_view_s member{true, {1, 0, 0, 0, 1, 0, 0, 0, 1}, {0, 0, 0}, {100, 50}, 4.0};
     SHEET_show_entity_in_view(other, SHEET_create_view(member));
-    // Drawn: centre (100, 50), radius 1.5; at 0 the drawing point (101.5, 50).
+    // Drawn: centre (100, 50), radius 0.75; at 0 the drawing point (100.75, 50).
     ExpectNear3(PositionOf(POINT_create_on_quadrant_with_angle(part, kNow, other, 0.0)), 3, 0, 0, kTol);
 
     SHEET_show_entity_in_view(arc, 0);
