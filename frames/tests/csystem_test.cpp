@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <cmath>
 #include <string>
 #include <utility>
@@ -35,6 +36,7 @@
 #include "frames/CSYSTEM.h"
 #include "frames/csystem.h"
 #include "frames/dirr.h"
+#include "frames/xform_offset_rotate.h"
 #include "frames/xform_points_dirs.h"
 #include "instances/context.h"
 #include "numera/mtx.h"
@@ -49,6 +51,8 @@
 #include "testsupport/entities.h"
 #include "testsupport/errors.h"
 #include "testsupport/expect.h"
+#include "testsupport/log.h"
+#include "testsupport/occurrences.h"
 #include "testsupport/part.h"
 #include "timeline/cmcp.h"
 #include "timeline/datum_features.h"
@@ -296,7 +300,7 @@ TEST_F(Csystems, TheLowestLabelNumbersUnlabelledSystemsFirst) {
     AP_set_types(part.Tag(), 1, labelled);
     EXPECT_EQ(CSYSTEM::GetLowestLabelInPart(part.Tag()), 0);
     const tag_t a = Fixed({0, 0, 0}, kIdentity), b = Fixed({1, 0, 0}, kIdentity);
-    EXPECT_EQ(CSYSTEM::GetLowestLabelInPart(part.Tag()), 1);
+    EXPECT_EQ(CSYSTEM::GetLowestLabelInPart(NULL_TAG), 1);  // no part: the work part
     EXPECT_EQ(Of(a)->GetCsysLabel(), 1);
     EXPECT_EQ(Of(b)->GetCsysLabel(), 2);
     AP_set_types(part.Tag(), 0, nullptr);
@@ -398,6 +402,7 @@ TEST_F(Csystems, SelectionAndAttentionTakeTheOrigin) {
         int answer;
         double seen[3];
         bool closed;
+        int reserved = -1, mode = -1;  // what the closing test was handed
     };
     SEL_area_test_context_s context{};
     context.point_test = [](SEL_area_test_context_s* c, const double p[3]) {
@@ -405,7 +410,13 @@ TEST_F(Csystems, SelectionAndAttentionTakeTheOrigin) {
         std::copy(p, p + 3, probe->seen);
         return probe->answer;
     };
-    context.closing_test = [](SEL_area_test_context_s* c, int, int) { return static_cast<Probe*>(c->data)->closed; };
+    context.closing_test = [](SEL_area_test_context_s* c, int reserved, int mode) {
+        auto* probe = static_cast<Probe*>(c->data);
+        probe->reserved = reserved;
+        probe->mode = mode;
+        return probe->closed;
+    };
+    context.mode = SEL_AREA_MODE_CROSSING;
     const struct {
         int answer;
         bool closed, expected;
@@ -418,6 +429,10 @@ TEST_F(Csystems, SelectionAndAttentionTakeTheOrigin) {
         context.data = &probe;
         EXPECT_EQ(Of(csys)->ask_in_selection_area(&context), row.expected) << row.answer << row.closed;
         ExpectNear3(probe.seen, 1, 2, 3, 0.0);
+        if (row.answer == SEL_AREA_UNDECIDED) {
+            EXPECT_EQ(probe.reserved, 0);
+            EXPECT_EQ(probe.mode, SEL_AREA_MODE_CROSSING);
+        }
     }
 
     DSS_attention_point_context_s attention{};
@@ -427,11 +442,20 @@ TEST_F(Csystems, SelectionAndAttentionTakeTheOrigin) {
     ExpectNear3(attention.point, 1, 2, 3, 0.0);
 }
 
-// Subtypes other than the four known ones are plain Cartesian systems.
+// Subtypes other than the four known ones are plain Cartesian systems: the
+// class of the type and subtype says so.
 TEST_F(Csystems, AnUnknownSubtypeIsACartesianSystem) {
     const tag_t csys = Fixed({0, 0, 0}, kIdentity, 7);
     EXPECT_EQ(RM_ask_entity_subtype(csys), 7);
     EXPECT_EQ(TAG_ask_pointer_of_tag(csys)->GetClassId(), CSYSTEMClassId);
+    const struct {
+        int subtype, classId;
+    } mapped[] = {{0, CSYSTEMClassId},
+                  {1, CSYSTEMClassId},
+                  {2, CSYSTEM_CYLClassId},
+                  {3, CSYSTEM_SPHClassId},
+                  {7, CSYSTEMClassId}};
+    for (const auto& m : mapped) EXPECT_EQ(RM_ask_class_of_type(ES_CSYS_TYPE, m.subtype), m.classId) << m.subtype;
 }
 
 TEST_F(Csystems, ScreenPointsForFitsMatchTheBox) {
@@ -541,6 +565,8 @@ TEST_F(Csystems, RuleAttributesReadAndWriteTheRecord) {
     ExpectNear3(vector->GetVector().data(), -1, 0, 0, kClose);
     EXPECT_EQ(object->ask_kbe_attribute_value(DFK_get_token("Origin"), vector), KLINK_ERR_wrong_kind);
     EXPECT_EQ(object->ask_kbe_attribute_value(DFK_get_token("Colour"), vector), DOCU_ERR_KBE_ATTRIBUTE);
+    // The table's own answer stands even where it handled nothing.
+    EXPECT_EQ(object->ask_kbe_attribute_value(DFK_get_token("Origin"), nullptr), KLINK_ERR_bad_argument);
 
     point->SetPoint({4, 5, 6});
     ASSERT_EQ(object->set_kbe_attribute_value(DFK_get_token("Origin"), point), 0);
@@ -592,6 +618,7 @@ TEST_F(Csystems, SaveAndLoadKeepClassesDefinitionsAndLabels) {
     CSYSTEM_set_datum_csys_flag(defined, true);
     Of(defined)->SetLabel(5);
     Fixed({0, 0, 0}, kTurned, 2);
+    Fixed({0, 0, 0}, kIdentity, 7);
 
     const tag_t loaded = part.SaveAndReopen();
     CONTEXT_set_work_part(loaded);
@@ -603,6 +630,7 @@ TEST_F(Csystems, SaveAndLoadKeepClassesDefinitionsAndLabels) {
         const int classId = TAG_ask_pointer_of_tag(t)->GetClassId();
         if (classId == CSYSTEM_SPHClassId) sphere = t;
         if (classId == CSYSTEM_CYLClassId) cylinder = t;
+        if (RM_ask_entity_subtype(t) == 7) EXPECT_EQ(classId, CSYSTEMClassId);  // any other subtype: Cartesian
     }
     ASSERT_NE(sphere, NULL_TAG);
     ASSERT_NE(cylinder, NULL_TAG);
@@ -615,6 +643,239 @@ TEST_F(Csystems, SaveAndLoadKeepClassesDefinitionsAndLabels) {
     ASSERT_TRUE(XFORM_is_xform(xform));
     Move(xform, {0, 0, 8}, {0, 1, 0}, {-1, 0, 0});
     ExpectPlaced(sphere, {0, 0, 8}, kTurned);
+}
+
+// The creators make the system in the part of the object given, hidden (the
+// display word is left 0); the definition refuses the deletion of its frame
+// through its own transform reference only, and hands extraction on to the
+// transform's definition.
+TEST_F(Csystems, MadeInThePartOfTheObjectGivenAndLeftHidden) {
+    const tag_t frame = Frame({1, 2, 3}, {1, 0, 0}, {0, 1, 0});
+    testsupport::ScratchPart other{"csystems_elsewhere.prt"};
+    tag_t marker = NULL_TAG;
+    const double at[3] = {0, 0, 0};
+    ES_create_point_in_part(other.Tag(), at, &marker);
+    const tag_t csys = CSYSTEM_xform_create(marker, SO_update_within_modeling, frame);
+    CONTEXT_set_work_part(part.Tag());
+    EXPECT_EQ(RM_ask_rm_part_of_entity(csys), other.Tag());
+    EXPECT_EQ(RM_ask_rm_part_of_entity(ES_ask_matrix_tag_of_entity(csys)), other.Tag());
+    EXPECT_EQ(rmrdsp(csys, 9), 0);
+
+    auto* parms = static_cast<CSYSTEM_xform_parms*>(SO_ask_parms(csys));
+    auto* stranger = static_cast<OM::MethodicObject*>(TAG_ask_pointer_of_tag(frame));
+    const struct {
+        const char* what;
+        OM::MethodicObject* referrer;
+        OM::AttributeId attribute;
+        bool allowed;
+    } deletions[] = {{"its transform", parms, CSYSTEM_xform_parms::xformAttId, false},
+                     {"another's transform reference", stranger, CSYSTEM_xform_parms::xformAttId, true},
+                     {"another attribute", parms, CSYSTEM::parmsAttId, true}};
+    for (const auto& d : deletions) {
+        bool allow = true;
+        parms->allow_delete(d.referrer, d.attribute, nullptr, &allow);
+        EXPECT_EQ(allow, d.allowed) << d.what;
+    }
+
+    // A frame offset from a fixed system: its definition answers that system.
+    const tag_t rotations[3] = {NULL_TAG, NULL_TAG, NULL_TAG};
+    const tag_t defined = XFORM_create_offset_xform(part.Tag(), SO_update_within_modeling, Fixed({0, 0, 0}, kTurned),
+                                                    NULL_TAG, NULL_TAG, rotations, NULL_TAG, 0, NULL_TAG);
+    const tag_t onDefined = CSYSTEM_xform_create(part.Tag(), SO_update_within_modeling, defined);
+    tag_t *parents = nullptr, *xforms = nullptr, *expected = nullptr, *expectedXforms = nullptr;
+    const int count = SO_ask_parms(onDefined)->ask_extract_defining_data(&parents, &xforms);
+    const int expectedCount = SO_ask_parms(defined)->ask_extract_defining_data(&expected, &expectedXforms);
+    ASSERT_GT(expectedCount, 0);
+    ASSERT_EQ(count, expectedCount);
+    EXPECT_EQ(std::vector<tag_t>(parents, parents + count), std::vector<tag_t>(expected, expected + count));
+    for (tag_t* list : {parents, xforms, expected, expectedXforms}) SM_free(list);
+}
+
+// In a part whose first application type labels nothing the scans only read the
+// labels present: the lowest and the highest, nothing numbered, and no system
+// answers to label 0. Once the part labels, the lowest scan numbers the
+// unlabelled system after the highest label present.
+TEST_F(Csystems, LabelScansOfAPartThatDoesNotLabel) {
+    const tag_t b = Fixed({1, 0, 0}, kIdentity), c = Fixed({2, 0, 0}, kIdentity), a = Fixed({0, 0, 0}, kIdentity);
+    Of(b)->SetLabel(7);
+    Of(c)->SetLabel(5);
+    EXPECT_EQ(CSYSTEM::GetLowestLabelInPart(part.Tag()), 5);
+    EXPECT_EQ(CSYSTEM::GetHighestLabelInPart(part.Tag()), 7);
+    EXPECT_FALSE(Of(a)->HasLabel());
+    EXPECT_EQ(CSYSTEM::GetCsysByLabelInPart(part.Tag(), 0), NULL_TAG);
+
+    const int labelled[] = {6};
+    AP_set_types(part.Tag(), 1, labelled);
+    EXPECT_EQ(CSYSTEM::GetLowestLabelInPart(part.Tag()), 5);
+    EXPECT_EQ(Of(a)->GetCsysLabel(), 8);
+    AP_set_types(part.Tag(), 0, nullptr);
+}
+
+// Rule text goes through each pointer given, any one alone; with checking on, a
+// call without any pointer is an assertion, and without checking it writes
+// nothing.
+TEST_F(Csystems, RuleTextThroughEachPointerGiven) {
+    const tag_t csys = Fixed({0, 0, 0}, kIdentity);
+    char* host = KQ_get_hostpointer_rule_text(csys, false);
+    const std::string name(host);
+    SM_free(host);
+    const char* expected[4] = {"zw_so_askCsystemPoint(", "zw_so_askCsystemXVector(", "zw_so_askCsystemYVector(",
+                               "zw_so_askCsystemZVector("};
+    testsupport::CheckingLevel checking(1);
+    for (int only = -1; only < 4; ++only) {
+        SCOPED_TRACE(only);
+        char* texts[4] = {nullptr, nullptr, nullptr, nullptr};
+        char** given[4];
+        for (int i = 0; i < 4; ++i) given[i] = only < 0 || only == i ? &texts[i] : nullptr;
+        Of(csys)->ask_rule_text("", given[0], given[1], given[2], given[3]);
+        for (int i = 0; i < 4; ++i) {
+            if (!given[i]) continue;
+            ASSERT_NE(texts[i], nullptr) << i;
+            EXPECT_EQ(std::string(texts[i]), expected[i] + name + ")");
+            SM_free(texts[i]);
+        }
+    }
+    const std::string text = testsupport::RaisedText(
+        Error::kAssertionFailedCode, [&] { Of(csys)->ask_rule_text("", nullptr, nullptr, nullptr, nullptr); });
+    EXPECT_NE(text.find("point_rule_text || x_vector_rule_text"), std::string::npos) << text;
+    testsupport::CheckingLevel quiet(0);
+    Of(csys)->ask_rule_text("", nullptr, nullptr, nullptr, nullptr);
+}
+
+// Without a view, or in a view whose fits leave screen-sized geometry out, the
+// box takes the origin alone, carried through the transform given.
+TEST_F(Csystems, TheBoxWithoutScreenGeometryIsTheOriginCarried) {
+    const tag_t csys = Fixed({1, 2, 3}, kTurned);
+    const MTX4_s shift = {1, 0, 0, 10, 0, 1, 0, 20, 0, 0, 1, 30, 0, 0, 0, 1};
+    VIEW_base* view = DSS_VIEW_open("csystem box");
+    const struct {
+        VIEW_base* view;
+        bool include;
+    } cases[] = {{nullptr, true}, {view, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.include);
+        DSS_FIT_set_include_screen_size_geometry(c.include);
+        BOX3_s box;
+        BOX3_init_empty(&box);
+        ASSERT_TRUE(Of(csys)->ask_box_in_view(c.view, &shift, &box));
+        const double got[6] = {box.min_x, box.max_x, box.min_y, box.max_y, box.min_z, box.max_z};
+        const double expected[6] = {11, 11, 22, 22, 33, 33};
+        for (int i = 0; i < 6; ++i) EXPECT_NEAR(got[i], expected[i], kClose) << i;
+    }
+    DSS_FIT_set_include_screen_size_geometry(true);
+    DSS_VIEW_close_all();
+}
+
+// Each name a system answers is a new copy the caller frees; the user names
+// are translated.
+TEST_F(Csystems, NamesAreNewCopies) {
+    const tag_t cartesian = Fixed({0, 0, 0}, kIdentity), cylindrical = Fixed({0, 0, 0}, kIdentity, 2),
+                spherical = Fixed({0, 0, 0}, kIdentity, 3);
+    const struct {
+        const char* what;
+        std::function<char*()> ask;
+        const char* text;
+    } cases[] = {
+        {"icon", [&] { return Of(cartesian)->ask_icon_name(); }, "csys"},
+        {"rule class", [&] { return Of(cartesian)->ask_kbe_class_name(); }, "zw_csystem"},
+        {"journal, cartesian", [&] { return Of(cartesian)->ask_journal_class_name(); }, "CartesianCoordinateSystem"},
+        {"journal, cylindrical", [&] { return Of(cylindrical)->ask_journal_class_name(); },
+         "CylindricalCoordinateSystem"},
+        {"journal, spherical", [&] { return Of(spherical)->ask_journal_class_name(); }, "SphericalCoordinateSystem"},
+        {"user, cylindrical", [&] { return static_cast<SO*>(Of(cylindrical))->ask_user_class_name(); }, "Zylinder-KS"},
+        {"user, spherical", [&] { return static_cast<SO*>(Of(spherical))->ask_user_class_name(); }, "Kugel-KS"},
+    };
+    // The user names are translated.
+    const NAT_text_entry_s translated[] = {{"Cylindrical Coordinate System", "Zylinder-KS"},
+                                           {"Spherical Coordinate System", "Kugel-KS"}};
+    NAT_register_texts(translated, 2);
+    for (const auto& c : cases) {
+        char* first = c.ask();
+        char* second = c.ask();
+        EXPECT_STREQ(first, c.text) << c.what;
+        EXPECT_NE(first, second) << c.what;
+        SM_free(first);
+        SM_free(second);
+    }
+    const NAT_text_entry_s untranslated[] = {{"Cylindrical Coordinate System", "Cylindrical Coordinate System"},
+                                             {"Spherical Coordinate System", "Spherical Coordinate System"}};
+    NAT_register_texts(untranslated, 2);
+}
+
+// Writing an axis needs the system's rule instance and axes that make a frame:
+// a system without a link, or a link whose axes run together, answers the
+// error and keeps its matrix.
+TEST_F(Csystems, WritingAnAxisNeedsTheLinkedInstancesFrame) {
+    const tag_t fixed = Fixed({1, 2, 3}, kTurned);
+    auto* vector = IM_create_vector_value({1, 0, 0});
+    EXPECT_EQ(Of(fixed)->set_kbe_attribute_value(DFK_get_token("X_Axis"), vector), KLINK_ERR_bad_argument);
+    ExpectPlaced(fixed, {1, 2, 3}, kTurned);
+
+    IM::Instance* instance = IM_create_instance(part.Tag(), "zw_csystem");
+    IM_set_rule_value(instance, "Origin", IM_create_point_value({1, 2, 3}));
+    IM_set_rule_value(instance, "X_Axis", IM_create_vector_value({0, 1, 0}));
+    IM_set_rule_value(instance, "Y_Axis", IM_create_vector_value({-1, 0, 0}));
+    KLINK* link = KLINK_csystemFactory::klink_csystem(instance, nullptr);
+    const tag_t linked = OM_ask_object_tag(link->ask_zw_object());
+    ExpectPlaced(linked, {1, 2, 3}, kTurned);
+    EXPECT_EQ(rmrdsp(linked, 9), 0);
+    IM_set_rule_value(instance, "Y_Axis", IM_create_vector_value({0, 3, 0}));
+    EXPECT_EQ(Of(linked)->set_kbe_attribute_value(DFK_get_token("X_Axis"), vector), KLINK_ERR_degenerate);
+    ExpectPlaced(linked, {1, 2, 3}, kTurned);
+    OM_delete_object(vector);
+
+    // What the rule layer copied out of the instance for the creation is gone.
+    const std::size_t objects = OM_ask_object_count();
+    Fixed({0, 0, 0}, kIdentity);
+    const std::size_t plain = OM_ask_object_count() - objects;
+    IM_set_rule_value(instance, "Y_Axis", IM_create_vector_value({-1, 0, 0}));
+    const std::size_t before = OM_ask_object_count();
+    CSYSTEM_create_csys_for_klink(link);
+    EXPECT_EQ(OM_ask_object_count() - before, plain);
+}
+
+// An occurrence answers its prototype's display scale and datum flag.
+TEST_F(Csystems, AnOccurrenceAnswersItsPrototypesSettings) {
+    const tag_t csys = Fixed({1, 2, 3}, kTurned);
+    CSYSTEM_set_display_scale_factor(csys, 2.5);
+    CSYSTEM_set_datum_csys_flag(csys, true);
+    testsupport::ScratchPart assembly{"csystems_assembly.prt"};
+    const tag_t occurrence = testsupport::OccurrenceIn(assembly.Tag(), part.Tag(), csys, 5);
+    ASSERT_NE(occurrence, NULL_TAG);
+    EXPECT_DOUBLE_EQ(CSYSTEM_ask_display_scale_factor(occurrence), 2.5);
+    EXPECT_TRUE(CSYSTEM_ask_datum_csys_flag(occurrence));
+    CONTEXT_set_work_part(part.Tag());
+    CONTEXT_set_root_part_quiet(part.Tag());
+}
+
+// A fixed system that has lost its matrix entity has the identity orientation
+// and leaves a note; a box asked through a transform that maps the origin to no
+// number fails, with a line in the log when checking.
+TEST_F(Csystems, AMissingMatrixAndAFailedBox) {
+    const tag_t bare = Fixed({1, 2, 3}, kTurned);
+    ES_replace_matrix_of_entity(bare, NULL_TAG);
+    ASSERT_EQ(ES_ask_matrix_tag_of_entity(bare), NULL_TAG);
+    MTX3_s m;
+    Point3 origin;
+    const std::string note = testsupport::LogAt(0, [&] { m = Of(bare)->GetOriginMatrix(&origin); });
+    for (int i = 0; i < 9; ++i) EXPECT_EQ(m.m[i], kIdentity[i]) << i;
+    ExpectNear3(origin.data(), 1, 2, 3, 0.0);
+    EXPECT_NE(note.find("Error attempting to find the local coordinate system. Tag = " + std::to_string(bare)),
+              std::string::npos)
+        << note;
+
+    const tag_t csys = Fixed({1, 2, 3}, kTurned);
+    const double nan = testsupport::kNaN;
+    const MTX4_s lost = {1, 0, 0, nan, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    for (const int level : {0, 1}) {
+        BOX3_s box;
+        BOX3_init_empty(&box);
+        bool answer = true;
+        const std::string log = testsupport::LogAt(level,
+                                                   [&] { answer = Of(csys)->ask_box_in_view(nullptr, &lost, &box); });
+        EXPECT_FALSE(answer) << level;
+        EXPECT_EQ(log.find("CSYSTEM::ask_box_in_view: Failed for tag") != std::string::npos, level > 0) << log;
+    }
 }
 
 }  // namespace

@@ -1,74 +1,11 @@
 // Points on conics: centres of conics and faces, on an arc at an angle, from the
 // arc's X axis or from a transform's X axis, and quadrant points; following their parents through
 // update, undo, save and load; the creators' refusals.
-#include <gtest/gtest.h>
+#include "point_on_conic_fixture.h"
 
-#include <array>
-#include <cmath>
-#include <numbers>
-#include <utility>
-#include <vector>
-
-#include "bedrock/memory.h"
-#include "bedrock/om_undo.h"
-#include "core/es_arc.h"
-#include "core/es_dirr.h"
-#include "core/es_line.h"
-#include "curves/arc_services.h"
-#include "curves/conic_services.h"
-#include "core/es_point.h"
-#include "docu/exp.h"
-#include "docu/part.h"
-#include "docu/rm.h"
-#include "docu/so_listener.h"
-#include "docu/update.h"
-#include "points/POINT.h"
-#include "points/point.h"
-#include "points/point_on_conic.h"
-#include "points/point_on_curve.h"
-#include "scalars/scalar.h"
-#include "testsupport/curve_part.h"
-#include "testsupport/curves.h"
-#include "testsupport/errors.h"
-#include "sheet/drawing_views.h"
-#include "testsupport/expect.h"
-#include "testsupport/kernel.h"
-#include "testsupport/part.h"
-#include "testsupport/referring_entity.h"
-#include "timeline/cmcp.h"
-#include "timeline/refs.h"
-#include "xforms/xform.h"
-
-using namespace Orvo;
-using testsupport::ExpectNear3;
-using testsupport::PositionOf;
+using namespace conic_points;
 
 namespace {
-
-constexpr double kTol = 1e-9;
-constexpr double kPi = std::numbers::pi;
-constexpr SO_update_option_t kNow = SO_update_within_modeling;
-
-class PointsOnCircles : public testsupport::LibraryPartTest {
-protected:
-    // An arc of radius r with the relative centre c in the frame of rows X and Y.
-    tag_t Arc(std::array<double, 3> x, std::array<double, 3> y, std::array<double, 3> c, double r) {
-        const double data[6] = {0, 2 * kPi, c[0], c[1], c[2], r};
-        tag_t arc = NULL_TAG;
-        ES_create_arc_in_part(part, data, testsupport::NewMatrix(part, x.data(), y.data()), &arc);
-        return arc;
-    }
-    tag_t FlatArc(double r) { return Arc({1, 0, 0}, {0, 1, 0}, {0, 0, 0}, r); }
-    tag_t Xform(Math::Vector3 x, Math::Vector3 y) {
-        const Math::Point3 origin{7, -3, 5};  // the origin plays no part
-        return XFORM_create_doubles(part, kNow, &origin, &x, &y, 1.0);
-    }
-    tag_t Scalar(double value) { return SCALAR_create_double(part, kNow, value, 0); }
-    void Update(tag_t object) {
-        UPDATE_log_entity_to_update(object);
-        ASSERT_EQ(UPDATE_do_update(), 0);
-    }
-};
 
 // The centre of a conic lies at M^T c of its relative centre c; a parabola's is
 // its vertex; a face's is its defining point; a line has none.
@@ -82,11 +19,9 @@ TEST_F(PointsOnCircles, CentreOfConicsAndFaces) {
         CONIC_create_in_part(part, kind, values, testsupport::NewMatrix(part, tilt[0], tilt[1]), &made);
         return made;
     };
-    const tag_t ellipse = conic(2, 4, 2), parabola = conic(3, 1.5, 0);
-    const tag_t face = testsupport::QuarterCylinderFace(part);
-    ASSERT_NE(ellipse, NULL_TAG);
-    ASSERT_NE(parabola, NULL_TAG);
-    ASSERT_NE(face, NULL_TAG);
+    const tag_t ellipse = conic(2, 4, 2), parabola = conic(3, 1.5, 0), hyperbola = conic(4, 2, 1);
+    const tag_t face = testsupport::QuarterCylinderFace(part), sphere = SphereFace();
+    for (const tag_t made : {ellipse, parabola, hyperbola, face, sphere}) ASSERT_NE(made, NULL_TAG);
     const struct {
         const char* what;
         tag_t conic;
@@ -94,7 +29,9 @@ TEST_F(PointsOnCircles, CentreOfConicsAndFaces) {
     } cases[] = {{"arc", arc, 3, 1, 2},
                  {"ellipse", ellipse, 3, 1, 2},
                  {"parabola", parabola, 3, 1, 2},
-                 {"cylindrical face", face, 0, 0, 0}};
+                 {"hyperbola", hyperbola, 3, 1, 2},
+                 {"cylindrical face", face, 0, 0, 0},
+                 {"spherical face", sphere, 10, -5, 30}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const tag_t point = POINT_create_center_of_conic(part, kNow, c.conic);
@@ -126,20 +63,19 @@ TEST_F(PointsOnCircles, CentreOfConicsAndFaces) {
     EXPECT_EQ(parms->evaluate_point_parms(SO_update_mode_normal, current, &at), SO_evaluate_failed);
     ExpectNear3(at, 7, 8, 9, 0.0);
     RM_set_sleep_state(arc, false);
-    OM_set_tag(parms, POINT_center_of_conic_parms::conicAttId, NULL_TAG);
-    EXPECT_EQ(parms->evaluate_point_parms(SO_update_mode_normal, current, &at), SO_evaluate_failed);
-    ExpectNear3(at, 7, 8, 9, 0.0);
+    for (const tag_t gone : {NULL_TAG, OM_ask_tombstone_tag()}) {
+        SCOPED_TRACE(gone);
+        OM_set_tag(parms, POINT_center_of_conic_parms::conicAttId, gone);
+        EXPECT_EQ(parms->evaluate_point_parms(SO_update_mode_normal, current, &at), SO_evaluate_failed);
+        ExpectNear3(at, 7, 8, 9, 0.0);
+    }
 }
 
 // The sphere's centre (20 mm radius about (10, -5, 30) mm); a cylindrical face
 // has none.
 TEST_F(PointsOnCircles, CentreOfASphericalFace) {
-    int surface = 0, sheet = 0;
-    const TK_SPHERE_sf_s sphere{testsupport::Frame(0.01, -0.005, 0.03), 0.02};
-    ASSERT_EQ(TK_SPHERE_create(&sphere, &surface), TK_ERROR_no_errors);
-    ASSERT_EQ(TK_SURF_make_sheet_body(surface, TK_UVBOX_s{{0, 0, 1, 1}}, &sheet), TK_ERROR_no_errors);
-    PX_create_body_entities(part, sheet);
-    const tag_t face = pxlook(testsupport::FacesOf(sheet).front());
+    const tag_t face = SphereFace();
+    ASSERT_NE(face, NULL_TAG);
     const tag_t centre = POINT_create_sphere_center(part, kNow, face);
     ExpectNear3(PositionOf(centre), 10, -5, 30, 1e-9);
     const tag_t cylinder = testsupport::QuarterCylinderFace(part);
@@ -195,6 +131,14 @@ TEST_F(PointsOnCircles, OnArcAtAngleFromATransformsXAxis) {
          0},
         {"X tilted out of the plane, at 0", {0, h, h}, {-1, 0, 0}, 0, 0, 2, 0},
         {"X tilted out of the plane, at 90", {0, h, h}, {-1, 0, 0}, kPi / 2, -2, 0, 0},
+        // cos^2 within 1e-10 of 1 counts as 1: the reference is the arc's own X axis.
+        {"X turned by 5e-6 about Z, at 0",
+         {std::cos(5e-6), std::sin(5e-6), 0},
+         {-std::sin(5e-6), std::cos(5e-6), 0},
+         0,
+         2,
+         0,
+         0},
         // Z = (0, 0, -1): the angle turns the other way.
         {"Z against the arc normal, at 0", {0, 1, 0}, {1, 0, 0}, 0, 0, 2, 0},
         {"Z against the arc normal, at 90", {0, 1, 0}, {1, 0, 0}, kPi / 2, 2, 0, 0},
@@ -234,6 +178,31 @@ TEST_F(PointsOnCircles, QuadrantsGoRoundInQuarterTurns) {
         const tag_t point = POINT_create_quadrant_point(part, kNow, arc, c.quadrant);
         ExpectNear3(PositionOf(point), c.x, c.y, c.z, kTol);
         EXPECT_EQ(static_cast<POINT_quadrant_point_parms*>(SO_ask_parms(point))->GetQuadrant(), c.quadrant);
+    }
+}
+
+// A quadrant point whose curve is asleep, gone or no circle fails its update
+// and keeps its place, as a centre does.
+TEST_F(PointsOnCircles, AQuadrantPointOfAnAsleepOrMissingCurveStays) {
+    const tag_t arc = FlatArc(2);
+    const double ends[6] = {0, 0, 0, 1, 1, 1};
+    tag_t line = NULL_TAG;
+    ES_create_line_in_part(part, ends, &line);
+    auto* parms = static_cast<POINT_quadrant_point_parms*>(
+        SO_ask_parms(POINT_create_quadrant_point(part, kNow, arc, 1)));
+    const Math::Point3 current{7, 8, 9};
+    const auto expectStays = [&] {
+        Math::Point3 at = current;
+        EXPECT_EQ(parms->evaluate_point_parms(SO_update_mode_normal, current, &at), SO_evaluate_failed);
+        ExpectNear3(at, 7, 8, 9, 0.0);
+    };
+    RM_set_sleep_state(arc, true);
+    expectStays();
+    RM_set_sleep_state(arc, false);
+    for (const tag_t other : {OM_ask_tombstone_tag(), line}) {
+        SCOPED_TRACE(other);
+        OM_set_tag(parms, POINT_quadrant_point_parms::m_curveAttId, other);
+        expectStays();
     }
 }
 
@@ -411,6 +380,17 @@ TEST_F(PointsOnCircles, ReferrersOfPointsOnASolidEdgeThatCannotUpdateAreTold) {
     for (tag_t point : {centre, onRim, onArc, arcCentre}) EXPECT_FALSE(permission(point));
     const std::vector<std::pair<tag_t, tag_t>> expected{{ofCentre, centre}, {ofRim, onRim}};
     EXPECT_EQ(CannotUpdateRecorder::told, expected);
+    // The conic that keeps a centre from updating is handed back as blocking, on
+    // the first asking and on the second alike.
+    for (const auto& [point, conic] : {std::pair{centre, rim}, std::pair{arcCentre, arc}}) {
+        OM::Set* blocking = OM_create_set();
+        OM::Set* pending = OM_create_set();
+        EXPECT_FALSE(SO_ask_parms(point)->can_so_update(blocking, pending));
+        EXPECT_TRUE(blocking->Contains(conic)) << conic;
+        EXPECT_EQ(pending->Size(), 0) << conic;
+        OM_delete_object(blocking);
+        OM_delete_object(pending);
+    }
     RM_set_sleep_state(rim, false);
     RM_set_sleep_state(arc, false);
 }
@@ -598,6 +578,7 @@ TEST_F(PointsOnCircles, CopiesNeedTheirCurveCopied) {
         const auto failures = CMCP_ask_paste_failures(closure);
         ASSERT_FALSE(failures.empty());
         EXPECT_EQ(failures.back().code, c.failure);
+        EXPECT_EQ(failures.back().object, c.point);
         CMCP_delete_closure(closure);
 
         closure = CMCP_create_closure(false);
@@ -623,7 +604,8 @@ TEST_F(PointsOnCircles, CopiesNeedTheirCurveCopied) {
 }
 
 // An ellipse has its point at an angle from its major axis; a parabola or a
-// hyperbola has none: the evaluation fails and the point stays where it was.
+// hyperbola has none, nor a line: the evaluation fails and the point stays
+// where it was.
 TEST_F(PointsOnCircles, NoPointAtAnAngleOnAParabolaOrAHyperbola) {
     const double x[3] = {1, 0, 0}, y[3] = {0, 1, 0};
     const double parabolaValues[13] = {-1, 1, 0, 0, 0, 0, 0, 0, 0, 1.5, 0, 0, 1};
@@ -633,9 +615,12 @@ TEST_F(PointsOnCircles, NoPointAtAnAngleOnAParabolaOrAHyperbola) {
     CONIC_create_in_part(part, 4, hyperbolaValues, testsupport::NewMatrix(part, x, y), &hyperbola);
     ASSERT_NE(parabola, NULL_TAG);
     ASSERT_NE(hyperbola, NULL_TAG);
+    const double ends[6] = {0, 0, 0, 1, 1, 1};
+    tag_t line = NULL_TAG;  // in the arc's place, as a paste may put it
+    ES_create_line_in_part(part, ends, &line);
     const tag_t point = POINT_create_on_arc_at_angle(part, kNow, FlatArc(2), Scalar(0.5), NULL_TAG);
     auto* parms = static_cast<POINT_on_arc_at_angle_parms*>(SO_ask_parms(point));
-    for (const tag_t conic : {parabola, hyperbola}) {
+    for (const tag_t conic : {parabola, hyperbola, line}) {
         OM_set_tag(parms, POINT_on_arc_at_angle_parms::arcAttId, conic);
         const Math::Point3 current{7, 8, 9};
         Math::Point3 at = current;
@@ -687,23 +672,24 @@ TEST_F(PointsOnCircles, CreatorsRefuseWrongParentsChangingNothing) {
 // and the point stays. The creator refuses what is no arc or angle.
 TEST_F(PointsOnCircles, OnADraftingCircleAtAnAngle) {
     const tag_t arc = FlatArc(3);
-    ARC_set_center(arc, Math::Point3{1, 2, 5});
-    const SHEET_view_s plain{false, {1, 0, 0, 0, 1, 0, 0, 0, 1}, {0, 0, 0}, {0, 0}, 1.0};
+    ARC_set_center(arc, Math::Point3{1, 2, 7});
+    // Placed and scaled, but no member of a drawing: the view plays no part.
+    const SHEET_view_s plain{false, {1, 0, 0, 0, 1, 0, 0, 0, 1}, {0, 0, 0}, {50, 60}, 2.0};
     SHEET_show_entity_in_view(arc, SHEET_create_view(plain));
     const tag_t point = POINT_create_on_quadrant_with_angle(part, kNow, arc, kPi / 2);
-    ExpectNear3(PositionOf(point), 1, 5, 5, kTol);
+    ExpectNear3(PositionOf(point), 1, 5, 7, kTol);
 
     const tag_t other = FlatArc(3);
-    const SHEET_view_s member{true, {1, 0, 0, 0, 1, 0, 0, 0, 1}, {0, 0, 0}, {100, 50}, 2.0};
+    const SHEET_view_s member{true, {1, 0, 0, 0, 1, 0, 0, 0, 1}, {0, 0, 0}, {100, 50}, 4.0};
     SHEET_show_entity_in_view(other, SHEET_create_view(member));
-    // Drawn: centre (100, 50), radius 1.5; at 0 the drawing point (101.5, 50).
+    // Drawn: centre (100, 50), radius 0.75; at 0 the drawing point (100.75, 50).
     ExpectNear3(PositionOf(POINT_create_on_quadrant_with_angle(part, kNow, other, 0.0)), 3, 0, 0, kTol);
 
     SHEET_show_entity_in_view(arc, 0);
     ARC_set_center(arc, Math::Point3{0, 0, 0});
     UPDATE_log_entity_to_update(arc);
     UPDATE_do_update();
-    ExpectNear3(PositionOf(point), 1, 5, 5, kTol);
+    ExpectNear3(PositionOf(point), 1, 5, 7, kTol);
     SHEET_clear_views();
 
     const double at[3] = {0, 0, 0};
@@ -768,16 +754,33 @@ TEST_F(PointsOnCircles, ExtractionDataOfConicPoints) {
     EXPECT_EQ(static_cast<POINT_parms*>(SO_ask_parms(points[1]))->ask_extract_scalar(), angle);
 }
 
-// Made without update, nothing evaluates the inputs: the creators refuse an
-// angle that is no scalar and a missing face themselves, making nothing.
+// Made without update, nothing evaluates the inputs: the creators refuse a
+// missing or wrong parent and an angle that is no scalar themselves, making
+// nothing.
 TEST_F(PointsOnCircles, CreatorsWithoutUpdateRefuseWrongInputs) {
-    const tag_t arc = FlatArc(2);
-    const std::size_t objects = OM_ask_object_count();
-    EXPECT_EQ(
-        testsupport::CodeOf([&] { POINT_create_on_arc_at_angle(part, SO_update_dont_update, arc, arc, NULL_TAG); }),
-        660008);
-    EXPECT_EQ(testsupport::CodeOf([&] { POINT_create_sphere_center(part, SO_update_dont_update, NULL_TAG); }), 660008);
-    EXPECT_EQ(OM_ask_object_count(), objects);
+    const tag_t arc = FlatArc(2), angle = Scalar(0.5);
+    const double at[3] = {1, 2, 3};
+    tag_t p = NULL_TAG;
+    ES_create_point_in_part(part, at, &p);
+    constexpr SO_update_option_t kLater = SO_update_dont_update;
+    const auto nothing = [] { return std::vector<double>{}; };
+    const testsupport::CodedRefusalCase cases[] = {
+        {"on arc: an arc as angle", 660008, [&] { POINT_create_on_arc_at_angle(part, kLater, arc, arc, NULL_TAG); },
+         nothing},
+        {"centre: no conic", 660008, [&] { POINT_create_center_of_conic(part, kLater, NULL_TAG); }, nothing},
+        {"sphere centre: no face", 660008, [&] { POINT_create_sphere_center(part, kLater, NULL_TAG); }, nothing},
+        {"drafting circle: a point as arc", 660008, [&] { POINT_create_on_quadrant_with_angle(part, kLater, p, 1.0); },
+         nothing},
+        // The part is an object but no entity.
+        {"centre: a part as conic", 660008, [&] { POINT_create_center_of_conic(part, kLater, part); }, nothing},
+        {"sphere centre: a part as face", 660008, [&] { POINT_create_sphere_center(part, kLater, part); }, nothing},
+        {"on arc: a part as arc", 660008, [&] { POINT_create_on_arc_at_angle(part, kLater, part, angle, NULL_TAG); },
+         nothing},
+        {"on arc: a part as transform", 660008, [&] { POINT_create_on_arc_at_angle(part, kLater, arc, angle, part); },
+         nothing},
+        {"quadrant: a part as curve", 660008, [&] { POINT_create_quadrant_point(part, kLater, part, 1); }, nothing},
+    };
+    testsupport::ExpectRefusedChangingNothing(cases);
 }
 
 }  // namespace

@@ -27,6 +27,7 @@
 #include "points/point.h"
 #include "points/point_on_curve.h"
 #include "points/point_on_surface.h"
+#include "numera/tol.h"
 #include "points/surface_projection.h"
 #include "scalars/scalar.h"
 #include "testsupport/curve_part.h"
