@@ -386,6 +386,7 @@ TEST_F(DirectionsOnFaces, TheParametersAsValuesScalarsAndExpressions) {
 // kept. Unless both parameters follow expressions, the scalars held are written
 // (a missing one is skipped); null scalars may replace the held ones.
 TEST_F(DirectionsOnFaces, SettingParametersBelowTheRangeMixedOrMissing) {
+    testsupport::CheckingLevel unchecked(0);  // the checked refusal is asked for on its own below
     const tag_t face = SquareSheet();
     const tag_t middle[2] = {Scalar(0.5), Scalar(0.5)};
     const tag_t dirr = DIRR_create_on_surf(Part(), SO_update_within_modeling, face, middle, false, DIRR_ON_SURF_U,
