@@ -33,6 +33,7 @@
 #include "testsupport/log.h"
 #include "testsupport/part.h"
 #include "testsupport/registration.h"
+#include "testsupport/curves.h"
 #include "timeline/cmcp.h"
 #include "xforms/xform.h"
 
@@ -59,12 +60,7 @@ protected:
     tag_t Frame(Math::Point3 origin, Math::Vector3 x, Math::Vector3 y, double scale) {
         return XFORM_create_doubles(part.Tag(), SO_update_within_modeling, &origin, &x, &y, scale);
     }
-    tag_t PlainPoint(double x, double y, double z) {
-        const double c[3] = {x, y, z};
-        tag_t point = NULL_TAG;
-        ES_create_point_in_part(part.Tag(), c, &point);
-        return point;
-    }
+    tag_t PlainPoint(double x, double y, double z) { return testsupport::PlainPoint(part.Tag(), x, y, z); }
     static AXIS_parms* Parms(tag_t axis) { return static_cast<AXIS_parms*>(SO_ask_parms(axis)); }
 
     testsupport::ScratchPart part{"axis.prt"};

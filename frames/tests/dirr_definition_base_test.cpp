@@ -33,6 +33,7 @@
 #include "testsupport/errors.h"
 #include "testsupport/expect.h"
 #include "testsupport/part.h"
+#include "testsupport/curves.h"
 #include "timeline/cmcp.h"
 #include "xforms/xform.h"
 
@@ -100,12 +101,7 @@ protected:
     tag_t Plain(Math::Point3 p, Math::Vector3 d, tag_t in = NULL_TAG) {
         return DIRR_create_doubles(in ? in : part.Tag(), SO_update_within_modeling, p, d);
     }
-    tag_t PlainPoint(double x, double y, double z) {
-        const double c[3] = {x, y, z};
-        tag_t point = NULL_TAG;
-        ES_create_point_in_part(part.Tag(), c, &point);
-        return point;
-    }
+    tag_t PlainPoint(double x, double y, double z) { return testsupport::PlainPoint(part.Tag(), x, y, z); }
     tag_t Frame(Math::Point3 origin, Math::Vector3 x, Math::Vector3 y, double scale) {
         return XFORM_create_doubles(part.Tag(), SO_update_within_modeling, &origin, &x, &y, scale);
     }

@@ -27,6 +27,7 @@
 #include "testsupport/errors.h"
 #include "testsupport/expect.h"
 #include "testsupport/part.h"
+#include "testsupport/curves.h"
 #include "xforms/xform.h"
 
 using namespace Orvo;
@@ -49,12 +50,7 @@ protected:
     void SetUp() override { CONTEXT_set_root_part_quiet(part.Tag()); }
 
     tag_t Part() const { return part.Tag(); }
-    tag_t PlainPoint(double x, double y, double z) {
-        const double c[3] = {x, y, z};
-        tag_t point = NULL_TAG;
-        ES_create_point_in_part(Part(), c, &point);
-        return point;
-    }
+    tag_t PlainPoint(double x, double y, double z) { return testsupport::PlainPoint(Part(), x, y, z); }
     tag_t Plain(Point3 p, Vector3 d) { return DIRR_create_doubles(Part(), SO_update_within_modeling, p, d); }
     static void Move(tag_t point, const Point3& to) {
         POINT_set_coordinates(point, to);

@@ -22,6 +22,7 @@
 #include "testsupport/errors.h"
 #include "testsupport/expect.h"
 #include "testsupport/part.h"
+#include "testsupport/curves.h"
 
 using namespace Orvo;
 using testsupport::CodeOf;
@@ -41,12 +42,7 @@ protected:
         const double v[3] = {x, y, z};
         return EXP_kq_create_vector_exp(part.Tag(), v);
     }
-    tag_t PlainPoint(double x, double y, double z) {
-        const double c[3] = {x, y, z};
-        tag_t point = NULL_TAG;
-        ES_create_point_in_part(part.Tag(), c, &point);
-        return point;
-    }
+    tag_t PlainPoint(double x, double y, double z) { return testsupport::PlainPoint(part.Tag(), x, y, z); }
     static int Edit(ExpKq::ExpVector* exp, double x, double y, double z) {
         const double v[3] = {x, y, z};
         return EXP_kq_edit_vector_exp(OM_ask_object_tag(exp), v);

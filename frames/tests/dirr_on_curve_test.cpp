@@ -38,6 +38,7 @@
 #include "testsupport/log.h"
 #include "testsupport/part.h"
 #include "testsupport/records.h"
+#include "testsupport/curves.h"
 #include "timeline/cmcp.h"
 
 using namespace Orvo;
@@ -58,12 +59,7 @@ protected:
 
     tag_t Part() const { return part.Tag(); }
     tag_t Scalar(double v) { return SCALAR_create_double(Part(), SO_update_within_modeling, v, 0); }
-    tag_t PlainPoint(double x, double y, double z) {
-        const double c[3] = {x, y, z};
-        tag_t point = NULL_TAG;
-        ES_create_point_in_part(Part(), c, &point);
-        return point;
-    }
+    tag_t PlainPoint(double x, double y, double z) { return testsupport::PlainPoint(Part(), x, y, z); }
     // The upper half of the circle of radius 6 about the origin in the XY plane.
     tag_t HalfCircle() {
         const double data[6] = {0.0, M_PI, 0, 0, 0, 6};

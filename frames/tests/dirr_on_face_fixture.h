@@ -60,12 +60,7 @@ protected:
 
     tag_t Part() const { return part.Tag(); }
     tag_t Scalar(double v) { return SCALAR_create_double(Part(), SO_update_within_modeling, v, 0); }
-    tag_t PlainPoint(double x, double y, double z) {
-        const double c[3] = {x, y, z};
-        tag_t point = NULL_TAG;
-        ES_create_point_in_part(Part(), c, &point);
-        return point;
-    }
+    tag_t PlainPoint(double x, double y, double z) { return testsupport::PlainPoint(Part(), x, y, z); }
     static void Move(tag_t point, const Point3& to) {
         POINT_set_coordinates(point, to);
         UPDATE_log_entity_changed(point);

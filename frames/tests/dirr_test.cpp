@@ -29,6 +29,7 @@
 #include "testsupport/log.h"
 #include "testsupport/memory.h"
 #include "testsupport/part.h"
+#include "testsupport/curves.h"
 #include "timeline/cmcp.h"
 #include "tvkernel/tvkernel.h"
 
@@ -149,12 +150,7 @@ protected:
         SO_update_called_from_create(dirr, SO_update_within_modeling);
         return dirr;
     }
-    tag_t PlainPoint(double x, double y, double z) {
-        const double c[3] = {x, y, z};
-        tag_t point = NULL_TAG;
-        ES_create_point_in_part(part.Tag(), c, &point);
-        return point;
-    }
+    tag_t PlainPoint(double x, double y, double z) { return testsupport::PlainPoint(part.Tag(), x, y, z); }
 
     testsupport::ScratchPart part{"dirr.prt"};
 };

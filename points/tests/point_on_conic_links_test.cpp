@@ -98,17 +98,7 @@ TEST_F(PointsOnCirclesLinked, SaveAsAndReassociationThroughThePointsTransform) {
         testsupport::NewLinked(assembly.Tag(), {{elsewhere, xform}});
         SO_parms* parms = SO_ask_parms(elsewhere);
 
-        int count = 0;
-        tag_t* objects = nullptr;
-        tag_t* instances = nullptr;
-        EXPECT_FALSE(SO_ask_parms(unlinked)->detect_save_as(&objects, &instances, &count));
-        EXPECT_EQ(count, 0);
-        EXPECT_TRUE(parms->detect_save_as(&objects, &instances, &count));
-        ASSERT_EQ(count, 1);
-        EXPECT_EQ(objects[0], arc);
-        EXPECT_EQ(instances[0], instance);
-        SM_free(objects);
-        SM_free(instances);
+        testsupport::ExpectSaveAsNamesOnlyTheMovedParent(SO_ask_parms(unlinked), parms, arc, instance);
 
         OM::Object* point = TAG_ask_pointer_of_tag(elsewhere);
         OM::Object* referrer = TAG_ask_pointer_of_tag(instance);

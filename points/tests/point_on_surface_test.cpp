@@ -296,17 +296,8 @@ TEST_F(PointsOnFaces, SaveAsAndReassociationThroughThePointsTransform) {
     const tag_t unlinked = onFace();
     auto* parms = static_cast<POINT_on_surface_parms*>(SO_ask_parms(elsewhere));
 
-    int count = 0;
-    tag_t* objects = nullptr;
-    tag_t* instances = nullptr;
-    EXPECT_FALSE(SO_ask_parms(unlinked)->detect_save_as(&objects, &instances, &count));
-    EXPECT_EQ(count, 0);
-    EXPECT_TRUE(parms->detect_save_as(&objects, &instances, &count));
-    ASSERT_EQ(count, 1);
-    EXPECT_EQ(objects[0], face);
-    EXPECT_EQ(instances[0], instance);
-    SM_free(objects);
-    SM_free(instances);
+    testsupport::ExpectSaveAsNamesOnlyTheMovedParent(SO_ask_parms(unlinked), static_cast<SO_parms*>(parms), face,
+                                                     instance);
 
     OM::Object* point = TAG_ask_pointer_of_tag(elsewhere);
     OM::Object* other = TAG_ask_pointer_of_tag(instance);

@@ -57,6 +57,14 @@ inline tag_t NewPart(const std::string& name, int units = PART_UNITS_MM) {
     return part;
 }
 
+// A plain point entity in the part at (x, y, z).
+inline tag_t PlainPoint(tag_t part, double x, double y, double z) {
+    const double c[3] = {x, y, z};
+    tag_t point = NULL_TAG;
+    ES_create_point_in_part(part, c, &point);
+    return point;
+}
+
 // A new matrix entity in the part with the orthonormal rows X and Y (Z = X x Y).
 inline tag_t NewMatrix(tag_t part, const double x[3], const double y[3]) {
     double rows[9] = {x[0], x[1], x[2], y[0], y[1], y[2]};
