@@ -13,6 +13,7 @@
 #include "testsupport/occurrences.h"
 #include "testsupport/part.h"
 #include "xforms/assy_context_xform.h"
+#include "xforms/xform.h"
 
 using namespace fixedlengtheditingfixture;
 
@@ -597,6 +598,47 @@ TEST_F(GeneralSplineConversion, APortOfAComponentGivesADirectionExtractedThrough
     ASSERT_NE(dir, NULL_TAG);
     EXPECT_NE(Orvo::OM::ObjectIfOfClass<Orvo::DIRR_extract_parms>(SO_ask_parms(dir)), nullptr)
         << "the port-alignment direction not extracted through the frame";
+    CONTEXT_set_work_part(part);
+    CONTEXT_set_root_part_quiet(part);
+}
+
+
+TEST_F(GeneralSplineConversion, APortSeenThroughAFrameNoLongerFullyLoadedIsThePortItself) {
+    // As above, but the frame's context is gone before the conversion: the port
+    // is used as it is, so the run of 8 is a constant and the direction is the
+    // port's own alignment, not extracted through the frame.
+    const tag_t port = Port(0, 1);
+    const tag_t onPort = OnPort(port, 0);
+    testsupport::ScratchPart assembly{"fixed_length_conversion_unloaded_assembly.prt"};
+    const tag_t occurrence = testsupport::OccurrenceIn(assembly.Tag(), part, onPort, 100);
+    ASSERT_NE(occurrence, NULL_TAG);
+    CONTEXT_set_work_part(assembly.Tag());
+    CONTEXT_set_root_part_quiet(assembly.Tag());
+    const tag_t frame = XFORM_assy_context_parms_create(CONTEXT_ask_work_occ(),
+                                                        ASSY_get_occ_in_work_occ(OCC_ask_part_occurrence(occurrence)),
+                                                        SO_update_within_modeling);
+    ASSERT_NE(frame, NULL_TAG);
+    const tag_t start = POINT_create_extract(assembly.Tag(), SO_update_within_modeling, onPort, frame);
+    auto at = [&](const Point3& p) {
+        tag_t t = NULL_TAG;
+        ES_create_point_in_part(assembly.Tag(), p.data(), &t);
+        return t;
+    };
+    std::vector<tag_t> points = {start, at({104, 0, 0}), at({108, 0, 0}), at({140, 30, 0}), at({190, 10, 0})};
+    const tag_t general = General(points, 0);
+    OM_delete_object(TAG_ask_pointer_of_tag(XFORM_ask_assy_context_of_xform(frame)));
+    ASSERT_FALSE(XFORM_assy_context_is_fully_loaded(frame));
+    int status = 99;
+    const tag_t made = BCURVE_create_fixed_length_from_crv(general, 0, SO_update_within_modeling, &status);
+    ASSERT_NE(made, NULL_TAG);
+    ASSERT_EQ(RouteTags(made).size(), 3u);
+    tag_t dir = NULL_TAG, fwd = NULL_TAG, back = NULL_TAG;
+    Definition(made)->ask_extension(start, &dir, &fwd, &back);
+    ASSERT_NE(fwd, NULL_TAG);
+    EXPECT_EQ(SCALAR_ask_double(fwd), 8);
+    ASSERT_NE(dir, NULL_TAG);
+    EXPECT_NE(Orvo::OM::ObjectIfOfClass<Orvo::DIRR_from_port_align_parms>(SO_ask_parms(dir)), nullptr)
+        << "the direction extracted through a frame that is not fully loaded";
     CONTEXT_set_work_part(part);
     CONTEXT_set_root_part_quiet(part);
 }

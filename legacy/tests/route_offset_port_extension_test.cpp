@@ -220,7 +220,9 @@ TEST_F(RoutingDefinitions, RouteOffsetExportsTakeOnlyRouteOffsetPoints) {
     const Case cases[] = {
         {"the route-offset point", point, true},
         {"its occurrence", occurrence, true},
-        {"a point of another definition", origin, false},
+        {"a point without definition", origin, false},
+        {"a point of another definition", POINT_create_extract(part, SO_update_within_modeling, origin, NULL_TAG),
+         false},
         {"a direction", along, false},
         {"an expression", EXP_create_exp_tag(part, "w=1"), false},
         {"no point", NULL_TAG, false},
