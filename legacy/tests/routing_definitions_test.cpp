@@ -289,6 +289,28 @@ TEST_F(RoutingDefinitions, RoutePositionThroughAFrameDividesByTheHomogeneousWeig
                "a port");
 }
 
+// A segment end is stored as a short: an end no short holds is refused, nothing
+// made or changed; the ends of a short's range are kept as they are.
+TEST_F(RoutingDefinitions, ASegmentEndNoShortHoldsIsRefused) {
+    const double at[3] = {0, 0, 0}, end[3] = {1, 0, 0};
+    const tag_t segment = ROUTE_create_segment(part, at, end);
+    const tag_t dir = DIRR_create_from_segment_end(part, SO_update_within_modeling, segment, 1, false);
+    auto* d = static_cast<Orvo::DIRR_from_segment_end_parms*>(SO_ask_parms(dir));
+    const auto state = [&] { return std::vector<double>{static_cast<double>(d->ask_seg_end())}; };
+    const testsupport::RefusalCase cases[] = {
+        {"a direction at an end beyond a short",
+         [&] { DIRR_create_from_segment_end(part, SO_update_within_modeling, segment, 32768, false); }, state},
+        {"a point at an end below a short",
+         [&] { POINT_create_at_segment_end(part, SO_update_within_modeling, segment, -32769); }, state},
+        {"an end set beyond a short", [&] { d->set_seg_end(70000); }, state},
+    };
+    testsupport::ExpectRefusedChangingNothing(cases, LEGACY_ERR_ROUTING_FAILED);
+    for (const int kept : {-32768, 32767}) {
+        d->set_seg_end(kept);
+        EXPECT_EQ(d->ask_seg_end(), kept);
+    }
+}
+
 TEST_F(RoutingDefinitions, WrongRoutingClassesAreRefusedAndNothingIsMade) {
     const double at[3] = {0, 0, 0}, end[3] = {1, 0, 0};
     const tag_t route = ROUTE_create_position(part, at);
