@@ -116,6 +116,11 @@ TEST_F(RoutingDefinitions, RouteOffsetEvaluatesItsExpressionAndKeepsItsReference
     ExpectNear(Coordinates(point), {1, 2, 1}, "the other expression");
     ASSERT_EQ(OM_ask_array_length(parms, Orvo::POINT_route_offset_parms::referenced_exp_varsAttId), 1);
     EXPECT_EQ(OM_ask_tag_elem(parms, Orvo::POINT_route_offset_parms::referenced_exp_varsAttId, 0), wid);
+    // As many expressions as before, but another one: the reference follows too.
+    POINT_route_offset_set_data(point, origin, along, "len");
+    UPDATE_do_update();
+    ASSERT_EQ(OM_ask_array_length(parms, Orvo::POINT_route_offset_parms::referenced_exp_varsAttId), 1);
+    EXPECT_EQ(OM_ask_tag_elem(parms, Orvo::POINT_route_offset_parms::referenced_exp_varsAttId, 0), len);
 }
 
 TEST_F(RoutingDefinitions, PortExtensionScalarReadsTheExtensionOrTheBackExtension) {
