@@ -156,18 +156,26 @@ TEST_F(FixedLengthEditing, ARoutingSegmentKeepsThePointsAtItsEnds) {
         }
         EXPECT_NEAR(Length(made), 50, ROUTE_ask_length_tolerance());
     }
-    // An end of another kind, or one that derives from nothing, gives no point:
-    // a new point there.
-    for (const int kind : {2, ROUTE_DERIVE_POINT}) {
-        const tag_t objects[2] = {start, source}, derived[2] = {start, kind == 2 ? source : NULL_TAG};
-        const int kinds[2] = {ROUTE_DERIVE_POINT, kind};
+    // An end of another kind, or one that derives from nothing whatever its kind,
+    // gives no point: a new point there, neither the source nor on the position.
+    const Case noEnd[] = {
+        {"another kind, of an extracted point", extract, 2},
+        {"a point deriving from nothing", source, ROUTE_DERIVE_POINT},
+        {"a route position deriving from nothing", atPosition, ROUTE_DERIVE_ROUTE_POSITION},
+        {"an extracted point deriving from nothing", extract, ROUTE_DERIVE_EXTRACT},
+    };
+    for (const Case& c : noEnd) {
+        SCOPED_TRACE(c.what);
+        const tag_t objects[2] = {start, c.endObject}, derived[2] = {start, c.kind == 2 ? c.endObject : NULL_TAG};
+        const int kinds[2] = {ROUTE_DERIVE_POINT, c.kind};
         ROUTE_set_segment_end_objects(segment, objects, kinds, derived);
         int status = 99;
         const std::vector<tag_t> route = RouteTags(
             BCURVE_create_fixed_length_from_crv(line, 1, SO_update_within_modeling, &status));
         ASSERT_EQ(route.size(), 2u);
         EXPECT_EQ(route[0], start);
-        EXPECT_NE(route[1], source) << kind;
+        EXPECT_NE(route[1], source);
+        EXPECT_EQ(Orvo::OM::ObjectIfOfClass<Orvo::POINT_at_route_pos_parms>(SO_ask_parms(route[1])), nullptr);
     }
     // No longer a segment: new points at both ends.
     ROUTE_set_segment_curve(segment, NULL_TAG);
@@ -289,6 +297,7 @@ TEST_F(GeneralSplineConversion, ASegmentEndTakesTheRunBesideItAsItsExtension) {
         std::vector<double> xs, magnitudes;
         std::size_t at;  // the route point at the segment end
         bool flipped;
+        int end;  // the segment's end the point and its direction are at
     };
     const Case cases[] = {
         {"a run after it",
@@ -296,19 +305,22 @@ TEST_F(GeneralSplineConversion, ASegmentEndTakesTheRunBesideItAsItsExtension) {
          {0, 60},
          {5, 0, 0, 0},
          0,
-         false},
+         false,
+         1},
         {"a run before it",
          {PointAt({40, 10, 0}), PointAt({90, 0, 0}), PointAt({95, 0, 0}), atEnd(after, 0), PointAt({150, 10, 0})},
          {40, 100, 150},
          {0, 0, 0, 10, 0, 0},
          1,
-         true},
+         true,
+         0},
         {"no run",
          {atEnd(before, 1), PointAt({30, 10, 0}), PointAt({60, -10, 0}), PointAt({100, 0, 0})},
          {0, 30, 60, 100},
          {0, 0, 0, 0, 0, 0, 0, 0},
          0,
-         false},
+         false,
+         1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -322,6 +334,7 @@ TEST_F(GeneralSplineConversion, ASegmentEndTakesTheRunBesideItAsItsExtension) {
         const auto* dir = Orvo::OM::ObjectIfOfClass<Orvo::DIRR_from_segment_end_parms>(SO_ask_parms(dirs[c.at]));
         ASSERT_NE(dir, nullptr);
         EXPECT_EQ(OM_ask_logical(dir, Orvo::DIRR_from_segment_end_parms::flipAttId), c.flipped);
+        EXPECT_EQ(dir->ask_seg_end(), c.end);
     }
 }
 
@@ -520,6 +533,14 @@ TEST_F(GeneralSplineConversion, APortsRunsGiveItsExtensionsAndItsFlip) {
          true},
         {"no run", false, 1, {}, {}, {"none", "none"}, false},
         {"a run at an angle", false, 1, {}, {{3, 3, 0}, {6, 6, 0}}, {"8.48528", "none"}, true},
+        // Equal to the port's extension within the routing tolerance, not exactly.
+        {"ordinary, a run after it of its extension within the tolerance",
+         false,
+         1,
+         {},
+         {{25, 0, 0}, {50 + ROUTE_ask_length_tolerance() / 2, 0, 0}},
+         {"port", "none"},
+         false},
     };
     auto describe = [](tag_t scalar) -> std::string {
         if (scalar == NULL_TAG) return "none";
