@@ -110,6 +110,18 @@ TEST_F(FixedLengthEditing, ACurveBecomesASplineOfItsLength) {
     ROUTE_set_prefs_down_dir(NULL_TAG);
 }
 
+TEST_F(FixedLengthEditing, ACurveGivingOneRoutePointMakesNothingWithStatus1) {
+    // A closed curve on one pole: one route point by poles, no spline.
+    testsupport::Curve dot(testsupport::PeriodicCurve(2, {{10, 0, 0, 1}}));
+    tag_t closed = NULL_TAG;
+    ASSERT_EQ(k0990c(dot.get(), &closed), 0);
+    const int bcurves = testsupport::CountOfType(part, ES_BCURVE_TYPE);
+    int status = 99;
+    EXPECT_EQ(BCURVE_create_fixed_length_from_crv(closed, 1, SO_update_within_modeling, &status), NULL_TAG);
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(testsupport::CountOfType(part, ES_BCURVE_TYPE), bcurves);
+}
+
 TEST_F(FixedLengthEditing, ARoutingSegmentKeepsThePointsAtItsEnds) {
     ROUTE_set_prefs_down_dir(Direction({0, 0, -1}));
     const double ends[6] = {0, 0, 0, 40, 30, 0};
@@ -321,6 +333,15 @@ TEST_F(GeneralSplineConversion, ASegmentEndTakesTheRunBesideItAsItsExtension) {
          0,
          false,
          1},
+        // The two points before it went into the run of the port at x = 60: none
+        // is left to give way, so no run before it is taken.
+        {"a run before it that a port's run took",
+         {OnPort(Port(60, 1), 0), PointAt({65, 0, 0}), PointAt({70, 0, 0}), atEnd(after, 0), PointAt({150, 10, 0})},
+         {60, 100, 150},
+         {10, 0, 0, 0, 0, 0},
+         1,
+         false,
+         0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -335,6 +356,11 @@ TEST_F(GeneralSplineConversion, ASegmentEndTakesTheRunBesideItAsItsExtension) {
         ASSERT_NE(dir, nullptr);
         EXPECT_EQ(OM_ask_logical(dir, Orvo::DIRR_from_segment_end_parms::flipAttId), c.flipped);
         EXPECT_EQ(dir->ask_seg_end(), c.end);
+        // No run, no magnitude: not even one of 0.
+        tag_t own = NULL_TAG, fwd = NULL_TAG, back = NULL_TAG;
+        Definition(made)->ask_extension(RouteTags(made).at(c.at), &own, &fwd, &back);
+        EXPECT_EQ(fwd != NULL_TAG, c.magnitudes[2 * c.at] != 0);
+        EXPECT_EQ(back != NULL_TAG, c.magnitudes[2 * c.at + 1] != 0);
     }
 }
 
@@ -352,6 +378,41 @@ TEST_F(GeneralSplineConversion, ASegmentEndWithADirectionOfItsOwnKeepsIt) {
     tag_t dir = NULL_TAG, fwd = NULL_TAG, back = NULL_TAG;
     Definition(made)->ask_extension(RouteTags(made).at(0), &dir, &fwd, &back);
     EXPECT_EQ(dir, along) << "no segment-end direction in place of the point's own";
+
+    // So does one whose run before it makes the two points before it give way.
+    const double b0[3] = {100, 0, 0}, b1[3] = {120, 0, 0};
+    const tag_t after = ROUTE_create_segment(part, b0, b1);
+    const tag_t backward = General(
+        {PointAt({40, 10, 0}), PointAt({90, 0, 0}), PointAt({95, 0, 0}),
+         POINT_create_at_segment_end(part, SO_update_within_modeling, after, 0), PointAt({150, 10, 0})},
+        0,
+        {{0, 0, 0, 1, 0},
+         {NULL_TAG, NULL_TAG, NULL_TAG, along, NULL_TAG},
+         {NULL_TAG, NULL_TAG, NULL_TAG, NULL_TAG, NULL_TAG}});
+    const tag_t fromBackward = BCURVE_create_fixed_length_from_crv(backward, 0, SO_update_within_modeling, &status);
+    ASSERT_NE(fromBackward, NULL_TAG);
+    ASSERT_EQ(RouteTags(fromBackward).size(), 3u);
+    Definition(fromBackward)->ask_extension(RouteTags(fromBackward).at(1), &dir, &fwd, &back);
+    EXPECT_EQ(dir, along) << "the point giving way took another direction";
+    EXPECT_NE(back, NULL_TAG) << "its run before it";
+}
+
+TEST_F(GeneralSplineConversion, ASegmentEndOfASegmentInAnotherPartGivesAnExtractedDirection) {
+    // The segment lies in another part than the route point at its end: the
+    // segment-end direction is extracted into the route point's part.
+    testsupport::ScratchPart other{"fixed_length_conversion_other_segment.prt"};
+    const double a0[3] = {-20, 0, 0}, a1[3] = {0, 0, 0};
+    const tag_t segment = ROUTE_create_segment(other.Tag(), a0, a1);
+    const tag_t atEnd = POINT_create_at_segment_end(part, SO_update_within_modeling, segment, 1);
+    const tag_t general = General({atEnd, PointAt({2.5, 0, 0}), PointAt({5, 0, 0}), PointAt({60, 10, 0})}, 0);
+    int status = 99;
+    const tag_t made = BCURVE_create_fixed_length_from_crv(general, 0, SO_update_within_modeling, &status);
+    ASSERT_NE(made, NULL_TAG);
+    tag_t dir = NULL_TAG, fwd = NULL_TAG, back = NULL_TAG;
+    Definition(made)->ask_extension(atEnd, &dir, &fwd, &back);
+    ASSERT_NE(dir, NULL_TAG);
+    EXPECT_NE(Orvo::OM::ObjectIfOfClass<Orvo::DIRR_extract_parms>(SO_ask_parms(dir)), nullptr)
+        << "a segment-end direction of another part's segment";
 }
 
 TEST_F(GeneralSplineConversion, APortPointWithADirectionOfItsOwnKeepsIt) {
