@@ -150,6 +150,11 @@ TEST_F(RoutingDefinitions, PortExtensionScalarReadsTheExtensionOrTheBackExtensio
     d.extension = 30;
     Edit(port, d);
     EXPECT_EQ(SCALAR_ask_double(forward), 30);
+    // A port without a back extension gives 0, a length like any other.
+    d.back_extension = 0;
+    Edit(port, d);
+    EXPECT_EQ(SCALAR_ask_double(back), 0);
+    EXPECT_NE(SO_ask_last_update_status(back), SO_update_failed);
 }
 
 // A port of a component placed in the work part: without a frame of the caller's,
