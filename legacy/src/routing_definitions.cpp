@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -76,6 +77,14 @@ bool Unit(const double v[3], Vector3* unit) {
 
 void RefuseRouting(const char* what) {
     ERROR_raise(__FILE__, __LINE__, LEGACY_ERR_ROUTING_FAILED, "Routing definition: %s", what);
+}
+
+// A segment end is stored as a short: an end no short holds would be stored as
+// another end.
+short SegmentEnd(int end) {
+    if (end < std::numeric_limits<short>::min() || end > std::numeric_limits<short>::max())
+        RefuseRouting("a segment end no short holds");
+    return static_cast<short>(end);
 }
 
 // Runs the creation as one undoable step: the hub makes the entity with the
@@ -269,7 +278,7 @@ SO_evaluate_status_t DIRR_from_segment_end_parms::evaluate_dirr_parms(SO_update_
 tag_t DIRR_from_segment_end_parms::ask_segment() const { return OM_ask_tag(this, segmentAttId); }
 void DIRR_from_segment_end_parms::set_segment(tag_t value) { OM_set_tag(this, segmentAttId, value); }
 int DIRR_from_segment_end_parms::ask_seg_end() const { return OM_ask_short(this, endAttId); }
-void DIRR_from_segment_end_parms::set_seg_end(int value) { OM_set_short(this, endAttId, static_cast<short>(value)); }
+void DIRR_from_segment_end_parms::set_seg_end(int value) { OM_set_short(this, endAttId, SegmentEnd(value)); }
 
 // ---- Points ----
 
@@ -527,6 +536,7 @@ tag_t DIRR_create_from_port_rotate(tag_t part, SO_update_option_t option, tag_t 
 
 tag_t DIRR_create_from_segment_end(tag_t part, SO_update_option_t option, tag_t segment, int end, bool flip) {
     using P = Orvo::DIRR_from_segment_end_parms;
+    SegmentEnd(end);
     return Create<P>(
         "DIRR_create_from_segment_end", [&](int id) { return DIRR__create(part, id); }, option,
         [&](P* d) {
@@ -548,11 +558,12 @@ tag_t POINT_create_at_route_pos(tag_t part, SO_update_option_t option, tag_t rou
 
 tag_t POINT_create_at_segment_end(tag_t part, SO_update_option_t option, tag_t segment, int end) {
     using P = Orvo::POINT_at_segment_end_parms;
+    const short stored = SegmentEnd(end);
     return Create<P>(
         "POINT_create_at_segment_end", [&](int id) { return POINT__create(part, id); }, option,
         [&](P* d) {
             d->set_segment(segment);
-            OM_set_short(d, P::endAttId, static_cast<short>(end));
+            OM_set_short(d, P::endAttId, stored);
         });
 }
 

@@ -13,6 +13,7 @@
 #include "testsupport/occurrences.h"
 #include "testsupport/part.h"
 #include "xforms/assy_context_xform.h"
+#include "xforms/xform.h"
 
 using namespace fixedlengtheditingfixture;
 
@@ -109,6 +110,18 @@ TEST_F(FixedLengthEditing, ACurveBecomesASplineOfItsLength) {
     ROUTE_set_prefs_down_dir(NULL_TAG);
 }
 
+TEST_F(FixedLengthEditing, ACurveGivingOneRoutePointMakesNothingWithStatus1) {
+    // A closed curve on one pole: one route point by poles, no spline.
+    testsupport::Curve dot(testsupport::PeriodicCurve(2, {{10, 0, 0, 1}}));
+    tag_t closed = NULL_TAG;
+    ASSERT_EQ(k0990c(dot.get(), &closed), 0);
+    const int bcurves = testsupport::CountOfType(part, ES_BCURVE_TYPE);
+    int status = 99;
+    EXPECT_EQ(BCURVE_create_fixed_length_from_crv(closed, 1, SO_update_within_modeling, &status), NULL_TAG);
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(testsupport::CountOfType(part, ES_BCURVE_TYPE), bcurves);
+}
+
 TEST_F(FixedLengthEditing, ARoutingSegmentKeepsThePointsAtItsEnds) {
     ROUTE_set_prefs_down_dir(Direction({0, 0, -1}));
     const double ends[6] = {0, 0, 0, 40, 30, 0};
@@ -155,18 +168,26 @@ TEST_F(FixedLengthEditing, ARoutingSegmentKeepsThePointsAtItsEnds) {
         }
         EXPECT_NEAR(Length(made), 50, ROUTE_ask_length_tolerance());
     }
-    // An end of another kind, or one that derives from nothing, gives no point:
-    // a new point there.
-    for (const int kind : {2, ROUTE_DERIVE_POINT}) {
-        const tag_t objects[2] = {start, source}, derived[2] = {start, kind == 2 ? source : NULL_TAG};
-        const int kinds[2] = {ROUTE_DERIVE_POINT, kind};
+    // An end of another kind, or one that derives from nothing whatever its kind,
+    // gives no point: a new point there, neither the source nor on the position.
+    const Case noEnd[] = {
+        {"another kind, of an extracted point", extract, 2},
+        {"a point deriving from nothing", source, ROUTE_DERIVE_POINT},
+        {"a route position deriving from nothing", atPosition, ROUTE_DERIVE_ROUTE_POSITION},
+        {"an extracted point deriving from nothing", extract, ROUTE_DERIVE_EXTRACT},
+    };
+    for (const Case& c : noEnd) {
+        SCOPED_TRACE(c.what);
+        const tag_t objects[2] = {start, c.endObject}, derived[2] = {start, c.kind == 2 ? c.endObject : NULL_TAG};
+        const int kinds[2] = {ROUTE_DERIVE_POINT, c.kind};
         ROUTE_set_segment_end_objects(segment, objects, kinds, derived);
         int status = 99;
         const std::vector<tag_t> route = RouteTags(
             BCURVE_create_fixed_length_from_crv(line, 1, SO_update_within_modeling, &status));
         ASSERT_EQ(route.size(), 2u);
         EXPECT_EQ(route[0], start);
-        EXPECT_NE(route[1], source) << kind;
+        EXPECT_NE(route[1], source);
+        EXPECT_EQ(Orvo::OM::ObjectIfOfClass<Orvo::POINT_at_route_pos_parms>(SO_ask_parms(route[1])), nullptr);
     }
     // No longer a segment: new points at both ends.
     ROUTE_set_segment_curve(segment, NULL_TAG);
@@ -288,6 +309,7 @@ TEST_F(GeneralSplineConversion, ASegmentEndTakesTheRunBesideItAsItsExtension) {
         std::vector<double> xs, magnitudes;
         std::size_t at;  // the route point at the segment end
         bool flipped;
+        int end;  // the segment's end the point and its direction are at
     };
     const Case cases[] = {
         {"a run after it",
@@ -295,19 +317,31 @@ TEST_F(GeneralSplineConversion, ASegmentEndTakesTheRunBesideItAsItsExtension) {
          {0, 60},
          {5, 0, 0, 0},
          0,
-         false},
+         false,
+         1},
         {"a run before it",
          {PointAt({40, 10, 0}), PointAt({90, 0, 0}), PointAt({95, 0, 0}), atEnd(after, 0), PointAt({150, 10, 0})},
          {40, 100, 150},
          {0, 0, 0, 10, 0, 0},
          1,
-         true},
+         true,
+         0},
         {"no run",
          {atEnd(before, 1), PointAt({30, 10, 0}), PointAt({60, -10, 0}), PointAt({100, 0, 0})},
          {0, 30, 60, 100},
          {0, 0, 0, 0, 0, 0, 0, 0},
          0,
-         false},
+         false,
+         1},
+        // The two points before it went into the run of the port at x = 60: none
+        // is left to give way, so no run before it is taken.
+        {"a run before it that a port's run took",
+         {OnPort(Port(60, 1), 0), PointAt({65, 0, 0}), PointAt({70, 0, 0}), atEnd(after, 0), PointAt({150, 10, 0})},
+         {60, 100, 150},
+         {10, 0, 0, 0, 0, 0},
+         1,
+         false,
+         0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -321,6 +355,12 @@ TEST_F(GeneralSplineConversion, ASegmentEndTakesTheRunBesideItAsItsExtension) {
         const auto* dir = Orvo::OM::ObjectIfOfClass<Orvo::DIRR_from_segment_end_parms>(SO_ask_parms(dirs[c.at]));
         ASSERT_NE(dir, nullptr);
         EXPECT_EQ(OM_ask_logical(dir, Orvo::DIRR_from_segment_end_parms::flipAttId), c.flipped);
+        EXPECT_EQ(dir->ask_seg_end(), c.end);
+        // No run, no magnitude: not even one of 0.
+        tag_t own = NULL_TAG, fwd = NULL_TAG, back = NULL_TAG;
+        Definition(made)->ask_extension(RouteTags(made).at(c.at), &own, &fwd, &back);
+        EXPECT_EQ(fwd != NULL_TAG, c.magnitudes[2 * c.at] != 0);
+        EXPECT_EQ(back != NULL_TAG, c.magnitudes[2 * c.at + 1] != 0);
     }
 }
 
@@ -338,6 +378,41 @@ TEST_F(GeneralSplineConversion, ASegmentEndWithADirectionOfItsOwnKeepsIt) {
     tag_t dir = NULL_TAG, fwd = NULL_TAG, back = NULL_TAG;
     Definition(made)->ask_extension(RouteTags(made).at(0), &dir, &fwd, &back);
     EXPECT_EQ(dir, along) << "no segment-end direction in place of the point's own";
+
+    // So does one whose run before it makes the two points before it give way.
+    const double b0[3] = {100, 0, 0}, b1[3] = {120, 0, 0};
+    const tag_t after = ROUTE_create_segment(part, b0, b1);
+    const tag_t backward = General(
+        {PointAt({40, 10, 0}), PointAt({90, 0, 0}), PointAt({95, 0, 0}),
+         POINT_create_at_segment_end(part, SO_update_within_modeling, after, 0), PointAt({150, 10, 0})},
+        0,
+        {{0, 0, 0, 1, 0},
+         {NULL_TAG, NULL_TAG, NULL_TAG, along, NULL_TAG},
+         {NULL_TAG, NULL_TAG, NULL_TAG, NULL_TAG, NULL_TAG}});
+    const tag_t fromBackward = BCURVE_create_fixed_length_from_crv(backward, 0, SO_update_within_modeling, &status);
+    ASSERT_NE(fromBackward, NULL_TAG);
+    ASSERT_EQ(RouteTags(fromBackward).size(), 3u);
+    Definition(fromBackward)->ask_extension(RouteTags(fromBackward).at(1), &dir, &fwd, &back);
+    EXPECT_EQ(dir, along) << "the point giving way took another direction";
+    EXPECT_NE(back, NULL_TAG) << "its run before it";
+}
+
+TEST_F(GeneralSplineConversion, ASegmentEndOfASegmentInAnotherPartGivesAnExtractedDirection) {
+    // The segment lies in another part than the route point at its end: the
+    // segment-end direction is extracted into the route point's part.
+    testsupport::ScratchPart other{"fixed_length_conversion_other_segment.prt"};
+    const double a0[3] = {-20, 0, 0}, a1[3] = {0, 0, 0};
+    const tag_t segment = ROUTE_create_segment(other.Tag(), a0, a1);
+    const tag_t atEnd = POINT_create_at_segment_end(part, SO_update_within_modeling, segment, 1);
+    const tag_t general = General({atEnd, PointAt({2.5, 0, 0}), PointAt({5, 0, 0}), PointAt({60, 10, 0})}, 0);
+    int status = 99;
+    const tag_t made = BCURVE_create_fixed_length_from_crv(general, 0, SO_update_within_modeling, &status);
+    ASSERT_NE(made, NULL_TAG);
+    tag_t dir = NULL_TAG, fwd = NULL_TAG, back = NULL_TAG;
+    Definition(made)->ask_extension(atEnd, &dir, &fwd, &back);
+    ASSERT_NE(dir, NULL_TAG);
+    EXPECT_NE(Orvo::OM::ObjectIfOfClass<Orvo::DIRR_extract_parms>(SO_ask_parms(dir)), nullptr)
+        << "a segment-end direction of another part's segment";
 }
 
 TEST_F(GeneralSplineConversion, APortPointWithADirectionOfItsOwnKeepsIt) {
@@ -519,6 +594,14 @@ TEST_F(GeneralSplineConversion, APortsRunsGiveItsExtensionsAndItsFlip) {
          true},
         {"no run", false, 1, {}, {}, {"none", "none"}, false},
         {"a run at an angle", false, 1, {}, {{3, 3, 0}, {6, 6, 0}}, {"8.48528", "none"}, true},
+        // Equal to the port's extension within the routing tolerance, not exactly.
+        {"ordinary, a run after it of its extension within the tolerance",
+         false,
+         1,
+         {},
+         {{25, 0, 0}, {50 + ROUTE_ask_length_tolerance() / 2, 0, 0}},
+         {"port", "none"},
+         false},
     };
     auto describe = [](tag_t scalar) -> std::string {
         if (scalar == NULL_TAG) return "none";
@@ -597,6 +680,47 @@ TEST_F(GeneralSplineConversion, APortOfAComponentGivesADirectionExtractedThrough
     ASSERT_NE(dir, NULL_TAG);
     EXPECT_NE(Orvo::OM::ObjectIfOfClass<Orvo::DIRR_extract_parms>(SO_ask_parms(dir)), nullptr)
         << "the port-alignment direction not extracted through the frame";
+    CONTEXT_set_work_part(part);
+    CONTEXT_set_root_part_quiet(part);
+}
+
+
+TEST_F(GeneralSplineConversion, APortSeenThroughAFrameNoLongerFullyLoadedIsThePortItself) {
+    // As above, but the frame's context is gone before the conversion: the port
+    // is used as it is, so the run of 8 is a constant and the direction is the
+    // port's own alignment, not extracted through the frame.
+    const tag_t port = Port(0, 1);
+    const tag_t onPort = OnPort(port, 0);
+    testsupport::ScratchPart assembly{"fixed_length_conversion_unloaded_assembly.prt"};
+    const tag_t occurrence = testsupport::OccurrenceIn(assembly.Tag(), part, onPort, 100);
+    ASSERT_NE(occurrence, NULL_TAG);
+    CONTEXT_set_work_part(assembly.Tag());
+    CONTEXT_set_root_part_quiet(assembly.Tag());
+    const tag_t frame = XFORM_assy_context_parms_create(CONTEXT_ask_work_occ(),
+                                                        ASSY_get_occ_in_work_occ(OCC_ask_part_occurrence(occurrence)),
+                                                        SO_update_within_modeling);
+    ASSERT_NE(frame, NULL_TAG);
+    const tag_t start = POINT_create_extract(assembly.Tag(), SO_update_within_modeling, onPort, frame);
+    auto at = [&](const Point3& p) {
+        tag_t t = NULL_TAG;
+        ES_create_point_in_part(assembly.Tag(), p.data(), &t);
+        return t;
+    };
+    std::vector<tag_t> points = {start, at({104, 0, 0}), at({108, 0, 0}), at({140, 30, 0}), at({190, 10, 0})};
+    const tag_t general = General(points, 0);
+    OM_delete_object(TAG_ask_pointer_of_tag(XFORM_ask_assy_context_of_xform(frame)));
+    ASSERT_FALSE(XFORM_assy_context_is_fully_loaded(frame));
+    int status = 99;
+    const tag_t made = BCURVE_create_fixed_length_from_crv(general, 0, SO_update_within_modeling, &status);
+    ASSERT_NE(made, NULL_TAG);
+    ASSERT_EQ(RouteTags(made).size(), 3u);
+    tag_t dir = NULL_TAG, fwd = NULL_TAG, back = NULL_TAG;
+    Definition(made)->ask_extension(start, &dir, &fwd, &back);
+    ASSERT_NE(fwd, NULL_TAG);
+    EXPECT_EQ(SCALAR_ask_double(fwd), 8);
+    ASSERT_NE(dir, NULL_TAG);
+    EXPECT_NE(Orvo::OM::ObjectIfOfClass<Orvo::DIRR_from_port_align_parms>(SO_ask_parms(dir)), nullptr)
+        << "the direction extracted through a frame that is not fully loaded";
     CONTEXT_set_work_part(part);
     CONTEXT_set_root_part_quiet(part);
 }

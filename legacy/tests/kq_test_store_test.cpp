@@ -196,7 +196,9 @@ TEST_F(KqTestStore, SettersFreeWhatTheyReplace) {
     const int ints[] = {1, 2, 3};
     const SCRIPTOR_variant_s variants[] = {SCRIPTOR_int_variant(1), SCRIPTOR_double_variant(2.5)};
     const JA_KQTEST_struct_t structs[] = {{3, 0.25, SCRIPTOR_int_variant(4)}};
+    const Point3 point{1, 2, 3};
     auto setAll = [&] {
+        JAX_KQTEST_set_point_param(kAnyObject, &point);
         JAX_KQTEST_set_ptr_obj(kAnyObject, given);
         JAX_KQTEST_set_ptr_objects(kAnyObject, 2, two);
         JAX_KQTEST_set_string_param(kAnyObject, "single");
@@ -314,6 +316,18 @@ TEST_F(KqTestStore, RefusedCallsLeaveTheStoreAsItWas) {
     const JA_KQTEST_struct_t structure{};
     tag_t instance = NULL_TAG;
     const int objectsBefore = OM_ask_root_object_group_size(OM_ask_root_object_group(TAG_ask_pointer_of_tag(part)));
+    // The creator with every input sound but the one named: no output, no point,
+    // pointer object or struct, or an array counted without its values.
+    const auto creatorWithout = [&](const std::string& missing) {
+        JA_KQTEST_ptr_obj_t stored = nullptr;
+        JAX_KQTEST_get_ptr_obj(kAnyObject, &stored);
+        const auto count = [&](const char* array) { return missing == array ? 1 : 0; };
+        return JAX_KQTEST_create_instance(
+            part, 1, count("integers"), nullptr, nullptr, count("texts"), nullptr, nullptr, count("strings"), nullptr,
+            0, 0, missing == "point" ? nullptr : &point, stored, count("pointer objects"), nullptr,
+            SCRIPTOR_int_variant(1), count("variants"), nullptr, missing == "struct" ? nullptr : &structure,
+            count("structs"), nullptr, missing == "output" ? nullptr : &instance);
+    };
     const struct {
         const char* what;
         std::function<int()> call;
@@ -439,6 +453,71 @@ TEST_F(KqTestStore, RefusedCallsLeaveTheStoreAsItWas) {
                                                &point, nullptr, 0, nullptr, SCRIPTOR_int_variant(1), 0, nullptr,
                                                &structure, 0, nullptr, &instance);
          }},
+        {"no output for the new pointer object",
+         [&] { return JAX_KQTEST_create_ptr_obj(static_cast<JA_KQTEST_ptr_obj_t*>(nullptr)); }},
+        {"no output for the integer", [&] { return JAX_KQTEST_get_integer_param(kAnyObject, nullptr); }},
+        {"no count for the texts",
+         [&] {
+             TEXT_s** texts = nullptr;
+             return JAX_KQTEST_get_text_string_array(kAnyObject, nullptr, &texts);
+         }},
+        {"no array for the texts",
+         [&] {
+             int count = 0;
+             return JAX_KQTEST_get_text_string_array(kAnyObject, &count, nullptr);
+         }},
+        {"no count for the strings",
+         [&] {
+             char** strings = nullptr;
+             return JAX_KQTEST_get_string_array(kAnyObject, nullptr, &strings);
+         }},
+        {"no array for the strings",
+         [&] {
+             int count = 0;
+             return JAX_KQTEST_get_string_array(kAnyObject, &count, nullptr);
+         }},
+        {"no count for the variants",
+         [&] {
+             SCRIPTOR_variant_s* variants = nullptr;
+             return JAX_KQTEST_get_variant_array(kAnyObject, nullptr, &variants);
+         }},
+        {"no array for the variants",
+         [&] {
+             int count = 0;
+             return JAX_KQTEST_get_variant_array(kAnyObject, &count, nullptr);
+         }},
+        {"no array for the structs",
+         [&] {
+             int count = 0;
+             return JAX_KQTEST_get_struct_array(kAnyObject, &count, nullptr);
+         }},
+        {"no output for the text", [&] { return JAX_KQTEST_get_text_string_param(kAnyObject, nullptr); }},
+        {"no output for the string", [&] { return JAX_KQTEST_get_string_param(kAnyObject, nullptr); }},
+        {"no output for the point", [&] { return JAX_KQTEST_get_point_param(kAnyObject, nullptr); }},
+        {"no output for the variant", [&] { return JAX_KQTEST_get_variant_param(kAnyObject, nullptr); }},
+        {"no output for the struct", [&] { return JAX_KQTEST_get_struct_param(kAnyObject, nullptr); }},
+        {"no first of the two integers",
+         [&] {
+             int second = 0;
+             return JAX_KQTEST_get_two_integers(kAnyObject, nullptr, &second);
+         }},
+        {"no second of the two integers",
+         [&] {
+             int first = 0;
+             return JAX_KQTEST_get_two_integers(kAnyObject, &first, nullptr);
+         }},
+        {"no output for the double",
+         [&] { return JAX_KQTEST_NESTED_SUBOBJECT_get_double_subparam(kAnyObject, nullptr); }},
+        {"no output for the inner object", [&] { return JAX_KQTEST_SUBOBJECT_get_inner(kAnyObject, nullptr); }},
+        {"creator without an output", [&] { return creatorWithout("output"); }},
+        {"creator without a point", [&] { return creatorWithout("point"); }},
+        {"creator without a struct", [&] { return creatorWithout("struct"); }},
+        {"creator with integers counted without values", [&] { return creatorWithout("integers"); }},
+        {"creator with texts counted without values", [&] { return creatorWithout("texts"); }},
+        {"creator with strings counted without values", [&] { return creatorWithout("strings"); }},
+        {"creator with pointer objects counted without objects", [&] { return creatorWithout("pointer objects"); }},
+        {"creator with variants counted without values", [&] { return creatorWithout("variants"); }},
+        {"creator with structs counted without values", [&] { return creatorWithout("structs"); }},
     };
     for (const auto& c : cases) {
         const std::string before = StoreState();

@@ -116,6 +116,11 @@ TEST_F(RoutingDefinitions, RouteOffsetEvaluatesItsExpressionAndKeepsItsReference
     ExpectNear(Coordinates(point), {1, 2, 1}, "the other expression");
     ASSERT_EQ(OM_ask_array_length(parms, Orvo::POINT_route_offset_parms::referenced_exp_varsAttId), 1);
     EXPECT_EQ(OM_ask_tag_elem(parms, Orvo::POINT_route_offset_parms::referenced_exp_varsAttId, 0), wid);
+    // As many expressions as before, but another one: the reference follows too.
+    POINT_route_offset_set_data(point, origin, along, "len");
+    UPDATE_do_update();
+    ASSERT_EQ(OM_ask_array_length(parms, Orvo::POINT_route_offset_parms::referenced_exp_varsAttId), 1);
+    EXPECT_EQ(OM_ask_tag_elem(parms, Orvo::POINT_route_offset_parms::referenced_exp_varsAttId, 0), len);
 }
 
 TEST_F(RoutingDefinitions, PortExtensionScalarReadsTheExtensionOrTheBackExtension) {
@@ -145,6 +150,11 @@ TEST_F(RoutingDefinitions, PortExtensionScalarReadsTheExtensionOrTheBackExtensio
     d.extension = 30;
     Edit(port, d);
     EXPECT_EQ(SCALAR_ask_double(forward), 30);
+    // A port without a back extension gives 0, a length like any other.
+    d.back_extension = 0;
+    Edit(port, d);
+    EXPECT_EQ(SCALAR_ask_double(back), 0);
+    EXPECT_NE(SO_ask_last_update_status(back), SO_update_failed);
 }
 
 // A port of a component placed in the work part: without a frame of the caller's,
@@ -220,7 +230,9 @@ TEST_F(RoutingDefinitions, RouteOffsetExportsTakeOnlyRouteOffsetPoints) {
     const Case cases[] = {
         {"the route-offset point", point, true},
         {"its occurrence", occurrence, true},
-        {"a point of another definition", origin, false},
+        {"a point without definition", origin, false},
+        {"a point of another definition", POINT_create_extract(part, SO_update_within_modeling, origin, NULL_TAG),
+         false},
         {"a direction", along, false},
         {"an expression", EXP_create_exp_tag(part, "w=1"), false},
         {"no point", NULL_TAG, false},

@@ -18,6 +18,7 @@
 #include "core/es_point.h"
 #include "core/es_scalar.h"
 #include "docu/exp.h"
+#include "docu/om_table.h"
 #include "docu/so.h"
 #include "docu/update.h"
 #include "frames/dirr.h"
@@ -48,6 +49,32 @@ using testsupport::CodeOf;
 using namespace routingtest;
 
 namespace {
+
+// A kind of port: where a port is meant, only a port itself will do.
+int SubPortClassId = 0;
+class SubPort : public Orvo::ROUTE_port {
+public:
+    static int& ThisClassId;
+
+protected:
+    friend struct Orvo::Docu::ClassAccess;
+    SubPort(int classId, void* omData) : Orvo::ROUTE_port(classId, omData) {}
+};
+int& SubPort::ThisClassId = SubPortClassId;
+const char* const kSubPortSchemaNames[] = {"RoutingTest", "Test::Routing"};
+Orvo::OM::ClassRegistrant g_subPort("RoutingTest::SubPort", 0, nullptr, &SubPortClassId, 100, 0, 0, nullptr,
+                                    "Orvo::ROUTE_port", "Test::Routing", 2, kSubPortSchemaNames, 1,
+                                    Orvo::Docu::ClassAccess::Create<SubPort>, Orvo::Docu::ClassAccess::Size<SubPort>,
+                                    nullptr, nullptr);
+
+// A kind of port in the part, aligned along x.
+tag_t SubPortIn(tag_t part) {
+    Orvo::OM::Object* o = OM_create_object(SubPortClassId);
+    OM_add_to_root_object_group(OM_ask_root_object_group(TAG_ask_pointer_of_tag(part)), o);
+    OM_set_real_elem(o, Orvo::ROUTE_port::alignAttId, 0, 1.0);
+    OM_set_double(o, Orvo::ROUTE_port::extensionAttId, 5.0);
+    return OM_ask_object_tag(o);
+}
 
 TEST_F(RoutingDefinitions, PortAlignmentFollowsThePortAndItsFlip) {
     ROUTE_port_data_s d = PortAlong({0, 0, 2});
@@ -262,11 +289,34 @@ TEST_F(RoutingDefinitions, RoutePositionThroughAFrameDividesByTheHomogeneousWeig
                "a port");
 }
 
+// A segment end is stored as a short: an end no short holds is refused, nothing
+// made or changed; the ends of a short's range are kept as they are.
+TEST_F(RoutingDefinitions, ASegmentEndNoShortHoldsIsRefused) {
+    const double at[3] = {0, 0, 0}, end[3] = {1, 0, 0};
+    const tag_t segment = ROUTE_create_segment(part, at, end);
+    const tag_t dir = DIRR_create_from_segment_end(part, SO_update_within_modeling, segment, 1, false);
+    auto* d = static_cast<Orvo::DIRR_from_segment_end_parms*>(SO_ask_parms(dir));
+    const auto state = [&] { return std::vector<double>{static_cast<double>(d->ask_seg_end())}; };
+    const testsupport::RefusalCase cases[] = {
+        {"a direction at an end beyond a short",
+         [&] { DIRR_create_from_segment_end(part, SO_update_within_modeling, segment, 32768, false); }, state},
+        {"a point at an end below a short",
+         [&] { POINT_create_at_segment_end(part, SO_update_within_modeling, segment, -32769); }, state},
+        {"an end set beyond a short", [&] { d->set_seg_end(70000); }, state},
+    };
+    testsupport::ExpectRefusedChangingNothing(cases, LEGACY_ERR_ROUTING_FAILED);
+    for (const int kept : {-32768, 32767}) {
+        d->set_seg_end(kept);
+        EXPECT_EQ(d->ask_seg_end(), kept);
+    }
+}
+
 TEST_F(RoutingDefinitions, WrongRoutingClassesAreRefusedAndNothingIsMade) {
     const double at[3] = {0, 0, 0}, end[3] = {1, 0, 0};
     const tag_t route = ROUTE_create_position(part, at);
     const tag_t segment = ROUTE_create_segment(part, at, end);
     const tag_t distance = Scalar(1);
+    const tag_t subPort = SubPortIn(part);
     const std::size_t objects = OM_ask_object_count();
     struct Case {
         const char* what;
@@ -292,6 +342,15 @@ TEST_F(RoutingDefinitions, WrongRoutingClassesAreRefusedAndNothingIsMade) {
          [&] { POINT_create_on_port_align(part, SO_update_within_modeling, route, distance); }, route, "ROUTE_port_c"},
         {"port extension of a position", [&] { SCALAR_create_port_extension(part, route, NULL_TAG, false); }, route,
          "ROUTE_port_c"},
+        // A port's own class, not one derived from it.
+        {"port alignment from a kind of port",
+         [&] { DIRR_create_from_port_align(part, SO_update_within_modeling, subPort, false); }, subPort,
+         "Route_port_c"},
+        {"port alignment line from a kind of port",
+         [&] { POINT_create_on_port_align(part, SO_update_within_modeling, subPort, distance); }, subPort,
+         "ROUTE_port_c"},
+        {"port extension of a kind of port", [&] { SCALAR_create_port_extension(part, subPort, NULL_TAG, false); },
+         subPort, "ROUTE_port_c"},
     };
     for (const Case& c : cases) {
         const std::string text = testsupport::RaisedText(Orvo::Error::kInternalErrorCode, c.call);

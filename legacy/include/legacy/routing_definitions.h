@@ -36,7 +36,8 @@ inline constexpr double ROUTE_OFFSET_UNCHANGED_SQUARED = 1e-20;
 inline constexpr double ROUTE_MIN_HOMOGENEOUS_WEIGHT = 1e-19;
 
 // Creators: the new object's tag. Each refuses (LEGACY_ERR_ROUTING_FAILED,
-// nothing made) when the class did not register or the first update fails, and
+// nothing made) when the class did not register, the first update fails or a
+// segment end is one no short holds (as set_seg_end refuses it, unchanged), and
 // a routing object of the wrong class raises the evaluation's internal error;
 // nothing is made then either. DIRR_create_from_port_align and
 // POINT_create_at_route_pos are declared in core/routing_creators.h.
