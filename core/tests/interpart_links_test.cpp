@@ -15,6 +15,7 @@
 #include "docutools/extract_list.h"
 #include "instances/mating.h"
 #include "interpart_assembly.h"
+#include "timeline/refs.h"
 #include "testsupport/errors.h"
 #include "testsupport/log.h"
 #include "testsupport/memory.h"
@@ -447,6 +448,8 @@ TEST_F(InterpartLinks, LinkedFeatureFromStartPart) {
         OCC_add_to_ref_set(smart, Body(f));
         return f;
     }()));
+    // A feature that links nothing is no linked feature, whatever it made.
+    EXPECT_FALSE(IP_is_linked_frec_from_start_part(FREC_create(a.Tag(), 7)));
     // A smart reference set without defining data is an internal error.
     OCC_set_ref_set_smart(smart, true, NULL_TAG);
     EXPECT_NE(testsupport::TextOf([&] { IP_is_linked_frec_from_start_part(feature); }).find("has no defining data"),
