@@ -9,10 +9,7 @@
 #include <functional>
 #include <string>
 
-#include "instances/assy_work_occ.h"
-#include "testsupport/occurrences.h"
 #include "testsupport/part.h"
-#include "xforms/assy_context_xform.h"
 #include "xforms/xform.h"
 
 using namespace fixedlengtheditingfixture;
@@ -650,21 +647,11 @@ TEST_F(GeneralSplineConversion, APortOfAComponentGivesADirectionExtractedThrough
     const tag_t port = Port(0, 1);
     const tag_t onPort = OnPort(port, 0);
     testsupport::ScratchPart assembly{"fixed_length_conversion_assembly.prt"};
-    const tag_t occurrence = testsupport::OccurrenceIn(assembly.Tag(), part, onPort, 100);
-    ASSERT_NE(occurrence, NULL_TAG);
-    CONTEXT_set_work_part(assembly.Tag());
-    CONTEXT_set_root_part_quiet(assembly.Tag());
-    const tag_t frame = XFORM_assy_context_parms_create(CONTEXT_ask_work_occ(),
-                                                        ASSY_get_occ_in_work_occ(OCC_ask_part_occurrence(occurrence)),
-                                                        SO_update_within_modeling);
-    ASSERT_NE(frame, NULL_TAG);
-    const tag_t start = POINT_create_extract(assembly.Tag(), SO_update_within_modeling, onPort, frame);
-    auto at = [&](const Point3& p) {
-        tag_t t = NULL_TAG;
-        ES_create_point_in_part(assembly.Tag(), p.data(), &t);
-        return t;
-    };
-    std::vector<tag_t> points = {start, at({102.5, 0, 0}), at({105, 0, 0}), at({140, 30, 0}), at({190, 10, 0})};
+    const Extracted through = ThroughAssembly(assembly.Tag(), onPort);
+    ASSERT_NE(through.point, NULL_TAG);
+    const tag_t start = through.point;
+    std::vector<tag_t> points = PlainPoints(assembly.Tag(), {{102.5, 0, 0}, {105, 0, 0}, {140, 30, 0}, {190, 10, 0}});
+    points.insert(points.begin(), start);
     int status = 99;
     const tag_t made = BCURVE_create_fixed_length_from_crv(General(points, 0), 0, SO_update_within_modeling, &status);
     ASSERT_NE(made, NULL_TAG);
@@ -692,21 +679,11 @@ TEST_F(GeneralSplineConversion, APortSeenThroughAFrameNoLongerFullyLoadedIsThePo
     const tag_t port = Port(0, 1);
     const tag_t onPort = OnPort(port, 0);
     testsupport::ScratchPart assembly{"fixed_length_conversion_unloaded_assembly.prt"};
-    const tag_t occurrence = testsupport::OccurrenceIn(assembly.Tag(), part, onPort, 100);
-    ASSERT_NE(occurrence, NULL_TAG);
-    CONTEXT_set_work_part(assembly.Tag());
-    CONTEXT_set_root_part_quiet(assembly.Tag());
-    const tag_t frame = XFORM_assy_context_parms_create(CONTEXT_ask_work_occ(),
-                                                        ASSY_get_occ_in_work_occ(OCC_ask_part_occurrence(occurrence)),
-                                                        SO_update_within_modeling);
-    ASSERT_NE(frame, NULL_TAG);
-    const tag_t start = POINT_create_extract(assembly.Tag(), SO_update_within_modeling, onPort, frame);
-    auto at = [&](const Point3& p) {
-        tag_t t = NULL_TAG;
-        ES_create_point_in_part(assembly.Tag(), p.data(), &t);
-        return t;
-    };
-    std::vector<tag_t> points = {start, at({104, 0, 0}), at({108, 0, 0}), at({140, 30, 0}), at({190, 10, 0})};
+    const Extracted through = ThroughAssembly(assembly.Tag(), onPort);
+    ASSERT_NE(through.point, NULL_TAG);
+    const tag_t frame = through.frame, start = through.point;
+    std::vector<tag_t> points = PlainPoints(assembly.Tag(), {{104, 0, 0}, {108, 0, 0}, {140, 30, 0}, {190, 10, 0}});
+    points.insert(points.begin(), start);
     const tag_t general = General(points, 0);
     OM_delete_object(TAG_ask_pointer_of_tag(XFORM_ask_assy_context_of_xform(frame)));
     ASSERT_FALSE(XFORM_assy_context_is_fully_loaded(frame));
@@ -736,21 +713,11 @@ TEST_F(GeneralSplineConversion, ASegmentEndOfAComponentSeenThroughTheFrameGivesI
     const tag_t segment = ROUTE_create_segment(part, a0, a1);
     const tag_t atEnd = POINT_create_at_segment_end(part, SO_update_within_modeling, segment, 1);
     testsupport::ScratchPart assembly{"fixed_length_conversion_segment_assembly.prt"};
-    const tag_t occurrence = testsupport::OccurrenceIn(assembly.Tag(), part, atEnd, 100);
-    ASSERT_NE(occurrence, NULL_TAG);
-    CONTEXT_set_work_part(assembly.Tag());
-    CONTEXT_set_root_part_quiet(assembly.Tag());
-    const tag_t frame = XFORM_assy_context_parms_create(CONTEXT_ask_work_occ(),
-                                                        ASSY_get_occ_in_work_occ(OCC_ask_part_occurrence(occurrence)),
-                                                        SO_update_within_modeling);
-    ASSERT_NE(frame, NULL_TAG);
-    const tag_t start = POINT_create_extract(assembly.Tag(), SO_update_within_modeling, atEnd, frame);
-    auto at = [&](const Point3& p) {
-        tag_t t = NULL_TAG;
-        ES_create_point_in_part(assembly.Tag(), p.data(), &t);
-        return t;
-    };
-    const std::vector<tag_t> points = {start, at({102.5, 0, 0}), at({105, 0, 0}), at({140, 30, 0}), at({190, 10, 0})};
+    const Extracted through = ThroughAssembly(assembly.Tag(), atEnd);
+    ASSERT_NE(through.point, NULL_TAG);
+    const tag_t start = through.point;
+    std::vector<tag_t> points = PlainPoints(assembly.Tag(), {{102.5, 0, 0}, {105, 0, 0}, {140, 30, 0}, {190, 10, 0}});
+    points.insert(points.begin(), start);
     int status = 99;
     const tag_t made = BCURVE_create_fixed_length_from_crv(General(points, 0), 0, SO_update_within_modeling, &status);
     ASSERT_NE(made, NULL_TAG);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <initializer_list>
 #include <vector>
 
 #include "bedrock/om.h"
@@ -25,7 +26,11 @@
 #include "points/point_extract.h"
 #include "points/point_on_curve.h"
 #include "splines/bcurve_thru_points.h"
+#include "instances/assy_work_occ.h"
+#include "testsupport/curves.h"
 #include "testsupport/general_splines.h"
+#include "testsupport/occurrences.h"
+#include "xforms/assy_context_xform.h"
 #include "testsupport/memory.h"
 #include "testsupport/records.h"
 #include "docutools/bcurve_entities.h"
@@ -130,6 +135,29 @@ protected:
     }
     tag_t OnPort(tag_t port, double distance) {
         return POINT_create_on_port_align(part, SO_update_within_modeling, port, Scalar(distance));
+    }
+    // The point `source` of the fixture's part seen from an assembly that places the
+    // part 100 along x, which becomes the work and root part: the point extracted
+    // through the assembly-context frame (0 when the placement fails), with the frame.
+    struct Extracted {
+        tag_t frame = NULL_TAG, point = NULL_TAG;
+    };
+    Extracted ThroughAssembly(tag_t assembly, tag_t source) {
+        const tag_t occurrence = testsupport::OccurrenceIn(assembly, part, source, 100);
+        if (occurrence == NULL_TAG) return {};
+        CONTEXT_set_work_part(assembly);
+        CONTEXT_set_root_part_quiet(assembly);
+        const tag_t frame = XFORM_assy_context_parms_create(
+            CONTEXT_ask_work_occ(), ASSY_get_occ_in_work_occ(OCC_ask_part_occurrence(occurrence)),
+            SO_update_within_modeling);
+        if (frame == NULL_TAG) return {};
+        return {frame, POINT_create_extract(assembly, SO_update_within_modeling, source, frame)};
+    }
+    // Plain points of the part at the positions.
+    static std::vector<tag_t> PlainPoints(tag_t part, std::initializer_list<Point3> at) {
+        std::vector<tag_t> points;
+        for (const Point3& p : at) points.push_back(testsupport::PlainPoint(part, p.x, p.y, p.z));
+        return points;
     }
     tag_t FixturePort(double x, double alignX) {
         ROUTE_port_data_s d{};
