@@ -6,11 +6,13 @@
 // runs in a process of its own; the others hold whatever order they run in.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdio>
 #include <functional>
 #include <string>
 
 #include "automation/ja_protocol.h"
+#include "bedrock/error.h"
 #include "bedrock/memory.h"
 #include "docu/part.h"
 #include "legacy/kq_test_store.h"
@@ -540,6 +542,56 @@ TEST_F(KqTestStore, RefusedCallsLeaveTheStoreAsItWas) {
     for (const char* line : {"string = \n", "static_text_string = \n", "static_strings[1] = \n",
                              "static_text_strings[0] = \n", "static_text_strings[1] = t\n"})
         EXPECT_NE(printed.find(line), std::string::npos) << line << printed;
+}
+
+// Memory that runs out while the pointer objects are copied out gives back every
+// copy made, at whichever allocation it stops (copies not yet made are none).
+TEST_F(KqTestStore, MemoryRunningOutWhileThePointerObjectsAreCopiedGivesBackWhatWasMade) {
+    int count = 0;
+    JA_KQTEST_ptr_obj_t* objects = nullptr;
+    ASSERT_EQ(JAX_KQTEST_get_ptr_objects(kAnyObject, &count, &objects), 0);
+    FreePtrObjects(count, objects);
+    // The live bytes now: one less than the smallest limit that grants one more byte.
+    const auto grants = [](std::size_t limit) {
+        SM_set_limit(limit);
+        bool granted = true;
+        try {
+            SM_free(SM_alloc(1));
+        } catch (const Orvo::Error::OutOfMemory&) {
+            granted = false;
+        }
+        SM_set_limit(0);
+        return granted;
+    };
+    std::size_t low = 1, high = std::size_t{1} << 40;
+    while (low < high) {
+        const std::size_t middle = low + (high - low) / 2;
+        if (grants(middle))
+            high = middle;
+        else
+            low = middle + 1;
+    }
+    const std::size_t live = low - 1;
+    int stopped = 0;
+    for (std::size_t extra = 0; extra < 8192; extra += 8) {
+        testsupport::HostMemoryBalance balance;
+        SM_set_limit(live + extra);
+        int n = 0;
+        JA_KQTEST_ptr_obj_t* got = nullptr;
+        int code = -1;
+        try {
+            code = JAX_KQTEST_get_ptr_objects(kAnyObject, &n, &got);
+        } catch (const Orvo::Error::OutOfMemory&) {
+            ++stopped;
+        }
+        SM_set_limit(0);
+        if (code == 0) {
+            EXPECT_EQ(n, count);
+            FreePtrObjects(n, got);
+            break;
+        }
+    }
+    EXPECT_GE(stopped, count + 1);  // before the list, and at each copy
 }
 
 TEST_F(KqTestStore, InitLogsOnEveryCallAndRegistersOnce) {
