@@ -214,27 +214,24 @@ TEST_F(PlaneClass, TheOffsetOfACopy) {
     XJA_PLANE_get_offset_expression(copy, &offset);
     EXPECT_EQ(offset, NULL_TAG);
 
-    const tag_t fixed = Fixed({0, 0, 0}, {0, 0, 1});
-    ASSERT_EQ(XJA_PLANE_set_offset_expression(fixed, "2"), 0);
-    XJA_PLANE_get_offset_expression(fixed, &offset);
-    ASSERT_NE(offset, NULL_TAG);
-    ASSERT_EQ(XJA_PLANE_copy_so_plane(fixed, &copy), 0);
-    offset = 7;
-    XJA_PLANE_get_offset_expression(copy, &offset);
-    EXPECT_EQ(offset, NULL_TAG);
+    // A plane given an offset expression copies without it.
+    const auto expectCopyWithoutOffset = [&](tag_t plane) {
+        ASSERT_EQ(XJA_PLANE_set_offset_expression(plane, "2"), 0);
+        XJA_PLANE_get_offset_expression(plane, &offset);
+        ASSERT_NE(offset, NULL_TAG);
+        ASSERT_EQ(XJA_PLANE_copy_so_plane(plane, &copy), 0);
+        offset = 7;
+        XJA_PLANE_get_offset_expression(copy, &offset);
+        EXPECT_EQ(offset, NULL_TAG);
+    };
+    expectCopyWithoutOffset(Fixed({0, 0, 0}, {0, 0, 1}));
 
     // Method Fixed allows no offset either.
     const tag_t made = Fixed({0, 0, 1}, {0, 0, 1});
     CONSTR_MNGMT_data_t data = Record(made);
     data.method_type = JA_PLANE_method_type_Fixed;
     PLANE__set_data(made, &data);
-    ASSERT_EQ(XJA_PLANE_set_offset_expression(made, "2"), 0);
-    XJA_PLANE_get_offset_expression(made, &offset);
-    ASSERT_NE(offset, NULL_TAG);
-    ASSERT_EQ(XJA_PLANE_copy_so_plane(made, &copy), 0);
-    offset = 7;
-    XJA_PLANE_get_offset_expression(copy, &offset);
-    EXPECT_EQ(offset, NULL_TAG);
+    expectCopyWithoutOffset(made);
 }
 
 // A copy of a plane at a distance holds a distance constraint with the source's
