@@ -8,9 +8,17 @@
 #include <gtest/gtest.h>
 
 #include <BRepAlgoAPI_Cut.hxx>
+#include <BRepAlgoAPI_Section.hxx>
+#include <BRepAlgoAPI_Splitter.hxx>
+#include <TopExp_Explorer.hxx>
+#include <TopoDS.hxx>
+#include <TopoDS_Compound.hxx>
+#include <BRep_Builder.hxx>
+#include <gp_Pln.hxx>
 #include <BRepPrimAPI_MakeBox.hxx>
 #include <BRepPrimAPI_MakeCylinder.hxx>
 #include <BRepBuilderAPI_MakeFace.hxx>
+#include <BRepBuilderAPI_MakePolygon.hxx>
 #include <GeomConvert.hxx>
 #include <Geom_BSplineSurface.hxx>
 #include <Geom_CylindricalSurface.hxx>
@@ -696,6 +704,90 @@ TEST_F(BlendFacesTest, AnUnderOnAClosedSurfaceLetsTheBoundaryTestGoOn) {
     ShowAsBlend(memo, away);
     GiveUnders(memo, away, {side, plane});
     EXPECT_TRUE(BlendFaces::IsCharacterBlend(away));
+}
+
+// The kernel body of a solid cylinder (radius 4 mm, height 6 mm, on the z
+// axis) whose side is imprinted by a step: the plane z = 5 mm where y > 1 mm,
+// the plane z = 3 mm + x / 10 where y < 1 mm, and the wall y = 1 mm between
+// them. The side falls into two faces that meet along two upright lines, the
+// arc at z = 5 and the tilted arc, which the side's seam (at x = 4 mm) cuts
+// into a short piece and a long one.
+int SteppedCylinder() {
+    const TopoDS_Shape solid = BRepPrimAPI_MakeCylinder(4 * kMm, 6 * kMm).Shape();
+    const auto at = [](double x, double y, double z) { return gp_Pnt(x * kMm, y * kMm, z * kMm); };
+    const auto quad = [](const gp_Pnt& a, const gp_Pnt& b, const gp_Pnt& c, const gp_Pnt& d) {
+        return BRepBuilderAPI_MakeFace(BRepBuilderAPI_MakePolygon(a, b, c, d, Standard_True).Wire()).Face();
+    };
+    TopoDS_Compound step;
+    BRep_Builder builder;
+    builder.MakeCompound(step);
+    builder.Add(step, quad(at(-10, 1, 5), at(10, 1, 5), at(10, 10, 5), at(-10, 10, 5)));
+    builder.Add(step, quad(at(-10, 1, 2), at(10, 1, 4), at(10, 1, 5), at(-10, 1, 5)));
+    builder.Add(step, quad(at(-10, -10, 2), at(10, -10, 4), at(10, 1, 4), at(-10, 1, 2)));
+    BRepAlgoAPI_Section section(solid, step, Standard_False);
+    section.ComputePCurveOn1(Standard_True);
+    section.Approximation(Standard_True);
+    section.Build();
+    TopTools_ListOfShape arguments, tools;
+    arguments.Append(solid);
+    for (TopExp_Explorer ex(section.Shape(), TopAbs_EDGE); ex.More(); ex.Next()) tools.Append(ex.Current());
+    BRepAlgoAPI_Splitter split;
+    split.SetArguments(arguments);
+    split.SetTools(tools);
+    split.Build();
+    return split.IsDone() ? testsupport::BodyOfShape(split.Shape()) : 0;
+}
+
+// The common edges of two faces are the second face's edges that the first
+// has too, in the second face's order. The two faces of a stepped cylinder's
+// side share five edges, which each face lists in an order of its own: the
+// lower face begins with the long piece of the tilted arc, the upper face with
+// the short piece. Only the first common edge of a blend with each under is put
+// to the sharp-edge test: the upper face, shown as a blend over the lower face
+// and the top, is tried at the long piece, whose middle climbs 0.1 rad off the
+// rim where those two meet (the short piece's middle, 0.013 rad, would be within
+// three angular tolerances), so it does not follow the rim and is a character
+// blend.
+TEST_F(BlendFacesTest, CommonEdgesComeInTheSecondFacesOrderAndTheFirstIsTriedForTheSharpEdge) {
+    const int solid = SteppedCylinder();
+    ASSERT_NE(solid, 0);
+    MakeHostEntities(solid);
+    tag_t lower = NULL_TAG, upper = NULL_TAG;
+    for (tag_t f : HostFacesOfClass(solid, TK_CLASS_cyl))
+        (BoxOf(ES_solid_ask_tavrid_tag(f)).coord[5] > 5.5 * kMm ? upper : lower) = f;
+    const tag_t top = BlockFace(solid, 2, 6);
+    ASSERT_TRUE(lower && upper && top);
+    const auto sharedInOrderOf = [](tag_t face, tag_t other) {
+        std::vector<tag_t> edges;
+        const std::vector<tag_t> theirs = Orvo::WireFrame::HostEdgesOfFace(other);
+        for (tag_t e : Orvo::WireFrame::HostEdgesOfFace(face))
+            if (std::find(theirs.begin(), theirs.end(), e) != theirs.end()) edges.push_back(e);
+        return edges;
+    };
+    const std::vector<tag_t> lowerOrder = sharedInOrderOf(lower, upper), upperOrder = sharedInOrderOf(upper, lower);
+    // The fixture's own shape: five shared edges, the lists starting with the
+    // long and the short piece of the tilted arc.
+    ASSERT_EQ(lowerOrder.size(), 5u);
+    const auto box = [](tag_t edge) { return BoxOf(ES_solid_ask_tavrid_tag(edge)); };
+    const auto xSpan = [&](tag_t edge) { return (box(edge).coord[3] - box(edge).coord[0]) / kMm; };
+    ASSERT_LT(box(lowerOrder.front()).coord[5], 4 * kMm);
+    ASSERT_LT(box(upperOrder.front()).coord[5], 4 * kMm);
+    ASSERT_GT(xSpan(lowerOrder.front()), 7.9);
+    ASSERT_LT(xSpan(upperOrder.front()), 0.2);
+
+    EXPECT_EQ(BlendFaces::CommonEdges(upper, lower), lowerOrder);
+    EXPECT_EQ(BlendFaces::CommonEdges(lower, upper), upperOrder);
+    Orvo::OM::Set* common = OM_create_tag_set();
+    BlendFaces::AddCommonEdges(upper, lower, common);
+    std::vector<tag_t> members;
+    for (int i = 0; i < OM_ask_set_size(common); ++i) members.push_back(common->Member(i));
+    OM_delete_object(common);
+    EXPECT_EQ(members, lowerOrder);
+
+    Orvo::WireFrame::TopologyMemo memo;
+    ShowAsBlend(memo, upper);
+    GiveUnders(memo, upper, {lower, top});
+    EXPECT_TRUE(BlendFaces::IsCharacterBlend(upper));
 }
 
 }  // namespace
