@@ -115,6 +115,118 @@ TEST_F(BlendEdgeCurveTest, ALineTheBoxCutShortIsSearchedAgainWhole) {
     OM_delete_object(ends);
 }
 
+// A line the box cuts short at two of its lower sides, or at two of its upper
+// sides, is searched for again whole as well. While the construction is shown,
+// the top of a 10 mm block and an upright plane x + y = 5 mm (a face of a block
+// turned 45 degrees) are intersected within the box of their faces and of the
+// faces of a 50 mm block: their line crosses the box's lower x and y sides
+// where that block lies above the origin, its upper x and y sides where it lies
+// below. The upright face stands for the blend; its mid-point (set in the
+// memo) lies on the line.
+TEST_F(BlendEdgeCurveTest, ALineTheBoxCutsShortOnOneSideOnlyIsSearchedAgainWhole) {
+    const int plain = testsupport::SolidBlockMm(10);
+    const double h = std::sqrt(0.5);
+    const TK_AXIS2_sf_s turned = testsupport::Frame(0, 5 * kMm, 0, {{0, 0, 1}}, {{h, -h, 0}});
+    int diagonal = 0;
+    ASSERT_EQ(TK_BODY_create_solid_block(5 * std::sqrt(2) * kMm, 5 * kMm, 10 * kMm, &turned, &diagonal),
+              TK_ERROR_no_errors);
+    MakeHostEntities(plain);
+    MakeHostEntities(diagonal);
+    tag_t upright = NULL_TAG;
+    for (int f : FacesOf(diagonal)) {
+        const TK_BOX_s b = BoxOf(f);
+        if (Near(b.coord[0], 0) && Near(b.coord[3], 5 * kMm) && Near(b.coord[1], 0) && Near(b.coord[4], 5 * kMm))
+            upright = pxlook(f);
+    }
+    const tag_t pair[2] = {BlockFace(plain, 2, 10), upright};
+    ASSERT_TRUE(pair[0] && pair[1]);
+    for (const double corner : {-20.0, -30.0}) {
+        SCOPED_TRACE(corner);
+        const TK_AXIS2_sf_s at = testsupport::Frame(corner * kMm, corner * kMm, -20 * kMm);
+        int big = 0;
+        ASSERT_EQ(TK_BODY_create_solid_block(50 * kMm, 50 * kMm, 50 * kMm, &at, &big), TK_ERROR_no_errors);
+        MakeHostEntities(big);
+        std::vector<tag_t> bigFaces;
+        for (int f : FacesOf(big)) bigFaces.push_back(pxlook(f));
+        const std::vector<std::vector<tag_t>> sets{bigFaces};
+        Orvo::WireFrame::TopologyMemo memo;
+        memo.midPoints[upright] = {2.5 * kMm, 2.5 * kMm, 10 * kMm};
+        double unseen[2] = {0, 0}, shown[2] = {0, 0};
+        int status = -1;
+        const int plainCurve = BlendEdgeCurve::ConstructEdgeCurve(upright, pair, sets, unseen, &status);
+        ASSERT_NE(plainCurve, 0);
+        const int level = MACH__checking_level;
+        MACH__checking_level = 1;
+        RDEBUG_set_flag("DMX_virtual_edge", 1);
+        const int boxed = BlendEdgeCurve::ConstructEdgeCurve(upright, pair, sets, shown, &status);
+        RDEBUG_set_flag("DMX_virtual_edge", 0);
+        MACH__checking_level = level;
+        ASSERT_NE(boxed, 0);
+        EXPECT_EQ(status, 0);
+        // The whole line runs far past the box (grown 5 % about its centre).
+        const std::vector<TK_VECTOR_s> p = Samples(boxed, shown, 1);
+        EXPECT_GT(std::max(p[0].coord[0], p[1].coord[0]), 100);
+        EXPECT_LT(std::min(p[0].coord[0], p[1].coord[0]), -100);
+        EXPECT_EQ(shown[0], unseen[0]);
+        EXPECT_EQ(shown[1], unseen[1]);
+        TK_ENTITY_delete(1, &plainCurve);
+        TK_ENTITY_delete(1, &boxed);
+    }
+}
+
+// A box that leaves out a curve nearer the blend than the one it holds, above
+// it or below it, is searched for again without the box. A cylinder of radius
+// 4 mm meets the sphere of radius 5 mm about a point of its axis along two
+// circles, at z = 3 mm and z = -3 mm. The side of a solid cylinder up to
+// z = 2 mm, a band of the sphere below z = 2 mm and the faces of a block below
+// z = 2 mm make a box (grown 5 %) that holds the lower circle whole and misses
+// the upper one; the cylinder's end stands for the blend, its mid-point (set in
+// the memo) on the axis at z = 2.5 mm, nearer the upper circle. Turned upside down, the same with the
+// circles' parts exchanged.
+TEST_F(BlendEdgeCurveTest, ABoxLeavingOutANearerCurveAboveOrBelowIsSearchedAgain) {
+    for (const double up : {1.0, -1.0}) {
+        SCOPED_TRACE(up);
+        // The solid cylinder from z = -5 up to 2 mm (or from -2 up to 5 mm).
+        const TK_AXIS2_sf_s base = testsupport::Frame(0, 0, (up > 0 ? -5 : -2) * kMm);
+        int cylinder = 0;
+        ASSERT_EQ(TK_BODY_create_solid_cyl(4 * kMm, 7 * kMm, &base, &cylinder), TK_ERROR_no_errors);
+        TK_SPHERE_sf_s sphere{testsupport::Frame(), 5 * kMm};
+        int sphereSurface = 0, band = 0;
+        ASSERT_EQ(TK_SPHERE_create(&sphere, &sphereSurface), TK_ERROR_no_errors);
+        const double v0 = -1.2, v1 = std::asin(0.4);  // latitudes: z from -4.66 to 2 mm
+        ASSERT_EQ(TK_SURF_make_sheet_body(sphereSurface, TK_UVBOX_s{{0, up > 0 ? v0 : -v1, kTwoPi, up > 0 ? v1 : -v0}},
+                                          &band),
+                  TK_ERROR_no_errors);
+        const TK_AXIS2_sf_s corner = testsupport::Frame(-20 * kMm, -20 * kMm, (up > 0 ? -20 : -2) * kMm);
+        int big = 0;
+        ASSERT_EQ(TK_BODY_create_solid_block(40 * kMm, 40 * kMm, 22 * kMm, &corner, &big), TK_ERROR_no_errors);
+        for (int body : {cylinder, band, big}) MakeHostEntities(body);
+        const tag_t pair[2] = {HostFacesOfClass(cylinder, TK_CLASS_cyl).at(0), pxlook(FacesOf(band).at(0))};
+        std::vector<tag_t> bigFaces;
+        for (int f : FacesOf(big)) bigFaces.push_back(pxlook(f));
+        // The fixture's own shape: no face reaches 2 mm towards the nearer circle.
+        for (tag_t f :
+             {pair[0], pair[1], bigFaces[0], bigFaces[1], bigFaces[2], bigFaces[3], bigFaces[4], bigFaces[5]}) {
+            const TK_BOX_s b = BoxOf(ES_solid_ask_tavrid_tag(f));
+            ASSERT_LT(up > 0 ? b.coord[5] : -b.coord[2], 2.01 * kMm);
+        }
+        const tag_t blend = BlockFace(cylinder, 2, up * 2);  // the end nearer the nearer circle
+        ASSERT_NE(blend, NULL_TAG);
+        Orvo::WireFrame::TopologyMemo memo;
+        memo.midPoints[blend] = {0, 0, up * 2.5 * kMm};
+        double range[2] = {0, 0};
+        int status = -1;
+        const int curve = BlendEdgeCurve::ConstructEdgeCurve(blend, pair, {bigFaces}, range, &status);
+        ASSERT_NE(curve, 0);
+        EXPECT_EQ(status, 0);
+        for (const TK_VECTOR_s& p : Samples(curve, range, 4)) {
+            EXPECT_NEAR(p.coord[2], up * 3, 1e-6);
+            EXPECT_NEAR(std::hypot(p.coord[0], p.coord[1]), 4, 1e-6);
+        }
+        TK_ENTITY_delete(1, &curve);
+    }
+}
+
 TEST_F(BlendEdgeCurveTest, FacesThatDoNotMeetReportNoIntersection) {
     RoundBlock();
     const tag_t parallel[2] = {faces[0], BlockFace(block, 2, 0)};
