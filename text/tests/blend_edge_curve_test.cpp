@@ -14,9 +14,11 @@
 #include "core/es_line.h"
 #include "docutools/bcurve_entities.h"
 #include "testsupport/errors.h"
+#include "testsupport/kernel.h"
 #include "testsupport/records.h"
 #include "text/blend_faces.h"
 #include "text/virtual_blend_errors.h"
+#include "tvkernel/tvkernel.h"
 
 namespace {
 
