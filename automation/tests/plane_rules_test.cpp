@@ -12,6 +12,7 @@
 #include "automation/ja_plane.h"
 #include "automation/ja_protocol.h"
 #include "bedrock/memory.h"
+#include "docu/errors.h"
 #include "docu/exp.h"
 #include "docu/part_names.h"
 #include "docu/so.h"
@@ -210,6 +211,12 @@ TEST_F(PlaneClass, CopiesOfFrenetPlanesAndOfPlanesWithoutObjects) {
     ASSERT_EQ(XJA_PLANE_get_percent(copy, &percent), 0);
     EXPECT_TRUE(percent);
     testsupport::ExpectNear3(PLANE_ask_point(Updated(copy)), 4, 0, 0, 1e-9);
+    // A plane of another method does not pass on a percent flag set on it.
+    const tag_t three = ThreePoints(2);
+    ASSERT_EQ(XJA_PLANE_set_percent(three, true), 0);
+    ASSERT_EQ(XJA_PLANE_copy_so_plane(three, &copy), 0);
+    ASSERT_EQ(XJA_PLANE_get_percent(copy, &percent), 0);
+    EXPECT_FALSE(percent);
 
     const tag_t empty = ThreePoints(1);
     data = Record(empty);
@@ -328,8 +335,9 @@ TEST_F(PlaneClass, AnExpressionOfAPlaneNotAssociativeMarksNothing) {
 // state: the alternates of such a plane are asked of the constraint manager as
 // those of any other plane. Only a Frenet plane's section is for its copy to
 // copy; a plane of another method (on a curve at a point) shares its section
-// with its copy.
-TEST_F(PlaneClass, PlanesWhoseObjectsHoldASection) {
+// with its copy. An object deleted under a plane is none, and the sleep state
+// asked of it answers that.
+TEST_F(PlaneClass, PlanesWhoseObjectsHoldASectionOrAreGone) {
     const tag_t section = Section(Line());
     const Point3 o{0, 0, 0};
     const Vector3 n{1, 0, 0};
@@ -352,6 +360,22 @@ TEST_F(PlaneClass, PlanesWhoseObjectsHoldASection) {
         EXPECT_EQ(Record(copy).method_type, JA_PLANE_method_type_CurvePoint);
         EXPECT_EQ(Geometry(copy), Geometry(plane));
     }
+    // Of the other objects, a constraint without one has nothing asleep; a point
+    // deleted under the plane is no object at all, and asking its sleep state
+    // answers the code of a tag that names none.
+    const tag_t plane = ThreePoints(0);
+    const tag_t gone = Geometry(plane)[2];
+    Orvo::OM::Object* point = TAG_ask_pointer_of_tag(gone);
+    UPDATE_delete_objects_immediately(1, &point);
+    ASSERT_NE(TAG_ask_pointer_of_tag(plane), nullptr);
+    JA_PLANE_alternate_type alternate = JA_PLANE_alternate_type_Two;
+    EXPECT_EQ(XJA_PLANE_get_alternate(plane, &alternate), DOCU_ERR_BAD_TAG);
+    CONSTR_MNGMT_data_t data = Record(plane);
+    data.constraints[2].geom = NULL_TAG;
+    PLANE__set_data(plane, &data);
+    alternate = JA_PLANE_alternate_type_Two;
+    EXPECT_EQ(XJA_PLANE_get_alternate(plane, &alternate), 0);
+    EXPECT_EQ(alternate, JA_PLANE_alternate_type_One);
 }
 
 }  // namespace
