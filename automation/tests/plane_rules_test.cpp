@@ -211,9 +211,15 @@ TEST_F(PlaneClass, CopiesOfFrenetPlanesAndOfPlanesWithoutObjects) {
     ASSERT_EQ(XJA_PLANE_get_percent(copy, &percent), 0);
     EXPECT_TRUE(percent);
     testsupport::ExpectNear3(PLANE_ask_point(Updated(copy)), 4, 0, 0, 1e-9);
-    // A plane of another method does not pass on a percent flag set on it.
+    // A plane of another method does not pass on the percent of a section
+    // constraint it holds first.
     const tag_t three = ThreePoints(2);
-    ASSERT_EQ(XJA_PLANE_set_percent(three, true), 0);
+    data = Record(three);
+    data.constraints[0].kind = CONSTR_KIND_SECTION;
+    data.constraints[0].percent = 1;
+    PLANE__set_data(three, &data);
+    ASSERT_EQ(XJA_PLANE_get_percent(three, &percent), 0);
+    ASSERT_TRUE(percent);
     ASSERT_EQ(XJA_PLANE_copy_so_plane(three, &copy), 0);
     ASSERT_EQ(XJA_PLANE_get_percent(copy, &percent), 0);
     EXPECT_FALSE(percent);
