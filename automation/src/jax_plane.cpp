@@ -128,9 +128,15 @@ bool MethodNeedsNoGeometry(int method) {
     }
 }
 
+// Whether a defining object of the record sleeps. Only entities have a sleep
+// state: an object that is none (a section of curves, the object of a plane on
+// a curve) never sleeps.
 bool HasSleepingGeometry(const CONSTR_MNGMT_data_t& data) {
-    for (int i = 0; i < data.num_constraints; ++i)
-        if (data.constraints[i].geom != NULL_TAG && RM_ask_sleep_state(data.constraints[i].geom)) return true;
+    for (int i = 0; i < data.num_constraints; ++i) {
+        const tag_t geometry = data.constraints[i].geom;
+        if (geometry == NULL_TAG || (TAG_ask_pointer_of_tag(geometry) && !RM_is_entity(geometry))) continue;
+        if (RM_ask_sleep_state(geometry)) return true;
+    }
     return false;
 }
 

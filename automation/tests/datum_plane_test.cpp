@@ -553,6 +553,30 @@ TEST_F(DatumPlaneConversion, OlderRecordsThroughAFaceWithAnAxisGetTwoLines) {
         EXPECT_EQ(Record(plane).constraints[1].geom, flat);
         EXPECT_EQ(testsupport::CountOfType(part, ES_LINE_TYPE), lines);
     }
+    // The kinds speak only where the constraint manager finds no method, and only
+    // two "through" constraints stand for the plane through the face's axis: a
+    // record the manager reads as two lines (the face coded as a line) keeps the
+    // face, and so does one whose face is touched rather than passed through.
+    const struct {
+        const char* name;
+        std::vector<Constraint> constraints;
+        int method;
+    } kept[] = {
+        {"a method of the constraint manager", {{line, CONSTR_GEOM_LINE, 0}, {face, CONSTR_GEOM_LINE, 0}}, 27},
+        {"a tangent to the face",
+         {{line, kOther, CONSTR_KIND_DISTANCE}, {face, CONSTR_GEOM_PLANE, CONSTR_KIND_TANGENT}},
+         0},
+    };
+    for (const auto& k : kept) {
+        SCOPED_TRACE(k.name);
+        const tag_t feature = Feature(false, 100, k.constraints);
+        const int lines = testsupport::CountOfType(part, ES_LINE_TYPE);
+        tag_t plane = NULL_TAG;
+        ASSERT_EQ(X1JA_PLANE_COLLECTION_create_plane(part, feature, &plane), 0);
+        EXPECT_EQ(Record(plane).method_type, k.method);
+        EXPECT_EQ(Record(plane).constraints[1].geom, face);
+        EXPECT_EQ(testsupport::CountOfType(part, ES_LINE_TYPE), lines);
+    }
     const tag_t fref = FREF_create(face, FREC_create(part, 3));
     const tag_t feature = Feature(false, 512, {{fref, CONSTR_GEOM_PLANE, 0}, {line, CONSTR_GEOM_LINE, 0}});
     const int lines = testsupport::CountOfType(part, ES_LINE_TYPE);

@@ -1,5 +1,5 @@
 // The fixture of the IPlane and Plane tests: a scratch part of the started
-// library, plain points, planes without definition, through three points and at a
+// library, plain points, a line and a section of it, planes without definition, through three points and at a
 // distance from another (solved), and the record, object and defining objects of
 // a plane.
 #pragma once
@@ -13,9 +13,11 @@
 #include "automation/ja_iplane.h"
 #include "automation/ja_plane_collection.h"
 #include "bedrock/memory.h"
+#include "core/es_line.h"
 #include "core/es_point.h"
 #include "docu/exp.h"
 #include "docu/update.h"
+#include "docusolid/section.h"
 #include "frames/PLANE.h"
 #include "frames/plane.h"
 #include "testsupport/automation.h"
@@ -32,6 +34,22 @@ protected:
         tag_t point = NULL_TAG;
         ES_create_point_in_part(part, at, &point);
         return point;
+    }
+    // The line from (0, 0, 0) to (10, 0, 0), and a section of curves of it
+    // started at its start.
+    tag_t Line() {
+        const double ends[6] = {0, 0, 0, 10, 0, 0};
+        tag_t line = NULL_TAG;
+        ES_create_line_in_part(part, ends, &line);
+        return line;
+    }
+    static tag_t Section(tag_t line) {
+        SC_section_data_s rule;
+        SC_init_section_data(SC_RULE_CURVES, line, false, 0.01, 0.01, 0.5, &rule);
+        const double start[3] = {0, 0, 0}, along[3] = {1, 0, 0};
+        tag_t section = NULL_TAG;
+        EXPECT_EQ(SC_create_section(line, 1, &rule, line, start, along, false, &section), 0);
+        return section;
     }
     tag_t Fixed(const Orvo::Math::Point3& at, const Orvo::Math::Vector3& along) {
         tag_t plane = NULL_TAG;

@@ -12,6 +12,7 @@
 #include "automation/ja_plane.h"
 #include "automation/ja_protocol.h"
 #include "bedrock/memory.h"
+#include "docu/errors.h"
 #include "docu/exp.h"
 #include "docu/part_names.h"
 #include "docu/so.h"
@@ -23,6 +24,7 @@
 #include "solidshape/dplane_builder.h"
 #include "testsupport/automation.h"
 #include "testsupport/entities.h"
+#include "testsupport/expect.h"
 #include "timeline/frec.h"
 #include "timeline/refs.h"
 
@@ -194,6 +196,34 @@ TEST_F(PlaneClass, CopiesOfFrenetPlanesAndOfPlanesWithoutObjects) {
     EXPECT_EQ(Record(copy).method_type, JA_PLANE_method_type_Frenet);
     EXPECT_EQ(Geometry(copy), Geometry(frenet));
 
+    // A Frenet plane on a curve at a percent of its length: the copy takes the
+    // percent, and so sits where the source does.
+    const tag_t line = Line();
+    const Point3 o{0, 0, 0};
+    const Vector3 n{1, 0, 0};
+    tag_t byPercent = NULL_TAG;
+    ASSERT_EQ(X2JA_PLANE_COLLECTION_create_plane(part, JA_PLANE_method_type_Frenet, JA_PLANE_alternate_type_One, &o, &n,
+                                                 "40", false, true, 1, &line, &byPercent),
+              0);
+    testsupport::ExpectNear3(PLANE_ask_point(byPercent), 4, 0, 0, 1e-9);
+    ASSERT_EQ(XJA_PLANE_copy_so_plane(byPercent, &copy), 0);
+    bool percent = false;
+    ASSERT_EQ(XJA_PLANE_get_percent(copy, &percent), 0);
+    EXPECT_TRUE(percent);
+    testsupport::ExpectNear3(PLANE_ask_point(Updated(copy)), 4, 0, 0, 1e-9);
+    // A plane of another method does not pass on the percent of a section
+    // constraint it holds first.
+    const tag_t three = ThreePoints(2);
+    data = Record(three);
+    data.constraints[0].kind = CONSTR_KIND_SECTION;
+    data.constraints[0].percent = 1;
+    PLANE__set_data(three, &data);
+    ASSERT_EQ(XJA_PLANE_get_percent(three, &percent), 0);
+    ASSERT_TRUE(percent);
+    ASSERT_EQ(XJA_PLANE_copy_so_plane(three, &copy), 0);
+    ASSERT_EQ(XJA_PLANE_get_percent(copy, &percent), 0);
+    EXPECT_FALSE(percent);
+
     const tag_t empty = ThreePoints(1);
     data = Record(empty);
     data.num_constraints = 0;
@@ -305,6 +335,53 @@ TEST_F(PlaneClass, AnExpressionOfAPlaneNotAssociativeMarksNothing) {
     EXPECT_EQ(XJA_PLANE_set_expression(fixed, "4"), 0);
     EXPECT_FALSE(Object(fixed).WasModified());
     Object(fixed).WatchModifications(false);
+}
+
+// A section of curves among a plane's objects is no entity and has no sleep
+// state: the alternates of such a plane are asked of the constraint manager as
+// those of any other plane. Only a Frenet plane's section is for its copy to
+// copy; a plane of another method (on a curve at a point) shares its section
+// with its copy. An object deleted under a plane is none, and the sleep state
+// asked of it answers that.
+TEST_F(PlaneClass, PlanesWhoseObjectsHoldASectionOrAreGone) {
+    const tag_t section = Section(Line());
+    const Point3 o{0, 0, 0};
+    const Vector3 n{1, 0, 0};
+    const tag_t objects[2] = {section, Point(3, 0, 0)};
+    for (const auto method : {JA_PLANE_method_type_Frenet, JA_PLANE_method_type_CurvePoint}) {
+        SCOPED_TRACE(method);
+        const int count = method == JA_PLANE_method_type_Frenet ? 1 : 2;
+        tag_t plane = NULL_TAG;
+        ASSERT_EQ(X2JA_PLANE_COLLECTION_create_plane(part, method, JA_PLANE_alternate_type_One, &o, &n, nullptr, false,
+                                                     false, count, objects, &plane),
+                  0);
+        JA_PLANE_alternate_type alternate = JA_PLANE_alternate_type_Two;
+        EXPECT_EQ(XJA_PLANE_get_alternate(plane, &alternate), 0);
+        EXPECT_EQ(alternate, JA_PLANE_alternate_type_One);
+        int solutions = -1;
+        EXPECT_EQ(XJA_PLANE_get_number_of_alternate(plane, &solutions), 0);
+        if (method == JA_PLANE_method_type_Frenet) continue;
+        tag_t copy = NULL_TAG;
+        ASSERT_EQ(XJA_PLANE_copy_so_plane(plane, &copy), 0);
+        EXPECT_EQ(Record(copy).method_type, JA_PLANE_method_type_CurvePoint);
+        EXPECT_EQ(Geometry(copy), Geometry(plane));
+    }
+    // Of the other objects, a constraint without one has nothing asleep; a point
+    // deleted under the plane is no object at all, and asking its sleep state
+    // answers the code of a tag that names none.
+    const tag_t plane = ThreePoints(0);
+    const tag_t gone = Geometry(plane)[2];
+    Orvo::OM::Object* point = TAG_ask_pointer_of_tag(gone);
+    UPDATE_delete_objects_immediately(1, &point);
+    ASSERT_NE(TAG_ask_pointer_of_tag(plane), nullptr);
+    JA_PLANE_alternate_type alternate = JA_PLANE_alternate_type_Two;
+    EXPECT_EQ(XJA_PLANE_get_alternate(plane, &alternate), DOCU_ERR_BAD_TAG);
+    CONSTR_MNGMT_data_t data = Record(plane);
+    data.constraints[2].geom = NULL_TAG;
+    PLANE__set_data(plane, &data);
+    alternate = JA_PLANE_alternate_type_Two;
+    EXPECT_EQ(XJA_PLANE_get_alternate(plane, &alternate), 0);
+    EXPECT_EQ(alternate, JA_PLANE_alternate_type_One);
 }
 
 }  // namespace

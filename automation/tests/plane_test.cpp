@@ -735,14 +735,7 @@ TEST_F(PlaneClass, CopyConvertAndDestroy) {
 // no copy of its own, and a copy sharing it would move with the source. The call
 // answers "no plane" and leaves nothing behind.
 TEST_F(PlaneClass, AFrenetPlaneWithASectionIsNotCopied) {
-    const double coords[6] = {0, 0, 0, 10, 0, 0};
-    tag_t line = NULL_TAG;
-    ES_create_line_in_part(part, coords, &line);
-    SC_section_data_s rule;
-    SC_init_section_data(SC_RULE_CURVES, line, false, 0.01, 0.01, 0.5, &rule);
-    const double start[3] = {0, 0, 0}, along[3] = {1, 0, 0};
-    tag_t section = NULL_TAG;
-    ASSERT_EQ(SC_create_section(line, 1, &rule, line, start, along, false, &section), 0);
+    const tag_t section = Section(Line());
     const tag_t plane = ThreePoints(0);
     CONSTR_MNGMT_data_t data = Record(plane);
     data.method_type = JA_PLANE_method_type_Frenet;
