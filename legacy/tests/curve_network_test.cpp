@@ -339,6 +339,45 @@ TEST_F(Networks, AWalkMeasuresFromTheNodeItsPointMovedTo) {
     EXPECT_TRUE(HasNodeAt(network, {0.39, 0, 0}));
 }
 
+// An open curve's walk starts at its start only when the point at its first
+// fraction lies farther than the tolerance from it, and ends at its end only when
+// the point at its last fraction (the curve's, not the node's it moves to) lies
+// farther than the tolerance from that.
+TEST_F(Networks, AWalkReachesTheEndsOfAnOpenCurveOnlyFromFarther) {
+    struct Row {
+        const char* what;
+        std::vector<double> fractions;
+        bool stub;  // a node at (0.86, 0, 0), 0.09 from the point at 0.95
+        std::vector<std::array<double, 2>> edges;
+    };
+    const Row rows[] = {
+        {"first fraction near the start", {0.03, 1}, false, {{0.03, 1}}},
+        {"first fraction farther", {0.3, 1}, false, {{0, 0.3}, {0.3, 1}}},
+        {"last fraction near the end, its node farther", {0, 0.95}, true, {{0, 0.95}}},
+        {"last fraction farther", {0, 0.7}, false, {{0, 0.7}, {0.7, 1}}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        CurveNetwork network;
+        network.SetNodeTolerance(0.1);
+        if (row.stub) {
+            auto* stub = Line({0.86, 0, 0}, {0.86, 1, 0});
+            network.AddCurve(stub, false);
+            network.AddCurveEdges({}, stub);
+        }
+        auto* line = Line({0, 0, 0}, {1, 0, 0});
+        network.AddCurve(line, false);
+        network.AddCurveEdges(row.fractions, line);
+        ASSERT_EQ(line->GetEdges().size(), row.edges.size());
+        for (std::size_t i = 0; i < row.edges.size(); ++i) {
+            double t0 = 0, t1 = 0;
+            line->GetEdges()[i]->GetEndpointParams(&t0, &t1);
+            EXPECT_NEAR(t0, row.edges[i][0], 1e-12) << i;
+            EXPECT_NEAR(t1, row.edges[i][1], 1e-12) << i;
+        }
+    }
+}
+
 TEST_F(Networks, FractionsAreTakenOverTheKnotRange) {
     // Knot ranges that start far from 0: the crossing must be found where it is.
     CurveNetwork network;
