@@ -347,7 +347,7 @@ TEST_F(Networks, AWalkReachesTheEndsOfAnOpenCurveOnlyFromFarther) {
     struct Row {
         const char* what;
         std::vector<double> fractions;
-        bool stub;  // a node at (0.86, 0, 0), 0.09 from the point at 0.95
+        bool stub;  // a node at (5.86, 0, 0), 0.09 from the point at 0.95
         std::vector<std::array<double, 2>> edges;
     };
     const Row rows[] = {
@@ -361,11 +361,12 @@ TEST_F(Networks, AWalkReachesTheEndsOfAnOpenCurveOnlyFromFarther) {
         CurveNetwork network;
         network.SetNodeTolerance(0.1);
         if (row.stub) {
-            auto* stub = Line({0.86, 0, 0}, {0.86, 1, 0});
+            auto* stub = Line({5.86, 0, 0}, {5.86, 1, 0});
             network.AddCurve(stub, false);
             network.AddCurveEdges({}, stub);
         }
-        auto* line = Line({0, 0, 0}, {1, 0, 0});
+        // Away from the origin, so that no point is measured from a zero by chance.
+        auto* line = Line({5, 0, 0}, {6, 0, 0});
         network.AddCurve(line, false);
         network.AddCurveEdges(row.fractions, line);
         ASSERT_EQ(line->GetEdges().size(), row.edges.size());
