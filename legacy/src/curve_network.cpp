@@ -466,6 +466,9 @@ CurveNetwork::~CurveNetwork() {
 }
 
 int CurveNetwork::AddCurve(CNCurve* curve, bool update) {
+    // A curve listed twice would be destroyed twice with the network.
+    if (!curve || std::find(m_curves.begin(), m_curves.end(), curve) != m_curves.end())
+        ERROR_raise(__FILE__, __LINE__, LEGACY_ERR_INVALID_INPUT, "No curve, or one the network holds already");
     m_curves.push_back(curve);
     curve->SetID(m_nextCurveId++);
     if (update) AddCurveWithUpdate(curve);

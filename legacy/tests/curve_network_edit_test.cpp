@@ -239,6 +239,10 @@ TEST_F(Networks, DisplayPolylinesAreGroupedAndTheirEdgesRemovable) {
         crossing.AddCurve(Line({-1, 0, 0}, {1, 0, 0}), false);
         crossing.AddCurve(Line({0, -1, 0}, {0, 1, 0}), false);
         crossing.BuildNetwork();
+        // A polyline the display refuses (its parent is no group) is none, and its
+        // vertex record goes back at once.
+        EXPECT_EQ(crossing.GetEdges().front()->CreatePolylineDisplayObject(-1, DISP_OBJ_allocate_owner(), 1), 0);
+        EXPECT_EQ(crossing.GetEdges().front()->GetPolylineDisplayObject(), 0);
         crossing.DrawDisplayObjects(1);
         const int half = crossing.GetCurves().front()->GetEdges().front()->GetPolylineDisplayObject();
         crossing.RemoveEdgesOfDisplayObjects(1, &half);
@@ -324,6 +328,25 @@ TEST_F(Networks, NullAndForeignObjectsChangeNothing) {
     EXPECT_EQ(network.GetNodeCount(), 5);
     EXPECT_EQ(network.GetEdgeCount(), 4);
     EXPECT_FALSE(HasNodeAt(network, {5, 5, 5}));
+    // No curve, or one the network holds already (it would be destroyed twice):
+    // refused, the network as it was.
+    for (CNCurve* curve : {static_cast<CNCurve*>(nullptr), curves[1]}) {
+        EXPECT_EQ(testsupport::CodeOf([&] { network.AddCurve(curve, true); }), LEGACY_ERR_INVALID_INPUT);
+        EXPECT_EQ(network.GetCurves(), curves);
+        EXPECT_EQ(curves[1]->GetID(), 1);
+        EXPECT_EQ(network.GetNodeCount(), 5);
+        EXPECT_EQ(network.GetEdgeCount(), 4);
+    }
+    // A curve of another kind, which nothing evaluates, gets no nodes or edges;
+    // the B-curve ones are built as ever.
+    CurveNetwork mixed;
+    mixed.AddCurve(new OtherKind, false);
+    mixed.AddCurve(Line({-1, 0, 0}, {1, 0, 0}), false);
+    mixed.AddCurve(new OtherKind, true);
+    mixed.BuildNetwork();
+    EXPECT_EQ(mixed.GetNodeCount(), 2);
+    EXPECT_EQ(mixed.GetEdgeCount(), 1);
+    EXPECT_TRUE(mixed.GetCurves().front()->GetEdges().empty());
 }
 
 TEST_F(Networks, DeletingACurveTakesItsEdgesAndTheNodesLeftWithout) {

@@ -1,10 +1,12 @@
 // The fixture of the curve network tests: curves of a few shapes (cubics,
-// straight cubics, a closed ring) and what the tests read of a network.
+// straight cubics, a closed ring), a curve of another kind, and what the
+// tests read of a network.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -86,6 +88,21 @@ inline std::vector<std::size_t> LoopSizes(const CurveNetwork& n) {
     std::sort(sizes.begin(), sizes.end());
     return sizes;
 }
+
+// A network curve of another kind than the B-curve one, evaluated nowhere.
+struct OtherKind : CNCurve {
+    int CurveCurveIntersection(CNCurve*, std::vector<double>*, std::vector<double>*, std::vector<double>*,
+                               std::vector<double>*, std::vector<double>*, int* count) override {
+        *count = 0;
+        return 0;
+    }
+    bool EvalCurve3DPt(double, double[3]) override { return false; }
+    CNCurve* SnipCurve(double, double, CNEdge*) override { return nullptr; }
+    CNCurve* SnipCurve(double, CNEdge*) override { return nullptr; }
+    double GetMinParam() const override { return 0; }
+    double GetMaxParam() const override { return 1; }
+    bool IsClosed() const override { return false; }
+};
 
 class Networks : public testsupport::LibraryPartTest {};
 

@@ -129,10 +129,15 @@ TEST_F(Networks, EveryCrossingOfAPairIsFoundWhereTheCurvesMeet) {
     EXPECT_LT(t[0], t[1]);
     EXPECT_NEAR(t[1], toEnd->GetMaxParam(), 1e-9);
     EXPECT_NEAR(u[1], arch->GetMaxParam(), 1e-9);
-    // A curve with itself gives nothing, and says 0 as ever.
-    EXPECT_EQ(line->CurveCurveIntersection(line, &t, &u, &x, &y, &z, &count), 0);
-    EXPECT_EQ(count, 0);
-    for (const auto* v : {&t, &u, &x, &y, &z}) EXPECT_TRUE(v->empty());
+    // A curve with itself gives nothing, and says 0 as ever; so does a curve of
+    // another kind than the B-curve one.
+    OtherKind other;
+    for (CNCurve* with : {static_cast<CNCurve*>(line), static_cast<CNCurve*>(&other)}) {
+        count = 1;
+        EXPECT_EQ(line->CurveCurveIntersection(with, &t, &u, &x, &y, &z, &count), 0);
+        EXPECT_EQ(count, 0);
+        for (const auto* v : {&t, &u, &x, &y, &z}) EXPECT_TRUE(v->empty());
+    }
     delete toEnd;
     delete line;
     delete arch;
@@ -157,6 +162,27 @@ TEST_F(Networks, CurvesAnswerTheirEdgeAndNodeAtAParameter) {
         CNEdge* edge = reinterpret_cast<CNEdge*>(&network);  // must be overwritten
         EXPECT_EQ(line->GetEdgeWithParam(row.t, &edge, tol), row.answer);
         EXPECT_EQ(edge, row.edge < 0 ? nullptr : line->GetEdges()[row.edge]);
+    }
+    // On a closed curve the closing edge (its end parameters falling) holds what
+    // lies beyond its ends, over the range's end; the other edge what lies between.
+    {
+        CurveNetwork crossed;
+        auto* ring = Ring(1);
+        crossed.AddCurve(ring, false);
+        crossed.AddCurve(Line({-2, 0.1, 0}, {2, 0.1, 0}), false);
+        crossed.BuildNetwork();
+        ASSERT_EQ(ring->GetEdges().size(), 2u);
+        const double period = ring->GetMaxParam() - ring->GetMinParam();
+        for (CNEdge* e : ring->GetEdges()) {
+            double t0 = 0, t1 = 0;
+            e->GetEndpointParams(&t0, &t1);
+            double middle = t0 + 0.5 * (t1 > t0 ? t1 - t0 : t1 - t0 + period);
+            if (middle >= ring->GetMaxParam()) middle -= period;
+            SCOPED_TRACE(middle);
+            CNEdge* found = nullptr;
+            EXPECT_EQ(ring->GetEdgeWithParam(middle, &found, tol), 1);
+            EXPECT_EQ(found, e);
+        }
     }
     // Removing an edge the curve does not have leaves its edges.
     line->RemoveEdge(network.GetCurves()[1]->GetEdges().front());
@@ -311,6 +337,46 @@ TEST_F(Networks, AWalkMeasuresFromTheNodeItsPointMovedTo) {
     network.AddCurveEdges({0, 0.3, 0.39, 1}, line);
     EXPECT_EQ(line->GetEdges().size(), 3u);
     EXPECT_TRUE(HasNodeAt(network, {0.39, 0, 0}));
+}
+
+// An open curve's walk starts at its start only when the point at its first
+// fraction lies farther than the tolerance from it, and ends at its end only when
+// the point at its last fraction (the curve's, not the node's it moves to) lies
+// farther than the tolerance from that.
+TEST_F(Networks, AWalkReachesTheEndsOfAnOpenCurveOnlyFromFarther) {
+    struct Row {
+        const char* what;
+        std::vector<double> fractions;
+        bool stub;  // a node at (5.86, 0, 0), 0.09 from the point at 0.95
+        std::vector<std::array<double, 2>> edges;
+    };
+    const Row rows[] = {
+        {"first fraction near the start", {0.03, 1}, false, {{0.03, 1}}},
+        {"first fraction farther", {0.3, 1}, false, {{0, 0.3}, {0.3, 1}}},
+        {"last fraction near the end, its node farther", {0, 0.95}, true, {{0, 0.95}}},
+        {"last fraction farther", {0, 0.7}, false, {{0, 0.7}, {0.7, 1}}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        CurveNetwork network;
+        network.SetNodeTolerance(0.1);
+        if (row.stub) {
+            auto* stub = Line({5.86, 0, 0}, {5.86, 1, 0});
+            network.AddCurve(stub, false);
+            network.AddCurveEdges({}, stub);
+        }
+        // Away from the origin, so that no point is measured from a zero by chance.
+        auto* line = Line({5, 0, 0}, {6, 0, 0});
+        network.AddCurve(line, false);
+        network.AddCurveEdges(row.fractions, line);
+        ASSERT_EQ(line->GetEdges().size(), row.edges.size());
+        for (std::size_t i = 0; i < row.edges.size(); ++i) {
+            double t0 = 0, t1 = 0;
+            line->GetEdges()[i]->GetEndpointParams(&t0, &t1);
+            EXPECT_NEAR(t0, row.edges[i][0], 1e-12) << i;
+            EXPECT_NEAR(t1, row.edges[i][1], 1e-12) << i;
+        }
+    }
 }
 
 TEST_F(Networks, FractionsAreTakenOverTheKnotRange) {
@@ -509,7 +575,7 @@ TEST_F(Networks, SnippingGivesEachEdgeACurveThatCoversIt) {
     ev0952(original);
     // A closing edge of no length (both ends at one parameter) is no piece: nothing is snipped.
     auto* ring2 = Ring(1);
-    const double mid = 0.5 * (ring2->GetMinParam() + ring2->GetMaxParam()), last = ring2->GetMaxParam();
+    const double first = ring2->GetMinParam(), last = ring2->GetMaxParam(), mid = 0.5 * (first + last);
     CNEdge* e = network.GetEdges().front();
     CNCurve* parent = e->GetParentCurve();
     EXPECT_EQ(ring2->SnipCurve(mid, mid, e), nullptr);
@@ -519,9 +585,33 @@ TEST_F(Networks, SnippingGivesEachEdgeACurveThatCoversIt) {
     EXPECT_EQ(ring2->SnipCurve(ring2->GetMinParam(), mid, e), nullptr);
     EXPECT_EQ(ring2->SnipCurve(last, e), nullptr);
     EXPECT_EQ(ring2->SnipCurve(ring2->GetMinParam(), e), nullptr);
+    // A cut within rounding of an end leaves a piece too short to be a curve: nothing either.
+    EXPECT_EQ(ring2->SnipCurve(ring2->GetMinParam() + 1e-13, e), nullptr);
+    EXPECT_EQ(ring2->SnipCurve(last - 1e-13, e), nullptr);
     EXPECT_EQ(e->GetParentCurve(), parent);
+    EXPECT_EQ(ring2->GetMinParam(), first);
     EXPECT_EQ(ring2->GetMaxParam(), last);
     delete ring2;
+    // The closing edge's snip keeps the part between the two parameters: one too
+    // short to be a curve (far from 0, where rounding is coarser) snips nothing.
+    // A curve whose ends do not meet has no piece over the range's end to join:
+    // nothing is snipped from it either.
+    struct Row {
+        const char* what;
+        CNCurveParent* curve;
+        double a, b;
+    };
+    for (const Row& row : {Row{"a kept part of 5e-10 at 1000",
+                               Cubic({0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 0}, 1000, 1001), 1000.5, 1000.5 + 5e-10},
+                           Row{"ends apart", Line({0, 0, 0}, {1, 0, 0}), 0.3, 0.6}}) {
+        SCOPED_TRACE(row.what);
+        const double from = row.curve->GetMinParam(), to = row.curve->GetMaxParam();
+        EXPECT_EQ(row.curve->SnipCurve(row.a, row.b, e), nullptr);
+        EXPECT_EQ(row.curve->GetMinParam(), from);
+        EXPECT_EQ(row.curve->GetMaxParam(), to);
+        EXPECT_EQ(e->GetParentCurve(), parent);
+        delete row.curve;
+    }
 }
 
 TEST_F(Networks, FourSidedLoopsAreOrderedAsPatchBoundaries) {
