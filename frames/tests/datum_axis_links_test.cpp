@@ -14,6 +14,7 @@
 #include "core/interpart.h"
 #include "docu/es_attribute_cache.h"
 #include "docu/part.h"
+#include "docu/part_names.h"
 #include "docu/rm.h"
 #include "docu/so.h"
 #include "docu/so_parent_load.h"
@@ -28,6 +29,8 @@
 #include "testsupport/occurrences.h"
 #include "testsupport/part.h"
 #include "timeline/cmcp.h"
+#include "timeline/frec.h"
+#include "timeline/linked_features.h"
 #include "xforms/XFORM.h"
 #include "xforms/xform.h"
 #include "xforms/xform_extract.h"
@@ -207,6 +210,55 @@ TEST_F(DatumAxisLinks, ALateUpdateThatDoesNotReadTheSourceCarriesNothing) {
     EXPECT_EQ(Parms(daxis)->update_so(SO_update_mode_normal), SO_update_changed);
     EXPECT_EQ(ES_ask_cached_user_name(daxis), "renamed");
     EXPECT_EQ(DAXIS_ask_point(daxis).z, 4.0);
+}
+
+// When the source reference resolves (changed, or without state) to an object of
+// another part than the datum's link feature, the feature takes the object's user
+// name; not for another reference or kind of change, nor for a feature in the
+// object's own part, nor while the datum's part is only partly loaded.
+TEST_F(DatumAxisLinks, AResolvedSourceNamesTheLinkFeature) {
+    testsupport::ScratchPart other{"datum_axis_links_named.prt"};
+    const tag_t elsewhere = DAXIS_create_doubles(other.Tag(), SO_update_within_modeling, {0, 0, 0}, {1, 0, 0});
+    CONTEXT_set_work_part(part.Tag());
+    const tag_t local = DatumAxis({0, 0, 0}, {0, 1, 0});
+    for (const tag_t source : {elsewhere, local}) OM::UserObjectName::Set(TAG_ask_pointer_of_tag(source), "named");
+    using Change = OM::ReferenceChangeData;
+    const struct {
+        const char* what;
+        tag_t source;
+        bool sourceReference, feature, partial, objectGiven;
+        Change::Type type;
+        bool named;
+    } cases[] = {
+        {"changed", elsewhere, true, true, false, true, Change::kChanged, true},
+        {"resolved without state", elsewhere, true, true, false, true, Change::kResolvedNoState, true},
+        {"unchanged", elsewhere, true, true, false, true, Change::kUnchanged, false},
+        {"the transform's reference", elsewhere, false, true, false, true, Change::kChanged, false},
+        {"no object", elsewhere, true, true, false, false, Change::kChanged, false},
+        {"no feature", elsewhere, true, false, false, true, Change::kChanged, false},
+        {"a source in the feature's part", local, true, true, false, true, Change::kChanged, false},
+        {"partly loaded", elsewhere, true, true, true, true, Change::kChanged, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const tag_t daxis = DAXIS_create_extract(part.Tag(), SO_update_within_modeling, c.source, NULL_TAG);
+        tag_t record = NULL_TAG;
+        if (c.feature) {
+            record = LINKED_FEATURE_create(part.Tag(), 1, LINKED_FEATURE_extract, "EXTRACT");
+            OM::Object* feature = TAG_ask_pointer_of_tag(record);
+            OM_set_array_length(feature, FEATURE_RECORD::outputsAttId, 1);
+            OM_set_tag_elem(feature, FEATURE_RECORD::outputsAttId, 0, daxis);
+        }
+        PART_set_partially_loaded(part.Tag(), c.partial);
+        OM::ReferenceResolvedResult result = OM::ReferenceResolvedResult::DoNotLog;
+        auto* parms = Parms(daxis);
+        const OM::AttributeId& att = c.sourceReference ? DAXIS_extract_parms::daxisAttId
+                                                       : DAXIS_extract_parms::xformAttId;
+        parms->OnReferenceResolved(parms, att,
+                                   Change{c.type, c.objectGiven ? TAG_ask_pointer_of_tag(c.source) : nullptr}, &result);
+        PART_set_partially_loaded(part.Tag(), false);
+        if (record != NULL_TAG) EXPECT_EQ(OM::UserObjectName::Get(TAG_ask_pointer_of_tag(record)) == "named", c.named);
+    }
 }
 
 // A paste that copied the link's transform and mapped the source to an
