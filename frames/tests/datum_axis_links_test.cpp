@@ -5,7 +5,9 @@
 // another part, and pastes whose copy of the source needs a link of its own.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -32,6 +34,7 @@
 #include "timeline/frec.h"
 #include "timeline/linked_features.h"
 #include "xforms/XFORM.h"
+#include "xforms/assy_context.h"
 #include "xforms/xform.h"
 #include "xforms/xform_extract.h"
 
@@ -313,10 +316,10 @@ TEST(DatumAxisLinkPastes, ACopiedSourceInTheComponentGetsACopyOfTheContextTransf
     ExpectNear3(DAXIS_ask_point(copy).data(), 10, 22, 30, kClose);
 }
 
-// A link to a component that is not loaded holds a stub of its source. Setting
-// the definition to that stub drops the attributes carried so far and caches
-// none: nothing is known of a source that is not loaded.
-TEST(DatumAxisLinkStubs, SettingAStubAsTheSourceCarriesNoAttributes) {
+// A link to a component that is not loaded holds a stub of its source: its
+// updates fail. Setting the definition to that stub drops the attributes carried
+// so far and caches none: nothing is known of a source that is not loaded.
+TEST(DatumAxisLinkStubs, ALinkWhoseSourceIsNotLoaded) {
     LIBFIGUR_init_zwufun();
     testsupport::LinkedAssembly linked("datum_axis_links_stub");
     const tag_t source = DAXIS_create_doubles(linked.component.Tag(), SO_update_within_modeling, {1, 0, 0}, {1, 0, 1});
@@ -332,6 +335,33 @@ TEST(DatumAxisLinkStubs, SettingAStubAsTheSourceCarriesNoAttributes) {
     ASSERT_TRUE(OM_is_stub(TAG_ask_pointer_of_tag(stub)));
     ASSERT_EQ(ES_ask_cached_attribute_source(daxis), stub);
     ASSERT_EQ(ES_ask_cached_user_name(daxis), "source");
+
+    // Updates that read the source fail and keep the datum where it is. A late
+    // update, which does not read it, moves the datum by its link's change only,
+    // here the component moved by 100 along X, and keeps the datum's own ends.
+    double s[3], e[3];
+    for (const SO_update_mode_t mode : {SO_update_mode_initial, SO_update_mode_normal})
+        EXPECT_EQ(parms->update_so(mode), SO_update_failed) << mode;
+    DAXIS_ask_end_points(daxis, s, e);
+    ExpectNear3(s, 10, 21, 30, kClose);
+    ExpectNear3(e, 10, 21, 31, kClose);
+    const tag_t frame = parms->GetXform();
+    const tag_t contextTag = static_cast<XFORM_assy_context_parms*>(SO_ask_parms(frame))->GetContext();
+    auto* context = static_cast<XFORM_assy_context*>(TAG_ask_pointer_of_tag(contextTag));
+    const tag_t instance = OM_ask_tag_elem(context, XFORM_assy_context::down_pathAttId, 0);
+    double placement[16];
+    std::copy(std::begin(testsupport::LinkedAssembly::kPlacement), std::end(testsupport::LinkedAssembly::kPlacement),
+              placement);
+    placement[3] += 100;
+    OCC_set_instance_transform(instance, placement);
+    context->UpdateTransformation();
+    UPDATE_log_object_to_update(context);
+    UPDATE_log_entity_to_update(frame);
+    EXPECT_EQ(parms->update_so(SO_update_mode_late), SO_update_changed);
+    UPDATE_clear_log();
+    DAXIS_ask_end_points(daxis, s, e);
+    ExpectNear3(s, 110, 21, 30, kClose);
+    ExpectNear3(e, 110, 21, 31, kClose);
 
     DAXIS_extract_set_definition(daxis, SO_update_dont_update, stub, parms->GetXform(), false);
     EXPECT_EQ(parms->GetDaxis(), stub);
