@@ -148,9 +148,10 @@ TEST_F(ArcServices, RuleLanguageAttributesReadAndWriteTheArc) {
     int count = 0;
     int *tokens = nullptr, *kinds = nullptr;
     Arc(arc)->ask_kbe_attributes(&count, &tokens, &kinds);
-    ASSERT_EQ(count, 6);
+    ASSERT_EQ(count, 8);  // the arc's six, then the displayed entity's "Color" and "Layer"
     EXPECT_STREQ(DFK_ask_token_name(tokens[0]), "Radius");
     EXPECT_EQ(kinds[3], Orvo::IM::kKindPoint);
+    EXPECT_STREQ(DFK_ask_token_name(tokens[6]), "Color");
     SM_free(tokens);
     SM_free(kinds);
 

@@ -269,14 +269,16 @@ TEST_F(LineServices, SegmentBoxesSelectionAndAttention) {
 
 TEST_F(LineServices, RuleAttributesNamesAndSubtypes) {
     const tag_t line = NewLine({0, 0, 0}, {1, 0, 0});
-    // The line's two rule attributes, both points (the displayable entity of this
-    // host adds none).
+    // The line's two rule attributes, both points, then the displayed entity's
+    // "Color" and "Layer".
     int count = 0;
     int *tokens = nullptr, *kinds = nullptr;
     Of(line)->ask_kbe_attributes(&count, &tokens, &kinds);
-    ASSERT_EQ(count, 2);
+    ASSERT_EQ(count, 4);
     EXPECT_EQ(tokens[0], DFK_get_token("Start_Point"));
     EXPECT_EQ(tokens[1], DFK_get_token("End_Point"));
+    EXPECT_EQ(tokens[2], DFK_get_token("Color"));
+    EXPECT_EQ(tokens[3], DFK_get_token("Layer"));
     EXPECT_EQ(kinds[0], Orvo::IM::kKindPoint);
     EXPECT_EQ(kinds[1], Orvo::IM::kKindPoint);
     SM_free(tokens);

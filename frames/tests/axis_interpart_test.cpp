@@ -1,5 +1,6 @@
-// Extracted axes across parts: when a save-as of the parent's part is seen, and
-// which references may move to the source instance of the transform's context.
+// Extracted axes and datum axes across parts: when a save-as of the parent's
+// part is seen, and which references may move to the source instance of the
+// transform's context.
 #include <gtest/gtest.h>
 
 #include "bedrock/memory.h"
@@ -8,7 +9,9 @@
 #include "docu/rm.h"
 #include "docu/so.h"
 #include "frames/AXIS.h"
+#include "frames/DAXIS.h"
 #include "frames/axis.h"
+#include "frames/daxis.h"
 #include "testsupport/entities.h"
 #include "testsupport/interpart.h"
 #include "testsupport/part.h"
@@ -33,6 +36,18 @@ protected:
         return axis;
     }
     static AXIS_extract_parms* Parms(tag_t axis) { return static_cast<AXIS_extract_parms*>(SO_ask_parms(axis)); }
+    // An extracted datum axis of the assembly, likewise not evaluated.
+    tag_t ExtractedDatumAxis(tag_t parent, tag_t xform) {
+        const tag_t daxis = DAXIS__create(assembly.Tag(), DAXIS_extract_parmsClassId);
+        auto* parms = DatumAxisParms(daxis);
+        parms->SetDaxis(parent);
+        parms->SetXform(xform);
+        SO_update_called_from_create(daxis, SO_update_dont_update);
+        return daxis;
+    }
+    static DAXIS_extract_parms* DatumAxisParms(tag_t daxis) {
+        return static_cast<DAXIS_extract_parms*>(SO_ask_parms(daxis));
+    }
 };
 
 }  // namespace
@@ -87,4 +102,27 @@ TEST_F(InterpartAxes, OnlyTheOwnParentReferenceMovesToTheSourceInstance) {
     const tag_t anotherAxis = AXIS_create_doubles(elsewhere.Tag(), SO_update_within_modeling, {}, {0, 1, 0});
     EXPECT_TRUE(parms->can_reference_be_reassociated(other, 0, false, anotherAxis));
     EXPECT_TRUE(parms->can_reference_be_reassociated(other, 0, true, anotherAxis));  // the flag plays no part
+}
+
+// A datum axis linked the same way: the save-as names only the moved source, and
+// only its own source reference (the first) may move to the source instance.
+TEST_F(InterpartAxes, ADatumAxisLinkSeesTheSaveAsAndMovesOnlyItsSource) {
+    const tag_t instance = testsupport::TypedEntity<906>::Create(assembly.Tag());
+    const tag_t xform = xforms.NewXform(assembly.Tag(), source.Tag());
+    xforms[xform].sourceInstance = instance;
+    const tag_t inSource = DAXIS_create_doubles(source.Tag(), SO_update_within_modeling, {}, {1, 0, 0});
+    const tag_t moved = DAXIS_create_doubles(elsewhere.Tag(), SO_update_within_modeling, {}, {1, 0, 0});
+    const tag_t linked = ExtractedDatumAxis(moved, xform);
+    testsupport::ExpectSaveAsNamesOnlyTheMovedParent(DatumAxisParms(ExtractedDatumAxis(inSource, xform)),
+                                                     DatumAxisParms(linked), moved, instance);
+
+    DAXIS_extract_parms* parms = DatumAxisParms(linked);
+    EXPECT_TRUE(parms->can_reference_be_reassociated(parms, 0, false, instance));
+    EXPECT_FALSE(parms->can_reference_be_reassociated(parms, 0, false, xform));
+    EXPECT_FALSE(parms->can_reference_be_reassociated(parms, 1, false, instance));
+    OM::Object* other = TAG_ask_pointer_of_tag(instance);
+    EXPECT_FALSE(parms->can_reference_be_reassociated(other, 0, false, instance));
+    const tag_t another = DAXIS_create_doubles(elsewhere.Tag(), SO_update_within_modeling, {}, {0, 1, 0});
+    EXPECT_TRUE(parms->can_reference_be_reassociated(other, 0, false, another));
+    EXPECT_TRUE(parms->can_reference_be_reassociated(other, 0, true, another));  // the flag plays no part
 }

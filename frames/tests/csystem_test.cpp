@@ -506,6 +506,19 @@ TEST_F(Csystems, MadeFromARuleInstance) {
     ExpectPlaced(csys, {1, 2, 3}, kTurned);
     EXPECT_EQ(RM_ask_entity_subtype(csys), 0);
 
+    // The instance's values of the display attributes go to the new system; one
+    // it has no value of is left as a new system has it.
+    KLINK* shown = instanceWith({1, 0, 0}, {0, 1, 0});
+    IM::Instance* shownInstance = OM::TagToPointer<IM::Instance>(OM_ask_tag(shown, KLINK::im_objectAttId));
+    IM_set_rule_value(shownInstance, "Color", IM_create_number_value(6));
+    const tag_t coloured = CSYSTEM_create_csys_for_klink(shown);
+    RM_display_data_s data{};
+    RM_ask_display_data(coloured, &data);
+    EXPECT_EQ(data.color, 6);
+    EXPECT_EQ(RM_ask_layer(coloured), RM_ask_layer(csys));
+    IM_set_rule_value(shownInstance, "Layer", IM_create_number_value(9));
+    EXPECT_EQ(RM_ask_layer(CSYSTEM_create_csys_for_klink(shown)), 9);
+
     const int before = CountOfType(part.Tag(), ES_CSYS_TYPE);
     for (const Vector3 y : {Vector3{0, 3, 0}, Vector3{0, 0, 0}}) {
         KLINK* link = instanceWith({0, 1, 0}, y);
@@ -528,7 +541,8 @@ TEST_F(Csystems, MadeFromARuleInstance) {
 }
 
 // The rule-language face: "Origin", "X_Axis" and "Y_Axis" lead the attributes
-// (a point and two vectors) and read the record's origin and the matrix's first
+// (a point and two vectors, then the displayed entity's "Color" and "Layer")
+// and read the record's origin and the matrix's first
 // two rows; "Origin" writes the record's origin, either axis makes the frame of
 // the linked instance's two axes the system's matrix; values of the wrong kind
 // are refused and tokens the table does not know go to the displayable entity.
@@ -545,10 +559,10 @@ TEST_F(Csystems, RuleAttributesReadAndWriteTheRecord) {
     int count = 0;
     int *tokens = nullptr, *kinds = nullptr;
     object->ask_kbe_attributes(&count, &tokens, &kinds);
-    ASSERT_EQ(count, 3);
-    const char* names[] = {"Origin", "X_Axis", "Y_Axis"};
-    const int expectedKinds[] = {IM::kKindPoint, IM::kKindVector, IM::kKindVector};
-    for (int i = 0; i < 3; ++i) {
+    ASSERT_EQ(count, 5);
+    const char* names[] = {"Origin", "X_Axis", "Y_Axis", "Color", "Layer"};
+    const int expectedKinds[] = {IM::kKindPoint, IM::kKindVector, IM::kKindVector, IM::kKindNumber, IM::kKindNumber};
+    for (int i = 0; i < 5; ++i) {
         EXPECT_STREQ(DFK_ask_token_name(tokens[i]), names[i]);
         EXPECT_EQ(kinds[i], expectedKinds[i]) << i;
     }
@@ -824,7 +838,10 @@ TEST_F(Csystems, WritingAnAxisNeedsTheLinkedInstancesFrame) {
     ExpectPlaced(linked, {1, 2, 3}, kTurned);
     OM_delete_object(vector);
 
-    // What the rule layer copied out of the instance for the creation is gone.
+    // What the rule layer copied out of the instance for the creation is gone,
+    // display attributes included.
+    IM_set_rule_value(instance, "Color", IM_create_number_value(5));
+    IM_set_rule_value(instance, "Layer", IM_create_number_value(8));
     const std::size_t objects = OM_ask_object_count();
     Fixed({0, 0, 0}, kIdentity);
     const std::size_t plain = OM_ask_object_count() - objects;

@@ -287,7 +287,7 @@ TEST_F(DatumDefinitions, AttributeDisplaysFollowEndsAndCorners) {
     ASSERT_EQ(ES_add_attribute_display(daxis, view, 6, away, 1), 0);
     ASSERT_EQ(ES_add_attribute_display(dplane, view, 12, away, 1), 0);
 
-    DAXIS_set_end_points(sourceAxis, {0, 0, 0}, {0, 0, 5});
+    DAXIS_set_end_points(sourceAxis, {1, 2, 3}, {1, 2, 8});
     const double raised[4][3] = {{0, 0, 7}, {1, 0, 7}, {1, 1, 7}, {0, 1, 7}};
     DPLANE_set_point(sourcePlane, {0, 0, 7});
     DPLANE_set_end_points(sourcePlane, raised);
@@ -299,7 +299,8 @@ TEST_F(DatumDefinitions, AttributeDisplaysFollowEndsAndCorners) {
     int status = 0;
     double s[3], e[3];
     DAXIS_ask_end_points(daxis, s, e);
-    ExpectNear3(e, 10, 0, 5, kClose);
+    ExpectNear3(s, 12, -1, 3, kClose);
+    ExpectNear3(e, 12, -1, 8, kClose);
     ASSERT_EQ(ES_read_att_display_location(daxis, location, &status), 6);
     ExpectNear3(location, s[0], s[1], s[2], 0);
     ExpectNear3(location + 3, e[0], e[1], e[2], 0);
@@ -443,6 +444,7 @@ TEST_F(DatumDefinitions, PastesOfExtractedDatums) {
     const std::vector<CMCP_paste_failure_s> failures = CMCP_ask_paste_failures(closure);
     ASSERT_FALSE(failures.empty());
     EXPECT_EQ(failures.front().code, DAXIS_PASTE_SOURCE_NOT_COPIED);
+    EXPECT_EQ(failures.front().object, daxis);
     CMCP_delete_closure(closure);
     EXPECT_EQ(static_cast<DAXIS_extract_parms*>(SO_ask_parms(daxis))->GetXform(), frame);
 
@@ -458,6 +460,7 @@ TEST_F(DatumDefinitions, PastesOfExtractedDatums) {
         const std::vector<CMCP_paste_failure_s> registered = CMCP_ask_paste_failures(open);
         ASSERT_EQ(registered.size(), 1u);
         EXPECT_EQ(registered.front().code, c.code);
+        EXPECT_EQ(registered.front().object, c.datum);
         CMCP_delete_closure(open);
     }
 }

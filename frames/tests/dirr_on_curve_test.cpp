@@ -28,6 +28,7 @@
 #include "frames/DIRR.h"
 #include "frames/dirr.h"
 #include "numera/vector.h"
+#include "points/POINT.h"
 #include "points/point.h"
 #include "points/point_extract.h"
 #include "points/point_on_curve.h"

@@ -166,7 +166,7 @@ TEST_F(RuleSplines, ByPolesIsMadeReadAndUpdatedWithAndWithoutKnots) {
     BCURVE* plain = Made(ByPoles(3, false, kPoles));
     ASSERT_NE(plain, nullptr);
     EXPECT_EQ(ClassName(plain), "zw_spline_cntl");
-    EXPECT_EQ(AttributeCount(plain), 4);  // the displayable entity offers none here
+    EXPECT_EQ(AttributeCount(plain), 6);  // four, then the displayed entity's two
     EXPECT_EQ(Integer(plain, "Degree"), 3);
     EXPECT_FALSE(Boolean(plain, "Periodic?"));
     ExpectNear(WeightedOf(plain), kPoles, 1e-14);
@@ -216,7 +216,7 @@ TEST_F(RuleSplines, ThroughPointsIsMadeAndReadWithItsSlopes) {
     BCURVE* open = Made(Through(3, false, points, 1, slope));
     ASSERT_NE(open, nullptr);
     EXPECT_EQ(ClassName(open), "zw_spline_thru");
-    EXPECT_EQ(AttributeCount(open), 3);
+    EXPECT_EQ(AttributeCount(open), 5);
     EXPECT_EQ(Integer(open, "Degree"), 3);
     EXPECT_FALSE(Boolean(open, "Periodic?"));
     List(open, "Points", [&](IM::InstanceValue* v) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "bedrock/memory.h"
+#include "docu/display_rule_attributes.h"
 #include "docu/display_table.h"
 #include "docu/update.h"
 #include "docu_internal.h"
@@ -20,6 +21,10 @@ using Orvo::Docu::EntityOrNull;
 using Orvo::Docu::HasStatus;
 
 namespace {
+
+// The display attributes of the rule language, installed by its library
+// (RM_set_display_rule_attributes).
+const RM_display_rule_attributes_s* g_displayRuleAttributes = nullptr;
 
 // (type, subtype) -> class; an ambiguous mapping is stored under subtype -1.
 std::map<std::pair<int, int>, int>& TypeMap() {
@@ -95,13 +100,21 @@ OM_can_delete_result_t RM_entity::can_delete() const {
     return result;
 }
 
-// The displayable entity of this host keeps no rule-language attributes of its
-// own (colour, font and the like are the display's, which is not modelled).
-void RM_displayable_entity::ask_kbe_attributes(int*, int**, int**) {}
+// The display attributes every drawn entity has, when the rule language is there
+// (docu/display_rule_attributes.h); a family lists its own attributes first.
+void RM_displayable_entity::ask_kbe_attributes(int* count, int** tokens, int** kinds) {
+    if (g_displayRuleAttributes) g_displayRuleAttributes->list(count, tokens, kinds);
+}
 
-int RM_displayable_entity::ask_kbe_attribute_value(int, IM::InstanceValue*) { return DOCU_ERR_KBE_ATTRIBUTE; }
+int RM_displayable_entity::ask_kbe_attribute_value(int token, IM::InstanceValue* value) {
+    return g_displayRuleAttributes ? g_displayRuleAttributes->ask(OM_ask_object_tag(this), token, value)
+                                   : DOCU_ERR_KBE_ATTRIBUTE;
+}
 
-int RM_displayable_entity::set_kbe_attribute_value(int, IM::InstanceValue*) { return DOCU_ERR_KBE_ATTRIBUTE; }
+int RM_displayable_entity::set_kbe_attribute_value(int token, IM::InstanceValue* value) {
+    return g_displayRuleAttributes ? g_displayRuleAttributes->set(OM_ask_object_tag(this), token, value)
+                                   : DOCU_ERR_KBE_ATTRIBUTE;
+}
 
 char* RM_displayable_entity::ask_kbe_class_name() const { return nullptr; }
 
@@ -345,6 +358,10 @@ void RM_set_creation_display_data_from_table_entry(tag_t part, int type, int sub
 }
 
 int RM_ask_layer(tag_t tag) { return Entity(tag)->m_layer; }
+
+void RM_set_display_rule_attributes(const RM_display_rule_attributes_s* attributes) {
+    g_displayRuleAttributes = attributes;
+}
 
 void RM_set_layer(tag_t tag, int layer) {
     if (layer < 1 || layer > RM_HIDDEN_LAYER)

@@ -14,10 +14,14 @@
 #include "docu/part.h"
 #include "numera/mtx.h"
 #include "numera/tol.h"
+#include "display_rule_attributes.h"
 
 using namespace Orvo;
 
 namespace {
+
+// Drawn entities answer their display attributes once this library is loaded.
+const bool g_displayAttributesInstalled = (KLINK_install_display_attributes(), true);
 
 // The instances' class is fetched once per session: tokens never change.
 constexpr int kTokenVersion = 1;
