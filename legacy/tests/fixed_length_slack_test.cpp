@@ -1,0 +1,204 @@
+// The fixed-length spline's slack root solve: the root refined until the length
+// meets the target where the displacements run many times faster than the root,
+// the degree search skipped when the points are fewer than the degree needs, a
+// later span of no length taking no slack, and by poles every span's own pole
+// taking its span's slack; extension poles by poles through the evaluation; the
+// kinds of tags a record and the setters take.
+#include "fixed_length_spline_fixture.h"
+
+#include "testsupport/errors.h"
+
+using namespace fixedlengthsplinefixture;
+
+namespace {
+
+// Points of the spline sampled evenly over its parameter range.
+std::vector<Point3> Samples(tag_t spline, int count) {
+    EVC_scoped_curve curve{evcrvu(spline)};
+    double range[2];
+    evcrvp(curve.curve, range);
+    std::vector<Point3> samples;
+    for (int k = 0; k <= count; ++k) {
+        double p[3];
+        evcrve(curve.curve, 0, range[0] + k * (range[1] - range[0]) / count, p);
+        samples.push_back({p[0], p[1], p[2]});
+    }
+    return samples;
+}
+
+// A short first span against a long second one: the second span's point moves
+// fifty times as far as the first's, so a root found to the routing tolerance
+// leaves the length off by several tolerances until it is refined.
+TEST_F(FixedLengthSpline, TheRootIsRefinedUntilTheLengthMeetsTheTarget) {
+    for (int method : {0, 1})
+        for (double slack : {4.0, 9.0, 13.0, 21.0, 30.0}) {
+            SCOPED_TRACE(testing::Message() << "method " << method << ", slack " << slack);
+            Route r = Along({0, 2, 100});
+            BCURVE_fixed_length_data_s d = Record(r, method, 3);
+            d.slack_method = 1;
+            d.slack_value = Scalar(slack);
+            const tag_t spline = BCURVE_create_fixed_length(SO_update_within_modeling, &d);
+            ASSERT_NE(spline, NULL_TAG);
+            EXPECT_NEAR(CurveLength(spline), 100 + slack, Tolerance());
+        }
+}
+
+// Three route points bent sharply at the middle give five points with slots. A
+// stored quartic searches down to a cubic that meets the slack; a stored degree
+// above four is kept as it is (the points are too few for a search), the spline
+// through them is already longer than the target, and the update fails.
+TEST_F(FixedLengthSpline, TheDegreeSearchNeedsOnePointMoreThanTheDegree) {
+    for (int stored : {4, 5, 6}) {
+        SCOPED_TRACE(stored);
+        Route r = Along({0, 5, 100});
+        r.points[1] = PointAt({5, 30, 0});
+        BCURVE_fixed_length_data_s d = Record(r, 0, stored);
+        d.slack_method = 1;
+        d.slack_value = Scalar(0.02);
+        const int code = testsupport::CodeOf([&] { BCURVE_create_fixed_length(SO_update_within_modeling, &d); });
+        EXPECT_EQ(code, stored == 4 ? 0 : LEGACY_ERR_FIXED_LENGTH_FAILED);
+    }
+}
+
+// By poles, a route point on the one before it makes a span of no length: its
+// pole stays where it is and the other spans take the slack.
+TEST_F(FixedLengthSpline, ByPolesASpanOfNoLengthTakesNoSlack) {
+    Route r = Along({0, 60, 60, 100});
+    BCURVE_fixed_length_data_s d = Record(r, 1, 3);
+    d.slack_method = 1;
+    d.slack_value = Scalar(5);
+    tag_t spline = NULL_TAG;
+    ASSERT_EQ(testsupport::CodeOf([&] { spline = BCURVE_create_fixed_length(SO_update_within_modeling, &d); }), 0);
+    EXPECT_NEAR(CurveLength(spline), 105, Tolerance());
+}
+
+// By poles, each span's knot adds a pole inside that span, and that pole takes
+// the span's slack: every span hangs along the slack direction, the last as much
+// as the first.
+TEST_F(FixedLengthSpline, ByPolesEverySpanHangsAlongTheSlackDirection) {
+    const std::vector<double> xs = {0, 25, 50, 75, 100};
+    Route r = Along(xs);
+    BCURVE_fixed_length_data_s d = Record(r, 1, 3);
+    d.slack_method = 1;
+    d.slack_value = Scalar(8);
+    const tag_t spline = BCURVE_create_fixed_length(SO_update_within_modeling, &d);
+    ASSERT_NE(spline, NULL_TAG);
+    EXPECT_NEAR(CurveLength(spline), 108, Tolerance());
+    const std::vector<Point3> samples = Samples(spline, 200);
+    for (std::size_t span = 1; span < xs.size(); ++span) {
+        SCOPED_TRACE(span);
+        double lowest = 0;
+        for (const Point3& p : samples)
+            if (p.x > xs[span - 1] + 5 && p.x < xs[span] - 5) lowest = std::min(lowest, p.z);
+        EXPECT_LT(lowest, -1.0);
+    }
+}
+
+// A percentage slack whose amount is within the tolerance leaves the first
+// spline as it is: 0.05 percent of 10 is 0.005. Through two points it is the
+// line of degree 1 on two poles; a solve would have added a slot or a pole.
+TEST_F(FixedLengthSpline, ASlackAmountWithinTheToleranceKeepsTheFirstSpline) {
+    for (int method : {0, 1}) {
+        SCOPED_TRACE(method);
+        Route r = Along({0, 10});
+        BCURVE_fixed_length_data_s d = Record(r, method, 3);
+        d.slack_value = Scalar(0.05);
+        const tag_t spline = BCURVE_create_fixed_length(SO_update_within_modeling, &d);
+        ASSERT_NE(spline, NULL_TAG);
+        EXPECT_NEAR(CurveLength(spline), 10, 1e-9);
+        EXPECT_EQ(Curve(spline).record->order, 2);
+        EXPECT_EQ(Curve(spline).record->pole_count, 2);
+    }
+}
+
+// By poles, the evaluation takes a forward extension of 10 as poles at 10, 11
+// and 12 along the direction: the same spline as with those poles given as route
+// points.
+TEST_F(FixedLengthSpline, ByPolesAnExtensionAddsPolesAtItsMagnitudeAndBeyond) {
+    Route ext = Along({0, 100});
+    ext.dirs[0] = Direction({0, 1, 0});
+    ext.fwd[0] = Scalar(10);
+    Route given = Along({0, 0, 0, 0, 100});
+    for (int i = 1; i < 4; ++i) given.points[i] = PointAt({0, 9.0 + i, 0});
+    BCURVE_fixed_length_data_s a = Record(ext, 1, 4), b = Record(given, 1, 4);
+    const tag_t extended = BCURVE_create_fixed_length(SO_update_within_modeling, &a);
+    const tag_t poles = BCURVE_create_fixed_length(SO_update_within_modeling, &b);
+    EXPECT_NEAR(CurveLength(extended), CurveLength(poles), 1e-9);
+}
+
+// Route points are points; extension directions and the slack direction are
+// directions; magnitudes, the length and the slack value are scalars; all but
+// the route points may be null. A record or a setter with a tag of another kind
+// is refused and changes nothing. A record of no points (as the free leaves one)
+// is taken.
+TEST_F(FixedLengthSpline, RecordsAndSettersTakeTagsOfTheirKindOnly) {
+    Route r = Along({0, 50, 100});
+    const BCURVE_fixed_length_data_s good = Record(r, 0, 3);
+    const tag_t spline = BCURVE_create_fixed_length(SO_update_within_modeling, &good);
+    FixedParms* p = Definition(spline);
+    const tag_t point = PointAt({5, 5, 5}), dir = Direction({0, 1, 0}), scalar = Scalar(2);
+    auto stored = [&] {
+        BCURVE_fixed_length_data_s read{};
+        p->ask_spline_data(&read);
+        std::vector<double> v = {double(read.length), double(read.slack_dir), double(read.slack_value),
+                                 double(read.num_points)};
+        for (int i = 0; i < read.num_points; ++i)
+            v.insert(v.end(), {double(read.points[i]), double(read.ext_dirs[i]), double(read.fwd_ext_mags[i]),
+                               double(read.back_ext_mags[i])});
+        BCURVE_free_fixed_length_data(&read);
+        return v;
+    };
+    struct Spoilt {
+        const char* what;
+        std::function<void(Route&, BCURVE_fixed_length_data_s&)> change;
+    };
+    const Spoilt spoilt[] = {
+        {"a scalar as a route point", [&](Route& c, auto&) { c.points[1] = scalar; }},
+        {"a null route point", [&](Route& c, auto&) { c.points[1] = NULL_TAG; }},
+        {"a point as an extension direction", [&](Route& c, auto&) { c.dirs[1] = point; }},
+        {"a direction as a forward magnitude", [&](Route& c, auto&) { c.fwd[1] = dir; }},
+        {"a point as a back magnitude", [&](Route& c, auto&) { c.back[1] = point; }},
+        {"a point as the length", [&](Route&, auto& d) { d.length = point; }},
+        {"a scalar as the slack direction", [&](Route&, auto& d) { d.slack_dir = scalar; }},
+        {"a direction as the slack value", [&](Route&, auto& d) { d.slack_value = dir; }},
+    };
+    std::vector<testsupport::RefusalCase> cases;
+    for (const Spoilt& s : spoilt)
+        for (bool create : {true, false})
+            cases.push_back({s.what,
+                             [&, create] {
+                                 Route copy = r;
+                                 BCURVE_fixed_length_data_s d = good;
+                                 d.points = copy.points.data();
+                                 d.ext_dirs = copy.dirs.data();
+                                 d.fwd_ext_mags = copy.fwd.data();
+                                 d.back_ext_mags = copy.back.data();
+                                 s.change(copy, d);
+                                 if (create)
+                                     BCURVE_create_fixed_length(SO_update_within_modeling, &d);
+                                 else
+                                     p->set_spline_data(&d);
+                             },
+                             stored});
+    const tag_t withScalar[3] = {r.points[0], scalar, r.points[2]};
+    const std::vector<testsupport::RefusalCase> setters = {
+        {"set_length of a point", [&] { p->set_length(point); }, stored},
+        {"set_slack_dir of a scalar", [&] { p->set_slack_dir(scalar); }, stored},
+        {"set_slack_value of a direction", [&] { p->set_slack_value(dir); }, stored},
+        {"set_points with a scalar", [&] { p->set_points(3, withScalar); }, stored},
+        {"set_extension of a point", [&] { p->set_extension(r.points[1], point, NULL_TAG, NULL_TAG); }, stored},
+        {"set_extension forward of a direction", [&] { p->set_extension(r.points[1], NULL_TAG, dir, NULL_TAG); },
+         stored},
+        {"set_extension back of a point", [&] { p->set_extension(r.points[1], NULL_TAG, NULL_TAG, point); }, stored},
+    };
+    cases.insert(cases.end(), setters.begin(), setters.end());
+    testsupport::ExpectRefusedChangingNothing(cases, LEGACY_ERR_FIXED_LENGTH_DATA);
+
+    BCURVE_fixed_length_data_s empty = good;
+    empty.num_points = 0;
+    empty.points = empty.ext_dirs = empty.fwd_ext_mags = empty.back_ext_mags = nullptr;
+    p->set_spline_data(&empty);
+    EXPECT_EQ(stored()[3], 0.0);
+}
+
+}  // namespace
