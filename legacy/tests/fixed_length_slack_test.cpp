@@ -3,9 +3,13 @@
 // the degree search skipped when the points are fewer than the degree needs, a
 // later span of no length taking no slack, and by poles every span's own pole
 // taking its span's slack; extension poles by poles through the evaluation; the
-// kinds of tags a record and the setters take.
+// kinds of tags a record and the setters take; by poles the degree raised while
+// the start of the root solve is too long, and the refined poles.
 #include "fixed_length_spline_fixture.h"
 
+#include "calculus/bspline.h"
+#include "calculus/curve_handle.h"
+#include "calculus/evaluator.h"
 #include "testsupport/errors.h"
 
 using namespace fixedlengthsplinefixture;
@@ -94,6 +98,32 @@ TEST_F(FixedLengthSpline, ByPolesEverySpanHangsAlongTheSlackDirection) {
     }
 }
 
+// By poles, the root solve starts at cubic on the refined poles where the stored
+// degree is below their number less one. On a zigzag of nine route points that
+// cubic is longer than the target the sextic first spline sets, so the solve
+// raises its degree while its start is too long: to 6 for a zigzag 30 high. One
+// 60 high is still too long at 6, as far as by poles goes, and fails.
+TEST_F(FixedLengthSpline, ByPolesTheRootSolveRaisesTheDegreeWhileItsStartIsTooLong) {
+    const auto Make = [&](double high, double slack) {
+        Route r = Along({0, 15, 30, 45, 60, 75, 90, 105, 120});
+        for (int i = 1; i < 8; ++i) r.points[i] = PointAt({15.0 * i, i % 2 ? high : -high, 0});
+        BCURVE_fixed_length_data_s d = Record(r, 1, 6);
+        d.slack_method = 1;
+        d.slack_value = Scalar(slack);
+        tag_t spline = NULL_TAG;
+        const int code = testsupport::CodeOf(
+            [&] { spline = BCURVE_create_fixed_length(SO_update_within_modeling, &d); });
+        return std::make_pair(code, spline);
+    };
+    const auto [plainCode, plain] = Make(30, 0);
+    ASSERT_EQ(plainCode, 0);
+    const auto [code, spline] = Make(30, 0.02);
+    ASSERT_EQ(code, 0);
+    EXPECT_EQ(Curve(spline).record->order - 1, 6);
+    EXPECT_NEAR(CurveLength(spline), CurveLength(plain) + 0.02, Tolerance());
+    EXPECT_EQ(Make(60, 0.02).first, LEGACY_ERR_FIXED_LENGTH_FAILED);
+}
+
 // A percentage slack whose amount is within the tolerance leaves the first
 // spline as it is: 0.05 percent of 10 is 0.005. Through two points it is the
 // line of degree 1 on two poles; a solve would have added a slot or a pole.
@@ -108,6 +138,42 @@ TEST_F(FixedLengthSpline, ASlackAmountWithinTheToleranceKeepsTheFirstSpline) {
         EXPECT_NEAR(CurveLength(spline), 10, 1e-9);
         EXPECT_EQ(Curve(spline).record->order, 2);
         EXPECT_EQ(Curve(spline).record->pole_count, 2);
+    }
+}
+
+// By poles, the slack moves poles along the slack direction alone: seen along
+// it, the final poles are those of the first spline (the route points as poles,
+// cubic) with one knot inserted in every span, at the middle of the parameters
+// closest to the span's two route points.
+TEST_F(FixedLengthSpline, ByPolesEachSpanIsRefinedBetweenTheParametersOfItsRoutePoints) {
+    const std::vector<Point3> at = {{0, 0, 0}, {20, 30, 0}, {70, -10, 0}, {100, 5, 0}};
+    Route r = Along({0, 0, 0, 0});
+    for (std::size_t i = 0; i < at.size(); ++i) r.points[i] = PointAt(at[i]);
+    BCURVE_fixed_length_data_s d = Record(r, 1, 3);
+    d.slack_method = 1;
+    d.slack_value = Scalar(5);
+    const tag_t spline = BCURVE_create_fixed_length(SO_update_within_modeling, &d);
+    ASSERT_NE(spline, NULL_TAG);
+    std::vector<double> poles;
+    for (const Point3& p : at) poles.insert(poles.end(), {p.x, p.y, p.z, 1.0});
+    BCURVE_DATA* first = BCEV_alloc_bcurve_data(4, 4, 0);
+    ASSERT_EQ(em0952(poles.data(), first), 0);
+    Orvo::Calc::CurveHandle refined(ev09p1(first));
+    double previous = 0;
+    for (std::size_t i = 1; i < at.size(); ++i) {
+        double t = 0, foot[3];
+        ASSERT_EQ(EVC_ask_closest_point(refined.get(), at[i].data(), &t, foot), 0);
+        refined = Orvo::Calc::CurveHandle(BCEV_add_knot(refined.get(), 0.5 * (previous + t)));
+        ASSERT_TRUE(refined);
+        previous = t;
+    }
+    const BCURVE_DATA* expected = EVC_ask_bcurve_data(refined.get());
+    const Curve made(spline);
+    ASSERT_EQ(made.record->pole_count, expected->pole_count);
+    for (int k = 0; k < expected->pole_count; ++k) {
+        const double *e = expected->poles + 4 * k, *m = made.record->poles + 4 * k;
+        EXPECT_NEAR(m[0] / m[3], e[0] / e[3], 1e-9) << k;
+        EXPECT_NEAR(m[1] / m[3], e[1] / e[3], 1e-9) << k;
     }
 }
 

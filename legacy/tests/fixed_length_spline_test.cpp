@@ -109,6 +109,8 @@ TEST_F(FixedLengthSpline, ExtensionsAddDefiningPointsAlongTheDirection) {
     EXPECT_NEAR(BCURVE_find_min_fixed_len_spline_len(0, 3, r.points.data(), r.dirs.data(), r.fwd.data(), r.back.data()),
                 100.0, 1e-9);
     EXPECT_EQ(BCURVE_find_min_fixed_len_spline_len(0, 1, r.points.data(), nullptr, nullptr, nullptr), 0.0);
+    EXPECT_EQ(BCURVE_find_min_fixed_len_spline_len(0, 1, &r.points[1], &r.dirs[1], &r.fwd[1], &r.back[1]), 0.0)
+        << "one route point, even with extensions";
     EXPECT_EQ(BCURVE_find_min_fixed_len_spline_len(0, 3, nullptr, nullptr, nullptr, nullptr), 0.0);
     // A negative magnitude extends too, by its size: back points lie in front,
     // forward points behind.
@@ -751,13 +753,15 @@ TEST_F(FixedLengthSpline, ARecordReadsBackWhatWasStoredAndUnlistedPointsHaveNoEx
     EXPECT_EQ(p->ask_length(), d.length);
 
     // A record of no points is left alone by the free; without a record the
-    // free asserts when checking.
+    // free asserts when checking, and only then.
     tag_t kept[1] = {NULL_TAG};
     BCURVE_fixed_length_data_s empty{};
     empty.points = kept;
     BCURVE_free_fixed_length_data(&empty);
     EXPECT_EQ(empty.points, kept);
-    testsupport::CheckingLevel checks(1);
+    testsupport::CheckingLevel checks(0);
+    EXPECT_EQ(testsupport::CodeOf([] { BCURVE_free_fixed_length_data(nullptr); }), 0);
+    testsupport::CheckingLevel checking(1);
     EXPECT_NE(testsupport::CodeOf([] { BCURVE_free_fixed_length_data(nullptr); }), 0);
 }
 
