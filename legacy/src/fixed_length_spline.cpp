@@ -297,7 +297,6 @@ void CheckExtension(tag_t dir, tag_t fwd, tag_t back) {
 // What a record must hold before anything of it is stored.
 void CheckRecord(const BCURVE_fixed_length_data_s* data) {
     if (!data) RefuseData("no record");
-    if (data->num_points < 0) RefuseData("a negative point count");
     if (data->num_points > 0 && (!data->points || !data->ext_dirs || !data->fwd_ext_mags || !data->back_ext_mags))
         RefuseData("no point, direction or magnitude array");
     if (data->method != kThroughPoints && data->method != kByPoles) RefuseData("a method other than 0 and 1");

@@ -1,8 +1,8 @@
 // The fixed-length spline's slack root solve: the root refined until the length
 // meets the target where the displacements run many times faster than the root,
 // the degree search skipped when the points are fewer than the degree needs, a
-// later span of no length taking no slack, and by poles every span's own pole
-// taking its span's slack; extension poles by poles through the evaluation; the
+// later span of no length taking no slack, and every span's slot or pole taking
+// its span's slack; extension poles by poles through the evaluation; the
 // kinds of tags a record and the setters take; by poles the degree raised while
 // the start of the root solve is too long, and the refined poles.
 #include "fixed_length_spline_fixture.h"
@@ -76,25 +76,31 @@ TEST_F(FixedLengthSpline, ByPolesASpanOfNoLengthTakesNoSlack) {
     EXPECT_NEAR(CurveLength(spline), 105, Tolerance());
 }
 
-// By poles, each span's knot adds a pole inside that span, and that pole takes
-// the span's slack: every span hangs along the slack direction, the last as much
-// as the first.
-TEST_F(FixedLengthSpline, ByPolesEverySpanHangsAlongTheSlackDirection) {
+// Each span's slot (through points) or the pole its knot adds (by poles) takes
+// the span's slack, in proportion to the span's own length: every span hangs
+// along the slack direction, and on spans of equal length mirrored spans hang
+// equally, the last as much as the first.
+TEST_F(FixedLengthSpline, EverySpanHangsAlongTheSlackDirectionByItsOwnLength) {
     const std::vector<double> xs = {0, 25, 50, 75, 100};
-    Route r = Along(xs);
-    BCURVE_fixed_length_data_s d = Record(r, 1, 3);
-    d.slack_method = 1;
-    d.slack_value = Scalar(8);
-    const tag_t spline = BCURVE_create_fixed_length(SO_update_within_modeling, &d);
-    ASSERT_NE(spline, NULL_TAG);
-    EXPECT_NEAR(CurveLength(spline), 108, Tolerance());
-    const std::vector<Point3> samples = Samples(spline, 200);
-    for (std::size_t span = 1; span < xs.size(); ++span) {
-        SCOPED_TRACE(span);
-        double lowest = 0;
-        for (const Point3& p : samples)
-            if (p.x > xs[span - 1] + 5 && p.x < xs[span] - 5) lowest = std::min(lowest, p.z);
-        EXPECT_LT(lowest, -1.0);
+    for (int method : {0, 1}) {
+        SCOPED_TRACE(method);
+        Route r = Along(xs);
+        BCURVE_fixed_length_data_s d = Record(r, method, 3);
+        d.slack_method = 1;
+        d.slack_value = Scalar(8);
+        const tag_t spline = BCURVE_create_fixed_length(SO_update_within_modeling, &d);
+        ASSERT_NE(spline, NULL_TAG);
+        EXPECT_NEAR(CurveLength(spline), 108, Tolerance());
+        const std::vector<Point3> samples = Samples(spline, 400);
+        std::vector<double> lowest(xs.size() - 1, 0.0);
+        for (std::size_t span = 1; span < xs.size(); ++span)
+            for (const Point3& p : samples)
+                if (p.x > xs[span - 1] + 5 && p.x < xs[span] - 5) lowest[span - 1] = std::min(lowest[span - 1], p.z);
+        for (std::size_t span = 0; span < lowest.size(); ++span) {
+            SCOPED_TRACE(span);
+            EXPECT_LT(lowest[span], -1.0);
+            EXPECT_NEAR(lowest[span], lowest[lowest.size() - 1 - span], 0.05);
+        }
     }
 }
 
@@ -122,6 +128,28 @@ TEST_F(FixedLengthSpline, ByPolesTheRootSolveRaisesTheDegreeWhileItsStartIsTooLo
     EXPECT_EQ(Curve(spline).record->order - 1, 6);
     EXPECT_NEAR(CurveLength(spline), CurveLength(plain) + 0.02, Tolerance());
     EXPECT_EQ(Make(60, 0.02).first, LEGACY_ERR_FIXED_LENGTH_FAILED);
+}
+
+// A lock relaxed after its slack scalar has gone (deleted under the definition)
+// has no scalar to delete: it makes a new slack value "0".
+TEST_F(FixedLengthSpline, ARelaxedLockWhoseSlackScalarIsGoneMakesANewOne) {
+    ROUTE_set_prefs_update_error_option(true);
+    Route r = Along({0, 40, 100});
+    BCURVE_fixed_length_data_s d = Record(r, 0, 3);
+    d.length_locked = true;
+    d.length = Scalar(120);
+    d.slack_value = Scalar(5);
+    const tag_t spline = BCURVE_create_fixed_length(SO_update_within_modeling, &d);
+    Orvo::OM::Object* slack = TAG_ask_pointer_of_tag(d.slack_value);
+    UPDATE_delete_objects_immediately(1, &slack);
+    SCALAR_set_double_blindly(d.length, 90);
+    int status = -1;
+    EXPECT_EQ(testsupport::CodeOf([&] { status = BCURVE_fixed_length__update(spline); }), 0);
+    EXPECT_EQ(status, 0);
+    FixedParms* p = Definition(spline);
+    EXPECT_FALSE(p->ask_length_locked());
+    ASSERT_NE(p->ask_slack_value(), d.slack_value);
+    EXPECT_EQ(SCALAR_ask_double(p->ask_slack_value()), 0.0);
 }
 
 // A percentage slack whose amount is within the tolerance leaves the first

@@ -109,8 +109,6 @@ TEST_F(FixedLengthSpline, ExtensionsAddDefiningPointsAlongTheDirection) {
     EXPECT_NEAR(BCURVE_find_min_fixed_len_spline_len(0, 3, r.points.data(), r.dirs.data(), r.fwd.data(), r.back.data()),
                 100.0, 1e-9);
     EXPECT_EQ(BCURVE_find_min_fixed_len_spline_len(0, 1, r.points.data(), nullptr, nullptr, nullptr), 0.0);
-    EXPECT_EQ(BCURVE_find_min_fixed_len_spline_len(0, 1, &r.points[1], &r.dirs[1], &r.fwd[1], &r.back[1]), 0.0)
-        << "one route point, even with extensions";
     EXPECT_EQ(BCURVE_find_min_fixed_len_spline_len(0, 3, nullptr, nullptr, nullptr, nullptr), 0.0);
     // A negative magnitude extends too, by its size: back points lie in front,
     // forward points behind.
@@ -123,6 +121,8 @@ TEST_F(FixedLengthSpline, ExtensionsAddDefiningPointsAlongTheDirection) {
             std::hypot(50.0, 10.0) + 10.0 + 50.0, 1e-9)
             << back;
     }
+    EXPECT_EQ(BCURVE_find_min_fixed_len_spline_len(0, 1, &r.points[1], &r.dirs[1], &r.fwd[1], &r.back[1]), 0.0)
+        << "one route point, even with extensions";
     // By poles, a forward extension of 10 puts poles at 10, 11 and 12 along the
     // direction: the same spline as with those poles given as route points.
     Route ext = Along({0, 100});
