@@ -213,25 +213,21 @@ struct SlackSolve {
 };
 
 // Solves for the displacement that meets the target and makes the entity;
-// NULL_TAG when it cannot. The degree search starts from s.degree and leaves
-// the degree it settled on there.
+// NULL_TAG when it cannot. The first span's weight divides every displacement;
+// a later span of no length keeps its point in place. The degree search starts
+// from s.degree and leaves the degree it settled on there; by poles it fails
+// before the degree outgrows the points, and lowering never does.
 tag_t SolveSlack(SlackSolve& s, double tolerance) {
     const int count = static_cast<int>(s.start.size());
     if (s.movable.empty() || !(s.weights[0] > 0.0)) {
         RDEBUG_REFUSAL("SolveSlack", "no movable point, or a first span of no length");
         return NULL_TAG;
     }
-    for (double w : s.weights)
-        if (!(w > 0.0)) {
-            RDEBUG_REFUSAL("SolveSlack", "a span of no length");
-            return NULL_TAG;
-        }
     if (count >= s.degree + 1) {
         while (s.Residual(0.0) > tolerance) {
             s.degree += s.method == kByPoles ? 1 : -1;
             if (s.degree < 1 || (s.method == kByPoles && (s.degree > kMaxPolesDegree || s.degree > count - 1)))
                 return NULL_TAG;
-            if (s.degree + 1 > count) break;
         }
     }
     double x = 0.0;
@@ -281,15 +277,37 @@ void CheckSlackMethod(int method) {
     if (!FitsShort(method)) RefuseData("a slack method too large to store");
 }
 
+// A tag of the kind, or null where the attribute may be empty.
+template <class Kind>
+void CheckKind(tag_t tag, bool mayBeNull, const char* why) {
+    if (tag == NULL_TAG ? !mayBeNull : !Orvo::OM::TagIsOfClass<Kind>(tag)) RefuseData(why);
+}
+
+void CheckPoints(int count, const tag_t* tags) {
+    if (count < 0 || (count > 0 && !tags)) RefuseData("a negative point count, or points without their array");
+    for (int i = 0; i < count; ++i) CheckKind<Orvo::POINT>(tags[i], false, "a route point that is no point");
+}
+
+void CheckExtension(tag_t dir, tag_t fwd, tag_t back) {
+    CheckKind<Orvo::DIRR>(dir, true, "an extension direction that is no direction");
+    CheckKind<Orvo::SCALAR>(fwd, true, "a forward magnitude that is no scalar");
+    CheckKind<Orvo::SCALAR>(back, true, "a back magnitude that is no scalar");
+}
+
 // What a record must hold before anything of it is stored.
 void CheckRecord(const BCURVE_fixed_length_data_s* data) {
     if (!data) RefuseData("no record");
-    if (data->num_points < 0) RefuseData("a negative point count");
     if (data->num_points > 0 && (!data->points || !data->ext_dirs || !data->fwd_ext_mags || !data->back_ext_mags))
         RefuseData("no point, direction or magnitude array");
     if (data->method != kThroughPoints && data->method != kByPoles) RefuseData("a method other than 0 and 1");
     CheckDegree(data->degree);
     CheckSlackMethod(data->slack_method);
+    CheckPoints(data->num_points, data->points);
+    for (int i = 0; i < data->num_points; ++i)
+        CheckExtension(data->ext_dirs[i], data->fwd_ext_mags[i], data->back_ext_mags[i]);
+    CheckKind<Orvo::SCALAR>(data->length, true, "a length that is no scalar");
+    CheckKind<Orvo::DIRR>(data->slack_dir, true, "a slack direction that is no direction");
+    CheckKind<Orvo::SCALAR>(data->slack_value, true, "a slack value that is no scalar");
 }
 
 }  // namespace
@@ -316,11 +334,20 @@ void BCURVE_fixed_length_parms::set_slack_method(int value) {
 bool BCURVE_fixed_length_parms::ask_length_locked() const { return OM_ask_logical(this, length_lockedAttId); }
 void BCURVE_fixed_length_parms::set_length_locked(bool value) { OM_set_logical(this, length_lockedAttId, value); }
 tag_t BCURVE_fixed_length_parms::ask_length() const { return OM_ask_tag(this, lengthAttId); }
-void BCURVE_fixed_length_parms::set_length(tag_t value) { OM_set_tag(this, lengthAttId, value); }
+void BCURVE_fixed_length_parms::set_length(tag_t value) {
+    CheckKind<SCALAR>(value, true, "a length that is no scalar");
+    OM_set_tag(this, lengthAttId, value);
+}
 tag_t BCURVE_fixed_length_parms::ask_slack_dir() const { return OM_ask_tag(this, slack_dirAttId); }
-void BCURVE_fixed_length_parms::set_slack_dir(tag_t value) { OM_set_tag(this, slack_dirAttId, value); }
+void BCURVE_fixed_length_parms::set_slack_dir(tag_t value) {
+    CheckKind<DIRR>(value, true, "a slack direction that is no direction");
+    OM_set_tag(this, slack_dirAttId, value);
+}
 tag_t BCURVE_fixed_length_parms::ask_slack_value() const { return OM_ask_tag(this, slack_valueAttId); }
-void BCURVE_fixed_length_parms::set_slack_value(tag_t value) { OM_set_tag(this, slack_valueAttId, value); }
+void BCURVE_fixed_length_parms::set_slack_value(tag_t value) {
+    CheckKind<SCALAR>(value, true, "a slack value that is no scalar");
+    OM_set_tag(this, slack_valueAttId, value);
+}
 
 void BCURVE_fixed_length_parms::ask_points(int* count, tag_t** tags) const {
     const int n = OM_ask_array_length(this, pointsAttId);
@@ -332,7 +359,7 @@ void BCURVE_fixed_length_parms::ask_points(int* count, tag_t** tags) const {
 // The three parallel arrays follow the points' length, so that every point
 // keeps its extension slot.
 void BCURVE_fixed_length_parms::set_points(int count, const tag_t* tags) {
-    if (count < 0 || (count > 0 && !tags)) RefuseData("a negative point count, or points without their array");
+    CheckPoints(count, tags);
     for (const AttributeId* a : {&pointsAttId, &ext_dirsAttId, &fwd_ext_magsAttId, &back_ext_magsAttId})
         OM_set_array_length(this, *a, count);
     for (int i = 0; i < count; ++i) OM_set_tag_elem(this, pointsAttId, i, tags[i]);
@@ -351,6 +378,7 @@ void BCURVE_fixed_length_parms::ask_extension(tag_t point, tag_t* dir, tag_t* fw
 }
 
 void BCURVE_fixed_length_parms::set_extension(tag_t point, tag_t dir, tag_t fwd, tag_t back) {
+    CheckExtension(dir, fwd, back);
     const int n = OM_ask_array_length(this, pointsAttId);
     for (int i = 0; i < n; ++i)
         if (OM_ask_tag_elem(this, pointsAttId, i) == point) {
@@ -460,19 +488,15 @@ Inputs ReadInputs(BCURVE_fixed_length_parms* parms, const AttributeId ids[4]) {
             r.*field = NULL_TAG;
         }
     };
-    if (n >= 2) {
-        clean(0, ids[3], &RoutePoint::back);
-        clean(n - 1, ids[2], &RoutePoint::fwd);
-    }
+    // The evaluation reads two or more route points.
+    clean(0, ids[3], &RoutePoint::back);
+    clean(n - 1, ids[2], &RoutePoint::fwd);
     return in;
 }
 
-std::vector<Vector3> DefiningPoints(const Inputs& in, std::vector<int>* routeIndex = nullptr) {
+std::vector<Vector3> DefiningPoints(const Inputs& in) {
     std::vector<Vector3> points;
-    for (const RoutePoint& r : in.route) {
-        AddDefiningPoints(r, in.method, &points);
-        if (routeIndex) routeIndex->push_back(static_cast<int>(points.size()) - 1);
-    }
+    for (const RoutePoint& r : in.route) AddDefiningPoints(r, in.method, &points);
     return points;
 }
 

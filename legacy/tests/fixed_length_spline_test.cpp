@@ -121,6 +121,8 @@ TEST_F(FixedLengthSpline, ExtensionsAddDefiningPointsAlongTheDirection) {
             std::hypot(50.0, 10.0) + 10.0 + 50.0, 1e-9)
             << back;
     }
+    EXPECT_EQ(BCURVE_find_min_fixed_len_spline_len(0, 1, &r.points[1], &r.dirs[1], &r.fwd[1], &r.back[1]), 0.0)
+        << "one route point, even with extensions";
     // By poles, a forward extension of 10 puts poles at 10, 11 and 12 along the
     // direction: the same spline as with those poles given as route points.
     Route ext = Along({0, 100});
@@ -337,14 +339,16 @@ TEST_F(FixedLengthSpline, LockedLengths) {
                   LEGACY_ERR_FIXED_LENGTH_FAILED);
         EXPECT_EQ(OM_ask_object_count(), objects);
     }
-    // With the preference to relax it: unlocked, slack "0", the plain build.
-    {
+    // With the preference to relax it: unlocked, slack "0", the plain build; a
+    // spline without a slack value gets a new one.
+    for (bool slack : {true, false}) {
+        SCOPED_TRACE(slack);
         ROUTE_set_prefs_update_error_option(true);
         Route r = Along({0, 40, 100});
         BCURVE_fixed_length_data_s d = Record(r, 0, 3);
         d.length_locked = true;
         d.length = Scalar(90);
-        d.slack_value = Scalar(5);
+        if (slack) d.slack_value = Scalar(5);
         const tag_t spline = BCURVE_create_fixed_length(SO_update_within_modeling, &d);
         FixedParms* p = Definition(spline);
         EXPECT_FALSE(p->ask_length_locked());
@@ -678,6 +682,12 @@ TEST_F(FixedLengthSpline, ADeletedParentClearsItsFirstUseOnly) {
     EXPECT_EQ(p->ask_length(), NULL_TAG);
     const tag_t slack = Scalar(5);
     p->set_slack_value(slack);
+    // Held nowhere now, the scalar clears nothing; nor does the slack direction,
+    // which is no extension direction.
+    EXPECT_TRUE(p->delete_so_link(shared));
+    EXPECT_EQ(p->ask_slack_value(), slack);
+    EXPECT_TRUE(p->delete_so_link(d.slack_dir));
+    EXPECT_EQ(p->ask_slack_dir(), d.slack_dir);
     EXPECT_TRUE(p->delete_so_link(slack));
     EXPECT_EQ(p->ask_slack_value(), NULL_TAG);
 }
@@ -699,7 +709,7 @@ TEST_F(FixedLengthSpline, SetPointsResizesTheParallelArrays) {
 }
 
 TEST_F(FixedLengthSpline, ARecordReadsBackWhatWasStoredAndUnlistedPointsHaveNoExtension) {
-    Route r = Along({0, 50, 100});
+    Route r = Along({0, 30, 100});
     r.dirs[1] = Direction({0, 1, 0});
     r.back[1] = Scalar(4);
     BCURVE_fixed_length_data_s d = Record(r, 1, 2);
@@ -736,15 +746,22 @@ TEST_F(FixedLengthSpline, ARecordReadsBackWhatWasStoredAndUnlistedPointsHaveNoEx
     EXPECT_EQ(std::vector<tag_t>(read.ext_dirs, read.ext_dirs + 3), r.dirs);
     EXPECT_EQ(std::vector<tag_t>(read.fwd_ext_mags, read.fwd_ext_mags + 3), r.fwd);
     BCURVE_free_fixed_length_data(&read);
+    // A record without a length keeps the stored one.
+    BCURVE_fixed_length_data_s noLength = d;
+    noLength.length = NULL_TAG;
+    p->set_spline_data(&noLength);
+    EXPECT_EQ(p->ask_length(), d.length);
 
     // A record of no points is left alone by the free; without a record the
-    // free asserts when checking.
+    // free asserts when checking, and only then.
     tag_t kept[1] = {NULL_TAG};
     BCURVE_fixed_length_data_s empty{};
     empty.points = kept;
     BCURVE_free_fixed_length_data(&empty);
     EXPECT_EQ(empty.points, kept);
-    testsupport::CheckingLevel checks(1);
+    testsupport::CheckingLevel checks(0);
+    EXPECT_EQ(testsupport::CodeOf([] { BCURVE_free_fixed_length_data(nullptr); }), 0);
+    testsupport::CheckingLevel checking(1);
     EXPECT_NE(testsupport::CodeOf([] { BCURVE_free_fixed_length_data(nullptr); }), 0);
 }
 
@@ -795,6 +812,7 @@ TEST_F(FixedLengthSpline, BadRecordsAreRefusedAndMakeNothing) {
         {"points without their array", [&] { p->set_points(2, nullptr); }, stored},
         {"no record", [&] { p->set_spline_data(nullptr); }, stored},
         {"a record of degree -1", [&] { p->set_spline_data(&negativeDegree); }, stored},
+        {"a record of a negative count", [&] { p->set_spline_data(&negative); }, stored},
     };
     testsupport::ExpectRefusedChangingNothing(setters, LEGACY_ERR_FIXED_LENGTH_DATA);
     EXPECT_EQ(stored(), (std::vector<double>{0, 2, 0, 3}));  // the build capped the degree
@@ -836,14 +854,16 @@ TEST_F(FixedLengthSpline, SlacksThatCannotBeSolvedFailTheUpdate) {
         const char* what;
         std::vector<double> xs;
         bool slackDir;
+        int method;
     };
-    const Case cases[] = {{"coincident first points", {0, 0, 60, 100}, true},
-                          {"coincident later points", {0, 60, 60, 100}, true},
-                          {"no slack direction", {0, 50, 100}, false}};
+    const Case cases[] = {{"coincident first points", {0, 0, 60, 100}, true, 0},
+                          {"coincident later points", {0, 60, 60, 100}, true, 0},
+                          {"no slack direction", {0, 50, 100}, false, 0},
+                          {"no slack direction, by poles", {0, 50, 100}, false, 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Route r = Along(c.xs);
-        BCURVE_fixed_length_data_s d = Record(r, 0, 3);
+        BCURVE_fixed_length_data_s d = Record(r, c.method, 3);
         if (!c.slackDir) d.slack_dir = NULL_TAG;
         d.slack_method = 1;
         d.slack_value = Scalar(5);
