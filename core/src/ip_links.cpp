@@ -152,7 +152,7 @@ std::vector<tag_t> NamingSources(tag_t feature, std::vector<tag_t> sources) {
 // from the sixth on; `list` collects them joined by ", ".
 constexpr std::size_t kNamesListed = 5;
 
-void AppendNames(std::string& result, const std::vector<std::string>& names, std::string* list) {
+void AppendNames(std::string& result, const std::vector<std::string>& names, std::string& list) {
     for (std::size_t i = 0; i < names.size(); ++i) {
         if (i == kNamesListed) {
             result += " ...";
@@ -160,7 +160,7 @@ void AppendNames(std::string& result, const std::vector<std::string>& names, std
         }
         if (i > 0) result += i + 1 == names.size() ? Word("and") : ", ";
         result += names[i];
-        if (list) *list += (list->empty() ? "" : ", ") + names[i];
+        list += (list.empty() ? "" : ", ") + names[i];
     }
 }
 
@@ -333,7 +333,7 @@ char* IP_ask_ip_feature_name(tag_t feature, IP_name_store_t* store) {
         for (tag_t s : sources) names.push_back(PartDisplayName(PART_ask_part_of_object(s)));
         result += Word("##01from");
         std::string list;
-        AppendNames(result, names, &list);
+        AppendNames(result, names, list);
         if (store) Replace(store->source_part_names, list);
     }
     return NewString(result);
@@ -550,7 +550,7 @@ void IP_list_distinct_extracts(tag_t object, int* count, Orvo::OM::Set** set) {
     const int n = FREC_ask_frecs_of_part(PART_ask_part_of_object(object), &features);
     for (int i = 0; i < n; ++i) {
         const tag_t feature = features[i];
-        if (FREC_ask_parms_of_frec(feature) == NULL_TAG) continue;
+        // Features without (linked) parameters are skipped with the rest.
         const LINKED_FEATURE_PARMS* p = LINKED_FEATURE_ask_parms(feature);
         if (!p || p->m_kind == LINKED_FEATURE_extract_point || !p->IsLinked() || p->IsBroken()) continue;
         const std::vector<tag_t> sources = SourcesOf(p);

@@ -265,10 +265,20 @@ int Ripl_ask_feature_type(tag_t record) {
     }
 }
 int EXTRACT_string_ask_curves(tag_t record, tag_t** curves) {
-    const tag_t body = IsKind(record, {LINKED_FEATURE_extract_string}) ? FREC_ask_body_eid_p(record) : NULL_TAG;
-    *curves = static_cast<tag_t*>(SM_alloc(sizeof(tag_t)));
-    (*curves)[0] = body;
-    return body != NULL_TAG ? 1 : 0;
+    // A string extract makes curves, not a body: its curves are the outputs of its record.
+    std::vector<tag_t> made;
+    if (IsKind(record, {LINKED_FEATURE_extract_string})) {
+        const OM::Object* r = TAG_ask_pointer_of_tag(record);
+        const int n = OM_ask_array_length(r, Orvo::FEATURE_RECORD::outputsAttId);
+        for (int i = 0; i < n; ++i) {
+            tag_t output = NULL_TAG;
+            OM_ask_tags(r, Orvo::FEATURE_RECORD::outputsAttId, i, 1, &output);
+            if (TAG_ask_pointer_of_tag(output)) made.push_back(output);
+        }
+    }
+    *curves = static_cast<tag_t*>(SM_alloc(sizeof(tag_t) * std::max<std::size_t>(made.size(), 1)));
+    std::copy(made.begin(), made.end(), *curves);
+    return static_cast<int>(made.size());
 }
 tag_t SO_ask_terminal_frec(tag_t object, int /*flag1*/, int /*flag2*/) { return frec_by_eid(object); }
 

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "bedrock/memory.h"
+#include "bedrock/om.h"
 #include "docu/part.h"
 #include "testsupport/entities.h"
 #include "testsupport/part.h"
@@ -47,6 +50,23 @@ TEST(LinkedFeatures, KindsAnswerTheirPredicates) {
     EXPECT_FALSE(EXTRACT_string_is_linkable_string(string));
     LINKED_FEATURE_set_state(string, LINKED_FEATURE_linked | LINKED_FEATURE_linkable_string);
     EXPECT_TRUE(EXTRACT_string_is_linkable_string(string));
+    // Its curves are what its record made, not its body; other features have none.
+    const auto curvesOf = [](tag_t record) {
+        tag_t* curves = nullptr;
+        const int n = EXTRACT_string_ask_curves(record, &curves);
+        std::vector<tag_t> list(curves, curves + n);
+        SM_free(curves);
+        return list;
+    };
+    EXPECT_TRUE(curvesOf(string).empty());
+    const tag_t curve = Thing::Create(part.Tag()), gone = Thing::Create(part.Tag()), next = Thing::Create(part.Tag());
+    for (const tag_t made : {curve, gone, next}) FREC_add_output(string, made);
+    OM_delete_object_of_tag(gone);
+    LINKED_FEATURE_set_tag(string, Orvo::LINKED_FEATURE_PARMS::bodyAttId, Thing::Create(part.Tag()));
+    EXPECT_EQ(curvesOf(string), (std::vector<tag_t>{curve, next}));
+    const tag_t region = LINKED_FEATURE_create(part.Tag(), 6, LINKED_FEATURE_extract_region, "R");
+    FREC_add_output(region, Thing::Create(part.Tag()));
+    EXPECT_TRUE(curvesOf(region).empty());
     // Position independence: of a datum coordinate system and of extracts, when set.
     const tag_t csys = LINKED_FEATURE_create(part.Tag(), 5, LINKED_FEATURE_datum_csys, "CSYS");
     EXPECT_FALSE(DATUM_CSYS_is_pilo(csys));

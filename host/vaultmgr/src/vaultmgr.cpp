@@ -51,7 +51,12 @@ int ZWMGR_get_full_file_spec(const char* name, char** full) {
             kind = 1;
             text = std::string(kPrefix) + fields[0] + "/" + (fields.size() == 2 ? fields[1] : "");
         } else {
+            // A full data-set name in its one form: empty fields (doubled or
+            // trailing separators) are dropped.
             kind = 2;
+            text = kPrefix;
+            for (const std::string& field : fields)
+                if (!field.empty()) text += (text.size() > std::strlen(kPrefix) ? "/" : "") + field;
         }
     }
     if (full) *full = Copy(text);

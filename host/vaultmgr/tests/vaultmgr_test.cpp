@@ -27,6 +27,7 @@ TEST(VaultManager, KindsAndFullNames) {
         {"@DB/1234", 1, "@DB/1234/"},
         {"@DB/1234/B", 1, "@DB/1234/B"},
         {"@DB/1234/B/master", 2, "@DB/1234/B/master"},
+        {"@DB/1234/B//master/", 2, "@DB/1234/B/master"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

@@ -162,7 +162,8 @@ enum RIPL_feature_type_t : int {
     RIPL_FEATURE_datum_plane = 9,
 };
 int Ripl_ask_feature_type(tag_t record);
-// The curves of a string extract: its body object, when set, in host memory.
+// The curves of a string extract: the live outputs of its record, in host memory (the
+// caller frees the array); none for any other feature.
 int EXTRACT_string_ask_curves(tag_t record, tag_t** curves);
 // The last feature that made or changed a smart object (here the feature that made
 // it: this host keeps no later edits); 0 when none. The two flags are accepted

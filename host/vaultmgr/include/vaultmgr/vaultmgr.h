@@ -18,7 +18,8 @@ bool ZWMGR_is_managed_file_name_string(const char* name);
 // The kind of a name (0 platform file, 1 part number and revision, 2 full
 // data-set name) and, when `full` is given, its full name (host
 // memory, the caller frees it with SM_free): "@DB/<number>/<revision>" for kind 1
-// (the revision empty when none was given), the name itself otherwise.
+// (the revision empty when none was given), the name without empty fields for kind 2
+// ("@DB/1/A//x/" is "@DB/1/A/x"), the name itself otherwise.
 // Null gives kind 0 and an empty full name.
 int ZWMGR_get_full_file_spec(const char* name, char** full);
 
