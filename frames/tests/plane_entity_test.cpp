@@ -1,7 +1,10 @@
-// The plane entity's own operations where the other plane tests do not reach:
-// a plane without definition fixed and evaluated, the watch with checking, and
-// an evaluation origin computed on demand.
+// The plane entity where the other plane tests do not reach: a plane without
+// definition, the watch with checking, an evaluation origin computed on demand,
+// the matrix of a reversed normal, an occurrence's matrix, the legacy creator,
+// and the record: method types outside the legacy rules, values without a solve.
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 #include "bedrock/error.h"
 #include "numera/mtx.h"
@@ -104,6 +107,18 @@ TEST_F(Planes, OnlyAnExactReversalKeepsTheXAxis) {
             for (int i = 0; i < 9; ++i) EXPECT_NEAR(m.m[i], expected.m[i], kTol) << r.normal.y << " " << i;
         }
     }
+    // A plane with constraint geometry gets the matrix of the normal alone even
+    // for an exact reversal (its X along the diagonal would be kept otherwise).
+    const double s = std::sqrt(0.5);
+    const tag_t a = Point(0, 0, 0), b = Point(10, 0, 0), c = Point(0, 10, 0);
+    const tag_t defined = Defined(1, {{a, CONSTR_KIND_THROUGH}, {b, CONSTR_KIND_THROUGH}, {c, CONSTR_KIND_THROUGH}});
+    PLANE__set_matrix_s(defined, MTX3_s{{s, s, 0, -s, s, 0, 0, 0, 1}});
+    PLANE__set_direction_s(defined, {0, 0, -1});
+    const double down[3] = {0, 0, -1};
+    MTX3_s expected;
+    ASSERT_TRUE(MTX3_init_z(down, &expected));
+    const MTX3_s m = PLANE_ask_matrix(defined);
+    for (int i = 0; i < 9; ++i) EXPECT_NEAR(m.m[i], expected.m[i], kTol) << i;
 }
 
 // The legacy creator writes the origin and the matrix's third row as the record.
@@ -172,4 +187,16 @@ TEST_F(Planes, RecordsOutsideTheType17RuleKeepTheirType) {
         PLANE__ask_data(plane, &asked);
         EXPECT_EQ(asked.method_type, r.reported) << r.what;
     }
+}
+
+// The record of a plane is what the plane stores: its definition is asked with
+// solving off, so a parent moved since the last update does not show in it.
+TEST_F(Planes, TheRecordOfAPlaneIsWhatItStoresNotASolve) {
+    const tag_t a = Point(0, 0, 0), b = Point(10, 0, 0), c = Point(0, 10, 0);
+    const tag_t plane = Defined(1, {{a, CONSTR_KIND_THROUGH}, {b, CONSTR_KIND_THROUGH}, {c, CONSTR_KIND_THROUGH}});
+    POINT_set_coordinates(c, {0, 10, 10});  // no update
+    CONSTR_MNGMT_data_t data;
+    PLANE__ask_data(plane, &data);
+    testsupport::ExpectNear3(data.normal, 0, 0, 1, kTol);
+    testsupport::ExpectNear3(PLANE_ask_direction(plane), 0, 0, 1, kTol);
 }
