@@ -200,3 +200,20 @@ TEST_F(Planes, TheRecordOfAPlaneIsWhatItStoresNotASolve) {
     testsupport::ExpectNear3(data.normal, 0, 0, 1, kTol);
     testsupport::ExpectNear3(PLANE_ask_direction(plane), 0, 0, 1, kTol);
 }
+
+// Only a constraint definition offers expressions, and its offset only where the
+// method type allows an offset: a plane without definition and a method-0 plane
+// with an offset offer none.
+TEST_F(Planes, PlanesWithoutOfferableExpressionsAppendNone) {
+    const tag_t fixed = Fixed({0, 0, 0}, {0, 0, 1});
+    Parms(fixed)->SetOffset(EXP_create_exp_tag(part.Tag(), "lift=1"));
+    EXP_expression** exps = nullptr;
+    char** texts = nullptr;
+    int count = 0;
+    for (const tag_t plane : {Bare({0, 0, 0}), fixed}) {
+        EXPECT_EQ(PLANE_ask_ui_exp(plane, &exps, &texts, &count), 0);
+        EXPECT_EQ(count, 0);
+    }
+    EXPECT_EQ(exps, nullptr);
+    EXPECT_EQ(texts, nullptr);
+}
