@@ -811,6 +811,12 @@ TEST_F(CaePlanes, TheExpressionIsMadeInThePlanesPart) {
     const tag_t exp = static_cast<PLANE_CAE_parms*>(SO_ask_parms(plane))->ask_exp();
     ASSERT_NE(exp, NULL_TAG);
     EXPECT_EQ(EXP_ask_part_of_exp_tag(exp), part.Tag());
+    // The user interface is offered the expressions of constraint definitions only.
+    EXP_expression** exps = nullptr;
+    char** texts = nullptr;
+    int count = 0;
+    EXPECT_EQ(PLANE_ask_ui_exp(plane, &exps, &texts, &count), 0);
+    EXPECT_EQ(count, 0);
 }
 
 }  // namespace

@@ -210,10 +210,21 @@ TEST_F(Planes, PlanesWithoutOfferableExpressionsAppendNone) {
     EXP_expression** exps = nullptr;
     char** texts = nullptr;
     int count = 0;
-    for (const tag_t plane : {Bare({0, 0, 0}), fixed}) {
+    // A method without geometry allows no offset either.
+    const tag_t free = Defined(29, {}, SO_update_dont_update);
+    Parms(free)->SetOffset(EXP_create_exp_tag(part.Tag(), "rise=1"));
+    for (const tag_t plane : {Bare({0, 0, 0}), fixed, free}) {
         EXPECT_EQ(PLANE_ask_ui_exp(plane, &exps, &texts, &count), 0);
         EXPECT_EQ(count, 0);
     }
     EXPECT_EQ(exps, nullptr);
     EXPECT_EQ(texts, nullptr);
+    // An offset method without an offset offers its dimension alone.
+    const tag_t gap = EXP_create_exp_tag(part.Tag(), "gap=3");
+    EXPECT_EQ(PLANE_ask_ui_exp(Defined(19, {{fixed, CONSTR_KIND_DISTANCE, 0, gap}}), &exps, &texts, &count), 0);
+    ASSERT_EQ(count, 1);
+    EXPECT_EQ(OM_ask_object_tag(exps[0]), gap);
+    SM_free(texts[0]);
+    SM_free(texts);
+    SM_free(exps);
 }
