@@ -439,15 +439,17 @@ void PLANE__set_direction_s(tag_t plane, const Vector3& direction) {
     es4620(&plane, data);
     MTX3_s old;
     ES_ask_matrix_values_of_entity(plane, old.m);
-    const double* x = old.m;
     const double* z = old.m + 6;
     CONSTR_MNGMT_data_t record;
     PLANE__ask_data(plane, &record);
     MTX3_s made;
     int ok = 0;
     if (record.num_geoms == 0 && std::abs(-1.0 - Math::Dot(z, n)) <= kReverseTolerance) {
+        // X kept and Y negated, built from -Y and the normal: a normal that
+        // reverses the old one within the tolerance but not exactly leaves X, -Y
+        // and n not quite at right angles, a matrix no matrix entity takes.
         const double minusY[3] = {-old.m[3], -old.m[4], -old.m[5]};
-        ok = MTX3_init_x_y_z(x, minusY, n, &made);
+        ok = MTX3_init_y_z(minusY, n, &made);
     }
     if (!ok) MTX3_init_z(n, &made);
     ReplaceMatrix(plane, made);

@@ -354,6 +354,16 @@ TEST_F(DirectionDefinitions, FlipOfAnExtractedDirectionReversesItsParentInTheSam
     ExpectNear3(DIRR_ask_direction(foreign), 0, 1, 0, kExact);
     ExpectNear3(DIRR_ask_direction(linked), 0, 1, 0, kExact);
     CONTEXT_set_work_part(part.Tag());
+
+    // A parent that does not reverse (a cross product of two directions): false,
+    // and no update of the extracted direction is asked for, so what it stores
+    // stays although its parent has moved since.
+    const tag_t crossed = Unevaluated(DIRR_two_dirs_parmsClassId);
+    DIRR__set_direction(crossed, {1, 0, 0});
+    const tag_t follower = DIRR_create_extract(part.Tag(), SO_update_within_modeling, crossed, NULL_TAG);
+    DIRR__set_direction(crossed, {0, 1, 0});
+    EXPECT_FALSE(DIRR_flip_direction(follower));
+    ExpectNear3(DIRR_ask_direction(follower), 1, 0, 0, kExact);
 }
 
 TEST_F(DirectionDefinitions, ExtractedDirectionsFollowTheirParentThroughFrames) {
@@ -489,6 +499,8 @@ TEST_F(DirectionDefinitions, CopyOfTheSingleParentKinds) {
             const auto failures = CMCP_ask_paste_failures(open);
             ASSERT_FALSE(failures.empty()) << c.kind.name;
             EXPECT_EQ(failures.front().code, c.baseFailed) << c.kind.name;
+            EXPECT_EQ(failures.front().object, dirr) << c.kind.name;
+            EXPECT_EQ(failures.front().copy, target) << c.kind.name;
             CMCP_delete_closure(open);
         }
         for (int reversed : {0, 1}) {
@@ -508,17 +520,23 @@ TEST_F(DirectionDefinitions, CopyOfTheSingleParentKinds) {
             CMCP_delete_closure(closure);
             CMCP_clear_object_pick_points();
         }
-        // Without a copy of the parent the copy fails with its own code.
-        const tag_t dirr = Unevaluated(*c.kind.classId);
-        c.kind.setParent(Parms(dirr), PlainPoint(0, 0, 0));
-        CMCP_closure* closure = CMCP_create_closure(false);
-        tag_t copy = NULL_TAG;
-        EXPECT_EQ(CMCP_copy_object(closure, dirr, &copy), c.parentNotCopied) << c.kind.name;
-        const auto failures = CMCP_ask_paste_failures(closure);
-        ASSERT_FALSE(failures.empty()) << c.kind.name;
-        EXPECT_EQ(failures.front().code, c.parentNotCopied) << c.kind.name;
-        EXPECT_EQ(failures.front().object, dirr) << c.kind.name;
-        CMCP_delete_closure(closure);
+        // Without a copy of the parent the copy fails with its own code; so does
+        // one without a parent at all, except a face axis (below).
+        for (const bool withParent : {true, false}) {
+            const tag_t dirr = Unevaluated(*c.kind.classId);
+            if (withParent) c.kind.setParent(Parms(dirr), PlainPoint(0, 0, 0));
+            const bool faceAxis = c.kind.classId == &DIRR_axis_of_surface_parmsClassId ||
+                                  c.kind.classId == &DIRR_nor_to_surf_pt_parmsClassId;
+            if (!withParent && faceAxis) continue;
+            CMCP_closure* closure = CMCP_create_closure(false);
+            tag_t copy = NULL_TAG;
+            EXPECT_EQ(CMCP_copy_object(closure, dirr, &copy), c.parentNotCopied) << c.kind.name << withParent;
+            const auto failures = CMCP_ask_paste_failures(closure);
+            ASSERT_FALSE(failures.empty()) << c.kind.name;
+            EXPECT_EQ(failures.front().code, c.parentNotCopied) << c.kind.name << withParent;
+            EXPECT_EQ(failures.front().object, dirr) << c.kind.name;
+            CMCP_delete_closure(closure);
+        }
     }
     // A face axis without its face fails as a failed base copy.
     const tag_t faceless = Unevaluated(DIRR_axis_of_surface_parmsClassId);
@@ -529,21 +547,24 @@ TEST_F(DirectionDefinitions, CopyOfTheSingleParentKinds) {
 }
 
 TEST_F(DirectionDefinitions, ParentReplacementReversesWhereTheReplacementRunsBackwards) {
-    for (const SingleParent& kind : {kConic, kSurface, kNormalAtPoint, kLine, kPlane, kOnFace, kOnCurve}) {
-        const tag_t parent = PlainPoint(0, 0, 0), replacement = PlainPoint(1, 0, 0);
-        const tag_t dirr = Unevaluated(*kind.classId);
-        kind.setParent(Parms(dirr), parent);
-        const double pick[3] = {0, 0, 0};
-        CMCP_set_object_pick_point(parent, replacement, pick, 1);
-        OM_tag_map* map = OM_create_tag_map();
-        OM_insert_into_tag_map(map, parent, replacement);
-        EXPECT_EQ(Parms(dirr)->replace_parents(map), 0) << kind.name;
-        OM_delete_tag_map(map);
-        CMCP_clear_object_pick_points();
-        EXPECT_EQ(kind.parent(Parms(dirr)), replacement) << kind.name;
-        // The curve direction keeps the base's replacement: its flip stays.
-        EXPECT_EQ(kind.flip(Parms(dirr)), kind.classId != &DIRR_on_curve_parmsClassId) << kind.name;
-    }
+    // Recorded as running backwards (1), along (0), or not recorded at all (-1).
+    for (const int reversed : {1, 0, -1})
+        for (const SingleParent& kind : {kConic, kSurface, kNormalAtPoint, kLine, kPlane, kOnFace, kOnCurve}) {
+            const tag_t parent = PlainPoint(0, 0, 0), replacement = PlainPoint(1, 0, 0);
+            const tag_t dirr = Unevaluated(*kind.classId);
+            kind.setParent(Parms(dirr), parent);
+            const double pick[3] = {0, 0, 0};
+            if (reversed >= 0) CMCP_set_object_pick_point(parent, replacement, pick, reversed);
+            OM_tag_map* map = OM_create_tag_map();
+            OM_insert_into_tag_map(map, parent, replacement);
+            EXPECT_EQ(Parms(dirr)->replace_parents(map), 0) << kind.name;
+            OM_delete_tag_map(map);
+            CMCP_clear_object_pick_points();
+            EXPECT_EQ(kind.parent(Parms(dirr)), replacement) << kind.name;
+            // The curve direction keeps the base's replacement: its flip stays.
+            EXPECT_EQ(kind.flip(Parms(dirr)), reversed == 1 && kind.classId != &DIRR_on_curve_parmsClassId)
+                << kind.name << " " << reversed;
+        }
 }
 
 TEST_F(DirectionDefinitions, NavigatorShowsTheParent) {
@@ -579,9 +600,12 @@ TEST_F(DirectionDefinitions, DirectorOfADirectionOrAnAxis) {
     ExpectNear3(p, 4, 5, 6, kExact);
     ExpectNear3(d, 0, 0, 1, kExact);
     // Anything else leaves the caller's values as they were.
-    director->set_director(PlainPoint(7, 7, 7));
-    director->ask_direction(&p, &d);
-    ExpectNear3(p, 4, 5, 6, kExact);
+    for (const tag_t other : {PlainPoint(7, 7, 7), NULL_TAG}) {
+        director->set_director(other);
+        director->ask_direction(&p, &d);
+        ExpectNear3(p, 4, 5, 6, kExact);
+        ExpectNear3(d, 0, 0, 1, kExact);
+    }
     director->set_pending_status(true);
     EXPECT_FALSE(director->ask_pending_status());
 }

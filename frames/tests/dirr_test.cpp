@@ -11,6 +11,7 @@
 #include "bedrock/debug.h"
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
+#include "bedrock/om.h"
 #include "bedrock/om_undo.h"
 #include "core/es_point.h"
 #include "docu/part.h"
@@ -194,6 +195,17 @@ TEST_F(Directions, NonAssociativeCreatorAndSettersUnitiseAndRefuseZeroVectors) {
     ExpectNear3(DIRR_ask_direction(dirr).data(), 0.6, 0.8, 0, 1e-15);
     RaisedText(DIRR_ERR_ZERO_VECTOR, [&] { DIRR_set_direction(dirr, {1e-11, 0, 0}); });
     ExpectNear3(DIRR_ask_direction(dirr).data(), 0.6, 0.8, 0, 1e-15);
+    // The message gives the three components in order: only a sign survives the
+    // printing of a vector this short, so the one negative component shows where
+    // each one went.
+    for (auto refuse :
+         {+[](tag_t, const Math::Vector3&v) { DIRR_create_doubles(NULL_TAG, SO_update_within_modeling, {}, v); },
+          +[](tag_t t, const Math::Vector3&v) { DIRR_set_direction(t, v); }})
+        EXPECT_EQ(RaisedText(DIRR_ERR_ZERO_VECTOR,
+                             [&] {
+                                 refuse(dirr, {0, -1e-12, 0});
+                             }),
+                  "Length of direction vector ( 0.000000, -0.000000, 0.000000 ) is zero");
     DIRR_set_point(dirr, {-1, 0, 5});
     ExpectNear3(DIRR_ask_point(dirr).data(), -1, 0, 5, 0);
     // The raw setter stores what it is given.
@@ -211,6 +223,11 @@ TEST_F(Directions, ClassVerifyingAccessorsNameTheClassOfAWrongTag) {
                       },
                       +[](tag_t t) { DIRR_flip_direction(t); }, +[](tag_t t) { DIRR_transform_forced(t, nullptr); }})
         EXPECT_EQ(CodeOf([&] { call(point); }), DIRR_ERR_NOT_A_DIRECTION);
+    // No object at all is no direction either: the null tag, and a direction deleted since.
+    const tag_t gone = Plain({}, {1, 0, 0});
+    OM_delete_object_of_tag(gone);
+    for (tag_t none : {NULL_TAG, gone})
+        EXPECT_EQ(CodeOf([&] { DIRR_ask_direction(none); }), DIRR_ERR_NOT_A_DIRECTION) << none;
     // The raw accessors never use a wrong tag as a direction either.
     EXPECT_NE(CodeOf([&] { DIRR__ask_point(point); }), 0);
     EXPECT_NE(CodeOf([&] { DIRR__set_direction(point, {1, 0, 0}); }), 0);
@@ -341,6 +358,10 @@ TEST_F(Directions, QueriesOfTheDefinition) {
     EXPECT_TRUE(DIRR_is_using_absoluate_parameters(smart));
     SO_set_algorithm_version(plain, DIRR_ALGORITHM_ABSOLUTE_UV);
     EXPECT_FALSE(DIRR_is_using_absoluate_parameters(plain));
+    // The bit means absolute parameters on directions only.
+    const tag_t smartPoint = POINT__create(part.Tag(), TestPointParms::classId);
+    SO_set_algorithm_version(smartPoint, DIRR_ALGORITHM_ABSOLUTE_UV);
+    EXPECT_FALSE(DIRR_is_using_absoluate_parameters(smartPoint));
 }
 
 TEST_F(Directions, TransformMovesPlainDirectionsAndForcedMovesAny) {
@@ -493,6 +514,13 @@ TEST_F(DirectionCopies, PlainAndAssociativeCopiesKeepValuesAndDisplayState) {
     EXPECT_EQ(SO_ask_parms(copy)->GetClassId(), TestDirrParms::classId);
     EXPECT_NE(SO_ask_parms(copy), SO_ask_parms(smart));
     ExpectNear3(DIRR_ask_point(copy).data(), 4, 5, 6, 0);
+
+    // Asked for no output, a copy makes nothing and answers the base's refusal.
+    CMCP_closure* closure = CMCP_create_closure(false);
+    const std::size_t before = OM_ask_object_count();
+    EXPECT_NE(OM::TagToPointer<DIRR>(smart)->copy_so(closure, nullptr), 0);
+    EXPECT_EQ(OM_ask_object_count(), before);
+    CMCP_delete_closure(closure);
 }
 
 TEST_F(DirectionCopies, AFailedDefinitionCopyIsUndoneAndItsCodeAnswered) {

@@ -87,6 +87,12 @@ TEST_F(NonFiniteFrames, CreatorsAndWritersChangeNothing) {
     MTX4_s widen;
     MTX4_identity(&widen);
     widen.m[0] = widen.m[1] = 1.5e308;
+    const tag_t dirrAtOrigin = DIRR_create_doubles(part, SO_update_within_modeling, {0, 0, 0}, {0.6, 0.8, 0});
+    const auto dirrAtOriginState = [&] {
+        const Point3 p = DIRR_ask_point(dirrAtOrigin);
+        const Vector3 v = DIRR_ask_direction(dirrAtOrigin);
+        return std::vector<double>{p.x, p.y, p.z, v.x, v.y, v.z};
+    };
     using Case = testsupport::CodedRefusalCase;
     const Case cases[] = {
         {"direction, point", DIRR_ERR_INVALID_INPUT,
@@ -110,6 +116,8 @@ TEST_F(NonFiniteFrames, CreatorsAndWritersChangeNothing) {
          },
          dirrState},
         {"direction moved", DIRR_ERR_INVALID_INPUT, [&] { DIRR_transform_forced(dirr, &blowUp); }, dirrState},
+        {"direction vector moved", DIRR_ERR_ZERO_VECTOR, [&] { DIRR_transform_forced(dirrAtOrigin, &widen); },
+         dirrAtOriginState},
         {"direction along a view normal, view", DIRR_ERR_INVALID_INPUT,
          [&] {
              const double view[9] = {1, 0, 0, 0, 1, 0, 0, 0, kInf};

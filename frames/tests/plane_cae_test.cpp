@@ -443,6 +443,10 @@ TEST_F(CaePlanes, APlaneOfTheApplicationFollowsItsInputs) {
     PLANE__replace_parms(plane, 1, &input);
     ASSERT_TRUE(PLANE__is_cae(plane));
     EXPECT_FALSE(PLANE__replace_parms(plane, 1, &input));  // already of that kind
+    // An empty list changes nothing, on a plane of the application too, nor does no list.
+    EXPECT_FALSE(PLANE__replace_parms(plane, 0, &input));
+    EXPECT_FALSE(PLANE__replace_parms(plane, 1, nullptr));
+    ASSERT_TRUE(PLANE__is_cae(plane));
     auto* parms = static_cast<PLANE_CAE_parms*>(SO_ask_parms(plane));
     parms->set_data(&data);
     parms->SetValue("2.5");
@@ -802,10 +806,17 @@ TEST_F(CaePlanes, TheExpressionIsMadeInThePlanesPart) {
         PLANEFactory::from_point_and_direction(part.Tag(), {0, 0, 0}, {0, 0, 1}, kOption));
     CONTEXT_set_work_part(other.Tag());
     ASSERT_TRUE(PLANE__replace_parms(plane, 1, &input));
+    EXPECT_EQ(CONTEXT_ask_work_part(), other.Tag());  // put back
     CONTEXT_set_work_part(part.Tag());
     const tag_t exp = static_cast<PLANE_CAE_parms*>(SO_ask_parms(plane))->ask_exp();
     ASSERT_NE(exp, NULL_TAG);
     EXPECT_EQ(EXP_ask_part_of_exp_tag(exp), part.Tag());
+    // The user interface is offered the expressions of constraint definitions only.
+    EXP_expression** exps = nullptr;
+    char** texts = nullptr;
+    int count = 0;
+    EXPECT_EQ(PLANE_ask_ui_exp(plane, &exps, &texts, &count), 0);
+    EXPECT_EQ(count, 0);
 }
 
 }  // namespace

@@ -363,7 +363,8 @@ TEST_F(Planes, OlderMethodTypesAreReportedAsTheDialogsKnowThem) {
     // its kind.
     for (const Case& c :
          {Case{kPlaneDataVersion, CONSTR_KIND_ANGLE, 1, 9}, Case{kPlaneDataVersion, CONSTR_KIND_ANGLE, 2, 5},
-          Case{kPlaneDataVersion, CONSTR_KIND_ANGLE, 0, 20}, Case{1000, CONSTR_KIND_PERPENDICULAR, 0, 9},
+          Case{kPlaneDataVersion, CONSTR_KIND_ANGLE, 0, 20}, Case{kPlaneDataVersion, CONSTR_KIND_PERPENDICULAR, 1, 20},
+          Case{kPlaneDataVersion, CONSTR_KIND_PARALLEL, 2, 20}, Case{1000, CONSTR_KIND_PERPENDICULAR, 0, 9},
           Case{1000, CONSTR_KIND_PARALLEL, 0, 5}, Case{1000, CONSTR_KIND_ANGLE, 0, 20}}) {
         const tag_t plane = Defined(20, {{hinge, CONSTR_KIND_THROUGH}, {ground, c.kind, 30, NULL_TAG, c.role}},
                                     SO_update_dont_update, c.version);
