@@ -21,6 +21,7 @@
 #include "core/es_point.h"
 #include "docu/docunav.h"
 #include "docu/errors.h"
+#include "docu/exp.h"
 #include "docu/interpart_load.h"
 #include "docu/om_table.h"
 #include "docu/part.h"
@@ -443,6 +444,9 @@ TEST_F(Points, APointAnAnnotationFollowsIsNeverPassedBy) {
     const tag_t pointed = Follower(source, SO_update_within_modeling);
     const tag_t other = Follower(source, SO_update_within_modeling);
     EXPECT_TRUE(SO_ask_parms(followed)->ask_prune_update(0));
+    // Another point that follows it is no annotation.
+    Follower(other, SO_update_within_modeling);
+    EXPECT_TRUE(SO_ask_parms(other)->ask_prune_update(0));
     testsupport::AnnotationAssociativity::Create(part.Tag(), followed);
     testsupport::AssociativeAnnotationPoint::Create(part.Tag(), pointed);
     for (int reason : {0, 2}) {
@@ -494,7 +498,9 @@ TEST_F(Points, DisplayMarkersGoThroughTheDefinition) {
     RaisedText(POINT_ERR_NO_MARKER, [&] { POINT_set_display_marker(plain, 3); });
     RaisedText(POINT_ERR_NO_MARKER, [&] { POINT_ask_display_marker(LocatorOf(point)); });
     // Nor can an object that is no entity, or a smart object that is no point.
-    const tag_t scalar = SCALAR_create_double(part.Tag(), SO_update_within_modeling, 1.0, 0);
+    const tag_t scalar = SCALAR_create_exp(part.Tag(), SO_update_within_modeling,
+                                           EXP_create_exp_tag(part.Tag(), "marked = 1"), 0);
+    ASSERT_TRUE(SO_is_so(scalar));
     for (const tag_t other : {LocatorOf(point), scalar}) {
         SCOPED_TRACE(other);
         RaisedText(POINT_ERR_NO_MARKER, [&] { POINT_set_display_marker(other, 3); });
