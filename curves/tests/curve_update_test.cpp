@@ -16,6 +16,7 @@
 #include "docu/om_table.h"
 #include "docu/update.h"
 #include "numera/tol.h"
+#include "testsupport/annotation_followers.h"
 #include "testsupport/curve_part.h"
 #include "testsupport/errors.h"
 
@@ -67,35 +68,6 @@ public:
 
 private:
     ScriptedCurveParms(int id, void* omData) : Orvo::WireFrame::CurveParms(id, omData) {}
-};
-
-// An annotation's associativity object of the annotation library: a top object
-// that follows a curve through a reference.
-class AnnotationAssociativity : public Orvo::OM::TaggedObject {
-public:
-    static inline int classId = 0;
-    static inline Orvo::OM::AttributeId followedAttId;
-    tag_t m_followed = NULL_TAG;
-
-    static tag_t Create(tag_t part, tag_t followed) {
-        namespace OM = Orvo::OM;
-        static OM::ClassAttributeStruct atts[] = {Orvo::Docu::AttributeEntry(
-            &classId, &followedAttId, "followed", 101, OM_FIELD_OFFSET(AnnotationAssociativity, m_followed),
-            OM::kTypeTag, OM::kAttReference)};
-        static OM::ClassRegistrant registrant("Orvo::Annot::BaseAssociativity", 0, nullptr, &classId, 1, 0, 1, atts,
-                                              "Orvo::OM::TaggedObject", "Test::Annot", 0, nullptr, 1,
-                                              Orvo::Docu::ClassAccess::Create<AnnotationAssociativity>,
-                                              Orvo::Docu::ClassAccess::Size<AnnotationAssociativity>, nullptr, nullptr);
-        OM::Object* object = OM_create_object(classId);
-        OM_add_to_root_object_group(OM_ask_root_object_group(TAG_ask_pointer_of_tag(part)), object);
-        OM::SetReferencedObject(object, followedAttId, followed);
-        return OM_ask_object_tag(object);
-    }
-
-protected:
-    friend struct Orvo::Docu::ClassAccess;
-    AnnotationAssociativity(int id, void* omData) : Orvo::OM::TaggedObject(id, omData) {}
-    ~AnnotationAssociativity() override = default;
 };
 
 class CurveUpdate : public testsupport::CurvePartTest {
@@ -248,7 +220,7 @@ TEST_F(CurveUpdate, TheMathematicsModeIsOneWhileEvaluatingAndRestoredAfterwards)
     ScriptedCurveParms::script = Script::kArc;
     const tag_t other = CURVE__create(part, ScriptedCurveParms::classId);
     SO_update_called_from_create(other, SO_update_within_modeling);
-    AnnotationAssociativity::Create(part, curve);
+    testsupport::AnnotationAssociativity::Create(part, curve);
     EXPECT_FALSE(Parms(curve)->ask_prune_update(0));
     EXPECT_TRUE(Parms(other)->ask_prune_update(0));
 }

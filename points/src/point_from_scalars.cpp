@@ -284,9 +284,7 @@ void PointGetExpPointParms(tag_t point, ExpKq::ExpPoint** expression) {
 }
 
 bool POINT_is_exp_point(tag_t point) {
-    if (point == NULL_TAG || !SO_is_so(point)) return false;
-    const SO_parms* parms = SO_ask_parms(point);
-    return parms && parms->GetClassId() == PointExpPointParmsClassId;
+    return DefinitionOf<PointExpPointParms>(point, PointExpPointParmsClassId) != nullptr;
 }
 
 // ---- Moving through the expressions --------------------------------------------------------

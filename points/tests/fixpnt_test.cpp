@@ -15,14 +15,18 @@
 #include "bedrock/debug.h"
 #include "bedrock/error.h"
 #include "docu/om_table.h"
+#include "docu/part.h"
 #include "docu/rm.h"
 #include "docutools/docutools.h"
 #include "docutools/solid.h"
+#include "instances/occ.h"
 #include "points/fixpnt.h"
+#include "testsupport/curves.h"
 #include "testsupport/errors.h"
 #include "testsupport/expect.h"
 #include "testsupport/kernel.h"
 #include "testsupport/log.h"
+#include "testsupport/occurrences.h"
 #include "testsupport/part.h"
 #include "testsupport/shape_body.h"
 #include "testsupport/om_classes.h"
@@ -250,6 +254,18 @@ TEST_F(FixedPoints, FixedPointMovedForwardGivesThatShift) {
     EXPECT_NEAR(rs[1], 0.25, 1e-9);
     EXPECT_NEAR(FIXPNT_shift_to_start_point(edge, 1, 0.1), 0.35, 1e-9);
     EXPECT_NEAR(FIXPNT_shift_to_fixed_point(edge, 1, 0.35), 0.1, 1e-9);
+
+    // An occurrence of the edge shifts by its prototype's record.
+    const tag_t assembly = testsupport::NewPart("fixpnt_assembly");
+    const tag_t occurrence = testsupport::OccurrenceIn(assembly, part.Tag(), edge, 5.0);
+    ASSERT_TRUE(OCC_is_occurrence(occurrence));
+    EXPECT_TRUE(FIXPNT_may_carry_record(occurrence));
+    double shift = 0.0;
+    EXPECT_TRUE(FIXPNT_ask_shift(occurrence, &shift));
+    EXPECT_NEAR(shift, 0.25, 1e-9);
+    EXPECT_NEAR(FIXPNT_shift_to_start_point(occurrence, 1, 0.1), 0.35, 1e-9);
+    EXPECT_NEAR(FIXPNT_shift_to_fixed_point(occurrence, 1, 0.35), 0.1, 1e-9);
+    CONTEXT_set_work_part(part.Tag());
 }
 
 // A period that is not one is an internal error when checking, with or without
@@ -262,6 +278,7 @@ TEST_F(FixedPoints, NoPeriodIsAnInternalErrorWhenChecking) {
     {
         testsupport::CheckingLevel notChecking(0);
         EXPECT_EQ(testsupport::CodeOf([&] { FIXPNT_shift_to_start_point(edge, 0.0, 0.5); }), 0);
+        EXPECT_EQ(testsupport::CodeOf([&] { FIXPNT_shift_to_fixed_point(edge, 0.0, 0.5); }), 0);
     }
     testsupport::CheckingLevel checking(1);
     for (const auto& shift : {+[](tag_t e) { FIXPNT_shift_to_fixed_point(e, 0.0, 0.5); },

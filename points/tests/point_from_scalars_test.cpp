@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bedrock/om_class.h"
 #include "bedrock/om_undo.h"
 #include "core/es_csys.h"
 #include "core/es_point.h"
@@ -17,6 +18,7 @@
 #include "docu/errors.h"
 #include "docu/exp.h"
 #include "docu/exp_point.h"
+#include "docu/om_table.h"
 #include "docu/rm.h"
 #include "docu/so.h"
 #include "docu/update.h"
@@ -46,6 +48,25 @@ constexpr SO_update_option_t kNow = SO_update_within_modeling;
 // Rows X, Y, Z of a frame turned by 90 degrees about Z.
 constexpr double kTurned[9] = {0, 1, 0, -1, 0, 0, 0, 0, 1};
 constexpr double kIdentity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+
+// A definition class derived from one of the family's, as a later method could
+// derive one: the queries take it for its base's kind.
+template <class Base>
+class Derived : public Base {
+public:
+    static inline int classId = 0;
+    static int Register(const char* name, unsigned number, const char* superclass) {
+        static const char* const names[] = {"TestScalarPoints", "Test::ScalarPoints"};
+        static OM::ClassRegistrant registrant(
+            name, 0, nullptr, &classId, number, OM::kClassSubObject, 0, nullptr, superclass, "Test::ScalarPoints", 2,
+            names, 1, Docu::ClassAccess::Create<Derived>, Docu::ClassAccess::Size<Derived>, nullptr, nullptr);
+        return classId;
+    }
+
+protected:
+    friend struct Docu::ClassAccess;
+    Derived(int id, void* omData) : Base(id, omData) {}
+};
 
 class PointsFromScalars : public testsupport::LibraryPartTest {
 protected:
@@ -161,6 +182,9 @@ TEST_F(PointsFromScalars, CoordinatesInACoordinateSystem) {
     EXPECT_EQ(parents[1] + parents[2], NULL_TAG);
     POINT_ask_csys_and_scalars(atOrigin, &asked, parents);
     EXPECT_EQ(asked + parents[0] + parents[1] + parents[2], NULL_TAG);
+    asked = parents[0] = parents[1] = parents[2] = csys;
+    POINT_ask_csys_and_exps(atOrigin, &asked, parents);
+    EXPECT_EQ(asked + parents[0] + parents[1] + parents[2], NULL_TAG);
     EXPECT_FALSE(PointIsThreeScalars(point));
     // The scalars-in-a-system definition takes a coordinate system a feature made.
     EXPECT_TRUE(SO_ask_parms(point)->CanReferenceTimelineParent());  // through the definition base
@@ -180,6 +204,13 @@ TEST_F(PointsFromScalars, CoordinatesInACoordinateSystem) {
     EXPECT_TRUE(SCALAR_is_scalar(y));
     EXPECT_EQ(CodeOf([&] { PointCreateAtCsysOrigin(part, kNow, x); }), POINT_ERR_NOT_A_POINT);
     EXPECT_EQ(CodeOf([&] { POINT_create_csys_3_scalars(part, kNow, scalars, point); }), POINT_ERR_NOT_A_POINT);
+    // An object that is no entity at all (an expression) is no coordinate system either.
+    const tag_t expression = SCALAR_ask_exp(x);
+    const std::size_t objects = OM_ask_object_count();
+    EXPECT_EQ(CodeOf([&] { PointCreateAtCsysOrigin(part, SO_update_dont_update, expression); }), POINT_ERR_NOT_A_POINT);
+    EXPECT_EQ(CodeOf([&] { POINT_create_csys_3_scalars(part, SO_update_dont_update, scalars, expression); }),
+              POINT_ERR_NOT_A_POINT);
+    EXPECT_EQ(OM_ask_object_count(), objects);
 }
 
 // A copy pasted with its parents reads the copies: the copied scalar moves the
@@ -253,6 +284,17 @@ TEST_F(PointsFromScalars, PointExpressionFollowsItsValue) {
     EXPECT_EQ(asked, nullptr);
     part = fixturePart;
     CONTEXT_set_work_part(part);
+
+    // A definition derived from the expression point's is an expression point's too.
+    ExpKq::ExpPoint* own = EXP_kq_create_point_exp(part, at);
+    const tag_t derived = POINT__create(
+        part, Derived<PointExpPointParms>::Register("Test::DerivedExpPointParms", 200, "Orvo::PointExpPointParms"));
+    static_cast<PointExpPointParms*>(SO_ask_parms(derived))->setExp(own);
+    SO_update_called_from_create(derived, kNow);
+    ExpectNear3(PositionOf(derived), 1, 2, 3, kTol);
+    EXPECT_TRUE(POINT_is_exp_point(derived));
+    PointGetExpPointParms(derived, &asked);
+    EXPECT_EQ(asked, own);
 }
 
 // Corners of the rectangle L = 4, H = 2 moved by D = 1 against Z, about the
@@ -296,6 +338,33 @@ TEST_F(PointsFromScalars, RectangleCorners) {
               }),
               POINT_ERR_NOT_A_POINT);
     EXPECT_EQ(OM_ask_object_count(), objects);
+    // Each parent of the wrong kind is refused before anything is made, also when
+    // nothing evaluates it.
+    const struct {
+        const char* what;
+        tag_t point, xform, distance, length, height;
+    } wrongKinds[] = {{"a centre that is no entity", length, identity, distance, length, height},
+                      {"a centre that is no point", distance, identity, distance, length, height},
+                      {"a transform that is none", centre, distance, distance, length, height},
+                      {"a length that is no expression", centre, identity, distance, distance, height},
+                      {"a height that is no expression", centre, identity, distance, length, distance}};
+    for (const auto& w : wrongKinds) {
+        SCOPED_TRACE(w.what);
+        EXPECT_EQ(CodeOf([&] {
+                      POINT_create_rect_corner(part, SO_update_dont_update, w.point, w.xform, w.distance, w.length,
+                                               w.height, 0);
+                  }),
+                  POINT_ERR_NOT_A_POINT);
+        EXPECT_EQ(OM_ask_object_count(), objects);
+    }
+
+    // The transform's axes are taken as unit vectors: an X axis stored at length 2
+    // (written raw, as a damaged file could hold it) still reaches L/2.
+    const tag_t stretched = XFORM_create_doubles(part, kNow, &origin, &x, &y, 1);
+    const Math::Vector3 doubleX{2, 0, 0};
+    XFORM__set_x_direction(stretched, &doubleX);
+    const tag_t onStretched = POINT_create_rect_corner(part, kNow, centre, stretched, distance, length, height, 1);
+    ExpectNear3(PositionOf(onStretched), 2, 1, 2, kTol);
 
     // A corner code outside 0 to 3 that reached the store (a damaged file) is an
     // internal error at evaluation, not a read past the corner table.
@@ -341,7 +410,9 @@ TEST_F(PointsFromScalars, TransformThroughTheExpressions) {
     notFinite.m[3] = testsupport::kNaN;
     MTX4_s overflowing = shift;  // the image of x is past the largest double
     overflowing.m[0] = 1e308;
-    for (const MTX4_s* m : std::array<const MTX4_s*, 4>{&flat, &notFinite, &overflowing, nullptr}) {
+    // A weight this small is refused although the image would still be finite.
+    const MTX4_s tiny{{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1e-20}};
+    for (const MTX4_s* m : std::array<const MTX4_s*, 5>{&flat, &notFinite, &overflowing, &tiny, nullptr}) {
         EXPECT_EQ(CodeOf([&] { PointThreeScalarTransformExpressions(point, m); }), POINT_ERR_INVALID_INPUT);
         EXPECT_EQ(formulaValues(exps), (std::vector<double>{11, 1.5, -6}));
     }
@@ -350,6 +421,20 @@ TEST_F(PointsFromScalars, TransformThroughTheExpressions) {
     PointThreeScalarTransformExpressions(point, &negative);
     EXPECT_EQ(formulaValues(exps), (std::vector<double>{-5.5, -0.75, 3}));
     PART_close(other);
+
+    // An edit the expression system refuses (a formula would divide by the new y)
+    // raises the system's code, and the move is taken back whole.
+    const tag_t guarded[3] = {ExpScalar("gx = 1"), ExpScalar("gy = 2"), ExpScalar("gz = 3")};
+    EXP_create_exp_tag(part, "gd = 1 / (gy - 7)");
+    const tag_t refused = POINT_create_three_scalars(part, kNow, guarded);
+    tag_t guardedExps[3];
+    POINT_ask_exp(refused, guardedExps);
+    const MTX4_s upByFive{{1, 0, 0, 0, 0, 1, 0, 5, 0, 0, 1, 0, 0, 0, 0, 1}};
+    EXPECT_EQ(CodeOf([&] { PointThreeScalarTransformExpressions(refused, &upByFive); }), DOCU_ERR_EXP_ARITHMETIC);
+    EXPECT_EQ(formulaValues(guardedExps), (std::vector<double>{1, 2, 3}));
+    double kept[3];
+    ASSERT_TRUE(POINT_ask_scalars(refused, kept));
+    EXPECT_EQ(std::vector<double>(kept, kept + 3), (std::vector<double>{1, 2, 3}));
 
     // Whichever scalar no expression drives, none is moved.
     for (int plain = 0; plain < 3; ++plain) {
@@ -365,6 +450,39 @@ TEST_F(PointsFromScalars, TransformThroughTheExpressions) {
             EXPECT_EQ(i == plain ? SCALAR_ask_double(mixed[i]) : EXP_ask_value_of_exp_tag(SCALAR_ask_exp(mixed[i])),
                       i + 1.0);
     }
+}
+
+// A definition derived from the three-scalars one: a three-scalars point to the
+// queries and the move, while the definition's own scalar query names scalars
+// for its exact class only.
+TEST_F(PointsFromScalars, DerivedThreeScalarsDefinition) {
+    const tag_t scalars[3] = {ExpScalar("dx = 1"), ExpScalar("dy = 2"), ExpScalar("dz = 3")};
+    const tag_t point = POINT__create(
+        part, Derived<POINT_three_scalars_parms>::Register("Test::DerivedThreeScalarsParms", 100,
+                                                           "Orvo::POINT_three_scalars_parms"));
+    auto* parms = static_cast<POINT_three_scalars_parms*>(SO_ask_parms(point));
+    parms->SetX(scalars[0]);
+    parms->SetY(scalars[1]);
+    parms->SetZ(scalars[2]);
+    SO_update_called_from_create(point, kNow);
+    ExpectNear3(PositionOf(point), 1, 2, 3, kTol);
+
+    tag_t asked[3] = {scalars[0], scalars[1], scalars[2]};
+    parms->ask_scalars(asked);
+    EXPECT_EQ(std::vector<tag_t>(asked, asked + 3), std::vector<tag_t>(3, NULL_TAG));
+    EXPECT_TRUE(PointIsThreeScalars(point));
+    double values[3] = {9, 9, 9};
+    EXPECT_TRUE(POINT_ask_scalars(point, values));
+    EXPECT_EQ(std::vector<double>(values, values + 3), (std::vector<double>{1, 2, 3}));
+    tag_t exps[3];
+    POINT_ask_exp(point, exps);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(exps[i], SCALAR_ask_exp(scalars[i])) << i;
+
+    // The move edits the three expressions; its scalar query names none to write.
+    const MTX4_s shift{{1, 0, 0, 10, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}};
+    PointThreeScalarTransformExpressions(point, &shift);
+    EXPECT_EQ(EXP_ask_value_of_exp_tag(exps[0]), 11);
+    EXPECT_EQ(EXP_ask_value_of_exp_tag(exps[1]), 2);
 }
 
 // A point given in the plane of a coordinate system, projected along the

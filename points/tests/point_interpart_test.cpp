@@ -16,6 +16,7 @@
 #include "curves/line_services.h"
 #include "docu/part.h"
 #include "docu/rm.h"
+#include "docu/so.h"
 #include "docu/update.h"
 #include "docutools/docutools.h"
 #include "docutools/solid.h"
@@ -142,6 +143,10 @@ TEST_F(InterpartPoints, UpdatePermissionOfAnInterpartPoint) {
     tag_t local = OnCurvePoint(inch.Tag(), line, 50, 1);
     SO_set_interpart(linked, true);
     EXPECT_TRUE(Parms(linked)->can_so_update(nullptr, nullptr));  // not logged: the default
+    // One that updates after modelling takes the base's answer as it stands.
+    SO_set_update_option(linked, SO_update_after_modeling);
+    EXPECT_TRUE(Parms(linked)->can_so_update(nullptr, nullptr));
+    SO_set_update_option(linked, SO_update_within_modeling);
 
     LINE_set_end_points(line, {0, 1, 0}, {2, 1, 0});
     UPDATE_log_entity_to_update(linked);

@@ -21,12 +21,14 @@
 #include "core/es_point.h"
 #include "docu/docunav.h"
 #include "docu/errors.h"
+#include "docu/exp.h"
 #include "docu/interpart_load.h"
 #include "docu/om_table.h"
 #include "docu/part.h"
 #include "docu/rm.h"
 #include "docu/so.h"
 #include "docu/update.h"
+#include "instances/occ.h"
 #include "numera/mtx.h"
 #include "numera/tol.h"
 #include "planar/sketch.h"
@@ -35,9 +37,12 @@
 #include "points/point.h"
 #include "points/point_from_points.h"
 #include "rulelink/im.h"
+#include "scalars/scalar.h"
 #include "rulelink/klink.h"
 #include "scriptor/naming.h"
 #include "show/show.h"
+#include "testsupport/annotation_followers.h"
+#include "testsupport/component_link.h"
 #include "testsupport/curves.h"
 #include "testsupport/entities.h"
 #include "testsupport/errors.h"
@@ -110,6 +115,36 @@ private:
     GivenStatusParms(int id, void* omData) : POINT_parms(id, omData) {}
 };
 
+// An analysis point that notes the display marker its point shows while the
+// update evaluates it, with and without parents moved by a delta.
+class MarkerNotingParms : public CAE_POINT_parms {
+public:
+    static inline int classId = 0;
+    static inline std::vector<int> seen;  // the markers noted, in evaluation order
+    SO_evaluate_status_t evaluate_point_parms(SO_update_mode_t mode, const Math::Point3& current,
+                                              Math::Point3* position) override {
+        seen.push_back(POINT_ask_display_marker(ask_point()));
+        return CAE_POINT_parms::evaluate_point_parms(mode, current, position);
+    }
+    SO_evaluate_status_t evaluate_point_delta(SO_update_mode_t mode, const Math::Point3& current,
+                                              Math::Point3* position) override {
+        seen.push_back(POINT_ask_display_marker(ask_point()));
+        return CAE_POINT_parms::evaluate_point_parms(mode, current, position);
+    }
+    static int Register() {
+        static const char* const names[] = {"TestMarkerPoints", "Test::MarkerPoints"};
+        static OM::ClassRegistrant registrant("Test::MarkerNotingParms", 0, nullptr, &classId, 100, OM::kClassSubObject,
+                                              0, nullptr, "Orvo::CAE_POINT_parms", "Test::MarkerPoints", 2, names, 1,
+                                              Docu::ClassAccess::Create<MarkerNotingParms>,
+                                              Docu::ClassAccess::Size<MarkerNotingParms>, nullptr, nullptr);
+        return classId;
+    }
+
+protected:
+    friend struct Docu::ClassAccess;
+    MarkerNotingParms(int id, void* omData) : CAE_POINT_parms(id, omData) {}
+};
+
 class Points : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -117,9 +152,9 @@ protected:
         POINT_init_module();
     }
     // A point that follows `source` through a locator, as the analysis application
-    // makes one.
-    tag_t Follower(tag_t source, SO_update_option_t option) {
-        tag_t point = POINT__create(part.Tag(), CAE_POINT_parmsClassId);
+    // makes one (of a class derived from the analysis point's when given).
+    tag_t Follower(tag_t source, SO_update_option_t option, int classId = CAE_POINT_parmsClassId) {
+        tag_t point = POINT__create(part.Tag(), classId);
         auto* parms = static_cast<CAE_POINT_parms*>(SO_ask_parms(point));
         POINT_locator* locator = POINT_locatorFactory::point_locator(source, parms);
         parms->SetLocator(locator->ask_tag());
@@ -345,11 +380,98 @@ TEST_F(Points, LocatorAnswersItsPointAndTakesOnlyIndexZero) {
     tag_t none = NULL_TAG;
     locator->set_parents(0, &none);
     EXPECT_EQ(locator->GetPoint(), a);
+    locator->set_parents(0, nullptr);
+    EXPECT_EQ(locator->GetPoint(), a);
     locator->set_parents(0, &b);
     EXPECT_EQ(locator->GetPoint(), b);
     EXPECT_EQ(SO_evaluate(point), SO_update_changed);
     ExpectNear3(PositionOf(point).data(), 4, 5, 6, 0);
     EXPECT_EQ(static_cast<CAE_POINT_parms*>(SO_ask_parms(point))->ask_constr_method(), 9);
+}
+
+// An analysis point whose locator's point is an occurrence of a point in a part
+// that is not loaded keeps its place, and its update succeeds (the first one writes
+// that place again); the locator takes its parents for not loaded.
+TEST_F(Points, AnalysisPointOfAnUnloadedPrototypeKeepsItsPlace) {
+    testsupport::LinkedAssembly linked("cae_point_stub");
+    const tag_t in = linked.assembly.Tag();
+    const tag_t source = Plain(linked.component.Tag(), 4, 5, 6);
+    const tag_t occurrence = OCC_establish_occurrence(testsupport::PartOccurrenceOf(in, linked.instance), source);
+    ASSERT_TRUE(OCC_is_occurrence(occurrence));
+    const tag_t made = POINT__create(in, CAE_POINT_parmsClassId);
+    auto* madeParms = static_cast<CAE_POINT_parms*>(SO_ask_parms(made));
+    madeParms->SetLocator(POINT_locatorFactory::point_locator(occurrence, madeParms)->ask_tag());
+    SO_update_called_from_create(made, SO_update_within_modeling);
+    ExpectNear3(PositionOf(made).data(), -5 + 10, 4 + 20, 6 + 30, 1e-9);
+    // A place of its own, so that keeping it differs from following the locator.
+    POINT__set_coordinates(made, {1, 2, 3});
+    // A locator that names the component's point itself, no occurrence.
+    const tag_t direct = POINT__create(in, CAE_POINT_parmsClassId);
+    auto* directParms = static_cast<CAE_POINT_parms*>(SO_ask_parms(direct));
+    directParms->SetLocator(POINT_locatorFactory::point_locator(source, directParms)->ask_tag());
+
+    const tag_t reopened = linked.SaveCloseAndOpenTheAssemblyAlone();
+    tag_t point = NULL_TAG, state = NULL_TAG;
+    RM_cycle_entities_by_type(reopened, 2, &state);
+    while (tag_t t = RM_next_entity_of_type(reopened, 2, &state)) {
+        if (!SO_is_so(t)) continue;
+        auto* locator = OM::TagToPointer<POINT_locator>(static_cast<CAE_POINT_parms*>(SO_ask_parms(t))->GetLocator());
+        if (OCC_is_occurrence(locator->GetPoint())) {
+            point = t;
+            EXPECT_FALSE(locator->are_parents_loaded());
+        } else {
+            // Only an occurrence's prototype counts: the unloaded point named
+            // directly leaves the parents loaded to the locator.
+            EXPECT_TRUE(OM_is_stub(TAG_ask_pointer_of_tag(locator->GetPoint())));
+            EXPECT_TRUE(locator->are_parents_loaded());
+        }
+    }
+    ASSERT_NE(point, NULL_TAG);
+    auto* parms = static_cast<CAE_POINT_parms*>(SO_ask_parms(point));
+    EXPECT_EQ(parms->update_so(SO_update_mode_initial), SO_update_changed);
+    ExpectNear3(PositionOf(point).data(), 1, 2, 3, 0);
+    EXPECT_EQ(parms->update_so(SO_update_mode_normal), SO_update_unchanged);
+    ExpectNear3(PositionOf(point).data(), 1, 2, 3, 0);
+    CONTEXT_set_work_part(part.Tag());
+    CONTEXT_set_root_part_quiet(part.Tag());
+}
+
+// A point that an annotation follows, through its associativity object or as an
+// associative annotation point, is never passed by; another point still is.
+TEST_F(Points, APointAnAnnotationFollowsIsNeverPassedBy) {
+    const tag_t source = Plain(part.Tag(), 0, 0, 0);
+    const tag_t followed = Follower(source, SO_update_within_modeling);
+    const tag_t pointed = Follower(source, SO_update_within_modeling);
+    const tag_t other = Follower(source, SO_update_within_modeling);
+    EXPECT_TRUE(SO_ask_parms(followed)->ask_prune_update(0));
+    // Another point that follows it is no annotation.
+    Follower(other, SO_update_within_modeling);
+    EXPECT_TRUE(SO_ask_parms(other)->ask_prune_update(0));
+    testsupport::AnnotationAssociativity::Create(part.Tag(), followed);
+    testsupport::AssociativeAnnotationPoint::Create(part.Tag(), pointed);
+    for (int reason : {0, 2}) {
+        SCOPED_TRACE(reason);
+        EXPECT_FALSE(SO_ask_parms(followed)->ask_prune_update(reason));
+        EXPECT_FALSE(SO_ask_parms(pointed)->ask_prune_update(reason));
+        EXPECT_TRUE(SO_ask_parms(other)->ask_prune_update(reason));
+    }
+}
+
+// While parents moved by a delta are being followed, a point shows the plain
+// marker whatever its definition holds.
+TEST_F(Points, APointFollowingADeltaShowsThePlainMarker) {
+    const tag_t source = Plain(part.Tag(), 1, 1, 1);
+    const tag_t point = Follower(source, SO_update_within_modeling, MarkerNotingParms::Register());
+    POINT_set_display_marker(point, 7);
+    MarkerNotingParms::seen.clear();
+    for (int delta : {2, 4, 0}) {
+        POINT_set_coordinates(source, {delta + 2.0, 1, 1});
+        if (delta) UPDATE_log_entity_int_app_data(LocatorOf(point), delta, 1);
+        UPDATE_log_entity_to_update(point);
+        EXPECT_EQ(UPDATE_do_update(), 0);
+    }
+    EXPECT_EQ(MarkerNotingParms::seen, (std::vector<int>{1, 1, 7}));
+    EXPECT_EQ(POINT_ask_display_marker(point), 7);
 }
 
 TEST_F(Points, DisplayMarkersGoThroughTheDefinition) {
@@ -361,6 +483,12 @@ TEST_F(Points, DisplayMarkersGoThroughTheDefinition) {
     EXPECT_EQ(POINT_ask_display_marker(point), 7);
     POINT_set_display_marker(point, 115);  // out of range: ignored
     EXPECT_EQ(POINT_ask_display_marker(point), 7);
+    // A stored marker out of range (as a damaged file could hold) shows as 1.
+    for (int stored : {0, 115}) {
+        OM_set_int(SO_ask_parms(point), POINT_parms::point_display_markerAttId, stored);
+        EXPECT_EQ(POINT_ask_display_marker(point), 1) << stored;
+    }
+    POINT_set_display_marker(point, 7);
     // An occurrence shows its prototype's marker.
     const tag_t assembly = testsupport::NewPart("point_markers_assembly");
     const tag_t occurrence = testsupport::OccurrenceIn(assembly, part.Tag(), point, 5.0);
@@ -369,6 +497,15 @@ TEST_F(Points, DisplayMarkersGoThroughTheDefinition) {
     CONTEXT_set_work_part(part.Tag());
     RaisedText(POINT_ERR_NO_MARKER, [&] { POINT_set_display_marker(plain, 3); });
     RaisedText(POINT_ERR_NO_MARKER, [&] { POINT_ask_display_marker(LocatorOf(point)); });
+    // Nor can an object that is no entity, or a smart object that is no point.
+    const tag_t scalar = SCALAR_create_exp(part.Tag(), SO_update_within_modeling,
+                                           EXP_create_exp_tag(part.Tag(), "marked = 1"), 0);
+    ASSERT_TRUE(SO_is_so(scalar));
+    for (const tag_t other : {LocatorOf(point), scalar}) {
+        SCOPED_TRACE(other);
+        RaisedText(POINT_ERR_NO_MARKER, [&] { POINT_set_display_marker(other, 3); });
+        RaisedText(POINT_ERR_NO_MARKER, [&] { POINT_ask_display_marker(other); });
+    }
 
     // A definition with its own marker answers through the virtual operation.
     tag_t marked = POINT__create(part.Tag(), POINT_disp_marker_parmsClassId);

@@ -50,7 +50,8 @@ void POINT_ask_csys_and_scalars(tag_t point, tag_t* csys, tag_t scalars[3]);
 void POINT_ask_csys_and_exps(tag_t point, tag_t* csys, tag_t expressions[3]);
 // The point expression of an expression point; null for any other point.
 void PointGetExpPointParms(tag_t point, Orvo::ExpKq::ExpPoint** expression);
-// True for a smart point whose definition is exactly an expression point's.
+// True for a smart point whose definition is an expression point's (the class or a
+// subclass).
 bool POINT_is_exp_point(tag_t point);
 
 // Moves a three-scalars point whose three scalars all follow expressions: the
