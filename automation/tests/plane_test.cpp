@@ -590,8 +590,9 @@ TEST_F(PlaneClass, TheValueExpression) {
     ASSERT_EQ(XJA_PLANE_set_expression(fixed, "4"), 0);
     XJA_PLANE_get_expression(fixed, &exp);
     EXPECT_EQ(exp, NULL_TAG);
-    if (const auto* parms = dynamic_cast<const Orvo::PLANE_CONSTR_parms*>(SO_ask_parms(fixed)))
+    if (const auto* parms = dynamic_cast<const Orvo::PLANE_CONSTR_parms*>(SO_ask_parms(fixed))) {
         EXPECT_EQ(parms->ask_exp(), NULL_TAG);
+    }
     // A plane whose method no longer follows its constraints answers no
     // expression, though its definition keeps one.
     const tag_t wasDistance = AtDistance(2);

@@ -644,7 +644,9 @@ TEST_F(Csystems, SaveAndLoadKeepClassesDefinitionsAndLabels) {
         const int classId = TAG_ask_pointer_of_tag(t)->GetClassId();
         if (classId == CSYSTEM_SPHClassId) sphere = t;
         if (classId == CSYSTEM_CYLClassId) cylinder = t;
-        if (RM_ask_entity_subtype(t) == 7) EXPECT_EQ(classId, CSYSTEMClassId);  // any other subtype: Cartesian
+        if (RM_ask_entity_subtype(t) == 7) {
+            EXPECT_EQ(classId, CSYSTEMClassId);  // any other subtype: Cartesian
+        }
     }
     ASSERT_NE(sphere, NULL_TAG);
     ASSERT_NE(cylinder, NULL_TAG);

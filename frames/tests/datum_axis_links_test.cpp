@@ -260,7 +260,9 @@ TEST_F(DatumAxisLinks, AResolvedSourceNamesTheLinkFeature) {
         parms->OnReferenceResolved(parms, att,
                                    Change{c.type, c.objectGiven ? TAG_ask_pointer_of_tag(c.source) : nullptr}, &result);
         PART_set_partially_loaded(part.Tag(), false);
-        if (record != NULL_TAG) EXPECT_EQ(OM::UserObjectName::Get(TAG_ask_pointer_of_tag(record)) == "named", c.named);
+        if (record != NULL_TAG) {
+            EXPECT_EQ(OM::UserObjectName::Get(TAG_ask_pointer_of_tag(record)) == "named", c.named);
+        }
     }
 }
 

@@ -260,7 +260,9 @@ TEST_F(DatumReferenceCache, ShortDatumPlaneElementsFailTheirAssertionsWhenChecki
         }
         testsupport::CheckingLevel level(0);
         EXPECT_EQ(testsupport::CodeOf([&] { plane->Resolve(file); }), c.uncheckedCode) << c.what;
-        if (c.uncheckedCode == 0) EXPECT_EQ(plane->Resolve(file), nullptr) << c.what;
+        if (c.uncheckedCode == 0) {
+            EXPECT_EQ(plane->Resolve(file), nullptr) << c.what;
+        }
     }
     // A whole element asserts nothing (its checksums find no plane here), and a
     // datum axis's element short of them asserts nothing either.

@@ -133,7 +133,9 @@ TEST_F(DirectionsOnFaces, CreatorsRefuseAnUnknownOptionOrSection) {
             const std::size_t objects = OM_ask_object_count();
             const std::string text = testsupport::RaisedText(c.code, [&] { create(c.option, c.sdir); });
             EXPECT_NE(text.find(c.text), std::string::npos) << text;
-            if (c.sdir == point) EXPECT_NE(text.find("Section"), std::string::npos) << text;
+            if (c.sdir == point) {
+                EXPECT_NE(text.find("Section"), std::string::npos) << text;
+            }
             EXPECT_EQ(OM_ask_object_count(), objects);
         }
         tag_t sdir = 1;

@@ -447,8 +447,11 @@ TEST_F(Planes, SlantedSymbolBoxesOnEverySideAndTheNearestEdge) {
     const std::vector<double>& v = context.primitives.at(0).vertices;
     const int order[9] = {7, -1, 0, 1, 2, 3, 4, 5, 6};
     for (int i = 0; i < 9; ++i)
-        if (order[i] >= 0)
-            for (int d = 0; d < 3; ++d) EXPECT_EQ(v.at(3 * i + d), symbol[order[i]][d]) << i << " " << d;
+        if (order[i] >= 0) {
+            for (int d = 0; d < 3; ++d) {
+                EXPECT_EQ(v.at(3 * i + d), symbol[order[i]][d]) << i << " " << d;
+            }
+        }
 
     MTX4_s shift;
     MTX4_identity(&shift);

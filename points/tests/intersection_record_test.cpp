@@ -383,7 +383,9 @@ TEST_F(IntersectionRecord, EarlierChoiceIsCarriedOverToNewSolutions) {
         MultiIntPointData* now = Record(line, c.object, 1, false);
         Diagnostic::ClearDiagnostics();
         EXPECT_EQ(now->ResolveMultiplicity(earlier, line), 0);
-        if (now->GetNumIntersections() > 0) EXPECT_EQ(now->GetIntPointIndexOnInputCurve(), c.index);
+        if (now->GetNumIntersections() > 0) {
+            EXPECT_EQ(now->GetIntPointIndexOnInputCurve(), c.index);
+        }
         double at[3];
         now->GetIntPointCoordinates(at);
         EXPECT_NEAR(at[0], c.x, 1e-9);
@@ -392,8 +394,9 @@ TEST_F(IntersectionRecord, EarlierChoiceIsCarriedOverToNewSolutions) {
             EXPECT_EQ(Diagnostic::LoggedDiagnostics()[0].message, c.message);
             EXPECT_EQ(Diagnostic::LoggedDiagnostics()[0].owner, INTERSECTION_OWNER_UPDATE);
         }
-        if (c.object == threeAgain)  // kept by rank: the rank along the object too
+        if (c.object == threeAgain) {  // kept by rank: the rank along the object too
             EXPECT_EQ(now->GetIntPointIndexOnIntersectingObject(), earlier->GetIntPointIndexOnIntersectingObject());
+        }
         OM_delete_object(now);
         OM_delete_object(earlier);
     }
