@@ -441,26 +441,26 @@ TEST_F(InterpartLinks, BrokenNamesFromCachedSources) {
     }
 
     // A store that holds a feature name, a source part and source feature names keeps
-    // them, and the further sources' names are added to the names it holds.
-    IP_initialise_broken_name_store(&store);
-    store.feature_name = SM_string_copy("KEPT");
-    store.source_part_name = SM_string_copy("/kept.prt");
-    store.source_feature_names = SM_string_copy("S0");
-    EXPECT_EQ(Take(IP_ask_ip_broken_name(two, &store)), "E(5) in " + Shown("A") + " from S1 and S2");
-    EXPECT_STREQ(store.feature_name, "KEPT");
-    EXPECT_STREQ(store.source_part_name, "/kept.prt");
-    EXPECT_STREQ(store.source_feature_names, "S0, S2");
-    IP_free_broken_name_store(&store);
-    // Empty names in the store count as none.
-    IP_initialise_broken_name_store(&store);
-    store.feature_name = SM_string_copy("");
-    store.source_part_name = SM_string_copy("");
-    store.source_feature_names = SM_string_copy("");
-    EXPECT_EQ(Take(IP_ask_ip_broken_name(two, &store)), "E(5) in " + Shown("A") + " from S1 and S2");
-    EXPECT_STREQ(store.feature_name, "E(5)");
-    EXPECT_STREQ(store.source_part_name, "p");
-    EXPECT_STREQ(store.source_feature_names, "S1, S2");
-    IP_free_broken_name_store(&store);
+    // them, and the further sources' names are added to the names it holds; empty
+    // names in the store count as none.
+    const struct {
+        const char* held[3];  // feature name, source part, source feature names
+        const char* after[3];
+    } stores[] = {
+        {{"KEPT", "/kept.prt", "S0"}, {"KEPT", "/kept.prt", "S0, S2"}},
+        {{"", "", ""}, {"E(5)", "p", "S1, S2"}},
+    };
+    for (const auto& c : stores) {
+        IP_initialise_broken_name_store(&store);
+        store.feature_name = SM_string_copy(c.held[0]);
+        store.source_part_name = SM_string_copy(c.held[1]);
+        store.source_feature_names = SM_string_copy(c.held[2]);
+        EXPECT_EQ(Take(IP_ask_ip_broken_name(two, &store)), "E(5) in " + Shown("A") + " from S1 and S2");
+        EXPECT_STREQ(store.feature_name, c.after[0]);
+        EXPECT_STREQ(store.source_part_name, c.after[1]);
+        EXPECT_STREQ(store.source_feature_names, c.after[2]);
+        IP_free_broken_name_store(&store);
+    }
 
     // Cached data without sources name the feature alone.
     const tag_t none = Feature(LINKED_FEATURE_extract, "E(8)", {1}, NULL_TAG, kBroken);

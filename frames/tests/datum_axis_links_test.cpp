@@ -37,6 +37,7 @@
 #include "xforms/assy_context.h"
 #include "xforms/xform.h"
 #include "xforms/xform_extract.h"
+#include "numera/vector.h"
 
 using namespace Orvo;
 using Orvo::Math::Point3;
@@ -63,8 +64,8 @@ protected:
     static void Ends(tag_t daxis, double s[3], double e[3]) { DAXIS_ask_end_points(daxis, s, e); }
     static double Length(tag_t daxis) {
         double s[3], e[3];
-        Ends(daxis, s, e);
-        return std::sqrt((e[0] - s[0]) * (e[0] - s[0]) + (e[1] - s[1]) * (e[1] - s[1]) + (e[2] - s[2]) * (e[2] - s[2]));
+        DAXIS_ask_end_points(daxis, s, e);
+        return Orvo::Math::Distance(s, e);
     }
 
     testsupport::ScratchPart part{"datum_axis_links.prt"};

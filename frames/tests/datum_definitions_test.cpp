@@ -41,6 +41,7 @@
 #include "xforms/assy_context.h"
 #include "xforms/xform.h"
 #include "xforms/xform_extract.h"
+#include "numera/vector.h"
 
 using namespace Orvo;
 using Orvo::Math::Point3;
@@ -87,7 +88,7 @@ protected:
     static double Length(tag_t daxis) {
         double s[3], e[3];
         DAXIS_ask_end_points(daxis, s, e);
-        return std::sqrt((e[0] - s[0]) * (e[0] - s[0]) + (e[1] - s[1]) * (e[1] - s[1]) + (e[2] - s[2]) * (e[2] - s[2]));
+        return Orvo::Math::Distance(s, e);
     }
 
     testsupport::ScratchPart part{"datum_definitions.prt"};
