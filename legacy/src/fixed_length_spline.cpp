@@ -245,6 +245,14 @@ tag_t SolveSlack(SlackSolve& s, double tolerance) {
         e *= kRefinementShrink;
         s.Residual(x);
     }
+    // A root the refinements could not bring within twice the tolerance is no
+    // answer: where the length jumps (a fit through points bunched at one end
+    // swings wide once they leave their line), the search closes in on the jump
+    // and the spline there would be made with a length far from the target.
+    if (!(std::fabs(s.Residual(x)) <= 2.0 * tolerance)) {
+        RDEBUG_REFUSAL("SolveSlack", "the length stays %g off the target %g", s.lastResidual, s.target);
+        return NULL_TAG;
+    }
     const std::vector<Vector3> points = s.Displaced(x);
     if (s.method == kThroughPoints) {
         const int request[3] = {s.degree, 0, count};

@@ -47,6 +47,31 @@ TEST_F(FixedLengthSpline, TheRootIsRefinedUntilTheLengthMeetsTheTarget) {
         }
 }
 
+// A first span hundreds of times shorter than the next: through points, the fit
+// through the slot points swings wide as soon as they leave their line, so the
+// length jumps past the target and no displacement meets it; the update fails
+// rather than make a spline of another length. By poles the length follows the
+// displacement smoothly and is met within twice the tolerance.
+TEST_F(FixedLengthSpline, ALengthNoDisplacementMeetsFailsTheUpdate) {
+    for (double first : {0.5, 0.2})
+        for (double slack : {4.0, 9.0, 30.0}) {
+            SCOPED_TRACE(testing::Message() << "first span " << first << ", slack " << slack);
+            Route r = Along({0, first, 100});
+            BCURVE_fixed_length_data_s d = Record(r, 0, 3);
+            d.slack_method = 1;
+            d.slack_value = Scalar(slack);
+            EXPECT_EQ(testsupport::CodeOf([&] { BCURVE_create_fixed_length(SO_update_within_modeling, &d); }),
+                      LEGACY_ERR_FIXED_LENGTH_FAILED);
+        }
+    Route r = Along({0, 0.05, 100});
+    BCURVE_fixed_length_data_s d = Record(r, 1, 3);
+    d.slack_method = 1;
+    d.slack_value = Scalar(30);
+    const tag_t spline = BCURVE_create_fixed_length(SO_update_within_modeling, &d);
+    ASSERT_NE(spline, NULL_TAG);
+    EXPECT_NEAR(CurveLength(spline), 130, 2 * Tolerance());
+}
+
 // Three route points bent sharply at the middle give five points with slots. A
 // stored quartic searches down to a cubic that meets the slack; a stored degree
 // above four is kept as it is (the points are too few for a search), the spline
