@@ -7,6 +7,8 @@
 // the start of the root solve is too long, and the refined poles.
 #include "fixed_length_spline_fixture.h"
 
+#include <utility>
+
 #include "calculus/bspline.h"
 #include "calculus/curve_handle.h"
 #include "calculus/evaluator.h"
@@ -51,7 +53,9 @@ TEST_F(FixedLengthSpline, TheRootIsRefinedUntilTheLengthMeetsTheTarget) {
 // through the slot points swings wide as soon as they leave their line, so the
 // length jumps past the target and no displacement meets it; the update fails
 // rather than make a spline of another length. By poles the length follows the
-// displacement smoothly and is met within twice the tolerance.
+// displacement smoothly and is met within twice the tolerance; with a first span
+// of 0.02 the first refinement still leaves it three tolerances off, and the
+// second, within a hundredth of the first's bracket, meets it.
 TEST_F(FixedLengthSpline, ALengthNoDisplacementMeetsFailsTheUpdate) {
     for (double first : {0.5, 0.2})
         for (double slack : {4.0, 9.0, 30.0}) {
@@ -63,13 +67,18 @@ TEST_F(FixedLengthSpline, ALengthNoDisplacementMeetsFailsTheUpdate) {
             EXPECT_EQ(testsupport::CodeOf([&] { BCURVE_create_fixed_length(SO_update_within_modeling, &d); }),
                       LEGACY_ERR_FIXED_LENGTH_FAILED);
         }
-    Route r = Along({0, 0.05, 100});
-    BCURVE_fixed_length_data_s d = Record(r, 1, 3);
-    d.slack_method = 1;
-    d.slack_value = Scalar(30);
-    const tag_t spline = BCURVE_create_fixed_length(SO_update_within_modeling, &d);
-    ASSERT_NE(spline, NULL_TAG);
-    EXPECT_NEAR(CurveLength(spline), 130, 2 * Tolerance());
+    // (the second refinement's tolerance is a hundredth of the first's: the length
+    // comes within a tenth of the routing tolerance)
+    for (const auto [first, within] : {std::pair{0.05, 2.0}, std::pair{0.02, 0.1}}) {
+        SCOPED_TRACE(testing::Message() << "by poles, first span " << first);
+        Route r = Along({0, first, 100});
+        BCURVE_fixed_length_data_s d = Record(r, 1, 3);
+        d.slack_method = 1;
+        d.slack_value = Scalar(30);
+        const tag_t spline = BCURVE_create_fixed_length(SO_update_within_modeling, &d);
+        ASSERT_NE(spline, NULL_TAG);
+        EXPECT_NEAR(CurveLength(spline), 130, within * Tolerance());
+    }
 }
 
 // Three route points bent sharply at the middle give five points with slots. A
