@@ -105,9 +105,13 @@ void RequireCurveOption(int dirOption) {
         ERROR_raise(__FILE__, __LINE__, kInvalidCode, "Option %d is not a valid DIRR_on_curve option", dirOption);
 }
 
+void RequireParent(tag_t parent) {
+    if (parent == NULL_TAG) ERROR_raise(__FILE__, __LINE__, kMissingCode, "Direction parms are missing");
+}
+
 void RequireAtPointParents(tag_t point, tag_t curve) {
-    if (point == NULL_TAG || curve == NULL_TAG)
-        ERROR_raise(__FILE__, __LINE__, kMissingCode, "Direction parms are missing");
+    RequireParent(point);
+    RequireParent(curve);
 }
 
 DIRR_on_curve_parms* OnCurveOrRaise(tag_t dirr) {
@@ -194,7 +198,7 @@ void DirectionOnParentCurveAtPointParms::InitCreate(tag_t direction, tag_t part,
 tag_t DirectionOnParentCurveAtPointParms::CreateDirection(tag_t part, SO_update_option_t option, tag_t point,
                                                           tag_t curve, int dirOption, bool flip) {
     // The curve may be left to the point's attachment.
-    if (point == NULL_TAG) ERROR_raise(__FILE__, __LINE__, kMissingCode, "Direction parms are missing");
+    RequireParent(point);
     RequireCurveOption(dirOption);
     return Core::RunUndoable([&] {
         const tag_t dirr = DIRR__create(part, -1);

@@ -194,7 +194,6 @@ struct SlackSolve {
     std::vector<double> weights;  // one per movable point
     Vector3 direction;
     double target;
-    double lastResidual = 0.0;
 
     std::vector<Vector3> Displaced(double x) const {
         std::vector<Vector3> points = start;
@@ -204,12 +203,11 @@ struct SlackSolve {
     }
     // Length of the spline over the displaced points less the target; a spline
     // that cannot be built gives NaN, which stops the root search.
-    double Residual(double x) {
+    double Residual(double x) const {
         const Curve curve = Build(method, Displaced(x), degree);
-        lastResidual = curve ? Length(curve.get()) - target : std::nan("");
-        return lastResidual;
+        return curve ? Length(curve.get()) - target : std::nan("");
     }
-    static double Call(double x, void* self) { return static_cast<SlackSolve*>(self)->Residual(x); }
+    static double Call(double x, void* self) { return static_cast<const SlackSolve*>(self)->Residual(x); }
 };
 
 // Solves for the displacement that meets the target and makes the entity;
@@ -235,22 +233,22 @@ tag_t SolveSlack(SlackSolve& s, double tolerance) {
         RDEBUG_REFUSAL("SolveSlack", "no displacement meets the target length %g", s.target);
         return NULL_TAG;
     }
-    s.Residual(x);
+    double residual = s.Residual(x);
     double e = tolerance;
-    for (int k = 0; k < kRootRefinements && std::fabs(s.lastResidual) > 2.0 * tolerance; ++k) {
+    for (int k = 0; k < kRootRefinements && std::fabs(residual) > 2.0 * tolerance; ++k) {
         double refined = x;
         if (SOLVE_function_root(&SlackSolve::Call, &s, x - 2.0 * e, x + 2.0 * e, e * kRefinementShrink, &refined) != 0)
             break;
         x = refined;
         e *= kRefinementShrink;
-        s.Residual(x);
+        residual = s.Residual(x);
     }
     // A root the refinements could not bring within twice the tolerance is no
     // answer: where the length jumps (a fit through points bunched at one end
     // swings wide once they leave their line), the search closes in on the jump
     // and the spline there would be made with a length far from the target.
-    if (!(std::fabs(s.Residual(x)) <= 2.0 * tolerance)) {
-        RDEBUG_REFUSAL("SolveSlack", "the length stays %g off the target %g", s.lastResidual, s.target);
+    if (!(std::fabs(residual) <= 2.0 * tolerance)) {
+        RDEBUG_REFUSAL("SolveSlack", "the length stays %g off the target %g", residual, s.target);
         return NULL_TAG;
     }
     const std::vector<Vector3> points = s.Displaced(x);

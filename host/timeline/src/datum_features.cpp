@@ -2,11 +2,14 @@
 // datum coordinate system feature of its components.
 #include "timeline/datum_features.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "bedrock/memory.h"
 #include "timeline/face_features.h"
 #include "timeline/frec.h"
+#include "frec_outputs.h"
 
 namespace OM = Orvo::OM;
 
@@ -19,12 +22,9 @@ bool IsOfType(tag_t record, const char* type) { return std::strcmp(FREC_ask_type
 void FREC_add_output(tag_t record, tag_t entity) {
     OM::Object* r = TAG_ask_pointer_of_tag(record);
     if (!r || !OM::IsSubClass(r->GetClassId(), FEATURE_RECORDClassId) || !TAG_ask_pointer_of_tag(entity)) return;
-    const int n = OM_ask_array_length(r, Orvo::FEATURE_RECORD::outputsAttId);
-    for (int i = 0; i < n; ++i) {
-        tag_t output = NULL_TAG;
-        OM_ask_tags(r, Orvo::FEATURE_RECORD::outputsAttId, i, 1, &output);
-        if (output == entity) return;
-    }
+    const std::vector<tag_t> outputs = Orvo::Timeline::OutputsOf(r);
+    if (std::find(outputs.begin(), outputs.end(), entity) != outputs.end()) return;
+    const int n = static_cast<int>(outputs.size());
     OM_set_array_length(r, Orvo::FEATURE_RECORD::outputsAttId, n + 1);
     OM_set_tags(r, Orvo::FEATURE_RECORD::outputsAttId, n, 1, &entity);
 }

@@ -13,6 +13,7 @@
 #include "docu/rm.h"
 #include "timeline/face_features.h"
 #include "timeline/frec.h"
+#include "frec_outputs.h"
 
 using Orvo::LINKED_FEATURE_PARMS;
 using Orvo::Docu::AttributeEntry;
@@ -247,10 +248,8 @@ tag_t COPY_BODY_ask_defining_body(tag_t record) {
 tag_t FREC_ask_body_eid_p(tag_t record) {
     if (const LINKED_FEATURE_PARMS* p = LINKED_FEATURE_ask_parms(record)) return p->m_body;
     const Orvo::FEATURE_RECORD* r = Live<Orvo::FEATURE_RECORD>(record, FEATURE_RECORDClassId);
-    if (!r || OM_ask_array_length(r, Orvo::FEATURE_RECORD::outputsAttId) == 0) return NULL_TAG;
-    tag_t first = NULL_TAG;
-    OM_ask_tags(r, Orvo::FEATURE_RECORD::outputsAttId, 0, 1, &first);
-    return TAG_ask_pointer_of_tag(first) ? first : NULL_TAG;
+    const std::vector<tag_t> outputs = r ? Orvo::Timeline::OutputsOf(r) : std::vector<tag_t>{};
+    return !outputs.empty() && TAG_ask_pointer_of_tag(outputs.front()) ? outputs.front() : NULL_TAG;
 }
 int Ripl_ask_feature_type(tag_t record) {
     constexpr int kDatumAxisType = 196, kDatumPlaneType = 197;
@@ -267,15 +266,9 @@ int Ripl_ask_feature_type(tag_t record) {
 int EXTRACT_string_ask_curves(tag_t record, tag_t** curves) {
     // A string extract makes curves, not a body: its curves are the outputs of its record.
     std::vector<tag_t> made;
-    if (IsKind(record, {LINKED_FEATURE_extract_string})) {
-        const OM::Object* r = TAG_ask_pointer_of_tag(record);
-        const int n = OM_ask_array_length(r, Orvo::FEATURE_RECORD::outputsAttId);
-        for (int i = 0; i < n; ++i) {
-            tag_t output = NULL_TAG;
-            OM_ask_tags(r, Orvo::FEATURE_RECORD::outputsAttId, i, 1, &output);
+    if (IsKind(record, {LINKED_FEATURE_extract_string}))
+        for (tag_t output : Orvo::Timeline::OutputsOf(TAG_ask_pointer_of_tag(record)))
             if (TAG_ask_pointer_of_tag(output)) made.push_back(output);
-        }
-    }
     *curves = static_cast<tag_t*>(SM_alloc(sizeof(tag_t) * std::max<std::size_t>(made.size(), 1)));
     std::copy(made.begin(), made.end(), *curves);
     return static_cast<int>(made.size());

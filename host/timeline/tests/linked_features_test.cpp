@@ -13,6 +13,7 @@
 #include "testsupport/part.h"
 #include "timeline/datum_features.h"
 #include "timeline/frec.h"
+#include "timeline/refs.h"
 
 namespace {
 
@@ -127,6 +128,18 @@ TEST(LinkedFeatures, TheBodyOfAFeature) {
     EXPECT_EQ(FREC_ask_body_eid_p(linked), NULL_TAG);  // it links no body yet
     EXPECT_EQ(FREC_ask_body_eid_p(made), NULL_TAG);    // no feature
     EXPECT_EQ(FREC_ask_body_eid_p(NULL_TAG), NULL_TAG);
+    // Outputs are live entities added to records: anything else adds nothing.
+    const tag_t gone = Thing::Create(part.Tag());
+    OM_delete_object_of_tag(gone);
+    const tag_t empty = FREC_create(part.Tag(), 3);
+    FREC_add_output(empty, gone);
+    EXPECT_EQ(FREC_ask_body_eid_p(empty), NULL_TAG);
+    FREC_add_output(empty, made);
+    EXPECT_EQ(FREC_ask_body_eid_p(empty), made);  // the deleted entity was not listed before it
+    FREC_add_output(NULL_TAG, made);              // no record: nothing, no failure
+    const tag_t notRecord = Thing::Create(part.Tag());
+    FREC_add_output(notRecord, made);
+    EXPECT_EQ(FREC_ask_body_eid_p(notRecord), NULL_TAG);
 }
 
 }  // namespace
