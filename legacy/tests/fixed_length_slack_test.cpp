@@ -69,7 +69,7 @@ TEST_F(FixedLengthSpline, ALengthNoDisplacementMeetsFailsTheUpdate) {
         }
     // (the second refinement's tolerance is a hundredth of the first's: the length
     // comes within a tenth of the routing tolerance)
-    for (const auto [first, within] : {std::pair{0.05, 2.0}, std::pair{0.02, 0.1}}) {
+    for (const auto& [first, within] : {std::pair{0.05, 2.0}, std::pair{0.02, 0.1}}) {
         SCOPED_TRACE(testing::Message() << "by poles, first span " << first);
         Route r = Along({0, first, 100});
         BCURVE_fixed_length_data_s d = Record(r, 1, 3);

@@ -83,12 +83,12 @@ TEST_F(LsqTest, DriverSolves) {
         double tol;
         bool nanEnergy;
     } cases[] = {
-        {"unconstrained, two equal terms", 1.0, 3, 0, true, 1e-12},
-        {"unconstrained, two equal terms, scaled", 1e11, 3, 0, true, 1e-12},
-        {"one right-hand side: only that one is negated (no write past it)", 1.0, 1, 0, false, 1e-12},
-        {"square constraints decide", 1.0, 3, 3, false, 1e-12},
+        {"unconstrained, two equal terms", 1.0, 3, 0, true, 1e-12, false},
+        {"unconstrained, two equal terms, scaled", 1e11, 3, 0, true, 1e-12, false},
+        {"one right-hand side: only that one is negated (no write past it)", 1.0, 1, 0, false, 1e-12, false},
+        {"square constraints decide", 1.0, 3, 3, false, 1e-12, false},
         {"square constraints decide whatever the energy holds", 1.0, 3, 3, false, 1e-12, true},
-        {"x0 by constraint, x1 and x2 from the energy", 1.0, 3, 1, false, 1e-10},
+        {"x0 by constraint, x1 and x2 from the energy", 1.0, 3, 1, false, 1e-10, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

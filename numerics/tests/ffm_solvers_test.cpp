@@ -343,9 +343,11 @@ TEST_F(SolverTest, BandRejectsEntriesThatAreNotNumbersUnchanged) {
         EXPECT_EQ(FFM_sym_sys_band(s.s), 2) << bad[0];
         for (int i = 0; i < 3; ++i) {
             EXPECT_EQ(s->rhs[0][i], i + 1.0);
-            for (int k = 0; k < 3; ++k)
-                if (i != bad[0] || k != bad[1])
+            for (int k = 0; k < 3; ++k) {
+                if (i != bad[0] || k != bad[1]) {
                     EXPECT_EQ(s->matrix[i][k], band[i][k]) << bad[0] << ": " << i << " " << k;
+                }
+            }
         }
     }
 }

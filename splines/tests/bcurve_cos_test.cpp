@@ -267,8 +267,8 @@ TEST_F(CurveOnFace, JoinedCurvesAreG2AtTheirJoint) {
         COS_fit_spline(face, 3, second.data(), kTol, 0, 3, 0, conditions, joins, &made, ends, &status);
         ASSERT_EQ(status, 0) << j.startKind << j.endKind;
         for (int k = 0; k < 4; ++k) {
-            if (j.start) EXPECT_NEAR(ends[k], j.start[k], 1e-9) << j.startKind << j.endKind << " start " << k;
-            if (j.end) EXPECT_NEAR(ends[4 + k], j.end[k], 1e-9) << j.startKind << j.endKind << " end " << k;
+            if (j.start) { EXPECT_NEAR(ends[k], j.start[k], 1e-9) << j.startKind << j.endKind << " start " << k; }
+            if (j.end) { EXPECT_NEAR(ends[4 + k], j.end[k], 1e-9) << j.startKind << j.endKind << " end " << k; }
         }
     }
 }

@@ -116,8 +116,8 @@ TEST(ContinuityDrag, EndPoleDragCarriesItsNeighboursAlong) {
         EXPECT_LT(Gap(after.position, {before.position.x + v[0], before.position.y + v[1], before.position.z + v[2]}),
                   kKept);
         EXPECT_LT(Gap(after.tangent, before.tangent), kKept);
-        if (c.kept >= 2) EXPECT_LT(Gap(after.curvature, before.curvature), kKept);
-        if (c.kept >= 3) EXPECT_NEAR(after.curvature_rate, before.curvature_rate, kKept);
+        if (c.kept >= 2) { EXPECT_LT(Gap(after.curvature, before.curvature), kKept); }
+        if (c.kept >= 3) { EXPECT_NEAR(after.curvature_rate, before.curvature_rate, kKept); }
     }
 }
 

@@ -266,7 +266,7 @@ TEST_F(CurveOnFaces, FittingPointsAreFeetOnTheFacesAndTheDefiningPoints) {
         double* xyz = nullptr;
         int* kinds = nullptr;
         d->GenerateFittingPoints(curve, record.get(), &count, &xyz, &kinds);
-        if (n == 5) ASSERT_EQ(count, 65);
+        if (n == 5) { ASSERT_EQ(count, 65); }
         ASSERT_GE(count, n);
         std::vector<Point3> defining;
         std::vector<int> where;

@@ -524,7 +524,7 @@ TEST_F(BlendFacesTest, BlendRunningOnIntoANeighbouringBlendOverAPeriodicFaceIsNo
         EXPECT_EQ(BlendFaces::IsCharacterBlend(middle), !row.connected) << k;
         // The upper band built on the middle one does not run on into it: the
         // edge they share is one of its own construction edges.
-        if (row.upper == Upper::BlendOverMiddle) EXPECT_FALSE(BlendFaces::IsConnectedBlend(upper));
+        if (row.upper == Upper::BlendOverMiddle) { EXPECT_FALSE(BlendFaces::IsConnectedBlend(upper)); }
     }
 }
 

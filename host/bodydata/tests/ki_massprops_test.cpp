@@ -109,7 +109,7 @@ TEST_F(KiMassProps, RefusalsAndListsOfTwoKinds) {
     for (const Case& c : cases) {
         list = 7;
         EXPECT_EQ(CodeOf([&] { KI_masspr(c.n, c.entities, c.nCodes, c.codes, 0, c.out); }), c.code) << c.what;
-        if (c.out) EXPECT_EQ(list, 0) << c.what;
+        if (c.out) { EXPECT_EQ(list, 0) << c.what; }
     }
     EXPECT_EQ(CodeOf([&] { KI_masspr(1, adjacent, 1, amount, NAN, &list); }), KI_ERROR_bad_argument);
 
