@@ -30,6 +30,7 @@
 #include "docutools/solid.h"
 #include "instances/occ.h"
 #include "notes/splarc.h"
+#include "numera/tol.h"
 #include "testsupport/curve_part.h"
 #include "testsupport/entities.h"
 #include "testsupport/errors.h"
@@ -265,6 +266,32 @@ TEST_F(EsArc, QueriesRefuseWhatIsNoArcAndCircularEdgesAnswerFromTheKernel) {
     EXPECT_NEAR(radius, 10.0, 1e-9);
     ES_ask_any_arc_centre(circle, kFrame, centre);
     ExpectNear3(centre, 0, 20, 0, 1e-9);
+}
+
+// An elliptical kernel edge is no arc either: its data, centre and radius are
+// refused, although the kernel would answer the ellipse's centre and major radius.
+TEST_F(EsArc, AnEllipticalEdgeIsNoArc) {
+    const double k = pxsfac.part_to_kernel;
+    TK_ELLIPSE_sf_s e{testsupport::Frame(0, 0, 0), 30 * k, 12 * k};
+    TK_CIRCLE_sf_s c{testsupport::Frame(0, 0, 40 * k), 10 * k};
+    int profiles[2] = {0, 0};
+    ASSERT_EQ(TK_ELLIPSE_create(&e, &profiles[0]), TK_ERROR_no_errors);
+    ASSERT_EQ(TK_CIRCLE_create(&c, &profiles[1]), TK_ERROR_no_errors);
+    int body = 0;
+    ASSERT_EQ(TK_BODY_make_lofted(2, profiles, &body), TK_ERROR_no_errors);
+    PX_create_body_entities(part, body);
+    tag_t ellipse = NULL_TAG;
+    for (int edge : testsupport::EdgesOf(body))
+        if (PX_curve_ask_type(pxlook(edge)) == TK_CLASS_ellipse) ellipse = pxlook(edge);
+    ASSERT_NE(ellipse, NULL_TAG);
+    double kernelCentre[3], kernelRadius = 0.0;
+    ASSERT_EQ(PX_curve_ask_centre(ellipse, kernelCentre), 0);
+    ASSERT_EQ(PX_curve_ask_radius(ellipse, &kernelRadius), 0);
+    double data[6], centre[3], radius = 0.0;
+    EXPECT_EQ(CodeOf([&] { ES_ask_data_of_arc(ellipse, data); }), ES_ERR_NOT_AN_ARC);
+    EXPECT_EQ(CodeOf([&] { ES_ask_centre_of_arc(ellipse, centre); }), ES_ERR_NOT_AN_ARC);
+    EXPECT_EQ(CodeOf([&] { ES_ask_radius_of_arc(ellipse, &radius); }), ES_ERR_NOT_AN_ARC);
+    TK_ENTITY_delete(1, &body);
 }
 
 // An occurrence in an inch assembly moved by (10, 0, 0): the relative centre stays
