@@ -30,6 +30,7 @@
 #include "docutools/solid.h"
 #include "instances/occ.h"
 #include "notes/splarc.h"
+#include "numera/tol.h"
 #include "testsupport/curve_part.h"
 #include "testsupport/entities.h"
 #include "testsupport/errors.h"
@@ -99,6 +100,7 @@ TEST_F(EsArc, EveryCreatorMakesTheArcOfItsRecordInTheWorkPart) {
         {"ES_create_arc_condemned", [&](tag_t* a) { ES_create_arc_condemned(kArc, matrix, a); }, true},
         {"es050c", [&](tag_t* a) { es050c(kArc, &matrix, a); }, true},
         {"ES_create_arc_in_part_condemn", [&](tag_t* a) { ES_create_arc_in_part_condemn(0, kArc, matrix, a); }, true},
+        {"ES_create_arc_in_part", [&](tag_t* a) { ES_create_arc_in_part(0, kArc, matrix, a); }, false},
     };
     for (const auto& c : creators) {
         tag_t arc = NULL_TAG;
@@ -107,6 +109,7 @@ TEST_F(EsArc, EveryCreatorMakesTheArcOfItsRecordInTheWorkPart) {
         EXPECT_EQ(RM_ask_rm_part_of_entity(arc), part) << c.name;
         EXPECT_EQ(RM_ask_entity_subtype(arc), 0) << c.name;
         EXPECT_EQ(RM_ask_condemned_state(arc), c.condemned) << c.name;
+        EXPECT_FALSE(RM_ask_not_occurrenceable_state(arc)) << c.name;  // a plain arc, seen in assemblies
         EXPECT_EQ(ES_ask_matrix_tag_of_entity(arc), matrix) << c.name;
         double data[6], angles[2];
         es0510(&arc, data);
@@ -250,6 +253,8 @@ TEST_F(EsArc, QueriesRefuseWhatIsNoArcAndCircularEdgesAnswerFromTheKernel) {
         EXPECT_EQ(CodeOf([&, &ask = query] { ask(straight); }), ES_ERR_NOT_AN_ARC) << name;
     }
     EXPECT_EQ(out[0] + out[5], 14.0);  // nothing written
+    // A straight edge is no circle: taken for a drawing spline, which it is not either.
+    EXPECT_EQ(CodeOf([&] { ES_ask_any_arc_centre(straight, kFrame, out); }), ES_ERR_NOT_AN_ARC);
 
     double data[6], centre[3], radius = 0.0;
     ES_ask_data_of_arc(circle, data);
@@ -261,6 +266,32 @@ TEST_F(EsArc, QueriesRefuseWhatIsNoArcAndCircularEdgesAnswerFromTheKernel) {
     EXPECT_NEAR(radius, 10.0, 1e-9);
     ES_ask_any_arc_centre(circle, kFrame, centre);
     ExpectNear3(centre, 0, 20, 0, 1e-9);
+}
+
+// An elliptical kernel edge is no arc either: its data, centre and radius are
+// refused, although the kernel would answer the ellipse's centre and major radius.
+TEST_F(EsArc, AnEllipticalEdgeIsNoArc) {
+    const double k = pxsfac.part_to_kernel;
+    TK_ELLIPSE_sf_s e{testsupport::Frame(0, 0, 0), 30 * k, 12 * k};
+    TK_CIRCLE_sf_s c{testsupport::Frame(0, 0, 40 * k), 10 * k};
+    int profiles[2] = {0, 0};
+    ASSERT_EQ(TK_ELLIPSE_create(&e, &profiles[0]), TK_ERROR_no_errors);
+    ASSERT_EQ(TK_CIRCLE_create(&c, &profiles[1]), TK_ERROR_no_errors);
+    int body = 0;
+    ASSERT_EQ(TK_BODY_make_lofted(2, profiles, &body), TK_ERROR_no_errors);
+    PX_create_body_entities(part, body);
+    tag_t ellipse = NULL_TAG;
+    for (int edge : testsupport::EdgesOf(body))
+        if (PX_curve_ask_type(pxlook(edge)) == TK_CLASS_ellipse) ellipse = pxlook(edge);
+    ASSERT_NE(ellipse, NULL_TAG);
+    double kernelCentre[3], kernelRadius = 0.0;
+    ASSERT_EQ(PX_curve_ask_centre(ellipse, kernelCentre), 0);
+    ASSERT_EQ(PX_curve_ask_radius(ellipse, &kernelRadius), 0);
+    double data[6], centre[3], radius = 0.0;
+    EXPECT_EQ(CodeOf([&] { ES_ask_data_of_arc(ellipse, data); }), ES_ERR_NOT_AN_ARC);
+    EXPECT_EQ(CodeOf([&] { ES_ask_centre_of_arc(ellipse, centre); }), ES_ERR_NOT_AN_ARC);
+    EXPECT_EQ(CodeOf([&] { ES_ask_radius_of_arc(ellipse, &radius); }), ES_ERR_NOT_AN_ARC);
+    TK_ENTITY_delete(1, &body);
 }
 
 // An occurrence in an inch assembly moved by (10, 0, 0): the relative centre stays
@@ -281,6 +312,15 @@ TEST_F(EsArc, OccurrencesCarryTheAbsoluteCentreAndScaleTheRadius) {
     EXPECT_NEAR(data[5], 3 * inch, 1e-15);
     ES_ask_radius_of_arc(occurrence, &radius);
     EXPECT_NEAR(radius, 3 * inch, 1e-15);
+    // The record read through the occurrence: the prototype's angles, the radius scaled.
+    double record[6], angles[2];
+    ES_ask_data_of_arc(occurrence, record);
+    EXPECT_EQ(record[0], kArc[0]);
+    EXPECT_EQ(record[1], kArc[1]);
+    EXPECT_NEAR(record[5], 3 * inch, 1e-15);
+    ES_ask_parameters_of_arc(occurrence, angles);
+    EXPECT_EQ(angles[0], kArc[0]);
+    EXPECT_EQ(angles[1], kArc[1]);
     // The relative centre, taken back to absolute with the rows (unchanged by a
     // translation), lands on the same absolute centre.
     double relative[3];
@@ -329,6 +369,22 @@ TEST_F(EsArc, OtherObjectsAreAskedAsDrawingSplines) {
     ASSERT_GT(radius, 0.0);
     ES_ask_any_arc_centre(spline, kFrame, centre);
     ExpectNear3(centre, expected[0], expected[1], expected[2], 0);
+
+    // A spline that bends at its start: the centre found there is the answer, not
+    // the middle's (the curvature differs along this cubic).
+    BCURVE_DATA* bent = testsupport::MakePolynomialCurve(4, {0, 0, 0, 0, 1, 1, 1, 1},
+                                                         {{0, 0, 0}, {1, 1, 0}, {2, 1, 0}, {4, 0, 0}});
+    ASSERT_NE(bent, nullptr);
+    tag_t bentSpline = NULL_TAG;
+    ASSERT_EQ(k0990c(bent, &bentSpline), 0);
+    ev0952(bent);
+    double atStart[3], atMiddle[3];
+    ASSERT_EQ(ANN_SPLARC_ask_center_radius(bentSpline, 0.0, kFrame, atStart, &radius), 0);
+    ASSERT_GT(radius, 0.0);
+    ASSERT_EQ(ANN_SPLARC_ask_center_radius(bentSpline, 0.5, kFrame, atMiddle, &radius), 0);
+    ASSERT_GT(std::fabs(atStart[0] - atMiddle[0]) + std::fabs(atStart[1] - atMiddle[1]), 1e-3);
+    ES_ask_any_arc_centre(bentSpline, kFrame, centre);
+    ExpectNear3(centre, atStart[0], atStart[1], atStart[2], 0);
 
     const double ends[6] = {0, 0, 0, 1, 0, 0};
     tag_t line = NULL_TAG;

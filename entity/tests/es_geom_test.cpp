@@ -165,15 +165,27 @@ TEST_F(LegacyWrappers, TheTypeClassTableMapsEveryRowOnceAndTheRestByTheAmbiguous
         {72, 0, &ES_geom_edgeClassId},
         {72, 3, &ES_geom_edgeClassId},
         {72, 8, &ES_geom_edgeClassId},
+        // The rest map their one pair and no other subtype.
         {8, 1, &ES_geom_tr_spline_openClassId},
         {8, 2, &ES_geom_tr_spline_closedClassId},
+        {8, 3, nullptr},
         {4, 0, &ES_geom_solid_collectionClassId},
+        {4, 1, nullptr},
         {1, 0, &ES_geom_dummyClassId},
+        {1, 1, nullptr},
         {47, 0, &ES_geom_bounded_plane_loopClassId},
+        {47, 1, nullptr},
         {53, 71, &Display::SectionListClassId},
+        {53, 70, nullptr},
     };
     for (const auto& r : rows)
         EXPECT_EQ(RM_ask_class_of_type(r.type, r.subtype), r.classId ? *r.classId : 0) << r.type << "/" << r.subtype;
+
+    // Installed once: a later call leaves a pair that was bound again since as it is.
+    RM_set_type_class_mapping(71, 16, ES_geom_coneClassId);
+    ES__geom_init();
+    EXPECT_EQ(RM_ask_class_of_type(71, 16), ES_geom_coneClassId);
+    RM_set_type_class_mapping(71, 16, ES_geom_cylinderClassId);
 }
 
 // The edge may go whatever refers to it; another wrapper asks its base, which

@@ -7,16 +7,22 @@
 #include <numbers>
 
 #include "bedrock/error.h"
+#include "bedrock/om.h"
+#include "core/es_geom.h"
+#include "core/geometry_factory.h"
 #include "core/es_line.h"
 #include "core/es_point.h"
 #include "curves/ARC.h"
 #include "curves/WireFrame_Line.h"
+#include "docu/part.h"
 #include "docu/rm.h"
 #include "docutools/docutools.h"
 #include "docutools/solid.h"
+#include "entity/ES_geom.h"
 #include "instances/occ.h"
 #include "points/point.h"
 #include "testsupport/curves.h"
+#include "testsupport/entities.h"
 #include "testsupport/errors.h"
 #include "testsupport/expect.h"
 #include "testsupport/kernel.h"
@@ -143,6 +149,46 @@ TEST_F(EsLine, KernelEdgesGiveTheirVerticesAndBounds) {
     TK_ENTITY_delete(1, &block);
 }
 
+// An entity the topology factory takes for an edge is read as a kernel edge is:
+// its vertices, not a line's end points.
+TEST_F(EsLine, EdgesOfTheTopologyFactoryAreReadLikeKernelEdges) {
+    using FactoryEdge = testsupport::TypedEntity<911>;
+    Geometry::Factory::RegisterEdgeFactoryHandler(911, 1, [](tag_t, MTX4_s* const, Geometry::Factory::QueryMode) {
+        return static_cast<Geometry::IEdge*>(nullptr);
+    });
+    TK_AXIS2_sf_s frame = testsupport::Frame();
+    int block = 0;
+    ASSERT_EQ(TK_BODY_create_solid_block(0.01, 0.02, 0.03, &frame, &block), TK_ERROR_no_errors);
+    const tag_t edge = FactoryEdge::Create(part.Tag(), 1);
+    PX_set_ptag_of_zw_eid(edge, testsupport::EdgesOf(block).front());
+    double c[6], s[3], e[3];
+    ES_ask_coordinates_of_line(edge, c);
+    ASSERT_EQ(PX_edge_ask_vertices(edge, s, e), 0);
+    ExpectNear3(c, s[0], s[1], s[2], 0);
+    ExpectNear3(c + 3, e[0], e[1], e[2], 0);
+    // Another subtype of the type is no edge of the factory, and no line either.
+    const tag_t other = FactoryEdge::Create(part.Tag(), 2);
+    EXPECT_EQ(CodeOf([&] { ES_ask_coordinates_of_line(other, c); }), ES_ERR_NOT_A_LINE);
+    PX_forget_zw_eid(edge);
+    TK_ENTITY_delete(1, &block);
+}
+
+// Each line creator makes its line in the part it is given, also when that is
+// not the work part.
+TEST_F(EsLine, LinesAreMadeInTheGivenPart) {
+    testsupport::ScratchPart other("es_line_other.prt");
+    CONTEXT_set_work_part(part.Tag());
+    using Creator = void (*)(tag_t, const double[6], tag_t*);
+    const Creator creators[] = {ES_create_line_in_part, ES_create_line_in_part_condemn,
+                                ES_create_infinite_line_in_part, ES_create_infinite_line_in_part_condemn};
+    const double ends[6] = {0, 0, 0, 1, 2, 3};
+    for (Creator create : creators) {
+        tag_t line = NULL_TAG;
+        create(other.Tag(), ends, &line);
+        EXPECT_EQ(RM_ask_rm_part_of_entity(line), other.Tag());
+    }
+}
+
 TEST_F(EsLine, ParameterRangeByEntityType) {
     double range[2] = {7, 8};
     tag_t line = Line(part.Tag(), 0, 0, 0, 1, 1, 1);
@@ -167,4 +213,11 @@ TEST_F(EsLine, ParameterRangeByEntityType) {
 
     std::string text = RaisedText(Error::kInternalErrorCode, [&] { es0330(&matrix, range); });
     EXPECT_NE(text.find("Unexpected entity type"), std::string::npos) << text;
+
+    // A spline's range comes from the spline query, whose failure (here: a spline
+    // entity without a curve) is raised, not passed over.
+    ES__geom_init();
+    const tag_t spline = RM_init_entity_with_subtype(OM_create_object(ES_geom_tr_spline_openClassId), part.Tag(), 1);
+    ASSERT_EQ(RM_ask_entity_type(spline), 8);
+    EXPECT_EQ(CodeOf([&] { es0330(&spline, range); }), PX_ERROR_wrong_type);
 }

@@ -73,6 +73,14 @@ TEST_F(EsMatrix, ModeThreeAlwaysMakesANewMatrixAndRefusesNonOrthonormalInput) {
     // Mode 1 finds the first with the same Z.
     EXPECT_EQ(ES_create_matrix_in_part(part, kTurned, ES_MATRIX_SAME_Z, &c), ES_MATRIX_SAME_Z);
     EXPECT_EQ(c, a);
+    // A search that finds nothing makes a new matrix and answers 3.
+    const double sideways[9] = {1, 0, 0, 0, 0, 1, 0, -1, 0};
+    tag_t made = NULL_TAG;
+    EXPECT_EQ(ES_create_matrix_in_part(part, sideways, ES_MATRIX_OPPOSITE_OR_SAME_Z, &made), ES_MATRIX_NEW);
+    EXPECT_NE(made, NULL_TAG);
+    EXPECT_NE(made, a);
+    EXPECT_NE(made, b);
+    EXPECT_EQ(testsupport::CountOfType(part, ES_MATRIX_TYPE), 3);
     // The plain creators make a new matrix in the current part every time.
     tag_t d = NULL_TAG, e = NULL_TAG;
     ES_create_matrix(kIdentity, &d);
@@ -82,7 +90,7 @@ TEST_F(EsMatrix, ModeThreeAlwaysMakesANewMatrixAndRefusesNonOrthonormalInput) {
     EXPECT_NE(d, e);
     EXPECT_NE(d, a);
     EXPECT_EQ(RM_ask_rm_part_of_entity(d), part);
-    EXPECT_EQ(testsupport::CountOfType(part, ES_MATRIX_TYPE), 4);
+    EXPECT_EQ(testsupport::CountOfType(part, ES_MATRIX_TYPE), 5);
 }
 
 TEST_F(EsMatrix, ModeTwoTellsOppositeFromSameZ) {
@@ -178,10 +186,13 @@ TEST_F(EsCsys, OneWorkCoordinateSystemPerPart) {
     ES_create_csys_1(origin, matrix, false, &wcs);
     ES_create_csys_0(origin, matrix, &plain);
     EXPECT_EQ(ES_find_wcs_in_part(part), wcs);
+    tag_t fifth = NULL_TAG;
+    ES__create_csys_of_subtype(origin, kIdentity, 5, &fifth);
 
     ES_fixup_csys_in_part(plain);
     EXPECT_EQ(RM_ask_entity_subtype(plain), ES_CSYS_WORK);
     EXPECT_EQ(RM_ask_entity_subtype(wcs), 0);
+    EXPECT_EQ(RM_ask_entity_subtype(fifth), 5);  // only the work system is demoted
     EXPECT_EQ(ES_find_wcs_in_part(part), plain);
     EXPECT_FALSE(PART_ask_transient_mod(part));
 }
@@ -204,7 +215,47 @@ TEST_F(EsCsys, PlacedForTheWorkPartByWhereItsMatrixLies) {
     EXPECT_EQ(RM_ask_rm_part_of_entity(csys), other.Tag());
     double read[3];
     ES_ask_csys_origin(csys, read);
-    EXPECT_EQ(read[0], 4.0);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(read[i], origin[i]) << i;
+}
+
+// In context (the work part placed at x + 10 in the root part): a root-part matrix
+// is carried into the work part as a new matrix, and the origin with it; a
+// work-part matrix is kept and only the origin carried; another part's changes
+// nothing.
+TEST_F(EsCsys, PlacedForTheWorkPartInContext) {
+    ScratchPart assembly("es_csys_context_assembly.prt");
+    ScratchPart other("es_csys_context_other.prt");
+    const double shift[16] = {1, 0, 0, 10, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    const tag_t workOcc = testsupport::PlaceInAssembly(assembly.Tag(), part, shift, "WORK");
+    ASSERT_NE(workOcc, NULL_TAG);
+    tag_t rootMatrix = NULL_TAG, workMatrix = NULL_TAG, otherMatrix = NULL_TAG;
+    ES_create_matrix_in_part(assembly.Tag(), kTurned, ES_MATRIX_NEW, &rootMatrix);
+    ES_create_matrix_in_part(part, kTurned, ES_MATRIX_NEW, &workMatrix);
+    ES_create_matrix_in_part(other.Tag(), kTurned, ES_MATRIX_NEW, &otherMatrix);
+    CONTEXT_set_root_part_quiet(assembly.Tag());
+    CONTEXT_set_work_occ(workOcc);
+    CONTEXT_set_work_part(part);
+    const double origin[3] = {14, 5, 6};
+    const int subtype = 0;
+    struct Case {
+        tag_t matrix;
+        bool newMatrix;
+        double x;
+    } const cases[] = {{rootMatrix, true, 4}, {workMatrix, false, 4}, {otherMatrix, false, 14}};
+    for (const Case& c : cases) {
+        tag_t csys = NULL_TAG;
+        const tag_t used = ES_create_csys_in_wkpt(c.matrix, &subtype, origin, false, &csys);
+        EXPECT_EQ(used != c.matrix, c.newMatrix) << c.x;
+        EXPECT_EQ(RM_ask_rm_part_of_entity(used), c.newMatrix ? part : RM_ask_rm_part_of_entity(c.matrix));
+        EXPECT_EQ(ES_ask_matrix_tag_of_entity(csys), used);
+        double read[3];
+        ES_ask_csys_origin(csys, read);
+        EXPECT_NEAR(read[0], c.x, 1e-12);
+        EXPECT_NEAR(read[1], 5, 1e-12);
+        EXPECT_NEAR(read[2], 6, 1e-12);
+    }
+    CONTEXT_set_root_part_quiet(part);
+    CONTEXT_set_work_part(part);
 }
 
 TEST_F(EsCsys, OriginThroughAnOccurrenceAndRefusedWrites) {
@@ -221,6 +272,21 @@ TEST_F(EsCsys, OriginThroughAnOccurrenceAndRefusedWrites) {
     es4520(&csys, moved);
     ES_ask_csys_origin(csys, read);
     EXPECT_EQ(read[2], 9.0);
+    // A null tag: the reader's own internal error above checking level 0, the
+    // record manager's below.
+    const std::string named = "NULL entity passed to csys origin reader (ES_ask_csys_origin)";
+    {
+        testsupport::CheckingLevel level(1);
+        EXPECT_NE(testsupport::RaisedText(Orvo::Error::kInternalErrorCode, [&] { ES_ask_csys_origin(NULL_TAG, read); })
+                      .find(named),
+                  std::string::npos);
+        es4510(&csys, read);  // a real system is read at any level
+        EXPECT_EQ(read[2], 9.0);
+    }
+    testsupport::CheckingLevel level(0);
+    const std::string text = testsupport::TextOf([&] { ES_ask_csys_origin(NULL_TAG, read); });
+    EXPECT_FALSE(text.empty());
+    EXPECT_EQ(text.find(named), std::string::npos) << text;
 }
 
 // Made in the matrix's part with cleared display data and width 2, and announced;
@@ -240,12 +306,17 @@ TEST_F(EsCsys, MadeInTheMatrixPartAndWorkSystemsInTheRootPart) {
     EXPECT_EQ(ES_ask_matrix_tag_of_entity(csys), foreign);
     EXPECT_EQ(testsupport::DisplayDataOf(csys), testsupport::DisplayData(0, 0, 2, 0));
     EXPECT_EQ(g_announced, std::vector<tag_t>{csys});
+    EXPECT_FALSE(RM_ask_modified_state(csys));  // setting the matrix of a new system does not mark it
 
     tag_t work = NULL_TAG;
     const std::string note = testsupport::LogAt(1, [&] { ES_create_csys_1(origin, foreign, false, &work); });
     EXPECT_NE(note.find("Having to build new matrix entity in ES_create_csys_1"), std::string::npos) << note;
+    tag_t quiet = NULL_TAG;
+    const std::string none = testsupport::LogAt(0, [&] { ES_create_csys_1(origin, foreign, false, &quiet); });
+    EXPECT_EQ(none.find("Having to build"), std::string::npos) << none;
     EXPECT_EQ(RM_ask_rm_part_of_entity(work), part);
     EXPECT_EQ(RM_ask_entity_subtype(work), ES_CSYS_WORK);
+    EXPECT_FALSE(RM_ask_modified_state(work));
     const tag_t copied = ES_ask_matrix_tag_of_entity(work);
     EXPECT_NE(copied, foreign);
     EXPECT_EQ(RM_ask_rm_part_of_entity(copied), part);
@@ -254,7 +325,7 @@ TEST_F(EsCsys, MadeInTheMatrixPartAndWorkSystemsInTheRootPart) {
     EXPECT_EQ(std::get<3>(testsupport::DisplayDataOf(work)), 0);
     ES_create_csys_1(origin, own, false, &work);
     EXPECT_EQ(ES_ask_matrix_tag_of_entity(work), own);
-    EXPECT_EQ(g_announced.size(), 3u);
+    EXPECT_EQ(g_announced.size(), 4u);
 }
 
 // An origin that is not finite is refused before a root-part matrix is carried
@@ -312,8 +383,13 @@ TEST_F(EsCsys, ShownCoordinateSystemsReachTheAssemblies) {
         ES_ask_csys_origin(occ, read);
         EXPECT_EQ(read[0], 11.0);
     }
-    EXPECT_EQ(rmrdsp(hidden, 9), 0);
-    EXPECT_EQ(OCC_find_occurrence(partOcc, hidden), NULL_TAG);
+    tag_t hiddenWork = NULL_TAG, plain = NULL_TAG;
+    ES_create_csys_1(origin, matrix, false, &hiddenWork);
+    ES_create_csys_0(origin, matrix, &plain);  // never shown
+    for (tag_t csys : {hidden, hiddenWork, plain}) {
+        EXPECT_EQ(rmrdsp(csys, 9), 0);
+        EXPECT_EQ(OCC_find_occurrence(partOcc, csys), NULL_TAG);
+    }
 }
 
 // ---- Frames of objects ----------------------------------------------------------------
@@ -377,6 +453,11 @@ TEST_F(EsCsys, FrameOfAFaceAndOfAMotionObject) {
     EXPECT_NEAR(movedAt[2], origin[2], 1e-12);
     for (int i = 0; i < 9; ++i) EXPECT_NEAR(moved[i], matrix[i], 1e-12) << i;
     EXPECT_EQ(CodeOf([&] { ES_ask_csys_of_object(curved, matrix, origin); }), ES_ERR_NON_PLANAR_FACE);
+    // A kernel edge is no face: it is asked for the frame of its matrix, which it lacks.
+    const tag_t edge = pxlook(testsupport::EdgesOf(body).front());
+    const std::string noFrame =
+        testsupport::RaisedText(ES_ERR_NO_FRAME, [&] { ES_ask_csys_of_object(edge, matrix, origin); });
+    EXPECT_NE(noFrame.find("of entity type 70"), std::string::npos) << noFrame;
     const tag_t joint = testsupport::TypedEntity<86>::Create(part);
     const tag_t marker = testsupport::TypedEntity<97>::Create(part);
     EXPECT_EQ(CodeOf([&] { ES_ask_csys_of_object(joint, matrix, origin); }), 641139);
@@ -447,6 +528,9 @@ TEST_F(EsCsys, FramesOfPlanesAnnotationsAndObjectsWithAMatrix) {
     ES_ask_csys_of_object(note, rows, at);
     EXPECT_EQ(static_cast<tag_t>(ACOM_ask_int(Orvo::Numera::Acom::kCsysTagByte)), matrix);
     EXPECT_EQ(CodeOf([&] { ES_ask_csys_of_object(point, rows, at); }), ES_ERR_NO_FRAME);
+    // An entity of an annotation type that is no annotation has no origin to give.
+    const tag_t notAnnotation = testsupport::TypedEntity<248>::Create(part);
+    EXPECT_EQ(CodeOf([&] { ES_ask_csys_of_object(notAnnotation, rows, at); }), ES_ERR_NOT_ANNOTATION);
 }
 
 }  // namespace

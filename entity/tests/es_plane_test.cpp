@@ -52,6 +52,7 @@ TEST_F(EsPlane, APlaneReadsBackItsOriginAndItsMatrixsZAsNormal) {
     ExpectNear3(data, 1, 2, 3, 0);
     ExpectNear3(data + 3, 0, 0, 1, 0);
     EXPECT_EQ(rm503(plane, RM_REAL_DATA_CODE), 6);  // origin and normal, nothing more
+    EXPECT_FALSE(RM_ask_modified_state(plane));       // setting a new plane's matrix does not mark it
 
     tag_t turned = NULL_TAG;
     ES_create_plane(origin, kTurned, &turned);
@@ -73,6 +74,8 @@ TEST_F(EsPlane, RefusedInputLeavesNoPlaneAndNoMatrix) {
     EXPECT_EQ(CodeOf([&] { ES_create_plane(origin, skew, &plane); }), ES_ERR_NOT_ORTHONORMAL);
     EXPECT_EQ(CodeOf([&] { ES_create_plane(origin, nanMatrix, &plane); }), ES_ERR_NOT_ORTHONORMAL);
     EXPECT_EQ(CodeOf([&] { ES_create_plane(bad, kIdentity, &plane); }), PLANE_ERR_INVALID_INPUT);
+    const std::string text = testsupport::TextOf([&] { ES_create_plane(bad, kIdentity, &plane); });
+    EXPECT_NE(text.find("Plane origin (1, nan, 3) is not finite"), std::string::npos) << text;
     EXPECT_EQ(plane, 77u);
     EXPECT_EQ(testsupport::CountOfType(part, ES_PLANE_TYPE), 0);
     EXPECT_EQ(testsupport::CountOfType(part, ES_MATRIX_TYPE), 0);

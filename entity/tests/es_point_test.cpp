@@ -7,6 +7,7 @@
 #include <limits>
 #include <memory>
 
+#include "bedrock/om.h"
 #include "bedrock/om_undo.h"
 #include "core/MATRIX.h"
 #include "core/es_point.h"
@@ -112,6 +113,20 @@ TEST_F(EsPoint, OtherEntitiesAreNoPoints) {
     const auto ask = [&] { EXPECT_EQ(CodeOf([&] { ES_ask_coordinates_of_point(entity, out); }), ES_ERR_NOT_A_POINT); };
     EXPECT_EQ(testsupport::LogAt(0, ask).find("OM object"), std::string::npos);
     EXPECT_NE(testsupport::LogAt(1, ask).find("OM object"), std::string::npos);
+}
+
+// A tag of no object (0, or a deleted point) is the record manager's error,
+// passed on as it stands.
+TEST_F(EsPoint, TagsOfNoObjectRaiseTheRecordManagersError) {
+    const double c[3] = {1, 2, 3};
+    tag_t deleted = NULL_TAG;
+    ES_create_point(c, &deleted);
+    OM_delete_object_of_tag(deleted);
+    for (tag_t tag : {NULL_TAG, deleted}) {
+        double out[3] = {7, 8, 9};
+        EXPECT_NE(CodeOf([&] { ES_ask_coordinates_of_point(tag, out); }), 0) << tag;
+        EXPECT_NE(CodeOf([&] { es0210(&tag, out); }), 0) << tag;
+    }
 }
 
 TEST_F(EsPoint, OccurrencesAreScaledBetweenUnitsThenTransformed) {
