@@ -786,15 +786,47 @@ TEST_F(ClipCurveEntity, PiecesAreMadeInTheCurvesPartOnItsLayer) {
     }
 
     clipStatus = -1;
-    RaisedText(1, [&] { Clipper::ClipCurve(ClipBounds(), Identity(), NULL_TAG, none, clipStatus, status); });
-    EXPECT_EQ(status, 1);
-    EXPECT_EQ(clipStatus, 0);
-    try {
-        Clipper::ClipCurve(ClipBounds(), Identity(), NULL_TAG, none, clipStatus, status);
-        ADD_FAILURE() << "nothing raised";
-    } catch (const Orvo::Error::Exception& e) {
-        EXPECT_STREQ(e.File(), "Geometry_Clip");
-        EXPECT_EQ(e.Line(), 636);
+    // An entity wholly outside reaches no check of the pieces made.
+    const std::string quiet = testsupport::LogAt(1, [&] {
+        TagSet nothing;
+        Clipper::ClipCurve(ClipBounds(), Identity(), outside, nothing, clipStatus, status);
+    });
+    EXPECT_EQ(quiet.find("Assertion failed"), std::string::npos) << quiet;
+
+    // Refusals of the entity form at its own line; an error of the clipping
+    // itself (a transform that cannot be inverted) passes its catch site.
+    MTX4_s singular = Identity();
+    singular.m[10] = 0.0;
+    const tag_t point = testsupport::PlainPoint(source, 0.5, 0.5, 0.5);
+    const struct {
+        const char* what;
+        ClipBounds bounds;
+        MTX4_s transform;
+        tag_t curve;
+        int line, catchLine;
+    } refusals[] = {
+        {"no curve", ClipBounds(), Identity(), NULL_TAG, 636, 0},
+        {"invalid bounds", ClipBounds({0, 1, 0, 1, 0, 1}, 64), Identity(), inside, 636, 0},
+        {"no curve evaluator", ClipBounds(), Identity(), point, 636, 0},
+        {"singular transform", ClipBounds(), singular, inside, 451, 696},
+    };
+    for (const auto& r : refusals) {
+        SCOPED_TRACE(r.what);
+        clipStatus = status = -1;
+        TagSet results;
+        try {
+            Clipper::ClipCurve(r.bounds, r.transform, r.curve, results, clipStatus, status);
+            ADD_FAILURE() << "nothing raised";
+        } catch (const Orvo::Error::Severe& e) {
+            EXPECT_EQ(e.Code(), 1);
+            EXPECT_NE(std::string(e.what()).find("Invalid Input"), std::string::npos) << e.what();
+            EXPECT_STREQ(e.File(), "Geometry_Clip");
+            EXPECT_EQ(e.Line(), r.line);
+            EXPECT_EQ(e.CatchLine(), r.catchLine);
+        }
+        EXPECT_EQ(status, 1);
+        EXPECT_EQ(clipStatus, 0);
+        EXPECT_TRUE(results.empty());
     }
     PART_close(work);
     PART_close(source);
