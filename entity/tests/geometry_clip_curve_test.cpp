@@ -92,6 +92,7 @@ TEST(Polyline, ParametersAreIndicesAndTransformKeepsThem) {
 TEST(ClipPolyline, FragmentsAndStatuses) {
     // Wholly inside: one fragment equal to it.
     PolylineResult r = ClipPoints({{0.1, 0.1, 0.1}, {0.5, 0.9, 0.5}, {0.9, 0.2, 0.7}});
+    EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.clipStatus, 0);
     ASSERT_EQ(r.fragments.size(), 1u);
     EXPECT_EQ(r.fragments[0].m_clipStatus, 0);
@@ -99,6 +100,7 @@ TEST(ClipPolyline, FragmentsAndStatuses) {
 
     // Through the box: both ends moved.
     r = ClipPoints({{-1, 0.5, 0.5}, {0.5, 0.5, 0.5}, {2, 0.5, 0.5}});
+    EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.clipStatus, 2);
     ASSERT_EQ(r.fragments.size(), 1u);
     EXPECT_EQ(r.fragments[0].m_clipStatus, 6);
