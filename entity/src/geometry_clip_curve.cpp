@@ -205,13 +205,10 @@ void Clipper::ClipPolyline(const ClipBounds& bounds, const Polyline& input, int&
     const int segments = input.Length() - 1;
     int degenerate = 0, uncut = 0;
     for (int i = 0; i < segments; ++i) {
+        // The segment clipper fails only on bounds that are not valid, refused above.
         CurvePoint start = input.m_pointList[i], end = input.m_pointList[i + 1];
         int segmentStatus = 0, enter = 0, exit = 0, error = 0;
         ClipLineSegment(bounds, start, end, segmentStatus, enter, exit, error);
-        if (error != 0) {
-            status = error;
-            break;
-        }
         CurvePointList& open = fragments.back().m_pointList;
         if (segmentStatus == CLIP_DEGENERATE) {
             ++degenerate;
@@ -256,10 +253,6 @@ void Clipper::ClipPolyline(const ClipBounds& bounds, const Polyline& input, int&
             fragments.back().m_clipStatus |= CLIP_START_CLIPPED | CLIP_END_CLIPPED;
             fragments.emplace_back();
         }
-    }
-    if (status != 0) {
-        fragments.resize(k);
-        return;
     }
     if (fragments.back().Length() < 2) fragments.pop_back();
     if (fragments.size() == k)

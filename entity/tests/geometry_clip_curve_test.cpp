@@ -25,6 +25,7 @@
 #include "testsupport/errors.h"
 #include "testsupport/expect.h"
 #include "testsupport/log.h"
+#include "testsupport/records.h"
 
 namespace Orvo::Geometry::Clip {
 // The root search of the curve clipper, open to these tests.
@@ -42,6 +43,10 @@ struct ClipAccess {
         Clipper::InitializeRootSolver(a, fa, b, fb, valueTolerance, state);
     }
     static int RootStep(RootState& state) { return Clipper::ExecuteRootSolverStep(state); }
+    static void ClipAll(const ClipBounds& bounds, const std::vector<Polyline>& input, CALC_CURVE_struct_s* curve,
+                       std::vector<Polyline>& output, int& clipStatus, int& status) {
+        Clipper::ClipMultipleCurveFragmentsByOnePlane(bounds, input, curve, output, clipStatus, status);
+    }
 };
 }  // namespace Orvo::Geometry::Clip
 
@@ -87,6 +92,7 @@ TEST(Polyline, ParametersAreIndicesAndTransformKeepsThem) {
 TEST(ClipPolyline, FragmentsAndStatuses) {
     // Wholly inside: one fragment equal to it.
     PolylineResult r = ClipPoints({{0.1, 0.1, 0.1}, {0.5, 0.9, 0.5}, {0.9, 0.2, 0.7}});
+    EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.clipStatus, 0);
     ASSERT_EQ(r.fragments.size(), 1u);
     EXPECT_EQ(r.fragments[0].m_clipStatus, 0);
@@ -94,6 +100,7 @@ TEST(ClipPolyline, FragmentsAndStatuses) {
 
     // Through the box: both ends moved.
     r = ClipPoints({{-1, 0.5, 0.5}, {0.5, 0.5, 0.5}, {2, 0.5, 0.5}});
+    EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.clipStatus, 2);
     ASSERT_EQ(r.fragments.size(), 1u);
     EXPECT_EQ(r.fragments[0].m_clipStatus, 6);
@@ -223,21 +230,30 @@ TEST(RefineClipPoint, NoCrossingOrNoValueEndsTheSearch) {
     EXPECT_EQ(status, 0);
     EXPECT_NEAR(out.m_point.x, -0.4, 1e-6);
     EXPECT_NEAR(out.m_param, 0.2, 1e-6);
+    // x = -1 is met exactly at t = 0, the search's own end: a plane value of 0
+    // there brackets the crossing, and the end itself is the answer.
+    out = CurvePoint{-7, {}};
+    ClipAccess::Refine(normal, {-1, 0, 0}, 0.0, 0.3, curve.curve, out, status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(out.m_param, 0.0);
+    EXPECT_EQ(out.m_point.x, -1.0);
 }
 
 // Brent's steps, against the same steps written out on their own: the
 // parameters a, b and c after each step (1 when converged), for exp(t) - 1.5 on
 // [0, 1] (secant and inverse quadratic steps, then the least step), for
-// (t - 0.1)^3 on [-1, 2] (bisections too, converged by value after 42 steps) and
-// for t^10 - 0.5 on [0, 1].
+// (t - 0.1)^3 on [-1, 2] (bisections too, converged by value after 42 steps;
+// with no value tolerance, by the parameter tolerance after 91, where a step
+// before the last below the tolerance bisects) and for t^10 - 0.5 on [0, 1].
 TEST(RefineClipPoint, RootSearchTakesBrentsSteps) {
     struct Step {
         int converged;
         double a, b, c;
     };
-    auto run = [](double (*f)(double), double a, double b, const std::vector<Step>& expected, int steps, double last) {
+    auto run = [](double (*f)(double), double a, double b, const std::vector<Step>& expected, int steps, double last,
+                  double valueTolerance = 1e-12) {
         ClipAccess::RootState s;
-        ClipAccess::StartRoot(a, f(a), b, f(b), 1e-12, s);
+        ClipAccess::StartRoot(a, f(a), b, f(b), valueTolerance, s);
         EXPECT_EQ(s.c, b);
         EXPECT_EQ(s.d, 0.0);
         EXPECT_EQ(s.e, 0.0);
@@ -280,6 +296,7 @@ TEST(RefineClipPoint, RootSearchTakesBrentsSteps) {
          {0, -0.05038368833293753, -0.001996001822270041, 0.4061124335150688},
          {0, -0.001996001822270041, 0.019163964672752415, 0.4061124335150688}},
         42, 0.09993124360424378);
+    run([](double t) { return (t - 0.1) * (t - 0.1) * (t - 0.1); }, -1.0, 2.0, {}, 91, 0.1000000002020221, 0.0);
     // t^10 - 0.5 on [0, 1]: where interpolation is not tried, the step is half the bracket.
     run([](double t) { return std::pow(t, 10.0) - 0.5; }, 0.0, 1.0,
         {{0, 1.0, 0.5, 0.0},
@@ -320,6 +337,63 @@ TEST(RefineClipPoint, AnEndShortOfTheCrossingIsCarriedOntoThePlane) {
     EXPECT_EQ(status, 0);
     EXPECT_EQ(fragment.m_pointList.back().m_param, 0.45);
     EXPECT_EQ(fragment.m_pointList.back().m_point.x, 0.35);
+}
+
+// Fragments of the line x = -1 + 3t clipped together against the plane max x = 1
+// alone: the pass's status is 2 when any fragment was cut, else the fragments'
+// statuses together with the rejection bit cleared while anything is left.
+TEST(ClipMultipleCurveFragments, StatusOfThePassOverAllFragments) {
+    CallbackData data{false};
+    Evaluator curve(Callback(&data));
+    auto onLine = [](double t) { return CurvePoint{t, {-1 + 3 * t, 0.5, 0.5}}; };
+    auto fragment = [&](double t0, double t1) {
+        Polyline f;
+        f.m_pointList = {onLine(t0), onLine(t1)};
+        return f;
+    };
+    const Polyline inside = fragment(0.1, 0.2), outside = fragment(0.8, 0.9), crossing = fragment(0.62, 0.9),
+                   touching = fragment(2.0 / 3.0, 0.9);
+    const struct {
+        const char* what;
+        std::vector<Polyline> input;
+        int clipStatus;
+        std::size_t fragments;
+    } cases[] = {
+        {"inside and outside", {inside, outside}, 0, 1},
+        {"outside only", {outside}, 1, 0},
+        {"touching only", {touching}, 8, 0},
+        {"crossing and touching", {crossing, touching}, 2, 1},
+        {"crossing and outside", {outside, crossing}, 2, 1},
+    };
+    const ClipBounds maxX({0, 1, 0, 1, 0, 1}, CLIP_PLANE_MAX_X);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<Polyline> output;
+        int clipStatus = -1, status = -1;
+        ClipAccess::ClipAll(maxX, c.input, curve.curve, output, clipStatus, status);
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(clipStatus, c.clipStatus);
+        ASSERT_EQ(output.size(), c.fragments);
+        if (c.clipStatus == 2) {
+            EXPECT_NEAR(output[0].m_pointList.back().m_param, 2.0 / 3.0, 1e-6);
+            EXPECT_NEAR(output[0].m_pointList.back().m_point.x, 1.0, 1e-6);
+        }
+    }
+
+    // One list as both input and output is refused.
+    std::vector<Polyline> same{inside};
+    int clipStatus = -1, status = -1;
+    try {
+        ClipAccess::ClipAll(maxX, same, curve.curve, same, clipStatus, status);
+        ADD_FAILURE() << "nothing raised";
+    } catch (const Orvo::Error::Severe& e) {
+        EXPECT_EQ(e.Code(), 1);
+        EXPECT_NE(std::string(e.what()).find("Input and output polyline list are same"), std::string::npos) << e.what();
+        EXPECT_STREQ(e.File(), "Geometry_Clip");
+        EXPECT_EQ(e.Line(), 792);
+    }
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(same.size(), 1u);
 }
 
 // Distance of a point to the nearest clip plane of the unit box.
@@ -478,7 +552,9 @@ TEST(ClipCurve, ATurnAboutEveryAxisCarriesTheCurveAndThePiecesBack) {
             for (int i = 0; i < 3; ++i) c.data()[i] = r[i][0] * w[0] + r[i][1] * w[1] + r[i][2] * w[2] + t[i];
             EXPECT_NEAR(c.z, 0.5, 1e-12);
             EXPECT_NEAR(std::hypot(c.x - 0.5, c.y - 0.5), 0.6, 1e-12);
-            if (u != 0.5 * (range[0] + range[1])) EXPECT_LE(PlaneGap(c), 1e-6);
+            if (u != 0.5 * (range[0] + range[1])) {
+                EXPECT_LE(PlaneGap(c), 1e-6);
+            }
         }
     }
 }
@@ -509,19 +585,10 @@ TEST(ClipCurve, InsideOutsideAndUntessellable) {
 
 // A cubic B-curve over [0, 1] with its poles shifted by (dx, dy, dz).
 CALC_CURVE_struct_s* Cubic(double dx, double dy, double dz) {
-    const int header[3] = {5, 4, 0};
-    auto* knots = static_cast<double*>(evallo(9 * sizeof(double), "ev"));
-    const double k[9] = {0, 0, 0, 0, 0.5, 1, 1, 1, 1};
-    for (int i = 0; i < 9; ++i) knots[i] = k[i];
-    auto* poles = static_cast<double*>(evallo(20 * sizeof(double), "ev"));
     const double p[5][3] = {{0.1, 0.2, 0.3}, {0.3, 0.9, 0.5}, {0.5, 0.1, 0.7}, {0.7, 0.9, 0.4}, {0.9, 0.3, 0.5}};
-    for (int i = 0; i < 5; ++i) {
-        poles[4 * i] = p[i][0] + dx;
-        poles[4 * i + 1] = p[i][1] + dy;
-        poles[4 * i + 2] = p[i][2] + dz;
-        poles[4 * i + 3] = 1.0;
-    }
-    return ev09p1(ev091p(header, knots, poles));
+    std::vector<testsupport::P4> poles;
+    for (const auto& q : p) poles.push_back({q[0] + dx, q[1] + dy, q[2] + dz, 1.0});
+    return ev09p1(testsupport::MakeCurve(4, {0, 0, 0, 0, 0.5, 1, 1, 1, 1}, poles));
 }
 
 TEST(ClipCurve, BCurvesInsideOutsideAndAcross) {
@@ -558,6 +625,29 @@ TEST(ClipCurve, BCurvesInsideOutsideAndAcross) {
             EXPECT_EQ(range[0], 0.0);
             EXPECT_EQ(range[1], 1.0);
         }
+    }
+}
+
+TEST(ClipCurve, ANegativeWeightTakesTheCurveOutsideItsPoles) {
+    // A rational quadratic over [0, 1] with the poles (0.1, 0.1), (0.5, 0.9),
+    // (0.9, 0.1) in the plane z = 0.5, all inside, the middle one of weight -0.5:
+    // y(t) = (0.1 - 1.1 u) / (1 - 3 u) with u = t (1 - t) reaches -0.7 at t = 0.5,
+    // and crosses y = 0 where u = 1/11, at t = (1 -+ sqrt(7/11)) / 2.
+    Evaluator curve(
+        ev09p1(testsupport::MakeCurve(3, {0, 0, 0, 1, 1, 1}, {{0.1, 0.1, 0.5, 1}, {0.5, 0.9, 0.5, -0.5}, {0.9, 0.1, 0.5, 1}})));
+    Pieces pieces;
+    int clipStatus = -1, status = -1;
+    Clipper::ClipCurve(ClipBounds(), curve.curve, Identity(), pieces.curves, clipStatus, status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(clipStatus, 2);
+    ASSERT_EQ(pieces.curves.size(), 2u);
+    const double t1 = (1 - std::sqrt(7.0 / 11.0)) / 2;
+    const double expected[2][2] = {{0.0, t1}, {1 - t1, 1.0}};
+    for (int i = 0; i < 2; ++i) {
+        double range[2];
+        EVC_ask_curve_limits(pieces.curves[i], range);
+        EXPECT_NEAR(range[0], expected[i][0], 1e-6) << i;
+        EXPECT_NEAR(range[1], expected[i][1], 1e-6) << i;
     }
 }
 
@@ -698,15 +788,47 @@ TEST_F(ClipCurveEntity, PiecesAreMadeInTheCurvesPartOnItsLayer) {
     }
 
     clipStatus = -1;
-    RaisedText(1, [&] { Clipper::ClipCurve(ClipBounds(), Identity(), NULL_TAG, none, clipStatus, status); });
-    EXPECT_EQ(status, 1);
-    EXPECT_EQ(clipStatus, 0);
-    try {
-        Clipper::ClipCurve(ClipBounds(), Identity(), NULL_TAG, none, clipStatus, status);
-        ADD_FAILURE() << "nothing raised";
-    } catch (const Orvo::Error::Exception& e) {
-        EXPECT_STREQ(e.File(), "Geometry_Clip");
-        EXPECT_EQ(e.Line(), 636);
+    // An entity wholly outside reaches no check of the pieces made.
+    const std::string quiet = testsupport::LogAt(1, [&] {
+        TagSet nothing;
+        Clipper::ClipCurve(ClipBounds(), Identity(), outside, nothing, clipStatus, status);
+    });
+    EXPECT_EQ(quiet.find("Assertion failed"), std::string::npos) << quiet;
+
+    // Refusals of the entity form at its own line; an error of the clipping
+    // itself (a transform that cannot be inverted) passes its catch site.
+    MTX4_s singular = Identity();
+    singular.m[10] = 0.0;
+    const tag_t point = testsupport::PlainPoint(source, 0.5, 0.5, 0.5);
+    const struct {
+        const char* what;
+        ClipBounds bounds;
+        MTX4_s transform;
+        tag_t curve;
+        int line, catchLine;
+    } refusals[] = {
+        {"no curve", ClipBounds(), Identity(), NULL_TAG, 636, 0},
+        {"invalid bounds", ClipBounds({0, 1, 0, 1, 0, 1}, 64), Identity(), inside, 636, 0},
+        {"no curve evaluator", ClipBounds(), Identity(), point, 636, 0},
+        {"singular transform", ClipBounds(), singular, inside, 451, 696},
+    };
+    for (const auto& r : refusals) {
+        SCOPED_TRACE(r.what);
+        clipStatus = status = -1;
+        TagSet results;
+        try {
+            Clipper::ClipCurve(r.bounds, r.transform, r.curve, results, clipStatus, status);
+            ADD_FAILURE() << "nothing raised";
+        } catch (const Orvo::Error::Severe& e) {
+            EXPECT_EQ(e.Code(), 1);
+            EXPECT_NE(std::string(e.what()).find("Invalid Input"), std::string::npos) << e.what();
+            EXPECT_STREQ(e.File(), "Geometry_Clip");
+            EXPECT_EQ(e.Line(), r.line);
+            EXPECT_EQ(e.CatchLine(), r.catchLine);
+        }
+        EXPECT_EQ(status, 1);
+        EXPECT_EQ(clipStatus, 0);
+        EXPECT_TRUE(results.empty());
     }
     PART_close(work);
     PART_close(source);

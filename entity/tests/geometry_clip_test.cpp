@@ -6,10 +6,12 @@
 
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <utility>
 #include <vector>
 
 #include "bedrock/error.h"
+#include "bedrock/memory.h"
 #include "entity/geometry_clip.h"
 #include "testsupport/errors.h"
 #include "testsupport/expect.h"
@@ -456,6 +458,34 @@ TEST(ClipPolygon, InvalidInputRaises) {
         std::string::npos);
     EXPECT_EQ(status, 3);
     EXPECT_EQ(inside, 0);
+
+    // A vertex count larger than any caller's arrays can be is refused before a
+    // vertex is read (the arrays here hold three) or a buffer is taken.
+    constexpr int kHuge = std::numeric_limits<int>::max();
+    if (static_cast<double>(kHuge) * 3 * sizeof(double) > static_cast<double>(Orvo::Memory::LargestMeantBlock())) {
+        status = -1;
+        outCount = -1;
+        EXPECT_NE(RaisedText(1,
+                             [&] {
+                                 Clipper::ClipPolygon(ClipBounds(), kHuge, three.points.data(), three.labels.data(),
+                                                      &outCount, three.outPoints.data(), three.outLabels.data(), 0, 0,
+                                                      clipped, status);
+                             })
+                      .find("Invalid polygon"),
+                  std::string::npos);
+        EXPECT_EQ(status, 1);
+        EXPECT_EQ(outCount, -1);
+        status = -1;
+        inside = -1;
+        EXPECT_NE(RaisedText(1,
+                             [&] {
+                                 Clipper::IsPolygonClipped(kHuge, kHeptagonTriangle.data(), ClipBounds().m_box, inside,
+                                                           status);
+                             })
+                      .find("Invalid input"),
+                  std::string::npos);
+        EXPECT_EQ(status, 1);
+    }
 }
 
 TEST(IsPolygonClipped, PolygonOutsideOrAroundTheBox) {
