@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <functional>
 #include <string>
 
 #include "bedrock/error.h"
@@ -128,10 +129,21 @@ class NoEvaluator : public IFrameOnPathEvaluator {};
 TEST(FrameOnPath, TheEvaluatorsAbstractBodiesRaiseNamingTheirClass) {
     NoEvaluator evaluator;
     double length = 0;
-    EXPECT_EQ(CodeOf([&] { evaluator.EvaluateCB(); }), Orvo::Error::kAbstractMethodCode);
-    const std::string text = TextOf([&] { evaluator.EvaluateLengthCB({}, nullptr, 0.0, &length); });
-    EXPECT_NE(text.find("Attempt to invoke abstract method IFrameOnPathEvaluator::EvaluateLengthCB on &"),
-              std::string::npos);
+    // Both callbacks raise the abstract-method error, each naming itself.
+    const std::function<void()> lengthCB = [&] { evaluator.EvaluateLengthCB({}, nullptr, 0.0, &length); };
+    const std::function<void()> evaluateCB = [&] { evaluator.EvaluateCB(); };
+    const struct {
+        std::function<void()> call;
+        const char* opening;
+    } bodies[] = {
+        {lengthCB, "Attempt to invoke abstract method IFrameOnPathEvaluator::EvaluateLengthCB on &"},
+        {evaluateCB, "Attempt to invoke abstract method IFrameOnPathEvaluator::EvaluateCB on &"},
+    };
+    for (const auto& body : bodies) {
+        EXPECT_EQ(CodeOf(body.call), Orvo::Error::kAbstractMethodCode) << body.opening;
+        EXPECT_EQ(TextOf(body.call).rfind(body.opening, 0), 0u) << TextOf(body.call);
+    }
+    const std::string text = TextOf(lengthCB);
     // The class is named as the source names it, not by its mangled form.
     const std::string tail = "::NoEvaluator";
     ASSERT_GE(text.size(), tail.size());

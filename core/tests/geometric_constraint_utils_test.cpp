@@ -85,9 +85,15 @@ TEST_F(ConstraintUtils, ParameterOnCurve) {
     tag_t other = across;
     util->EvaluateParameterOnCurve(point, other, &normalised, &natural);
     EXPECT_NEAR(normalised, 0.5, 1e-12);
+    natural = -1;
+    util->EvaluateParameterOnCurve(point, other, nullptr, &natural);
+    EXPECT_NEAR(natural, 0.5, 1e-12);
     const tag_t atEnd = Line(3, -10, 3, 5e-10);  // the foot lies 5e-11 of the range before the end
     util->EvaluateParameterOnCurve(point, other = atEnd, &normalised, nullptr);
     EXPECT_EQ(normalised, 1.0);
+    const tag_t atStart = Line(3, -5e-10, 3, 10);  // the foot lies 5e-11 of the range past the start
+    util->EvaluateParameterOnCurve(point, other = atStart, &normalised, nullptr);
+    EXPECT_EQ(normalised, 0.0);
 
     // Without the attachment flag a point on a plain curve is on a curve; with it
     // a plain line is no attachment, and not a face either.
@@ -101,6 +107,54 @@ TEST_F(ConstraintUtils, ParameterOnCurve) {
     EXPECT_EQ(found, NULL_TAG);
     EXPECT_FALSE(util->IsPointOnCurve(point, true, found));
     EXPECT_FALSE(util->IsPointOnFace(point, false, found));
+    // On its curve it is attached to a single curve, whatever its plain parents.
+    EXPECT_FALSE(util->IsPointAttachedButNotToSingleCurveOrFace(point, false));
+    // A point on nothing is on no curve and no face.
+    tag_t plain = NULL_TAG;
+    const double at[3] = {1, 1, 1};
+    ES_create_point_in_part(part, at, &plain);
+    EXPECT_FALSE(util->IsPointOnCurve(plain, false, found));
+    EXPECT_FALSE(util->IsPointOnFace(plain, false, found));
+    EXPECT_FALSE(util->IsPointOnCurveOrFace(plain, false));
+}
+
+// Tags that are no smart objects (none, a plain line, a deleted point) are
+// attached to nothing.
+TEST_F(ConstraintUtils, TagsOfNoSmartObjectAreAttachedToNothing) {
+    const tag_t line = Line(0, 0, 10, 0);
+    const tag_t gone = OnCurve(line, 0.5);
+    OM_delete_object(TAG_ask_pointer_of_tag(gone));
+    for (const tag_t tag : {NULL_TAG, line, gone}) {
+        tag_t parent = 99;
+        bool isFace = true;
+        EXPECT_FALSE(util->HasAttachmentParent(tag, parent, isFace)) << tag;
+        EXPECT_EQ(parent, NULL_TAG) << tag;
+        EXPECT_FALSE(isFace) << tag;
+        EXPECT_FALSE(util->IsPointAttachedButNotToSingleCurveOrFace(tag, true)) << tag;
+        EXPECT_FALSE(util->IsPointAttachedButNotToSingleCurveOrFace(tag, false)) << tag;
+    }
+}
+
+// A point on its own curve: the stored value is the parameter, read without
+// evaluating the curve (whose evaluator raises here); the natural one is placed in
+// the curve's range. Either output may be missing.
+TEST_F(ConstraintUtils, TheParameterOnItsOwnCurveIsNotProjected) {
+    const tag_t line = Line(0, 0, 10, 0);
+    const tag_t point = OnCurve(line, 0.3);
+    testsupport::RaisingCurveEvaluator raising(line);
+    testsupport::RaisingCurveEvaluator::code = 671999;
+    tag_t curve = line;
+    double normalised = -1, natural = -1;
+    util->EvaluateParameterOnCurve(point, curve, &normalised, &natural);
+    EXPECT_EQ(normalised, 0.3);
+    EXPECT_NEAR(natural, 0.3, 1e-15);
+    natural = -1;
+    util->EvaluateParameterOnCurve(point, curve, nullptr, &natural);
+    EXPECT_NEAR(natural, 0.3, 1e-15);
+    normalised = -1;
+    util->EvaluateParameterOnCurve(point, curve, &normalised, nullptr);
+    EXPECT_EQ(normalised, 0.3);
+    testsupport::RaisingCurveEvaluator::code = 0;
 }
 
 // A point on an edge of a plane sheet (one face) is attached to the face, and
@@ -148,6 +202,8 @@ TEST_F(ConstraintUtils, AttachmentToSheetFaces) {
         EXPECT_EQ(normalised[i], 0.0) << i;
         EXPECT_EQ(natural[i], 0.0) << i;
     }
+    EXPECT_EQ(testsupport::CodeOf([&] { util->EvaluateParametersOnFace(plain, noFace, normalised, nullptr); }),
+              671722);
 
     const tag_t blockEdge = Edges(testsupport::SolidBlockMm(10)).front();
     EXPECT_FALSE(util->IsPointOnFace(OnCurve(blockEdge, 0.5), true, face));
@@ -198,6 +254,27 @@ TEST_F(ConstraintUtils, ParametersOnAFaceWhoseBoxStartsOffZero) {
     util->EvaluateParametersOnFace(onFace, own, normalised, natural);
     EXPECT_NEAR(natural[0], 0.025, 1e-12);
     EXPECT_NEAR(natural[1], 0.0275, 1e-12);
+    std::fill(natural, natural + 2, -1.0);
+    util->EvaluateParametersOnFace(onFace, own, nullptr, natural);
+    EXPECT_NEAR(natural[0], 0.025, 1e-12);
+    EXPECT_NEAR(natural[1], 0.0275, 1e-12);
+
+    // On a larger sheet of the same plane the point is projected: the same
+    // natural parameters, normalised against that sheet's box.
+    int larger = 0;
+    ASSERT_EQ(TK_SURF_make_sheet_body(testsupport::Plane(testsupport::Frame()), TK_UVBOX_s{{0, 0, 0.1, 0.1}}, &larger),
+              TK_ERROR_no_errors);
+    PX_create_body_entities(part, larger);
+    tag_t largerFace = pxlook(testsupport::FacesOf(larger).front());
+    util->EvaluateParametersOnFace(onFace, largerFace, normalised, natural);
+    EXPECT_NEAR(normalised[0], 0.25, 1e-12);
+    EXPECT_NEAR(normalised[1], 0.275, 1e-12);
+    EXPECT_NEAR(natural[0], 0.025, 1e-12);
+    EXPECT_NEAR(natural[1], 0.0275, 1e-12);
+    std::fill(natural, natural + 2, -1.0);
+    util->EvaluateParametersOnFace(onFace, largerFace, nullptr, natural);
+    EXPECT_NEAR(natural[0], 0.025, 1e-12);
+    EXPECT_NEAR(natural[1], 0.0275, 1e-12);
 
     tag_t plain = NULL_TAG;
     const double at[3] = {30, 40, 3};
@@ -222,6 +299,10 @@ TEST_F(ConstraintUtils, AttachmentOfExtractedPoints) {
         EXPECT_TRUE(util->IsPointOnCurve(extracted, true, found));
     }
     EXPECT_EQ(found, line);
+    EXPECT_TRUE(util->IsPointOnCurveOrFace(extracted, true));
+    tag_t noFace = 99;
+    EXPECT_FALSE(util->IsPointOnFace(extracted, true, noFace));
+    EXPECT_EQ(noFace, NULL_TAG);
     double normalised = -1;
     util->EvaluateParameterOnCurve(extracted, found, &normalised, nullptr);
     EXPECT_NEAR(normalised, 0.3, 1e-12);
@@ -249,9 +330,15 @@ TEST_F(ConstraintUtils, AttachmentOfExtractedPoints) {
     const double at[3] = {1, 1, 1};
     ES_create_point_in_part(part, at, &plain);
     EXPECT_FALSE(util->IsPointAttachedButNotToSingleCurveOrFace(plain, true));
-    // A point extracted from a point on nothing is attached to nothing.
-    EXPECT_FALSE(
-        util->IsPointOnCurveOrFace(POINT_create_extract(part, SO_update_within_modeling, plain, NULL_TAG), true));
+    // A point extracted from a point on nothing is attached to nothing, neither
+    // curve nor face.
+    const tag_t fromPlain = POINT_create_extract(part, SO_update_within_modeling, plain, NULL_TAG);
+    EXPECT_FALSE(util->IsPointOnCurveOrFace(fromPlain, true));
+    tag_t parent = 99;
+    bool isFace = true;
+    EXPECT_FALSE(util->HasAttachmentParent(fromPlain, parent, isFace));
+    EXPECT_EQ(parent, NULL_TAG);
+    EXPECT_FALSE(isFace);
 }
 
 // Natural parameters lie in the curve's own range: on an arc from 45 to 135
@@ -288,6 +375,10 @@ TEST_F(ConstraintUtils, ParameterOnNoCurve) {
               671721);
     EXPECT_EQ(normalised, 0.0);
     EXPECT_EQ(natural, 0.0);
+    // A curve tag with no evaluator (a point) has nothing to project on either.
+    curve = plain;
+    EXPECT_EQ(testsupport::CodeOf([&] { util->EvaluateParameterOnCurve(plain, curve, &normalised, &natural); }),
+              671721);
 }
 
 // A point whose nearest point on a curve is the curve's corner (outside the

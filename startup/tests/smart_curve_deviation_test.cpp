@@ -14,6 +14,7 @@
 #include "bedrock/memory.h"
 #include "core/es_arc.h"
 #include "core/es_line.h"
+#include "core/es_point.h"
 #include "docu/part.h"
 #include "docusolid/deviation.h"
 #include "docutools/bcurve_entities.h"
@@ -27,8 +28,11 @@ namespace Orvo::ModlUtils {
 
 // The tests' view of the private steps.
 struct SmartCurveDeviationProbe {
-    static int DevStats(int n, const double* rows, double tolerance, double* values, int* over) {
-        return SmartCurveDeviation::DevStats(n, rows, tolerance, 4, 0, &values[0], &values[1], &values[2], over);
+    static int DevStats(int n, const double* rows, double tolerance, double* values, int* over, int column = 0) {
+        return SmartCurveDeviation::DevStats(n, rows, tolerance, 4, column, &values[0], &values[1], &values[2], over);
+    }
+    static int ComputeGeoDiffs(const SmartCurveDeviation& d, const double* master, const double* other, double* row) {
+        return d.ComputeGeoDiffs(master, other, row);
     }
     static void ReportAll(const SmartCurveDeviation& d, int n, const double* rows) { d.ReportAll(n, rows); }
 };
@@ -153,6 +157,10 @@ TEST_F(Deviation, DistancesAndAnglesAgainstTheirTolerances) {
     // 95 degrees: just past a right angle, 85 unoriented.
     const double c95 = std::cos(95.0 * M_PI / 180.0), s95 = std::sin(95.0 * M_PI / 180.0);
     const tag_t past = Line(0, 0, 0, 10 * c95, 10 * s95, 0);
+    // The shifted line again, as a B-curve over the parameters [0, 5] instead of [0, 1].
+    const double knots[4] = {0, 0, 5, 5}, poles[8] = {0, 1, 0, 1, 10, 1, 0, 1};
+    tag_t shiftedOverFive = NULL_TAG;
+    ASSERT_EQ(es0900(2, 2, 0, knots, poles, &shiftedOverFive), 0);
     const struct {
         const char* what;
         tag_t other;
@@ -162,6 +170,9 @@ TEST_F(Deviation, DistancesAndAnglesAgainstTheirTolerances) {
     } cases[] = {
         {"1 away", shifted, false, [](Data&) {}, {false, true, true, true}},
         {"1 away, tolerance exactly 1", shifted, false, [](Data& d) { d.distance_tolerance = 1.0; }, kAllWithin},
+        // Each curve is sampled over its own range: the k-th samples lie 1 apart.
+        {"1 away over another parameter range, paired by arc length", shiftedOverFive, true,
+         [](Data& d) { d.distance_tolerance = 1.0 + 1e-9; }, kAllWithin},
         {"reversed, unoriented", reversed, true, [](Data& d) { d.distance_tolerance = 20; }, kAllWithin},
         {"reversed, oriented",
          reversed,
@@ -177,6 +188,12 @@ TEST_F(Deviation, DistancesAndAnglesAgainstTheirTolerances) {
              d.angle_tolerance = 60.0 + 1e-9;
          },
          kAllWithin},
+        {"120 degrees unoriented is over 60 - 1e-6", turned, true,
+         [](Data& d) {
+             d.distance_tolerance = 20;
+             d.angle_tolerance = 60.0 - 1e-6;
+         },
+         {true, false, true, true}},
         {"95 degrees unoriented is 85", past, true,
          [](Data& d) {
              d.distance_tolerance = 20;
@@ -220,7 +237,9 @@ TEST_F(Deviation, CurvatureAndTorsionDifferencesAgainstTheirTolerances) {
     };
     // (t, t^2, 1e-11 t^3) twists by about 3e-11 everywhere: below the floor 1e-10
     // of the mean, so its relative difference from none is 3e-11 / 0.5e-10 = 0.6.
-    const tag_t small = arc(5), large = arc(10), twisted = cubic(1), flat = cubic(0), barely = cubic(1e-11);
+    // (t, t^2, -t^3), the mirror image of the twisted cubic, twists the other way.
+    const tag_t small = arc(5), large = arc(10), twisted = cubic(1), flat = cubic(0), barely = cubic(1e-11),
+                mirrored = cubic(-1);
     const auto relaxed = [](Data& d) {
         d.distance_tolerance = 20;
         d.angle_tolerance = 90;
@@ -260,6 +279,23 @@ TEST_F(Deviation, CurvatureAndTorsionDifferencesAgainstTheirTolerances) {
          [](Data& d) { d.torsion_percent_tolerance = 1.99; },
          {true, true, true, false}},
         {"relative torsion exactly 2 is not over", twisted, flat, [](Data& d) { d.torsion_percent_tolerance = 2.0; },
+         kAllWithin},
+        // Torsions are compared by their size: a negative one is as large as its mirror.
+        {"a negative torsion against none, relative exactly 2", mirrored, flat,
+         [](Data& d) { d.torsion_percent_tolerance = 2.0; }, kAllWithin},
+        {"none against a negative torsion, relative exactly 2", flat, mirrored,
+         [](Data& d) { d.torsion_percent_tolerance = 2.0; }, kAllWithin},
+        {"torsions of one size and opposite signs, absolute 1", twisted, mirrored,
+         [](Data& d) {
+             d.relative_torsion = false;
+             d.torsion_tolerance = 1.0;
+         },
+         kAllWithin},
+        {"torsions of opposite signs and one size, absolute 1", mirrored, twisted,
+         [](Data& d) {
+             d.relative_torsion = false;
+             d.torsion_tolerance = 1.0;
+         },
          kAllWithin},
         {"relative torsion under the floor of the mean, 0.6 against 0.59",
          barely,
@@ -383,6 +419,41 @@ TEST_F(Deviation, ARunOfNoSamplesReportsEveryFlagTrue) {
     EXPECT_TRUE(print.distance && print.angle && print.curvature && print.torsion);
 }
 
+// A column's statistics over its rows: least and greatest value, mean, and the
+// values whose size is strictly over the tolerance. Missing inputs give -1.
+TEST_F(Deviation, TheStatisticsOfAColumn) {
+    // Column 2 of four rows holds 2, -3, 1 and 2.5.
+    const double rows[16] = {0, 0, 2, 0, 0, 0, -3, 0, 0, 0, 1, 0, 0, 0, 2.5, 0};
+    double values[3] = {0, 0, 0};
+    int over = 0;
+    ASSERT_EQ(SmartCurveDeviationProbe::DevStats(4, rows, 2.5, values, &over, 2), 0);
+    EXPECT_EQ(values[0], -3.0);
+    EXPECT_EQ(values[1], 2.5);
+    EXPECT_EQ(values[2], 0.625);
+    EXPECT_EQ(over, 1);  // -3 is over 2.5; 2.5 itself is not
+
+    Data data;
+    const SmartCurveDeviation d(&data);
+    double sample[12] = {0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0}, row[4] = {0, 0, 0, 0};
+    EXPECT_EQ(SmartCurveDeviationProbe::ComputeGeoDiffs(d, sample, sample, row), 0);
+    EXPECT_EQ(SmartCurveDeviationProbe::ComputeGeoDiffs(d, nullptr, sample, row), -1);
+    EXPECT_EQ(SmartCurveDeviationProbe::ComputeGeoDiffs(d, sample, nullptr, row), -1);
+    EXPECT_EQ(SmartCurveDeviationProbe::ComputeGeoDiffs(d, sample, sample, nullptr), -1);
+}
+
+// A curve tag that names no curve (a point) runs nothing, as master or as other curve.
+TEST_F(Deviation, ATagOfNoCurveRunsNothing) {
+    const tag_t line = Line(0, 0, 0, 10, 0, 0);
+    const double at[3] = {1, 2, 3};
+    tag_t point = NULL_TAG;
+    ES_create_point_in_part(part, at, &point);
+    ASSERT_NE(point, NULL_TAG);
+    for (const bool arcLength : {false, true}) {
+        EXPECT_TRUE(Run(Pair(point, line, arcLength)).empty()) << arcLength;
+        EXPECT_TRUE(Run(Pair(line, point, arcLength)).empty()) << arcLength;
+    }
+}
+
 // The summary in the listing window, for the tolerances in use and the display
 // units of distances.
 std::vector<std::string> Summary(const std::string& units, const std::string& samples,
@@ -454,6 +525,49 @@ TEST_F(Deviation, TheListingOfNoSamplesShowsZeroStatistics) {
                       zeros("Angle", "Angle Tolerance (Degree) 1e-10", "     ", "    "),
                       zeros("Curvature", "Curvature Tolerance (Percentaage) 1e-10", "  ", " "),
                       zeros("Torsion", "Torsion Tolerance (Percentaage) 1e-10", "  ", " ")));
+}
+
+// In arc-length mode each curve is sampled from its start at steps of its length
+// / (number_of_points + 1), both ends included, and the samples are paired in
+// order: a line against one rising by 1 over its length lists 10 samples whose
+// distances rise from 1 to 2. Curvature differences are listed by their size.
+TEST_F(Deviation, TheListingOfAnArcLengthRun) {
+    const auto listed = [this](const Data& data) {
+        base_ListWin_Clear();
+        Run(data);
+        return base_ListWin_AskLines();
+    };
+    Data data = Pair(Line(0, 0, 0, 10, 0, 0), Line(0, 1, 0, 10, 2, 0), true);
+    data.distance_tolerance = 1.5;
+    data.angle_tolerance = 10;
+    data.show_listing = true;
+    std::vector<std::string> lines = listed(data);
+    ASSERT_GE(lines.size(), 10u);
+    EXPECT_EQ(lines[4], "Number of Points Checked =   10");
+    EXPECT_EQ(lines[6], "Number Over Distance Tolerance =   5");  // 1 + 5/9 to 2
+    EXPECT_EQ(lines[7], "Minimum Distance Error   1");
+    EXPECT_EQ(lines[8], "Maximum Distance Error   2");
+    EXPECT_EQ(lines[9], "Average Distance Error   1.5");
+    data.number_of_points = 1;  // half the length: start, middle, end
+    lines = listed(data);
+    ASSERT_GE(lines.size(), 5u);
+    EXPECT_EQ(lines[4], "Number of Points Checked =   3");
+
+    // Concentric quarter arcs of radii 10 and 5: curvatures 0.1 and 0.2.
+    const auto arc = [this](double radius) {
+        const double arcData[6] = {0.0, M_PI / 2.0, 0, 0, 0, radius};
+        tag_t a = NULL_TAG;
+        ES_create_arc_in_part(part, arcData, NULL_TAG, &a);
+        return a;
+    };
+    data = Pair(arc(10), arc(5), true);
+    data.relative_curvature = false;
+    data.show_listing = true;
+    lines = listed(data);
+    ASSERT_GE(lines.size(), 24u);
+    EXPECT_EQ(lines[17], "Curvature Tolerance  1e-10");
+    EXPECT_EQ(lines[19], "Minimum Curvature Error   0.1");
+    EXPECT_EQ(lines[20], "Maximum Curvature Error   0.1");
 }
 
 TEST_F(Deviation, TheArcLengthSamplerStepsEquallyAndRefusesBadSpacing) {
