@@ -225,7 +225,8 @@ TEST_F(Datums, InternalSettersWriteSmartDatumsAndCheckTheClass) {
         [&] { DAXIS__set_display_scale_factor(plane, 1); },    [&] { DAXIS__set_resized_distance_at_start(plane, 1); },
         [&] { DAXIS__set_resized_distance_at_end(plane, 1); }, [&] { DAXIS__set_axis_index(plane, 1); },
         [&] { DPLANE__set_fixed_flag(axis, false); },          [&] { DPLANE__set_datum_csys_plane(axis, false); },
-        [&] { DPLANE__set_display_scale_factor(axis, 1); }};
+        [&] { DPLANE__set_display_scale_factor(axis, 1); },    [&] { DPLANE__set_point(NULL_TAG, {}); },
+        [&] { DPLANE_ask_point(NULL_TAG); }};
     for (const auto& call : wrong) EXPECT_EQ(testsupport::CodeOf(call), 660008);
     EXPECT_TRUE(DAXIS__ask_fixed_flag(axis));
     EXPECT_EQ(DPLANE__ask_display_scale_factor(plane), 3.0);
@@ -577,12 +578,18 @@ TEST_F(Datums, FeatureIconsAndNavigatorEntriesOfOwningFeatures) {
 }
 
 // The public setters are for planes without definition: on a smart plane the
-// matrix setter fails its assertion when checking; a plain plane takes it.
+// matrix setter fails its assertion when checking (without checking it writes);
+// a plain plane takes it.
 TEST_F(Datums, APlanesPublicSetterIsForAPlainPlane) {
     MTX3_s flat;
     MTX3_identity(&flat);
     const tag_t plain = DPLANE_create_doubles(part, SO_update_within_modeling, {0, 0, 0}, flat);
     const tag_t smart = DPLANE_create_extract(part, SO_update_within_modeling, plain, NULL_TAG);
+    {
+        const testsupport::CheckingLevel unchecked(0);
+        EXPECT_EQ(testsupport::CodeOf([&] { DPLANE_set_point(smart, {0, 0, 4}); }), 0);
+        EXPECT_EQ(DPLANE_ask_point(smart).z, 4.0);
+    }
     const testsupport::CheckingLevel checked(1);
     const double x[3] = {0, 1, 0}, y[3] = {0, 0, 1};
     MTX3_s turned;
