@@ -491,6 +491,10 @@ TEST_F(DatumDefinitions, APasteThatCopiedTheSourceAsAnOccurrenceMakesItsLink) {
     CONTEXT_set_work_part(part.Tag());
     const tag_t occurrence = testsupport::OccurrenceIn(part.Tag(), component.Tag(), placed, 10.0);
     ASSERT_NE(occurrence, NULL_TAG);
+    // The occurrence is a source as it is: a plane extracted from it lies where
+    // the occurrence carries the plane.
+    const tag_t direct = DPLANE_create_extract(part.Tag(), SO_update_within_modeling, occurrence, NULL_TAG);
+    ExpectNear3(DPLANE_ask_point(direct).data(), 10, 0, 3, kClose);
     const tag_t source = DatumPlane({0, 0, 0}, {0, 0, 1});
     const tag_t dplane = DPLANE_create_extract(part.Tag(), SO_update_within_modeling, source, NULL_TAG);
 

@@ -1,6 +1,8 @@
 // Extracted datum planes: the flip-normal option, the relinking of a plane to the
 // replacement of its source (and what becomes of the replaced link transform),
-// whether its update may be delayed, and the save-as of its source's part.
+// whether its update may be delayed, its defining data and update gate, the
+// save-as of its source's part, and links to a component: a source that is not
+// loaded, a paste that maps the source to another plane of the component.
 #include <gtest/gtest.h>
 
 #include "bedrock/memory.h"
@@ -21,9 +23,11 @@
 #include "testsupport/expect.h"
 #include "testsupport/interpart.h"
 #include "testsupport/part.h"
+#include "timeline/cmcp.h"
 #include "timeline/frec.h"
 #include "timeline/linked_features.h"
 #include "xforms/xform.h"
+#include "xforms/xform_extract.h"
 
 using namespace Orvo;
 using Orvo::Math::Point3;
@@ -269,7 +273,7 @@ TEST_F(InterpartPlanes, OnlyTheSourceReferenceMovesToTheSourceInstance) {
 // A link to a component that is not loaded holds a stub of its source. Setting
 // the definition to that stub drops the attributes carried so far and caches
 // none: nothing is known of a source that is not loaded.
-TEST(DatumPlaneLinkStubs, SettingAStubSourceDropsTheCarriedAttributes) {
+TEST(DatumPlaneLinks, SettingAStubSourceDropsTheCarriedAttributes) {
     LIBFIGUR_init_zwufun();
     testsupport::LinkedAssembly linked("dplane_links_stub");
     MTX3_s identity;
@@ -291,4 +295,34 @@ TEST(DatumPlaneLinkStubs, SettingAStubSourceDropsTheCarriedAttributes) {
     EXPECT_EQ(parms->GetDplane(), stub);
     EXPECT_EQ(ES_ask_cached_attribute_source(plane), NULL_TAG);
     EXPECT_EQ(ES_ask_cached_user_name(plane), "");
+}
+
+// A link of an assembly to a component's datum plane through the component's
+// assembly context, pasted with the source mapped to another datum plane of that
+// component (no occurrence, another part than the copy's): the copy gets a copy
+// of the context transform, which carries the component into the assembly.
+TEST(DatumPlaneLinks, ACopiedSourceInTheComponentGetsACopyOfTheContextTransform) {
+    LIBFIGUR_init_zwufun();
+    testsupport::LinkedAssembly linked("dplane_links_context");
+    MTX3_s identity;
+    MTX3_identity(&identity);
+    const tag_t source = DPLANE_create_doubles(linked.component.Tag(), SO_update_within_modeling, {1, 0, 0}, identity);
+    const tag_t mapped = DPLANE_create_doubles(linked.component.Tag(), SO_update_within_modeling, {2, 0, 0}, identity);
+    CONTEXT_set_work_part(linked.assembly.Tag());
+    const tag_t frame = linked.link->NewFrame();
+    const tag_t plane = DPLANE_create_extract(linked.assembly.Tag(), SO_update_within_modeling, source, frame);
+    ExpectNear3(DPLANE_ask_point(plane).data(), 10, 21, 30, kClose);
+
+    CMCP_closure* closure = CMCP_create_closure(false);
+    OM_insert_into_tag_map(CMCP_ask_copy_map(closure), source, mapped);
+    tag_t copy = NULL_TAG;
+    ASSERT_EQ(CMCP_copy_object(closure, plane, &copy), 0);
+    CMCP_delete_closure(closure);
+    const auto* parms = static_cast<DPLANE_extract_parms*>(SO_ask_parms(copy));
+    EXPECT_EQ(parms->GetDplane(), mapped);
+    ASSERT_NE(parms->GetXform(), NULL_TAG);
+    EXPECT_NE(parms->GetXform(), frame);
+    EXPECT_TRUE(XFORM_is_smart_assy_context_xform(parms->GetXform()));
+    EXPECT_EQ(SO_ask_parms(copy)->update_so(SO_update_mode_initial), SO_update_changed);
+    ExpectNear3(DPLANE_ask_point(copy).data(), 10, 22, 30, kClose);
 }
