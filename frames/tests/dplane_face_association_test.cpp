@@ -125,7 +125,10 @@ TEST_F(DplaneFaceAssociation, FaceFromTheFeaturesParents) {
         {"one edge", {Eref(edge)}, NULL_TAG},
         {"three edges", {Eref(edge), Eref(neighbour), Eref(opposite)}, NULL_TAG},
         {"two solid edges about another parent", {Eref(edge), Plane(), Eref(neighbour)}, sharedFace},
-        {"two edges, one on no solid, then a face reference", {Eref(Plane()), Eref(edge), Fref(block.y0)}, block.y0},
+        {"two edges, the first on no solid, then a face reference", {Eref(Plane()), Eref(edge), Fref(block.y0)},
+         block.y0},
+        {"two edges, the second on no solid, then a face reference", {Eref(edge), Eref(Plane()), Fref(block.y0)},
+         block.y0},
         {"no parents", {}, NULL_TAG},
     };
     for (const Case& c : cases) {
