@@ -322,6 +322,7 @@ TEST_F(DatumDefinitions, CreatorsRefuseWrongParentsAndRollBackWithUndo) {
     const tag_t sourcePlane = DatumPlane({0, 0, 0}, {0, 0, 1});
     const tag_t axis = Axis({}, {1, 0, 0});
     const tag_t definedAxis = DAXIS_create_axis(part.Tag(), SO_update_within_modeling, axis);
+    const tag_t planeAlong = PlaneAlong(axis);
     const auto nothing = [] { return std::vector<double>{}; };
     const testsupport::CodedRefusalCase refusals[] = {
         {"a plane as a datum axis's source", DAXIS_ERR_NOT_A_DAXIS,
@@ -339,6 +340,14 @@ TEST_F(DatumDefinitions, CreatorsRefuseWrongParentsAndRollBackWithUndo) {
          nothing},
         {"a datum axis as the axis of a datum axis", DAXIS_ERR_NOT_A_DAXIS,
          [&] { DAXIS_create_axis(part.Tag(), SO_update_within_modeling, sourceAxis); }, nothing},
+        {"a datum axis as a plane's source", DPLANE_ERR_NOT_A_DPLANE,
+         [&] { DPLANE_create_extract(part.Tag(), SO_update_within_modeling, sourceAxis, NULL_TAG); }, nothing},
+        {"a plane's extract definition on a datum axis", DPLANE_ERR_NOT_A_DPLANE,
+         [&] { DPLANE_extract_set_definition(sourceAxis, SO_update_within_modeling, sourcePlane, NULL_TAG, false); },
+         nothing},
+        {"an extract definition on a plane defined otherwise", DPLANE_ERR_NOT_A_DPLANE,
+         [&] { DPLANE_extract_set_definition(planeAlong, SO_update_within_modeling, sourcePlane, NULL_TAG, false); },
+         nothing},
     };
     testsupport::ExpectRefusedChangingNothing(refusals);
     // Along an axis of X: the datum runs from its point one unit along X.
@@ -372,8 +381,11 @@ TEST_F(DatumDefinitions, CreatorsRefuseWrongParentsAndRollBackWithUndo) {
     const tag_t plainPlane = DatumPlane({5, 5, 5}, {0, 1, 0});
     DPLANE_extract_set_definition(plainPlane, SO_update_within_modeling, sourcePlane, NULL_TAG, false);
     ExpectNear3(DPLANE_ask_direction(plainPlane).data(), 0, 0, 1, kClose);
-    // The plane's definition set again through the frame keeps it too.
+    // The plane's definition set again through the frame keeps it too: the
+    // definition it has is set, no other is made.
+    const SO_parms* definition = SO_ask_parms(plainPlane);
     DPLANE_extract_set_definition(plainPlane, SO_update_within_modeling, sourcePlane, lift, false);
+    EXPECT_EQ(SO_ask_parms(plainPlane), definition);
     EXPECT_EQ(static_cast<DPLANE_extract_parms*>(SO_ask_parms(plainPlane))->GetXform(), lift);
     EXPECT_NEAR(DPLANE_ask_point(plainPlane).z - DPLANE_ask_point(sourcePlane).z, 3.0, kClose);
 }
@@ -436,6 +448,7 @@ TEST_F(DatumDefinitions, PastesOfExtractedDatums) {
     const std::vector<CMCP_paste_failure_s> planeFailures = CMCP_ask_paste_failures(closure);
     ASSERT_EQ(planeFailures.size(), 1u);
     EXPECT_EQ(planeFailures.front().code, DPLANE_PASTE_LINK_NOT_MADE);
+    EXPECT_EQ(planeFailures.front().object, dplane);
     CMCP_delete_closure(closure);
     CONTEXT_set_work_part(part.Tag());
 
@@ -478,6 +491,10 @@ TEST_F(DatumDefinitions, APasteThatCopiedTheSourceAsAnOccurrenceMakesItsLink) {
     CONTEXT_set_work_part(part.Tag());
     const tag_t occurrence = testsupport::OccurrenceIn(part.Tag(), component.Tag(), placed, 10.0);
     ASSERT_NE(occurrence, NULL_TAG);
+    // The occurrence is a source as it is: a plane extracted from it lies where
+    // the occurrence carries the plane.
+    const tag_t direct = DPLANE_create_extract(part.Tag(), SO_update_within_modeling, occurrence, NULL_TAG);
+    ExpectNear3(DPLANE_ask_point(direct).data(), 10, 0, 3, kClose);
     const tag_t source = DatumPlane({0, 0, 0}, {0, 0, 1});
     const tag_t dplane = DPLANE_create_extract(part.Tag(), SO_update_within_modeling, source, NULL_TAG);
 
@@ -796,4 +813,18 @@ TEST_F(DatumDefinitions, LateUpdateLeavesAPlaneItsLinkFeatureClaims) {
     EXPECT_EQ(DPLANE_ask_point(plane).z, 5.0);
     EXPECT_EQ(parms->update_so(SO_update_mode_normal), SO_update_changed);
     EXPECT_EQ(DPLANE_ask_point(plane).z, 7.0);
+
+    // A feature that is no longer a link, or a second feature holding the plane,
+    // leaves the late update to move it.
+    LINKED_FEATURE_set_state(record, 0, 0);
+    DPLANE_set_point(source, {0, 0, 9});
+    EXPECT_EQ(parms->update_so(SO_update_mode_late), SO_update_changed);
+    EXPECT_EQ(DPLANE_ask_point(plane).z, 9.0);
+    LINKED_FEATURE_set_state(record, LINKED_FEATURE_linked, 0);
+    const tag_t second = LINKED_FEATURE_create(part.Tag(), 2, LINKED_FEATURE_datum_extract, "Linked Datum Plane");
+    OM_set_array_length(TAG_ask_pointer_of_tag(second), FEATURE_RECORD::outputsAttId, 1);
+    OM_set_tags(TAG_ask_pointer_of_tag(second), FEATURE_RECORD::outputsAttId, 0, 1, &plane);
+    DPLANE_set_point(source, {0, 0, 11});
+    EXPECT_EQ(parms->update_so(SO_update_mode_late), SO_update_changed);
+    EXPECT_EQ(DPLANE_ask_point(plane).z, 11.0);
 }

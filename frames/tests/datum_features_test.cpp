@@ -264,4 +264,35 @@ TEST_F(DatumFeatures, CopiesOfLinkedDatumsTakeTheSourcesPlaceAndVisibility) {
     EXPECT_EQ(Ripl_ask_feature_type(NULL_TAG), RIPL_FEATURE_other);
 }
 
+// Copied into another part, a linked plane's copy that is a smart object keeps
+// its own visibility; one without definition (a plain plane of a linked datum
+// coordinate system) takes the source's.
+TEST_F(DatumFeatures, CopiesOfLinkedPlanesInAnotherPart) {
+    const tag_t sourcePlane = Plane({0, 0, 3});
+    const tag_t smart = DPLANE_create_extract(part.Tag(), SO_update_within_modeling, sourcePlane, NULL_TAG);
+    const tag_t plain = Plane({0, 0, 5});
+    const struct {
+        tag_t datum;
+        LINKED_FEATURE_kind_t kind;
+        bool takesVisibility;
+    } cases[] = {{smart, LINKED_FEATURE_datum_extract, false}, {plain, LINKED_FEATURE_datum_csys, true}};
+    testsupport::ScratchPart elsewhere{"datum_features_elsewhere.prt"};
+    for (const auto& c : cases) {
+        const tag_t feature = LINKED_FEATURE_create(part.Tag(), ++stamp, c.kind, "Linked Datum");
+        FREC_add_output(feature, c.datum);
+        LINKED_FEATURE_set_tag(feature, LINKED_FEATURE_PARMS::bodyAttId, c.datum);
+        SO_set_visibility_option(c.datum, 0);
+        CONTEXT_set_work_part(elsewhere.Tag());
+        CMCP_closure* closure = CMCP_create_closure(false);
+        tag_t sourceCopy = NULL_TAG, copy = NULL_TAG;
+        ASSERT_EQ(CMCP_copy_object(closure, sourcePlane, &sourceCopy), 0);
+        ASSERT_EQ(CMCP_copy_object(closure, c.datum, &copy), 0);
+        CMCP_delete_closure(closure);
+        CONTEXT_set_work_part(part.Tag());
+        EXPECT_EQ(PART_ask_part_of_object(copy), elsewhere.Tag());
+        EXPECT_EQ(SO_is_so(copy), c.datum == smart);
+        EXPECT_EQ(SO_ask_visibility_option(copy), c.takesVisibility ? 0 : 1) << c.kind;
+    }
+}
+
 }  // namespace

@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "bedrock/debug.h"
+#include "bedrock/error.h"
 #include "bedrock/memory.h"
+#include "bedrock/om.h"
 #include "bedrock/om_check.h"
 #include "core/es_matrix.h"
 #include "core/matrix.h"
@@ -217,6 +219,17 @@ TEST_F(Datums, InternalSettersWriteSmartDatumsAndCheckTheClass) {
     ExpectNear3(DPLANE__ask_center_point(occurrence).data(), 10.5, 0.5, 0, 1e-15);
     ExpectNear3(DPLANE__ask_direction(occurrence).data(), 0, 0, 1, 1e-15);
     EXPECT_EQ(DPLANE__ask_display_scale_factor(occurrence), 3.0);
+    EXPECT_TRUE(DPLANE__ask_fixed_flag(occurrence) && DPLANE_is_datum_csys_plane(occurrence));
+    // An occurrence answers its prototype's matrix.
+    const MTX3_s own = DPLANE_ask_matrix(plane), seen = DPLANE_ask_matrix(occurrence);
+    for (int i = 0; i < 9; ++i) EXPECT_EQ(seen.m[i], own.m[i]) << i;
+    // The slave-sketch mark and the flip option set or read through the
+    // occurrence are the prototype's.
+    DPLANE_setSketchPlaneOfSlaveCSYS(occurrence, 1);
+    EXPECT_EQ(DPLANE_isSketchPlaneOfSlaveCSYS(plane), 1);
+    EXPECT_EQ(DPLANE_isSketchPlaneOfSlaveCSYS(occurrence), 1);
+    DPLANE_set_flip_normal_option(plane, true);
+    EXPECT_TRUE(DPLANE_ask_flip_normal_option(occurrence));
     PART_close(assembly);
 
     // Each internal setter refuses an object of the other class, writing nothing.
@@ -225,7 +238,8 @@ TEST_F(Datums, InternalSettersWriteSmartDatumsAndCheckTheClass) {
         [&] { DAXIS__set_display_scale_factor(plane, 1); },    [&] { DAXIS__set_resized_distance_at_start(plane, 1); },
         [&] { DAXIS__set_resized_distance_at_end(plane, 1); }, [&] { DAXIS__set_axis_index(plane, 1); },
         [&] { DPLANE__set_fixed_flag(axis, false); },          [&] { DPLANE__set_datum_csys_plane(axis, false); },
-        [&] { DPLANE__set_display_scale_factor(axis, 1); }};
+        [&] { DPLANE__set_display_scale_factor(axis, 1); },    [&] { DPLANE__set_point(NULL_TAG, {}); },
+        [&] { DPLANE_ask_point(NULL_TAG); }};
     for (const auto& call : wrong) EXPECT_EQ(testsupport::CodeOf(call), 660008);
     EXPECT_TRUE(DAXIS__ask_fixed_flag(axis));
     EXPECT_EQ(DPLANE__ask_display_scale_factor(plane), 3.0);
@@ -407,6 +421,12 @@ TEST_F(Datums, ANewPlaneAndItsMatrixAgainstItsNormal) {
     DPLANE__set_point(plane, {7, 8, 9});
     DPLANE__set_direction(plane, {0, 0, 3});
     EXPECT_EQ(record(), (std::vector<double>{7, 8, 9, 0, 0, 3, 0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0}));
+    // The corners go into reals 7-18 in order.
+    const double square[4][3] = {{1, 2, 9}, {3, 2, 9}, {3, 4, 9}, {1, 4, 9}};
+    DPLANE__set_end_points(plane, square);
+    EXPECT_EQ(record(), (std::vector<double>{7, 8, 9, 0, 0, 3, 1, 2, 9, 3, 2, 9, 3, 4, 9, 1, 4, 9}));
+    const double unit[4][3] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+    DPLANE__set_end_points(plane, unit);
     ExpectNear3(DPLANE_ask_direction(plane).data(), 0, 0, 1, 0);
     EXPECT_DOUBLE_EQ(DPLANE_ask_datum_csys_plane_size(1.0), 0.35);
     // A stored normal against the matrix's Z turns Y and Z over and keeps X.
@@ -426,6 +446,21 @@ TEST_F(Datums, ANewPlaneAndItsMatrixAgainstItsNormal) {
     double corners[4][3];
     DPLANE_ask_end_points(placed, corners);
     ExpectNear3(corners[2], 1, 1, 0, 0);
+    // Its normal turned against the frame's Z (here X): Y and Z turn over, X stays.
+    DPLANE_set_direction(placed, {-1, 0, 0});
+    const MTX3_s turned = DPLANE_ask_matrix(placed);
+    const double wantTurned[9] = {0, 1, 0, 0, 0, -1, -1, 0, 0};
+    for (int i = 0; i < 9; ++i) EXPECT_NEAR(turned.m[i], wantTurned[i], 1e-15) << i;
+    // Rows that are not orthonormal fail the assertion when checking; without
+    // checking they are refused with 660015. Either way no plane is made.
+    const MTX3_s skewed = {{1, 0, 0, 0.5, 1, 0, 0, 0, 1}};
+    const std::size_t objects = OM_ask_object_count();
+    for (const int level : {0, 1}) {
+        const testsupport::CheckingLevel checking(level);
+        EXPECT_EQ(testsupport::CodeOf([&] { DPLANE_create_doubles(part, SO_update_within_modeling, {}, skewed); }),
+                  level > 0 ? Orvo::Error::kAssertionFailedCode : ES_ERR_NOT_ORTHONORMAL);
+        EXPECT_EQ(OM_ask_object_count(), objects) << level;
+    }
 }
 
 TEST_F(Datums, TransformsMoveDumbDatumsAndLeaveSmartOnes) {
@@ -472,6 +507,10 @@ TEST_F(Datums, TransformsMoveDumbDatumsAndLeaveSmartOnes) {
     EXPECT_EQ(testsupport::CodeOf([&] { DPLANE_setSketchPlaneOfSlaveCSYS(axis, 1); }), DPLANE_ERR_NOT_A_DPLANE);
 
     // Smart datums stay where their definitions put them.
+    const tag_t smartPlane = DPLANE_create_extract(part, SO_update_within_modeling, plane, NULL_TAG);
+    const Point3 placedAt = DPLANE_ask_point(smartPlane);
+    DPLANE_transform(smartPlane, &t);
+    ExpectNear3(DPLANE_ask_point(smartPlane).data(), placedAt.x, placedAt.y, placedAt.z, 0);
     FixedAxisParms::Register();
     const tag_t smartAxis = DAXIS__create(part, FixedAxisParms::classId);
     ASSERT_TRUE(SO_is_so(smartAxis));
@@ -577,12 +616,18 @@ TEST_F(Datums, FeatureIconsAndNavigatorEntriesOfOwningFeatures) {
 }
 
 // The public setters are for planes without definition: on a smart plane the
-// matrix setter fails its assertion when checking; a plain plane takes it.
+// matrix setter fails its assertion when checking (without checking it writes);
+// a plain plane takes it.
 TEST_F(Datums, APlanesPublicSetterIsForAPlainPlane) {
     MTX3_s flat;
     MTX3_identity(&flat);
     const tag_t plain = DPLANE_create_doubles(part, SO_update_within_modeling, {0, 0, 0}, flat);
     const tag_t smart = DPLANE_create_extract(part, SO_update_within_modeling, plain, NULL_TAG);
+    {
+        const testsupport::CheckingLevel unchecked(0);
+        EXPECT_EQ(testsupport::CodeOf([&] { DPLANE_set_point(smart, {0, 0, 4}); }), 0);
+        EXPECT_EQ(DPLANE_ask_point(smart).z, 4.0);
+    }
     const testsupport::CheckingLevel checked(1);
     const double x[3] = {0, 1, 0}, y[3] = {0, 0, 1};
     MTX3_s turned;

@@ -1,10 +1,15 @@
 // Extracted datum planes: the flip-normal option, the relinking of a plane to the
 // replacement of its source (and what becomes of the replaced link transform),
-// whether its update may be delayed, and the save-as of its source's part.
+// whether its update may be delayed, its defining data and update gate, the
+// save-as of its source's part, and links to a component: a source that is not
+// loaded, a paste that maps the source to another plane of the component.
 #include <gtest/gtest.h>
 
+#include "bedrock/memory.h"
 #include "bedrock/om.h"
+#include "core/interpart.h"
 #include "startup/startup.h"
+#include "docu/es_attribute_cache.h"
 #include "docu/part.h"
 #include "docu/rm.h"
 #include "docu/so.h"
@@ -12,14 +17,17 @@
 #include "frames/DPLANE.h"
 #include "frames/dplane.h"
 #include "numera/mtx.h"
+#include "testsupport/component_link.h"
 #include "testsupport/entities.h"
 #include "testsupport/errors.h"
 #include "testsupport/expect.h"
 #include "testsupport/interpart.h"
 #include "testsupport/part.h"
+#include "timeline/cmcp.h"
 #include "timeline/frec.h"
 #include "timeline/linked_features.h"
 #include "xforms/xform.h"
+#include "xforms/xform_extract.h"
 
 using namespace Orvo;
 using Orvo::Math::Point3;
@@ -149,9 +157,53 @@ TEST_F(ExtractedPlanes, ReplaceParentsRelinksToTheReplacement) {
     ExpectNear3(DPLANE_ask_direction(plane).data(), 1, 0, 0, kClose);
     EXPECT_TRUE(RM_is_entity(frame));  // still the other plane's link
 
+    // Relinked while updates are delayed: the relinking itself is not delayed,
+    // so the plane is logged for an interpart change at once.
+    DUC_set_delayed_update(true);
+    ASSERT_FALSE(IP_logged_for_change(sharing));
     EXPECT_EQ(Parms(sharing)->replace_parents(&map), 0);
+    EXPECT_TRUE(IP_logged_for_change(sharing));
+    DUC_set_delayed_update(false);
     UPDATE_do_update();
     EXPECT_FALSE(RM_is_entity(frame));
+
+    // Setting the definition through another frame drops a replaced frame made
+    // for the link the same way.
+    const tag_t madeForLink = Frame({0, 0, 2}, {1, 0, 0}, {0, 1, 0});
+    static_cast<RM_entity*>(TAG_ask_pointer_of_tag(madeForLink))->condemn();
+    const tag_t relinked = Extract(source, madeForLink);
+    DPLANE_extract_set_definition(relinked, SO_update_within_modeling, source,
+                                  Frame({0, 0, 3}, {1, 0, 0}, {0, 1, 0}), false);
+    UPDATE_do_update();
+    EXPECT_FALSE(RM_is_entity(madeForLink));
+    EXPECT_NEAR(DPLANE_ask_point(relinked).z, 3.0, kClose);
+}
+
+// The defining data are the source and the transform, one of each; a source
+// that is asleep holds the update back and is named as the blocking parent.
+TEST_F(ExtractedPlanes, DefiningDataAndTheUpdateGate) {
+    const tag_t source = DatumPlane({0, 0, 0}, {0, 0, 1});
+    const tag_t frame = Frame({0, 0, 1}, {1, 0, 0}, {0, 1, 0});
+    const tag_t plane = Extract(source, frame);
+    tag_t* parents = nullptr;
+    tag_t* xforms = nullptr;
+    ASSERT_EQ(Parms(plane)->ask_extract_defining_data(&parents, &xforms), 1);
+    EXPECT_EQ(parents[0], source);
+    EXPECT_EQ(xforms[0], frame);
+    SM_free(parents);
+    SM_free(xforms);
+
+    OM::Set* blocking = OM_create_tag_set();
+    OM::Set* pending = OM_create_tag_set();
+    EXPECT_TRUE(Parms(plane)->can_so_update(blocking, pending));
+    RM_set_sleep_state(source, true);
+    EXPECT_FALSE(Parms(plane)->can_so_update(blocking, pending));
+    ASSERT_EQ(blocking->Size(), 1);
+    EXPECT_EQ(blocking->Member(0), source);
+    EXPECT_EQ(pending->Size(), 0);
+    RM_set_sleep_state(source, false);
+    OM_delete_object(blocking);
+    OM_delete_object(pending);
 }
 
 // A condemned extracted plane that a mirror feature refers to must update at
@@ -214,4 +266,63 @@ TEST_F(InterpartPlanes, OnlyTheSourceReferenceMovesToTheSourceInstance) {
     EXPECT_FALSE(parms->can_reference_be_reassociated(parms, 0, false, xform));
     EXPECT_FALSE(parms->can_reference_be_reassociated(parms, 1, false, instance));
     EXPECT_FALSE(parms->can_reference_be_reassociated(TAG_ask_pointer_of_tag(instance), 0, false, instance));
+    // The base lets another plane take the source's place.
+    EXPECT_TRUE(parms->can_reference_be_reassociated(parms, 0, true, Plane(elsewhere.Tag())));
+}
+
+// A link to a component that is not loaded holds a stub of its source. Setting
+// the definition to that stub drops the attributes carried so far and caches
+// none: nothing is known of a source that is not loaded.
+TEST(DatumPlaneLinks, SettingAStubSourceDropsTheCarriedAttributes) {
+    LIBFIGUR_init_zwufun();
+    testsupport::LinkedAssembly linked("dplane_links_stub");
+    MTX3_s identity;
+    MTX3_identity(&identity);
+    const tag_t source = DPLANE_create_doubles(linked.component.Tag(), SO_update_within_modeling, {}, identity);
+    OM::UserObjectName::Set(TAG_ask_pointer_of_tag(source), "source");
+    CONTEXT_set_work_part(linked.assembly.Tag());
+    DPLANE_create_extract(linked.assembly.Tag(), SO_update_within_modeling, source, linked.link->NewFrame());
+
+    const tag_t reopened = linked.SaveCloseAndOpenTheAssemblyAlone();
+    const tag_t plane = testsupport::LinkedAssembly::LastOfType(reopened, DPLANE_TYPE);
+    ASSERT_NE(plane, NULL_TAG);
+    auto* parms = static_cast<DPLANE_extract_parms*>(SO_ask_parms(plane));
+    const tag_t stub = parms->GetDplane();
+    ASSERT_TRUE(OM_is_stub(TAG_ask_pointer_of_tag(stub)));
+    ASSERT_EQ(ES_ask_cached_user_name(plane), "source");
+
+    DPLANE_extract_set_definition(plane, SO_update_dont_update, stub, parms->GetXform(), false);
+    EXPECT_EQ(parms->GetDplane(), stub);
+    EXPECT_EQ(ES_ask_cached_attribute_source(plane), NULL_TAG);
+    EXPECT_EQ(ES_ask_cached_user_name(plane), "");
+}
+
+// A link of an assembly to a component's datum plane through the component's
+// assembly context, pasted with the source mapped to another datum plane of that
+// component (no occurrence, another part than the copy's): the copy gets a copy
+// of the context transform, which carries the component into the assembly.
+TEST(DatumPlaneLinks, ACopiedSourceInTheComponentGetsACopyOfTheContextTransform) {
+    LIBFIGUR_init_zwufun();
+    testsupport::LinkedAssembly linked("dplane_links_context");
+    MTX3_s identity;
+    MTX3_identity(&identity);
+    const tag_t source = DPLANE_create_doubles(linked.component.Tag(), SO_update_within_modeling, {1, 0, 0}, identity);
+    const tag_t mapped = DPLANE_create_doubles(linked.component.Tag(), SO_update_within_modeling, {2, 0, 0}, identity);
+    CONTEXT_set_work_part(linked.assembly.Tag());
+    const tag_t frame = linked.link->NewFrame();
+    const tag_t plane = DPLANE_create_extract(linked.assembly.Tag(), SO_update_within_modeling, source, frame);
+    ExpectNear3(DPLANE_ask_point(plane).data(), 10, 21, 30, kClose);
+
+    CMCP_closure* closure = CMCP_create_closure(false);
+    OM_insert_into_tag_map(CMCP_ask_copy_map(closure), source, mapped);
+    tag_t copy = NULL_TAG;
+    ASSERT_EQ(CMCP_copy_object(closure, plane, &copy), 0);
+    CMCP_delete_closure(closure);
+    const auto* parms = static_cast<DPLANE_extract_parms*>(SO_ask_parms(copy));
+    EXPECT_EQ(parms->GetDplane(), mapped);
+    ASSERT_NE(parms->GetXform(), NULL_TAG);
+    EXPECT_NE(parms->GetXform(), frame);
+    EXPECT_TRUE(XFORM_is_smart_assy_context_xform(parms->GetXform()));
+    EXPECT_EQ(SO_ask_parms(copy)->update_so(SO_update_mode_initial), SO_update_changed);
+    ExpectNear3(DPLANE_ask_point(copy).data(), 10, 22, 30, kClose);
 }

@@ -124,6 +124,11 @@ TEST_F(DplaneFaceAssociation, FaceFromTheFeaturesParents) {
         {"a face reference ends the walk", {Fref(block.x0), Eref(edge), Eref(neighbour)}, block.x0},
         {"one edge", {Eref(edge)}, NULL_TAG},
         {"three edges", {Eref(edge), Eref(neighbour), Eref(opposite)}, NULL_TAG},
+        {"two solid edges about another parent", {Eref(edge), Plane(), Eref(neighbour)}, sharedFace},
+        {"two edges, the first on no solid, then a face reference", {Eref(Plane()), Eref(edge), Fref(block.y0)},
+         block.y0},
+        {"two edges, the second on no solid, then a face reference", {Eref(edge), Eref(Plane()), Fref(block.y0)},
+         block.y0},
         {"no parents", {}, NULL_TAG},
     };
     for (const Case& c : cases) {

@@ -39,7 +39,8 @@ void DPLANE_init_module();
 tag_t DPLANE__create(tag_t part, int definitionClassId);
 // A plane without definition through the point with the matrix's axes (its Z the
 // normal), handed to its first update with the option; the corners stay the unit
-// square at the origin.
+// square at the origin. Rows that are not orthonormal make nothing: a failed
+// assertion when checking, else 660015.
 tag_t DPLANE_create_doubles(tag_t part, SO_update_option_t option, const Orvo::Math::Point3& point,
                             const MTX3_s& matrix);
 
