@@ -211,6 +211,10 @@ TEST_F(FixedPoints, DirectionFromTheFeaturesThatMadeTheEdge) {
     OM_set_reals(TAG_ask_pointer_of_tag(second), TestFeature::dataAttId, 0, 4, pointB);
     ASSERT_TRUE(FIXPNT__find_direction(edge, kernelEdge, d));
     testsupport::ExpectNear3(d, 0, 1, 0, 1e-15);
+    // Only the first of the two gives a point: back to the faces' axis.
+    OM_set_reals(TAG_ask_pointer_of_tag(second), TestFeature::dataAttId, 0, 4, nothing);
+    ASSERT_TRUE(FIXPNT__find_direction(edge, kernelEdge, d));
+    EXPECT_NEAR(std::fabs(d[2]), 1.0, 1e-12);
 }
 
 // Where two spheres meet, their faces give locations and no axis: the direction
@@ -265,6 +269,19 @@ TEST_F(FixedPoints, FixedPointMovedForwardGivesThatShift) {
     EXPECT_NEAR(shift, 0.25, 1e-9);
     EXPECT_NEAR(FIXPNT_shift_to_start_point(occurrence, 1, 0.1), 0.35, 1e-9);
     EXPECT_NEAR(FIXPNT_shift_to_fixed_point(occurrence, 1, 0.35), 0.1, 1e-9);
+    // Through the occurrence the prototype's fixed point is found and its record
+    // updated, and an edge without record gets one.
+    double atPrototype = 0, atOccurrence = 0, interval[2];
+    ASSERT_TRUE(FIXPNT__ask_fixed_parameter(edge, &atPrototype, interval));
+    ASSERT_TRUE(FIXPNT__ask_fixed_parameter(occurrence, &atOccurrence, interval));
+    EXPECT_EQ(atOccurrence, atPrototype);
+    Rebuild(edge, -kPi);
+    FIXPNT_update_no_create(occurrence);
+    Shift(edge, rs);
+    EXPECT_NEAR(rs[1], 0.5, 1e-9);
+    const tag_t other = TopCircle(0.0);
+    FIXPNT_update_parameter_shift(testsupport::OccurrenceIn(assembly, part.Tag(), other, 5.0));
+    EXPECT_EQ(Record(other), 2);
     CONTEXT_set_work_part(part.Tag());
 }
 
@@ -327,7 +344,8 @@ TEST_F(FixedPoints, EdgesWithoutFixedPointGetNoRecord) {
     const TK_AXIS2_sf_s frame = testsupport::Frame();
     int cylinder = 0, sphere = 0, quarter = 0, band = 0;
     const TK_CYL_sf_s cylinderSf{frame, 0.02};
-    const TK_SPHERE_sf_s sphereSf{frame, 0.01};
+    // Off the origin, so that its one location is no zero vector.
+    const TK_SPHERE_sf_s sphereSf{testsupport::Frame(0.004, 0.002, 0.001, {{0, 0, 1}}, {{1, 0, 0}}), 0.01};
     ASSERT_EQ(TK_CYL_create(&cylinderSf, &cylinder), TK_ERROR_no_errors);
     ASSERT_EQ(TK_SPHERE_create(&sphereSf, &sphere), TK_ERROR_no_errors);
     ASSERT_EQ(TK_SURF_make_sheet_body(cylinder, TK_UVBOX_s{{0, 0, kPi / 2, 0.03}}, &quarter), TK_ERROR_no_errors);
@@ -368,4 +386,67 @@ TEST_F(FixedPoints, ParameterOutsideThePeriodIsAnInternalErrorWhenChecking) {
                                                          [t] { FIXPNT__wrap_parameter(t, 1.0); });
         EXPECT_NE(text.find("Invalid adjusted parameter"), std::string::npos) << t << ": " << text;
     }
+}
+
+// Re-basing a record (r, s) of an edge whose fixed point lies at the fraction
+// f = 5/6 of its interval: e = f - r, plus one when negative; when e is not
+// within 1e-10 of s, r becomes r - s + e, brought into [0, 1]. The shift is never
+// changed, and an edge whose fixed point is no longer found keeps its record.
+TEST_F(FixedPoints, AdjustingThePartMovesTheReferenceAndKeepsTheShift) {
+    const tag_t edge = TopCircle(kPi / 3);
+    const double alongX[4] = {2, 0, 0, 1};
+    TestFeature::Make(part.Tag(), edge, alongX);
+    FIXPNT_update_parameter_shift(edge);
+    ASSERT_EQ(Record(edge), 2);
+    double rs[2];
+    Shift(edge, rs);
+    ASSERT_NEAR(rs[0], 5.0 / 6.0, 1e-9);
+    struct Row {
+        const char* what;
+        double r, s, expected;
+    };
+    const Row rows[] = {
+        {"e = 1/3 is s: untouched", 0.5, 1.0 / 3.0, 0.5},
+        {"e within 1e-10 of s: untouched", 5.0 / 6.0, 5e-11, 5.0 / 6.0},
+        {"e = 1/3, s = 0.1: 0.5 - 0.1 + 1/3", 0.5, 0.1, 0.5 - 0.1 + 1.0 / 3.0},
+        {"e = 1/3, s = 0.9: below zero, plus one", 0.5, 0.9, 0.5 - 0.9 + 1.0 / 3.0 + 1.0},
+        {"e = 5/6 - 0.9 + 1, s = 0.5: above one, minus one", 0.9, 0.5, 0.9 - 0.5 + (5.0 / 6.0 - 0.9 + 1.0) - 1.0},
+    };
+    const int code = RM__record_type_codes[FIXPNT_RECORD_ENTRY];
+    for (const Row& row : rows) {
+        const double written[2] = {row.r, row.s};
+        rm413(edge, code, 1, 2, written);
+        FIXPNT_adjust_part();
+        Shift(edge, rs);
+        EXPECT_NEAR(rs[0], row.expected, 1e-9) << row.what;
+        EXPECT_EQ(rs[1], row.s) << row.what;
+    }
+    const double kept[2] = {0.5, 0.1};
+    rm413(edge, code, 1, 2, kept);
+    PX_forget_zw_eid(edge);
+    FIXPNT_adjust_part();
+    Shift(edge, rs);
+    EXPECT_EQ(rs[0], 0.5);
+    EXPECT_EQ(rs[1], 0.1);
+}
+
+// An entity without kernel tag, or an edge whose kernel body is gone, has no
+// fixed point, and nothing is written to the log.
+TEST_F(FixedPoints, NoKernelTagNoFixedPointAndNoNote) {
+    const tag_t edge = TopCircle(0.0);
+    TK_ENTITY_delete(1, &bodies.back());
+    bodies.pop_back();
+    testsupport::LogCapture log;
+    double fixed = 0, interval[2];
+    EXPECT_FALSE(FIXPNT__ask_fixed_parameter(edge, &fixed, interval));
+    EXPECT_FALSE(FIXPNT__ask_fixed_parameter(part.Tag(), &fixed, interval));
+    EXPECT_EQ(log.Text(), "");
+}
+
+// The service carries records on solid edges only, their occurrences included.
+TEST_F(FixedPoints, OnlySolidEdgesMayCarryARecord) {
+    const tag_t edge = TopCircle(0.0);
+    EXPECT_TRUE(FIXPNT_may_carry_record(edge));
+    EXPECT_FALSE(FIXPNT_may_carry_record(part.Tag()));
+    EXPECT_FALSE(FIXPNT_may_carry_record(NULL_TAG));
 }

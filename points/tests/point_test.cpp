@@ -419,6 +419,14 @@ TEST_F(Points, LocatorTakesLightweightOccurrencesForModification) {
         EXPECT_EQ(onPoint->GetPoint(), lightweight);
         OM_discard_undo_mark(mark);
     }
+    // A tag whose object is gone is refused as the object manager refuses it, and
+    // the locator keeps its point.
+    tag_t c = Plain(part.Tag(), 7, 8, 9);
+    tag_t gone = Plain(part.Tag(), 1, 1, 1);
+    OM_delete_object(TAG_ask_pointer_of_tag(gone));
+    POINT_locator* onC = POINT_locatorFactory::point_locator(c, parms);
+    EXPECT_EQ(CodeOf([&] { onC->set_parents(0, &gone); }), OM::kDeletedTagError);
+    EXPECT_EQ(onC->GetPoint(), c);
 }
 
 // An analysis point whose locator's point is an occurrence of a point in a part
