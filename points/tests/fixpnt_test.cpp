@@ -17,6 +17,7 @@
 #include "docu/om_table.h"
 #include "docu/part.h"
 #include "docu/rm.h"
+#include "docu/part_names.h"
 #include "docutools/docutools.h"
 #include "docutools/solid.h"
 #include "instances/occ.h"
@@ -200,6 +201,11 @@ TEST_F(FixedPoints, DirectionFromTheFeaturesThatMadeTheEdge) {
     const tag_t second = TestFeature::Make(part.Tag(), edge, alongX);
     ASSERT_TRUE(FIXPNT__find_direction(edge, kernelEdge, d));
     testsupport::ExpectNear3(d, 1, 0, 0, 1e-15);
+    // The features of a part that is not fully loaded are not asked.
+    PART_set_partially_loaded(part.Tag(), true);
+    ASSERT_TRUE(FIXPNT__find_direction(edge, kernelEdge, d));
+    EXPECT_NEAR(std::fabs(d[2]), 1.0, 1e-12);
+    PART_set_partially_loaded(part.Tag(), false);
     // The extreme point along +X of a circle about Z lies at angle 0, a sixth of
     // a turn before the edge's start.
     double fixed = 0, interval[2];
