@@ -211,6 +211,13 @@ TEST_F(FixedPoints, DirectionFromTheFeaturesThatMadeTheEdge) {
     double fixed = 0, interval[2];
     ASSERT_TRUE(FIXPNT__ask_fixed_parameter(edge, &fixed, interval));
     EXPECT_NEAR((fixed - interval[0]) / (interval[1] - interval[0]), 5.0 / 6.0, 1e-9);
+    // An occurrence of the edge answers its prototype's fixed point, features included.
+    const tag_t assembly = testsupport::NewPart("fixpnt_features_assembly");
+    double atOccurrence = 0;
+    ASSERT_TRUE(
+        FIXPNT__ask_fixed_parameter(testsupport::OccurrenceIn(assembly, part.Tag(), edge, 5.0), &atOccurrence, interval));
+    EXPECT_EQ(atOccurrence, fixed);
+    CONTEXT_set_work_part(part.Tag());
 
     const double pointA[4] = {0, 3, 0, 2}, pointB[4] = {0, 1, 0, 2};
     OM_set_reals(TAG_ask_pointer_of_tag(first), TestFeature::dataAttId, 0, 4, pointA);
