@@ -431,7 +431,11 @@ TEST_F(FixedPoints, AdjustingThePartMovesTheReferenceAndKeepsTheShift) {
         rm413(edge, code, 1, 2, written);
         FIXPNT_adjust_part();
         Shift(edge, rs);
-        EXPECT_NEAR(rs[0], row.expected, 1e-9) << row.what;
+        if (row.expected == row.r) {
+            EXPECT_EQ(rs[0], row.r) << row.what;  // untouched: not even rewritten
+        } else {
+            EXPECT_NEAR(rs[0], row.expected, 1e-9) << row.what;
+        }
         EXPECT_EQ(rs[1], row.s) << row.what;
     }
     const double kept[2] = {0.5, 0.1};

@@ -45,6 +45,7 @@
 #include "testsupport/expect.h"
 #include "testsupport/block_entities.h"
 #include "testsupport/kernel.h"
+#include "testsupport/occurrences.h"
 #include "testsupport/part.h"
 #include "testsupport/records.h"
 #include "timeline/cmcp.h"
@@ -601,6 +602,10 @@ TEST_F(IntersectionPoints, TwoCurvesUiParentsNavigatorAndLoad) {
         dumbParms->SetCurve2(curve);
         EXPECT_FALSE(dumbParms->CanMakeDumbDuringUpdate()) << row.gotDumb << row.condemned << row.byFeature;
     }
+    // A curve that is no entity of the part (an occurrence of one) neither.
+    dumbParms->SetCurve2(testsupport::OccurrenceIn(testsupport::NewPart("dumb_assembly"), part, dumb, 5.0));
+    EXPECT_FALSE(dumbParms->CanMakeDumbDuringUpdate());
+    CONTEXT_set_work_part(part);
 
     // As an older file holds them: the section and the record's intersecting objects.
     parms->SetSection2(section);
