@@ -4,7 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <BRepAlgoAPI_Fuse.hxx>
+#include <BRepBuilderAPI_NurbsConvert.hxx>
+#include <BRepPrimAPI_MakeCylinder.hxx>
 #include <BRepPrimAPI_MakeSphere.hxx>
+#include <TopoDS_Shape.hxx>
+#include <gp_Ax2.hxx>
+#include <gp_Dir.hxx>
 #include <gp_Pnt.hxx>
 
 #include <cmath>
@@ -214,8 +219,8 @@ TEST_F(FixedPoints, DirectionFromTheFeaturesThatMadeTheEdge) {
     // An occurrence of the edge answers its prototype's fixed point, features included.
     const tag_t assembly = testsupport::NewPart("fixpnt_features_assembly");
     double atOccurrence = 0;
-    ASSERT_TRUE(
-        FIXPNT__ask_fixed_parameter(testsupport::OccurrenceIn(assembly, part.Tag(), edge, 5.0), &atOccurrence, interval));
+    ASSERT_TRUE(FIXPNT__ask_fixed_parameter(testsupport::OccurrenceIn(assembly, part.Tag(), edge, 5.0), &atOccurrence,
+                                            interval));
     EXPECT_EQ(atOccurrence, fixed);
     CONTEXT_set_work_part(part.Tag());
 
@@ -254,6 +259,41 @@ TEST_F(FixedPoints, TheEdgeWhereTwoSpheresMeetTakesTheLineOfTheirCentres) {
     ASSERT_TRUE(FIXPNT__find_direction(pxlook(met), met, d));
     const double sense = d[2] < 0 ? -1.0 : 1.0;
     testsupport::ExpectNear3(d, sense * 3 / 13.0, sense * 4 / 13.0, sense * 12 / 13.0, 1e-9);
+}
+
+// A face of a surface that is no plane, cylinder, cone, sphere or torus gives
+// nothing: where a sphere meets a B-spline face, the sphere's one location makes
+// no direction.
+TEST_F(FixedPoints, AFaceOfAnotherSurfaceGivesNothing) {
+    const double k = 1e-3;  // kernel metres per mm
+    const TopoDS_Shape cylinder =
+        BRepBuilderAPI_NurbsConvert(
+            BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(1 * k, 2 * k, -20 * k), gp_Dir(0, 0, 1)), 5 * k, 40 * k).Shape())
+            .Shape();
+    const TopoDS_Shape fused =
+        BRepAlgoAPI_Fuse(BRepPrimAPI_MakeSphere(gp_Pnt(1 * k, 2 * k, 3 * k), 10 * k).Shape(), cylinder).Shape();
+    const int body = testsupport::BodyOfShape(fused);
+    ASSERT_NE(body, 0);
+    bodies.push_back(body);
+    PX_create_body_entities(part.Tag(), body);
+    int met = 0;  // an edge of a sphere face and a B-spline face
+    for (const int edge : testsupport::EdgesOf(body)) {
+        int count = 0;
+        TK_ENTITY_t* faces = nullptr;
+        ASSERT_EQ(TK_EDGE_ask_faces(edge, &count, &faces), TK_ERROR_no_errors);
+        int kinds = 0;
+        for (const int face : testsupport::TakeKernelArray(faces, count)) {
+            int surface = 0;
+            TK_CLASS_t cls = TK_CLASS_null;
+            ASSERT_EQ(TK_FACE_ask_surf(face, &surface), TK_ERROR_no_errors);
+            ASSERT_EQ(TK_ENTITY_ask_class(surface, &cls), TK_ERROR_no_errors);
+            kinds |= cls == TK_CLASS_sphere ? 1 : cls == TK_CLASS_bsurf ? 2 : 4;
+        }
+        if (kinds == 3) met = edge;
+    }
+    ASSERT_NE(met, 0);
+    double d[3];
+    EXPECT_FALSE(FIXPNT__find_direction(pxlook(met), met, d));
 }
 
 // A rebuild that turns the edge's start back a quarter turn moves the fixed point

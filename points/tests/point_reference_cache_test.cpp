@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "bedrock/memory.h"
 #include "bedrock/om_refcache.h"
 #include "core/es_point.h"
 #include "docu/part.h"
@@ -116,6 +117,11 @@ TEST_F(PointReferenceCache, ElementAndStateOfAPoint) {
     EXPECT_EQ(element->GetStrings()[0], "ds-1");
     EXPECT_NE(element->GetStrings()[1], "InvalidChecksum");
     EXPECT_EQ(element->GetUserNames(), (std::vector<std::string>{"tip"}));
+    // Journals name the point by the id's text.
+    char* sid = static_cast<Orvo::POINT*>(object)->GetSid();
+    ASSERT_NE(sid, nullptr);
+    EXPECT_EQ(std::string(sid), id->GetText());
+    SM_free(sid);
 
     Orvo::OM::ReferenceStateSignature* signature = object->AskDefaultRefStateSignature();
     ASSERT_NE(signature, nullptr);
@@ -147,8 +153,9 @@ TEST_F(PointReferenceCache, WhatResolutionAndStatesRefuse) {
     ASSERT_FALSE(Orvo::Part::GetUnresolvedQkRefsFlag(made));
     const int pointSignature = ReferenceCache::GetSignatureId("Foreign QK Point");
     const std::vector<std::pair<std::vector<int>, std::vector<std::string>>> damaged = {
-        {{1, 4, 0}, {}},                     // no strings at all
-        {{1}, {"ds-1", "InvalidChecksum"}},  // no version, no name flag
+        {{1, 4, 0}, {}},  // no strings at all
+        {{1},
+         {"ds-1", id->FindElement(ReferenceCache::GetSignatureId("Foreign QK Point"))->GetStrings()[1]}},  // cut short
     };
     ReferenceId* empty = ReferenceIdFactory::Create();
     loose.push_back(empty);

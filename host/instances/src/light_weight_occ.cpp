@@ -20,10 +20,9 @@ OMn::ClassRegistrant g_lightWeightRegistrant("Orvo::OCC_light_weight_occ", 0, nu
                                              0, nullptr, "Orvo::RM_displayable_entity", kSchema, 2, kSchemaNames,
                                              kSchemaVersion, ClassAccess::Create<OCC_light_weight_occ>,
                                              ClassAccess::Size<OCC_light_weight_occ>, nullptr, nullptr);
-OMn::ClassRegistrant g_shadowRegistrant("Orvo::OCC_shadow_light_weight_occ", 0, nullptr,
-                                        &g_shadowLightWeightOccClassId, 600, 0, 0, nullptr,
-                                        "Orvo::RM_displayable_entity", kSchema, 2, kSchemaNames, kSchemaVersion,
-                                        ClassAccess::Create<OCC_shadow_light_weight_occ>,
+OMn::ClassRegistrant g_shadowRegistrant("Orvo::OCC_shadow_light_weight_occ", 0, nullptr, &g_shadowLightWeightOccClassId,
+                                        600, 0, 0, nullptr, "Orvo::RM_displayable_entity", kSchema, 2, kSchemaNames,
+                                        kSchemaVersion, ClassAccess::Create<OCC_shadow_light_weight_occ>,
                                         ClassAccess::Size<OCC_shadow_light_weight_occ>, nullptr, nullptr);
 }  // namespace
 
