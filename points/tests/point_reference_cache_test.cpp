@@ -135,7 +135,7 @@ TEST_F(PointReferenceCache, ElementAndStateOfAPoint) {
 
 // What resolution and states refuse. The resolver answers only to its own name,
 // and not for an id without an element of that name, nor for an element without
-// strings or cut short before its version and name flag. A state for a signature
+// strings or cut short before its name flag. A state for a signature
 // of other names holds nothing; a stored state without the geometry element, or none at
 // all, compares unchanged however far the point moved.
 TEST_F(PointReferenceCache, WhatResolutionAndStatesRefuse) {
@@ -154,8 +154,8 @@ TEST_F(PointReferenceCache, WhatResolutionAndStatesRefuse) {
     const int pointSignature = ReferenceCache::GetSignatureId("Foreign QK Point");
     const std::vector<std::pair<std::vector<int>, std::vector<std::string>>> damaged = {
         {{1, 4, 0}, {}},  // no strings at all
-        {{1},
-         {"ds-1", id->FindElement(ReferenceCache::GetSignatureId("Foreign QK Point"))->GetStrings()[1]}},  // cut short
+        // cut short before the name flag, with the point's own checksum
+        {{1, 4}, {"ds-1", id->FindElement(ReferenceCache::GetSignatureId("Foreign QK Point"))->GetStrings()[1]}},
     };
     ReferenceId* empty = ReferenceIdFactory::Create();
     loose.push_back(empty);
