@@ -306,10 +306,15 @@ TEST_F(ReferenceCache, FailedComparisonIsRaisedForCurvesAndNotedForOthers) {
     ReferenceState* state = Orvo::Core::CreateQkRefState(cls, curve, signature);
     loose.push_back(state);
     g_checksumFails = true;
-    EXPECT_EQ(testsupport::CodeOf([&] {
-                  Orvo::Core::CompareQkRefState(cls, curve, state, signature, Orvo::Core::QkCompareFailure::kRaise);
-              }),
-              Orvo::Error::kInternalErrorCode);
+    // Raised, noted as caught where the states are compared.
+    try {
+        Orvo::Core::CompareQkRefState(cls, curve, state, signature, Orvo::Core::QkCompareFailure::kRaise);
+        ADD_FAILURE() << "nothing raised";
+    } catch (const Orvo::Error::Exception& failure) {
+        EXPECT_EQ(failure.Code(), Orvo::Error::kInternalErrorCode);
+        EXPECT_TRUE(std::string(failure.CatchFile()).ends_with("qk_reference_cache.cpp")) << failure.CatchFile();
+        EXPECT_GT(failure.CatchLine(), 0);
+    }
     EXPECT_EQ(
         Orvo::Core::CompareQkRefState(cls, curve, state, signature, Orvo::Core::QkCompareFailure::kNoteAndContinue),
         Orvo::OM::ReferenceChangeData::kUnchanged);

@@ -310,6 +310,13 @@ TEST_F(DatumReferenceCache, AnAmbiguousChecksumIsToldWithTheDebugFlag) {
     }
     RDEBUG_set_flag("OM_ReferenceCache", 0);
     EXPECT_EQ(told[0].find("ref_cache"), std::string::npos) << told[0];
+    {
+        // Without the flag nothing is told, checking or not.
+        testsupport::CheckingLevel level(1);
+        testsupport::LogCapture log;
+        EXPECT_EQ(ResolveAcrossBuilds({{axis}}, {{same, axis}}), 1);
+        EXPECT_EQ(log.Text().find("ref_cache"), std::string::npos) << log.Text();
+    }
     // Both checksums (exact and carrier) are shared by the two axes: each search
     // tells the set and its two members.
     const std::string header =

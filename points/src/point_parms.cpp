@@ -20,6 +20,7 @@
 #include "curves/WireFrame_SmartCompositeCurveParms.h"
 #include "curves/smart_composite.h"
 #include "docutools/solid.h"
+#include "instances/light_weight_occ.h"
 #include "instances/occ.h"
 #include "timeline/frec.h"
 #include "numera/tol.h"
@@ -33,16 +34,13 @@ namespace {
 
 bool IsMarker(int marker) { return marker >= POINT_MARKER_FIRST && marker <= POINT_MARKER_LAST; }
 
-// Whether the object is a lightweight occurrence of either kind of the
-// assemblies library; without those classes registered no object is one.
+// Whether the object is a lightweight occurrence of either kind.
 bool IsLightweight(tag_t tag) {
     const OM::Object* object = tag != NULL_TAG ? TAG_ask_pointer_of_tag(tag) : nullptr;
     if (!object) return false;
-    for (const char* name : {"OCC_light_weight_occ", "OCC_shadow_light_weight_occ"}) {
-        const int classId = OM_lookup_class(name);
-        if (classId > 0 && OM::IsSubClass(object->GetClassId(), classId)) return true;
-    }
-    return false;
+    const int classId = object->GetClassId();
+    return OM::IsSubClass(classId, OCC_light_weight_occ::ThisClassId) ||
+           OM::IsSubClass(classId, OCC_shadow_light_weight_occ::ThisClassId);
 }
 
 }  // namespace

@@ -4,7 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <BRepAlgoAPI_Fuse.hxx>
+#include <BRepBuilderAPI_NurbsConvert.hxx>
+#include <BRepPrimAPI_MakeCylinder.hxx>
 #include <BRepPrimAPI_MakeSphere.hxx>
+#include <TopoDS_Shape.hxx>
+#include <gp_Ax2.hxx>
+#include <gp_Dir.hxx>
 #include <gp_Pnt.hxx>
 
 #include <cmath>
@@ -17,6 +22,7 @@
 #include "docu/om_table.h"
 #include "docu/part.h"
 #include "docu/rm.h"
+#include "docu/part_names.h"
 #include "docutools/docutools.h"
 #include "docutools/solid.h"
 #include "instances/occ.h"
@@ -200,17 +206,33 @@ TEST_F(FixedPoints, DirectionFromTheFeaturesThatMadeTheEdge) {
     const tag_t second = TestFeature::Make(part.Tag(), edge, alongX);
     ASSERT_TRUE(FIXPNT__find_direction(edge, kernelEdge, d));
     testsupport::ExpectNear3(d, 1, 0, 0, 1e-15);
+    // The features of a part that is not fully loaded are not asked.
+    PART_set_partially_loaded(part.Tag(), true);
+    ASSERT_TRUE(FIXPNT__find_direction(edge, kernelEdge, d));
+    EXPECT_NEAR(std::fabs(d[2]), 1.0, 1e-12);
+    PART_set_partially_loaded(part.Tag(), false);
     // The extreme point along +X of a circle about Z lies at angle 0, a sixth of
     // a turn before the edge's start.
     double fixed = 0, interval[2];
     ASSERT_TRUE(FIXPNT__ask_fixed_parameter(edge, &fixed, interval));
     EXPECT_NEAR((fixed - interval[0]) / (interval[1] - interval[0]), 5.0 / 6.0, 1e-9);
+    // An occurrence of the edge answers its prototype's fixed point, features included.
+    const tag_t assembly = testsupport::NewPart("fixpnt_features_assembly");
+    double atOccurrence = 0;
+    ASSERT_TRUE(FIXPNT__ask_fixed_parameter(testsupport::OccurrenceIn(assembly, part.Tag(), edge, 5.0), &atOccurrence,
+                                            interval));
+    EXPECT_EQ(atOccurrence, fixed);
+    CONTEXT_set_work_part(part.Tag());
 
     const double pointA[4] = {0, 3, 0, 2}, pointB[4] = {0, 1, 0, 2};
     OM_set_reals(TAG_ask_pointer_of_tag(first), TestFeature::dataAttId, 0, 4, pointA);
     OM_set_reals(TAG_ask_pointer_of_tag(second), TestFeature::dataAttId, 0, 4, pointB);
     ASSERT_TRUE(FIXPNT__find_direction(edge, kernelEdge, d));
     testsupport::ExpectNear3(d, 0, 1, 0, 1e-15);
+    // Only the first of the two gives a point: back to the faces' axis.
+    OM_set_reals(TAG_ask_pointer_of_tag(second), TestFeature::dataAttId, 0, 4, nothing);
+    ASSERT_TRUE(FIXPNT__find_direction(edge, kernelEdge, d));
+    EXPECT_NEAR(std::fabs(d[2]), 1.0, 1e-12);
 }
 
 // Where two spheres meet, their faces give locations and no axis: the direction
@@ -239,6 +261,41 @@ TEST_F(FixedPoints, TheEdgeWhereTwoSpheresMeetTakesTheLineOfTheirCentres) {
     testsupport::ExpectNear3(d, sense * 3 / 13.0, sense * 4 / 13.0, sense * 12 / 13.0, 1e-9);
 }
 
+// A face of a surface that is no plane, cylinder, cone, sphere or torus gives
+// nothing: where a sphere meets a B-spline face, the sphere's one location makes
+// no direction.
+TEST_F(FixedPoints, AFaceOfAnotherSurfaceGivesNothing) {
+    const double k = 1e-3;  // kernel metres per mm
+    const TopoDS_Shape cylinder =
+        BRepBuilderAPI_NurbsConvert(
+            BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(1 * k, 2 * k, -20 * k), gp_Dir(0, 0, 1)), 5 * k, 40 * k).Shape())
+            .Shape();
+    const TopoDS_Shape fused =
+        BRepAlgoAPI_Fuse(BRepPrimAPI_MakeSphere(gp_Pnt(1 * k, 2 * k, 3 * k), 10 * k).Shape(), cylinder).Shape();
+    const int body = testsupport::BodyOfShape(fused);
+    ASSERT_NE(body, 0);
+    bodies.push_back(body);
+    PX_create_body_entities(part.Tag(), body);
+    int met = 0;  // an edge of a sphere face and a B-spline face
+    for (const int edge : testsupport::EdgesOf(body)) {
+        int count = 0;
+        TK_ENTITY_t* faces = nullptr;
+        ASSERT_EQ(TK_EDGE_ask_faces(edge, &count, &faces), TK_ERROR_no_errors);
+        int kinds = 0;
+        for (const int face : testsupport::TakeKernelArray(faces, count)) {
+            int surface = 0;
+            TK_CLASS_t cls = TK_CLASS_null;
+            ASSERT_EQ(TK_FACE_ask_surf(face, &surface), TK_ERROR_no_errors);
+            ASSERT_EQ(TK_ENTITY_ask_class(surface, &cls), TK_ERROR_no_errors);
+            kinds |= cls == TK_CLASS_sphere ? 1 : cls == TK_CLASS_bsurf ? 2 : 4;
+        }
+        if (kinds == 3) met = edge;
+    }
+    ASSERT_NE(met, 0);
+    double d[3];
+    EXPECT_FALSE(FIXPNT__find_direction(pxlook(met), met, d));
+}
+
 // A rebuild that turns the edge's start back a quarter turn moves the fixed point
 // a quarter period on: the shift is a quarter, with nothing to add, and a point
 // made at 0.1 is then found at 0.35. The update that may create records updates
@@ -265,6 +322,19 @@ TEST_F(FixedPoints, FixedPointMovedForwardGivesThatShift) {
     EXPECT_NEAR(shift, 0.25, 1e-9);
     EXPECT_NEAR(FIXPNT_shift_to_start_point(occurrence, 1, 0.1), 0.35, 1e-9);
     EXPECT_NEAR(FIXPNT_shift_to_fixed_point(occurrence, 1, 0.35), 0.1, 1e-9);
+    // Through the occurrence the prototype's fixed point is found and its record
+    // updated, and an edge without record gets one.
+    double atPrototype = 0, atOccurrence = 0, interval[2];
+    ASSERT_TRUE(FIXPNT__ask_fixed_parameter(edge, &atPrototype, interval));
+    ASSERT_TRUE(FIXPNT__ask_fixed_parameter(occurrence, &atOccurrence, interval));
+    EXPECT_EQ(atOccurrence, atPrototype);
+    Rebuild(edge, -kPi);
+    FIXPNT_update_no_create(occurrence);
+    Shift(edge, rs);
+    EXPECT_NEAR(rs[1], 0.5, 1e-9);
+    const tag_t other = TopCircle(0.0);
+    FIXPNT_update_parameter_shift(testsupport::OccurrenceIn(assembly, part.Tag(), other, 5.0));
+    EXPECT_EQ(Record(other), 2);
     CONTEXT_set_work_part(part.Tag());
 }
 
@@ -327,7 +397,8 @@ TEST_F(FixedPoints, EdgesWithoutFixedPointGetNoRecord) {
     const TK_AXIS2_sf_s frame = testsupport::Frame();
     int cylinder = 0, sphere = 0, quarter = 0, band = 0;
     const TK_CYL_sf_s cylinderSf{frame, 0.02};
-    const TK_SPHERE_sf_s sphereSf{frame, 0.01};
+    // Off the origin, so that its one location is no zero vector.
+    const TK_SPHERE_sf_s sphereSf{testsupport::Frame(0.004, 0.002, 0.001, {{0, 0, 1}}, {{1, 0, 0}}), 0.01};
     ASSERT_EQ(TK_CYL_create(&cylinderSf, &cylinder), TK_ERROR_no_errors);
     ASSERT_EQ(TK_SPHERE_create(&sphereSf, &sphere), TK_ERROR_no_errors);
     ASSERT_EQ(TK_SURF_make_sheet_body(cylinder, TK_UVBOX_s{{0, 0, kPi / 2, 0.03}}, &quarter), TK_ERROR_no_errors);
@@ -368,4 +439,71 @@ TEST_F(FixedPoints, ParameterOutsideThePeriodIsAnInternalErrorWhenChecking) {
                                                          [t] { FIXPNT__wrap_parameter(t, 1.0); });
         EXPECT_NE(text.find("Invalid adjusted parameter"), std::string::npos) << t << ": " << text;
     }
+}
+
+// Re-basing a record (r, s) of an edge whose fixed point lies at the fraction
+// f = 5/6 of its interval: e = f - r, plus one when negative; when e is not
+// within 1e-10 of s, r becomes r - s + e, brought into [0, 1]. The shift is never
+// changed, and an edge whose fixed point is no longer found keeps its record.
+TEST_F(FixedPoints, AdjustingThePartMovesTheReferenceAndKeepsTheShift) {
+    const tag_t edge = TopCircle(kPi / 3);
+    const double alongX[4] = {2, 0, 0, 1};
+    TestFeature::Make(part.Tag(), edge, alongX);
+    FIXPNT_update_parameter_shift(edge);
+    ASSERT_EQ(Record(edge), 2);
+    double rs[2];
+    Shift(edge, rs);
+    ASSERT_NEAR(rs[0], 5.0 / 6.0, 1e-9);
+    struct Row {
+        const char* what;
+        double r, s, expected;
+    };
+    const Row rows[] = {
+        {"e = 1/3 is s: untouched", 0.5, 1.0 / 3.0, 0.5},
+        {"e within 1e-10 of s: untouched", 5.0 / 6.0, 5e-11, 5.0 / 6.0},
+        {"e = 1/3, s = 0.1: 0.5 - 0.1 + 1/3", 0.5, 0.1, 0.5 - 0.1 + 1.0 / 3.0},
+        {"e = 1/3, s = 0.9: below zero, plus one", 0.5, 0.9, 0.5 - 0.9 + 1.0 / 3.0 + 1.0},
+        {"e = 5/6 - 0.9 + 1, s = 0.5: above one, minus one", 0.9, 0.5, 0.9 - 0.5 + (5.0 / 6.0 - 0.9 + 1.0) - 1.0},
+    };
+    const int code = RM__record_type_codes[FIXPNT_RECORD_ENTRY];
+    for (const Row& row : rows) {
+        const double written[2] = {row.r, row.s};
+        rm413(edge, code, 1, 2, written);
+        FIXPNT_adjust_part();
+        Shift(edge, rs);
+        if (row.expected == row.r) {
+            EXPECT_EQ(rs[0], row.r) << row.what;  // untouched: not even rewritten
+        } else {
+            EXPECT_NEAR(rs[0], row.expected, 1e-9) << row.what;
+        }
+        EXPECT_EQ(rs[1], row.s) << row.what;
+    }
+    const double kept[2] = {0.5, 0.1};
+    rm413(edge, code, 1, 2, kept);
+    PX_forget_zw_eid(edge);
+    FIXPNT_adjust_part();
+    Shift(edge, rs);
+    EXPECT_EQ(rs[0], 0.5);
+    EXPECT_EQ(rs[1], 0.1);
+}
+
+// An entity without kernel tag, or an edge whose kernel body is gone, has no
+// fixed point, and nothing is written to the log.
+TEST_F(FixedPoints, NoKernelTagNoFixedPointAndNoNote) {
+    const tag_t edge = TopCircle(0.0);
+    TK_ENTITY_delete(1, &bodies.back());
+    bodies.pop_back();
+    testsupport::LogCapture log;
+    double fixed = 0, interval[2];
+    EXPECT_FALSE(FIXPNT__ask_fixed_parameter(edge, &fixed, interval));
+    EXPECT_FALSE(FIXPNT__ask_fixed_parameter(part.Tag(), &fixed, interval));
+    EXPECT_EQ(log.Text(), "");
+}
+
+// The service carries records on solid edges only, their occurrences included.
+TEST_F(FixedPoints, OnlySolidEdgesMayCarryARecord) {
+    const tag_t edge = TopCircle(0.0);
+    EXPECT_TRUE(FIXPNT_may_carry_record(edge));
+    EXPECT_FALSE(FIXPNT_may_carry_record(part.Tag()));
+    EXPECT_FALSE(FIXPNT_may_carry_record(NULL_TAG));
 }

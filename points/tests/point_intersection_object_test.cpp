@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bedrock/error.h"
+#include "bedrock/om.h"
 #include "bedrock/om_undo.h"
 #include "calculus/bspline.h"
 #include "core/ModlUtils_MultiIntPointData.h"
@@ -44,10 +45,13 @@
 #include "testsupport/expect.h"
 #include "testsupport/block_entities.h"
 #include "testsupport/kernel.h"
+#include "testsupport/occurrences.h"
 #include "testsupport/part.h"
 #include "testsupport/records.h"
 #include "timeline/cmcp.h"
 #include "timeline/diagnostic.h"
+#include "timeline/frec.h"
+#include "timeline/refs.h"
 #include "point_intersection_fixture.h"
 
 using namespace Orvo;
@@ -581,6 +585,27 @@ TEST_F(IntersectionPoints, TwoCurvesUiParentsNavigatorAndLoad) {
     dumbParms->SetCurve1(a);
     dumbParms->SetCurve2(dumb);
     EXPECT_TRUE(dumbParms->CanMakeDumbDuringUpdate());
+    // Gone dumb without being condemned, condemned without having gone dumb, or
+    // made by a feature: the point may not go dumb.
+    const struct {
+        bool gotDumb, condemned, byFeature;
+    } mayNot[] = {{true, false, false}, {false, true, false}, {true, true, true}};
+    for (const auto& row : mayNot) {
+        const tag_t curve = Line(0, 0, 2, 1, 0, 2);
+        RM_set_got_dumb_state(curve, row.gotDumb);
+        if (row.condemned) RM_condemn_entity_quick(curve);
+        if (row.byFeature) {
+            OM::Object* record = TAG_ask_pointer_of_tag(FREC_create(part, 1));
+            OM_set_array_length(record, FEATURE_RECORD::outputsAttId, 1);
+            OM_set_tags(record, FEATURE_RECORD::outputsAttId, 0, 1, &curve);
+        }
+        dumbParms->SetCurve2(curve);
+        EXPECT_FALSE(dumbParms->CanMakeDumbDuringUpdate()) << row.gotDumb << row.condemned << row.byFeature;
+    }
+    // A curve that is no entity of the part (an occurrence of one) neither.
+    dumbParms->SetCurve2(testsupport::OccurrenceIn(testsupport::NewPart("dumb_assembly"), part, dumb, 5.0));
+    EXPECT_FALSE(dumbParms->CanMakeDumbDuringUpdate());
+    CONTEXT_set_work_part(part);
 
     // As an older file holds them: the section and the record's intersecting objects.
     parms->SetSection2(section);

@@ -8,11 +8,13 @@
 #include <utility>
 #include <vector>
 
+#include "bedrock/memory.h"
 #include "bedrock/om_refcache.h"
 #include "core/es_point.h"
 #include "docu/part.h"
 #include "docu/qk_reference.h"
 #include "instances/context.h"
+#include "points/POINT.h"
 #include "points/point.h"
 #include "testsupport/curve_part.h"
 #include "testsupport/paths.h"
@@ -115,6 +117,11 @@ TEST_F(PointReferenceCache, ElementAndStateOfAPoint) {
     EXPECT_EQ(element->GetStrings()[0], "ds-1");
     EXPECT_NE(element->GetStrings()[1], "InvalidChecksum");
     EXPECT_EQ(element->GetUserNames(), (std::vector<std::string>{"tip"}));
+    // Journals name the point by the id's text.
+    char* sid = static_cast<Orvo::POINT*>(object)->GetSid();
+    ASSERT_NE(sid, nullptr);
+    EXPECT_EQ(std::string(sid), id->GetText());
+    SM_free(sid);
 
     Orvo::OM::ReferenceStateSignature* signature = object->AskDefaultRefStateSignature();
     ASSERT_NE(signature, nullptr);
@@ -124,6 +131,58 @@ TEST_F(PointReferenceCache, ElementAndStateOfAPoint) {
     EXPECT_EQ(object->CompareRefState(state, signature), Orvo::OM::ReferenceChangeData::kUnchanged);
     POINT_set_coordinates(one.made[0], {0, 0, 5});
     EXPECT_EQ(object->CompareRefState(state, signature), Orvo::OM::ReferenceChangeData::kChanged);
+}
+
+// What resolution and states refuse. The resolver answers only to its own name,
+// and not for an id without an element of that name, nor for an element without
+// strings or cut short before its name flag. A state for a signature
+// of other names holds nothing; a stored state without the geometry element, or none at
+// all, compares unchanged however far the point moved.
+TEST_F(PointReferenceCache, WhatResolutionAndStatesRefuse) {
+    using namespace Orvo::OM;
+    Foreign one{{{{0, 0, 4}, "tip"}}};
+    const tag_t made = BuildPart(one);
+    TAG_file_s* file = TAG_ask_file_of_group(OM_ask_root_object_group(TAG_ask_pointer_of_tag(made)));
+    Object* object = TAG_ask_pointer_of_tag(one.made[0]);
+    ReferenceId* id = ReferenceId::CreateFromObject(object);
+    ASSERT_NE(id, nullptr);
+    loose.push_back(id);
+    EXPECT_EQ(Orvo::POINT::ResolveRefId(file, id, "Foreign QK Point"), object);
+    EXPECT_EQ(Orvo::POINT::ResolveRefId(file, id, nullptr), nullptr);
+    EXPECT_EQ(Orvo::POINT::ResolveRefId(file, id, "Foreign QK Daxis"), nullptr);
+    ASSERT_FALSE(Orvo::Part::GetUnresolvedQkRefsFlag(made));
+    const int pointSignature = ReferenceCache::GetSignatureId("Foreign QK Point");
+    const std::vector<std::pair<std::vector<int>, std::vector<std::string>>> damaged = {
+        {{1, 4, 0}, {}},  // no strings at all
+        // cut short before the name flag, with the point's own checksum
+        {{1, 4}, {"ds-1", id->FindElement(ReferenceCache::GetSignatureId("Foreign QK Point"))->GetStrings()[1]}},
+    };
+    ReferenceId* empty = ReferenceIdFactory::Create();
+    loose.push_back(empty);
+    EXPECT_EQ(Orvo::POINT::ResolveRefId(file, empty, "Foreign QK Point"), nullptr);
+    for (const auto& [integers, strings] : damaged) {
+        ReferenceId* broken = ReferenceIdFactory::Create();
+        loose.push_back(broken);
+        ReferenceCacheElement* element = ReferenceCacheElementFactory::Create(pointSignature);
+        element->SetIntegers(integers);
+        element->SetStrings(strings);
+        broken->InsertElement(element);
+        EXPECT_EQ(Orvo::POINT::ResolveRefId(file, broken, "Foreign QK Point"), nullptr) << integers.size();
+    }
+
+    ReferenceStateSignature* others = ReferenceStateSignatureFactory::Create();
+    loose.push_back(others);
+    others->AddName("Some Other State");
+    ReferenceState* otherState = object->CreateRefState(others);
+    loose.push_back(otherState);
+    EXPECT_EQ(otherState->FindElement(ReferenceCache::GetSignatureId("Some Other State")), nullptr);
+    ReferenceStateSignature* geometry = object->AskDefaultRefStateSignature();
+    ASSERT_NE(geometry, nullptr);
+    loose.push_back(geometry);
+    POINT_set_coordinates(one.made[0], {0, 0, 9});
+    EXPECT_EQ(object->CompareRefState(otherState, geometry), ReferenceChangeData::kUnchanged);
+    EXPECT_EQ(object->CompareRefState(nullptr, geometry), ReferenceChangeData::kUnchanged);
+    EXPECT_EQ(object->CompareRefState(otherState, nullptr), ReferenceChangeData::kUnchanged);
 }
 
 }  // namespace

@@ -28,6 +28,7 @@
 #include "docu/rm.h"
 #include "docu/so.h"
 #include "docu/update.h"
+#include "instances/light_weight_occ.h"
 #include "instances/occ.h"
 #include "numera/mtx.h"
 #include "numera/tol.h"
@@ -387,6 +388,45 @@ TEST_F(Points, LocatorAnswersItsPointAndTakesOnlyIndexZero) {
     EXPECT_EQ(SO_evaluate(point), SO_update_changed);
     ExpectNear3(PositionOf(point).data(), 4, 5, 6, 0);
     EXPECT_EQ(static_cast<CAE_POINT_parms*>(SO_ask_parms(point))->ask_constr_method(), 9);
+}
+
+// A locator made on a lightweight occurrence, of either kind, takes it for
+// modification before it refers to it; one made on a point leaves the point
+// alone. Going over to a lightweight occurrence, the locator takes the point it
+// lets go of for modification; going over to a point, it does not.
+TEST_F(Points, LocatorTakesLightweightOccurrencesForModification) {
+    const auto logged = [](tag_t t) { return (TAG_ask_pointer_of_tag(t)->GetOmFlags() & OM::kOmFlagLogged) != 0; };
+    tag_t point = POINT__create(part.Tag(), CAE_POINT_parmsClassId);
+    auto* parms = static_cast<CAE_POINT_parms*>(SO_ask_parms(point));
+    for (bool shadow : {false, true}) {
+        SCOPED_TRACE(shadow ? "shadow" : "lightweight");
+        tag_t a = Plain(part.Tag(), 1, 2, 3);
+        tag_t b = Plain(part.Tag(), 4, 5, 6);
+        tag_t lightweight = OCC_create_light_weight_occ(part.Tag(), shadow);
+        const OM_undo_mark_t mark = OM_set_undo_mark();
+        ASSERT_FALSE(logged(lightweight));
+        POINT_locator* onLightweight = POINT_locatorFactory::point_locator(lightweight, parms);
+        EXPECT_EQ(onLightweight->GetPoint(), lightweight);
+        EXPECT_TRUE(logged(lightweight));
+        POINT_locator* onPoint = POINT_locatorFactory::point_locator(a, parms);
+        EXPECT_FALSE(logged(a));
+
+        OM_set_undo_mark();
+        onPoint->set_parents(0, &b);
+        EXPECT_FALSE(logged(a));
+        onPoint->set_parents(0, &lightweight);
+        EXPECT_TRUE(logged(b));
+        EXPECT_EQ(onPoint->GetPoint(), lightweight);
+        OM_discard_undo_mark(mark);
+    }
+    // A tag whose object is gone is refused as the object manager refuses it, and
+    // the locator keeps its point.
+    tag_t c = Plain(part.Tag(), 7, 8, 9);
+    tag_t gone = Plain(part.Tag(), 1, 1, 1);
+    OM_delete_object(TAG_ask_pointer_of_tag(gone));
+    POINT_locator* onC = POINT_locatorFactory::point_locator(c, parms);
+    EXPECT_EQ(CodeOf([&] { onC->set_parents(0, &gone); }), OM::kDeletedTagError);
+    EXPECT_EQ(onC->GetPoint(), c);
 }
 
 // An analysis point whose locator's point is an occurrence of a point in a part

@@ -7,11 +7,14 @@
 #include <string>
 
 #include "bedrock/error.h"
+#include "bedrock/om.h"
 #include "docu/errors.h"
 #include "docu/exp.h"
 #include "docu/part.h"
+#include "docu/rm.h"
 #include "instances/component_pattern.h"
 #include "instances/context.h"
+#include "instances/light_weight_occ.h"
 #include "instances/occ.h"
 #include "numera/mtx.h"
 #include "testsupport/errors.h"
@@ -461,3 +464,24 @@ TEST_F(Occ, TransformsAdjustedForDesignInContext) {
 }
 
 }  // namespace
+
+// The two lightweight-occurrence classes are found under their names, neither is
+// a kind of the other, and each makes an entity of the part that can be taken for
+// modification.
+TEST_F(Occ, LightweightOccurrencesAreEntitiesOfTwoSiblingClasses) {
+    const int light = OM_lookup_class("Orvo::OCC_light_weight_occ");
+    const int shadow = OM_lookup_class("Orvo::OCC_shadow_light_weight_occ");
+    ASSERT_GT(light, 0);
+    ASSERT_GT(shadow, 0);
+    EXPECT_EQ(light, Orvo::OCC_light_weight_occ::ThisClassId);
+    EXPECT_EQ(shadow, Orvo::OCC_shadow_light_weight_occ::ThisClassId);
+    EXPECT_FALSE(Orvo::OM::IsSubClass(light, shadow));
+    EXPECT_FALSE(Orvo::OM::IsSubClass(shadow, light));
+    for (bool isShadow : {false, true}) {
+        const tag_t occ = OCC_create_light_weight_occ(assy, isShadow);
+        EXPECT_EQ(TAG_ask_pointer_of_tag(occ)->GetClassId(), isShadow ? shadow : light);
+        EXPECT_TRUE(RM_is_entity(occ));
+        EXPECT_EQ(PART_ask_part_of_object(occ), assy);
+        EXPECT_NE(RM_ask_modif_entity(occ, 0), nullptr);
+    }
+}
