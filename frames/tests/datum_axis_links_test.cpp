@@ -30,6 +30,7 @@
 #include "testsupport/expect.h"
 #include "testsupport/occurrences.h"
 #include "testsupport/part.h"
+#include "testsupport/update_permission.h"
 #include "timeline/cmcp.h"
 #include "timeline/frec.h"
 #include "timeline/linked_features.h"
@@ -183,17 +184,7 @@ TEST_F(DatumAxisLinks, DefiningDataAndTheUpdateGate) {
     SM_free(parents);
     SM_free(xforms);
 
-    OM::Set* blocking = OM_create_tag_set();
-    OM::Set* pending = OM_create_tag_set();
-    EXPECT_TRUE(Parms(daxis)->can_so_update(blocking, pending));
-    RM_set_sleep_state(source, true);
-    EXPECT_FALSE(Parms(daxis)->can_so_update(blocking, pending));
-    ASSERT_EQ(blocking->Size(), 1);
-    EXPECT_EQ(blocking->Member(0), source);
-    EXPECT_EQ(pending->Size(), 0);
-    RM_set_sleep_state(source, false);
-    OM_delete_object(blocking);
-    OM_delete_object(pending);
+    testsupport::ExpectBlockedOnlyWhileAsleep(Parms(daxis), source);
 }
 
 // A late update of a link to another part that does not read its source (the
