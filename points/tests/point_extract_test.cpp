@@ -455,6 +455,12 @@ TEST_F(ExtractedPoints, CopyReadByARoutingControlPointIsPlain) {
         EXPECT_EQ(SO_is_so(copy), !withFrame);
         EXPECT_EQ(RM_ask_condemned_state(source), !withFrame);
         EXPECT_TRUE(POINT_is_extracted_point(point));
+        if (withFrame) {
+            // The plain copy keeps no state of a lost definition.
+            EXPECT_FALSE(RM_ask_got_dumb_state(copy));
+            EXPECT_FALSE(RM_has_tombstone_refs(copy));
+            EXPECT_FALSE(RM_ask_condemned_state(copy));
+        }
     }
 }
 
@@ -932,6 +938,15 @@ TEST_F(ExtractedPoints, CopyWithItsParentCopiedGetsAFrameForIt) {
         ExpectAt(PositionOf(copy), c.at, kClose);
         EXPECT_EQ(Parms(point)->GetXform(), xform);
     }
+    // A copy of the frame that the paste made is taken as it is.
+    const tag_t frameCopy = LinkFrame();
+    CMCP_closure* closure = CMCP_create_closure(true);
+    OM_insert_into_tag_map(CMCP_ask_copy_map(closure), source, sibling);
+    OM_insert_into_tag_map(CMCP_ask_copy_map(closure), xform, frameCopy);
+    tag_t copy = NULL_TAG;
+    ASSERT_EQ(CMCP_copy_object(closure, point, &copy), 0);
+    CMCP_delete_closure(closure);
+    EXPECT_EQ(Parms(copy)->GetXform(), frameCopy);
 }
 
 // While feature records are copied, a smart source is brought up to date before

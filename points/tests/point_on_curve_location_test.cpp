@@ -569,6 +569,10 @@ TEST_F(PointsOnCurves, ValuesConvertBetweenOptions) {
     EXPECT_NEAR(edgePercent, 30, 1e-12);
     POINT_on_curve_ask_alternate_scalar_value(uneven, 3, 30, 2, &edgeBack);
     EXPECT_NEAR(edgeBack, 0.3 * edgeLength, 1e-14 * edgeLength);
+    double ownPercent = 0;
+    POINT_on_curve_ask_alternate_scalar_value(OnCurvePoint(POINT_on_curve_ask_curve(uneven), 0.3 * edgeLength, 2), 3,
+                                              &ownPercent);
+    EXPECT_NEAR(ownPercent, 30, 1e-12);
     // The point's own value in its own option is the stored value itself; a point
     // at an arc length gives its other options from that length.
     const double stored = 11.0 / 7.0;
