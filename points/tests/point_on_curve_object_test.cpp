@@ -279,6 +279,38 @@ TEST_F(PointsOnCurves, DirectionIsTheCurveNormalOrALinesTangent) {
         0, 0.6, 0.8, 1e-12);
 }
 
+// A point may update only with both its curve and its scalar, unless it is
+// deferred.
+TEST_F(PointsOnCurves, MayUpdateOnlyWithItsCurveAndScalarUnlessDeferred) {
+    for (const int missing : {0, 1}) {
+        SCOPED_TRACE(missing == 0 ? "no curve" : "no scalar");
+        const tag_t p = OnCurvePoint(Line(0, 0, 0, 1, 0, 0), 0.5, 0, false, SO_update_dont_update);
+        auto* parms = static_cast<POINT_on_curve_parms*>(SO_ask_parms(p));
+        EXPECT_TRUE(parms->can_so_update(nullptr, nullptr));
+        if (missing == 0) {
+            parms->SetCurve(NULL_TAG);
+        } else {
+            parms->SetT(NULL_TAG);
+        }
+        EXPECT_FALSE(parms->can_so_update(nullptr, nullptr));
+        DUC_defer_object(p);
+        EXPECT_TRUE(parms->can_so_update(nullptr, nullptr));
+    }
+}
+
+// Extraction reads the point's curve, without transform.
+TEST_F(PointsOnCurves, ExtractionGivesTheCurveWithoutTransform) {
+    const tag_t line = Line(0, 0, 0, 1, 0, 0);
+    auto* parms = static_cast<POINT_on_curve_parms*>(SO_ask_parms(OnCurvePoint(line, 0.5, 0)));
+    tag_t* parents = nullptr;
+    tag_t* xforms = nullptr;
+    ASSERT_EQ(parms->ask_extract_defining_data(&parents, &xforms), 1);
+    EXPECT_EQ(parents[0], line);
+    EXPECT_EQ(xforms[0], NULL_TAG);
+    SM_free(parents);
+    SM_free(xforms);
+}
+
 TEST_F(PointsOnCurves, CopiesTakeTheCopiedCurveAndScalar) {
     tag_t line = Line(0, 0, 0, 10, 0, 0);
     tag_t p = OnCurvePoint(line, 0.2, 0, true);
