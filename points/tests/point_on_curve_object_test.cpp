@@ -420,6 +420,21 @@ TEST_F(PointsOnCurves, ANewCurveThatRunsTheOtherWayTurnsTheSense) {
     EXPECT_TRUE(PointOnCurveAskReverseParameter(p));
     EXPECT_EQ(SO_evaluate(p), SO_update_unchanged);  // the same place, from the other end
     EXPECT_NEAR(PositionOf(p).x, 2.0, 1e-12);
+
+    // A new curve that runs the same way, or one without a pick point, keeps the sense.
+    for (const bool picked : {true, false}) {
+        const tag_t from = Line(0, 0, 0, 10, 0, 0);
+        const tag_t q = OnCurvePoint(from, 0.2, 0);
+        const tag_t same = Line(0, 0, 0, 10, 0, 0);
+        if (picked) CMCP_set_object_pick_point(from, same, pick, 0);
+        OM_tag_map* sameMap = OM_create_tag_map();
+        OM_insert_into_tag_map(sameMap, from, same);
+        EXPECT_EQ(SO_ask_parms(q)->replace_parents(sameMap), 0);
+        OM_delete_tag_map(sameMap);
+        CMCP_clear_object_pick_points();
+        EXPECT_EQ(POINT_on_curve_ask_curve(q), same);
+        EXPECT_FALSE(PointOnCurveAskReverseParameter(q)) << picked;
+    }
 }
 
 // Many points with their scalars (objects packed in the object manager's slabs,
