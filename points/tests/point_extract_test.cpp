@@ -11,7 +11,9 @@
 #include <string>
 
 #include "bedrock/memory.h"
+#include "bedrock/om.h"
 #include "bedrock/om_undo.h"
+#include "core/es_line.h"
 #include "core/es_point.h"
 #include "core/interpart.h"
 #include "startup/startup.h"
@@ -453,6 +455,12 @@ TEST_F(ExtractedPoints, CopyReadByARoutingControlPointIsPlain) {
         EXPECT_EQ(SO_is_so(copy), !withFrame);
         EXPECT_EQ(RM_ask_condemned_state(source), !withFrame);
         EXPECT_TRUE(POINT_is_extracted_point(point));
+        if (withFrame) {
+            // The plain copy keeps no state of a lost definition.
+            EXPECT_FALSE(RM_ask_got_dumb_state(copy));
+            EXPECT_FALSE(RM_has_tombstone_refs(copy));
+            EXPECT_FALSE(RM_ask_condemned_state(copy));
+        }
     }
 }
 
@@ -478,6 +486,63 @@ TEST_F(ExtractedPoints, RoutingSourceIsReadThroughTheRoutingModule) {
     routing.known = anchor;
     EXPECT_EQ(SO_evaluate(point), SO_update_changed);
     ExpectAt(PositionOf(point), {7, 8, 9}, 0.0);
+    Orvo::Part::SetRoutingModuleRoot(nullptr);
+}
+
+// A source that is no point, no control point and no anchor is refused when the
+// definition reads it, naming the source.
+TEST_F(ExtractedPoints, ASourceOfAnotherKindIsRefusedWhenRead) {
+    const tag_t point = POINT_create_extract(assembly.Tag(), SO_update_within_modeling,
+                                             Plain(assembly.Tag(), {1, 2, 3}), NULL_TAG);
+    const double ends[6] = {0, 0, 0, 1, 0, 0};
+    tag_t line = NULL_TAG;
+    ES_create_line_in_part(assembly.Tag(), ends, &line);
+    Parms(point)->SetPoint(line);
+    Math::Point3 read{};
+    EXPECT_EQ(testsupport::RaisedText(
+                  POINT_ERR_NOT_A_POINT_SOURCE,
+                  [&] { Parms(point)->evaluate_point_parms(SO_update_mode_normal, PositionOf(point), &read); }),
+              std::string("Cannot compute point as ") + OM_ask_debug_object_name_of_tag(line) +
+                  " is not a point or anchor type");
+}
+
+// An evaluation that reads its source carries the attributes of the source
+// entity: for a linked point that is not alive yet, the linked point's own
+// source. The first (initial) evaluation and one that holds the point without
+// reading the source carry none, nor does a routing control point.
+TEST_F(ExtractedPoints, EvaluationCarriesTheAttributesOfTheSourceEntityItRead) {
+    auto carriedAfter = [](tag_t point, SO_update_mode_t mode) {
+        ES_remove_cached_attributes(point);
+        Math::Point3 at{};
+        EXPECT_EQ(Parms(point)->evaluate_point_parms(mode, PositionOf(point), &at), SO_evaluate_ok);
+        return ES_ask_cached_attribute_source(point);
+    };
+    const tag_t source = Plain(component.Tag(), {1, 2, 3});
+    const tag_t linked = POINT_create_extract(assembly.Tag(), SO_update_dont_update, source, LinkFrame());
+    ASSERT_FALSE(RM_ask_alive_state(linked));
+    const tag_t chained = POINT_create_extract(assembly.Tag(), SO_update_dont_update, linked, NULL_TAG);
+    EXPECT_EQ(Parms(chained)->ask_source_entity(), source);
+    EXPECT_EQ(carriedAfter(chained, SO_update_mode_normal), source);
+    EXPECT_EQ(carriedAfter(chained, SO_update_mode_initial), NULL_TAG);
+
+    const tag_t held = POINT_create_extract(assembly.Tag(), SO_update_within_modeling, source, LinkFrame());
+    EXPECT_EQ(carriedAfter(held, SO_update_mode_late), NULL_TAG);
+
+    struct Routing : Orvo::Routing::ModuleRoot {
+        bool IsGuideCurve(tag_t) const override { return false; }
+        bool AskPosition(tag_t, double position[3]) const override {
+            position[0] = 7, position[1] = 8, position[2] = 9;
+            return true;
+        }
+    } routing;
+    Orvo::Part::SetRoutingModuleRoot(&routing);
+    for (const short type : {220, 225}) {
+        SCOPED_TRACE(type);
+        const tag_t routed = RouteControlPoint::Create(assembly.Tag(), NULL_TAG);
+        OM_set_short(TAG_ask_pointer_of_tag(routed), RM_entity::typeAttId, type);
+        const tag_t point = POINT_create_extract(assembly.Tag(), SO_update_dont_update, routed, NULL_TAG);
+        EXPECT_EQ(carriedAfter(point, SO_update_mode_normal), type == 225 ? routed : NULL_TAG);
+    }
     Orvo::Part::SetRoutingModuleRoot(nullptr);
 }
 
@@ -579,6 +644,15 @@ TEST_F(ExtractedPoints, LoadsWhileTheSourcePartIsNotLoaded) {
     EXPECT_FALSE(Parms(point)->detect_save_as(&objects, &instances, &count));
     InterpartUpdate({point});
     ExpectAt(PositionOf(point), Placed({1, 2, 3}), kClose);
+    // Read by the definition, the unloaded source fails the evaluation without
+    // raising (its kind cannot be read, so it is not refused as no point).
+    Math::Point3 read{-1, -1, -1};
+    EXPECT_EQ(CodeOf([&] {
+                  EXPECT_EQ(Parms(point)->evaluate_point_parms(SO_update_mode_normal, PositionOf(point), &read),
+                            SO_evaluate_failed);
+              }),
+              0);
+    ExpectAt(read, {-1, -1, -1}, 0.0);
 
     // A new point of the unloaded source carries its attributes only when its
     // creator may load the source.
@@ -864,6 +938,15 @@ TEST_F(ExtractedPoints, CopyWithItsParentCopiedGetsAFrameForIt) {
         ExpectAt(PositionOf(copy), c.at, kClose);
         EXPECT_EQ(Parms(point)->GetXform(), xform);
     }
+    // A copy of the frame that the paste made is taken as it is.
+    const tag_t frameCopy = LinkFrame();
+    CMCP_closure* closure = CMCP_create_closure(true);
+    OM_insert_into_tag_map(CMCP_ask_copy_map(closure), source, sibling);
+    OM_insert_into_tag_map(CMCP_ask_copy_map(closure), xform, frameCopy);
+    tag_t copy = NULL_TAG;
+    ASSERT_EQ(CMCP_copy_object(closure, point, &copy), 0);
+    CMCP_delete_closure(closure);
+    EXPECT_EQ(Parms(copy)->GetXform(), frameCopy);
 }
 
 // While feature records are copied, a smart source is brought up to date before

@@ -342,6 +342,13 @@ TEST_F(PointsOnCurves, AFailingCreationOrEvaluationLeavesNothingBehind) {
     });
     EXPECT_EQ(text, "The input location option 4 for creation of point on curve point is invalid.");
     EXPECT_EQ(OM_ask_object_count(), before);
+    // The definition's own option setter refuses the same way and keeps its option.
+    auto* made = static_cast<POINT_on_curve_parms*>(SO_ask_parms(OnCurvePoint(Line(0, 0, 0, 1, 0, 0), 5, 1)));
+    for (const int invalid : {-1, 4})
+        EXPECT_EQ(RaisedText(POINT_ERR_ON_CURVE, [&] { made->SetLocationOption(invalid); }),
+                  "The input location option " + std::to_string(invalid) +
+                      " for creation of point on curve point is invalid.");
+    EXPECT_EQ(made->GetLocationOption(), 1);
     // No curve (or none of a curve) and no scalar (or none of a scalar) make no
     // point at the origin: they are refused before anything is made.
     const tag_t notAPoint = Scalar(0.25);
@@ -382,6 +389,11 @@ TEST_F(PointsOnCurves, AFailingCreationOrEvaluationLeavesNothingBehind) {
             << r[0] << "->" << r[1];
         EXPECT_EQ(out, 7);
     }
+    double out = 7;
+    EXPECT_EQ(
+        RaisedText(POINT_ERR_ON_CURVE,
+                   [&] { POINT_on_curve_ask_alternate_scalar_value(onTiny, 2, 0.1 * tol, 3, &out); }),
+        "The curve " + std::to_string(tiny) + " of point on curve point " + std::to_string(onTiny) + " has no length.");
     double along = 0;
     POINT_on_curve_ask_alternate_scalar_value(onTiny, 0, 0.5, 2, &along);
     EXPECT_NEAR(along, 0.25 * tol, 1e-12);
@@ -395,6 +407,14 @@ TEST_F(PointsOnCurves, AFailingCreationOrEvaluationLeavesNothingBehind) {
     EXPECT_EQ(UPDATE_do_update(), 1);
     EXPECT_EQ(SO_ask_last_update_status(q), SO_update_failed);
     EXPECT_NEAR(PositionOf(q).x, 5.0, 0);
+
+    // A solid edge that lost its kernel edge fails its point, which keeps its place.
+    const tag_t edge = BSplineEdge(0.1);
+    const tag_t onEdge = OnCurvePoint(edge, 0.5, 0);
+    const Math::Point3 placed = PositionOf(onEdge);
+    PX_set_ptag_of_zw_eid(edge, 0);
+    EXPECT_EQ(SO_evaluate(onEdge), SO_update_failed);
+    ExpectNear3(PositionOf(onEdge).data(), placed.x, placed.y, placed.z, 0);
 }
 
 // In a millimetre part, one point whose value leaves its curve's range fails
@@ -540,6 +560,19 @@ TEST_F(PointsOnCurves, ValuesConvertBetweenOptions) {
     EXPECT_NEAR(percent, 70 / length, 1e-14);
     POINT_on_curve_ask_alternate_scalar_value(p, 3, 30, 2, &back);
     EXPECT_NEAR(back, 0.3 * length, 1e-14);
+    // So they do on a kernel B-spline edge of uneven speed, where a detour through
+    // the parameter would bring in the error of the arc-length search.
+    const tag_t uneven = OnCurvePoint(BSplineEdge(0.1), 0.5, 0);
+    double edgeLength = 0, edgePercent = 0, edgeBack = 0;
+    POINT_on_curve_ask_alternate_scalar_value(uneven, 0, 1.0, 2, &edgeLength);
+    POINT_on_curve_ask_alternate_scalar_value(uneven, 2, 0.3 * edgeLength, 3, &edgePercent);
+    EXPECT_NEAR(edgePercent, 30, 1e-12);
+    POINT_on_curve_ask_alternate_scalar_value(uneven, 3, 30, 2, &edgeBack);
+    EXPECT_NEAR(edgeBack, 0.3 * edgeLength, 1e-14 * edgeLength);
+    double ownPercent = 0;
+    POINT_on_curve_ask_alternate_scalar_value(OnCurvePoint(POINT_on_curve_ask_curve(uneven), 0.3 * edgeLength, 2), 3,
+                                              &ownPercent);
+    EXPECT_NEAR(ownPercent, 30, 1e-12);
     // The point's own value in its own option is the stored value itself; a point
     // at an arc length gives its other options from that length.
     const double stored = 11.0 / 7.0;

@@ -279,6 +279,38 @@ TEST_F(PointsOnCurves, DirectionIsTheCurveNormalOrALinesTangent) {
         0, 0.6, 0.8, 1e-12);
 }
 
+// A point may update only with both its curve and its scalar, unless it is
+// deferred.
+TEST_F(PointsOnCurves, MayUpdateOnlyWithItsCurveAndScalarUnlessDeferred) {
+    for (const int missing : {0, 1}) {
+        SCOPED_TRACE(missing == 0 ? "no curve" : "no scalar");
+        const tag_t p = OnCurvePoint(Line(0, 0, 0, 1, 0, 0), 0.5, 0, false, SO_update_dont_update);
+        auto* parms = static_cast<POINT_on_curve_parms*>(SO_ask_parms(p));
+        EXPECT_TRUE(parms->can_so_update(nullptr, nullptr));
+        if (missing == 0) {
+            parms->SetCurve(NULL_TAG);
+        } else {
+            parms->SetT(NULL_TAG);
+        }
+        EXPECT_FALSE(parms->can_so_update(nullptr, nullptr));
+        DUC_defer_object(p);
+        EXPECT_TRUE(parms->can_so_update(nullptr, nullptr));
+    }
+}
+
+// Extraction reads the point's curve, without transform.
+TEST_F(PointsOnCurves, ExtractionGivesTheCurveWithoutTransform) {
+    const tag_t line = Line(0, 0, 0, 1, 0, 0);
+    auto* parms = static_cast<POINT_on_curve_parms*>(SO_ask_parms(OnCurvePoint(line, 0.5, 0)));
+    tag_t* parents = nullptr;
+    tag_t* xforms = nullptr;
+    ASSERT_EQ(parms->ask_extract_defining_data(&parents, &xforms), 1);
+    EXPECT_EQ(parents[0], line);
+    EXPECT_EQ(xforms[0], NULL_TAG);
+    SM_free(parents);
+    SM_free(xforms);
+}
+
 TEST_F(PointsOnCurves, CopiesTakeTheCopiedCurveAndScalar) {
     tag_t line = Line(0, 0, 0, 10, 0, 0);
     tag_t p = OnCurvePoint(line, 0.2, 0, true);
@@ -388,6 +420,21 @@ TEST_F(PointsOnCurves, ANewCurveThatRunsTheOtherWayTurnsTheSense) {
     EXPECT_TRUE(PointOnCurveAskReverseParameter(p));
     EXPECT_EQ(SO_evaluate(p), SO_update_unchanged);  // the same place, from the other end
     EXPECT_NEAR(PositionOf(p).x, 2.0, 1e-12);
+
+    // A new curve that runs the same way, or one without a pick point, keeps the sense.
+    for (const bool picked : {true, false}) {
+        const tag_t from = Line(0, 0, 0, 10, 0, 0);
+        const tag_t q = OnCurvePoint(from, 0.2, 0);
+        const tag_t same = Line(0, 0, 0, 10, 0, 0);
+        if (picked) CMCP_set_object_pick_point(from, same, pick, 0);
+        OM_tag_map* sameMap = OM_create_tag_map();
+        OM_insert_into_tag_map(sameMap, from, same);
+        EXPECT_EQ(SO_ask_parms(q)->replace_parents(sameMap), 0);
+        OM_delete_tag_map(sameMap);
+        CMCP_clear_object_pick_points();
+        EXPECT_EQ(POINT_on_curve_ask_curve(q), same);
+        EXPECT_FALSE(PointOnCurveAskReverseParameter(q)) << picked;
+    }
 }
 
 // Many points with their scalars (objects packed in the object manager's slabs,
