@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "core/es_point.h"
+#include "docu/rm.h"
 #include "docu/so.h"
 #include "docu/update.h"
 #include "frames/dirr.h"
@@ -113,6 +114,26 @@ TEST_F(FaceProjections, AlongADirectionOntoATiltedPlanarFace) {
     UPDATE_log_entity_to_update(from);
     UPDATE_do_update();
     ExpectNear3(PositionOf(point), -8, 30, planeZ(30), 1e-9);
+}
+
+// From a point inside the quarter cylinder, the line towards its far side meets
+// the face behind the point (at 15 degrees) and ahead of it (at 75 degrees): the
+// hit ahead is the projection, not the first hit along the line; once the point
+// has passed both hits the update fails and the point keeps its place.
+TEST_F(FaceProjections, AlongADirectionTakesTheFirstHitAheadOfThePoint) {
+    const double c15 = 20 * std::cos(M_PI / 12), s15 = 20 * std::sin(M_PI / 12);
+    // At 75 degrees the face point is (s15, c15); the chord between the two runs
+    // along (-1, 1).
+    const tag_t from = Point((c15 + s15) / 2, (c15 + s15) / 2, 12);
+    const tag_t point =
+        POINT_create_projected_along_direction(part, kNow, cylinder, Direction(0, 0, 0, -1, 1, 0), from);
+    EXPECT_FALSE(RM_ask_out_of_date_state(point));
+    ExpectNear3(PositionOf(point), s15, c15, 12, kTol);
+    POINT_set_coordinates(from, Math::Point3{s15 - 1, c15 + 1, 12});
+    UPDATE_log_entity_to_update(from);
+    UPDATE_do_update();
+    EXPECT_TRUE(RM_ask_out_of_date_state(point));
+    ExpectNear3(PositionOf(point), s15, c15, 12, kTol);
 }
 
 }  // namespace
