@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <string>
 
 #include "core/es_point.h"
 #include "docu/rm.h"
@@ -60,11 +62,43 @@ TEST_F(FaceProjections, ThroughTwoPoints) {
     ExpectNear3(PositionOf(above), kX, 5, 40, kTol);
     const std::size_t objects = OM_ask_object_count();
     const tag_t p = Point(30, 5, 40), r = Point(-30, 5, 40), same = Point(30, 5, 40);
-    EXPECT_EQ(CodeOf([&] { POINT_create_face_two_points(part, kNow, cylinder, p, r, false); }),
-              POINT_ERR_CANNOT_INTERSECT);
-    EXPECT_EQ(CodeOf([&] { POINT_create_face_two_points(part, kNow, cylinder, p, same, true); }),
-              POINT_ERR_SAME_POINTS);
+    EXPECT_EQ(testsupport::RaisedText(POINT_ERR_CANNOT_INTERSECT,
+                                      [&] { POINT_create_face_two_points(part, kNow, cylinder, p, r, false); }),
+              "Cannot intersect vector through point " + std::to_string(r) + " and point " + std::to_string(p) +
+                  " with face " + std::to_string(cylinder));
+    EXPECT_EQ(testsupport::RaisedText(POINT_ERR_SAME_POINTS,
+                                      [&] { POINT_create_face_two_points(part, kNow, cylinder, p, same, true); }),
+              "Point " + std::to_string(p) + " and ref_point " + std::to_string(same) +
+                  " are the same.  Cannot determine vector to intersect face " + std::to_string(cylinder));
     EXPECT_EQ(OM_ask_object_count(), objects + 3);  // the three points only
+}
+
+// Each creator refuses a face that is no face of a solid, a point that is no
+// point and a direction that is no direction (660008), making nothing.
+TEST_F(FaceProjections, CreatorsRefuseInputsOfAnotherKind) {
+    const tag_t p = Point(30, 5, 10), r = Point(-30, 5, 10);
+    const tag_t along = Direction(-30, 5, 10, 1, 0, 0);
+    const struct {
+        const char* what;
+        std::function<void()> create;
+    } cases[] = {
+        {"two points, no face", [&] { POINT_create_face_two_points(part, kNow, NULL_TAG, p, r, false); }},
+        {"two points, a point as face", [&] { POINT_create_face_two_points(part, kNow, p, p, r, false); }},
+        {"two points, a face as point", [&] { POINT_create_face_two_points(part, kNow, cylinder, cylinder, r, false); }},
+        {"two points, a direction as ref", [&] { POINT_create_face_two_points(part, kNow, cylinder, p, along, false); }},
+        {"vector, a point as face", [&] { POINT_create_surface_vector(part, kNow, r, along, NULL_TAG, false); }},
+        {"vector, a point as vector", [&] { POINT_create_surface_vector(part, kNow, cylinder, p, NULL_TAG, false); }},
+        {"vector, a face as hint", [&] { POINT_create_surface_vector(part, kNow, cylinder, along, cylinder, false); }},
+        {"along, a point as face", [&] { POINT_create_projected_along_direction(part, kNow, p, along, r); }},
+        {"along, a point as direction", [&] { POINT_create_projected_along_direction(part, kNow, cylinder, p, r); }},
+        {"along, a direction as point", [&] { POINT_create_projected_along_direction(part, kNow, cylinder, along, along); }},
+        {"along, no point", [&] { POINT_create_projected_along_direction(part, kNow, cylinder, along, NULL_TAG); }},
+    };
+    const std::size_t objects = OM_ask_object_count();
+    for (const auto& c : cases) {
+        EXPECT_EQ(CodeOf(c.create), POINT_ERR_NOT_A_POINT) << c.what;
+        EXPECT_EQ(OM_ask_object_count(), objects) << c.what;
+    }
 }
 
 // A direction's line meeting the whole surface twice needs the hint point,
@@ -134,6 +168,11 @@ TEST_F(FaceProjections, AlongADirectionTakesTheFirstHitAheadOfThePoint) {
     UPDATE_do_update();
     EXPECT_TRUE(RM_ask_out_of_date_state(point));
     ExpectNear3(PositionOf(point), s15, c15, 12, kTol);
+    // Only the face counts, not the rest of its surface: along -X from (0, 5)
+    // the line meets the cylinder at x = -kX, outside the quarter.
+    const tag_t across =
+        POINT_create_projected_along_direction(part, kNow, cylinder, Direction(0, 0, 0, -1, 0, 0), Point(0, 5, 12));
+    EXPECT_TRUE(RM_ask_out_of_date_state(across));
 }
 
 }  // namespace

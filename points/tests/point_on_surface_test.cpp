@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bedrock/error.h"
 #include "bedrock/memory.h"
 #include "bedrock/om_undo.h"
 #include "core/caegeom_utility.h"
