@@ -78,21 +78,27 @@ TEST_F(FaceProjections, ThroughTwoPoints) {
 TEST_F(FaceProjections, CreatorsRefuseInputsOfAnotherKind) {
     const tag_t p = Point(30, 5, 10), r = Point(-30, 5, 10);
     const tag_t along = Direction(-30, 5, 10, 1, 0, 0);
+    // Made without update, nothing evaluates the inputs: the creators refuse them.
+    constexpr SO_update_option_t kLater = SO_update_dont_update;
     const struct {
         const char* what;
         std::function<void()> create;
     } cases[] = {
-        {"two points, no face", [&] { POINT_create_face_two_points(part, kNow, NULL_TAG, p, r, false); }},
-        {"two points, a point as face", [&] { POINT_create_face_two_points(part, kNow, p, p, r, false); }},
-        {"two points, a face as point", [&] { POINT_create_face_two_points(part, kNow, cylinder, cylinder, r, false); }},
-        {"two points, a direction as ref", [&] { POINT_create_face_two_points(part, kNow, cylinder, p, along, false); }},
-        {"vector, a point as face", [&] { POINT_create_surface_vector(part, kNow, r, along, NULL_TAG, false); }},
-        {"vector, a point as vector", [&] { POINT_create_surface_vector(part, kNow, cylinder, p, NULL_TAG, false); }},
-        {"vector, a face as hint", [&] { POINT_create_surface_vector(part, kNow, cylinder, along, cylinder, false); }},
-        {"along, a point as face", [&] { POINT_create_projected_along_direction(part, kNow, p, along, r); }},
-        {"along, a point as direction", [&] { POINT_create_projected_along_direction(part, kNow, cylinder, p, r); }},
-        {"along, a direction as point", [&] { POINT_create_projected_along_direction(part, kNow, cylinder, along, along); }},
-        {"along, no point", [&] { POINT_create_projected_along_direction(part, kNow, cylinder, along, NULL_TAG); }},
+        {"two points, no face", [&] { POINT_create_face_two_points(part, kLater, NULL_TAG, p, r, false); }},
+        {"two points, a point as face", [&] { POINT_create_face_two_points(part, kLater, p, p, r, false); }},
+        {"two points, a face as point",
+         [&] { POINT_create_face_two_points(part, kLater, cylinder, cylinder, r, false); }},
+        {"two points, a direction as ref",
+         [&] { POINT_create_face_two_points(part, kLater, cylinder, p, along, false); }},
+        {"vector, a point as face", [&] { POINT_create_surface_vector(part, kLater, r, along, NULL_TAG, false); }},
+        {"vector, a point as vector", [&] { POINT_create_surface_vector(part, kLater, cylinder, p, NULL_TAG, false); }},
+        {"vector, a face as hint",
+         [&] { POINT_create_surface_vector(part, kLater, cylinder, along, cylinder, false); }},
+        {"along, a point as face", [&] { POINT_create_projected_along_direction(part, kLater, p, along, r); }},
+        {"along, a point as direction", [&] { POINT_create_projected_along_direction(part, kLater, cylinder, p, r); }},
+        {"along, a direction as point",
+         [&] { POINT_create_projected_along_direction(part, kLater, cylinder, along, along); }},
+        {"along, no point", [&] { POINT_create_projected_along_direction(part, kLater, cylinder, along, NULL_TAG); }},
     };
     const std::size_t objects = OM_ask_object_count();
     for (const auto& c : cases) {
@@ -159,8 +165,8 @@ TEST_F(FaceProjections, AlongADirectionTakesTheFirstHitAheadOfThePoint) {
     // At 75 degrees the face point is (s15, c15); the chord between the two runs
     // along (-1, 1).
     const tag_t from = Point((c15 + s15) / 2, (c15 + s15) / 2, 12);
-    const tag_t point =
-        POINT_create_projected_along_direction(part, kNow, cylinder, Direction(0, 0, 0, -1, 1, 0), from);
+    const tag_t point = POINT_create_projected_along_direction(part, kNow, cylinder, Direction(0, 0, 0, -1, 1, 0),
+                                                               from);
     EXPECT_FALSE(RM_ask_out_of_date_state(point));
     ExpectNear3(PositionOf(point), s15, c15, 12, kTol);
     POINT_set_coordinates(from, Math::Point3{s15 - 1, c15 + 1, 12});
@@ -170,8 +176,8 @@ TEST_F(FaceProjections, AlongADirectionTakesTheFirstHitAheadOfThePoint) {
     ExpectNear3(PositionOf(point), s15, c15, 12, kTol);
     // Only the face counts, not the rest of its surface: along -X from (0, 5)
     // the line meets the cylinder at x = -kX, outside the quarter.
-    const tag_t across =
-        POINT_create_projected_along_direction(part, kNow, cylinder, Direction(0, 0, 0, -1, 0, 0), Point(0, 5, 12));
+    const tag_t across = POINT_create_projected_along_direction(part, kNow, cylinder, Direction(0, 0, 0, -1, 0, 0),
+                                                                Point(0, 5, 12));
     EXPECT_TRUE(RM_ask_out_of_date_state(across));
 }
 
