@@ -156,9 +156,8 @@ bool POINT_project_to_surface(POINT_surface_data_s* data, const double point[3],
             behind = i;
         }
     }
-    if (Accept(data, hits, ahead, out_point, out_uv) || Accept(data, hits, behind, out_point, out_uv)) return true;
-    Clear(out_point, out_uv);
-    return false;
+    // A refused hit writes nothing: the outputs are still the cleared ones.
+    return Accept(data, hits, ahead, out_point, out_uv) || Accept(data, hits, behind, out_point, out_uv);
 }
 
 bool POINT_project_to_closest_on_surface(POINT_surface_data_s* data, const double point[3], const double direction[3],

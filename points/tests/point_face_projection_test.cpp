@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <string>
 
 #include "core/es_point.h"
+#include "docu/rm.h"
 #include "docu/so.h"
 #include "docu/update.h"
 #include "frames/dirr.h"
@@ -59,11 +62,49 @@ TEST_F(FaceProjections, ThroughTwoPoints) {
     ExpectNear3(PositionOf(above), kX, 5, 40, kTol);
     const std::size_t objects = OM_ask_object_count();
     const tag_t p = Point(30, 5, 40), r = Point(-30, 5, 40), same = Point(30, 5, 40);
-    EXPECT_EQ(CodeOf([&] { POINT_create_face_two_points(part, kNow, cylinder, p, r, false); }),
-              POINT_ERR_CANNOT_INTERSECT);
-    EXPECT_EQ(CodeOf([&] { POINT_create_face_two_points(part, kNow, cylinder, p, same, true); }),
-              POINT_ERR_SAME_POINTS);
+    EXPECT_EQ(testsupport::RaisedText(POINT_ERR_CANNOT_INTERSECT,
+                                      [&] { POINT_create_face_two_points(part, kNow, cylinder, p, r, false); }),
+              "Cannot intersect vector through point " + std::to_string(r) + " and point " + std::to_string(p) +
+                  " with face " + std::to_string(cylinder));
+    EXPECT_EQ(testsupport::RaisedText(POINT_ERR_SAME_POINTS,
+                                      [&] { POINT_create_face_two_points(part, kNow, cylinder, p, same, true); }),
+              "Point " + std::to_string(p) + " and ref_point " + std::to_string(same) +
+                  " are the same.  Cannot determine vector to intersect face " + std::to_string(cylinder));
     EXPECT_EQ(OM_ask_object_count(), objects + 3);  // the three points only
+}
+
+// Each creator refuses a face that is no face of a solid, a point that is no
+// point and a direction that is no direction (660008), making nothing.
+TEST_F(FaceProjections, CreatorsRefuseInputsOfAnotherKind) {
+    const tag_t p = Point(30, 5, 10), r = Point(-30, 5, 10);
+    const tag_t along = Direction(-30, 5, 10, 1, 0, 0);
+    // Made without update, nothing evaluates the inputs: the creators refuse them.
+    constexpr SO_update_option_t kLater = SO_update_dont_update;
+    const struct {
+        const char* what;
+        std::function<void()> create;
+    } cases[] = {
+        {"two points, no face", [&] { POINT_create_face_two_points(part, kLater, NULL_TAG, p, r, false); }},
+        {"two points, a point as face", [&] { POINT_create_face_two_points(part, kLater, p, p, r, false); }},
+        {"two points, a face as point",
+         [&] { POINT_create_face_two_points(part, kLater, cylinder, cylinder, r, false); }},
+        {"two points, a direction as ref",
+         [&] { POINT_create_face_two_points(part, kLater, cylinder, p, along, false); }},
+        {"vector, a point as face", [&] { POINT_create_surface_vector(part, kLater, r, along, NULL_TAG, false); }},
+        {"vector, a point as vector", [&] { POINT_create_surface_vector(part, kLater, cylinder, p, NULL_TAG, false); }},
+        {"vector, a face as hint",
+         [&] { POINT_create_surface_vector(part, kLater, cylinder, along, cylinder, false); }},
+        {"along, a point as face", [&] { POINT_create_projected_along_direction(part, kLater, p, along, r); }},
+        {"along, a point as direction", [&] { POINT_create_projected_along_direction(part, kLater, cylinder, p, r); }},
+        {"along, a direction as point",
+         [&] { POINT_create_projected_along_direction(part, kLater, cylinder, along, along); }},
+        {"along, no point", [&] { POINT_create_projected_along_direction(part, kLater, cylinder, along, NULL_TAG); }},
+    };
+    const std::size_t objects = OM_ask_object_count();
+    for (const auto& c : cases) {
+        EXPECT_EQ(CodeOf(c.create), POINT_ERR_NOT_A_POINT) << c.what;
+        EXPECT_EQ(OM_ask_object_count(), objects) << c.what;
+    }
 }
 
 // A direction's line meeting the whole surface twice needs the hint point,
@@ -113,6 +154,31 @@ TEST_F(FaceProjections, AlongADirectionOntoATiltedPlanarFace) {
     UPDATE_log_entity_to_update(from);
     UPDATE_do_update();
     ExpectNear3(PositionOf(point), -8, 30, planeZ(30), 1e-9);
+}
+
+// From a point inside the quarter cylinder, the line towards its far side meets
+// the face behind the point (at 15 degrees) and ahead of it (at 75 degrees): the
+// hit ahead is the projection, not the first hit along the line; once the point
+// has passed both hits the update fails and the point keeps its place.
+TEST_F(FaceProjections, AlongADirectionTakesTheFirstHitAheadOfThePoint) {
+    const double c15 = 20 * std::cos(M_PI / 12), s15 = 20 * std::sin(M_PI / 12);
+    // At 75 degrees the face point is (s15, c15); the chord between the two runs
+    // along (-1, 1).
+    const tag_t from = Point((c15 + s15) / 2, (c15 + s15) / 2, 12);
+    const tag_t point = POINT_create_projected_along_direction(part, kNow, cylinder, Direction(0, 0, 0, -1, 1, 0),
+                                                               from);
+    EXPECT_FALSE(RM_ask_out_of_date_state(point));
+    ExpectNear3(PositionOf(point), s15, c15, 12, kTol);
+    POINT_set_coordinates(from, Math::Point3{s15 - 1, c15 + 1, 12});
+    UPDATE_log_entity_to_update(from);
+    UPDATE_do_update();
+    EXPECT_TRUE(RM_ask_out_of_date_state(point));
+    ExpectNear3(PositionOf(point), s15, c15, 12, kTol);
+    // Only the face counts, not the rest of its surface: along -X from (0, 5)
+    // the line meets the cylinder at x = -kX, outside the quarter.
+    const tag_t across = POINT_create_projected_along_direction(part, kNow, cylinder, Direction(0, 0, 0, -1, 0, 0),
+                                                                Point(0, 5, 12));
+    EXPECT_TRUE(RM_ask_out_of_date_state(across));
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bedrock/error.h"
 #include "bedrock/om_class.h"
 #include "bedrock/om_undo.h"
 #include "core/es_csys.h"
@@ -505,12 +506,34 @@ TEST_F(PointsFromScalars, ProjectionInThePlaneOfACoordinateSystem) {
     EXPECT_EQ(CodeOf([&] { Parms::NewPoint(part, kNow, face, face, Parms::PlaneTypeXY, NULL_TAG); }),
               POINT_ERR_NOT_A_POINT);
     EXPECT_EQ(CodeOf([&] { Parms::NewPoint(part, kNow, face, csys, 3, NULL_TAG); }), POINT_ERR_INVALID_INPUT);
+    // ... a face that is no face of a solid, a direction that is no direction.
+    EXPECT_EQ(CodeOf([&] { Parms::NewPoint(part, kNow, csys, csys, Parms::PlaneTypeXY, NULL_TAG); }),
+              POINT_ERR_NOT_A_POINT);
+    EXPECT_EQ(CodeOf([&] { Parms::NewPoint(part, kNow, face, csys, Parms::PlaneTypeXY, csys); }),
+              POINT_ERR_NOT_A_POINT);
     EXPECT_EQ(OM_ask_object_count(), objects);
     const tag_t point = Parms::NewPoint(part, kNow, face, csys, Parms::PlaneTypeXY, NULL_TAG);
     auto* parms = static_cast<Parms*>(SO_ask_parms(point));
     EXPECT_EQ(parms->GetDirectionType(), Parms::DirectionTypeNormalToPlane);
     const tag_t ownedDirection = parms->GetDirection();
     ExpectNear3(DIRR_ask_direction(ownedDirection), 0, 0, 1, kTol);
+    // Given what they hold already, the direction setters change nothing: the
+    // owned direction stays, undeleted.
+    parms->SetDirection(ownedDirection);
+    parms->SetDirectionNormalToPlane();
+    EXPECT_EQ(parms->GetDirection(), ownedDirection);
+    EXPECT_NE(TAG_ask_pointer_of_tag(ownedDirection), nullptr);
+    EXPECT_EQ(parms->GetDirectionType(), Parms::DirectionTypeNormalToPlane);
+    // Objects of another kind, or missing coordinates, are refused, changing nothing.
+    EXPECT_EQ(CodeOf([&] { parms->SetDirection(csys); }), POINT_ERR_NOT_A_POINT);
+    EXPECT_EQ(CodeOf([&] { parms->SetProjectionPoint(csys); }), POINT_ERR_NOT_A_POINT);
+    EXPECT_EQ(CodeOf([&] { parms->SetCsys(face); }), POINT_ERR_NOT_A_POINT);
+    const tag_t uOnly = EXP_create_exp_tag(part, "u0 = 1");
+    EXPECT_EQ(CodeOf([&] { parms->SetProjectionPointCoordinates(uOnly, NULL_TAG); }), Error::kInternalErrorCode);
+    EXPECT_EQ(CodeOf([&] { parms->SetProjectionPointCoordinates(NULL_TAG, uOnly); }), Error::kInternalErrorCode);
+    EXPECT_EQ(parms->GetDirection(), ownedDirection);
+    EXPECT_EQ(parms->GetCsys(), csys);
+    EXPECT_EQ(parms->GetPoint(), NULL_TAG);
     // No point to project yet: the update fails and places nothing.
     EXPECT_TRUE(RM_ask_out_of_date_state(point));
 
@@ -518,6 +541,9 @@ TEST_F(PointsFromScalars, ProjectionInThePlaneOfACoordinateSystem) {
     EXPECT_EQ(parms->GetPointType(), Parms::PointTypeCoordinates);
     const tag_t owned = parms->GetPoint();
     ExpectNear3(PositionOf(owned), 3, -4, 0, kTol);
+    parms->SetProjectionPoint(owned);  // the point it holds: nothing changes
+    EXPECT_NE(TAG_ask_pointer_of_tag(owned), nullptr);
+    EXPECT_EQ(parms->GetPointType(), Parms::PointTypeCoordinates);
     Reevaluate(point);
     ExpectNear3(PositionOf(point), 3, -4, 5, kTol);
 
@@ -553,6 +579,14 @@ TEST_F(PointsFromScalars, ProjectionInThePlaneOfACoordinateSystem) {
     EXPECT_EQ(parms->GetDirection(), given);
     EXPECT_EQ(parms->GetDirectionType(), Parms::DirectionTypeGiven);
     EXPECT_EQ(TAG_ask_pointer_of_tag(ownedDirection), nullptr);
+    const tag_t another = DIRR_create_doubles(part, kNow, Math::Point3{0, 0, 0}, Math::Vector3{0, 0, 1});
+    parms->SetDirection(another);
+    EXPECT_NE(TAG_ask_pointer_of_tag(given), nullptr);  // a given direction replaced stays
+    // Only an owned direction follows the plane type; a given one keeps its own.
+    parms->SetPlaneType(Parms::PlaneTypeZX);
+    UPDATE_do_update();
+    ExpectNear3(DIRR_ask_direction(another), 0, 0, 1, kTol);
+    parms->SetPlaneType(Parms::PlaneTypeXY);
     const tag_t first = Point(7, 7, 0), second = Point(-7, 1, 0);
     parms->SetProjectionPoint(first);
     EXPECT_EQ(TAG_ask_pointer_of_tag(owned), nullptr);

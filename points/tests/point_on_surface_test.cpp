@@ -10,8 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "bedrock/error.h"
 #include "bedrock/memory.h"
 #include "bedrock/om_undo.h"
+#include "core/caegeom_utility.h"
 #include "core/es_line.h"
 #include "docu/docunav.h"
 #include "docu/exp.h"
@@ -86,6 +88,7 @@ TEST_F(PointsOnFaces, EvaluatesAtNormalisedParametersWithTheReverseFlag) {
     ASSERT_NE(face, NULL_TAG);
     const tag_t point = POINT_create_on_surface(part, kNow, face, Scalar(0.25), Scalar(1.0));
     ASSERT_TRUE(POINT_is_on_surface(point));
+    EXPECT_FALSE(Definition(point)->GetFixedUv());  // made with its parameters free to reverse
     const struct {
         bool reverse, fixed, vFlag;
         double a, b;
@@ -187,12 +190,41 @@ TEST_F(PointsOnFaces, SettingParametersOnPlainAndExpressionScalars) {
     testsupport::LogAt(1, [&] {
         EXPECT_EQ(CodeOf([&] { POINT_set_surface_uv_values(point, outside); }), Error::kAssertionFailedCode);
     });
+    // Below 0 the u expression is refused and put back, and v is not reached.
+    const double below[2] = {-0.25, 0.25};
+    testsupport::LogAt(0, [&] { POINT_set_surface_uv_values(point, below); });
+    POINT_ask_surface_uv_values(point, values);
+    EXPECT_DOUBLE_EQ(values[0], 0.5);
+    EXPECT_DOUBLE_EQ(values[1], 0.75);
+    EXPECT_STREQ(EXP_ask_formula_of_exp_tag(expressions[1]), "0.75");
+    // Values inside [0, 1] are taken, with no assertion when checking.
+    const double inside[2] = {0.125, 0.25};
+    testsupport::LogAt(1, [&] { EXPECT_EQ(CodeOf([&] { POINT_set_surface_uv_values(point, inside); }), 0); });
+    POINT_ask_surface_uv_values(point, values);
+    EXPECT_DOUBLE_EQ(values[0], 0.125);
+    EXPECT_DOUBLE_EQ(values[1], 0.25);
+
+    // One scalar without expression: both scalars take their values directly,
+    // the expression's formula untouched (a smart scalar so written is an
+    // assertion when checking; its next update recomputes it).
+    for (const bool uPlain : {true, false}) {
+        const tag_t expression = ExpressionScalar("0.5");
+        const tag_t mixed = POINT_create_on_surface(part, kNow, face, uPlain ? Scalar(0.5) : expression,
+                                                    uPlain ? expression : Scalar(0.5));
+        testsupport::LogAt(0, [&] { POINT_set_surface_uv_values(mixed, inside); });
+        POINT_ask_surface_uv_values(mixed, values);
+        EXPECT_DOUBLE_EQ(values[0], 0.125) << uPlain;
+        EXPECT_DOUBLE_EQ(values[1], 0.25) << uPlain;
+        EXPECT_STREQ(EXP_ask_formula_of_exp_tag(SCALAR_ask_exp(expression)), "0.5") << uPlain;
+    }
 
     // Values that are not finite, and points of another kind, change nothing.
     const double notFinite[2] = {testsupport::kNaN, 0.5};
     EXPECT_EQ(CodeOf([&] { POINT_set_surface_uv_values(plain, notFinite); }), POINT_ERR_INVALID_INPUT);
     POINT_ask_surface_uv_values(plain, values);
     EXPECT_EQ(values[0], 0.5);
+    EXPECT_EQ(CodeOf([&] { POINT_set_surface_uv_values(point, notFinite); }), POINT_ERR_INVALID_INPUT);
+    EXPECT_STREQ(EXP_ask_formula_of_exp_tag(expressions[0]), "0.125000");
     const tag_t plainPoint = POINT__create(part, -1);
     EXPECT_EQ(CodeOf([&] { POINT_set_surface_uv_values(plainPoint, outside); }), POINT_ERR_INVALID_INPUT);
 }
@@ -230,6 +262,7 @@ TEST_F(PointsOnFaces, ExpressionsAndScalarsOfAPoint) {
     }
 
     // Replaced scalars drive the point at the next update; a null one is kept.
+    const tag_t vBefore = Definition(point)->GetV();
     const tag_t replacing[2] = {Scalar(1.0), NULL_TAG};
     POINT_on_surface_replace_scalars(point, replacing);
     ASSERT_EQ(UPDATE_do_update(), 0);
@@ -239,7 +272,15 @@ TEST_F(PointsOnFaces, ExpressionsAndScalarsOfAPoint) {
     POINT_ask_surface_parms(point, &onFace, &su, &sv);
     EXPECT_EQ(onFace, face);
     EXPECT_EQ(su, replacing[0]);
-    EXPECT_EQ(sv, Definition(point)->GetV());
+    EXPECT_EQ(sv, vBefore);
+    const tag_t replacingV[2] = {NULL_TAG, Scalar(0.0)};
+    POINT_on_surface_replace_scalars(point, replacingV);
+    ASSERT_EQ(UPDATE_do_update(), 0);
+    POINT_ask_surface_parms(point, &onFace, &su, &sv);
+    EXPECT_EQ(su, replacing[0]);
+    EXPECT_EQ(sv, replacingV[1]);
+    const Math::Point3 atStart = CylinderPoint(1.0, 0.0);
+    ExpectNear3(PositionOf(point).data(), atStart.x, atStart.y, atStart.z, kTol);
     const tag_t notScalar[2] = {face, NULL_TAG};
     EXPECT_EQ(CodeOf([&] { POINT_on_surface_replace_scalars(point, notScalar); }), 660008);
     EXPECT_EQ(Definition(point)->GetU(), replacing[0]);
@@ -260,6 +301,8 @@ TEST_F(PointsOnFaces, DirectionIsTheFaceNormalAtThePoint) {
         if (missing == 1) lacking->SetU(NULL_TAG);
         if (missing == 2) lacking->SetV(NULL_TAG);
         EXPECT_EQ(lacking->create_direction(kNow), NULL_TAG) << missing;
+        Math::Point3 at;
+        EXPECT_EQ(lacking->evaluate_point_parms(SO_update_mode_normal, at, &at), SO_evaluate_failed) << missing;
     }
     // A part that is not fully loaded gets no direction.
     PART_set_partially_loaded(part, true);
@@ -268,9 +311,14 @@ TEST_F(PointsOnFaces, DirectionIsTheFaceNormalAtThePoint) {
     PART_set_partially_loaded(part, false);
     const tag_t direction = Definition(point)->create_direction(kNow);
     ASSERT_NE(direction, NULL_TAG);
+    // The face's own normal at the point, not flipped.
     const Math::Vector3 normal = DIRR_ask_direction(direction);
-    const double s = std::sqrt(0.5);
-    EXPECT_NEAR(std::abs(normal.x * s + normal.y * s), 1.0, 1e-9);
+    const double middle = 0.5 * kPi / 2, along = 0.015;  // the face parameters of (0.5, 0.5)
+    double evaluated[9], faceNormal[3];
+    int error = 0;
+    pxeval2(&face, &middle, &along, 1, 0, 1, nullptr, evaluated, faceNormal, &error);
+    ASSERT_EQ(error, 0);
+    ExpectNear3(normal, faceNormal[0], faceNormal[1], faceNormal[2], 1e-9);
     SCALAR_set_double(u, 0.0);
     UPDATE_log_entity_changed(u);
     ASSERT_EQ(UPDATE_do_update(), 0);
@@ -311,9 +359,9 @@ TEST_F(PointsOnFaces, SaveAsAndReassociationThroughThePointsTransform) {
 // parameters (here the angle and the kernel length along the axis).
 TEST_F(PointsOnFaces, OlderPointEvaluatesAtRawParameters) {
     const tag_t face = testsupport::QuarterCylinderFace(part);
-    const tag_t scalars[2] = {Scalar(kPi / 4), Scalar(0.015)};
+    const tag_t scalars[2] = {Scalar(kPi / 6), Scalar(0.015)};
     const tag_t point = POINT_create_on_surf(part, kNow, face, scalars);
-    const Math::Point3 expected = CylinderPoint(0.5, 0.5);
+    const Math::Point3 expected = CylinderPoint(1.0 / 3, 0.5);
     ExpectNear3(PositionOf(point).data(), expected.x, expected.y, expected.z, kTol);
     EXPECT_FALSE(POINT_is_on_surface(point));
     tag_t onFace = NULL_TAG, read[2] = {NULL_TAG, NULL_TAG};
@@ -321,6 +369,49 @@ TEST_F(PointsOnFaces, OlderPointEvaluatesAtRawParameters) {
     EXPECT_EQ(onFace, face);
     EXPECT_EQ(read[0], scalars[0]);
     EXPECT_EQ(read[1], scalars[1]);
+
+    // The questions of the newer point answer 0 for it, and its own question
+    // leaves the outputs of a newer point as they were.
+    tag_t newerFace = 7, newer[2] = {7, 7}, expressions[2] = {7, 7};
+    double values[2] = {7, 7};
+    POINT_ask_surface_parms(point, &newerFace, &newer[0], &newer[1]);
+    POINT_ask_surface_uv_values(point, values);
+    POINT_ask_uv_param_exp(point, expressions);
+    EXPECT_EQ(std::vector<tag_t>({newerFace, newer[0], newer[1], expressions[0], expressions[1]}),
+              std::vector<tag_t>(5, NULL_TAG));
+    EXPECT_EQ(std::vector<double>(values, values + 2), std::vector<double>(2, 0.0));
+    const tag_t onSurface = POINT_create_on_surface(part, kNow, face, scalars[0], scalars[1]);
+    tag_t untouched[2] = {7, 7}, untouchedFace = 7;
+    POINT_ask_on_surf(onSurface, &untouchedFace, untouched);
+    EXPECT_EQ(std::vector<tag_t>({untouchedFace, untouched[0], untouched[1]}), std::vector<tag_t>(3, 7));
+}
+
+// A face of the analysis application gets that application's point, made from
+// the same arguments; nothing is made here.
+TEST_F(PointsOnFaces, AnalysisApplicationFaceMakesItsOwnPoint) {
+    static struct {
+        tag_t part, face, u, v;
+        SO_update_option_t option;
+    } received;
+    CAEGEOM_UTILITY_funcs_s table{};
+    table.point_create_on_surface = [](tag_t p, SO_update_option_t option, tag_t face, tag_t u, tag_t v) -> tag_t {
+        received = {p, face, u, v, option};
+        return 5100;
+    };
+    const tag_t caeFace = POINT__create(part, CAE_POINT_parmsClassId);
+    SO_update_called_from_create(caeFace, SO_update_dont_update);
+    const tag_t u = Scalar(0.25), v = Scalar(0.75);
+    const std::size_t objects = OM_ask_object_count();
+    CAEGEOM_UTILITY_register_funcs(table);
+    const tag_t made = POINT_create_on_surface(part, SO_update_after_modeling, caeFace, u, v);
+    CAEGEOM_UTILITY_register_funcs(CAEGEOM_UTILITY_funcs_s{});
+    EXPECT_EQ(made, 5100u);
+    EXPECT_EQ(received.part, part);
+    EXPECT_EQ(received.face, caeFace);
+    EXPECT_EQ(received.u, u);
+    EXPECT_EQ(received.v, v);
+    EXPECT_EQ(received.option, SO_update_after_modeling);
+    EXPECT_EQ(OM_ask_object_count(), objects);
 }
 
 TEST_F(PointsOnFaces, Refusals) {
@@ -330,6 +421,14 @@ TEST_F(PointsOnFaces, Refusals) {
     tag_t line = NULL_TAG;
     ES_create_line_in_part(part, ends, &line);
     EXPECT_EQ(CodeOf([&] { POINT_create_on_surface(part, kNow, NULL_TAG, s, s); }), POINT_ERR_INVALID_INPUT);
+    // A tag that is no entity (an expression) is no face, for either creator;
+    // nothing is made.
+    const tag_t expression = EXP_create_system_exp_tag(part, "0.5");
+    const std::size_t objects = OM_ask_object_count();
+    const tag_t pair[2] = {s, s};
+    EXPECT_EQ(CodeOf([&] { POINT_create_on_surface(part, kNow, expression, s, s); }), POINT_ERR_INVALID_INPUT);
+    EXPECT_EQ(CodeOf([&] { POINT_create_on_surf(part, kNow, expression, pair); }), POINT_ERR_INVALID_INPUT);
+    EXPECT_EQ(OM_ask_object_count(), objects);
     EXPECT_EQ(CodeOf([&] { POINT_create_on_surface(part, kNow, face, face, s); }), 660008);
     // Made without update, nothing evaluates the scalars: the creators refuse them.
     const tag_t wrongV[2] = {s, face};
@@ -389,11 +488,28 @@ TEST_F(PointsOnFaces, CopiesTakeTheCopiedFace) {
     ExpectNear3(PositionOf(copy).data(), 5, 5, 10, kTol);
     CMCP_delete_closure(closure);
 
+    // A face of another part: without references into other parts the copy
+    // keeps the source's face even where the map holds a copy of it; with them
+    // the map decides.
+    testsupport::ScratchPart other{"points_on_faces_other.prt"};
+    CONTEXT_set_work_part(part);
+    const tag_t foreignFace = testsupport::QuarterCylinderFace(other.Tag());
+    const tag_t onForeign = POINT_create_on_surface(part, kNow, foreignFace, u, v);
+    for (const bool interpart : {false, true}) {
+        closure = CMCP_create_closure(interpart);
+        OM_insert_into_tag_map(CMCP_ask_copy_map(closure), foreignFace, faceCopy);
+        ASSERT_EQ(CMCP_copy_object(closure, onForeign, &copy), 0) << interpart;
+        POINT_ask_surface_parms(copy, &onFace, &su, &sv);
+        EXPECT_EQ(onFace, interpart ? faceCopy : foreignFace) << interpart;
+        CMCP_delete_closure(closure);
+    }
+
     closure = CMCP_create_closure(false);
     EXPECT_EQ(CMCP_copy_object(closure, point, &copy), POINT_ERR_COPY);
     const auto failures = CMCP_ask_paste_failures(closure);
     ASSERT_FALSE(failures.empty());
     EXPECT_EQ(failures.back().code, POINT_ERR_COPY_NO_FACE);
+    EXPECT_EQ(failures.back().object, point);
     CMCP_delete_closure(closure);
 }
 
@@ -440,6 +556,7 @@ TEST_F(ProjectionsOntoFaces, AlongADirectionWithTheReversedSecondTry) {
         {{5, 5, 15}, {-1, -1, 0}, true, {r, r, 15}},                // first hit behind the axis, outside
         {{0, 0, 40}, {1, 1, 0}, false, {0, 0, 0}},                  // beyond the face's length
         {{-30, 10, 15}, {0, -1, 0}, false, {0, 0, 0}},              // only the other quarters
+        {{2e6, 0, 15}, {-1, 0, 0}, false, {0, 0, 0}},               // beyond the line's 1000 kernel lengths
     };
     for (const auto& c : cases) {
         const Projection p = Project(POINT_project_to_surface, data, c.from, c.along);
@@ -535,12 +652,28 @@ TEST_F(ProjectionsOntoFaces, ContainmentOfUvPairs) {
     const double far[2] = {box[2] + (box[2] - box[0]), box[1]};
     EXPECT_FALSE(POINT_surface_data_contains(data, far));
     POINT_free_surface_data(data);
+    // The round cap of a cylinder is not its uv box: a corner of the box lies
+    // outside the face, its middle inside.
+    const int cylinder = testsupport::TurnedCylinder(0.01, 0.02, 0);
+    PX_create_body_entities(part, cylinder);
+    POINT_surface_data_s* cap = POINT_init_surface_data(pxlook(testsupport::FaceOfClass(cylinder, TK_CLASS_plane)));
+    ASSERT_NE(cap, nullptr);
+    ASSERT_FALSE(cap->isBox);
+    ASSERT_EQ(cap->loopCount, 1);
+    const double* capBox = cap->uvBox.param;
+    const double corner[2] = {capBox[0] + 1e-6, capBox[1] + 1e-6};
+    const double centre[2] = {(capBox[0] + capBox[2]) / 2, (capBox[1] + capBox[3]) / 2};
+    EXPECT_FALSE(POINT_surface_data_contains(cap, corner));
+    EXPECT_TRUE(POINT_surface_data_contains(cap, centre));
+    POINT_free_surface_data(cap);
 }
 
 // Contexts: none for face 0 or an entity without kernel face; projections make
 // and delete their kernel lines and curves, leaving the kernel as it was.
 TEST_F(ProjectionsOntoFaces, ContextsAndKernelEntitiesAreReleased) {
-    EXPECT_EQ(POINT_init_surface_data(NULL_TAG), nullptr);
+    // Face 0 has no context, quietly; releasing no context is nothing.
+    EXPECT_EQ(testsupport::LogAt(0, [&] { EXPECT_EQ(POINT_init_surface_data(NULL_TAG), nullptr); }), "");
+    POINT_free_surface_data(nullptr);
     const double ends[6] = {0, 0, 0, 1, 0, 0};
     tag_t line = NULL_TAG;
     ES_create_line_in_part(part, ends, &line);
