@@ -174,14 +174,14 @@ SO_evaluate_status_t DplaneNormalToFaceFaceIntersectionLineParms::evaluate_dplan
 int CreateDplaneNormalToFaceFaceIntersectionLine(tag_t part, SO_update_option_t option, tag_t face1, tag_t face2,
                                                  const Point3* point, tag_t* plane) {
     *plane = NULL_TAG;
-    // A missing face is no sleeping one: the normal test below refuses it.
-    const auto asleep = [](tag_t face) {
-        return face != NULL_TAG && TAG_ask_pointer_of_tag(face) && RM_ask_sleep_state(face);
-    };
+    // A missing face (unset, or deleted since) is no sleeping one and has no
+    // normal: it is refused as the face without one, never asked anything.
+    const auto present = [](tag_t face) { return face != NULL_TAG && TAG_ask_pointer_of_tag(face); };
+    const auto asleep = [&](tag_t face) { return present(face) && RM_ask_sleep_state(face); };
     if (asleep(face1) || asleep(face2)) return DPLANE_FACE_FACE_ASLEEP;
     Vector3 n1, n2;
-    if (!FaceGetNormal(face1, &n1)) return DPLANE_FACE_FACE_NO_NORMAL_1;
-    if (!FaceGetNormal(face2, &n2)) return DPLANE_FACE_FACE_NO_NORMAL_2;
+    if (!present(face1) || !FaceGetNormal(face1, &n1)) return DPLANE_FACE_FACE_NO_NORMAL_1;
+    if (!present(face2) || !FaceGetNormal(face2, &n2)) return DPLANE_FACE_FACE_NO_NORMAL_2;
     if (VEC3_is_parallel(n1, n2, kUnitTolerance)) return DPLANE_FACE_FACE_PARALLEL;
     if (!point || !Math::AllFinite(point->data(), 3)) return DPLANE_ERR_INVALID_INPUT;
 

@@ -6,11 +6,13 @@
 
 #include <cmath>
 
+#include "bedrock/om.h"
 #include "bedrock/om_undo.h"
 #include "calculus/records.h"
 #include "core/es_line.h"
 #include "docu/part.h"
 #include "docu/rm.h"
+#include "docu/so.h"
 #include "docu/update.h"
 #include "docutools/docutools.h"
 #include "docutools/solid.h"
@@ -227,9 +229,13 @@ TEST_F(FaceFacePlane, NormalToTheLineThroughTheNearestPoint) {
     ExpectNear3(Parms(plane)->GetCornerPoint(7), c[3].x, c[3].y, c[3].z, kTol);
 
     // Another plane's definition, or none, answers four zero points.
-    Corners(xPlane, c);
-    for (const Point3& p : c) ExpectNear3(p, 0, 0, 0, 0.0);
-    EXPECT_FALSE(IsDplaneNormalToFaceFaceIntersectionLineObject(xPlane));
+    const tag_t extracted = DPLANE_create_extract(part, kNow, plane, NULL_TAG);
+    ASSERT_TRUE(SO_is_so(extracted));
+    for (tag_t other : {xPlane, extracted}) {
+        Corners(other, c);
+        for (const Point3& p : c) ExpectNear3(p, 0, 0, 0, 0.0);
+        EXPECT_FALSE(IsDplaneNormalToFaceFaceIntersectionLineObject(other)) << other;
+    }
 }
 
 // A pick at equal distance from both faces goes to the second; a pick on the
@@ -291,6 +297,15 @@ TEST_F(FaceFacePlane, PickOnADatumPlaneFollowsIt) {
     parms->SetFace2(y0);
     EXPECT_FALSE(parms->can_so_update(nullptr, nullptr));
     parms->SetFace1(tilted);
+    // Nor while a face is missing: unset, or deleted since.
+    parms->SetFace2(NULL_TAG);
+    EXPECT_FALSE(parms->can_so_update(nullptr, nullptr));
+    const tag_t gone = DPLANE_create_doubles(part, kNow, Point3{0, 0, 0}, MTX3_s{{0, 0, 1, 1, 0, 0, 0, 1, 0}});
+    parms->SetFace2(gone);
+    EXPECT_TRUE(parms->can_so_update(nullptr, nullptr));
+    OM_delete_object_of_tag(gone);
+    EXPECT_FALSE(parms->can_so_update(nullptr, nullptr));
+    parms->SetFace2(y0);
 }
 
 // Refusals make nothing; faces that turn parallel raise 1520021 "faces are
@@ -299,22 +314,28 @@ TEST_F(FaceFacePlane, PickOnADatumPlaneFollowsIt) {
 TEST_F(FaceFacePlane, RefusalsAndFacesThatNoLongerMeet) {
     const Point3 pick{1, 1, 1};
     const Point3 nan{testsupport::kNaN, 0, 0};
+    const tag_t gone = DPLANE_create_doubles(part, kNow, Point3{0, 0, 0}, MTX3_s{{0, 0, 1, 1, 0, 0, 0, 1, 0}});
+    OM_delete_object_of_tag(gone);
     struct Case {
         tag_t face1, face2;
         const Point3* point;
         int code;
     } cases[] = {{cylindrical, y0, &pick, 2}, {y0, cylindrical, &pick, 3}, {x0, x10, &pick, 4},
-                 {x0, xPlane, &pick, 4},      {NULL_TAG, y0, &pick, 2},    {x0, y0, &nan, DPLANE_ERR_INVALID_INPUT}};
+                 {x0, xPlane, &pick, 4},      {NULL_TAG, y0, &pick, 2},    {gone, y0, &pick, 2},
+                 {y0, gone, &pick, 3},        {x0, y0, &nan, DPLANE_ERR_INVALID_INPUT},
+                 {x0, y0, nullptr, DPLANE_ERR_INVALID_INPUT}};
     for (const Case& c : cases) {
         tag_t plane = 77;
         EXPECT_EQ(CreateDplaneNormalToFaceFaceIntersectionLine(part, kNow, c.face1, c.face2, c.point, &plane), c.code);
         EXPECT_EQ(plane, NULL_TAG);
     }
-    RM_set_sleep_state(x0, true);
-    tag_t asleep = 77;
-    EXPECT_EQ(CreateDplaneNormalToFaceFaceIntersectionLine(part, kNow, x0, y0, &pick, &asleep), 1);
-    EXPECT_EQ(asleep, NULL_TAG);
-    RM_set_sleep_state(x0, false);
+    for (tag_t sleeper : {x0, y0}) {
+        RM_set_sleep_state(sleeper, true);
+        tag_t asleep = 77;
+        EXPECT_EQ(CreateDplaneNormalToFaceFaceIntersectionLine(part, kNow, x0, y0, &pick, &asleep), 1) << sleeper;
+        EXPECT_EQ(asleep, NULL_TAG);
+        RM_set_sleep_state(sleeper, false);
+    }
 
     const tag_t plane = Create(xPlane, y0, Point3{2, 4, 7});
     DPLANE_set_direction(xPlane, Vector3{0, 1, 0});
