@@ -165,6 +165,7 @@ TEST_F(Matrix, GridComparisonAndToleranceMatchDisagreeNearGridLines) {
         {-1e12, 1e12, -1, false},
         {INFINITY, 1e9, 1, false},  // a saturated count still orders
         {1e300, 2e300, 0, false},   // both beyond the 64-bit range: one saturated count
+        {NAN, 0.0, 1, false},       // a value that is no number counts as the largest
     };
     for (const Case& c : cases) {
         const double stored[6] = {c.stored, 0, 0, 0, 1, 0};
