@@ -16,10 +16,12 @@
 #include "core/matrix.h"
 #include "docu/es.h"
 #include "docu/part.h"
+#include "docu/part_names.h"
 #include "docu/rm.h"
 #include "docu/xfer.h"
 #include "numera/wcs.h"
 #include "testsupport/errors.h"
+#include "testsupport/log.h"
 #include "testsupport/occurrences.h"
 #include "testsupport/part.h"
 #include "testsupport/entities.h"
@@ -89,6 +91,20 @@ TEST_F(Matrix, RawDataRoundTripAndTheWholeMatrix) {
     const int expected = MACH__checking_level > 0 ? MATRIX_ERR_NOT_MATRIX : Orvo::OM::kBadObjectError;
     EXPECT_EQ(CodeOf([&] { MATRIX_ask_raw_data(other, data); }), expected);
     EXPECT_EQ(CodeOf([&] { MATRIX_set_raw_data(other, data); }), expected);
+    // When checking, the refusal names the tag; an occurrence of something that is
+    // not a matrix is refused with its own text.
+    const testsupport::CheckingLevel checking(1);
+    const std::string tag = std::to_string(other);
+    EXPECT_EQ(RaisedText(MATRIX_ERR_NOT_MATRIX, [&] { MATRIX_ask_raw_data(other, data); }),
+              "Tag " + tag + " is not a matrix entity");
+    EXPECT_EQ(RaisedText(MATRIX_ERR_NOT_MATRIX, [&] { MATRIX_set_raw_data(other, data); }),
+              "Tag " + tag + " is not a matrix entity");
+    testsupport::ScratchPart assembly("core_matrix_not_matrix.prt");
+    const tag_t occ = OCC_establish_occurrence(
+        testsupport::PlaceInAssembly(assembly.Tag(), part, kQuarterTurn, "CHILD"), other);
+    EXPECT_NE(RaisedText(MATRIX_ERR_NOT_MATRIX, [&] { MATRIX_ask_raw_data(occ, data); })
+                  .find("is not an occurrence of a matrix entity"),
+              std::string::npos);
 }
 
 TEST_F(Matrix, OccurrenceRowsAreCarriedIntoTheAssemblyAndCannotBeEdited) {
@@ -149,6 +165,7 @@ TEST_F(Matrix, GridComparisonAndToleranceMatchDisagreeNearGridLines) {
         {-1e12, 1e12, -1, false},
         {INFINITY, 1e9, 1, false},  // a saturated count still orders
         {1e300, 2e300, 0, false},   // both beyond the 64-bit range: one saturated count
+        {NAN, 0.0, 1, false},       // a value that is no number counts as the largest
     };
     for (const Case& c : cases) {
         const double stored[6] = {c.stored, 0, 0, 0, 1, 0};
@@ -161,14 +178,18 @@ TEST_F(Matrix, GridComparisonAndToleranceMatchDisagreeNearGridLines) {
     const double a[6] = {1, 0, 0, 0, 1, 0}, b[6] = {1, 0, 0, 0, 1, 1e-8};
     EXPECT_EQ(MATRIX::CompareMatrices(MakeRaw(a), MakeRaw(b)), -1);
     EXPECT_NEAR(MATRIX::DiffMatrices(0.25, MakeRaw(a)), 0.75, 1e-15);
+    EXPECT_NEAR(MATRIX::DiffMatrices(1.5, MakeRaw(a)), 0.5, 1e-15);  // absolute either way
 }
 
 TEST_F(Matrix, DuplicatesAreOnlyEarlierMatricesOfThePart) {
+    const double identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    const tag_t before = Make(identity);  // earlier, but with other values
     const tag_t first = Make(kTurned);
     const tag_t unrelated = Make(kTurned + 0);  // same values
     const double near[6] = {kTurned[0] + 5e-11, 1, 0, -1, 0, 0};
     const tag_t close = MakeRaw(near);
     EXPECT_EQ(MATRIX::FindDuplicateMatrix(first), NULL_TAG);
+    EXPECT_EQ(MATRIX::FindDuplicateMatrix(before), NULL_TAG);  // the first of the cycle
     EXPECT_EQ(MATRIX::FindDuplicateMatrix(unrelated), first);
     EXPECT_EQ(MATRIX::FindDuplicateMatrix(close), first);
     // A matrix of another part is never a candidate.
@@ -197,6 +218,15 @@ TEST_F(Matrix, OldDataIsOrthoNormalisedOnceAndNoted) {
     for (int i = 0; i < 6; ++i) EXPECT_NEAR(data[i], expected[i], 1e-15) << i;
     ASSERT_EQ(g_log.size(), 1u);  // the clean matrix is left alone
     EXPECT_NE(g_log[0].find("Ortho-normalizing matrix " + std::to_string(skewed)), std::string::npos) << g_log[0];
+
+    // One matrix alone, by the same version rule.
+    const tag_t single = MakeRaw(skew);
+    MATRIX_ortho_normalize_single(single, 32);
+    MATRIX_ask_raw_data(single, data);
+    EXPECT_EQ(data[0], 2.0);
+    MATRIX_ortho_normalize_single(single, 31);
+    MATRIX_ask_raw_data(single, data);
+    for (int i = 0; i < 6; ++i) EXPECT_NEAR(data[i], expected[i], 1e-15) << i;
     (void)clean;
 }
 
@@ -205,6 +235,11 @@ TEST_F(Matrix, JournalNamesAndOwningParts) {
     auto* object = Orvo::OM::TagToPointer<MATRIX>(matrix);
     char* sid = object->GetSid();
     EXPECT_STREQ(sid, "0 1 0 -1 0 0");
+    SM_free(sid);
+    // Six values in storage order, X then Y, each to 15 significant digits.
+    const double distinct[6] = {1, 2, 3, 4, 5, 1.0 / 3};
+    sid = Orvo::OM::TagToPointer<MATRIX>(MakeRaw(distinct))->GetSid();
+    EXPECT_STREQ(sid, "1 2 3 4 5 0.333333333333333");
     SM_free(sid);
     const double origin[3] = {0, 0, 0};
     MTX3_s m{};
@@ -219,6 +254,10 @@ TEST_F(Matrix, JournalNamesAndOwningParts) {
     SM_free(name);
     EXPECT_EQ(object->ask_sid_context(), SCRIPTOR_create_naming_context(part, ".QVMatrices"));
     EXPECT_TRUE(object->on_logged_to_delete());
+    // A partially loaded part cannot tell whether something unloaded uses the matrix.
+    PART_set_partially_loaded(part, true);
+    EXPECT_FALSE(object->on_logged_to_delete());
+    PART_set_partially_loaded(part, false);
 
     // Parts of promoted occurrences are kept in a set the matrix creates on first use;
     // deleting the matrix clears their occurrences too.
