@@ -18,6 +18,7 @@
 #include "core/es_line.h"
 #include "core/es_point.h"
 #include "startup/startup.h"
+#include "docu/errors.h"
 #include "docu/exp.h"
 #include "docu/part.h"
 #include "docu/rm.h"
@@ -31,6 +32,7 @@
 #include "numera/vector.h"
 #include "points/POINT.h"
 #include "points/point.h"
+#include "timeline/cmcp.h"
 #include "testsupport/entities.h"
 #include "testsupport/errors.h"
 #include "testsupport/expect.h"
@@ -442,6 +444,7 @@ TEST_F(CaePlanes, APlaneOfTheApplicationFollowsItsInputs) {
     ASSERT_TRUE(PLANE__is_constraint_based(plane) || !PLANE__is_cae(plane));
     PLANE__replace_parms(plane, 1, &input);
     ASSERT_TRUE(PLANE__is_cae(plane));
+    EXPECT_FALSE(PLANE__is_constraint_based(plane));
     EXPECT_FALSE(PLANE__replace_parms(plane, 1, &input));  // already of that kind
     // An empty list changes nothing, on a plane of the application too, nor does no list.
     EXPECT_FALSE(PLANE__replace_parms(plane, 0, &input));
@@ -462,8 +465,11 @@ TEST_F(CaePlanes, APlaneOfTheApplicationFollowsItsInputs) {
     UPDATE_do_update();
     ExpectNear3(PLANE_ask_point(plane).data(), 0, 0, 6.5, kTol);
     const OM_undo_mark_t mark = OM_set_undo_mark();
+    // The expression is edited, not replaced by a new one.
+    const tag_t exp = parms->ask_exp();
     parms->SetValue("-1");
-    UPDATE_log_entity_changed(parms->ask_exp());
+    EXPECT_EQ(parms->ask_exp(), exp);
+    UPDATE_log_entity_changed(exp);
     UPDATE_do_update();
     ExpectNear3(PLANE_ask_point(plane).data(), 0, 0, 3, kTol);
     OM_rollback_to_mark(mark);
@@ -817,6 +823,41 @@ TEST_F(CaePlanes, TheExpressionIsMadeInThePlanesPart) {
     int count = 0;
     EXPECT_EQ(PLANE_ask_ui_exp(plane, &exps, &texts, &count), 0);
     EXPECT_EQ(count, 0);
+}
+
+// The value text of a plane of the application is read from its expression,
+// which checking verifies is an expression before it is read.
+TEST_F(CaePlanes, TheValueTextIsReadFromAVerifiedExpression) {
+    const tag_t input = Analysis(9, {2, {0, 0, 0}, {0, 0, 1}, {0, 0}});
+    CONSTR_MNGMT_data_t data = Record(19, {input});
+    const tag_t plane = CaePlane(&data, input);
+    auto* parms = static_cast<PLANE_CAE_parms*>(SO_ask_parms(plane));
+    parms->SetExp(input);
+    for (const int level : {0, 1}) {
+        const testsupport::CheckingLevel checking(level);
+        EXPECT_EQ(testsupport::CodeOf([&] { parms->GetValue(); }),
+                  level > 0 ? OM::kBadObjectError : DOCU_ERR_WRONG_CLASS)
+            << level;
+    }
+}
+
+// A pasted plane of the application is its base copy: a plane of the same kind
+// and method on the same inputs.
+TEST_F(CaePlanes, APastedPlaneIsItsBaseCopy) {
+    const tag_t input = Analysis(9, {2, {0, 0, 0}, {0, 0, 1}, {0, 0}});
+    const tag_t op = Operator({0, 0, 1}, {1, 0, 0}, {0, 0, 1}, input);
+    Kept()[input] = op;
+    CONSTR_MNGMT_data_t data = Record(19, {input});
+    const tag_t plane = CaePlane(&data, input);
+    CMCP_closure* closure = CMCP_create_closure(false);
+    tag_t copy = NULL_TAG;
+    ASSERT_EQ(CMCP_copy_object(closure, plane, &copy), 0);
+    CMCP_delete_closure(closure);
+    ASSERT_TRUE(PLANE__is_cae(copy));
+    auto* copied = static_cast<PLANE_CAE_parms*>(SO_ask_parms(copy));
+    EXPECT_EQ(copied->ask_type(), 19);
+    ASSERT_EQ(copied->GetLodsLength(), 1);
+    EXPECT_EQ(copied->GetLodsElem(0), op);
 }
 
 }  // namespace
