@@ -528,12 +528,22 @@ void PLANE_CAE_parms::ask_data(CONSTR_MNGMT_data_t* data, bool) {
 }
 
 // From the plane as it stands: an evaluation that leaves origin and matrix alone
-// keeps the plane. The computed origin (before the offset) is the plane's
-// evaluation origin.
+// keeps the plane. Where the offset applies, the start is the origin moved back
+// by it, so that the offset puts such a plane back where it was instead of
+// moving it once more at every update. The computed origin (before the offset)
+// is the plane's evaluation origin.
 int PLANE_CAE_parms::evaluate_parms(Point3* origin, MTX3_s* matrix) {
     PLANE* plane = OwningPlane(this);
     *origin = plane->ask_origin();
     *matrix = plane->ask_matrix();
+    const bool offsetApplies = CONSTR_MNGMT_isOffsetAllowed(GetType());
+    if (offsetApplies) {
+        double back[3];
+        CONSTR_MNGMT_adjust_plane_origin_for_offset(origin->data(), matrix->m + 6,
+                                                    PLANE_ask_offset_distance(GetOffset()), GetOffsetFlip(), GetFlip(),
+                                                    false, back);
+        *origin = {back[0], back[1], back[2]};
+    }
     const int count = GetLodsLength();
     std::vector<tag_t> lods(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) lods[i] = GetLodsElem(i);
@@ -542,7 +552,7 @@ int PLANE_CAE_parms::evaluate_parms(Point3* origin, MTX3_s* matrix) {
     // A failed evaluation keeps the plane, its evaluation origin included.
     if (result != 1) return result;
     plane->SetEvaluationOrigin(origin->data(), false);
-    if (CONSTR_MNGMT_isOffsetAllowed(GetType())) {
+    if (offsetApplies) {
         double moved[3];
         CONSTR_MNGMT_adjust_plane_origin_for_offset(origin->data(), matrix->m + 6,
                                                     PLANE_ask_offset_distance(GetOffset()), GetOffsetFlip(), GetFlip(),

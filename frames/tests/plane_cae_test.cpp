@@ -486,6 +486,15 @@ TEST_F(CaePlanes, APlaneOfTheApplicationFollowsItsInputs) {
     described.flip = 1;
     PLANE__set_data(plane, &described);
     EXPECT_TRUE(parms->ask_flip());
+    PLANE__ask_data(plane, &described);
+    EXPECT_EQ(described.flip, 1);
+    // Without an expression the entries carry no value and the text is empty.
+    parms->SetExp(NULL_TAG);
+    described.constraints[0].value = 0;
+    PLANE__ask_data(plane, &described);
+    EXPECT_EQ(described.constraints[0].value, 0);
+    EXPECT_EQ(parms->GetValue(), "");
+    EXPECT_EQ(parms->ask_value(), nullptr);
 
     const tag_t plain = Locator({0, 0, 0});
     EXPECT_TRUE(PLANE__replace_parms(plane, 1, &plain));
@@ -533,6 +542,11 @@ TEST_F(CaePlanes, TheDefinitionFromARecord) {
     made->set_data(&empty);
     EXPECT_EQ(made->GetLodsLength(), 0);
     OM_delete_object(made);
+    // Without a record nothing is stored, not even a value.
+    PLANE_CAE_parms* bare = PLANE_CAE_parmsFactory::from_constraints(nullptr);
+    EXPECT_EQ(bare->GetLodsLength(), 0);
+    EXPECT_EQ(bare->ask_exp(), NULL_TAG);
+    OM_delete_object(bare);
 
     for (const int type : {0, 29, 30, 31, 33, 2, 19, 38}) {
         data.method_type = type;
@@ -858,6 +872,49 @@ TEST_F(CaePlanes, APastedPlaneIsItsBaseCopy) {
     EXPECT_EQ(copied->ask_type(), 19);
     ASSERT_EQ(copied->GetLodsLength(), 1);
     EXPECT_EQ(copied->GetLodsElem(0), op);
+}
+
+// A failed evaluation keeps the plane's evaluation origin, the one before the
+// offset that the last successful evaluation computed.
+TEST_F(CaePlanes, AFailedEvaluationKeepsTheEvaluationOrigin) {
+    const tag_t input = Analysis(9, {2, {0, 0, 0}, {0, 0, 1}, {0, 0}});
+    const tag_t op = Operator({0, 0, 0}, {1, 0, 0}, {0, 0, 1}, input);
+    const tag_t director = Director({0, 0, 2}, {1, 0, 0});
+    CONSTR_MNGMT_data_t data = Record(20, {director, op});
+    const CONSTR_MNGMT_offset_data_t offset{EXP_create_system_exp_tag(part.Tag(), "1"), 0};
+    CONSTR_MNGMT_set_offset_and_flip(&data, &offset);
+    const tag_t plane = CaePlane(&data, input);
+    UPDATE_log_entity_changed(op);
+    UPDATE_do_update();
+    ExpectNear3(PLANE_ask_point(plane).data(), 0, 0, 3, kTol);
+    double evaluated[3];
+    OM::TagToPointer<PLANE>(plane)->GetEvaluationOrigin(evaluated);
+    ExpectNear3(evaluated, 0, 0, 2, kTol);
+    // The operator's normal along the director: no plane.
+    Operators()[op] = OperatorData{{0, 0, 0}, {0, 1, 0, 0, 0, 1, 1, 0, 0}, input};
+    UPDATE_log_entity_changed(op);
+    UPDATE_do_update();
+    ExpectNear3(PLANE_ask_point(plane).data(), 0, 0, 3, kTol);
+    OM::TagToPointer<PLANE>(plane)->GetEvaluationOrigin(evaluated);
+    ExpectNear3(evaluated, 0, 0, 2, kTol);
+}
+
+// A plane of a method type without evaluator keeps its place at every update,
+// with an offset too: whether the method allows an offset (5) or not (29), the
+// offset does not move it again and again.
+TEST_F(CaePlanes, AMethodWithoutEvaluatorKeepsItsPlaceWithAnOffset) {
+    for (const int type : {5, 29}) {
+        const tag_t input = Analysis(9, {2, {0, 0, 0}, {0, 0, 1}, {0, 0}});
+        CONSTR_MNGMT_data_t data = Record(type, {input});
+        const CONSTR_MNGMT_offset_data_t offset{EXP_create_system_exp_tag(part.Tag(), "1"), 0};
+        CONSTR_MNGMT_set_offset_and_flip(&data, &offset);
+        const tag_t plane = CaePlane(&data, input);
+        for (int i = 0; i < 2; ++i) {
+            UPDATE_log_entity_to_update(plane);
+            UPDATE_do_update();
+            ExpectNear3(PLANE_ask_point(plane).data(), 0, 0, 0, kTol);
+        }
+    }
 }
 
 }  // namespace
