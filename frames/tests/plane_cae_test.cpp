@@ -29,6 +29,7 @@
 #include "frames/dirr.h"
 #include "frames/plane.h"
 #include "frames/plane_cae.h"
+#include "numera/vec.h"
 #include "numera/vector.h"
 #include "points/POINT.h"
 #include "points/point.h"
@@ -253,6 +254,10 @@ TEST_F(CaePlanes, TwoOperatorsMidwayOrBisecting) {
     const tag_t b = Operator({3, 4, 10}, {1, 0, 0}, {0, 0, -1});
     ExpectPlane(Evaluate(10, {a, b}), {0, 0, 5}, {0, 0, 1});
     ExpectPlane(Evaluate(10, {a, b}, true), {0, 0, 5}, {0, 0, -1});
+    // Without two operators there is no plane.
+    const tag_t point = Locator({0, 0, 0});
+    for (const std::vector<tag_t>& inputs : {std::vector<tag_t>{a}, {a, point}, {point, a}})
+        ExpectFailedKeepingThePlane(Evaluate(10, inputs));
 
     // The planes z = 0 and x = 2 (both planar analysis faces) meet along the line
     // x = 2, z = 0; the bisector runs through it at 45 degrees.
@@ -267,12 +272,19 @@ TEST_F(CaePlanes, TwoOperatorsMidwayOrBisecting) {
     // The origin: the line's point nearest the first origin, (2, 0, 0), moved half
     // along the line's direction Z0 x Z1 = (0, 1, 0).
     ExpectNear3(r.origin.data(), 2, 0.5, 0, kTol);
+    ExpectNear3(Evaluate(10, {floor, wall}, true).matrix.m + 6, -s, 0, -s, kTol);  // flipped
     // Without planar geometries the general construction gives the same plane.
     const tag_t floor2 = Operator({0, 0, 0}, {1, 0, 0}, {0, 0, 1});
     const tag_t wall2 = Operator({2, 0, 0}, {0, 1, 0}, {1, 0, 0});
     const Result general = Evaluate(10, {floor2, wall2});
     ExpectNear3(general.matrix.m + 6, s, 0, s, kTol);
     EXPECT_NEAR((general.origin.x - 2) * s + general.origin.z * s, 0.0, kTol);
+    // There its origin is the first origin moved along Z1 by the gap's share
+    // along Z1, (2, 0, 0); so it is when only one of the geometries is planar.
+    ExpectNear3(general.origin.data(), 2, 0, 0, kTol);
+    ExpectNear3(general.matrix.m, 0, 1, 0, kTol);  // X along Z0 x Z1
+    ExpectNear3(Evaluate(10, {floor, wall2}).origin.data(), 2, 0, 0, kTol);
+    ExpectNear3(Evaluate(10, {floor2, wall}).origin.data(), 2, 0, 0, kTol);
 
     // Planes at 60 degrees meeting along x = 2, z = 0, their origins off that
     // line: the origin is the line's point that the candidate on the first plane
@@ -317,6 +329,7 @@ TEST_F(CaePlanes, LocatorAndDirectorInEitherOrder) {
     ExpectPlane(Evaluate(22, {locator, director}), {1, 2, 3}, {0, 1, 0});
     ExpectPlane(Evaluate(22, {director, locator}), {1, 2, 3}, {0, 1, 0});
     ExpectFailedKeepingThePlane(Evaluate(22, {director, director}));
+    ExpectPlane(Evaluate(22, {locator}), {7, 8, 9}, {1, 0, 0});  // one input: nothing changes
 }
 
 // A director at an angle to an operator's plane: the plane through the director
@@ -368,6 +381,13 @@ TEST_F(CaePlanes, AnAnglePlaneTurnsAboutTheMiddleOfTheDirectorsGeometry) {
     named[alongEdge] = Analysis(10, {2, {3, 5, 2}, {1, 0, 0}, {0, 0}});
     ExpectPlane(Evaluate(20, {onLine, op}, false, thirty), {2, 1, 2}, {0, -s, c});
     ExpectPlane(Evaluate(20, {onEdge, op}, false, thirty), {3, 5, 2}, {0, -s, c});
+    // Geometry of another kind leaves the director's own point.
+    tag_t alongPoint = NULL_TAG, point = NULL_TAG;
+    const tag_t onPoint = Director({0, 0, 2}, {1, 0, 0}, &alongPoint);
+    const double pointAt[3] = {7, 7, 7};
+    ES_create_point_in_part(part.Tag(), pointAt, &point);
+    named[alongPoint] = point;
+    ExpectPlane(Evaluate(20, {onPoint, op}, false, thirty), {0, 0, 2}, {0, -s, c});
     named.clear();
 }
 
@@ -376,8 +396,12 @@ TEST_F(CaePlanes, AnAnglePlaneTurnsAboutTheMiddleOfTheDirectorsGeometry) {
 TEST_F(CaePlanes, TwoDirectors) {
     const tag_t first = Director({0, 0, 1}, {1, 0, 0});
     const tag_t second = Director({3, -2, 1}, {0, 1, 0});
-    const Result r = Evaluate(27, {first, second});
+    Result r{};
+    const std::string crossing = testsupport::LogAt(0, [&] { r = Evaluate(27, {first, second}); });
+    EXPECT_EQ(crossing.find("Lines are parallel"), std::string::npos);
     ExpectPlane(r, {3, 0, 1}, {0, 0, 1});
+    ExpectPlane(Evaluate(27, {first, second}, true), {3, 0, 1}, {0, 0, -1});
+    ExpectPlane(Evaluate(27, {first}), {7, 8, 9}, {1, 0, 0});  // one input: nothing changes
     ExpectNear3(r.matrix.m + 3, 0, 1, 0, kTol);
     const tag_t parallel = Director({0, 5, 1}, {-2, 0, 0});
     Result none{};
@@ -395,6 +419,8 @@ TEST_F(CaePlanes, TwoDirectors) {
 TEST_F(CaePlanes, ThroughAnEdgeOrAFace) {
     const tag_t edge = Analysis(10, {2, {1, 1, 1}, {0, 3, 0}, {0, 0}});
     ExpectPlane(Evaluate(2, {edge}), {1, 1, 1}, {0, 1, 0});
+    const tag_t axialEdge = Analysis(10, {3, {1, 2, 3}, {0, 0, -2}, {0, 0}});
+    ExpectPlane(Evaluate(2, {axialEdge}), {1, 2, 3}, {0, 0, -1});
     const tag_t arcEdge = Analysis(10, {7, {1, 1, 1}, {0, 3, 0}, {0, 0}});
     ExpectPlane(Evaluate(2, {arcEdge}), {7, 8, 9}, {1, 0, 0});
     // A cylinder about Z through (4, 0, 0): the application's direction is taken
@@ -405,8 +431,19 @@ TEST_F(CaePlanes, ThroughAnEdgeOrAFace) {
     ExpectNear3(r.origin.data(), 4, 0, 0, kTol);
     EXPECT_NEAR(r.matrix.m[8], 0.0, kTol);
     ExpectPlane(Evaluate(2, {}), {7, 8, 9}, {1, 0, 0});
-    // A face of another kind changes nothing and succeeds.
+    // A cone's face too; the normal is the direction crossed with its perpendicular.
+    const Result cone = Evaluate(2, {Analysis(9, {5, {4, 0, 0}, {0, 0, 1}, {2, 0}})});
+    EXPECT_EQ(cone.status, 1);
+    ExpectNear3(cone.origin.data(), 4, 0, 0, kTol);
+    const double axis[3] = {0, 0, 1};
+    double perpendicular[3];
+    VEC3_ask_perpendicular(axis, perpendicular);
+    const Vector3 across = Math::Cross(Vector3{0, 0, 1}, Vector3{perpendicular[0], perpendicular[1], perpendicular[2]});
+    const Vector3 expected = (1.0 / Math::Norm(across)) * across;
+    ExpectNear3(cone.matrix.m + 6, expected.x, expected.y, expected.z, kTol);
+    // A face of another kind changes nothing and succeeds, with a zero direction too.
     ExpectPlane(Evaluate(2, {Analysis(9, {7, {1, 1, 1}, {0, 0, 1}, {1, 0}})}), {7, 8, 9}, {1, 0, 0});
+    ExpectPlane(Evaluate(2, {Analysis(9, {7, {1, 1, 1}, {0, 0, 0}, {1, 0}})}), {7, 8, 9}, {1, 0, 0});
     // An axial face whose direction is zero gives no plane.
     for (int kind : {3, 5}) {
         SCOPED_TRACE(kind);
@@ -423,6 +460,12 @@ TEST_F(CaePlanes, TangentToACylindricalFace) {
     ExpectPlane(Evaluate(11, {point, face}), {2, 0, 3}, {1, 0, 0});
     ExpectPlane(Evaluate(13, {face}), {2, 0, 1}, {1, 0, 0});
     ExpectPlane(Evaluate(13, {face}, true), {2, 0, 1}, {-1, 0, 0});
+    ExpectPlane(Evaluate(13, {}), {7, 8, 9}, {1, 0, 0});  // no face: nothing changes
+    // A point on the axis, where the reference lies too: no tangent plane.
+    tag_t onAxis = NULL_TAG;
+    const double axisAt[3] = {0, 0, 3};
+    ES_create_point_in_part(part.Tag(), axisAt, &onAxis);
+    ExpectPlane(Evaluate(11, {onAxis, face}), {7, 8, 9}, {1, 0, 0});
 }
 
 TEST_F(CaePlanes, MethodsWithoutEvaluatorKeepThePlane) {
