@@ -334,6 +334,7 @@ TEST_F(Planes, PastedPlanesOfOtherShapesKeepTheBaseCopy) {
         {"an angle plane of three constraints", 20, {CONSTR_KIND_ANGLE, CONSTR_KIND_THROUGH, CONSTR_KIND_THROUGH}, 1},
         {"an angle plane with the coincidence first", 20, {CONSTR_KIND_THROUGH, CONSTR_KIND_ANGLE}, 1},
         {"an angle plane of an angle and a distance", 20, {CONSTR_KIND_ANGLE, CONSTR_KIND_DISTANCE}, 1},
+        {"an angle plane of a distance and a coincidence", 20, {CONSTR_KIND_DISTANCE, CONSTR_KIND_THROUGH}, 1},
     };
     const double pick[3] = {0, 0, 0};
     for (const auto& r : rows) {
