@@ -74,13 +74,13 @@ PLANE_CAE_parms* CaeDefinition(const PLANE* plane) {
     return static_cast<PLANE_CAE_parms*>(parms);
 }
 
-// A new matrix entity of the values in the plane's part (always a new one), set
-// as the record's matrix when it differs from the current one; the replaced
-// matrix goes when nothing else refers to it.
+// A new matrix entity of the values in the plane's part (the mode always makes
+// a new one) becomes the record's matrix; the replaced matrix goes when nothing
+// else refers to it.
 void ReplaceMatrix(tag_t plane, const MTX3_s& matrix) {
     tag_t made = NULL_TAG;
     ES_create_matrix_in_part(RM_ask_rm_part_of_entity(plane), matrix.m, ES_MATRIX_NEW, &made);
-    if (made != ES_ask_matrix_tag_of_entity(plane)) ES_replace_matrix_of_entity(plane, made);
+    ES_replace_matrix_of_entity(plane, made);
 }
 
 // The record initialisation both factories share.
@@ -89,7 +89,7 @@ tag_t InitRecord(PLANE* plane, tag_t partOrObject) {
     const double identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
     tag_t matrix = NULL_TAG;
     ES_create_matrix_in_part(RM_ask_rm_part_of_entity(tag), identity, ES_MATRIX_NEW, &matrix);
-    if (matrix != NULL_TAG) ES__set_matrix_of_entity(tag, matrix, false);
+    ES__set_matrix_of_entity(tag, matrix, false);
     static_cast<RM_entity*>(plane)->condemn();
     const double record[6] = {0, 0, 0, 0, 0, 1};
     rm203(tag, kRecord, 6, record);

@@ -295,23 +295,26 @@ int PLANE_CONSTR_parms::evaluate_parms(Point3* origin, MTX3_s* matrix) {
     CONSTR_MNGMT_data_t data;
     CONSTR_MNGMT_init_data(&data);
     ask_data(&data, true);
-    if (data.solve_status != CONSTR_SOLVE_SOLVED) return data.solve_status;
-    *origin = {data.origin[0], data.origin[1], data.origin[2]};
-    std::copy(data.matrix, data.matrix + 9, matrix->m);
-    if (CONSTR_MNGMT_isOffsetAllowed(data.method_type)) {
-        double back[3];
-        CONSTR_MNGMT_adjust_plane_origin_for_offset(origin->data(), matrix->m + 6,
-                                                    PLANE_ask_offset_distance(GetOffset()), GetOffsetFlip(),
-                                                    data.flip != 0, false, back);
-        OwningPlane(this)->SetEvaluationOrigin(back, false);
+    const bool solved = data.solve_status == CONSTR_SOLVE_SOLVED;
+    if (solved) {
+        *origin = {data.origin[0], data.origin[1], data.origin[2]};
+        std::copy(data.matrix, data.matrix + 9, matrix->m);
+        if (CONSTR_MNGMT_isOffsetAllowed(data.method_type)) {
+            double back[3];
+            CONSTR_MNGMT_adjust_plane_origin_for_offset(origin->data(), matrix->m + 6,
+                                                        PLANE_ask_offset_distance(GetOffset()), GetOffsetFlip(),
+                                                        data.flip != 0, false, back);
+            OwningPlane(this)->SetEvaluationOrigin(back, false);
+        }
     }
+    // Logged whether solved or not: a failed solve shows the starting origin.
     if (MACH__checking_level > 0 && RDEBUG_ask_flag("DATUM_DEBUG", false)) {
         static int calls = 0;
         RDEBUG_print_message(
             "Thru_Object[Linear Edge] (PLANE_CONSTR_parms::evaluate_parms, %d): origin(%f,%f,%f), vector[%f,%f,%f]\n",
             ++calls, origin->x, origin->y, origin->z, data.normal[0], data.normal[1], data.normal[2]);
     }
-    set_data(&data);
+    if (solved) set_data(&data);
     return data.solve_status;
 }
 
@@ -423,6 +426,7 @@ bool PLANE_CONSTR_parms::set_exp(tag_t exp) {
 std::string PLANE_CONSTR_parms::GetValue() const {
     const tag_t exp = ask_exp();
     if (exp == NULL_TAG) return {};
+    if (MACH__checking_level > 0) OM_check_tag_class(__FILE__, __LINE__, exp, EXP_expression::ThisClassId);
     const char* formula = EXP_ask_formula_of_exp_tag(exp);
     return formula ? formula : "";
 }
@@ -524,12 +528,22 @@ void PLANE_CAE_parms::ask_data(CONSTR_MNGMT_data_t* data, bool) {
 }
 
 // From the plane as it stands: an evaluation that leaves origin and matrix alone
-// keeps the plane. The computed origin (before the offset) is the plane's
-// evaluation origin.
+// keeps the plane. Where the offset applies, the start is the origin moved back
+// by it, so that the offset puts such a plane back where it was instead of
+// moving it once more at every update. The computed origin (before the offset)
+// is the plane's evaluation origin.
 int PLANE_CAE_parms::evaluate_parms(Point3* origin, MTX3_s* matrix) {
     PLANE* plane = OwningPlane(this);
     *origin = plane->ask_origin();
     *matrix = plane->ask_matrix();
+    const bool offsetApplies = CONSTR_MNGMT_isOffsetAllowed(GetType());
+    if (offsetApplies) {
+        double back[3];
+        CONSTR_MNGMT_adjust_plane_origin_for_offset(origin->data(), matrix->m + 6,
+                                                    PLANE_ask_offset_distance(GetOffset()), GetOffsetFlip(), GetFlip(),
+                                                    false, back);
+        *origin = {back[0], back[1], back[2]};
+    }
     const int count = GetLodsLength();
     std::vector<tag_t> lods(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) lods[i] = GetLodsElem(i);
@@ -538,7 +552,7 @@ int PLANE_CAE_parms::evaluate_parms(Point3* origin, MTX3_s* matrix) {
     // A failed evaluation keeps the plane, its evaluation origin included.
     if (result != 1) return result;
     plane->SetEvaluationOrigin(origin->data(), false);
-    if (CONSTR_MNGMT_isOffsetAllowed(GetType())) {
+    if (offsetApplies) {
         double moved[3];
         CONSTR_MNGMT_adjust_plane_origin_for_offset(origin->data(), matrix->m + 6,
                                                     PLANE_ask_offset_distance(GetOffset()), GetOffsetFlip(), GetFlip(),

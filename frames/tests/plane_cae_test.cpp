@@ -18,6 +18,7 @@
 #include "core/es_line.h"
 #include "core/es_point.h"
 #include "startup/startup.h"
+#include "docu/errors.h"
 #include "docu/exp.h"
 #include "docu/part.h"
 #include "docu/rm.h"
@@ -28,9 +29,11 @@
 #include "frames/dirr.h"
 #include "frames/plane.h"
 #include "frames/plane_cae.h"
+#include "numera/vec.h"
 #include "numera/vector.h"
 #include "points/POINT.h"
 #include "points/point.h"
+#include "timeline/cmcp.h"
 #include "testsupport/entities.h"
 #include "testsupport/errors.h"
 #include "testsupport/expect.h"
@@ -251,6 +254,10 @@ TEST_F(CaePlanes, TwoOperatorsMidwayOrBisecting) {
     const tag_t b = Operator({3, 4, 10}, {1, 0, 0}, {0, 0, -1});
     ExpectPlane(Evaluate(10, {a, b}), {0, 0, 5}, {0, 0, 1});
     ExpectPlane(Evaluate(10, {a, b}, true), {0, 0, 5}, {0, 0, -1});
+    // Without two operators there is no plane.
+    const tag_t point = Locator({0, 0, 0});
+    for (const std::vector<tag_t>& inputs : {std::vector<tag_t>{a}, {a, point}, {point, a}})
+        ExpectFailedKeepingThePlane(Evaluate(10, inputs));
 
     // The planes z = 0 and x = 2 (both planar analysis faces) meet along the line
     // x = 2, z = 0; the bisector runs through it at 45 degrees.
@@ -265,12 +272,19 @@ TEST_F(CaePlanes, TwoOperatorsMidwayOrBisecting) {
     // The origin: the line's point nearest the first origin, (2, 0, 0), moved half
     // along the line's direction Z0 x Z1 = (0, 1, 0).
     ExpectNear3(r.origin.data(), 2, 0.5, 0, kTol);
+    ExpectNear3(Evaluate(10, {floor, wall}, true).matrix.m + 6, -s, 0, -s, kTol);  // flipped
     // Without planar geometries the general construction gives the same plane.
     const tag_t floor2 = Operator({0, 0, 0}, {1, 0, 0}, {0, 0, 1});
     const tag_t wall2 = Operator({2, 0, 0}, {0, 1, 0}, {1, 0, 0});
     const Result general = Evaluate(10, {floor2, wall2});
     ExpectNear3(general.matrix.m + 6, s, 0, s, kTol);
     EXPECT_NEAR((general.origin.x - 2) * s + general.origin.z * s, 0.0, kTol);
+    // There its origin is the first origin moved along Z1 by the gap's share
+    // along Z1, (2, 0, 0); so it is when only one of the geometries is planar.
+    ExpectNear3(general.origin.data(), 2, 0, 0, kTol);
+    ExpectNear3(general.matrix.m, 0, 1, 0, kTol);  // X along Z0 x Z1
+    ExpectNear3(Evaluate(10, {floor, wall2}).origin.data(), 2, 0, 0, kTol);
+    ExpectNear3(Evaluate(10, {floor2, wall}).origin.data(), 2, 0, 0, kTol);
 
     // Planes at 60 degrees meeting along x = 2, z = 0, their origins off that
     // line: the origin is the line's point that the candidate on the first plane
@@ -315,6 +329,7 @@ TEST_F(CaePlanes, LocatorAndDirectorInEitherOrder) {
     ExpectPlane(Evaluate(22, {locator, director}), {1, 2, 3}, {0, 1, 0});
     ExpectPlane(Evaluate(22, {director, locator}), {1, 2, 3}, {0, 1, 0});
     ExpectFailedKeepingThePlane(Evaluate(22, {director, director}));
+    ExpectPlane(Evaluate(22, {locator}), {7, 8, 9}, {1, 0, 0});  // one input: nothing changes
 }
 
 // A director at an angle to an operator's plane: the plane through the director
@@ -366,6 +381,13 @@ TEST_F(CaePlanes, AnAnglePlaneTurnsAboutTheMiddleOfTheDirectorsGeometry) {
     named[alongEdge] = Analysis(10, {2, {3, 5, 2}, {1, 0, 0}, {0, 0}});
     ExpectPlane(Evaluate(20, {onLine, op}, false, thirty), {2, 1, 2}, {0, -s, c});
     ExpectPlane(Evaluate(20, {onEdge, op}, false, thirty), {3, 5, 2}, {0, -s, c});
+    // Geometry of another kind leaves the director's own point.
+    tag_t alongPoint = NULL_TAG, point = NULL_TAG;
+    const tag_t onPoint = Director({0, 0, 2}, {1, 0, 0}, &alongPoint);
+    const double pointAt[3] = {7, 7, 7};
+    ES_create_point_in_part(part.Tag(), pointAt, &point);
+    named[alongPoint] = point;
+    ExpectPlane(Evaluate(20, {onPoint, op}, false, thirty), {0, 0, 2}, {0, -s, c});
     named.clear();
 }
 
@@ -374,8 +396,12 @@ TEST_F(CaePlanes, AnAnglePlaneTurnsAboutTheMiddleOfTheDirectorsGeometry) {
 TEST_F(CaePlanes, TwoDirectors) {
     const tag_t first = Director({0, 0, 1}, {1, 0, 0});
     const tag_t second = Director({3, -2, 1}, {0, 1, 0});
-    const Result r = Evaluate(27, {first, second});
+    Result r{};
+    const std::string crossing = testsupport::LogAt(0, [&] { r = Evaluate(27, {first, second}); });
+    EXPECT_EQ(crossing.find("Lines are parallel"), std::string::npos);
     ExpectPlane(r, {3, 0, 1}, {0, 0, 1});
+    ExpectPlane(Evaluate(27, {first, second}, true), {3, 0, 1}, {0, 0, -1});
+    ExpectPlane(Evaluate(27, {first}), {7, 8, 9}, {1, 0, 0});  // one input: nothing changes
     ExpectNear3(r.matrix.m + 3, 0, 1, 0, kTol);
     const tag_t parallel = Director({0, 5, 1}, {-2, 0, 0});
     Result none{};
@@ -393,6 +419,8 @@ TEST_F(CaePlanes, TwoDirectors) {
 TEST_F(CaePlanes, ThroughAnEdgeOrAFace) {
     const tag_t edge = Analysis(10, {2, {1, 1, 1}, {0, 3, 0}, {0, 0}});
     ExpectPlane(Evaluate(2, {edge}), {1, 1, 1}, {0, 1, 0});
+    const tag_t axialEdge = Analysis(10, {3, {1, 2, 3}, {0, 0, -2}, {0, 0}});
+    ExpectPlane(Evaluate(2, {axialEdge}), {1, 2, 3}, {0, 0, -1});
     const tag_t arcEdge = Analysis(10, {7, {1, 1, 1}, {0, 3, 0}, {0, 0}});
     ExpectPlane(Evaluate(2, {arcEdge}), {7, 8, 9}, {1, 0, 0});
     // A cylinder about Z through (4, 0, 0): the application's direction is taken
@@ -403,8 +431,19 @@ TEST_F(CaePlanes, ThroughAnEdgeOrAFace) {
     ExpectNear3(r.origin.data(), 4, 0, 0, kTol);
     EXPECT_NEAR(r.matrix.m[8], 0.0, kTol);
     ExpectPlane(Evaluate(2, {}), {7, 8, 9}, {1, 0, 0});
-    // A face of another kind changes nothing and succeeds.
+    // A cone's face too; the normal is the direction crossed with its perpendicular.
+    const Result cone = Evaluate(2, {Analysis(9, {5, {4, 0, 0}, {0, 0, 1}, {2, 0}})});
+    EXPECT_EQ(cone.status, 1);
+    ExpectNear3(cone.origin.data(), 4, 0, 0, kTol);
+    const double axis[3] = {0, 0, 1};
+    double perpendicular[3];
+    VEC3_ask_perpendicular(axis, perpendicular);
+    const Vector3 across = Math::Cross(Vector3{0, 0, 1}, Vector3{perpendicular[0], perpendicular[1], perpendicular[2]});
+    const Vector3 expected = (1.0 / Math::Norm(across)) * across;
+    ExpectNear3(cone.matrix.m + 6, expected.x, expected.y, expected.z, kTol);
+    // A face of another kind changes nothing and succeeds, with a zero direction too.
     ExpectPlane(Evaluate(2, {Analysis(9, {7, {1, 1, 1}, {0, 0, 1}, {1, 0}})}), {7, 8, 9}, {1, 0, 0});
+    ExpectPlane(Evaluate(2, {Analysis(9, {7, {1, 1, 1}, {0, 0, 0}, {1, 0}})}), {7, 8, 9}, {1, 0, 0});
     // An axial face whose direction is zero gives no plane.
     for (int kind : {3, 5}) {
         SCOPED_TRACE(kind);
@@ -421,6 +460,12 @@ TEST_F(CaePlanes, TangentToACylindricalFace) {
     ExpectPlane(Evaluate(11, {point, face}), {2, 0, 3}, {1, 0, 0});
     ExpectPlane(Evaluate(13, {face}), {2, 0, 1}, {1, 0, 0});
     ExpectPlane(Evaluate(13, {face}, true), {2, 0, 1}, {-1, 0, 0});
+    ExpectPlane(Evaluate(13, {}), {7, 8, 9}, {1, 0, 0});  // no face: nothing changes
+    // A point on the axis, where the reference lies too: no tangent plane.
+    tag_t onAxis = NULL_TAG;
+    const double axisAt[3] = {0, 0, 3};
+    ES_create_point_in_part(part.Tag(), axisAt, &onAxis);
+    ExpectPlane(Evaluate(11, {onAxis, face}), {7, 8, 9}, {1, 0, 0});
 }
 
 TEST_F(CaePlanes, MethodsWithoutEvaluatorKeepThePlane) {
@@ -442,6 +487,7 @@ TEST_F(CaePlanes, APlaneOfTheApplicationFollowsItsInputs) {
     ASSERT_TRUE(PLANE__is_constraint_based(plane) || !PLANE__is_cae(plane));
     PLANE__replace_parms(plane, 1, &input);
     ASSERT_TRUE(PLANE__is_cae(plane));
+    EXPECT_FALSE(PLANE__is_constraint_based(plane));
     EXPECT_FALSE(PLANE__replace_parms(plane, 1, &input));  // already of that kind
     // An empty list changes nothing, on a plane of the application too, nor does no list.
     EXPECT_FALSE(PLANE__replace_parms(plane, 0, &input));
@@ -462,8 +508,11 @@ TEST_F(CaePlanes, APlaneOfTheApplicationFollowsItsInputs) {
     UPDATE_do_update();
     ExpectNear3(PLANE_ask_point(plane).data(), 0, 0, 6.5, kTol);
     const OM_undo_mark_t mark = OM_set_undo_mark();
+    // The expression is edited, not replaced by a new one.
+    const tag_t exp = parms->ask_exp();
     parms->SetValue("-1");
-    UPDATE_log_entity_changed(parms->ask_exp());
+    EXPECT_EQ(parms->ask_exp(), exp);
+    UPDATE_log_entity_changed(exp);
     UPDATE_do_update();
     ExpectNear3(PLANE_ask_point(plane).data(), 0, 0, 3, kTol);
     OM_rollback_to_mark(mark);
@@ -480,6 +529,15 @@ TEST_F(CaePlanes, APlaneOfTheApplicationFollowsItsInputs) {
     described.flip = 1;
     PLANE__set_data(plane, &described);
     EXPECT_TRUE(parms->ask_flip());
+    PLANE__ask_data(plane, &described);
+    EXPECT_EQ(described.flip, 1);
+    // Without an expression the entries carry no value and the text is empty.
+    parms->SetExp(NULL_TAG);
+    described.constraints[0].value = 0;
+    PLANE__ask_data(plane, &described);
+    EXPECT_EQ(described.constraints[0].value, 0);
+    EXPECT_EQ(parms->GetValue(), "");
+    EXPECT_EQ(parms->ask_value(), nullptr);
 
     const tag_t plain = Locator({0, 0, 0});
     EXPECT_TRUE(PLANE__replace_parms(plane, 1, &plain));
@@ -527,6 +585,11 @@ TEST_F(CaePlanes, TheDefinitionFromARecord) {
     made->set_data(&empty);
     EXPECT_EQ(made->GetLodsLength(), 0);
     OM_delete_object(made);
+    // Without a record nothing is stored, not even a value.
+    PLANE_CAE_parms* bare = PLANE_CAE_parmsFactory::from_constraints(nullptr);
+    EXPECT_EQ(bare->GetLodsLength(), 0);
+    EXPECT_EQ(bare->ask_exp(), NULL_TAG);
+    OM_delete_object(bare);
 
     for (const int type : {0, 29, 30, 31, 33, 2, 19, 38}) {
         data.method_type = type;
@@ -817,6 +880,84 @@ TEST_F(CaePlanes, TheExpressionIsMadeInThePlanesPart) {
     int count = 0;
     EXPECT_EQ(PLANE_ask_ui_exp(plane, &exps, &texts, &count), 0);
     EXPECT_EQ(count, 0);
+}
+
+// The value text of a plane of the application is read from its expression,
+// which checking verifies is an expression before it is read.
+TEST_F(CaePlanes, TheValueTextIsReadFromAVerifiedExpression) {
+    const tag_t input = Analysis(9, {2, {0, 0, 0}, {0, 0, 1}, {0, 0}});
+    CONSTR_MNGMT_data_t data = Record(19, {input});
+    const tag_t plane = CaePlane(&data, input);
+    auto* parms = static_cast<PLANE_CAE_parms*>(SO_ask_parms(plane));
+    parms->SetExp(input);
+    for (const int level : {0, 1}) {
+        const testsupport::CheckingLevel checking(level);
+        EXPECT_EQ(testsupport::CodeOf([&] { parms->GetValue(); }),
+                  level > 0 ? OM::kBadObjectError : DOCU_ERR_WRONG_CLASS)
+            << level;
+    }
+}
+
+// A pasted plane of the application is its base copy: a plane of the same kind
+// and method on the same inputs.
+TEST_F(CaePlanes, APastedPlaneIsItsBaseCopy) {
+    const tag_t input = Analysis(9, {2, {0, 0, 0}, {0, 0, 1}, {0, 0}});
+    const tag_t op = Operator({0, 0, 1}, {1, 0, 0}, {0, 0, 1}, input);
+    Kept()[input] = op;
+    CONSTR_MNGMT_data_t data = Record(19, {input});
+    const tag_t plane = CaePlane(&data, input);
+    CMCP_closure* closure = CMCP_create_closure(false);
+    tag_t copy = NULL_TAG;
+    ASSERT_EQ(CMCP_copy_object(closure, plane, &copy), 0);
+    CMCP_delete_closure(closure);
+    ASSERT_TRUE(PLANE__is_cae(copy));
+    auto* copied = static_cast<PLANE_CAE_parms*>(SO_ask_parms(copy));
+    EXPECT_EQ(copied->ask_type(), 19);
+    ASSERT_EQ(copied->GetLodsLength(), 1);
+    EXPECT_EQ(copied->GetLodsElem(0), op);
+}
+
+// A failed evaluation keeps the plane's evaluation origin, the one before the
+// offset that the last successful evaluation computed.
+TEST_F(CaePlanes, AFailedEvaluationKeepsTheEvaluationOrigin) {
+    const tag_t input = Analysis(9, {2, {0, 0, 0}, {0, 0, 1}, {0, 0}});
+    const tag_t op = Operator({0, 0, 0}, {1, 0, 0}, {0, 0, 1}, input);
+    const tag_t director = Director({0, 0, 2}, {1, 0, 0});
+    CONSTR_MNGMT_data_t data = Record(20, {director, op});
+    const CONSTR_MNGMT_offset_data_t offset{EXP_create_system_exp_tag(part.Tag(), "1"), 0};
+    CONSTR_MNGMT_set_offset_and_flip(&data, &offset);
+    const tag_t plane = CaePlane(&data, input);
+    UPDATE_log_entity_changed(op);
+    UPDATE_do_update();
+    ExpectNear3(PLANE_ask_point(plane).data(), 0, 0, 3, kTol);
+    double evaluated[3];
+    OM::TagToPointer<PLANE>(plane)->GetEvaluationOrigin(evaluated);
+    ExpectNear3(evaluated, 0, 0, 2, kTol);
+    // The operator's normal along the director: no plane.
+    Operators()[op] = OperatorData{{0, 0, 0}, {0, 1, 0, 0, 0, 1, 1, 0, 0}, input};
+    UPDATE_log_entity_changed(op);
+    UPDATE_do_update();
+    ExpectNear3(PLANE_ask_point(plane).data(), 0, 0, 3, kTol);
+    OM::TagToPointer<PLANE>(plane)->GetEvaluationOrigin(evaluated);
+    ExpectNear3(evaluated, 0, 0, 2, kTol);
+}
+
+// A plane of a method type without evaluator keeps its place at every update,
+// with an offset too: whether the method allows an offset (5) or not (29), the
+// offset does not move it again and again.
+TEST_F(CaePlanes, AMethodWithoutEvaluatorKeepsItsPlaceWithAnOffset) {
+    for (const int type : {5, 29}) {
+        const tag_t input = Analysis(9, {2, {0, 0, 0}, {0, 0, 1}, {0, 0}});
+        CONSTR_MNGMT_data_t data = Record(type, {input});
+        const CONSTR_MNGMT_offset_data_t offset{EXP_create_system_exp_tag(part.Tag(), "1"), 0};
+        CONSTR_MNGMT_set_offset_and_flip(&data, &offset);
+        const tag_t plane = CaePlane(&data, input);
+        for (int i = 0; i < 2; ++i) {
+            UPDATE_log_entity_to_update(plane);
+            UPDATE_do_update();
+            ExpectNear3(PLANE_ask_point(plane).data(), 0, 0, 0, kTol);
+        }
+    }
 }
 
 }  // namespace

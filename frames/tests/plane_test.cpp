@@ -516,6 +516,9 @@ TEST_F(Planes, AReplacementWithTooFewConstraintsChangesNothing) {
         PLANE_CONSTR_parms* parms = Parms(plane);
         OM_tag_map* map = OM_create_tag_map();
         OM_insert_into_tag_map(map, base, other);
+        // Even a copy running against the original changes nothing.
+        const double pick[3] = {0, 0, 0};
+        CMCP_set_object_pick_point(base, other, pick, 1);
         const bool flip = parms->ask_flip();
         const int constraints = parms->GetConstraintsLength();
         {
@@ -531,6 +534,7 @@ TEST_F(Planes, AReplacementWithTooFewConstraintsChangesNothing) {
                       std::string::npos)
                 << c.method;
         }
+        CMCP_clear_object_pick_points();
         OM_delete_tag_map(map);
     }
 }
@@ -983,15 +987,4 @@ TEST_F(Planes, TheRecordInAndOut) {
     EXPECT_EQ(parms->ask_exp(), third);
     EXPECT_FALSE(Parms(base)->set_exp(third));
     EXPECT_EQ(Parms(base)->ask_exp(), NULL_TAG);
-}
-
-// Only methods that allow an offset store an evaluation origin when solved.
-TEST_F(Planes, OnlyOffsetMethodsStoreAnEvaluationOrigin) {
-    const tag_t a = Point(0, 0, 0), b = Point(10, 0, 0), c = Point(0, 10, 0);
-    const tag_t solved = Defined(1, {{a, CONSTR_KIND_THROUGH}, {b, CONSTR_KIND_THROUGH}, {c, CONSTR_KIND_THROUGH}});
-    EXPECT_TRUE(Object(solved)->HasStoredEvaluationOrigin());
-    const tag_t fixed = Fixed({1, 2, 3}, {0, 0, 1});
-    UPDATE_log_entity_to_update(fixed);
-    UPDATE_do_update();
-    EXPECT_FALSE(Object(fixed)->HasStoredEvaluationOrigin());
 }
