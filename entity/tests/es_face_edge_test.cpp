@@ -387,6 +387,9 @@ TEST_F(EsFaceEdge, EdgesKeepCurveLinksWithNormalisedRanges) {
     EXPECT_EQ(curve, NULL_TAG);
     es7201(&none, unread, &other, range2, &sense, &plainSecond);
     EXPECT_EQ(es7231(&plainSecond), 0);
+    tag_t unlinked = NULL_TAG;
+    es7200(&none, unread, &other, range2, &sense, &unlinked);
+    EXPECT_EQ(es7231(&unlinked), 0);
     // No first curve: es7215 answers curve 0 and leaves the parameters.
     double kept[2] = {-3, -4};
     curve = 99;
