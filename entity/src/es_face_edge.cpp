@@ -538,7 +538,8 @@ void es7190(const tag_t* face) {
             if (++steps > bound) BrokenRing(first, "es7190");
             tag_t before = NULL_TAG;
             es7217(&previous, &before);
-            if (RM_ask_link(previous, kNextEdge, 1) != NULL_TAG) RM_remove_link(previous, kNextEdge, 1);
+            // `previous` was found as the partner of its next-edge link, so it has one.
+            RM_remove_link(previous, kNextEdge, 1);
             ClearCurveLink(previous, kFirst);
             ClearCurveLink(previous, kSecond);
             previous = before == previous ? first : before;

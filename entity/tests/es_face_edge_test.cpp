@@ -16,10 +16,12 @@
 #include "docu/errors.h"
 #include "docu/part.h"
 #include "docu/rm.h"
+#include "docu/rm_elements.h"
 #include "docutools/docutools.h"
 #include "docutools/legacy_faces.h"
 #include "docutools/solid.h"
 #include "entity/ES_geom.h"
+#include "instances/occ.h"
 #include "docu/exp.h"
 #include "testsupport/curve_part.h"
 #include "testsupport/entities.h"
@@ -78,13 +80,27 @@ protected:
 
 TEST_F(EsFaceEdge, AFaceKeepsItsBodySurfaceDataNormalAndFlag) {
     const tag_t body = NewBody();
-    const tag_t face = NewFace(body, kCylinder, 0x8);
+    const tag_t face = NewFace(body, kCylinder, 0x9);
     EXPECT_EQ(RM_ask_entity_type(face), ES_LEGACY_FACE_TYPE);
     EXPECT_EQ(RM_ask_entity_subtype(face), kCylinder);
     EXPECT_TRUE(Orvo::OM::IsSubClass(TAG_ask_pointer_of_tag(face)->GetClassId(), Orvo::ES_geom_cylinderClassId));
     RM_display_data_s display{};
     RM_ask_display_data(face, &display);
     EXPECT_EQ(display.color, 2);
+    // The count of 3 is kept as one int of the count record; a count of 0 is not.
+    constexpr int kCountRecord = 0x11ee0;
+    int kept = 0;
+    ASSERT_EQ(rm503(face, kCountRecord), 1);
+    rm422(face, kCountRecord, 1, &kept);
+    EXPECT_EQ(kept, 3);
+    {
+        const double reals[4] = {0, 0, 0, 0};
+        const int type = kCylinder, zero = 0, ints[2] = {0, 0};
+        const tag_t other = NewBody();
+        tag_t uncounted = NULL_TAG;
+        es7100(&other, &type, reals, &zero, ints, &zero, &zero, &zero, &uncounted);
+        EXPECT_EQ(rm503(uncounted, kCountRecord), 0);
+    }
 
     tag_t found = NULL_TAG;
     es7111(&face, &found);
@@ -98,20 +114,29 @@ TEST_F(EsFaceEdge, AFaceKeepsItsBodySurfaceDataNormalAndFlag) {
     es7141(&face, ints);
     EXPECT_EQ(ints[0], 11);
     EXPECT_EQ(ints[1], 12);
+    // The surface data element holds the two ints, the flag word and the fourth int.
+    constexpr int kSurfaceRecord = 0x141e42, kSurfaceWidth = 8;
+    int held[4] = {};
+    rm425(face, kSurfaceRecord, kSurfaceWidth, 1, 1, 4, held);
+    EXPECT_EQ(std::vector<int>(held, held + 4), (std::vector<int>{11, 12, 0x9, 14}));
     double reals[4];
     es7153(&face, reals);
     EXPECT_EQ(std::vector<double>(reals, reals + 4), (std::vector<double>{1, 2, 3, 4}));
     es7113(&face, &normal);
     EXPECT_EQ(normal, -1);
 
-    // Bit 3 of the flag word: set at creation (0x8), cleared, set again; the
+    // Bit 3 of the flag word: set at creation (0x9), cleared, set again; the
     // other bits of the word stay.
     EXPECT_EQ(es7149(&face), 1);
     const int off = 0, on = 1;
     es7151(&face, &off);
     EXPECT_EQ(es7149(&face), 0);
+    rm425(face, kSurfaceRecord, kSurfaceWidth, 1, 3, 1, held);
+    EXPECT_EQ(held[0], 0x1);
     es7151(&face, &on);
     EXPECT_EQ(es7149(&face), 1);
+    rm425(face, kSurfaceRecord, kSurfaceWidth, 1, 3, 1, held);
+    EXPECT_EQ(held[0], 0x9);
     // An occurrence holds no surface data of its own to set the flag in: refused,
     // and the face keeps its flag.
     const tag_t assembly = testsupport::NewPart("es_face_flag_assembly");
@@ -135,9 +160,11 @@ TEST_F(EsFaceEdge, AFaceKeepsItsBodySurfaceDataNormalAndFlag) {
     const int a = 4, b = 5, c = 6, d = 7;
     const double x = 0.5, y = 1.5, z = 2.5;
     es7104(&face, &a, &x, &b, &y);
-    es7124(&face, &c, &z, &d, &x);
     int ra = 0, rb = 0;
     double rx = 0, ry = 0;
+    es7114(&face, &ra, &rx, &rb, &ry);
+    EXPECT_EQ(std::vector<double>({double(ra), rx, double(rb), ry}), (std::vector<double>{4, 0.5, 5, 1.5}));
+    es7124(&face, &c, &z, &d, &x);
     es7114(&face, &ra, &rx, &rb, &ry);
     EXPECT_EQ(ra, 6);
     EXPECT_EQ(rb, 7);
@@ -266,6 +293,13 @@ TEST_F(EsFaceEdge, RingsAreWalkedAndBrokenRingsRefused) {
     es7217(&ring[0], &found);
     EXPECT_EQ(found, ring[3]);
 
+    // A hole loop's ring is walked the same way.
+    std::vector<tag_t> inner = Ring(3);
+    AddLoop(face, ES_LOOP_HOLE, inner[0]);
+    EXPECT_EQ(es7233(&inner[0]), 3);
+    es7211(&inner[1], &found);
+    EXPECT_EQ(found, face);
+
     // Replacing and removing the next edge.
     const tag_t spare = NewEdge();
     es7226(&ring[1], &spare);
@@ -276,12 +310,29 @@ TEST_F(EsFaceEdge, RingsAreWalkedAndBrokenRingsRefused) {
     es7226(&ring[1], &ring[1]);
     es7216(&ring[1], &found);
     EXPECT_EQ(found, ring[1]);  // no next edge: itself
+    constexpr int kNextEdgeField = 0x100117c1;
+    EXPECT_EQ(RM_ask_link(ring[1], kNextEdgeField, 1), NULL_TAG);
+    es7226(&ring[1], &ring[1]);  // nothing left to remove
+    EXPECT_EQ(RM_ask_link(ring[1], kNextEdgeField, 1), NULL_TAG);
+    // An edge without a next edge is given one; an edge is never its own next.
+    const tag_t loose = NewEdge(), after = NewEdge();
+    es7226(&loose, &after);
+    es7217(&after, &found);
+    EXPECT_EQ(found, loose);
+    es7206(&after, &after);
+    EXPECT_EQ(RM_ask_link(after, kNextEdgeField, 1), NULL_TAG);
 
     // The ring is now broken after ring[1]: both walks stop with an error that
     // names the edge instead of running for ever.
     std::string text = testsupport::RaisedText(kInternal, [&] { es7233(&ring[0]); });
     EXPECT_NE(text.find(std::to_string(ring[0])), std::string::npos) << text;
     testsupport::RaisedText(kInternal, [&] { es7211(&ring[1], &found); });
+    // A walk caught in a ring that never comes back to its start.
+    const std::vector<tag_t> lasso = Ring(2);
+    const tag_t handle = NewEdge();
+    es7206(&handle, &lasso[0]);
+    AddLoop(face, ES_LOOP_HOLE, handle);
+    testsupport::RaisedText(kInternal, [&] { es7233(&handle); });
     // A ring in which no edge starts a loop.
     std::vector<tag_t> orphan = Ring(3);
     testsupport::RaisedText(kInternal, [&] { es7211(&orphan[1], &found); });
@@ -311,6 +362,9 @@ TEST_F(EsFaceEdge, EdgesKeepCurveLinksWithNormalisedRanges) {
     es7213(&edge, &value);
     EXPECT_EQ(value, -1);
     EXPECT_EQ(es7231(&edge), 1);
+    // The curves are linked in the edge's first- and second-curve fields.
+    EXPECT_EQ(RM_ask_link(edge, 0x50091fe3, 1), arc);
+    EXPECT_EQ(RM_ask_link(edge, 0x50092003, 1), other);
 
     // es7200 stores the first range as given, and without a first curve links
     // only the second.
@@ -324,6 +378,24 @@ TEST_F(EsFaceEdge, EdgesKeepCurveLinksWithNormalisedRanges) {
     EXPECT_EQ(es7231(&secondOnly), 0);
     es7212(&secondOnly, &curve, stored);
     EXPECT_EQ(curve, other);
+    // A curve not given makes no link, and its range is neither read nor refused.
+    const double unread[2] = {testsupport::kNaN, testsupport::kNaN};
+    tag_t firstOnly = NULL_TAG, plainSecond = NULL_TAG;
+    es7200(&arc, range1, &none, unread, &sense, &firstOnly);
+    curve = 99;
+    es7212(&firstOnly, &curve, stored);
+    EXPECT_EQ(curve, NULL_TAG);
+    es7201(&none, unread, &other, range2, &sense, &plainSecond);
+    EXPECT_EQ(es7231(&plainSecond), 0);
+    tag_t unlinked = NULL_TAG;
+    es7200(&none, unread, &other, range2, &sense, &unlinked);
+    EXPECT_EQ(es7231(&unlinked), 0);
+    // No first curve: es7215 answers curve 0 and leaves the parameters.
+    double kept[2] = {-3, -4};
+    curve = 99;
+    es7215(&plainSecond, &curve, kept);
+    EXPECT_EQ(curve, NULL_TAG);
+    EXPECT_EQ(kept[0], -3);
 
     // A second first-curve link: es7214 and es7215 answer no curve.
     es7205(&edge, &other, range1);
@@ -364,6 +436,111 @@ TEST_F(EsFaceEdge, DismantlingClearsEveryLoopOfTheFace) {
             es7212(&e, &curve, r);
             EXPECT_EQ(curve, NULL_TAG);
         }
+    // A cleared link leaves no reals behind: a new link reads its own.
+    const double fresh[2] = {0.1, 0.2};
+    es7204(&outer[1], &arc, fresh);
+    es7202(&hole[1], &arc, fresh);
+    for (const tag_t e : {outer[1], hole[1]}) {
+        tag_t curve = NULL_TAG;
+        double r[2] = {};
+        if (e == outer[1])
+            es7214(&e, &curve, r);
+        else
+            es7212(&e, &curve, r);
+        EXPECT_EQ(curve, arc);
+        EXPECT_EQ(r[0], 0.1);
+        EXPECT_EQ(r[1], 0.2);
+    }
+}
+
+// Tags read through an occurrence's prototype come back as the occurrence's own
+// (a null tag stays null); a copy of a face occurrence is made from its prototype.
+TEST_F(EsFaceEdge, OccurrencesAnswerWithTheirOwnTags) {
+    const tag_t body = NewBody();
+    const tag_t face = NewFace(body);
+    RM_set_layer(face, 7);
+    std::vector<tag_t> ring = Ring(2);
+    AddLoop(face, ES_LOOP_PERIPHERAL, ring[0]);
+    const tag_t arc = ArcOfRangeTwo();
+    const double stored[2] = {0.25, 0.75};
+    es7204(&ring[0], &arc, stored);
+
+    const tag_t assembly = testsupport::NewPart("es_face_occurrence_tags");
+    const tag_t seen = testsupport::OccurrenceIn(assembly, part, face, 5.0);
+    ASSERT_NE(seen, NULL_TAG);
+    const tag_t partOcc = OCC_ask_part_occurrence(seen);
+    const tag_t firstSeen = OCC_establish_occurrence(partOcc, ring[0]);
+    const auto occurrenceOf = [&](tag_t object) { return OCC_establish_occurrence(partOcc, object); };
+
+    tag_t found = NULL_TAG;
+    es7111(&seen, &found);
+    EXPECT_EQ(found, occurrenceOf(body));
+    const tag_t bodySeen = occurrenceOf(body);
+    EXPECT_EQ(es7116(&bodySeen), 1);
+    es7121(&bodySeen, &found);
+    EXPECT_EQ(found, face);
+    const int peripheral = ES_LOOP_PERIPHERAL, one = 1, two = 2;
+    es7112(&seen, &peripheral, &one, &found);
+    EXPECT_EQ(found, firstSeen);
+    EXPECT_EQ(es7130(&seen, &peripheral), 1);
+    EXPECT_EQ(es7115(&seen), 1);
+    int ints[2] = {}, normal = 0;
+    es7141(&seen, ints);
+    EXPECT_EQ(ints[1], 12);
+    double reals[4] = {};
+    es7153(&seen, reals);
+    EXPECT_EQ(reals[3], 4);
+    es7113(&seen, &normal);
+    EXPECT_EQ(normal, -1);
+    // An edge occurrence is read through its prototype.
+    int sense = 0;
+    es7213(&firstSeen, &sense);
+    EXPECT_EQ(sense, 0);
+    EXPECT_EQ(es7231(&firstSeen), 1);
+    EXPECT_EQ(es7230(&firstSeen), 1);
+    EXPECT_EQ(es7233(&firstSeen), 2);
+    es7211(&firstSeen, &found);
+    EXPECT_EQ(found, face);
+    es7217(&firstSeen, &found);
+    EXPECT_EQ(found, ring[1]);
+    double range[2] = {};
+    es7214(&firstSeen, &found, range);
+    EXPECT_EQ(found, arc);
+    EXPECT_EQ(range[1], 0.75);
+    found = 99;
+    es7212(&firstSeen, &found, range);
+    EXPECT_EQ(found, NULL_TAG);
+    found = 99;
+    es7112(&seen, &peripheral, &two, &found);  // no second loop
+    EXPECT_EQ(found, NULL_TAG);
+    es7216(&firstSeen, &found);
+    EXPECT_EQ(found, occurrenceOf(ring[1]));
+    double params[2] = {};
+    es7215(&firstSeen, &found, params);
+    EXPECT_EQ(found, occurrenceOf(arc));
+    EXPECT_DOUBLE_EQ(params[0], 0.5);
+    EXPECT_DOUBLE_EQ(params[1], 1.5);
+
+    tag_t copy = NULL_TAG;
+    const tag_t edge = NewEdge();
+    es7160(&seen, &edge, &copy);
+    EXPECT_FALSE(OCC_is_entity_occurrence(copy));
+    EXPECT_EQ(RM_ask_layer(copy), 7);
+    es7111(&copy, &found);
+    EXPECT_EQ(found, body);
+    double offset = -1;
+    int hasOffset = -1;
+    es6511(&copy, &offset, &hasOffset);
+    EXPECT_EQ(hasOffset, 0);  // only an offset face's copy carries an offset
+
+    const int a = 3, b = 4;
+    const double x = 0.5, y = 1.5;
+    es7104(&face, &a, &x, &b, &y);
+    int ra = 0, rb = 0;
+    double rx = 0, ry = 0;
+    es7114(&seen, &ra, &rx, &rb, &ry);
+    EXPECT_EQ(std::vector<double>({double(ra), rx, double(rb), ry}), (std::vector<double>{3, 0.5, 4, 1.5}));
+    PART_close(assembly);
 }
 
 TEST_F(EsFaceEdge, CopiesTakeTheIntsNormalAndOffsetButNotTheReals) {
@@ -416,6 +593,22 @@ TEST_F(EsFaceEdge, CopiesTakeTheIntsNormalAndOffsetButNotTheReals) {
     es7161(&q, &q, &target);
     es7111(&q, &found);
     EXPECT_EQ(found, target);
+    // es7161 with two faces links the second to the body and copies the first's
+    // data into it; a face without a body is given one.
+    tag_t bare = NULL_TAG, other = NULL_TAG;
+    const int cone = 17;
+    es__create_face(&body, &cone, &bare);
+    es__create_face(&body, &cone, &other);
+    es7161(&source, &bare, &target);
+    es7111(&bare, &found);
+    EXPECT_EQ(found, target);
+    es7141(&bare, ints);
+    EXPECT_EQ(ints[1], 12);
+    es7113(&bare, &normal);
+    EXPECT_EQ(normal, -1);
+    es7161(&other, &other, &body);
+    es7111(&other, &found);
+    EXPECT_EQ(found, body);
 }
 
 TEST_F(EsFaceEdge, KeyedValuesReplaceByKey) {
@@ -431,6 +624,14 @@ TEST_F(EsFaceEdge, KeyedValuesReplaceByKey) {
     EXPECT_EQ(read[0], 9);
     es7181(&entity, &keyB, &count, read);
     EXPECT_EQ(count, 2);
+    EXPECT_EQ(std::vector<int>(read, read + 2), (std::vector<int>{9, 8}));
+    // The second list is replaced in place; the first keeps its values.
+    const int three = 3, later[3] = {5, 6, 7};
+    es7180(&entity, &three, later, &keyB);
+    es7181(&entity, &keyB, &count, read);
+    EXPECT_EQ(std::vector<int>(read, read + count), (std::vector<int>{5, 6, 7}));
+    es7181(&entity, &keyA, &count, read);
+    EXPECT_EQ(std::vector<int>(read, read + count), (std::vector<int>{9, 8}));
     const int none = 300;
     es7181(&entity, &none, &count, read);
     EXPECT_EQ(count, 0);
@@ -444,6 +645,16 @@ TEST_F(EsFaceEdge, KeyedValuesReplaceByKey) {
     es7183(&entity, &pair1[1], &first, &missing);
     EXPECT_EQ(missing, 0);
     EXPECT_EQ(first, 20);
+    const int pair3[2] = {30, 2};
+    es7182(&entity, pair3);
+    es7183(&entity, &pair3[1], &first, &missing);
+    EXPECT_EQ(first, 30);
+    es7183(&entity, &pair1[1], &first, &missing);
+    EXPECT_EQ(first, 20);
+    const int pair4[2] = {40, 2};
+    es7182(&entity, pair4);
+    es7183(&entity, &pair4[1], &first, &missing);
+    EXPECT_EQ(first, 40);
 
     double real = 0;
     es7185(&entity, &real, &missing);
@@ -471,21 +682,57 @@ TEST_F(EsFaceEdge, KeyedValuesReplaceByKey) {
 
 TEST_F(EsFaceEdge, AKernelFaceStandsForItsLegacyFace) {
     const int block = testsupport::SolidBlockMm(10);
-    PX_create_body_entities(part, block);
+    const tag_t kernelBody = PX_create_body_entities(part, block);
     const tag_t kernelFace = pxlook(testsupport::FacesOf(block).front());
     const tag_t body = NewBody();
-    const tag_t legacy = NewFace(body);
+    const tag_t legacy = NewFace(body, kCylinder, 0x8);
     PX_set_legacy_face_of_face(kernelFace, legacy);
     tag_t found = NULL_TAG;
     es7111(&kernelFace, &found);
     EXPECT_EQ(found, body);
+    EXPECT_EQ(es7119(&kernelFace), 10);
+    EXPECT_EQ(es7149(&kernelFace), 1);
+    double reals[4] = {};
+    es7153(&kernelFace, reals);
+    EXPECT_EQ(std::vector<double>(reals, reals + 4), (std::vector<double>{1, 2, 3, 4}));
+    const double written[4] = {5, 6, 7, 8};
+    es7154(&kernelFace, written);
+    es7153(&legacy, reals);
+    EXPECT_EQ(reals[3], 8);
+    const double extent[12] = {1, 2, 3, 1, 0, 0, 0, 1, 0, 0, 0, 1};
+    es7107(&legacy, extent);
+    double out[12] = {};
+    int flag = 0;
+    es7117(&kernelFace, out, &flag);
+    EXPECT_EQ(flag, 1);
+    EXPECT_EQ(out[2], 3);
     int normal = 0;
     es7113(&kernelFace, &normal);
     EXPECT_EQ(normal, -1);
     const tag_t first = NewEdge();
     AddLoop(kernelFace, ES_LOOP_HOLE, first);
-    const int holes = ES_LOOP_HOLE;
+    const int holes = ES_LOOP_HOLE, one = 1;
     EXPECT_EQ(es7130(&legacy, &holes), 1);
+    EXPECT_EQ(es7130(&kernelFace, &holes), 1);
+    tag_t loop = NULL_TAG;
+    es7112(&kernelFace, &holes, &one, &loop);
+    EXPECT_EQ(loop, first);
+    EXPECT_EQ(es7115(&kernelFace), 5);
+    AddLoop(legacy, ES_LOOP_PERIPHERAL, NewEdge());
+    EXPECT_EQ(es7115(&kernelFace), 1);
+
+    // Only a kernel face stands for another: a kernel body, and a legacy entity of
+    // the face subtype, are read as themselves (neither has loops).
+    const tag_t subtypeTwo = RM_init_entity_with_subtype(OM_create_object(Orvo::ES_geom_edgeClassId), part, 2);
+    const int any = ES_LOOP_ANY;
+    for (const tag_t other : {kernelBody, subtypeTwo}) {
+        int type = 0, subtype = 0;
+        rm515(other, &type, &subtype);
+        ASSERT_FALSE(type == PX_SOLID_TYPE && subtype == PX_SOLID_FACE) << other;
+        EXPECT_EQ(es7130(&other, &any), 0) << other;
+    }
+    es7190(&kernelFace);
+    EXPECT_EQ(es7130(&legacy, &any), 0);
 }
 
 // A block whose faces a surface feature made, recorded in a body reference: the
@@ -550,6 +797,7 @@ TEST_F(EsFaceEdge, TheSurfaceFeatureOfAFaceAndItsValues) {
 
 TEST_F(EsFaceEdge, RefusalsChangeNothing) {
     const tag_t body = NewBody();
+    const tag_t arc = ArcOfRangeTwo();
     const tag_t face = NewFace(body);
     const tag_t edge = NewEdge();
     const tag_t point = [&] {
@@ -558,7 +806,7 @@ TEST_F(EsFaceEdge, RefusalsChangeNothing) {
         ES_create_point(at, &p);
         return p;
     }();
-    const double nan4[4] = {1, testsupport::kNaN, 3, 4}, range[2] = {0, 1};
+    const double nan4[4] = {1, testsupport::kNaN, 3, 4}, range[2] = {0, 1}, nan2[2] = {0, testsupport::kNaN};
     int normal = 0;
     auto faceState = [&] {
         double r[4];
@@ -573,7 +821,7 @@ TEST_F(EsFaceEdge, RefusalsChangeNothing) {
                                    static_cast<double>(testsupport::CountOfType(part, ES_LEGACY_FACE_TYPE)),
                                    static_cast<double>(testsupport::CountOfType(part, ES_LEGACY_EDGE_TYPE))};
     };
-    const int badType = 99, goodType = kCylinder, big = 70000, seven = 7, key = 1, zero = 0;
+    const int badType = 99, goodType = kCylinder, big = 70000, low = -70000, minusOne = -1, seven = 7, key = 1, zero = 0;
     const int values[7] = {1, 2, 3, 4, 5, 6, 7}, ints[2] = {0, 0};
     const testsupport::CodedRefusalCase cases[] = {
         {"face of a surface type without class", kInternal,
@@ -596,6 +844,7 @@ TEST_F(EsFaceEdge, RefusalsChangeNothing) {
          faceState},
         {"surface reals that are no numbers", kInternal, [&] { es7154(&face, nan4); }, faceState},
         {"normal beyond 16 bits", kNotFaceOrEdge, [&] { es7103(&face, &big); }, faceState},
+        {"normal below 16 bits", kNotFaceOrEdge, [&] { es7103(&face, &low); }, faceState},
         {"normal of an edge", kNotFaceOrEdge, [&] { es7103(&edge, &zero); }, faceState},
         {"extent of a point", kNotFaceOrEdge,
          [&] {
@@ -611,7 +860,20 @@ TEST_F(EsFaceEdge, RefusalsChangeNothing) {
              es7124(&face, &zero, &x, &zero, &x);
          },
          faceState},
+        {"edge with a first range that is no number", kInternal,
+         [&] {
+             tag_t e = NULL_TAG;
+             es7200(&arc, nan2, &arc, range, &zero, &e);
+         },
+         faceState},
+        {"edge with a second range that is no number", kInternal,
+         [&] {
+             tag_t e = NULL_TAG;
+             es7200(&arc, range, &arc, nan2, &zero, &e);
+         },
+         faceState},
         {"seven keyed values", kInternal, [&] { es7180(&edge, &seven, values, &key); }, faceState},
+        {"a negative count of keyed values", kInternal, [&] { es7180(&edge, &minusOne, values, &key); }, faceState},
         {"edge over a curve without range", kInternal,
          [&] {
              tag_t e = NULL_TAG;
