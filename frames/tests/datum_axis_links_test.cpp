@@ -30,7 +30,7 @@
 #include "testsupport/expect.h"
 #include "testsupport/occurrences.h"
 #include "testsupport/part.h"
-#include "testsupport/update_permission.h"
+#include "testsupport/definition_checks.h"
 #include "timeline/cmcp.h"
 #include "timeline/frec.h"
 #include "timeline/linked_features.h"
@@ -176,13 +176,7 @@ TEST_F(DatumAxisLinks, DefiningDataAndTheUpdateGate) {
     const tag_t source = DatumAxis({0, 0, 0}, {1, 0, 0});
     const tag_t frame = Frame({0, 0, 1}, {1, 0, 0}, {0, 1, 0});
     const tag_t daxis = DAXIS_create_extract(part.Tag(), SO_update_within_modeling, source, frame);
-    tag_t* parents = nullptr;
-    tag_t* xforms = nullptr;
-    ASSERT_EQ(Parms(daxis)->ask_extract_defining_data(&parents, &xforms), 1);
-    EXPECT_EQ(parents[0], source);
-    EXPECT_EQ(xforms[0], frame);
-    SM_free(parents);
-    SM_free(xforms);
+    testsupport::ExpectDefiningData(Parms(daxis), source, frame);
 
     testsupport::ExpectBlockedOnlyWhileAsleep(Parms(daxis), source);
 }

@@ -23,7 +23,7 @@
 #include "testsupport/expect.h"
 #include "testsupport/interpart.h"
 #include "testsupport/part.h"
-#include "testsupport/update_permission.h"
+#include "testsupport/definition_checks.h"
 #include "timeline/cmcp.h"
 #include "timeline/frec.h"
 #include "timeline/linked_features.h"
@@ -173,8 +173,8 @@ TEST_F(ExtractedPlanes, ReplaceParentsRelinksToTheReplacement) {
     const tag_t madeForLink = Frame({0, 0, 2}, {1, 0, 0}, {0, 1, 0});
     static_cast<RM_entity*>(TAG_ask_pointer_of_tag(madeForLink))->condemn();
     const tag_t relinked = Extract(source, madeForLink);
-    DPLANE_extract_set_definition(relinked, SO_update_within_modeling, source,
-                                  Frame({0, 0, 3}, {1, 0, 0}, {0, 1, 0}), false);
+    DPLANE_extract_set_definition(relinked, SO_update_within_modeling, source, Frame({0, 0, 3}, {1, 0, 0}, {0, 1, 0}),
+                                  false);
     UPDATE_do_update();
     EXPECT_FALSE(RM_is_entity(madeForLink));
     EXPECT_NEAR(DPLANE_ask_point(relinked).z, 3.0, kClose);
@@ -186,13 +186,7 @@ TEST_F(ExtractedPlanes, DefiningDataAndTheUpdateGate) {
     const tag_t source = DatumPlane({0, 0, 0}, {0, 0, 1});
     const tag_t frame = Frame({0, 0, 1}, {1, 0, 0}, {0, 1, 0});
     const tag_t plane = Extract(source, frame);
-    tag_t* parents = nullptr;
-    tag_t* xforms = nullptr;
-    ASSERT_EQ(Parms(plane)->ask_extract_defining_data(&parents, &xforms), 1);
-    EXPECT_EQ(parents[0], source);
-    EXPECT_EQ(xforms[0], frame);
-    SM_free(parents);
-    SM_free(xforms);
+    testsupport::ExpectDefiningData(Parms(plane), source, frame);
 
     testsupport::ExpectBlockedOnlyWhileAsleep(Parms(plane), source);
 }

@@ -40,6 +40,7 @@
 #include "testsupport/expect.h"
 #include "testsupport/part.h"
 #include "testsupport/records.h"
+#include "testsupport/definition_checks.h"
 
 using namespace Orvo;
 using testsupport::ExpectNear3;
@@ -483,13 +484,7 @@ TEST_F(AnnotationPoints, DefiningDataAndPruning) {
     const tag_t onAnnotation = POINT_create_on_annotation(part, kNow, annotation, t, 0, 1, false);
     const tag_t onExtension = POINT_create_on_dimextline(part, SO_update_dont_update, dimension, t, 0);
     for (const auto& [point, entity] : {std::pair{onAnnotation, annotation}, std::pair{onExtension, dimension}}) {
-        tag_t* parents = nullptr;
-        tag_t* xforms = nullptr;
-        ASSERT_EQ(SO_ask_parms(point)->ask_extract_defining_data(&parents, &xforms), 1);
-        EXPECT_EQ(parents[0], entity);
-        EXPECT_EQ(xforms[0], NULL_TAG);
-        SM_free(parents);
-        SM_free(xforms);
+        testsupport::ExpectDefiningData(SO_ask_parms(point), entity, NULL_TAG);
     }
 
     const SO_parms* parms = SO_ask_parms(onAnnotation);
@@ -534,8 +529,7 @@ TEST_F(AnnotationPoints, CreatorsRefuseWrongParents) {
          nothing},
         {"facet that is an annotation", POINT_ERR_INVALID_INPUT, [&] { POINT_create_on_dmv_facet(part, notAPart, at); },
          nothing},
-        {"facet deleted", POINT_ERR_INVALID_INPUT, [&] { POINT_create_on_dmv_facet(part, deletedFacet, at); },
-         nothing},
+        {"facet deleted", POINT_ERR_INVALID_INPUT, [&] { POINT_create_on_dmv_facet(part, deletedFacet, at); }, nothing},
         {"facet position not finite", POINT_ERR_INVALID_INPUT,
          [&] { POINT_create_on_dmv_facet(part, facet, notFinite); }, nothing},
         {"datum target 0", POINT_ERR_INVALID_INPUT, [&] { POINT_create_on_datum_target(part, kNow, NULL_TAG); },

@@ -2,6 +2,7 @@
 // arc's X axis or from a transform's X axis, and quadrant points; following their parents through
 // update, undo, save and load; the creators' refusals.
 #include "point_on_conic_fixture.h"
+#include "testsupport/definition_checks.h"
 
 using namespace conic_points;
 
@@ -743,13 +744,7 @@ TEST_F(PointsOnCircles, ExtractionDataOfConicPoints) {
                              POINT_create_on_arc_at_angle(part, kNow, arc, angle, NULL_TAG),
                              POINT_create_quadrant_point(part, kNow, arc, 2)};
     for (tag_t point : points) {
-        tag_t* parents = nullptr;
-        tag_t* xforms = nullptr;
-        ASSERT_EQ(SO_ask_parms(point)->ask_extract_defining_data(&parents, &xforms), 1);
-        EXPECT_EQ(parents[0], arc);
-        EXPECT_EQ(xforms[0], NULL_TAG);
-        SM_free(parents);
-        SM_free(xforms);
+        testsupport::ExpectDefiningData(SO_ask_parms(point), arc, NULL_TAG);
     }
     EXPECT_EQ(static_cast<POINT_parms*>(SO_ask_parms(points[1]))->ask_extract_scalar(), angle);
 }

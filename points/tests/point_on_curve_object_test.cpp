@@ -62,6 +62,7 @@
 #include "tvkernel/tvkernel.h"
 #include "xforms/xform.h"
 #include "point_on_curve_fixture.h"
+#include "testsupport/definition_checks.h"
 
 using namespace Orvo;
 using testsupport::CodeOf;
@@ -302,13 +303,7 @@ TEST_F(PointsOnCurves, MayUpdateOnlyWithItsCurveAndScalarUnlessDeferred) {
 TEST_F(PointsOnCurves, ExtractionGivesTheCurveWithoutTransform) {
     const tag_t line = Line(0, 0, 0, 1, 0, 0);
     auto* parms = static_cast<POINT_on_curve_parms*>(SO_ask_parms(OnCurvePoint(line, 0.5, 0)));
-    tag_t* parents = nullptr;
-    tag_t* xforms = nullptr;
-    ASSERT_EQ(parms->ask_extract_defining_data(&parents, &xforms), 1);
-    EXPECT_EQ(parents[0], line);
-    EXPECT_EQ(xforms[0], NULL_TAG);
-    SM_free(parents);
-    SM_free(xforms);
+    testsupport::ExpectDefiningData(parms, line, NULL_TAG);
 }
 
 TEST_F(PointsOnCurves, CopiesTakeTheCopiedCurveAndScalar) {

@@ -26,6 +26,7 @@
 #include "testsupport/kernel.h"
 #include "testsupport/log.h"
 #include "testsupport/part.h"
+#include "testsupport/definition_checks.h"
 
 using namespace Orvo;
 using testsupport::ExpectNear3;
@@ -165,13 +166,7 @@ TEST_F(PointsOnDatums, FaceAxisPointAtTheScalarsFraction) {
     PointAskOnSurfaceAxisParms(point, &askedFace, &scalar);
     EXPECT_EQ(askedFace, face);
     ASSERT_NE(scalar, NULL_TAG);
-    tag_t* parents = nullptr;
-    tag_t* xforms = nullptr;
-    ASSERT_EQ(SO_ask_parms(point)->ask_extract_defining_data(&parents, &xforms), 1);
-    EXPECT_EQ(parents[0], face);
-    EXPECT_EQ(xforms[0], NULL_TAG);
-    SM_free(parents);
-    SM_free(xforms);
+    testsupport::ExpectDefiningData(SO_ask_parms(point), face, NULL_TAG);
 
     const OM_undo_mark_t mark = OM_set_undo_mark();
     PointSetSurfaceAxisUValue(point, 0.25);

@@ -40,6 +40,7 @@
 #include "testsupport/kernel.h"
 #include "testsupport/log.h"
 #include "testsupport/part.h"
+#include "testsupport/definition_checks.h"
 #include "timeline/cmcp.h"
 #include "tvkernel/tvkernel.h"
 
@@ -448,12 +449,7 @@ TEST_F(PointsOnFaces, Refusals) {
 TEST_F(PointsOnFaces, ExtractedFaceNavigatorAndDatumPlaneWithoutSurface) {
     const tag_t face = testsupport::QuarterCylinderFace(part);
     const tag_t point = POINT_create_on_surface(part, kNow, face, Scalar(0.25), Scalar(0.5));
-    tag_t *parents = nullptr, *xforms = nullptr;
-    ASSERT_EQ(Definition(point)->ask_extract_defining_data(&parents, &xforms), 1);
-    EXPECT_EQ(parents[0], face);
-    EXPECT_EQ(xforms[0], NULL_TAG);
-    SM_free(parents);
-    SM_free(xforms);
+    testsupport::ExpectDefiningData(Definition(point), face, NULL_TAG);
     OM::Object* folder = testsupport::EmptyNavigatorFolder(part);
     Definition(point)->get_navigator_substructure(folder);
     EXPECT_EQ(DOCUNAV_ask_objects_of_folder(folder), std::vector<tag_t>{face});

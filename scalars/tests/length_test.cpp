@@ -36,6 +36,7 @@
 #include "testsupport/interpart.h"
 #include "testsupport/part.h"
 #include "testsupport/log.h"
+#include "testsupport/definition_checks.h"
 #include "timeline/cmcp.h"
 #include "timeline/frec.h"
 #include "timeline/linked_features.h"
@@ -196,13 +197,7 @@ TEST_F(LengthScalars, ADeletedCurveOrTransformIsLetGo) {
     EXPECT_EQ(parms->GetCurve(), line);
     EXPECT_FALSE(IP_logged_for_change(scalar));
     // The defining data: the curve with its transform.
-    tag_t* parents = nullptr;
-    tag_t* xforms = nullptr;
-    ASSERT_EQ(parms->ask_extract_defining_data(&parents, &xforms), 1);
-    EXPECT_EQ(parents[0], line);
-    EXPECT_EQ(xforms[0], frame);
-    SM_free(parents);
-    SM_free(xforms);
+    testsupport::ExpectDefiningData(parms, line, frame);
     EXPECT_TRUE(parms->delete_so_link(frame));
     EXPECT_EQ(parms->GetXform(), NULL_TAG);
     EXPECT_EQ(parms->GetCurve(), line);
