@@ -14,6 +14,7 @@
 #include "docu/part.h"
 #include "docu/qk_reference.h"
 #include "instances/context.h"
+#include "instances/occ.h"
 #include "points/POINT.h"
 #include "points/point.h"
 #include "testsupport/curve_part.h"
@@ -147,6 +148,9 @@ TEST_F(PointReferenceCache, WhatResolutionAndStatesRefuse) {
     ReferenceId* id = ReferenceId::CreateFromObject(object);
     ASSERT_NE(id, nullptr);
     loose.push_back(id);
+    EXPECT_EQ(Orvo::POINT::ResolveRefId(file, id, "Foreign QK Point"), object);
+    // Once the part has an occurrence part, loaded, it resolves alike.
+    ASSERT_NE(OCC_ask_occ_part_of_part(made), NULL_TAG);
     EXPECT_EQ(Orvo::POINT::ResolveRefId(file, id, "Foreign QK Point"), object);
     EXPECT_EQ(Orvo::POINT::ResolveRefId(file, id, nullptr), nullptr);
     EXPECT_EQ(Orvo::POINT::ResolveRefId(file, id, "Foreign QK Daxis"), nullptr);
