@@ -268,10 +268,10 @@ tag_t DPLANE_create_doubles(tag_t part, SO_update_option_t option, const Point3&
     RequireFinite(point.data(), 3, "point");
     if (!Math::AllFinite(matrix.m, 9))
         ERROR_raise(__FILE__, __LINE__, ES_ERR_NOT_ORTHONORMAL, "Input matrix is not orthonormal");
-    const bool orthonormal = MTX3_is_ortho_normal(&matrix);
-    if (MACH__checking_level > 0 && !orthonormal)
-        ERROR_assertion_failed(__FILE__, __LINE__, "MTX3_is_ortho_normal( matrix )");
-    if (!orthonormal) ERROR_raise(__FILE__, __LINE__, ES_ERR_NOT_ORTHONORMAL, "Input matrix is not orthonormal");
+    if (!MTX3_is_ortho_normal(&matrix)) {
+        if (MACH__checking_level > 0) ERROR_assertion_failed(__FILE__, __LINE__, "MTX3_is_ortho_normal( matrix )");
+        ERROR_raise(__FILE__, __LINE__, ES_ERR_NOT_ORTHONORMAL, "Input matrix is not orthonormal");
+    }
     const tag_t tag = DPLANE__create(part, -1);
     DPLANE_set_point(tag, point);
     DPLANE_set_direction(tag, {matrix.m[6], matrix.m[7], matrix.m[8]});
