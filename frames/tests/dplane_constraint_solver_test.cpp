@@ -44,6 +44,18 @@ TEST_F(ConstraintPlanes, SolverRecord) {
     ASSERT_EQ(DPLANE_CONSTRAINT_fill_record(Parms(offset), &record), 0);
     EXPECT_EQ(record.constraints[0].value, 2.5);
     EXPECT_STREQ(record.constraints[0].exp_name, EXP_ask_name_of_exp_tag(record.constraints[0].exp));
+    // Without an expression the distance is 0, under the name "0.0".
+    Parms(offset)->GetConstraintsElem(0)->SetValue(NULL_TAG);
+    ASSERT_EQ(DPLANE_CONSTRAINT_fill_record(Parms(offset), &record), 0);
+    EXPECT_EQ(record.constraints[0].exp, NULL_TAG);
+    EXPECT_EQ(record.constraints[0].value, 0.0);
+    EXPECT_STREQ(record.constraints[0].exp_name, "0.0");
+
+    // A point on a curve named on geometry that is no curve has no curve point.
+    const tag_t noCurve = Make({{DPLANE_CON_POINT_ON_CURVE, p}}, nullptr, SO_update_dont_update);
+    ASSERT_EQ(DPLANE_CONSTRAINT_fill_record(Parms(noCurve), &record), 0);
+    EXPECT_EQ(record.constraints[0].geom_code, CONSTR_GEOM_POINT_ON_CURVE);
+    ExpectNear3(record.prev.curve_point, 0, 0, 0, 0.0);
 
     // Through-plane and parallel constraints are handed on with code 64.
     const tag_t parallel = Make({{DPLANE_CON_THROUGH, p}, {DPLANE_CON_PARALLEL, datum}});
