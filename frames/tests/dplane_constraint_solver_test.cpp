@@ -56,6 +56,12 @@ TEST_F(ConstraintPlanes, SolverRecord) {
     ASSERT_EQ(DPLANE_CONSTRAINT_fill_record(Parms(noCurve), &record), 0);
     EXPECT_EQ(record.constraints[0].geom_code, CONSTR_GEOM_POINT_ON_CURVE);
     ExpectNear3(record.prev.curve_point, 0, 0, 0, 0.0);
+    // Nor does geometry that is gone have a geometry code.
+    const tag_t gone = Make({{DPLANE_CON_THROUGH, p}}, nullptr, SO_update_dont_update);
+    Parms(gone)->GetConstraintsElem(0)->SetReferringGeometry(NULL_TAG);
+    ASSERT_EQ(DPLANE_CONSTRAINT_fill_record(Parms(gone), &record), 0);
+    EXPECT_EQ(record.constraints[0].geom, NULL_TAG);
+    EXPECT_EQ(record.constraints[0].geom_code, 0);
 
     // Through-plane and parallel constraints are handed on with code 64.
     const tag_t parallel = Make({{DPLANE_CON_THROUGH, p}, {DPLANE_CON_PARALLEL, datum}});
