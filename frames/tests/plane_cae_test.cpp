@@ -298,6 +298,12 @@ TEST_F(CaePlanes, TwoOperatorsMidwayOrBisecting) {
     EXPECT_NEAR(tilted.origin.z, 0.0, kTol);
     const double len = std::sqrt(h * h + (1 + c) * (1 + c));
     ExpectNear3(tilted.matrix.m + 6, h / len, 0, (1 + c) / len, kTol);
+    // With the first origin across the line from the second plane, the candidates
+    // lie on both sides of the first plane: the nearer one is taken, (2, 1, 0)
+    // at distance 0, not the one 4 sqrt(3) below it.
+    const Result beyond = Evaluate(10, {Operator({10, 1, 0}, {1, 0, 0}, {0, 0, 1}), inclined});
+    EXPECT_EQ(beyond.status, 1);
+    ExpectNear3(beyond.origin.data(), 2, 1, 0, kTol);
     // Crossing operators with one origin: the bisector passes through it.
     const tag_t up = Operator({1, 2, 3}, {1, 0, 0}, {0, 0, 1});
     const tag_t across = Operator({1, 2, 3}, {0, 1, 0}, {1, 0, 0});
