@@ -964,11 +964,11 @@ TEST_F(CaePlanes, AMethodWithoutEvaluatorKeepsItsPlaceWithAnOffset) {
         CONSTR_MNGMT_data_t data = Record(type, {input});
         const CONSTR_MNGMT_offset_data_t offset{EXP_create_system_exp_tag(part.Tag(), "1"), 0};
         CONSTR_MNGMT_set_offset_and_flip(&data, &offset);
-        const tag_t plane = CaePlane(&data, input, {1, 2, 3});
+        const tag_t plane = CaePlane(&data, input, {1, 2, 5});
         for (int i = 0; i < 2; ++i) {
             UPDATE_log_entity_to_update(plane);
             UPDATE_do_update();
-            ExpectNear3(PLANE_ask_point(plane).data(), 1, 2, 3, kTol);
+            ExpectNear3(PLANE_ask_point(plane).data(), 1, 2, 5, kTol);
         }
     }
 }
