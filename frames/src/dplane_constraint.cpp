@@ -440,7 +440,8 @@ int DPLANE_CONSTRAINT_fill_record(const DPLANE_CONSTRAINT_parms* parms, CONSTR_M
         case DPLANE_CON_DISTANCE: {
             entry.kind = CONSTR_KIND_DISTANCE;
             c->ask_expression(&entry.exp);
-            // A plain value scalar carries the distance without an expression.
+            // Without a value scalar the distance is 0, under the name "0.0"
+            // the record was initialised with.
             entry.value = 0.0;
             c->ask_value(&entry.value);
             if (entry.exp != NULL_TAG) {

@@ -9,6 +9,7 @@
 
 #include "bedrock/debug.h"
 #include "bedrock/memory.h"
+#include "bedrock/om.h"
 #include "bedrock/om_undo.h"
 #include "core/interpart.h"
 #include "startup/startup.h"
@@ -449,6 +450,18 @@ TEST_F(DatumDefinitions, PastesOfExtractedDatums) {
     ASSERT_EQ(planeFailures.size(), 1u);
     EXPECT_EQ(planeFailures.front().code, DPLANE_PASTE_LINK_NOT_MADE);
     EXPECT_EQ(planeFailures.front().object, dplane);
+    CMCP_delete_closure(closure);
+    // A plane whose source was deleted (its reference holds the tombstone) has no
+    // source to link again: pasted into another part it is copied as it stands.
+    const tag_t orphan = DPLANE_create_extract(part.Tag(), SO_update_within_modeling, DatumPlane({0, 0, 5}, {0, 0, 1}),
+                                               NULL_TAG);
+    static_cast<DPLANE_extract_parms*>(SO_ask_parms(orphan))->SetDplane(OM_ask_tombstone_tag());
+    closure = CMCP_create_closure(false);
+    tag_t orphanCopy = NULL_TAG;
+    EXPECT_EQ(CMCP_copy_object(closure, orphan, &orphanCopy), 0);
+    EXPECT_TRUE(CMCP_ask_paste_failures(closure).empty());
+    ASSERT_NE(orphanCopy, NULL_TAG);
+    EXPECT_EQ(static_cast<DPLANE_extract_parms*>(SO_ask_parms(orphanCopy))->GetDplane(), OM_ask_tombstone_tag());
     CMCP_delete_closure(closure);
     CONTEXT_set_work_part(part.Tag());
 

@@ -44,12 +44,30 @@ TEST_F(ConstraintPlanes, SolverRecord) {
     ASSERT_EQ(DPLANE_CONSTRAINT_fill_record(Parms(offset), &record), 0);
     EXPECT_EQ(record.constraints[0].value, 2.5);
     EXPECT_STREQ(record.constraints[0].exp_name, EXP_ask_name_of_exp_tag(record.constraints[0].exp));
+    // Without an expression the distance is 0, under the name "0.0".
+    Parms(offset)->GetConstraintsElem(0)->SetValue(NULL_TAG);
+    ASSERT_EQ(DPLANE_CONSTRAINT_fill_record(Parms(offset), &record), 0);
+    EXPECT_EQ(record.constraints[0].exp, NULL_TAG);
+    EXPECT_EQ(record.constraints[0].value, 0.0);
+    EXPECT_STREQ(record.constraints[0].exp_name, "0.0");
 
-    // Through-plane and parallel constraints are handed on with code 64.
+    // Geometry that is gone has no geometry code.
+    const tag_t gone = Make({{DPLANE_CON_THROUGH, p}}, nullptr, SO_update_dont_update);
+    Parms(gone)->GetConstraintsElem(0)->SetReferringGeometry(NULL_TAG);
+    ASSERT_EQ(DPLANE_CONSTRAINT_fill_record(Parms(gone), &record), 0);
+    EXPECT_EQ(record.constraints[0].geom, NULL_TAG);
+    EXPECT_EQ(record.constraints[0].geom_code, 0);
+
+    // Through-plane and parallel constraints are handed on with code 64, the one
+    // as a through constraint, the other as a parallel one.
     const tag_t parallel = Make({{DPLANE_CON_THROUGH, p}, {DPLANE_CON_PARALLEL, datum}});
     ASSERT_EQ(DPLANE_CONSTRAINT_fill_record(Parms(parallel), &record), 0);
     EXPECT_EQ(record.constraints[1].geom_code, 64);
     EXPECT_EQ(record.constraints[1].kind, CONSTR_KIND_PARALLEL);
+    const tag_t throughPlane = Make({{DPLANE_CON_THROUGH_PLANE, datum}}, nullptr, SO_update_dont_update);
+    ASSERT_EQ(DPLANE_CONSTRAINT_fill_record(Parms(throughPlane), &record), 0);
+    EXPECT_EQ(record.constraints[0].geom_code, 64);
+    EXPECT_EQ(record.constraints[0].kind, CONSTR_KIND_THROUGH);
 
     // A distance given with an expression hands that expression and its name on.
     OwnedPlaneData named;
@@ -137,6 +155,17 @@ TEST_F(ConstraintPlanes, FailuresRaiseTheirCodes) {
     const tag_t collinear = Make({{1, a}, {1, b}, {1, Point({2, 0, 0})}}, nullptr, SO_update_after_modeling);
     EXPECT_EQ(testsupport::RaisedText(DPLANE_ERR_CANNOT_COMPUTE, [&] { evaluate(collinear); }),
               "Cannot compute plane " + std::to_string(collinear));
+
+    // A missing constraint, and a constraint that raises while it is read (a value
+    // scalar that carries no expression), fail with 1520031 too.
+    const tag_t holed = Make({{1, a}, {1, b}}, nullptr, SO_update_dont_update);
+    Parms(holed)->SetConstraintsLength(3);  // a null third element
+    testsupport::RaisedText(DPLANE_ERR_INVALID_CONSTRAINTS, [&] { evaluate(holed); });
+    const tag_t unread = Make({{DPLANE_CON_DISTANCE, Datum({0, 0, 0}, {0, 0, 1}), 2.0}}, nullptr,
+                              SO_update_dont_update);
+    Parms(unread)->GetConstraintsElem(0)->SetValue(SCALAR_create_double(part.Tag(), SO_update_within_modeling, 2.0, 1));
+    EXPECT_EQ(testsupport::RaisedText(DPLANE_ERR_INVALID_CONSTRAINTS, [&] { evaluate(unread); }),
+              "Invalid constraints for plane " + std::to_string(unread));
 
     auto* orphan = static_cast<DPLANE_CONSTRAINT_parms*>(OM_create_object(DPLANE_CONSTRAINT_parmsClassId));
     testsupport::RaisedText(DPLANE_ERR_INVALID_PARMS,

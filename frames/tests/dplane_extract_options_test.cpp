@@ -16,6 +16,7 @@
 #include "docu/update.h"
 #include "frames/DPLANE.h"
 #include "frames/dplane.h"
+#include "instances/occ.h"
 #include "numera/mtx.h"
 #include "testsupport/component_link.h"
 #include "testsupport/entities.h"
@@ -310,4 +311,31 @@ TEST(DatumPlaneLinks, ACopiedSourceInTheComponentGetsACopyOfTheContextTransform)
     EXPECT_TRUE(XFORM_is_smart_assy_context_xform(parms->GetXform()));
     EXPECT_EQ(SO_ask_parms(copy)->update_so(SO_update_mode_initial), SO_update_changed);
     ExpectNear3(DPLANE_ask_point(copy).data(), 10, 22, 30, kClose);
+}
+
+// Relinking within the work part of an assembly: the replacement lies in the
+// work part, so the plane refers to it directly, with no link transform, even
+// while a work occurrence places that part in the assembly.
+TEST(DatumPlaneLinks, ARelinkWithinTheWorkOccurrenceMakesNoTransform) {
+    LIBFIGUR_init_zwufun();
+    testsupport::LinkedAssembly linked("dplane_links_relink");
+    MTX3_s identity;
+    MTX3_identity(&identity);
+    const tag_t component = linked.component.Tag();
+    const tag_t source = DPLANE_create_doubles(component, SO_update_within_modeling, {1, 0, 0}, identity);
+    const tag_t other = DPLANE_create_doubles(component, SO_update_within_modeling, {2, 0, 0}, identity);
+    CONTEXT_set_work_part(component);
+    const tag_t root = OCC_ask_root_of_occ_part(OCC_ask_occ_part_of_part(linked.assembly.Tag()));
+    CONTEXT_set_work_occ(OCC_find_child_part_occ_of_instance(root, linked.instance));
+    const tag_t plane = DPLANE_create_extract(component, SO_update_within_modeling, source, NULL_TAG);
+
+    OM_tag_map map;
+    map.Insert(source, other);
+    auto* parms = static_cast<DPLANE_extract_parms*>(SO_ask_parms(plane));
+    EXPECT_EQ(parms->replace_parents(&map), 0);
+    EXPECT_EQ(parms->GetDplane(), other);
+    EXPECT_EQ(parms->GetXform(), NULL_TAG);
+    UPDATE_do_update();
+    ExpectNear3(DPLANE_ask_point(plane).data(), 2, 0, 0, kClose);
+    CONTEXT_set_work_occ(NULL_TAG);
 }

@@ -236,9 +236,8 @@ protected:
 
     // A plane of the application from a record: made as a fixed plane, switched
     // by an analysis input, then given the record's inputs.
-    tag_t CaePlane(CONSTR_MNGMT_data_t* data, tag_t analysisInput) {
-        const tag_t plane = OM_ask_object_tag(
-            PLANEFactory::from_point_and_direction(part.Tag(), {0, 0, 0}, {0, 0, 1}, kOption));
+    tag_t CaePlane(CONSTR_MNGMT_data_t* data, tag_t analysisInput, Point3 at = {0, 0, 0}) {
+        const tag_t plane = OM_ask_object_tag(PLANEFactory::from_point_and_direction(part.Tag(), at, {0, 0, 1}, kOption));
         PLANE__replace_parms(plane, 1, &analysisInput);
         static_cast<PLANE_CAE_parms*>(SO_ask_parms(plane))->set_data(data);
         return plane;
@@ -298,6 +297,12 @@ TEST_F(CaePlanes, TwoOperatorsMidwayOrBisecting) {
     EXPECT_NEAR(tilted.origin.z, 0.0, kTol);
     const double len = std::sqrt(h * h + (1 + c) * (1 + c));
     ExpectNear3(tilted.matrix.m + 6, h / len, 0, (1 + c) / len, kTol);
+    // With the first origin across the line from the second plane, the candidates
+    // lie on both sides of the first plane: the nearer one is taken, (2, 1, 0)
+    // at distance 0, not the one 4 sqrt(3) below it.
+    const Result beyond = Evaluate(10, {Operator({10, 1, 0}, {1, 0, 0}, {0, 0, 1}), inclined});
+    EXPECT_EQ(beyond.status, 1);
+    ExpectNear3(beyond.origin.data(), 2, 1, 0, kTol);
     // Crossing operators with one origin: the bisector passes through it.
     const tag_t up = Operator({1, 2, 3}, {1, 0, 0}, {0, 0, 1});
     const tag_t across = Operator({1, 2, 3}, {0, 1, 0}, {1, 0, 0});
@@ -466,6 +471,14 @@ TEST_F(CaePlanes, TangentToACylindricalFace) {
     const double axisAt[3] = {0, 0, 3};
     ES_create_point_in_part(part.Tag(), axisAt, &onAxis);
     ExpectPlane(Evaluate(11, {onAxis, face}), {7, 8, 9}, {1, 0, 0});
+    // A planar face is tangent to its own plane; without the application's box
+    // query it has no reference data, and nothing changes.
+    const tag_t flat = Analysis(9, {2, {0, 0, 4}, {0, 0, 1}, {0, 0}});
+    ExpectPlane(Evaluate(13, {flat}), {0, 0, 4}, {0, 0, 1});
+    CAEGEOM_UTILITY_funcs_s withoutBox = Application();
+    withoutBox.face_ask_bounding_box = nullptr;
+    CAEGEOM_UTILITY_register_funcs(withoutBox);
+    ExpectPlane(Evaluate(13, {flat}), {7, 8, 9}, {1, 0, 0});
 }
 
 TEST_F(CaePlanes, MethodsWithoutEvaluatorKeepThePlane) {
@@ -951,11 +964,11 @@ TEST_F(CaePlanes, AMethodWithoutEvaluatorKeepsItsPlaceWithAnOffset) {
         CONSTR_MNGMT_data_t data = Record(type, {input});
         const CONSTR_MNGMT_offset_data_t offset{EXP_create_system_exp_tag(part.Tag(), "1"), 0};
         CONSTR_MNGMT_set_offset_and_flip(&data, &offset);
-        const tag_t plane = CaePlane(&data, input);
+        const tag_t plane = CaePlane(&data, input, {1, 2, 5});
         for (int i = 0; i < 2; ++i) {
             UPDATE_log_entity_to_update(plane);
             UPDATE_do_update();
-            ExpectNear3(PLANE_ask_point(plane).data(), 0, 0, 0, kTol);
+            ExpectNear3(PLANE_ask_point(plane).data(), 1, 2, 5, kTol);
         }
     }
 }
