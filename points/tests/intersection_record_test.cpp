@@ -11,6 +11,7 @@
 #include "core/es_arc.h"
 #include "calculus/evaluator.h"
 #include "core/es_line.h"
+#include "core/es_point.h"
 #include "docusolid/face_props.h"
 #include "docutools/bcurve_entities.h"
 #include "numera/tol.h"
@@ -94,6 +95,8 @@ TEST_F(IntersectionRecord, FailuresOfTheSearchCannotIntersectButOutOfMemoryPasse
     ES_create_point_in_part(part, somewhere, &notACurve);
     EXPECT_EQ(record->SetIntersectionType(notACurve), 0);
     EXPECT_EQ(record->GetIntersectionType(), 1);
+    EXPECT_EQ(record->SetIntersectionType(part), 0);  // an object that is no entity
+    EXPECT_EQ(record->GetIntersectionType(), 1);
     OM_delete_object(record);
     testsupport::RaisingCurveEvaluator raising(arc);
     testsupport::RaisingCurveEvaluator::code = 671999;
@@ -109,6 +112,29 @@ TEST_F(IntersectionRecord, FailuresOfTheSearchCannotIntersectButOutOfMemoryPasse
         EXPECT_EQ(testsupport::RaisedText(POINT_ERR_CANNOT_INTERSECT, [&] { Record(line, point, method, false); }),
                   "Cannot intersect two object " + std::to_string(line) + " and " + std::to_string(point))
             << method;
+}
+
+// An input curve that opens no evaluator (a point) with no objects: the record
+// has no solution and keeps the help point; carried over, the curve counts as not
+// closed, and the earlier position stays chosen.
+TEST_F(IntersectionRecord, AnInputCurveWithoutEvaluatorIsNotClosed) {
+    const double at[3] = {1, 2, 3}, elsewhere[3] = {4, 5, 6};
+    tag_t point = NULL_TAG;
+    ES_create_point_in_part(part, at, &point);
+    MultiIntPointData* earlier = MultiIntPointDataFactory::CreateMultiIntPointData(point, nullptr, 0, at, true, 1e-6,
+                                                                                   false, 1, false, false, false);
+    MultiIntPointData* now = MultiIntPointDataFactory::CreateMultiIntPointData(point, nullptr, 0, elsewhere, true, 1e-6,
+                                                                               false, 1, false, false, false);
+    ASSERT_EQ(now->GetNumIntersections(), 0);
+    EXPECT_EQ(now->GetIntersectionType(), 1);
+    double chosen[3];
+    now->GetIntPointCoordinates(chosen);
+    testsupport::ExpectNear3(chosen, 4, 5, 6, 0);
+    EXPECT_EQ(now->ResolveMultiplicity(earlier, point), 0);
+    now->GetIntPointCoordinates(chosen);
+    testsupport::ExpectNear3(chosen, 1, 2, 3, 0);
+    OM_delete_object(now);
+    OM_delete_object(earlier);
 }
 
 // Removing the intersecting objects removes the optional object of every
@@ -336,7 +362,9 @@ TEST_F(IntersectionRecord, EarlierChoiceDecidesOnlyAmongTheNearest) {
 // - another number of solutions on an input curve that has not moved: the one
 //   nearest the earlier position (x = 0.5 of 0.5 and 1.7), not that nearest the
 //   earlier position shifted by the solutions' centre (1.7); the change of number
-//   is reported (674592), and from no solutions 674590;
+//   is reported (674592), and from no solutions 674590; so also when the earlier
+//   record was read from a file, which keeps nothing of its input curve's shape
+//   (the curve counts as not moved);
 // - no solution: the chosen position stays the earlier one.
 TEST_F(IntersectionRecord, EarlierChoiceIsCarriedOverToNewSolutions) {
     std::vector<BCURVE_DATA*> records;
@@ -372,14 +400,17 @@ TEST_F(IntersectionRecord, EarlierChoiceIsCarriedOverToNewSolutions) {
         int index;
         double x;
         int message;  // 0: nothing reported
+        bool readFromFile;
     } cases[] = {
-        {"as many solutions", threeAgain, 3, 1.1, 0},
-        {"two solutions", two, 1, 0.5, INTERSECTION_MSG_COUNT_CHANGED},
-        {"no solution", none, 3, 1.0, 0},
+        {"as many solutions", threeAgain, 3, 1.1, 0, false},
+        {"two solutions", two, 1, 0.5, INTERSECTION_MSG_COUNT_CHANGED, false},
+        {"two solutions, the earlier record read from a file", two, 1, 0.5, INTERSECTION_MSG_COUNT_CHANGED, true},
+        {"no solution", none, 3, 1.0, 0, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         MultiIntPointData* earlier = earlierChoosingOne();
+        if (c.readFromFile) earlier->SetInputCurveKnown(false);
         MultiIntPointData* now = Record(line, c.object, 1, false);
         Diagnostic::ClearDiagnostics();
         EXPECT_EQ(now->ResolveMultiplicity(earlier, line), 0);
