@@ -296,6 +296,17 @@ TEST_F(IntersectionPoints, ClosedInputCurveTurnedRoundKeepsItsRank) {
     EXPECT_EQ(swapped->GetIntPointIndexOnInputCurve(), rank);
     EXPECT_EQ(swapped->GetIntPointIndexOnIntersectingObject(), newRank);
     OM_delete_object(swapped);
+
+    // Met as before, both ranks agree and decide, even where the earlier position
+    // lies at the other crossing.
+    MultiIntPointData* again = record(false);
+    double other[3];
+    again->GetIntPointData(2 - rank)->GetCoords(other);
+    earlier->SetIntPointCoordinates(other);
+    again->ResolveMultiplicity(earlier, loop);
+    EXPECT_EQ(again->GetIntPointIndexOnInputCurve(), rank);
+    EXPECT_EQ(again->GetIntPointIndexOnIntersectingObject(), earlier->GetIntPointIndexOnIntersectingObject());
+    OM_delete_object(again);
     OM_delete_object(earlier);
 }
 
