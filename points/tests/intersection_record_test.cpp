@@ -15,6 +15,7 @@
 #include "core/es_plane.h"
 #include "core/es_point.h"
 #include "docusolid/face_props.h"
+#include "docu/part.h"
 #include "docutools/bcurve_entities.h"
 #include "numera/tol.h"
 #include "points/intersection_data.h"
@@ -24,6 +25,8 @@
 #include "testsupport/errors.h"
 #include "testsupport/expect.h"
 #include "testsupport/memory.h"
+#include "testsupport/occurrences.h"
+#include "testsupport/part.h"
 #include "testsupport/records.h"
 #include "timeline/diagnostic.h"
 
@@ -218,6 +221,24 @@ TEST_F(IntersectionRecord, EachMethodGivesTheParametersOfItsSolution) {
     EXPECT_EQ(chosen[0], 0.0);
     EXPECT_EQ(r->PopulateIntPointArray(1, help, objects, 2, along, false), 0);
     EXPECT_EQ(r->GetNumIntersections(), 1);
+    OM_delete_object(r);
+}
+
+// A plane of a placed part is an object of a surface record through its
+// occurrence, and is met where the occurrence lies in the assembly.
+TEST_F(IntersectionRecord, APlaneOfAPlacedPartIsMetWhereItsOccurrenceLies) {
+    testsupport::ScratchPart child{"intersection_record_child.prt"};  // the work part while it is made
+    const double origin[3] = {0, 0, 0}, rows[9] = {0, 1, 0, 0, 0, 1, 1, 0, 0};  // the plane x = 0
+    tag_t plane = NULL_TAG;
+    ES_create_plane(origin, rows, &plane);
+    CONTEXT_set_work_part(part);
+    const tag_t occurrence = testsupport::OccurrenceIn(part, child.Tag(), plane, 1.0);  // at x = 1
+    ASSERT_TRUE(OCC_is_occurrence(occurrence));
+    MultiIntPointData* r = Record(Line(-2, 0.5, 2, 0.5), occurrence, 1, false);
+    ASSERT_EQ(r->GetNumIntersections(), 1);
+    double at[3];
+    r->GetIntPointData(0)->GetCoords(at);
+    testsupport::ExpectNear3(at, 1, 0.5, 0, 1e-9);
     OM_delete_object(r);
 }
 
