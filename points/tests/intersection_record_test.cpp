@@ -239,7 +239,17 @@ TEST_F(IntersectionRecord, APlaneOfAPlacedPartIsMetWhereItsOccurrenceLies) {
     double at[3];
     r->GetIntPointData(0)->GetCoords(at);
     testsupport::ExpectNear3(at, 1, 0.5, 0, 1e-9);
+    // An occurrence is classified by its prototype: a line's is a curve.
+    const double ends[6] = {0, 0, 0, 1, 0, 0};
+    tag_t line = NULL_TAG;
+    ES_create_line_in_part(child.Tag(), ends, &line);
+    const tag_t lineOccurrence = testsupport::OccurrenceIn(part, child.Tag(), line, 2.0);
+    EXPECT_EQ(r->SetIntersectionType(lineOccurrence), 0);
+    EXPECT_EQ(r->GetIntersectionType(), 0);
     OM_delete_object(r);
+    MultiIntPointData* curves = Record(Line(2.5, -1, 2.5, 1), lineOccurrence, 1, false);
+    EXPECT_EQ(curves->GetIntersectionType(), 0);
+    OM_delete_object(curves);
 }
 
 // Both objects must be lines: a line and an arc, either way round, or a line and
