@@ -6,12 +6,16 @@
 #include <cmath>
 
 #include "bedrock/error_pass_on.h"
+#include "bedrock/om.h"
 #include "core/ModlUtils_IntPointData.h"
 #include "core/ModlUtils_MultiIntPointData.h"
 #include "core/es_arc.h"
 #include "calculus/evaluator.h"
 #include "core/es_line.h"
+#include "core/es_plane.h"
+#include "core/es_point.h"
 #include "docusolid/face_props.h"
+#include "docu/part.h"
 #include "docutools/bcurve_entities.h"
 #include "numera/tol.h"
 #include "points/intersection_data.h"
@@ -21,6 +25,8 @@
 #include "testsupport/errors.h"
 #include "testsupport/expect.h"
 #include "testsupport/memory.h"
+#include "testsupport/occurrences.h"
+#include "testsupport/part.h"
 #include "testsupport/records.h"
 #include "timeline/diagnostic.h"
 
@@ -94,6 +100,8 @@ TEST_F(IntersectionRecord, FailuresOfTheSearchCannotIntersectButOutOfMemoryPasse
     ES_create_point_in_part(part, somewhere, &notACurve);
     EXPECT_EQ(record->SetIntersectionType(notACurve), 0);
     EXPECT_EQ(record->GetIntersectionType(), 1);
+    EXPECT_EQ(record->SetIntersectionType(part), 0);  // an object that is no entity
+    EXPECT_EQ(record->GetIntersectionType(), 1);
     OM_delete_object(record);
     testsupport::RaisingCurveEvaluator raising(arc);
     testsupport::RaisingCurveEvaluator::code = 671999;
@@ -111,17 +119,45 @@ TEST_F(IntersectionRecord, FailuresOfTheSearchCannotIntersectButOutOfMemoryPasse
             << method;
 }
 
+// An input curve that opens no evaluator (a point) with no objects: the record
+// has no solution and keeps the help point; carried over, the curve counts as not
+// closed, and the earlier position stays chosen.
+TEST_F(IntersectionRecord, AnInputCurveWithoutEvaluatorIsNotClosed) {
+    const double at[3] = {1, 2, 3}, elsewhere[3] = {4, 5, 6};
+    tag_t point = NULL_TAG;
+    ES_create_point_in_part(part, at, &point);
+    MultiIntPointData* earlier = MultiIntPointDataFactory::CreateMultiIntPointData(point, nullptr, 0, at, true, 1e-6,
+                                                                                   false, 1, false, false, false);
+    MultiIntPointData* now = MultiIntPointDataFactory::CreateMultiIntPointData(point, nullptr, 0, elsewhere, true, 1e-6,
+                                                                               false, 1, false, false, false);
+    ASSERT_EQ(now->GetNumIntersections(), 0);
+    EXPECT_EQ(now->GetIntersectionType(), 1);
+    double chosen[3];
+    now->GetIntPointCoordinates(chosen);
+    testsupport::ExpectNear3(chosen, 4, 5, 6, 0);
+    EXPECT_EQ(now->ResolveMultiplicity(earlier, point), 0);
+    now->GetIntPointCoordinates(chosen);
+    testsupport::ExpectNear3(chosen, 1, 2, 3, 0);
+    OM_delete_object(now);
+    OM_delete_object(earlier);
+}
+
 // Removing the intersecting objects removes the optional object of every
-// solution, the last one included.
+// solution, the last one included; a stored count past the array (a damaged
+// record) stops at the array's end rather than failing the load that removes them.
 TEST_F(IntersectionRecord, RemovingIntersectingObjectsClearsEverySolution) {
     const tag_t line = Line(-2, 0.5, 2, 0.5);
-    MultiIntPointData* record = Record(HalfCircle(), line, 1, false);
-    const int n = record->GetNumIntersections();
-    ASSERT_EQ(n, 2);
-    for (int i = 0; i < n; ++i) record->GetIntPointData(i)->SetIntersectingObject(line);
-    record->RemoveIntersectingObjectAtt();
-    for (int i = 0; i < n; ++i) EXPECT_FALSE(record->GetIntPointData(i)->HasIntersectingObject()) << i;
-    OM_delete_object(record);
+    for (const int extra : {0, 1}) {
+        SCOPED_TRACE(extra);
+        MultiIntPointData* record = Record(HalfCircle(), line, 1, false);
+        const int n = record->GetNumIntersections();
+        ASSERT_EQ(n, 2);
+        for (int i = 0; i < n; ++i) record->GetIntPointData(i)->SetIntersectingObject(line);
+        record->SetNumIntersections(n + extra);
+        EXPECT_NO_THROW(record->RemoveIntersectingObjectAtt());
+        for (int i = 0; i < n; ++i) EXPECT_FALSE(record->GetIntPointData(i)->HasIntersectingObject()) << i;
+        OM_delete_object(record);
+    }
 }
 
 // The searches give back the blocks they take: the kernel's intersection, also
@@ -186,6 +222,79 @@ TEST_F(IntersectionRecord, EachMethodGivesTheParametersOfItsSolution) {
     EXPECT_EQ(r->PopulateIntPointArray(1, help, objects, 2, along, false), 0);
     EXPECT_EQ(r->GetNumIntersections(), 1);
     OM_delete_object(r);
+}
+
+// A plane of a placed part is an object of a surface record through its
+// occurrence, and is met where the occurrence lies in the assembly.
+TEST_F(IntersectionRecord, APlaneOfAPlacedPartIsMetWhereItsOccurrenceLies) {
+    testsupport::ScratchPart child{"intersection_record_child.prt"};  // the work part while it is made
+    const double origin[3] = {0, 0, 0}, rows[9] = {0, 1, 0, 0, 0, 1, 1, 0, 0};  // the plane x = 0
+    tag_t plane = NULL_TAG;
+    ES_create_plane(origin, rows, &plane);
+    CONTEXT_set_work_part(part);
+    const tag_t occurrence = testsupport::OccurrenceIn(part, child.Tag(), plane, 1.0);  // at x = 1
+    ASSERT_TRUE(OCC_is_occurrence(occurrence));
+    MultiIntPointData* r = Record(Line(-2, 0.5, 2, 0.5), occurrence, 1, false);
+    ASSERT_EQ(r->GetNumIntersections(), 1);
+    double at[3];
+    r->GetIntPointData(0)->GetCoords(at);
+    testsupport::ExpectNear3(at, 1, 0.5, 0, 1e-9);
+    // An occurrence is classified by its prototype: a line's is a curve.
+    const double ends[6] = {0, 0, 0, 1, 0, 0};
+    tag_t line = NULL_TAG;
+    ES_create_line_in_part(child.Tag(), ends, &line);
+    const tag_t lineOccurrence = testsupport::OccurrenceIn(part, child.Tag(), line, 2.0);
+    EXPECT_EQ(r->SetIntersectionType(lineOccurrence), 0);
+    EXPECT_EQ(r->GetIntersectionType(), 0);
+    OM_delete_object(r);
+    MultiIntPointData* curves = Record(Line(2.5, -1, 2.5, 1), lineOccurrence, 1, false);
+    EXPECT_EQ(curves->GetIntersectionType(), 0);
+    OM_delete_object(curves);
+}
+
+// Both objects must be lines: a line and an arc, either way round, or a line and
+// an object that is no entity (the part) are not.
+TEST_F(IntersectionRecord, OnlyTwoLinesAreLines) {
+    const tag_t a = Line(0, 0, 1, 0), b = Line(0, 1, 1, 2), arc = HalfCircle();
+    EXPECT_TRUE(MultiIntPointData_are_lines(a, b));
+    EXPECT_FALSE(MultiIntPointData_are_lines(a, arc));
+    EXPECT_FALSE(MultiIntPointData_are_lines(arc, a));
+    EXPECT_FALSE(MultiIntPointData_are_lines(a, part));
+    EXPECT_FALSE(MultiIntPointData_are_lines(part, a));
+}
+
+// A record computed again in its place ends as a new record of the same inputs
+// with the earlier choice carried over: the chosen ranks of the earlier choice
+// with solutions of curves, none without solutions, and none along a surface.
+TEST_F(IntersectionRecord, ComputedAgainEndsAsANewRecord) {
+    const tag_t line = Line(-2, 0.5, 2, 0.5), missing = Line(-2, 3, 2, 3), arc = HalfCircle();
+    const double origin[3] = {0, 0, 0}, rows[9] = {0, 1, 0, 0, 0, 1, 1, 0, 0};  // the plane x = 0
+    tag_t plane = NULL_TAG;
+    ES_create_plane(origin, rows, &plane);
+    const struct {
+        const char* what;
+        tag_t curve, object;
+        int solutions, index;
+        bool rankOnObject;
+    } cases[] = {
+        {"curves", arc, line, 2, 1, true},
+        {"no solution", arc, missing, 0, 0, false},
+        {"a surface", arc, plane, 1, 1, false},
+    };
+    const double right[3] = {1, 0.5, 0};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        MultiIntPointData* r = MultiIntPointDataFactory::CreateMultiIntPointData(arc, &line, 1, right, true, 1e-6,
+                                                                                 false, 1, false, false, false);
+        ASSERT_EQ(r->GetIntPointIndexOnInputCurve(), 1);  // the right crossing comes first on the arc
+        ASSERT_NE(r->GetIntPointIndexOnIntersectingObject(), 0);
+        MultiIntPointData_compute_again(r, c.curve, &c.object, 1, right, 1e-6, false, false);
+        ASSERT_EQ(r->GetNumIntersections(), c.solutions);
+        EXPECT_EQ(r->GetIntPointIndexOnInputCurve(), c.index);
+        EXPECT_EQ(r->GetIntPointIndexOnIntersectingObject(),
+                  c.rankOnObject ? r->GetIntPointData(0)->GetIntersectingObjectIndex() : 0);
+        OM_delete_object(r);
+    }
 }
 
 // Two lines that do not reach each other meet where their lines, extended, cross,
@@ -283,18 +392,22 @@ TEST_F(IntersectionRecord, NearMissesOfTwoCurvesAreTriedAgainAtTheDistanceTolera
     tag_t throughFace = NULL_TAG;
     ES_create_line_in_part(part, reaching, &throughFace);
     EXPECT_EQ(count(throughFace, block.x0, false), 1);
-    // The face's (u, v) of the solution is where the line meets it.
-    MultiIntPointData* onFace = MultiIntPointDataFactory::CreateMultiIntPointData(throughFace, &block.x0, 1, help, true,
-                                                                                  1e-6, false, 1, false, false, false);
-    ASSERT_EQ(onFace->GetNumIntersections(), 1);
-    const double uv[2] = {onFace->GetIntPointData(0)->GetIntersectingObjectUParm(),
-                          onFace->GetIntPointData(0)->GetIntersectingObjectVParm()};
-    double onSurface[3];
-    ASSERT_EQ(MODL_ask_face_props(block.x0, uv, onSurface, nullptr, nullptr, nullptr), 0);
-    EXPECT_NEAR(onSurface[0], 0, 1e-9);
-    EXPECT_NEAR(onSurface[1], 5, 1e-9);
-    EXPECT_NEAR(onSurface[2], 5, 1e-9);
-    OM_delete_object(onFace);
+    // The face's (u, v) of the solution is where the line meets it, by the
+    // kernel's intersection and by the legacy routine.
+    for (const int method : {1, 2}) {
+        SCOPED_TRACE(method);
+        MultiIntPointData* onFace = MultiIntPointDataFactory::CreateMultiIntPointData(
+            throughFace, &block.x0, 1, help, true, 1e-6, false, method, false, false, false);
+        ASSERT_EQ(onFace->GetNumIntersections(), 1);
+        const double uv[2] = {onFace->GetIntPointData(0)->GetIntersectingObjectUParm(),
+                              onFace->GetIntPointData(0)->GetIntersectingObjectVParm()};
+        double onSurface[3];
+        ASSERT_EQ(MODL_ask_face_props(block.x0, uv, onSurface, nullptr, nullptr, nullptr), 0);
+        EXPECT_NEAR(onSurface[0], 0, 1e-9);
+        EXPECT_NEAR(onSurface[1], 5, 1e-9);
+        EXPECT_NEAR(onSurface[2], 5, 1e-9);
+        OM_delete_object(onFace);
+    }
 
     EXPECT_EQ(count(Line(-2, 2, 2, 2), HalfCircle(), true), 0);
 }
@@ -336,7 +449,9 @@ TEST_F(IntersectionRecord, EarlierChoiceDecidesOnlyAmongTheNearest) {
 // - another number of solutions on an input curve that has not moved: the one
 //   nearest the earlier position (x = 0.5 of 0.5 and 1.7), not that nearest the
 //   earlier position shifted by the solutions' centre (1.7); the change of number
-//   is reported (674592), and from no solutions 674590;
+//   is reported (674592), and from no solutions 674590; so also when the earlier
+//   record was read from a file, which keeps nothing of its input curve's shape
+//   (the curve counts as not moved);
 // - no solution: the chosen position stays the earlier one.
 TEST_F(IntersectionRecord, EarlierChoiceIsCarriedOverToNewSolutions) {
     std::vector<BCURVE_DATA*> records;
@@ -372,14 +487,17 @@ TEST_F(IntersectionRecord, EarlierChoiceIsCarriedOverToNewSolutions) {
         int index;
         double x;
         int message;  // 0: nothing reported
+        bool readFromFile;
     } cases[] = {
-        {"as many solutions", threeAgain, 3, 1.1, 0},
-        {"two solutions", two, 1, 0.5, INTERSECTION_MSG_COUNT_CHANGED},
-        {"no solution", none, 3, 1.0, 0},
+        {"as many solutions", threeAgain, 3, 1.1, 0, false},
+        {"two solutions", two, 1, 0.5, INTERSECTION_MSG_COUNT_CHANGED, false},
+        {"two solutions, the earlier record read from a file", two, 1, 0.5, INTERSECTION_MSG_COUNT_CHANGED, true},
+        {"no solution", none, 3, 1.0, 0, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         MultiIntPointData* earlier = earlierChoosingOne();
+        if (c.readFromFile) earlier->SetInputCurveKnown(false);
         MultiIntPointData* now = Record(line, c.object, 1, false);
         Diagnostic::ClearDiagnostics();
         EXPECT_EQ(now->ResolveMultiplicity(earlier, line), 0);
@@ -448,6 +566,65 @@ TEST_F(IntersectionRecord, EarlierChoiceIsCarriedOverToNewSolutions) {
     OM_delete_object(now);
     OM_delete_object(earlier);
     for (BCURVE_DATA* r : records) ev0952(r);
+}
+
+// Carrying a choice over to the solutions of a surface: on a closed input curve
+// the senses must agree as well as the ranks, on an open one the ranks alone
+// decide, and the choice of a record of curves is not carried over by rank to
+// one of a surface. The earlier position is set at the other crossing, where a
+// choice by help point goes.
+TEST_F(IntersectionRecord, SurfaceChoicesCarryOverBySenseOnlyOnClosedCurves) {
+    auto arc = [&](double start, double end) {
+        const double data[6] = {start, end, 0, 0, 0, 1};
+        tag_t made = NULL_TAG;
+        ES_create_arc_in_part(part, data, NULL_TAG, &made);
+        return made;
+    };
+    auto planeAtXZero = [](double nx) {  // rows X, Y, normal
+        const double origin[3] = {0, 0, 0}, rows[9] = {0, nx > 0 ? 1.0 : 0.0, nx > 0 ? 0.0 : 1.0,
+                                                       0, nx > 0 ? 0.0 : 1.0, nx > 0 ? 1.0 : 0.0,
+                                                       nx, 0, 0};
+        tag_t plane = NULL_TAG;
+        ES_create_plane(origin, rows, &plane);
+        return plane;
+    };
+    const tag_t circle = arc(0, 2 * M_PI), open = arc(0.1, 2 * M_PI - 0.1);  // both meet x = 0 at y = 1 and -1
+    const tag_t alongX = planeAtXZero(1), againstX = planeAtXZero(-1), across = Line(0, -2, 0, 2);
+    const struct {
+        const char* what;
+        tag_t curve, earlierObject, object;
+        bool byRank;
+    } cases[] = {
+        {"closed, senses agree", circle, alongX, alongX, true},
+        {"closed, senses differ", circle, alongX, againstX, false},
+        {"open, senses differ", open, alongX, againstX, true},
+        {"the earlier record of curves", open, across, alongX, false},
+    };
+    const double help[3] = {0, 1, 0};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        MultiIntPointData* earlier = MultiIntPointDataFactory::CreateMultiIntPointData(
+            c.curve, &c.earlierObject, 1, help, true, 1e-6, false, 1, false, false, false);
+        MultiIntPointData* now = Record(c.curve, c.object, 1, false);
+        ASSERT_EQ(now->GetNumIntersections(), 2);
+        const int rank = earlier->GetIntPointIndexOnInputCurve();
+        ASSERT_TRUE(rank == 1 || rank == 2);
+        double other[3];
+        now->GetIntPointData(2 - rank)->GetCoords(other);
+        earlier->SetIntPointCoordinates(other);
+        now->ResolveMultiplicity(earlier, c.curve);
+        EXPECT_EQ(now->GetIntPointIndexOnInputCurve(), c.byRank ? rank : 3 - rank);
+        OM_delete_object(now);
+        OM_delete_object(earlier);
+    }
+    // Of a surface's objects, one that is no object any more (deleted) is passed by.
+    const tag_t gone = Line(5, 5, 5, 6);
+    OM_delete_object(TAG_ask_pointer_of_tag(gone));
+    const tag_t objects[2] = {alongX, gone};
+    MultiIntPointData* r = MultiIntPointDataFactory::CreateMultiIntPointData(circle, objects, 2, help, true, 1e-6,
+                                                                             false, 1, false, false, false);
+    EXPECT_EQ(r->GetNumIntersections(), 2);
+    OM_delete_object(r);
 }
 
 }  // namespace

@@ -50,6 +50,7 @@
 #include "testsupport/occ.h"
 #include "testsupport/part.h"
 #include "testsupport/records.h"
+#include "testsupport/shape_body.h"
 #include "timeline/cmcp.h"
 #include "timeline/diagnostic.h"
 #include "point_intersection_fixture.h"
@@ -394,8 +395,9 @@ TEST_F(IntersectionPoints, SurfaceCurveKeepsToTheTrimmedFace) {
 
 // The sense of every solution of a curve with a face is the side of the face's
 // own normal at the solution (asked of the face there) that the curve leaves
-// to: on a cylindrical face, and after the face changed to a plane and to the
-// plane turned round (the point's face the same entity, its kernel face new).
+// to: on a cylindrical face, after the face changed to a plane and to the
+// plane turned round, to the cylinder turned inwards and to a sphere (the
+// point's face the same entity, its kernel face new).
 TEST_F(IntersectionPoints, SurfaceCurveSensesFollowTheFaceAsItStands) {
     const tag_t face = testsupport::QuarterCylinderFace(part);
     ASSERT_NE(face, NULL_TAG);
@@ -441,6 +443,33 @@ TEST_F(IntersectionPoints, SurfaceCurveSensesFollowTheFaceAsItStands) {
     for (const double normal : {1.0, -1.0}) {
         SCOPED_TRACE(normal > 0 ? "plane along +X" : "plane along -X");
         PX_set_ptag_of_zw_eid(face, planeFace(normal));
+        UPDATE_log_entity_changed(face);
+        ASSERT_EQ(UPDATE_do_update(), 0);
+        expectSensesOfTheFace(1);
+    }
+    {
+        // A second quarter cylinder's sheet turned over: its normal points to the axis.
+        SCOPED_TRACE("cylinder turned inwards");
+        int sheet = 0;
+        ASSERT_EQ(TK_FACE_ask_body(PX_ask_ptag_of_zw_eid(testsupport::QuarterCylinderFace(part)), &sheet),
+                  TK_ERROR_no_errors);
+        const int inwards = testsupport::BodyOfShape(testsupport::ShapeOfBody(sheet).Reversed());
+        ASSERT_NE(inwards, 0);
+        PX_set_ptag_of_zw_eid(face, testsupport::FacesOf(inwards).front());
+        UPDATE_log_entity_changed(face);
+        ASSERT_EQ(UPDATE_do_update(), 0);
+        const auto* first = RecordOf(point)->GetIntPointData(0);
+        const double uv[2] = {first->GetIntersectingObjectUParm(), first->GetIntersectingObjectVParm()};
+        double on[3], normal[3];
+        ASSERT_EQ(MODL_ask_face_props(face, uv, on, nullptr, nullptr, normal), 0);
+        ASSERT_LT(normal[0] * on[0] + normal[1] * on[1], 0.0);  // towards the axis
+        expectSensesOfTheFace(4);
+    }
+    {
+        // A sphere of 25 mm about the origin meets z = 15 in a circle of 20 mm,
+        // which the winding crosses as it did the cylinder.
+        SCOPED_TRACE("sphere");
+        PX_set_ptag_of_zw_eid(face, testsupport::FacesOf(testsupport::SolidSphereMm(25)).front());
         UPDATE_log_entity_changed(face);
         ASSERT_EQ(UPDATE_do_update(), 0);
         expectSensesOfTheFace(1);

@@ -253,10 +253,11 @@ TEST_F(IntersectionPoints, HelpPointFollowsAMovedInputCurve) {
 
 // On a closed input curve the earlier choice carries over by both ranks; when
 // the curve now turns the other way round (read reversed), the rank along the
-// input curve alone decides.
+// input curve alone decides. The loop is closed at the ends of its range, which
+// starts at 1.
 TEST_F(IntersectionPoints, ClosedInputCurveTurnedRoundKeepsItsRank) {
     const tag_t loop = BCurve(testsupport::MakeCurve(
-        3, {0, 0, 0, 1, 2, 3, 4, 4, 4},
+        3, {1, 1, 1, 2, 3, 4, 5, 5, 5},
         {{1, 0, 0, 1}, {1, 1, 0, 1}, {-1, 1, 0, 1}, {-1, -1, 0, 1}, {1, -1, 0, 1}, {1, 0, 0, 1}}));
     const tag_t line = Line(-3, 0.2, 0, 3, 0.2, 0);
     const double help[3] = {0.9, 0.2, 0};
@@ -295,6 +296,17 @@ TEST_F(IntersectionPoints, ClosedInputCurveTurnedRoundKeepsItsRank) {
     EXPECT_EQ(swapped->GetIntPointIndexOnInputCurve(), rank);
     EXPECT_EQ(swapped->GetIntPointIndexOnIntersectingObject(), newRank);
     OM_delete_object(swapped);
+
+    // Met as before, both ranks agree and decide, even where the earlier position
+    // lies at the other crossing.
+    MultiIntPointData* again = record(false);
+    double other[3];
+    again->GetIntPointData(2 - rank)->GetCoords(other);
+    earlier->SetIntPointCoordinates(other);
+    again->ResolveMultiplicity(earlier, loop);
+    EXPECT_EQ(again->GetIntPointIndexOnInputCurve(), rank);
+    EXPECT_EQ(again->GetIntPointIndexOnIntersectingObject(), earlier->GetIntPointIndexOnIntersectingObject());
+    OM_delete_object(again);
     OM_delete_object(earlier);
 }
 

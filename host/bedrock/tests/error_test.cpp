@@ -32,6 +32,25 @@ TEST(Error, RaiseCarriesCodeTextAndSource) {
             EXPECT_FALSE(e.IsOutOfMemory()) << what;
         }
     }
+    // An impossible state and a failed assertion carry no code of the caller's:
+    // they throw their own codes, which every handler passes on, with the text
+    // and the source as given.
+    const std::pair<int, std::function<void()>> reports[] = {
+        {Orvo::Error::kInternalErrorCode, [] { ERROR_internal("here.cpp", 42, "Loop %d has no end", 3); }},
+        {Orvo::Error::kAssertionFailedCode, [] { ERROR_assertion_failed("here.cpp", 42, "Loop %d has no end", 3); }},
+    };
+    for (const auto& [code, call] : reports) {
+        try {
+            call();
+            ADD_FAILURE() << code << " returned";
+        } catch (const Orvo::Error::Severe& e) {
+            EXPECT_EQ(e.Code(), code);
+            EXPECT_TRUE(ERROR_should_be_reraised(e.Code())) << code;
+            EXPECT_STREQ(e.what(), "Loop 3 has no end") << code;
+            EXPECT_STREQ(e.File(), "here.cpp") << code;
+            EXPECT_EQ(e.Line(), 42) << code;
+        }
+    }
 }
 
 TEST(Error, NotesAreWholeLinesOfTheLog) {
@@ -50,6 +69,18 @@ TEST(Error, DecoderRangesAnswerTheirCodesAndRefuseOverlap) {
     EXPECT_EQ(ERROR_ask_code_text(1715000), nullptr);
     EXPECT_THROW(ERROR_register_decoder_fn(1714999, 10, ERROR_decode_in_table, table), Orvo::Error::Severe);
     EXPECT_THROW(ERROR_register_decoder_fn(1709999, 2, ERROR_decode_in_table, table), Orvo::Error::Severe);
+    // the same first code with another count, decoder or table is another range
+    // over it; an empty range or no decoder is no registration: all refused, and
+    // the range keeps its texts
+    static const ERROR_table_entry_s other[] = {{1710003, "other"}, {0, nullptr}};
+    const ERROR_decoder_fn_t none = [](int, const void*) -> const char* { return nullptr; };
+    EXPECT_THROW(ERROR_register_decoder_fn(1710000, 4000, ERROR_decode_in_table, table), Orvo::Error::Severe);
+    EXPECT_THROW(ERROR_register_decoder_fn(1710000, 5000, none, table), Orvo::Error::Severe);
+    EXPECT_THROW(ERROR_register_decoder_fn(1710000, 5000, ERROR_decode_in_table, other), Orvo::Error::Severe);
+    EXPECT_THROW(ERROR_register_decoder_fn(1740000, 0, ERROR_decode_in_table, table), Orvo::Error::Severe);
+    EXPECT_THROW(ERROR_register_decoder_fn(1740000, 5000, nullptr, table), Orvo::Error::Severe);
+    EXPECT_STREQ(ERROR_ask_code_text(1710003), "third");
+    EXPECT_EQ(ERROR_ask_code_text(1740000), nullptr);
     // a range past the largest code, or of no positive codes, is refused, not wrapped
     EXPECT_THROW(ERROR_register_decoder_fn(2147483000, 5000, ERROR_decode_in_table, table), Orvo::Error::Severe);
     EXPECT_THROW(ERROR_register_decoder_fn(-100, 50, ERROR_decode_in_table, table), Orvo::Error::Severe);

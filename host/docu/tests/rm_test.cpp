@@ -362,6 +362,8 @@ TEST_F(Rm, RealAndIntRecords) {
     EXPECT_EQ(rm503(line, kReal), 2);
     rm221(line, kReal);
     EXPECT_EQ(rm503(line, kReal), 0);
+    rm221(arc, kReal);  // a record that is not there: nothing to delete
+    EXPECT_EQ(rm503(arc, kReal), 0);
     rm207(arc, 0x23c80, 1);
     EXPECT_EQ(rm503(arc, 0x23c80), 1);
     EXPECT_EQ(RM_ask_record_codes(line), (std::vector<int>{kInts}));
