@@ -145,6 +145,32 @@ TEST_F(FaceFunctions, NormalsProjectionsAndPlaneLines) {
     EXPECT_EQ(FaceIntersectFace(x0, cylindrical, &p, &d), 1);
 }
 
+// A tag deleted since it was a datum plane is no plane: every function answers
+// through its result (no normal, no plane, no kernel face), leaving zeros behind.
+TEST_F(FaceFunctions, ADeletedTagIsAnsweredThroughTheResults) {
+    const tag_t gone = DPLANE_create_doubles(part, kNow, Point3{0, 0, 5}, MTX3_s{{1, 0, 0, 0, 1, 0, 0, 0, 1}});
+    OM_delete_object_of_tag(gone);
+    Vector3 n{1, 1, 1};
+    EXPECT_FALSE(FaceGetNormal(gone, &n));
+    ExpectNear3(n, 0, 0, 0, 0.0);
+    const Point3 probe{1, 2, 3};
+    Point3 foot{7, 7, 7};
+    double distance = -1;
+    EXPECT_EQ(ProjectPointToPlanarFace(&probe, gone, &foot, &distance), 1);
+    ExpectNear3(foot, 0, 0, 0, 0.0);
+    EXPECT_EQ(distance, 0.0);
+    Point3 p;
+    Vector3 d;
+    EXPECT_EQ(FaceIntersectFace(gone, y0, &p, &d), 1);
+    EXPECT_EQ(FaceIntersectFace(y0, gone, &p, &d), 1);
+    double uv[2] = {7, 7};
+    EXPECT_NE(ComputeUVofPointOnFace(gone, &probe, uv), 0);
+    EXPECT_EQ(uv[0], 0.0);
+    EXPECT_EQ(uv[1], 0.0);
+    EXPECT_EQ(EvaluatePointOnFace(gone, uv, &foot), 61);
+    ExpectNear3(foot, 0, 0, 0, 0.0);
+}
+
 TEST_F(FaceFunctions, LinesAndCurves) {
     const double ends[6] = {1, 2, 3, 1, 6, 6};
     tag_t line = NULL_TAG;
