@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "bedrock/error.h"
+#include "bedrock/memory.h"
 #include "core/es_line.h"
 #include "core/es_point.h"
 #include "docu/es_legacy.h"
@@ -25,6 +26,7 @@
 #include "numera/numbered.h"
 #include "numera/vector.h"
 #include "timeline/face_features.h"
+#include "timeline/refs.h"
 
 using namespace Orvo;
 
@@ -103,6 +105,13 @@ const FaceClass kFaceClasses[] = {
 };
 
 // ---- Common rules ------------------------------------------------------------------------
+
+// The live object of a tag when it is of the class; null for 0, a deleted tag or
+// another class.
+const OM::Object* LiveObjectOf(tag_t tag, int classId) {
+    const OM::Object* object = tag != NULL_TAG ? TAG_ask_pointer_of_tag(tag) : nullptr;
+    return object && OM::IsSubClass(object->GetClassId(), classId) ? object : nullptr;
+}
 
 tag_t Prototype(tag_t tag) { return ES__find_prototype_of_occ(tag); }
 
@@ -563,6 +572,21 @@ void es7172(const tag_t* face, int* type_code) {
     tag_t record = NULL_TAG;
     es7171(face, &record);
     *type_code = record != NULL_TAG ? FREC_ask_parms_type_code(FREC_ask_parms(record)) : 0;
+}
+
+void es7173(const tag_t* face, int* value) {
+    *value = 0;
+    int count = 0;
+    tag_t* records = nullptr;
+    BREF_ask_all_frecs_of_bref(BREF_ask_bref_of_target(es7010(face)), &count, &records);
+    const tag_t first = count > 0 ? records[0] : NULL_TAG;
+    SM_free(records);
+    // The entity's object refers to the object that holds the value; an entity of
+    // another kind, or one that refers to nothing, carries no value.
+    const OM::Object* entity = LiveObjectOf(CM_ask_eid_of_object(first), FEATURE_ENTITYClassId);
+    if (!entity) return;
+    const OM::Object* data = LiveObjectOf(OM_ask_tag(entity, FEATURE_ENTITY::dataAttId), FEATURE_ENTITY_DATAClassId);
+    if (data) *value = OM_ask_int(data, FEATURE_ENTITY_DATA::valueAttId);
 }
 
 void es7179h(const tag_t* face, tag_t* found, double* a, double* b) {

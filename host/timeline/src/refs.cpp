@@ -207,6 +207,10 @@ int BREF_ask_frecs_using_bref(tag_t body_reference, int* count, tag_t** records)
     return Give(tags, count, records);
 }
 
+int BREF_ask_all_frecs_of_bref(tag_t body_reference, int* count, tag_t** records) {
+    return BREF_ask_frecs_of_bref(body_reference, count, records);
+}
+
 tag_t BREF_ask_root_frec_of_bref(tag_t body_reference) {
     tag_t* records = nullptr;
     int n = 0;
