@@ -29,6 +29,7 @@
 #include "testsupport/log.h"
 #include "testsupport/occurrences.h"
 #include "testsupport/part.h"
+#include "tvkernel/tvkernel.h"
 
 using namespace Orvo;
 using namespace Orvo::Geometry;
@@ -91,6 +92,12 @@ TEST_F(FaceFunctions, ParametersOfFacesAndDatumPlanes) {
     back = Point3{5, 5, 5};
     EXPECT_EQ(EvaluatePointOnFace(line, uv, &back), 61);
     ExpectNear3(back, 0, 0, 0, 0.0);
+
+    // Parameters the kernel cannot evaluate: its error, and the zero point.
+    double notANumber[2] = {testsupport::kNaN, 0};
+    back = Point3{5, 5, 5};
+    EXPECT_EQ(EvaluatePointOnFace(x0, notANumber, &back), TK_ERROR_bad_value);
+    ExpectNear3(back, 0, 0, 0, 0.0);
 }
 
 TEST_F(FaceFunctions, NormalsProjectionsAndPlaneLines) {
@@ -104,6 +111,17 @@ TEST_F(FaceFunctions, NormalsProjectionsAndPlaneLines) {
     EXPECT_FALSE(FaceGetNormal(cylindrical, &n));
     ExpectNear3(n, 0, 0, 0, 0.0);
     EXPECT_FALSE(FaceGetNormal(NULL_TAG, &n));
+    // Every face of the block, whichever way it runs against its surface, has
+    // its normal along its outside: 5 mm from the block's centre along it.
+    const int block = testsupport::SolidBlockMm(10);
+    PX_create_body_entities(part, block);
+    for (const int kernelFace : testsupport::FacesOf(block)) {
+        ASSERT_TRUE(FaceGetNormal(pxlook(kernelFace), &n));
+        const TK_BOX_s box = testsupport::BoxOf(kernelFace);
+        const Vector3 fromCentre{(box.coord[0] + box.coord[3]) * 500 - 5, (box.coord[1] + box.coord[4]) * 500 - 5,
+                                 (box.coord[2] + box.coord[5]) * 500 - 5};
+        EXPECT_NEAR(n.x * fromCentre.x + n.y * fromCentre.y + n.z * fromCentre.z, 5, kTol);
+    }
 
     // Onto the tilted plane: the foot along its normal; a point on the plane stays.
     const Point3 off{1 + 3 * c, 2, 3 + 3 * c};
@@ -172,27 +190,27 @@ TEST_F(FaceFunctions, ADeletedTagIsAnsweredThroughTheResults) {
 }
 
 TEST_F(FaceFunctions, LinesAndCurves) {
-    const double ends[6] = {1, 2, 3, 1, 6, 6};
+    const double ends[6] = {1, 2, 3, 1, 5, 7};
     tag_t line = NULL_TAG;
     ES_create_line_in_part(part, ends, &line);
     Point3 both[2];
     Vector3 d;
     LineGetData(line, both, &d);
     ExpectNear3(both[0], 1, 2, 3, kTol);
-    ExpectNear3(both[1], 1, 6, 6, kTol);
-    ExpectNear3(d, 0, 0.8, 0.6, kTol);
+    ExpectNear3(both[1], 1, 5, 7, kTol);
+    ExpectNear3(d, 0, 0.6, 0.8, kTol);
     both[0] = both[1] = Point3{};
     LineGetData(line, both, nullptr);
-    ExpectNear3(both[1], 1, 6, 6, kTol);
+    ExpectNear3(both[1], 1, 5, 7, kTol);
 
     // The closest point of the curve; its evaluator is freed, and a tag that is
     // no curve answers -1.
     const std::size_t live = ev_ask_live_blocks();
-    const Point3 probe{5, 4, 4.5};
+    const Point3 probe{5, 3.5, 5};
     double t = -1;
     Point3 closest;
     EXPECT_EQ(ProjectPointOnCurve(&probe, line, &t, &closest), 1);
-    ExpectNear3(closest, 1, 4, 4.5, kTol);
+    ExpectNear3(closest, 1, 3.5, 5, kTol);
     EXPECT_NEAR(t, 0.5, kTol);
     EXPECT_EQ(ProjectPointOnCurve(&probe, xPlane, &t, &closest), -1);
     EXPECT_EQ(ev_ask_live_blocks(), live);
