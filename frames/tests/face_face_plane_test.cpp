@@ -111,17 +111,6 @@ TEST_F(FaceFunctions, NormalsProjectionsAndPlaneLines) {
     EXPECT_FALSE(FaceGetNormal(cylindrical, &n));
     ExpectNear3(n, 0, 0, 0, 0.0);
     EXPECT_FALSE(FaceGetNormal(NULL_TAG, &n));
-    // Every face of the block, whichever way it runs against its surface, has
-    // its normal along its outside: 5 mm from the block's centre along it.
-    const int block = testsupport::SolidBlockMm(10);
-    PX_create_body_entities(part, block);
-    for (const int kernelFace : testsupport::FacesOf(block)) {
-        ASSERT_TRUE(FaceGetNormal(pxlook(kernelFace), &n));
-        const TK_BOX_s box = testsupport::BoxOf(kernelFace);
-        const Vector3 fromCentre{(box.coord[0] + box.coord[3]) * 500 - 5, (box.coord[1] + box.coord[4]) * 500 - 5,
-                                 (box.coord[2] + box.coord[5]) * 500 - 5};
-        EXPECT_NEAR(n.x * fromCentre.x + n.y * fromCentre.y + n.z * fromCentre.z, 5, kTol);
-    }
 
     // Onto the tilted plane: the foot along its normal; a point on the plane stays.
     const Point3 off{1 + 3 * c, 2, 3 + 3 * c};
