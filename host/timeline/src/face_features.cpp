@@ -183,7 +183,10 @@ tag_t FREC_create_eid(tag_t record, int value) {
 
 tag_t CM_ask_eid_of_object(tag_t object) {
     const auto* r = Live<TYPED_FEATURE_RECORD>(object, TYPED_FEATURE_RECORDClassId);
-    return r ? OM_ask_tag(r, TYPED_FEATURE_RECORD::eidAttId) : NULL_TAG;
+    const tag_t eid = r ? OM_ask_tag(r, TYPED_FEATURE_RECORD::eidAttId) : NULL_TAG;
+    // The record keeps the tag of a deleted entity (the tombstone once the part
+    // was saved); neither names an object, and the record has no entity any more.
+    return TAG_ask_pointer_of_tag(eid) ? eid : NULL_TAG;
 }
 
 tag_t BREF_ask_bref_of_target(int kernel_entity) {

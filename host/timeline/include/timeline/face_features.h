@@ -121,7 +121,8 @@ int FREF_ask_face_of_fref_1(tag_t label, tag_t target);
 // record, referring to a new object that holds the value; returns the entity.
 tag_t FREC_create_eid(tag_t record, int value);
 // The entity the current model keeps for an object: the one made for a typed
-// record by FREC_create_eid; 0 for a record without one or any other object.
+// record by FREC_create_eid; 0 for a record without one (or whose entity was
+// deleted) and for any other object.
 tag_t CM_ask_eid_of_object(tag_t object);
 // The body reference of a kernel target: this host knows a body through the
 // records that made its faces, so a kernel face answers the top target of the
