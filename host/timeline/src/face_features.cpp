@@ -92,9 +92,9 @@ OM::ClassRegistrant g_entity("Orvo::FEATURE_ENTITY", 0, nullptr, &FEATURE_ENTITY
                              "Orvo::OM::TaggedObject", kSchema, 2, kSchemaNames, kSchemaVersion,
                              ClassAccess::Create<FEATURE_ENTITY>, ClassAccess::Size<FEATURE_ENTITY>, nullptr, nullptr);
 OM::ClassRegistrant g_entityData("Orvo::FEATURE_ENTITY_DATA", 0, nullptr, &FEATURE_ENTITY_DATAClassId, 119, 0, 1,
-                                 g_entityDataAtts, "Orvo::OM::TaggedObject", kSchema, 2, kSchemaNames,
-                                 kSchemaVersion, ClassAccess::Create<FEATURE_ENTITY_DATA>,
-                                 ClassAccess::Size<FEATURE_ENTITY_DATA>, nullptr, nullptr);
+                                 g_entityDataAtts, "Orvo::OM::TaggedObject", kSchema, 2, kSchemaNames, kSchemaVersion,
+                                 ClassAccess::Create<FEATURE_ENTITY_DATA>, ClassAccess::Size<FEATURE_ENTITY_DATA>,
+                                 nullptr, nullptr);
 
 template <class T>
 T* Live(tag_t tag, int classId) {

@@ -158,12 +158,9 @@ TEST(FaceFeatures, TheBodyReferenceOfAKernelFace) {
     const struct {
         const char* what;
         int kernel;
-    } none[] = {{"record of no body", faces[1]},
-                {"deleted record", faces[2]},
-                {"deleted body reference", faces[3]},
-                {"face without face reference", faces[4]},
-                {"no kernel entity", 0},
-                {"kernel tag of no entity", 999999}};
+    } none[] = {
+        {"record of no body", faces[1]},           {"deleted record", faces[2]}, {"deleted body reference", faces[3]},
+        {"face without face reference", faces[4]}, {"no kernel entity", 0},      {"kernel tag of no entity", 999999}};
     for (const auto& c : none) EXPECT_EQ(BREF_ask_bref_of_target(c.kernel), NULL_TAG) << c.what;
 }
 
