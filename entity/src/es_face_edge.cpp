@@ -10,6 +10,7 @@
 
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
+#include "bedrock/om_cast.h"
 #include "core/es_line.h"
 #include "core/es_point.h"
 #include "docu/es_legacy.h"
@@ -105,13 +106,6 @@ const FaceClass kFaceClasses[] = {
 };
 
 // ---- Common rules ------------------------------------------------------------------------
-
-// The live object of a tag when it is of the class; null for 0, a deleted tag or
-// another class.
-const OM::Object* LiveObjectOf(tag_t tag, int classId) {
-    const OM::Object* object = tag != NULL_TAG ? TAG_ask_pointer_of_tag(tag) : nullptr;
-    return object && OM::IsSubClass(object->GetClassId(), classId) ? object : nullptr;
-}
 
 tag_t Prototype(tag_t tag) { return ES__find_prototype_of_occ(tag); }
 
@@ -583,9 +577,9 @@ void es7173(const tag_t* face, int* value) {
     SM_free(records);
     // The entity's object refers to the object that holds the value; an entity of
     // another kind, or one that refers to nothing, carries no value.
-    const OM::Object* entity = LiveObjectOf(CM_ask_eid_of_object(first), FEATURE_ENTITYClassId);
+    const auto* entity = OM::TagIfOfClass<FEATURE_ENTITY>(CM_ask_eid_of_object(first));
     if (!entity) return;
-    const OM::Object* data = LiveObjectOf(OM_ask_tag(entity, FEATURE_ENTITY::dataAttId), FEATURE_ENTITY_DATAClassId);
+    const auto* data = OM::TagIfOfClass<FEATURE_ENTITY_DATA>(OM_ask_tag(entity, FEATURE_ENTITY::dataAttId));
     if (data) *value = OM_ask_int(data, FEATURE_ENTITY_DATA::valueAttId);
 }
 
