@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "bedrock/memory.h"
+#include "bedrock/om_cast.h"
 #include "docu/om_table.h"
 
 using Orvo::Docu::AttributeEntry;
@@ -96,13 +97,6 @@ OM::ClassRegistrant g_entityData("Orvo::FEATURE_ENTITY_DATA", 0, nullptr, &FEATU
                                  ClassAccess::Create<FEATURE_ENTITY_DATA>, ClassAccess::Size<FEATURE_ENTITY_DATA>,
                                  nullptr, nullptr);
 
-template <class T>
-T* Live(tag_t tag, int classId) {
-    OM::Object* o = tag ? TAG_ask_pointer_of_tag(tag) : nullptr;
-    if (!o || OM_is_stub(o) || !OM::IsSubClass(o->GetClassId(), classId)) return nullptr;
-    return static_cast<T*>(o);
-}
-
 }  // namespace
 
 tag_t FREC_create_typed(tag_t part, int time_stamp, const char* type) {
@@ -114,7 +108,7 @@ tag_t FREC_create_typed(tag_t part, int time_stamp, const char* type) {
 }
 
 const char* FREC_ask_type(tag_t record) {
-    const auto* r = Live<TYPED_FEATURE_RECORD>(record, TYPED_FEATURE_RECORDClassId);
+    const auto* r = OM::TagIfLoadedOfClass<TYPED_FEATURE_RECORD>(record);
     const char* type = r ? OM_ask_string(r, TYPED_FEATURE_RECORD::typeAttId) : nullptr;
     return type ? type : "";
 }
@@ -136,14 +130,14 @@ tag_t SURFACE_FEATURE_PARMS_create(tag_t part, int type_code, const std::vector<
 }
 
 int FREC_ask_parms_type_code(tag_t parms) {
-    const auto* p = Live<SURFACE_FEATURE_PARMS>(parms, SURFACE_FEATURE_PARMSClassId);
+    const auto* p = OM::TagIfLoadedOfClass<SURFACE_FEATURE_PARMS>(parms);
     return p ? OM_ask_int(p, SURFACE_FEATURE_PARMS::type_codeAttId) : 0;
 }
 
 tag_t FREF_find_fref_of_face(int kernel_face) { return FREF_ask_fref_of_face(kernel_face); }
 
 tag_t FREF_ask_face_label_of_fref(tag_t face_reference) {
-    return Live<Orvo::FACE_REFERENCE>(face_reference, FACE_REFERENCEClassId) ? face_reference : NULL_TAG;
+    return OM::TagIfLoadedOfClass<Orvo::FACE_REFERENCE>(face_reference) ? face_reference : NULL_TAG;
 }
 
 tag_t FREC_ask_top_target_of_frec(tag_t record) {
@@ -156,7 +150,7 @@ tag_t FREC_ask_top_target_of_frec(tag_t record) {
 }
 
 int FREF_ask_face_of_fref_1(tag_t label, tag_t target) {
-    const auto* face = Live<Orvo::FACE_REFERENCE>(label, FACE_REFERENCEClassId);
+    const auto* face = OM::TagIfLoadedOfClass<Orvo::FACE_REFERENCE>(label);
     if (!face) return 0;
     int count = 0;
     tag_t* records = nullptr;
@@ -167,7 +161,7 @@ int FREF_ask_face_of_fref_1(tag_t label, tag_t target) {
 }
 
 tag_t FREC_create_eid(tag_t record, int value) {
-    auto* r = Live<TYPED_FEATURE_RECORD>(record, TYPED_FEATURE_RECORDClassId);
+    auto* r = OM::TagIfLoadedOfClass<TYPED_FEATURE_RECORD>(record);
     if (!r) return NULL_TAG;
     const OM_rog_t group = OM_ask_root_object_group(r);
     OM::Object* data = OM_create_object(FEATURE_ENTITY_DATAClassId);
@@ -182,7 +176,7 @@ tag_t FREC_create_eid(tag_t record, int value) {
 }
 
 tag_t CM_ask_eid_of_object(tag_t object) {
-    const auto* r = Live<TYPED_FEATURE_RECORD>(object, TYPED_FEATURE_RECORDClassId);
+    const auto* r = OM::TagIfLoadedOfClass<TYPED_FEATURE_RECORD>(object);
     const tag_t eid = r ? OM_ask_tag(r, TYPED_FEATURE_RECORD::eidAttId) : NULL_TAG;
     // The record keeps the tag of a deleted entity (the tombstone once the part
     // was saved); neither names an object, and the record has no entity any more.
