@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "bedrock/memory.h"
+#include "bedrock/om_cast.h"
 #include "docu/om_table.h"
 #include "timeline/frec.h"
 
@@ -33,10 +34,7 @@ OM::ClassRegistrant g_cut("Orvo::ASSEMBLY_CUT", 0, nullptr, &ASSEMBLY_CUTClassId
                           "Orvo::ASSEMBLY_CUT", 1, kSchemaNames, 1, ClassAccess::Create<ASSEMBLY_CUT>,
                           ClassAccess::Size<ASSEMBLY_CUT>, nullptr, nullptr);
 
-bool IsRecord(tag_t tag) {
-    const OM::Object* o = TAG_ask_pointer_of_tag(tag);
-    return o && !OM_is_stub(o) && OM::IsSubClass(o->GetClassId(), FEATURE_RECORDClassId);
-}
+bool IsRecord(tag_t tag) { return OM::TagIfLoadedOfClass<Orvo::FEATURE_RECORD>(tag) != nullptr; }
 
 // The cuts that refer to the record.
 std::vector<OM::Object*> CutsOf(tag_t record) {
