@@ -244,7 +244,8 @@ int FREF_ask_raw_face_label_attributes(int kernel_face, FREF_raw_label_s** label
     for (const tag_t reference : Referrers<FACE_REFERENCE>(face, FACE_REFERENCE::faceAttId)) {
         const tag_t record = FREF_ask_frec_of_fref(reference);
         if (record == NULL_TAG) continue;
-        const std::vector<tag_t> made = Referrers<FACE_REFERENCE>(TAG_ask_pointer_of_tag(record), FACE_REFERENCE::recordAttId);
+        const std::vector<tag_t> made = Referrers<FACE_REFERENCE>(TAG_ask_pointer_of_tag(record),
+                                                                  FACE_REFERENCE::recordAttId);
         const auto place = std::find(made.begin(), made.end(), reference) - made.begin();
         pairs.push_back({static_cast<unsigned int>(FREC_ask_time_stamp(record)), static_cast<int>(place)});
     }
