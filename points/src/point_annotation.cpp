@@ -257,7 +257,7 @@ SO_evaluate_status_t POINT_drf_conversion_parms::evaluate_point_parms(SO_update_
 
 bool POINT_drf_conversion_parms::is_ip_so(bool flag) {
     const tag_t drafting = GetDraftingPoint();
-    if (!Core::RefIsSet(drafting) || !TAG_ask_pointer_of_tag(drafting)) return false;
+    if (!Core::InputIsSet(drafting)) return false;
     if (!IP_are_objects_in_same_part(drafting, AskOwnerTag())) return true;
     return flag && SO_is_so(drafting) && SO_is_an_ip_so(drafting, false);
 }
@@ -280,7 +280,7 @@ void POINT_drf_conversion_parms::implement_destroy() {
     // The drafting point goes with the model point by the same rule as its own
     // deletion: an associated drafting point stays in its drawing.
     const tag_t drafting = GetDraftingPoint();
-    if (Core::RefIsSet(drafting) && TAG_ask_pointer_of_tag(drafting) && AllowsDraftingPointDeletion())
+    if (Core::InputIsSet(drafting) && AllowsDraftingPointDeletion())
         UPDATE_log_entity_to_delete(drafting);
 }
 
@@ -360,7 +360,7 @@ tag_t POINT_create_on_dmv_facet(tag_t part, tag_t facet, const double coords[3])
 }
 
 tag_t POINT_create_on_datum_target(tag_t part, SO_update_option_t option, tag_t feature) {
-    if (!Core::RefIsSet(feature) || !TAG_ask_pointer_of_tag(feature)) Refuse("Tag %u is not a datum target", feature);
+    if (!Core::InputIsSet(feature)) Refuse("Tag %u is not a datum target", feature);
     return CreatePoint<POINT_on_datum_target_parms>(
         part, POINT_on_datum_target_parmsClassId, option,
         [&](POINT_on_datum_target_parms* parms) { parms->SetFeature(feature); });

@@ -308,7 +308,7 @@ bool ReferredToByOthers(tag_t object, tag_t except) {
     return others;
 }
 
-bool Condemned(tag_t tag) { return Core::RefIsSet(tag) && TAG_ask_pointer_of_tag(tag) && RM_ask_condemned_state(tag); }
+bool Condemned(tag_t tag) { return Core::InputIsSet(tag) && RM_ask_condemned_state(tag); }
 
 SO_parms* DefinitionOrRaise(tag_t scalar, int classId) {
     ScalarOrRaise(scalar);
@@ -339,7 +339,7 @@ void ReplaceDefinition(tag_t scalar, SO_update_option_t option, const std::vecto
 bool DeleteMeasuredLink(SO_parms* parms, tag_t deleted, std::initializer_list<MeasuredSlot> slots, bool transforms) {
     const tag_t scalar = parms->AskOwnerTag();
     bool changed = false;
-    if (transforms && Core::RefIsSet(deleted) && TAG_ask_pointer_of_tag(deleted) &&
+    if (transforms && Core::InputIsSet(deleted) &&
         PART_ask_part_of_object(deleted) == PART_ask_part_of_object(scalar)) {
         for (const MeasuredSlot& slot : slots)
             if (slot.xform && OM_ask_tag(parms, *slot.xform) == deleted) {
@@ -357,7 +357,7 @@ bool DeleteMeasuredLink(SO_parms* parms, tag_t deleted, std::initializer_list<Me
         const tag_t xform = slot.xform ? OM_ask_tag(parms, *slot.xform) : NULL_TAG;
         if (slot.xform) OM_set_tag(parms, *slot.xform, NULL_TAG);
         const tag_t doomed = slot.xform ? xform : object;
-        if (Core::RefIsSet(doomed) && TAG_ask_pointer_of_tag(doomed) && !ReferredToByOthers(doomed, scalar))
+        if (Core::InputIsSet(doomed) && !ReferredToByOthers(doomed, scalar))
             UPDATE_log_entity_to_delete(doomed);
         changed = true;
     }
