@@ -280,8 +280,7 @@ void POINT_drf_conversion_parms::implement_destroy() {
     // The drafting point goes with the model point by the same rule as its own
     // deletion: an associated drafting point stays in its drawing.
     const tag_t drafting = GetDraftingPoint();
-    if (Core::InputIsSet(drafting) && AllowsDraftingPointDeletion())
-        UPDATE_log_entity_to_delete(drafting);
+    if (Core::InputIsSet(drafting) && AllowsDraftingPointDeletion()) UPDATE_log_entity_to_delete(drafting);
 }
 
 }  // namespace Orvo

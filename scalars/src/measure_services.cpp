@@ -357,8 +357,7 @@ bool DeleteMeasuredLink(SO_parms* parms, tag_t deleted, std::initializer_list<Me
         const tag_t xform = slot.xform ? OM_ask_tag(parms, *slot.xform) : NULL_TAG;
         if (slot.xform) OM_set_tag(parms, *slot.xform, NULL_TAG);
         const tag_t doomed = slot.xform ? xform : object;
-        if (Core::InputIsSet(doomed) && !ReferredToByOthers(doomed, scalar))
-            UPDATE_log_entity_to_delete(doomed);
+        if (Core::InputIsSet(doomed) && !ReferredToByOthers(doomed, scalar)) UPDATE_log_entity_to_delete(doomed);
         changed = true;
     }
     if (changed)
