@@ -539,6 +539,8 @@ TEST_F(AnnotationPoints, CreatorsRefuseWrongParents) {
          [&] { POINT_create_on_dmv_facet(part, facet, notFinite); }, nothing},
         {"datum target 0", POINT_ERR_INVALID_INPUT, [&] { POINT_create_on_datum_target(part, kNow, NULL_TAG); },
          nothing},
+        {"datum target deleted", POINT_ERR_INVALID_INPUT,
+         [&] { POINT_create_on_datum_target(part, kNow, deletedFacet); }, nothing},
         {"spline-arc that is a leader", POINT_ERR_INVALID_INPUT,
          [&] { PointCreateOnDraftingSplarcCurveParms(part, leader, view); }, nothing},
         {"conversion of an annotation", POINT_ERR_INVALID_INPUT, [&] { POINT_create_conversion_point(annotation); },
