@@ -63,8 +63,8 @@ tag_t ACUT_create(tag_t part, int count, const tag_t* members) {
 
 std::vector<tag_t> ACUT_ask_members(tag_t cut) {
     std::vector<tag_t> members;
-    const OM::Object* c = TAG_ask_pointer_of_tag(cut);
-    if (!c || !OM::IsSubClass(c->GetClassId(), ASSEMBLY_CUTClassId)) return members;
+    const ASSEMBLY_CUT* c = OM::TagIfOfClass<ASSEMBLY_CUT>(cut);
+    if (!c) return members;
     const int n = OM_ask_array_length(c, ASSEMBLY_CUT::membersAttId);
     for (int i = 0; i < n; ++i) {
         const tag_t member = OM_ask_tag_elem(c, ASSEMBLY_CUT::membersAttId, i);
