@@ -19,10 +19,7 @@ namespace Orvo::Core {
 namespace {
 
 // The object of a set tag, null otherwise.
-OM::Object* ObjectOf(tag_t tag) {
-    if (tag == NULL_TAG || tag == OM_ask_tombstone_tag()) return nullptr;
-    return TAG_ask_pointer_of_tag(tag);
-}
+OM::Object* ObjectOf(tag_t tag) { return RefIsSet(tag) ? TAG_ask_pointer_of_tag(tag) : nullptr; }
 
 // What an entity occurrence stands for: its prototype; any other tag itself.
 tag_t PrototypeOf(tag_t tag) {
@@ -77,6 +74,8 @@ const char* ExpectedOf(InputKind kind) {
 }  // namespace
 
 bool InputIsSet(tag_t tag) { return ObjectOf(tag) != nullptr; }
+
+bool RefIsSet(tag_t tag) { return tag != NULL_TAG && tag != OM_ask_tombstone_tag(); }
 
 bool InputIsEntityOfType(tag_t tag, int type, int subtype) {
     const OM::Object* object = ObjectOf(tag);

@@ -7,6 +7,7 @@
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
 #include "core/class_services.h"
+#include "core/input_checks.h"
 #include "core/interpart.h"
 #include "core/interpart_transforms.h"
 #include "docu/part.h"
@@ -273,7 +274,7 @@ tag_t IP_ask_source_entity_of_smart_point(tag_t object, tag_t part) {
 // ---- Broken and inactive links ------------------------------------------------------------------
 
 bool IP_xform_and_proto_same_part(tag_t xform, tag_t prototype) {
-    if (prototype == NULL_TAG || prototype == OM_ask_tombstone_tag()) return true;
+    if (!Orvo::Core::RefIsSet(prototype)) return true;
     const OM_rog_t source = SourcePartGroup(xform);
     const OM_rog_t own = GroupOf(prototype);
     if (source == 0 || source == own) return true;
@@ -314,7 +315,7 @@ bool IP_is_extract_so_inactive(tag_t object, int* reason) {
 // ---- Save-as, reassociation, parts and units ------------------------------------------------------
 
 bool IP_detect_save_as(tag_t object, tag_t xform, int* count, tag_t** instances, tag_t** objects) {
-    if (object == NULL_TAG || object == OM_ask_tombstone_tag() || xform == NULL_TAG) return false;
+    if (!Orvo::Core::RefIsSet(object) || xform == NULL_TAG) return false;
     if (OCC_is_occurrence(object)) object = OCC_ask_prototype_of_occ(object);
     if (object == NULL_TAG || Orvo::OM::TagToPointerOrNull<Orvo::OM::TaggedObject>(object) == nullptr) return false;
     const OM_rog_t own = GroupOf(object);

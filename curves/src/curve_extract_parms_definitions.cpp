@@ -9,6 +9,7 @@
 #include "calculus/evaluator.h"
 #include "core/extract_source.h"
 #include "core/es_xform.h"
+#include "core/input_checks.h"
 #include "core/interpart.h"
 #include "core/undoable.h"
 #include "curves/WireFrame_Curve.h"
@@ -69,7 +70,7 @@ constexpr int kParentReference = 0;
 // stays a link.
 bool CopyOwnedByDefinition(tag_t curve, const CurveExtractParms& parms) {
     const tag_t source = parms.GetCurve();
-    return (parms.GetDirFlags() & CURVE_EXTRACT_OWNED) != 0 && source != NULL_TAG && source != OM_ask_tombstone_tag() &&
+    return (parms.GetDirFlags() & CURVE_EXTRACT_OWNED) != 0 && Orvo::Core::RefIsSet(source) &&
            IP_are_objects_in_same_part(source, curve);
 }
 
@@ -475,7 +476,7 @@ OM::Object* CurveExtractParms::GetUserAttributeSource() const {
 
 bool CurveExtractParms::is_ip_so(bool flag) {
     const tag_t parent = GetCurve();
-    if (parent == NULL_TAG || parent == OM_ask_tombstone_tag()) return false;
+    if (!Core::RefIsSet(parent)) return false;
     if (!IP_are_objects_in_same_part(parent, AskOwnerTag())) return true;
     return flag && TAG_ask_tag_loaded(parent) && SO_is_so(parent) && SO_is_an_ip_so(parent, flag);
 }
@@ -607,8 +608,7 @@ void CURVE_extract_set_xform(tag_t curve, tag_t xform) {
     CurveExtractParms* parms = ExtractParmsOf(curve);
     if (!parms) return;
     const tag_t former = parms->GetXform();
-    const bool dropFormer = former && former != OM_ask_tombstone_tag() && RM_is_entity(former) &&
-                            RM_ask_condemned_state(former);
+    const bool dropFormer = Orvo::Core::RefIsSet(former) && RM_is_entity(former) && RM_ask_condemned_state(former);
     parms->SetXform(xform);
     if (dropFormer && former != xform) UPDATE_log_entity_to_delete(former);
 }

@@ -9,6 +9,8 @@
 #include <cstring>
 
 #include "bedrock/error.h"
+#include "bedrock/memory.h"
+#include "bedrock/om_cast.h"
 #include "core/es_line.h"
 #include "core/es_point.h"
 #include "docu/es_legacy.h"
@@ -25,6 +27,7 @@
 #include "numera/numbered.h"
 #include "numera/vector.h"
 #include "timeline/face_features.h"
+#include "timeline/refs.h"
 
 using namespace Orvo;
 
@@ -563,6 +566,21 @@ void es7172(const tag_t* face, int* type_code) {
     tag_t record = NULL_TAG;
     es7171(face, &record);
     *type_code = record != NULL_TAG ? FREC_ask_parms_type_code(FREC_ask_parms(record)) : 0;
+}
+
+void es7173(const tag_t* face, int* value) {
+    *value = 0;
+    int count = 0;
+    tag_t* records = nullptr;
+    BREF_ask_all_frecs_of_bref(BREF_ask_bref_of_target(es7010(face)), &count, &records);
+    const tag_t first = count > 0 ? records[0] : NULL_TAG;
+    SM_free(records);
+    // The entity's object refers to the object that holds the value; an entity of
+    // another kind, or one that refers to nothing, carries no value.
+    const auto* entity = OM::TagIfOfClass<FEATURE_ENTITY>(CM_ask_eid_of_object(first));
+    if (!entity) return;
+    const auto* data = OM::TagIfOfClass<FEATURE_ENTITY_DATA>(OM_ask_tag(entity, FEATURE_ENTITY::dataAttId));
+    if (data) *value = OM_ask_int(data, FEATURE_ENTITY_DATA::valueAttId);
 }
 
 void es7179h(const tag_t* face, tag_t* found, double* a, double* b) {

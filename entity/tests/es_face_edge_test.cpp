@@ -10,11 +10,13 @@
 #include <vector>
 
 #include "bedrock/error.h"
+#include "bedrock/om.h"
 #include "core/es_arc.h"
 #include "core/es_face_edge.h"
 #include "core/es_point.h"
 #include "docu/errors.h"
 #include "docu/part.h"
+#include "docu/part_names.h"
 #include "docu/rm.h"
 #include "docu/rm_elements.h"
 #include "docutools/docutools.h"
@@ -30,6 +32,7 @@
 #include "testsupport/occurrences.h"
 #include "testsupport/part.h"
 #include "timeline/face_features.h"
+#include "timeline/refs.h"
 #include "tvkernel/tvkernel.h"
 
 using testsupport::CodeOf;
@@ -781,11 +784,29 @@ TEST_F(EsFaceEdge, TheSurfaceFeatureOfAFaceAndItsValues) {
     double a = 0, b = 0;
     EXPECT_NE(CodeOf([&] { es7179h(&face, &got, &a, &b); }), 0);
 
-    // A record of another type, and a face that is no solid entity, have no feature.
+    // Nor while the part's timeline data are not loaded.
+    PART_set_partially_loaded(part, true);
+    got = 99;
+    es7171(&face, &got);
+    EXPECT_EQ(got, NULL_TAG);
+    int unloadedCode = -1;
+    es7172(&face, &unloadedCode);
+    EXPECT_EQ(unloadedCode, 0);
+    a = b = -1;
+    es7179h(&face, &got, &a, &b);
+    EXPECT_EQ(got, NULL_TAG);
+    EXPECT_EQ(a, 0.0);
+    EXPECT_EQ(b, 0.0);
+    PART_set_partially_loaded(part, false);
+
+    // A record of another type, a face that is no solid entity, and a tag that
+    // names no entity any more have no feature.
     const tag_t other = pxlook(kernelFaces[2]);
     FREF_create(other, FREC_create_typed(part, 2, "XX"));
     const tag_t legacy = NewFace(NewBody());
-    for (const tag_t asked : {other, legacy}) {
+    const tag_t gone = NewFace(NewBody());
+    OM_delete_object_of_tag(gone);
+    for (const tag_t asked : {other, legacy, gone}) {
         got = 99;
         es7171(&asked, &got);
         EXPECT_EQ(got, NULL_TAG);
@@ -793,6 +814,48 @@ TEST_F(EsFaceEdge, TheSurfaceFeatureOfAFaceAndItsValues) {
         es7172(&asked, &code);
         EXPECT_EQ(code, 0);
     }
+}
+
+// es7173 reads the value carried by the entity kept for the first record of the
+// body of the face's kernel face, whichever record made the face; 0 when any link
+// of that chain is missing.
+TEST_F(EsFaceEdge, TheValueOfTheFirstFeatureOfAFacesBody) {
+    const int block = testsupport::SolidBlockMm(10);
+    PX_create_body_entities(part, block);
+    const std::vector<int> kernelFaces = testsupport::FacesOf(block);
+    const tag_t face = pxlook(kernelFaces[0]);
+    const tag_t first = FREC_create_typed(part, 1, "XX"), later = FREC_create_typed(part, 2, "XX");
+    const tag_t body = BREF_create(part);
+    BREF_add_frec(body, first);
+    BREF_add_frec(body, later);
+    FREF_create(face, later);
+    const tag_t eid = FREC_create_eid(first, 42);
+    FREC_create_eid(later, 7);
+    int value = -1;
+    es7173(&face, &value);
+    EXPECT_EQ(value, 42);
+
+    // A face without face reference; a body whose first record has no entity; an
+    // entity whose value object is gone; an entity of another kind.
+    const tag_t unreferenced = pxlook(kernelFaces[1]);
+    const tag_t bare = FREC_create_typed(part, 3, "XX");
+    const tag_t otherBody = BREF_create(part);
+    BREF_add_frec(otherBody, bare);
+    const tag_t ofBare = pxlook(kernelFaces[2]);
+    FREF_create(ofBare, bare);
+    for (const tag_t asked : {unreferenced, ofBare}) {
+        value = -1;
+        es7173(&asked, &value);
+        EXPECT_EQ(value, 0);
+    }
+    OM_delete_object_of_tag(OM_ask_tag(TAG_ask_pointer_of_tag(eid), Orvo::FEATURE_ENTITY::dataAttId));
+    value = -1;
+    es7173(&face, &value);
+    EXPECT_EQ(value, 0);
+    OM_set_tag(TAG_ask_pointer_of_tag(first), Orvo::TYPED_FEATURE_RECORD::eidAttId, later);
+    value = -1;
+    es7173(&face, &value);
+    EXPECT_EQ(value, 0);
 }
 
 TEST_F(EsFaceEdge, RefusalsChangeNothing) {

@@ -628,6 +628,28 @@ TEST(ClipCurve, BCurvesInsideOutsideAndAcross) {
     }
 }
 
+TEST(ClipCurve, ACutCurveIsStartClippedWhateverALaterPlaneOnlyTouches) {
+    // A polyline curve (degree 1, its samples are its poles) from (0.5, 0.5) out
+    // across max x at t = 1/6, round outside, and back in across max x at
+    // (1, 1.25), beyond max y, to its end (0.5, 1) on max y. The max-x pass cuts
+    // it in two; in the max-y pass the second fragment only touches the box (a
+    // single point), so that pass reports a single point beside the first
+    // fragment. The curve's status is that it was cut, not the two together.
+    Evaluator curve(ev09p1(testsupport::MakeCurve(
+        2, {0, 0, 1.0 / 3, 2.0 / 3, 1, 1},
+        {{0.5, 0.5, 0.5, 1}, {1.5, 0.5, 0.5, 1}, {1.5, 1.5, 0.5, 1}, {0.5, 1.0, 0.5, 1}})));
+    Pieces pieces;
+    int clipStatus = -1, status = -1;
+    Clipper::ClipCurve(ClipBounds(), curve.curve, Identity(), pieces.curves, clipStatus, status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(clipStatus, 2);
+    ASSERT_EQ(pieces.curves.size(), 1u);
+    double range[2];
+    EVC_ask_curve_limits(pieces.curves[0], range);
+    EXPECT_NEAR(range[0], 0.0, 1e-6);
+    EXPECT_NEAR(range[1], 1.0 / 6, 1e-6);
+}
+
 TEST(ClipCurve, ANegativeWeightTakesTheCurveOutsideItsPoles) {
     // A rational quadratic over [0, 1] with the poles (0.1, 0.1), (0.5, 0.9),
     // (0.9, 0.1) in the plane z = 0.5, all inside, the middle one of weight -0.5:

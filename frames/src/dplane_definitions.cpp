@@ -40,8 +40,6 @@ namespace {
 // The interpart service's number of the extracted datum plane's source reference.
 constexpr int kSourceReference = 0;
 
-bool IsSet(tag_t tag) { return tag != NULL_TAG && tag != OM_ask_tombstone_tag(); }
-
 bool IsDatumPlane(tag_t tag) {
     const tag_t prototype = OCC_ask_prototype_of_occ(tag);
     const OM::Object* object = TAG_ask_pointer_of_tag(prototype);
@@ -155,7 +153,7 @@ SO_evaluate_status_t DPLANE_extract_parms::evaluate_dplane_parms(SO_update_mode_
 // this link alone (another object may still use it).
 int DPLANE_extract_parms::replace_parents(const OM_tag_map* map) {
     const tag_t source = GetDplane();
-    const tag_t replacement = map && IsSet(source) ? map->Lookup(source) : NULL_TAG;
+    const tag_t replacement = map && Core::RefIsSet(source) ? map->Lookup(source) : NULL_TAG;
     if (replacement == NULL_TAG) return 0;
     tag_t linked = NULL_TAG;
     const tag_t xform = EXTRACT_UTILS_UI_EXTRACT_create_xform(replacement, SO_update_after_parent_body, &linked, false,
@@ -254,7 +252,7 @@ int DPLANE_extract_parms::copy(tag_t source, CMCP_closure* closure, tag_t target
     }
     // The base copy has succeeded, so the closure has its copy map.
     auto* made = static_cast<DPLANE_extract_parms*>(SO_ask_parms(target));
-    const tag_t copiedSource = IsSet(sourcePlane) ? OM_lookup_in_tag_map(map, sourcePlane) : NULL_TAG;
+    const tag_t copiedSource = Core::RefIsSet(sourcePlane) ? OM_lookup_in_tag_map(map, sourcePlane) : NULL_TAG;
     const tag_t prototype = OCC_ask_prototype_of_occ(copiedSource);
     // The copy of the link's transform; without one, a transform that carries the
     // copied source into the copy's part (none without a copy of the source).
@@ -262,7 +260,8 @@ int DPLANE_extract_parms::copy(tag_t source, CMCP_closure* closure, tag_t target
     if (copiedXform == NULL_TAG && copiedSource != NULL_TAG)
         copiedXform = EXTRACT_UTILS_CreateXformForRiplLinkCopy(source, xform, sourcePlane, target, {copiedSource});
     made->SetXform(copiedXform);
-    const bool otherParts = IsSet(sourcePlane) && RM_ask_rm_part_of_entity(source) != RM_ask_rm_part_of_entity(target);
+    const bool otherParts = Core::RefIsSet(sourcePlane) &&
+                            RM_ask_rm_part_of_entity(source) != RM_ask_rm_part_of_entity(target);
     if ((prototype != NULL_TAG && prototype != sourcePlane) || otherParts) {
         if (prototype != NULL_TAG) return 0;
         CMCP_register_paste_failed_object(__FILE__, __LINE__, source, target, DPLANE_PASTE_LINK_NOT_MADE);

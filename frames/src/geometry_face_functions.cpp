@@ -24,9 +24,13 @@ constexpr double kUnitTolerance = 1e-10;
 // What EvaluatePointOnFace answers for a tag without a kernel face.
 constexpr int kNoKernelFace = 61;
 
-bool IsDatumPlane(tag_t tag) { return tag != NULL_TAG && RM_ask_entity_type(tag) == DPLANE_TYPE; }
+// A tag that names no live entity (0, or an entity deleted since) is neither a
+// datum plane nor a face: the questions answer it through their results rather
+// than through the record manager's refusal.
+bool IsDatumPlane(tag_t tag) { return RM_is_entity(tag) && RM_ask_entity_type(tag) == DPLANE_TYPE; }
 
 bool IsPlanarSolidFace(tag_t tag) {
+    if (!RM_is_entity(tag)) return false;
     int type = 0, subtype = 0;
     RM_ask_entity_type_and_subtype(tag, &type, &subtype);
     return type == PX_SOLID_TYPE && subtype == PX_SOLID_FACE && ES_solid_ask_tavrid_tag(tag) != 0 &&

@@ -12,6 +12,7 @@
 #include "bedrock/om_class.h"
 #include "core/es_xform.h"
 #include "core/extract_source.h"
+#include "core/input_checks.h"
 #include "core/interpart.h"
 #include "docu/es_attribute_cache.h"
 #include "docu/part.h"
@@ -39,8 +40,6 @@ constexpr double kVectorChange2 = 1e-20;
 constexpr int kSourceReplaced = 2;
 // Which caller gives a link feature its source's user name: a resolved link.
 constexpr int kResolvedLink = 3;
-
-bool IsSet(tag_t tag) { return tag != NULL_TAG && tag != OM_ask_tombstone_tag(); }
 
 }  // namespace
 
@@ -82,7 +81,7 @@ SO_evaluate_status_t EvaluateExtracted(const ExtractSource& reader, tag_t owner,
     Math::Point3 p = p0;
     Math::Vector3 d = d0;
     if (use) {
-        if (!IsSet(source) || !TAG_ask_tag_loaded(source) || !reader.isSource(source))
+        if (!Core::RefIsSet(source) || !TAG_ask_tag_loaded(source) || !reader.isSource(source))
             return RDEBUG_REFUSE(SO_evaluate_failed, "EvaluateExtracted", "%u: source %u missing or not loaded", owner,
                                  source);
         p = reader.askPoint(source);
@@ -121,7 +120,7 @@ void AskExtractParents(tag_t owner, int sourceClass, tag_t* source, tag_t* xform
 }
 
 void DropReplacedLinkTransform(tag_t old, tag_t next) {
-    if (!IsSet(old) || old == next || !TAG_ask_tag_loaded(old) || !RM_ask_condemned_state(old)) return;
+    if (!Core::RefIsSet(old) || old == next || !TAG_ask_tag_loaded(old) || !RM_ask_condemned_state(old)) return;
     std::vector<OM_reference_s> references;
     OM_ask_references_to_tag(old, references);
     for (const OM_reference_s& reference : references)
@@ -130,7 +129,7 @@ void DropReplacedLinkTransform(tag_t old, tag_t next) {
 }
 
 bool LinkMovedBySaveAs(tag_t source, tag_t xform, tag_t** parents, tag_t** xforms, int* count) {
-    return IsSet(source) && IP_detect_save_as(source, xform, count, xforms, parents);
+    return Core::RefIsSet(source) && IP_detect_save_as(source, xform, count, xforms, parents);
 }
 
 bool LinkCanUpdate(tag_t owner, tag_t xform, bool answer) {
@@ -147,7 +146,9 @@ int LinkDefiningData(tag_t source, tag_t xform, tag_t** parents, tag_t** xforms)
 
 bool LinkPrunesUpdate(tag_t owner, int reason) { return reason == 1 && !IP_logged_for_change(owner); }
 
-OM::Object* LinkUserAttributeSource(tag_t source) { return IsSet(source) ? TAG_ask_pointer_of_tag(source) : nullptr; }
+OM::Object* LinkUserAttributeSource(tag_t source) {
+    return Core::RefIsSet(source) ? TAG_ask_pointer_of_tag(source) : nullptr;
+}
 
 void LinkDefiningDataSet(tag_t owner, tag_t replacedXform, tag_t xform, SO_update_option_t option, bool delay) {
     DropReplacedLinkTransform(replacedXform, xform);
@@ -159,7 +160,7 @@ void LinkDefiningDataSet(tag_t owner, tag_t replacedXform, tag_t xform, SO_updat
 
 void LinkCarrySourceAttributes(tag_t owner, tag_t source, bool replacing, const char* where) {
     if (replacing) Attr::RemoveUserAttributeSourceReference(owner, kSourceReplaced);
-    if (!IsSet(source)) return;
+    if (!Core::RefIsSet(source)) return;
     if (TAG_ask_tag_loaded(source)) ES_cache_entity_attributes(source, owner);
     Attr::DumpDebugDataForSetUserAttributeSourceReference(owner, source, where);
 }
@@ -179,7 +180,7 @@ void LinkSourceResolved(tag_t owner, bool isSource, const OM::ReferenceChangeDat
 ExtractCopyGuard::ExtractCopyGuard(OM_tag_map* map, tag_t source, std::function<void(tag_t)> setXform, tag_t xform)
     : map_(map), source_(source), setXform_(std::move(setXform)), xform_(xform) {
     setXform_(NULL_TAG);
-    copied_ = map_ && IsSet(source_) ? OM_lookup_in_tag_map(map_, source_) : NULL_TAG;
+    copied_ = map_ && Core::RefIsSet(source_) ? OM_lookup_in_tag_map(map_, source_) : NULL_TAG;
     if (copied_ != NULL_TAG && OCC_is_occurrence(copied_))
         OM_insert_into_tag_map(map_, source_, OCC_ask_prototype_of_occ(copied_));
 }

@@ -16,6 +16,7 @@
 #include "core/es_csys.h"
 #include "core/es_point.h"
 #include "core/extract_source.h"
+#include "core/input_checks.h"
 #include "core/interpart.h"
 #include "docu/part.h"
 #include "docu/so_modeling_parents.h"
@@ -391,9 +392,7 @@ void XFORM_offset_xform_set_definition(tag_t frame, SO_update_option_t option, t
         owner->SetParms(parms);
     }
     const tag_t current = parms->GetXform();
-    const tag_t old = current != NULL_TAG && current != OM_ask_tombstone_tag() && RM_ask_condemned_state(current)
-                          ? current
-                          : NULL_TAG;
+    const tag_t old = Core::RefIsSet(current) && RM_ask_condemned_state(current) ? current : NULL_TAG;
     parms->SetCsys(csys);
     parms->SetXform(xform);
     if (old != NULL_TAG && old != xform) {

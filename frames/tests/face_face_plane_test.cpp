@@ -29,6 +29,7 @@
 #include "testsupport/log.h"
 #include "testsupport/occurrences.h"
 #include "testsupport/part.h"
+#include "tvkernel/tvkernel.h"
 
 using namespace Orvo;
 using namespace Orvo::Geometry;
@@ -91,6 +92,12 @@ TEST_F(FaceFunctions, ParametersOfFacesAndDatumPlanes) {
     back = Point3{5, 5, 5};
     EXPECT_EQ(EvaluatePointOnFace(line, uv, &back), 61);
     ExpectNear3(back, 0, 0, 0, 0.0);
+
+    // Parameters the kernel cannot evaluate: its error, and the zero point.
+    double notANumber[2] = {testsupport::kNaN, 0};
+    back = Point3{5, 5, 5};
+    EXPECT_EQ(EvaluatePointOnFace(x0, notANumber, &back), TK_ERROR_bad_value);
+    ExpectNear3(back, 0, 0, 0, 0.0);
 }
 
 TEST_F(FaceFunctions, NormalsProjectionsAndPlaneLines) {
@@ -145,28 +152,54 @@ TEST_F(FaceFunctions, NormalsProjectionsAndPlaneLines) {
     EXPECT_EQ(FaceIntersectFace(x0, cylindrical, &p, &d), 1);
 }
 
+// A tag deleted since it was a datum plane is no plane: every function answers
+// through its result (no normal, no plane, no kernel face), leaving zeros behind.
+TEST_F(FaceFunctions, ADeletedTagIsAnsweredThroughTheResults) {
+    const tag_t gone = DPLANE_create_doubles(part, kNow, Point3{0, 0, 5}, MTX3_s{{1, 0, 0, 0, 1, 0, 0, 0, 1}});
+    OM_delete_object_of_tag(gone);
+    Vector3 n{1, 1, 1};
+    EXPECT_FALSE(FaceGetNormal(gone, &n));
+    ExpectNear3(n, 0, 0, 0, 0.0);
+    const Point3 probe{1, 2, 3};
+    Point3 foot{7, 7, 7};
+    double distance = -1;
+    EXPECT_EQ(ProjectPointToPlanarFace(&probe, gone, &foot, &distance), 1);
+    ExpectNear3(foot, 0, 0, 0, 0.0);
+    EXPECT_EQ(distance, 0.0);
+    Point3 p;
+    Vector3 d;
+    EXPECT_EQ(FaceIntersectFace(gone, y0, &p, &d), 1);
+    EXPECT_EQ(FaceIntersectFace(y0, gone, &p, &d), 1);
+    double uv[2] = {7, 7};
+    EXPECT_NE(ComputeUVofPointOnFace(gone, &probe, uv), 0);
+    EXPECT_EQ(uv[0], 0.0);
+    EXPECT_EQ(uv[1], 0.0);
+    EXPECT_EQ(EvaluatePointOnFace(gone, uv, &foot), 61);
+    ExpectNear3(foot, 0, 0, 0, 0.0);
+}
+
 TEST_F(FaceFunctions, LinesAndCurves) {
-    const double ends[6] = {1, 2, 3, 1, 6, 6};
+    const double ends[6] = {1, 2, 3, 1, 5, 7};
     tag_t line = NULL_TAG;
     ES_create_line_in_part(part, ends, &line);
     Point3 both[2];
     Vector3 d;
     LineGetData(line, both, &d);
     ExpectNear3(both[0], 1, 2, 3, kTol);
-    ExpectNear3(both[1], 1, 6, 6, kTol);
-    ExpectNear3(d, 0, 0.8, 0.6, kTol);
+    ExpectNear3(both[1], 1, 5, 7, kTol);
+    ExpectNear3(d, 0, 0.6, 0.8, kTol);
     both[0] = both[1] = Point3{};
     LineGetData(line, both, nullptr);
-    ExpectNear3(both[1], 1, 6, 6, kTol);
+    ExpectNear3(both[1], 1, 5, 7, kTol);
 
     // The closest point of the curve; its evaluator is freed, and a tag that is
     // no curve answers -1.
     const std::size_t live = ev_ask_live_blocks();
-    const Point3 probe{5, 4, 4.5};
+    const Point3 probe{5, 3.5, 5};
     double t = -1;
     Point3 closest;
     EXPECT_EQ(ProjectPointOnCurve(&probe, line, &t, &closest), 1);
-    ExpectNear3(closest, 1, 4, 4.5, kTol);
+    ExpectNear3(closest, 1, 3.5, 5, kTol);
     EXPECT_NEAR(t, 0.5, kTol);
     EXPECT_EQ(ProjectPointOnCurve(&probe, xPlane, &t, &closest), -1);
     EXPECT_EQ(ev_ask_live_blocks(), live);

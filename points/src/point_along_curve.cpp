@@ -87,7 +87,7 @@ SO_evaluate_status_t POINT_along_curve_parms::evaluate_point_parms(SO_update_mod
     const tag_t owner = AskOwnerTag();
     const tag_t curve = GetCurve();
     double v = SCALAR_ask_double(GetT());
-    if (!points::IsSet(curve))
+    if (!Core::RefIsSet(curve))
         return RDEBUG_REFUSE(SO_evaluate_failed, "POINT_along_curve_parms::evaluate_point_parms", "point %u: no curve",
                              owner);
     const tag_t reference = GetPoint();
@@ -173,9 +173,9 @@ tag_t POINT_create_along_curve(tag_t part, SO_update_option_t option, tag_t curv
                                POINT_along_curve_option_t alongOption, bool flip) {
     if (CAEGEOM_UTILITY_has_cae_input(&curve, 1))
         return CAEGEOM_UTILITY_point_create_along_curve(part, option, curve, point, t, alongOption, flip);
-    if (!points::IsSet(curve) || !Core::SharedCurveEvaluation(curve))
+    if (!Core::RefIsSet(curve) || !Core::SharedCurveEvaluation(curve))
         ERROR_raise(__FILE__, __LINE__, POINT_ERR_NOT_A_POINT, "%u is no curve or edge", curve);
-    if (!points::IsSet(point) || !RM_is_entity(point) || RM_ask_entity_type(point) != kPointType)
+    if (!Core::RefIsSet(point) || !RM_is_entity(point) || RM_ask_entity_type(point) != kPointType)
         ERROR_raise(__FILE__, __LINE__, POINT_ERR_NOT_A_POINT, "%u is not of class POINT_c", point);
     SCALAR_check_scalar(t);
     return Core::RunUndoable([&] {

@@ -49,7 +49,7 @@ double ParameterOf(tag_t scalar) {
 
 template <class T>
 bool IsLiveOfClass(tag_t tag) {
-    return points::IsSet(tag) && OM::TagIfLoadedOfClass<T>(tag) != nullptr;
+    return Core::RefIsSet(tag) && OM::TagIfLoadedOfClass<T>(tag) != nullptr;
 }
 
 void Refuse(const char* format, tag_t tag) { ERROR_raise(__FILE__, __LINE__, POINT_ERR_INVALID_INPUT, format, tag); }
@@ -126,7 +126,7 @@ SO_evaluate_status_t POINT_attach_fcf_parms::evaluate_point_parms(SO_update_mode
 
 SO_evaluate_status_t POINT_on_dmv_facet_parms::evaluate_point_parms(SO_update_mode_t, const Point3&, Point3* position) {
     const tag_t facet = GetAnnotation();
-    if (!points::IsSet(facet) || !RM_is_entity(facet) || rm503(facet, RM__record_type_codes[kFacetValidityEntry]) <= 0)
+    if (!Core::RefIsSet(facet) || !RM_is_entity(facet) || rm503(facet, RM__record_type_codes[kFacetValidityEntry]) <= 0)
         return RDEBUG_REFUSE(SO_evaluate_failed, __func__, "point %u: facet %u is no longer valid", AskOwnerTag(),
                              facet);
     double m[9];
@@ -218,7 +218,7 @@ SO_evaluate_status_t POINT_on_datum_target_parms::evaluate_point_parms(SO_update
     TolFeat::ModuleRoot* root = PART_ask_tol_feat_module_root(PART_ask_part_of_object(AskOwnerTag()));
     double at[3];
     // A datum target without position leaves the point where it was, and says so.
-    if (!root || !points::IsSet(feature) || !root->AskDatumTargetPosition(feature, at))
+    if (!root || !Core::RefIsSet(feature) || !root->AskDatumTargetPosition(feature, at))
         return RDEBUG_REFUSE(SO_evaluate_failed, __func__, "point %u: datum target %u has no position", AskOwnerTag(),
                              feature);
     return Write(at, position);
@@ -257,7 +257,7 @@ SO_evaluate_status_t POINT_drf_conversion_parms::evaluate_point_parms(SO_update_
 
 bool POINT_drf_conversion_parms::is_ip_so(bool flag) {
     const tag_t drafting = GetDraftingPoint();
-    if (!points::IsSet(drafting) || !TAG_ask_pointer_of_tag(drafting)) return false;
+    if (!Core::InputIsSet(drafting)) return false;
     if (!IP_are_objects_in_same_part(drafting, AskOwnerTag())) return true;
     return flag && SO_is_so(drafting) && SO_is_an_ip_so(drafting, false);
 }
@@ -280,8 +280,7 @@ void POINT_drf_conversion_parms::implement_destroy() {
     // The drafting point goes with the model point by the same rule as its own
     // deletion: an associated drafting point stays in its drawing.
     const tag_t drafting = GetDraftingPoint();
-    if (points::IsSet(drafting) && TAG_ask_pointer_of_tag(drafting) && AllowsDraftingPointDeletion())
-        UPDATE_log_entity_to_delete(drafting);
+    if (Core::InputIsSet(drafting) && AllowsDraftingPointDeletion()) UPDATE_log_entity_to_delete(drafting);
 }
 
 }  // namespace Orvo
@@ -348,7 +347,7 @@ tag_t PointCreateOnDimArrowParms(tag_t part, SO_update_option_t option, tag_t di
 
 tag_t POINT_create_on_dmv_facet(tag_t part, tag_t facet, const double coords[3]) {
     int type = 0, subtype = 0;
-    if (points::IsSet(facet) && RM_is_entity(facet)) RM_ask_entity_type_and_subtype(facet, &type, &subtype);
+    if (Core::RefIsSet(facet) && RM_is_entity(facet)) RM_ask_entity_type_and_subtype(facet, &type, &subtype);
     if (type != DMV_FACET_TYPE || subtype != DMV_FACET_SUBTYPE)
         ERROR_raise(__FILE__, __LINE__, POINT_ERR_INVALID_INPUT, "Invalid DMV facet annotation.");
     POINT_check_coordinates(coords);
@@ -360,19 +359,19 @@ tag_t POINT_create_on_dmv_facet(tag_t part, tag_t facet, const double coords[3])
 }
 
 tag_t POINT_create_on_datum_target(tag_t part, SO_update_option_t option, tag_t feature) {
-    if (!points::IsSet(feature) || !TAG_ask_pointer_of_tag(feature)) Refuse("Tag %u is not a datum target", feature);
+    if (!Core::InputIsSet(feature)) Refuse("Tag %u is not a datum target", feature);
     return CreatePoint<POINT_on_datum_target_parms>(
         part, POINT_on_datum_target_parmsClassId, option,
         [&](POINT_on_datum_target_parms* parms) { parms->SetFeature(feature); });
 }
 
 bool POINT_is_on_datum_target(tag_t point) {
-    return points::IsSet(point) && SO_is_so(point) &&
+    return Core::RefIsSet(point) && SO_is_so(point) &&
            OM::ObjectIfOfClass<POINT_on_datum_target_parms>(SO_ask_parms(point)) != nullptr;
 }
 
 tag_t PointCreateOnDraftingSplarcCurveParms(tag_t part, tag_t curve, tag_t view) {
-    if (!points::IsSet(curve) || !RM_is_entity(curve) || RM_ask_entity_type(curve) != kSplineType)
+    if (!Core::RefIsSet(curve) || !RM_is_entity(curve) || RM_ask_entity_type(curve) != kSplineType)
         Refuse("Tag %u is not a drafting spline-arc", curve);
     if (!VIEW_is_model_view(view)) ERROR_raise(__FILE__, __LINE__, VIEW_ERR_NOT_A_VIEW, "Tag %u is not a view", view);
     return CreatePoint<PointOnDraftingSplarcCurveParms>(part, PointOnDraftingSplarcCurveParmsClassId,
@@ -404,7 +403,7 @@ tag_t POINT_on_sxseg_parms_ask_sxline(tag_t annotation) {
     // Placed relative to geometry: the drafting application's point definition,
     // not registered unless that application is present.
     const int relativeToGeom = OM_lookup_class("Orvo::ANN_ORIGIN_relative_to_geom");
-    if (relativeToGeom <= 0 || !points::IsSet(origin) || !SO_is_so(origin) || !OM::TagIsOfClass<POINT>(origin))
+    if (relativeToGeom <= 0 || !Core::RefIsSet(origin) || !SO_is_so(origin) || !OM::TagIsOfClass<POINT>(origin))
         return NULL_TAG;
     if (SO_ask_parms(origin)->GetClassId() != relativeToGeom) return NULL_TAG;
     for (const tag_t parent : SO_ask_parents(origin, kAllAncestors)) {

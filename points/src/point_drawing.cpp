@@ -41,7 +41,7 @@ POINT_view_two_curves_parms* ViewTwoCurvesParmsOf(tag_t point) {
 }
 
 void CheckHasEvaluator(tag_t curve) {
-    if (!points::IsSet(curve) || !Core::SharedCurveEvaluation(curve))
+    if (!Core::RefIsSet(curve) || !Core::SharedCurveEvaluation(curve))
         ERROR_raise(__FILE__, __LINE__, POINT_ERR_ON_CURVE, "Curve %u cannot be evaluated", curve);
 }
 
@@ -81,7 +81,7 @@ SO_evaluate_status_t POINT_view_two_curves_parms::evaluate_point_parms(SO_update
                                                                        Math::Point3* position) {
     const tag_t point = AskOwnerTag();
     const tag_t curve1 = GetCurve1(), curve2 = GetCurve2(), view = GetView();
-    if (!points::IsSet(curve1) || !points::IsSet(curve2))
+    if (!Core::RefIsSet(curve1) || !Core::RefIsSet(curve2))
         return RDEBUG_REFUSE(SO_evaluate_failed, __func__, "point %u: curve missing (%u, %u)", point, curve1, curve2);
     if (!VIEW_is_model_view(view))
         return RDEBUG_REFUSE(SO_evaluate_failed, __func__, "point %u: view %u missing", point, view);

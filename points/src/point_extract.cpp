@@ -52,7 +52,7 @@ POINT_extract_direction_creator_t g_directionCreator = nullptr;
 
 bool IsRoutingType(int type) { return type == kRoutingControlType || type == kRoutingAnchorType; }
 
-bool IsLoaded(tag_t tag) { return points::IsSet(tag) && TAG_ask_tag_loaded(tag); }
+bool IsLoaded(tag_t tag) { return Core::RefIsSet(tag) && TAG_ask_tag_loaded(tag); }
 
 POINT_extract_parms* ExtractParmsOf(tag_t point) {
     if (!SO_is_so(point)) return nullptr;
@@ -84,7 +84,8 @@ void CheckXform(tag_t xform) {
 
 // A frame made for the link alone (condemned) that `next` replaces.
 tag_t ReplacedOwnFrame(tag_t old, tag_t next) {
-    return points::IsSet(old) && TAG_ask_tag_loaded(old) && RM_ask_condemned_state(old) && old != next ? old : NULL_TAG;
+    const bool condemned = Core::RefIsSet(old) && TAG_ask_tag_loaded(old) && RM_ask_condemned_state(old);
+    return condemned && old != next ? old : NULL_TAG;
 }
 
 // Whether any object reads the frame through an `xform` attribute.
@@ -119,7 +120,7 @@ namespace Orvo {
 
 tag_t POINT_extract_parms::AskSourceEntity(bool checkLoaded) {
     const tag_t source = GetPoint();
-    if (!points::IsSet(source)) return NULL_TAG;
+    if (!Core::RefIsSet(source)) return NULL_TAG;
     if (!IP_are_objects_in_same_part(AskOwnerTag(), source)) return source;
     if (!TAG_ask_tag_loaded(source)) return checkLoaded ? NULL_TAG : source;
     if (!RM_ask_alive_state(source))
@@ -131,12 +132,12 @@ tag_t POINT_extract_parms::ask_source_entity() { return AskSourceEntity(false); 
 
 Orvo::OM::Object* POINT_extract_parms::GetUserAttributeSource() const {
     const tag_t source = GetPoint();
-    return points::IsSet(source) ? TAG_ask_pointer_of_tag(source) : nullptr;
+    return Core::RefIsSet(source) ? TAG_ask_pointer_of_tag(source) : nullptr;
 }
 
 std::vector<tag_t> POINT_extract_parms::AskSoUiParents() const {
     const tag_t source = GetPoint();
-    if (!points::IsSet(source) || !OM_ask_subobject_owner(this)) return {};
+    if (!Core::RefIsSet(source) || !OM_ask_subobject_owner(this)) return {};
     return {source};
 }
 
@@ -232,7 +233,7 @@ bool POINT_extract_parms::can_so_update(OM::Set* const blocking, OM::Set* const 
     const bool answer = POINT_parms::can_so_update(blocking, pending);
     const tag_t point = AskOwnerTag();
     const tag_t source = GetPoint();
-    if (!points::IsSet(source)) return answer;
+    if (!Core::RefIsSet(source)) return answer;
     const bool linked = SO_is_an_ip_so(point, false) || (IsLoaded(source) && RM_ask_condemned_state(source) &&
                                                          SO_is_so(source) && SO_is_an_ip_so(source, false));
     return linked ? IP_can_ip_so_update(point, GetXform(), answer) : answer;
@@ -240,7 +241,7 @@ bool POINT_extract_parms::can_so_update(OM::Set* const blocking, OM::Set* const 
 
 bool POINT_extract_parms::is_ip_so(bool flag) {
     const tag_t source = GetPoint();
-    if (!points::IsSet(source)) return false;
+    if (!Core::RefIsSet(source)) return false;
     const tag_t point = AskOwnerTag();
     if (SO_is_an_ip_so(point, flag)) return true;
     // A point that a linked feature made is that feature's business: not one itself.
@@ -262,7 +263,7 @@ int POINT_extract_parms::ask_extract_defining_data(tag_t** parents, tag_t** xfor
 
 bool POINT_extract_parms::detect_save_as(tag_t** parents, tag_t** xforms, int* count) {
     const tag_t source = GetPoint();
-    if (!points::IsSet(source)) return false;
+    if (!Core::RefIsSet(source)) return false;
     const bool saved = POINT_parms::detect_save_as(parents, xforms, count);
     const tag_t resolved = AskSourceEntity(true);
     if (resolved == NULL_TAG || IP_are_objects_in_same_part(resolved, AskOwnerTag())) return saved;
@@ -283,7 +284,7 @@ bool POINT_extract_parms::can_reference_be_reassociated(OM::Object* referrer, in
 
 tag_t POINT_extract_parms::create_direction(SO_update_option_t option) {
     const tag_t source = GetPoint();
-    if (!points::IsSet(source)) return NULL_TAG;
+    if (!Core::RefIsSet(source)) return NULL_TAG;
     const tag_t part = PART_ask_part_of_object(AskOwnerTag());
     if (!PART_is_part_fully_loaded(part))
         ERROR_raise(__FILE__, __LINE__, POINT_ERR_NO_DIRECTION_PART, "Cannot create direction in %u", part);
@@ -361,7 +362,7 @@ int POINT_extract_parms::copy(tag_t source, CMCP_closure* closure, tag_t target)
         return 0;
     }
     if (OCC_is_occurrence(copiedSource)) return 0;
-    if (points::IsSet(copiedSource) && xform != NULL_TAG) {
+    if (Core::RefIsSet(copiedSource) && xform != NULL_TAG) {
         // The copy of the frame that the paste made; without one, a frame that
         // carries the copied parent into the copy's part when the user's parent
         // was copied; else none, and the copy reads its source untransformed.

@@ -93,7 +93,7 @@ std::array<tag_t, 3> ToPlaneOrder(const std::array<tag_t, 3>& system, int planeT
 // The csys-three-scalars definition of an owned projection point; null when the
 // point is no longer one.
 POINT_csys_3_scalars_parms* CsysPointDefinition(tag_t point) {
-    if (!points::IsSet(point) || !SO_is_so(point)) return nullptr;
+    if (!Core::RefIsSet(point) || !SO_is_so(point)) return nullptr;
     SO_parms* parms = SO_ask_parms(point);
     return parms && OM::IsSubClass(parms->GetClassId(), POINT_csys_3_scalars_parmsClassId)
                ? static_cast<POINT_csys_3_scalars_parms*>(parms)
@@ -101,7 +101,7 @@ POINT_csys_3_scalars_parms* CsysPointDefinition(tag_t point) {
 }
 
 void DeleteNow(tag_t tag) {
-    OM::Object* object = points::IsSet(tag) ? TAG_ask_pointer_of_tag(tag) : nullptr;
+    OM::Object* object = Core::RefIsSet(tag) ? TAG_ask_pointer_of_tag(tag) : nullptr;
     if (object) UPDATE_delete_objects_immediately(1, &object);
 }
 
@@ -165,7 +165,7 @@ SO_evaluate_status_t POINT_projected_along_direction_parms::evaluate_point_parms
                                                                                  Math::Point3* position) {
     const tag_t face = GetFace(), direction = GetDirection(), point = GetPoint();
     // A projection whose point or direction is still to be given places nothing.
-    if (!points::IsSet(direction) || !points::IsSet(point))
+    if (!Core::RefIsSet(direction) || !Core::RefIsSet(point))
         return RDEBUG_REFUSE(SO_evaluate_failed, __func__, "point %u: no point or direction to project along",
                              AskOwnerTag());
     const Math::Vector3 d = ES_ask_direction_vector(direction);
@@ -262,7 +262,7 @@ void PointProjectToFaceUsingPlaneOfCsysParms::SetProjectionPointCoordinates(tag_
 void PointProjectToFaceUsingPlaneOfCsysParms::SetCsys(tag_t csys) {
     if (!IsCsys(csys)) Refuse("coordinate system", csys);
     SetStoredCsys(csys);
-    if (GetStoredDirectionType() == DirectionTypeNormalToPlane && points::IsSet(GetDirection())) {
+    if (GetStoredDirectionType() == DirectionTypeNormalToPlane && Core::RefIsSet(GetDirection())) {
         ES_define_direction_from_csys(GetDirection(), csys, GetStoredPlaneType());
         UPDATE_log_entity_to_update(GetDirection());
     }
@@ -280,7 +280,7 @@ void PointProjectToFaceUsingPlaneOfCsysParms::SetPlaneType(int planeType) {
     if (planeType == old) return;
     if (!IsPlaneType(planeType))
         ERROR_raise(__FILE__, __LINE__, POINT_ERR_INVALID_INPUT, "Invalid plane type %d", planeType);
-    if (GetStoredDirectionType() == DirectionTypeNormalToPlane && points::IsSet(GetDirection())) {
+    if (GetStoredDirectionType() == DirectionTypeNormalToPlane && Core::RefIsSet(GetDirection())) {
         ES_define_direction_from_csys(GetDirection(), GetStoredCsys(), planeType);
         UPDATE_log_entity_to_update(GetDirection());
     }

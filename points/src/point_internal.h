@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "bedrock/om.h"
+#include "core/input_checks.h"
 #include "docu/so.h"
 #include "numera/types.h"
 
@@ -35,9 +36,6 @@ private:
     std::function<void(tag_t)> m_set;
     bool m_clear;
 };
-
-// Whether a reference is set: neither 0 nor the tombstone of a deleted object.
-inline bool IsSet(tag_t tag) { return tag != NULL_TAG && tag != OM_ask_tombstone_tag(); }
 
 // Stores a point's coordinates (part units), marking the entity modified; the
 // object form of POINT__set_coordinates for callers that hold the point.

@@ -101,7 +101,7 @@ bool PositionOnCircleOrEllipse(tag_t curve, double degrees, Math::Point3* positi
 // a circular or elliptic edge).
 void CheckCircleOrEllipse(tag_t tag) {
     Math::Point3 unused;
-    if (!points::IsSet(tag) || !TAG_ask_tag_loaded(tag) || !RM_is_entity(tag) ||
+    if (!Core::RefIsSet(tag) || !TAG_ask_tag_loaded(tag) || !RM_is_entity(tag) ||
         !PositionOnCircleOrEllipse(tag, 0.0, &unused))
         ERROR_raise(__FILE__, __LINE__, POINT_ERR_NOT_AN_ARC, "Tag %x is not a circle or ellipse", tag);
 }
@@ -204,7 +204,7 @@ SO_evaluate_status_t POINT_center_of_conic_parms::evaluate_point_parms(SO_update
                                                                        Math::Point3* position) {
     const tag_t owner = AskOwnerTag(), conic = GetConic();
     *position = current;
-    if (!points::IsSet(conic) || RM_ask_sleep_state(conic))
+    if (!Core::RefIsSet(conic) || RM_ask_sleep_state(conic))
         return RDEBUG_REFUSE(SO_evaluate_failed, "POINT_center_of_conic_parms::evaluate_point_parms",
                              "point %u: conic %u is missing or asleep", owner, conic);
     if (IsFace(conic)) {
@@ -223,7 +223,7 @@ SO_evaluate_status_t POINT_on_arc_at_angle_parms::evaluate_point_parms(SO_update
                                                                        Math::Point3* position) {
     const tag_t owner = AskOwnerTag(), arc = GetArc();
     *position = current;
-    if (!points::IsSet(arc))
+    if (!Core::RefIsSet(arc))
         return RDEBUG_REFUSE(SO_evaluate_failed, "POINT_on_arc_at_angle_parms::evaluate_point_parms",
                              "point %u: no arc", owner);
     const double radians = SCALAR_ask_double(GetAngle());
@@ -265,7 +265,7 @@ SO_evaluate_status_t POINT_quadrant_point_parms::evaluate_point_parms(SO_update_
                                                                       Math::Point3* position) {
     const tag_t owner = AskOwnerTag(), curve = GetCurve();
     *position = current;
-    if (!points::IsSet(curve) || RM_ask_sleep_state(curve) ||
+    if (!Core::RefIsSet(curve) || RM_ask_sleep_state(curve) ||
         !PositionOnCircleOrEllipse(curve, 90.0 * GetQuadrant(), position))
         return RDEBUG_REFUSE(SO_evaluate_failed, "POINT_quadrant_point_parms::evaluate_point_parms",
                              "point %u: %u is missing, asleep or no circle or ellipse", owner, curve);
@@ -474,7 +474,7 @@ tag_t POINT_create_on_quadrant_with_angle(tag_t part, SO_update_option_t option,
 tag_t POINT_create_center_of_conic(tag_t part, SO_update_option_t option, tag_t conic) {
     if (CAEGEOM_UTILITY_has_cae_input(&conic, 1))
         return CAEGEOM_UTILITY_point_create_center_of_conic(part, option, conic);
-    if (!points::IsSet(conic) || !TAG_ask_tag_loaded(conic) || !RM_is_entity(conic))
+    if (!Core::RefIsSet(conic) || !TAG_ask_tag_loaded(conic) || !RM_is_entity(conic))
         ERROR_raise(__FILE__, __LINE__, POINT_ERR_NOT_A_POINT, "%u is no conic", conic);
     return Core::RunUndoable([&] {
         const tag_t point = POINT__create(part, POINT_center_of_conic_parmsClassId);
@@ -517,7 +517,7 @@ tag_t POINT_create_quadrant_point(tag_t part, SO_update_option_t option, tag_t c
 
 tag_t POINT_create_sphere_center(tag_t part, SO_update_option_t option, tag_t face) {
     if (CAEGEOM_UTILITY_has_cae_input(&face, 1)) return CAEGEOM_UTILITY_point_create_sphere_center(part, option, face);
-    if (!points::IsSet(face) || !TAG_ask_tag_loaded(face) || !RM_is_entity(face))
+    if (!Core::RefIsSet(face) || !TAG_ask_tag_loaded(face) || !RM_is_entity(face))
         ERROR_raise(__FILE__, __LINE__, POINT_ERR_NOT_A_POINT, "%u is no face", face);
     return Core::RunUndoable([&] {
         const tag_t point = POINT__create(part, POINT_sphere_center_parmsClassId);

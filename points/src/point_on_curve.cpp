@@ -211,7 +211,7 @@ tag_t CurveOrRaise(tag_t point, const POINT_on_curve_parms* parms) {
 }  // namespace
 
 bool points::IsExpressionScalar(tag_t scalar) {
-    SO_parms* parms = IsSet(scalar) && TAG_ask_tag_loaded(scalar) ? SO_ask_parms(scalar) : nullptr;
+    SO_parms* parms = Core::RefIsSet(scalar) && TAG_ask_tag_loaded(scalar) ? SO_ask_parms(scalar) : nullptr;
     return parms && OM::IsSubClass(parms->GetClassId(), SCALAR_exp_parmsClassId);
 }
 
@@ -280,7 +280,7 @@ SO_evaluate_status_t POINT_on_curve_parms::evaluate_point_parms(SO_update_mode_t
     // The stored values are read straight from the definition, and the curve's state
     // is shared by the points on it: evaluation runs for every point of every update.
     tag_t onCurve = curve;
-    if (onCurve == NULL_TAG || onCurve == OM_ask_tombstone_tag()) return SO_evaluate_failed;
+    if (!Core::RefIsSet(onCurve)) return SO_evaluate_failed;
     OM::Object* owner = OM_ask_top_object(this);
     tag_t point = OM_ask_object_tag(owner);
     // A smart composite curve not yet brought up to date has no place to give

@@ -224,19 +224,19 @@ POINT_marker_t POINT_ask_display_marker(tag_t point) {
 }
 
 bool points::AskAgainAfterTellingReferrers(tag_t point, tag_t edge, const std::function<bool()>& askAgain) {
-    if (!points::IsSet(edge) || !TAG_ask_tag_loaded(edge) || OCC_is_occurrence(edge) || !ES_solid_is_a_edge(edge))
+    if (!Core::RefIsSet(edge) || !TAG_ask_tag_loaded(edge) || OCC_is_occurrence(edge) || !ES_solid_is_a_edge(edge))
         return false;
     Orvo::ModlUtils::SmartObject::IListener::ForAllReferencingObjects(point);
     return askAgain();
 }
 
 bool points::IsDumbCondemnedWithoutRecord(tag_t parent) {
-    if (!IsSet(parent) || !TAG_ask_tag_loaded(parent) || !RM_is_entity(parent)) return false;
+    if (!Core::RefIsSet(parent) || !TAG_ask_tag_loaded(parent) || !RM_is_entity(parent)) return false;
     return RM_ask_got_dumb_state(parent) && RM_ask_condemned_state(parent) && frec_by_eid(parent) == NULL_TAG;
 }
 
 Orvo::OM::Object* points::NavigatorObjectOfCurve(tag_t curve) {
-    OM::Object* object = IsSet(curve) ? TAG_ask_pointer_of_tag(curve) : nullptr;
+    OM::Object* object = Core::RefIsSet(curve) ? TAG_ask_pointer_of_tag(curve) : nullptr;
     if (!object || OM_is_stub(object)) return nullptr;
     if (IsSmartCompositeCurve(curve))
         if (auto* composite = dynamic_cast<WireFrame::SmartCompositeCurveParms*>(SO_ask_parms(curve)))

@@ -445,8 +445,9 @@ TEST_F(AnnotationPoints, DraftingPointsGoOnlyWhenRetained) {
         int validity;
         bool goes;
     };
-    for (const Case& c : {Case{"associated", false, 0, false}, Case{"retained, validity 1", true, 1, false},
-                          Case{"retained, validity 2", true, 2, true}}) {
+    for (const Case& c :
+         {Case{"associated", false, 0, false}, Case{"retained, validity 1", true, 1, false},
+          Case{"associated, validity 2", false, 2, false}, Case{"retained, validity 2", true, 2, true}}) {
         SCOPED_TRACE(c.what);
         const tag_t drafting = ANN_DRFPT_create(part, anchor, offset);
         const tag_t point = POINT_create_conversion_point(drafting);
@@ -456,6 +457,10 @@ TEST_F(AnnotationPoints, DraftingPointsGoOnlyWhenRetained) {
         EXPECT_EQ(testsupport::CodeOf([&] { OM_delete_object(TAG_ask_pointer_of_tag(drafting)); }),
                   c.goes ? 0 : kDeleteRefused);
         EXPECT_EQ(TAG_ask_pointer_of_tag(drafting) != nullptr, !c.goes);
+        if (c.goes) {  // a model point whose drafting point is gone is not an interpart point
+            ASSERT_NE(TAG_ask_pointer_of_tag(point), nullptr);
+            EXPECT_FALSE(static_cast<POINT_drf_conversion_parms*>(SO_ask_parms(point))->is_ip_so(true));
+        }
         if (!c.goes) {
             OM_delete_object(TAG_ask_pointer_of_tag(point));
             EXPECT_FALSE(UPDATE_is_entity_logged_to_delete(drafting));
@@ -534,6 +539,8 @@ TEST_F(AnnotationPoints, CreatorsRefuseWrongParents) {
          [&] { POINT_create_on_dmv_facet(part, facet, notFinite); }, nothing},
         {"datum target 0", POINT_ERR_INVALID_INPUT, [&] { POINT_create_on_datum_target(part, kNow, NULL_TAG); },
          nothing},
+        {"datum target deleted", POINT_ERR_INVALID_INPUT,
+         [&] { POINT_create_on_datum_target(part, kNow, deletedFacet); }, nothing},
         {"spline-arc that is a leader", POINT_ERR_INVALID_INPUT,
          [&] { PointCreateOnDraftingSplarcCurveParms(part, leader, view); }, nothing},
         {"conversion of an annotation", POINT_ERR_INVALID_INPUT, [&] { POINT_create_conversion_point(annotation); },

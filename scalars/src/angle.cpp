@@ -22,7 +22,6 @@
 using namespace Orvo;
 using Scalars::EntityTypeOf;
 using Scalars::PasteFailed;
-using Scalars::Present;
 using Scalars::ReferredToByOthers;
 
 namespace {
@@ -93,7 +92,7 @@ bool SCALAR_angle_3_pts_parms::delete_so_link(tag_t parent) {
 }
 
 bool SCALAR_angle_3_pts_parms::can_so_update(OM::Set* const blocking, OM::Set* const pending) {
-    if (!Present(GetPoint0()) || !Present(GetPoint1()) || !Present(GetPoint2())) return false;
+    if (!Core::RefIsSet(GetPoint0()) || !Core::RefIsSet(GetPoint1()) || !Core::RefIsSet(GetPoint2())) return false;
     if (Scalars::OwningFeatureSuppressed(AskOwnerTag())) return false;
     return SCALAR_angle_parms::can_so_update(blocking, pending);
 }
@@ -123,7 +122,7 @@ int SCALAR_angle_3_pts_parms::copy(tag_t source, CMCP_closure* closure, tag_t ta
             if (copies[i] == NULL_TAG)
                 return PasteFailed(source, target, SCALAR_PASTE_POINT_COPY_FAILED, SCALAR_PASTE_FAILED);
         } else {
-            copies[i] = map && Present(p) ? OM_lookup_in_tag_map(map, p) : NULL_TAG;
+            copies[i] = map && Core::RefIsSet(p) ? OM_lookup_in_tag_map(map, p) : NULL_TAG;
             if (copies[i] == NULL_TAG)
                 return PasteFailed(source, target, SCALAR_PASTE_ANGLE_POINT_MISSING, SCALAR_PASTE_FAILED);
         }
@@ -176,7 +175,7 @@ void SCALAR_angle_3_pts_set_definition(tag_t scalar, SO_update_option_t option, 
         SO_replace_parms(scalar, made);
         // A replaced point goes only when nothing else reads it any more.
         for (int i = 0; i < 3; ++i)
-            if (Present(former[i]) && former[i] != points[i] && !ReferredToByOthers(former[i], scalar))
+            if (Core::RefIsSet(former[i]) && former[i] != points[i] && !ReferredToByOthers(former[i], scalar))
                 UPDATE_log_entity_to_delete(former[i]);
         SO_update_called_from_replace(scalar, option);
         IP_log_for_change(scalar);

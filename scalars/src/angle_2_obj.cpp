@@ -43,7 +43,6 @@ using Math::Vector3;
 using Scalars::EntityTypeOf;
 using Scalars::HasTypeAndSubtype;
 using Scalars::PasteFailed;
-using Scalars::Present;
 using Scalars::TransformsSetAside;
 
 namespace {
@@ -382,7 +381,7 @@ void StoreInputs(tag_t made, SO_update_option_t option, const tag_t objects[2], 
 
 tag_t CreateAngle(tag_t part, SO_update_option_t option, const tag_t objects[2], const int qualifiers[2],
                   const tag_t transforms[2], int angleOption, bool setOption) {
-    RefuseUnless(objects && Present(objects[0]) && Present(objects[1]));
+    RefuseUnless(objects && Core::RefIsSet(objects[0]) && Core::RefIsSet(objects[1]));
     const int picks[2] = {qualifiers ? qualifiers[0] : 0, qualifiers ? qualifiers[1] : 0};
     const tag_t xforms[2] = {transforms ? transforms[0] : NULL_TAG, transforms ? transforms[1] : NULL_TAG};
     for (tag_t x : xforms) RefuseUnless(x == NULL_TAG || XFORM_is_xform(x));
@@ -446,7 +445,7 @@ bool SCALAR_angle_2_obj_parms::can_so_update(OM::Set* const blocking, OM::Set* c
     const tag_t object[2] = {GetObject0(), GetObject1()};
     const tag_t xform[2] = {GetXform0(), GetXform1()};
     for (int i = 0; i < 2; ++i) {
-        if (!Present(object[i]) || !TAG_ask_tag_loaded(object[i])) return false;
+        if (!Core::RefIsSet(object[i]) || !TAG_ask_tag_loaded(object[i])) return false;
         if (xform[i] != NULL_TAG && (!TAG_ask_tag_loaded(xform[i]) || !XFORM_assy_context_is_fully_loaded(xform[i])))
             return false;
     }
@@ -469,7 +468,7 @@ bool SCALAR_angle_2_obj_parms::detect_save_as(tag_t** parents, tag_t** xforms, i
     const tag_t object[2] = {GetObject0(), GetObject1()};
     const tag_t xform[2] = {GetXform0(), GetXform1()};
     for (int i = 0; i < 2; ++i)
-        if (Present(object[i])) found = IP_detect_save_as(object[i], xform[i], count, xforms, parents) || found;
+        if (Core::RefIsSet(object[i])) found = IP_detect_save_as(object[i], xform[i], count, xforms, parents) || found;
     return found;
 }
 
@@ -492,7 +491,9 @@ int SCALAR_angle_2_obj_parms::copy(tag_t source, CMCP_closure* closure, tag_t ta
     OM_tag_map* map = CMCP_ask_copy_map(closure);
     const tag_t stored[2] = {GetObject0(), GetObject1()};
     const tag_t effective[2] = {ES_angle_effective_object(stored[0]), ES_angle_effective_object(stored[1])};
-    auto copyOf = [&](tag_t object) { return map && Present(object) ? OM_lookup_in_tag_map(map, object) : NULL_TAG; };
+    auto copyOf = [&](tag_t object) {
+        return map && Core::RefIsSet(object) ? OM_lookup_in_tag_map(map, object) : NULL_TAG;
+    };
     // A direction whose line was pasted as geometry of its own is pasted as that
     // geometry: the copy set maps the direction to it for the base copy.
     tag_t moved[2] = {NULL_TAG, NULL_TAG};
@@ -512,7 +513,8 @@ int SCALAR_angle_2_obj_parms::copy(tag_t source, CMCP_closure* closure, tag_t ta
     };
     // The base copy writes prototypes: an occurrence copied for a plain object
     // is entered by its prototype.
-    const bool smart[2] = {Present(stored[0]) && SO_is_so(stored[0]), Present(stored[1]) && SO_is_so(stored[1])};
+    const bool smart[2] = {Core::RefIsSet(stored[0]) && SO_is_so(stored[0]),
+                           Core::RefIsSet(stored[1]) && SO_is_so(stored[1])};
     tag_t copied[2] = {NULL_TAG, NULL_TAG};
     for (int i = 0; i < 2; ++i) {
         if (smart[i]) continue;
@@ -578,13 +580,15 @@ void SCALAR_angle_set_definition(tag_t scalar, SO_update_option_t option, const 
         SO_replace_parms(scalar, made);
         const tag_t newXform[2] = {transforms ? transforms[0] : NULL_TAG, transforms ? transforms[1] : NULL_TAG};
         for (int i = 0; i < 2; ++i) {
-            const tag_t stored = Present(formerObject[i]) && TAG_ask_tag_loaded(formerObject[i]) ? formerObject[i]
-                                                                                                 : NULL_TAG;
+            const tag_t stored = Core::RefIsSet(formerObject[i]) && TAG_ask_tag_loaded(formerObject[i])
+                                     ? formerObject[i]
+                                     : NULL_TAG;
             if (const tag_t line = ES_angle_line_of_direction(stored); line != NULL_TAG) {
                 UPDATE_log_entity_to_delete(stored);
                 UPDATE_log_entity_to_delete(line);
             }
-            if (Present(formerXform[i]) && RM_ask_condemned_state(formerXform[i]) && formerXform[i] != newXform[i])
+            if (Core::RefIsSet(formerXform[i]) && RM_ask_condemned_state(formerXform[i]) &&
+                formerXform[i] != newXform[i])
                 UPDATE_log_entity_to_delete(formerXform[i]);
         }
         SO_update_called_from_replace(scalar, option);

@@ -51,7 +51,6 @@ constexpr double kUnitTolerance = 1e-10;
 using Scalars::EntityTypeOf;
 using Scalars::ParentIndexOf;
 using Scalars::PasteFailed;
-using Scalars::Present;
 using Scalars::TransformsSetAside;
 
 SCALAR_distance_parms* DistanceOf(tag_t scalar) {
@@ -134,7 +133,7 @@ template <class Resolve>
 MeasuredPair ResolvePair(const tag_t objects[2], const tag_t transforms[2], Resolve resolve) {
     MeasuredPair pair;
     for (int i = 0; i < 2; ++i) {
-        pair.object[i] = Present(objects[i]) ? resolve(objects[i], transforms[i]) : NULL_TAG;
+        pair.object[i] = Core::RefIsSet(objects[i]) ? resolve(objects[i], transforms[i]) : NULL_TAG;
         if (pair.object[i] == NULL_TAG) break;
         pair.placed[i] = PlainPlacementOf(transforms[i], &pair.placement[i]);
     }
@@ -193,7 +192,7 @@ bool ServesGeometricExpression(tag_t scalar) {
 // copy map, or stays itself. 0 with *copy, or the failing copy's code.
 int CopyOfParent(CMCP_closure* closure, tag_t object, int entityType, tag_t* copy) {
     *copy = NULL_TAG;
-    if (!Present(object)) return 0;
+    if (!Core::RefIsSet(object)) return 0;
     if (EntityTypeOf(object) == entityType && SO_is_so(object)) return CMCP_copy_object(closure, object, copy);
     const tag_t mapped = OM_lookup_in_tag_map(CMCP_ask_copy_map(closure), object);
     *copy = mapped != NULL_TAG ? mapped : object;
@@ -207,7 +206,7 @@ void RefuseUnless(bool ok) {
 template <class Parms>
 tag_t CreateDistance(tag_t part, SO_update_option_t option, int classId, const tag_t objects[2],
                      const tag_t transforms[2], Parms&& store) {
-    RefuseUnless(objects && Present(objects[0]) && Present(objects[1]));
+    RefuseUnless(objects && Core::RefIsSet(objects[0]) && Core::RefIsSet(objects[1]));
     const tag_t xforms[2] = {transforms ? transforms[0] : NULL_TAG, transforms ? transforms[1] : NULL_TAG};
     for (tag_t x : xforms) RefuseUnless(x == NULL_TAG || XFORM_is_xform(x));
     return Core::RunUndoable([&] {
@@ -337,7 +336,7 @@ bool SCALAR_distance_parms::can_so_update(OM::Set* const blocking, OM::Set* cons
     const tag_t object[2] = {GetObject0(), GetObject1()};
     const tag_t xform[2] = {GetXform0(), GetXform1()};
     for (int i = 0; i < 2; ++i) {
-        if (!Present(object[i]) || !TAG_ask_tag_loaded(object[i])) return false;
+        if (!Core::RefIsSet(object[i]) || !TAG_ask_tag_loaded(object[i])) return false;
         if (xform[i] != NULL_TAG && (!TAG_ask_tag_loaded(xform[i]) || !XFORM_assy_context_is_fully_loaded(xform[i])))
             return false;
         // An object its transform places nowhere in the assembly cannot be measured.
@@ -368,7 +367,7 @@ bool SCALAR_distance_parms::detect_save_as(tag_t** parents, tag_t** xforms, int*
     for (int i = 0; i < 2; ++i) {
         const tag_t o = object[i];
         // A smart point of the scalar's own part moves with the part.
-        if (!Present(o) || (EntityTypeOf(o) == ES_POINT_TYPE && IP_are_objects_in_same_part(o, owner))) continue;
+        if (!Core::RefIsSet(o) || (EntityTypeOf(o) == ES_POINT_TYPE && IP_are_objects_in_same_part(o, owner))) continue;
         found = IP_detect_save_as(o, xform[i], count, xforms, parents) || found;
     }
     return found;
@@ -402,7 +401,8 @@ int SCALAR_distance_parms::copy(tag_t source, CMCP_closure* closure, tag_t targe
     tag_t copy[2] = {NULL_TAG, NULL_TAG};
     tag_t formerEntry[2] = {NULL_TAG, NULL_TAG};
     for (int i = 0; i < 2; ++i) {
-        const bool smartPoint = Present(object[i]) && EntityTypeOf(object[i]) == ES_POINT_TYPE && SO_is_so(object[i]);
+        const bool smartPoint = Core::RefIsSet(object[i]) && EntityTypeOf(object[i]) == ES_POINT_TYPE &&
+                                SO_is_so(object[i]);
         if (const int code = CopyOfParent(closure, object[i], ES_POINT_TYPE, &copy[i]))
             return PasteFailed(source, target, SCALAR_PASTE_POINT_COPY_FAILED, code);
         if (smartPoint && copy[i] == NULL_TAG)
@@ -478,8 +478,8 @@ bool SCALAR_dist_comp_sets_parms::can_so_update(OM::Set* const blocking, OM::Set
     const tag_t set[2] = {GetObject0(), GetObject1()};
     for (tag_t s : set) {
         int solids = 0;
-        if (!Present(s) || !TAG_ask_tag_loaded(s)) {
-            if (blocking && Present(s)) blocking->Insert(s);
+        if (!Core::RefIsSet(s) || !TAG_ask_tag_loaded(s)) {
+            if (blocking && Core::RefIsSet(s)) blocking->Insert(s);
             return false;
         }
         if (MEASURE__get_number_of_solid_in_cset(s, true, &solids) != 0 || solids < 1) return false;
@@ -500,7 +500,7 @@ int SCALAR_dist_comp_sets_parms::copy(tag_t source, CMCP_closure* closure, tag_t
 void SCALAR_dist_comp_sets_parms::StorePlacingInstances() {
     std::vector<tag_t> instances;
     for (tag_t set : {GetObject0(), GetObject1()}) {
-        if (!Present(set) || !CSET_is_cset(set)) continue;
+        if (!Core::RefIsSet(set) || !CSET_is_cset(set)) continue;
         for (tag_t component : CSET_ask_all_part_occs(set))
             for (tag_t p = component; p != NULL_TAG; p = OCC_ask_parent_part_occ(p)) {
                 const tag_t instance = OCC_ask_instance_of_part_occ(p);
@@ -538,7 +538,7 @@ SO_evaluate_status_t SCALAR_local_dist_parms::Measure(double value, bool applica
     const tag_t stored[2] = {GetObject0(), GetObject1()};
     const tag_t xform[2] = {GetXform0(), GetXform1()};
     const tag_t point[2] = {GetPoint0(), GetPoint1()};
-    if (!Present(point[0]) || !Present(point[1])) return SO_evaluate_failed;
+    if (!Core::RefIsSet(point[0]) || !Core::RefIsSet(point[1])) return SO_evaluate_failed;
     // A transformed object is measured at its occurrence in the assembly, made
     // when it has none yet.
     const MeasuredPair pair = ResolvePair(stored, xform, [](tag_t object, tag_t transform) {
@@ -597,7 +597,7 @@ int SCALAR_local_dist_parms::copy(tag_t source, CMCP_closure* closure, tag_t tar
     tag_t copy[2];
     const int notCopied[2] = {SCALAR_PASTE_POINT0_NOT_COPIED, SCALAR_PASTE_POINT1_NOT_COPIED};
     for (int i = 0; i < 2; ++i) {
-        const bool smart = Present(point[i]) && EntityTypeOf(point[i]) == ES_POINT_TYPE && SO_is_so(point[i]);
+        const bool smart = Core::RefIsSet(point[i]) && EntityTypeOf(point[i]) == ES_POINT_TYPE && SO_is_so(point[i]);
         if (const int failed = CopyOfParent(closure, point[i], ES_POINT_TYPE, &copy[i])) return failed;
         if (smart && copy[i] == NULL_TAG) return PasteFailed(source, target, notCopied[i], SCALAR_PASTE_FAILED);
         if (copy[i] == NULL_TAG) return PasteFailed(source, target, SCALAR_PASTE_POINT_MISSING, SCALAR_PASTE_FAILED);
@@ -657,7 +657,7 @@ SO_evaluate_status_t SCALAR_max_dist_parms::Measure(double value, bool applicati
 SO_evaluate_status_t SCALAR_projected_dist_parms::Measure(double value, bool application, double* result) {
     *result = value;
     const tag_t dir = GetDir();
-    if (!Present(dir) || !TAG_ask_tag_loaded(dir) || !ES_is_direction(dir)) return SO_evaluate_failed;
+    if (!Core::RefIsSet(dir) || !TAG_ask_tag_loaded(dir) || !ES_is_direction(dir)) return SO_evaluate_failed;
     const tag_t stored[2] = {GetObject0(), GetObject1()};
     const tag_t xform[2] = {GetXform0(), GetXform1()};
     const MeasuredPair pair = ResolvePair(stored, xform, [](tag_t object, tag_t transform) {
@@ -724,7 +724,7 @@ int SCALAR_projected_dist_parms::copy(tag_t source, CMCP_closure* closure, tag_t
     const int code = SCALAR_distance_parms::copy(source, closure, target);
     if (code != 0) return code;
     const tag_t dir = GetDir();
-    const bool smart = Present(dir) && EntityTypeOf(dir) == DIRR_ENTITY_TYPE && SO_is_so(dir);
+    const bool smart = Core::RefIsSet(dir) && EntityTypeOf(dir) == DIRR_ENTITY_TYPE && SO_is_so(dir);
     tag_t copy = NULL_TAG;
     if (const int failed = CopyOfParent(closure, dir, DIRR_ENTITY_TYPE, &copy)) return failed;
     if (smart && copy == NULL_TAG)
@@ -751,8 +751,8 @@ tag_t SCALAR_create_maximum_distance(tag_t part, SO_update_option_t option, cons
 
 tag_t SCALAR_create_local_dist(tag_t part, SO_update_option_t option, const tag_t objects[2], const tag_t transforms[2],
                                const tag_t points[2]) {
-    RefuseUnless(points && Present(points[0]) && Present(points[1]) && EntityTypeOf(points[0]) == ES_POINT_TYPE &&
-                 EntityTypeOf(points[1]) == ES_POINT_TYPE);
+    RefuseUnless(points && Core::RefIsSet(points[0]) && Core::RefIsSet(points[1]) &&
+                 EntityTypeOf(points[0]) == ES_POINT_TYPE && EntityTypeOf(points[1]) == ES_POINT_TYPE);
     return CreateDistance(part, option, SCALAR_local_dist_parmsClassId, objects, transforms,
                           [&](SCALAR_distance_parms* parms) {
                               auto* local = static_cast<SCALAR_local_dist_parms*>(parms);
@@ -763,7 +763,7 @@ tag_t SCALAR_create_local_dist(tag_t part, SO_update_option_t option, const tag_
 
 tag_t SCALAR_create_projected_dist(tag_t part, SO_update_option_t option, const tag_t objects[2],
                                    const tag_t transforms[2], tag_t direction, int projectionType) {
-    RefuseUnless(Present(direction) && ES_is_direction(direction) && projectionType >= 0 && projectionType <= 3);
+    RefuseUnless(Core::RefIsSet(direction) && ES_is_direction(direction) && projectionType >= 0 && projectionType <= 3);
     const tag_t made = CreateDistance(part, option, SCALAR_projected_dist_parmsClassId, objects, transforms,
                                       [&](SCALAR_distance_parms* parms) {
                                           auto* projected = static_cast<SCALAR_projected_dist_parms*>(parms);
@@ -786,8 +786,8 @@ tag_t SCALAR_create_dist_comp_sets(tag_t part, SO_update_option_t option, const 
 }
 
 tag_t SCALAR_create_dist_2_points(tag_t part, SO_update_option_t option, const tag_t points[2]) {
-    RefuseUnless(points && Present(points[0]) && Present(points[1]) && EntityTypeOf(points[0]) == ES_POINT_TYPE &&
-                 EntityTypeOf(points[1]) == ES_POINT_TYPE);
+    RefuseUnless(points && Core::RefIsSet(points[0]) && Core::RefIsSet(points[1]) &&
+                 EntityTypeOf(points[0]) == ES_POINT_TYPE && EntityTypeOf(points[1]) == ES_POINT_TYPE);
     return Core::RunUndoable([&] {
         const tag_t made = SCALAR__create(part, SCALAR_dist_2_points_parmsClassId);
         auto* parms = static_cast<SCALAR_dist_2_points_parms*>(SO_ask_parms(made));

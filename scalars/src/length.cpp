@@ -37,7 +37,6 @@ using namespace Orvo;
 using Scalars::EntityTypeOf;
 using Scalars::HasTypeAndSubtype;
 using Scalars::PasteFailed;
-using Scalars::Present;
 
 namespace {
 
@@ -107,7 +106,7 @@ void RefuseUnless(bool ok) {
 
 tag_t CreateCurveMeasure(tag_t part, SO_update_option_t option, int classId, tag_t curve, tag_t transform,
                          bool loadParents = true) {
-    RefuseUnless(Present(curve) && (transform == NULL_TAG || XFORM_is_xform(transform)));
+    RefuseUnless(Core::RefIsSet(curve) && (transform == NULL_TAG || XFORM_is_xform(transform)));
     return Core::RunUndoable([&] {
         const tag_t made = SCALAR__create(part, classId);
         auto* parms = static_cast<SCALAR_length_curve_parms*>(SO_ask_parms(made));
@@ -135,7 +134,7 @@ bool SCALAR_length_curve_parms::delete_so_link(tag_t parent) {
 }
 
 bool SCALAR_length_curve_parms::can_so_update(OM::Set* const blocking, OM::Set* const pending) {
-    if (!Present(GetCurve()) || Scalars::OwningFeatureSuppressed(AskOwnerTag())) return false;
+    if (!Core::RefIsSet(GetCurve()) || Scalars::OwningFeatureSuppressed(AskOwnerTag())) return false;
     const tag_t xform = GetXform();
     if (xform != NULL_TAG && (!TAG_ask_tag_loaded(xform) || !XFORM_assy_context_is_fully_loaded(xform))) return false;
     return SCALAR_parms::can_so_update(blocking, pending);
@@ -159,7 +158,7 @@ bool SCALAR_length_curve_parms::can_reference_be_reassociated(OM::Object* referr
     std::vector<tag_t> parents;
     ask_parents(parents);
     for (std::size_t i = 0; i < parents.size(); ++i)
-        if (parents[i] == GetCurve() && Present(GetCurve()))
+        if (parents[i] == GetCurve() && Core::RefIsSet(GetCurve()))
             return IP_can_be_reassociated(static_cast<int>(i), GetXform(), candidate, index);
     return false;
 }
@@ -174,7 +173,7 @@ int SCALAR_length_curve_parms::copy(tag_t source, CMCP_closure* closure, tag_t t
     SetXform(NULL_TAG);
     OM_tag_map* map = CMCP_ask_copy_map(closure);
     const tag_t curve = GetCurve();
-    const tag_t mapped = map && Present(curve) ? OM_lookup_in_tag_map(map, curve) : NULL_TAG;
+    const tag_t mapped = map && Core::RefIsSet(curve) ? OM_lookup_in_tag_map(map, curve) : NULL_TAG;
     if (mapped == NULL_TAG) return PasteFailed(source, target, SCALAR_PASTE_CURVE_MISSING, SCALAR_PASTE_FAILED);
     const bool occurrence = OCC_is_occurrence(mapped);
     if (occurrence) OM_insert_into_tag_map(map, curve, OCC_ask_prototype_of_occ(mapped));
@@ -204,7 +203,7 @@ int SCALAR_length_curve_parms::copy(tag_t source, CMCP_closure* closure, tag_t t
 SO_evaluate_status_t SCALAR_arc_radius_parms::evaluate_scalar_parms(SO_update_mode_t, double value, double* result) {
     *result = value;
     const tag_t curve = GetCurve();
-    if (!Present(curve)) return SO_evaluate_failed;
+    if (!Core::RefIsSet(curve)) return SO_evaluate_failed;
     *result = Scalars::LengthInUnitsOf(AskOwnerTag(), curve, Radius(curve));
     return SO_evaluate_ok;
 }
@@ -228,7 +227,7 @@ void SCALAR_length_set_definition(tag_t scalar, SO_update_option_t option, tag_t
     SCALAR_length_curve_parms* parms = CurveParmsOf(scalar);
     if (!parms)
         ERROR_raise(__FILE__, __LINE__, SCALAR_ERR_WRONG_CLASS, "Scalar %u has no curve length definition", scalar);
-    RefuseUnless(Present(curve) && (transform == NULL_TAG || XFORM_is_xform(transform)));
+    RefuseUnless(Core::RefIsSet(curve) && (transform == NULL_TAG || XFORM_is_xform(transform)));
     Core::RunUndoable([&] {
         const tag_t former = parms->GetXform();
         const bool doomed = Scalars::Condemned(former) && former != transform;
@@ -292,7 +291,7 @@ SO_evaluate_status_t SCALAR_length_parms::evaluate_scalar_parms(SO_update_mode_t
     } release{curves, transforms};
     for (int i = 0; i < n; ++i) {
         const tag_t c = curves[i];
-        if (!Present(c) || (RM_is_entity(c) && RM_ask_sleep_state(c))) continue;
+        if (!Core::RefIsSet(c) || (RM_is_entity(c) && RM_ask_sleep_state(c))) continue;
         // Each length of a set is computed under fitting version 90.
         BSRF_crvfit_version_scope version;
         version.set(kSetLengthFitVersion);

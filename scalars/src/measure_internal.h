@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "bedrock/om.h"
+#include "core/input_checks.h"
 #include "docu/so.h"
 
 namespace Orvo {
@@ -14,8 +15,6 @@ class MEASURE_obj_parms;
 
 namespace Orvo::Scalars {
 
-// Whether the tag names an object: neither null nor the tombstone.
-bool Present(tag_t tag);
 // Whether the object is an entity of this type and subtype (false for a null or
 // dead tag and for anything that is no entity).
 bool HasTypeAndSubtype(tag_t object, int type, int subtype);

@@ -25,7 +25,6 @@ using namespace Orvo;
 namespace {
 
 using Scalars::EntityTypeOf;
-using Scalars::Present;
 
 // The visibility option of a shown smart object.
 constexpr int kShown = 1;
@@ -93,7 +92,7 @@ tag_t ResolveWithoutTransform(tag_t object, tag_t workOcc) {
 tag_t Resolve(tag_t object, tag_t transform, tag_t workOcc) {
     if (object == NULL_TAG) return NULL_TAG;
     // The tombstone of a deleted object resolves to nothing.
-    if (!Present(object)) return NULL_TAG;
+    if (!Core::RefIsSet(object)) return NULL_TAG;
     // A stub is not looked into.
     if (!TAG_ask_tag_loaded(object)) return object;
     if (OCC_is_part_occurrence(object) || ES_is_direction(object)) return object;
@@ -159,7 +158,7 @@ tag_t LongLine(const double start[3], const double direction[3], double half) {
 }  // namespace
 
 tag_t MEASURE__datum_axis_line(tag_t object) {
-    if (!Present(object) || RM_ask_entity_type(object) != DAXIS_TYPE) return object;
+    if (!Core::RefIsSet(object) || RM_ask_entity_type(object) != DAXIS_TYPE) return object;
     Math::Point3 point = DAXIS_ask_point(object);
     Math::Vector3 direction = DAXIS_ask_direction(object);
     if (MEASURE_apply_asmo_transform_to_point(object, &point, &point))
@@ -172,12 +171,12 @@ tag_t MEASURE__datum_axis_line(tag_t object) {
 
 tag_t MEASURE_check_centerline(tag_t line, tag_t other) {
     if (line == NULL_TAG) return NULL_TAG;
-    if (!Present(line) || !ES_is_axis_line(line)) return line;
+    if (!Core::RefIsSet(line) || !ES_is_axis_line(line)) return line;
     double start[3], direction[3];
     if (!AxisOf(line, start, direction)) return line;
     double half = kAxisHalfLength;
     double otherStart[3], otherDirection[3];
-    if (Present(other) && ES_is_axis_line(other) && AxisOf(other, otherStart, otherDirection) &&
+    if (Core::RefIsSet(other) && ES_is_axis_line(other) && AxisOf(other, otherStart, otherDirection) &&
         std::fabs(Math::Dot(direction, otherDirection)) > kParallelAxesCosine)
         half = kParallelAxisHalfLength;
     return LongLine(start, direction, half);

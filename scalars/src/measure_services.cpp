@@ -108,7 +108,7 @@ bool MEASURE_is_ip_so(tag_t scalar, bool wide) {
     bool found = false;
     for (int i = 0; i < n && !found; ++i) {
         const tag_t o = objects[i];
-        if (Scalars::Present(o))
+        if (Core::RefIsSet(o))
             found = !IP_are_objects_in_same_part(o, scalar);
         else
             found = wide && SO_is_an_ip_so(o, wide);
@@ -172,7 +172,7 @@ int SCALAR__ask_parents_of_measure_so(tag_t scalar, OM::Set* set) {
     // that is not (a definition may read objects it does not hold as parents)
     // adds its own ancestors.
     for (tag_t object : DefiningDataOf(parms).objects) {
-        if (!Scalars::Present(object) || !SO_is_so(object) || IsInterpartSmartObject(object)) continue;
+        if (!Core::RefIsSet(object) || !SO_is_so(object) || IsInterpartSmartObject(object)) continue;
         collect(object);
     }
     for (int i = 0; i < found->Size(); ++i) {
@@ -278,8 +278,6 @@ void MEASURE__reset_parent_update_options(SO_update_option_t option, int count, 
 
 namespace Orvo::Scalars {
 
-bool Present(tag_t tag) { return tag != NULL_TAG && tag != OM_ask_tombstone_tag(); }
-
 bool OwningFeatureSuppressed(tag_t scalar) {
     FEATURE_RECORD* record = nullptr;
     MEASURE_get_owning_frec_of_so(scalar, &record);
@@ -287,7 +285,7 @@ bool OwningFeatureSuppressed(tag_t scalar) {
 }
 
 tag_t ApplicationPlacedObject(tag_t object) {
-    if (!Present(object) || !SO_is_so(object) || OCC_is_occurrence(object)) return object;
+    if (!Core::RefIsSet(object) || !SO_is_so(object) || OCC_is_occurrence(object)) return object;
     int count = 0;
     tag_t* geometry = nullptr;
     tag_t* transforms = nullptr;
@@ -310,7 +308,7 @@ bool ReferredToByOthers(tag_t object, tag_t except) {
     return others;
 }
 
-bool Condemned(tag_t tag) { return Present(tag) && TAG_ask_pointer_of_tag(tag) && RM_ask_condemned_state(tag); }
+bool Condemned(tag_t tag) { return Core::InputIsSet(tag) && RM_ask_condemned_state(tag); }
 
 SO_parms* DefinitionOrRaise(tag_t scalar, int classId) {
     ScalarOrRaise(scalar);
@@ -341,7 +339,7 @@ void ReplaceDefinition(tag_t scalar, SO_update_option_t option, const std::vecto
 bool DeleteMeasuredLink(SO_parms* parms, tag_t deleted, std::initializer_list<MeasuredSlot> slots, bool transforms) {
     const tag_t scalar = parms->AskOwnerTag();
     bool changed = false;
-    if (transforms && Present(deleted) && TAG_ask_pointer_of_tag(deleted) &&
+    if (transforms && Core::InputIsSet(deleted) &&
         PART_ask_part_of_object(deleted) == PART_ask_part_of_object(scalar)) {
         for (const MeasuredSlot& slot : slots)
             if (slot.xform && OM_ask_tag(parms, *slot.xform) == deleted) {
@@ -359,8 +357,7 @@ bool DeleteMeasuredLink(SO_parms* parms, tag_t deleted, std::initializer_list<Me
         const tag_t xform = slot.xform ? OM_ask_tag(parms, *slot.xform) : NULL_TAG;
         if (slot.xform) OM_set_tag(parms, *slot.xform, NULL_TAG);
         const tag_t doomed = slot.xform ? xform : object;
-        if (Present(doomed) && TAG_ask_pointer_of_tag(doomed) && !ReferredToByOthers(doomed, scalar))
-            UPDATE_log_entity_to_delete(doomed);
+        if (Core::InputIsSet(doomed) && !ReferredToByOthers(doomed, scalar)) UPDATE_log_entity_to_delete(doomed);
         changed = true;
     }
     if (changed)
@@ -372,14 +369,14 @@ bool DeleteMeasuredLink(SO_parms* parms, tag_t deleted, std::initializer_list<Me
 }
 
 bool HasTypeAndSubtype(tag_t object, int type, int subtype) {
-    if (!Present(object) || !RM_is_entity(object)) return false;
+    if (!Core::RefIsSet(object) || !RM_is_entity(object)) return false;
     int t = 0, s = 0;
     RM_ask_entity_type_and_subtype(object, &t, &s);
     return t == type && s == subtype;
 }
 
 int EntityTypeOf(tag_t object) {
-    if (!Present(object)) return 0;
+    if (!Core::RefIsSet(object)) return 0;
     if (OCC_is_entity_occurrence(object)) object = OCC_ask_prototype_of_occ(object);
     return RM_is_entity(object) ? RM_ask_entity_type(object) : 0;
 }
@@ -387,7 +384,7 @@ int EntityTypeOf(tag_t object) {
 // The reference index of a defining attribute's value among the definition's
 // parents (the index the object manager reports for it); -1 when absent.
 int ParentIndexOf(const SO_parms* parms, tag_t value) {
-    if (!Present(value)) return -1;
+    if (!Core::RefIsSet(value)) return -1;
     std::vector<tag_t> parents;
     parms->ask_parents(parents);
     for (std::size_t i = 0; i < parents.size(); ++i)

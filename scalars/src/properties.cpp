@@ -42,7 +42,6 @@
 #include "scalar_internal.h"
 
 using namespace Orvo;
-using Scalars::Present;
 
 namespace {
 
@@ -63,7 +62,7 @@ bool IsApplicationBody(tag_t body) {
 // The face's kernel face (of its prototype for an occurrence); 0 for none.
 int KernelFaceOf(tag_t face) {
     tag_t eid = face;
-    return Present(face) ? es7010_occ(&eid) : 0;
+    return Core::RefIsSet(face) ? es7010_occ(&eid) : 0;
 }
 
 // The length of the face's edges, in part units; false when the kernel fails.
@@ -229,7 +228,7 @@ bool MEASURE_obj_parms::can_so_update(OM::Set* const, OM::Set* const) {
     for (int i = 0; i < GetMeasureObjsLength(); ++i) {
         const MEASURE_object* o = GetMeasureObjsElem(i);
         const tag_t e = o ? o->GetEid() : NULL_TAG;
-        if (!Present(e) || !TAG_ask_tag_loaded(e) || (RM_is_entity(e) && RM_ask_sleep_state(e))) return false;
+        if (!Core::RefIsSet(e) || !TAG_ask_tag_loaded(e) || (RM_is_entity(e) && RM_ask_sleep_state(e))) return false;
         // An object that its transform places nowhere in the assembly cannot be measured.
         if (MEASURE_get_occurrence(e, o->GetXform()) == NULL_TAG) return false;
     }
@@ -356,7 +355,7 @@ constexpr int kUpdateDiagnostic = 0;
 
 bool IsSolidBody(tag_t body) {
     tag_t prototype = body;
-    if (Present(body) && OCC_is_entity_occurrence(body)) prototype = OCC_ask_prototype_of_occ(body);
+    if (Core::RefIsSet(body) && OCC_is_entity_occurrence(body)) prototype = OCC_ask_prototype_of_occ(body);
     return Scalars::HasTypeAndSubtype(prototype, kSolidType, kBodySubtype);
 }
 
@@ -366,7 +365,7 @@ bool IsSolidBody(tag_t body) {
 bool DensityOf(tag_t body, double* density) {
     if (IsApplicationBody(body)) return CAEGEOM_UTILITY_body_ask_density(body, density) == 0 && *density >= 0.0;
     tag_t eid = body;
-    const int kernel = Present(body) ? es7010_occ(&eid) : 0;
+    const int kernel = Core::RefIsSet(body) ? es7010_occ(&eid) : 0;
     return kernel && ES_ask_tavrid_body_density(kernel, density) == 0;
 }
 
@@ -408,7 +407,7 @@ int MEASURE_calculate_mass_properties(tag_t part, int count, const tag_t bodies[
     bool dropped = false;
     for (int i = 0; i < count; ++i) {
         const tag_t b = bodies[i];
-        if (!Present(b) || (RM_is_entity(b) && RM_ask_sleep_state(b))) continue;
+        if (!Core::RefIsSet(b) || (RM_is_entity(b) && RM_ask_sleep_state(b))) continue;
         if (MEASURE_is_zero_density_body(b)) {
             dropped = true;
             continue;
@@ -615,7 +614,7 @@ SO_evaluate_status_t SCALAR_mass_property_parms::evaluate_scalar_parms(SO_update
     MEASURE_ask_occurrence(n, bodies, transforms, &occurrences);
     bool usable = n > 0;
     for (int i = 0; i < n && usable; ++i)
-        usable = Present(bodies[i]) && occurrences[i] != NULL_TAG &&
+        usable = Core::RefIsSet(bodies[i]) && occurrences[i] != NULL_TAG &&
                  !ES_solid_is_a_sheet_body(OCC_is_entity_occurrence(bodies[i]) ? OCC_ask_prototype_of_occ(bodies[i])
                                                                                : bodies[i]);
     double results[MEASURE_MASS_RESULTS];

@@ -258,8 +258,9 @@ TEST_F(LengthScalars, CheckingBuildsStopQueriesWithANullOutput) {
 
 // New inputs for a length (changed in place), a radius and a total length (new
 // definitions): each measures its new curves; a condemned former transform the
-// new definition does not use is deleted, one it keeps stays. A scalar of another
-// kind, or inputs the creators refuse, change nothing.
+// new definition does not use is deleted, one it keeps stays, and one that is not
+// condemned (not the measurement's own) stays. A scalar of another kind, or
+// inputs the creators refuse, change nothing.
 TEST_F(LengthScalars, NewDefinitionsFollowTheirNewCurves) {
     const tag_t dropped = scalars_test::CondemnedFrame(part), kept = scalars_test::CondemnedFrame(part);
     const tag_t length = SCALAR_create_length_curve(part, kOption, Line(part, 6.0), dropped);
@@ -267,6 +268,9 @@ TEST_F(LengthScalars, NewDefinitionsFollowTheirNewCurves) {
     SCALAR_length_set_definition(length, kOption, Line(part, 8.0), NULL_TAG);
     EXPECT_TRUE(UPDATE_ask_entity_ptr_app_data(length, IP_definition_changed_reason()));
     EXPECT_TRUE(UPDATE_ask_entity_ptr_app_data(length, IP_definition_set_reason()));
+    const tag_t notOwn = scalars_test::IdentityFrame(part);
+    const tag_t lengthInFrame = SCALAR_create_length_curve(part, kOption, Line(part, 6.0), notOwn);
+    SCALAR_length_set_definition(lengthInFrame, kOption, Line(part, 4.0), NULL_TAG);
     const tag_t radius = SCALAR_create_arc_radius(part, kOption, Arc(part, 0, 1, 4), kept, true);
     SCALAR_arc_radius_set_definition(radius, kOption, Arc(part, 0, 1, 7), kept);
     const tag_t goes = scalars_test::CondemnedFrame(part), stays = scalars_test::CondemnedFrame(part);
@@ -282,6 +286,8 @@ TEST_F(LengthScalars, NewDefinitionsFollowTheirNewCurves) {
     EXPECT_FALSE(RM_is_entity(goes));
     EXPECT_TRUE(RM_is_entity(kept));
     EXPECT_TRUE(RM_is_entity(stays));
+    EXPECT_TRUE(RM_is_entity(notOwn));
+    EXPECT_NEAR(SCALAR_ask_double(lengthInFrame), 4.0, 1e-9);
 
     auto values = [&] {
         return std::vector<double>{SCALAR_ask_double(length), SCALAR_ask_double(radius), SCALAR_ask_double(total)};

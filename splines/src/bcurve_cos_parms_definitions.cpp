@@ -15,6 +15,7 @@
 #include "calculus/evaluator.h"
 #include "calculus/surface.h"
 #include "core/es_point.h"
+#include "core/input_checks.h"
 #include "core/undoable.h"
 #include "docu/rm.h"
 #include "docu/so.h"
@@ -428,7 +429,7 @@ SO_evaluate_status_t Orvo::BCURVE_cos_parms::evaluate_curve_parms(SO_update_mode
 }
 
 bool Orvo::BCURVE_cos_parms::delete_so_link(tag_t tag) {
-    if (tag == NULL_TAG || tag == OM_ask_tombstone_tag()) return false;
+    if (!Core::RefIsSet(tag)) return false;
     int type = 0, subtype = 0;
     RM_ask_entity_type_and_subtype(tag, &type, &subtype);
     if (type != kSolidType || subtype != kFaceSubtype || tag != GetFace()) return false;

@@ -12,6 +12,7 @@
 #include "bedrock/error_pass_on.h"
 #include "bedrock/memory.h"
 #include "core/es_point.h"
+#include "core/input_checks.h"
 #include "docu/part.h"
 #include "docu/rm.h"
 #include "docu/so.h"
@@ -474,7 +475,7 @@ void CurveOnSurfaceParms::ComputeAutoConstraints() try {
 // A live link may go when the definition has no modelling-update parents; when
 // it is one of them, they all go with it; another link stays.
 bool CurveOnSurfaceParms::delete_so_link(tag_t tag) {
-    if (tag == NULL_TAG || tag == OM_ask_tombstone_tag()) return false;
+    if (!Core::RefIsSet(tag)) return false;
     const std::vector<tag_t> parents = SO_ask_modeling_update_parents(this);
     if (parents.empty()) return true;
     if (std::find(parents.begin(), parents.end(), tag) == parents.end()) return false;

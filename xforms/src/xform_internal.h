@@ -6,6 +6,7 @@
 
 #include "bedrock/om.h"
 #include "bedrock/om_cast.h"
+#include "core/input_checks.h"
 #include "docu/so.h"
 #include "numera/types.h"
 
@@ -41,8 +42,7 @@ XFORM* XformOrRaise(tag_t tag);
 // for no frame, an unloaded or plain one, or a definition of another class.
 template <class T>
 T* DefinitionOf(tag_t xform) {
-    if (xform == NULL_TAG || xform == OM_ask_tombstone_tag() || !TAG_ask_tag_loaded(xform) || !SO_is_so(xform))
-        return nullptr;
+    if (!Core::RefIsSet(xform) || !TAG_ask_tag_loaded(xform) || !SO_is_so(xform)) return nullptr;
     return OM::ObjectIfOfClass<T>(SO_ask_parms(xform));
 }
 

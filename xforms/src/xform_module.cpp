@@ -12,6 +12,7 @@
 #include "bedrock/om_convert.h"
 #include "core/class_services.h"
 #include "core/entity_types.h"
+#include "core/input_checks.h"
 #include "core/interpart_transforms.h"
 #include "docu/rm.h"
 #include "docu/stub_link_hooks.h"
@@ -149,7 +150,7 @@ bool XFORM_is_assy_context_xform(tag_t xform) {
 }
 
 tag_t XFORM_ask_assy_context_of_xform(tag_t xform) {
-    if (xform == NULL_TAG || xform == OM_ask_tombstone_tag()) return NULL_TAG;
+    if (!Core::RefIsSet(xform)) return NULL_TAG;
     auto* parms = Xforms::DefinitionOf<XFORM_assy_context_parms>(xform);
     return parms ? parms->GetContext() : NULL_TAG;
 }

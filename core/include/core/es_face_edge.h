@@ -70,6 +70,10 @@ void es7190(const tag_t* face);
 // which raises the object manager's index error when the list is empty).
 void es7171(const tag_t* face, tag_t* record);
 void es7172(const tag_t* face, int* type_code);
+// The value the first feature of a solid face's body carries: the int held by the
+// object that the entity kept for that record refers to; 0 when the body, its
+// first record or that record's entity is missing, or the entity carries none (es7173).
+void es7173(const tag_t* face, int* value);
 void es7179h(const tag_t* face, tag_t* found, double* a, double* b);
 
 // ---- Edges and loops ---------------------------------------------------------------------

@@ -33,6 +33,9 @@ enum class InputKind {
 
 // Whether the tag names an object: not 0, not the tombstone, not deleted.
 bool InputIsSet(tag_t tag);
+// Whether a reference holds a tag at all: neither 0 nor the tombstone. A deleted
+// object's tag still counts as held (InputIsSet refuses it).
+bool RefIsSet(tag_t tag);
 // Whether the tag names an object of the kind (false when it is not set).
 bool InputIs(tag_t tag, InputKind kind);
 // An entity of the type (and, unless -1, the subtype).

@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "bedrock/memory.h"
+#include "bedrock/om_cast.h"
 #include "docu/om_table.h"
 #include "timeline/frec.h"
 
@@ -33,10 +34,7 @@ OM::ClassRegistrant g_cut("Orvo::ASSEMBLY_CUT", 0, nullptr, &ASSEMBLY_CUTClassId
                           "Orvo::ASSEMBLY_CUT", 1, kSchemaNames, 1, ClassAccess::Create<ASSEMBLY_CUT>,
                           ClassAccess::Size<ASSEMBLY_CUT>, nullptr, nullptr);
 
-bool IsRecord(tag_t tag) {
-    const OM::Object* o = TAG_ask_pointer_of_tag(tag);
-    return o && !OM_is_stub(o) && OM::IsSubClass(o->GetClassId(), FEATURE_RECORDClassId);
-}
+bool IsRecord(tag_t tag) { return OM::TagIfLoadedOfClass<Orvo::FEATURE_RECORD>(tag) != nullptr; }
 
 // The cuts that refer to the record.
 std::vector<OM::Object*> CutsOf(tag_t record) {
@@ -65,8 +63,8 @@ tag_t ACUT_create(tag_t part, int count, const tag_t* members) {
 
 std::vector<tag_t> ACUT_ask_members(tag_t cut) {
     std::vector<tag_t> members;
-    const OM::Object* c = TAG_ask_pointer_of_tag(cut);
-    if (!c || !OM::IsSubClass(c->GetClassId(), ASSEMBLY_CUTClassId)) return members;
+    const ASSEMBLY_CUT* c = OM::TagIfOfClass<ASSEMBLY_CUT>(cut);
+    if (!c) return members;
     const int n = OM_ask_array_length(c, ASSEMBLY_CUT::membersAttId);
     for (int i = 0; i < n; ++i) {
         const tag_t member = OM_ask_tag_elem(c, ASSEMBLY_CUT::membersAttId, i);

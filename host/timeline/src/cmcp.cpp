@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "bedrock/error.h"
+#include "bedrock/om_cast.h"
 #include "docu/so.h"
 
 using Orvo::CMCP_closure;
@@ -95,13 +96,12 @@ int CMCP_copy_object(CMCP_closure* closure, tag_t object, tag_t* copy) {
         *copy = done;
         return 0;
     }
-    Orvo::OM::Object* o = TAG_ask_pointer_of_tag(object);
-    if (!o || OM_is_stub(o) || !Orvo::OM::IsSubClass(o->GetClassId(), Orvo::SO::ThisClassId))
-        return CMCP_ERR_not_copyable;
+    Orvo::SO* so = Orvo::OM::TagIfLoadedOfClass<Orvo::SO>(object);
+    if (!so) return CMCP_ERR_not_copyable;
     tag_t made = NULL_TAG;
     int result = 0;
     try {
-        result = static_cast<Orvo::SO*>(o)->copy_so(closure, &made);
+        result = so->copy_so(closure, &made);
     } catch (const Orvo::Error::Severe& e) {
         if (ERROR_should_be_reraised(e.Code())) throw;
         result = e.Code();

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "bedrock/memory.h"
+#include "bedrock/om_cast.h"
 #include "timeline/face_features.h"
 #include "timeline/frec.h"
 #include "frec_outputs.h"
@@ -20,8 +21,8 @@ bool IsOfType(tag_t record, const char* type) { return std::strcmp(FREC_ask_type
 }  // namespace
 
 void FREC_add_output(tag_t record, tag_t entity) {
-    OM::Object* r = TAG_ask_pointer_of_tag(record);
-    if (!r || !OM::IsSubClass(r->GetClassId(), FEATURE_RECORDClassId) || !TAG_ask_pointer_of_tag(entity)) return;
+    Orvo::FEATURE_RECORD* r = OM::TagIfOfClass<Orvo::FEATURE_RECORD>(record);
+    if (!r || !TAG_ask_pointer_of_tag(entity)) return;
     const std::vector<tag_t> outputs = Orvo::Timeline::OutputsOf(r);
     if (std::find(outputs.begin(), outputs.end(), entity) != outputs.end()) return;
     const int n = static_cast<int>(outputs.size());
@@ -57,14 +58,14 @@ tag_t MODL_ask_feature_of_general_object(tag_t object) { return frec_by_eid(obje
 // keyed by its tag: it goes with the record when that is deleted and comes back
 // with it on undo, and a record that takes another's tag does not take its icon.
 void FREC_set_icon_name(tag_t record, const char* icon) {
-    OM::Object* r = TAG_ask_pointer_of_tag(record);
-    if (!r || !OM::IsSubClass(r->GetClassId(), FEATURE_RECORDClassId)) return;
+    Orvo::FEATURE_RECORD* r = OM::TagIfOfClass<Orvo::FEATURE_RECORD>(record);
+    if (!r) return;
     OM_set_string(r, Orvo::FEATURE_RECORD::iconAttId, icon);
 }
 
 char* FREC_ask_icon_name(tag_t record) {
-    const OM::Object* r = TAG_ask_pointer_of_tag(record);
-    if (!r || !OM::IsSubClass(r->GetClassId(), FEATURE_RECORDClassId)) return nullptr;
+    const Orvo::FEATURE_RECORD* r = OM::TagIfOfClass<Orvo::FEATURE_RECORD>(record);
+    if (!r) return nullptr;
     const char* icon = OM_ask_string(r, Orvo::FEATURE_RECORD::iconAttId);
     return icon ? SM_string_copy(icon) : nullptr;
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "bedrock/memory.h"
+#include "bedrock/om_cast.h"
 #include "docu/om_table.h"
 #include "docu/rm.h"
 #include "docutools/docutools.h"
@@ -60,21 +61,10 @@ OM::ClassRegistrant g_eref("Orvo::EDGE_REFERENCE", 0, nullptr, &EDGE_REFERENCECl
                            "Orvo::OM::TaggedObject", kSchema, 2, kSchemaNames, kSchemaVersion,
                            ClassAccess::Create<EDGE_REFERENCE>, ClassAccess::Size<EDGE_REFERENCE>, nullptr, nullptr);
 
-// A loaded object of the class (or a subclass), else null.
-template <class T = OM::Object>
-T* Live(tag_t tag, int classId) {
-    OM::Object* o = tag ? TAG_ask_pointer_of_tag(tag) : nullptr;
-    if (!o || OM_is_stub(o) || !OM::IsSubClass(o->GetClassId(), classId)) return nullptr;
-    return static_cast<T*>(o);
-}
-
-EDGE_REFERENCE* Eref(tag_t tag) { return Live<EDGE_REFERENCE>(tag, EDGE_REFERENCEClassId); }
+EDGE_REFERENCE* Eref(tag_t tag) { return OM::TagIfLoadedOfClass<EDGE_REFERENCE>(tag); }
 
 // A loaded entity, else 0.
-tag_t LiveEntity(tag_t tag) {
-    const OM::Object* o = tag ? TAG_ask_pointer_of_tag(tag) : nullptr;
-    return o && !OM_is_stub(o) ? tag : NULL_TAG;
-}
+tag_t LiveEntity(tag_t tag) { return OM::TagIfLoaded(tag) ? tag : NULL_TAG; }
 
 std::vector<tag_t> Tags(const OM::Object* o, const OM::AttributeId& att) {
     const int n = OM_ask_array_length(o, att);
@@ -93,7 +83,7 @@ void Append(OM::Object* o, const OM::AttributeId& att, tag_t value) {
 std::vector<tag_t> LiveUsers(const EDGE_REFERENCE* e) {
     std::vector<tag_t> users;
     for (const tag_t t : Tags(e, EDGE_REFERENCE::used_byAttId))
-        if (Live(t, FACE_REFERENCEClassId) && std::find(users.begin(), users.end(), t) == users.end())
+        if (OM::TagIfLoadedOfClass<Orvo::FACE_REFERENCE>(t) && std::find(users.begin(), users.end(), t) == users.end())
             users.push_back(t);
     return users;
 }
@@ -115,7 +105,7 @@ tag_t EREF_create(tag_t edge_entity, tag_t record, tag_t face_entity) {
 
 void EREF_add_used_by_fref(tag_t edge_reference, tag_t face_reference) {
     EDGE_REFERENCE* e = Eref(edge_reference);
-    if (!e || !Live(face_reference, FACE_REFERENCEClassId)) return;
+    if (!e || !OM::TagIfLoadedOfClass<Orvo::FACE_REFERENCE>(face_reference)) return;
     const std::vector<tag_t> users = Tags(e, EDGE_REFERENCE::used_byAttId);
     if (std::find(users.begin(), users.end(), face_reference) == users.end())
         Append(e, EDGE_REFERENCE::used_byAttId, face_reference);
@@ -142,7 +132,7 @@ tag_t EREF_ask_zw_eid_of_eref(tag_t edge_reference) {
 tag_t EREF_ask_frec_of_eref(tag_t edge_reference) {
     const EDGE_REFERENCE* e = Eref(edge_reference);
     const tag_t record = e ? OM_ask_tag(e, EDGE_REFERENCE::recordAttId) : NULL_TAG;
-    return Live(record, FEATURE_RECORDClassId) ? record : NULL_TAG;
+    return OM::TagIfLoadedOfClass<Orvo::FEATURE_RECORD>(record) ? record : NULL_TAG;
 }
 
 bool EREF_is_solid_eref(tag_t edge_reference) {

@@ -7,17 +7,14 @@
 #include <vector>
 
 #include "bedrock/memory.h"
+#include "bedrock/om_cast.h"
 #include "docutools/docutools.h"
 
 using Orvo::FEATURE_RECORD;
 
 namespace {
 
-FEATURE_RECORD* RecordOf(tag_t tag) {
-    Orvo::OM::Object* o = TAG_ask_pointer_of_tag(tag);
-    if (!o || OM_is_stub(o) || !Orvo::OM::IsSubClass(o->GetClassId(), FEATURE_RECORDClassId)) return nullptr;
-    return static_cast<FEATURE_RECORD*>(o);
-}
+FEATURE_RECORD* RecordOf(tag_t tag) { return Orvo::OM::TagIfLoadedOfClass<FEATURE_RECORD>(tag); }
 
 // The live records among whose outputs the entity is, in the order the
 // references were made (oldest first).

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "bedrock/memory.h"
+#include "bedrock/om_cast.h"
 #include "docu/om_table.h"
 #include "docu/part.h"
 #include "docu/rm.h"
@@ -107,13 +108,6 @@ OM::ClassRegistrant g_linkedParms("Orvo::LINKED_FEATURE_PARMS", 0, nullptr, &LIN
                                   kSchemaNames, 1, ClassAccess::Create<LINKED_FEATURE_PARMS>,
                                   ClassAccess::Size<LINKED_FEATURE_PARMS>, nullptr, nullptr);
 
-template <class T>
-T* Live(tag_t tag, int classId) {
-    OM::Object* o = tag ? TAG_ask_pointer_of_tag(tag) : nullptr;
-    if (!o || OM_is_stub(o) || !OM::IsSubClass(o->GetClassId(), classId)) return nullptr;
-    return static_cast<T*>(o);
-}
-
 int KindOf(tag_t record) {
     const LINKED_FEATURE_PARMS* p = LINKED_FEATURE_ask_parms(record);
     return p ? p->m_kind : -1;
@@ -138,8 +132,8 @@ tag_t LINKED_FEATURE_create(tag_t part, int time_stamp, LINKED_FEATURE_kind_t ki
 }
 
 LINKED_FEATURE_PARMS* LINKED_FEATURE_ask_parms(tag_t record) {
-    if (!Live<Orvo::FEATURE_RECORD>(record, FEATURE_RECORDClassId)) return nullptr;
-    return Live<LINKED_FEATURE_PARMS>(FREC_ask_parms(record), LINKED_FEATURE_PARMSClassId);
+    if (!OM::TagIfLoadedOfClass<Orvo::FEATURE_RECORD>(record)) return nullptr;
+    return OM::TagIfLoadedOfClass<LINKED_FEATURE_PARMS>(FREC_ask_parms(record));
 }
 
 void LINKED_FEATURE_set_state(tag_t record, int state, int inactive_reason) {
@@ -175,7 +169,7 @@ void LINKED_FEATURE_set_tag(tag_t record, const OM::AttributeId& attribute, tag_
 tag_t FREC_ask_parms_of_frec(tag_t record) { return FREC_ask_parms(record); }
 
 tag_t MODL_ask_parent_frec(tag_t object) {
-    return Live<Orvo::FEATURE_RECORD>(object, FEATURE_RECORDClassId) ? object : frec_by_eid(object);
+    return OM::TagIfLoadedOfClass<Orvo::FEATURE_RECORD>(object) ? object : frec_by_eid(object);
 }
 
 int FREC_ask_frecs_of_part(tag_t part, tag_t** records) {
@@ -185,7 +179,7 @@ int FREC_ask_frecs_of_part(tag_t part, tag_t** records) {
     if (group != 0)
         for (tag_t t = OM_cycle_root_object_group(group, NULL_TAG); t != NULL_TAG;
              t = OM_cycle_root_object_group(group, t))
-            if (Live<Orvo::FEATURE_RECORD>(t, FEATURE_RECORDClassId)) found.emplace_back(FREC_ask_time_stamp(t), t);
+            if (OM::TagIfLoadedOfClass<Orvo::FEATURE_RECORD>(t)) found.emplace_back(FREC_ask_time_stamp(t), t);
     std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     *records = static_cast<tag_t*>(SM_alloc(sizeof(tag_t) * std::max<std::size_t>(found.size(), 1)));
     for (std::size_t i = 0; i < found.size(); ++i) (*records)[i] = found[i].second;
@@ -247,7 +241,7 @@ tag_t COPY_BODY_ask_defining_body(tag_t record) {
 // axis or datum plane feature's datum among them) is the first entity it made.
 tag_t FREC_ask_body_eid_p(tag_t record) {
     if (const LINKED_FEATURE_PARMS* p = LINKED_FEATURE_ask_parms(record)) return p->m_body;
-    const Orvo::FEATURE_RECORD* r = Live<Orvo::FEATURE_RECORD>(record, FEATURE_RECORDClassId);
+    const Orvo::FEATURE_RECORD* r = OM::TagIfLoadedOfClass<Orvo::FEATURE_RECORD>(record);
     const std::vector<tag_t> outputs = r ? Orvo::Timeline::OutputsOf(r) : std::vector<tag_t>{};
     return !outputs.empty() && TAG_ask_pointer_of_tag(outputs.front()) ? outputs.front() : NULL_TAG;
 }
@@ -276,7 +270,7 @@ int EXTRACT_string_ask_curves(tag_t record, tag_t** curves) {
 tag_t SO_ask_terminal_frec(tag_t object, int /*flag1*/, int /*flag2*/) { return frec_by_eid(object); }
 
 tag_t FREC_ask_previous_frec(tag_t record) {
-    if (!Live<Orvo::FEATURE_RECORD>(record, FEATURE_RECORDClassId)) return NULL_TAG;
+    if (!OM::TagIfLoadedOfClass<Orvo::FEATURE_RECORD>(record)) return NULL_TAG;
     tag_t* records = nullptr;
     const int n = FREC_ask_frecs_of_part(PART_ask_part_of_object(record), &records);
     tag_t previous = NULL_TAG;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "bedrock/memory.h"
+#include "bedrock/om_cast.h"
 #include "docu/part.h"
 #include "docu/rm.h"
 #include "docu/update.h"
@@ -22,16 +23,9 @@ using Orvo::FEATURE_RECORD;
 
 namespace {
 
-template <class T>
-T* Live(tag_t tag, int classId) {
-    Orvo::OM::Object* o = tag ? TAG_ask_pointer_of_tag(tag) : nullptr;
-    if (!o || OM_is_stub(o) || !Orvo::OM::IsSubClass(o->GetClassId(), classId)) return nullptr;
-    return static_cast<T*>(o);
-}
-
-FEATURE_RECORD* Record(tag_t tag) { return Live<FEATURE_RECORD>(tag, FEATURE_RECORDClassId); }
-BODY_REFERENCE* Body(tag_t tag) { return Live<BODY_REFERENCE>(tag, BODY_REFERENCEClassId); }
-FACE_REFERENCE* Face(tag_t tag) { return Live<FACE_REFERENCE>(tag, FACE_REFERENCEClassId); }
+FEATURE_RECORD* Record(tag_t tag) { return Orvo::OM::TagIfLoadedOfClass<FEATURE_RECORD>(tag); }
+BODY_REFERENCE* Body(tag_t tag) { return Orvo::OM::TagIfLoadedOfClass<BODY_REFERENCE>(tag); }
+FACE_REFERENCE* Face(tag_t tag) { return Orvo::OM::TagIfLoadedOfClass<FACE_REFERENCE>(tag); }
 
 // A new object of the class in the part's group.
 Orvo::OM::Object* MakeInPart(int classId, tag_t part) {
@@ -56,14 +50,16 @@ int Give(const std::vector<tag_t>& tags, int* count, tag_t** list) {
     return static_cast<int>(tags.size());
 }
 
-// Objects of a class that refer to `object` through the attribute, each once.
-std::vector<tag_t> Referrers(const Orvo::OM::Object* object, const Orvo::OM::AttributeId& att, int classId) {
+// Loaded objects of class T (or a subclass) that refer to `object` through the
+// attribute, each once.
+template <class T>
+std::vector<tag_t> Referrers(const Orvo::OM::Object* object, const Orvo::OM::AttributeId& att) {
     Orvo::OM::Object** referrers = nullptr;
     const int n = OM_ask_referencing_objects(object, &att, &referrers);
     std::vector<tag_t> tags;
     for (int i = 0; i < n; ++i) {
         const tag_t t = OM_ask_object_tag(referrers[i]);
-        if (Live<Orvo::OM::Object>(t, classId) && std::find(tags.begin(), tags.end(), t) == tags.end())
+        if (Orvo::OM::TagIfLoadedOfClass<T>(t) && std::find(tags.begin(), tags.end(), t) == tags.end())
             tags.push_back(t);
     }
     SM_free(referrers);
@@ -121,7 +117,7 @@ void FREC_add_used_body(tag_t record, tag_t body_reference) {
 
 void FREC_add_parent(tag_t record, tag_t reference) {
     FEATURE_RECORD* r = Record(record);
-    if (!r || (!Face(reference) && !Live<Orvo::OM::Object>(reference, EDGE_REFERENCEClassId))) return;
+    if (!r || (!Face(reference) && !Orvo::OM::TagIfLoadedOfClass<Orvo::EDGE_REFERENCE>(reference))) return;
     const int n = OM_ask_array_length(r, FEATURE_RECORD::parentsAttId);
     for (int i = 0; i < n; ++i)
         if (OM_ask_tag_elem(r, FEATURE_RECORD::parentsAttId, i) == reference) return;
@@ -137,7 +133,7 @@ int FMI_invoke_ask_parents(tag_t record, int /*asReferences*/, int* count, tag_t
     const int n = OM_ask_array_length(r, FEATURE_RECORD::parentsAttId);
     for (int i = 0; i < n; ++i) {
         const tag_t t = OM_ask_tag_elem(r, FEATURE_RECORD::parentsAttId, i);
-        if (Face(t) || Live<Orvo::OM::Object>(t, EDGE_REFERENCEClassId)) live.push_back(t);
+        if (Face(t) || Orvo::OM::TagIfLoadedOfClass<Orvo::EDGE_REFERENCE>(t)) live.push_back(t);
     }
     if (live.empty()) return 0;
     Give(live, count, parents);
@@ -173,7 +169,7 @@ int FREC_ask_brefs(tag_t record, int* count, tag_t** brefs) {
         Give({}, count, brefs);
         return TIMELINE_ERR_not_a_feature;
     }
-    Give(Referrers(r, BODY_REFERENCE::recordsAttId, BODY_REFERENCEClassId), count, brefs);
+    Give(Referrers<BODY_REFERENCE>(r, BODY_REFERENCE::recordsAttId), count, brefs);
     return 0;
 }
 
@@ -201,10 +197,14 @@ int BREF_ask_frecs_using_bref(tag_t body_reference, int* count, tag_t** records)
     std::vector<tag_t> tags;
     if (BODY_REFERENCE* b = Body(body_reference)) {
         for (const Orvo::OM::AttributeId* att : {&FEATURE_RECORD::tool_bodyAttId, &FEATURE_RECORD::used_bodiesAttId})
-            for (tag_t t : Referrers(b, *att, FEATURE_RECORDClassId))
+            for (tag_t t : Referrers<FEATURE_RECORD>(b, *att))
                 if (std::find(tags.begin(), tags.end(), t) == tags.end()) tags.push_back(t);
     }
     return Give(tags, count, records);
+}
+
+int BREF_ask_all_frecs_of_bref(tag_t body_reference, int* count, tag_t** records) {
+    return BREF_ask_frecs_of_bref(body_reference, count, records);
 }
 
 tag_t BREF_ask_root_frec_of_bref(tag_t body_reference) {
@@ -226,7 +226,7 @@ tag_t FREF_create(tag_t face_entity, tag_t record) {
 tag_t ASSO_lookup_into_eid_ref_map(tag_t entity) {
     Orvo::OM::Object* o = entity ? TAG_ask_pointer_of_tag(entity) : nullptr;
     if (!o) return NULL_TAG;
-    const std::vector<tag_t> refs = Referrers(o, FACE_REFERENCE::faceAttId, FACE_REFERENCEClassId);
+    const std::vector<tag_t> refs = Referrers<FACE_REFERENCE>(o, FACE_REFERENCE::faceAttId);
     return refs.empty() ? NULL_TAG : refs.front();
 }
 
@@ -241,11 +241,11 @@ int FREF_ask_raw_face_label_attributes(int kernel_face, FREF_raw_label_s** label
     Orvo::OM::Object* face = entity ? TAG_ask_pointer_of_tag(entity) : nullptr;
     if (!face) return 0;
     std::vector<FREF_raw_label_s> pairs;
-    for (const tag_t reference : Referrers(face, FACE_REFERENCE::faceAttId, FACE_REFERENCEClassId)) {
+    for (const tag_t reference : Referrers<FACE_REFERENCE>(face, FACE_REFERENCE::faceAttId)) {
         const tag_t record = FREF_ask_frec_of_fref(reference);
         if (record == NULL_TAG) continue;
-        const std::vector<tag_t> made = Referrers(TAG_ask_pointer_of_tag(record), FACE_REFERENCE::recordAttId,
-                                                  FACE_REFERENCEClassId);
+        const std::vector<tag_t> made = Referrers<FACE_REFERENCE>(TAG_ask_pointer_of_tag(record),
+                                                                  FACE_REFERENCE::recordAttId);
         const auto place = std::find(made.begin(), made.end(), reference) - made.begin();
         pairs.push_back({static_cast<unsigned int>(FREC_ask_time_stamp(record)), static_cast<int>(place)});
     }
@@ -273,8 +273,7 @@ int ASSO_ask_tv_tag_of_fref(const FACE_REFERENCE* face_reference) {
 tag_t FREF_ask_zw_eid_of_fref(tag_t face_reference) {
     const FACE_REFERENCE* f = Face(face_reference);
     const tag_t entity = f ? OM_ask_tag(f, FACE_REFERENCE::faceAttId) : NULL_TAG;
-    const Orvo::OM::Object* o = entity ? TAG_ask_pointer_of_tag(entity) : nullptr;
-    return o && !OM_is_stub(o) ? entity : NULL_TAG;
+    return Orvo::OM::TagIfLoaded(entity) ? entity : NULL_TAG;
 }
 
 int FREF_ask_face_on_top_target(tag_t face_reference) { return ASSO_ask_tv_tag_of_fref(Face(face_reference)); }

@@ -54,6 +54,7 @@ TEST(TimelineRefs, BodyReferencesAndTheirRecords) {
     BREF_add_frec(body, made);
     BREF_add_frec(body, changed);
     BREF_add_frec(other, changed);
+    BREF_add_frec(other, changed);  // named twice, still one body reference of the record
     FREC_set_tool_body(tool_user, body);
     FREC_add_used_body(user, body);
     FREC_add_used_body(tool_user, body);  // counted once

@@ -147,6 +147,9 @@ void BREF_add_frec(tag_t body_reference, tag_t record);
 // Both return the count.
 int BREF_ask_frecs_of_bref(tag_t body_reference, int* count, tag_t** records);
 int BREF_ask_frecs_using_bref(tag_t body_reference, int* count, tag_t** records);
+// All the body's records, oldest first (this host keeps no other kind of
+// record on a body, so the same list as BREF_ask_frecs_of_bref); returns the count.
+int BREF_ask_all_frecs_of_bref(tag_t body_reference, int* count, tag_t** records);
 // The record that created the body (0 when it has none).
 tag_t BREF_ask_root_frec_of_bref(tag_t body_reference);
 
