@@ -6,7 +6,15 @@
 // intended behaviours; undo, save and load.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+
+#include "bedrock/om_class.h"
+#include "docu/om_table.h"
 #include "extracted_points_fixture.h"
+#include "instances/positions.h"
+#include "splines/BCURVE.h"
+#include "splines/bcurve.h"
 
 namespace {
 
@@ -38,6 +46,24 @@ protected:
     RouteControlPoint(int id, void* omData) : RM_displayable_entity(id, omData) {}
 };
 inline int& RouteControlPoint::ThisClassId = RouteControlPoint::classId;
+
+// A B-curve definition of a fixed length, of the host's modelling library, which
+// this host does not register: a through-points definition under that name.
+class FixedLengthParms : public BCURVE_thru_points_parms {
+public:
+    static inline int classId = 0;
+    static int Register() {
+        static OM::ClassRegistrant registrant("BCURVE_fixed_length_parms", 0, nullptr, &classId, 1, 0x200, 0, nullptr,
+                                              "Orvo::BCURVE_thru_points_parms", "Test::Splines", 0, nullptr, 1,
+                                              Docu::ClassAccess::Create<FixedLengthParms>,
+                                              Docu::ClassAccess::Size<FixedLengthParms>, nullptr, nullptr);
+        return classId;
+    }
+
+protected:
+    friend struct Docu::ClassAccess;
+    FixedLengthParms(int id, void* omData) : BCURVE_thru_points_parms(id, omData) {}
+};
 
 }  // namespace
 
@@ -148,6 +174,8 @@ TEST_F(ExtractedPoints, RefusedInputsChangeNothing) {
     const tag_t xform = Frame(assembly.Tag(), {}, 1.0);
     const tag_t point = POINT_create_extract(assembly.Tag(), SO_update_within_modeling, source, xform);
     const tag_t plain = Plain(assembly.Tag(), {});
+    const tag_t deleted = Plain(assembly.Tag(), {});
+    OM_delete_object(TAG_ask_pointer_of_tag(deleted));
     auto state = [&] {
         return std::vector<double>{static_cast<double>(Parms(point)->GetPoint()),
                                    static_cast<double>(Parms(point)->GetXform()), SO_is_so(plain) ? 1.0 : 0.0,
@@ -158,6 +186,11 @@ TEST_F(ExtractedPoints, RefusedInputsChangeNothing) {
          [&] { POINT_create_extract(assembly.Tag(), SO_update_within_modeling, notAPoint, xform); }, state},
         {"create from nothing", POINT_ERR_NOT_A_POINT_SOURCE,
          [&] { POINT_create_extract(assembly.Tag(), SO_update_within_modeling, NULL_TAG, xform); }, state},
+        {"create from the tombstone", POINT_ERR_NOT_A_POINT_SOURCE,
+         [&] { POINT_create_extract(assembly.Tag(), SO_update_within_modeling, OM_ask_tombstone_tag(), xform); },
+         state},
+        {"create from a deleted point", POINT_ERR_NOT_A_POINT_SOURCE,
+         [&] { POINT_create_extract(assembly.Tag(), SO_update_within_modeling, deleted, xform); }, state},
         {"create through no frame", POINT_ERR_NOT_A_POINT,
          [&] { POINT_create_extract(assembly.Tag(), SO_update_within_modeling, source, source); }, state},
         {"frame of a plain point", POINT_ERR_NOT_A_POINT, [&] { POINT_extract_set_xform(plain, xform); }, state},
@@ -170,6 +203,11 @@ TEST_F(ExtractedPoints, RefusedInputsChangeNothing) {
          [&] { POINT_extract_set_definition(plain, SO_update_within_modeling, source, source, false); }, state},
     };
     testsupport::ExpectRefusedChangingNothing(cases);
+    // A missing source is named by what it is not.
+    const std::string text = testsupport::RaisedText(POINT_ERR_NOT_A_POINT_SOURCE, [&] {
+        POINT_create_extract(assembly.Tag(), SO_update_within_modeling, NULL_TAG, NULL_TAG);
+    });
+    EXPECT_NE(text.find("Cannot compute point as NULL is not a point or anchor type"), std::string::npos) << text;
 }
 
 // Creation writes the source's raw coordinates first: with DontUpdate the point
@@ -343,27 +381,49 @@ TEST_F(ExtractedPoints, SaveAsAndReassociation) {
     EXPECT_TRUE(parms->can_reference_be_reassociated(other, 0, false, sourceInstance));
 }
 
-// A point that a routing control point reads is copied as a plain point when it
-// has a frame: the copy loses its definition and its condemned source is made
-// alive (and left without a reader). Without a frame the copy stays extracted.
-TEST_F(ExtractedPoints, CopyReadByARoutingControlPointIsPlain) {
+// A point that a routing control point or a B-curve of fixed length reads is
+// copied as a plain point when it has a frame: the copy loses its definition and
+// its condemned source is made alive (and left without a reader). Without a frame,
+// or read by a B-curve of another definition, the copy stays extracted.
+TEST_F(ExtractedPoints, CopyReadByARoutingControlPointOrAFixedLengthCurveIsPlain) {
     const tag_t xform = Frame(assembly.Tag(), {}, 1.0);
-    for (bool withFrame : {true, false}) {
-        SCOPED_TRACE(withFrame ? "with a frame" : "without a frame");
+    // A B-curve of the given definition (placed in the work part) reading the point.
+    auto curveOf = [](int definition) {
+        return [definition](tag_t, tag_t point) {
+            auto* parms = static_cast<BCURVE_thru_points_parms*>(SO_ask_parms(BCURVE__create(definition)));
+            parms->SetPointsLength(1);
+            parms->SetPointsElem(0, point);
+        };
+    };
+    struct Case {
+        const char* name;
+        std::function<void(tag_t part, tag_t point)> reader;
+        bool withFrame, plain;
+    };
+    const auto control = [](tag_t part, tag_t point) { RouteControlPoint::Create(part, point); };
+    const Case cases[] = {
+        {"routing control point, with a frame", control, true, true},
+        {"routing control point, without a frame", control, false, false},
+        {"fixed-length B-curve, with a frame", curveOf(FixedLengthParms::Register()), true, true},
+        {"fixed-length B-curve, without a frame", curveOf(FixedLengthParms::Register()), false, false},
+        {"B-curve through points, with a frame", curveOf(BCURVE_thru_points_parms::ThisClassId), true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         const tag_t source = Plain(assembly.Tag(), {1, 2, 3});
         RM_condemn_entity_quick(source);
         const tag_t point = POINT_create_extract(assembly.Tag(), SO_update_dont_update, source,
-                                                 withFrame ? xform : NULL_TAG);
-        RouteControlPoint::Create(assembly.Tag(), point);
+                                                 c.withFrame ? xform : NULL_TAG);
+        c.reader(assembly.Tag(), point);
         CMCP_closure* closure = CMCP_create_closure(true);
         tag_t copy = NULL_TAG;
         ASSERT_EQ(CMCP_copy_object(closure, point, &copy), 0);
         CMCP_delete_closure(closure);
-        EXPECT_EQ(POINT_is_extracted_point(copy), !withFrame);
-        EXPECT_EQ(SO_is_so(copy), !withFrame);
-        EXPECT_EQ(RM_ask_condemned_state(source), !withFrame);
+        EXPECT_EQ(POINT_is_extracted_point(copy), !c.plain);
+        EXPECT_EQ(SO_is_so(copy), !c.plain);
+        EXPECT_EQ(RM_ask_condemned_state(source), !c.plain);
         EXPECT_TRUE(POINT_is_extracted_point(point));
-        if (withFrame) {
+        if (c.plain) {
             // The plain copy keeps no state of a lost definition.
             EXPECT_FALSE(RM_ask_got_dumb_state(copy));
             EXPECT_FALSE(RM_has_tombstone_refs(copy));
@@ -533,6 +593,33 @@ TEST_F(ExtractedPoints, ACondemnedInterpartSourceMakesTheUpdateInterpart) {
         EXPECT_EQ(Parms(point)->can_so_update(nullptr, nullptr), c.mayUpdate);
         UPDATE_clear_log();
     }
+}
+
+// A point linked across parts asks the interpart rule with its own frame: while
+// the component its frame reaches is suppressed it may not update. What the
+// base refuses is reported in the blocking set as the base reports it.
+TEST_F(ExtractedPoints, ALinkedPointMayUpdateOnlyThroughAnActiveFrame) {
+    const tag_t source = Plain(component.Tag(), {1, 2, 3});
+    const tag_t point = POINT_create_extract(assembly.Tag(), SO_update_within_modeling, source, LinkFrame());
+    ASSERT_TRUE(SO_is_an_ip_so(point, false));
+    const tag_t configuration = CONFG_ask_default_configuration(assembly.Tag());
+    for (bool suppressed : {true, false}) {
+        SCOPED_TRACE(suppressed ? "suppressed" : "shown again");
+        CONFG_set_component_suppressed(configuration, instance, suppressed);
+        EXPECT_EQ(Parms(point)->can_so_update(nullptr, nullptr), !suppressed);
+    }
+
+    const tag_t reopened = ReopenedPoint();
+    const tag_t unloaded = Parms(reopened)->GetPoint();
+    ASSERT_FALSE(TAG_ask_tag_loaded(unloaded));
+    OM::Set* blocking = OM_create_tag_set();
+    OM::Set* pending = OM_create_tag_set();
+    Parms(reopened)->can_so_update(blocking, pending);
+    EXPECT_EQ(blocking->Size(), 1);
+    EXPECT_TRUE(blocking->Size() == 1 && blocking->Member(0) == unloaded);
+    EXPECT_EQ(pending->Size(), 0);
+    OM_delete_object(blocking);
+    OM_delete_object(pending);
 }
 
 // A linked point loads while its source's part is not loaded: it keeps its
