@@ -9,10 +9,14 @@
 #include <functional>
 #include <string>
 
+#include "bedrock/debug.h"
 #include "bedrock/om_class.h"
 #include "docu/om_table.h"
 #include "extracted_points_fixture.h"
 #include "instances/positions.h"
+#include "points/point_on_curve.h"
+#include "scalars/scalar.h"
+#include "testsupport/log.h"
 #include "splines/BCURVE.h"
 #include "splines/bcurve.h"
 
@@ -176,10 +180,18 @@ TEST_F(ExtractedPoints, RefusedInputsChangeNothing) {
     const tag_t plain = Plain(assembly.Tag(), {});
     const tag_t deleted = Plain(assembly.Tag(), {});
     OM_delete_object(TAG_ask_pointer_of_tag(deleted));
+    const double ends[6] = {0, 0, 0, 1, 0, 0};
+    tag_t line = NULL_TAG;
+    ES_create_line_in_part(assembly.Tag(), ends, &line);
+    const tag_t onCurve = POINT_create_on_curve(
+        assembly.Tag(), SO_update_within_modeling, line,
+        SCALAR_create_double(assembly.Tag(), SO_update_within_modeling, 0.5, 0), POINT_on_curve_parameter, false);
+    SO_parms* onCurveDefinition = SO_ask_parms(onCurve);
     auto state = [&] {
         return std::vector<double>{static_cast<double>(Parms(point)->GetPoint()),
                                    static_cast<double>(Parms(point)->GetXform()), SO_is_so(plain) ? 1.0 : 0.0,
-                                   static_cast<double>(testsupport::CountOfType(assembly.Tag(), 2))};
+                                   static_cast<double>(testsupport::CountOfType(assembly.Tag(), 2)),
+                                   SO_ask_parms(onCurve) == onCurveDefinition ? 1.0 : 0.0};
     };
     const testsupport::CodedRefusalCase cases[] = {
         {"create from no point", POINT_ERR_NOT_A_POINT_SOURCE,
@@ -189,6 +201,8 @@ TEST_F(ExtractedPoints, RefusedInputsChangeNothing) {
         {"create from the tombstone", POINT_ERR_NOT_A_POINT_SOURCE,
          [&] { POINT_create_extract(assembly.Tag(), SO_update_within_modeling, OM_ask_tombstone_tag(), xform); },
          state},
+        {"create from what is no entity", POINT_ERR_NOT_A_POINT_SOURCE,
+         [&] { POINT_create_extract(assembly.Tag(), SO_update_within_modeling, assembly.Tag(), xform); }, state},
         {"create from a deleted point", POINT_ERR_NOT_A_POINT_SOURCE,
          [&] { POINT_create_extract(assembly.Tag(), SO_update_within_modeling, deleted, xform); }, state},
         {"create through no frame", POINT_ERR_NOT_A_POINT,
@@ -197,6 +211,11 @@ TEST_F(ExtractedPoints, RefusedInputsChangeNothing) {
         {"frame that is no frame", POINT_ERR_NOT_A_POINT, [&] { POINT_extract_set_xform(point, source); }, state},
         {"definition from no point", POINT_ERR_NOT_A_POINT_SOURCE,
          [&] { POINT_extract_set_definition(point, SO_update_within_modeling, notAPoint, NULL_TAG, false); }, state},
+        {"definition of what is no entity", POINT_ERR_NOT_A_POINT,
+         [&] { POINT_extract_set_definition(assembly.Tag(), SO_update_within_modeling, source, NULL_TAG, false); },
+         state},
+        {"definition of a point of another definition", POINT_ERR_NOT_A_POINT,
+         [&] { POINT_extract_set_definition(onCurve, SO_update_within_modeling, source, NULL_TAG, false); }, state},
         {"definition of what is no point", POINT_ERR_NOT_A_POINT,
          [&] { POINT_extract_set_definition(notAPoint, SO_update_within_modeling, source, NULL_TAG, false); }, state},
         {"definition of a plain point through no frame", POINT_ERR_NOT_A_POINT,
@@ -248,6 +267,29 @@ TEST_F(ExtractedPoints, CreationAndQueries) {
     const tag_t localPoint = POINT_create_extract(assembly.Tag(), SO_update_dont_update, local, NULL_TAG);
     RM_condemn_entity_quick(local);
     EXPECT_EQ(Parms(localPoint)->ask_source_entity(), NULL_TAG);
+    // One of another part is named as it is, condemned or not.
+    const tag_t remote = Plain(component.Tag(), {});
+    const tag_t remotePoint = POINT_create_extract(assembly.Tag(), SO_update_dont_update, remote, LinkFrame());
+    RM_condemn_entity_quick(remote);
+    EXPECT_EQ(Parms(remotePoint)->ask_source_entity(), remote);
+
+    // Without a source (0 or the tombstone) the point names no source entity, UI
+    // parent or attribute source, and adds nothing to the navigator.
+    for (const tag_t lost : {NULL_TAG, OM_ask_tombstone_tag()}) {
+        SCOPED_TRACE(lost);
+        Parms(localPoint)->SetPoint(lost);
+        EXPECT_EQ(Parms(localPoint)->ask_source_entity(), NULL_TAG);
+        EXPECT_TRUE(Parms(localPoint)->AskSoUiParents().empty());
+        EXPECT_EQ(Parms(localPoint)->GetUserAttributeSource(), nullptr);
+        OM::Object* empty = testsupport::EmptyNavigatorFolder(assembly.Tag());
+        Parms(localPoint)->get_navigator_substructure(empty);
+        EXPECT_TRUE(DOCUNAV_ask_objects_of_folder(empty).empty());
+    }
+    // A definition that no point owns has no UI parents.
+    auto* loose = static_cast<POINT_extract_parms*>(OM_create_object(POINT_extract_parmsClassId));
+    loose->SetPoint(source);
+    EXPECT_TRUE(loose->AskSoUiParents().empty());
+    OM_delete_object(loose);
 }
 
 // A new frame replaces the old; an old frame made for the point alone
@@ -268,9 +310,33 @@ TEST_F(ExtractedPoints, ReplacingTheFrameAndTheDefinition) {
     // A replaced frame that another point still reads is kept.
     const tag_t sharedOwn = XFORM__create(assembly.Tag(), -1);
     const tag_t first = POINT_create_extract(assembly.Tag(), SO_update_dont_update, source, sharedOwn);
-    POINT_create_extract(assembly.Tag(), SO_update_dont_update, source, sharedOwn);
+    const tag_t second = POINT_create_extract(assembly.Tag(), SO_update_dont_update, source, sharedOwn);
     POINT_extract_set_definition(first, SO_update_dont_update, source, shared, false);
     EXPECT_FALSE(UPDATE_is_entity_logged_to_delete(sharedOwn));
+    // Once the last reader lets go of it, it is logged for deletion.
+    POINT_extract_set_definition(second, SO_update_dont_update, source, shared, false);
+    EXPECT_TRUE(UPDATE_is_entity_logged_to_delete(sharedOwn));
+
+    // The point keeps its definition; it reads across parts once its new source
+    // lies in another part.
+    SO_parms* definition = SO_ask_parms(first);
+    ASSERT_FALSE(SO_is_an_ip_so(first, false));
+    POINT_extract_set_definition(first, SO_update_dont_update, Plain(component.Tag(), {}), LinkFrame(), false);
+    EXPECT_EQ(SO_ask_parms(first), definition);
+    EXPECT_TRUE(SO_is_an_ip_so(first, false));
+
+    // Asked to wait while updates are delayed, the point waits: it is not logged.
+    for (const bool delay : {true, false}) {
+        SCOPED_TRACE(delay ? "delay" : "no delay");
+        UPDATE_clear_log();
+        const tag_t waiting = POINT_create_extract(assembly.Tag(), SO_update_dont_update, source, NULL_TAG);
+        DUC_set_delayed_update(true);
+        POINT_extract_set_definition(waiting, SO_update_within_modeling, source, NULL_TAG, delay);
+        EXPECT_EQ(UPDATE_ask_entity_ptr_app_data(waiting, IP_definition_set_reason()), !delay);
+        EXPECT_EQ(IP_logged_for_change(waiting), !delay);
+        DUC_set_delayed_update(false);
+    }
+    UPDATE_clear_log();
 
     const tag_t plain = Plain(assembly.Tag(), {});
     POINT_extract_set_definition(plain, SO_update_dont_update, source, NULL_TAG, false);
@@ -279,6 +345,31 @@ TEST_F(ExtractedPoints, ReplacingTheFrameAndTheDefinition) {
     EXPECT_TRUE(IP_logged_for_change(plain));
     UPDATE_do_update();
     ExpectNear3(PositionOf(plain).data(), 1, 2, 3, kClose);
+}
+
+// With the debug flag "Attr_Update", the creator and a new definition record
+// that the point carries its source's attributes, above checking level 0 only.
+TEST_F(ExtractedPoints, CarriedAttributesAreRecordedForDebugging) {
+    const tag_t source = Plain(assembly.Tag(), {1, 2, 3});
+    RDEBUG_set_flag("Attr_Update", 1);
+    tag_t point = NULL_TAG;
+    const std::string unchecked = testsupport::LogAt(
+        0, [&] { POINT_create_extract(assembly.Tag(), SO_update_dont_update, source, NULL_TAG); });
+    const std::string created = testsupport::LogAt(
+        1, [&] { point = POINT_create_extract(assembly.Tag(), SO_update_dont_update, source, NULL_TAG); });
+    const tag_t next = Plain(assembly.Tag(), {4, 5, 6});
+    const std::string defined = testsupport::LogAt(
+        1, [&] { POINT_extract_set_definition(point, SO_update_dont_update, next, NULL_TAG, false); });
+    RDEBUG_set_flag("Attr_Update", 0);
+    EXPECT_EQ(unchecked.find("Attr_Update"), std::string::npos) << unchecked;
+    const std::string carried = ": " + std::to_string(point) + " carries the attributes of ";
+    EXPECT_NE(created.find("Attr_Update: POINT_create_extract_with_parent_load_option, create_extract" + carried +
+                           std::to_string(source)),
+              std::string::npos)
+        << created;
+    EXPECT_NE(defined.find("Attr_Update: POINT_extract_parms::set_defining_data" + carried + std::to_string(next)),
+              std::string::npos)
+        << defined;
 }
 
 // A copy keeps reading its source; it reads through the paste's copy of the
@@ -766,20 +857,27 @@ TEST_F(ExtractedPoints, StubResolveRuleFollowsTheFrame) {
 }
 
 // A point reading a linked point of its own part reads across parts too, unless
-// a linked feature made its source: the feature is then the link.
+// a linked feature made its source: the feature is then the link. A feature that
+// is no (longer a) link leaves the point reading across parts.
 TEST_F(ExtractedPoints, ChainedPointIsInterpartUnlessALinkedFeatureMadeItsSource) {
-    for (bool madeByLinkedFeature : {false, true}) {
-        SCOPED_TRACE(madeByLinkedFeature ? "source made by a linked feature" : "no feature");
+    struct Case {
+        const char* name;
+        bool feature, linkedFeature;
+    };
+    for (const Case c : {Case{"no feature", false, false}, Case{"source made by a linked feature", true, true},
+                         Case{"source made by a feature that is no link", true, false}}) {
+        SCOPED_TRACE(c.name);
         const tag_t linked = POINT_create_extract(assembly.Tag(), SO_update_within_modeling,
                                                   Plain(component.Tag(), {1, 2, 3}), LinkFrame());
-        if (madeByLinkedFeature) {
+        if (c.feature) {
             const tag_t record = LINKED_FEATURE_create(assembly.Tag(), 1, LINKED_FEATURE_extract, "EXTRACT");
+            if (!c.linkedFeature) LINKED_FEATURE_set_state(record, 0);
             OM::Object* feature = TAG_ask_pointer_of_tag(record);
             OM_set_array_length(feature, FEATURE_RECORD::outputsAttId, 1);
             OM_set_tag_elem(feature, FEATURE_RECORD::outputsAttId, 0, linked);
         }
         const tag_t chained = POINT_create_extract(assembly.Tag(), SO_update_within_modeling, linked, NULL_TAG);
-        EXPECT_EQ(Parms(chained)->is_ip_so(true), !madeByLinkedFeature);
+        EXPECT_EQ(Parms(chained)->is_ip_so(true), !c.linkedFeature);
     }
 }
 
