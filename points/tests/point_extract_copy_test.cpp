@@ -176,7 +176,7 @@ TEST_F(ExtractedPoints, WithoutASourceThePointHoldsItsPlace) {
 
 // A new definition naming a source whose part is not loaded: the point takes it
 // and is logged as always, while the source itself, which cannot be updated
-// before its part loads, is left alone.
+// before its part loads, is left alone, and so are the attributes it carries.
 TEST_F(ExtractedPoints, ANewDefinitionMayNameAnUnloadedSource) {
     const tag_t source = Plain(component.Tag(), {1, 2, 3});
     POINT_create_extract(assembly.Tag(), SO_update_within_modeling, source, LinkFrame());
@@ -188,4 +188,13 @@ TEST_F(ExtractedPoints, ANewDefinitionMayNameAnUnloadedSource) {
     ASSERT_TRUE(POINT_is_extracted_point(plain));
     EXPECT_EQ(Parms(plain)->GetPoint(), unloaded);
     EXPECT_FALSE(TAG_ask_tag_loaded(unloaded));
+
+    // A point that carried a loaded source's attributes keeps them: those of the
+    // unloaded source cannot be read.
+    const tag_t part = PART_ask_part_of_object(point);
+    const tag_t local = Plain(part, {4, 5, 6});
+    const tag_t carrying = POINT_create_extract(part, SO_update_dont_update, local, NULL_TAG);
+    ASSERT_EQ(ES_ask_cached_attribute_source(carrying), local);
+    POINT_extract_set_definition(carrying, SO_update_dont_update, unloaded, NULL_TAG, false);
+    EXPECT_EQ(ES_ask_cached_attribute_source(carrying), local);
 }

@@ -338,6 +338,24 @@ TEST_F(ExtractedPoints, ReplacingTheFrameAndTheDefinition) {
     }
     UPDATE_clear_log();
 
+    // A new source that a feature made is the feature's to update; one that no
+    // feature made is brought up to date and logged with the point.
+    for (const bool made : {false, true}) {
+        SCOPED_TRACE(made ? "made by a feature" : "no feature");
+        const tag_t next = Plain(assembly.Tag(), {7, 8, 9});
+        if (made) {
+            OM::Object* feature =
+                TAG_ask_pointer_of_tag(LINKED_FEATURE_create(assembly.Tag(), 1, LINKED_FEATURE_extract, "EXTRACT"));
+            OM_set_array_length(feature, FEATURE_RECORD::outputsAttId, 1);
+            OM_set_tag_elem(feature, FEATURE_RECORD::outputsAttId, 0, next);
+        }
+        const tag_t reader = POINT_create_extract(assembly.Tag(), SO_update_dont_update, source, NULL_TAG);
+        POINT_extract_set_definition(reader, SO_update_dont_update, next, NULL_TAG, false);
+        EXPECT_TRUE(IP_logged_for_change(reader));
+        EXPECT_EQ(IP_logged_for_change(next), !made);
+        UPDATE_clear_log();
+    }
+
     const tag_t plain = Plain(assembly.Tag(), {});
     POINT_extract_set_definition(plain, SO_update_dont_update, source, NULL_TAG, false);
     ASSERT_TRUE(POINT_is_extracted_point(plain));
@@ -361,6 +379,7 @@ TEST_F(ExtractedPoints, CarriedAttributesAreRecordedForDebugging) {
     const std::string defined = testsupport::LogAt(
         1, [&] { POINT_extract_set_definition(point, SO_update_dont_update, next, NULL_TAG, false); });
     RDEBUG_set_flag("Attr_Update", 0);
+    EXPECT_EQ(ES_ask_cached_attribute_source(point), next);
     EXPECT_EQ(unchecked.find("Attr_Update"), std::string::npos) << unchecked;
     const std::string carried = ": " + std::to_string(point) + " carries the attributes of ";
     EXPECT_NE(created.find("Attr_Update: POINT_create_extract_with_parent_load_option, create_extract" + carried +
