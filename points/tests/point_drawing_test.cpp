@@ -149,13 +149,16 @@ TEST_F(DrawingPoints, ViewTwoCurvesThatDoNotCrossFailTheUpdate) {
     const tag_t point = POINT_create_view_two_curves(part, kLate, a, b, top, &origin);
     auto* parms = static_cast<POINT_view_two_curves_parms*>(SO_ask_parms(point));
     Math::Point3 at{0, 0, 0};
-    EXPECT_EQ(testsupport::CodeOf([&] { parms->evaluate_point_parms(SO_update_mode_normal, at, &at); }),
-              POINT_ERR_NO_VIEW_INTERSECTION);
+    const std::string text = testsupport::RaisedText(
+        POINT_ERR_NO_VIEW_INTERSECTION, [&] { parms->evaluate_point_parms(SO_update_mode_normal, at, &at); });
+    const std::string expected = "No intersection of curves " + std::to_string(a) + " and " + std::to_string(b) +
+                                 " in view " + std::to_string(top);
+    EXPECT_NE(text.find(expected), std::string::npos) << text;
 }
 
 // A point whose curve is gone (0 or the tombstone) fails its update and keeps its
 // place, and so does one whose view is gone (there is no frame to see the curves
-// in); neither raises.
+// in); none raises.
 TEST_F(DrawingPoints, ViewTwoCurvesWithoutACurveOrTheViewFailTheUpdate) {
     const tag_t a = Line({0, 0, 0}, {5, 0, 0}), b = Line({2, -1, 0}, {2, 1, 0});
     const Math::Point3 origin{0, 0, 0};
@@ -277,11 +280,25 @@ TEST_F(DrawingPoints, DraftPointsProjectTheirExtractedPoint) {
     const tag_t frame = Frame({0, 0, 5});
     const tag_t draft = POINT_create_draft(part, kNow, false, source, NULL_TAG, frame);
     ExpectNear3(PositionOf(draft), 1, 2, 5, kTol);
+    // A frame whose Z axis is model -Y (X along X, Y along Z) through (0, 5, 0):
+    // the point goes along -Y onto the plane y = 5.
+    const Math::Point3 upright{0, 5, 0};
+    const Math::Vector3 x{1, 0, 0}, y{0, 0, 1};
+    const tag_t standing = POINT_create_draft(part, kNow, false, source, NULL_TAG,
+                                              XFORM_create_doubles(part, kNow, &upright, &x, &y, 1.0));
+    ExpectNear3(PositionOf(standing), 1, 5, 3, kTol);
     auto* parms = static_cast<POINT_draft_parms*>(SO_ask_parms(draft));
     EXPECT_EQ(parms->GetUpdateAllowed(), 0);
     EXPECT_EQ(static_cast<POINT_draft_parms*>(SO_ask_parms(plain))->GetUpdateAllowed(), 1);
     // The debug flag "draft_dmv_bound" prints the projection's four rows, above
-    // checking level 0 only.
+    // checking level 0 only; without the flag nothing is printed.
+    EXPECT_EQ(testsupport::LogAt(1,
+                                 [&] {
+                                     Math::Point3 at{0, 0, 0};
+                                     parms->evaluate_point_parms(SO_update_mode_normal, at, &at);
+                                 })
+                  .find("draft:"),
+              std::string::npos);
     RDEBUG_set_flag("draft_dmv_bound", 1);
     std::string printed[2];
     for (const int checking : {0, 1}) {
