@@ -26,6 +26,7 @@
 #include "show/model_views.h"
 #include "xforms/xform.h"
 #include "core/es_xform.h"
+#include "core/input_checks.h"
 #include "core/undoable.h"
 
 using namespace Orvo;
@@ -214,6 +215,10 @@ tag_t POINT_create_extract_with_display_marker(tag_t part, SO_update_option_t op
 
 tag_t POINT_create_on_sxseg(tag_t part, SO_update_option_t option, tag_t curve1, tag_t curve2, double angle,
                             double distance) {
+    // The curves are checked before anything is made: a point on no curve would
+    // only fail its every update.
+    Core::RequireInput(curve1, Core::InputKind::Curve, POINT_ERR_NOT_A_POINT);
+    Core::RequireInput(curve2, Core::InputKind::Curve, POINT_ERR_NOT_A_POINT);
     if (!std::isfinite(angle) || !std::isfinite(distance))
         ERROR_raise(__FILE__, __LINE__, POINT_ERR_INVALID_INPUT, "Section line note angle %g or distance %g invalid",
                     angle, distance);

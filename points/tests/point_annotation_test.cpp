@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "bedrock/memory.h"
@@ -238,7 +239,8 @@ TEST_F(AnnotationPoints, PointsAndDraftingObjectsSurviveSaveAndLoad) {
 // What a drafting object cannot answer fails the evaluation (status 1) and the
 // point keeps its place: a leader line whose ends are closer than 1e-10, an
 // annotation without leaders, a missing extension line or arrow, a side the
-// annotation does not have.
+// annotation does not have, a position that is not finite. A leader point whose
+// object is of another class raises 1520038.
 TEST_F(AnnotationPoints, UnanswerableQueriesFailTheEvaluation) {
     const tag_t annotation = Annotation();
     const tag_t leader = Leader({0, 0, 0, 1, 0, 0});
@@ -268,10 +270,27 @@ TEST_F(AnnotationPoints, UnanswerableQueriesFailTheEvaluation) {
     EXPECT_EQ(Evaluate<POINT_on_dimextline_parms>(noLine, &at), SO_evaluate_failed);
     EXPECT_EQ(Evaluate<PointOnDimArrowParms>(noArrow, &at), SO_evaluate_failed);
     ExpectNear3(at.data(), 9, 9, 9, 0);
+    // A parameter so far out along the line that the position overflows gives no
+    // position either.
+    const double origin[3] = {0, 0, 0};
+    tag_t plainPoint = NULL_TAG;
+    ES_create_point_in_part(part, origin, &plainPoint);
+    const tag_t overflowing =
+        POINT_create_on_leader(part, SO_update_dont_update, Leader({0, 0, 0, 10, 0, 0}), Scalar(1e308), 0, 1);
+    EXPECT_EQ(Evaluate<POINT_on_leader_parms>(overflowing, &at), SO_evaluate_failed);
+    ExpectNear3(at.data(), 9, 9, 9, 0);
+
+    // A leader point whose object became one of another class cannot be answered
+    // at all: the evaluation raises 1520038.
+    static_cast<POINT_on_leader_parms*>(SO_ask_parms(overflowing))->SetObject(plainPoint);
+    const std::string text = testsupport::RaisedText(
+        POINT_ERR_INVALID_INPUT, [&] { Evaluate<POINT_on_leader_parms>(overflowing, &at); });
+    EXPECT_NE(text.find("Annotation Reference for this SO is of an incorrect type"), std::string::npos) << text;
 }
 
 // A feature control frame attaches where the tolerancing application moves the
-// annotation's point; without the application the point stays on the annotation.
+// annotation's point; without the application the point stays on the annotation,
+// and a point the annotation cannot place is not moved.
 // On an annotation that is no dimension the update raises 1520038, and the
 // creator that runs it leaves nothing.
 TEST_F(AnnotationPoints, FeatureControlFrameAttachment) {
@@ -285,6 +304,11 @@ TEST_F(AnnotationPoints, FeatureControlFrameAttachment) {
     const tag_t attached = POINT_create_on_annotation(part, kNow, dimension, NULL_TAG, 0, 1, true);
     ExpectNear3(PositionOf(attached), 3, 2, 0.5, kTol);
     EXPECT_EQ(SO_ask_parms(attached)->GetClassId(), POINT_attach_fcf_parmsClassId);
+    // A point the annotation cannot place is not moved by the application either.
+    const tag_t unplaced = POINT_create_on_annotation(part, SO_update_dont_update, dimension, NULL_TAG, 0, 2, true);
+    Math::Point3 at{9, 9, 9};
+    EXPECT_EQ(Evaluate<POINT_attach_fcf_parms>(unplaced, &at), SO_evaluate_failed);
+    ExpectNear3(at.data(), 9, 9, 9, 0);
 
     const tag_t annotation = Annotation();
     const std::size_t objects = OM_ask_object_count();
@@ -401,6 +425,8 @@ TEST_F(AnnotationPoints, SplineArcCentre) {
     const tag_t none = PointCreateOnDraftingSplarcCurveParms(part, line, view);
     Math::Point3 at{7, 7, 7};
     EXPECT_EQ(Evaluate<PointOnDraftingSplarcCurveParms>(none, &at), SO_evaluate_failed);
+    // Extraction reads the curve alone, without transform.
+    testsupport::ExpectDefiningData(SO_ask_parms(none), line, NULL_TAG);
 }
 
 // A model point follows its drafting point (anchor plus offset) through update
@@ -415,6 +441,20 @@ TEST_F(AnnotationPoints, ConversionPointsFollowTheirDraftingPoint) {
     ExpectNear3(PositionOf(point), 11, 7, 2, kTol);
     EXPECT_EQ(PART_ask_part_of_object(point), part);
     EXPECT_FALSE(static_cast<POINT_drf_conversion_parms*>(SO_ask_parms(point))->is_ip_so(true));
+    {
+        // It reads across parts once its drafting point lies in another part, and
+        // never without one (0, the tombstone).
+        testsupport::ScratchPart other("annotation_points_other");
+        auto* conversion = static_cast<POINT_drf_conversion_parms*>(SO_ask_parms(point));
+        const OM_undo_mark_t before = OM_set_undo_mark();
+        conversion->SetDraftingPoint(ANN_DRFPT_create(other.Tag(), anchor, offset));
+        for (bool flag : {false, true}) EXPECT_TRUE(conversion->is_ip_so(flag)) << flag;
+        for (const tag_t lost : {NULL_TAG, OM_ask_tombstone_tag()}) {
+            conversion->SetDraftingPoint(lost);
+            for (bool flag : {false, true}) EXPECT_FALSE(conversion->is_ip_so(flag)) << lost << " " << flag;
+        }
+        OM_rollback_to_mark(before);
+    }
     tag_t asked = NULL_TAG;
     static_cast<POINT_drf_conversion_parms*>(SO_ask_parms(point))->ask_drafting_point(&asked);
     EXPECT_EQ(asked, drafting);
@@ -445,9 +485,9 @@ TEST_F(AnnotationPoints, DraftingPointsGoOnlyWhenRetained) {
         int validity;
         bool goes;
     };
-    for (const Case& c :
-         {Case{"associated", false, 0, false}, Case{"retained, validity 1", true, 1, false},
-          Case{"associated, validity 2", false, 2, false}, Case{"retained, validity 2", true, 2, true}}) {
+    for (const Case& c : {Case{"associated", false, 0, false}, Case{"not retained, validity 2", false, 2, false},
+                          Case{"retained, validity 1", true, 1, false},
+                          Case{"retained, validity 2", true, 2, true}}) {
         SCOPED_TRACE(c.what);
         const tag_t drafting = ANN_DRFPT_create(part, anchor, offset);
         const tag_t point = POINT_create_conversion_point(drafting);
@@ -488,7 +528,9 @@ TEST_F(AnnotationPoints, DefiningDataAndPruning) {
     const tag_t t = Scalar(0.5);
     const tag_t onAnnotation = POINT_create_on_annotation(part, kNow, annotation, t, 0, 1, false);
     const tag_t onExtension = POINT_create_on_dimextline(part, SO_update_dont_update, dimension, t, 0);
-    for (const auto& [point, entity] : {std::pair{onAnnotation, annotation}, std::pair{onExtension, dimension}}) {
+    const tag_t onArrow = PointCreateOnDimArrowParms(part, SO_update_dont_update, dimension, 0);
+    for (const auto& [point, entity] : {std::pair{onAnnotation, annotation}, std::pair{onExtension, dimension},
+                                        std::pair{onArrow, dimension}}) {
         testsupport::ExpectDefiningData(SO_ask_parms(point), entity, NULL_TAG);
     }
 
@@ -513,6 +555,10 @@ TEST_F(AnnotationPoints, CreatorsRefuseWrongParents) {
     const tag_t notAPart = annotation;
     const double rows[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
     const tag_t view = VIEW_create_model_view(part, rows, at, 1.0, at);
+    const tag_t notAFacet = testsupport::TypedEntity<905>::Create(part, DMV_FACET_SUBTYPE);
+    const Calc::CurveHandle straight(ev09p1(testsupport::MakePolynomialCurve(2, {0, 0, 1, 1}, {{0, 0, 0}, {4, 0, 0}})));
+    unsigned spline = 0;
+    ASSERT_EQ(BC_generate_eid(straight.get(), nullptr, 0, &spline), 0);
     auto nothing = [] { return std::vector<double>{}; };
     const std::vector<testsupport::CodedRefusalCase> cases = {
         {"annotation point on a leader", POINT_ERR_INVALID_INPUT,
@@ -522,7 +568,7 @@ TEST_F(AnnotationPoints, CreatorsRefuseWrongParents) {
         {"leader point with an annotation as scalar", POINT_ERR_INVALID_INPUT,
          [&] { POINT_create_on_leader(part, kNow, leader, annotation, 0, 1); }, nothing},
         {"leader point on a part", POINT_ERR_INVALID_INPUT,
-         [&] { POINT_create_on_leader(part, kNow, part, NULL_TAG, 0, 1); }, nothing},
+         [&] { POINT_create_on_leader(part, SO_update_dont_update, part, NULL_TAG, 0, 1); }, nothing},
         {"extension line of an annotation", POINT_ERR_INVALID_INPUT,
          [&] { POINT_create_on_dimextline(part, kNow, annotation, NULL_TAG, 0); }, nothing},
         {"arrow of an annotation", POINT_ERR_INVALID_INPUT,
@@ -534,6 +580,8 @@ TEST_F(AnnotationPoints, CreatorsRefuseWrongParents) {
          nothing},
         {"facet that is an annotation", POINT_ERR_INVALID_INPUT, [&] { POINT_create_on_dmv_facet(part, notAPart, at); },
          nothing},
+        {"facet's subtype on another type", POINT_ERR_INVALID_INPUT,
+         [&] { POINT_create_on_dmv_facet(part, notAFacet, at); }, nothing},
         {"facet deleted", POINT_ERR_INVALID_INPUT, [&] { POINT_create_on_dmv_facet(part, deletedFacet, at); }, nothing},
         {"facet position not finite", POINT_ERR_INVALID_INPUT,
          [&] { POINT_create_on_dmv_facet(part, facet, notFinite); }, nothing},
@@ -543,6 +591,8 @@ TEST_F(AnnotationPoints, CreatorsRefuseWrongParents) {
          [&] { POINT_create_on_datum_target(part, kNow, deletedFacet); }, nothing},
         {"spline-arc that is a leader", POINT_ERR_INVALID_INPUT,
          [&] { PointCreateOnDraftingSplarcCurveParms(part, leader, view); }, nothing},
+        {"spline-arc in what is no view", VIEW_ERR_NOT_A_VIEW,
+         [&] { PointCreateOnDraftingSplarcCurveParms(part, spline, leader); }, nothing},
         {"conversion of an annotation", POINT_ERR_INVALID_INPUT, [&] { POINT_create_conversion_point(annotation); },
          nothing},
     };

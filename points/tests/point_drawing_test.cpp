@@ -9,6 +9,7 @@
 #include <string>
 
 #include <cmath>
+#include <functional>
 #include <numbers>
 #include <vector>
 
@@ -36,6 +37,7 @@
 #include "show/model_views.h"
 #include "testsupport/curve_part.h"
 #include "testsupport/curves.h"
+#include "testsupport/entities.h"
 #include "testsupport/errors.h"
 #include "testsupport/log.h"
 #include "testsupport/expect.h"
@@ -147,8 +149,45 @@ TEST_F(DrawingPoints, ViewTwoCurvesThatDoNotCrossFailTheUpdate) {
     const tag_t point = POINT_create_view_two_curves(part, kLate, a, b, top, &origin);
     auto* parms = static_cast<POINT_view_two_curves_parms*>(SO_ask_parms(point));
     Math::Point3 at{0, 0, 0};
-    EXPECT_EQ(testsupport::CodeOf([&] { parms->evaluate_point_parms(SO_update_mode_normal, at, &at); }),
-              POINT_ERR_NO_VIEW_INTERSECTION);
+    const std::string text = testsupport::RaisedText(
+        POINT_ERR_NO_VIEW_INTERSECTION, [&] { parms->evaluate_point_parms(SO_update_mode_normal, at, &at); });
+    const std::string expected = "No intersection of curves " + std::to_string(a) + " and " + std::to_string(b) +
+                                 " in view " + std::to_string(top);
+    EXPECT_NE(text.find(expected), std::string::npos) << text;
+}
+
+// A point whose curve is gone (0 or the tombstone) fails its update and keeps its
+// place, and so does one whose view is gone (there is no frame to see the curves
+// in); none raises.
+TEST_F(DrawingPoints, ViewTwoCurvesWithoutACurveOrTheViewFailTheUpdate) {
+    const tag_t a = Line({0, 0, 0}, {5, 0, 0}), b = Line({2, -1, 0}, {2, 1, 0});
+    const Math::Point3 origin{0, 0, 0};
+    const tag_t point = POINT_create_view_two_curves(part, SO_update_dont_update, a, b, View(kTop), &origin);
+    auto* parms = static_cast<POINT_view_two_curves_parms*>(SO_ask_parms(point));
+    struct Case {
+        const char* name;
+        std::function<void()> lose;
+    };
+    const Case cases[] = {
+        {"first curve 0", [&] { parms->SetCurve1(NULL_TAG); }},
+        {"second curve the tombstone", [&] { parms->SetCurve2(OM_ask_tombstone_tag()); }},
+        {"view 0", [&] { parms->SetView(NULL_TAG); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const OM_undo_mark_t mark = OM_set_undo_mark();
+        Math::Point3 at{7, 8, 9};
+        ASSERT_EQ(parms->evaluate_point_parms(SO_update_mode_normal, at, &at), SO_evaluate_ok);
+        ExpectNear3(at, 2, 0, 0, kSearchTol);
+        at = {7, 8, 9};
+        c.lose();
+        EXPECT_EQ(testsupport::CodeOf([&] {
+                      EXPECT_EQ(parms->evaluate_point_parms(SO_update_mode_normal, at, &at), SO_evaluate_failed);
+                  }),
+                  0);
+        ExpectNear3(at, 7, 8, 9, 0.0);
+        OM_rollback_to_mark(mark);
+    }
 }
 
 // The point follows its curves (a line through two points that move) through
@@ -241,11 +280,25 @@ TEST_F(DrawingPoints, DraftPointsProjectTheirExtractedPoint) {
     const tag_t frame = Frame({0, 0, 5});
     const tag_t draft = POINT_create_draft(part, kNow, false, source, NULL_TAG, frame);
     ExpectNear3(PositionOf(draft), 1, 2, 5, kTol);
+    // A frame whose Z axis is model -Y (X along X, Y along Z) through (0, 5, 0):
+    // the point goes along -Y onto the plane y = 5.
+    const Math::Point3 upright{0, 5, 0};
+    const Math::Vector3 x{1, 0, 0}, y{0, 0, 1};
+    const tag_t standing = POINT_create_draft(part, kNow, false, source, NULL_TAG,
+                                              XFORM_create_doubles(part, kNow, &upright, &x, &y, 1.0));
+    ExpectNear3(PositionOf(standing), 1, 5, 3, kTol);
     auto* parms = static_cast<POINT_draft_parms*>(SO_ask_parms(draft));
     EXPECT_EQ(parms->GetUpdateAllowed(), 0);
     EXPECT_EQ(static_cast<POINT_draft_parms*>(SO_ask_parms(plain))->GetUpdateAllowed(), 1);
     // The debug flag "draft_dmv_bound" prints the projection's four rows, above
-    // checking level 0 only.
+    // checking level 0 only; without the flag nothing is printed.
+    EXPECT_EQ(testsupport::LogAt(1,
+                                 [&] {
+                                     Math::Point3 at{0, 0, 0};
+                                     parms->evaluate_point_parms(SO_update_mode_normal, at, &at);
+                                 })
+                  .find("draft:"),
+              std::string::npos);
     RDEBUG_set_flag("draft_dmv_bound", 1);
     std::string printed[2];
     for (const int checking : {0, 1}) {
@@ -392,8 +445,8 @@ TEST_F(DrawingPoints, SectionLineNoteOrigins) {
 }
 
 // The evaluation mode is 1 while the point is made, and the mode found before is
-// restored afterwards, also when the creation raises. Values that are not
-// finite are refused before anything is made.
+// restored afterwards, also when the creation raises. Curves that are missing or
+// no curves, and values that are not finite, are refused before anything is made.
 TEST_F(DrawingPoints, SectionLinePointsRestoreTheEvaluationMode) {
     const tag_t a = Line({0, 0, 0}, {4, 0, 0}), b = Line({4, 0, 0}, {4, 3, 0});
     const int before = cu0007();
@@ -407,12 +460,22 @@ TEST_F(DrawingPoints, SectionLinePointsRestoreTheEvaluationMode) {
     }
     cu0008(before);
 
-    const auto nothing = [] { return std::vector<double>{}; };
+    const auto points = [&] { return std::vector<double>{static_cast<double>(testsupport::CountOfType(part, 2))}; };
+    const tag_t deleted = Line({0, 0, 0}, {1, 0, 0}), notACurve = Point(0, 0, 0);
+    OM_delete_object(TAG_ask_pointer_of_tag(deleted));
     const testsupport::CodedRefusalCase cases[] = {
+        {"first curve missing", POINT_ERR_NOT_A_POINT,
+         [&] { POINT_create_on_sxseg(part, kNow, NULL_TAG, b, 0.0, 1.0); }, points},
+        {"second curve deleted", POINT_ERR_NOT_A_POINT,
+         [&] { POINT_create_on_sxseg(part, kNow, a, deleted, 0.0, 1.0); }, points},
+        {"second curve the tombstone", POINT_ERR_NOT_A_POINT,
+         [&] { POINT_create_on_sxseg(part, kNow, a, OM_ask_tombstone_tag(), 0.0, 1.0); }, points},
+        {"first curve no curve", POINT_ERR_NOT_A_POINT,
+         [&] { POINT_create_on_sxseg(part, kNow, notACurve, b, 0.0, 1.0); }, points},
         {"angle no number", POINT_ERR_INVALID_INPUT,
-         [&] { POINT_create_on_sxseg(part, kNow, a, b, testsupport::kNaN, 1.0); }, nothing},
+         [&] { POINT_create_on_sxseg(part, kNow, a, b, testsupport::kNaN, 1.0); }, points},
         {"distance infinite", POINT_ERR_INVALID_INPUT,
-         [&] { POINT_create_on_sxseg(part, kNow, a, b, 0.0, testsupport::kInf); }, nothing},
+         [&] { POINT_create_on_sxseg(part, kNow, a, b, 0.0, testsupport::kInf); }, points},
     };
     testsupport::ExpectRefusedChangingNothing(cases);
 }

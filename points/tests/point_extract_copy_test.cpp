@@ -82,7 +82,9 @@ using testsupport::PartOccurrenceOf;
 // its own for the copied parent: through a new assembly context to an occurrence
 // (the copy reads the prototype where the occurrence stands), through the
 // original's context for a parent copied within the source's part, none for a
-// parent in the copy's own part.
+// parent in the copy's own part. With its parent not copied, or copied as a
+// point that is no smart object, the copy gets no frame and reads its source as
+// it stands.
 TEST_F(ExtractedPoints, CopyWithItsParentCopiedGetsAFrameForIt) {
     const tag_t base = Plain(component.Tag(), {1, 2, 3});
     const tag_t source = POINT_create_extract(component.Tag(), SO_update_within_modeling, base, NULL_TAG);
@@ -95,6 +97,7 @@ TEST_F(ExtractedPoints, CopyWithItsParentCopiedGetsAFrameForIt) {
     const tag_t local = POINT_create_extract(assembly.Tag(), SO_update_within_modeling, localBase, NULL_TAG);
     const tag_t sibling = POINT_create_extract(component.Tag(), SO_update_within_modeling,
                                                Plain(component.Tag(), {4, 5, 6}), NULL_TAG);
+    const tag_t plainSibling = Plain(component.Tag(), {4, 5, 6});
 
     struct Case {
         const char* name;
@@ -104,10 +107,12 @@ TEST_F(ExtractedPoints, CopyWithItsParentCopiedGetsAFrameForIt) {
     };
     for (const Case& c : {Case{"parent copied as an occurrence", occurrence, source, true, Placed({1, 2, 3})},
                           Case{"parent copied into the copy's part", local, local, false, {7, 8, 9}},
-                          Case{"parent copied within the source's part", sibling, sibling, true, Placed({4, 5, 6})}}) {
+                          Case{"parent copied within the source's part", sibling, sibling, true, Placed({4, 5, 6})},
+                          Case{"parent copied as a plain point", plainSibling, plainSibling, false, {4, 5, 6}},
+                          Case{"parent not copied", NULL_TAG, source, false, {1, 2, 3}}}) {
         SCOPED_TRACE(c.name);
         CMCP_closure* closure = CMCP_create_closure(true);
-        OM_insert_into_tag_map(CMCP_ask_copy_map(closure), source, c.copiedParent);
+        if (c.copiedParent != NULL_TAG) OM_insert_into_tag_map(CMCP_ask_copy_map(closure), source, c.copiedParent);
         tag_t copy = NULL_TAG;
         ASSERT_EQ(CMCP_copy_object(closure, point, &copy), 0);
         EXPECT_EQ(OM_lookup_in_tag_map(CMCP_ask_copy_map(closure), source), c.copiedParent);  // the map is restored
@@ -171,7 +176,7 @@ TEST_F(ExtractedPoints, WithoutASourceThePointHoldsItsPlace) {
 
 // A new definition naming a source whose part is not loaded: the point takes it
 // and is logged as always, while the source itself, which cannot be updated
-// before its part loads, is left alone.
+// before its part loads, is left alone, and so are the attributes it carries.
 TEST_F(ExtractedPoints, ANewDefinitionMayNameAnUnloadedSource) {
     const tag_t source = Plain(component.Tag(), {1, 2, 3});
     POINT_create_extract(assembly.Tag(), SO_update_within_modeling, source, LinkFrame());
@@ -183,4 +188,13 @@ TEST_F(ExtractedPoints, ANewDefinitionMayNameAnUnloadedSource) {
     ASSERT_TRUE(POINT_is_extracted_point(plain));
     EXPECT_EQ(Parms(plain)->GetPoint(), unloaded);
     EXPECT_FALSE(TAG_ask_tag_loaded(unloaded));
+
+    // A point that carried a loaded source's attributes keeps them: those of the
+    // unloaded source cannot be read.
+    const tag_t part = PART_ask_part_of_object(point);
+    const tag_t local = Plain(part, {4, 5, 6});
+    const tag_t carrying = POINT_create_extract(part, SO_update_dont_update, local, NULL_TAG);
+    ASSERT_EQ(ES_ask_cached_attribute_source(carrying), local);
+    POINT_extract_set_definition(carrying, SO_update_dont_update, unloaded, NULL_TAG, false);
+    EXPECT_EQ(ES_ask_cached_attribute_source(carrying), local);
 }

@@ -6,7 +6,19 @@
 // intended behaviours; undo, save and load.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+
+#include "bedrock/debug.h"
+#include "bedrock/om_class.h"
+#include "docu/om_table.h"
 #include "extracted_points_fixture.h"
+#include "instances/positions.h"
+#include "points/point_on_curve.h"
+#include "scalars/scalar.h"
+#include "testsupport/log.h"
+#include "splines/BCURVE.h"
+#include "splines/bcurve.h"
 
 namespace {
 
@@ -38,6 +50,24 @@ protected:
     RouteControlPoint(int id, void* omData) : RM_displayable_entity(id, omData) {}
 };
 inline int& RouteControlPoint::ThisClassId = RouteControlPoint::classId;
+
+// A B-curve definition of a fixed length, of the host's modelling library, which
+// this host does not register: a through-points definition under that name.
+class FixedLengthParms : public BCURVE_thru_points_parms {
+public:
+    static inline int classId = 0;
+    static int Register() {
+        static OM::ClassRegistrant registrant("BCURVE_fixed_length_parms", 0, nullptr, &classId, 1, 0x200, 0, nullptr,
+                                              "Orvo::BCURVE_thru_points_parms", "Test::Splines", 0, nullptr, 1,
+                                              Docu::ClassAccess::Create<FixedLengthParms>,
+                                              Docu::ClassAccess::Size<FixedLengthParms>, nullptr, nullptr);
+        return classId;
+    }
+
+protected:
+    friend struct Docu::ClassAccess;
+    FixedLengthParms(int id, void* omData) : BCURVE_thru_points_parms(id, omData) {}
+};
 
 }  // namespace
 
@@ -148,28 +178,55 @@ TEST_F(ExtractedPoints, RefusedInputsChangeNothing) {
     const tag_t xform = Frame(assembly.Tag(), {}, 1.0);
     const tag_t point = POINT_create_extract(assembly.Tag(), SO_update_within_modeling, source, xform);
     const tag_t plain = Plain(assembly.Tag(), {});
+    const tag_t deleted = Plain(assembly.Tag(), {});
+    OM_delete_object(TAG_ask_pointer_of_tag(deleted));
+    const double ends[6] = {0, 0, 0, 1, 0, 0};
+    tag_t line = NULL_TAG;
+    ES_create_line_in_part(assembly.Tag(), ends, &line);
+    const tag_t onCurve = POINT_create_on_curve(
+        assembly.Tag(), SO_update_within_modeling, line,
+        SCALAR_create_double(assembly.Tag(), SO_update_within_modeling, 0.5, 0), POINT_on_curve_parameter, false);
+    SO_parms* onCurveDefinition = SO_ask_parms(onCurve);
     auto state = [&] {
         return std::vector<double>{static_cast<double>(Parms(point)->GetPoint()),
                                    static_cast<double>(Parms(point)->GetXform()), SO_is_so(plain) ? 1.0 : 0.0,
-                                   static_cast<double>(testsupport::CountOfType(assembly.Tag(), 2))};
+                                   static_cast<double>(testsupport::CountOfType(assembly.Tag(), 2)),
+                                   SO_ask_parms(onCurve) == onCurveDefinition ? 1.0 : 0.0};
     };
     const testsupport::CodedRefusalCase cases[] = {
         {"create from no point", POINT_ERR_NOT_A_POINT_SOURCE,
          [&] { POINT_create_extract(assembly.Tag(), SO_update_within_modeling, notAPoint, xform); }, state},
         {"create from nothing", POINT_ERR_NOT_A_POINT_SOURCE,
          [&] { POINT_create_extract(assembly.Tag(), SO_update_within_modeling, NULL_TAG, xform); }, state},
+        {"create from the tombstone", POINT_ERR_NOT_A_POINT_SOURCE,
+         [&] { POINT_create_extract(assembly.Tag(), SO_update_within_modeling, OM_ask_tombstone_tag(), xform); },
+         state},
+        {"create from what is no entity", POINT_ERR_NOT_A_POINT_SOURCE,
+         [&] { POINT_create_extract(assembly.Tag(), SO_update_within_modeling, assembly.Tag(), xform); }, state},
+        {"create from a deleted point", POINT_ERR_NOT_A_POINT_SOURCE,
+         [&] { POINT_create_extract(assembly.Tag(), SO_update_within_modeling, deleted, xform); }, state},
         {"create through no frame", POINT_ERR_NOT_A_POINT,
          [&] { POINT_create_extract(assembly.Tag(), SO_update_within_modeling, source, source); }, state},
         {"frame of a plain point", POINT_ERR_NOT_A_POINT, [&] { POINT_extract_set_xform(plain, xform); }, state},
         {"frame that is no frame", POINT_ERR_NOT_A_POINT, [&] { POINT_extract_set_xform(point, source); }, state},
         {"definition from no point", POINT_ERR_NOT_A_POINT_SOURCE,
          [&] { POINT_extract_set_definition(point, SO_update_within_modeling, notAPoint, NULL_TAG, false); }, state},
+        {"definition of what is no entity", POINT_ERR_NOT_A_POINT,
+         [&] { POINT_extract_set_definition(assembly.Tag(), SO_update_within_modeling, source, NULL_TAG, false); },
+         state},
+        {"definition of a point of another definition", POINT_ERR_NOT_A_POINT,
+         [&] { POINT_extract_set_definition(onCurve, SO_update_within_modeling, source, NULL_TAG, false); }, state},
         {"definition of what is no point", POINT_ERR_NOT_A_POINT,
          [&] { POINT_extract_set_definition(notAPoint, SO_update_within_modeling, source, NULL_TAG, false); }, state},
         {"definition of a plain point through no frame", POINT_ERR_NOT_A_POINT,
          [&] { POINT_extract_set_definition(plain, SO_update_within_modeling, source, source, false); }, state},
     };
     testsupport::ExpectRefusedChangingNothing(cases);
+    // A missing source is named by what it is not.
+    const std::string text = testsupport::RaisedText(POINT_ERR_NOT_A_POINT_SOURCE, [&] {
+        POINT_create_extract(assembly.Tag(), SO_update_within_modeling, NULL_TAG, NULL_TAG);
+    });
+    EXPECT_NE(text.find("Cannot compute point as NULL is not a point or anchor type"), std::string::npos) << text;
 }
 
 // Creation writes the source's raw coordinates first: with DontUpdate the point
@@ -210,6 +267,29 @@ TEST_F(ExtractedPoints, CreationAndQueries) {
     const tag_t localPoint = POINT_create_extract(assembly.Tag(), SO_update_dont_update, local, NULL_TAG);
     RM_condemn_entity_quick(local);
     EXPECT_EQ(Parms(localPoint)->ask_source_entity(), NULL_TAG);
+    // One of another part is named as it is, condemned or not.
+    const tag_t remote = Plain(component.Tag(), {});
+    const tag_t remotePoint = POINT_create_extract(assembly.Tag(), SO_update_dont_update, remote, LinkFrame());
+    RM_condemn_entity_quick(remote);
+    EXPECT_EQ(Parms(remotePoint)->ask_source_entity(), remote);
+
+    // Without a source (0 or the tombstone) the point names no source entity, UI
+    // parent or attribute source, and adds nothing to the navigator.
+    for (const tag_t lost : {NULL_TAG, OM_ask_tombstone_tag()}) {
+        SCOPED_TRACE(lost);
+        Parms(localPoint)->SetPoint(lost);
+        EXPECT_EQ(Parms(localPoint)->ask_source_entity(), NULL_TAG);
+        EXPECT_TRUE(Parms(localPoint)->AskSoUiParents().empty());
+        EXPECT_EQ(Parms(localPoint)->GetUserAttributeSource(), nullptr);
+        OM::Object* empty = testsupport::EmptyNavigatorFolder(assembly.Tag());
+        Parms(localPoint)->get_navigator_substructure(empty);
+        EXPECT_TRUE(DOCUNAV_ask_objects_of_folder(empty).empty());
+    }
+    // A definition that no point owns has no UI parents.
+    auto* loose = static_cast<POINT_extract_parms*>(OM_create_object(POINT_extract_parmsClassId));
+    loose->SetPoint(source);
+    EXPECT_TRUE(loose->AskSoUiParents().empty());
+    OM_delete_object(loose);
 }
 
 // A new frame replaces the old; an old frame made for the point alone
@@ -230,9 +310,51 @@ TEST_F(ExtractedPoints, ReplacingTheFrameAndTheDefinition) {
     // A replaced frame that another point still reads is kept.
     const tag_t sharedOwn = XFORM__create(assembly.Tag(), -1);
     const tag_t first = POINT_create_extract(assembly.Tag(), SO_update_dont_update, source, sharedOwn);
-    POINT_create_extract(assembly.Tag(), SO_update_dont_update, source, sharedOwn);
+    const tag_t second = POINT_create_extract(assembly.Tag(), SO_update_dont_update, source, sharedOwn);
     POINT_extract_set_definition(first, SO_update_dont_update, source, shared, false);
     EXPECT_FALSE(UPDATE_is_entity_logged_to_delete(sharedOwn));
+    // Once the last reader lets go of it, it is logged for deletion.
+    POINT_extract_set_definition(second, SO_update_dont_update, source, shared, false);
+    EXPECT_TRUE(UPDATE_is_entity_logged_to_delete(sharedOwn));
+
+    // The point keeps its definition; it reads across parts once its new source
+    // lies in another part.
+    SO_parms* definition = SO_ask_parms(first);
+    ASSERT_FALSE(SO_is_an_ip_so(first, false));
+    POINT_extract_set_definition(first, SO_update_dont_update, Plain(component.Tag(), {}), LinkFrame(), false);
+    EXPECT_EQ(SO_ask_parms(first), definition);
+    EXPECT_TRUE(SO_is_an_ip_so(first, false));
+
+    // Asked to wait while updates are delayed, the point waits: it is not logged.
+    for (const bool delay : {true, false}) {
+        SCOPED_TRACE(delay ? "delay" : "no delay");
+        UPDATE_clear_log();
+        const tag_t waiting = POINT_create_extract(assembly.Tag(), SO_update_dont_update, source, NULL_TAG);
+        DUC_set_delayed_update(true);
+        POINT_extract_set_definition(waiting, SO_update_within_modeling, source, NULL_TAG, delay);
+        EXPECT_EQ(UPDATE_ask_entity_ptr_app_data(waiting, IP_definition_set_reason()), !delay);
+        EXPECT_EQ(IP_logged_for_change(waiting), !delay);
+        DUC_set_delayed_update(false);
+    }
+    UPDATE_clear_log();
+
+    // A new source that a feature made is the feature's to update; one that no
+    // feature made is brought up to date and logged with the point.
+    for (const bool made : {false, true}) {
+        SCOPED_TRACE(made ? "made by a feature" : "no feature");
+        const tag_t next = Plain(assembly.Tag(), {7, 8, 9});
+        if (made) {
+            OM::Object* feature =
+                TAG_ask_pointer_of_tag(LINKED_FEATURE_create(assembly.Tag(), 1, LINKED_FEATURE_extract, "EXTRACT"));
+            OM_set_array_length(feature, FEATURE_RECORD::outputsAttId, 1);
+            OM_set_tag_elem(feature, FEATURE_RECORD::outputsAttId, 0, next);
+        }
+        const tag_t reader = POINT_create_extract(assembly.Tag(), SO_update_dont_update, source, NULL_TAG);
+        POINT_extract_set_definition(reader, SO_update_dont_update, next, NULL_TAG, false);
+        EXPECT_TRUE(IP_logged_for_change(reader));
+        EXPECT_EQ(IP_logged_for_change(next), !made);
+        UPDATE_clear_log();
+    }
 
     const tag_t plain = Plain(assembly.Tag(), {});
     POINT_extract_set_definition(plain, SO_update_dont_update, source, NULL_TAG, false);
@@ -241,6 +363,32 @@ TEST_F(ExtractedPoints, ReplacingTheFrameAndTheDefinition) {
     EXPECT_TRUE(IP_logged_for_change(plain));
     UPDATE_do_update();
     ExpectNear3(PositionOf(plain).data(), 1, 2, 3, kClose);
+}
+
+// With the debug flag "Attr_Update", the creator and a new definition record
+// that the point carries its source's attributes, above checking level 0 only.
+TEST_F(ExtractedPoints, CarriedAttributesAreRecordedForDebugging) {
+    const tag_t source = Plain(assembly.Tag(), {1, 2, 3});
+    RDEBUG_set_flag("Attr_Update", 1);
+    tag_t point = NULL_TAG;
+    const std::string unchecked = testsupport::LogAt(
+        0, [&] { POINT_create_extract(assembly.Tag(), SO_update_dont_update, source, NULL_TAG); });
+    const std::string created = testsupport::LogAt(
+        1, [&] { point = POINT_create_extract(assembly.Tag(), SO_update_dont_update, source, NULL_TAG); });
+    const tag_t next = Plain(assembly.Tag(), {4, 5, 6});
+    const std::string defined = testsupport::LogAt(
+        1, [&] { POINT_extract_set_definition(point, SO_update_dont_update, next, NULL_TAG, false); });
+    RDEBUG_set_flag("Attr_Update", 0);
+    EXPECT_EQ(ES_ask_cached_attribute_source(point), next);
+    EXPECT_EQ(unchecked.find("Attr_Update"), std::string::npos) << unchecked;
+    const std::string carried = ": " + std::to_string(point) + " carries the attributes of ";
+    EXPECT_NE(created.find("Attr_Update: POINT_create_extract_with_parent_load_option, create_extract" + carried +
+                           std::to_string(source)),
+              std::string::npos)
+        << created;
+    EXPECT_NE(defined.find("Attr_Update: POINT_extract_parms::set_defining_data" + carried + std::to_string(next)),
+              std::string::npos)
+        << defined;
 }
 
 // A copy keeps reading its source; it reads through the paste's copy of the
@@ -343,27 +491,49 @@ TEST_F(ExtractedPoints, SaveAsAndReassociation) {
     EXPECT_TRUE(parms->can_reference_be_reassociated(other, 0, false, sourceInstance));
 }
 
-// A point that a routing control point reads is copied as a plain point when it
-// has a frame: the copy loses its definition and its condemned source is made
-// alive (and left without a reader). Without a frame the copy stays extracted.
-TEST_F(ExtractedPoints, CopyReadByARoutingControlPointIsPlain) {
+// A point that a routing control point or a B-curve of fixed length reads is
+// copied as a plain point when it has a frame: the copy loses its definition and
+// its condemned source is made alive (and left without a reader). Without a frame,
+// or read by a B-curve of another definition, the copy stays extracted.
+TEST_F(ExtractedPoints, CopyReadByARoutingControlPointOrAFixedLengthCurveIsPlain) {
     const tag_t xform = Frame(assembly.Tag(), {}, 1.0);
-    for (bool withFrame : {true, false}) {
-        SCOPED_TRACE(withFrame ? "with a frame" : "without a frame");
+    // A B-curve of the given definition (placed in the work part) reading the point.
+    auto curveOf = [](int definition) {
+        return [definition](tag_t, tag_t point) {
+            auto* parms = static_cast<BCURVE_thru_points_parms*>(SO_ask_parms(BCURVE__create(definition)));
+            parms->SetPointsLength(1);
+            parms->SetPointsElem(0, point);
+        };
+    };
+    struct Case {
+        const char* name;
+        std::function<void(tag_t part, tag_t point)> reader;
+        bool withFrame, plain;
+    };
+    const auto control = [](tag_t part, tag_t point) { RouteControlPoint::Create(part, point); };
+    const Case cases[] = {
+        {"routing control point, with a frame", control, true, true},
+        {"routing control point, without a frame", control, false, false},
+        {"fixed-length B-curve, with a frame", curveOf(FixedLengthParms::Register()), true, true},
+        {"fixed-length B-curve, without a frame", curveOf(FixedLengthParms::Register()), false, false},
+        {"B-curve through points, with a frame", curveOf(BCURVE_thru_points_parms::ThisClassId), true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         const tag_t source = Plain(assembly.Tag(), {1, 2, 3});
         RM_condemn_entity_quick(source);
         const tag_t point = POINT_create_extract(assembly.Tag(), SO_update_dont_update, source,
-                                                 withFrame ? xform : NULL_TAG);
-        RouteControlPoint::Create(assembly.Tag(), point);
+                                                 c.withFrame ? xform : NULL_TAG);
+        c.reader(assembly.Tag(), point);
         CMCP_closure* closure = CMCP_create_closure(true);
         tag_t copy = NULL_TAG;
         ASSERT_EQ(CMCP_copy_object(closure, point, &copy), 0);
         CMCP_delete_closure(closure);
-        EXPECT_EQ(POINT_is_extracted_point(copy), !withFrame);
-        EXPECT_EQ(SO_is_so(copy), !withFrame);
-        EXPECT_EQ(RM_ask_condemned_state(source), !withFrame);
+        EXPECT_EQ(POINT_is_extracted_point(copy), !c.plain);
+        EXPECT_EQ(SO_is_so(copy), !c.plain);
+        EXPECT_EQ(RM_ask_condemned_state(source), !c.plain);
         EXPECT_TRUE(POINT_is_extracted_point(point));
-        if (withFrame) {
+        if (c.plain) {
             // The plain copy keeps no state of a lost definition.
             EXPECT_FALSE(RM_ask_got_dumb_state(copy));
             EXPECT_FALSE(RM_has_tombstone_refs(copy));
@@ -535,6 +705,33 @@ TEST_F(ExtractedPoints, ACondemnedInterpartSourceMakesTheUpdateInterpart) {
     }
 }
 
+// A point linked across parts asks the interpart rule with its own frame: while
+// the component its frame reaches is suppressed it may not update. What the
+// base refuses is reported in the blocking set as the base reports it.
+TEST_F(ExtractedPoints, ALinkedPointMayUpdateOnlyThroughAnActiveFrame) {
+    const tag_t source = Plain(component.Tag(), {1, 2, 3});
+    const tag_t point = POINT_create_extract(assembly.Tag(), SO_update_within_modeling, source, LinkFrame());
+    ASSERT_TRUE(SO_is_an_ip_so(point, false));
+    const tag_t configuration = CONFG_ask_default_configuration(assembly.Tag());
+    for (bool suppressed : {true, false}) {
+        SCOPED_TRACE(suppressed ? "suppressed" : "shown again");
+        CONFG_set_component_suppressed(configuration, instance, suppressed);
+        EXPECT_EQ(Parms(point)->can_so_update(nullptr, nullptr), !suppressed);
+    }
+
+    const tag_t reopened = ReopenedPoint();
+    const tag_t unloaded = Parms(reopened)->GetPoint();
+    ASSERT_FALSE(TAG_ask_tag_loaded(unloaded));
+    OM::Set* blocking = OM_create_tag_set();
+    OM::Set* pending = OM_create_tag_set();
+    Parms(reopened)->can_so_update(blocking, pending);
+    EXPECT_EQ(blocking->Size(), 1);
+    EXPECT_TRUE(blocking->Size() == 1 && blocking->Member(0) == unloaded);
+    EXPECT_EQ(pending->Size(), 0);
+    OM_delete_object(blocking);
+    OM_delete_object(pending);
+}
+
 // A linked point loads while its source's part is not loaded: it keeps its
 // position and names its unloaded source, sees no save-as, and an update leaves
 // it where it is.
@@ -679,20 +876,27 @@ TEST_F(ExtractedPoints, StubResolveRuleFollowsTheFrame) {
 }
 
 // A point reading a linked point of its own part reads across parts too, unless
-// a linked feature made its source: the feature is then the link.
+// a linked feature made its source: the feature is then the link. A feature that
+// is no (longer a) link leaves the point reading across parts.
 TEST_F(ExtractedPoints, ChainedPointIsInterpartUnlessALinkedFeatureMadeItsSource) {
-    for (bool madeByLinkedFeature : {false, true}) {
-        SCOPED_TRACE(madeByLinkedFeature ? "source made by a linked feature" : "no feature");
+    struct Case {
+        const char* name;
+        bool feature, linkedFeature;
+    };
+    for (const Case c : {Case{"no feature", false, false}, Case{"source made by a linked feature", true, true},
+                         Case{"source made by a feature that is no link", true, false}}) {
+        SCOPED_TRACE(c.name);
         const tag_t linked = POINT_create_extract(assembly.Tag(), SO_update_within_modeling,
                                                   Plain(component.Tag(), {1, 2, 3}), LinkFrame());
-        if (madeByLinkedFeature) {
+        if (c.feature) {
             const tag_t record = LINKED_FEATURE_create(assembly.Tag(), 1, LINKED_FEATURE_extract, "EXTRACT");
+            if (!c.linkedFeature) LINKED_FEATURE_set_state(record, 0);
             OM::Object* feature = TAG_ask_pointer_of_tag(record);
             OM_set_array_length(feature, FEATURE_RECORD::outputsAttId, 1);
             OM_set_tag_elem(feature, FEATURE_RECORD::outputsAttId, 0, linked);
         }
         const tag_t chained = POINT_create_extract(assembly.Tag(), SO_update_within_modeling, linked, NULL_TAG);
-        EXPECT_EQ(Parms(chained)->is_ip_so(true), !madeByLinkedFeature);
+        EXPECT_EQ(Parms(chained)->is_ip_so(true), !c.linkedFeature);
     }
 }
 

@@ -50,7 +50,8 @@ tag_t POINT_create_extract_with_display_marker(tag_t part, SO_update_option_t op
 // next to that of `curve2`, at `distance` and `angle` (sheet/section_lines.h);
 // the point is taken out of the view-dependent geometry whenever it evaluates.
 // The library's evaluation mode (cu0007) is 1 while the point is made and is
-// restored afterwards, also when the creation raises. Refuses a distance or angle
-// that is not finite (POINT_ERR_INVALID_INPUT), creating nothing.
+// restored afterwards, also when the creation raises. Refuses a curve that is
+// missing or no curve (POINT_ERR_NOT_A_POINT) and a distance or angle that is not
+// finite (POINT_ERR_INVALID_INPUT), creating nothing.
 tag_t POINT_create_on_sxseg(tag_t part, SO_update_option_t option, tag_t curve1, tag_t curve2, double angle,
                             double distance);
