@@ -14,6 +14,7 @@
 #include "bedrock/om_undo.h"
 #include "calculus/bspline.h"
 #include "core/ModlUtils_MultiIntPointData.h"
+#include "core/es_csys.h"
 #include "core/es_line.h"
 #include "core/es_point.h"
 #include "curves/line_services.h"
@@ -396,6 +397,10 @@ TEST_F(CollectorPoints, CollectorsThatCannotServe) {
         int code;
         std::string mention;
     };
+    const double origin[3] = {0, 0, 0}, identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    tag_t csysOfSubtype2 = NULL_TAG;
+    ES__create_csys_of_subtype(origin, identity, PX_SOLID_FACE, &csysOfSubtype2);
+    ASSERT_NE(csysOfSubtype2, NULL_TAG);
     const Case cases[] = {
         {"opposite faces", {{face, x0}, {face, x10}}, 674914, " contains multiple faces"},
         {"two datum planes", {{entity, plane1}, {entity, plane2}}, 674914, " contains multiple faces"},
@@ -404,6 +409,12 @@ TEST_F(CollectorPoints, CollectorsThatCannotServe) {
          674554,
          "Collector contains mixture of faces and datum plane which is not allowed."},
         {"an edge", {{face, x0}, {entity, edge}}, 674553, "1 collector entities do not belong to face or datum plane"},
+        // A face is a solid entity of the face subtype; another entity of that
+        // subtype number is no face.
+        {"a coordinate system of subtype 2",
+         {{face, x0}, {entity, csysOfSubtype2}},
+         674553,
+         "1 collector entities do not belong to face or datum plane"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -429,6 +440,10 @@ TEST_F(CollectorPoints, EmptyCollectorsAndDeletedFaces) {
     const tag_t point = POINT_create_surface_curve(part, SO_update_after_modeling, empty, through, NULL_TAG, NULL_TAG);
     UPDATE_do_update();
     EXPECT_TRUE(RM_ask_out_of_date_state(point));
+    Math::Point3 at;
+    EXPECT_EQ(static_cast<POINT_surface_curve_parms*>(SO_ask_parms(point))
+                  ->evaluate_point_parms(SO_update_mode_normal, at, &at),
+              SO_evaluate_failed);
     SO_set_version_gates(point, SO_VERSION_CURRENT & ~SO_VERSION_QV8);
     EXPECT_EQ(CodeOf([&] { SO_ask_parms(point)->update_so(SO_update_mode_normal); }), 671387);
 
@@ -500,6 +515,7 @@ TEST(PointErrorTable, DecodesThePointRange) {
 
 // The creators refuse what they cannot intersect, making nothing.
 TEST_F(IntersectionPoints, CreatorsRefuseChangingNothing) {
+    constexpr SO_update_option_t kLater = SO_update_dont_update;
     const tag_t curve = BCurve(Wave(1.0));
     const tag_t line = Line(-1, 0.2, 0, 7, 0.2, 0);
     const tag_t pointTag = Point(1, 1, 1);
@@ -516,6 +532,15 @@ TEST_F(IntersectionPoints, CreatorsRefuseChangingNothing) {
          [&] { POINT_create_surface_curve(part, kNow, line, curve, NULL_TAG, NULL_TAG); }, none},
         {"a face without crossing", POINT_ERR_CANNOT_INTERSECT,
          [&] { POINT_create_surface_curve(part, kNow, face, line, NULL_TAG, NULL_TAG); }, none},
+        // Made without update, where no evaluation would refuse them later.
+        {"a curve as second help point, no update", POINT_ERR_NOT_A_POINT,
+         [&] { POINT_create_two_curves(part, kLater, line, curve, NULL_TAG, line); }, none},
+        {"a curve as help point of a face point, no update", POINT_ERR_NOT_A_POINT,
+         [&] { POINT_create_surface_curve(part, kLater, face, curve, line, NULL_TAG); }, none},
+        {"a curve as face, no update", POINT_ERR_NOT_A_POINT,
+         [&] { POINT_create_surface_curve(part, kLater, line, curve, NULL_TAG, NULL_TAG); }, none},
+        {"a point as curve, no update", POINT_ERR_NOT_A_POINT,
+         [&] { POINT_create_two_curves(part, kLater, line, pointTag, NULL_TAG, NULL_TAG); }, none},
     };
     ExpectRefusedChangingNothing(cases);
 }
@@ -844,9 +869,32 @@ TEST_F(IntersectionPoints, FacesAndCurvesThroughASmartCompositeCurve) {
     auto* parms = static_cast<POINT_surface_curve_parms*>(SO_ask_parms(later));
     Math::Point3 at;
     EXPECT_EQ(parms->evaluate_point_parms(SO_update_mode_initial, at, &at), SO_evaluate_failed);
+    // So does a two-curve point, whichever of its curves the composite is; without
+    // the gate it reads the placeholder.
+    const tag_t across = Line(0.5, -1, 0, 0.5, 1, 0);
+    for (const bool first : {true, false}) {
+        const tag_t twoCurves = POINT_create_two_curves(part, SO_update_dont_update, first ? waiting : across,
+                                                        first ? across : waiting, NULL_TAG, NULL_TAG);
+        auto* two = static_cast<POINT_two_curves_parms*>(SO_ask_parms(twoCurves));
+        SO_set_version_gates(twoCurves, SO_VERSION_QV8);
+        EXPECT_EQ(two->evaluate_point_parms(SO_update_mode_initial, at, &at), SO_evaluate_failed) << first;
+        SO_set_version_gates(twoCurves, SO_VERSION_CURRENT & ~SO_VERSION_QV8);
+        EXPECT_EQ(two->evaluate_point_parms(SO_update_mode_initial, at, &at), SO_evaluate_ok) << first;
+        ExpectNear3(at, 0.5, 0, 0, kTol);
+    }
     EXPECT_EQ(SO_evaluate(waiting), SO_update_changed);
     EXPECT_EQ(SO_evaluate(later), SO_update_changed);
     ExpectNear3(PositionOf(later), 0.5, 0, 0, kTol);
+    // Only a composite curve is waited for: another curve out of date is read as
+    // it stands.
+    const tag_t stale = Line(0, 1, 0, 10, 1, 0);
+    RM_set_out_of_date_state(stale, true);
+    const tag_t onStale = POINT_create_surface_curve(part, SO_update_dont_update, near, stale, NULL_TAG, NULL_TAG);
+    SO_set_version_gates(onStale, SO_VERSION_QV8);
+    EXPECT_EQ(static_cast<POINT_surface_curve_parms*>(SO_ask_parms(onStale))
+                  ->evaluate_point_parms(SO_update_mode_initial, at, &at),
+              SO_evaluate_ok);
+    ExpectNear3(at, 0.5, 1, 0, kTol);
 
     const struct {
         const char* what;
