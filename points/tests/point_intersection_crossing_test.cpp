@@ -263,6 +263,15 @@ TEST_F(IntersectionPoints, ExtensionMeetsOnTheCarriersOfTwoLines) {
     PointAskTwoCurvesExtension(point, &c1, &c2, &h1, &h2);
     EXPECT_EQ(c1, a);
     EXPECT_EQ(c2, b);
+    // The help points as given, in their order; a plain two-curve point is no
+    // extension point and answers 0 for all four.
+    const tag_t help1 = Point(9, 9, 9), help2 = Point(8, 8, 8);
+    const tag_t helped = PointCreateTwoCurvesExtension(part, SO_update_dont_update, a, b, help1, help2);
+    PointAskTwoCurvesExtension(helped, &c1, &c2, &h1, &h2);
+    EXPECT_EQ((std::vector<tag_t>{c1, c2, h1, h2}), (std::vector<tag_t>{a, b, help1, help2}));
+    const tag_t plain = POINT_create_two_curves(part, SO_update_dont_update, a, b, help1, help2);
+    PointAskTwoCurvesExtension(plain, &c1, &c2, &h1, &h2);
+    EXPECT_EQ((std::vector<tag_t>{c1, c2, h1, h2}), std::vector<tag_t>(4, NULL_TAG));
     // Off the plane z = 0, the normalised parameters of the meeting (3, 2, 3) on
     // both carriers: 3 along the first line, which climbs in y and z together,
     // and -1 along the second (the input curve), of length 2.

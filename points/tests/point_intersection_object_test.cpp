@@ -14,6 +14,7 @@
 #include "bedrock/om_undo.h"
 #include "calculus/bspline.h"
 #include "core/ModlUtils_MultiIntPointData.h"
+#include "core/caegeom_utility.h"
 #include "core/es_csys.h"
 #include "core/es_line.h"
 #include "core/es_point.h"
@@ -469,6 +470,11 @@ TEST_F(CollectorPoints, NavigatorShowsTheCollectorAndTheSection) {
     OM::Object* folder = testsupport::EmptyNavigatorFolder(part);
     SO_ask_parms(point)->get_navigator_substructure(folder);
     EXPECT_EQ(DOCUNAV_ask_objects_of_folder(folder), (std::vector<tag_t>{collector, section}));
+    // A section attribute, as an older file holds it, goes when the point is loaded.
+    auto* parms = static_cast<POINT_surface_curve_parms*>(SO_ask_parms(point));
+    parms->SetSection(section);
+    parms->ParmsPostLoad();
+    EXPECT_FALSE(parms->HasSection());
 }
 
 // The parents a user picked are the face or the collector, and the curve (no help
@@ -501,6 +507,16 @@ TEST_F(CollectorPoints, DeletingLinks) {
     EXPECT_EQ(parms->GetFaceCollector(), NULL_TAG);
     const tag_t plain = POINT_create_surface_curve(part, kNow, x0, through, NULL_TAG, NULL_TAG);
     EXPECT_FALSE(SO_ask_parms(plain)->delete_so_link(x0));
+    // Once every object of its collector is gone, the point lets go of the
+    // collector itself and of nothing else.
+    const tag_t planes = Collect({{SC_RULE_SINGLE_ENTITY, plane2}});
+    const tag_t onPlane = POINT_create_surface_curve(part, kNow, planes, through, NULL_TAG, NULL_TAG);
+    OM::Object* object = TAG_ask_pointer_of_tag(plane2);
+    UPDATE_delete_objects_immediately(1, &object);
+    ASSERT_TRUE(SC_collector_of(planes)->AreAllParentsDeleted());
+    SO_parms* onPlaneParms = SO_ask_parms(onPlane);
+    EXPECT_FALSE(onPlaneParms->delete_so_link(through));
+    EXPECT_TRUE(onPlaneParms->delete_so_link(planes));
 }
 
 // The point error table decodes its range from start-up; registering it again
@@ -524,6 +540,8 @@ TEST_F(IntersectionPoints, CreatorsRefuseChangingNothing) {
     const testsupport::CodedRefusalCase cases[] = {
         {"one curve twice", Error::kInternalErrorCode,
          [&] { POINT_create_two_curves(part, kNow, line, line, NULL_TAG, NULL_TAG); }, none},
+        {"one curve twice, extension", Error::kInternalErrorCode,
+         [&] { PointCreateTwoCurvesExtension(part, kNow, line, line, NULL_TAG, NULL_TAG); }, none},
         {"a point as curve", POINT_ERR_NOT_A_POINT,
          [&] { POINT_create_two_curves(part, kNow, pointTag, curve, NULL_TAG, NULL_TAG); }, none},
         {"a curve as help point", POINT_ERR_NOT_A_POINT,
@@ -541,8 +559,42 @@ TEST_F(IntersectionPoints, CreatorsRefuseChangingNothing) {
          [&] { POINT_create_surface_curve(part, kLater, line, curve, NULL_TAG, NULL_TAG); }, none},
         {"a point as curve, no update", POINT_ERR_NOT_A_POINT,
          [&] { POINT_create_two_curves(part, kLater, line, pointTag, NULL_TAG, NULL_TAG); }, none},
+        {"a point as curve of a face point, no update", POINT_ERR_NOT_A_POINT,
+         [&] { POINT_create_surface_curve(part, kLater, face, pointTag, NULL_TAG, NULL_TAG); }, none},
     };
     ExpectRefusedChangingNothing(cases);
+}
+
+// An input of the analysis application gets that application's point, made from
+// the same arguments, whichever input it is; nothing is made here.
+TEST_F(IntersectionPoints, AnalysisApplicationInputsMakeItsOwnPoint) {
+    static std::vector<tag_t> received;
+    CAEGEOM_UTILITY_funcs_s table{};
+    table.point_create_two_curves = [](tag_t p, SO_update_option_t option, tag_t a, tag_t b, tag_t c, tag_t d) {
+        received = {p, static_cast<tag_t>(option), a, b, c, d};
+        return tag_t{5100};
+    };
+    table.point_create_surface_curve = [](tag_t p, SO_update_option_t option, tag_t a, tag_t b, tag_t c, tag_t d) {
+        received = {p, static_cast<tag_t>(option), a, b, c, d};
+        return tag_t{5200};
+    };
+    const tag_t cae = POINT__create(part, CAE_POINT_parmsClassId);
+    SO_update_called_from_create(cae, SO_update_dont_update);
+    const tag_t line = Line(0, 0, 0, 1, 0, 0), help1 = Point(1, 1, 1), help2 = Point(2, 2, 2);
+    const tag_t face = testsupport::QuarterCylinderFace(part);
+    const auto option = static_cast<tag_t>(SO_update_after_modeling);
+    const std::size_t objects = OM_ask_object_count();
+    CAEGEOM_UTILITY_register_funcs(table);
+    EXPECT_EQ(POINT_create_two_curves(part, SO_update_after_modeling, cae, line, help1, help2), 5100u);
+    EXPECT_EQ(received, (std::vector<tag_t>{part, option, cae, line, help1, help2}));
+    EXPECT_EQ(POINT_create_two_curves(part, SO_update_after_modeling, line, cae, help2, help1), 5100u);
+    EXPECT_EQ(received, (std::vector<tag_t>{part, option, line, cae, help2, help1}));
+    EXPECT_EQ(POINT_create_surface_curve(part, SO_update_after_modeling, cae, line, help1, help2), 5200u);
+    EXPECT_EQ(received, (std::vector<tag_t>{part, option, cae, line, help1, help2}));
+    EXPECT_EQ(POINT_create_surface_curve(part, SO_update_after_modeling, face, cae, help2, help1), 5200u);
+    EXPECT_EQ(received, (std::vector<tag_t>{part, option, face, cae, help2, help1}));
+    CAEGEOM_UTILITY_register_funcs(CAEGEOM_UTILITY_funcs_s{});
+    EXPECT_EQ(OM_ask_object_count(), objects);
 }
 
 // The point follows its curves through update and undo, and after save and load
@@ -633,6 +685,7 @@ TEST_F(IntersectionPoints, TwoCurvesUiParentsNavigatorAndLoad) {
     CONTEXT_set_work_part(part);
 
     // As an older file holds them: the section and the record's intersecting objects.
+    parms->SetSection1(section);
     parms->SetSection2(section);
     RecordOf(point)->SetNumberOfIntersectingObjects(1);
     RecordOf(point)->SetIntersectingObject(0, a);
@@ -646,6 +699,7 @@ TEST_F(IntersectionPoints, TwoCurvesUiParentsNavigatorAndLoad) {
     while (tag_t t = RM_next_entity_of_type(loaded, ES_POINT_TYPE, &state)) {
         if (!POINT_is_two_curves(t) || !RecordOf(t)) continue;
         auto* again = static_cast<POINT_two_curves_parms*>(SO_ask_parms(t));
+        EXPECT_FALSE(again->HasSection1());
         EXPECT_FALSE(again->HasSection2());
         EXPECT_FALSE(RecordOf(t)->HasIntersectingObjects());
         ++checked;
@@ -668,6 +722,7 @@ TEST_F(IntersectionPoints, TwoCurveCopyNeedsBothCurves) {
     const auto failures = CMCP_ask_paste_failures(closure);
     ASSERT_FALSE(failures.empty());
     EXPECT_EQ(failures.back().code, 674455);
+    EXPECT_EQ(failures.back().object, point);
     CMCP_delete_closure(closure);
 
     closure = CMCP_create_closure(false);
@@ -828,6 +883,25 @@ TEST_F(IntersectionPoints, SurfaceCurveCopyChecksOnlyTheCurve) {
     EXPECT_EQ(c, lineCopy);
     EXPECT_NE(RecordOf(copy), nullptr);
     EXPECT_NE(RecordOf(copy), RecordOf(point));
+
+    // A copy of the curve that runs the other way turns the copy's sense, and
+    // leaves the source's as it was; one that runs the same way keeps it.
+    const auto flagOf = [](tag_t p) {
+        return static_cast<POINT_surface_curve_parms*>(SO_ask_parms(p))->GetVectorFlag();
+    };
+    const bool before = flagOf(point);
+    const double pick[3] = {15, 15, 10};
+    for (const bool turned : {true, false}) {
+        CMCP_set_object_pick_point(line, lineCopy, pick, turned ? 1 : 0);
+        closure = CMCP_create_closure(false);
+        OM_insert_into_tag_map(CMCP_ask_copy_map(closure), line, lineCopy);
+        tag_t again = NULL_TAG;
+        ASSERT_EQ(CMCP_copy_object(closure, point, &again), 0);
+        CMCP_delete_closure(closure);
+        CMCP_clear_object_pick_points();
+        EXPECT_EQ(flagOf(again), turned ? !before : before) << turned;
+        EXPECT_EQ(flagOf(point), before) << turned;
+    }
 }
 
 }  // namespace
@@ -858,6 +932,14 @@ TEST_F(IntersectionPoints, FacesAndCurvesThroughASmartCompositeCurve) {
     POINT_ask_surface_curve(point, &face, &curve);
     EXPECT_EQ(face, plane);
     EXPECT_TRUE(IsSmartCompositeCurve(curve));
+    // The help points keep their places: only the second one given.
+    const tag_t second = Point(5, 2, 0);
+    ASSERT_EQ(POINT_create_at_intersection_between_faces_and_curves(part, kNow, plane, corner, NULL_TAG, second, 1e-3,
+                                                                    &point),
+              0);
+    tag_t helps[2] = {7, 7};
+    POINT_ask_surface_curve_geometry(point, &face, &curve, &helps[0], &helps[1]);
+    EXPECT_EQ(std::vector<tag_t>(helps, helps + 2), (std::vector<tag_t>{NULL_TAG, second}));
 
     // With the version gate that asks, a point on a composite curve that has not
     // updated yet waits for it, although the curve's placeholder (a line from the
@@ -928,17 +1010,32 @@ TEST_F(IntersectionPoints, ANewSecondCurveThatRunsTheOtherWayTurnsTheSense) {
     auto* parms = static_cast<POINT_two_curves_parms*>(SO_ask_parms(point));
     ASSERT_FALSE(parms->GetVectorFlag());
     const double pick[3] = {2, 0, 0};
-    for (const bool turned : {true, false}) {
+    // Replaces `old` by a line along X, turned or not through the pick point.
+    const auto replace = [&](SO_parms* definition, tag_t old, bool turned) {
         const tag_t replacement = turned ? Line(10, 0, 0, 0, 0, 0) : Line(0, 0, 0, 10, 0, 0);
-        const tag_t old = parms->GetCurve2();
         CMCP_set_object_pick_point(old, replacement, pick, turned ? 1 : 0);
         OM_tag_map* map = OM_create_tag_map();
         OM_insert_into_tag_map(map, old, replacement);
-        EXPECT_EQ(parms->replace_parents(map), 0);
+        EXPECT_EQ(definition->replace_parents(map), 0);
         OM_delete_tag_map(map);
         CMCP_clear_object_pick_points();
+        return replacement;
+    };
+    for (const bool turned : {true, false}) {
+        const tag_t replacement = replace(parms, parms->GetCurve2(), turned);
         EXPECT_EQ(parms->GetCurve2(), replacement);
         EXPECT_TRUE(parms->GetVectorFlag()) << turned;
+    }
+    // The surface-curve point turns the sense of its curve alike.
+    const MTX3_s rows{{0, 1, 0, 0, 0, 1, 1, 0, 0}};  // normal X: the plane x = 2
+    const tag_t plane = DPLANE_create_doubles(part, kNow, Math::Point3{2, 0, 0}, rows);
+    const tag_t onPlane = POINT_create_surface_curve(part, kNow, plane, along, NULL_TAG, NULL_TAG);
+    auto* surfaceCurve = static_cast<POINT_surface_curve_parms*>(SO_ask_parms(onPlane));
+    ASSERT_FALSE(surfaceCurve->GetVectorFlag());
+    for (const bool turned : {true, false}) {
+        const tag_t replacement = replace(surfaceCurve, surfaceCurve->GetCurve(), turned);
+        EXPECT_EQ(surfaceCurve->GetCurve(), replacement);
+        EXPECT_TRUE(surfaceCurve->GetVectorFlag()) << turned;
     }
 }
 
