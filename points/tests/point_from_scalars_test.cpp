@@ -529,8 +529,10 @@ TEST_F(PointsFromScalars, ProjectionInThePlaneOfACoordinateSystem) {
     EXPECT_EQ(CodeOf([&] { parms->SetProjectionPoint(csys); }), POINT_ERR_NOT_A_POINT);
     EXPECT_EQ(CodeOf([&] { parms->SetCsys(face); }), POINT_ERR_NOT_A_POINT);
     const tag_t uOnly = EXP_create_exp_tag(part, "u0 = 1");
-    EXPECT_EQ(CodeOf([&] { parms->SetProjectionPointCoordinates(uOnly, NULL_TAG); }), Error::kInternalErrorCode);
-    EXPECT_EQ(CodeOf([&] { parms->SetProjectionPointCoordinates(NULL_TAG, uOnly); }), Error::kInternalErrorCode);
+    const std::string missing = testsupport::RaisedText(
+        Error::kAssertionFailedCode, [&] { parms->SetProjectionPointCoordinates(uOnly, NULL_TAG); });
+    EXPECT_NE(missing.find("this->subobject_owner != NULL && u && v"), std::string::npos) << missing;
+    EXPECT_EQ(CodeOf([&] { parms->SetProjectionPointCoordinates(NULL_TAG, uOnly); }), Error::kAssertionFailedCode);
     EXPECT_EQ(parms->GetDirection(), ownedDirection);
     EXPECT_EQ(parms->GetCsys(), csys);
     EXPECT_EQ(parms->GetPoint(), NULL_TAG);
