@@ -247,8 +247,9 @@ void PointProjectToFaceUsingPlaneOfCsysParms::SetProjectionPoint(tag_t point) {
 
 void PointProjectToFaceUsingPlaneOfCsysParms::SetProjectionPointCoordinates(tag_t u, tag_t v) {
     const tag_t owner = AskOwnerTag();
+    // Refused at every checking level: nothing is made from a missing coordinate.
     if (owner == NULL_TAG || u == NULL_TAG || v == NULL_TAG)
-        ERROR_internal(__FILE__, __LINE__, "A projection point needs its point and both coordinates");
+        ERROR_assertion_failed(__FILE__, __LINE__, "this->subobject_owner != NULL && u && v");
     const SO_update_option_t option = SO_ask_update_option(owner);
     const std::array<tag_t, 3> inPlane = {SCALAR_create_exp(owner, option, u, 1),
                                           SCALAR_create_exp(owner, option, v, 1),

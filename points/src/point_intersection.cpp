@@ -486,7 +486,6 @@ namespace {
 
 tag_t CreateTwoCurves(tag_t part, SO_update_option_t option, int classId, tag_t curve1, tag_t curve2, tag_t help1,
                       tag_t help2, int statusBits = 0) {
-    if (curve1 == curve2) ERROR_internal(__FILE__, __LINE__, "Curve %u used for both curves", curve1);
     if (!IsCurve(curve1) || !IsCurve(curve2))
         ERROR_raise(__FILE__, __LINE__, POINT_ERR_NOT_A_POINT, "%u or %u is no curve", curve1, curve2);
     CheckHelpPoint(help1);

@@ -529,8 +529,10 @@ TEST_F(PointsFromScalars, ProjectionInThePlaneOfACoordinateSystem) {
     EXPECT_EQ(CodeOf([&] { parms->SetProjectionPoint(csys); }), POINT_ERR_NOT_A_POINT);
     EXPECT_EQ(CodeOf([&] { parms->SetCsys(face); }), POINT_ERR_NOT_A_POINT);
     const tag_t uOnly = EXP_create_exp_tag(part, "u0 = 1");
-    EXPECT_EQ(CodeOf([&] { parms->SetProjectionPointCoordinates(uOnly, NULL_TAG); }), Error::kInternalErrorCode);
-    EXPECT_EQ(CodeOf([&] { parms->SetProjectionPointCoordinates(NULL_TAG, uOnly); }), Error::kInternalErrorCode);
+    const std::string missing = testsupport::RaisedText(
+        Error::kAssertionFailedCode, [&] { parms->SetProjectionPointCoordinates(uOnly, NULL_TAG); });
+    EXPECT_NE(missing.find("this->subobject_owner != NULL && u && v"), std::string::npos) << missing;
+    EXPECT_EQ(CodeOf([&] { parms->SetProjectionPointCoordinates(NULL_TAG, uOnly); }), Error::kAssertionFailedCode);
     EXPECT_EQ(parms->GetDirection(), ownedDirection);
     EXPECT_EQ(parms->GetCsys(), csys);
     EXPECT_EQ(parms->GetPoint(), NULL_TAG);
@@ -582,11 +584,17 @@ TEST_F(PointsFromScalars, ProjectionInThePlaneOfACoordinateSystem) {
     const tag_t another = DIRR_create_doubles(part, kNow, Math::Point3{0, 0, 0}, Math::Vector3{0, 0, 1});
     parms->SetDirection(another);
     EXPECT_NE(TAG_ask_pointer_of_tag(given), nullptr);  // a given direction replaced stays
-    // Only an owned direction follows the plane type; a given one keeps its own.
+    // Only an owned direction follows the plane type and the coordinate system; a
+    // given one keeps its own, and is not logged for update.
     parms->SetPlaneType(Parms::PlaneTypeZX);
     UPDATE_do_update();
     ExpectNear3(DIRR_ask_direction(another), 0, 0, 1, kTol);
     parms->SetPlaneType(Parms::PlaneTypeXY);
+    parms->SetCsys(Csys(shifted, turnedRows));
+    EXPECT_FALSE(UPDATE_is_entity_logged(another));
+    UPDATE_do_update();
+    ExpectNear3(DIRR_ask_direction(another), 0, 0, 1, kTol);
+    parms->SetCsys(Csys(shifted, kIdentity));
     const tag_t first = Point(7, 7, 0), second = Point(-7, 1, 0);
     parms->SetProjectionPoint(first);
     EXPECT_EQ(TAG_ask_pointer_of_tag(owned), nullptr);
@@ -609,6 +617,19 @@ TEST_F(PointsFromScalars, ProjectionInThePlaneOfACoordinateSystem) {
     EXPECT_NE(TAG_ask_pointer_of_tag(second), nullptr);
     Reevaluate(point);
     ExpectNear3(PositionOf(point), 3, 5, 5, kTol);
+
+    // A given point is the caller's even when it is defined in a coordinate
+    // system: neither the system nor the plane type of the projection reaches it.
+    const tag_t xyz[3] = {Scalar(1), Scalar(2), Scalar(0)};
+    const tag_t givenCsysPoint = POINT_create_csys_3_scalars(part, kNow, xyz, csys);
+    parms->SetProjectionPoint(givenCsysPoint);
+    EXPECT_EQ(parms->GetPointType(), Parms::PointTypeGiven);
+    parms->SetCsys(Csys(shifted, turnedRows));
+    parms->SetPlaneType(Parms::PlaneTypeZX);
+    EXPECT_FALSE(UPDATE_is_entity_logged(givenCsysPoint));
+    UPDATE_do_update();
+    EXPECT_EQ(static_cast<POINT_csys_3_scalars_parms*>(SO_ask_parms(givenCsysPoint))->GetCsys(), csys);
+    ExpectNear3(PositionOf(givenCsysPoint), 1, 2, 0, kTol);
 
     // A direction given at creation is the definition's as given.
     const tag_t withGiven = Parms::NewPoint(part, kNow, face, csys, Parms::PlaneTypeXY, given);

@@ -224,6 +224,9 @@ TEST_F(IntersectionPoints, ToleranceIsSettledToTheDistanceTolerance) {
     const tag_t point = POINT_create_two_curves(part, kNow, line, curve, NULL_TAG, NULL_TAG);
     auto* parms = static_cast<POINT_two_curves_parms*>(SO_ask_parms(point));
     EXPECT_EQ(parms->GetTolerance(), TOLER_ask_distance_tol());
+    // The record intersects at the kernel's precision, whatever the tolerance:
+    // it is made without the use-tolerance flag.
+    EXPECT_FALSE(RecordOf(point)->GetUseTolForInters());
     parms->SetTolerance(0.0);
     LINE_set_end_points(line, Math::Point3{-1, 0.3, 0}, Math::Point3{7, 0.3, 0});
     Update(line);
@@ -261,6 +264,15 @@ TEST_F(IntersectionPoints, ExtensionMeetsOnTheCarriersOfTwoLines) {
     PointAskTwoCurvesExtension(point, &c1, &c2, &h1, &h2);
     EXPECT_EQ(c1, a);
     EXPECT_EQ(c2, b);
+    // The help points as given, in their order; a plain two-curve point is no
+    // extension point and answers 0 for all four.
+    const tag_t help1 = Point(9, 9, 9), help2 = Point(8, 8, 8);
+    const tag_t helped = PointCreateTwoCurvesExtension(part, SO_update_dont_update, a, b, help1, help2);
+    PointAskTwoCurvesExtension(helped, &c1, &c2, &h1, &h2);
+    EXPECT_EQ((std::vector<tag_t>{c1, c2, h1, h2}), (std::vector<tag_t>{a, b, help1, help2}));
+    const tag_t plain = POINT_create_two_curves(part, SO_update_dont_update, a, b, help1, help2);
+    PointAskTwoCurvesExtension(plain, &c1, &c2, &h1, &h2);
+    EXPECT_EQ((std::vector<tag_t>{c1, c2, h1, h2}), std::vector<tag_t>(4, NULL_TAG));
     // Off the plane z = 0, the normalised parameters of the meeting (3, 2, 3) on
     // both carriers: 3 along the first line, which climbs in y and z together,
     // and -1 along the second (the input curve), of length 2.
@@ -277,9 +289,19 @@ TEST_F(IntersectionPoints, ExtensionMeetsOnTheCarriersOfTwoLines) {
     const tag_t parallel = Line(0, 1, 0, 1, 1, 0);
     const std::size_t objects = OM_ask_object_count();
     EXPECT_EQ(PointCreateTwoCurvesExtension(part, kNow, a, parallel, NULL_TAG, NULL_TAG), NULL_TAG);
-    EXPECT_EQ(CodeOf([&] { POINT_create_two_curves(part, kNow, a, b, NULL_TAG, NULL_TAG); }),
-              POINT_ERR_CANNOT_INTERSECT);
+    const std::string cannot = "Cannot intersect curves " + std::to_string(a) + " and " + std::to_string(b);
+    std::string text = testsupport::RaisedText(POINT_ERR_CANNOT_INTERSECT,
+                                               [&] { POINT_create_two_curves(part, kNow, a, b, NULL_TAG, NULL_TAG); });
+    EXPECT_NE(text.find(cannot), std::string::npos) << text;
     EXPECT_EQ(OM_ask_object_count(), objects);
+
+    // The extension point meets the carriers only with the version gate that asks
+    // for extended curves; without it these lines do not meet, and its error names
+    // the first curve, then the second.
+    SO_set_version_gates(point, SO_VERSION_CURRENT & ~SO_VERSION_QV8);
+    text = testsupport::RaisedText(POINT_ERR_CANNOT_INTERSECT,
+                                   [&] { SO_ask_parms(point)->update_so(SO_update_mode_normal); });
+    EXPECT_NE(text.find(cannot), std::string::npos) << text;
 }
 
 // Lines that do not meet even on their carriers leave the line-line service to
@@ -343,6 +365,13 @@ TEST_F(IntersectionPoints, ExtensionReadsTheLineLineAnswerByItsForm) {
         const Math::Point3 expected = c.placed ? c.at : before;
         ExpectNear3(PositionOf(point), expected.x, expected.y, expected.z, kTol);
     }
+    // Curves that are not both lines are not asked of the line-line service: a
+    // line and a wave that do not meet fail also in the older form.
+    const tag_t away = PointCreateTwoCurvesExtension(part, SO_update_dont_update, Line(0, 5, 0, 6, 5, 0),
+                                                     BCurve(Wave(1.0)), NULL_TAG, NULL_TAG);
+    ASSERT_NE(away, NULL_TAG);
+    SO_ask_parms(away)->SetStatusBits(~0, false);
+    EXPECT_EQ(CodeOf([&] { SO_ask_parms(away)->update_so(SO_update_mode_normal); }), POINT_ERR_CANNOT_INTERSECT);
 }
 
 // A curve with the quarter-cylinder face: the crossings of its surface that

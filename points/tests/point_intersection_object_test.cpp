@@ -14,6 +14,8 @@
 #include "bedrock/om_undo.h"
 #include "calculus/bspline.h"
 #include "core/ModlUtils_MultiIntPointData.h"
+#include "core/caegeom_utility.h"
+#include "core/es_csys.h"
 #include "core/es_line.h"
 #include "core/es_point.h"
 #include "curves/line_services.h"
@@ -408,6 +410,10 @@ TEST_F(CollectorPoints, CollectorsThatCannotServe) {
         int code;
         std::string mention;
     };
+    const double origin[3] = {0, 0, 0}, identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    tag_t csysOfSubtype2 = NULL_TAG;
+    ES__create_csys_of_subtype(origin, identity, PX_SOLID_FACE, &csysOfSubtype2);
+    ASSERT_NE(csysOfSubtype2, NULL_TAG);
     const Case cases[] = {
         {"opposite faces", {{face, x0}, {face, x10}}, 674914, " contains multiple faces"},
         {"two datum planes", {{entity, plane1}, {entity, plane2}}, 674914, " contains multiple faces"},
@@ -416,6 +422,12 @@ TEST_F(CollectorPoints, CollectorsThatCannotServe) {
          674554,
          "Collector contains mixture of faces and datum plane which is not allowed."},
         {"an edge", {{face, x0}, {entity, edge}}, 674553, "1 collector entities do not belong to face or datum plane"},
+        // A face is a solid entity of the face subtype; another entity of that
+        // subtype number is no face.
+        {"a coordinate system of subtype 2",
+         {{face, x0}, {entity, csysOfSubtype2}},
+         674553,
+         "1 collector entities do not belong to face or datum plane"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -441,6 +453,10 @@ TEST_F(CollectorPoints, EmptyCollectorsAndDeletedFaces) {
     const tag_t point = POINT_create_surface_curve(part, SO_update_after_modeling, empty, through, NULL_TAG, NULL_TAG);
     UPDATE_do_update();
     EXPECT_TRUE(RM_ask_out_of_date_state(point));
+    Math::Point3 at;
+    EXPECT_EQ(static_cast<POINT_surface_curve_parms*>(SO_ask_parms(point))
+                  ->evaluate_point_parms(SO_update_mode_normal, at, &at),
+              SO_evaluate_failed);
     SO_set_version_gates(point, SO_VERSION_CURRENT & ~SO_VERSION_QV8);
     EXPECT_EQ(CodeOf([&] { SO_ask_parms(point)->update_so(SO_update_mode_normal); }), 671387);
 
@@ -466,6 +482,11 @@ TEST_F(CollectorPoints, NavigatorShowsTheCollectorAndTheSection) {
     OM::Object* folder = testsupport::EmptyNavigatorFolder(part);
     SO_ask_parms(point)->get_navigator_substructure(folder);
     EXPECT_EQ(DOCUNAV_ask_objects_of_folder(folder), (std::vector<tag_t>{collector, section}));
+    // A section attribute, as an older file holds it, goes when the point is loaded.
+    auto* parms = static_cast<POINT_surface_curve_parms*>(SO_ask_parms(point));
+    parms->SetSection(section);
+    parms->ParmsPostLoad();
+    EXPECT_FALSE(parms->HasSection());
 }
 
 // The parents a user picked are the face or the collector, and the curve (no help
@@ -498,6 +519,16 @@ TEST_F(CollectorPoints, DeletingLinks) {
     EXPECT_EQ(parms->GetFaceCollector(), NULL_TAG);
     const tag_t plain = POINT_create_surface_curve(part, kNow, x0, through, NULL_TAG, NULL_TAG);
     EXPECT_FALSE(SO_ask_parms(plain)->delete_so_link(x0));
+    // Once every object of its collector is gone, the point lets go of the
+    // collector itself and of nothing else.
+    const tag_t planes = Collect({{SC_RULE_SINGLE_ENTITY, plane2}});
+    const tag_t onPlane = POINT_create_surface_curve(part, kNow, planes, through, NULL_TAG, NULL_TAG);
+    OM::Object* object = TAG_ask_pointer_of_tag(plane2);
+    UPDATE_delete_objects_immediately(1, &object);
+    ASSERT_TRUE(SC_collector_of(planes)->AreAllParentsDeleted());
+    SO_parms* onPlaneParms = SO_ask_parms(onPlane);
+    EXPECT_FALSE(onPlaneParms->delete_so_link(through));
+    EXPECT_TRUE(onPlaneParms->delete_so_link(planes));
 }
 
 // The point error table decodes its range from start-up; registering it again
@@ -512,6 +543,7 @@ TEST(PointErrorTable, DecodesThePointRange) {
 
 // The creators refuse what they cannot intersect, making nothing.
 TEST_F(IntersectionPoints, CreatorsRefuseChangingNothing) {
+    constexpr SO_update_option_t kLater = SO_update_dont_update;
     const tag_t curve = BCurve(Wave(1.0));
     const tag_t line = Line(-1, 0.2, 0, 7, 0.2, 0);
     const tag_t pointTag = Point(1, 1, 1);
@@ -520,6 +552,8 @@ TEST_F(IntersectionPoints, CreatorsRefuseChangingNothing) {
     const testsupport::CodedRefusalCase cases[] = {
         {"one curve twice", Error::kInternalErrorCode,
          [&] { POINT_create_two_curves(part, kNow, line, line, NULL_TAG, NULL_TAG); }, none},
+        {"one curve twice, extension", Error::kInternalErrorCode,
+         [&] { PointCreateTwoCurvesExtension(part, kNow, line, line, NULL_TAG, NULL_TAG); }, none},
         {"a point as curve", POINT_ERR_NOT_A_POINT,
          [&] { POINT_create_two_curves(part, kNow, pointTag, curve, NULL_TAG, NULL_TAG); }, none},
         {"a curve as help point", POINT_ERR_NOT_A_POINT,
@@ -528,8 +562,51 @@ TEST_F(IntersectionPoints, CreatorsRefuseChangingNothing) {
          [&] { POINT_create_surface_curve(part, kNow, line, curve, NULL_TAG, NULL_TAG); }, none},
         {"a face without crossing", POINT_ERR_CANNOT_INTERSECT,
          [&] { POINT_create_surface_curve(part, kNow, face, line, NULL_TAG, NULL_TAG); }, none},
+        // Made without update, where no evaluation would refuse them later.
+        {"a curve as second help point, no update", POINT_ERR_NOT_A_POINT,
+         [&] { POINT_create_two_curves(part, kLater, line, curve, NULL_TAG, line); }, none},
+        {"a curve as help point of a face point, no update", POINT_ERR_NOT_A_POINT,
+         [&] { POINT_create_surface_curve(part, kLater, face, curve, line, NULL_TAG); }, none},
+        {"a curve as face, no update", POINT_ERR_NOT_A_POINT,
+         [&] { POINT_create_surface_curve(part, kLater, line, curve, NULL_TAG, NULL_TAG); }, none},
+        {"a point as curve, no update", POINT_ERR_NOT_A_POINT,
+         [&] { POINT_create_two_curves(part, kLater, line, pointTag, NULL_TAG, NULL_TAG); }, none},
+        {"a point as curve of a face point, no update", POINT_ERR_NOT_A_POINT,
+         [&] { POINT_create_surface_curve(part, kLater, face, pointTag, NULL_TAG, NULL_TAG); }, none},
     };
     ExpectRefusedChangingNothing(cases);
+}
+
+// An input of the analysis application gets that application's point, made from
+// the same arguments, whichever input it is; nothing is made here.
+TEST_F(IntersectionPoints, AnalysisApplicationInputsMakeItsOwnPoint) {
+    static std::vector<tag_t> received;
+    CAEGEOM_UTILITY_funcs_s table{};
+    table.point_create_two_curves = [](tag_t p, SO_update_option_t option, tag_t a, tag_t b, tag_t c, tag_t d) {
+        received = {p, static_cast<tag_t>(option), a, b, c, d};
+        return tag_t{5100};
+    };
+    table.point_create_surface_curve = [](tag_t p, SO_update_option_t option, tag_t a, tag_t b, tag_t c, tag_t d) {
+        received = {p, static_cast<tag_t>(option), a, b, c, d};
+        return tag_t{5200};
+    };
+    const tag_t cae = POINT__create(part, CAE_POINT_parmsClassId);
+    SO_update_called_from_create(cae, SO_update_dont_update);
+    const tag_t line = Line(0, 0, 0, 1, 0, 0), help1 = Point(1, 1, 1), help2 = Point(2, 2, 2);
+    const tag_t face = testsupport::QuarterCylinderFace(part);
+    const auto option = static_cast<tag_t>(SO_update_after_modeling);
+    const std::size_t objects = OM_ask_object_count();
+    CAEGEOM_UTILITY_register_funcs(table);
+    EXPECT_EQ(POINT_create_two_curves(part, SO_update_after_modeling, cae, line, help1, help2), 5100u);
+    EXPECT_EQ(received, (std::vector<tag_t>{part, option, cae, line, help1, help2}));
+    EXPECT_EQ(POINT_create_two_curves(part, SO_update_after_modeling, line, cae, help2, help1), 5100u);
+    EXPECT_EQ(received, (std::vector<tag_t>{part, option, line, cae, help2, help1}));
+    EXPECT_EQ(POINT_create_surface_curve(part, SO_update_after_modeling, cae, line, help1, help2), 5200u);
+    EXPECT_EQ(received, (std::vector<tag_t>{part, option, cae, line, help1, help2}));
+    EXPECT_EQ(POINT_create_surface_curve(part, SO_update_after_modeling, face, cae, help2, help1), 5200u);
+    EXPECT_EQ(received, (std::vector<tag_t>{part, option, face, cae, help2, help1}));
+    CAEGEOM_UTILITY_register_funcs(CAEGEOM_UTILITY_funcs_s{});
+    EXPECT_EQ(OM_ask_object_count(), objects);
 }
 
 // The point follows its curves through update and undo, and after save and load
@@ -620,6 +697,7 @@ TEST_F(IntersectionPoints, TwoCurvesUiParentsNavigatorAndLoad) {
     CONTEXT_set_work_part(part);
 
     // As an older file holds them: the section and the record's intersecting objects.
+    parms->SetSection1(section);
     parms->SetSection2(section);
     RecordOf(point)->SetNumberOfIntersectingObjects(1);
     RecordOf(point)->SetIntersectingObject(0, a);
@@ -633,6 +711,7 @@ TEST_F(IntersectionPoints, TwoCurvesUiParentsNavigatorAndLoad) {
     while (tag_t t = RM_next_entity_of_type(loaded, ES_POINT_TYPE, &state)) {
         if (!POINT_is_two_curves(t) || !RecordOf(t)) continue;
         auto* again = static_cast<POINT_two_curves_parms*>(SO_ask_parms(t));
+        EXPECT_FALSE(again->HasSection1());
         EXPECT_FALSE(again->HasSection2());
         EXPECT_FALSE(RecordOf(t)->HasIntersectingObjects());
         ++checked;
@@ -655,6 +734,7 @@ TEST_F(IntersectionPoints, TwoCurveCopyNeedsBothCurves) {
     const auto failures = CMCP_ask_paste_failures(closure);
     ASSERT_FALSE(failures.empty());
     EXPECT_EQ(failures.back().code, 674455);
+    EXPECT_EQ(failures.back().object, point);
     CMCP_delete_closure(closure);
 
     closure = CMCP_create_closure(false);
@@ -815,6 +895,25 @@ TEST_F(IntersectionPoints, SurfaceCurveCopyChecksOnlyTheCurve) {
     EXPECT_EQ(c, lineCopy);
     EXPECT_NE(RecordOf(copy), nullptr);
     EXPECT_NE(RecordOf(copy), RecordOf(point));
+
+    // A copy of the curve that runs the other way turns the copy's sense, and
+    // leaves the source's as it was; one that runs the same way keeps it.
+    const auto flagOf = [](tag_t p) {
+        return static_cast<POINT_surface_curve_parms*>(SO_ask_parms(p))->GetVectorFlag();
+    };
+    const bool before = flagOf(point);
+    const double pick[3] = {15, 15, 10};
+    for (const bool turned : {true, false}) {
+        CMCP_set_object_pick_point(line, lineCopy, pick, turned ? 1 : 0);
+        closure = CMCP_create_closure(false);
+        OM_insert_into_tag_map(CMCP_ask_copy_map(closure), line, lineCopy);
+        tag_t again = NULL_TAG;
+        ASSERT_EQ(CMCP_copy_object(closure, point, &again), 0);
+        CMCP_delete_closure(closure);
+        CMCP_clear_object_pick_points();
+        EXPECT_EQ(flagOf(again), turned ? !before : before) << turned;
+        EXPECT_EQ(flagOf(point), before) << turned;
+    }
 }
 
 }  // namespace
@@ -845,6 +944,14 @@ TEST_F(IntersectionPoints, FacesAndCurvesThroughASmartCompositeCurve) {
     POINT_ask_surface_curve(point, &face, &curve);
     EXPECT_EQ(face, plane);
     EXPECT_TRUE(IsSmartCompositeCurve(curve));
+    // The help points keep their places: only the second one given.
+    const tag_t second = Point(5, 2, 0);
+    ASSERT_EQ(POINT_create_at_intersection_between_faces_and_curves(part, kNow, plane, corner, NULL_TAG, second, 1e-3,
+                                                                    &point),
+              0);
+    tag_t helps[2] = {7, 7};
+    POINT_ask_surface_curve_geometry(point, &face, &curve, &helps[0], &helps[1]);
+    EXPECT_EQ(std::vector<tag_t>(helps, helps + 2), (std::vector<tag_t>{NULL_TAG, second}));
 
     // With the version gate that asks, a point on a composite curve that has not
     // updated yet waits for it, although the curve's placeholder (a line from the
@@ -856,9 +963,32 @@ TEST_F(IntersectionPoints, FacesAndCurvesThroughASmartCompositeCurve) {
     auto* parms = static_cast<POINT_surface_curve_parms*>(SO_ask_parms(later));
     Math::Point3 at;
     EXPECT_EQ(parms->evaluate_point_parms(SO_update_mode_initial, at, &at), SO_evaluate_failed);
+    // So does a two-curve point, whichever of its curves the composite is; without
+    // the gate it reads the placeholder.
+    const tag_t across = Line(0.5, -1, 0, 0.5, 1, 0);
+    for (const bool first : {true, false}) {
+        const tag_t twoCurves = POINT_create_two_curves(part, SO_update_dont_update, first ? waiting : across,
+                                                        first ? across : waiting, NULL_TAG, NULL_TAG);
+        auto* two = static_cast<POINT_two_curves_parms*>(SO_ask_parms(twoCurves));
+        SO_set_version_gates(twoCurves, SO_VERSION_QV8);
+        EXPECT_EQ(two->evaluate_point_parms(SO_update_mode_initial, at, &at), SO_evaluate_failed) << first;
+        SO_set_version_gates(twoCurves, SO_VERSION_CURRENT & ~SO_VERSION_QV8);
+        EXPECT_EQ(two->evaluate_point_parms(SO_update_mode_initial, at, &at), SO_evaluate_ok) << first;
+        ExpectNear3(at, 0.5, 0, 0, kTol);
+    }
     EXPECT_EQ(SO_evaluate(waiting), SO_update_changed);
     EXPECT_EQ(SO_evaluate(later), SO_update_changed);
     ExpectNear3(PositionOf(later), 0.5, 0, 0, kTol);
+    // Only a composite curve is waited for: another curve out of date is read as
+    // it stands.
+    const tag_t stale = Line(0, 1, 0, 10, 1, 0);
+    RM_set_out_of_date_state(stale, true);
+    const tag_t onStale = POINT_create_surface_curve(part, SO_update_dont_update, near, stale, NULL_TAG, NULL_TAG);
+    SO_set_version_gates(onStale, SO_VERSION_QV8);
+    EXPECT_EQ(static_cast<POINT_surface_curve_parms*>(SO_ask_parms(onStale))
+                  ->evaluate_point_parms(SO_update_mode_initial, at, &at),
+              SO_evaluate_ok);
+    ExpectNear3(at, 0.5, 1, 0, kTol);
 
     const struct {
         const char* what;
@@ -892,17 +1022,32 @@ TEST_F(IntersectionPoints, ANewSecondCurveThatRunsTheOtherWayTurnsTheSense) {
     auto* parms = static_cast<POINT_two_curves_parms*>(SO_ask_parms(point));
     ASSERT_FALSE(parms->GetVectorFlag());
     const double pick[3] = {2, 0, 0};
-    for (const bool turned : {true, false}) {
+    // Replaces `old` by a line along X, turned or not through the pick point.
+    const auto replace = [&](SO_parms* definition, tag_t old, bool turned) {
         const tag_t replacement = turned ? Line(10, 0, 0, 0, 0, 0) : Line(0, 0, 0, 10, 0, 0);
-        const tag_t old = parms->GetCurve2();
         CMCP_set_object_pick_point(old, replacement, pick, turned ? 1 : 0);
         OM_tag_map* map = OM_create_tag_map();
         OM_insert_into_tag_map(map, old, replacement);
-        EXPECT_EQ(parms->replace_parents(map), 0);
+        EXPECT_EQ(definition->replace_parents(map), 0);
         OM_delete_tag_map(map);
         CMCP_clear_object_pick_points();
+        return replacement;
+    };
+    for (const bool turned : {true, false}) {
+        const tag_t replacement = replace(parms, parms->GetCurve2(), turned);
         EXPECT_EQ(parms->GetCurve2(), replacement);
         EXPECT_TRUE(parms->GetVectorFlag()) << turned;
+    }
+    // The surface-curve point turns the sense of its curve alike.
+    const MTX3_s rows{{0, 1, 0, 0, 0, 1, 1, 0, 0}};  // normal X: the plane x = 2
+    const tag_t plane = DPLANE_create_doubles(part, kNow, Math::Point3{2, 0, 0}, rows);
+    const tag_t onPlane = POINT_create_surface_curve(part, kNow, plane, along, NULL_TAG, NULL_TAG);
+    auto* surfaceCurve = static_cast<POINT_surface_curve_parms*>(SO_ask_parms(onPlane));
+    ASSERT_FALSE(surfaceCurve->GetVectorFlag());
+    for (const bool turned : {true, false}) {
+        const tag_t replacement = replace(surfaceCurve, surfaceCurve->GetCurve(), turned);
+        EXPECT_EQ(surfaceCurve->GetCurve(), replacement);
+        EXPECT_TRUE(surfaceCurve->GetVectorFlag()) << turned;
     }
 }
 

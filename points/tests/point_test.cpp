@@ -200,6 +200,7 @@ TEST_F(Points, AFailedBaseCopyRegistersTheKindsCode) {
     const Case cases[] = {{"on a curve", POINT_on_curve_parmsClassId, 674487},
                           {"two curves", POINT_two_curves_parmsClassId, 674489},
                           {"surface and curve", POINT_surface_curve_parmsClassId, 674488},
+                          {"on a face", POINT_on_surface_parmsClassId, 674488},
                           {"between points", POINT_between_points_parmsClassId, 671254}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);
