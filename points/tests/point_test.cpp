@@ -12,6 +12,7 @@
 
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
+#include "bedrock/om.h"
 #include "bedrock/om_class.h"
 #include "bedrock/om_undo.h"
 #include "core/KLINK_geom.h"
@@ -185,8 +186,10 @@ TEST_F(Points, HubMakesCondemnedPointsPlainOrWithAnEmptyDefinition) {
     EXPECT_EQ(static_cast<POINT_parms*>(SO_ask_parms(smart))->ask_part(), part.Tag());
     // Entity types 2 of any subtype are points.
     EXPECT_EQ(RM_ask_class_of_type(2, 7), POINTClassId);
-    // A class that is no point definition is not given to a point.
+    // A class that is no point definition is refused, and nothing is made.
+    const std::size_t before = OM_ask_object_count();
     RaisedText(Error::kInternalErrorCode, [&] { POINT__create(part.Tag(), POINT_locatorClassId); });
+    EXPECT_EQ(OM_ask_object_count(), before);
 }
 
 // A copy whose base copy fails (here: no closure is handed to it) registers its
