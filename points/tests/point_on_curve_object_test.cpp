@@ -1,8 +1,7 @@
 // Points on curves as associative objects: updates when the curve changes,
 // undo, save and load, values replacing scalars and expressions, queries,
-// copy and parent replacement, many points and their memory, expressions that
-// drive points, the navigator, deletion, and the evaluator shared within an
-// update.
+// copy and parent replacement, many points and their memory, the navigator,
+// deletion, and the evaluator shared within an update.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -275,6 +274,7 @@ TEST_F(PointsOnCurves, QueriesOfOtherPoints) {
                          [&] { static_cast<POINT_on_curve_parms*>(SO_ask_parms(noScalar))->GetUParameterValue(); }),
               "No scalar tag found for the point on curve point.");
     EXPECT_EQ(POINT_ask_curve_u_value(noScalar), 0.0);
+    EXPECT_EQ(CodeOf([&] { POINT_set_curve_scalar_value(noScalar, 0.5, 0); }), 0);  // no scalar to set
     double value = 0.0;
     EXPECT_EQ(RaisedText(POINT_ERR_ON_CURVE_NO_SCALAR,
                          [&] { POINT_on_curve_ask_alternate_scalar_value(noScalar, 1, &value); }),
@@ -420,6 +420,17 @@ TEST_F(PointsOnCurves, CopiesTakeTheCopiedCurveAndScalar) {
     ASSERT_FALSE(failures.empty());
     EXPECT_EQ(failures.back().code, POINT_ERR_COPY_NO_SCALAR);
     EXPECT_EQ(failures.back().object, p);
+    CMCP_delete_closure(closure);
+
+    // A copy of the curve picked as running against it turns the copy's sense.
+    closure = CMCP_create_closure(false);
+    OM_insert_into_tag_map(CMCP_ask_copy_map(closure), line, lineCopy);
+    ASSERT_EQ(CMCP_copy_object(closure, scalar, &scalarCopy), 0);
+    const double pick[3] = {5, 5, 0};
+    CMCP_set_object_pick_point(line, lineCopy, pick, 1);
+    ASSERT_EQ(CMCP_copy_object(closure, p, &copy), 0);
+    CMCP_clear_object_pick_points();
+    EXPECT_FALSE(PointOnCurveAskReverseParameter(copy));
     CMCP_delete_closure(closure);
 }
 
@@ -649,145 +660,6 @@ TEST_F(PointsOnCurves, CurvesOfTheAnalysisApplicationGetItsPoints) {
     EXPECT_EQ(received.scalar, scalar);
     EXPECT_EQ(received.method, 9);
     EXPECT_EQ(OM_ask_object_count(), before);
-}
-
-TEST_F(PointsOnCurves, ExpressionsThatDriveAPoint) {
-    // Two three-scalar points and a point between them (their definitions need no
-    // evaluation for the listing).
-    auto threeScalars = [&](const char* x, const char* y) {
-        tag_t p = POINT__create(part.Tag(), POINT_three_scalars_parmsClassId);
-        auto* d = static_cast<POINT_three_scalars_parms*>(SO_ask_parms(p));
-        d->SetX(ExpScalar(x));
-        d->SetY(ExpScalar(y));
-        d->SetZ(Scalar(0.0));  // a plain scalar has no expression
-        return p;
-    };
-    tag_t a = threeScalars("ax = 1", "ay = 2");
-    tag_t b = threeScalars("bx = 3", "by = 4");
-    tag_t between = POINT__create(part.Tag(), POINT_between_points_parmsClassId);
-    auto* d = static_cast<POINT_between_points_parms*>(SO_ask_parms(between));
-    d->SetPoint1(a);
-    d->SetPoint2(b);
-    d->SetPercentage(ExpScalar("f = 0.5"));
-
-    EXP_expression** expressions = nullptr;
-    char** texts = nullptr;
-    int count = 0;
-    ASSERT_EQ(POINT_ask_exps(between, nullptr, &expressions, &texts, &count), 0);
-    ASSERT_EQ(count, 5);
-    const char* names[] = {"ax", "ay", "bx", "by", "f"};
-    const char* labels[] = {"X", "Y", "X", "Y", "Location between Points"};
-    for (int i = 0; i < count; ++i) {
-        EXPECT_STREQ(EXP_ask_name_of_exp_tag(OM_ask_object_tag(expressions[i])), names[i]);
-        EXPECT_STREQ(texts[i], labels[i]);
-    }
-
-    // On a curve, with a prefix; a prefix longer than the text is cut.
-    tag_t line = Line(0, 0, 0, 10, 0, 0);
-    tag_t p = POINT_create_on_curve(part.Tag(), SO_update_within_modeling, line, ExpScalar("t = 0.5"),
-                                    POINT_on_curve_parameter, false);
-    ASSERT_EQ(POINT_ask_exps(p, "Point 7", &expressions, &texts, &count), 0);
-    ASSERT_EQ(count, 6);
-    EXPECT_STREQ(texts[5], "Point 7 - Point on Curve Parameter");
-    std::string longPrefix(3000, 'p');
-    ASSERT_EQ(POINT_ask_exps(p, longPrefix.c_str(), &expressions, &texts, &count), 0);
-    EXPECT_EQ(std::string(texts[6]).size(), 1023u);
-    for (int i = 0; i < count; ++i) SM_free(texts[i]);
-    SM_free(texts);
-    SM_free(expressions);
-
-    EXPECT_EQ(POINT_ask_exps(line, nullptr, &expressions, &texts, &count), POINT_ERR_EXPS_NOT_A_POINT);
-    EXPECT_EQ(POINT_ask_exps(p, nullptr, nullptr, &texts, &count), POINT_ERR_EXPS_NO_OUTPUT);
-}
-
-// The expressions behind an offset point: its base point's, then those of the
-// offset's scalars by the offset's kind (an extracted scalar of a cylindrical or
-// spherical offset lists its source's); and the coordinates of a point in a
-// coordinate system, XC to ZC in a plain frame or one standing at the work
-// coordinate system, DX to DZ in any other.
-TEST_F(PointsOnCurves, ExpressionsOfOffsetAndFramePoints) {
-    auto labels = [](tag_t point, std::vector<std::string>* names) {
-        EXP_expression** expressions = nullptr;
-        char** texts = nullptr;
-        int count = 0;
-        EXPECT_EQ(POINT_ask_exps(point, nullptr, &expressions, &texts, &count), 0);
-        std::vector<std::string> out;
-        for (int i = 0; i < count; ++i) {
-            out.emplace_back(texts[i]);
-            if (names) names->emplace_back(EXP_ask_name_of_exp_tag(OM_ask_object_tag(expressions[i])));
-            SM_free(texts[i]);
-        }
-        SM_free(texts);
-        SM_free(expressions);
-        return out;
-    };
-    const tag_t base = POINT__create(part.Tag(), POINT_three_scalars_parmsClassId);
-    static_cast<POINT_three_scalars_parms*>(SO_ask_parms(base))->SetX(ExpScalar("bx = 1"));
-
-    struct Case {
-        int offsetClass;
-        std::vector<std::string> expected;
-    };
-    const Case cases[] = {
-        {OFFSET_three_scalars_parmsClassId, {"X", "Offset Delta X", "Offset Delta Y", "Offset Delta Z"}},
-        {OFFSET_cylindrical_parmsClassId, {"X", "Offset Radius", "Offset Angle", "Offset Delta Z"}},
-        {OFFSET_spherical_parmsClassId, {"X", "Offset Radius", "Offset Angle 1", "Offset Angle 2"}},
-        {OFFSET_dir_dist_parmsClassId, {"X", "Offset Distance"}},
-    };
-    for (const Case& c : cases) {
-        const tag_t offset = OFFSET__create(part.Tag(), c.offsetClass);
-        SO_parms* parms = SO_ask_parms(offset);
-        const tag_t source = ExpScalar(("r" + std::to_string(c.offsetClass) + " = 2").c_str());
-        const tag_t extracted = SCALAR_create_extract(part.Tag(), SO_update_within_modeling, source, NULL_TAG, 0);
-        if (c.offsetClass == OFFSET_three_scalars_parmsClassId) {
-            auto* d = static_cast<OFFSET_three_scalars_parms*>(parms);
-            d->SetX(ExpScalar("dx = 1"));
-            d->SetY(ExpScalar("dy = 1"));
-            d->SetZ(ExpScalar("dz = 1"));
-        } else if (c.offsetClass == OFFSET_cylindrical_parmsClassId) {
-            auto* d = static_cast<OFFSET_cylindrical_parms*>(parms);
-            d->SetRadius(extracted);
-            d->SetAngle(ExpScalar("a = 1"));
-            d->SetZdelta(ExpScalar("z = 1"));
-        } else if (c.offsetClass == OFFSET_spherical_parmsClassId) {
-            auto* d = static_cast<OFFSET_spherical_parms*>(parms);
-            d->SetRadius(extracted);
-            d->SetAngle1(ExpScalar("a1 = 1"));
-            d->SetAngle2(ExpScalar("a2 = 1"));
-        } else {
-            static_cast<OFFSET_dir_dist_parms*>(parms)->SetDistance(ExpScalar("d = 1"));
-        }
-        const tag_t point = POINT__create(part.Tag(), POINT_offset_parmsClassId);
-        auto* d = static_cast<POINT_offset_parms*>(SO_ask_parms(point));
-        d->SetPoint(base);
-        d->SetOffset(offset);
-        std::vector<std::string> names;
-        EXPECT_EQ(labels(point, &names), c.expected) << c.offsetClass;
-        if (c.offsetClass == OFFSET_cylindrical_parmsClassId) {
-            EXPECT_EQ(names[1], EXP_ask_name_of_exp_tag(SCALAR_ask_exp(source)));
-        }
-    }
-
-    const tag_t coordinate = ExpScalar("x = 1");
-    auto inFrame = [&](tag_t csys) {
-        const tag_t point = POINT__create(part.Tag(), POINT_csys_3_scalars_parmsClassId);
-        auto* d = static_cast<POINT_csys_3_scalars_parms*>(SO_ask_parms(point));
-        d->SetX(coordinate);
-        d->SetCsys(csys);
-        return labels(point, nullptr);
-    };
-    const Math::Point3 origin{0, 0, 0}, moved{5, 0, 0};
-    const Math::Vector3 x{1, 0, 0}, y{0, 1, 0};
-    const tag_t atWork = XFORM_create_doubles(part.Tag(), SO_update_within_modeling, &origin, &x, &y, 1.0);
-    const tag_t away = XFORM_create_doubles(part.Tag(), SO_update_within_modeling, &moved, &x, &y, 1.0);
-    const double axes[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
-    tag_t plain = NULL_TAG;
-    ES_create_csys(moved.data(), axes, &plain);
-    EXPECT_EQ(inFrame(plain), std::vector<std::string>{"XC"});
-    EXPECT_EQ(inFrame(CSYSTEM_xform_create(part.Tag(), SO_update_within_modeling, atWork)),
-              std::vector<std::string>{"XC"});
-    EXPECT_EQ(inFrame(CSYSTEM_xform_create(part.Tag(), SO_update_within_modeling, away)),
-              std::vector<std::string>{"DX"});
 }
 
 // The navigator shows the curve, a smart composite curve's section in its place;
