@@ -100,6 +100,7 @@ TEST_F(PointExpressions, ThoseThatDriveAPointWithTheirLabels) {
         {along("ad = 2", 0), {"X", "Y", "Offset Arc Length"}},
         {along("ap = 20", 1), {"X", "Y", "Offset Percent"}},
         {POINT__create(part.Tag(), -1), {}},
+        {POINT__create(part.Tag(), CAE_POINT_parmsClassId), {}},  // a definition without scalars
     };
     for (const Listed& l : listed) {
         EXP_expression** found = nullptr;
@@ -176,7 +177,7 @@ TEST_F(PointExpressions, OfOffsetAndFramePoints) {
             auto* d = static_cast<OFFSET_cylindrical_parms*>(parms);
             d->SetRadius(extracted);
             d->SetAngle(extractOf("ca = 1"));
-            d->SetZdelta(extractOf("cz = 1"));
+            d->SetZdelta(ExpScalar("cz = 1"));  // not extracted: listed as it is
         } else if (c.offsetClass == OFFSET_spherical_parmsClassId) {
             auto* d = static_cast<OFFSET_spherical_parms*>(parms);
             d->SetRadius(extracted);
