@@ -65,14 +65,14 @@ void POINT_init_module() {
 }
 
 tag_t POINT__create(tag_t part, int definitionClassId) {
+    // A class that is no point definition is refused before anything is made.
+    if (definitionClassId != -1 && !OM::IsSubClass(definitionClassId, POINT_parmsClassId))
+        ERROR_internal(__FILE__, __LINE__, "Class %s is not a point definition", OM_ask_class_name(definitionClassId));
     const double origin[3] = {0.0, 0.0, 0.0};
     tag_t point = NULL_TAG;
     ES_create_point_in_part_condemn(part, origin, &point);
     if (definitionClassId == -1) return point;
-    OM::Object* parms = OM_create_object(definitionClassId);
-    if (!OM::IsSubClass(parms->GetClassId(), POINT_parmsClassId))
-        ERROR_internal(__FILE__, __LINE__, "Class %s is not a point definition", OM_ask_class_name(definitionClassId));
-    OM::TagToPointer<POINT>(point)->SetParms(static_cast<POINT_parms*>(parms));
+    OM::TagToPointer<POINT>(point)->SetParms(static_cast<POINT_parms*>(OM_create_object(definitionClassId)));
     return point;
 }
 

@@ -587,7 +587,9 @@ void POINT_set_curve_scalar_value(tag_t point, double value, int option) {
     RequireFiniteValue(point, value);
     tag_t scalar = parms->GetT();
     if (points::IsExpressionScalar(scalar)) {
-        int code = EXP_edit_exp_tag(SCALAR_ask_exp(scalar), EXP_format_value(value).c_str());
+        // Edited in the point's part: an expression of another part is refused.
+        int code = EXP_edit_exp_tag(PART_ask_part_of_object(point), SCALAR_ask_exp(scalar),
+                                    EXP_format_value(value).c_str());
         if (code != 0)
             ERROR_raise(__FILE__, __LINE__, code, "The expression of point %u cannot take the value %g", point, value);
         // Evaluated now, and logged so that the point and the scalar's other

@@ -158,6 +158,8 @@ TEST_F(IntersectionPoints, ComputeIntersectionPointByEachMethod) {
     const tag_t along = Line(0, 0, 0, 10, 0, 0);
     const tag_t crossing = Line(3, -1, 0, 3, 1, 0), nearMiss = Line(5, -1, 0.05, 5, 1, 0.05);
     const tag_t both[2] = {crossing, nearMiss};
+    const tag_t shortOf = Line(12, -1, 0, 12, 1, 0);  // meets `along` only when extended
+    Diagnostic::ClearDiagnostics();
     const std::size_t objects = OM_ask_object_count();
     const struct {
         const char* what;
@@ -178,6 +180,7 @@ TEST_F(IntersectionPoints, ComputeIntersectionPointByEachMethod) {
         {"crossing, legacy routine", {crossing}, {0, 0, 0}, true, 2, false, true, {3, 0, 0}},
         {"near miss, legacy routine", {nearMiss}, {0, 0, 0}, true, 2, false, false, {}},
         {"unknown method", {crossing}, {0, 0, 0}, true, 7, false, false, {}},
+        {"short of a crossing, not extended", {shortOf}, {0, 0, 0}, false, 1, false, false, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -190,8 +193,13 @@ TEST_F(IntersectionPoints, ComputeIntersectionPointByEachMethod) {
         else
             ExpectNear3(Math::Point3{at[0], at[1], at[2]}, -1, -1, -1, 0);
     }
-    const tag_t notACurve = Point(1, 1, 1);
+    // Two crossings found are not reported.
+    EXPECT_TRUE(Diagnostic::LoggedDiagnostics().empty());
+    // A miss beyond a smaller tolerance is none.
     double at[3];
+    const double origin[3] = {0, 0, 0};
+    EXPECT_FALSE(ComputeIntersectionPoint(NULL_TAG, along, &nearMiss, 1, origin, true, 0.01, true, 0, false, at));
+    const tag_t notACurve = Point(1, 1, 1);
     EXPECT_EQ(
         CodeOf([&] { ComputeIntersectionPoint(NULL_TAG, along, &notACurve, 1, at, true, 0.1, true, 0, false, at); }),
         POINT_ERR_CANNOT_INTERSECT);

@@ -512,6 +512,12 @@ TEST_F(PointsOnCurves, AValueOutOfRangeFailsOnlyItsPoint) {
         EXPECT_EQ(text.rfind("Invalid initial curve parameter &", 0), 0u) << text;
         EXPECT_EQ(OM_ask_object_count(), before);
     }
+    // Made without an update, it is not evaluated and so is made; its first
+    // evaluation fails it.
+    const tag_t waiting = POINT_create_on_curve(loaded, SO_update_dont_update, POINT_on_curve_ask_curve(thirtyM),
+                                                Scalar(150), POINT_on_curve_percent_arc_length, false);
+    ASSERT_TRUE(POINT_is_on_curve(waiting));
+    EXPECT_EQ(SO_evaluate(waiting), SO_update_failed);
 
     // A value set back within range recovers its point too.
     POINT_set_curve_scalar_value(thirtyM, 150, 3);

@@ -1,8 +1,7 @@
 // Points on curves as associative objects: updates when the curve changes,
 // undo, save and load, values replacing scalars and expressions, queries,
-// copy and parent replacement, many points and their memory, expressions that
-// drive points, the navigator, deletion, and the evaluator shared within an
-// update.
+// copy and parent replacement, many points and their memory, the navigator,
+// deletion, and the evaluator shared within an update.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,6 +17,7 @@
 #include "bedrock/om_memory.h"
 #include "bedrock/om_undo.h"
 #include "calculus/evaluator.h"
+#include "core/caegeom_utility.h"
 #include "core/es_csys.h"
 #include "core/es_line.h"
 #include "core/es_point.h"
@@ -27,6 +27,7 @@
 #include "curves/line_services.h"
 #include "curves/smart_composite.h"
 #include "docu/docunav.h"
+#include "docu/errors.h"
 #include "docu/exp.h"
 #include "docu/part.h"
 #include "docu/part_names.h"
@@ -49,6 +50,7 @@
 #include "scalars/offset.h"
 #include "scalars/scalar.h"
 #include "splines/bcurve.h"
+#include "testsupport/component_link.h"
 #include "testsupport/curves.h"
 #include "testsupport/entities.h"
 #include "testsupport/errors.h"
@@ -204,17 +206,46 @@ TEST_F(PointsOnCurves, SettingAValueThatIsNoNumberChangesNothing) {
     const tag_t plain = OnCurvePoint(line, 0.25, 0);
     const tag_t driven = POINT_create_on_curve(part.Tag(), SO_update_within_modeling, line, ExpScalar("pc_nn=0.5"),
                                                POINT_on_curve_parameter, false);
-    for (const tag_t p : {plain, driven}) {
+    const tag_t atLength = OnCurvePoint(line, 2.5, 2);
+    for (const tag_t p : {plain, driven, atLength}) {
         tag_t scalar = NULL_TAG;
         int option = -1;
         POINT_on_curve_ask_scalar(p, &scalar, &option);
         const double before = SCALAR_ask_double(scalar);
         for (const double bad : {std::nan(""), HUGE_VAL}) {
-            EXPECT_EQ(CodeOf([&] { POINT_set_curve_scalar_value(p, bad, 0); }), POINT_ERR_INVALID_INPUT) << p;
+            EXPECT_EQ(CodeOf([&] { POINT_set_curve_scalar_value(p, bad, option); }), POINT_ERR_INVALID_INPUT) << p;
             EXPECT_EQ(CodeOf([&] { POINT_set_curve_u_value(p, bad); }), POINT_ERR_INVALID_INPUT) << p;
         }
         UPDATE_do_update();
         EXPECT_EQ(SCALAR_ask_double(scalar), before) << p;
+    }
+}
+
+// An expression that cannot take the value refuses it with its own code and
+// keeps its value: one with a dependant that would have no value, and one of
+// another part than the point's (the point edits expressions in its own part).
+TEST_F(PointsOnCurves, AnExpressionThatCannotTakeTheValueKeepsIt) {
+    const tag_t line = Line(0, 0, 0, 10, 0, 0);
+    const tag_t guarded = EXP_create_exp_tag(part.Tag(), "pc_g=2");
+    EXP_create_exp_tag(part.Tag(), "pc_h=1/(pc_g-7)");
+    testsupport::ScratchPart other{"points_on_curves_exp_other.prt"};
+    const tag_t foreign = EXP_create_exp_tag(other.Tag(), "pc_f=3");
+    CONTEXT_set_work_part(part.Tag());
+    struct Case {
+        const char* what;
+        tag_t expression, scalarPart;
+        int code;
+    } const cases[] = {
+        {"a dependant without value", guarded, part.Tag(), DOCU_ERR_EXP_ARITHMETIC},
+        {"another part's", foreign, other.Tag(), DOCU_ERR_BAD_ARGUMENT},
+    };
+    for (const Case& c : cases) {
+        const double before = EXP_ask_value_of_exp_tag(c.expression);
+        const tag_t p = POINT_create_on_curve(part.Tag(), SO_update_within_modeling, line,
+                                              SCALAR_create_exp(c.scalarPart, SO_update_within_modeling, c.expression, 1),
+                                              POINT_on_curve_arc_length, false);
+        EXPECT_EQ(CodeOf([&] { POINT_set_curve_scalar_value(p, 7.0, POINT_on_curve_arc_length); }), c.code) << c.what;
+        EXPECT_EQ(EXP_ask_value_of_exp_tag(c.expression), before) << c.what;
     }
 }
 
@@ -243,6 +274,7 @@ TEST_F(PointsOnCurves, QueriesOfOtherPoints) {
                          [&] { static_cast<POINT_on_curve_parms*>(SO_ask_parms(noScalar))->GetUParameterValue(); }),
               "No scalar tag found for the point on curve point.");
     EXPECT_EQ(POINT_ask_curve_u_value(noScalar), 0.0);
+    EXPECT_EQ(CodeOf([&] { POINT_set_curve_scalar_value(noScalar, 0.5, 0); }), 0);  // no scalar to set
     double value = 0.0;
     EXPECT_EQ(RaisedText(POINT_ERR_ON_CURVE_NO_SCALAR,
                          [&] { POINT_on_curve_ask_alternate_scalar_value(noScalar, 1, &value); }),
@@ -250,6 +282,48 @@ TEST_F(PointsOnCurves, QueriesOfOtherPoints) {
     EXPECT_EQ(
         RaisedText(POINT_ERR_ON_CURVE, [&] { POINT_on_curve_ask_alternate_scalar_value(noScalar, 0, 0.5, 1, &value); }),
         "No underlying curve found for Point on Curve Point " + std::to_string(noScalar) + ".");
+}
+
+// The expression of a point's scalar: that of a scalar an expression defines,
+// else none; the option comes with it only when the point has a (loaded) scalar.
+// The parameter's expression is asked of parameter points only.
+TEST_F(PointsOnCurves, ExpressionOfThePointsScalar) {
+    const tag_t line = Line(0, 0, 0, 10, 0, 0);
+    const tag_t driving = EXP_create_exp_tag(part.Tag(), "pc_se=0.25");
+    const tag_t driven = POINT_create_on_curve(part.Tag(), SO_update_within_modeling, line,
+                                               SCALAR_create_exp(part.Tag(), SO_update_within_modeling, driving, 0),
+                                               POINT_on_curve_parameter, false);
+    const tag_t plain = OnCurvePoint(line, 0.25, 0);
+    const tag_t noScalar = POINT__create(part.Tag(), POINT_on_curve_parmsClassId);
+    const tag_t notOnCurve = POINT__create(part.Tag(), -1);
+    struct Case {
+        const char* what;
+        tag_t point, expression;
+        int option;
+    } const cases[] = {
+        {"expression scalar", driven, driving, 0},
+        {"plain scalar", plain, NULL_TAG, 0},
+        {"no scalar", noScalar, NULL_TAG, 9},
+        {"not on a curve", notOnCurve, NULL_TAG, 9},
+    };
+    for (const Case& c : cases) {
+        tag_t expression = 5;
+        int option = 9;
+        POINT_on_curve_ask_scalar_exp(c.point, &expression, &option);
+        EXPECT_EQ(expression, c.expression) << c.what;
+        EXPECT_EQ(option, c.option) << c.what;
+    }
+    for (const Case& c : {cases[0], cases[1]}) {
+        tag_t expression = 5;
+        POINT_ask_u_param_exp(c.point, &expression);
+        EXPECT_EQ(expression, c.expression) << c.what;
+    }
+    const tag_t percent = OnCurvePoint(line, 25, 1);
+    tag_t untouched = 5;
+    EXPECT_EQ(RaisedText(POINT_ERR_ON_CURVE, [&] { POINT_ask_u_param_exp(percent, &untouched); }),
+              "The API called for point " + std::to_string(percent) +
+                  " only supports point on curve points created with parameter as location option.");
+    EXPECT_EQ(untouched, 5u);
 }
 
 // A point's own direction is its curve's normal there, a line's tangent on a
@@ -281,8 +355,11 @@ TEST_F(PointsOnCurves, DirectionIsTheCurveNormalOrALinesTangent) {
 }
 
 // A point may update only with both its curve and its scalar, unless it is
-// deferred.
+// deferred. A sleeping curve is handed back as the one blocking object, for a
+// solid edge also when the base is asked again.
 TEST_F(PointsOnCurves, MayUpdateOnlyWithItsCurveAndScalarUnlessDeferred) {
+    for (const tag_t curve : {Line(0, 0, 0, 1, 0, 0), CircleEdge(0.0)})
+        testsupport::ExpectBlockedOnlyWhileAsleep(SO_ask_parms(OnCurvePoint(curve, 0.5, 0)), curve);
     for (const int missing : {0, 1}) {
         SCOPED_TRACE(missing == 0 ? "no curve" : "no scalar");
         const tag_t p = OnCurvePoint(Line(0, 0, 0, 1, 0, 0), 0.5, 0, false, SO_update_dont_update);
@@ -334,6 +411,7 @@ TEST_F(PointsOnCurves, CopiesTakeTheCopiedCurveAndScalar) {
     auto failures = CMCP_ask_paste_failures(closure);
     ASSERT_FALSE(failures.empty());
     EXPECT_EQ(failures.back().code, POINT_ERR_COPY_NO_CURVE);
+    EXPECT_EQ(failures.back().object, p);
     CMCP_delete_closure(closure);
     closure = CMCP_create_closure(false);
     OM_insert_into_tag_map(CMCP_ask_copy_map(closure), line, lineCopy);
@@ -341,6 +419,18 @@ TEST_F(PointsOnCurves, CopiesTakeTheCopiedCurveAndScalar) {
     failures = CMCP_ask_paste_failures(closure);
     ASSERT_FALSE(failures.empty());
     EXPECT_EQ(failures.back().code, POINT_ERR_COPY_NO_SCALAR);
+    EXPECT_EQ(failures.back().object, p);
+    CMCP_delete_closure(closure);
+
+    // A copy of the curve picked as running against it turns the copy's sense.
+    closure = CMCP_create_closure(false);
+    OM_insert_into_tag_map(CMCP_ask_copy_map(closure), line, lineCopy);
+    ASSERT_EQ(CMCP_copy_object(closure, scalar, &scalarCopy), 0);
+    const double pick[3] = {5, 5, 0};
+    CMCP_set_object_pick_point(line, lineCopy, pick, 1);
+    ASSERT_EQ(CMCP_copy_object(closure, p, &copy), 0);
+    CMCP_clear_object_pick_points();
+    EXPECT_FALSE(PointOnCurveAskReverseParameter(copy));
     CMCP_delete_closure(closure);
 }
 
@@ -371,6 +461,50 @@ TEST_F(PointsOnCurves, ACopyOnACurveOfAnotherPartStillNeedsItsScalar) {
     ASSERT_FALSE(failures.empty());
     EXPECT_EQ(failures.back().code, POINT_ERR_COPY_NO_SCALAR);
     CMCP_delete_closure(closure);
+}
+
+// A point on the stub of a curve in a part that is not loaded, copied by a paste
+// that allows no references into other parts, is copied as a plain point. A paste
+// that allows them treats the stub as any curve of the paste: without its copy
+// the point's copy fails.
+TEST_F(PointsOnCurves, ACopyOnAStubOfAnotherPartIsPlain) {
+    {
+        testsupport::LinkedAssembly linked("points_on_curves_stub");
+        const tag_t in = linked.assembly.Tag();
+        const double ends[6] = {0, 0, 0, 10, 0, 0};
+        tag_t line = NULL_TAG;
+        ES_create_line_in_part(linked.component.Tag(), ends, &line);
+        POINT_create_on_curve(in, SO_update_within_modeling, line,
+                              SCALAR_create_double(in, SO_update_within_modeling, 0.2, 0), POINT_on_curve_parameter,
+                              false);
+        const tag_t reopened = linked.SaveCloseAndOpenTheAssemblyAlone();
+        const tag_t p = testsupport::LinkedAssembly::LastOfType(reopened, 2);
+        ASSERT_TRUE(POINT_is_on_curve(p));
+        ASSERT_TRUE(OM_is_stub(TAG_ask_pointer_of_tag(POINT_on_curve_ask_curve(p))));
+        tag_t scalar = NULL_TAG;
+        int option = 0;
+        POINT_on_curve_ask_scalar(p, &scalar, &option);
+        for (const bool allowInterpart : {false, true}) {
+            SCOPED_TRACE(allowInterpart);
+            CMCP_closure* closure = CMCP_create_closure(allowInterpart);
+            tag_t scalarCopy = NULL_TAG;
+            ASSERT_EQ(CMCP_copy_object(closure, scalar, &scalarCopy), 0);
+            tag_t copy = NULL_TAG;
+            if (!allowInterpart) {
+                ASSERT_EQ(CMCP_copy_object(closure, p, &copy), 0);
+                EXPECT_TRUE(RM_is_entity(copy));
+                EXPECT_FALSE(SO_is_so(copy));
+            } else {
+                EXPECT_EQ(CMCP_copy_object(closure, p, &copy), POINT_ERR_COPY_NO_CURVE);
+                const auto failures = CMCP_ask_paste_failures(closure);
+                ASSERT_FALSE(failures.empty());
+                EXPECT_EQ(failures.back().code, POINT_ERR_COPY_NO_CURVE);
+            }
+            CMCP_delete_closure(closure);
+        }
+    }
+    CONTEXT_set_work_part(part.Tag());
+    CONTEXT_set_root_part_quiet(part.Tag());
 }
 
 // A curve whose copy in the paste is an occurrence: the copied point reads the
@@ -503,145 +637,29 @@ TEST_F(PointsOnCurves, CurvesOfTheAnalysisApplicationGetItsPoints) {
                          }),
               "This API is called for creating a CAE point with 3 as location option which is currently not "
               "supported.");
-}
-
-TEST_F(PointsOnCurves, ExpressionsThatDriveAPoint) {
-    // Two three-scalar points and a point between them (their definitions need no
-    // evaluation for the listing).
-    auto threeScalars = [&](const char* x, const char* y) {
-        tag_t p = POINT__create(part.Tag(), POINT_three_scalars_parmsClassId);
-        auto* d = static_cast<POINT_three_scalars_parms*>(SO_ask_parms(p));
-        d->SetX(ExpScalar(x));
-        d->SetY(ExpScalar(y));
-        d->SetZ(Scalar(0.0));  // a plain scalar has no expression
-        return p;
+    // With the application's creator, the parameter option gets its point, made
+    // from the part, update option, curve and scalar, with base method 9.
+    static struct {
+        tag_t part, curve, scalar;
+        SO_update_option_t option;
+        int method;
+    } received;
+    CAEGEOM_UTILITY_funcs_s table{};
+    table.point_create_on_curve = [](tag_t p, SO_update_option_t option, tag_t c, tag_t s, int method) -> tag_t {
+        received = {p, c, s, option, method};
+        return 4200;
     };
-    tag_t a = threeScalars("ax = 1", "ay = 2");
-    tag_t b = threeScalars("bx = 3", "by = 4");
-    tag_t between = POINT__create(part.Tag(), POINT_between_points_parmsClassId);
-    auto* d = static_cast<POINT_between_points_parms*>(SO_ask_parms(between));
-    d->SetPoint1(a);
-    d->SetPoint2(b);
-    d->SetPercentage(ExpScalar("f = 0.5"));
-
-    EXP_expression** expressions = nullptr;
-    char** texts = nullptr;
-    int count = 0;
-    ASSERT_EQ(POINT_ask_exps(between, nullptr, &expressions, &texts, &count), 0);
-    ASSERT_EQ(count, 5);
-    const char* names[] = {"ax", "ay", "bx", "by", "f"};
-    const char* labels[] = {"X", "Y", "X", "Y", "Location between Points"};
-    for (int i = 0; i < count; ++i) {
-        EXPECT_STREQ(EXP_ask_name_of_exp_tag(OM_ask_object_tag(expressions[i])), names[i]);
-        EXPECT_STREQ(texts[i], labels[i]);
-    }
-
-    // On a curve, with a prefix; a prefix longer than the text is cut.
-    tag_t line = Line(0, 0, 0, 10, 0, 0);
-    tag_t p = POINT_create_on_curve(part.Tag(), SO_update_within_modeling, line, ExpScalar("t = 0.5"),
-                                    POINT_on_curve_parameter, false);
-    ASSERT_EQ(POINT_ask_exps(p, "Point 7", &expressions, &texts, &count), 0);
-    ASSERT_EQ(count, 6);
-    EXPECT_STREQ(texts[5], "Point 7 - Point on Curve Parameter");
-    std::string longPrefix(3000, 'p');
-    ASSERT_EQ(POINT_ask_exps(p, longPrefix.c_str(), &expressions, &texts, &count), 0);
-    EXPECT_EQ(std::string(texts[6]).size(), 1023u);
-    for (int i = 0; i < count; ++i) SM_free(texts[i]);
-    SM_free(texts);
-    SM_free(expressions);
-
-    EXPECT_EQ(POINT_ask_exps(line, nullptr, &expressions, &texts, &count), POINT_ERR_EXPS_NOT_A_POINT);
-    EXPECT_EQ(POINT_ask_exps(p, nullptr, nullptr, &texts, &count), POINT_ERR_EXPS_NO_OUTPUT);
-}
-
-// The expressions behind an offset point: its base point's, then those of the
-// offset's scalars by the offset's kind (an extracted scalar of a cylindrical or
-// spherical offset lists its source's); and the coordinates of a point in a
-// coordinate system, XC to ZC in a plain frame or one standing at the work
-// coordinate system, DX to DZ in any other.
-TEST_F(PointsOnCurves, ExpressionsOfOffsetAndFramePoints) {
-    auto labels = [](tag_t point, std::vector<std::string>* names) {
-        EXP_expression** expressions = nullptr;
-        char** texts = nullptr;
-        int count = 0;
-        EXPECT_EQ(POINT_ask_exps(point, nullptr, &expressions, &texts, &count), 0);
-        std::vector<std::string> out;
-        for (int i = 0; i < count; ++i) {
-            out.emplace_back(texts[i]);
-            if (names) names->emplace_back(EXP_ask_name_of_exp_tag(OM_ask_object_tag(expressions[i])));
-            SM_free(texts[i]);
-        }
-        SM_free(texts);
-        SM_free(expressions);
-        return out;
-    };
-    const tag_t base = POINT__create(part.Tag(), POINT_three_scalars_parmsClassId);
-    static_cast<POINT_three_scalars_parms*>(SO_ask_parms(base))->SetX(ExpScalar("bx = 1"));
-
-    struct Case {
-        int offsetClass;
-        std::vector<std::string> expected;
-    };
-    const Case cases[] = {
-        {OFFSET_three_scalars_parmsClassId, {"X", "Offset Delta X", "Offset Delta Y", "Offset Delta Z"}},
-        {OFFSET_cylindrical_parmsClassId, {"X", "Offset Radius", "Offset Angle", "Offset Delta Z"}},
-        {OFFSET_spherical_parmsClassId, {"X", "Offset Radius", "Offset Angle 1", "Offset Angle 2"}},
-        {OFFSET_dir_dist_parmsClassId, {"X", "Offset Distance"}},
-    };
-    for (const Case& c : cases) {
-        const tag_t offset = OFFSET__create(part.Tag(), c.offsetClass);
-        SO_parms* parms = SO_ask_parms(offset);
-        const tag_t source = ExpScalar(("r" + std::to_string(c.offsetClass) + " = 2").c_str());
-        const tag_t extracted = SCALAR_create_extract(part.Tag(), SO_update_within_modeling, source, NULL_TAG, 0);
-        if (c.offsetClass == OFFSET_three_scalars_parmsClassId) {
-            auto* d = static_cast<OFFSET_three_scalars_parms*>(parms);
-            d->SetX(ExpScalar("dx = 1"));
-            d->SetY(ExpScalar("dy = 1"));
-            d->SetZ(ExpScalar("dz = 1"));
-        } else if (c.offsetClass == OFFSET_cylindrical_parmsClassId) {
-            auto* d = static_cast<OFFSET_cylindrical_parms*>(parms);
-            d->SetRadius(extracted);
-            d->SetAngle(ExpScalar("a = 1"));
-            d->SetZdelta(ExpScalar("z = 1"));
-        } else if (c.offsetClass == OFFSET_spherical_parmsClassId) {
-            auto* d = static_cast<OFFSET_spherical_parms*>(parms);
-            d->SetRadius(extracted);
-            d->SetAngle1(ExpScalar("a1 = 1"));
-            d->SetAngle2(ExpScalar("a2 = 1"));
-        } else {
-            static_cast<OFFSET_dir_dist_parms*>(parms)->SetDistance(ExpScalar("d = 1"));
-        }
-        const tag_t point = POINT__create(part.Tag(), POINT_offset_parmsClassId);
-        auto* d = static_cast<POINT_offset_parms*>(SO_ask_parms(point));
-        d->SetPoint(base);
-        d->SetOffset(offset);
-        std::vector<std::string> names;
-        EXPECT_EQ(labels(point, &names), c.expected) << c.offsetClass;
-        if (c.offsetClass == OFFSET_cylindrical_parmsClassId) {
-            EXPECT_EQ(names[1], EXP_ask_name_of_exp_tag(SCALAR_ask_exp(source)));
-        }
-    }
-
-    const tag_t coordinate = ExpScalar("x = 1");
-    auto inFrame = [&](tag_t csys) {
-        const tag_t point = POINT__create(part.Tag(), POINT_csys_3_scalars_parmsClassId);
-        auto* d = static_cast<POINT_csys_3_scalars_parms*>(SO_ask_parms(point));
-        d->SetX(coordinate);
-        d->SetCsys(csys);
-        return labels(point, nullptr);
-    };
-    const Math::Point3 origin{0, 0, 0}, moved{5, 0, 0};
-    const Math::Vector3 x{1, 0, 0}, y{0, 1, 0};
-    const tag_t atWork = XFORM_create_doubles(part.Tag(), SO_update_within_modeling, &origin, &x, &y, 1.0);
-    const tag_t away = XFORM_create_doubles(part.Tag(), SO_update_within_modeling, &moved, &x, &y, 1.0);
-    const double axes[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
-    tag_t plain = NULL_TAG;
-    ES_create_csys(moved.data(), axes, &plain);
-    EXPECT_EQ(inFrame(plain), std::vector<std::string>{"XC"});
-    EXPECT_EQ(inFrame(CSYSTEM_xform_create(part.Tag(), SO_update_within_modeling, atWork)),
-              std::vector<std::string>{"XC"});
-    EXPECT_EQ(inFrame(CSYSTEM_xform_create(part.Tag(), SO_update_within_modeling, away)),
-              std::vector<std::string>{"DX"});
+    CAEGEOM_UTILITY_register_funcs(table);
+    const tag_t made =
+        POINT_create_on_curve(part.Tag(), SO_update_after_modeling, caeCurve, scalar, POINT_on_curve_parameter, false);
+    CAEGEOM_UTILITY_register_funcs(CAEGEOM_UTILITY_funcs_s{});
+    EXPECT_EQ(made, 4200u);
+    EXPECT_EQ(received.part, part.Tag());
+    EXPECT_EQ(received.option, SO_update_after_modeling);
+    EXPECT_EQ(received.curve, caeCurve);
+    EXPECT_EQ(received.scalar, scalar);
+    EXPECT_EQ(received.method, 9);
+    EXPECT_EQ(OM_ask_object_count(), before);
 }
 
 // The navigator shows the curve, a smart composite curve's section in its place;

@@ -10,8 +10,10 @@
 #include <utility>
 #include <vector>
 
+#include "bedrock/debug.h"
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
+#include "bedrock/om.h"
 #include "bedrock/om_class.h"
 #include "bedrock/om_undo.h"
 #include "core/KLINK_geom.h"
@@ -25,6 +27,7 @@
 #include "docu/interpart_load.h"
 #include "docu/om_table.h"
 #include "docu/part.h"
+#include "docu/part_names.h"
 #include "docu/rm.h"
 #include "docu/so.h"
 #include "docu/update.h"
@@ -48,6 +51,7 @@
 #include "testsupport/entities.h"
 #include "testsupport/errors.h"
 #include "testsupport/expect.h"
+#include "testsupport/log.h"
 #include "testsupport/occurrences.h"
 #include "testsupport/part.h"
 #include "timeline/cmcp.h"
@@ -185,8 +189,10 @@ TEST_F(Points, HubMakesCondemnedPointsPlainOrWithAnEmptyDefinition) {
     EXPECT_EQ(static_cast<POINT_parms*>(SO_ask_parms(smart))->ask_part(), part.Tag());
     // Entity types 2 of any subtype are points.
     EXPECT_EQ(RM_ask_class_of_type(2, 7), POINTClassId);
-    // A class that is no point definition is not given to a point.
+    // A class that is no point definition is refused, and nothing is made.
+    const std::size_t before = OM_ask_object_count();
     RaisedText(Error::kInternalErrorCode, [&] { POINT__create(part.Tag(), POINT_locatorClassId); });
+    EXPECT_EQ(OM_ask_object_count(), before);
 }
 
 // A copy whose base copy fails (here: no closure is handed to it) registers its
@@ -238,6 +244,10 @@ TEST_F(Points, SettersMovePlainPointsOnlyUnlessForced) {
     double after[6];
     ES_ask_coordinates_of_line(line, after);
     for (int i = 0; i < 6; ++i) EXPECT_EQ(after[i], ends[i]) << i;
+    // A tag whose point is gone is no point either.
+    const tag_t gone = Plain(part.Tag(), 0, 0, 0);
+    OM_delete_object(TAG_ask_pointer_of_tag(gone));
+    EXPECT_EQ(CodeOf([&] { POINT_set_coordinates(gone, {1, 1, 1}); }), POINT_ERR_NOT_A_POINT);
 }
 
 TEST_F(Points, ForcedTransformIsHomogeneousAndClampsAZeroWeight) {
@@ -287,6 +297,9 @@ TEST_F(Points, TextsOfAPosition) {
 
     Math::Point3 p{9, 9, 9};
     EXPECT_FALSE(POINT_string_to_point("(1,2)", &p));
+    ExpectNear3(p.data(), 0, 0, 0, 0);
+    p = {9, 9, 9};
+    EXPECT_FALSE(POINT_string_to_point(nullptr, &p));  // no text: no numbers read
     ExpectNear3(p.data(), 0, 0, 0, 0);
     EXPECT_TRUE(POINT_string_to_point("(1.5,-2,3e2)", &p));
     ExpectNear3(p.data(), 1.5, -2, 300, 0);
@@ -350,6 +363,21 @@ TEST_F(Points, UnknownEvaluationStatusIsAnInternalError) {
         << text;
     GivenStatusParms::status = SO_evaluate_ok;
     ExpectNear3(PositionOf(point).data(), 1, 2, 3, 0);
+}
+
+// An update traces the point it updates when checking and the debug flag
+// "Attr_Update" is 1, and only then.
+TEST_F(Points, UpdateTracesThePointWhenCheckingAndAsked) {
+    const tag_t p = Follower(Plain(part.Tag(), 1, 2, 3), SO_update_within_modeling);
+    const std::string trace = "\nAttr_Update: POINT::update " + std::to_string(p) + " (&";
+    for (const int level : {0, 1})
+        for (const int flag : {0, 1}) {
+            RDEBUG_set_flag("Attr_Update", flag);
+            const std::string text =
+                testsupport::LogAt(level, [&] { OM::TagToPointer<POINT>(p)->update(SO_update_mode_normal); });
+            EXPECT_EQ(text.find(trace) != std::string::npos, level == 1 && flag == 1) << level << flag << text;
+        }
+    RDEBUG_set_flag("Attr_Update", 0);
 }
 
 TEST_F(Points, CreatedPointStaysCondemnedUntilItsFirstUpdateSucceeds) {
@@ -582,6 +610,13 @@ TEST_F(Points, CopyMakesAPlainPointWithTheSourceStateAndMapsIt) {
 
     OM::TagToPointer<POINT>(source)->set_hidden(false);
     EXPECT_FALSE(RM_is_hidden(source));
+    // Only a change of the hidden state marks the point modified.
+    const tag_t shown = Plain(part.Tag(), 0, 0, 0);
+    const bool marked = RM_ask_modified_state(shown);
+    OM::TagToPointer<POINT>(shown)->set_hidden(false);
+    EXPECT_EQ(RM_ask_modified_state(shown), marked);
+    OM::TagToPointer<POINT>(shown)->set_hidden(true);
+    EXPECT_TRUE(RM_ask_modified_state(shown));
 }
 
 TEST_F(Points, CachedIdentifierIndexIsPresentOnlyWhileCached) {
@@ -617,6 +652,15 @@ TEST_F(Points, InternalSmartPointBecomesPlain) {
     DeleteParmsOfInternalSOPoint(dumb);
     EXPECT_FALSE(SO_is_so(dumb));
     EXPECT_FALSE(RM_ask_got_dumb_state(dumb));
+    // A sleeping one keeps its definition; a plain point is left as it is.
+    tag_t asleep = POINT__create(part.Tag(), POINT_midpoint_parmsClassId);
+    RM_set_sleep_state(asleep, true);
+    DeleteParmsOfInternalSOPoint(asleep);
+    EXPECT_TRUE(SO_is_so(asleep));
+    tag_t plain = POINT__create(part.Tag(), -1);
+    RM_set_got_dumb_state(plain, true);
+    DeleteParmsOfInternalSOPoint(plain);
+    EXPECT_TRUE(RM_ask_got_dumb_state(plain));
 }
 
 // ---- The point class on the host's entity and smart-object bases ------------------------------
@@ -655,6 +699,7 @@ TEST_F(Points, ClassNamesRuleAttributesAndLink) {
     // An attribute no table knows gets the displayable entity's answer.
     IM::NumberInstanceValue* number = IM_create_number_value(1.0);
     EXPECT_EQ(point->ask_kbe_attribute_value(DFK_get_token("Colour"), number), DOCU_ERR_KBE_ATTRIBUTE);
+    EXPECT_EQ(point->set_kbe_attribute_value(DFK_get_token("Colour"), number), DOCU_ERR_KBE_ATTRIBUTE);
     // A smart point keeps the place its definition gives it.
     const tag_t smart = Follower(tag, SO_update_within_modeling);
     value->SetPoint({7, 8, 9});
@@ -696,6 +741,15 @@ TEST_F(Points, DisplayAndSelectionAskThePosition) {
     const MTX4_s broken{{1, 0, 0, std::nan(""), 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}};
     EXPECT_FALSE(point->ask_box_in_view(nullptr, &broken, &box));
     EXPECT_DOUBLE_EQ(box.max_x, image[0]);
+    // Such a point is reported between two banners, when checking only.
+    const std::string banner(60, '@');
+    const std::string report = banner + "\nPOINT::ask_box_in_view: point " + std::to_string(tag) +
+                               " has invalid coordinate(s)\n" + banner + "\n";
+    for (const int level : {0, 1})
+        for (const MTX4_s* matrix : {&view, &broken}) {
+            const std::string text = testsupport::LogAt(level, [&] { point->ask_box_in_view(nullptr, matrix, &box); });
+            EXPECT_EQ(text.find(report) != std::string::npos, level == 1 && matrix == &broken) << level << text;
+        }
 
     DSS_attention_point_context_s attention{};
     EXPECT_TRUE(point->ask_attention_point(&attention));
@@ -738,6 +792,11 @@ TEST_F(Points, JournalNamesNavigatorEntriesAndSketches) {
     auto* context = static_cast<OM::Object*>(point->ask_sid_context());
     ASSERT_TRUE(context && OM::IsSubClass(context->GetClassId(), SCRIPTOR_NamingContextClassId));
     EXPECT_STREQ(static_cast<SCRIPTOR::NamingContext*>(context)->m_name, ".Points");
+    EXPECT_EQ(static_cast<SCRIPTOR::NamingContext*>(context)->m_part, part.Tag());
+    // A plain point outside every sketch, without record, shows nothing.
+    OM::Object* outside = testsupport::EmptyNavigatorFolder(part.Tag());
+    point->get_navigator_substructure(outside);
+    EXPECT_TRUE(DOCUNAV_ask_objects_of_folder(outside).empty());
 
     const double axes[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1}, origin[3] = {0, 0, 0};
     const tag_t sketch = SKET_create_sketch(part.Tag(), SKET_TYPE_solved, axes, origin);
@@ -745,6 +804,9 @@ TEST_F(Points, JournalNamesNavigatorEntriesAndSketches) {
     EXPECT_NE(point->ask_sid_context(), TAG_ask_pointer_of_tag(sketch));  // not active
     SKET_set_active_sketch(sketch);
     EXPECT_EQ(point->ask_sid_context(), TAG_ask_pointer_of_tag(sketch));
+    // The active sketch names only its own members.
+    POINT* notMember = OM::TagToPointer<POINT>(Plain(part.Tag(), 7, 7, 7));
+    EXPECT_NE(notMember->ask_sid_context(), TAG_ask_pointer_of_tag(sketch));
     SKET_set_active_sketch(NULL_TAG);
 
     OM::Object* folder = testsupport::EmptyNavigatorFolder(part.Tag());
@@ -771,6 +833,10 @@ TEST_F(Points, JournalNamesNavigatorEntriesAndSketches) {
     OM_set_array_length(recordObject, FEATURE_RECORD::outputsAttId, 1);
     OM_set_tags(recordObject, FEATURE_RECORD::outputsAttId, 0, 1, &smart);
     EXPECT_EQ(OM::TagToPointer<POINT>(smart)->ask_sid_context(), recordObject);
+    // In a part that is partially loaded the record is not asked.
+    PART_set_partially_loaded(part.Tag(), true);
+    EXPECT_NE(OM::TagToPointer<POINT>(smart)->ask_sid_context(), recordObject);
+    PART_set_partially_loaded(part.Tag(), false);
     DOCUNAV_clear_folder(folder);
     OM::TagToPointer<POINT>(smart)->get_navigator_substructure(folder);
     EXPECT_EQ(DOCUNAV_ask_objects_of_folder(folder), std::vector<tag_t>{record});
@@ -842,6 +908,47 @@ TEST_F(Points, LinkedPointFeatureWaitsOrIsDeferred) {
     plain->notify_on_update(changedOther, POINT_locator::pointAttId, changedOther,
                             OM::ChangedFlags(OM::ChangedFlags::kData), &logged);
     EXPECT_FALSE(logged);
+
+    // A smart point told of the change of a point is logged when it should follow
+    // that point, and a linked point feature's point is then deferred as above;
+    // any other object leaves an unlogged point as it is. Only a record of the
+    // linked class, in a part whose timeline is loaded, defers.
+    const tag_t a = Plain(part.Tag(), 0, 0, 0), b = Plain(part.Tag(), 2, 0, 0);
+    const tag_t mid = POINT_create_midpoint(part.Tag(), SO_update_within_modeling, a, b);
+    SO_set_interpart(mid, true);
+    const tag_t midRecord = FREC_create(part.Tag(), 1);
+    OM_set_array_length(TAG_ask_pointer_of_tag(midRecord), FEATURE_RECORD::outputsAttId, 1);
+    OM_set_tags(TAG_ask_pointer_of_tag(midRecord), FEATURE_RECORD::outputsAttId, 0, 1, &mid);
+    const tag_t linkedParms = FEATURE_PARMS_create(part.Tag(), extractClassId);
+    const tag_t otherParms = FEATURE_PARMS_create(part.Tag(), FEATURE_PARMSClassId);
+    struct Case {
+        const char* what;
+        tag_t changed;
+        bool loggedBefore;
+        tag_t recordParms;
+        bool partial;
+        bool logged, deferred;
+    } const cases[] = {
+        {"its parent point", a, false, linkedParms, false, false, true},
+        {"a point it does not follow", source, true, linkedParms, false, false, false},
+        {"another object, unlogged", LocatorOf(point), false, linkedParms, false, false, false},
+        {"timeline not loaded", a, false, linkedParms, true, true, false},
+        {"a record of another class", a, false, otherParms, false, true, false},
+        {"a record without parameters", a, false, NULL_TAG, false, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FREC_set_parms(midRecord, c.recordParms);
+        PART_set_partially_loaded(part.Tag(), c.partial);
+        bool midLogged = c.loggedBefore;
+        auto* changed = static_cast<OM::MethodicObject*>(TAG_ask_pointer_of_tag(c.changed));
+        OM::TagToPointer<POINT>(mid)->notify_on_update(changed, POINT::coordsAttId, changed,
+                                                       OM::ChangedFlags(OM::ChangedFlags::kData), &midLogged);
+        PART_set_partially_loaded(part.Tag(), false);
+        EXPECT_EQ(midLogged, c.logged);
+        EXPECT_EQ(DUC_is_object_deferred(mid), c.deferred);
+        DUC_undefer_object(mid);
+    }
 }
 
 // The automatic load of interpart parents concerns help points of constraint
