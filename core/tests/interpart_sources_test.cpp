@@ -98,6 +98,19 @@ TEST_F(InterpartSources, ExtractionsAndSourceParts) {
                               " has interpart refs? 0\n");
 }
 
+// The part's first working link decides whether it holds extractions: a later
+// plain extract does not make up for a first link that reports no interpart link.
+TEST_F(InterpartSources, TheFirstWorkingLinkDecidesExtractions) {
+    Feature(LINKED_FEATURE_extract, "BROKEN", {1}, NULL_TAG, kBroken);  // no working link: passed over
+    const tag_t package = Feature(LINKED_FEATURE_linked_hole_package, "PACKAGE", {2});
+    Feature(LINKED_FEATURE_extract, "E", {3});
+    EXPECT_FALSE(IP_has_extractions(a.Tag()));
+    LINKED_FEATURE_set_state(package, kLinked | LINKED_FEATURE_record_interpart);
+    EXPECT_TRUE(IP_has_extractions(a.Tag()));
+    LINKED_FEATURE_set_state(package, kBroken);
+    EXPECT_TRUE(IP_has_extractions(a.Tag()));  // the extract is the first working link now
+}
+
 TEST_F(InterpartSources, SourceGroupsOfEachKindAndTheirStatistics) {
     std::set<OM_rog_t> groups;
     // No interpart references: nothing changes anywhere.
