@@ -482,6 +482,7 @@ TEST_F(Interpart, SaveAsIsDetectedOnlyOutsideTheSourcePart) {
     EXPECT_FALSE(IP_can_be_reassociated(1, xform, instance, 2));
     EXPECT_TRUE(IP_can_be_reassociated(2, xform, instance, 2));
     EXPECT_FALSE(IP_can_be_reassociated(NULL_TAG, instance));
+    EXPECT_FALSE(IP_can_be_reassociated(Thing::Create(part), NULL_TAG));  // no assembly-context transform
 }
 
 TEST_F(Interpart, PointsOfMixedUnitParts) {
