@@ -372,6 +372,7 @@ TEST_F(Interpart, TransformAndPrototypeAgreeOnThePart) {
     PART_save(placed.Tag(), nullptr);
     PART_close(placed.Tag());
     EXPECT_TRUE(IP_xform_and_proto_same_part(xform, elsewhere));
+    EXPECT_FALSE(IP_xform_and_proto_same_part(xform, gone));  // a prototype that is gone has no part
 }
 
 // Only while geometry is being delayed: the object waits, and so does the feature
@@ -471,7 +472,10 @@ TEST_F(Interpart, SaveAsIsDetectedOnlyOutsideTheSourcePart) {
     EXPECT_TRUE(IP_detect_save_as(occurrence, xform, &count, &instances, &objects));
     ASSERT_EQ(count, 2);
     EXPECT_EQ(objects[1], moved);
-    // A context without a source part: nothing to record.
+    // An object that is gone, or a context without a source part: nothing to record.
+    const tag_t gone = Thing::Create(part);
+    OM_delete_object_of_tag(gone);
+    EXPECT_FALSE(IP_detect_save_as(gone, xform, &count, &instances, &objects));
     const tag_t noSource = NewXform(source.Tag());
     xforms[noSource].sourceGroup = 0;
     EXPECT_FALSE(IP_detect_save_as(moved, noSource, &count, &instances, &objects));
