@@ -127,6 +127,10 @@ OM_rog_t GroupOf(tag_t tag) {
     return object ? OM_ask_root_object_group(object) : 0;
 }
 
+// Whether the tag names an object that still exists (the class-verifying conversion
+// raises for one that is gone).
+bool Exists(tag_t tag) { return TAG_ask_pointer_of_tag(tag) != nullptr; }
+
 bool HostWantsDelay(tag_t object) { return DUC_should_be_delayed(object) != 0; }
 
 }  // namespace
@@ -276,7 +280,7 @@ tag_t IP_ask_source_entity_of_smart_point(tag_t object, tag_t part) {
 bool IP_xform_and_proto_same_part(tag_t xform, tag_t prototype) {
     if (!Orvo::Core::RefIsSet(prototype)) return true;
     const OM_rog_t source = SourcePartGroup(xform);
-    const OM_rog_t own = GroupOf(prototype);
+    const OM_rog_t own = Exists(prototype) ? GroupOf(prototype) : 0;
     if (source == 0 || source == own) return true;
     if (own == 0) return false;
     const tag_t instance = SourceInstance(AssyContextOf(xform));
@@ -317,7 +321,7 @@ bool IP_is_extract_so_inactive(tag_t object, int* reason) {
 bool IP_detect_save_as(tag_t object, tag_t xform, int* count, tag_t** instances, tag_t** objects) {
     if (!Orvo::Core::RefIsSet(object) || xform == NULL_TAG) return false;
     if (OCC_is_occurrence(object)) object = OCC_ask_prototype_of_occ(object);
-    if (object == NULL_TAG || Orvo::OM::TagToPointerOrNull<Orvo::OM::TaggedObject>(object) == nullptr) return false;
+    if (!Exists(object) || Orvo::OM::TagToPointerOrNull<Orvo::OM::TaggedObject>(object) == nullptr) return false;
     const OM_rog_t own = GroupOf(object);
     const OM_rog_t source = SourcePartGroup(xform);
     if (source == 0 || own == source) return false;

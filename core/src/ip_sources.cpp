@@ -226,12 +226,14 @@ private:
 
 bool IP_has_extractions(tag_t part) {
     if (!PART_is_part_loaded(part) || PART_ask_cm_part_of_part(part) == NULL_TAG) return false;
-    for (tag_t feature : LinkedFeatures(part)) {
-        const LINKED_FEATURE_PARMS* p = LINKED_FEATURE_ask_parms(feature);
-        const bool needsRecord = COPY_BODY_is_copy_frec(feature) || p->m_kind == LINKED_FEATURE_linked_hole_package;
-        if (!needsRecord || (p->m_state & LINKED_FEATURE_record_interpart)) return true;
-    }
-    return false;
+    // The first working link decides: a copied body or a linked hole package counts
+    // only when its feature record reports the interpart link, any other at once.
+    const std::vector<tag_t> linked = LinkedFeatures(part);
+    if (linked.empty()) return false;
+    const tag_t feature = linked.front();
+    const LINKED_FEATURE_PARMS* p = LINKED_FEATURE_ask_parms(feature);
+    const bool needsRecord = COPY_BODY_is_copy_frec(feature) || p->m_kind == LINKED_FEATURE_linked_hole_package;
+    return !needsRecord || (p->m_state & LINKED_FEATURE_record_interpart) != 0;
 }
 
 bool IP_has_interpart_exps(tag_t part) {

@@ -5,7 +5,9 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "bedrock/debug.h"
 #include "bedrock/memory.h"
@@ -19,10 +21,12 @@
 #include "docu/so_parent_load.h"
 #include "docushow/layers.h"
 #include "instances/mating.h"
+#include "instances/occ.h"
 #include "interpart_assembly.h"
 #include "testsupport/errors.h"
 #include "testsupport/log.h"
 #include "testsupport/memory.h"
+#include "timeline/refs.h"
 #include "toolbox/replace.h"
 
 using iptest::InterpartAssembly;
@@ -75,6 +79,7 @@ TEST_F(InterpartSources, ExtractionsAndSourceParts) {
     EXPECT_TRUE(OM_is_in_set(set, extract));
     IP_ask_linked_frecs_of_source_part(NULL_TAG, set);
     EXPECT_EQ(OM_ask_set_size(set), 2);
+    IP_ask_linked_frecs_of_source_part(Part(1), nullptr);  // no set: nothing
     OM_delete_object(set);
 
     // A linking part that is not fully loaded is not looked into.
@@ -94,14 +99,44 @@ TEST_F(InterpartSources, ExtractionsAndSourceParts) {
     IP_has_interpart_exps(a.Tag());
     IP_has_interpart_exps(Part(1));
     RDEBUG_set_flag("EXP_interfile_refs", 0);
+    IP_has_interpart_exps(a.Tag());  // nothing without the flag
+    {
+        testsupport::CheckingLevel level0(0);  // nor at checking level 0
+        RDEBUG_set_flag("EXP_interfile_refs", 1);
+        IP_has_interpart_exps(a.Tag());
+        RDEBUG_set_flag("EXP_interfile_refs", 0);
+    }
     EXPECT_EQ(log.Text(), " part " + a.Path() + " has interpart refs? 1\n part " + sourceParts[0]->Path() +
                               " has interpart refs? 0\n");
 }
 
+// The part's first working link decides whether it holds extractions: a later
+// plain extract does not make up for a first link that reports no interpart link.
+TEST_F(InterpartSources, TheFirstWorkingLinkDecidesExtractions) {
+    // No working links, passed over: a feature that links nothing, one not linked and one broken.
+    FREC_create(a.Tag(), ++stamp);
+    Feature(LINKED_FEATURE_extract, "UNLINKED", {1}, NULL_TAG, 0);
+    Feature(LINKED_FEATURE_extract, "BROKEN", {1}, NULL_TAG, kBroken);
+    const tag_t package = Feature(LINKED_FEATURE_linked_hole_package, "PACKAGE", {2});
+    Feature(LINKED_FEATURE_extract, "E", {3});
+    EXPECT_FALSE(IP_has_extractions(a.Tag()));
+    LINKED_FEATURE_set_state(package, kLinked | LINKED_FEATURE_record_interpart);
+    EXPECT_TRUE(IP_has_extractions(a.Tag()));
+    LINKED_FEATURE_set_state(package, kBroken);
+    EXPECT_TRUE(IP_has_extractions(a.Tag()));  // the extract is the first working link now
+    // Without extractions a part's linked features give no source groups.
+    LINKED_FEATURE_set_state(package, kLinked);
+    std::set<OM_rog_t> groups;
+    IP_ask_source_rogs(package, &groups);
+    EXPECT_TRUE(groups.empty());
+}
+
 TEST_F(InterpartSources, SourceGroupsOfEachKindAndTheirStatistics) {
     std::set<OM_rog_t> groups;
-    // No interpart references: nothing changes anywhere.
+    // No interpart references, no object or no set: nothing changes anywhere.
     IP_ask_source_rogs(Source(7), &groups);
+    IP_ask_source_rogs(NULL_TAG, &groups);
+    IP_ask_source_rogs(Source(7), nullptr);
     EXPECT_TRUE(groups.empty());
     for (int i = 1; i <= IP_DIAGNOSTIC_SETS; ++i) EXPECT_TRUE(IP_ask_diagnostic_set(i).empty()) << i;
 
@@ -120,6 +155,8 @@ TEST_F(InterpartSources, SourceGroupsOfEachKindAndTheirStatistics) {
     const tag_t suppressed = OCC_create_mating_condition(a.Tag(), NULL_TAG);
     OCC_add_mating_constraint(suppressed, {}, {}, Source(6), NULL_TAG);
     OCC_set_mating_suppressed(suppressed, true);
+    OCC_add_mating_constraint(condition, {}, {}, Source(2), NULL_TAG);  // a constraint on one object only
+    OCC_set_mating_suppressed(OCC_add_mating_constraint(condition, {}, {}, Source(7), NULL_TAG), true);
     EXP_create_interpart_reference(a.Tag(), sourceParts[2]->Path().c_str());
     OCC_create_ref_set(a.Tag(), "LINKED", Source(4));
     const tag_t outOfDate = LinkedObject({{Source(5), NULL_TAG}});
@@ -242,6 +279,82 @@ TEST_F(LoadPlanning, ModeZeroResolvesNoFile) {
     EXPECT_EQ(again->ObjectsForLoadOutOfDate(), (std::vector<tag_t>{stub2, stub1}));
 }
 
+// Sources that are unloaded stubs count by the groups of their files; load planning
+// asks only for unloaded stubs, and for none of a group that failed to load.
+TEST_F(LoadPlanning, StubsCountByTheirFilesAndFailedGroupsAreLeftOut) {
+    std::set<OM_rog_t> groups;
+    RDEBUG_set_flag("Interpart_Load_Statistic", 1);
+    IP_ask_source_rogs(linked, &groups);
+    std::set<OM_rog_t> expected;
+    for (const std::string& file : files) expected.insert(PART_ask_rog_of_file(file.c_str()));
+    EXPECT_EQ(groups, expected);
+    EXPECT_TRUE(IP_ask_diagnostic_set(13).empty());  // none of their parts is loaded
+    EXPECT_EQ(IP_ask_diagnostic_set(14), std::set<tag_t>{a.Tag()});
+
+    OCC_create_ref_set(a.Tag(), "LOADED", Source(4));  // a loaded source: nothing to load
+    InterpartUpdateLoadController* controller = InterpartUpdateLoadController::Start(0);
+    OM_rog_t failed = PART_ask_rog_of_file(files[1].c_str());
+    controller->AddToFailedToLoadRogsSet(1, &failed);
+    IP_add_unloaded_parents_for_interpart_update(a.Tag());
+    EXPECT_EQ(controller->ObjectsForLoadOutOfDate(), std::vector<tag_t>{stub1});
+
+    // In mode 1 the expressions' groups that failed before are not resolved again,
+    // and a stub whose part is loaded is asked for without naming its file.
+    InterpartUpdateLoadController* one = InterpartUpdateLoadController::Start(1);
+    EXP_create_interpart_reference(a.Tag(), files[0].c_str());
+    OM_rog_t failedOne = PART_ask_rog_of_file(files[0].c_str());
+    one->AddToFailedToLoadRogsSet(1, &failedOne);
+    const tag_t outOfDate = LinkedObject({{Source(4), NULL_TAG}});
+    RM_set_out_of_date_state(outOfDate, true);
+    const tag_t stub4 = OM_ask_object_tag(OM_unload_references_to_stub(TAG_ask_pointer_of_tag(Source(4))));
+    PART_save(loadedPart, nullptr);  // its file resolves
+    PART_set_stub_file(stub4, PART_ask_filename_of_part(loadedPart));
+    IP_add_unloaded_parents_for_interpart_update(a.Tag());
+    EXPECT_EQ(one->ReferencedFileNames(), std::vector<std::string>{files[1]});
+    EXPECT_EQ(one->ObjectsForLoadOutOfDate(), (std::vector<tag_t>{stub1, stub4}));
+
+    // The linked features of a closed part are not looked for.
+    Orvo::OM::Set* set = OM_create_set();
+    IP_ask_linked_frecs_of_source_part(closedPart, set);
+    EXPECT_EQ(OM_ask_set_size(set), 0);
+    OM_delete_object(set);
+}
+
+// Linked features are planned for a part with extractions only, in mode 0 also when
+// it is partially loaded; of their sources only unloaded stubs are asked for.
+TEST_F(LoadPlanning, FeaturesAskForTheirUnloadedSourcesOnly) {
+    LINKED_FEATURE_add_source(linked, Thing::Create(a.Tag()), NULL_TAG);  // a loaded source
+    RM_set_out_of_date_state(Thing::Create(a.Tag()), true);              // out of date, no smart object
+    PART_set_partially_loaded(a.Tag(), true);
+    InterpartUpdateLoadController* controller = InterpartUpdateLoadController::Start(0);
+    IP_add_unloaded_parents_for_interpart_update(a.Tag());
+    PART_set_partially_loaded(a.Tag(), false);
+    EXPECT_EQ(controller->ObjectsForLoadOutOfDate(), (std::vector<tag_t>{stub1, stub2}));
+
+    // A first working link that does not count: no extractions, no feature asks.
+    LINKED_FEATURE_set_state(linked, kBroken);
+    PART_set_parents_to_resolve_out_of_date(a.Tag(), {stub1});  // asked for only while partially loaded
+    LINKED_FEATURE_create(a.Tag(), 20, LINKED_FEATURE_copy_body, "COPY");
+    LINKED_FEATURE_add_source(LINKED_FEATURE_create(a.Tag(), 21, LINKED_FEATURE_extract, "LATER"), stub1, NULL_TAG);
+    InterpartUpdateLoadController* none = InterpartUpdateLoadController::Start(0);
+    IP_add_unloaded_parents_for_interpart_update(a.Tag());
+    EXPECT_EQ(none->ObjectsForLoadOutOfDate(), std::vector<tag_t>{stub2});
+}
+
+// A part's mating constraints: the stubs they refer to are asked for in every
+// mode, the constraints themselves (for their instance paths) in modes 1 and 2.
+TEST_F(LoadPlanning, MatingConstraintsAskForTheirStubs) {
+    const tag_t condition = OCC_create_mating_condition(a.Tag(), NULL_TAG);
+    const tag_t constraint = OCC_add_mating_constraint(condition, {}, {}, Thing::Create(a.Tag()), stub2);
+    for (int mode : {0, 1}) {
+        InterpartUpdateLoadController* controller = InterpartUpdateLoadController::Start(mode);
+        IP_add_unloaded_parents_for_interpart_update(a.Tag());
+        EXPECT_EQ(controller->MatingConstraints(), mode == 0 ? std::vector<tag_t>{} : std::vector<tag_t>{constraint})
+            << mode;
+        EXPECT_EQ(controller->ObjectsForLoadOutOfDate(), (std::vector<tag_t>{stub1, stub2})) << mode;
+    }
+}
+
 TEST_F(LoadPlanning, ModeOneNamesFilesAndRemembersGroupsThatFail) {
     InterpartUpdateLoadController* controller = InterpartUpdateLoadController::Start(1);
     const tag_t gone = OM_ask_tag_elem(LINKED_FEATURE_ask_parms(linked), Orvo::LINKED_FEATURE_PARMS::sourcesAttId, 0);
@@ -284,6 +397,12 @@ TEST_F(LoadPlanning, TransformsWhosePathsAreNotLoaded) {
     xforms[xform].downPath = {toClosed};
     xforms[pathOk].upPath = {toLoaded};
     xforms[pathNull].upPath = {NULL_TAG, toClosed};
+    const tag_t upClosed = xforms.NewXform(a.Tag(), top.Tag());
+    const tag_t downNull = xforms.NewXform(a.Tag(), top.Tag());
+    xforms[upClosed].upPath = {toClosed};
+    xforms[upClosed].downPath = {toLoaded};
+    xforms[downNull].upPath = {toClosed};
+    xforms[downNull].downPath = {NULL_TAG};
     // Position-independent links reach their sources through the stub step.
     const tag_t pilo = xforms.NewXform(a.Tag(), top.Tag());
     xforms[pilo].dumb = true;
@@ -296,17 +415,25 @@ TEST_F(LoadPlanning, TransformsWhosePathsAreNotLoaded) {
     LINKED_FEATURE_add_source(f1, stub2, pathNull);
     const tag_t f2 = LINKED_FEATURE_create(a.Tag(), 11, LINKED_FEATURE_extract, "X2");
     LINKED_FEATURE_add_source(f2, Thing::Create(a.Tag()), dumb);
+    LINKED_FEATURE_add_source(f2, stub1, dumb);  // a dumb link that is not position independent: its file unnamed
     const tag_t f3 = LINKED_FEATURE_create(a.Tag(), 12, LINKED_FEATURE_extract, "X3");
     LINKED_FEATURE_add_source(f3, Thing::Create(a.Tag()), pilo);
     LINKED_FEATURE_add_source(f3, stub2, NULL_TAG);
+    const tag_t f4 = LINKED_FEATURE_create(a.Tag(), 13, LINKED_FEATURE_extract, "X4");
+    LINKED_FEATURE_add_source(f4, stub2, upClosed);
+    LINKED_FEATURE_add_source(f4, stub2, downNull);
 
     InterpartUpdateLoadController* controller = InterpartUpdateLoadController::Start(2);
     {
         testsupport::HostMemoryBalance memory;  // the paths' instance lists are given back
         IP_add_unloaded_parents_for_interpart_update(a.Tag());
     }
-    EXPECT_EQ(controller->XformsForLoad(), std::vector<tag_t>{xform});
+    EXPECT_EQ(controller->XformsForLoad(), (std::vector<tag_t>{xform, upClosed}));
     EXPECT_EQ(controller->ReferencedFileNames(), std::vector<std::string>{files[1]});
+    // In mode 0 no transform is looked at.
+    InterpartUpdateLoadController* modeZero = InterpartUpdateLoadController::Start(0);
+    IP_add_unloaded_parents_for_interpart_update(a.Tag());
+    EXPECT_TRUE(modeZero->XformsForLoad().empty());
 
     // Partially loaded in mode 1 or 2, only the part's link contexts are looked at
     // (none here): no feature's sources or transforms.
@@ -333,14 +460,22 @@ TEST_F(LoadPlanning, PositionIndependentLinksNameTheFilesOfTheirSources) {
 
 TEST_F(InterpartSources, NoControllerNoPlanning) {
     InterpartUpdateLoadController::Finish();
-    if (MACH__checking_level > 0)
+    {
+        testsupport::CheckingLevel checking(1);
         EXPECT_NE(testsupport::TextOf([&] {
                       IP_add_unloaded_parents_for_interpart_update(a.Tag());
                   }).find("controller != NULL"),
                   std::string::npos);
-    else
+    }
+    {
+        testsupport::CheckingLevel checking(0);
         IP_add_unloaded_parents_for_interpart_update(a.Tag());
+    }
     EXPECT_EQ(InterpartUpdateLoadController::GetController(), nullptr);
+    // With a controller the assertion holds.
+    InterpartUpdateLoadController::Start(0);
+    testsupport::CheckingLevel checking(1);
+    EXPECT_EQ(testsupport::CodeOf([&] { IP_add_unloaded_parents_for_interpart_update(a.Tag()); }), 0);
 }
 
 class LinkPart : public InterpartSources {
@@ -398,6 +533,11 @@ TEST_F(LinkPart, LinksTheReferenceSetAndCopiesReadableCategories) {
     std::vector<std::string> names;
     base_Layer_CreateCategoryList(0, 0, &names);
     EXPECT_EQ(names, std::vector<std::string>{"DATUMS"});
+    char description[LAYER_MAX_DESCRIPTION + 1];
+    unsigned char mask[LAYER_MASK_BYTES];
+    ASSERT_EQ(base_Layer_AskCategory("DATUMS", description, mask), 0);
+    EXPECT_STREQ(description, "datum layers");
+    EXPECT_EQ(mask[0], 0x01);
     // The session is as it was.
     EXPECT_EQ(SM_ask_mark_depth(), depth);
     EXPECT_EQ(CONTEXT_ask_work_part(), top.Tag());
@@ -420,6 +560,15 @@ TEST_F(LinkPart, NamesAreAssertedAboveCheckingLevelZero) {
     EXPECT_EQ(testsupport::CodeOf([&] { IP_create_new_link_part(a.Tag(), nullptr, "BODIES"); }),
               Orvo::Error::kAssertionFailedCode);
     EXPECT_EQ(PART_ask_part_of_filename(newPath.c_str()), NULL_TAG);
+    EXPECT_NE(IP_create_new_link_part(a.Tag(), newPath.c_str(), "BODIES"), NULL_TAG);  // both given
+}
+
+// At checking level 0 nothing is asserted: an empty reference set name is no set
+// of the part, and the whole part is linked.
+TEST_F(LinkPart, NamesAreNotAssertedAtCheckingLevelZero) {
+    testsupport::CheckingLevel checking(0);
+    const tag_t made = IP_create_new_link_part(a.Tag(), newPath.c_str(), "");
+    EXPECT_EQ(LinkOf(made).first, "LINKED_PART");
 }
 
 TEST_F(LinkPart, SessionIsRestoredWhenTheWorkRaises) {

@@ -9,9 +9,14 @@
 #include "bedrock/debug.h"
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
+#include "bedrock/om.h"
+#include "core/class_services.h"
 #include "core/interpart.h"
+#include "core/interpart_transforms.h"
 #include "docu/part.h"
+#include "docu/part_names.h"
 #include "docu/rm.h"
+#include "docu/so.h"
 #include "docu/update.h"
 #include "instances/occ.h"
 #include "testsupport/entities.h"
@@ -57,6 +62,9 @@ TEST_F(Interpart, OnlyTheDefinitionSetReasonLetsALoggedObjectUpdate) {
     IP_log_for_change(object);
     EXPECT_TRUE(IP_logged_for_change(object));
     EXPECT_FALSE(IP_can_ip_so_update(object, NULL_TAG, true));
+    DUC_set_delayed_update(true);  // the host delays the object: its log entry does not decide
+    EXPECT_TRUE(IP_can_ip_so_update(object, NULL_TAG, true));
+    DUC_set_delayed_update(false);
     IP_log_definition_set(object);
     EXPECT_TRUE(IP_can_ip_so_update(object, NULL_TAG, false));
     EXPECT_NE(IP_definition_set_reason(), IP_definition_changed_reason());
@@ -70,14 +78,69 @@ TEST_F(Interpart, OnlyTheDefinitionSetReasonLetsALoggedObjectUpdate) {
     EXPECT_TRUE(IP_logged_for_change(linked));
 }
 
+// While installed, the test support's linked objects answer as transforms of the
+// context `context`; only `transform` is an assembly-context transform.
+struct LinkedObjectsAsTransforms {
+    static inline tag_t transform = NULL_TAG;
+    static inline tag_t context = NULL_TAG;
+    LinkedObjectsAsTransforms() {
+        testsupport::Linked::Register();
+        static const IP_transform_queries_s queries = [] {
+            IP_transform_queries_s q{};
+            q.is_assy_context_xform = [](tag_t t) { return t == transform; };
+            q.ask_assy_context_of_xform = [](tag_t) { return context; };
+            return q;
+        }();
+        CLASS_services_s services{};
+        services.transform_queries = &queries;
+        EXPECT_EQ(CLASS_register_services(testsupport::Linked::classId, services), 0);
+    }
+    ~LinkedObjectsAsTransforms() { CLASS_unregister_services(testsupport::Linked::classId); }
+};
+
+// Logged for change: a logged entity with either reason; otherwise a logged smart
+// object whose own assembly context is logged or, when it is no assembly-context
+// transform, the context of an assembly-context transform of its defining data.
+TEST_F(Interpart, LoggedForChangeByReasonOrByALoggedContext) {
+    const tag_t set = NewLinked(part, {{Thing::Create(source.Tag()), NULL_TAG}});
+    IP_log_definition_set(set);
+    EXPECT_TRUE(IP_logged_for_change(set));  // the definition-set reason alone
+
+    const tag_t xform = NewXform(source.Tag());
+    const tag_t linked = NewLinked(part, {{Thing::Create(source.Tag()), xform}});
+    UPDATE_log_entity_changed(xforms[xform].context);
+    EXPECT_FALSE(IP_logged_for_change(linked));  // its context is logged, the object is not
+    UPDATE_log_entity_changed(xform);
+    EXPECT_FALSE(IP_logged_for_change(xform));  // a transform that is no smart object
+    UPDATE_clear_log();
+
+    LinkedObjectsAsTransforms asTransforms;
+    const tag_t self = NewLinked(part, {});
+    LinkedObjectsAsTransforms::transform = self;
+    LinkedObjectsAsTransforms::context = Thing::Create(part);
+    const tag_t through = NewLinked(part, {{Thing::Create(source.Tag()), self}});
+    const tag_t notThrough = NewLinked(part, {{Thing::Create(source.Tag()), NewLinked(part, {})}});
+    for (tag_t object : {self, through, notThrough}) UPDATE_log_entity_changed(object);
+    EXPECT_FALSE(IP_logged_for_change(self));
+    EXPECT_FALSE(IP_logged_for_change(through));
+    UPDATE_log_entity_changed(LinkedObjectsAsTransforms::context);
+    EXPECT_TRUE(IP_logged_for_change(self));
+    EXPECT_TRUE(IP_logged_for_change(through));
+    EXPECT_FALSE(IP_logged_for_change(notThrough));  // its transform is no assembly-context transform
+}
+
 TEST_F(Interpart, UpdatePermissionByTransformAndOption) {
     const tag_t xform = NewXform(source.Tag());
     const tag_t object = NewLinked(part, {{Thing::Create(source.Tag()), xform}});
     EXPECT_TRUE(IP_can_ip_so_update(object, xform, true));  // after modelling: the default
     EXPECT_FALSE(IP_can_ip_so_update(object, xform, false));
-    xforms[xform].delta = true;
     UPDATE_log_entity_changed(xform);
+    EXPECT_FALSE(IP_can_ip_so_update(object, xform, false));  // logged, but without a delta
+    xforms[xform].delta = true;
     EXPECT_TRUE(IP_can_ip_so_update(object, xform, false));  // the transform brings a delta
+    UPDATE_clear_log();
+    EXPECT_FALSE(IP_can_ip_so_update(object, xform, false));  // a delta, but the transform is not logged
+    UPDATE_log_entity_changed(xform);
     xforms[xform].suppressed = true;
     EXPECT_FALSE(IP_can_ip_so_update(object, xform, true));
     xforms[xform].suppressed = false;
@@ -86,6 +149,22 @@ TEST_F(Interpart, UpdatePermissionByTransformAndOption) {
     // Within modelling, with no parent features to wait for.
     const tag_t now = NewLinked(part, {{Thing::Create(source.Tag()), NULL_TAG}}, SO_update_within_modeling);
     EXPECT_TRUE(IP_can_ip_so_update(now, NULL_TAG, false));
+}
+
+// Within modelling a linked object waits for the features of its own parents, not
+// for those of its parents' parents.
+TEST_F(Interpart, WithinModellingTheParentFeaturesMustBeLoaded) {
+    testsupport::Linked::Register();
+    SO_declare_parent_attribute(testsupport::LinkParms::classId, &testsupport::LinkParms::sourcesAttId, true);
+    ScratchPart features("ip_features.prt");
+    const tag_t feature = LINKED_FEATURE_create(features.Tag(), 1, LINKED_FEATURE_extract_point, "EXTRACT_POINT(1)");
+    const tag_t near = NewLinked(part, {{feature, NULL_TAG}}, SO_update_within_modeling);
+    const tag_t far = NewLinked(part, {{near, NULL_TAG}}, SO_update_within_modeling);
+    EXPECT_TRUE(IP_can_ip_so_update(near, NULL_TAG, false));
+    PART_save(features.Tag(), nullptr);
+    PART_close(features.Tag());  // the feature is an unloaded stub now
+    EXPECT_FALSE(IP_can_ip_so_update(near, NULL_TAG, true));
+    EXPECT_TRUE(IP_can_ip_so_update(far, NULL_TAG, false));
 }
 
 // A transform through an alternate instance waits for the alternate to be active,
@@ -100,6 +179,8 @@ TEST_F(Interpart, UpdatePermissionThroughAlternatesAndUnloadedPaths) {
     xforms[xform].alternateActive = true;
     EXPECT_TRUE(IP_can_ip_so_update(object, xform, true));
     // With the debug flag, above checking level 0 only, the alternate is written out.
+    const std::string unflagged = testsupport::LogAt(1, [&] { IP_can_ip_so_update(object, xform, true); });
+    EXPECT_EQ(unflagged.find("IP_can_ip_so_update"), std::string::npos) << unflagged;
     RDEBUG_set_flag("ALT_debug", 1);
     const std::string written = testsupport::LogAt(1, [&] { IP_can_ip_so_update(object, xform, true); });
     const std::string quiet = testsupport::LogAt(0, [&] { IP_can_ip_so_update(object, xform, true); });
@@ -118,6 +199,7 @@ TEST_F(Interpart, UpdatePermissionThroughAlternatesAndUnloadedPaths) {
     EXPECT_TRUE(IP_can_ip_so_update(object, xform, true));
     DUC_defer_object(object);
     EXPECT_FALSE(IP_can_ip_so_update(object, xform, true));
+    EXPECT_FALSE(IP_can_ip_so_update(object, NULL_TAG, true));  // deferred, with or without a transform
     DUC_undefer_object(object);
 }
 
@@ -132,6 +214,16 @@ TEST_F(Interpart, UpdateUsingDefinition) {
     EXPECT_FALSE(IP_update_using_definition(object, sourceThing, xform, SO_update_mode_late));  // not delayed
     DUC_set_delayed_update(true);
     EXPECT_TRUE(IP_update_using_definition(object, sourceThing, xform, SO_update_mode_late));  // no delta
+    RM_set_sleep_state(sourceThing, true);
+    EXPECT_FALSE(IP_update_using_definition(object, sourceThing, xform, SO_update_mode_late));  // an asleep source
+    RM_set_sleep_state(sourceThing, false);
+    ScratchPart closed("ip_closed.prt");
+    const tag_t far = NewLinked(part, {{Thing::Create(closed.Tag()), NULL_TAG}});
+    PART_save(closed.Tag(), nullptr);
+    PART_close(closed.Tag());
+    const tag_t stub = OM_ask_tag_elem(SO_ask_parms(far), testsupport::LinkParms::sourcesAttId, 0);
+    ASSERT_TRUE(OM_is_stub(TAG_ask_pointer_of_tag(stub)));
+    EXPECT_FALSE(IP_update_using_definition(object, stub, xform, SO_update_mode_late));  // a source not loaded
     xforms[xform].delta = true;
     EXPECT_FALSE(IP_update_using_definition(object, sourceThing, xform, SO_update_mode_late));
     // An object logged with either definition reason or the host's undelay reason
@@ -182,6 +274,10 @@ TEST_F(Interpart, DefiningDataQueries) {
     const tag_t c = Thing::Create(source.Tag());
     NewLinked(part, {{c, x1}, {b, x2}});  // the entity in the first pair
     EXPECT_EQ(IP_ask_xform_of_point_parms(c), x1);
+    const tag_t twice = Thing::Create(source.Tag());
+    NewLinked(part, {{twice, x2}, {twice, x1}});  // the entity's first pair in the object
+    EXPECT_EQ(IP_ask_xform_of_point_parms(twice), x2);
+    EXPECT_EQ(IP_ask_xform_of_point_parms(NULL_TAG), NULL_TAG);
     RM_set_tombstone_refs_state(a, true);
     EXPECT_EQ(IP_ask_xform_of_point_parms(a), NULL_TAG);
 }
@@ -228,6 +324,55 @@ TEST_F(Interpart, DumbAndInactiveLinks) {
     RM_set_tombstone_refs_state(plain, false);
     RM_set_deleted_parent_state(plain, true);
     EXPECT_TRUE(IP_is_extract_so_dumb(plain));
+    const tag_t empty = NewLinked(part, {});
+    RM_set_tombstone_refs_state(empty, true);
+    EXPECT_TRUE(IP_is_extract_so_dumb(empty));  // without any defining pair
+    // A pair without a source entity is not asked about its transform.
+    const tag_t dumbXform = NewXform(source.Tag());
+    xforms[dumbXform].dumb = true;
+    EXPECT_FALSE(IP_is_extract_so_dumb(NewLinked(part, {{NULL_TAG, dumbXform}})));
+}
+
+// One reference of an extract: dumb when the object is loaded but no smart object,
+// has tombstone references, or has a transform that is dumb or of another part.
+TEST_F(Interpart, DumbExtractReferences) {
+    const tag_t sourceThing = Thing::Create(source.Tag());
+    const tag_t linked = NewLinked(part, {{sourceThing, NULL_TAG}});
+    const tag_t gone = Thing::Create(part);
+    OM_delete_object_of_tag(gone);
+    EXPECT_TRUE(IP_is_extract_ref_dumb(Thing::Create(part), sourceThing, NULL_TAG));
+    EXPECT_FALSE(IP_is_extract_ref_dumb(gone, sourceThing, NULL_TAG));  // not loaded
+    EXPECT_FALSE(IP_is_extract_ref_dumb(linked, sourceThing, NULL_TAG));
+    RM_set_tombstone_refs_state(linked, true);
+    EXPECT_TRUE(IP_is_extract_ref_dumb(linked, sourceThing, NULL_TAG));
+}
+
+// A transform agrees with its prototype's part when there is no prototype (0 or the
+// tombstone), when its context names no source part or the prototype's own; for
+// another part, only while the context's loaded source instance places a part that
+// is not loaded.
+TEST_F(Interpart, TransformAndPrototypeAgreeOnThePart) {
+    const tag_t xform = NewXform(source.Tag());
+    const tag_t elsewhere = Thing::Create(part), gone = Thing::Create(part);
+    OM_delete_object_of_tag(gone);
+    EXPECT_TRUE(IP_xform_and_proto_same_part(xform, NULL_TAG));
+    EXPECT_TRUE(IP_xform_and_proto_same_part(xform, OM_ask_tombstone_tag()));
+    EXPECT_TRUE(IP_xform_and_proto_same_part(xform, Thing::Create(source.Tag())));
+    EXPECT_FALSE(IP_xform_and_proto_same_part(xform, elsewhere));  // no source instance
+    const tag_t noSource = NewXform(source.Tag());
+    xforms[noSource].sourceGroup = 0;
+    EXPECT_TRUE(IP_xform_and_proto_same_part(noSource, elsewhere));
+
+    xforms[xform].sourceInstance = gone;  // an instance that is not loaded
+    EXPECT_FALSE(IP_xform_and_proto_same_part(xform, elsewhere));
+    ScratchPart placed("ip_placed.prt");
+    const double identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    xforms[xform].sourceInstance = OCC_create_instance(part, placed.Tag(), identity, "PLACED");
+    EXPECT_FALSE(IP_xform_and_proto_same_part(xform, elsewhere));  // the placed part is loaded
+    PART_save(placed.Tag(), nullptr);
+    PART_close(placed.Tag());
+    EXPECT_TRUE(IP_xform_and_proto_same_part(xform, elsewhere));
+    EXPECT_FALSE(IP_xform_and_proto_same_part(xform, gone));  // a prototype that is gone has no part
 }
 
 // Only while geometry is being delayed: the object waits, and so does the feature
@@ -264,6 +409,9 @@ TEST_F(Interpart, ASuppressedFeatureOfASettledPartHasNoDelayableEvent) {
     OM_set_logical(TAG_ask_pointer_of_tag(feature), FEATURE_RECORD::suppressedAttId, true);
     ASSERT_TRUE(SUP_is_feature_suppressed(feature));
     EXPECT_FALSE(IP_linked_feature_has_delayable_update_event(feature));
+    PART_set_partially_loaded(part, true);  // its timeline data are not loaded: not settled
+    EXPECT_TRUE(IP_linked_feature_has_delayable_update_event(feature));
+    PART_set_partially_loaded(part, false);
 }
 
 // An object outside the work context, for plain objects by their part and the
@@ -324,11 +472,21 @@ TEST_F(Interpart, SaveAsIsDetectedOnlyOutsideTheSourcePart) {
     EXPECT_TRUE(IP_detect_save_as(occurrence, xform, &count, &instances, &objects));
     ASSERT_EQ(count, 2);
     EXPECT_EQ(objects[1], moved);
+    // An object that is gone, or a context without a source part: nothing to record.
+    const tag_t gone = Thing::Create(part);
+    OM_delete_object_of_tag(gone);
+    EXPECT_FALSE(IP_detect_save_as(gone, xform, &count, &instances, &objects));
+    const tag_t noSource = NewXform(source.Tag());
+    xforms[noSource].sourceGroup = 0;
+    EXPECT_FALSE(IP_detect_save_as(moved, noSource, &count, &instances, &objects));
+    EXPECT_EQ(count, 2);
     SM_free(instances);
     SM_free(objects);
     EXPECT_TRUE(IP_can_be_reassociated(xform, instance));
     EXPECT_FALSE(IP_can_be_reassociated(1, xform, instance, 2));
+    EXPECT_TRUE(IP_can_be_reassociated(2, xform, instance, 2));
     EXPECT_FALSE(IP_can_be_reassociated(NULL_TAG, instance));
+    EXPECT_FALSE(IP_can_be_reassociated(Thing::Create(part), NULL_TAG));  // no assembly-context transform
 }
 
 TEST_F(Interpart, PointsOfMixedUnitParts) {

@@ -60,7 +60,7 @@ int& TestLocator::ThisClassId = g_locatorClassId;
 class TestDirector : public ISoParmDirector {
 public:
     static int& ThisClassId;
-    static inline OM::AttributeId dirAttId;
+    static inline OM::AttributeId dirAttId, otherAttId;
 
     void ask_direction(Math::Point3*, Math::Vector3*) override {}
     tag_t ask_director() const override { return OM_ask_tag(this, dirAttId); }
@@ -69,6 +69,7 @@ public:
     void set_pending_status(bool) override {}
 
     tag_t m_dir;
+    tag_t m_other;  // a reference that plays no role
 
 protected:
     friend struct Docu::ClassAccess;
@@ -79,14 +80,16 @@ int& TestDirector::ThisClassId = g_directorClassId;
 OM::ClassAttributeStruct g_locatorAtts[] = {testsupport::Att(&g_locatorClassId, &TestLocator::refsAttId, "refs", 1,
                                                              OM_FIELD_OFFSET(TestLocator, m_refs), OM::kTypeTag, 3,
                                                              OM::kAttReference)};
-OM::ClassAttributeStruct g_directorAtts[] = {testsupport::Att(&g_directorClassId, &TestDirector::dirAttId, "dir", 1,
-                                                              OM_FIELD_OFFSET(TestDirector, m_dir), OM::kTypeTag, 0,
-                                                              OM::kAttReference)};
+OM::ClassAttributeStruct g_directorAtts[] = {
+    testsupport::Att(&g_directorClassId, &TestDirector::dirAttId, "dir", 1, OM_FIELD_OFFSET(TestDirector, m_dir),
+                     OM::kTypeTag, 0, OM::kAttReference),
+    testsupport::Att(&g_directorClassId, &TestDirector::otherAttId, "other", 2, OM_FIELD_OFFSET(TestDirector, m_other),
+                     OM::kTypeTag, 0, OM::kAttReference)};
 OM::ClassRegistrant g_locator("RoleTest::Locator", 0, nullptr, &g_locatorClassId, 1, 0, 1, g_locatorAtts,
                               "Orvo::ModlUtils::ISoParmLocator", "RoleTest", 0, nullptr, 1,
                               Docu::ClassAccess::Create<TestLocator>, Docu::ClassAccess::Size<TestLocator>, nullptr,
                               nullptr);
-OM::ClassRegistrant g_director("RoleTest::Director", 0, nullptr, &g_directorClassId, 2, 0, 1, g_directorAtts,
+OM::ClassRegistrant g_director("RoleTest::Director", 0, nullptr, &g_directorClassId, 2, 0, 2, g_directorAtts,
                                "Orvo::ModlUtils::ISoParmDirector", "RoleTest", 0, nullptr, 1,
                                Docu::ClassAccess::Create<TestDirector>, Docu::ClassAccess::Size<TestDirector>, nullptr,
                                nullptr);
@@ -98,7 +101,7 @@ int g_offsetClassId = 0;
 class TestOperator : public ISoParmOperator {
 public:
     static int& ThisClassId;
-    static inline OM::AttributeId refAttId;
+    static inline OM::AttributeId refAttId, otherAttId;
     tag_t ask_operator_geometry() const override { return ask_operator(); }
     tag_t ask_operator() const override { return OM_ask_tag(this, refAttId); }
     void set_operator(tag_t op) override { OM_set_tag(this, refAttId, op); }
@@ -106,6 +109,7 @@ public:
     bool ask_pending_status() const override { return false; }
     void set_pending_status(bool) override {}
     tag_t m_ref;
+    tag_t m_other;  // a reference that plays no role
 
 protected:
     friend struct Docu::ClassAccess;
@@ -116,11 +120,12 @@ int& TestOperator::ThisClassId = g_operatorClassId;
 class TestOffset : public ISoParmOffset {
 public:
     static int& ThisClassId;
-    static inline OM::AttributeId refAttId;
+    static inline OM::AttributeId refAttId, otherAttId;
     tag_t ask_offset_object() const override { return OM_ask_tag(this, refAttId); }
     void ask_offset_value_for_object(double* value) override { *value = 0.0; }
     void ask_csys_for_offset(double[3], double[9]) override {}
     tag_t m_ref;
+    tag_t m_other;  // a reference that plays no role
 
 protected:
     friend struct Docu::ClassAccess;
@@ -128,17 +133,21 @@ protected:
 };
 int& TestOffset::ThisClassId = g_offsetClassId;
 
-OM::ClassAttributeStruct g_operatorAtts[] = {testsupport::Att(&g_operatorClassId, &TestOperator::refAttId, "ref", 1,
-                                                              OM_FIELD_OFFSET(TestOperator, m_ref), OM::kTypeTag, 0,
-                                                              OM::kAttReference)};
-OM::ClassAttributeStruct g_offsetAtts[] = {testsupport::Att(&g_offsetClassId, &TestOffset::refAttId, "ref", 1,
-                                                            OM_FIELD_OFFSET(TestOffset, m_ref), OM::kTypeTag, 0,
-                                                            OM::kAttReference)};
-OM::ClassRegistrant g_operator("RoleTest::Operator", 0, nullptr, &g_operatorClassId, 3, 0, 1, g_operatorAtts,
+OM::ClassAttributeStruct g_operatorAtts[] = {
+    testsupport::Att(&g_operatorClassId, &TestOperator::refAttId, "ref", 1, OM_FIELD_OFFSET(TestOperator, m_ref),
+                     OM::kTypeTag, 0, OM::kAttReference),
+    testsupport::Att(&g_operatorClassId, &TestOperator::otherAttId, "other", 2, OM_FIELD_OFFSET(TestOperator, m_other),
+                     OM::kTypeTag, 0, OM::kAttReference)};
+OM::ClassAttributeStruct g_offsetAtts[] = {
+    testsupport::Att(&g_offsetClassId, &TestOffset::refAttId, "ref", 1, OM_FIELD_OFFSET(TestOffset, m_ref),
+                     OM::kTypeTag, 0, OM::kAttReference),
+    testsupport::Att(&g_offsetClassId, &TestOffset::otherAttId, "other", 2, OM_FIELD_OFFSET(TestOffset, m_other),
+                     OM::kTypeTag, 0, OM::kAttReference)};
+OM::ClassRegistrant g_operator("RoleTest::Operator", 0, nullptr, &g_operatorClassId, 3, 0, 2, g_operatorAtts,
                                "Orvo::ModlUtils::ISoParmOperator", "RoleTest", 0, nullptr, 1,
                                Docu::ClassAccess::Create<TestOperator>, Docu::ClassAccess::Size<TestOperator>, nullptr,
                                nullptr);
-OM::ClassRegistrant g_offset("RoleTest::Offset", 0, nullptr, &g_offsetClassId, 4, 0, 1, g_offsetAtts,
+OM::ClassRegistrant g_offset("RoleTest::Offset", 0, nullptr, &g_offsetClassId, 4, 0, 2, g_offsetAtts,
                              "Orvo::ModlUtils::ISoParmOffset", "RoleTest", 0, nullptr, 1,
                              Docu::ClassAccess::Create<TestOffset>, Docu::ClassAccess::Size<TestOffset>, nullptr,
                              nullptr);
@@ -176,6 +185,10 @@ TEST(RoleInterfaces, DirectorGoesWithItsDirectorOnly) {
     EXPECT_EQ(director->update(), 1);
     OM_delete_object_of_tag(Target::Create(part));  // unrelated: nothing happens
     EXPECT_NE(TAG_ask_pointer_of_tag(tag), nullptr);
+    const tag_t other = Target::Create(part);
+    OM_set_tag(director, TestDirector::otherAttId, other);
+    OM_delete_object_of_tag(other);  // referred to, but not in the director's role
+    EXPECT_NE(TAG_ask_pointer_of_tag(tag), nullptr);
     OM_delete_object_of_tag(direction);
     EXPECT_EQ(TAG_ask_pointer_of_tag(tag), nullptr);
 }
@@ -193,6 +206,10 @@ TEST(RoleInterfaces, OperatorAndOffsetGoWithTheirObjectOnly) {
                                                          : static_cast<ISoParmOffset*>(role)->update();
         EXPECT_EQ(updated, 1) << classId;
         OM_delete_object_of_tag(Target::Create(part));
+        EXPECT_NE(TAG_ask_pointer_of_tag(tag), nullptr) << classId;
+        const tag_t other = Target::Create(part);
+        OM_set_tag(role, classId == g_operatorClassId ? TestOperator::otherAttId : TestOffset::otherAttId, other);
+        OM_delete_object_of_tag(other);  // referred to, but not in the role
         EXPECT_NE(TAG_ask_pointer_of_tag(tag), nullptr) << classId;
         OM_delete_object_of_tag(target);
         EXPECT_EQ(TAG_ask_pointer_of_tag(tag), nullptr) << classId;
