@@ -73,20 +73,23 @@ public:
         return g_next.status;
     }
     bool can_be_left_handed() override { return true; }
-    // The frame stands for an inactive alternate instance while g_alternate is set.
+    // The frame stands for an alternate instance while g_alternate is set, an
+    // active one while g_alternateActive is set too.
     bool references_alternate_instance(bool* active, tag_t* instance) override {
         if (!g_alternate) return XFORM_parms::references_alternate_instance(active, instance);
-        *active = false;
+        *active = g_alternateActive;
         *instance = g_alternate;
         return true;
     }
     static tag_t g_alternate;
+    static bool g_alternateActive;
 
 protected:
     TestParms(int c, void* d) : XFORM_parms(c, d) {}
 };
 int& TestParms::ThisClassId = TestParmsClassId;
 tag_t TestParms::g_alternate = NULL_TAG;
+bool TestParms::g_alternateActive = false;
 OM::ClassRegistrant g_testParms("Test::XformTestParms", 0, nullptr, &TestParmsClassId, 100, OM::kClassSubObject, 0,
                                 nullptr, "Orvo::XFORM_parms", "Test::XFORM_TEST", 0, nullptr, 1, TestParms::Create,
                                 TestParms::Size, nullptr, nullptr);
@@ -136,11 +139,12 @@ TEST_F(Xforms, CreationRefusesZeroAndParallelDirectionsAndAZeroScaleLeavingNothi
          1,
          XFORM_ERR_ZERO_DIRECTION,
          "Length of y direction vector ( 0.000000, -0.000000, 0.000000 ) is zero"},
-        {{1, 0, 0},
-         {-3, 0, 0},
+        {{1, 2, 3},
+         {-2, -4, -6},
          1,
          XFORM_ERR_PARALLEL,
-         "x/y direction vectors ( 1.000000, 0.000000, 0.000000 ) and ( -3.000000"},
+         "x/y direction vectors ( 1.000000, 2.000000, 3.000000 ) and ( -2.000000, -4.000000, -6.000000 ) are "
+         "parallel"},
         {{1, 0, 0}, {0, 1, 0}, 1e-11, XFORM_ERR_ZERO_SCALE, "Scale 0.000000 is equal to zero"},
     };
     const int before = Objects();
@@ -148,6 +152,8 @@ TEST_F(Xforms, CreationRefusesZeroAndParallelDirectionsAndAZeroScaleLeavingNothi
         std::string text = RaisedText(c.code, [&] { Dumb({0, 0, 0}, c.x, c.y, c.scale); });
         EXPECT_NE(text.find(c.text), std::string::npos) << text;
     }
+    // A definition class that is no transform definition is refused too.
+    EXPECT_EQ(testsupport::CodeOf([&] { XFORM__create(part.Tag(), XFORMClassId); }), Orvo::Error::kInternalErrorCode);
     EXPECT_EQ(Objects(), before);
 
     tag_t xform = Dumb({1, 2, 3}, {2, 0, 0}, {0, 0, 5}, -2);
@@ -507,6 +513,12 @@ TEST_F(Xforms, DelegationsWithAndWithoutADefinition) {
     flags = 1;
     EXPECT_TRUE(XFORM_is_xform_inactive(smart, &flags));
     EXPECT_EQ(flags, 1 | 2);
+    // An active alternate instance leaves the frame active.
+    TestParms::g_alternateActive = true;
+    flags = 0;
+    EXPECT_FALSE(XFORM_is_xform_inactive(smart, &flags));
+    EXPECT_EQ(flags, 0);
+    TestParms::g_alternateActive = false;
     TestParms::g_alternate = NULL_TAG;
 
     // The entity's own operations: a frame draws nothing, journals as "Xform", and
