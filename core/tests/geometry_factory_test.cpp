@@ -215,12 +215,11 @@ TEST(GeometryFactory, PairQueriesReadTheirOwnTablesAndGetTopologyReachesAnEdge) 
             bool edge, face, body, edgeOrFace, topology;
         };
         const Row rows[] = {
-            {kEdgeType, 7, true, false, false, true, true},      // the edge table only
-            {kFaceType, 8, false, true, false, true, true},      // the face table only
+            {kEdgeType, 7, true, false, false, true, true},       // the edge table only
+            {kFaceType, 8, false, true, false, true, true},       // the face table only
             {kNullBodyType, 9, false, false, true, false, true},  // the body table only
-            {7, kEdgeType, false, false, false, false, false},   // type and subtype trade places
-            {8, kFaceType, false, false, false, false, false},
-            {9, kNullBodyType, false, false, false, false, false},
+            {7, kEdgeType, false, false, false, false, false},    // type and subtype trade places
+            {8, kFaceType, false, false, false, false, false},   {9, kNullBodyType, false, false, false, false, false},
         };
         for (const Row& r : rows) {
             EXPECT_EQ(Factory::IsEdge(r.type, r.subtype), r.edge) << r.type << "/" << r.subtype;
