@@ -230,6 +230,10 @@ TEST_F(EvcCurves, CirclesAndEllipses) {
     const MTX4_s scale{{2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 1}};
     const EvcEllipse scaled(Point3{}, Vector3{0, 0, 1}, Vector3{1, 0, 0}, 3, 2, 0, 1, &scale);
     EXPECT_EQ(scaled.GetCurveData(), nullptr);
+    // Refused by the evaluator, it holds no wrapper either: no output at all.
+    const std::vector<Point3> untouched = Eval(scaled, 0, 0.5);
+    ASSERT_EQ(untouched.size(), 1u);
+    ExpectNear3(untouched[0], 9, 9, 9, 0.0);
     const EvcCircle scaledCircle(Point3{}, Vector3{0, 0, 1}, Vector3{1, 0, 0}, 2, 0, 1, &scale);
     EXPECT_NE(scaledCircle.GetCurveData(), nullptr);
 }
