@@ -202,6 +202,46 @@ TEST(GeometryFactory, AFourthHandlerOfAKindIsReportedAndDroppedAndTheFirstOfTwoE
     });
 }
 
+// Each query by type and subtype reads the tables it names, keyed by the type
+// and then the subtype; an edge is reached through GetTopology as well.
+TEST(GeometryFactory, PairQueriesReadTheirOwnTablesAndGetTopologyReachesAnEdge) {
+    testsupport::ExpectInFreshProcess([] {
+        testsupport::ScratchPart part("factory_pairs.prt");
+        Factory::RegisterEdgeFactoryHandler(kEdgeType, 7, EdgeA);
+        Factory::RegisterFaceFactoryHandler(kFaceType, 8, MakeFace);
+        Factory::RegisterBodyFactoryHandler(kNullBodyType, 9, MakeBody);
+        struct Row {
+            int type, subtype;
+            bool edge, face, body, edgeOrFace, topology;
+        };
+        const Row rows[] = {
+            {kEdgeType, 7, true, false, false, true, true},       // the edge table only
+            {kFaceType, 8, false, true, false, true, true},       // the face table only
+            {kNullBodyType, 9, false, false, true, false, true},  // the body table only
+            {7, kEdgeType, false, false, false, false, false},    // type and subtype trade places
+            {8, kFaceType, false, false, false, false, false},   {9, kNullBodyType, false, false, false, false, false},
+        };
+        for (const Row& r : rows) {
+            EXPECT_EQ(Factory::IsEdge(r.type, r.subtype), r.edge) << r.type << "/" << r.subtype;
+            EXPECT_EQ(Factory::IsFace(r.type, r.subtype), r.face) << r.type << "/" << r.subtype;
+            EXPECT_EQ(Factory::IsBody(r.type, r.subtype), r.body) << r.type << "/" << r.subtype;
+            EXPECT_EQ(Factory::IsEdgeOrFace(r.type, r.subtype), r.edgeOrFace) << r.type << "/" << r.subtype;
+            EXPECT_EQ(Factory::IsTopology(r.type, r.subtype), r.topology) << r.type << "/" << r.subtype;
+        }
+
+        // An edge through GetTopology: its ITopology part, deleted as an edge.
+        const tag_t edge = Entity<kEdgeType>(part.Tag(), 7);
+        {
+            const SharedPtr<ITopology> topology = Factory::GetTopology(edge, nullptr, Factory::kDefaultQueryMode);
+            ASSERT_TRUE(topology);
+            EXPECT_EQ(g_calls.handler, 1);
+            EXPECT_EQ(topology->GetTag(), edge);
+            EXPECT_NE(dynamic_cast<FakeEdge*>(topology.get()), nullptr);
+        }
+        EXPECT_EQ(g_calls.edgesDeleted, 1);
+    });
+}
+
 TEST(GeometryFactory, HandlersReceiveTheTagTransformAndModeAndTheirObjectsAreDeletedAsMade) {
     RegisterFaceHandlerOnce();
     testsupport::ScratchPart part("factory_faces.prt");

@@ -60,19 +60,23 @@ TEST(GeometryOptions, DefaultsAreTheSessionToleranceWhenMadeAndABaseGivesItsSett
 
 TEST(GeometryOptions, CopiesAndAssignmentsCarryEveryFieldAndSelfAssignmentChangesNothing) {
     CurveClosestPointAndParameterOptions a = OptionsFactory::GetCurveClosestPointAndParameterOptions(1, nullptr);
+    a.SetAlgorithmVersion(static_cast<Options::AlgorithmVersion>(4));
     a.SetDistanceTolerance(0.25);
+    a.SetAngularTolerance(0.125);
     a.SetGuessMethod(static_cast<CurveClosestPointAndParameterOptions::InitParameterGuessMethods>(5));
     a.SetExtensionFlag(static_cast<CurveClosestPointAndParameterOptions::ExtensionFlag>(1));
     const CurveClosestPointAndParameterOptions copy(a);
-    EXPECT_EQ(copy.GetDistanceTolerance(), 0.25);
-    EXPECT_EQ(copy.GetGuessMethod(), 5);
-    EXPECT_EQ(copy.GetExtensionFlag(), 1);
-
     CurveClosestPointAndParameterOptions b = OptionsFactory::GetCurveClosestPointAndParameterOptions(1, nullptr);
     b = a;
-    EXPECT_EQ(b.GetDistanceTolerance(), 0.25);
-    EXPECT_EQ(b.GetGuessMethod(), 5);
-    EXPECT_EQ(b.GetExtensionFlag(), 1);
+    // The base's three values and the two of its own, in the copy and in the assigned object.
+    for (const CurveClosestPointAndParameterOptions* o :
+         {&copy, static_cast<const CurveClosestPointAndParameterOptions*>(&b)}) {
+        EXPECT_EQ(o->GetAlgorithmVersion(), 4);
+        EXPECT_EQ(o->GetDistanceTolerance(), 0.25);
+        EXPECT_EQ(o->GetAngularTolerance(), 0.125);
+        EXPECT_EQ(o->GetGuessMethod(), 5);
+        EXPECT_EQ(o->GetExtensionFlag(), 1);
+    }
 
     CurveClosestPointAndParameterOptions& same = a;
     a = same;

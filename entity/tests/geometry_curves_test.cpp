@@ -6,12 +6,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <vector>
 
 #include "calculus/records.h"
 #include "core/geometry_options.h"
+#include "entity/geometry_context.h"
 #include "entity/geometry_curves.h"
+#include "numera/mtx.h"
 #include "numera/tol.h"
 #include "testsupport/curve_part.h"
 #include "testsupport/expect.h"
@@ -72,10 +75,11 @@ TEST_F(EvcCurves, BCurveConstructionAndQueries) {
     // and knots the evaluator refuses (decreasing): no curve, the values for none,
     // and no evaluator memory kept.
     const EvcBCurve shortKnots(3, false, {0, 0, 0, 0, 1, 1, 1}, four, {});
+    const EvcBCurve longKnots(3, false, {0, 0, 0, 0, 1, 1, 1, 1, 1}, four, {});
     const EvcBCurve badWeights(3, false, {0, 0, 0, 0, 1, 1, 1, 1}, four, {1, 1});
     const EvcBCurve degreeZero(0, false, {0, 1, 2, 3, 4}, four, {});
     const EvcBCurve decreasing(3, false, {1, 1, 1, 1, 0, 0, 0, 0}, four, {});
-    for (const EvcBCurve* none : {&shortKnots, &badWeights, &degreeZero, &decreasing}) {
+    for (const EvcBCurve* none : {&shortKnots, &longKnots, &badWeights, &degreeZero, &decreasing}) {
         EXPECT_EQ(none->GetOrder(), -1);
         EXPECT_EQ(none->GetNumCP(), -1);
         std::vector<double> knots{1};
@@ -99,6 +103,7 @@ TEST_F(EvcCurves, BCurveConstructionAndQueries) {
     EXPECT_EQ(t0, 0.0);
     EXPECT_EQ(t1, 2.0);
     EXPECT_EQ(twoSpans.NormalizeParameter(1), 0.5);
+    EXPECT_EQ(twoSpans.NormalizeParameter(0.5), 0.25);  // (t - t0) / (t1 - t0), not from the far end
     std::vector<double> knots;
     twoSpans.GetKnots(knots);
     EXPECT_EQ(knots, (std::vector<double>{0, 0, 0, 0, 1, 2, 2, 2, 2}));
@@ -225,8 +230,56 @@ TEST_F(EvcCurves, CirclesAndEllipses) {
     const MTX4_s scale{{2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 1}};
     const EvcEllipse scaled(Point3{}, Vector3{0, 0, 1}, Vector3{1, 0, 0}, 3, 2, 0, 1, &scale);
     EXPECT_EQ(scaled.GetCurveData(), nullptr);
+    // Refused by the evaluator, it holds no wrapper either: no output at all.
+    const std::vector<Point3> untouched = Eval(scaled, 0, 0.5);
+    ASSERT_EQ(untouched.size(), 1u);
+    ExpectNear3(untouched[0], 9, 9, 9, 0.0);
     const EvcCircle scaledCircle(Point3{}, Vector3{0, 0, 1}, Vector3{1, 0, 0}, 2, 0, 1, &scale);
     EXPECT_NE(scaledCircle.GetCurveData(), nullptr);
+}
+
+// Each condition of a valid circle or ellipse on its own: a row breaks one of
+// them and keeps the others. A curve refused answers the values for none.
+TEST_F(EvcCurves, CirclesAndEllipsesRefuseEachInvalidInputOnItsOwn) {
+    const double turn = 6.283185307179586;
+    const double tol = EQ_ask_length_tolerance();
+    struct Row {
+        const char* what;
+        Vector3 normal, reference;
+        double major, minor, start, end;
+    };
+    const Row rows[] = {
+        {"radius below the length tolerance", {0, 0, 1}, {1, 0, 0}, tol * 0.9, tol * 0.9, 0, 1},
+        {"more than a full turn", {0, 0, 1}, {1, 0, 0}, 3, 2, 0, turn + 1e-9},
+        {"normal shorter than 1e-10", {0, 0, 9e-11}, {1e12, 0, 0}, 3, 2, 0, 1},
+        {"reference shorter than 1e-10", {0, 0, 1e12}, {9e-11, 0, 0}, 3, 2, 0, 1},
+        {"normal and reference nearly parallel", {0, 0, 1}, {1e-11, 0, 1}, 3, 2, 0, 1},
+    };
+    for (const Row& r : rows) {
+        const EvcCircle circle(Point3{1, 2, 3}, r.normal, r.reference, r.major, r.start, r.end);
+        EXPECT_EQ(circle.GetCurveData(), nullptr) << r.what;
+        const EvcEllipse ellipse(Point3{1, 2, 3}, r.normal, r.reference, r.major, r.minor, r.start, r.end);
+        EXPECT_EQ(ellipse.GetCurveData(), nullptr) << r.what;
+    }
+    // The ellipse's own conditions: the minor radius at the length tolerance, and not above the major.
+    const EvcEllipse thinMinor(Point3{}, Vector3{0, 0, 1}, Vector3{1, 0, 0}, 3, tol * 0.9, 0, 1);
+    const EvcEllipse minorLarger(Point3{}, Vector3{0, 0, 1}, Vector3{1, 0, 0}, 2, 3, 0, 1);
+    for (const EvcEllipse* none : {&thinMinor, &minorLarger}) {
+        EXPECT_EQ(none->GetCurveData(), nullptr);
+        EXPECT_EQ(none->GetMinorRadius(), -1);
+        ExpectNear3(none->GetNormal(), 0, 0, 0, 0.0);
+        ExpectNear3(none->GetReferenceDirection(), 0, 0, 0, 0.0);
+    }
+
+    // A tilted frame: the normal is X x Y of the frame, whatever the axes' components.
+    const Vector3 tilted{1, 0, 0};
+    const Vector3 reference{0, 1, 2};
+    const EvcCircle circle(Point3{}, tilted, reference, 2, 0, 1);
+    ExpectNear3(circle.GetNormal(), 1, 0, 0, kTol);
+    ExpectNear3(circle.GetReferenceDirection(), 0, 1 / std::sqrt(5.0), 2 / std::sqrt(5.0), kTol);
+    const EvcEllipse ellipse(Point3{}, tilted, reference, 3, 2, 0, 1);
+    ExpectNear3(ellipse.GetNormal(), 1, 0, 0, kTol);
+    ExpectNear3(ellipse.GetReferenceDirection(), 0, 1 / std::sqrt(5.0), 2 / std::sqrt(5.0), kTol);
 }
 
 TEST_F(EvcCurves, ClosestPointClonesAndConstructCurve) {
@@ -243,6 +296,18 @@ TEST_F(EvcCurves, ClosestPointClonesAndConstructCurve) {
     closest = Point3{7, 7, 7};
     EXPECT_EQ(none.GetClosestPointAndParameter(Point3{0, 5, 3}, options, &closest, &t), -1);
     ExpectNear3(closest, 7, 7, 7, 0.0);
+    // Without a curve the forwarding operations write nothing.
+    Point3 a{7, 7, 7}, b{8, 8, 8};
+    none.GetEndPoints(&a, &b);
+    ExpectNear3(a, 7, 7, 7, 0.0);
+    ExpectNear3(b, 8, 8, 8, 0.0);
+    double t0 = 5, t1 = 6;
+    none.AskParameterRange(&t0, &t1);
+    EXPECT_EQ(t0, 5);
+    EXPECT_EQ(t1, 6);
+    const std::vector<Point3> untouched = Eval(none, 1, 0.5);
+    ASSERT_EQ(untouched.size(), 1u);
+    ExpectNear3(untouched[0], 9, 9, 9, 0.0);
     const std::unique_ptr<ICurve> noneCopy(none.Clone());
     EXPECT_EQ(noneCopy->GetCurveData(), nullptr);
     EXPECT_EQ(static_cast<ICircle*>(noneCopy.get())->GetRadius(), -1);
@@ -296,6 +361,10 @@ TEST_F(EvcCurves, WrapperPortionsReversalAndContinuity) {
     EXPECT_EQ(wrapper.FindClosestPoint(Point3{1.1, -0.1, 0}, closest, options, t), 0);
     ExpectNear3(closest, 1, 0, 0, kTol);
     EXPECT_NEAR(t, 1.0, kTol);
+    // A point that is not a number: the closest-point routine fails, -1, closest untouched.
+    closest = Point3{7, 7, 7};
+    EXPECT_EQ(wrapper.FindClosestPoint(Point3{std::nan(""), 0, 0}, closest, options, t), -1);
+    ExpectNear3(closest, 7, 7, 7, 0.0);
     EXPECT_EQ(empty.Reverse(&reversed), -1);
     EXPECT_EQ(reversed, nullptr);
     EXPECT_EQ(empty.GetLength(), 0.0);
@@ -304,6 +373,47 @@ TEST_F(EvcCurves, WrapperPortionsReversalAndContinuity) {
     empty.AskParameterRange(s, e);
     EXPECT_EQ(s, 5);
     EXPECT_EQ(e, 6);
+    // Without a handle: no end points; at t = 0 (inside the range (0, 0) of no
+    // handle) the output stays as it was, elsewhere it is cleared.
+    a = Point3{7, 7, 7};
+    b = Point3{8, 8, 8};
+    empty.GetEndPoints(a, b);
+    ExpectNear3(a, 7, 7, 7, 0.0);
+    ExpectNear3(b, 8, 8, 8, 0.0);
+    const CurveEvaluationOptions evaluation = OptionsFactory::GetCurveEvaluationOptions(NULL_TAG, nullptr);
+    std::vector<Point3> out{Point3{9, 9, 9}};
+    empty.Evaluate(1, 0.0, evaluation, out);
+    ASSERT_EQ(out.size(), 1u);
+    ExpectNear3(out[0], 9, 9, 9, 0.0);
+    empty.Evaluate(1, 0.5, evaluation, out);
+    EXPECT_TRUE(out.empty());
+}
+
+// A copied or assigned wrapper holds a handle of its own with the same curve; an
+// empty one copies as empty; the handle held before an assignment is freed (the
+// fixture counts the evaluator's blocks); assigning a wrapper to itself keeps it.
+TEST_F(EvcCurves, WrapperCopiesAndAssignmentsHoldTheirOwnHandle) {
+    const EvcLine line(Point3{1, 2, 3}, Point3{4, 6, 3});
+    const EvcLine other(Point3{0, 0, 0}, Point3{0, 0, 1});
+    const CurveWrapper source(ev_copy_curve(line.GetCurveData()));
+    CurveWrapper target(ev_copy_curve(other.GetCurveData()));
+    target = source;
+    const CurveWrapper copy(source);
+    for (const CurveWrapper* w : {static_cast<const CurveWrapper*>(&target), &copy}) {
+        ASSERT_NE(w->GetCurve(), nullptr);
+        EXPECT_NE(w->GetCurve(), source.GetCurve());
+        Point3 a, b;
+        w->GetEndPoints(a, b);
+        ExpectNear3(a, 1, 2, 3, kTol);
+        ExpectNear3(b, 4, 6, 3, kTol);
+    }
+    CurveWrapper& same = target;
+    target = same;
+    EXPECT_NEAR(target.GetLength(), 5, kTol);
+    const CurveWrapper empty(nullptr);
+    target = empty;
+    EXPECT_EQ(target.GetCurve(), nullptr);
+    EXPECT_EQ(CurveWrapper(empty).GetCurve(), nullptr);
 }
 
 // A helix on a cylinder as a kernel curve on a surface (kernel metres, part
@@ -344,6 +454,47 @@ TEST_F(EvcCurves, KernelCurves) {
     const MTX4_s m = TurnAndMove();
     const EvcSPCurve carried(sp, &m);
     ExpectNear3(Eval(carried, 0, 1)[0], 10 - 2000, 20, 1030, 1e-9);
+    // A turn about a skew axis, every element of its linear part its own: each
+    // point of the carried curve is the carried point.
+    MTX3_s r;
+    ASSERT_EQ(MTX3_rot_about_axis(0.7, Vector3{1, 2, 3}.data(), &r), 1);
+    const MTX4_s skew{{r.m[0], r.m[1], r.m[2], 5, r.m[3], r.m[4], r.m[5], -7, r.m[6], r.m[7], r.m[8], 11, 0, 0, 0, 1}};
+    const EvcSPCurve turned(sp, &skew);
+    for (double t : {0.3, 1.0}) {
+        const Point3 expected = TransformPointHomogeneous(skew, Eval(helix, 0, t)[0]);
+        ExpectNear3(Eval(turned, 0, t)[0], expected.x, expected.y, expected.z, 1e-8);
+    }
+
+    // A closed loop on the cylinder whose parameter-space curve is periodic and
+    // starts at 1: the handle and the record carry the start, and the periodic
+    // code makes the curve closed.
+    double loopPoles[] = {1, 0, 0, 2, 1, 0, 1, 2, 0, 0, 1, 0};
+    int loopMult[] = {1, 1, 1, 1, 1};
+    double loopKnots[] = {1, 2, 3, 4, 5};
+    TK_BCURVE_sf_s loopSf{2, 4, 3, 0, loopPoles, 5, loopMult, loopKnots, 1, 0};
+    int loopUv = 0, loopCurve = 0;
+    ASSERT_EQ(TK_BCURVE_create(&loopSf, &loopUv), TK_ERROR_no_errors);
+    TK_SPCURVE_sf_s loopSp{cyl, loopUv};
+    ASSERT_EQ(TK_SPCURVE_create(&loopSp, &loopCurve), TK_ERROR_no_errors);
+    TK_CURVE_param_s param{};
+    ASSERT_EQ(TK_CURVE_ask_param(loopCurve, &param), TK_ERROR_no_errors);
+    ASSERT_EQ(param.periodic, TK_PARAM_periodic_yes);
+    ASSERT_NE(param.interval.value[0], 0.0);
+    {
+        const EvcSPCurve loop(loopCurve);
+        const CALC_CURVE_struct_s* h = loop.GetCurveData();
+        ASSERT_NE(h, nullptr);
+        EXPECT_EQ(h->start, param.interval.value[0]);
+        EXPECT_EQ(h->span, param.interval.value[1] - param.interval.value[0]);
+        EXPECT_EQ(h->closure, 1);
+        EXPECT_TRUE(loop.IsClosed());
+        const auto* r = static_cast<const TV_CV_DATA*>(h->data);
+        EXPECT_EQ(r->first, param.interval.value[0]);
+        EXPECT_EQ(r->last, param.interval.value[1]);
+        EXPECT_EQ(r->periodic, 1);
+    }
+    const int loopParts[2] = {loopCurve, loopUv};
+    EXPECT_EQ(TK_ENTITY_delete(2, loopParts), TK_ERROR_no_errors);
 
     // Two cylinders, radius 2 about Z and radius 1 about X, meet in closed curves.
     TK_CYL_sf_s xsf{testsupport::Frame(0, 0, 0, {{1, 0, 0}}, {{0, 1, 0}}), 1.0};
@@ -371,6 +522,10 @@ TEST_F(EvcCurves, KernelCurves) {
     const EvcIntersectCurve noTag(0);
     EXPECT_EQ(wrongClass.GetCurveData(), nullptr);
     EXPECT_EQ(wrongClass.GetLength(), 0.0);
+    int noSurface = 5, noCurve = 6;
+    wrongClass.GetOriginalSurfaceAndCurve(&noSurface, &noCurve);
+    EXPECT_EQ(noSurface, 0);
+    EXPECT_EQ(noCurve, 0);
     EXPECT_EQ(wrongClass2.GetCurveData(), nullptr);
     EXPECT_EQ(noTag.GetCurveData(), nullptr);
 
@@ -412,12 +567,41 @@ TEST_F(EvcCurves, CallbackCurves) {
         EXPECT_FALSE(curve.IsClosed());
     }
     EXPECT_EQ(helix.radius, 3);
+
+    // The handle and record this library fills: type 11, start, span and closure;
+    // the user data, the callback, both ends and the closed flag.
+    const double later[2] = {1, 4};
+    {
+        const EvcProcCurve closed(&helix, &HelixPoint, later, true);
+        const CALC_CURVE_struct_s* handle = closed.GetCurveData();
+        ASSERT_NE(handle, nullptr);
+        EXPECT_EQ(handle->type, CALC_CURVE_CALLBACK);
+        EXPECT_EQ(handle->start, 1);
+        EXPECT_EQ(handle->span, 3);
+        EXPECT_EQ(handle->closure, 1);
+        EXPECT_TRUE(closed.IsClosed());
+        const auto* record = static_cast<const PROC_CV_DATA*>(handle->data);
+        EXPECT_EQ(record->data, &helix);
+        EXPECT_EQ(record->callback, &HelixPoint);
+        EXPECT_EQ(record->first, 1);
+        EXPECT_EQ(record->last, 4);
+        EXPECT_EQ(record->closed, 1);
+        // The evaluator cannot reverse a callback curve: its status comes back as it is.
+        const CurveWrapper wrapper(ev_copy_curve(handle));
+        CurveWrapper* reversed = reinterpret_cast<CurveWrapper*>(1);
+        EXPECT_EQ(wrapper.Reverse(&reversed), 1);
+        EXPECT_EQ(reversed, nullptr);
+    }
+
     const double backwards[2] = {1, 0};
     const EvcProcCurve refused(&helix, &HelixPoint, backwards, true);
     const EvcProcCurve noCallback(&helix, nullptr, range, true);
-    EXPECT_EQ(refused.GetCurveData(), nullptr);
-    EXPECT_EQ(noCallback.GetCurveData(), nullptr);
-    EXPECT_FALSE(noCallback.IsClosed());
+    const EvcProcCurve noData(nullptr, &HelixPoint, range, true);
+    const EvcProcCurve noRange(&helix, &HelixPoint, nullptr, true);
+    for (const EvcProcCurve* none : {&refused, &noCallback, &noData, &noRange}) {
+        EXPECT_EQ(none->GetCurveData(), nullptr);
+        EXPECT_FALSE(none->IsClosed());
+    }
 }
 
 }  // namespace

@@ -15,8 +15,10 @@
 #include "scalars/distance.h"
 #include "scalars/measure_services.h"
 #include "scalars/scalar.h"
+#include "testsupport/assembly.h"
 #include "testsupport/curve_part.h"
 #include "testsupport/entities.h"
+#include "xforms/assy_context_xform.h"
 #include "xforms/xform.h"
 
 namespace {
@@ -209,4 +211,37 @@ TEST_F(FacetDistances, TheApplicationsTransformOfEitherObjectGoesToTheFacetServi
         EXPECT_EQ(g_seenTransforms.first.m[11], 30.0);
         EXPECT_EQ(g_seenTransforms.second.m[11], 0.0);
     }
+}
+
+namespace {
+
+// The facet registry of this file over the three-level assembly.
+class FacetOccurrences : public FacetDistances, protected testsupport::ThreeLevelAssembly {
+protected:
+    void SetUp() override {
+        FacetDistances::SetUp();
+        Build("focc");
+    }
+    void TearDown() override {
+        g_facetWithSolid = g_solid = NULL_TAG;
+        Close();
+        FacetDistances::TearDown();
+    }
+};
+
+}  // namespace
+
+// Through an assembly-context transform a facet body is looked up as its loaded
+// precise solid; when the solid has no occurrence there, as the facet body itself.
+TEST_F(FacetOccurrences, AFacetBodyIsLookedUpAsItsLoadedSolidThenAsItself) {
+    g_facetWithSolid = FacetBody::Create(l2);
+    const double ends[6] = {0, 0, 0, 0, 0, 10};
+    ES_create_line_in_part(l2, ends, &g_solid);
+    const tag_t xform = XFORM_assy_context_parms_create(l1Occ, l2Occ, SO_update_within_modeling);
+    const tag_t facetOcc = XFORM_ask_occ_in_assembly(xform, g_facetWithSolid, true);
+    ASSERT_NE(facetOcc, NULL_TAG);
+    EXPECT_EQ(MEASURE_get_occurrence(g_facetWithSolid, xform), facetOcc);
+    const tag_t solidOcc = XFORM_ask_occ_in_assembly(xform, g_solid, true);
+    ASSERT_NE(solidOcc, NULL_TAG);
+    EXPECT_EQ(MEASURE_get_occurrence(g_facetWithSolid, xform), solidOcc);
 }

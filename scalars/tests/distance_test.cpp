@@ -84,8 +84,8 @@ protected:
     SCALAR_distance_parms* Parms(tag_t scalar) { return static_cast<SCALAR_distance_parms*>(SO_ask_parms(scalar)); }
     // The axis line of a cylinder of radius 4 and height 20 standing on (x, y, z)
     // about Z: a segment of the axis.
-    tag_t AxisLineAt(double x, double y, double z) {
-        const TK_AXIS2_sf_s frame = testsupport::Frame(x * 1e-3, y * 1e-3, z * 1e-3);
+    tag_t AxisLineAt(double x, double y, double z, TK_VECTOR_s axis = {{0, 0, 1}}, TK_VECTOR_s ref = {{1, 0, 0}}) {
+        const TK_AXIS2_sf_s frame = testsupport::Frame(x * 1e-3, y * 1e-3, z * 1e-3, axis, ref);
         int cylinder = 0;
         EXPECT_EQ(TK_BODY_create_solid_cyl(4e-3, 20e-3, &frame, &cylinder), TK_ERROR_no_errors);
         PX_create_body_entities(part, cylinder);
@@ -210,9 +210,11 @@ TEST_F(DistanceScalars, LocalProjectedAndTwoPointDistances) {
 }
 
 // An axis line is measured as a line along the axis it stands for: 2000 long about
-// its start, or 2 long against a parallel axis line; any other line as it is.
+// its start, or 2 long against a parallel axis line (either way round); any other
+// line as it is.
 TEST_F(DistanceScalars, AxisLinesBecomeLinesAlongTheirAxes) {
     const tag_t axis = AxisLineAt(0, 0, 0), parallel = AxisLineAt(30, 0, 100);
+    const tag_t reversed = AxisLineAt(60, 0, 0, {{0, 0, -1}}), across = AxisLineAt(0, 0, 50, {{1, 0, 0}}, {{0, 1, 0}});
     ASSERT_TRUE(LINE_is_axis_line(axis));
     double start[6];
     ES_ask_coordinates_of_line(axis, start);
@@ -227,7 +229,9 @@ TEST_F(DistanceScalars, AxisLinesBecomeLinesAlongTheirAxes) {
         double halfLength;
     };
     for (const Case& c : {Case{"alone", NULL_TAG, 1000.0}, Case{"against a plain line", segment, 1000.0},
-                          Case{"against a parallel axis", parallel, 1.0}}) {
+                          Case{"against a parallel axis", parallel, 1.0},
+                          Case{"against a parallel axis the other way", reversed, 1.0},
+                          Case{"against a crossing axis", across, 1000.0}}) {
         SCOPED_TRACE(c.what);
         const tag_t made = MEASURE_check_centerline(axis, c.other);
         ASSERT_NE(made, axis);

@@ -10,6 +10,7 @@
 #include "scalars/SCALAR.h"
 #include "scalars/measure_names.h"
 #include "scalars/scalar.h"
+#include "testsupport/log.h"
 #include "testsupport/part.h"
 
 using namespace Orvo;
@@ -51,6 +52,7 @@ TEST_F(MeasureNames, PlainScalarsAreOfTheKindTheFirstKeywordOfTheirNameSays) {
         {"body_measurement3.mass", SCALAR_is_mass_property_so},
         {"face_measurement1.area", SCALAR_is_area_property_so},
         {"radius4", SCALAR_is_arc_radius_so},
+        {"local_dist3", SCALAR_is_local_dist_so},
     };
     for (const Case& c : cases) {
         const tag_t s = Named(c.name);
@@ -63,11 +65,21 @@ TEST_F(MeasureNames, PlainScalarsAreOfTheKindTheFirstKeywordOfTheirNameSays) {
     EXPECT_EQ(SCALAR__ask_measure_class_of_name(Named("plain")), 0);
     EXPECT_EQ(SCALAR__ask_measure_class_of_name(Named("max_dist7")), SCALAR_max_dist_parmsClassId);
     EXPECT_FALSE(SCALAR_is_distance_so(part.Tag()));
+    {
+        // The null tag is no scalar, also with checks on.
+        testsupport::CheckingLevel checking(1);
+        EXPECT_FALSE(SCALAR_is_distance_so(NULL_TAG));
+        EXPECT_FALSE(SCALAR__is_measure_so(NULL_TAG));
+    }
     // A smart scalar is of its definition's exact class, whatever its name.
     const tag_t smart = SCALAR__create(part.Tag(), SCALAR_max_dist_parmsClassId);
     OM::TagToPointer<SCALAR>(smart)->SetString("distance1");
     EXPECT_TRUE(SCALAR_is_max_dist_so(smart));
     EXPECT_FALSE(SCALAR_is_distance_so(smart));
+    // Component sets have no keyword: only their definition tells them.
+    const tag_t sets = SCALAR__create(part.Tag(), SCALAR_dist_comp_sets_parmsClassId);
+    EXPECT_TRUE(SCALAR_is_dist_btn_comp_sets_so(sets));
+    EXPECT_TRUE(SCALAR__is_measure_so(sets));
 }
 
 // A property measurement's fresh name takes its suffix from its definition's value

@@ -160,6 +160,9 @@ TEST_F(Scalars, ClassTestsRaiseForOtherObjectsAndTheNullTag) {
     {
         testsupport::CheckingLevel checking(1);
         EXPECT_EQ(CodeOf([] { SCALAR_is_scalar(NULL_TAG); }), Error::kAssertionFailedCode);
+        // Only the null tag is asserted: other tags are answered.
+        EXPECT_TRUE(SCALAR_is_scalar(Plain(1.0)));
+        EXPECT_FALSE(SCALAR_is_scalar(part.Tag()));
     }
     {
         testsupport::CheckingLevel checking(0);
@@ -174,6 +177,10 @@ TEST_F(Scalars, PlainWritesOfSmartScalarsAreAssertionsWhenChecksAreOn) {
         testsupport::CheckingLevel checking(1);
         EXPECT_EQ(CodeOf([&] { SCALAR_set_double(s, 1.0); }), Error::kAssertionFailedCode);
         EXPECT_DOUBLE_EQ(SCALAR_ask_double(s), 10.0);
+        // A plain scalar is written with checks on as well.
+        const tag_t plain = Plain(2.0);
+        SCALAR_set_double(plain, 5.0);
+        EXPECT_DOUBLE_EQ(SCALAR_ask_double(plain), 5.0);
     }
     {
         testsupport::CheckingLevel checking(0);

@@ -75,8 +75,10 @@ TEST_F(ValueScalars, ATextExpressionFlipsTheValueAtEveryUpdate) {
     EXPECT_EQ(SCALAR_ask_double(s), -1.0);
     EXPECT_EQ(SO_evaluate(s), SO_update_changed);
     EXPECT_EQ(SCALAR_ask_double(s), 1.0);
-    // Only a value above 1e-10 in magnitude is negated; 1e-10 itself gives 1.
-    for (const auto& [stored, next] : {std::pair{1e-10, 1.0}, std::pair{-1e-10, 1.0}, std::pair{2e-10, -2e-10}}) {
+    // Only a value above 1e-10 in magnitude is negated, whatever its sign; 1e-10
+    // itself gives 1.
+    for (const auto& [stored, next] : {std::pair{1e-10, 1.0}, std::pair{-1e-10, 1.0}, std::pair{2e-10, -2e-10},
+                                       std::pair{-2e-10, 2e-10}}) {
         SCALAR_set_double_blindly(s, stored);
         SO_evaluate(s);
         EXPECT_EQ(SCALAR_ask_double(s), next) << stored;
