@@ -125,8 +125,17 @@ TEST_F(BcurveLinks, AttributesFollowTheInstanceClassAndNoCreatorMakesNoCurve) {
         Link(ruleClass)->ask_kbe_attributes(&count, &tokens, &kinds);
         EXPECT_EQ(count, expected) << ruleClass;
     }
+    // Without the family's services the link lists nothing and makes what the
+    // base link makes; so it does with services that have no creator.
     KLINK_bcurve_set_services(nullptr);
     KLINK_bcurve* link = Link("zw_spline_thru");
+    int count = 0;
+    int *tokens = nullptr, *kinds = nullptr;
+    link->ask_kbe_attributes(&count, &tokens, &kinds);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(testsupport::CodeOf([&] { link->klink_update(); }), 580203);
+    const KLINK_bcurve_services_s noCreator{nullptr, &ByPoles, &ThroughPoints};
+    KLINK_bcurve_set_services(&noCreator);
     EXPECT_EQ(testsupport::CodeOf([&] { link->klink_update(); }), 580203);
     EXPECT_EQ(Curves(), 0);
 }
@@ -139,7 +148,12 @@ TEST_F(BcurveLinks, StartUpInstallsTheSplinesFamilysServices) {
     ASSERT_NE(installed, nullptr);
     EXPECT_EQ(installed->attributes_cntl, &BCURVE_ask_kbe_attributes_cntl);
     EXPECT_EQ(installed->attributes_thru, &BCURVE_ask_kbe_attributes_thru);
-    EXPECT_NE(installed->create, nullptr);
+    ASSERT_NE(installed->create, nullptr);
+    // The splines family's creator reads the instance's rules: an instance without
+    // them makes no curve.
+    KLINK_bcurve* link = Link("zw_spline_thru");
+    EXPECT_NE(testsupport::CodeOf([&] { installed->create(link); }), 0);
+    EXPECT_EQ(Curves(), 0);
 }
 
 }  // namespace
