@@ -257,4 +257,71 @@ TEST_F(PerPartAndShadowFrames, ShadowFramesOfAnExplosion) {
     ExpectNear3(XFORM_ask_point(prom), 0, 180, 30, kClose);
 }
 
+// Displacements of two levels that do not commute (a quarter turn and a move):
+// the delta takes the source's in list order, each inverted and multiplied on the
+// right, then the destination's from the last to the first; the promotion frame
+// places the promoted part occurrence and then takes the levels below it from the
+// last collected to the first.
+TEST_F(PerPartAndShadowFrames, ShadowLevelsComposeInTheirOrder) {
+    AddFourthLevel("pilo");
+    const tag_t explosion = OCC_create_explosion(a, "E");
+    double move[16];
+    testsupport::TurnX(3, 0, 0, move);
+    OCC_set_exploded_position(explosion, l1Occ, move);
+    testsupport::Move(0, 7, 0, move);
+    OCC_set_exploded_position(explosion, s1Occ, move);
+    testsupport::TurnZ(0, 4, 0, move);
+    OCC_set_exploded_position(explosion, l2Occ, move);
+    testsupport::Move(0, 0, 2, move);
+    OCC_set_exploded_position(explosion, s2Occ, move);
+    testsupport::TurnZ(1, 0, 0, move);
+    OCC_set_exploded_position(explosion, k1Occ, move);
+
+    auto chain = [](tag_t shadowPartOcc) {
+        int count = 0;
+        double* transforms = nullptr;
+        CollectShadowTransforms(shadowPartOcc, &count, &transforms);
+        std::vector<MTX4_s> levels(static_cast<std::size_t>(count));
+        for (int i = 0; i < count; ++i) std::copy(transforms + 16 * i, transforms + 16 * (i + 1), levels[i].m);
+        SM_free(transforms);
+        return levels;
+    };
+    auto expectFrame = [](tag_t xform, const MTX4_s& m) {
+        ExpectNear3(XFORM_ask_point(xform), m.m[3], m.m[7], m.m[11], kClose);
+        ExpectNear3(XFORM_ask_x_direction(xform), m.m[0], m.m[1], m.m[2], kClose);
+        ExpectNear3(XFORM_ask_y_direction(xform), m.m[4], m.m[5], m.m[6], kClose);
+    };
+
+    const tag_t delta = XFORM_create_shadow_delta(explosion, SO_update_within_modeling, l1Occ, l2Occ);
+    auto* parms = static_cast<XFORM_shadow_delta_parms*>(SO_ask_parms(delta));
+    const std::vector<MTX4_s> source = chain(parms->ask_source_part_occ());
+    const std::vector<MTX4_s> dest = chain(parms->ask_dest_part_occ());
+    ASSERT_EQ(source.size(), 2u);
+    ASSERT_EQ(dest.size(), 2u);
+    MTX4_s m;
+    MTX4_identity(&m);
+    for (const MTX4_s& t : source) {
+        MTX4_s inverse, product;
+        ASSERT_TRUE(MTX4_invert(&t, &inverse));
+        MTX4_multiply(&m, &inverse, &product);
+        m = product;
+    }
+    for (auto it = dest.rbegin(); it != dest.rend(); ++it) {
+        MTX4_s product;
+        MTX4_multiply(&m, &*it, &product);
+        m = product;
+    }
+    expectFrame(delta, m);
+
+    // Promoted S1, the frame of K1: S1's place, then L1's level, then K1's.
+    const tag_t prom = XFORM_create_shadow_prom(explosion, SO_update_within_modeling, s1Occ, k1Occ);
+    const std::vector<MTX4_s> below = chain(AskShadowPromParms(prom)->ask_part_occ());
+    ASSERT_GE(below.size(), 2u);  // K1's level, then L1's
+    MTX4_s placed, first, second;
+    OCC_ask_transform_of_part_occ(AskShadowPromParms(prom)->ask_prom_part_occ(), placed.m);
+    MTX4_multiply(&placed, &below[1], &first);
+    MTX4_multiply(&first, &below[0], &second);
+    expectFrame(prom, second);
+}
+
 }  // namespace
