@@ -191,6 +191,12 @@ TEST_F(AssyContextFrames, PathsOfOneSide) {
         XFORM_assy_context_parms_is_valid_for_creation(s1Occ, DumbFrame(l2), SO_update_within_modeling, false));
     EXPECT_FALSE(XFORM_assy_context_parms_is_valid_for_creation(NULL_TAG, ofA, SO_update_within_modeling, false));
     EXPECT_TRUE(XFORM_assy_context_parms_is_valid_for_creation(NULL_TAG, l2Occ, SO_update_within_modeling, false));
+    // An occurrence of an object is judged by its part occurrence; an object of the
+    // assembly itself is valid from a part occurrence of it, unless stubs are allowed.
+    const tag_t ofL2Occ = OCC_establish_occurrence(l2Occ, DumbFrame(l2));
+    EXPECT_TRUE(XFORM_assy_context_parms_is_valid_for_creation(l1Occ, ofL2Occ, SO_update_within_modeling, false));
+    EXPECT_TRUE(XFORM_assy_context_parms_is_valid_for_creation(s1Occ, ofA, SO_update_within_modeling, false));
+    EXPECT_FALSE(XFORM_assy_context_parms_is_valid_for_creation(s1Occ, ofA, SO_update_within_modeling, true));
 }
 
 // Every refused creator leaves no frame, no context and no changed count: two
@@ -466,6 +472,9 @@ TEST_F(AssyContextFrames, OccurrenceInTheAssembly) {
     EXPECT_EQ(OCC_ask_part_occurrence(occ), l2Occ);
     EXPECT_EQ(XFORM_assy_context_ask_occ(xform, l1Occ, ofL2), occ);
     EXPECT_EQ(XFORM_assy_context_ask_occ(xform, l2Occ, ofL2), NULL_TAG);  // no source seen from L2
+    // Without an up path the walk starts at the root of the frame's own part.
+    const tag_t downOnly = XFORM_assy_context_parms_create_allowing_stubs(l2Occ, SO_update_within_modeling);
+    EXPECT_EQ(XFORM_ask_occ_in_assembly(downOnly, ofL2), occ);
     EXPECT_EQ(XFORM_ask_occ_in_assembly(DumbFrame(a), ofL2), ofL2);
     EXPECT_EQ(XFORM_ask_occ_in_assembly(NULL_TAG, ofL2), ofL2);
     // A source at a root: the prototype itself.
@@ -475,6 +484,35 @@ TEST_F(AssyContextFrames, OccurrenceInTheAssembly) {
 
     ContextOf(xform)->SetNthInstanceInPath(1, s2InA);  // the up path now leads into S2
     EXPECT_EQ(CodeOf([&] { EXPECT_EQ(XFORM_ask_occ_in_assembly(xform, ofL2), NULL_TAG); }), 0);
+}
+
+// Frames that are no assembly-context frames: a frame corresponds to itself only
+// (two frames without a context do not correspond), 0 and such a frame count as
+// fully loaded, and an object is its own occurrence through such a frame.
+TEST_F(AssyContextFrames, OtherFramesCorrespondOnlyToThemselves) {
+    const tag_t dumb = DumbFrame(a), other = DumbFrame(a);
+    EXPECT_TRUE(XFORM_do_xforms_correspond(dumb, dumb));
+    EXPECT_FALSE(XFORM_do_xforms_correspond(dumb, other));
+    EXPECT_TRUE(XFORM_assy_context_is_fully_loaded(NULL_TAG));
+    EXPECT_TRUE(XFORM_assy_context_is_fully_loaded(dumb));
+    const tag_t ofL2 = DumbFrame(l2);
+    EXPECT_EQ(XFORM_assy_context_ask_occ(dumb, l1Occ, ofL2), ofL2);  // the object unchanged
+}
+
+// An instance that both paths of a context hold (paths from the root, an override
+// on the way) still lists the frame through that context once.
+TEST_F(AssyContextFrames, FramesUsingAnInstanceAreListedOnce) {
+    double m[16];
+    testsupport::Move(0, 0, 2, m);
+    OCC_create_override(s2, 1, &l2InS2, m);
+    const tag_t xform = XFORM_assy_context_parms_create(l2Occ, s2Occ, SO_update_within_modeling);
+    EXPECT_EQ(PathEntries(XFORM_ask_up_ipath(xform)), (Path{l2InS2, s2InA}));
+    EXPECT_EQ(PathEntries(XFORM_ask_down_ipath(xform)), (Path{s2InA}));
+    int count = 0;
+    tag_t* users = nullptr;
+    XFORM_ask_xforms_using_instance(s2InA, &count, &users);
+    EXPECT_EQ(std::vector<tag_t>(users, users + count), (std::vector<tag_t>{xform}));
+    SM_free(users);
 }
 
 // The smart objects that use a frame, in the part asked (any part for 0).
@@ -499,9 +537,12 @@ TEST_F(AssyContextFrames, SmartObjectsUsingAFrame) {
     EXPECT_EQ(ask(NULL_TAG), users);
     EXPECT_EQ(ask(a), (std::vector<tag_t>{users[0], users[2]}));
     EXPECT_EQ(ask(s1), (std::vector<tag_t>{users[1]}));
-    // Only an assembly-context frame is asked about.
+    // Only an assembly-context frame is asked about: another frame's users are not listed.
+    const tag_t onOther = XFORM__create(a, XFORM_extract_parmsClassId);
+    static_cast<XFORM_extract_parms*>(SO_ask_parms(onOther))->SetXform1(users[0]);
     XFORM_ask_sos_using_xform(users[0], NULL_TAG, &count, &sos);
     EXPECT_EQ(count, 0);
+    EXPECT_EQ(sos, nullptr);
 }
 
 // A frame without a feature of its own is left, in a late update, to the first
@@ -755,6 +796,7 @@ TEST_F(AssyContextFrames, FramesOfExtractedObjects) {
     const tag_t explosion = OCC_create_explosion(a, "E");
     const tag_t exploded = XFORM_create_extract_xform_with_explosion(occ, explosion, SO_update_within_modeling);
     EXPECT_EQ(XFORM_ask_explosion(exploded), explosion);
+    EXPECT_EQ(XFORM_assy_context_parms_create_with_explosion(NULL_TAG, explosion, SO_update_within_modeling), NULL_TAG);
     EXPECT_EQ(OCC_ask_real_occurrence(XFORM_ask_shadow_part_occ(exploded)), l2Occ);
     EXPECT_EQ(XFORM_create_extract_xform_with_explosion(ofA, explosion, SO_update_within_modeling), NULL_TAG);
 
