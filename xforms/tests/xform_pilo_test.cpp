@@ -105,11 +105,27 @@ TEST_F(PerPartAndShadowFrames, OneIdentityFramePerPart) {
          [&] { XFORM_create_moved_pilo_xform(l1, SO_update_within_modeling, &origin, &x, &y, 1e-10); }, nothing},
     };
     testsupport::ExpectRefusedChangingNothing(cases);
-    // Each zero direction is named as the one it is.
+    // Each zero direction is named as the one it is, and parallel ones X first.
     EXPECT_EQ(testsupport::RaisedText(
                   XFORM_ERR_ZERO_DIRECTION,
                   [&] { XFORM_create_moved_pilo_xform(l1, SO_update_within_modeling, &origin, &x, &zero, 1.0); }),
               "Length of y direction vector ( 0.000000, 0.000000, 0.000000 ) is zero");
+    EXPECT_EQ(testsupport::RaisedText(
+                  XFORM_ERR_ZERO_DIRECTION,
+                  [&] { XFORM_create_pilo_xform(l1, SO_update_within_modeling, &origin, &zero, &y, 1.0); }),
+              "Length of x direction vector ( 0.000000, 0.000000, 0.000000 ) is zero");
+    EXPECT_EQ(testsupport::RaisedText(
+                  XFORM_ERR_PARALLEL,
+                  [&] { XFORM_create_pilo_xform(l1, SO_update_within_modeling, &origin, &x, &alongX, 1.0); }),
+              "x/y direction vectors ( 0.000000, 2.000000, 0.000000 ) and ( 0.000000, 4.000000, 0.000000 ) are "
+              "parallel");
+    // Other frames of a part, made first, are passed over in the search for its identity frame.
+    const tag_t dumbFirst = XFORM_create_doubles(l2, SO_update_within_modeling, &origin, &x, &y, 1.0);
+    const tag_t movedFirst = XFORM_create_moved_pilo_xform(l2, SO_update_within_modeling, &origin, &x, &y, 1.0);
+    const tag_t ofL2 = XFORM_create_identity_pilo_xform(l2, SO_update_within_modeling);
+    EXPECT_NE(ofL2, dumbFirst);
+    EXPECT_NE(ofL2, movedFirst);
+    EXPECT_TRUE(XFORM__is_identity_pilo_xform(ofL2));
     EXPECT_NE(XFORM_create_pilo_xform(l1, SO_update_within_modeling, &origin, &x, &y, -1.0), NULL_TAG);
 
     // The frame a linked feature takes its source through, while the link holds.
@@ -207,6 +223,10 @@ TEST_F(PerPartAndShadowFrames, ShadowFramesOfAnExplosion) {
     int count = -1;
     double* transforms = nullptr;
     CollectShadowTransforms(NULL_TAG, &count, &transforms);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(transforms, nullptr);
+    // A part occurrence that is no shadow part occurrence has no chain.
+    CollectShadowTransforms(l2Occ, &count, &transforms);
     EXPECT_EQ(count, 0);
     EXPECT_EQ(transforms, nullptr);
     // A chain without displacements (L1's) collects nothing.
@@ -312,6 +332,12 @@ TEST_F(PerPartAndShadowFrames, ShadowLevelsComposeInTheirOrder) {
         m = product;
     }
     expectFrame(delta, m);
+    // Without its destination frame the delta fails its update and keeps its frame.
+    parms->SetDestXform(NULL_TAG);
+    testsupport::Move(0, 0, 80, move);
+    OCC_set_exploded_position(explosion, l2Occ, move);
+    Update(delta);
+    expectFrame(delta, m);
 
     // Promoted S1, the frame of K1: S1's place, then L1's level, then K1's.
     const tag_t prom = XFORM_create_shadow_prom(explosion, SO_update_within_modeling, s1Occ, k1Occ);
@@ -322,6 +348,21 @@ TEST_F(PerPartAndShadowFrames, ShadowLevelsComposeInTheirOrder) {
     MTX4_multiply(&placed, &below[1], &first);
     MTX4_multiply(&first, &below[0], &second);
     expectFrame(prom, second);
+    // Without a promoted part occurrence: every level from K1 up to the root, the last first.
+    const tag_t unpromoted = XFORM_create_shadow_prom(explosion, SO_update_within_modeling, NULL_TAG, k1Occ);
+    MTX4_s all;
+    MTX4_identity(&all);
+    for (auto it = below.rbegin(); it != below.rend(); ++it) {
+        MTX4_s product;
+        MTX4_multiply(&all, &*it, &product);
+        all = product;
+    }
+    expectFrame(unpromoted, all);
+    // Its copy goes through the same part occurrence, still without a promoted one.
+    const tag_t copy = XFORM_copy_shadow_prom_xform(unpromoted, SO_update_within_modeling);
+    ASSERT_NE(copy, NULL_TAG);
+    EXPECT_EQ(AskShadowPromParms(copy)->ask_prom_part_occ(), NULL_TAG);
+    expectFrame(copy, all);
 }
 
 }  // namespace
