@@ -363,6 +363,11 @@ TEST_F(PerPartAndShadowFrames, ShadowLevelsComposeInTheirOrder) {
     ASSERT_NE(copy, NULL_TAG);
     EXPECT_EQ(AskShadowPromParms(copy)->ask_prom_part_occ(), NULL_TAG);
     expectFrame(copy, all);
+    // A promotion frame of a promoted part occurrence alone is copied too.
+    const tag_t promotedOnly = XFORM_create_shadow_prom(explosion, SO_update_within_modeling, s1Occ, NULL_TAG);
+    const tag_t promotedCopy = XFORM_copy_shadow_prom_xform(promotedOnly, SO_update_within_modeling);
+    ASSERT_NE(promotedCopy, NULL_TAG);
+    EXPECT_EQ(AskShadowPromParms(promotedCopy)->ask_part_occ(), NULL_TAG);
 }
 
 }  // namespace
