@@ -9,8 +9,6 @@
 
 namespace {
 
-// Entity type of the faceted bodies the transformed measurement is always tried on.
-
 struct Registry {
     bool facetRegistered = false;
     GEOM_REG_data_s facet{};
@@ -73,6 +71,7 @@ int GEOM_REG_FACET_measure_distance_with_transform(tag_t first, tag_t second, do
     RM_ask_entity_type_and_subtype(second, &secondType, &subtype);
 
     const GEOM_REG_data_s& facet = TheRegistry().facet;
+    // Two faceted bodies are always tried; other objects when the record knows one as such.
     bool tryIt = firstType == ES_FACET_BODY_TYPE && secondType == ES_FACET_BODY_TYPE;
     if (!tryIt && facet.is_facet_body) tryIt = facet.is_facet_body(first) || facet.is_facet_body(second);
     if (tryIt && facet.measure_distance_with_transform &&

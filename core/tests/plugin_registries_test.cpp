@@ -12,6 +12,7 @@
 #include "core/geom_reg.h"
 #include "testsupport/entities.h"
 #include "testsupport/errors.h"
+#include "testsupport/fresh_process.h"
 #include "testsupport/log.h"
 #include "testsupport/occurrences.h"
 #include "testsupport/part.h"
@@ -26,14 +27,19 @@ namespace {
 int g_facetCalls = 0;
 int g_isFacetBodyCalls = 0;
 bool g_transformAnswer = true;
+// The objects and transforms the last transformed measurement was handed.
+std::vector<tag_t> g_transformTags;
+std::vector<const MTX4_s*> g_transforms;
 
 int MeasureA(tag_t, tag_t, double*, double* distance) {
     *distance = 1.5;
     return 7;
 }
 int MeasureB(tag_t, tag_t, double*, double*) { return 99; }
-bool MeasureWithTransform(tag_t, tag_t, double*, MTX4_s*, MTX4_s*) {
+bool MeasureWithTransform(tag_t first, tag_t second, double*, MTX4_s* firstTransform, MTX4_s* secondTransform) {
     ++g_facetCalls;
+    g_transformTags = {first, second};
+    g_transforms = {firstTransform, secondTransform};
     return g_transformAnswer;
 }
 bool IsFacetBody(tag_t) {
@@ -52,6 +58,10 @@ bool HasAvailSolid(tag_t, unsigned* a, bool* b, unsigned* c, unsigned* d, bool* 
 }
 bool ShouldMeasureLightweight(bool flag, tag_t, tag_t) { return flag; }
 bool NeverLightweight(bool, tag_t, tag_t) { return false; }
+bool MinDistance(tag_t, double*, tag_t, double*, double* distance) {
+    *distance = 2.5;
+    return true;
+}
 
 // The records are registered once per process: this one test walks through the
 // unregistered state, the first registration and a refused second one.
@@ -98,13 +108,13 @@ TEST(MeasurementRecords, UnregisteredAnswersThenFirstRegistrationWins) {
     EXPECT_EQ(occurrence, 11u);
     EXPECT_TRUE(g_availInputsZero);
 
-    SOLIDSHAPE_REG_data_s lightweight{ShouldMeasureLightweight, nullptr};
+    SOLIDSHAPE_REG_data_s lightweight{ShouldMeasureLightweight, MinDistance};
     SOLIDSHAPE_REG_data_s other{NeverLightweight, nullptr};
     SOLIDSHAPE_REG_register(&lightweight);
     SOLIDSHAPE_REG_register(&other);
     EXPECT_TRUE(GEOM_REG_MEASURE_UTILS_should_measure_lightweight(true, 2, 3));
-    // A callback the record left null answers as a failed measurement.
-    EXPECT_FALSE(GEOM_REG_MEASURE_UTILS_compute_min_distance_for_lightweight(2, points, 3, points, &distance));
+    EXPECT_TRUE(GEOM_REG_MEASURE_UTILS_compute_min_distance_for_lightweight(2, points, 3, points, &distance));
+    EXPECT_EQ(distance, 2.5);
 
     // Two faceted bodies (type 139) are measured without asking is_facet_body.
     testsupport::ScratchPart scratch("core_registries_a.prt");
@@ -113,6 +123,9 @@ TEST(MeasurementRecords, UnregisteredAnswersThenFirstRegistrationWins) {
     MTX4_s t1{}, t2{};
     g_facetCalls = g_isFacetBodyCalls = 0;
     EXPECT_EQ(GEOM_REG_FACET_measure_distance_with_transform(body1, body2, points, &t1, &t2), 0);
+    // Each object with its own transform, in order.
+    EXPECT_EQ(g_transformTags, (std::vector<tag_t>{body1, body2}));
+    EXPECT_EQ(g_transforms, (std::vector<const MTX4_s*>{&t1, &t2}));
     g_transformAnswer = false;
     EXPECT_EQ(GEOM_REG_FACET_measure_distance_with_transform(body1, body2, points, &t1, &t2), 1);
     EXPECT_EQ(g_facetCalls, 2);
@@ -138,6 +151,40 @@ TEST(MeasurementRecords, UnregisteredAnswersThenFirstRegistrationWins) {
     testsupport::CheckingLevel checking(0);
     EXPECT_NE(CodeOf([&] { GEOM_REG_FACET_measure_distance_with_transform(NULL_TAG, body1, points, &t1, &t2); }),
               Orvo::Error::kAssertionFailedCode);
+}
+
+// A null record registers nothing, and a record whose callbacks are null answers as
+// if they were missing. In a fresh process: the records register once.
+TEST(MeasurementRecords, NullRecordsAndNullCallbacks) {
+    testsupport::ExpectInFreshProcess([] {
+        double points[6] = {};
+        double distance = 0.0;
+        GEOM_REG_register(nullptr);
+        SOLIDSHAPE_REG_register(nullptr);
+        testsupport::CheckingLevel checking(1);
+        EXPECT_EQ(CodeOf([&] { GEOM_REG_FACET_measure_distance(2, 3, points, &distance); }),
+                  Orvo::Error::kAssertionFailedCode);
+        EXPECT_EQ(CodeOf([&] { GEOM_REG_MEASURE_UTILS_should_measure_lightweight(true, 2, 3); }),
+                  Orvo::Error::kAssertionFailedCode);
+
+        const GEOM_REG_data_s facet{};
+        const SOLIDSHAPE_REG_data_s lightweight{};
+        GEOM_REG_register(&facet);
+        SOLIDSHAPE_REG_register(&lightweight);
+        testsupport::ScratchPart scratch("core_registries_null.prt");
+        const tag_t body1 = TypedEntity<139>::Create(scratch.Tag()), body2 = TypedEntity<139>::Create(scratch.Tag());
+        const tag_t plain = TypedEntity<140>::Create(scratch.Tag());
+        MTX4_s t1{}, t2{};
+        EXPECT_EQ(GEOM_REG_FACET_measure_distance(body1, body2, points, &distance), 1);
+        EXPECT_EQ(GEOM_REG_FACET_measure_distance_with_transform(body1, body2, points, &t1, &t2), 1);
+        EXPECT_EQ(GEOM_REG_FACET_measure_distance_with_transform(plain, body1, points, &t1, &t2), 1);
+        unsigned a = 0, c = 0, d = 0;
+        bool b = false, e = false;
+        EXPECT_FALSE(GEOM_REG_FACET_has_avail_solid(plain, &a, &b, &c, &d, &e));
+        EXPECT_FALSE(GEOM_REG_MEASURE_UTILS_should_measure_lightweight(true, body1, body2));
+        EXPECT_FALSE(
+            GEOM_REG_MEASURE_UTILS_compute_min_distance_for_lightweight(body1, points, body2, points, &distance));
+    });
 }
 
 // ---- The analysis table --------------------------------------------------------------------
@@ -179,7 +226,7 @@ int FaceType(tag_t, double* point, double* direction, double* scratch, double* v
     return g_faceKind;
 }
 void FaceBox(tag_t, double* box) {
-    const double b[6] = {0, 0, 0, 2, 4, 6};
+    const double b[6] = {0, 0, 0, 4, 8, 12};
     for (int i = 0; i < 6; ++i) box[i] = b[i];
 }
 void FaceNormal(tag_t, Orvo::Math::Point3* point, Orvo::Math::Vector3* normal) {
@@ -199,7 +246,11 @@ TEST(AnalysisTable, MissingCallbacksGiveTheirFixedAnswers) {
     EXPECT_EQ(CAEGEOM_UTILITY_find_minimum_distance(2, 3, v, v, v), 1);
     EXPECT_EQ(CAEGEOM_UTILITY_edge_ask_type(2, &type, v, v, v, v), 1);
     EXPECT_EQ(type, 0);
+    EXPECT_EQ(CAEGEOM_UTILITY_edge_ask_endpts(2, v, v, v, v), 1);
+    EXPECT_EQ(CAEGEOM_UTILITY_edge_ask_midpoint(2, v), 1);
     EXPECT_EQ(CAEGEOM_UTILITY_edge_ask_length(2, &length), 1);
+    CALC_CURVE_struct_s* curve = nullptr;
+    EXPECT_EQ(CAEGEOM_UTILITY_edge_get_curve(2, &curve), 1);
     EXPECT_EQ(CAEGEOM_UTILITY_edge_tangent_from_xyz(2, 0.5, &p, &d), 1);
     type = 9;
     EXPECT_EQ(CAEGEOM_UTILITY_face_ask_type(2, &type, v, v, v), 1);
@@ -207,6 +258,7 @@ TEST(AnalysisTable, MissingCallbacksGiveTheirFixedAnswers) {
     EXPECT_EQ(CAEGEOM_UTILITY_face_ask_type_only(2), 1);
     EXPECT_EQ(CAEGEOM_UTILITY_face_ask_centroid(2, v), 1);
     EXPECT_EQ(CAEGEOM_UTILITY_face_ask_xyz(2, v, v), 1);
+    EXPECT_EQ(CAEGEOM_UTILITY_body_ask_volume_and_centroid(2, &length, v), 1);
     EXPECT_EQ(CAEGEOM_UTILITY_body_ask_mass_properties(std::vector<tag_t>{2, 3}, v), 1);
     EXPECT_EQ(CAEGEOM_UTILITY_body_ask_material(2, &material), 1);
     EXPECT_EQ(CAEGEOM_UTILITY_body_ask_cae_faces(2, &count, &list), 1);
@@ -249,6 +301,8 @@ TEST(AnalysisTable, ForwardersPassTheirArgumentsAndTheLastTableWins) {
         CAEGEOM_UTILITY_point_create_center_of_conic(part, SO_update_within_modeling, TypedEntity<31>::Create(part, 9)),
         44u);
     EXPECT_EQ(CAEGEOM_UTILITY_point_create_sphere_center(part, SO_update_within_modeling, 5), 44u);
+    // An object that is no entity has no subtype 10.
+    EXPECT_EQ(CAEGEOM_UTILITY_point_create_center_of_conic(part, SO_update_within_modeling, part), 44u);
 
     // Entries 7 to 10 need entry 4; a table without it gets no call.
     double point[3] = {};
@@ -273,8 +327,100 @@ TEST(AnalysisTable, ForwardersPassTheirArgumentsAndTheLastTableWins) {
     EXPECT_EQ(CAEGEOM_UTILITY_point_create_projected(2, SO_update_after_modeling, 3, 4), 51u);
 }
 
+// A creator of the application that records what it was handed, part and update
+// option first.
+template <class... Objects>
+tag_t Creator(tag_t part, SO_update_option_t option, Objects... objects) {
+    g_args = {part, option, static_cast<long long>(objects)...};
+    return 600;
+}
+
+// Every creator forwarder hands its arguments on unchanged and answers the
+// application's new object.
+TEST(AnalysisTable, CreatorsPassTheirArgumentsUnchanged) {
+    CAEGEOM_UTILITY_funcs_s table{};
+    table.point_create_two_curves = table.point_create_surface_curve = Creator<tag_t, tag_t, tag_t, tag_t>;
+    table.xform_create_three_points = table.xform_create_three_planes = Creator<tag_t, tag_t, tag_t, tag_t>;
+    table.point_create_on_surface = table.point_create_on_arc_at_angle = Creator<tag_t, tag_t, tag_t>;
+    table.xform_create_plane_axis = table.xform_create_two_dirs = Creator<tag_t, tag_t, tag_t>;
+    table.xform_create_point_perp_curve = Creator<tag_t, tag_t, tag_t>;
+    table.xform_create_zaxis_xpoint = table.dirr_create_two_points = Creator<tag_t, tag_t>;
+    table.xform_create_from_object = Creator<tag_t>;
+    table.point_create_along_curve = Creator<tag_t, tag_t, tag_t, int, bool>;
+    table.dirr_create_on_curve = table.dirr_create_on_curve_at_point = Creator<tag_t, tag_t, int, bool>;
+    table.dirr_create_line = table.dirr_create_axis_of_conic = Creator<tag_t, bool>;
+    table.dirr_create_plane = table.dirr_create_axis_of_surface = Creator<tag_t, bool>;
+    table.dirr_create_nor_to_surf_pt = Creator<tag_t, tag_t, bool>;
+    CAEGEOM_UTILITY_register_funcs(table);
+
+    const SO_update_option_t o = SO_update_after_parent_body;
+    struct Case {
+        const char* name;
+        std::function<tag_t()> create;
+        std::vector<long long> passed;
+    };
+    const Case cases[] = {
+        {"two curves", [&] { return CAEGEOM_UTILITY_point_create_two_curves(20, o, 31, 32, 33, 34); },
+         {20, o, 31, 32, 33, 34}},
+        {"surface curve", [&] { return CAEGEOM_UTILITY_point_create_surface_curve(20, o, 31, 32, 33, 34); },
+         {20, o, 31, 32, 33, 34}},
+        {"on surface", [&] { return CAEGEOM_UTILITY_point_create_on_surface(20, o, 31, 32, 33); }, {20, o, 31, 32, 33}},
+        {"on arc at angle", [&] { return CAEGEOM_UTILITY_point_create_on_arc_at_angle(20, o, 31, 32, 33); },
+         {20, o, 31, 32, 33}},
+        {"along curve", [&] { return CAEGEOM_UTILITY_point_create_along_curve(20, o, 31, 32, 33, 7, true); },
+         {20, o, 31, 32, 33, 7, 1}},
+        {"from object", [&] { return CAEGEOM_UTILITY_xform_create_from_object(20, o, 31); }, {20, o, 31}},
+        {"plane axis", [&] { return CAEGEOM_UTILITY_xform_create_plane_axis(20, o, 31, 32, 33); }, {20, o, 31, 32, 33}},
+        {"two dirs", [&] { return CAEGEOM_UTILITY_xform_create_two_dirs(20, o, 31, 32, 33); }, {20, o, 31, 32, 33}},
+        {"z axis x point", [&] { return CAEGEOM_UTILITY_xform_create_zaxis_xpoint(20, o, 31, 32); }, {20, o, 31, 32}},
+        {"point perp curve", [&] { return CAEGEOM_UTILITY_xform_create_point_perp_curve(20, o, 31, 32, 33); },
+         {20, o, 31, 32, 33}},
+        {"three points", [&] { return CAEGEOM_UTILITY_xform_create_three_points(20, o, 31, 32, 33, 34); },
+         {20, o, 31, 32, 33, 34}},
+        {"three planes", [&] { return CAEGEOM_UTILITY_xform_create_three_planes(20, o, 31, 32, 33, 34); },
+         {20, o, 31, 32, 33, 34}},
+        {"two points", [&] { return CAEGEOM_UTILITY_dirr_create_two_points(20, o, 31, 32); }, {20, o, 31, 32}},
+        {"on curve", [&] { return CAEGEOM_UTILITY_dirr_create_on_curve(20, o, 31, 32, 7, true); },
+         {20, o, 31, 32, 7, 1}},
+        {"line", [&] { return CAEGEOM_UTILITY_dirr_create_line(20, o, 31, true); }, {20, o, 31, 1}},
+        {"axis of conic", [&] { return CAEGEOM_UTILITY_dirr_create_axis_of_conic(20, o, 31, true); }, {20, o, 31, 1}},
+        {"plane", [&] { return CAEGEOM_UTILITY_dirr_create_plane(20, o, 31, true); }, {20, o, 31, 1}},
+        {"axis of surface", [&] { return CAEGEOM_UTILITY_dirr_create_axis_of_surface(20, o, 31, true); },
+         {20, o, 31, 1}},
+        {"normal to surface", [&] { return CAEGEOM_UTILITY_dirr_create_nor_to_surf_pt(20, o, 31, 32, true); },
+         {20, o, 31, 32, 1}},
+        {"on curve at point", [&] { return CAEGEOM_UTILITY_dirr_create_on_curve_at_point(20, o, 31, 32, 7, true); },
+         {20, o, 31, 32, 7, 1}},
+    };
+    for (const Case& c : cases) {
+        g_args.clear();
+        EXPECT_EQ(c.create(), 600u) << c.name;
+        EXPECT_EQ(g_args, c.passed) << c.name;
+    }
+}
+
 // Registered queries hand their answers back through the forwarders' outputs.
-int EdgeType(tag_t, double*, double*, double*, double*) { return 6; }
+int EdgeType(tag_t, double* point, double* direction, double* value1, double* value2) {
+    point[0] = 1.0;
+    direction[0] = 2.0;
+    *value1 = 3.0;
+    *value2 = 4.0;
+    return 6;
+}
+void EndPoints(tag_t, double* a, double* b, double* c, double* d) {
+    a[0] = 1.0;
+    b[0] = 2.0;
+    c[0] = 3.0;
+    d[0] = 4.0;
+}
+CALC_CURVE_struct_s* const kEdgeCurve = reinterpret_cast<CALC_CURVE_struct_s*>(0x10);
+void EdgeCurve(tag_t, CALC_CURVE_struct_s** curve) { *curve = kEdgeCurve; }
+int FaceTypeOnly(tag_t face) { return static_cast<int>(face) + 1; }
+// The face's point moves onto the face; the normal there is handed back.
+void NormalAt(tag_t, Orvo::Math::Point3* point, Orvo::Math::Vector3* normal) {
+    *point = Orvo::Math::Point3{point->x + 1.0, point->y + 2.0, point->z + 3.0};
+    *normal = Orvo::Math::Vector3{4.0, 5.0, 6.0};
+}
 double Measure(tag_t tag) { return tag * 1.5; }
 Orvo::Math::Point3 Centroid(tag_t) { return {1, 2, 3}; }
 double VolumeAndCentroid(tag_t, double* centroid) {
@@ -315,11 +461,32 @@ TEST(AnalysisTable, RegisteredQueriesAnswerThroughTheirOutputs) {
     table.edge_ask_midpoint = Midpoint;
     table.edge_get_XYZ_from_length_param = EdgePoint;
     table.body_ask_cae_faces = CaeFaces;
+    table.edge_ask_endpts = EndPoints;
+    table.edge_get_curve = EdgeCurve;
+    table.face_ask_type_only = FaceTypeOnly;
+    table.face_ask_normal = NormalAt;
     CAEGEOM_UTILITY_register_funcs(table);
     double v[3] = {}, value = 0.0;
     int type = -1, count = 0;
-    EXPECT_EQ(CAEGEOM_UTILITY_edge_ask_type(2, &type, v, v, &value, &value), 0);
-    EXPECT_EQ(type, 6);
+    {
+        double point[3] = {}, direction[3] = {}, value1 = 0.0, value2 = 0.0;
+        EXPECT_EQ(CAEGEOM_UTILITY_edge_ask_type(2, &type, point, direction, &value1, &value2), 0);
+        EXPECT_EQ(type, 6);
+        EXPECT_EQ(point[0] + 10 * direction[0] + 100 * value1 + 1000 * value2, 4321.0);
+        double a[3] = {}, b[3] = {}, c[3] = {}, d[3] = {};
+        EXPECT_EQ(CAEGEOM_UTILITY_edge_ask_endpts(2, a, b, c, d), 0);
+        EXPECT_EQ(a[0] + 10 * b[0] + 100 * c[0] + 1000 * d[0], 4321.0);
+        CALC_CURVE_struct_s* curve = nullptr;
+        EXPECT_EQ(CAEGEOM_UTILITY_edge_get_curve(2, &curve), 0);
+        EXPECT_EQ(curve, kEdgeCurve);
+        EXPECT_EQ(CAEGEOM_UTILITY_face_ask_type_only(8), 9);
+        double onFace[3] = {1.0, 1.0, 1.0}, normal[3] = {};
+        EXPECT_EQ(CAEGEOM_UTILITY_face_ask_normal(2, onFace, normal), 0);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(onFace[i], i + 2.0) << i;
+            EXPECT_EQ(normal[i], i + 4.0) << i;
+        }
+    }
     EXPECT_EQ(CAEGEOM_UTILITY_edge_ask_length(4, &value), 0);
     EXPECT_EQ(value, 6.0);
     EXPECT_EQ(CAEGEOM_UTILITY_face_ask_area(2, &value), 0);
@@ -350,6 +517,54 @@ TEST(AnalysisTable, RegisteredQueriesAnswerThroughTheirOutputs) {
     EXPECT_EQ(count, 2);
 }
 
+// The edge queries of entries 7 to 10 answer only when the midpoint entry 4 and
+// their own entry are both registered; each hands on the edge and its value.
+std::vector<double> g_edgeArgs;
+void EdgeAngle(tag_t edge, double angle, double*) { g_edgeArgs = {static_cast<double>(edge), angle}; }
+void EdgeNormal(tag_t edge, double value, Orvo::Math::Point3*, Orvo::Math::Vector3*) {
+    g_edgeArgs = {static_cast<double>(edge), value};
+}
+void EdgeTangent(tag_t edge, double value, Orvo::Math::Point3*, Orvo::Math::Vector3*, bool) {
+    g_edgeArgs = {static_cast<double>(edge), value};
+}
+void EdgeAtLength(tag_t edge, double parameter, double*) { g_edgeArgs = {static_cast<double>(edge), parameter}; }
+
+TEST(AnalysisTable, EdgeQueriesNeedTheMidpointEntryAndTheirOwn) {
+    double point[3] = {};
+    Orvo::Math::Point3 p;
+    Orvo::Math::Vector3 d;
+    struct Query {
+        const char* name;
+        std::function<void(CAEGEOM_UTILITY_funcs_s&)> install;
+        std::function<int()> ask;
+    };
+    const Query queries[] = {
+        {"angle point", [](CAEGEOM_UTILITY_funcs_s& t) { t.edge_ask_angle_point = EdgeAngle; },
+         [&] { return CAEGEOM_UTILITY_edge_ask_angle_point(2, 0.5, point); }},
+        {"normal", [](CAEGEOM_UTILITY_funcs_s& t) { t.edge_normal_from_xyz = EdgeNormal; },
+         [&] { return CAEGEOM_UTILITY_edge_normal_from_xyz(2, 0.5, &p, &d); }},
+        {"tangent", [](CAEGEOM_UTILITY_funcs_s& t) { t.edge_tangent_from_xyz = EdgeTangent; },
+         [&] { return CAEGEOM_UTILITY_edge_tangent_from_xyz(2, 0.5, &p, &d); }},
+        {"point at length", [](CAEGEOM_UTILITY_funcs_s& t) { t.edge_get_XYZ_from_length_param = EdgeAtLength; },
+         [&] { return CAEGEOM_UTILITY_edge_get_XYZ_from_length_param(2, 0.5, point); }},
+    };
+    for (const Query& query : queries) {
+        for (const bool midpoint : {false, true}) {
+            for (const bool own : {false, true}) {
+                CAEGEOM_UTILITY_funcs_s table{};
+                if (midpoint) table.edge_ask_midpoint = Midpoint;
+                if (own) query.install(table);
+                CAEGEOM_UTILITY_register_funcs(table);
+                g_edgeArgs.clear();
+                const bool answers = midpoint && own;
+                EXPECT_EQ(query.ask(), answers ? 0 : 1) << query.name << midpoint << own;
+                const std::vector<double> handed = answers ? std::vector<double>{2.0, 0.5} : std::vector<double>{};
+                EXPECT_EQ(g_edgeArgs, handed) << query.name << midpoint << own;
+            }
+        }
+    }
+}
+
 TEST(AnalysisTable, DensityOfABodyFollowsItsMaterial) {
     CAEGEOM_UTILITY_funcs_s table{};
     table.body_ask_material = Material;
@@ -370,7 +585,11 @@ unsigned MaterialOf(tag_t body) {
     return 3;
 }
 int g_lodsCalls = 0;
-void Lods(tag_t*, int, int, tag_t*) { ++g_lodsCalls; }
+std::vector<int> g_lodsArgs;  // count and method type of the last call
+void Lods(tag_t*, int count, int methodType, tag_t*) {
+    ++g_lodsCalls;
+    g_lodsArgs = {count, methodType};
+}
 void ProcessForPlane(tag_t*, int*, int, tag_t*) {}
 
 // The material of an occurrence is the material of its prototype; the plane's
@@ -395,7 +614,13 @@ TEST(AnalysisTable, MaterialOfAnOccurrenceAndTheLevelOfDetailGate) {
     EXPECT_EQ(g_lodsCalls, 0);
     table.process_geometry_for_plane = ProcessForPlane;
     CAEGEOM_UTILITY_register_funcs(table);
-    CAEGEOM_UTILITY_ask_geometry_for_plane_lods(lods, 1, 0, &geometry);
+    CAEGEOM_UTILITY_ask_geometry_for_plane_lods(lods, 1, 4, &geometry);
+    EXPECT_EQ(g_lodsCalls, 1);
+    EXPECT_EQ(g_lodsArgs, (std::vector<int>{1, 4}));
+    // The set-data entry without the level-of-detail entry: no call.
+    table.ask_geometry_for_plane_lods = nullptr;
+    CAEGEOM_UTILITY_register_funcs(table);
+    CAEGEOM_UTILITY_ask_geometry_for_plane_lods(lods, 1, 4, &geometry);
     EXPECT_EQ(g_lodsCalls, 1);
 }
 
@@ -409,6 +634,9 @@ TEST(AnalysisTable, HasCaeInputLooksUpToCountOrTheFirstNullTag) {
     const tag_t both[] = {plain, caeFace};
     EXPECT_TRUE(CAEGEOM_UTILITY_has_cae_input(both, 2));
     EXPECT_FALSE(CAEGEOM_UTILITY_has_cae_input(both, 1));
+    // An object that is no entity (here the part) is no analysis object by type.
+    const tag_t partFirst[] = {part, caeFace};
+    EXPECT_TRUE(CAEGEOM_UTILITY_has_cae_input(partFirst, 2));
 }
 
 TEST(AnalysisTable, FaceReferenceDataByKind) {
@@ -427,7 +655,7 @@ TEST(AnalysisTable, FaceReferenceDataByKind) {
     const Case cases[] = {
         {5, {1, 2, 3}, {0, 0, 1}, true},     // kind 5 keeps the direction
         {3, {1, 2, 3}, {0, 0, -1}, true},    // every other kind reverses it
-        {2, {1, 2, 13}, {-1, 0, 0}, false},  // box centre moved onto the face, its normal reversed
+        {2, {2, 4, 16}, {-1, 0, 0}, false},  // box centre moved onto the face, its normal reversed
         {4, {1, 2, 3}, {0, 0, -1}, false},
     };
     for (const Case& c : cases) {
@@ -445,16 +673,20 @@ TEST(AnalysisTable, FaceReferenceDataByKind) {
         EXPECT_EQ(value2, c.values ? 3.5 : -7.0);
     }
 
-    // Without the application's queries the status says so and nothing is made up.
-    table.face_ask_normal = nullptr;
-    CAEGEOM_UTILITY_register_funcs(table);
+    // Without the application's box or normal query the status says so and nothing
+    // is made up.
     g_faceKind = 2;
-    double point[3] = {9, 9, 9}, direction[3] = {9, 9, 9}, value1 = 0, value2 = 0;
-    int type = 9, status = 0;
-    get_caegeom_face_ref_data(8, point, direction, &value1, &value2, &type, &status);
-    EXPECT_EQ(status, 1);
-    EXPECT_EQ(type, 0);
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(point[i] + direction[i], 0.0);
+    for (const bool withBox : {false, true}) {
+        table.face_ask_bounding_box = withBox ? FaceBox : nullptr;
+        table.face_ask_normal = withBox ? nullptr : FaceNormal;
+        CAEGEOM_UTILITY_register_funcs(table);
+        double point[3] = {9, 9, 9}, direction[3] = {9, 9, 9}, value1 = 0, value2 = 0;
+        int type = 9, status = 0;
+        get_caegeom_face_ref_data(8, point, direction, &value1, &value2, &type, &status);
+        EXPECT_EQ(status, 1) << withBox;
+        EXPECT_EQ(type, 0) << withBox;
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(point[i] + direction[i], 0.0) << withBox;
+    }
 }
 
 }  // namespace

@@ -13,8 +13,10 @@
 #include "bedrock/error.h"
 #include "bedrock/om.h"
 #include "bedrock/om_describe.h"
+#include "bedrock/om_moved.h"
 #include "bedrock/om_undo.h"
 #include "core/MATRIX.h"
+#include "core/build_variant.h"
 #include "core/ModlUtils_FrameOnPath.h"
 #include "core/ModlUtils_ISoParmDirector.h"
 #include "core/ModlUtils_ISoParmLocator.h"
@@ -179,6 +181,17 @@ TEST(Registration, CompletesAtLoadAndOnlyOnce) {
     EXPECT_TRUE(FIGUR_ask_schemas_registered());
     EXPECT_NO_THROW(FIGUR_register_schemas());  // a second call must not register twice
     for (const ClassRow& row : Classes()) EXPECT_GT(*row.classId, 0) << row.name;
+}
+
+// A class that the routing application took over loads from stored parts as the
+// class of the same name in the routing schema.
+TEST(Registration, RoutingClassMovesToItsSchemaUnderItsOwnName) {
+    FIGUR_declare_class_moved_to_routing("CORE_TEST", 3, "CORE_TEST_routing_parms", "ROUTE_CORE_TEST");
+    const char* schema = nullptr;
+    const char* moved = OM_ask_class_moved_to("CORE_TEST", "CORE_TEST_routing_parms", &schema);
+    ASSERT_NE(moved, nullptr);
+    EXPECT_STREQ(moved, "CORE_TEST_routing_parms");
+    EXPECT_STREQ(schema, "ROUTE_CORE_TEST");
 }
 
 TEST(Registration, ClassesCarryTheirDescribedValues) {

@@ -28,11 +28,11 @@ OM_check_status_t check_matrix(tag_t matrix, OM_check_control_s*, void* clientDa
         status = kBad;
     }
     if (PART_ask_release_number(PART_ask_part_of_object(matrix)) < kFirstCheckedRelease) return status;
-    // Only a matrix whose data stand at the version of its part's root object (not
-    // an unloaded stub) has data to examine.
+    // Only a matrix whose data stand at the version of its part's root object has
+    // data to examine. The part was found through that root, so the group has one.
     const Orvo::OM::Object* object = TAG_ask_pointer_of_tag(matrix);
     const tag_t root = OM_ask_root_object(OM_ask_root_object_group(object));
-    if (root == NULL_TAG || OM_ask_major_version(object) != OM_ask_root_object_version(root)) return status;
+    if (OM_ask_major_version(object) != OM_ask_root_object_version(root)) return status;
     if (RM_ask_alive_state(matrix)) OM_escalate_status(&status, kSuspicious, "Matrix entity %u is alive", matrix);
     int held = 0, towards = 0, records = 0;
     rm517(matrix, &held, &towards, &records);

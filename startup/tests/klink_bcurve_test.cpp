@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "bedrock/memory.h"
+#include "bedrock/om.h"
+#include "bedrock/om_undo.h"
+#include "bedrock/om_unload.h"
 #include "core/KLINK_geom.h"
 #include "startup/klink_geom.h"
 #include "startup/startup.h"
@@ -77,9 +80,13 @@ TEST_F(BcurveLinks, MadeOnceThenReplacedInPlaceOnlyWhenTheRulesChange) {
     const tag_t curve = OM_ask_object_tag(first);
     EXPECT_EQ(Curves(), 1);
 
-    // The same curve again: the new one is dropped.
+    // The same curve again: the new one is dropped and the current one is not
+    // written (nothing of it is logged for undo).
+    const OM_undo_mark_t mark = OM_set_undo_mark();
     link->klink_update();
+    EXPECT_EQ(first->GetOmFlags() & OM::kOmFlagLogged, 0u);
     EXPECT_EQ(UPDATE_do_update(), 0);
+    OM_discard_undo_mark(mark);
     EXPECT_EQ(Curves(), 1);
     EXPECT_EQ(OM_ask_object_tag(link->ask_zw_object_no_update()), curve);
 
@@ -104,11 +111,22 @@ TEST_F(BcurveLinks, MadeOnceThenReplacedInPlaceOnlyWhenTheRulesChange) {
     EXPECT_EQ(Curves(), 1);
 }
 
-// A link without an instance, and one whose instance changed its class, make
-// nothing and answer 0.
+// A link without an instance, one whose instance is an unloaded stub, and one
+// whose instance changed its class, make nothing and answer 0.
 TEST_F(BcurveLinks, NoInstanceOrAChangedClassMakesNothing) {
     KLINK_bcurve* orphan = KLINK_bcurveFactory::klink_bcurve(nullptr, nullptr);
     EXPECT_EQ(orphan->klink_update(), OM::kUpdateResultNone);
+    {
+        // The link lives in this part, its instance in a part that is then unloaded.
+        testsupport::ScratchPart rules("klink_bcurve_rules.prt");
+        KLINK_bcurve* unloaded =
+            KLINK_bcurveFactory::klink_bcurve(IM_create_instance(rules.Tag(), "zw_spline_thru"), nullptr);
+        OM_add_to_root_object_group(OM_ask_root_object_group(TAG_ask_pointer_of_tag(part.Tag())), unloaded);
+        ASSERT_NE(OM_unload_references_to_stub(unloaded->ask_im_object()), nullptr);
+        ASSERT_TRUE(OM_is_stub(unloaded->ask_im_object()));
+        EXPECT_EQ(unloaded->klink_update(), OM::kUpdateResultNone);
+        EXPECT_EQ(unloaded->ask_zw_object_no_update(), nullptr);
+    }
     KLINK_bcurve* changed = Link("zw_spline_thru");
     auto* instance = static_cast<IM::Instance*>(changed->ask_im_object());
     OM_set_string(instance, IM::Instance::classNameAttId, "zw_spline_cntl");
@@ -125,8 +143,17 @@ TEST_F(BcurveLinks, AttributesFollowTheInstanceClassAndNoCreatorMakesNoCurve) {
         Link(ruleClass)->ask_kbe_attributes(&count, &tokens, &kinds);
         EXPECT_EQ(count, expected) << ruleClass;
     }
+    // Without the family's services the link lists nothing and makes what the
+    // base link makes; so it does with services that have no creator.
     KLINK_bcurve_set_services(nullptr);
     KLINK_bcurve* link = Link("zw_spline_thru");
+    int count = 0;
+    int *tokens = nullptr, *kinds = nullptr;
+    link->ask_kbe_attributes(&count, &tokens, &kinds);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(testsupport::CodeOf([&] { link->klink_update(); }), 580203);
+    const KLINK_bcurve_services_s noCreator{nullptr, &ByPoles, &ThroughPoints};
+    KLINK_bcurve_set_services(&noCreator);
     EXPECT_EQ(testsupport::CodeOf([&] { link->klink_update(); }), 580203);
     EXPECT_EQ(Curves(), 0);
 }
@@ -139,7 +166,12 @@ TEST_F(BcurveLinks, StartUpInstallsTheSplinesFamilysServices) {
     ASSERT_NE(installed, nullptr);
     EXPECT_EQ(installed->attributes_cntl, &BCURVE_ask_kbe_attributes_cntl);
     EXPECT_EQ(installed->attributes_thru, &BCURVE_ask_kbe_attributes_thru);
-    EXPECT_NE(installed->create, nullptr);
+    ASSERT_NE(installed->create, nullptr);
+    // The splines family's creator reads the instance's rules: an instance without
+    // them makes no curve.
+    KLINK_bcurve* link = Link("zw_spline_thru");
+    EXPECT_NE(testsupport::CodeOf([&] { installed->create(link); }), 0);
+    EXPECT_EQ(Curves(), 0);
 }
 
 }  // namespace

@@ -130,6 +130,49 @@ TEST_F(PointAndConicLinks, APointLinkMakesThePointOfItsPosition) {
     EXPECT_EQ(Points(), before + 1);
 }
 
+// The line and arc links make their family's entity from the instance's rules.
+TEST_F(PointAndConicLinks, LineAndArcLinksMakeTheirFamilysEntity) {
+    const auto setPoint = [](IM::Instance* instance, const char* rule, const Math::Point3& at) {
+        IM::PointInstanceValue* value = IM_create_point_value(at);
+        IM_set_rule_value(instance, rule, value);
+        OM_delete_object(value);
+    };
+    const auto setVector = [](IM::Instance* instance, const char* rule, const Math::Vector3& along) {
+        IM::VectorInstanceValue* value = IM_create_vector_value(along);
+        IM_set_rule_value(instance, rule, value);
+        OM_delete_object(value);
+    };
+    const auto setNumber = [](IM::Instance* instance, const char* rule, double number) {
+        IM::NumberInstanceValue* value = IM_create_number_value(number);
+        IM_set_rule_value(instance, rule, value);
+        OM_delete_object(value);
+    };
+    IM::Instance* line = IM_create_instance(part.Tag(), "zw_line");
+    setPoint(line, "Start_Point", {0, 0, 0});
+    setPoint(line, "End_Point", {1, 0, 0});
+    IM::Instance* arc = IM_create_instance(part.Tag(), "zw_arc");
+    setNumber(arc, "Radius", 2.0);
+    setNumber(arc, "Start_Angle", 0.0);
+    setNumber(arc, "End_Angle", 90.0);
+    setPoint(arc, "Center", {0, 0, 0});
+    setVector(arc, "X_Axis", {1, 0, 0});
+    setVector(arc, "Y_Axis", {0, 1, 0});
+    const struct {
+        KLINK* link;
+        int type;
+    } cases[] = {
+        {KLINK_lineFactory::klink_line(line, nullptr), ES_LINE_TYPE},
+        {KLINK_arcFactory::klink_arc(arc, nullptr), ES_ARC_TYPE},
+    };
+    for (const auto& c : cases) {
+        OM::Object* made = c.link->create_zw_object();
+        ASSERT_NE(made, nullptr) << c.type;
+        const tag_t entity = OM_ask_object_tag(made);
+        ASSERT_TRUE(RM_is_entity(entity)) << c.type;
+        EXPECT_EQ(RM_ask_entity_type(entity), c.type);
+    }
+}
+
 // A stand-in conic family: the link it was asked for, and two attributes.
 KLINK* g_asked = nullptr;
 OM::Object* StandInEntity(KLINK* link) {
@@ -139,8 +182,14 @@ OM::Object* StandInEntity(KLINK* link) {
     ES_create_point_in_part(CONTEXT_ask_work_part(), origin, &point);
     return TAG_ask_pointer_of_tag(point);
 }
-void TwoAttributes(int* count, int**, int**) { *count += 2; }
+int g_tokens[2], g_kinds[2];
+void TwoAttributes(int* count, int** tokens, int** kinds) {
+    *count += 2;
+    *tokens = g_tokens;
+    *kinds = g_kinds;
+}
 const KLINK_family_services_s kStandIn{&StandInEntity, &TwoAttributes};
+const KLINK_family_services_s kNoAttributes{&StandInEntity, nullptr};
 
 TEST_F(PointAndConicLinks, ConicLinksUseTheirFamilyOnceInstalled) {
     const struct {
@@ -164,9 +213,16 @@ TEST_F(PointAndConicLinks, ConicLinksUseTheirFamilyOnceInstalled) {
         EXPECT_EQ(count, 0) << l.ruleClass;
         EXPECT_EQ(testsupport::CodeOf([&] { link->create_zw_object(); }), 580203) << l.ruleClass;
 
+        // A family that lists no attributes leaves the list empty.
+        KLINK_set_family_services(l.classId, &kNoAttributes);
+        link->ask_kbe_attributes(&count, &tokens, &kinds);
+        EXPECT_EQ(count, 0) << l.ruleClass;
+
         KLINK_set_family_services(l.classId, &kStandIn);
         link->ask_kbe_attributes(&count, &tokens, &kinds);
         EXPECT_EQ(count, 2) << l.ruleClass;
+        EXPECT_EQ(tokens, g_tokens) << l.ruleClass;
+        EXPECT_EQ(kinds, g_kinds) << l.ruleClass;
         g_asked = nullptr;
         EXPECT_NE(link->create_zw_object(), nullptr) << l.ruleClass;
         EXPECT_EQ(g_asked, link) << l.ruleClass;

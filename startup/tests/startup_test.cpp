@@ -157,6 +157,10 @@ TEST_F(Startup, MatrixChecker) {
         ASSERT_EQ(links.messages.size(), 1u);
         EXPECT_EQ(links.messages[0], "Matrix entity " + std::to_string(matrix) + " has RM links");
     }
+    // Only links count: a sound matrix that carries some other record passes.
+    const tag_t withRecord = Matrix(good);
+    rm207(withRecord, RM__record_type_codes[2], 1);
+    EXPECT_EQ(RM_check_entity(withRecord).status, 0);
 
     // A part of release 14 is never examined.
     ScratchPart old("core_startup_old.prt");
@@ -181,10 +185,10 @@ TEST_F(Startup, SplinesOfTheLibraryPassTheBCurveChecker) {
     EXPECT_EQ(RM_check_entity(spline).status, 0);
 }
 
-// B-curve entities of the test: one whose record holds a pole that is not finite.
+// B-curve entities of the test: every curve asked for, an occurrence's too, holds a
+// pole that is not finite.
 using BCurve = testsupport::TypedEntity<9>;
-CALC_CURVE_struct_s* BrokenCurves(unsigned int tag) {
-    if (!RM_is_entity(tag) || RM_ask_entity_type(tag) != 9) return nullptr;
+CALC_CURVE_struct_s* BrokenCurves(unsigned int) {
     BCURVE_DATA* record = testsupport::QuarterCircle();
     CALC_CURVE_struct_s* curve = ev09p1(record);
     record->poles[0] = NAN;

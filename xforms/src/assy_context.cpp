@@ -428,6 +428,15 @@ bool XFORM_is_assy_context(tag_t tag) {
     return object && OM::IsSubClass(object->GetClassId(), XFORM_assy_contextClassId);
 }
 
+XFORM_assy_context* Orvo::Xforms::LoadedContext(tag_t context) {
+    if (!Loaded(context) || !XFORM_is_assy_context(context)) return nullptr;
+    return OM::TagToPointer<XFORM_assy_context>(context);
+}
+
+XFORM_assy_context* Orvo::Xforms::LoadedContextOf(tag_t xform) {
+    return LoadedContext(XFORM_ask_assy_context_of_xform(xform));
+}
+
 bool XFORM_is_assy_context_dumb(tag_t context) { return OM::TagToPointer<XFORM_assy_context>(context)->IsLinkBroken(); }
 
 bool XFORM_assy_context_ask_next_delta(tag_t context, MTX4_s* delta) {

@@ -34,15 +34,9 @@ namespace {
 constexpr int kNoCommonParentOrOutside = 650004;
 
 using Xforms::Loaded;
+using Xforms::LoadedContextOf;
 using Xforms::OwningSectionsOfCollectors;
 using Xforms::ReferencingTops;
-
-// The context of an assembly-context frame when it is set, loaded and a context.
-XFORM_assy_context* ContextOf(tag_t xform) {
-    const tag_t context = XFORM_ask_assy_context_of_xform(xform);
-    if (!Loaded(context) || !XFORM_is_assy_context(context)) return nullptr;
-    return OM::TagToPointer<XFORM_assy_context>(context);
-}
 
 bool AcceptEveryInstance(tag_t, void*) { return true; }
 int MatchNoInstance(tag_t, void*) { return 0; }
@@ -280,48 +274,48 @@ bool XFORM_do_xforms_correspond(tag_t a, tag_t b) {
 }
 
 tag_t XFORM_map_part_occurrence(tag_t xform, tag_t targetPartOcc) {
-    XFORM_assy_context* context = ContextOf(xform);
+    XFORM_assy_context* context = LoadedContextOf(xform);
     return context ? context->GetSourcePartOccurrenceFromTarget(targetPartOcc) : NULL_TAG;
 }
 
 tag_t XFORM_reverse_map_part_occurrence(tag_t xform, tag_t sourcePartOcc) {
-    XFORM_assy_context* context = ContextOf(xform);
+    XFORM_assy_context* context = LoadedContextOf(xform);
     return context ? context->GetTargetPartOccurrenceFromSource(sourcePartOcc) : NULL_TAG;
 }
 
 tag_t XFORM_assy_context_ask_part_occ(tag_t xform, tag_t targetPartOcc) {
-    XFORM_assy_context* context = ContextOf(xform);
+    XFORM_assy_context* context = LoadedContextOf(xform);
     return context ? context->GetPartOccurrenceOfSource(targetPartOcc) : NULL_TAG;
 }
 
 tag_t XFORM_assy_context_ask_top_of_down_path(tag_t xform) {
-    XFORM_assy_context* context = ContextOf(xform);
+    XFORM_assy_context* context = LoadedContextOf(xform);
     return context ? context->ask_top_of_down_path() : NULL_TAG;
 }
 
 OCC_instance_path* XFORM_ask_down_ipath(tag_t xform) {
-    XFORM_assy_context* context = ContextOf(xform);
+    XFORM_assy_context* context = LoadedContextOf(xform);
     return context ? context->GetDownPath() : nullptr;
 }
 
 OCC_instance_path* XFORM_ask_up_ipath(tag_t xform) {
-    XFORM_assy_context* context = ContextOf(xform);
+    XFORM_assy_context* context = LoadedContextOf(xform);
     return context ? context->GetUpPath() : nullptr;
 }
 
 tag_t XFORM_ask_explosion(tag_t xform) {
-    XFORM_assy_context* context = ContextOf(xform);
+    XFORM_assy_context* context = LoadedContextOf(xform);
     return context ? context->ask_explosion() : NULL_TAG;
 }
 
 tag_t XFORM_ask_shadow_part_occ(tag_t xform) {
-    XFORM_assy_context* context = ContextOf(xform);
+    XFORM_assy_context* context = LoadedContextOf(xform);
     return context ? context->ask_shadow_part_occ() : NULL_TAG;
 }
 
 bool XFORM_assy_context_is_fully_loaded(tag_t xform) {
     if (xform == NULL_TAG || !XFORM_is_assy_context_xform(xform)) return true;
-    XFORM_assy_context* context = ContextOf(xform);
+    XFORM_assy_context* context = LoadedContextOf(xform);
     return context && context->IsFullyLoaded();
 }
 
@@ -375,7 +369,7 @@ void XFORM_ask_sos_using_xform(tag_t xform, tag_t part, int* count, tag_t** sos)
 
 tag_t XFORM_assy_context_ask_occ(tag_t xform, tag_t targetPartOcc, tag_t object) {
     if (!XFORM_is_assy_context_xform(xform)) return object;
-    XFORM_assy_context* context = ContextOf(xform);
+    XFORM_assy_context* context = LoadedContextOf(xform);
     return context ? MapPrototypeThroughContext(context, targetPartOcc, object, false) : NULL_TAG;
 }
 
@@ -383,7 +377,7 @@ tag_t XFORM_ask_occ_in_assembly(tag_t xform, tag_t prototype, bool establish) {
     if (MACH__checking_level > 0 && (prototype == NULL_TAG || !TAG_ask_tag_loaded(prototype)))
         ERROR_assertion_failed(__FILE__, __LINE__, "proto != NULL_TAG && !OM_IS_STUB(TAG_ask_pointer_of_tag(proto))");
     if (xform == NULL_TAG || !XFORM_is_assy_context_xform(xform)) return prototype;
-    XFORM_assy_context* context = ContextOf(xform);
+    XFORM_assy_context* context = LoadedContextOf(xform);
     if (!context) return NULL_TAG;
     const int m = context->GetNumberOfUpPathInstances();
     tag_t ancestorPart = NULL_TAG;

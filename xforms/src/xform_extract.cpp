@@ -30,8 +30,8 @@ Math::Point3 XFORM_carry_extract_anchor(const MTX4_s& m, const Math::Point3& p, 
 
 bool XFORM_is_smart_assy_context_xform(tag_t xform) {
     if (!Xforms::DefinitionOf<XFORM_assy_context_parms>(xform)) return false;
-    const tag_t context = XFORM_ask_assy_context_of_xform(xform);
-    return Xforms::Loaded(context) && XFORM_is_assy_context(context) && !XFORM_is_assy_context_dumb(context);
+    XFORM_assy_context* context = Xforms::LoadedContextOf(xform);
+    return context && !context->IsLinkBroken();
 }
 
 PART_stub_resolve_rule_t XFORM_ask_extract_stubref_resolve_rule(tag_t xform, tag_t stub) {
@@ -57,12 +57,12 @@ tag_t XFORM_copy_assy_context_xform(tag_t xform, SO_update_option_t option) {
     if (!PART_is_part_fully_loaded(PART_ask_part_of_object(xform))) return NULL_TAG;
     // The copy goes through the frame's own context: one of the same paths and
     // explosion, which establishing it again would find by its key.
-    const tag_t context = XFORM_ask_assy_context_of_xform(xform);
-    if (!Xforms::Loaded(context) || !XFORM_is_assy_context(context)) return NULL_TAG;
+    XFORM_assy_context* context = Xforms::LoadedContextOf(xform);
+    if (!context) return NULL_TAG;
     return Core::RunUndoable([&] {
         const tag_t copy = XFORM__create(PART_ask_part_of_object(xform), XFORM_assy_context_parmsClassId);
-        static_cast<XFORM_assy_context_parms*>(SO_ask_parms(copy))->SetContext(context);
-        OM::TagToPointer<XFORM_assy_context>(context)->IncrementReferenceCount();
+        static_cast<XFORM_assy_context_parms*>(SO_ask_parms(copy))->SetContext(XFORM_ask_assy_context_of_xform(xform));
+        context->IncrementReferenceCount();
         SO_update_called_from_create(copy, option);
         return copy;
     });

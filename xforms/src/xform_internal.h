@@ -1,5 +1,6 @@
 // Helpers shared by the sources of the transform family: the effective axes of a
-// stored frame, the class-checked look-up of a frame and of its definition.
+// stored frame, the frame a 4x4 transform stands for, the class-checked look-up
+// of a frame, of its definition and of an assembly-context frame's context.
 #pragma once
 
 #include <vector>
@@ -12,7 +13,8 @@
 
 namespace Orvo {
 class XFORM;
-}
+class XFORM_assy_context;
+}  // namespace Orvo
 
 namespace Orvo::Xforms {
 
@@ -35,6 +37,19 @@ std::vector<tag_t> ReferencingTops(OM::Object* object, int classId);
 std::vector<tag_t> OwningSectionsOfCollectors(tag_t xform);
 // Whether the tag names an object that is loaded (false for the null tag).
 inline bool Loaded(tag_t tag) { return tag != NULL_TAG && TAG_ask_tag_loaded(tag); }
+// The frame a 4x4 transform stands for: origin from column 3, X and Y from rows
+// 0 and 1, the scale from the last element.
+inline void ReadFrame(const MTX4_s& t, Math::Point3* origin, Math::Vector3* x, Math::Vector3* y, double* scale) {
+    *origin = {t.m[3], t.m[7], t.m[11]};
+    *x = {t.m[0], t.m[1], t.m[2]};
+    *y = {t.m[4], t.m[5], t.m[6]};
+    *scale = t.m[15];
+}
+// The context of the tag when it is set, loaded and an assembly context; null
+// otherwise.
+XFORM_assy_context* LoadedContext(tag_t context);
+// The same for the context of an assembly-context frame.
+XFORM_assy_context* LoadedContextOf(tag_t xform);
 // The frame of the tag; 660008 "%s %u is not of class XFORM_c" for anything else.
 XFORM* XformOrRaise(tag_t tag);
 

@@ -7,6 +7,7 @@
 #include "core/interpart.h"
 #include "instances/link_context.h"
 #include "numera/mtx.h"
+#include "xform_internal.h"
 #include "xforms/XFORM.h"
 #include "xforms/assy_context.h"
 #include "xforms/xform.h"
@@ -14,24 +15,8 @@
 using namespace Orvo;
 using Orvo::Math::Point3;
 using Orvo::Math::Vector3;
-
-namespace {
-
-// The frame a 4x4 transform stands for: origin from column 3, X and Y from rows
-// 0 and 1, the scale from the last element.
-void ReadFrame(const double t[16], Point3* origin, Vector3* x, Vector3* y, double* scale) {
-    *origin = {t[3], t[7], t[11]};
-    *x = {t[0], t[1], t[2]};
-    *y = {t[4], t[5], t[6]};
-    *scale = t[15];
-}
-
-XFORM_assy_context* LoadedContext(tag_t context) {
-    if (context == NULL_TAG || !TAG_ask_tag_loaded(context) || !XFORM_is_assy_context(context)) return nullptr;
-    return OM::TagToPointer<XFORM_assy_context>(context);
-}
-
-}  // namespace
+using Orvo::Xforms::LoadedContext;
+using Orvo::Xforms::ReadFrame;
 
 namespace Orvo {
 
@@ -44,8 +29,8 @@ SO_evaluate_status_t XFORM_assy_context_parms::evaluate_xform_parms(SO_update_mo
     if (!context)
         return RDEBUG_REFUSE(SO_evaluate_failed, "XFORM_assy_context_parms::evaluate_xform_parms",
                              "context %u missing or not loaded", GetContext());
-    double t[16];
-    context->GetTransform(t);
+    MTX4_s t;
+    context->GetTransform(t.m);
     ReadFrame(t, new_origin, new_x, new_y, new_scale);
     return SO_evaluate_ok;
 }

@@ -27,6 +27,9 @@ namespace {
 
 constexpr int kErrorRange = 5000;
 
+using Xforms::LoadedContext;
+using Xforms::LoadedContextOf;
+
 const ERROR_table_entry_s kErrorTexts[] = {
     {XFORM_ERR_UNLOADED_OBJECT,
      "An unloaded object was encountered unexpectedly when establishing an assembly interpart relationship"},
@@ -36,36 +39,24 @@ const ERROR_table_entry_s kErrorTexts[] = {
     {0, nullptr},
 };
 
-// The context of an assembly-context frame, when it is there and loaded.
-XFORM_assy_context* LoadedContextOf(tag_t xform) {
-    tag_t context = XFORM_ask_assy_context_of_xform(xform);
-    if (context == NULL_TAG || !TAG_ask_tag_loaded(context) || !XFORM_is_assy_context(context)) return nullptr;
-    return static_cast<XFORM_assy_context*>(TAG_ask_pointer_of_tag(context));
-}
-
 tag_t AskSourceInstance(tag_t context) {
-    return XFORM_is_assy_context(context)
-               ? static_cast<XFORM_assy_context*>(TAG_ask_pointer_of_tag(context))->GetSourceInstance()
-               : NULL_TAG;
+    const XFORM_assy_context* c = LoadedContext(context);
+    return c ? c->GetSourceInstance() : NULL_TAG;
 }
 
 bool IsPathUnloaded(tag_t context) {
-    return XFORM_is_assy_context(context) &&
-           static_cast<XFORM_assy_context*>(TAG_ask_pointer_of_tag(context))->IsPathUnloaded();
-}
-
-XFORM_assy_context* ContextOf(tag_t context) {
-    return XFORM_is_assy_context(context) ? static_cast<XFORM_assy_context*>(TAG_ask_pointer_of_tag(context)) : nullptr;
+    const XFORM_assy_context* c = LoadedContext(context);
+    return c && c->IsPathUnloaded();
 }
 
 tag_t AskUsedConfig(tag_t context) {
-    const XFORM_assy_context* c = ContextOf(context);
+    const XFORM_assy_context* c = LoadedContext(context);
     return c ? c->ask_used_config() : NULL_TAG;
 }
 
 int AskPathGroups(tag_t context, OM_rog_t** groups) {
     std::vector<OM_rog_t> found;
-    if (const XFORM_assy_context* c = ContextOf(context)) c->GetRootObjectGroupsOfPath(found);
+    if (const XFORM_assy_context* c = LoadedContext(context)) c->GetRootObjectGroupsOfPath(found);
     *groups = static_cast<OM_rog_t*>(SM_alloc(sizeof(OM_rog_t) * std::max<std::size_t>(found.size(), 1)));
     std::copy(found.begin(), found.end(), *groups);
     return static_cast<int>(found.size());
@@ -73,7 +64,7 @@ int AskPathGroups(tag_t context, OM_rog_t** groups) {
 
 int AskPathInstances(tag_t context, int which, tag_t** instances) {
     std::vector<tag_t> found;
-    if (const XFORM_assy_context* c = ContextOf(context)) {
+    if (const XFORM_assy_context* c = LoadedContext(context)) {
         const int n = which == 0 ? c->GetUpPathStoredLength() : c->GetDownPathStoredLength();
         for (int i = 0; i < n; ++i)
             found.push_back(which == 0 ? c->GetUpPathStoredElem(i) : c->GetDownPathStoredElem(i));

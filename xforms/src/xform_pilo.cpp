@@ -26,6 +26,7 @@
 using namespace Orvo;
 using Orvo::Math::Point3;
 using Orvo::Math::Vector3;
+using Orvo::Xforms::ReadFrame;
 
 namespace {
 
@@ -46,15 +47,6 @@ tag_t FindIdentityPiloXformInPart(tag_t part) {
     for (tag_t xform = RM_next_entity_by_type(&cycle); xform != NULL_TAG; xform = RM_next_entity_by_type(&cycle))
         if (XFORM__is_identity_pilo_xform(xform)) return xform;
     return NULL_TAG;
-}
-
-// The frame a 4x4 transform stands for: origin from column 3, X and Y from rows
-// 0 and 1, the scale from the last element.
-void ReadFrame(const MTX4_s& t, Point3* origin, Vector3* x, Vector3* y, double* scale) {
-    *origin = {t.m[3], t.m[7], t.m[11]};
-    *x = {t.m[0], t.m[1], t.m[2]};
-    *y = {t.m[4], t.m[5], t.m[6]};
-    *scale = t.m[15];
 }
 
 MTX4_s Identity() {

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -136,6 +137,10 @@ TEST_F(AssyContextFrames, CarriesGeometryAcrossTheAssemblyAndFollowsAMove) {
     XFORM_ask_xforms_using_instance(l2InS2, &count, &users);
     EXPECT_EQ(std::vector<tag_t>(users, users + count), (std::vector<tag_t>{xform, twin}));
     SM_free(users);
+    // To an occurrence of an object of L2: the pair of L2's part occurrence, so the same context.
+    const tag_t throughObject =
+        XFORM_assy_context_parms_create(l1Occ, OCC_establish_occurrence(l2Occ, DumbFrame(l2)), SO_update_within_modeling);
+    EXPECT_EQ(XFORM_ask_assy_context_of_xform(throughObject), XFORM_ask_assy_context_of_xform(xform));
 
     // S2 turned about Z and moved: the frame follows at the next update.
     double m[16];
@@ -165,6 +170,10 @@ TEST_F(AssyContextFrames, PathsOfOneSide) {
     EXPECT_EQ(PathEntries(XFORM_ask_up_ipath(downOnly)), Path{});
     EXPECT_EQ(PathEntries(XFORM_ask_down_ipath(downOnly)), (Path{l2InS2, s2InA}));
     EXPECT_EQ(ContextOf(downOnly)->GetLinkUsageType(), 0);
+    // To an occurrence of an object of L2: the path of L2's part occurrence.
+    const tag_t throughObject = XFORM_assy_context_parms_create_allowing_stubs(
+        OCC_establish_occurrence(l2Occ, DumbFrame(l2)), SO_update_within_modeling);
+    EXPECT_EQ(PathEntries(XFORM_ask_down_ipath(throughObject)), (Path{l2InS2, s2InA}));
     const P3 want = ByHand(l2Occ, root, {25.4, 0, 0});
     ExpectNear3(Carry(XFORM_ask_xform(downOnly), {25.4, 0, 0}).data(), want[0], want[1], want[2], kClose);
 
@@ -181,6 +190,13 @@ TEST_F(AssyContextFrames, PathsOfOneSide) {
     EXPECT_FALSE(
         XFORM_assy_context_parms_is_valid_for_creation(s1Occ, DumbFrame(l2), SO_update_within_modeling, false));
     EXPECT_FALSE(XFORM_assy_context_parms_is_valid_for_creation(NULL_TAG, ofA, SO_update_within_modeling, false));
+    EXPECT_TRUE(XFORM_assy_context_parms_is_valid_for_creation(NULL_TAG, l2Occ, SO_update_within_modeling, false));
+    // An occurrence of an object is judged by its part occurrence; an object of the
+    // assembly itself is valid from a part occurrence of it, unless stubs are allowed.
+    const tag_t ofL2Occ = OCC_establish_occurrence(l2Occ, DumbFrame(l2));
+    EXPECT_TRUE(XFORM_assy_context_parms_is_valid_for_creation(l1Occ, ofL2Occ, SO_update_within_modeling, false));
+    EXPECT_TRUE(XFORM_assy_context_parms_is_valid_for_creation(s1Occ, ofA, SO_update_within_modeling, false));
+    EXPECT_FALSE(XFORM_assy_context_parms_is_valid_for_creation(s1Occ, ofA, SO_update_within_modeling, true));
 }
 
 // Every refused creator leaves no frame, no context and no changed count: two
@@ -228,6 +244,11 @@ TEST_F(AssyContextFrames, FromPartOccurrences) {
     EXPECT_EQ(PathEntries(XFORM_ask_up_ipath(both)), (Path{l1InS1, s1InA}));
     const tag_t downOnly = CreateAssyContextParmsFromPartOccs(root, l2Occ, ofL2, SO_update_within_modeling);
     EXPECT_EQ(PathEntries(XFORM_ask_up_ipath(downOnly)), Path{});
+    // No from at all: the source's full path alone, in the part holding the source.
+    const tag_t noFrom = CreateAssyContextParmsFromPartOccs(NULL_TAG, l2Occ, ofL2, SO_update_within_modeling);
+    EXPECT_EQ(PART_ask_part_of_object(noFrom), a);
+    EXPECT_EQ(PathEntries(XFORM_ask_up_ipath(noFrom)), Path{});
+    EXPECT_EQ(PathEntries(XFORM_ask_down_ipath(noFrom)), (Path{l2InS2, s2InA}));
     const tag_t upOnly = CreateAssyContextParmsFromPartOccs(l1Occ, NULL_TAG, ofA, SO_update_within_modeling);
     EXPECT_EQ(PathEntries(XFORM_ask_up_ipath(upOnly)), (Path{l1InS1, s1InA}));
     EXPECT_EQ(CreateAssyContextParmsFromPartOccs(root, NULL_TAG, ofA, SO_update_within_modeling), NULL_TAG);
@@ -369,6 +390,19 @@ TEST_F(AssyContextFrames, WithoutAFirstOccurrenceOnlyAnOccurrenceIsPlaced) {
         std::string::npos);
 }
 
+// Without a first occurrence, to a part occurrence below a closed component (its
+// down path holds a stub): the creator that does not allow stubs refuses (3885001)
+// and makes nothing.
+TEST_F(AssyContextFrames, DownPathThroughAClosedComponentNeedsStubs) {
+    PART_save(s2, files[2].c_str());
+    PART_close(s2);
+    ASSERT_FALSE(TAG_ask_tag_loaded(l2InS2));
+    const std::size_t objects = OM_ask_object_count();
+    EXPECT_EQ(CodeOf([&] { XFORM_assy_context_parms_create(NULL_TAG, l2Occ, SO_update_within_modeling); }),
+              XFORM_ERR_UNLOADED_OBJECT);
+    EXPECT_EQ(OM_ask_object_count(), objects);
+}
+
 // A frame whose path holds a suppressed component is inactive (flag value 4);
 // the flags are only ever added to. Showing the component again makes it active.
 TEST_F(AssyContextFrames, AFrameThroughASuppressedComponentIsInactive) {
@@ -437,6 +471,10 @@ TEST_F(AssyContextFrames, OccurrenceInTheAssembly) {
     EXPECT_EQ(OCC_ask_prototype_of_occ(occ), ofL2);
     EXPECT_EQ(OCC_ask_part_occurrence(occ), l2Occ);
     EXPECT_EQ(XFORM_assy_context_ask_occ(xform, l1Occ, ofL2), occ);
+    EXPECT_EQ(XFORM_assy_context_ask_occ(xform, l2Occ, ofL2), NULL_TAG);  // no source seen from L2
+    // Without an up path the walk starts at the root of the frame's own part.
+    const tag_t downOnly = XFORM_assy_context_parms_create_allowing_stubs(l2Occ, SO_update_within_modeling);
+    EXPECT_EQ(XFORM_ask_occ_in_assembly(downOnly, ofL2), occ);
     EXPECT_EQ(XFORM_ask_occ_in_assembly(DumbFrame(a), ofL2), ofL2);
     EXPECT_EQ(XFORM_ask_occ_in_assembly(NULL_TAG, ofL2), ofL2);
     // A source at a root: the prototype itself.
@@ -446,6 +484,35 @@ TEST_F(AssyContextFrames, OccurrenceInTheAssembly) {
 
     ContextOf(xform)->SetNthInstanceInPath(1, s2InA);  // the up path now leads into S2
     EXPECT_EQ(CodeOf([&] { EXPECT_EQ(XFORM_ask_occ_in_assembly(xform, ofL2), NULL_TAG); }), 0);
+}
+
+// Frames that are no assembly-context frames: a frame corresponds to itself only
+// (two frames without a context do not correspond), 0 and such a frame count as
+// fully loaded, and an object is its own occurrence through such a frame.
+TEST_F(AssyContextFrames, OtherFramesCorrespondOnlyToThemselves) {
+    const tag_t dumb = DumbFrame(a), other = DumbFrame(a);
+    EXPECT_TRUE(XFORM_do_xforms_correspond(dumb, dumb));
+    EXPECT_FALSE(XFORM_do_xforms_correspond(dumb, other));
+    EXPECT_TRUE(XFORM_assy_context_is_fully_loaded(NULL_TAG));
+    EXPECT_TRUE(XFORM_assy_context_is_fully_loaded(dumb));
+    const tag_t ofL2 = DumbFrame(l2);
+    EXPECT_EQ(XFORM_assy_context_ask_occ(dumb, l1Occ, ofL2), ofL2);  // the object unchanged
+}
+
+// An instance that both paths of a context hold (paths from the root, an override
+// on the way) still lists the frame through that context once.
+TEST_F(AssyContextFrames, FramesUsingAnInstanceAreListedOnce) {
+    double m[16];
+    testsupport::Move(0, 0, 2, m);
+    OCC_create_override(s2, 1, &l2InS2, m);
+    const tag_t xform = XFORM_assy_context_parms_create(l2Occ, s2Occ, SO_update_within_modeling);
+    EXPECT_EQ(PathEntries(XFORM_ask_up_ipath(xform)), (Path{l2InS2, s2InA}));
+    EXPECT_EQ(PathEntries(XFORM_ask_down_ipath(xform)), (Path{s2InA}));
+    int count = 0;
+    tag_t* users = nullptr;
+    XFORM_ask_xforms_using_instance(s2InA, &count, &users);
+    EXPECT_EQ(std::vector<tag_t>(users, users + count), (std::vector<tag_t>{xform}));
+    SM_free(users);
 }
 
 // The smart objects that use a frame, in the part asked (any part for 0).
@@ -470,9 +537,12 @@ TEST_F(AssyContextFrames, SmartObjectsUsingAFrame) {
     EXPECT_EQ(ask(NULL_TAG), users);
     EXPECT_EQ(ask(a), (std::vector<tag_t>{users[0], users[2]}));
     EXPECT_EQ(ask(s1), (std::vector<tag_t>{users[1]}));
-    // Only an assembly-context frame is asked about.
+    // Only an assembly-context frame is asked about: another frame's users are not listed.
+    const tag_t onOther = XFORM__create(a, XFORM_extract_parmsClassId);
+    static_cast<XFORM_extract_parms*>(SO_ask_parms(onOther))->SetXform1(users[0]);
     XFORM_ask_sos_using_xform(users[0], NULL_TAG, &count, &sos);
     EXPECT_EQ(count, 0);
+    EXPECT_EQ(sos, nullptr);
 }
 
 // A frame without a feature of its own is left, in a late update, to the first
@@ -726,6 +796,7 @@ TEST_F(AssyContextFrames, FramesOfExtractedObjects) {
     const tag_t explosion = OCC_create_explosion(a, "E");
     const tag_t exploded = XFORM_create_extract_xform_with_explosion(occ, explosion, SO_update_within_modeling);
     EXPECT_EQ(XFORM_ask_explosion(exploded), explosion);
+    EXPECT_EQ(XFORM_assy_context_parms_create_with_explosion(NULL_TAG, explosion, SO_update_within_modeling), NULL_TAG);
     EXPECT_EQ(OCC_ask_real_occurrence(XFORM_ask_shadow_part_occ(exploded)), l2Occ);
     EXPECT_EQ(XFORM_create_extract_xform_with_explosion(ofA, explosion, SO_update_within_modeling), NULL_TAG);
 
@@ -916,6 +987,65 @@ TEST_F(AssyContextFrames, OneRefusalTwoCodes) {
     });
     for (const std::string& text : {fromFrames, fromOccurrences})
         EXPECT_NE(text.find("Attempt to create context to entity"), std::string::npos) << text;
+}
+
+// Each refusal names its objects in the order given: the source part occurrence
+// before the prototype; from before the source; the object, its part's file and
+// then the assembly's. Part occurrences of two trees, with an override on the
+// way, are named from first, and the log shows both with their roots.
+TEST_F(AssyContextFrames, RefusalTextsNameTheirObjectsInOrder) {
+    const tag_t ofL1 = DumbFrame(l1), ofL2 = DumbFrame(l2);
+    const tag_t b = Part("acx_texts_b.prt", PART_UNITS_MM);
+    double m[16];
+    testsupport::Move(0, 0, 9, m);
+    OCC_create_instance(b, l2, m, "L2 in B");
+    const tag_t l2InB = OCC_ask_children_of_part_occ(OCC_ask_root_of_occ_part(OCC_ask_occ_part_of_part(b))).front();
+    auto n = [](tag_t tag) { return std::to_string(tag); };
+    const std::string outside = "Attempt to create context to entity " + n(ofL2) + " in part " +
+                                PART_ask_filename_of_part(l2) + " outside of assembly " +
+                                PART_ask_filename_of_part(a) + "\n";
+    struct Row {
+        const char* what;
+        int code;
+        std::function<void()> call;
+        std::string text;
+    };
+    const std::vector<Row> rows = {
+        {"source and prototype of different parts", XFORM_ERR_INVALID_INPUT,
+         [&] { CreateAssyContextParmsFromPartOccs(l1Occ, l2Occ, ofL1, SO_update_within_modeling); },
+         "Source Part Occurrence [" + n(l2Occ) + "] and sourceGeomProto [" + n(ofL1) +
+             "] do not refer to the same part"},
+        {"unrelated assemblies, from part occurrences", XFORM_ERR_NO_COMMON_PARENT,
+         [&] { CreateAssyContextParmsFromPartOccs(l1Occ, l2InB, ofL2, SO_update_within_modeling); },
+         "Failed to find a common parent for part occurrences " + n(l1Occ) + " and " + n(l2InB)},
+        {"object outside the assembly", kOutsideOrNoParent,
+         [&] { XFORM_assy_context_parms_create(s1Occ, ofL2, SO_update_within_modeling); }, outside},
+        {"prototype outside the assembly", XFORM_ERR_OUT_OF_ASSEMBLY,
+         [&] { CreateAssyContextParmsFromPartOccs(s1Occ, NULL_TAG, ofL2, SO_update_within_modeling); }, outside},
+    };
+    for (const Row& row : rows) EXPECT_EQ(RaisedText(row.code, row.call), row.text) << row.what;
+
+    testsupport::Move(0, 0, 2, m);
+    OCC_create_override(s2, 1, &l2InS2, m);
+    const tag_t aloneRoot = OCC_ask_root_of_occ_part(OCC_ask_occ_part_of_part(s1));
+    const tag_t alone = OCC_find_child_part_occ_of_instance(aloneRoot, l1InS1);
+    OCC_instance_path* up = nullptr;
+    OCC_instance_path* down = nullptr;
+    std::string text;
+    const std::string log = testsupport::LogAt(MACH__checking_level, [&] {
+        text = RaisedText(kOutsideOrNoParent, [&] { XFORM_find_assy_context_paths(l2Occ, alone, &up, &down); });
+    });
+    EXPECT_EQ(text, "Failed to find a common parent for the part occurrences " + n(l2Occ) + " and " + n(alone));
+    EXPECT_NE(log.find("from_part_occ = " + n(l2Occ) + ", from_root_part_occ = " + n(root) + ", to_part_occ = " +
+                       n(alone) + ", to_root_part_occ = " + n(aloneRoot) + "\n"),
+              std::string::npos)
+        << log;
+    // The check before creation raises it alike.
+    EXPECT_EQ(CodeOf([&] {
+                  XFORM_assy_context_parms_is_valid_for_creation(l2Occ, alone, SO_update_within_modeling, false);
+              }),
+              kOutsideOrNoParent);
+    PART_close(b);
 }
 
 }  // namespace

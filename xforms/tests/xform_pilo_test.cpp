@@ -105,11 +105,27 @@ TEST_F(PerPartAndShadowFrames, OneIdentityFramePerPart) {
          [&] { XFORM_create_moved_pilo_xform(l1, SO_update_within_modeling, &origin, &x, &y, 1e-10); }, nothing},
     };
     testsupport::ExpectRefusedChangingNothing(cases);
-    // Each zero direction is named as the one it is.
+    // Each zero direction is named as the one it is, and parallel ones X first.
     EXPECT_EQ(testsupport::RaisedText(
                   XFORM_ERR_ZERO_DIRECTION,
                   [&] { XFORM_create_moved_pilo_xform(l1, SO_update_within_modeling, &origin, &x, &zero, 1.0); }),
               "Length of y direction vector ( 0.000000, 0.000000, 0.000000 ) is zero");
+    EXPECT_EQ(testsupport::RaisedText(
+                  XFORM_ERR_ZERO_DIRECTION,
+                  [&] { XFORM_create_pilo_xform(l1, SO_update_within_modeling, &origin, &zero, &y, 1.0); }),
+              "Length of x direction vector ( 0.000000, 0.000000, 0.000000 ) is zero");
+    EXPECT_EQ(testsupport::RaisedText(
+                  XFORM_ERR_PARALLEL,
+                  [&] { XFORM_create_pilo_xform(l1, SO_update_within_modeling, &origin, &x, &alongX, 1.0); }),
+              "x/y direction vectors ( 0.000000, 2.000000, 0.000000 ) and ( 0.000000, 4.000000, 0.000000 ) are "
+              "parallel");
+    // Other frames of a part, made first, are passed over in the search for its identity frame.
+    const tag_t dumbFirst = XFORM_create_doubles(l2, SO_update_within_modeling, &origin, &x, &y, 1.0);
+    const tag_t movedFirst = XFORM_create_moved_pilo_xform(l2, SO_update_within_modeling, &origin, &x, &y, 1.0);
+    const tag_t ofL2 = XFORM_create_identity_pilo_xform(l2, SO_update_within_modeling);
+    EXPECT_NE(ofL2, dumbFirst);
+    EXPECT_NE(ofL2, movedFirst);
+    EXPECT_TRUE(XFORM__is_identity_pilo_xform(ofL2));
     EXPECT_NE(XFORM_create_pilo_xform(l1, SO_update_within_modeling, &origin, &x, &y, -1.0), NULL_TAG);
 
     // The frame a linked feature takes its source through, while the link holds.
@@ -209,6 +225,10 @@ TEST_F(PerPartAndShadowFrames, ShadowFramesOfAnExplosion) {
     CollectShadowTransforms(NULL_TAG, &count, &transforms);
     EXPECT_EQ(count, 0);
     EXPECT_EQ(transforms, nullptr);
+    // A part occurrence that is no shadow part occurrence has no chain.
+    CollectShadowTransforms(l2Occ, &count, &transforms);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(transforms, nullptr);
     // A chain without displacements (L1's) collects nothing.
     count = -1;
     CollectShadowTransforms(parms->ask_source_part_occ(), &count, &transforms);
@@ -255,6 +275,99 @@ TEST_F(PerPartAndShadowFrames, ShadowFramesOfAnExplosion) {
     // S2's own displacement comes in once, with its place.
     Update(prom);
     ExpectNear3(XFORM_ask_point(prom), 0, 180, 30, kClose);
+}
+
+// Displacements of two levels that do not commute (a quarter turn and a move):
+// the delta takes the source's in list order, each inverted and multiplied on the
+// right, then the destination's from the last to the first; the promotion frame
+// places the promoted part occurrence and then takes the levels below it from the
+// last collected to the first.
+TEST_F(PerPartAndShadowFrames, ShadowLevelsComposeInTheirOrder) {
+    AddFourthLevel("pilo");
+    const tag_t explosion = OCC_create_explosion(a, "E");
+    double move[16];
+    testsupport::TurnX(3, 0, 0, move);
+    OCC_set_exploded_position(explosion, l1Occ, move);
+    testsupport::Move(0, 7, 0, move);
+    OCC_set_exploded_position(explosion, s1Occ, move);
+    testsupport::TurnZ(0, 4, 0, move);
+    OCC_set_exploded_position(explosion, l2Occ, move);
+    testsupport::Move(0, 0, 2, move);
+    OCC_set_exploded_position(explosion, s2Occ, move);
+    testsupport::TurnZ(1, 0, 0, move);
+    OCC_set_exploded_position(explosion, k1Occ, move);
+
+    auto chain = [](tag_t shadowPartOcc) {
+        int count = 0;
+        double* transforms = nullptr;
+        CollectShadowTransforms(shadowPartOcc, &count, &transforms);
+        std::vector<MTX4_s> levels(static_cast<std::size_t>(count));
+        for (int i = 0; i < count; ++i) std::copy(transforms + 16 * i, transforms + 16 * (i + 1), levels[i].m);
+        SM_free(transforms);
+        return levels;
+    };
+    auto expectFrame = [](tag_t xform, const MTX4_s& m) {
+        ExpectNear3(XFORM_ask_point(xform), m.m[3], m.m[7], m.m[11], kClose);
+        ExpectNear3(XFORM_ask_x_direction(xform), m.m[0], m.m[1], m.m[2], kClose);
+        ExpectNear3(XFORM_ask_y_direction(xform), m.m[4], m.m[5], m.m[6], kClose);
+    };
+
+    const tag_t delta = XFORM_create_shadow_delta(explosion, SO_update_within_modeling, l1Occ, l2Occ);
+    auto* parms = static_cast<XFORM_shadow_delta_parms*>(SO_ask_parms(delta));
+    const std::vector<MTX4_s> source = chain(parms->ask_source_part_occ());
+    const std::vector<MTX4_s> dest = chain(parms->ask_dest_part_occ());
+    ASSERT_EQ(source.size(), 2u);
+    ASSERT_EQ(dest.size(), 2u);
+    MTX4_s m;
+    MTX4_identity(&m);
+    for (const MTX4_s& t : source) {
+        MTX4_s inverse, product;
+        ASSERT_TRUE(MTX4_invert(&t, &inverse));
+        MTX4_multiply(&m, &inverse, &product);
+        m = product;
+    }
+    for (auto it = dest.rbegin(); it != dest.rend(); ++it) {
+        MTX4_s product;
+        MTX4_multiply(&m, &*it, &product);
+        m = product;
+    }
+    expectFrame(delta, m);
+    // Without its destination frame the delta fails its update and keeps its frame.
+    parms->SetDestXform(NULL_TAG);
+    testsupport::Move(0, 0, 80, move);
+    OCC_set_exploded_position(explosion, l2Occ, move);
+    Update(delta);
+    expectFrame(delta, m);
+
+    // Promoted S1, the frame of K1: S1's place, then L1's level, then K1's.
+    const tag_t prom = XFORM_create_shadow_prom(explosion, SO_update_within_modeling, s1Occ, k1Occ);
+    const std::vector<MTX4_s> below = chain(AskShadowPromParms(prom)->ask_part_occ());
+    ASSERT_GE(below.size(), 2u);  // K1's level, then L1's
+    MTX4_s placed, first, second;
+    OCC_ask_transform_of_part_occ(AskShadowPromParms(prom)->ask_prom_part_occ(), placed.m);
+    MTX4_multiply(&placed, &below[1], &first);
+    MTX4_multiply(&first, &below[0], &second);
+    expectFrame(prom, second);
+    // Without a promoted part occurrence: every level from K1 up to the root, the last first.
+    const tag_t unpromoted = XFORM_create_shadow_prom(explosion, SO_update_within_modeling, NULL_TAG, k1Occ);
+    MTX4_s all;
+    MTX4_identity(&all);
+    for (auto it = below.rbegin(); it != below.rend(); ++it) {
+        MTX4_s product;
+        MTX4_multiply(&all, &*it, &product);
+        all = product;
+    }
+    expectFrame(unpromoted, all);
+    // Its copy goes through the same part occurrence, still without a promoted one.
+    const tag_t copy = XFORM_copy_shadow_prom_xform(unpromoted, SO_update_within_modeling);
+    ASSERT_NE(copy, NULL_TAG);
+    EXPECT_EQ(AskShadowPromParms(copy)->ask_prom_part_occ(), NULL_TAG);
+    expectFrame(copy, all);
+    // A promotion frame of a promoted part occurrence alone is copied too.
+    const tag_t promotedOnly = XFORM_create_shadow_prom(explosion, SO_update_within_modeling, s1Occ, NULL_TAG);
+    const tag_t promotedCopy = XFORM_copy_shadow_prom_xform(promotedOnly, SO_update_within_modeling);
+    ASSERT_NE(promotedCopy, NULL_TAG);
+    EXPECT_EQ(AskShadowPromParms(promotedCopy)->ask_part_occ(), NULL_TAG);
 }
 
 }  // namespace
