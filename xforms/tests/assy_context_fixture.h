@@ -1,6 +1,7 @@
 // The assembly-context tests' fixture: the three-level assembly of the test
 // support with the frame module started, a context of requested paths, its
-// transform and entries, and points mapped by a transform.
+// transform and entries, points mapped by a transform or carried by hand through
+// the occurrences; for the frame tests, a frame's context and a dumb frame.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -8,15 +9,19 @@
 #include <array>
 #include <vector>
 
+#include "bedrock/om.h"
 #include "docu/so.h"
 #include "docu/update.h"
 #include "instances/assembly_paths.h"
+#include "instances/link_context.h"
 #include "instances/occ.h"
 #include "numera/mtx.h"
 #include "testsupport/assembly.h"
 #include "testsupport/expect.h"
 #include "xforms/XFORM.h"
 #include "xforms/assy_context.h"
+#include "xforms/assy_context_xform.h"
+#include "xforms/xform.h"
 
 namespace assy_context_fixture {
 
@@ -65,6 +70,44 @@ using P3 = std::array<double, 3>;
 
 inline void ExpectNear(const P3& got, const P3& want, double tol = 1e-12) {
     ExpectNear3(got.data(), want[0], want[1], want[2], tol);
+}
+
+// The same assembly for the tests of assembly-context frames: a frame's context,
+// a dumb frame of a part, the contexts of the top part.
+class AssyContextFrames : public AssyContexts {
+protected:
+    XFORM_assy_context* ContextOf(tag_t xform) {
+        return OM::TagToPointer<XFORM_assy_context>(XFORM_ask_assy_context_of_xform(xform));
+    }
+    tag_t DumbFrame(tag_t part) {
+        const Math::Point3 origin{1, 2, 3};
+        const Math::Vector3 x{1, 0, 0}, y{0, 1, 0};
+        return XFORM_create_doubles(part, SO_update_within_modeling, &origin, &x, &y, 1.0);
+    }
+    int ContextsOfA() {
+        auto* set = OCC_establish_link_context_set(OCC_ask_occ_part_of_part(a));
+        return set->Size();
+    }
+};
+
+inline P3 Map(const MTX4_s& m, const P3& p) { return Map(m, p[0], p[1], p[2]); }
+
+// A point of one part occurrence's part seen from another's through the
+// occurrence transforms (each maps a point already scaled into the root's units).
+inline P3 ByHand(tag_t sourceOcc, tag_t targetOcc, const P3& scaled) {
+    double source[16], target[16], inverse[16];
+    OCC_ask_transform_of_part_occ(sourceOcc, source);
+    OCC_ask_transform_of_part_occ(targetOcc, target);
+    OCC_invert_transform(target, inverse);
+    P3 inRoot, inTarget;
+    OCC_apply_transform_to_pt(source, scaled.data(), inRoot.data());
+    OCC_apply_transform_to_pt(inverse, inRoot.data(), inTarget.data());
+    return inTarget;
+}
+
+inline Path PathEntries(OCC_instance_path* path) {
+    OCC_instance_path_ptr owned(path);
+    return owned ? owned->instances : Path{};
 }
 
 }  // namespace assy_context_fixture
