@@ -160,6 +160,10 @@ TEST_F(PerPartAndShadowFrames, MovedFrameAccumulatesMoves) {
     EXPECT_TRUE(XFORM_has_update_delta(moved));
     ExpectNear3(XFORM_ask_point(moved), 0, 0, 0, 0.0);
     EXPECT_EQ(XFORM_ask_scale(moved), 1.0);
+    // Until its first update a frame holds the unit axes it was given.
+    const tag_t waiting = XFORM_create_moved_pilo_xform(a, SO_update_dont_update, &origin, &x, &y, 2.0);
+    ExpectNear3(XFORM_ask_x_direction(waiting), 0, 1, 0, 0.0);
+    ExpectNear3(XFORM_ask_y_direction(waiting), -1, 0, 0, 0.0);
 
     // Its transforms start as the identity.
     auto* start = static_cast<XFORM_moved_pilo_parms*>(SO_ask_parms(moved));

@@ -194,6 +194,10 @@ TEST_F(Xforms, EffectiveFrameAndMatrix) {
     std::string text = RaisedText(XFORM_ERR_NOT_A_XFORM, [&] { XFORM_ask_point(scalar); });
     EXPECT_NE(text.find("is not of class XFORM_c"), std::string::npos) << text;
     EXPECT_EQ(CodeOf([&] { XFORM_set_scale(scalar, 2); }), XFORM_ERR_NOT_A_XFORM);
+    // So is a frame that was deleted.
+    const tag_t gone = Dumb();
+    OM_delete_object(TAG_ask_pointer_of_tag(gone));
+    EXPECT_EQ(CodeOf([&] { XFORM_ask_point(gone); }), XFORM_ERR_NOT_A_XFORM);
 }
 
 // The family's codes decode to their texts once the module is started; a code of
