@@ -377,6 +377,15 @@ TEST_F(LoadPlanning, ModeOneNamesFilesAndRemembersGroupsThatFail) {
     EXPECT_EQ(controller->FailedToLoadRogs(), std::vector<OM_rog_t>{goneGroup});
     EXPECT_EQ(controller->ObjectsForLoadOutOfDate(), std::vector<tag_t>{stub1});
     PART_set_partially_loaded(a.Tag(), false);
+
+    // A stub whose file is not told has no group (0): its file does not resolve, so
+    // it is neither asked for nor named, and no group goes into the failed set for it.
+    PART_set_stub_file(stub2, nullptr);
+    InterpartUpdateLoadController* untold = InterpartUpdateLoadController::Start(1);
+    IP_add_unloaded_parents_for_interpart_update(a.Tag());
+    EXPECT_EQ(untold->ObjectsForLoadOutOfDate(), std::vector<tag_t>{stub1});
+    EXPECT_TRUE(untold->ReferencedFileNames().empty());
+    EXPECT_EQ(untold->FailedToLoadRogs(), std::vector<OM_rog_t>{goneGroup});
 }
 
 TEST_F(LoadPlanning, TransformsWhosePathsAreNotLoaded) {
@@ -422,13 +431,19 @@ TEST_F(LoadPlanning, TransformsWhosePathsAreNotLoaded) {
     const tag_t f4 = LINKED_FEATURE_create(a.Tag(), 13, LINKED_FEATURE_extract, "X4");
     LINKED_FEATURE_add_source(f4, stub2, upClosed);
     LINKED_FEATURE_add_source(f4, stub2, downNull);
+    // An instance that is not loaded (here an unloaded stub) asks for the transform
+    // at once; its child part is not looked for.
+    const tag_t upUnloaded = xforms.NewXform(a.Tag(), top.Tag());
+    xforms[upUnloaded].upPath = {stub1};
+    xforms[upUnloaded].downPath = {toLoaded};
+    LINKED_FEATURE_add_source(f4, stub2, upUnloaded);
 
     InterpartUpdateLoadController* controller = InterpartUpdateLoadController::Start(2);
     {
         testsupport::HostMemoryBalance memory;  // the paths' instance lists are given back
         IP_add_unloaded_parents_for_interpart_update(a.Tag());
     }
-    EXPECT_EQ(controller->XformsForLoad(), (std::vector<tag_t>{xform, upClosed}));
+    EXPECT_EQ(controller->XformsForLoad(), (std::vector<tag_t>{xform, upClosed, upUnloaded}));
     EXPECT_EQ(controller->ReferencedFileNames(), std::vector<std::string>{files[1]});
     // In mode 0 no transform is looked at.
     InterpartUpdateLoadController* modeZero = InterpartUpdateLoadController::Start(0);
