@@ -91,6 +91,17 @@ TEST_F(PointExpressions, ThoseThatDriveAPointWithTheirLabels) {
         parms->SetOption(option);
         return point;
     };
+    // Definitions in no row of the listing hold points and expression scalars too
+    // (a midpoint, a rectangle's corner), and list nothing.
+    const tag_t midpoint = POINT__create(part.Tag(), POINT_midpoint_parmsClassId);
+    static_cast<POINT_midpoint_parms*>(SO_ask_parms(midpoint))->SetPoint1(a);
+    static_cast<POINT_midpoint_parms*>(SO_ask_parms(midpoint))->SetPoint2(b);
+    const tag_t corner = POINT__create(part.Tag(), POINT_rect_corner_parmsClassId);
+    auto* cornerParms = static_cast<POINT_rect_corner_parms*>(SO_ask_parms(corner));
+    cornerParms->SetPoint(a);
+    cornerParms->SetDistance(ExpScalar("rd = 1"));
+    cornerParms->SetLength(ExpScalar("rl = 2"));
+    cornerParms->SetHeight(ExpScalar("rh = 3"));
     struct Listed {
         tag_t point;
         std::vector<std::string> labels;
@@ -101,6 +112,8 @@ TEST_F(PointExpressions, ThoseThatDriveAPointWithTheirLabels) {
         {along("ap = 20", 1), {"X", "Y", "Offset Percent"}},
         {POINT__create(part.Tag(), -1), {}},
         {POINT__create(part.Tag(), CAE_POINT_parmsClassId), {}},  // a definition without scalars
+        {midpoint, {}},
+        {corner, {}},
     };
     for (const Listed& l : listed) {
         EXP_expression** found = nullptr;
