@@ -163,6 +163,21 @@ TEST_F(CollectorPoints, CollectorsThatCannotServe) {
     EXPECT_NE(text.find("Cannot intersect face 0 and curve " + std::to_string(away)), std::string::npos) << text;
 }
 
+// An occurrence in a stored collector is no record-manager entity of its own:
+// it counts as the face it shows, so beside a datum plane it makes a mixture.
+TEST_F(CollectorPoints, AnOccurrenceCountsAsItsPrototype) {
+    const tag_t occurrence = testsupport::OccurrenceIn(testsupport::NewPart("collector_assembly"), part, x0, 5.0);
+    ASSERT_NE(occurrence, NULL_TAG);
+    ASSERT_FALSE(RM_is_entity(occurrence));
+    const tag_t collector = Collect({{SC_RULE_SINGLE_ENTITY, plane1}});
+    SC_collector* stored = SC_collector_of(collector);
+    const int held = OM_ask_array_length(stored, SC_collector::entitiesAttId);
+    OM_set_array_length(stored, SC_collector::entitiesAttId, held + 1);
+    OM_set_tag_elem(stored, SC_collector::entitiesAttId, held, occurrence);
+    ASSERT_EQ(SC_collector_of(collector)->AskZwEids().size(), 2u);
+    testsupport::RaisedText(674554, [&] { POINT_create_surface_curve(part, kNow, collector, through, NULL_TAG, NULL_TAG); });
+}
+
 // A collector that collects nothing: the point of the current gates fails its
 // update (out of date, no error); one without the QV8 gate raises 671387. A face
 // deleted under the collector is refused as no entity.
