@@ -433,8 +433,9 @@ TEST_F(IntersectionPoints, SurfaceCurveKeepsToTheTrimmedFace) {
 // The sense of every solution of a curve with a face is the side of the face's
 // own normal at the solution (asked of the face there) that the curve leaves
 // to: on a cylindrical face, after the face changed to a plane and to the
-// plane turned round, to the cylinder turned inwards and to a sphere (the
-// point's face the same entity, its kernel face new).
+// plane turned round, to the cylinder turned inwards and to a sphere turned
+// two ways about its axis (the point's face the same entity, its kernel face
+// new).
 TEST_F(IntersectionPoints, SurfaceCurveSensesFollowTheFaceAsItStands) {
     const tag_t face = testsupport::QuarterCylinderFace(part);
     ASSERT_NE(face, NULL_TAG);
@@ -502,11 +503,12 @@ TEST_F(IntersectionPoints, SurfaceCurveSensesFollowTheFaceAsItStands) {
         ASSERT_LT(normal[0] * on[0] + normal[1] * on[1], 0.0);  // towards the axis
         expectSensesOfTheFace(4);
     }
-    {
-        // A sphere of 25 mm about the origin meets z = 15 in a circle of 20 mm,
-        // which the winding crosses as it did the cylinder.
-        SCOPED_TRACE("sphere");
-        PX_set_ptag_of_zw_eid(face, testsupport::FacesOf(testsupport::SolidSphereMm(25)).front());
+    // A sphere of 25 mm about the origin meets z = 15 in a circle of 20 mm,
+    // which the winding crosses as it did the cylinder; its longitudes measured
+    // from X, and from Y (the solutions' u and v then far apart).
+    for (const TK_VECTOR_s ref : {TK_VECTOR_s{{1, 0, 0}}, TK_VECTOR_s{{0, 1, 0}}}) {
+        SCOPED_TRACE(ref.coord[0] ? "sphere" : "sphere, longitudes from Y");
+        PX_set_ptag_of_zw_eid(face, testsupport::FacesOf(testsupport::SolidSphereMm(25, ref)).front());
         UPDATE_log_entity_changed(face);
         ASSERT_EQ(UPDATE_do_update(), 0);
         expectSensesOfTheFace(1);

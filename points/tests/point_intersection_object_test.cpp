@@ -237,6 +237,7 @@ TEST_F(IntersectionPoints, HelpPointFollowsAMovedInputCurve) {
         {"both ends moved by 0.05 across: not moved", {-1, 0.25, 0}, {7, 0.25, 0}, false, false},
         {"the same, forced", {-0.5, 0.2, 0}, {7, 0.2, 0}, true, true},
         {"both ends moved by 2.5", {1.5, 0.2, 0}, {9.5, 0.2, 0}, false, true},
+        {"the end moved by 0.6 along x and along y (0.85 in all)", {-1, 0.2, 0}, {7.6, 0.8, 0}, false, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -258,31 +259,48 @@ TEST_F(IntersectionPoints, HelpPointFollowsAMovedInputCurve) {
 // input curve alone decides. The loop is closed at the ends of its range, which
 // starts at 1.
 TEST_F(IntersectionPoints, ClosedInputCurveTurnedRoundKeepsItsRank) {
-    const tag_t loop = BCurve(testsupport::MakeCurve(
-        3, {1, 1, 1, 2, 3, 4, 5, 5, 5},
-        {{1, 0, 0, 1}, {1, 1, 0, 1}, {-1, 1, 0, 1}, {-1, -1, 0, 1}, {1, -1, 0, 1}, {1, 0, 0, 1}}));
-    const tag_t line = Line(-3, 0.2, 0, 3, 0.2, 0);
-    const double help[3] = {0.9, 0.2, 0};
-    auto record = [&](bool reversed) {
-        return ModlUtils::MultiIntPointDataFactory::CreateMultiIntPointData(loop, &line, 1, help, true, 1e-6, false, 1,
-                                                                            reversed, false, false);
+    // The loop and the line scaled by `size`: a tiny loop turns the same way
+    // round, its turning being a direction whatever its size.
+    auto loopOf = [&](double size) {
+        return BCurve(testsupport::MakeCurve(3, {1, 1, 1, 2, 3, 4, 5, 5, 5},
+                                             {{size, 0, 0, 1},
+                                              {size, size, 0, 1},
+                                              {-size, size, 0, 1},
+                                              {-size, -size, 0, 1},
+                                              {size, -size, 0, 1},
+                                              {size, 0, 0, 1}}));
     };
-    MultiIntPointData* earlier = record(false);
-    ASSERT_EQ(earlier->GetNumIntersections(), 2);
-    MultiIntPointData* turned = record(true);
-    ASSERT_EQ(turned->GetNumIntersections(), 2);
+    auto recordOf = [&](tag_t curve, tag_t object, double size, bool reversed) {
+        const double at[3] = {0.9 * size, 0.2 * size, 0};
+        return ModlUtils::MultiIntPointDataFactory::CreateMultiIntPointData(curve, &object, 1, at, true, 1e-6 * size,
+                                                                            false, 1, reversed, false, false);
+    };
+    for (const double size : {1.0, 1e-3}) {
+        SCOPED_TRACE(size);
+        const tag_t loop = loopOf(size), line = Line(-3 * size, 0.2 * size, 0, 3 * size, 0.2 * size, 0);
+        MultiIntPointData* earlier = recordOf(loop, line, size, false);
+        ASSERT_EQ(earlier->GetNumIntersections(), 2);
+        MultiIntPointData* turned = recordOf(loop, line, size, true);
+        ASSERT_EQ(turned->GetNumIntersections(), 2);
+        const int rank = earlier->GetIntPointIndexOnInputCurve();
+        // The solution of the same rank along the turned curve has another rank
+        // along the line: by both ranks the indices would not agree.
+        ASSERT_NE(turned->GetIntPointData(rank - 1)->GetIntersectingObjectIndex(),
+                  earlier->GetIntPointIndexOnIntersectingObject());
+        turned->ResolveMultiplicity(earlier, loop);
+        EXPECT_EQ(turned->GetIntPointIndexOnInputCurve(), rank);
+        double chosen[3], expected[3];
+        turned->GetIntPointCoordinates(chosen);
+        turned->GetIntPointData(rank - 1)->GetCoords(expected);
+        ExpectNear3(Math::Point3{chosen[0], chosen[1], chosen[2]}, expected[0], expected[1], expected[2], 0);
+        OM_delete_object(turned);
+        OM_delete_object(earlier);
+    }
+
+    const tag_t loop = loopOf(1.0), line = Line(-3, 0.2, 0, 3, 0.2, 0);
+    const double help[3] = {0.9, 0.2, 0};
+    MultiIntPointData* earlier = recordOf(loop, line, 1.0, false);
     const int rank = earlier->GetIntPointIndexOnInputCurve();
-    // The solution of the same rank along the turned curve has another rank
-    // along the line: by both ranks the indices would not agree.
-    ASSERT_NE(turned->GetIntPointData(rank - 1)->GetIntersectingObjectIndex(),
-              earlier->GetIntPointIndexOnIntersectingObject());
-    turned->ResolveMultiplicity(earlier, loop);
-    EXPECT_EQ(turned->GetIntPointIndexOnInputCurve(), rank);
-    double chosen[3], expected[3];
-    turned->GetIntPointCoordinates(chosen);
-    turned->GetIntPointData(rank - 1)->GetCoords(expected);
-    ExpectNear3(Math::Point3{chosen[0], chosen[1], chosen[2]}, expected[0], expected[1], expected[2], 0);
-    OM_delete_object(turned);
 
     // Met by the line running the other way, the loop's solutions keep their ranks
     // along it but swap their ranks along the line: the indices do not agree, and
@@ -301,7 +319,7 @@ TEST_F(IntersectionPoints, ClosedInputCurveTurnedRoundKeepsItsRank) {
 
     // Met as before, both ranks agree and decide, even where the earlier position
     // lies at the other crossing.
-    MultiIntPointData* again = record(false);
+    MultiIntPointData* again = recordOf(loop, line, 1.0, false);
     double other[3];
     again->GetIntPointData(2 - rank)->GetCoords(other);
     earlier->SetIntPointCoordinates(other);

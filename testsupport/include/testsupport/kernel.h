@@ -195,9 +195,10 @@ inline int FoldedSheetMm(double x0, double x1, double y0, double fold, double y1
 
 // Solids about the origin given in millimetre part lengths (the kernel works
 // in metres, the default factors): a sphere of the radius and a block of the
-// size whose corner is the origin.
-inline int SolidSphereMm(double radius_mm) {
-    const TK_AXIS2_sf_s frame = Frame();
+// size whose corner is the origin. The sphere's longitudes are measured from
+// `ref` about Z.
+inline int SolidSphereMm(double radius_mm, TK_VECTOR_s ref = {{1, 0, 0}}) {
+    const TK_AXIS2_sf_s frame = Frame(0, 0, 0, {{0, 0, 1}}, ref);
     int body = 0;
     EXPECT_EQ(TK_BODY_create_solid_sphere(radius_mm * 0.001, &frame, &body), TK_ERROR_no_errors);
     return body;
