@@ -30,6 +30,7 @@
 #include "points/point.h"
 #include "points/point_annotation.h"
 #include "points/point_drawing.h"
+#include "points/point_from_points.h"
 #include "scalars/scalar.h"
 #include "sheet/dmv_facets.h"
 #include "sheet/section_lines.h"
@@ -269,6 +270,10 @@ TEST_F(AnnotationPoints, UnanswerableQueriesFailTheEvaluation) {
     EXPECT_EQ(Evaluate<POINT_on_leader_parms>(noLeaders, &at), SO_evaluate_failed);
     EXPECT_EQ(Evaluate<POINT_on_dimextline_parms>(noLine, &at), SO_evaluate_failed);
     EXPECT_EQ(Evaluate<PointOnDimArrowParms>(noArrow, &at), SO_evaluate_failed);
+    ExpectNear3(at.data(), 9, 9, 9, 0);
+    // Nor does an annotation deleted from under its point.
+    OM_delete_object(TAG_ask_pointer_of_tag(annotation));
+    EXPECT_EQ(Evaluate<POINT_on_annotation_parms>(onSide, &at), SO_evaluate_failed);
     ExpectNear3(at.data(), 9, 9, 9, 0);
     // A parameter so far out along the line that the position overflows gives no
     // position either.
@@ -617,6 +622,9 @@ TEST_F(AnnotationPoints, SectionLineOfAnAnnotation) {
     ES_create_line_in_part(part, ca, &a);
     ES_create_line_in_part(part, cb, &b);
     ES_create_line_in_part(part, cl, &loose);
+    // An empty line first, so the answer's line is never numbered like its segment.
+    SX_clear_section_lines();
+    (void)SX_create_section_line();
     const tag_t sxline = SX_create_section_line();
     SX_add_section_segment(sxline, b, e, f);
     SX_add_section_segment(sxline, a, o, e);
@@ -635,6 +643,12 @@ TEST_F(AnnotationPoints, SectionLineOfAnAnnotation) {
     EXPECT_EQ(POINT_on_sxseg_parms_ask_sxline(annotation), NULL_TAG);  // flagged
     ANNOT_set_origin_record(annotation, note, 0);
     EXPECT_EQ(POINT_on_sxseg_parms_ask_sxline(annotation), NULL_TAG);  // not placed relative to geometry
+    ANNOT_set_origin_record(annotation, POINT_create_midpoint(part, kNow, note, origin), 0);
+    EXPECT_EQ(POINT_on_sxseg_parms_ask_sxline(annotation), NULL_TAG);  // another definition over the note point
+    ANNOT_set_origin_record(annotation, OriginRelativeToGeom::Create(part, testsupport::PlainPoint(part, 1, 2, 0)), 0);
+    EXPECT_EQ(POINT_on_sxseg_parms_ask_sxline(annotation), NULL_TAG);  // a plain point as parent is passed by
+    ANNOT_set_origin_record(annotation, testsupport::PlainPoint(part, 1, 2, 0), 0);
+    EXPECT_EQ(POINT_on_sxseg_parms_ask_sxline(annotation), NULL_TAG);  // a plain point as origin
     const tag_t stray = POINT_create_on_sxseg(part, SO_update_dont_update, loose, loose, 0.0, 1.0);
     ANNOT_set_origin_record(annotation, OriginRelativeToGeom::Create(part, stray), 0);
     EXPECT_EQ(POINT_on_sxseg_parms_ask_sxline(annotation), NULL_TAG);  // curves on no section line

@@ -158,7 +158,7 @@ TEST_F(DrawingPoints, ViewTwoCurvesThatDoNotCrossFailTheUpdate) {
 
 // A point whose curve is gone (0 or the tombstone) fails its update and keeps its
 // place, and so does one whose view is gone (there is no frame to see the curves
-// in); none raises.
+// in), or whose start the view cannot see as a finite position; none raises.
 TEST_F(DrawingPoints, ViewTwoCurvesWithoutACurveOrTheViewFailTheUpdate) {
     const tag_t a = Line({0, 0, 0}, {5, 0, 0}), b = Line({2, -1, 0}, {2, 1, 0});
     const Math::Point3 origin{0, 0, 0};
@@ -172,6 +172,14 @@ TEST_F(DrawingPoints, ViewTwoCurvesWithoutACurveOrTheViewFailTheUpdate) {
         {"first curve 0", [&] { parms->SetCurve1(NULL_TAG); }},
         {"second curve the tombstone", [&] { parms->SetCurve2(OM_ask_tombstone_tag()); }},
         {"view 0", [&] { parms->SetView(NULL_TAG); }},
+        // A finite start that a view turned by 45 degrees takes beyond the largest double.
+        {"start seen out of range",
+         [&] {
+             const double r = std::sqrt(0.5), turned[9] = {r, r, 0, -r, r, 0, 0, 0, 1};
+             const double far[3] = {1.5e308, 1.5e308, 0};
+             parms->SetView(View(turned));
+             parms->SetStartPoint(far);
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

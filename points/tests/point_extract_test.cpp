@@ -12,6 +12,7 @@
 #include "bedrock/debug.h"
 #include "bedrock/om_class.h"
 #include "docu/om_table.h"
+#include "docu/so.h"
 #include "extracted_points_fixture.h"
 #include "instances/positions.h"
 #include "points/point_on_curve.h"
@@ -918,6 +919,15 @@ TEST_F(ExtractedPoints, ChainedPointAnswersThroughTheBaseDefinition) {
             Parms(chained)->SetPoint(lost);
             for (bool flag : {false, true}) EXPECT_FALSE(definition->is_ip_so(flag)) << lost << " " << flag;
         }
+        OM_rollback_to_mark(mark);
+    }
+    // The source reads across parts by its own interpart state as it stands, not
+    // by where its parents lie: with both states cleared no definition does.
+    {
+        const OM_undo_mark_t mark = OM_set_undo_mark();
+        SO_set_interpart(linked, false);
+        SO_set_interpart(chained, false);
+        for (bool flag : {false, true}) EXPECT_FALSE(definition->is_ip_so(flag)) << flag;
         OM_rollback_to_mark(mark);
     }
 
