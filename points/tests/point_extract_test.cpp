@@ -8,10 +8,12 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "bedrock/debug.h"
 #include "bedrock/om_class.h"
 #include "docu/om_table.h"
+#include "docu/part_names.h"
 #include "docu/so.h"
 #include "extracted_points_fixture.h"
 #include "instances/positions.h"
@@ -317,6 +319,15 @@ TEST_F(ExtractedPoints, ReplacingTheFrameAndTheDefinition) {
     // Once the last reader lets go of it, it is logged for deletion.
     POINT_extract_set_definition(second, SO_update_dont_update, source, shared, false);
     EXPECT_TRUE(UPDATE_is_entity_logged_to_delete(sharedOwn));
+    // Only a reader through an `xform` attribute keeps it: a definition that
+    // names it as its source frame does not.
+    const tag_t named = XFORM__create(assembly.Tag(), -1);
+    const tag_t third = POINT_create_extract(assembly.Tag(), SO_update_dont_update, source, named);
+    auto* delta = static_cast<XFORM_shadow_delta_parms*>(OM_create_object(XFORM_shadow_delta_parmsClassId));
+    delta->SetSourceXform(named);
+    POINT_extract_set_definition(third, SO_update_dont_update, source, shared, false);
+    EXPECT_TRUE(UPDATE_is_entity_logged_to_delete(named));
+    OM_delete_object(delta);
 
     // The point keeps its definition; it reads across parts once its new source
     // lies in another part.
@@ -327,22 +338,28 @@ TEST_F(ExtractedPoints, ReplacingTheFrameAndTheDefinition) {
     EXPECT_TRUE(SO_is_an_ip_so(first, false));
 
     // Asked to wait while updates are delayed, the point waits: it is not logged.
-    for (const bool delay : {true, false}) {
-        SCOPED_TRACE(delay ? "delay" : "no delay");
+    // Asked to wait while nothing is delayed, or not asked, it is logged.
+    for (const auto& [delay, delayed] : {std::pair{true, true}, std::pair{false, true}, std::pair{true, false}}) {
+        SCOPED_TRACE(std::string(delay ? "delay" : "no delay") + (delayed ? ", updates delayed" : ""));
+        const bool waits = delay && delayed;
         UPDATE_clear_log();
         const tag_t waiting = POINT_create_extract(assembly.Tag(), SO_update_dont_update, source, NULL_TAG);
-        DUC_set_delayed_update(true);
+        DUC_set_delayed_update(delayed);
         POINT_extract_set_definition(waiting, SO_update_within_modeling, source, NULL_TAG, delay);
-        EXPECT_EQ(UPDATE_ask_entity_ptr_app_data(waiting, IP_definition_set_reason()), !delay);
-        EXPECT_EQ(IP_logged_for_change(waiting), !delay);
+        // (an update made at once leaves only the change logged)
+        if (delayed) {
+            EXPECT_EQ(UPDATE_ask_entity_ptr_app_data(waiting, IP_definition_set_reason()), !waits);
+        }
+        EXPECT_EQ(IP_logged_for_change(waiting), !waits);
         DUC_set_delayed_update(false);
     }
     UPDATE_clear_log();
 
     // A new source that a feature made is the feature's to update; one that no
-    // feature made is brought up to date and logged with the point.
-    for (const bool made : {false, true}) {
-        SCOPED_TRACE(made ? "made by a feature" : "no feature");
+    // feature made, or that lies in a part not fully loaded, is brought up to date
+    // and logged with the point.
+    for (const auto& [made, partly] : {std::pair{false, false}, std::pair{true, false}, std::pair{true, true}}) {
+        SCOPED_TRACE(std::string(made ? "made by a feature" : "no feature") + (partly ? ", part partly loaded" : ""));
         const tag_t next = Plain(assembly.Tag(), {7, 8, 9});
         if (made) {
             OM::Object* feature =
@@ -351,9 +368,11 @@ TEST_F(ExtractedPoints, ReplacingTheFrameAndTheDefinition) {
             OM_set_tag_elem(feature, FEATURE_RECORD::outputsAttId, 0, next);
         }
         const tag_t reader = POINT_create_extract(assembly.Tag(), SO_update_dont_update, source, NULL_TAG);
+        PART_set_partially_loaded(assembly.Tag(), partly);
         POINT_extract_set_definition(reader, SO_update_dont_update, next, NULL_TAG, false);
+        PART_set_partially_loaded(assembly.Tag(), false);
         EXPECT_TRUE(IP_logged_for_change(reader));
-        EXPECT_EQ(IP_logged_for_change(next), !made);
+        EXPECT_EQ(IP_logged_for_change(next), !made || partly);
         UPDATE_clear_log();
     }
 
@@ -601,6 +620,13 @@ TEST_F(ExtractedPoints, EvaluationCarriesTheAttributesOfTheSourceEntityItRead) {
     ASSERT_FALSE(RM_ask_alive_state(linked));
     const tag_t chained = POINT_create_extract(assembly.Tag(), SO_update_dont_update, linked, NULL_TAG);
     EXPECT_EQ(Parms(chained)->ask_source_entity(), source);
+    {
+        // by the linked point's interpart state as it stands
+        const OM_undo_mark_t mark = OM_set_undo_mark();
+        SO_set_interpart(linked, false);
+        EXPECT_EQ(Parms(chained)->ask_source_entity(), NULL_TAG);
+        OM_rollback_to_mark(mark);
+    }
     EXPECT_EQ(carriedAfter(chained, SO_update_mode_normal), source);
     EXPECT_EQ(carriedAfter(chained, SO_update_mode_initial), NULL_TAG);
 
@@ -719,6 +745,19 @@ TEST_F(ExtractedPoints, ALinkedPointMayUpdateOnlyThroughAnActiveFrame) {
         CONFG_set_component_suppressed(configuration, instance, suppressed);
         EXPECT_EQ(Parms(point)->can_so_update(nullptr, nullptr), !suppressed);
     }
+    // The rule follows the point's interpart state as it stands, and needs a
+    // source: cleared, or without a source, the point has the base answer.
+    CONFG_set_component_suppressed(configuration, instance, true);
+    for (const auto& change : std::initializer_list<std::function<void()>>{
+             [&] { SO_set_interpart(point, false); }, [&] { Parms(point)->SetPoint(NULL_TAG); },
+             [&] { Parms(point)->SetPoint(OM_ask_tombstone_tag()); }}) {
+        const OM_undo_mark_t mark = OM_set_undo_mark();
+        change();
+        EXPECT_TRUE(Parms(point)->can_so_update(nullptr, nullptr));
+        OM_rollback_to_mark(mark);
+    }
+    EXPECT_FALSE(Parms(point)->can_so_update(nullptr, nullptr));
+    CONFG_set_component_suppressed(configuration, instance, false);
 
     const tag_t reopened = ReopenedPoint();
     const tag_t unloaded = Parms(reopened)->GetPoint();
@@ -898,6 +937,11 @@ TEST_F(ExtractedPoints, ChainedPointIsInterpartUnlessALinkedFeatureMadeItsSource
         }
         const tag_t chained = POINT_create_extract(assembly.Tag(), SO_update_within_modeling, linked, NULL_TAG);
         EXPECT_EQ(Parms(chained)->is_ip_so(true), !c.linkedFeature);
+        // Only the records of the point's own parents count: a point reading a
+        // point that reads across parts does too, whatever made a farther ancestor.
+        SO_set_interpart(chained, true);
+        const tag_t farther = POINT_create_extract(assembly.Tag(), SO_update_within_modeling, chained, NULL_TAG);
+        EXPECT_TRUE(Parms(farther)->is_ip_so(true));
     }
 }
 

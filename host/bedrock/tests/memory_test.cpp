@@ -116,3 +116,116 @@ TEST(HostMemory, SizesNoMemoryCanHoldAreRefusedAtOnce) {
     SM_free(block);
     EXPECT_EQ(SM_ask_live_blocks(), live);
 }
+
+// What callers rely on at the edges: null is a valid block to free and to grow,
+// a null text copies to null, a zero-sized element gives an ordinary block, and a
+// size whose header or product wraps around is refused instead of handing out a
+// block smaller than asked for.
+TEST(HostMemory, NullAndWrappingSizesAtTheEdges) {
+    const std::size_t live = SM_ask_live_blocks();
+    SM_free(nullptr);
+    EXPECT_EQ(SM_string_copy(nullptr), nullptr);
+    char* copy = SM_string_copy("edge");
+    EXPECT_STREQ(copy, "edge");
+    SM_free(copy);
+    auto* grown = static_cast<char*>(SM_realloc(nullptr, 32));
+    ASSERT_NE(grown, nullptr);
+    std::memset(grown, 7, 32);
+    SM_free(grown);
+    void* none = SM_calloc(5, 0);
+    ASSERT_NE(none, nullptr);
+    SM_free(none);
+
+    const auto refused = [](auto allocate) {
+        try {
+            allocate();
+        } catch (const Orvo::Error::Severe& e) {
+            return e.IsOutOfMemory();
+        }
+        return false;
+    };
+    EXPECT_TRUE(refused([] { SM_alloc(SIZE_MAX - 8); }));           // the header would wrap
+    EXPECT_TRUE(refused([] { SM_calloc(SIZE_MAX / 2 + 2, 2); }));   // the product wraps to 2
+    void* block = SM_alloc(64);
+    EXPECT_TRUE(refused([&] { SM_realloc(block, SIZE_MAX - 8); }));
+    SM_free(block);
+    EXPECT_EQ(SM_ask_live_blocks(), live);
+}
+
+// A block the manager never handed out, and the old address of a block that
+// grew into another size class, are refused when given back.
+TEST(HostMemory, BlocksItDidNotHandOutAreRefused) {
+    const std::size_t live = SM_ask_live_blocks();
+    alignas(16) unsigned char foreign[64] = {};
+    EXPECT_THROW(SM_free(foreign + 32), Orvo::Error::Severe);
+    EXPECT_THROW(SM_realloc(foreign + 32, 8), Orvo::Error::Severe);
+
+    void* old = SM_alloc(100);
+    void* moved = SM_realloc(old, 100000);
+    ASSERT_NE(moved, old);
+    EXPECT_THROW(SM_free(old), Orvo::Error::Severe);
+    SM_free(moved);
+    EXPECT_EQ(SM_ask_live_blocks(), live);
+}
+
+// A block grown a byte at a time keeps every byte it was given, also at the
+// capacity of its size class, where the block must move rather than overrun.
+TEST(HostMemory, AGrowingBlockNeverOverrunsItsClass) {
+    auto* block = static_cast<unsigned char*>(SM_alloc(1));
+    block[0] = 1;
+    for (std::size_t n = 2; n <= 2048; ++n) {
+        block = static_cast<unsigned char*>(SM_realloc(block, n));
+        block[n - 1] = static_cast<unsigned char>(n % 251);
+        auto* neighbour = static_cast<unsigned char*>(SM_alloc(n));
+        std::memset(neighbour, 0xEE, n);
+        SM_free(neighbour);
+    }
+    for (std::size_t n = 2; n <= 2048; ++n) ASSERT_EQ(block[n - 1], n % 251) << n;
+    SM_free(block);
+}
+
+// The bytes live in the process: the smallest limit under which an empty block
+// is still handed out (the manager refuses a request that would pass its limit).
+static std::size_t LiveBytes() {
+    std::size_t low = 1, high = std::size_t(1) << 40;
+    while (low < high) {
+        const std::size_t mid = low + (high - low) / 2;
+        SM_set_limit(mid);
+        try {
+            SM_free(SM_alloc(0));
+            high = mid;
+        } catch (const Orvo::Error::Severe&) {
+            low = mid + 1;
+        }
+    }
+    SM_set_limit(0);
+    return low;
+}
+
+// The limit a test sets counts the bytes that are live: freeing and shrinking
+// give room back, and growing past the limit is refused with the block kept.
+TEST(HostMemory, TheLimitCountsLiveBytes) {
+    const auto refused = [](auto allocate) {
+        try {
+            allocate();
+        } catch (const Orvo::Error::Severe& e) {
+            return e.IsOutOfMemory();
+        }
+        return false;
+    };
+    auto* first = static_cast<char*>(SM_alloc(600));
+    const std::size_t base = LiveBytes();
+    SM_set_limit(base + 1000);
+    void* second = SM_alloc(600);
+    EXPECT_TRUE(refused([] { SM_alloc(600); }));
+    SM_free(second);
+    second = SM_alloc(600);
+    EXPECT_TRUE(refused([&] { SM_realloc(second, 1100); }));
+    second = SM_realloc(second, 100);
+    void* third = SM_alloc(800);
+    EXPECT_TRUE(refused([] { SM_alloc(200); }));
+    SM_set_limit(0);
+    SM_free(third);
+    SM_free(second);
+    SM_free(first);
+}
