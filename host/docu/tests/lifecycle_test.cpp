@@ -118,6 +118,13 @@ TEST_F(Lifecycle, FirstUpdateRunsEachObjectOnceParentsFirst) {
     EXPECT_TRUE(set->Contains(b) && set->Contains(c));
     EXPECT_EQ(set->Size(), 2);
     OM_delete_object(set);
+    // A set must be given to be filled.
+    EXPECT_EQ(CodeOf([&] { SO_ask_parents(d, 0, nullptr); }), DOCU_ERR_BAD_ARGUMENT);
+    EXPECT_EQ(CodeOf([&] { SO_ask_parent_frecs(d, false, nullptr); }), DOCU_ERR_BAD_ARGUMENT);
+    // The definition of an object: none for no object and for one that is no smart object.
+    EXPECT_EQ(SO_ask_parms_p(TAG_ask_pointer_of_tag(d)), SO_ask_parms(d));
+    EXPECT_EQ(SO_ask_parms_p(nullptr), nullptr);
+    EXPECT_EQ(SO_ask_parms_p(TAG_ask_pointer_of_tag(k)), nullptr);
     EXPECT_EQ(SO_ask_children(b, 3), (std::vector<tag_t>{c, d}));
 }
 

@@ -1,20 +1,26 @@
-// The object manager's hooks as smart objects answer them: a change reaches the
-// objects whose definitions read it, a deleted parent marks its dependants, a
-// resolved parent asks for an update, and an object may keep itself out of the
-// deletion log.
+// Smart objects as the object manager's hooks and the update mechanism see them:
+// a change reaches the objects whose definitions read it, a deleted parent marks
+// its dependants, a resolved parent asks for an update, an object may keep itself
+// out of the deletion log; the hand-over to updates, the version gates and the
+// interpart state.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #include "bedrock/om_refcache.h"
 #include "bedrock/om_undo.h"
+#include "docu/errors.h"
 #include "docu/part.h"
+#include "docu/so.h"
 #include "docu/update.h"
 #include "test_family.h"
+#include "testsupport/errors.h"
 #include "testsupport/paths.h"
 
 using namespace TestFamily;
+using testsupport::CodeOf;
 using testsupport::TempPath;
 namespace OM = Orvo::OM;
 
@@ -123,6 +129,63 @@ TEST_F(SoHooks, APartIsFoundFromItsTagFile) {
     EXPECT_EQ(PART_ask_part_of_tag_file(TAG_ask_file_of_group(bare)), NULL_TAG);
     EXPECT_EQ(PART_ask_part_of_tag_file(nullptr), NULL_TAG);
     OM_delete_root_object_group(bare);
+}
+
+}  // namespace
+
+namespace {
+
+// Handing an object to the update mechanism refuses an option no update knows, at
+// either end of the range: a new object goes, one handed over again stays. A
+// changed definition with no update asked is marked out of date but not logged,
+// and an object without a definition is neither.
+TEST_F(SoHooks, HandOverRefusesUnknownOptionsAndLogsOnlyWhatItShould) {
+    for (const int option : {-1, static_cast<int>(SO_update_after_parent_body) + 1}) {
+        SCOPED_TRACE(option);
+        const auto unknown = static_cast<SO_update_option_t>(option);
+        const std::size_t objects = OM_ask_object_count();
+        EXPECT_EQ(CodeOf([&] { CreateSum(part, {a}, 0.0, unknown); }), DOCU_ERR_BAD_ARGUMENT);
+        EXPECT_EQ(OM_ask_object_count(), objects);
+        EXPECT_EQ(CodeOf([&] { SO_update_called_from_create(b, unknown); }), DOCU_ERR_BAD_ARGUMENT);
+        EXPECT_TRUE(RM_ask_alive_state(b));
+        EXPECT_EQ(CodeOf([&] { SO_update_called_from_replace(b, unknown); }), DOCU_ERR_BAD_ARGUMENT);
+    }
+    UPDATE_clear_log();
+    SO_update_called_from_replace(b, SO_update_dont_update);
+    EXPECT_TRUE(RM_ask_out_of_date_state(b));
+    EXPECT_FALSE(UPDATE_is_entity_logged(b));
+    SO_update_called_from_replace(a, SO_update_after_modeling);
+    EXPECT_FALSE(RM_ask_out_of_date_state(a));
+    EXPECT_FALSE(UPDATE_is_entity_logged(a));
+    EXPECT_EQ(CodeOf([] { SO_ask_update_option_p(nullptr); }), DOCU_ERR_BAD_ARGUMENT);
+}
+
+// Each version gate answers its own bit and no other.
+TEST_F(SoHooks, EachVersionGateAnswersItsOwnBit) {
+    const std::pair<int, bool (*)(tag_t)> gates[] = {
+        {SO_VERSION_QV3, SO_is_qv3_version_set},   {SO_VERSION_QV5, SO_is_qv5_version_set},
+        {SO_VERSION_QV6, SO_is_qv6_version_set},   {SO_VERSION_QV75, SO_is_qv75_version_set},
+        {SO_VERSION_QV8, SO_is_qv8_version_set},   {SO_VERSION_V16, SO_is_v16_version_set},
+        {SO_VERSION_V1701, SO_is_v1701_version_set}, {SO_VERSION_V18, SO_is_v18_version_set}};
+    for (const auto& [bit, _] : gates) {
+        SO_set_version_gates(b, bit);
+        for (const auto& [other, isSet] : gates) EXPECT_EQ(isSet(b), other == bit) << bit << " asked " << other;
+    }
+}
+
+// Only a smart object with a definition reads across parts: by its stored state,
+// or, asked to check, by where its parents lie. One without a definition does not,
+// whatever its state says, nor does a tag of no smart object.
+TEST_F(SoHooks, OnlyADefinedSmartObjectReadsAcrossParts) {
+    SO_set_interpart(b, true);
+    EXPECT_TRUE(SO_is_an_ip_so(b, false));
+    EXPECT_FALSE(SO_is_an_ip_so(b, true));  // its parent lies in its own part
+    SO_set_interpart(a, true);
+    for (const bool check : {false, true}) {
+        EXPECT_FALSE(SO_is_an_ip_so(a, check)) << check;
+        EXPECT_FALSE(SO_is_an_ip_so(part, check)) << check;
+        EXPECT_FALSE(SO_is_an_ip_so(NULL_TAG, check)) << check;
+    }
 }
 
 }  // namespace
