@@ -158,6 +158,26 @@ TEST_F(SoHooks, HandOverRefusesUnknownOptionsAndLogsOnlyWhatItShould) {
     EXPECT_FALSE(RM_ask_out_of_date_state(a));
     EXPECT_FALSE(UPDATE_is_entity_logged(a));
     EXPECT_EQ(CodeOf([] { SO_ask_update_option_p(nullptr); }), DOCU_ERR_BAD_ARGUMENT);
+
+    // A replaced definition is logged as a change, not as a new object: updated
+    // later with nothing changed, it reports no change. Asked to wait, it waits.
+    Reset();
+    SO_update_called_from_replace(b, SO_update_after_modeling);
+    EXPECT_TRUE(UPDATE_is_entity_logged(b));
+    EXPECT_EQ(g_evaluations.count(b), 0u);
+    UPDATE_do_update();
+    EXPECT_EQ(g_evaluations[b], 1);
+    EXPECT_EQ(SO_ask_last_update_status(b), SO_update_unchanged);
+    SO_update_called_from_replace(b, SO_update_after_modeling, true);
+    EXPECT_TRUE(DUC_is_object_delayed(b));
+    EXPECT_FALSE(UPDATE_is_entity_logged(b));
+    // Replaced within modelling while an update runs, it waits for that update.
+    DUC_update_delayed_objects();
+    g_duringEvaluation[c] = [&] { SO_update_called_from_replace(b, SO_update_within_modeling); };
+    SetPlain(a, 3.0);
+    UPDATE_do_update();
+    g_duringEvaluation.clear();
+    EXPECT_NE(SO_ask_last_update_status(c), SO_update_failed);
 }
 
 // Each version gate answers its own bit and no other.
