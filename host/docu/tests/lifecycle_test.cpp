@@ -121,6 +121,11 @@ TEST_F(Lifecycle, FirstUpdateRunsEachObjectOnceParentsFirst) {
     // A set must be given to be filled.
     EXPECT_EQ(CodeOf([&] { SO_ask_parents(d, 0, nullptr); }), DOCU_ERR_BAD_ARGUMENT);
     EXPECT_EQ(CodeOf([&] { SO_ask_parent_frecs(d, false, nullptr); }), DOCU_ERR_BAD_ARGUMENT);
+    // Without feature records in the session no parent has one.
+    set = OM_create_tag_set();
+    EXPECT_EQ(SO_ask_parent_frecs(e, true, set), 0);
+    EXPECT_EQ(set->Size(), 0);
+    OM_delete_object(set);
     // The definition of an object: none for no object and for one that is no smart object.
     EXPECT_EQ(SO_ask_parms_p(TAG_ask_pointer_of_tag(d)), SO_ask_parms(d));
     EXPECT_EQ(SO_ask_parms_p(nullptr), nullptr);

@@ -8,6 +8,7 @@
 #include "docu/update.h"
 #include "testsupport/part.h"
 #include "timeline/frec.h"
+#include "timeline/linked_features.h"
 #include "timeline/refs.h"
 
 namespace {
@@ -39,6 +40,22 @@ TEST(ParentFeatureRecords, FoundThroughTheOutputsOfAParentOrOfAnAncestor) {
     SO_update_parent_frecs(child);
     EXPECT_TRUE(UPDATE_is_entity_logged(record));
     UPDATE_clear_log();
+}
+
+}  // namespace
+
+namespace {
+
+// A parent that is itself a feature record counts, whatever class of record it is.
+TEST(ParentFeatureRecords, AParentThatIsItselfARecordCounts) {
+    testsupport::ScratchPart part("parent_frecs_record.prt");
+    const tag_t child = CopyFamily::CreateOffset(part.Tag(), CopyFamily::CreatePlain(part.Tag(), 1.0), 1.0, "child");
+    const tag_t record = LINKED_FEATURE_create(part.Tag(), 1, LINKED_FEATURE_extract, "EXTRACT");
+    OM_set_tag(CopyFamily::ParmsOf(child), CopyFamily::CopyParms::parentAttId, record);
+    Orvo::OM::Set* set = OM_create_tag_set();
+    EXPECT_EQ(SO_ask_parent_frecs(child, false, set), 1);
+    EXPECT_TRUE(set->Contains(record));
+    OM_delete_object(set);
 }
 
 }  // namespace
