@@ -200,6 +200,10 @@ TEST_F(SoHooks, OnlyADefinedSmartObjectReadsAcrossParts) {
     SO_set_interpart(b, true);
     EXPECT_TRUE(SO_is_an_ip_so(b, false));
     EXPECT_FALSE(SO_is_an_ip_so(b, true));  // its parent lies in its own part
+    const OM_undo_mark_t mark = OM_set_undo_mark();
+    OM_delete_object(TAG_ask_pointer_of_tag(a));
+    EXPECT_FALSE(SO_is_an_ip_so(b, true));  // a parent that is gone lies in no other part
+    OM_rollback_to_mark(mark);
     SO_set_interpart(a, true);
     for (const bool check : {false, true}) {
         EXPECT_FALSE(SO_is_an_ip_so(a, check)) << check;
