@@ -11,6 +11,7 @@
 
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
+#include "bedrock/om_class.h"
 #include "bedrock/om_undo.h"
 #include "bedrock/ustring.h"
 #include "docu/display_table.h"
@@ -184,6 +185,28 @@ TEST_F(Rm, TypeMappingGivesTypeSubtypeAndClass) {
     EXPECT_EQ(CodeOf([&] { RM_ask_entity_type(part); }), DOCU_ERR_NOT_ENTITY);
     EXPECT_EQ(CodeOf([&] { RM_ask_entity_type(999999); }), DOCU_ERR_BAD_TAG);
     EXPECT_EQ(CodeOf([&] { RM_init_entity(OM_create_object(LineClassId), 0); }), DOCU_ERR_BAD_TAG);
+    // A class id that names no registered class is refused too (the object
+    // manager knows no such class).
+    EXPECT_EQ(CodeOf([] { RM_set_type_class_mapping(3, 1, 999999); }), Orvo::OM::kUnknownClassError);
+    EXPECT_EQ(RM_ask_class_of_type(3, 1), LineClassId);
+    // Either output may be left out.
+    type = subtype = -1;
+    RM_ask_entity_type_and_subtype(arc, &type, nullptr);
+    RM_ask_entity_type_and_subtype(arc, nullptr, &subtype);
+    EXPECT_EQ(type, 5);
+    EXPECT_EQ(subtype, 7);
+    EXPECT_EQ(RM_ask_type_of_class(ArcClassId, nullptr), 5);
+    // Every access form gives the entity itself.
+    EXPECT_EQ(RM_ask_non_null_entity(arc, 1), RM_ask_entity_of_tag(arc, 1));
+    EXPECT_EQ(RM_ask_modif_entity(arc, 1), RM_ask_entity_of_tag(arc, 1));
+    // Only an entity object can be an entity of a part, and only of a part.
+    EXPECT_EQ(CodeOf([&] { RM_init_entity(nullptr, part); }), DOCU_ERR_WRONG_CLASS);
+    EXPECT_EQ(CodeOf([&] { RM_init_entity(TAG_ask_pointer_of_tag(part), part); }), DOCU_ERR_WRONG_CLASS);
+    Orvo::OM::Object* loose = OM_create_object(LineClassId);
+    Orvo::OM::Object* placed = OM_create_object(LineClassId);
+    EXPECT_EQ(CodeOf([&] { RM_init_entity(placed, OM_ask_object_tag(loose)); }), DOCU_ERR_NO_PART);
+    OM_delete_object(placed);
+    OM_delete_object(loose);
 }
 
 // A class without a mapping is an entity of its nearest mapped superclass's
