@@ -8,7 +8,7 @@
 #include "docu/update.h"
 #include "testsupport/part.h"
 #include "timeline/frec.h"
-#include "timeline/linked_features.h"
+#include "timeline/face_features.h"
 #include "timeline/refs.h"
 
 namespace {
@@ -50,7 +50,7 @@ namespace {
 TEST(ParentFeatureRecords, AParentThatIsItselfARecordCounts) {
     testsupport::ScratchPart part("parent_frecs_record.prt");
     const tag_t child = CopyFamily::CreateOffset(part.Tag(), CopyFamily::CreatePlain(part.Tag(), 1.0), 1.0, "child");
-    const tag_t record = LINKED_FEATURE_create(part.Tag(), 1, LINKED_FEATURE_extract, "EXTRACT");
+    const tag_t record = FREC_create_typed(part.Tag(), 1, "EXTRUDE");  // a subclass of the record class
     OM_set_tag(CopyFamily::ParmsOf(child), CopyFamily::CopyParms::parentAttId, record);
     Orvo::OM::Set* set = OM_create_tag_set();
     EXPECT_EQ(SO_ask_parent_frecs(child, false, set), 1);
