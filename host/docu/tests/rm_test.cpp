@@ -196,6 +196,7 @@ TEST_F(Rm, TypeMappingGivesTypeSubtypeAndClass) {
     EXPECT_EQ(type, 5);
     EXPECT_EQ(subtype, 7);
     EXPECT_EQ(RM_ask_type_of_class(ArcClassId, nullptr), 5);
+    EXPECT_EQ(CodeOf([] { RM_add_load_check(3, nullptr); }), DOCU_ERR_BAD_ARGUMENT);
     // Every access form gives the entity itself.
     EXPECT_EQ(RM_ask_non_null_entity(arc, 1), RM_ask_entity_of_tag(arc, 1));
     EXPECT_EQ(RM_ask_modif_entity(arc, 1), RM_ask_entity_of_tag(arc, 1));

@@ -212,4 +212,12 @@ TEST_F(SoHooks, OnlyADefinedSmartObjectReadsAcrossParts) {
     }
 }
 
+// A definition lies in the part of the object it defines; no object lies in none.
+TEST_F(SoHooks, ADefinitionLiesInThePartOfItsObject) {
+    EXPECT_EQ(PART_ask_part_of_object_p(SO_ask_parms(b)), part);
+    EXPECT_EQ(PART_ask_part_of_object(b), part);
+    EXPECT_EQ(PART_ask_part_of_object(NULL_TAG), NULL_TAG);
+    EXPECT_EQ(PART_ask_part_of_object_p(nullptr), NULL_TAG);
+}
+
 }  // namespace
