@@ -1,6 +1,7 @@
 // The session's parts, work part and root part follow undo marks, nested ones
 // included: a mark set while the session is as its enclosing mark saw it gives
-// back that state, and one set after a change gives back its own.
+// back that state, and one set after a change gives back its own. Closing the part
+// that holds the work or root context hands it on.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -64,6 +65,26 @@ TEST(SessionPartsUndo, NestedMarksGiveBackTheSessionAsEachFoundIt) {
     OM_rollback_to_mark(outer);
     EXPECT_EQ(CONTEXT_ask_work_part(), base);
     EXPECT_EQ(PART_ask_loaded_parts(), std::vector<tag_t>{base});
+}
+
+// Closing the work part makes the first part still loaded the work part, and the
+// root part follows it when it was the root too; closing another part changes neither.
+TEST(SessionPartsUndo, ClosingAPartHandsTheContextOnOnlyWhenItHeldIt) {
+    testsupport::ScratchPart first("session_close_first.prt");
+    testsupport::ScratchPart root("session_close_root.prt");
+    const tag_t other = NewPart("session_close_other.prt");
+    CONTEXT_set_work_part(first.Tag());
+    CONTEXT_set_root_part_quiet(root.Tag());
+    PART_close(other);
+    EXPECT_EQ(CONTEXT_ask_work_part(), first.Tag());
+    EXPECT_EQ(CONTEXT_ask_root_part(), root.Tag());
+
+    const tag_t held = NewPart("session_close_held.prt");
+    CONTEXT_set_work_part(held);
+    CONTEXT_set_root_part_quiet(held);
+    PART_close(held);
+    EXPECT_EQ(CONTEXT_ask_work_part(), PART_ask_loaded_parts().front());
+    EXPECT_EQ(CONTEXT_ask_root_part(), CONTEXT_ask_work_part());
 }
 
 }  // namespace
