@@ -196,6 +196,17 @@ TEST(OmAccess, TypedReadsAndWritesWithDefaults) {
     EXPECT_EQ(back[2], 3.0);
     EXPECT_EQ(OM_ask_real_elem(t, Thing::coordsAttId, 1), 2.0);
     EXPECT_EQ(OM_ask_array_length(t, Thing::coordsAttId), 3);
+    // a run from the middle: only its elements change and are read
+    const double yz[2] = {20, 30};
+    OM_set_reals(t, Thing::coordsAttId, 1, 2, yz);
+    double tail[2] = {};
+    OM_ask_reals(t, Thing::coordsAttId, 1, 2, tail);
+    EXPECT_EQ(tail[0], 20.0);
+    EXPECT_EQ(tail[1], 30.0);
+    EXPECT_EQ(OM_ask_real_elem(t, Thing::coordsAttId, 0), 1.0);
+    OM_set_reals(t, Thing::coordsAttId, 3, 0, yz);  // an empty run at the end is no change
+    OM_ask_reals(t, Thing::coordsAttId, 3, 0, tail);
+    EXPECT_EQ(OM_ask_real_elem(t, Thing::coordsAttId, 2), 30.0);
     OM_delete_object(t);
 }
 
@@ -213,6 +224,9 @@ TEST(OmAccess, BadAccessRaisesAndLeavesObjectAndLogUntouched) {
     EXPECT_EQ(CodeOf([&] { OM_set_int(p, Thing::countAttId, 1); }), kBadAttributeError);  // foreign attribute
     EXPECT_EQ(CodeOf([&] { OM_set_int(t, AttributeId{}, 1); }), kBadAttributeError);      // unbound
     EXPECT_EQ(CodeOf([&] { OM_set_int(t, AttributeId{1, 999999, 0}, 1); }), kBadAttributeError);
+    // a null class with the slot of a real attribute, and no object at all
+    EXPECT_EQ(CodeOf([&] { OM_set_int(t, AttributeId{0, Thing::countAttId.slot, 0}, 1); }), kBadAttributeError);
+    EXPECT_EQ(CodeOf([&] { OM_set_int(nullptr, Thing::countAttId, 1); }), kBadObjectError);
     EXPECT_EQ(CodeOf([&] { OM_set_real(t, Thing::countAttId, 1.0); }), kAttributeTypeError);
     EXPECT_EQ(CodeOf([&] { OM_set_real(t, Thing::coordsAttId, 1.0); }), kAttributeTypeError);  // array as scalar
     EXPECT_EQ(CodeOf([&] { OM_set_tag(t, Thing::otherAttId, 0x7FFFFFF0u); }), kDeletedTagError);
