@@ -652,3 +652,56 @@ TEST(OmRegistration, FlagOutOfLineOnASingleStringLeavesItAString) {
     EXPECT_STREQ(OM_ask_string(o, Labelled::labelAttId), "distance3");
     OM_delete_object(o);
 }
+
+// Sub-objects form trees: one given where it already is changes nothing, one that
+// owns itself or its own owner (directly or down its chain) is refused, as is one
+// that is gone.
+TEST(OmAccess, SubObjectsFormTrees) {
+    Thing* t = NewThing();
+    Parms* p = NewParms();
+    OM_set_subobject(t, Thing::parmsAttId, p);
+    OM_set_subobject(t, Thing::parmsAttId, p);
+    EXPECT_EQ(OM_ask_subobject(t, Thing::parmsAttId), p);
+
+    Link* head = NewLink();
+    Link* middle = NewLink();
+    Link* tail = NewLink();
+    EXPECT_EQ(CodeOf([&] { OM_set_subobject(head, Link::nextAttId, head); }), kBadValueError);
+    OM_set_subobject(head, Link::nextAttId, middle);
+    OM_set_subobject(middle, Link::nextAttId, tail);
+    EXPECT_EQ(CodeOf([&] { OM_set_subobject(tail, Link::nextAttId, head); }), kBadValueError);
+    EXPECT_EQ(OM_ask_subobject(tail, Link::nextAttId), nullptr);
+
+    const OM_undo_mark_t mark = OM_set_undo_mark();
+    Parms* gone = NewParms();
+    OM_delete_object(gone);  // kept, marked deleted, while undo can bring it back
+    EXPECT_EQ(CodeOf([&] { OM_set_subobject(t, Thing::parmsAttId, gone); }), kDeletedTagError);
+    OM_rollback_to_mark(mark);
+    OM_delete_object(head);
+    OM_delete_object(t);
+}
+
+// Values at the edges of the typed access: a second write of an optional value
+// replaces the first, a null string and the tombstone reference are values like
+// others, a pointer read takes only pointer-like attributes, and a run of negative
+// length or start is refused.
+TEST(OmAccess, ValuesAtTheEdges) {
+    Thing* t = NewThing();
+    OM_set_int(t, Thing::noteAttId, 41);
+    OM_set_int(t, Thing::noteAttId, 42);
+    EXPECT_EQ(OM_ask_int(t, Thing::noteAttId), 42);
+    OM_set_string(t, Thing::nameAttId, "bracket");
+    OM_set_string(t, Thing::nameAttId, nullptr);
+    EXPECT_EQ(OM_ask_string(t, Thing::nameAttId), nullptr);
+    OM_set_tag(t, Thing::otherAttId, OM_ask_tombstone_tag());
+    EXPECT_EQ(OM_ask_tag(t, Thing::otherAttId), OM_ask_tombstone_tag());
+    EXPECT_EQ(CodeOf([&] { OM_ask_pointer(t, Thing::countAttId); }), kAttributeTypeError);
+    Parms* p = NewParms();
+    OM_set_subobject(t, Thing::parmsAttId, p);
+    EXPECT_EQ(OM_ask_pointer(t, Thing::parmsAttId), p);
+    double run[3] = {};
+    EXPECT_EQ(CodeOf([&] { OM_ask_reals(t, Thing::coordsAttId, 2, -1, run); }), kIndexOutOfRangeError);
+    EXPECT_NE(TextOf([&] { OM_ask_reals(t, Thing::coordsAttId, -1, 2, run); }).find("Index -1 out of range [0, 3)"),
+              std::string::npos);
+    OM_delete_object(t);
+}
