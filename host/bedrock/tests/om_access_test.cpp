@@ -705,3 +705,43 @@ TEST(OmAccess, ValuesAtTheEdges) {
               std::string::npos);
     OM_delete_object(t);
 }
+
+// Arrays and optional values at the edges: lengths only of arrays, and set only on
+// variable ones, never negative; a capacity hint keeps every element, whatever its
+// sign or size; a call that changes nothing logs nothing; removing an optional
+// value takes that value only, and only optional attributes have one to remove.
+TEST(OmAccess, ArraysAndOptionalValuesAtTheEdges) {
+    Thing* t = NewThing();
+    EXPECT_EQ(CodeOf([&] { OM_ask_array_length(t, Thing::countAttId); }), kAttributeTypeError);
+    EXPECT_EQ(CodeOf([&] { OM_set_array_length(t, Thing::coordsAttId, 3); }), kAttributeTypeError);
+    EXPECT_EQ(CodeOf([&] { OM_set_array_length(t, Thing::valuesAttId, -1); }), kIndexOutOfRangeError);
+    const double v[5] = {0, 1, 2, 3, 4};
+    OM_set_array_length(t, Thing::valuesAttId, 5);
+    OM_set_reals(t, Thing::valuesAttId, 0, 5, v);
+    for (const int hint : {-5, 2}) {
+        OM_vset_array_length(t, Thing::valuesAttId, 5, hint);
+        double back[5] = {};
+        OM_ask_reals(t, Thing::valuesAttId, 0, 5, back);
+        EXPECT_EQ(std::vector<double>(back, back + 5), std::vector<double>(v, v + 5)) << hint;
+    }
+    OM_set_int(t, Thing::noteAttId, 41);
+    OM_set_string(t, Thing::labelAttId, "hole");
+
+    Thing* bare = NewThing();
+    const OM_undo_mark_t mark = OM_set_undo_mark();
+    OM_set_array_length(t, Thing::valuesAttId, 5);
+    OM_remove_elems(t, Thing::valuesAttId, 1, 0);
+    OM_set_reals(t, Thing::valuesAttId, 2, 0, v);
+    OM_remove_opt_att(bare, Thing::noteAttId);
+    EXPECT_EQ(t->GetOmFlags() & kOmFlagLogged, 0u);
+    EXPECT_EQ(bare->GetOmFlags() & kOmFlagLogged, 0u);
+    OM_rollback_to_mark(mark);
+
+    EXPECT_EQ(CodeOf([&] { OM_remove_opt_att(t, Thing::countAttId); }), kAttributeTypeError);
+    OM_remove_opt_att(t, Thing::labelAttId);
+    EXPECT_FALSE(OM_is_opt_att_present(t, Thing::labelAttId));
+    EXPECT_TRUE(OM_is_opt_att_present(t, Thing::noteAttId));
+    EXPECT_EQ(OM_ask_int(t, Thing::noteAttId), 41);
+    OM_delete_object(bare);
+    OM_delete_object(t);
+}
