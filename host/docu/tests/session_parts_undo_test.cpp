@@ -1,7 +1,7 @@
 // The session's parts, work part and root part follow undo marks, nested ones
 // included: a mark set while the session is as its enclosing mark saw it gives
 // back that state, and one set after a change gives back its own. Closing the part
-// that holds the work or root context hands it on.
+// that holds the work or root context hands it on; a part needs a file name.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "bedrock/om_undo.h"
+#include "docu/errors.h"
 #include "docu/part.h"
+#include "testsupport/errors.h"
 #include "testsupport/part.h"
 #include "testsupport/paths.h"
 
@@ -85,6 +87,15 @@ TEST(SessionPartsUndo, ClosingAPartHandsTheContextOnOnlyWhenItHeldIt) {
     PART_close(held);
     EXPECT_EQ(CONTEXT_ask_work_part(), PART_ask_loaded_parts().front());
     EXPECT_EQ(CONTEXT_ask_root_part(), CONTEXT_ask_work_part());
+}
+
+// A part needs a file name, and a tag that names no part has no units.
+TEST(SessionPartsUndo, APartNeedsAFileName) {
+    const std::size_t loaded = PART_ask_loaded_parts().size();
+    for (const char* name : {static_cast<const char*>(nullptr), ""})
+        EXPECT_EQ(testsupport::CodeOf([&] { PART_create_part(name, PART_UNITS_MM, nullptr); }), DOCU_ERR_BAD_ARGUMENT);
+    EXPECT_EQ(PART_ask_loaded_parts().size(), loaded);
+    EXPECT_EQ(testsupport::CodeOf([] { PART_ask_units(NULL_TAG); }), DOCU_ERR_NO_PART);
 }
 
 }  // namespace
