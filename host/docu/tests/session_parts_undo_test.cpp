@@ -74,9 +74,11 @@ TEST(SessionPartsUndo, NestedMarksGiveBackTheSessionAsEachFoundIt) {
 TEST(SessionPartsUndo, ClosingAPartHandsTheContextOnOnlyWhenItHeldIt) {
     testsupport::ScratchPart first("session_close_first.prt");
     testsupport::ScratchPart root("session_close_root.prt");
-    const tag_t other = NewPart("session_close_other.prt");
     CONTEXT_set_work_part(first.Tag());
     CONTEXT_set_root_part_quiet(root.Tag());
+    const tag_t other = NewPart("session_close_other.prt");  // a new part leaves a live context
+    EXPECT_EQ(CONTEXT_ask_work_part(), first.Tag());
+    EXPECT_EQ(CONTEXT_ask_root_part(), root.Tag());
     PART_close(other);
     EXPECT_EQ(CONTEXT_ask_work_part(), first.Tag());
     EXPECT_EQ(CONTEXT_ask_root_part(), root.Tag());
