@@ -221,6 +221,8 @@ TEST(OmAccess, BadAccessRaisesAndLeavesObjectAndLogUntouched) {
     EXPECT_NE(text.find("Index 3 out of range [0, 3)"), std::string::npos) << text;
     EXPECT_EQ(CodeOf([&] { OM_set_real_elem(t, Thing::coordsAttId, -1, 9.0); }), kIndexOutOfRangeError);
     EXPECT_EQ(CodeOf([&] { OM_set_reals(t, Thing::coordsAttId, 2, 2, xyz); }), kIndexOutOfRangeError);
+    text = TextOf([&] { OM_set_reals(t, Thing::coordsAttId, 2, 2, xyz); });  // the run's last index
+    EXPECT_NE(text.find("Index 3 out of range [0, 3)"), std::string::npos) << text;
     EXPECT_EQ(CodeOf([&] { OM_set_int(p, Thing::countAttId, 1); }), kBadAttributeError);  // foreign attribute
     EXPECT_EQ(CodeOf([&] { OM_set_int(t, AttributeId{}, 1); }), kBadAttributeError);      // unbound
     EXPECT_EQ(CodeOf([&] { OM_set_int(t, AttributeId{1, 999999, 0}, 1); }), kBadAttributeError);
