@@ -1,7 +1,8 @@
 // The session's parts, work part and root part follow undo marks, nested ones
 // included: a mark set while the session is as its enclosing mark saw it gives
 // back that state, and one set after a change gives back its own. Closing the part
-// that holds the work or root context hands it on; a part needs a file name.
+// that holds the work or root context hands it on, and the first part of an empty
+// session takes it; a part needs a file name.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -98,6 +99,17 @@ TEST(SessionPartsUndo, APartNeedsAFileName) {
         EXPECT_EQ(testsupport::CodeOf([&] { PART_create_part(name, PART_UNITS_MM, nullptr); }), DOCU_ERR_BAD_ARGUMENT);
     EXPECT_EQ(PART_ask_loaded_parts().size(), loaded);
     EXPECT_EQ(testsupport::CodeOf([] { PART_ask_units(NULL_TAG); }), DOCU_ERR_NO_PART);
+}
+
+// The first part of a session without parts takes the work and root context.
+TEST(SessionPartsUndo, TheFirstPartOfAnEmptySessionTakesTheContext) {
+    if (!PART_ask_loaded_parts().empty()) GTEST_SKIP() << "parts of other tests are loaded";
+    const tag_t only = NewPart("session_first_of_all.prt");
+    EXPECT_EQ(CONTEXT_ask_work_part(), only);
+    EXPECT_EQ(CONTEXT_ask_root_part(), only);
+    PART_close(only);
+    EXPECT_EQ(CONTEXT_ask_work_part(), NULL_TAG);
+    EXPECT_EQ(CONTEXT_ask_root_part(), NULL_TAG);
 }
 
 }  // namespace
