@@ -442,6 +442,15 @@ TEST_F(Rm, LinksKeepBothEnds) {
     RM_remove_link(line, kNext, 1);
     EXPECT_EQ(rm503(line, kNext), 0);
     EXPECT_EQ(rm503(third, kPrev), 0);
+
+    // Deleting a link record, at either end, takes the other ends of its links.
+    for (const bool atPartner : {false, true}) {
+        SCOPED_TRACE(atPartner ? "partner record" : "holder record");
+        RM_add_link(line, kNext, arc, kPrev);
+        rm221(atPartner ? arc : line, atPartner ? kPrev : kNext);
+        EXPECT_EQ(rm503(line, kNext), 0);
+        EXPECT_EQ(rm503(arc, kPrev), 0);
+    }
     EXPECT_EQ(CodeOf([&] { RM_add_link(line, kNext, arc, 0); }), DOCU_ERR_BAD_ARGUMENT);
 }
 
