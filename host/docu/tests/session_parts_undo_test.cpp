@@ -73,15 +73,15 @@ TEST(SessionPartsUndo, NestedMarksGiveBackTheSessionAsEachFoundIt) {
 // Closing the work part makes the first part still loaded the work part, and the
 // root part follows it when it was the root too; closing another part changes neither.
 TEST(SessionPartsUndo, ClosingAPartHandsTheContextOnOnlyWhenItHeldIt) {
-    testsupport::ScratchPart first("session_close_first.prt");
     testsupport::ScratchPart root("session_close_root.prt");
-    CONTEXT_set_work_part(first.Tag());
+    testsupport::ScratchPart work("session_close_work.prt");  // not the first part loaded
+    CONTEXT_set_work_part(work.Tag());
     CONTEXT_set_root_part_quiet(root.Tag());
     const tag_t other = NewPart("session_close_other.prt");  // a new part leaves a live context
-    EXPECT_EQ(CONTEXT_ask_work_part(), first.Tag());
+    EXPECT_EQ(CONTEXT_ask_work_part(), work.Tag());
     EXPECT_EQ(CONTEXT_ask_root_part(), root.Tag());
     PART_close(other);
-    EXPECT_EQ(CONTEXT_ask_work_part(), first.Tag());
+    EXPECT_EQ(CONTEXT_ask_work_part(), work.Tag());
     EXPECT_EQ(CONTEXT_ask_root_part(), root.Tag());
 
     const tag_t held = NewPart("session_close_held.prt");
