@@ -14,6 +14,7 @@
 #include "docu/so.h"
 #include "docu/update.h"
 #include "scalars/SCALAR.h"
+#include "scalars/measure_names.h"
 #include "scalars/measure_services.h"
 #include "scalars/scalar.h"
 #include "testsupport/entities.h"
@@ -211,6 +212,7 @@ TEST_F(InterpartDistances, ParentsOfAMeasurementAreAllItsAncestors) {
 
 // A projected distance whose direction's part was closed loses its definition
 // and keeps its value; one whose direction is loaded keeps its definition.
+// A plain scalar named like a projected distance is left as it is.
 TEST_F(InterpartDistances, ProjectedDistancesOfClosedDirectionsBecomePlainScalars) {
     auto projected = [&](tag_t direction) {
         const tag_t scalar = SCALAR__create(assembly.Tag(), SCALAR_projected_dist_parmsClassId);
@@ -219,6 +221,11 @@ TEST_F(InterpartDistances, ProjectedDistancesOfClosedDirectionsBecomePlainScalar
     };
     const tag_t closing = projected(Thing::Create(other.Tag()));
     const tag_t staying = projected(Thing::Create(assembly.Tag()));
+    // A plain scalar whose name reads as a projected distance has no definition
+    // and is passed over.
+    const tag_t plain = SCALAR_create_double(assembly.Tag(), SO_update_within_modeling, 4.0, 0);
+    OM::TagToPointer<SCALAR>(plain)->SetString("projected_dist9");
+    ASSERT_TRUE(SCALAR_is_projected_dist_so(plain));
     const double value = SCALAR_ask_double(closing);
     PART_save(other.Tag(), nullptr);
     PART_close(other.Tag());
@@ -226,4 +233,5 @@ TEST_F(InterpartDistances, ProjectedDistancesOfClosedDirectionsBecomePlainScalar
     EXPECT_EQ(SO_ask_parms(closing), nullptr);
     EXPECT_EQ(SCALAR_ask_double(closing), value);
     EXPECT_NE(SO_ask_parms(staying), nullptr);
+    EXPECT_EQ(SCALAR_ask_double(plain), 4.0);
 }
