@@ -26,6 +26,7 @@
 #include "instances/cset.h"
 #include "instances/occ.h"
 #include "numera/mtx.h"
+#include "numera/tol.h"
 #include "numera/vector.h"
 #include "scalars/SCALAR.h"
 #include "scalars/measure_services.h"
@@ -43,10 +44,6 @@
 using namespace Orvo;
 
 namespace {
-
-// The unit vector of the distance a projected distance projects, as the
-// projection takes it: a shorter vector has no direction and projects to 0.
-constexpr double kUnitTolerance = 1e-10;
 
 using Scalars::EntityTypeOf;
 using Scalars::ParentIndexOf;
@@ -716,7 +713,8 @@ SO_evaluate_status_t SCALAR_projected_dist_parms::Measure(double value, bool app
     double d[3];
     for (int c = 0; c < 3; ++c) d[c] = placed[1][c] - placed[0][c];
     const double length = Math::Norm(d);
-    *result = length > kUnitTolerance ? std::fabs(Math::Dot(direction, d) / length) * length : 0.0;
+    // A vector no longer than the zero-vector tolerance has no direction: it projects to 0.
+    *result = length > Numera::kZeroVectorTolerance ? std::fabs(Math::Dot(direction, d) / length) * length : 0.0;
     return SO_evaluate_ok;
 }
 
