@@ -9,7 +9,9 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
+#include "bedrock/memory.h"
 #include "bedrock/om_undo.h"
 #include "docu/errors.h"
 #include "docu/rm.h"
@@ -18,6 +20,7 @@
 #include "instances/cset.h"
 #include "scalars/SCALAR.h"
 #include "scalars/distance.h"
+#include "scalars/measure_services.h"
 #include "scalars/scalar.h"
 #include "solidshape/measure_cset.h"
 #include "testsupport/curve_part.h"
@@ -112,6 +115,16 @@ TEST_F(ComponentSetDistances, NearestPairOverMembersAndSubassembliesFollowsAMove
     EXPECT_EQ(objects[1], sets[1]);
     EXPECT_EQ(xforms[0], NULL_TAG);
     EXPECT_EQ(xforms[1], NULL_TAG);
+    // Always interpart: the geometry it reads is its two sets, without transforms.
+    int count = 0;
+    tag_t* geometry = nullptr;
+    tag_t* placing = nullptr;
+    EXPECT_TRUE(MEASURE_traverse_to_geometry(scalar, &count, &geometry, &placing));
+    ASSERT_EQ(count, 2);
+    EXPECT_EQ(std::vector<tag_t>(geometry, geometry + 2), std::vector<tag_t>(sets, sets + 2));
+    EXPECT_EQ(std::vector<tag_t>(placing, placing + 2), std::vector<tag_t>(2, NULL_TAG));
+    SM_free(geometry);
+    SM_free(placing);
     double p0[3], p1[3];
     SCALAR_dist_component_sets_ask_points(scalar, p0, p1);
     EXPECT_NEAR(p0[0], 5.0, 1e-6);

@@ -7,12 +7,15 @@
 #include <vector>
 
 #include "bedrock/memory.h"
+#include "bedrock/om.h"
+#include "core/es_point.h"
 #include "core/es_scalar.h"
 #include "startup/startup.h"
 #include "docu/part.h"
 #include "docu/rm.h"
 #include "docu/so.h"
 #include "docu/update.h"
+#include "points/point_extract.h"
 #include "scalars/SCALAR.h"
 #include "scalars/measure_names.h"
 #include "scalars/measure_services.h"
@@ -73,6 +76,10 @@ TEST_F(InterpartDistances, DefiningDataAndInterpartState) {
     EXPECT_TRUE(Parms(linked)->is_ip_so(false));
     const tag_t local = Distance(near, NULL_TAG, Thing::Create(assembly.Tag()), NULL_TAG);
     EXPECT_FALSE(MEASURE_is_ip_so(local, false));
+    // Entries that are gone (null, the tombstone) lie in no other part.
+    for (const tag_t gone : {NULL_TAG, OM_ask_tombstone_tag()})
+        for (const bool wide : {false, true})
+            EXPECT_FALSE(MEASURE_is_ip_so(Distance(near, NULL_TAG, gone, NULL_TAG), wide)) << gone << wide;
     // The first measured object counts as well as the second.
     EXPECT_TRUE(MEASURE_is_ip_so(Distance(far, xform, near, NULL_TAG), false));
     EXPECT_FALSE(MEASURE_is_ip_so(Thing::Create(assembly.Tag()), true));  // no definition
@@ -208,6 +215,31 @@ TEST_F(InterpartDistances, ParentsOfAMeasurementAreAllItsAncestors) {
         EXPECT_TRUE(OM_is_in_set(parents, ancestor)) << ancestor;
     EXPECT_EQ(OM_ask_set_size(parents), 7);
     OM_delete_object(parents);
+}
+
+// The point parents of a smart object: an extracted point's source point; for
+// any other smart object its plain parents (a smart parent is left out); none
+// for an object without definition.
+TEST_F(InterpartDistances, PointParentsOfSmartObjects) {
+    const double at[3] = {1, 2, 3};
+    tag_t source = NULL_TAG;
+    ES_create_point_in_part(assembly.Tag(), at, &source);
+    const tag_t extracted = POINT_create_extract(assembly.Tag(), SO_update_within_modeling, source, NULL_TAG);
+    const tag_t plain = Thing::Create(assembly.Tag());
+    auto parentsOf = [](tag_t object) {
+        OM::Set* set = OM_create_tag_set();
+        EXPECT_EQ(MEASURE_ask_so_point_parents(object, set), 0);
+        tag_t* members = nullptr;
+        const int n = OM_ask_set_members(set, &members);
+        std::vector<tag_t> found(members, members + n);
+        SM_free(members);
+        OM_delete_object(set);
+        std::sort(found.begin(), found.end());
+        return found;
+    };
+    EXPECT_EQ(parentsOf(extracted), std::vector<tag_t>{source});
+    EXPECT_EQ(parentsOf(Distance(extracted, NULL_TAG, plain, NULL_TAG)), std::vector<tag_t>{plain});
+    EXPECT_TRUE(parentsOf(plain).empty());
 }
 
 // A projected distance whose direction's part was closed loses its definition
