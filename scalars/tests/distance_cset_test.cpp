@@ -13,6 +13,7 @@
 
 #include "bedrock/memory.h"
 #include "bedrock/om_undo.h"
+#include "core/interpart.h"
 #include "docu/errors.h"
 #include "docu/rm.h"
 #include "docu/update.h"
@@ -189,6 +190,26 @@ TEST_F(ComponentSetDistances, MovedInstancesBringTheDistanceUpToDate) {
     SCALAR_dist_component_sets_ask_points(scalar, p0, p1);
     EXPECT_NEAR(p0[0], 5.0, 1e-6);
     EXPECT_NEAR(p1[0], 35.0, 1e-6);
+}
+
+// A deleted instance of another part that places a set's component is no measured
+// object: the host lets go of it among the placing instances, and the distance is
+// logged for an interpart change. One the distance does not hold is left alone.
+TEST_F(ComponentSetDistances, ADeletedPlacingInstanceIsLetGoByTheHost) {
+    const tag_t sets[2] = {Set({a}), Set({subassembly})};
+    const tag_t scalar = SCALAR_create_dist_comp_sets(part, kOption, sets);
+    auto* parms = Parms(scalar);
+    auto holds = [&](tag_t instance) {
+        for (int i = 0; i < parms->GetPlacingInstancesLength(); ++i)
+            if (parms->GetPlacingInstancesElem(i) == instance) return true;
+        return false;
+    };
+    ASSERT_TRUE(holds(farInSub));
+    UPDATE_clear_log();
+    EXPECT_TRUE(parms->delete_so_link(farInSub));
+    EXPECT_FALSE(holds(farInSub));
+    EXPECT_TRUE(IP_logged_for_change(scalar));
+    EXPECT_FALSE(parms->delete_so_link(farInSub));
 }
 
 // A paste copies the distance with the sets the copy map gives (the sets

@@ -200,9 +200,9 @@ TEST_F(MeasureNames, TheRuleSetIsRebuiltFromThePartsMeasurementScalars) {
     PART_set_partially_loaded(part.Tag(), true);
     const std::string text =
         testsupport::RaisedText(Error::kInternalErrorCode, [&] { MEASURE_build_measurement_kq_set(length); });
-    EXPECT_NE(text.find("Cannot build measurement KQ set. Part " + std::to_string(part.Tag()) + " is partially loaded."),
-              std::string::npos)
-        << text;
+    const std::string expected =
+        "Cannot build measurement KQ set. Part " + std::to_string(part.Tag()) + " is partially loaded.";
+    EXPECT_NE(text.find(expected), std::string::npos) << text;
     EXPECT_EQ(MEASURE_get_so_of_name(part.Tag(), UString("length3")), nullptr);
     EXPECT_EQ(MEASURE_ask_so_of_name(part.Tag(), "length3"), nullptr);
     EXPECT_FALSE(MEASURE_ask_so_in_formula(part.Tag(), "2*length3"));
