@@ -26,6 +26,7 @@
 #include "instances/cset.h"
 #include "instances/occ.h"
 #include "numera/mtx.h"
+#include "numera/tol.h"
 #include "numera/vector.h"
 #include "scalars/SCALAR.h"
 #include "scalars/measure_services.h"
@@ -43,10 +44,6 @@
 using namespace Orvo;
 
 namespace {
-
-// The unit vector of the distance a projected distance projects, as the
-// projection takes it: a shorter vector has no direction and projects to 0.
-constexpr double kUnitTolerance = 1e-10;
 
 using Scalars::EntityTypeOf;
 using Scalars::ParentIndexOf;
@@ -387,6 +384,11 @@ bool SCALAR_distance_parms::can_reference_be_reassociated(OM::Object* referrer, 
 
 bool SCALAR_distance_parms::is_ip_so(bool wide) { return MEASURE_is_ip_so(AskOwnerTag(), wide); }
 
+bool SCALAR_distance_parms::delete_so_link(tag_t parent) {
+    return Scalars::DeleteMeasuredLink(this, parent, {{&object0AttId, &xform0AttId}, {&object1AttId, &xform1AttId}},
+                                       true);
+}
+
 // A distance whose parent was deleted, or that reads across parts, is updated at
 // once rather than left waiting while updates are delayed.
 int SCALAR_distance_parms::is_delayable() {
@@ -590,6 +592,15 @@ SO_evaluate_status_t SCALAR_local_dist_parms::Measure(double value, bool applica
     return SO_evaluate_ok;
 }
 
+bool SCALAR_local_dist_parms::delete_so_link(tag_t parent) {
+    return Scalars::DeleteMeasuredLink(this, parent,
+                                       {{&object0AttId, &xform0AttId},
+                                        {&object1AttId, &xform1AttId},
+                                        {&point0AttId, nullptr},
+                                        {&point1AttId, nullptr}},
+                                       true);
+}
+
 int SCALAR_local_dist_parms::copy(tag_t source, CMCP_closure* closure, tag_t target) {
     const int code = SCALAR_distance_parms::copy(source, closure, target);
     if (code != 0) return code;
@@ -716,8 +727,14 @@ SO_evaluate_status_t SCALAR_projected_dist_parms::Measure(double value, bool app
     double d[3];
     for (int c = 0; c < 3; ++c) d[c] = placed[1][c] - placed[0][c];
     const double length = Math::Norm(d);
-    *result = length > kUnitTolerance ? std::fabs(Math::Dot(direction, d) / length) * length : 0.0;
+    // A vector no longer than the zero-vector tolerance has no direction: it projects to 0.
+    *result = length > Numera::kZeroVectorTolerance ? std::fabs(Math::Dot(direction, d) / length) * length : 0.0;
     return SO_evaluate_ok;
+}
+
+bool SCALAR_projected_dist_parms::delete_so_link(tag_t parent) {
+    return Scalars::DeleteMeasuredLink(
+        this, parent, {{&object0AttId, &xform0AttId}, {&object1AttId, &xform1AttId}, {&dirAttId, nullptr}}, true);
 }
 
 int SCALAR_projected_dist_parms::copy(tag_t source, CMCP_closure* closure, tag_t target) {

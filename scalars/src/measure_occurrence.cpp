@@ -90,8 +90,7 @@ tag_t ResolveWithoutTransform(tag_t object, tag_t workOcc) {
 }
 
 tag_t Resolve(tag_t object, tag_t transform, tag_t workOcc) {
-    if (object == NULL_TAG) return NULL_TAG;
-    // The tombstone of a deleted object resolves to nothing.
+    // A null entry, and the tombstone of a deleted object, resolve to nothing.
     if (!Core::RefIsSet(object)) return NULL_TAG;
     // A stub is not looked into.
     if (!TAG_ask_tag_loaded(object)) return object;

@@ -202,8 +202,11 @@ void MEASURE_cleanup_project_distance_so(tag_t part) {
     OM_rog_t group = OM_ask_root_object_group(TAG_ask_pointer_of_tag(part));
     for (tag_t t = OM_cycle_root_object_group(group, NULL_TAG); t != NULL_TAG;
          t = OM_cycle_root_object_group(group, t)) {
-        if (!SCALAR_is_projected_dist_so(t)) continue;
-        const tag_t direction = static_cast<SCALAR_projected_dist_parms*>(SO_ask_parms(t))->GetDir();
+        // A scalar without definition is recognised by its name alone: it has no
+        // direction to lose.
+        SO_parms* parms = SCALAR_is_projected_dist_so(t) ? SO_ask_parms(t) : nullptr;
+        if (!parms) continue;
+        const tag_t direction = static_cast<SCALAR_projected_dist_parms*>(parms)->GetDir();
         const OM::Object* d = direction != NULL_TAG ? TAG_ask_pointer_of_tag(direction) : nullptr;
         if (d && OM_is_stub(d)) orphans.push_back(t);
     }

@@ -9,8 +9,11 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
+#include "bedrock/memory.h"
 #include "bedrock/om_undo.h"
+#include "core/interpart.h"
 #include "docu/errors.h"
 #include "docu/rm.h"
 #include "docu/update.h"
@@ -18,6 +21,7 @@
 #include "instances/cset.h"
 #include "scalars/SCALAR.h"
 #include "scalars/distance.h"
+#include "scalars/measure_services.h"
 #include "scalars/scalar.h"
 #include "solidshape/measure_cset.h"
 #include "testsupport/curve_part.h"
@@ -112,6 +116,16 @@ TEST_F(ComponentSetDistances, NearestPairOverMembersAndSubassembliesFollowsAMove
     EXPECT_EQ(objects[1], sets[1]);
     EXPECT_EQ(xforms[0], NULL_TAG);
     EXPECT_EQ(xforms[1], NULL_TAG);
+    // Always interpart: the geometry it reads is its two sets, without transforms.
+    int count = 0;
+    tag_t* geometry = nullptr;
+    tag_t* placing = nullptr;
+    EXPECT_TRUE(MEASURE_traverse_to_geometry(scalar, &count, &geometry, &placing));
+    ASSERT_EQ(count, 2);
+    EXPECT_EQ(std::vector<tag_t>(geometry, geometry + 2), std::vector<tag_t>(sets, sets + 2));
+    EXPECT_EQ(std::vector<tag_t>(placing, placing + 2), std::vector<tag_t>(2, NULL_TAG));
+    SM_free(geometry);
+    SM_free(placing);
     double p0[3], p1[3];
     SCALAR_dist_component_sets_ask_points(scalar, p0, p1);
     EXPECT_NEAR(p0[0], 5.0, 1e-6);
@@ -176,6 +190,26 @@ TEST_F(ComponentSetDistances, MovedInstancesBringTheDistanceUpToDate) {
     SCALAR_dist_component_sets_ask_points(scalar, p0, p1);
     EXPECT_NEAR(p0[0], 5.0, 1e-6);
     EXPECT_NEAR(p1[0], 35.0, 1e-6);
+}
+
+// A deleted instance of another part that places a set's component is no measured
+// object: the host lets go of it among the placing instances, and the distance is
+// logged for an interpart change. One the distance does not hold is left alone.
+TEST_F(ComponentSetDistances, ADeletedPlacingInstanceIsLetGoByTheHost) {
+    const tag_t sets[2] = {Set({a}), Set({subassembly})};
+    const tag_t scalar = SCALAR_create_dist_comp_sets(part, kOption, sets);
+    auto* parms = Parms(scalar);
+    auto holds = [&](tag_t instance) {
+        for (int i = 0; i < parms->GetPlacingInstancesLength(); ++i)
+            if (parms->GetPlacingInstancesElem(i) == instance) return true;
+        return false;
+    };
+    ASSERT_TRUE(holds(farInSub));
+    UPDATE_clear_log();
+    EXPECT_TRUE(parms->delete_so_link(farInSub));
+    EXPECT_FALSE(holds(farInSub));
+    EXPECT_TRUE(IP_logged_for_change(scalar));
+    EXPECT_FALSE(parms->delete_so_link(farInSub));
 }
 
 // A paste copies the distance with the sets the copy map gives (the sets

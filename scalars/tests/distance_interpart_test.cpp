@@ -7,13 +7,18 @@
 #include <vector>
 
 #include "bedrock/memory.h"
+#include "bedrock/om.h"
+#include "core/es_point.h"
 #include "core/es_scalar.h"
+#include "core/interpart.h"
 #include "startup/startup.h"
 #include "docu/part.h"
 #include "docu/rm.h"
 #include "docu/so.h"
 #include "docu/update.h"
+#include "points/point_extract.h"
 #include "scalars/SCALAR.h"
+#include "scalars/measure_names.h"
 #include "scalars/measure_services.h"
 #include "scalars/scalar.h"
 #include "testsupport/entities.h"
@@ -72,6 +77,10 @@ TEST_F(InterpartDistances, DefiningDataAndInterpartState) {
     EXPECT_TRUE(Parms(linked)->is_ip_so(false));
     const tag_t local = Distance(near, NULL_TAG, Thing::Create(assembly.Tag()), NULL_TAG);
     EXPECT_FALSE(MEASURE_is_ip_so(local, false));
+    // Entries that are gone (null, the tombstone) lie in no other part.
+    for (const tag_t gone : {NULL_TAG, OM_ask_tombstone_tag()})
+        for (const bool wide : {false, true})
+            EXPECT_FALSE(MEASURE_is_ip_so(Distance(near, NULL_TAG, gone, NULL_TAG), wide)) << gone << wide;
     // The first measured object counts as well as the second.
     EXPECT_TRUE(MEASURE_is_ip_so(Distance(far, xform, near, NULL_TAG), false));
     EXPECT_FALSE(MEASURE_is_ip_so(Thing::Create(assembly.Tag()), true));  // no definition
@@ -163,12 +172,15 @@ TEST_F(InterpartDistances, GeometryDownTheChainAndParentsInThePart) {
     SM_free(geometry);
     SM_free(transforms);
 
-    // A distance within its part reads no other part: nothing found.
+    // A distance within its part reads no other part: nothing found, also when
+    // what it measures does (it is not looked into).
     const tag_t local = Distance(near, NULL_TAG, Thing::Create(assembly.Tag()), NULL_TAG);
-    EXPECT_FALSE(MEASURE_traverse_to_geometry(local, &count, &geometry, &transforms));
-    EXPECT_EQ(count, 0);
-    EXPECT_EQ(geometry, nullptr);
-    EXPECT_EQ(transforms, nullptr);
+    for (const tag_t within : {local, Distance(inner, NULL_TAG, near, NULL_TAG)}) {
+        EXPECT_FALSE(MEASURE_traverse_to_geometry(within, &count, &geometry, &transforms)) << within;
+        EXPECT_EQ(count, 0);
+        EXPECT_EQ(geometry, nullptr);
+        EXPECT_EQ(transforms, nullptr);
+    }
 
     OM::Set* parents = OM_create_tag_set();
     EXPECT_EQ(SCALAR__ask_parents_of_measure_so(inner, parents), 0);
@@ -209,8 +221,100 @@ TEST_F(InterpartDistances, ParentsOfAMeasurementAreAllItsAncestors) {
     OM_delete_object(parents);
 }
 
+// The point parents of a smart object: an extracted point's source point; for
+// any other smart object its plain parents (a smart parent is left out); none
+// for an object without definition.
+TEST_F(InterpartDistances, PointParentsOfSmartObjects) {
+    const double at[3] = {1, 2, 3};
+    tag_t source = NULL_TAG;
+    ES_create_point_in_part(assembly.Tag(), at, &source);
+    const tag_t extracted = POINT_create_extract(assembly.Tag(), SO_update_within_modeling, source, NULL_TAG);
+    const tag_t plain = Thing::Create(assembly.Tag());
+    auto parentsOf = [](tag_t object) {
+        OM::Set* set = OM_create_tag_set();
+        EXPECT_EQ(MEASURE_ask_so_point_parents(object, set), 0);
+        tag_t* members = nullptr;
+        const int n = OM_ask_set_members(set, &members);
+        std::vector<tag_t> found(members, members + n);
+        SM_free(members);
+        OM_delete_object(set);
+        std::sort(found.begin(), found.end());
+        return found;
+    };
+    EXPECT_EQ(parentsOf(extracted), std::vector<tag_t>{source});
+    // A smart source counts for an extracted point.
+    const tag_t twice = POINT_create_extract(assembly.Tag(), SO_update_within_modeling, extracted, NULL_TAG);
+    EXPECT_EQ(parentsOf(twice), std::vector<tag_t>{extracted});
+    EXPECT_EQ(parentsOf(Distance(extracted, NULL_TAG, plain, NULL_TAG)), std::vector<tag_t>{plain});
+    EXPECT_TRUE(parentsOf(plain).empty());
+}
+
+// A deleted parent is let go. A transform of the distance's own part clears its
+// slot and the measured object stays; any other tag of the own part (a direction
+// too) is no transform and not the distance's to let go. A measured object of
+// another part, or the tombstone, is cleared with its transform, which is logged
+// for deletion; a point or direction of another part is cleared and itself logged
+// for deletion. Each change logs the distance for an interpart change and clears
+// its tombstone-reference state.
+TEST_F(InterpartDistances, DeletedParentsAreLetGo) {
+    const tag_t near = Thing::Create(assembly.Tag()), far = Thing::Create(source.Tag());
+    const tag_t xform = xforms.NewXform(assembly.Tag(), source.Tag());
+    const tag_t farXform = xforms.NewXform(assembly.Tag(), source.Tag());
+    const tag_t scalar = Distance(near, xform, far, farXform);
+    auto* parms = Parms(scalar);
+    UPDATE_clear_log();
+    EXPECT_FALSE(parms->delete_so_link(Thing::Create(assembly.Tag())));
+    EXPECT_FALSE(IP_logged_for_change(scalar));
+    EXPECT_TRUE(parms->delete_so_link(xform));
+    EXPECT_EQ(parms->GetXform0(), NULL_TAG);
+    EXPECT_EQ(parms->GetObject0(), near);
+    EXPECT_TRUE(IP_logged_for_change(scalar));
+    RM_set_tombstone_refs_state(scalar, true);
+    EXPECT_TRUE(parms->delete_so_link(far));
+    EXPECT_EQ(parms->GetObject1(), NULL_TAG);
+    EXPECT_EQ(parms->GetXform1(), NULL_TAG);
+    EXPECT_TRUE(UPDATE_is_entity_logged_to_delete(farXform));
+    EXPECT_FALSE(RM_has_tombstone_refs(scalar));
+
+    const tag_t goneXform = xforms.NewXform(assembly.Tag(), source.Tag());
+    const tag_t gone = Distance(OM_ask_tombstone_tag(), goneXform, near, NULL_TAG);
+    EXPECT_TRUE(Parms(gone)->delete_so_link(Thing::Create(other.Tag())));
+    EXPECT_EQ(Parms(gone)->GetObject0(), NULL_TAG);
+    EXPECT_EQ(Parms(gone)->GetXform0(), NULL_TAG);
+    EXPECT_EQ(Parms(gone)->GetObject1(), near);
+    EXPECT_TRUE(UPDATE_is_entity_logged_to_delete(goneXform));
+
+    const tag_t farPoint = Thing::Create(source.Tag()), ownPoint = Thing::Create(assembly.Tag());
+    const tag_t local = SCALAR__create(assembly.Tag(), SCALAR_local_dist_parmsClassId);
+    auto* localParms = static_cast<SCALAR_local_dist_parms*>(SO_ask_parms(local));
+    localParms->SetObject0(near);
+    localParms->SetObject1(Thing::Create(assembly.Tag()));
+    localParms->SetPoint0(farPoint);
+    localParms->SetPoint1(ownPoint);
+    EXPECT_FALSE(localParms->delete_so_link(ownPoint));
+    EXPECT_EQ(localParms->GetPoint1(), ownPoint);
+    EXPECT_TRUE(localParms->delete_so_link(farPoint));
+    EXPECT_EQ(localParms->GetPoint0(), NULL_TAG);
+    EXPECT_TRUE(UPDATE_is_entity_logged_to_delete(farPoint));
+    EXPECT_TRUE(IP_logged_for_change(local));
+
+    const tag_t farDirection = Thing::Create(source.Tag()), ownDirection = Thing::Create(assembly.Tag());
+    for (const tag_t direction : {farDirection, ownDirection}) {
+        const tag_t projected = SCALAR__create(assembly.Tag(), SCALAR_projected_dist_parmsClassId);
+        auto* projectedParms = static_cast<SCALAR_projected_dist_parms*>(SO_ask_parms(projected));
+        projectedParms->SetObject0(near);
+        projectedParms->SetDir(direction);
+        const bool elsewhere = direction == farDirection;
+        EXPECT_EQ(projectedParms->delete_so_link(direction), elsewhere);
+        EXPECT_EQ(projectedParms->GetDir(), elsewhere ? NULL_TAG : direction);
+        EXPECT_EQ(UPDATE_is_entity_logged_to_delete(direction), elsewhere);
+        EXPECT_EQ(projectedParms->GetObject0(), near);
+    }
+}
+
 // A projected distance whose direction's part was closed loses its definition
 // and keeps its value; one whose direction is loaded keeps its definition.
+// A plain scalar named like a projected distance is left as it is.
 TEST_F(InterpartDistances, ProjectedDistancesOfClosedDirectionsBecomePlainScalars) {
     auto projected = [&](tag_t direction) {
         const tag_t scalar = SCALAR__create(assembly.Tag(), SCALAR_projected_dist_parmsClassId);
@@ -219,6 +323,11 @@ TEST_F(InterpartDistances, ProjectedDistancesOfClosedDirectionsBecomePlainScalar
     };
     const tag_t closing = projected(Thing::Create(other.Tag()));
     const tag_t staying = projected(Thing::Create(assembly.Tag()));
+    // A plain scalar whose name reads as a projected distance has no definition
+    // and is passed over.
+    const tag_t plain = SCALAR_create_double(assembly.Tag(), SO_update_within_modeling, 4.0, 0);
+    OM::TagToPointer<SCALAR>(plain)->SetString("projected_dist9");
+    ASSERT_TRUE(SCALAR_is_projected_dist_so(plain));
     const double value = SCALAR_ask_double(closing);
     PART_save(other.Tag(), nullptr);
     PART_close(other.Tag());
@@ -226,4 +335,5 @@ TEST_F(InterpartDistances, ProjectedDistancesOfClosedDirectionsBecomePlainScalar
     EXPECT_EQ(SO_ask_parms(closing), nullptr);
     EXPECT_EQ(SCALAR_ask_double(closing), value);
     EXPECT_NE(SO_ask_parms(staying), nullptr);
+    EXPECT_EQ(SCALAR_ask_double(plain), 4.0);
 }

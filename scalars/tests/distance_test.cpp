@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "bedrock/om.h"
 #include "core/es_line.h"
 #include "core/es_point.h"
 #include "curves/line_face_axis.h"
@@ -28,6 +29,7 @@
 #include "scalars/measure_services.h"
 #include "scalars/scalar.h"
 #include "testsupport/curve_part.h"
+#include "testsupport/curves.h"
 #include "testsupport/entities.h"
 #include "testsupport/errors.h"
 #include "testsupport/expect.h"
@@ -161,6 +163,13 @@ TEST_F(DistanceScalars, ComponentDistanceOfPartOccurrences) {
     const tag_t ofMixed = SCALAR_create_minimum_distance(part, kOption, mixed, none);
     EXPECT_NEAR(SCALAR_ask_double(ofMixed), 20.0, 20.0 * kRelative);
     EXPECT_TRUE(SCALAR_distance_is_approximate(ofMixed));
+
+    // A part occurrence of a part without solids cannot be measured: a distance
+    // measuring it may not update.
+    EXPECT_TRUE(Parms(ofMixed)->can_so_update(nullptr, nullptr));
+    const tag_t empty = testsupport::NewPart("distance_empty");
+    Parms(ofMixed)->SetObject1(testsupport::PlaceInAssembly(part, empty, there, "empty"));
+    EXPECT_FALSE(Parms(ofMixed)->can_so_update(nullptr, nullptr));
 
     // A component whose measurement fails keeps the value: in an update it raises
     // the service's status, for the application it fails (never a success that
@@ -632,6 +641,27 @@ TEST(MeasureServices, ApplicationCallbacksReachTheirOwnRegistrations) {
     MEASURE_register_asmo_cb(nullptr);
     MEASURE_register_asmo_feedback_cb(nullptr);
     MEASURE_register_is_app_cb(nullptr);
+}
+
+// A distance may update only while both its objects are there and loaded: not
+// without one, nor with one of a part that was closed.
+TEST_F(DistanceScalars, MayUpdateOnlyWithBothObjectsPresentAndLoaded) {
+    const tag_t objects[2] = {Body(part, SphereAt(0, 0, 0, 1)), Body(part, SphereAt(10, 0, 0, 1))};
+    const tag_t scalar = SCALAR_create_minimum_distance(part, kOption, objects, nullptr);
+    auto* parms = Parms(scalar);
+    EXPECT_TRUE(parms->can_so_update(nullptr, nullptr));
+    parms->SetObject1(NULL_TAG);
+    EXPECT_FALSE(parms->can_so_update(nullptr, nullptr));
+    const tag_t elsewhere = testsupport::NewPart("distance_closed_object");
+    const double at[3] = {0, 0, 0};
+    tag_t stub = NULL_TAG;
+    ES_create_point_in_part(elsewhere, at, &stub);
+    parms->SetObject1(stub);
+    PART_close(elsewhere);
+    ASSERT_FALSE(TAG_ask_tag_loaded(stub));
+    EXPECT_FALSE(parms->can_so_update(nullptr, nullptr));
+    parms->SetObject1(objects[1]);
+    EXPECT_TRUE(parms->can_so_update(nullptr, nullptr));
 }
 
 // A measurement updated with modeling brings its smart parents updated after

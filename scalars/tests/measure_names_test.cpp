@@ -5,11 +5,14 @@
 
 #include <string>
 
+#include "bedrock/error.h"
 #include "bedrock/memory.h"
 #include "docu/exp.h"
+#include "docu/part_names.h"
 #include "scalars/SCALAR.h"
 #include "scalars/measure_names.h"
 #include "scalars/scalar.h"
+#include "testsupport/errors.h"
 #include "testsupport/log.h"
 #include "testsupport/part.h"
 
@@ -185,20 +188,37 @@ TEST_F(MeasureNames, TheRuleSetIsRebuiltFromThePartsMeasurementScalars) {
     // Emptied by hand, then rebuilt: measurement scalars only.
     EXP__delete_from_measurement_kq_set(length, length);
     EXP__delete_from_measurement_kq_set(plain, plain);
-    MEASURE_build_measurement_kq_set(part.Tag());
+    // Any object of the part names the part.
+    MEASURE_build_measurement_kq_set(plain);
     EXPECT_EQ(EXP__lookup_in_measurement_kq_set(part.Tag(), "length3"), length);
     EXPECT_EQ(EXP__lookup_in_measurement_kq_set(part.Tag(), "plain3"), NULL_TAG);
     EXPECT_EQ(MEASURE_get_so_of_name(part.Tag(), UString("length3")), OM::TagToPointer<SO>(length));
     EXPECT_EQ(MEASURE_ask_so_of_name(part.Tag(), "none"), nullptr);
+
+    // A part not fully loaded: the rebuild is an internal error, the lookups and
+    // the formula test find nothing.
+    PART_set_partially_loaded(part.Tag(), true);
+    const std::string text =
+        testsupport::RaisedText(Error::kInternalErrorCode, [&] { MEASURE_build_measurement_kq_set(length); });
+    const std::string expected =
+        "Cannot build measurement KQ set. Part " + std::to_string(part.Tag()) + " is partially loaded.";
+    EXPECT_NE(text.find(expected), std::string::npos) << text;
+    EXPECT_EQ(MEASURE_get_so_of_name(part.Tag(), UString("length3")), nullptr);
+    EXPECT_EQ(MEASURE_ask_so_of_name(part.Tag(), "length3"), nullptr);
+    EXPECT_FALSE(MEASURE_ask_so_in_formula(part.Tag(), "2*length3"));
+    PART_set_partially_loaded(part.Tag(), false);
+    EXPECT_TRUE(MEASURE_ask_so_in_formula(part.Tag(), "2*length3"));
 }
 
 // Formulas naming scalars: any named scalar of the part counts for the formula
 // test; a typed text names a measurement scalar only through the names it uses as
 // a formula, and never when it is an expression's own variable.
 TEST_F(MeasureNames, FormulasAndTypedTextsNamingScalars) {
-    Named("length7");
+    const tag_t length = Named("length7");
     Named("offset_a");
-    EXPECT_TRUE(MEASURE_ask_so_in_formula(part.Tag(), "2*length7+1"));
+    // A scalar without a name names nothing.
+    SCALAR_create_double(part.Tag(), SO_update_within_modeling, 1.0, 0);
+    EXPECT_TRUE(MEASURE_ask_so_in_formula(length, "2*length7+1"));
     EXPECT_TRUE(MEASURE_ask_so_in_formula(part.Tag(), "offset_a/2"));  // not a measurement: counts too
     EXPECT_FALSE(MEASURE_ask_so_in_formula(part.Tag(), "2*width+1"));
     EXPECT_FALSE(MEASURE_ask_so_in_formula(part.Tag(), nullptr));

@@ -7,9 +7,11 @@
 #include <vector>
 
 #include "bedrock/memory.h"
+#include "bedrock/om.h"
 #include "core/es_point.h"
 #include "startup/startup.h"
 #include "curves/line_face_axis.h"
+#include "docu/part.h"
 #include "docu/rm.h"
 #include "docu/so.h"
 #include "docutools/docutools.h"
@@ -20,6 +22,7 @@
 #include "scalars/measure_services.h"
 #include "tvkernel/tvkernel.h"
 #include "testsupport/assembly.h"
+#include "testsupport/curves.h"
 #include "testsupport/entities.h"
 #include "testsupport/kernel.h"
 #include "xforms/XFORM.h"
@@ -74,6 +77,18 @@ TEST_F(MeasuredOccurrences, ObjectsThatStayThemselves) {
     SM_free(out);
 }
 
+// An object of a part that is not loaded (a stub) is itself, through a transform
+// and, under a work occurrence, without one.
+TEST_F(MeasuredOccurrences, AStubStaysItself) {
+    const tag_t closed = testsupport::NewPart("mocc_closed");
+    const tag_t stub = Thing::Create(closed);
+    PART_close(closed);
+    ASSERT_FALSE(TAG_ask_tag_loaded(stub));
+    const tag_t xform = XFORM_assy_context_parms_create(l1Occ, l2Occ, SO_update_within_modeling);
+    CONTEXT_set_work_occ(l2Occ);
+    EXPECT_EQ(Resolve({stub, stub}, {xform, NULL_TAG}), (std::vector<tag_t>{stub, stub}));
+}
+
 // Through a transform the object is the occurrence that the transform's context
 // places, found but never made: before it exists the entry is 0. It counts only
 // when it lies in the root part; under a work occurrence the context is asked
@@ -111,22 +126,29 @@ TEST_F(MeasuredOccurrences, UnderTheWorkOccurrence) {
 }
 
 // An axis line of the work occurrence's part that has no occurrence there is
-// given one.
+// given one; an axis line of a part the work occurrence does not place has none
+// to be given and stays itself.
 TEST_F(MeasuredOccurrences, AnAxisLineIsGivenAnOccurrence) {
-    int cylinder = 0;
-    const TK_AXIS2_sf_s frame = testsupport::Frame();
-    ASSERT_EQ(TK_BODY_create_solid_cyl(0.004, 0.02, &frame, &cylinder), TK_ERROR_no_errors);
-    PX_create_body_entities(l2, cylinder);
-    const tag_t face = pxlook(testsupport::FaceOfClass(cylinder, TK_CLASS_cyl));
-    ASSERT_NE(face, NULL_TAG);
-    const tag_t axis = LINE_create_face_axis(l2, SO_update_within_modeling, face, true);
-    ASSERT_TRUE(LINE_is_axis_line(axis));
+    auto axisIn = [](tag_t part) {
+        int cylinder = 0;
+        const TK_AXIS2_sf_s frame = testsupport::Frame();
+        EXPECT_EQ(TK_BODY_create_solid_cyl(0.004, 0.02, &frame, &cylinder), TK_ERROR_no_errors);
+        PX_create_body_entities(part, cylinder);
+        const tag_t face = pxlook(testsupport::FaceOfClass(cylinder, TK_CLASS_cyl));
+        EXPECT_NE(face, NULL_TAG);
+        const tag_t axis = LINE_create_face_axis(part, SO_update_within_modeling, face, true);
+        EXPECT_TRUE(LINE_is_axis_line(axis));
+        return axis;
+    };
+    const tag_t axis = axisIn(l2), elsewhere = axisIn(l1);
     CONTEXT_set_work_occ(l2Occ);
     const tag_t occ = MEASURE_get_occurrence(axis, NULL_TAG);
     ASSERT_NE(occ, axis);
     EXPECT_EQ(OCC_ask_prototype_of_occ(occ), axis);
     EXPECT_EQ(OCC_ask_part_occurrence(occ), l2Occ);
     EXPECT_EQ(MEASURE_get_occurrence(axis, NULL_TAG), occ);
+    EXPECT_EQ(MEASURE_get_occurrence(elsewhere, NULL_TAG), elsewhere);
+    EXPECT_TRUE(OCC_ask_occurrences_of_entity(elsewhere).empty());
 }
 
 // A smart point without occurrences is made occurrenceable, and its own

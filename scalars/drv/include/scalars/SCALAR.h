@@ -427,6 +427,8 @@ class SCALAR_distance_parms : public Orvo::SCALAR_parms {
     bool detect_save_as(tag_t** parents, tag_t** xforms, int* count) override;
     bool can_reference_be_reassociated(OM::Object* referrer, int index, bool flag, tag_t candidate) override;
     int copy(tag_t source, CMCP_closure* closure, tag_t target) override;
+    // Lets go of a deleted object or transform (the measurements' deletion rule).
+    bool delete_so_link(tag_t parent) override;
     // Delayable unless a parent was deleted or the distance reads across parts.
     int is_delayable() override;
     // The measurement of the definition's kind from the stored value `value`; with
@@ -710,6 +712,8 @@ class SCALAR_projected_dist_parms : public Orvo::SCALAR_distance_parms {
     // Declared by the class description; defined inline or in src/.
     SO_evaluate_status_t Measure(double value, bool application, double* result) override;
     int copy(tag_t source, CMCP_closure* closure, tag_t target) override;
+    // Lets go of a deleted object, transform or direction.
+    bool delete_so_link(tag_t parent) override;
 
  protected:
     SCALAR_projected_dist_parms(int classId, void* omData);
@@ -787,6 +791,8 @@ class SCALAR_local_dist_parms : public Orvo::SCALAR_distance_parms {
     // Declared by the class description; defined inline or in src/.
     SO_evaluate_status_t Measure(double value, bool application, double* result) override;
     int copy(tag_t source, CMCP_closure* closure, tag_t target) override;
+    // Lets go of a deleted object, transform or point.
+    bool delete_so_link(tag_t parent) override;
 
  protected:
     SCALAR_local_dist_parms(int classId, void* omData);
