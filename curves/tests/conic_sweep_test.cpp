@@ -280,6 +280,47 @@ TEST(ConicSweep, StatusesOfFailedSweeps) {
     MODL_law_delete(law);
 }
 
+// Each method cuts as many guides as its sections take points: family 1
+// methods 1 to 15 take 5, 5, 5, 4, 3, 4, 3, 3, 6, 5, 2, 4, 3, 4, 2 and family 2
+// methods 1 to 7 take 3, 2, 4, 2, 1, 0, 2. A missing guide among those is a
+// failed cut (status 1); one missing just after them is never asked for (the
+// sweep ends otherwise, here without laws, faces or a section that can be
+// built). Family 1 method 15 makes a missing second guide of its own and
+// family 2 method 6 cuts none, so each is tried with the later guide only.
+TEST(ConicSweep, MethodsCutTheirNumberOfGuides) {
+    std::vector<std::unique_ptr<Line>> lines;
+    for (int i = 0; i < 7; ++i) {
+        const double a = i * M_PI / 7.0;
+        lines.push_back(std::make_unique<Line>(Pt{std::cos(a), std::sin(a), 0}, Pt{std::cos(a), std::sin(a), 10}));
+    }
+    const Line spine({0, 0, 0}, {0, 0, 10});
+    SURF* faces[2] = {nullptr, nullptr};
+    const double tolerances[2] = {1e-5, 0.5};
+    const int laws[6] = {0, 0, 0, 0, 0, 0};
+    const int counts[2][15] = {{5, 5, 5, 4, 3, 4, 3, 3, 6, 5, 2, 4, 3, 4, 2}, {3, 2, 4, 2, 1, 0, 2}};
+    for (int family = 1; family <= 2; ++family) {
+        for (int method = 1; method <= (family == 1 ? 15 : 7); ++method) {
+            const int count = counts[family - 1][method - 1];
+            for (const int missing : {count - 1, count}) {
+                if (missing < 0 || (family == 1 && method == 15 && missing == 1)) continue;
+                SCOPED_TRACE(testing::Message() << "family " << family << " method " << method << " guide "
+                                                << missing << " missing");
+                testsupport::MemoryBalance balance;
+                CALC_CURVE_struct_s* guides[7];
+                for (int i = 0; i < 7; ++i) guides[i] = i == missing ? nullptr : lines[i]->curve;
+                int status = 99;
+                BSURF_DATA* surface = conic_bsurf(family, method, 0, guides, faces, spine.curve, 1, tolerances, 0, 0,
+                                                  nullptr, laws, &status, nullptr, nullptr);
+                if (surface != nullptr) ev4350(surface);
+                if (missing < count)
+                    EXPECT_EQ(status, 1);
+                else
+                    EXPECT_NE(status, 1);
+            }
+        }
+    }
+}
+
 TEST(ConicSweep, PointSectionsAtTheEndsAreAccepted) {
     testsupport::MemoryBalance balance;
     const Pt a0{0, 0, 0}, a1{1, 0, 10}, b0{0, 0, 0}, b1{0, 1, 10};
@@ -556,6 +597,45 @@ TEST(ConicSweep, ArcByRadiusMakesItsMissingSecondGuide) {
             EXPECT_NEAR(second[0], first[0] + d, 1e-6);
             EXPECT_NEAR(second[1], first[1], 1e-6);
             EXPECT_NEAR(second[2], first[2], 1e-6);
+        }
+    }
+    // Straight guides in other directions t = (x, y, z), each swept along a
+    // spine parallel to it: the second guide is the first moved by d along
+    // unit(n), with n = (y, -x, 0) unless |z| is the largest component, then
+    // (0, -z, y) when |x| < |y| (or |z| < |y|), otherwise (z, 0, -x).
+    {
+        struct Tilted {
+            Pt t, n;
+        };
+        const std::vector<Tilted> tilted = {
+            {{0.1, 0.2, 1}, {0, -1, 0.2}},     {{0.1, 0.2, -1}, {0, 1, 0.2}},    {{0.1, -0.2, 1}, {0, -1, -0.2}},
+            {{-0.3, 0.2, 1}, {1, 0, 0.3}},     {{-0.5, 0.1, 0.3}, {0.1, 0.5, 0}}, {{0.5, -0.1, -0.3}, {-0.1, -0.5, 0}},
+        };
+        for (const Tilted& c : tilted) {
+            SCOPED_TRACE(testing::Message() << c.t[0] << ", " << c.t[1] << ", " << c.t[2]);
+            testsupport::MemoryBalance balance;
+            const Pt start{1, 0.5, 0.25};
+            const Line guide(start, {start[0] + 10 * c.t[0], start[1] + 10 * c.t[1], start[2] + 10 * c.t[2]});
+            // The spine starts in the guide's start plane, 1 away from it.
+            const double w[3] = {c.t[1] * c.n[2] - c.t[2] * c.n[1], c.t[2] * c.n[0] - c.t[0] * c.n[2],
+                                 c.t[0] * c.n[1] - c.t[1] * c.n[0]};
+            const double wl = std::hypot(w[0], w[1], w[2]);
+            const Pt from{start[0] + w[0] / wl, start[1] + w[1] / wl, start[2] + w[2] / wl};
+            const Line along(from, {from[0] + 10 * c.t[0], from[1] + 10 * c.t[1], from[2] + 10 * c.t[2]});
+            const double d = 0.5;
+            const int law = MODL_law_create_constant(d);
+            const int laws[6] = {0, law, 0, 0, 0, 0};
+            CALC_CURVE_struct_s* guides[2] = {guide.curve, nullptr};
+            Result r;
+            r.surface.reset(conic_bsurf(1, 15, 0, guides, faces, along.curve, 1, tolerances, 0, 0, nullptr, laws,
+                                        &r.status, nullptr, nullptr));
+            MODL_law_delete(law);
+            ASSERT_EQ(r.status, 0);
+            const double length = std::hypot(c.n[0], c.n[1], c.n[2]);
+            for (double v : {0.0, 0.5, 1.0}) {
+                const Pt first = At(r.surface.get(), 0.0, v), second = At(r.surface.get(), 1.0, v);
+                for (int k = 0; k < 3; ++k) EXPECT_NEAR(second[k] - first[k], d * c.n[k] / length, 1e-6) << k;
+            }
         }
     }
     // A curved guide in the plane y = 0: the second guide is it moved by d
