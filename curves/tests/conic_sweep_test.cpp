@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <memory>
+#include <tuple>
 #include <vector>
 
 #include "calculus/evaluator.h"
@@ -90,6 +91,9 @@ TEST(ConicSweep, QuarterCylinderKeepsItsFirstSections) {
         EXPECT_NEAR(p[0], 0.0, 1e-12);
         EXPECT_NEAR(p[1], 0.0, 1e-12);
     }
+    // Each apex is the homogeneous mean of the legs' extensions, so it keeps the
+    // sections' middle weight (that of the quarter circle, cos 45 degrees).
+    for (int j = 0; j < r.apex->pole_count; ++j) EXPECT_NEAR(r.apex->poles[4 * j + 3], M_SQRT1_2, 1e-12) << j;
     EXPECT_EQ(conic_bcurv_ask_state().version, 0);  // released at the end
 
     // Sixth-order sections across the surface (from version 1) start with six
@@ -186,6 +190,7 @@ TEST(ConicSweep, PolynomialSectionsAndTheirOrder) {
             const auto p = testsupport::ReferencePoint(r.apex.get(), t);
             EXPECT_NEAR(p[0], 0.0, 1e-12);
             EXPECT_NEAR(p[1], 0.0, 1e-12);
+            EXPECT_NEAR(p[2], 10.0 * t, 1e-9);
         }
     }
 }
@@ -268,14 +273,17 @@ TEST(ConicSweep, StatusesOfFailedSweeps) {
               nullptr);
     EXPECT_EQ(status, 3);
     // A family or method outside the tables (family 1: methods 1 to 15, family 2:
-    // 1 to 7) makes nothing: status -1.
+    // 1 to 7) makes nothing: status -1, and the apex curve is cleared.
     for (const auto& [family, method] : {std::pair{1, 16}, std::pair{2, 8}, std::pair{1, 0}, std::pair{4, 1}}) {
         SCOPED_TRACE(family * 100 + method);
         status = 99;
-        EXPECT_EQ(conic_bsurf(family, method, 0, guides, faces, spine.curve, 1, tolerances, 0, 0, nullptr, laws,
-                              &status, nullptr, nullptr),
+        BCURVE_DATA stale{};
+        BCURVE_DATA* apex = &stale;
+        EXPECT_EQ(conic_bsurf(family, method, 0, guides, faces, spine.curve, 1, tolerances, 1, 0, nullptr, laws,
+                              &status, &apex, nullptr),
                   nullptr);
         EXPECT_EQ(status, -1);
+        EXPECT_EQ(apex, nullptr);
     }
     MODL_law_delete(law);
 }
@@ -832,7 +840,12 @@ TEST(ConicSweep, NearNormalFaceLists) {
     int n1 = 0, n2 = 0;
     const int *l1 = nullptr, *l2 = nullptr;
     ASSERT_EQ(f_set_conic_bsurf(1, 2, first, 1, second), 0);
-    EXPECT_EQ(f_set_conic_bsurf(1, 0, first, 1, second), 1);  // list 1 needs an entry
+    // List 1 needs an entry; a count without its list, or a negative count,
+    // is refused as well, and each refusal keeps the stored lists.
+    using Lists = std::tuple<int, const int*, int, const int*>;
+    for (const auto& [c1, p1, c2, p2] : {Lists{0, first, 1, second}, Lists{1, nullptr, 1, second},
+                                         Lists{1, first, 1, nullptr}, Lists{1, first, -1, second}})
+        EXPECT_EQ(f_set_conic_bsurf(1, c1, p1, c2, p2), 1) << c1 << " " << c2;
     f_ask_conic_bsurf(&n1, &l1, &n2, &l2);
     ASSERT_EQ(n1, 2);
     EXPECT_EQ(l1[1], 8);
