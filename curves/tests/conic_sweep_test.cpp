@@ -618,6 +618,7 @@ TEST(ConicSweep, ArcByRadiusMakesItsMissingSecondGuide) {
         const std::vector<Tilted> tilted = {
             {{0.1, 0.2, 1}, {0, -1, 0.2}},     {{0.1, 0.2, -1}, {0, 1, 0.2}},    {{0.1, -0.2, 1}, {0, -1, -0.2}},
             {{-0.3, 0.2, 1}, {1, 0, 0.3}},     {{-0.5, 0.1, 0.3}, {0.1, 0.5, 0}}, {{0.5, -0.1, -0.3}, {-0.1, -0.5, 0}},
+            {{0.1, -0.5, 0.3}, {-0.5, -0.1, 0}},
         };
         for (const Tilted& c : tilted) {
             SCOPED_TRACE(testing::Message() << c.t[0] << ", " << c.t[1] << ", " << c.t[2]);
