@@ -240,8 +240,8 @@ struct Sweep {
         CurvePtr curve(conic_bcurv(family, method, polynomial, data, tangent_planes, plane, rho_option, rho, laws,
                                    law_range, tolerances, x, &status, nullptr));
         if (!curve) {
-            if (family == 2 && method == kNoConstructionMethod && where != Position::kMiddle)
-                Fail(where, kNoSection, "Unable to build conic section.");
+            // Family 2 method 6 never gets here: it has no guide to take its
+            // first tangent plane from, and fails there (Fail above).
             switch (status) {
             case 1: Raise(kNoApex, "Unable to compute apex point of conic.");
             case 3: Raise(kOver180, "Illegal conic, angle spans more that 180 degrees.");

@@ -393,6 +393,7 @@ TEST_F(ConicSections, FailuresReportTheirStatus) {
     const int tiny = MODL_law_create_constant(1e-12);
     const int too_far = MODL_law_create_constant(2.0);
     const int short_of_chord = MODL_law_create_constant(0.2);
+    const int negative = MODL_law_create_constant(-5.0);
     const int radius1 = MODL_law_create_constant(1.0);
     struct Case {
         const char* what;
@@ -407,6 +408,9 @@ TEST_F(ConicSections, FailuresReportTheirStatus) {
         {"distance too small", 1, 13, Data({a, apex, b}), {0, tiny, 0, 0, 0}, 7},
         {"distance beyond the apex", 1, 13, Data({a, apex, b}), {0, too_far, 0, 0, 0}, 5},
         {"shoulder inside the chord", 1, 13, Data({a, apex, b}), {0, short_of_chord, 0, 0, 0}, 7},
+        // A negative distance puts the shoulder beyond F, here on the far side
+        // of A0's angle (where the angle test alone would let it through).
+        {"negative distance", 1, 13, Data({{0, 0, 0}, {2, 1, 0}, {3, 0, 0}}), {0, negative, 0, 0, 0}, 7},
         {"shoulder outside the triangle", 1, 4, Data({a, apex, b, {3, 3, 0}}), {}, 3},
         {"collinear five points", 1, 1, Data({{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}, {4, 0, 0}}), {}, 1},
         {"two points at the ends", 1, 10, Data({a, apex, b, a, b}), {}, 4},
@@ -608,6 +612,34 @@ TEST_F(ConicSections, HalfTurnBetweenParallelTangentsIsRefused) {
     Curve curve = call.Run(&status);
     EXPECT_EQ(status, 1);
     EXPECT_EQ(curve, nullptr);
+    // The same with the section plane's normal reversed: the apex leaves the
+    // plane on the other side of it.
+    call.section = {0, 0, -1, 0};
+    curve = call.Run(&status);
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(curve, nullptr);
+}
+
+// Family 2 method 7 takes its start slope along the line common to the first
+// tangent plane and the section plane: a first plane tilted from the section
+// plane by less than 1e-10 gives none, and the section fails (status 1, the
+// recovery finding no apex either); tilted by 2e-10 it gives the quarter circle.
+TEST_F(ConicSections, StartSlopeInBothPlanesNeedsTheirCommonLine) {
+    for (const auto& [tilt, expected] : {std::pair{5e-11, 1}, std::pair{2e-10, 0}}) {
+        SCOPED_TRACE(tilt);
+        testsupport::MemoryBalance balance;
+        Call call = Call::For(2, 7, Data({{1, 0, 0}, {0, 1, 0}}));
+        call.planes = {tilt, 0, std::sqrt(1 - tilt * tilt), tilt, 0, 1, 0, 1};
+        int status = 99;
+        Curve curve = call.Run(&status);
+        EXPECT_EQ(status, expected);
+        if (expected == 0) {
+            ASSERT_NE(curve, nullptr);
+            EXPECT_LT(Residual(Circle({0, 0, 0}, 1), curve.get()), 1e-12);
+        } else {
+            EXPECT_EQ(curve, nullptr);
+        }
+    }
 }
 
 // The bridges leave each end along the given tangent line.

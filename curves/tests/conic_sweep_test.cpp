@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <memory>
+#include <tuple>
 #include <vector>
 
 #include "calculus/evaluator.h"
@@ -90,6 +91,9 @@ TEST(ConicSweep, QuarterCylinderKeepsItsFirstSections) {
         EXPECT_NEAR(p[0], 0.0, 1e-12);
         EXPECT_NEAR(p[1], 0.0, 1e-12);
     }
+    // Each apex is the homogeneous mean of the legs' extensions, so it keeps the
+    // sections' middle weight (that of the quarter circle, cos 45 degrees).
+    for (int j = 0; j < r.apex->pole_count; ++j) EXPECT_NEAR(r.apex->poles[4 * j + 3], M_SQRT1_2, 1e-12) << j;
     EXPECT_EQ(conic_bcurv_ask_state().version, 0);  // released at the end
 
     // Sixth-order sections across the surface (from version 1) start with six
@@ -186,6 +190,7 @@ TEST(ConicSweep, PolynomialSectionsAndTheirOrder) {
             const auto p = testsupport::ReferencePoint(r.apex.get(), t);
             EXPECT_NEAR(p[0], 0.0, 1e-12);
             EXPECT_NEAR(p[1], 0.0, 1e-12);
+            EXPECT_NEAR(p[2], 10.0 * t, 1e-9);
         }
     }
 }
@@ -268,16 +273,60 @@ TEST(ConicSweep, StatusesOfFailedSweeps) {
               nullptr);
     EXPECT_EQ(status, 3);
     // A family or method outside the tables (family 1: methods 1 to 15, family 2:
-    // 1 to 7) makes nothing: status -1.
+    // 1 to 7) makes nothing: status -1, and the apex curve is cleared.
     for (const auto& [family, method] : {std::pair{1, 16}, std::pair{2, 8}, std::pair{1, 0}, std::pair{4, 1}}) {
         SCOPED_TRACE(family * 100 + method);
         status = 99;
-        EXPECT_EQ(conic_bsurf(family, method, 0, guides, faces, spine.curve, 1, tolerances, 0, 0, nullptr, laws,
-                              &status, nullptr, nullptr),
+        BCURVE_DATA stale{};
+        BCURVE_DATA* apex = &stale;
+        EXPECT_EQ(conic_bsurf(family, method, 0, guides, faces, spine.curve, 1, tolerances, 1, 0, nullptr, laws,
+                              &status, &apex, nullptr),
                   nullptr);
         EXPECT_EQ(status, -1);
+        EXPECT_EQ(apex, nullptr);
     }
     MODL_law_delete(law);
+}
+
+// Each method cuts as many guides as its sections take points: family 1
+// methods 1 to 15 take 5, 5, 5, 4, 3, 4, 3, 3, 6, 5, 2, 4, 3, 4, 2 and family 2
+// methods 1 to 7 take 3, 2, 4, 2, 1, 0, 2. A missing guide among those is a
+// failed cut (status 1); one missing just after them is never asked for (the
+// sweep ends otherwise, here without laws, faces or a section that can be
+// built). Family 1 method 15 makes a missing second guide of its own and
+// family 2 method 6 cuts none, so each is tried with the later guide only.
+TEST(ConicSweep, MethodsCutTheirNumberOfGuides) {
+    std::vector<std::unique_ptr<Line>> lines;
+    for (int i = 0; i < 7; ++i) {
+        const double a = i * M_PI / 7.0;
+        lines.push_back(std::make_unique<Line>(Pt{std::cos(a), std::sin(a), 0}, Pt{std::cos(a), std::sin(a), 10}));
+    }
+    const Line spine({0, 0, 0}, {0, 0, 10});
+    SURF* faces[2] = {nullptr, nullptr};
+    const double tolerances[2] = {1e-5, 0.5};
+    const int laws[6] = {0, 0, 0, 0, 0, 0};
+    const int counts[2][15] = {{5, 5, 5, 4, 3, 4, 3, 3, 6, 5, 2, 4, 3, 4, 2}, {3, 2, 4, 2, 1, 0, 2}};
+    for (int family = 1; family <= 2; ++family) {
+        for (int method = 1; method <= (family == 1 ? 15 : 7); ++method) {
+            const int count = counts[family - 1][method - 1];
+            for (const int missing : {count - 1, count}) {
+                if (missing < 0 || (family == 1 && method == 15 && missing == 1)) continue;
+                SCOPED_TRACE(testing::Message() << "family " << family << " method " << method << " guide "
+                                                << missing << " missing");
+                testsupport::MemoryBalance balance;
+                CALC_CURVE_struct_s* guides[7];
+                for (int i = 0; i < 7; ++i) guides[i] = i == missing ? nullptr : lines[i]->curve;
+                int status = 99;
+                BSURF_DATA* surface = conic_bsurf(family, method, 0, guides, faces, spine.curve, 1, tolerances, 0, 0,
+                                                  nullptr, laws, &status, nullptr, nullptr);
+                if (surface != nullptr) ev4350(surface);
+                if (missing < count)
+                    EXPECT_EQ(status, 1);
+                else
+                    EXPECT_NE(status, 1);
+            }
+        }
+    }
 }
 
 TEST(ConicSweep, PointSectionsAtTheEndsAreAccepted) {
@@ -558,6 +607,46 @@ TEST(ConicSweep, ArcByRadiusMakesItsMissingSecondGuide) {
             EXPECT_NEAR(second[2], first[2], 1e-6);
         }
     }
+    // Straight guides in other directions t = (x, y, z), each swept along a
+    // spine parallel to it: the second guide is the first moved by d along
+    // unit(n), with n = (y, -x, 0) unless |z| is the largest component, then
+    // (0, -z, y) when |x| < |y| (or |z| < |y|), otherwise (z, 0, -x).
+    {
+        struct Tilted {
+            Pt t, n;
+        };
+        const std::vector<Tilted> tilted = {
+            {{0.1, 0.2, 1}, {0, -1, 0.2}},     {{0.1, 0.2, -1}, {0, 1, 0.2}},    {{0.1, -0.2, 1}, {0, -1, -0.2}},
+            {{-0.3, 0.2, 1}, {1, 0, 0.3}},     {{-0.5, 0.1, 0.3}, {0.1, 0.5, 0}}, {{0.5, -0.1, -0.3}, {-0.1, -0.5, 0}},
+            {{0.1, -0.5, 0.3}, {-0.5, -0.1, 0}},
+        };
+        for (const Tilted& c : tilted) {
+            SCOPED_TRACE(testing::Message() << c.t[0] << ", " << c.t[1] << ", " << c.t[2]);
+            testsupport::MemoryBalance balance;
+            const Pt start{1, 0.5, 0.25};
+            const Line guide(start, {start[0] + 10 * c.t[0], start[1] + 10 * c.t[1], start[2] + 10 * c.t[2]});
+            // The spine starts in the guide's start plane, 1 away from it.
+            const double w[3] = {c.t[1] * c.n[2] - c.t[2] * c.n[1], c.t[2] * c.n[0] - c.t[0] * c.n[2],
+                                 c.t[0] * c.n[1] - c.t[1] * c.n[0]};
+            const double wl = std::hypot(w[0], w[1], w[2]);
+            const Pt from{start[0] + w[0] / wl, start[1] + w[1] / wl, start[2] + w[2] / wl};
+            const Line along(from, {from[0] + 10 * c.t[0], from[1] + 10 * c.t[1], from[2] + 10 * c.t[2]});
+            const double d = 0.5;
+            const int law = MODL_law_create_constant(d);
+            const int laws[6] = {0, law, 0, 0, 0, 0};
+            CALC_CURVE_struct_s* guides[2] = {guide.curve, nullptr};
+            Result r;
+            r.surface.reset(conic_bsurf(1, 15, 0, guides, faces, along.curve, 1, tolerances, 0, 0, nullptr, laws,
+                                        &r.status, nullptr, nullptr));
+            MODL_law_delete(law);
+            ASSERT_EQ(r.status, 0);
+            const double length = std::hypot(c.n[0], c.n[1], c.n[2]);
+            for (double v : {0.0, 0.5, 1.0}) {
+                const Pt first = At(r.surface.get(), 0.0, v), second = At(r.surface.get(), 1.0, v);
+                for (int k = 0; k < 3; ++k) EXPECT_NEAR(second[k] - first[k], d * c.n[k] / length, 1e-6) << k;
+            }
+        }
+    }
     // A curved guide in the plane y = 0: the second guide is it moved by d
     // along the plane's normal.
     for (int version : {0, 40}) {
@@ -752,7 +841,12 @@ TEST(ConicSweep, NearNormalFaceLists) {
     int n1 = 0, n2 = 0;
     const int *l1 = nullptr, *l2 = nullptr;
     ASSERT_EQ(f_set_conic_bsurf(1, 2, first, 1, second), 0);
-    EXPECT_EQ(f_set_conic_bsurf(1, 0, first, 1, second), 1);  // list 1 needs an entry
+    // List 1 needs an entry; a count without its list, or a negative count,
+    // is refused as well, and each refusal keeps the stored lists.
+    using Lists = std::tuple<int, const int*, int, const int*>;
+    for (const auto& [c1, p1, c2, p2] : {Lists{0, first, 1, second}, Lists{1, nullptr, 1, second},
+                                         Lists{1, first, 1, nullptr}, Lists{1, first, -1, second}})
+        EXPECT_EQ(f_set_conic_bsurf(1, c1, p1, c2, p2), 1) << c1 << " " << c2;
     f_ask_conic_bsurf(&n1, &l1, &n2, &l2);
     ASSERT_EQ(n1, 2);
     EXPECT_EQ(l1[1], 8);
