@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "bedrock/memory.h"
+#include "bedrock/om.h"
 #include "core/caegeom_utility.h"
 #include "core/es_angle_parents.h"
 #include "core/es_arc.h"
@@ -41,6 +42,8 @@
 #include "testsupport/kernel.h"
 #include "testsupport/part.h"
 #include "timeline/cmcp.h"
+#include "timeline/frec.h"
+#include "timeline/linked_features.h"
 #include "docu/work_part_scope.h"
 #include "instances/occ.h"
 #include "startup/startup.h"
@@ -630,6 +633,13 @@ TEST_F(TwoObjectAngles, ApplicationGeometryMeasuresByTheApplicationsVectors) {
     EXPECT_EQ(static_cast<SCALAR_angle_2_obj_parms*>(SO_ask_parms(scalar))->evaluate_angle(30.0, false, &value),
               SO_evaluate_failed);
     EXPECT_EQ(value, 0.0);
+    // Scalars older than the v18 gate measure the application's objects by its
+    // vectors too: this host has no pick data of them.
+    const tag_t older = Angle(face, edge, 0);
+    SO_set_version_gates(older, SO_VERSION_CURRENT & ~SO_VERSION_V18);
+    value = -1.0;
+    EXPECT_EQ(static_cast<SCALAR_parms*>(SO_ask_parms(older))->EvalParmsOnly(&value), SO_evaluate_ok);
+    EXPECT_NEAR(value, 30.0, 1e-9);
     CAEGEOM_UTILITY_register_funcs(CAEGEOM_UTILITY_funcs_s{});
 }
 
@@ -666,6 +676,29 @@ TEST_F(TwoObjectAngles, TheApplicationMeasuresObjectsWhereItDisplacesThem) {
     UPDATE_log_entity_changed(plane);
     UPDATE_do_update();
     EXPECT_NEAR(SCALAR_ask_double(scalar), 0.0, 1e-9);
+}
+
+// An angle of two objects may update with both objects, under no suppressed
+// feature record, and only while the set of blocking parents it is given is
+// absent or empty.
+TEST_F(TwoObjectAngles, MayUpdateWithBothObjectsAndNothingBlocking) {
+    const tag_t scalar = Angle(PlaneFromZ(0), PlaneFromZ(30), 2);
+    auto* parms = static_cast<SCALAR_angle_2_obj_parms*>(SO_ask_parms(scalar));
+    OM::Set* blocking = OM_create_tag_set();
+    EXPECT_TRUE(parms->can_so_update(nullptr, nullptr));
+    EXPECT_TRUE(parms->can_so_update(blocking, nullptr));
+    blocking->Insert(PlaneFromZ(60));
+    EXPECT_FALSE(parms->can_so_update(blocking, nullptr));
+    OM_delete_object(blocking);
+    OM::Object* record = TAG_ask_pointer_of_tag(LINKED_FEATURE_create(part, 10, LINKED_FEATURE_other, "F"));
+    OM_set_array_length(record, FEATURE_RECORD::outputsAttId, 1);
+    OM_set_tags(record, FEATURE_RECORD::outputsAttId, 0, 1, &scalar);
+    OM_set_logical(record, FEATURE_RECORD::suppressedAttId, true);
+    EXPECT_FALSE(parms->can_so_update(nullptr, nullptr));
+    OM_set_logical(record, FEATURE_RECORD::suppressedAttId, false);
+    EXPECT_TRUE(parms->can_so_update(nullptr, nullptr));
+    parms->SetObject1(NULL_TAG);
+    EXPECT_FALSE(parms->can_so_update(nullptr, nullptr));
 }
 
 // A line is stored as a direction along its extract, running from the end not
