@@ -29,6 +29,7 @@
 #include "docutools/docutools.h"
 #include "docutools/solid.h"
 #include "frames/dirr.h"
+#include "frames/dplane.h"
 #include "scalars/SCALAR.h"
 #include "scalars/angle.h"
 #include "scalars/distance.h"
@@ -46,6 +47,7 @@
 #include "timeline/linked_features.h"
 #include "docu/work_part_scope.h"
 #include "instances/occ.h"
+#include "numera/types.h"
 #include "startup/startup.h"
 #include "testsupport/assembly.h"
 #include "xforms/assy_context_xform.h"
@@ -78,6 +80,11 @@ protected:
         tag_t plane = NULL_TAG;
         ES_create_plane(origin, matrix, &plane);
         return plane;
+    }
+    // A datum plane through (1, 2, 3) whose normal lies in XZ at `degrees` from Z.
+    tag_t DatumPlaneFromZ(double degrees) {
+        const double c = std::cos(degrees * kDegree), s = std::sin(degrees * kDegree);
+        return DPLANE_create_doubles(part, kOption, Math::Point3{1, 2, 3}, MTX3_s{{c, 0, -s, 0, 1, 0, s, 0, c}});
     }
     tag_t Point(double x, double y, double z) {
         const double p[3] = {x, y, z};
@@ -131,6 +138,9 @@ TEST_F(TwoObjectAngles, HandWorkedValues) {
         {"planes with normals 30 apart", [&] { return Angle(PlaneFromZ(0), PlaneFromZ(30), 2); }, 150},
         {"parallel planes", [&] { return Angle(PlaneFromZ(10), PlaneFromZ(10), 2); }, 0},
         {"facing planes", [&] { return Angle(PlaneFromZ(10), PlaneFromZ(190), 2); }, 180},
+        // Datum planes measure as planes do.
+        {"datum plane and plane, normals 30 apart", [&] { return Angle(DatumPlaneFromZ(0), PlaneFromZ(30), 2); }, 150},
+        {"line 30 from a datum plane's normal", [&] { return Angle(LineFromZ(30), DatumPlaneFromZ(0), 2); }, 60},
         // Scalars of the current version below option 2 take plain planes as
         // planar and measure their normals as they are.
         {"planes with normals 30 apart, option 0", [&] { return Angle(PlaneFromZ(0), PlaneFromZ(30), 0); }, 30},
@@ -522,6 +532,54 @@ TEST_F(TwoObjectAngles, ALineAgainstAPlaneFromOption2KeepsTheLinesStart) {
     EXPECT_NEAR(vector0[2], 3.0, 1e-9);
 }
 
+// An object that gives no point and direction (a point) fails the evaluation,
+// which keeps the value.
+TEST_F(TwoObjectAngles, AnObjectWithoutPointAndNormalFailsKeepingTheValue) {
+    const tag_t scalar = Angle(PlaneFromZ(0), PlaneFromZ(30), 0);
+    auto* parms = static_cast<SCALAR_angle_2_obj_parms*>(SO_ask_parms(scalar));
+    parms->SetObject1(Point(1, 1, 1));
+    double value = 30.0;
+    EXPECT_EQ(parms->evaluate_angle(30.0, false, &value), SO_evaluate_failed);
+    EXPECT_EQ(value, 30.0);
+    // From option 2 the point is picked, and gives no pick data either.
+    parms->SetAngleOption(2);
+    EXPECT_EQ(parms->evaluate_angle(30.0, false, &value), SO_evaluate_failed);
+    EXPECT_EQ(value, 30.0);
+}
+
+// The vectors kept are the ones each rule measured with, unit, in each
+// object's part: two planes keep n x d0 and d1 x n (n = d0 x d1); a plane
+// against an object turns the plane's side to n x d0 (or the object's side, the
+// second plane, to d1 x n), reversed when the angle of the vectors exceeds 90.
+TEST_F(TwoObjectAngles, TheVectorsKeptAreThoseTheRuleMeasuredWith) {
+    const double c = std::cos(30 * kDegree), s = std::sin(30 * kDegree);
+    struct Case {
+        const char* what;
+        tag_t scalar;
+        double value;
+        double vector0[6], vector1[6];
+    };
+    const Case cases[] = {
+        {"planes 30 apart", Angle(PlaneFromZ(0), PlaneFromZ(30), 2), 150, {1, 2, 3, 1, 0, 0}, {1, 2, 3, -c, 0, s}},
+        {"plane and line at 30", Angle(PlaneFromZ(0), LineFromZ(30), 2), 60, {1, 2, 3, 1, 0, 0}, {0, 0, 0, s, 0, c}},
+        {"plane and line at 120", Angle(PlaneFromZ(0), LineFromZ(120), 2), 150, {1, 2, 3, -1, 0, 0},
+         {0, 0, 0, c, 0, -s}},
+        {"line at 30 and plane", Angle(LineFromZ(30), PlaneFromZ(0), 2), 60, {0, 0, 0, s, 0, c}, {1, 2, 3, 1, 0, 0}},
+        {"line at 120 and plane", Angle(LineFromZ(120), PlaneFromZ(0), 2), 150, {0, 0, 0, c, 0, -s},
+         {1, 2, 3, -1, 0, 0}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        EXPECT_NEAR(SCALAR_ask_double(k.scalar), k.value, 1e-9);
+        double vector0[6], vector1[6];
+        SCALAR_angle_ask_vectors(k.scalar, vector0, vector1);
+        for (int i = 0; i < 6; ++i) {
+            EXPECT_NEAR(vector0[i], k.vector0[i], 1e-9) << i;
+            EXPECT_NEAR(vector1[i], k.vector1[i], 1e-9) << i;
+        }
+    }
+}
+
 TEST_F(TwoObjectAngles, ApplicationGeometryWithoutItsServiceFailsWithZero) {
     const tag_t geometry = testsupport::TypedEntity<31>::Create(part);
     const tag_t scalar = Angle(PlaneFromZ(0), PlaneFromZ(30), 2);
@@ -672,6 +730,23 @@ TEST_F(TwoObjectAngles, TheApplicationMeasuresObjectsWhereItDisplacesThem) {
     g_turnedByApplication = points[1];
     EXPECT_EQ(static_cast<SCALAR_parms*>(SO_ask_parms(threePoints))->EvalParmsOnly(&value), SO_evaluate_ok);
     EXPECT_NEAR(value, 90.0, 1e-9);
+    // Pick data are read where the objects are: a plane against an arc picked
+    // at its end measures 120 whichever way the application turns the plane.
+    const double arcData[6] = {0, M_PI / 2, 0, 0, 0, 1};
+    tag_t arc = NULL_TAG;
+    ES_create_arc_in_part(part, arcData, NULL_TAG, &arc);
+    const tag_t turned = PlaneFromZ(60);
+    const tag_t picked = Angle(turned, arc, 2);
+    ASSERT_NEAR(SCALAR_ask_double(picked), 120.0, 1e-9);
+    g_turnedByApplication = turned;
+    EXPECT_EQ(static_cast<SCALAR_parms*>(SO_ask_parms(picked))->EvalParmsOnly(&value), SO_evaluate_ok);
+    EXPECT_NEAR(value, 120.0, 1e-9);
+    g_turnedByApplication = plane;
+    // An evaluation for the update sees the plane where it is.
+    EXPECT_EQ(static_cast<SCALAR_parms*>(SO_ask_parms(scalar))->evaluate_scalar_parms(SO_update_mode_normal, 5.0,
+                                                                                       &value),
+              SO_evaluate_ok);
+    EXPECT_NEAR(value, 0.0, 1e-9);
     MEASURE_register_asmo_transform_cb(nullptr);
     UPDATE_log_entity_changed(plane);
     UPDATE_do_update();
