@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "bedrock/memory.h"
+#include "bedrock/om.h"
 #include "core/caegeom_utility.h"
 #include "core/es_angle_parents.h"
 #include "core/es_arc.h"
@@ -146,6 +147,36 @@ TEST_F(AssemblyAngles, PlanesSeenThroughOccurrencesKeepTheirVectorsInTheirOwnPar
         double inAssembly[3];
         OCC_transform_vector(kept + 9, OCC_establish_occurrence(s1Occ, planes[1]), inAssembly);
         EXPECT_GT(std::hypot(inAssembly[0] - kept[9], inAssembly[1] - kept[10], inAssembly[2] - kept[11]), 0.1);
+    }
+}
+
+// An angle through assembly-context transforms may update only while each
+// transform's context is fully loaded: the first one or the second one.
+TEST_F(AssemblyAngles, MayUpdateOnlyWhileBothTransformsContextsAreFullyLoaded) {
+    for (int gone = 0; gone < 2; ++gone) {
+        SCOPED_TRACE(gone);
+        tag_t planes[2] = {NULL_TAG, NULL_TAG};
+        {
+            CONTEXT_work_part_scope inS1(s1);
+            const double origin[3] = {1, 2, 3};
+            const double flat[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+            const double c = std::cos(30 * kDegree), sn = std::sin(30 * kDegree);
+            const double turned[9] = {c, 0, -sn, 0, 1, 0, sn, 0, c};
+            ES_create_plane(origin, flat, &planes[0]);
+            ES_create_plane(origin, turned, &planes[1]);
+        }
+        tag_t transforms[2];
+        for (int i = 0; i < 2; ++i)
+            transforms[i] =
+                XFORM_assy_context_parms_create(NULL_TAG, OCC_establish_occurrence(s1Occ, planes[i]), kOption);
+        const int qualifiers[2] = {0, 0};
+        const tag_t scalar = SCALAR_create_angle_2_objects_new(a, kOption, planes, qualifiers, transforms, 0);
+        ASSERT_NE(scalar, NULL_TAG);
+        auto* parms = static_cast<SCALAR_angle_2_obj_parms*>(SO_ask_parms(scalar));
+        EXPECT_TRUE(parms->can_so_update(nullptr, nullptr));
+        OM_delete_object(TAG_ask_pointer_of_tag(XFORM_ask_assy_context_of_xform(transforms[gone])));
+        ASSERT_FALSE(XFORM_assy_context_is_fully_loaded(transforms[gone]));
+        EXPECT_FALSE(parms->can_so_update(nullptr, nullptr));
     }
 }
 

@@ -678,8 +678,18 @@ TEST_F(TwoObjectAngles, ApplicationGeometryMeasuresByTheApplicationsVectors) {
     CAEGEOM_UTILITY_register_funcs(application);
     EXPECT_NEAR(SCALAR_ask_double(Angle(face, edge, 0)), 30.0, 1e-9);
     EXPECT_NEAR(SCALAR_ask_double(Angle(face, edge, 1)), 330.0, 1e-9);
-    // A plain plane beside it measures by its normal.
+    // A plain plane beside it, on either side, measures by its normal.
     EXPECT_NEAR(SCALAR_ask_double(Angle(PlaneFromZ(75), face, 2)), 75.0, 1e-9);
+    EXPECT_NEAR(SCALAR_ask_double(Angle(face, PlaneFromZ(75), 2)), 75.0, 1e-9);
+    // An angle that lost either object keeps its value (it is not measured as 0).
+    for (int lost = 0; lost < 2; ++lost) {
+        const tag_t angle = Angle(face, edge, 0);
+        auto* parms = static_cast<SCALAR_angle_2_obj_parms*>(SO_ask_parms(angle));
+        lost == 0 ? parms->SetObject0(NULL_TAG) : parms->SetObject1(NULL_TAG);
+        double kept = 30.0;
+        EXPECT_EQ(parms->evaluate_angle(30.0, false, &kept), SO_evaluate_failed) << lost;
+        EXPECT_EQ(kept, 30.0) << lost;
+    }
     double vector0[6], vector1[6];
     SCALAR_angle_ask_vectors(Angle(face, edge, 0), vector0, vector1);
     EXPECT_NEAR(vector0[5], 1.0, 1e-12);
@@ -730,6 +740,16 @@ TEST_F(TwoObjectAngles, TheApplicationMeasuresObjectsWhereItDisplacesThem) {
     g_turnedByApplication = points[1];
     EXPECT_EQ(static_cast<SCALAR_parms*>(SO_ask_parms(threePoints))->EvalParmsOnly(&value), SO_evaluate_ok);
     EXPECT_NEAR(value, 90.0, 1e-9);
+    // A smart object with no geometry of another part under it (a line's
+    // direction along its extract) is not displaced, even when the
+    // application would turn the object itself.
+    const tag_t toLine = Angle(PlaneFromZ(0), LineFromZ(0), 0);
+    tag_t saved[2];
+    SCALAR_angle_ask_saved_objects(toLine, &saved[0], &saved[1]);
+    ASSERT_TRUE(SO_is_so(saved[1]));
+    g_turnedByApplication = saved[1];
+    EXPECT_EQ(static_cast<SCALAR_parms*>(SO_ask_parms(toLine))->EvalParmsOnly(&value), SO_evaluate_ok);
+    EXPECT_NEAR(value, 0.0, 1e-9);
     // Pick data are read where the objects are: a plane against an arc picked
     // at its end measures 120 whichever way the application turns the plane.
     const double arcData[6] = {0, M_PI / 2, 0, 0, 0, 1};
@@ -765,6 +785,16 @@ TEST_F(TwoObjectAngles, MayUpdateWithBothObjectsAndNothingBlocking) {
     blocking->Insert(PlaneFromZ(60));
     EXPECT_FALSE(parms->can_so_update(blocking, nullptr));
     OM_delete_object(blocking);
+    // An object asleep holds the angle back and is named in the first set.
+    blocking = OM_create_tag_set();
+    OM::Set* pending = OM_create_tag_set();
+    RM_set_sleep_state(parms->GetObject0(), true);
+    EXPECT_FALSE(parms->can_so_update(blocking, pending));
+    RM_set_sleep_state(parms->GetObject0(), false);
+    EXPECT_TRUE(OM_is_in_set(blocking, parms->GetObject0()));
+    EXPECT_EQ(OM_ask_set_size(pending), 0);
+    OM_delete_object(blocking);
+    OM_delete_object(pending);
     OM::Object* record = TAG_ask_pointer_of_tag(LINKED_FEATURE_create(part, 10, LINKED_FEATURE_other, "F"));
     OM_set_array_length(record, FEATURE_RECORD::outputsAttId, 1);
     OM_set_tags(record, FEATURE_RECORD::outputsAttId, 0, 1, &scalar);
