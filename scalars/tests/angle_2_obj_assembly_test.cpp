@@ -8,6 +8,7 @@
 #include <map>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "bedrock/memory.h"
 #include "bedrock/om.h"
@@ -35,6 +36,7 @@
 #include "testsupport/curve_part.h"
 #include "testsupport/entities.h"
 #include "testsupport/errors.h"
+#include "testsupport/interpart.h"
 #include "testsupport/log.h"
 #include "testsupport/kernel.h"
 #include "testsupport/part.h"
@@ -329,5 +331,73 @@ TEST_F(AssemblyAngles, AFaceSeenThroughItsOccurrenceMeasuresWithItsPlacedAxis) {
         ASSERT_NE(angle, NULL_TAG);
         const double value = SCALAR_ask_double(angle);
         EXPECT_NEAR(std::min(value, 180.0 - value), c.fromParallel, 1e-9) << value;
+    }
+}
+
+namespace {
+
+using Thing = testsupport::TypedEntity<70>;
+
+// An angle of an assembly whose objects lie in other parts, held through test
+// transforms; made without evaluation (the test transforms carry no matrix).
+class InterpartAngles : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { LIBFIGUR_init_zwufun(); }
+    SCALAR_angle_2_obj_parms* Angle(tag_t object0, tag_t xform0, tag_t object1, tag_t xform1) {
+        const tag_t scalar = SCALAR__create(assembly.Tag(), SCALAR_angle_2_obj_parmsClassId);
+        auto* parms = static_cast<SCALAR_angle_2_obj_parms*>(SO_ask_parms(scalar));
+        parms->SetObject0(object0);
+        parms->SetXform0(xform0);
+        parms->SetObject1(object1);
+        parms->SetXform1(xform1);
+        return parms;
+    }
+
+    testsupport::ScratchPart source{"ip_angle_source.prt"};
+    testsupport::ScratchPart other{"ip_angle_other.prt"};
+    testsupport::ScratchPart assembly{"ip_angle_assy.prt"};
+    testsupport::TestTransforms xforms;
+};
+
+}  // namespace
+
+// An object that lies elsewhere than its transform's source part is a save-as,
+// either object; one in the source part is not. An object's reference may move
+// to the source instance of its own transform's context only; the scalar's own
+// to that of either transform.
+TEST_F(InterpartAngles, ASaveAsIsSeenThroughEitherObjectAndReferencesMoveToTheirOwnInstances) {
+    const tag_t xform = xforms.NewXform(assembly.Tag(), source.Tag());
+    const tag_t instance = Thing::Create(assembly.Tag()), stranger = Thing::Create(assembly.Tag());
+    xforms[xform].sourceInstance = instance;
+    const tag_t mine = Thing::Create(source.Tag()), far = Thing::Create(other.Tag());
+    for (int side = 0; side < 2; ++side) {
+        SCOPED_TRACE(side);
+        int count = 0;
+        tag_t* instances = nullptr;
+        tag_t* moved = nullptr;
+        EXPECT_FALSE(Angle(mine, xform, mine, NULL_TAG)->detect_save_as(&moved, &instances, &count));
+        SCALAR_angle_2_obj_parms* parms =
+            side == 0 ? Angle(far, xform, mine, NULL_TAG) : Angle(mine, NULL_TAG, far, xform);
+        EXPECT_TRUE(parms->detect_save_as(&moved, &instances, &count));
+        ASSERT_EQ(count, 1);
+        // The object in the first array, its transform's source instance in the second.
+        EXPECT_EQ(moved[0], far);
+        EXPECT_EQ(instances[0], instance);
+        SM_free(instances);
+        SM_free(moved);
+
+        std::vector<tag_t> parents;
+        parms->ask_parents(parents);
+        const int ref = static_cast<int>(std::find(parents.begin(), parents.end(), far) - parents.begin());
+        const int plain = static_cast<int>(std::find(parents.begin(), parents.end(), mine) - parents.begin());
+        ASSERT_LT(ref, static_cast<int>(parents.size()));
+        ASSERT_LT(plain, static_cast<int>(parents.size()));
+        EXPECT_TRUE(parms->can_reference_be_reassociated(parms, ref, false, instance));
+        EXPECT_FALSE(parms->can_reference_be_reassociated(parms, ref, false, stranger));
+        // The reference of the object without transform moves nowhere.
+        EXPECT_FALSE(parms->can_reference_be_reassociated(parms, plain, false, instance));
+        OM::Object* owner = TAG_ask_pointer_of_tag(parms->AskOwnerTag());
+        EXPECT_TRUE(parms->can_reference_be_reassociated(owner, ref == 0 ? 1 : 0, false, instance));
+        EXPECT_FALSE(parms->can_reference_be_reassociated(owner, ref, false, stranger));
     }
 }

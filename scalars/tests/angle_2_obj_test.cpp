@@ -171,6 +171,16 @@ TEST_F(TwoObjectAngles, LinesAreStoredAsDirectionsAndReportedAsChosen) {
     SCALAR_angle_ask_qualifiers(scalar, &q[0], &q[1]);
     EXPECT_EQ(q[0], kAtStart);
     EXPECT_EQ(q[1], kAtEnd);
+    // The defining data give the lines too.
+    tag_t* parents = nullptr;
+    tag_t* transforms = nullptr;
+    ASSERT_EQ(static_cast<SCALAR_angle_2_obj_parms*>(SO_ask_parms(scalar))->ask_extract_defining_data(&parents,
+                                                                                                      &transforms),
+              2);
+    EXPECT_EQ(parents[0], a);
+    EXPECT_EQ(parents[1], b);
+    SM_free(parents);
+    SM_free(transforms);
 
     // A plane is stored as it is; its point and normal are kept from the update.
     const tag_t plane = PlaneFromZ(0);

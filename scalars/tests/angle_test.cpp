@@ -281,7 +281,7 @@ TEST_F(ThreePointAngles, DefiningDataAndAPasteOfPlainPoints) {
     EXPECT_EQ(CMCP_copy_object(closure, angle, &copy), SCALAR_PASTE_FAILED);
     bool missing = false;
     for (const CMCP_paste_failure_s& f : CMCP_ask_paste_failures(closure))
-        missing = missing || f.code == SCALAR_PASTE_ANGLE_POINT_MISSING;
+        missing = missing || (f.code == SCALAR_PASTE_ANGLE_POINT_MISSING && f.object == angle);
     EXPECT_TRUE(missing);
     CMCP_delete_closure(closure);
 }
