@@ -8,8 +8,10 @@
 #include <map>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "bedrock/memory.h"
+#include "bedrock/om.h"
 #include "core/caegeom_utility.h"
 #include "core/es_angle_parents.h"
 #include "core/es_arc.h"
@@ -34,6 +36,7 @@
 #include "testsupport/curve_part.h"
 #include "testsupport/entities.h"
 #include "testsupport/errors.h"
+#include "testsupport/interpart.h"
 #include "testsupport/log.h"
 #include "testsupport/kernel.h"
 #include "testsupport/part.h"
@@ -146,6 +149,36 @@ TEST_F(AssemblyAngles, PlanesSeenThroughOccurrencesKeepTheirVectorsInTheirOwnPar
         double inAssembly[3];
         OCC_transform_vector(kept + 9, OCC_establish_occurrence(s1Occ, planes[1]), inAssembly);
         EXPECT_GT(std::hypot(inAssembly[0] - kept[9], inAssembly[1] - kept[10], inAssembly[2] - kept[11]), 0.1);
+    }
+}
+
+// An angle through assembly-context transforms may update only while each
+// transform's context is fully loaded: the first one or the second one.
+TEST_F(AssemblyAngles, MayUpdateOnlyWhileBothTransformsContextsAreFullyLoaded) {
+    for (int gone = 0; gone < 2; ++gone) {
+        SCOPED_TRACE(gone);
+        tag_t planes[2] = {NULL_TAG, NULL_TAG};
+        {
+            CONTEXT_work_part_scope inS1(s1);
+            const double origin[3] = {1, 2, 3};
+            const double flat[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+            const double c = std::cos(30 * kDegree), sn = std::sin(30 * kDegree);
+            const double turned[9] = {c, 0, -sn, 0, 1, 0, sn, 0, c};
+            ES_create_plane(origin, flat, &planes[0]);
+            ES_create_plane(origin, turned, &planes[1]);
+        }
+        tag_t transforms[2];
+        for (int i = 0; i < 2; ++i)
+            transforms[i] =
+                XFORM_assy_context_parms_create(NULL_TAG, OCC_establish_occurrence(s1Occ, planes[i]), kOption);
+        const int qualifiers[2] = {0, 0};
+        const tag_t scalar = SCALAR_create_angle_2_objects_new(a, kOption, planes, qualifiers, transforms, 0);
+        ASSERT_NE(scalar, NULL_TAG);
+        auto* parms = static_cast<SCALAR_angle_2_obj_parms*>(SO_ask_parms(scalar));
+        EXPECT_TRUE(parms->can_so_update(nullptr, nullptr));
+        OM_delete_object(TAG_ask_pointer_of_tag(XFORM_ask_assy_context_of_xform(transforms[gone])));
+        ASSERT_FALSE(XFORM_assy_context_is_fully_loaded(transforms[gone]));
+        EXPECT_FALSE(parms->can_so_update(nullptr, nullptr));
     }
 }
 
@@ -298,5 +331,73 @@ TEST_F(AssemblyAngles, AFaceSeenThroughItsOccurrenceMeasuresWithItsPlacedAxis) {
         ASSERT_NE(angle, NULL_TAG);
         const double value = SCALAR_ask_double(angle);
         EXPECT_NEAR(std::min(value, 180.0 - value), c.fromParallel, 1e-9) << value;
+    }
+}
+
+namespace {
+
+using Thing = testsupport::TypedEntity<70>;
+
+// An angle of an assembly whose objects lie in other parts, held through test
+// transforms; made without evaluation (the test transforms carry no matrix).
+class InterpartAngles : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { LIBFIGUR_init_zwufun(); }
+    SCALAR_angle_2_obj_parms* Angle(tag_t object0, tag_t xform0, tag_t object1, tag_t xform1) {
+        const tag_t scalar = SCALAR__create(assembly.Tag(), SCALAR_angle_2_obj_parmsClassId);
+        auto* parms = static_cast<SCALAR_angle_2_obj_parms*>(SO_ask_parms(scalar));
+        parms->SetObject0(object0);
+        parms->SetXform0(xform0);
+        parms->SetObject1(object1);
+        parms->SetXform1(xform1);
+        return parms;
+    }
+
+    testsupport::ScratchPart source{"ip_angle_source.prt"};
+    testsupport::ScratchPart other{"ip_angle_other.prt"};
+    testsupport::ScratchPart assembly{"ip_angle_assy.prt"};
+    testsupport::TestTransforms xforms;
+};
+
+}  // namespace
+
+// An object that lies elsewhere than its transform's source part is a save-as,
+// either object; one in the source part is not. An object's reference may move
+// to the source instance of its own transform's context only; the scalar's own
+// to that of either transform.
+TEST_F(InterpartAngles, ASaveAsIsSeenThroughEitherObjectAndReferencesMoveToTheirOwnInstances) {
+    const tag_t xform = xforms.NewXform(assembly.Tag(), source.Tag());
+    const tag_t instance = Thing::Create(assembly.Tag()), stranger = Thing::Create(assembly.Tag());
+    xforms[xform].sourceInstance = instance;
+    const tag_t mine = Thing::Create(source.Tag()), far = Thing::Create(other.Tag());
+    for (int side = 0; side < 2; ++side) {
+        SCOPED_TRACE(side);
+        int count = 0;
+        tag_t* instances = nullptr;
+        tag_t* moved = nullptr;
+        EXPECT_FALSE(Angle(mine, xform, mine, NULL_TAG)->detect_save_as(&moved, &instances, &count));
+        SCALAR_angle_2_obj_parms* parms =
+            side == 0 ? Angle(far, xform, mine, NULL_TAG) : Angle(mine, NULL_TAG, far, xform);
+        EXPECT_TRUE(parms->detect_save_as(&moved, &instances, &count));
+        ASSERT_EQ(count, 1);
+        // The object in the first array, its transform's source instance in the second.
+        EXPECT_EQ(moved[0], far);
+        EXPECT_EQ(instances[0], instance);
+        SM_free(instances);
+        SM_free(moved);
+
+        std::vector<tag_t> parents;
+        parms->ask_parents(parents);
+        const int ref = static_cast<int>(std::find(parents.begin(), parents.end(), far) - parents.begin());
+        const int plain = static_cast<int>(std::find(parents.begin(), parents.end(), mine) - parents.begin());
+        ASSERT_LT(ref, static_cast<int>(parents.size()));
+        ASSERT_LT(plain, static_cast<int>(parents.size()));
+        EXPECT_TRUE(parms->can_reference_be_reassociated(parms, ref, false, instance));
+        EXPECT_FALSE(parms->can_reference_be_reassociated(parms, ref, false, stranger));
+        // The reference of the object without transform moves nowhere.
+        EXPECT_FALSE(parms->can_reference_be_reassociated(parms, plain, false, instance));
+        OM::Object* owner = TAG_ask_pointer_of_tag(parms->AskOwnerTag());
+        EXPECT_TRUE(parms->can_reference_be_reassociated(owner, ref == 0 ? 1 : 0, false, instance));
+        EXPECT_FALSE(parms->can_reference_be_reassociated(owner, ref, false, stranger));
     }
 }

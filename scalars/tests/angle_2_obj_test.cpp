@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "bedrock/memory.h"
+#include "bedrock/om.h"
 #include "core/caegeom_utility.h"
 #include "core/es_angle_parents.h"
 #include "core/es_arc.h"
@@ -28,6 +29,7 @@
 #include "docutools/docutools.h"
 #include "docutools/solid.h"
 #include "frames/dirr.h"
+#include "frames/dplane.h"
 #include "scalars/SCALAR.h"
 #include "scalars/angle.h"
 #include "scalars/distance.h"
@@ -41,8 +43,11 @@
 #include "testsupport/kernel.h"
 #include "testsupport/part.h"
 #include "timeline/cmcp.h"
+#include "timeline/frec.h"
+#include "timeline/linked_features.h"
 #include "docu/work_part_scope.h"
 #include "instances/occ.h"
+#include "numera/types.h"
 #include "startup/startup.h"
 #include "testsupport/assembly.h"
 #include "xforms/assy_context_xform.h"
@@ -75,6 +80,11 @@ protected:
         tag_t plane = NULL_TAG;
         ES_create_plane(origin, matrix, &plane);
         return plane;
+    }
+    // A datum plane through (1, 2, 3) whose normal lies in XZ at `degrees` from Z.
+    tag_t DatumPlaneFromZ(double degrees) {
+        const double c = std::cos(degrees * kDegree), s = std::sin(degrees * kDegree);
+        return DPLANE_create_doubles(part, kOption, Math::Point3{1, 2, 3}, MTX3_s{{c, 0, -s, 0, 1, 0, s, 0, c}});
     }
     tag_t Point(double x, double y, double z) {
         const double p[3] = {x, y, z};
@@ -128,6 +138,9 @@ TEST_F(TwoObjectAngles, HandWorkedValues) {
         {"planes with normals 30 apart", [&] { return Angle(PlaneFromZ(0), PlaneFromZ(30), 2); }, 150},
         {"parallel planes", [&] { return Angle(PlaneFromZ(10), PlaneFromZ(10), 2); }, 0},
         {"facing planes", [&] { return Angle(PlaneFromZ(10), PlaneFromZ(190), 2); }, 180},
+        // Datum planes measure as planes do.
+        {"datum plane and plane, normals 30 apart", [&] { return Angle(DatumPlaneFromZ(0), PlaneFromZ(30), 2); }, 150},
+        {"line 30 from a datum plane's normal", [&] { return Angle(LineFromZ(30), DatumPlaneFromZ(0), 2); }, 60},
         // Scalars of the current version below option 2 take plain planes as
         // planar and measure their normals as they are.
         {"planes with normals 30 apart, option 0", [&] { return Angle(PlaneFromZ(0), PlaneFromZ(30), 0); }, 30},
@@ -158,6 +171,16 @@ TEST_F(TwoObjectAngles, LinesAreStoredAsDirectionsAndReportedAsChosen) {
     SCALAR_angle_ask_qualifiers(scalar, &q[0], &q[1]);
     EXPECT_EQ(q[0], kAtStart);
     EXPECT_EQ(q[1], kAtEnd);
+    // The defining data give the lines too.
+    tag_t* parents = nullptr;
+    tag_t* transforms = nullptr;
+    ASSERT_EQ(static_cast<SCALAR_angle_2_obj_parms*>(SO_ask_parms(scalar))->ask_extract_defining_data(&parents,
+                                                                                                      &transforms),
+              2);
+    EXPECT_EQ(parents[0], a);
+    EXPECT_EQ(parents[1], b);
+    SM_free(parents);
+    SM_free(transforms);
 
     // A plane is stored as it is; its point and normal are kept from the update.
     const tag_t plane = PlaneFromZ(0);
@@ -519,6 +542,54 @@ TEST_F(TwoObjectAngles, ALineAgainstAPlaneFromOption2KeepsTheLinesStart) {
     EXPECT_NEAR(vector0[2], 3.0, 1e-9);
 }
 
+// An object that gives no point and direction (a point) fails the evaluation,
+// which keeps the value.
+TEST_F(TwoObjectAngles, AnObjectWithoutPointAndNormalFailsKeepingTheValue) {
+    const tag_t scalar = Angle(PlaneFromZ(0), PlaneFromZ(30), 0);
+    auto* parms = static_cast<SCALAR_angle_2_obj_parms*>(SO_ask_parms(scalar));
+    parms->SetObject1(Point(1, 1, 1));
+    double value = 30.0;
+    EXPECT_EQ(parms->evaluate_angle(30.0, false, &value), SO_evaluate_failed);
+    EXPECT_EQ(value, 30.0);
+    // From option 2 the point is picked, and gives no pick data either.
+    parms->SetAngleOption(2);
+    EXPECT_EQ(parms->evaluate_angle(30.0, false, &value), SO_evaluate_failed);
+    EXPECT_EQ(value, 30.0);
+}
+
+// The vectors kept are the ones each rule measured with, unit, in each
+// object's part: two planes keep n x d0 and d1 x n (n = d0 x d1); a plane
+// against an object turns the plane's side to n x d0 (or the object's side, the
+// second plane, to d1 x n), reversed when the angle of the vectors exceeds 90.
+TEST_F(TwoObjectAngles, TheVectorsKeptAreThoseTheRuleMeasuredWith) {
+    const double c = std::cos(30 * kDegree), s = std::sin(30 * kDegree);
+    struct Case {
+        const char* what;
+        tag_t scalar;
+        double value;
+        double vector0[6], vector1[6];
+    };
+    const Case cases[] = {
+        {"planes 30 apart", Angle(PlaneFromZ(0), PlaneFromZ(30), 2), 150, {1, 2, 3, 1, 0, 0}, {1, 2, 3, -c, 0, s}},
+        {"plane and line at 30", Angle(PlaneFromZ(0), LineFromZ(30), 2), 60, {1, 2, 3, 1, 0, 0}, {0, 0, 0, s, 0, c}},
+        {"plane and line at 120", Angle(PlaneFromZ(0), LineFromZ(120), 2), 150, {1, 2, 3, -1, 0, 0},
+         {0, 0, 0, c, 0, -s}},
+        {"line at 30 and plane", Angle(LineFromZ(30), PlaneFromZ(0), 2), 60, {0, 0, 0, s, 0, c}, {1, 2, 3, 1, 0, 0}},
+        {"line at 120 and plane", Angle(LineFromZ(120), PlaneFromZ(0), 2), 150, {0, 0, 0, c, 0, -s},
+         {1, 2, 3, -1, 0, 0}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        EXPECT_NEAR(SCALAR_ask_double(k.scalar), k.value, 1e-9);
+        double vector0[6], vector1[6];
+        SCALAR_angle_ask_vectors(k.scalar, vector0, vector1);
+        for (int i = 0; i < 6; ++i) {
+            EXPECT_NEAR(vector0[i], k.vector0[i], 1e-9) << i;
+            EXPECT_NEAR(vector1[i], k.vector1[i], 1e-9) << i;
+        }
+    }
+}
+
 TEST_F(TwoObjectAngles, ApplicationGeometryWithoutItsServiceFailsWithZero) {
     const tag_t geometry = testsupport::TypedEntity<31>::Create(part);
     const tag_t scalar = Angle(PlaneFromZ(0), PlaneFromZ(30), 2);
@@ -617,8 +688,18 @@ TEST_F(TwoObjectAngles, ApplicationGeometryMeasuresByTheApplicationsVectors) {
     CAEGEOM_UTILITY_register_funcs(application);
     EXPECT_NEAR(SCALAR_ask_double(Angle(face, edge, 0)), 30.0, 1e-9);
     EXPECT_NEAR(SCALAR_ask_double(Angle(face, edge, 1)), 330.0, 1e-9);
-    // A plain plane beside it measures by its normal.
+    // A plain plane beside it, on either side, measures by its normal.
     EXPECT_NEAR(SCALAR_ask_double(Angle(PlaneFromZ(75), face, 2)), 75.0, 1e-9);
+    EXPECT_NEAR(SCALAR_ask_double(Angle(face, PlaneFromZ(75), 2)), 75.0, 1e-9);
+    // An angle that lost either object keeps its value (it is not measured as 0).
+    for (int lost = 0; lost < 2; ++lost) {
+        const tag_t angle = Angle(face, edge, 0);
+        auto* parms = static_cast<SCALAR_angle_2_obj_parms*>(SO_ask_parms(angle));
+        lost == 0 ? parms->SetObject0(NULL_TAG) : parms->SetObject1(NULL_TAG);
+        double kept = 30.0;
+        EXPECT_EQ(parms->evaluate_angle(30.0, false, &kept), SO_evaluate_failed) << lost;
+        EXPECT_EQ(kept, 30.0) << lost;
+    }
     double vector0[6], vector1[6];
     SCALAR_angle_ask_vectors(Angle(face, edge, 0), vector0, vector1);
     EXPECT_NEAR(vector0[5], 1.0, 1e-12);
@@ -630,6 +711,13 @@ TEST_F(TwoObjectAngles, ApplicationGeometryMeasuresByTheApplicationsVectors) {
     EXPECT_EQ(static_cast<SCALAR_angle_2_obj_parms*>(SO_ask_parms(scalar))->evaluate_angle(30.0, false, &value),
               SO_evaluate_failed);
     EXPECT_EQ(value, 0.0);
+    // Scalars older than the v18 gate measure the application's objects by its
+    // vectors too: this host has no pick data of them.
+    const tag_t older = Angle(face, edge, 0);
+    SO_set_version_gates(older, SO_VERSION_CURRENT & ~SO_VERSION_V18);
+    value = -1.0;
+    EXPECT_EQ(static_cast<SCALAR_parms*>(SO_ask_parms(older))->EvalParmsOnly(&value), SO_evaluate_ok);
+    EXPECT_NEAR(value, 30.0, 1e-9);
     CAEGEOM_UTILITY_register_funcs(CAEGEOM_UTILITY_funcs_s{});
 }
 
@@ -662,10 +750,70 @@ TEST_F(TwoObjectAngles, TheApplicationMeasuresObjectsWhereItDisplacesThem) {
     g_turnedByApplication = points[1];
     EXPECT_EQ(static_cast<SCALAR_parms*>(SO_ask_parms(threePoints))->EvalParmsOnly(&value), SO_evaluate_ok);
     EXPECT_NEAR(value, 90.0, 1e-9);
+    // A smart object with no geometry of another part under it (a line's
+    // direction along its extract) is not displaced, even when the
+    // application would turn the object itself.
+    const tag_t toLine = Angle(PlaneFromZ(0), LineFromZ(0), 0);
+    tag_t saved[2];
+    SCALAR_angle_ask_saved_objects(toLine, &saved[0], &saved[1]);
+    ASSERT_TRUE(SO_is_so(saved[1]));
+    g_turnedByApplication = saved[1];
+    EXPECT_EQ(static_cast<SCALAR_parms*>(SO_ask_parms(toLine))->EvalParmsOnly(&value), SO_evaluate_ok);
+    EXPECT_NEAR(value, 0.0, 1e-9);
+    // Pick data are read where the objects are: a plane against an arc picked
+    // at its end measures 120 whichever way the application turns the plane.
+    const double arcData[6] = {0, M_PI / 2, 0, 0, 0, 1};
+    tag_t arc = NULL_TAG;
+    ES_create_arc_in_part(part, arcData, NULL_TAG, &arc);
+    const tag_t turned = PlaneFromZ(60);
+    const tag_t picked = Angle(turned, arc, 2);
+    ASSERT_NEAR(SCALAR_ask_double(picked), 120.0, 1e-9);
+    g_turnedByApplication = turned;
+    EXPECT_EQ(static_cast<SCALAR_parms*>(SO_ask_parms(picked))->EvalParmsOnly(&value), SO_evaluate_ok);
+    EXPECT_NEAR(value, 120.0, 1e-9);
+    g_turnedByApplication = plane;
+    // An evaluation for the update sees the plane where it is.
+    EXPECT_EQ(static_cast<SCALAR_parms*>(SO_ask_parms(scalar))->evaluate_scalar_parms(SO_update_mode_normal, 5.0,
+                                                                                       &value),
+              SO_evaluate_ok);
+    EXPECT_NEAR(value, 0.0, 1e-9);
     MEASURE_register_asmo_transform_cb(nullptr);
     UPDATE_log_entity_changed(plane);
     UPDATE_do_update();
     EXPECT_NEAR(SCALAR_ask_double(scalar), 0.0, 1e-9);
+}
+
+// An angle of two objects may update with both objects, under no suppressed
+// feature record, and only while the set of blocking parents it is given is
+// absent or empty.
+TEST_F(TwoObjectAngles, MayUpdateWithBothObjectsAndNothingBlocking) {
+    const tag_t scalar = Angle(PlaneFromZ(0), PlaneFromZ(30), 2);
+    auto* parms = static_cast<SCALAR_angle_2_obj_parms*>(SO_ask_parms(scalar));
+    OM::Set* blocking = OM_create_tag_set();
+    EXPECT_TRUE(parms->can_so_update(nullptr, nullptr));
+    EXPECT_TRUE(parms->can_so_update(blocking, nullptr));
+    blocking->Insert(PlaneFromZ(60));
+    EXPECT_FALSE(parms->can_so_update(blocking, nullptr));
+    OM_delete_object(blocking);
+    // An object asleep holds the angle back and is named in the first set.
+    blocking = OM_create_tag_set();
+    OM::Set* pending = OM_create_tag_set();
+    RM_set_sleep_state(parms->GetObject0(), true);
+    EXPECT_FALSE(parms->can_so_update(blocking, pending));
+    RM_set_sleep_state(parms->GetObject0(), false);
+    EXPECT_TRUE(OM_is_in_set(blocking, parms->GetObject0()));
+    EXPECT_EQ(OM_ask_set_size(pending), 0);
+    OM_delete_object(blocking);
+    OM_delete_object(pending);
+    OM::Object* record = TAG_ask_pointer_of_tag(LINKED_FEATURE_create(part, 10, LINKED_FEATURE_other, "F"));
+    OM_set_array_length(record, FEATURE_RECORD::outputsAttId, 1);
+    OM_set_tags(record, FEATURE_RECORD::outputsAttId, 0, 1, &scalar);
+    OM_set_logical(record, FEATURE_RECORD::suppressedAttId, true);
+    EXPECT_FALSE(parms->can_so_update(nullptr, nullptr));
+    OM_set_logical(record, FEATURE_RECORD::suppressedAttId, false);
+    EXPECT_TRUE(parms->can_so_update(nullptr, nullptr));
+    parms->SetObject1(NULL_TAG);
+    EXPECT_FALSE(parms->can_so_update(nullptr, nullptr));
 }
 
 // A line is stored as a direction along its extract, running from the end not

@@ -11,7 +11,10 @@
 #include "core/interpart.h"
 #include "docu/rm.h"
 #include "docu/update.h"
+#include "core/es_line.h"
 #include "points/point.h"
+#include "points/point_along_curve.h"
+#include "points/point_on_curve.h"
 #include "points/point_extract.h"
 #include "scalars/SCALAR.h"
 #include "scalars/angle.h"
@@ -109,6 +112,9 @@ TEST_F(ThreePointAngles, MayUpdateOnlyWithItsPointsAndUnderNoSuppressedFeature) 
     OM_delete_object(blocking);
     OM_delete_object(pending);
     parms->SetPoint2(NULL_TAG);
+    EXPECT_FALSE(parms->can_so_update(nullptr, nullptr));
+    parms->SetPoint2(points[2]);
+    parms->SetPoint0(NULL_TAG);
     EXPECT_FALSE(parms->can_so_update(nullptr, nullptr));
 }
 
@@ -275,9 +281,80 @@ TEST_F(ThreePointAngles, DefiningDataAndAPasteOfPlainPoints) {
     EXPECT_EQ(CMCP_copy_object(closure, angle, &copy), SCALAR_PASTE_FAILED);
     bool missing = false;
     for (const CMCP_paste_failure_s& f : CMCP_ask_paste_failures(closure))
-        missing = missing || f.code == SCALAR_PASTE_ANGLE_POINT_MISSING;
+        missing = missing || (f.code == SCALAR_PASTE_ANGLE_POINT_MISSING && f.object == angle);
     EXPECT_TRUE(missing);
     CMCP_delete_closure(closure);
+}
+
+// A smart point is pasted as a copy of its own (the copy set then maps it to
+// that copy); one whose copy fails fails the paste with that copy's code and
+// reason 674458. A paste without a copy set fails as the base copy does.
+TEST_F(ThreePointAngles, APasteCopiesSmartPoints) {
+    const tag_t under = Point(1, 0, 0);
+    const tag_t smart = POINT_create_extract(part, kOption, under, NULL_TAG);
+    const tag_t points[3] = {Point(0, 0, 0), smart, Point(0, 1, 0)};
+    const tag_t angle = SCALAR_create_angle_3_pts(part, kOption, points, 0);
+    const tag_t copies[3] = {Point(0, 0, 5), NULL_TAG, Point(0, 1, 5)};
+    CMCP_closure* closure = CMCP_create_closure(true);
+    OM_tag_map* map = CMCP_ask_copy_map(closure);
+    for (int i : {0, 2}) OM_insert_into_tag_map(map, points[i], copies[i]);
+    OM_insert_into_tag_map(map, under, Point(1, 0, 5));
+    tag_t copy = NULL_TAG;
+    ASSERT_EQ(CMCP_copy_object(closure, angle, &copy), 0);
+    tag_t pasted[3];
+    int option = -1;
+    SCALAR_angle_3_pts_ask_objects(copy, pasted, &option);
+    EXPECT_EQ(pasted[0], copies[0]);
+    EXPECT_EQ(pasted[2], copies[2]);
+    EXPECT_TRUE(SO_is_so(pasted[1]));
+    EXPECT_NE(pasted[1], smart);
+    EXPECT_EQ(OM_lookup_in_tag_map(map, smart), pasted[1]);
+    CMCP_delete_closure(closure);
+
+    // A point along a curve whose curve the paste did not copy cannot be copied.
+    const double ends[6] = {0, 0, 0, 10, 0, 0};
+    tag_t line = NULL_TAG;
+    ES_create_line_in_part(part, ends, &line);
+    const tag_t along = POINT_create_along_curve(part, kOption, line, Point(3, 0, 0),
+                                                 SCALAR_create_double(part, kOption, 2, 0), POINT_along_curve_distance,
+                                                 false);
+    const tag_t withAlong[3] = {Point(0, 0, 1), along, Point(0, 1, 1)};
+    const tag_t failing = SCALAR_create_angle_3_pts(part, kOption, withAlong, 0);
+    closure = CMCP_create_closure(true);
+    for (int i : {0, 2}) OM_insert_into_tag_map(CMCP_ask_copy_map(closure), withAlong[i], copies[i]);
+    EXPECT_EQ(CMCP_copy_object(closure, failing, &copy), POINT_ERR_COPY);
+    bool reported = false;
+    for (const CMCP_paste_failure_s& f : CMCP_ask_paste_failures(closure))
+        reported = reported || (f.code == SCALAR_PASTE_POINT_COPY_FAILED && f.object == failing);
+    EXPECT_TRUE(reported);
+    CMCP_delete_closure(closure);
+
+    auto* parms = static_cast<SCALAR_angle_3_pts_parms*>(SO_ask_parms(angle));
+    const int code = parms->copy(angle, nullptr, angle);
+    EXPECT_NE(code, 0);
+    EXPECT_NE(code, SCALAR_PASTE_FAILED);
+}
+
+// A new definition is set only on a three-point angle (anything else is
+// refused, changing nothing), also after a point of it was deleted: the
+// point that is gone is not logged for deletion.
+TEST_F(ThreePointAngles, ANewDefinitionOnlyOnAThreePointAngle) {
+    const tag_t points[3] = {Point(0, 0, 0), Point(1, 0, 0), Point(0, 1, 0)};
+    const tag_t angle = SCALAR_create_angle_3_pts(part, kOption, points, 0);
+    const tag_t other = SCALAR_create_double(part, kOption, 7, 0);
+    EXPECT_EQ(testsupport::CodeOf([&] { SCALAR_angle_3_pts_set_definition(other, kOption, points, 0); }),
+              SCALAR_ERR_WRONG_CLASS);
+    EXPECT_EQ(SCALAR_ask_double(other), 7.0);
+    auto* parms = static_cast<SCALAR_angle_3_pts_parms*>(SO_ask_parms(angle));
+    ASSERT_TRUE(parms->delete_so_link(points[1]));
+    const tag_t next[3] = {points[0], Point(0, 0, 1), points[2]};
+    SCALAR_angle_3_pts_set_definition(angle, kOption, next, 0);
+    tag_t now[3];
+    int option = -1;
+    SCALAR_angle_3_pts_ask_objects(angle, now, &option);
+    EXPECT_EQ(now[1], next[1]);
+    UPDATE_do_update();
+    EXPECT_NEAR(SCALAR_ask_double(angle), 90.0, 1e-9);
 }
 
 TEST_F(ThreePointAngles, SurvivesSaveAndReopenAndStillFollowsItsPoints) {

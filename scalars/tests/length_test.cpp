@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "bedrock/memory.h"
+#include "bedrock/om.h"
 #include "docu/part.h"
+#include "docu/rm.h"
 #include "xforms/assy_context_xform.h"
 #include "testsupport/assembly.h"
 #include "instances/occ.h"
@@ -18,6 +20,7 @@
 #include "calculus/fitting.h"
 #include "core/es_arc.h"
 #include "core/es_line.h"
+#include "core/es_point.h"
 #include "core/interpart.h"
 #include "core/es_scalar.h"
 #include "docu/so_parent_load.h"
@@ -72,9 +75,15 @@ TEST_F(LengthScalars, LengthsAreGivenInTheScalarsPartUnits) {
     const tag_t millimetres = SCALAR_create_length_curve(part, kOption, Line(part, 10.0), NULL_TAG);
     EXPECT_NEAR(SCALAR_ask_double(millimetres), 10.0, 1e-9);
     EXPECT_EQ(SCALAR_ask_dimensionality(millimetres), SCALAR_dim_length);
+    // A curve length needs its interpart parents loaded.
+    EXPECT_TRUE(IsIpParentCMLoadRequired(SO_ask_parms(millimetres)));
     EXPECT_NEAR(SCALAR_ask_double(SCALAR_create_length_curve(inches, kOption, Line(part, 10.0), NULL_TAG)),
                 0.3937007874015748, 1e-12);
     EXPECT_NEAR(SCALAR_ask_double(SCALAR_create_length_curve(part, kOption, Line(inches, 1.0), NULL_TAG)), 25.4, 1e-9);
+    // A total length converts each curve from its part's units.
+    const tag_t mixed[2] = {Line(part, 10.0), Line(inches, 1.0)};
+    EXPECT_NEAR(SCALAR_ask_double(SCALAR_create_length(inches, kOption, 2, mixed, nullptr)), 1.3937007874015748,
+                1e-12);
     // An arc of a quarter turn of radius 4.
     EXPECT_NEAR(SCALAR_ask_double(SCALAR_create_length_curve(part, kOption, Arc(part, 0, M_PI / 2, 4), NULL_TAG)),
                 2 * M_PI, 1e-9);
@@ -110,7 +119,10 @@ TEST_F(LengthScalars, RadiiOfArcsFacesAndWhatHasNone) {
     const tag_t block = PX_create_body_entities(part, testsupport::SolidBlockMm(10.0));
     const tag_t planar = pxlook(testsupport::FacesOf(PX_ask_ptag_of_zw_eid(block)).front());
     const int scalars = testsupport::CountOfType(part, SCALAR_ENTITY_TYPE);
-    for (const tag_t none : {Line(part, 3.0), planar}) {
+    const double at[3] = {1, 2, 3};
+    tag_t point = NULL_TAG;
+    ES_create_point_in_part(part, at, &point);
+    for (const tag_t none : {Line(part, 3.0), planar, point}) {
         const std::string text = testsupport::RaisedText(
             SCALAR_ERR_NO_LENGTH, [&] { SCALAR_create_arc_radius(part, kOption, none, NULL_TAG, true); });
         EXPECT_NE(text.find("Cannot compute radius of curve"), std::string::npos) << text;
@@ -121,6 +133,11 @@ TEST_F(LengthScalars, RadiiOfArcsFacesAndWhatHasNone) {
     auto* parms = static_cast<SCALAR_arc_radius_parms*>(SO_ask_parms(radius));
     parms->SetCurve(NULL_TAG);
     double value = 0.0;
+    EXPECT_EQ(parms->evaluate_scalar_parms(SO_update_mode_normal, 7.0, &value), SO_evaluate_failed);
+    EXPECT_EQ(value, 7.0);
+    // So does one whose curve was deleted.
+    parms->SetCurve(OM_ask_tombstone_tag());
+    value = 0.0;
     EXPECT_EQ(parms->evaluate_scalar_parms(SO_update_mode_normal, 7.0, &value), SO_evaluate_failed);
     EXPECT_EQ(value, 7.0);
 }
@@ -138,7 +155,7 @@ TEST_F(LengthScalars, ACopyKeepsTheSourcesTransform) {
     EXPECT_EQ(kept, frame);
     bool found = false;
     for (const CMCP_paste_failure_s& f : CMCP_ask_paste_failures(closure))
-        found = found || f.code == SCALAR_PASTE_CURVE_MISSING;
+        found = found || (f.code == SCALAR_PASTE_CURVE_MISSING && f.object == source);
     EXPECT_TRUE(found);
     // The scalar the failed copy began is given no measurement name.
     const tag_t begun = OM_lookup_in_tag_map(CMCP_ask_copy_map(closure), source);
@@ -233,6 +250,17 @@ TEST_F(LengthScalars, MayUpdateOnlyWithItsCurveAndUnderNoSuppressedFeature) {
     EXPECT_FALSE(parms->can_so_update(nullptr, nullptr));
     OM_set_logical(record, FEATURE_RECORD::suppressedAttId, false);
     EXPECT_TRUE(parms->can_so_update(nullptr, nullptr));
+    // The host's check of the parents: a curve asleep holds the length back and
+    // is named in the first set.
+    OM::Set* blocking = OM_create_tag_set();
+    OM::Set* pending = OM_create_tag_set();
+    RM_set_sleep_state(parms->GetCurve(), true);
+    EXPECT_FALSE(parms->can_so_update(blocking, pending));
+    RM_set_sleep_state(parms->GetCurve(), false);
+    EXPECT_TRUE(OM_is_in_set(blocking, parms->GetCurve()));
+    EXPECT_EQ(OM_ask_set_size(pending), 0);
+    OM_delete_object(blocking);
+    OM_delete_object(pending);
     parms->SetCurve(NULL_TAG);
     EXPECT_FALSE(parms->can_so_update(nullptr, nullptr));
 }
@@ -254,6 +282,18 @@ TEST_F(LengthScalars, CheckingBuildsStopQueriesWithANullOutput) {
         testsupport::RaisedText(Orvo::Error::kAssertionFailedCode, [&] { SCALAR_length_ask_xform(scalar, nullptr); })
             .find("xform != NULL"),
         std::string::npos);
+    // The radius query asserts only on its first output: the transform may be left out.
+    const tag_t frame = scalars_test::IdentityFrame(part);
+    const tag_t radius = SCALAR_create_arc_radius(part, kOption, Arc(part, 0, 1, 5), frame, true);
+    curve = NULL_TAG;
+    SCALAR_arc_radius_ask_objects(radius, &curve, nullptr);
+    EXPECT_NE(curve, NULL_TAG);
+    SCALAR_arc_radius_ask_objects(radius, &curve, &xform);
+    EXPECT_EQ(xform, frame);
+    EXPECT_NE(testsupport::RaisedText(Orvo::Error::kAssertionFailedCode,
+                                      [&] { SCALAR_arc_radius_ask_objects(radius, nullptr, &xform); })
+                  .find("object != NULL"),
+              std::string::npos);
 }
 
 // New inputs for a length (changed in place), a radius and a total length (new
@@ -273,6 +313,11 @@ TEST_F(LengthScalars, NewDefinitionsFollowTheirNewCurves) {
     SCALAR_length_set_definition(lengthInFrame, kOption, Line(part, 4.0), NULL_TAG);
     const tag_t radius = SCALAR_create_arc_radius(part, kOption, Arc(part, 0, 1, 4), kept, true);
     SCALAR_arc_radius_set_definition(radius, kOption, Arc(part, 0, 1, 7), kept);
+    const tag_t radiusFrame = scalars_test::CondemnedFrame(part);
+    const tag_t moved = SCALAR_create_arc_radius(part, kOption, Arc(part, 0, 1, 4), radiusFrame, true);
+    SCALAR_arc_radius_set_definition(moved, kOption, Arc(part, 0, 1, 5), NULL_TAG);
+    // A new radius definition needs its interpart parents loaded.
+    EXPECT_TRUE(IsIpParentCMLoadRequired(SO_ask_parms(moved)));
     const tag_t goes = scalars_test::CondemnedFrame(part), stays = scalars_test::CondemnedFrame(part);
     const tag_t twoCurves[2] = {Line(part, 1.0), Line(part, 2.0)}, twoFrames[2] = {goes, stays};
     const tag_t total = SCALAR_create_length(part, kOption, 2, twoCurves, twoFrames);
@@ -284,6 +329,8 @@ TEST_F(LengthScalars, NewDefinitionsFollowTheirNewCurves) {
     EXPECT_NEAR(SCALAR_ask_double(total), 5.0, 1e-9);
     EXPECT_FALSE(RM_is_entity(dropped));
     EXPECT_FALSE(RM_is_entity(goes));
+    EXPECT_FALSE(RM_is_entity(radiusFrame));
+    EXPECT_NEAR(SCALAR_ask_double(moved), 5.0, 1e-9);
     EXPECT_TRUE(RM_is_entity(kept));
     EXPECT_TRUE(RM_is_entity(stays));
     EXPECT_TRUE(RM_is_entity(notOwn));
@@ -306,6 +353,12 @@ TEST_F(LengthScalars, NewDefinitionsFollowTheirNewCurves) {
          [&] { SCALAR_length_set_definition(length, kOption, line, line); }, values},
         {"no curve for the radius", SCALAR_ERR_INVALID_INPUT,
          [&] { SCALAR_arc_radius_set_definition(radius, kOption, NULL_TAG, NULL_TAG); }, values},
+        {"a dead curve for the length", SCALAR_ERR_INVALID_INPUT,
+         [&] { SCALAR_length_set_definition(length, kOption, OM_ask_tombstone_tag(), NULL_TAG); }, values},
+        {"a dead curve for the radius", SCALAR_ERR_INVALID_INPUT,
+         [&] { SCALAR_arc_radius_set_definition(radius, kOption, OM_ask_tombstone_tag(), NULL_TAG); }, values},
+        {"a transform that is none for the radius", SCALAR_ERR_INVALID_INPUT,
+         [&] { SCALAR_arc_radius_set_definition(radius, kOption, line, line); }, values},
         {"a negative count", SCALAR_ERR_INVALID_INPUT,
          [&] { SCALAR_length_set_definitions(total, kOption, -1, &line, nullptr); }, values},
     };
@@ -330,6 +383,16 @@ TEST_F(LengthScalars, TotalLengthsAddTheCurvesThatAreAwake) {
     EXPECT_EQ(got[1], curves[1]);
     SM_free(got);
     SM_free(transforms);
+    // A scalar without a total-length definition (a curve length, a plain value)
+    // answers none.
+    for (const tag_t other : {SCALAR_create_length_curve(part, kOption, curves[0], NULL_TAG),
+                              SCALAR_create_double(part, kOption, 1.0, 1)}) {
+        count = -1;
+        SCALAR_length_ask_objects(other, &count, &got, &transforms);
+        EXPECT_EQ(count, 0);
+        EXPECT_EQ(got, nullptr);
+        EXPECT_EQ(transforms, nullptr);
+    }
     EXPECT_EQ(testsupport::CodeOf([&] { SCALAR_create_length(part, kOption, -1, curves, nullptr); }),
               SCALAR_ERR_INVALID_INPUT);
     // No curves at all: a total length of nothing.
@@ -364,6 +427,27 @@ TEST_F(LengthScalars, TheRadiusOfAnApplicationEdgeIsTheApplications) {
     CAEGEOM_UTILITY_register_funcs(CAEGEOM_UTILITY_funcs_s{});
     ASSERT_NE(radius, NULL_TAG);
     EXPECT_NEAR(SCALAR_ask_double(radius), 7.0, 1e-12);
+}
+
+// A length that cannot be computed (of an object that is no curve, of an
+// application edge the application gives no length of) raises 1520016 naming
+// the curve, for one curve as for a set; nothing is made.
+TEST_F(LengthScalars, LengthsThatCannotBeComputedRaise) {
+    const double at[3] = {1, 2, 3};
+    tag_t point = NULL_TAG;
+    ES_create_point_in_part(part, at, &point);
+    const tag_t edge = testsupport::TypedEntity<31>::Create(part, 10);
+    const int scalars = testsupport::CountOfType(part, SCALAR_ENTITY_TYPE);
+    for (const tag_t none : {point, edge}) {
+        const std::string expected = "Cannot compute length of curve " + std::to_string(none);
+        for (const std::string& text :
+             {testsupport::RaisedText(SCALAR_ERR_NO_LENGTH,
+                                      [&] { SCALAR_create_length_curve(part, kOption, none, NULL_TAG); }),
+              testsupport::RaisedText(SCALAR_ERR_NO_LENGTH,
+                                      [&] { SCALAR_create_length(part, kOption, 1, &none, nullptr); })})
+            EXPECT_NE(text.find(expected), std::string::npos) << text;
+    }
+    EXPECT_EQ(testsupport::CountOfType(part, SCALAR_ENTITY_TYPE), scalars);
 }
 
 // Each length of a set is computed under fitting version 90, and the version
@@ -513,9 +597,13 @@ TEST_F(InterpartLengths, ASaveAsIsSeenThroughTheCurveAndItsReferenceMovesToItsOw
     tag_t* instances = nullptr;
     tag_t* moved = nullptr;
     EXPECT_FALSE(Parms(linked)->detect_save_as(&moved, &instances, &count));
-    const tag_t elsewhere = Length(Thing::Create(other.Tag()), xform);
+    const tag_t far = Thing::Create(other.Tag());
+    const tag_t elsewhere = Length(far, xform);
     EXPECT_TRUE(Parms(elsewhere)->detect_save_as(&moved, &instances, &count));
-    EXPECT_EQ(count, 1);
+    ASSERT_EQ(count, 1);
+    // The curve in the first array, its transform's source instance in the second.
+    EXPECT_EQ(moved[0], far);
+    EXPECT_EQ(instances[0], instance);
     SM_free(instances);
     SM_free(moved);
 
@@ -531,4 +619,6 @@ TEST_F(InterpartLengths, ASaveAsIsSeenThroughTheCurveAndItsReferenceMovesToItsOw
     OM::Object* owner = TAG_ask_pointer_of_tag(linked);
     EXPECT_TRUE(parms->can_reference_be_reassociated(owner, 0, false, instance));
     EXPECT_FALSE(parms->can_reference_be_reassociated(owner, 0, false, stranger));
+    // Asked about the owner, the reference index plays no part.
+    EXPECT_TRUE(parms->can_reference_be_reassociated(owner, ref + 1, false, instance));
 }
