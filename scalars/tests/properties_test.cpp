@@ -752,6 +752,19 @@ TEST_F(AreaScalars, BodiesOfTheAnalysisApplicationAreMeasuredByIt) {
     EXPECT_EQ(SCALAR_ask_double(mass), 1.0);  // results[2], the mass
     auto* parms = static_cast<SCALAR_mass_property_parms*>(SO_ask_parms(mass));
     EXPECT_EQ(static_cast<MEASURE_object_density*>(parms->GetMeasureObjsElem(0))->GetDensity(), 2700.0);
+
+    // A body of the application without density (no material, or no density
+    // function) records the application's -1, not the density of the body
+    // before it.
+    const tag_t mixed[2] = {Sphere(part, 50, 5, 7850), bodies[1]};
+    CAEGEOM_UTILITY_funcs_s noMaterial = application;
+    noMaterial.body_ask_material = [](tag_t) { return 0u; };
+    for (const CAEGEOM_UTILITY_funcs_s& funcs : {noMaterial, CAEGEOM_UTILITY_funcs_s{}}) {
+        CAEGEOM_UTILITY_register_funcs(funcs);
+        parms->set_measure_objs(2, mixed, nullptr);
+        EXPECT_EQ(static_cast<MEASURE_object_density*>(parms->GetMeasureObjsElem(0))->GetDensity(), 7850.0);
+        EXPECT_EQ(static_cast<MEASURE_object_density*>(parms->GetMeasureObjsElem(1))->GetDensity(), -1.0);
+    }
     CAEGEOM_UTILITY_register_funcs(CAEGEOM_UTILITY_funcs_s{});
 }
 
