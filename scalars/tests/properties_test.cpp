@@ -377,6 +377,12 @@ TEST_F(AreaScalars, MassPropertiesOfSpheresAgainstClosedForms) {
     // Refused before anything is computed: the sheet, which has no density, is
     // not told to the user.
     EXPECT_TRUE(Diagnostic::LoggedDiagnostics().empty());
+    // Refused before given results are read, too.
+    auto* given = static_cast<SCALAR_mass_property_parms*>(SO_ask_parms(none));
+    given->SetUseResultsCache(true);
+    EXPECT_EQ(given->evaluate_scalar_parms(SO_update_mode_normal, 3.0, &value), SO_evaluate_failed);
+    EXPECT_EQ(value, 3.0);
+    given->SetUseResultsCache(false);
 }
 
 // In an inch part masses are in pound-mass (the density taken per cubic inch)
@@ -508,6 +514,18 @@ TEST_F(AreaScalars, ScalarsOfAMassPropertyFeatureShareOneComputation) {
     const tag_t aloneOutputs[2] = {alone, ExpressionReading(part, alone)};
     MEASURE_create_feature(part, 2, MEASURE_FEATURE_other, 2, aloneOutputs);
     EXPECT_EQ(SCALAR__mass_property_cache_owner(alone), NULL_TAG);
+    // Nor does one of a feature whose first scalar in update order is no
+    // mass-property scalar, or of one that lists no scalar at all.
+    const std::vector<tag_t> faces = BlockFaces();
+    const tag_t area = SCALAR_create_area_property(part, kOption, 1, faces.data(), nullptr, 0, kAccuracy);
+    const tag_t afterArea = SCALAR_create_mass_property(part, kOption, 1, &sphere, nullptr, 2, 0, 0, kAccuracies);
+    const tag_t areaFirst[4] = {area, afterArea, ExpressionReading(part, area), ExpressionReading(part, afterArea)};
+    MEASURE_create_feature(part, 3, MEASURE_FEATURE_mass_property, 4, areaFirst);
+    EXPECT_EQ(SCALAR__mass_property_cache_owner(afterArea), NULL_TAG);
+    const tag_t unlisted = SCALAR_create_mass_property(part, kOption, 1, &sphere, nullptr, 2, 0, 0, kAccuracies);
+    const tag_t onlyExpression = ExpressionReading(part, unlisted);
+    MEASURE_create_feature(part, 4, MEASURE_FEATURE_mass_property, 1, &onlyExpression);
+    EXPECT_EQ(SCALAR__mass_property_cache_owner(unlisted), NULL_TAG);
 
     // Suppressed, the feature's scalars keep their values.
     OM_set_logical(TAG_ask_pointer_of_tag(feature), FEATURE_RECORD::suppressedAttId, true);
@@ -597,7 +615,7 @@ TEST_F(AreaScalars, NewDefinitionsOfAreasAndMasses) {
     const tag_t mass = SCALAR_create_mass_property(part, kOption, 1, &sphere, &massFrame, 2, 0, 0, kAccuracies);
     double accuracies[MEASURE_MASS_ACCURACIES] = {};
     accuracies[0] = 1e-8;
-    SCALAR_mass_property_set_definitions(mass, kOption, 1, &sphere, nullptr, 1, 0, 0, accuracies);
+    SCALAR_mass_property_set_definitions(mass, kOption, 1, &sphere, nullptr, 1, 2, 3, accuracies);
     UPDATE_do_update();
     EXPECT_NEAR(SCALAR_ask_double(area), 40.0, 1e-9);
     EXPECT_EQ(SCALAR_ask_dimensionality(area), SCALAR_dim_length);
@@ -617,8 +635,8 @@ TEST_F(AreaScalars, NewDefinitionsOfAreasAndMasses) {
     EXPECT_EQ(bodies[0], sphere);
     EXPECT_EQ(transforms[0], NULL_TAG);
     EXPECT_EQ(valueType, 1);
-    EXPECT_EQ(analysisType, 0);
-    EXPECT_EQ(accuracyType, 0);
+    EXPECT_EQ(analysisType, 2);
+    EXPECT_EQ(accuracyType, 3);
     EXPECT_EQ(read[0], 1e-8);
     SM_free(bodies);
     SM_free(transforms);
@@ -651,8 +669,9 @@ TEST_F(AreaScalars, NewDefinitionsOfAreasAndMasses) {
 
 // The densities recorded with a mass follow the bodies: a data change of a body
 // reads its density again (and logs the scalar for other parts' readers), a
-// resolved reference too; a scalar of another value type keeps what it recorded,
-// and so does a record told of another object or of a minor change.
+// resolved reference of its body too; a scalar of another value type keeps what
+// it recorded, and so does a record told of another object, of a minor change,
+// of a change through its transform's attribute or of a body asleep.
 TEST_F(AreaScalars, RecordedDensitiesFollowTheBodiesOfAMass) {
     const tag_t sphere = Sphere(part, 30, 10, 7850);
     const tag_t other = Sphere(part, -30, 10, 7850);
@@ -675,29 +694,48 @@ TEST_F(AreaScalars, RecordedDensitiesFollowTheBodiesOfAMass) {
     // density logs the scalar for an interpart change.
     ASSERT_EQ(ES_set_tavrid_body_density(es7010(&sphere), 2000), 0);
     UPDATE_clear_log();
-    auto tell = [&](tag_t changed, std::uint32_t flags) {
+    auto tell = [&](tag_t changed, std::uint32_t flags, const OM::AttributeId& attribute = MEASURE_object::eidAttId) {
         MEASURE_object_density* r = record(massScalar);
         bool logged = false;
         SO_ask_parms(massScalar)
-            ->notify_on_update(r, MEASURE_object::eidAttId, OM::TagToPointer<OM::MethodicObject>(changed),
-                               OM::ChangedFlags(flags), &logged);
+            ->notify_on_update(r, attribute, OM::TagToPointer<OM::MethodicObject>(changed), OM::ChangedFlags(flags),
+                               &logged);
         return r->GetDensity();
     };
     EXPECT_EQ(tell(other, OM::ChangedFlags::kData), 1000.0);
     EXPECT_EQ(tell(sphere, OM::ChangedFlags::kUserAttributes), 1000.0);
+    EXPECT_EQ(tell(sphere, OM::ChangedFlags::kData, MEASURE_object::xformAttId), 1000.0);
+    RM_set_sleep_state(sphere, true);
+    EXPECT_EQ(tell(sphere, OM::ChangedFlags::kData), 1000.0);
+    RM_set_sleep_state(sphere, false);
     EXPECT_FALSE(IP_logged_for_change(massScalar));
     EXPECT_EQ(tell(sphere, OM::ChangedFlags::kData), 2000.0);
     EXPECT_TRUE(IP_logged_for_change(massScalar));
     UPDATE_clear_log();
 
-    // A resolved reference reads it again without logging anything.
-    ASSERT_EQ(ES_set_tavrid_body_density(es7010(&sphere), 3000), 0);
+    // A reference of its body resolved as changed, or with no state to compare,
+    // reads it again without logging anything; one resolved unchanged, or one of
+    // the transform, does not.
     OM::ReferenceChangeData change;
-    change.type = OM::ReferenceChangeData::kResolvedNoState;
     change.object = OM::TagToPointer<OM::MethodicObject>(sphere);
     auto result = OM::ReferenceResolvedResult::DoNotLog;
-    SO_ask_parms(massScalar)->OnReferenceResolved(record(massScalar), MEASURE_object::eidAttId, change, &result);
-    EXPECT_EQ(record(massScalar)->GetDensity(), 3000.0);
+    struct Resolved {
+        OM::ReferenceChangeData::Type type;
+        const OM::AttributeId* attribute;
+        double density, recorded;
+    };
+    const Resolved resolved[] = {
+        {OM::ReferenceChangeData::kUnchanged, &MEASURE_object::eidAttId, 2500, 2000},
+        {OM::ReferenceChangeData::kResolvedNoState, &MEASURE_object::xformAttId, 2500, 2000},
+        {OM::ReferenceChangeData::kChanged, &MEASURE_object::eidAttId, 2500, 2500},
+        {OM::ReferenceChangeData::kResolvedNoState, &MEASURE_object::eidAttId, 3000, 3000},
+    };
+    for (const Resolved& r : resolved) {
+        ASSERT_EQ(ES_set_tavrid_body_density(es7010(&sphere), r.density), 0);
+        change.type = r.type;
+        SO_ask_parms(massScalar)->OnReferenceResolved(record(massScalar), *r.attribute, change, &result);
+        EXPECT_EQ(record(massScalar)->GetDensity(), r.recorded) << r.type;
+    }
     EXPECT_FALSE(IP_logged_for_change(massScalar));
     SO_ask_parms(volumeScalar)->OnReferenceResolved(record(volumeScalar), MEASURE_object::eidAttId, change, &result);
     EXPECT_EQ(record(volumeScalar)->GetDensity(), 7850.0);
@@ -710,6 +748,19 @@ TEST_F(AreaScalars, RecordedDensitiesFollowTheBodiesOfAMass) {
     EXPECT_EQ(record(massScalar)->GetDensity(), 4000.0);
     OM_rollback_to_mark(mark);
     EXPECT_EQ(record(massScalar)->GetDensity(), 3000.0);
+
+    // Every record hears the notification in turn: the second body of a pair
+    // has its new density read into the second record.
+    const tag_t pair[2] = {other, sphere};
+    auto* pairParms = static_cast<MEASURE_obj_parms*>(
+        SO_ask_parms(SCALAR_create_mass_property(part, kOption, 2, pair, nullptr, 2, 0, 0, kAccuracies)));
+    auto* second = static_cast<MEASURE_object_density*>(pairParms->GetMeasureObjsElem(1));
+    ASSERT_EQ(ES_set_tavrid_body_density(es7010(&sphere), 5000), 0);
+    bool logged = false;
+    pairParms->notify_on_update(second, MEASURE_object::eidAttId, OM::TagToPointer<OM::MethodicObject>(sphere),
+                                OM::ChangedFlags(OM::ChangedFlags::kData), &logged);
+    EXPECT_EQ(second->GetDensity(), 5000.0);
+    EXPECT_EQ(static_cast<MEASURE_object_density*>(pairParms->GetMeasureObjsElem(0))->GetDensity(), 7850.0);
 }
 
 namespace {
