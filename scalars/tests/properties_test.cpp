@@ -97,6 +97,18 @@ TEST_F(AreaScalars, AreasAndPerimetersOfFaces) {
                                      &accuracy);
     EXPECT_EQ(count, 0);
     EXPECT_EQ(accuracy, 0.001);
+    // Only the objects that are set are answered; none set gives no arrays.
+    auto* parms = static_cast<MEASURE_obj_parms*>(SO_ask_parms(perimeter));
+    const tag_t gaps[2] = {NULL_TAG, faces[4]};
+    for (int n : {1, 2}) {
+        parms->set_measure_objs(n, gaps, nullptr);
+        SCALAR_area_property_ask_objects(perimeter, &count, &got, &transforms, &type, &accuracy);
+        EXPECT_EQ(count, n - 1);
+        EXPECT_EQ(got != nullptr, n == 2);
+        if (n == 2) EXPECT_EQ(got[0], faces[4]);
+        SM_free(got);
+        SM_free(transforms);
+    }
 }
 
 // Faces of the analysis application add what the application reports, beside
@@ -221,6 +233,7 @@ TEST_F(AreaScalars, ACopyMeasuresTheCopiesAndTheSourceKeepsItsFaces) {
     EXPECT_EQ(got[0], faces[3]);
     EXPECT_EQ(got[1], faces[2]);
     EXPECT_EQ(type, 1);
+    EXPECT_EQ(static_cast<MEASURE_obj_parms*>(SO_ask_parms(copy))->GetMeasureObjsLength(), 2);
     SM_free(got);
     SM_free(transforms);
     SCALAR_area_property_ask_objects(source, &count, &got, &transforms, &type, &accuracy);
@@ -601,13 +614,14 @@ TEST_F(AreaScalars, ScalarsOfAFeatureThatMeasureOtherwiseMeasureTheirOwn) {
 
 // New definitions of area and mass scalars measure their new inputs; a condemned
 // former transform the new definition does not use is deleted, one it keeps
-// stays. The mass definition answers its inputs back (defaults without one). A
+// stays, and so does one that is not condemned. The mass definition answers its inputs back (defaults without one). A
 // scalar of the other kind, or refused inputs, change nothing.
 TEST_F(AreaScalars, NewDefinitionsOfAreasAndMasses) {
     const std::vector<tag_t> faces = BlockFaces();
     const tag_t goes = scalars_test::CondemnedFrame(part), stays = scalars_test::CondemnedFrame(part);
-    const tag_t two[2] = {goes, stays};
-    const tag_t area = SCALAR_create_area_property(part, kOption, 2, faces.data(), two, 0, kAccuracy);
+    const tag_t live = scalars_test::IdentityFrame(part);
+    const tag_t three[3] = {goes, stays, live};
+    const tag_t area = SCALAR_create_area_property(part, kOption, 3, faces.data(), three, 0, kAccuracy);
     SCALAR_area_property_set_definitions(area, kOption, 1, faces.data(), &stays, 1, kAccuracy);
 
     const tag_t sphere = Sphere(part, 0, 10, 7850);
@@ -624,6 +638,7 @@ TEST_F(AreaScalars, NewDefinitionsOfAreasAndMasses) {
     EXPECT_FALSE(RM_is_entity(goes));
     EXPECT_FALSE(RM_is_entity(massFrame));
     EXPECT_TRUE(RM_is_entity(stays));
+    EXPECT_TRUE(RM_is_entity(live));
 
     int count = -1, valueType = -1, analysisType = -1, accuracyType = -1;
     tag_t* bodies = nullptr;
@@ -906,6 +921,8 @@ TEST_F(PlacedMassProperties, APasteReadsOccurrencesOfOtherPartsThroughTransforms
     OM_insert_into_tag_map(CMCP_ask_copy_map(closure), local, local);
     tag_t copy = NULL_TAG;
     ASSERT_EQ(CMCP_copy_object(closure, source, &copy), 0);
+    // The paste's map is given back its copies.
+    EXPECT_EQ(OM_lookup_in_tag_map(CMCP_ask_copy_map(closure), sphere), occurrence);
     int count = 0, valueType = -1, analysisType = -1, accuracyType = -1;
     tag_t* got = nullptr;
     tag_t* gotTransforms = nullptr;
