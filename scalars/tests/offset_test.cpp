@@ -16,6 +16,7 @@
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
 #include "bedrock/om_undo.h"
+#include "docu/errors.h"
 #include "docu/exp.h"
 #include "docu/part.h"
 #include "docu/rm.h"
@@ -402,6 +403,16 @@ TEST_F(Offsets, AFailingEditChangesNothing) {
     EXPECT_NE(text.find("is not of class SCALAR_exp_parms_c"), std::string::npos) << text;
     EXPECT_EQ(Formula(x), "1");  // edited before the failure, and taken back
     EXPECT_EQ(OFFSET_ask_offset(o).x, 0.0);
+
+    // An expression that refuses its new text (a dependant would divide by zero)
+    // raises the expression's own code, and nothing changes.
+    const tag_t r = Driven("rx = 1");
+    EXP_create_exp_tag(part.Tag(), "inverse = 1 / rx");
+    parms->SetX(r);
+    parms->SetY(NULL_TAG);
+    double zero[3] = {0, 6, 7};
+    RaisedText(DOCU_ERR_EXP_ARITHMETIC, [&] { OFFSET_edit_offset(o, zero); });
+    EXPECT_EQ(Formula(r), "1");
 }
 
 TEST_F(Offsets, EditingAnExtractedCylindricalOffsetWithoutTransform) {

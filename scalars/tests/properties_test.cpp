@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "bedrock/memory.h"
+#include "bedrock/om.h"
 #include "bedrock/om_undo.h"
 #include "bodydata/ki.h"
 #include "core/caegeom_utility.h"
@@ -34,6 +35,7 @@
 #include "timeline/frec.h"
 #include "solidshape/measure_feature.h"
 #include "docu/exp.h"
+#include "docu/part.h"
 #include "docu/update.h"
 #include "xforms/assy_context_xform.h"
 
@@ -868,6 +870,21 @@ TEST_F(PlacedMassProperties, CentroidWhereTheTransformPlacesTheBody) {
         EXPECT_EQ(parms->evaluate_scalar_parms(SO_update_mode_normal, -1.0, &value), SO_evaluate_ok);
         EXPECT_NEAR(value, centroid[c], 1e-9 * 35) << c;
     }
+}
+
+// A body whose part is closed is left behind as a stub: the scalar measuring it
+// cannot update.
+TEST_F(PlacedMassProperties, ABodyOfAClosedPartStopsTheUpdate) {
+    const tag_t sphere = Sphere(l1, 30, 10, 7850);
+    const tag_t xform = XFORM_assy_context_parms_create(root, l1Occ, kOption);
+    ASSERT_NE(XFORM_ask_occ_in_assembly(xform, sphere, true), NULL_TAG);
+    const tag_t s = SCALAR_create_mass_property(a, kOption, 1, &sphere, &xform, 1, 0, 0, kAccuracies);
+    auto* parms = static_cast<SCALAR_mass_property_parms*>(SO_ask_parms(s));
+    ASSERT_TRUE(parms->can_so_update(nullptr, nullptr));
+    PART_save(l1, nullptr);
+    PART_close(l1);
+    ASSERT_TRUE(OM_is_stub(TAG_ask_pointer_of_tag(parms->GetMeasureObjsElem(0)->GetEid())));
+    EXPECT_FALSE(parms->can_so_update(nullptr, nullptr));
 }
 
 // A pasted measurement reads a copy that is an occurrence of another part
