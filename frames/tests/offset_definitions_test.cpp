@@ -4,6 +4,7 @@
 // parents read back; a parent that cannot be read refuses the creator.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -36,6 +37,7 @@ protected:
         ExpectNear3(OFFSET__ask_point(offset), p.x, p.y, p.z, kTol);
         ExpectNear3(OFFSET__ask_offset(offset), v.x, v.y, v.z, kTol);
     }
+    static std::vector<tag_t> Tags(const tag_t t[3]) { return {t, t + 3}; }
 };
 
 // Along a direction from its anchor, a negative distance against it, a zero one
@@ -88,18 +90,20 @@ TEST_F(OffsetDefinitions, Components) {
     const tag_t cartesian = OFFSET_create_three_scalars(part, kOption, xyz);
     ExpectOffset(cartesian, {1, 2, 3}, {1, 2, 3});
     tag_t out[3] = {7, 7, 7};
-    static_cast<Orvo::OFFSET_three_scalars_parms*>(SO_ask_parms(cartesian))->ask_scalars(out);
-    EXPECT_EQ(out[2], xyz[2]);
+    auto* cartesianParms = static_cast<Orvo::OFFSET_three_scalars_parms*>(SO_ask_parms(cartesian));
+    cartesianParms->ask_scalars(out);
+    EXPECT_EQ(Tags(out), Tags(xyz));
 
     const tag_t angle = Scalar(M_PI / 2);
-    const tag_t cylindrical = OFFSET_create_cylindrical(part, kOption, Scalar(2), angle, Scalar(1));
+    const tag_t cylinder[3] = {Scalar(2), angle, Scalar(1)};
+    const tag_t cylindrical = OFFSET_create_cylindrical(part, kOption, cylinder[0], cylinder[1], cylinder[2]);
     ExpectOffset(cylindrical, {0, 0, 0}, {0, 2, 1});
     SCALAR_set_double(angle, M_PI);
     UPDATE_log_entity_changed(angle);
     UPDATE_do_update();
     ExpectOffset(cylindrical, {0, 0, 0}, {-2, 0, 1});
     static_cast<Orvo::OFFSET_cylindrical_parms*>(SO_ask_parms(cylindrical))->ask_scalars(out);
-    EXPECT_EQ(out[1], angle);
+    EXPECT_EQ(Tags(out), Tags(cylinder));
 
     ExpectOffset(OFFSET_create_spherical(part, kOption, Scalar(1), Scalar(0), Scalar(M_PI / 2)), {0, 0, 0}, {0, 0, 1});
     ExpectOffset(OFFSET_create_spherical(part, kOption, Scalar(2), Scalar(M_PI / 2), Scalar(0)), {0, 0, 0}, {0, 2, 0});
@@ -107,8 +111,25 @@ TEST_F(OffsetDefinitions, Components) {
     const tag_t sphere[3] = {Scalar(2), Scalar(M_PI / 2), Scalar(M_PI / 3)};
     const tag_t spherical = OFFSET_create_spherical(part, kOption, sphere[0], sphere[1], sphere[2]);
     ExpectOffset(spherical, {0, 0, 0}, {0, 1, std::sqrt(3.0)});
-    static_cast<Orvo::OFFSET_spherical_parms*>(SO_ask_parms(spherical))->ask_scalars(out);
-    EXPECT_EQ((std::vector<tag_t>(out, out + 3)), (std::vector<tag_t>(sphere, sphere + 3)));
+    auto* sphericalParms = static_cast<Orvo::OFFSET_spherical_parms*>(SO_ask_parms(spherical));
+    sphericalParms->ask_scalars(out);
+    EXPECT_EQ(Tags(out), Tags(sphere));
+
+    // Asked of a definition of another class, the Cartesian and spherical forms
+    // answer three nulls, the cylindrical one leaves the array as it was.
+    const std::vector<tag_t> nulls{NULL_TAG, NULL_TAG, NULL_TAG}, untouched{7, 7, 7};
+    tag_t other[3] = {7, 7, 7};
+    static_cast<Orvo::OFFSET_three_scalars_parms*>(static_cast<Orvo::SO_parms*>(sphericalParms))
+        ->Orvo::OFFSET_three_scalars_parms::ask_scalars(other);
+    EXPECT_EQ(Tags(other), nulls);
+    std::fill(other, other + 3, 7);
+    static_cast<Orvo::OFFSET_spherical_parms*>(static_cast<Orvo::SO_parms*>(cartesianParms))
+        ->Orvo::OFFSET_spherical_parms::ask_scalars(other);
+    EXPECT_EQ(Tags(other), nulls);
+    std::fill(other, other + 3, 7);
+    static_cast<Orvo::OFFSET_cylindrical_parms*>(static_cast<Orvo::SO_parms*>(cartesianParms))
+        ->Orvo::OFFSET_cylindrical_parms::ask_scalars(other);
+    EXPECT_EQ(Tags(other), untouched);
 }
 
 // A parent that cannot be read raises its query's error out of the creator,

@@ -360,10 +360,14 @@ bool IsSolidBody(tag_t body) {
 }
 
 // The density of a body in kilograms per cubic metre: the analysis
-// application's for its bodies, else that of the body's kernel body; false when
-// it has none.
+// application's for its bodies (-1 when it has no density function or the body
+// no material: the application's own answer for none, kept as it is), else that
+// of the body's kernel body; false for a body with neither.
 bool DensityOf(tag_t body, double* density) {
-    if (IsApplicationBody(body)) return CAEGEOM_UTILITY_body_ask_density(body, density) == 0 && *density >= 0.0;
+    if (IsApplicationBody(body)) {
+        CAEGEOM_UTILITY_body_ask_density(body, density);
+        return true;
+    }
     tag_t eid = body;
     const int kernel = Core::RefIsSet(body) ? es7010_occ(&eid) : 0;
     return kernel && ES_ask_tavrid_body_density(kernel, density) == 0;

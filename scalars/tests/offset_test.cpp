@@ -16,6 +16,7 @@
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
 #include "bedrock/om_undo.h"
+#include "docu/errors.h"
 #include "docu/exp.h"
 #include "docu/part.h"
 #include "docu/rm.h"
@@ -173,7 +174,11 @@ TEST_F(Offsets, PlainOffsetsAndTheirClassTests) {
         EXPECT_EQ(CodeOf([&] { OFFSET_is_of_subclass(o, OFFSET_rm_parmsClassId); }), Error::kAssertionFailedCode);
     } else {
         EXPECT_FALSE(OFFSET_is_of_subclass(o, OFFSET_rm_parmsClassId));
+        OFFSET_set_offset(smart, &v);
+        EXPECT_EQ(OFFSET_ask_offset(smart).x, v.x);
     }
+    // An offset's definition is of an offset definition class.
+    EXPECT_EQ(CodeOf([&] { OFFSET__create(part.Tag(), SCALAR_exp_parmsClassId); }), Error::kInternalErrorCode);
 }
 
 // The family's raw writers refuse a value that is not finite before they mark the
@@ -253,7 +258,7 @@ TEST_F(Offsets, UpdateComparesThePointAtTheLengthToleranceAndTheVectorAt1eMinus1
 
     // The first evaluation writes even an equal value.
     GivenOffsetParms::point = {1, 1, 1};
-    GivenOffsetParms::vector = {0, 0, 1};
+    GivenOffsetParms::vector = slanted;
     const OM_undo_mark_t mark = OM_set_undo_mark();
     EXPECT_EQ(parms->update_so(SO_update_mode_initial), SO_update_changed);
     EXPECT_TRUE(OM::TagToPointer<OFFSET>(o)->GetOmFlags() & 0x4);
@@ -271,6 +276,10 @@ TEST_F(Offsets, UpdateComparesThePointAtTheLengthToleranceAndTheVectorAt1eMinus1
     GivenOffsetParms::vector = {std::numeric_limits<double>::quiet_NaN(), 0, 0};
     EXPECT_EQ(parms->update_so(SO_update_mode_initial), SO_update_failed);
     EXPECT_EQ(OFFSET_ask_offset(o).z, 1.0);
+    GivenOffsetParms::point = {1, std::numeric_limits<double>::infinity(), 1};
+    GivenOffsetParms::vector = {0, 0, 1};
+    EXPECT_EQ(parms->update_so(SO_update_mode_initial), SO_update_failed);
+    EXPECT_EQ(OFFSET__ask_point(o).y, 1.0);
 
     // The base's abstract evaluation raises 580203 and names the definition's class.
     Point3 p;
@@ -328,10 +337,14 @@ TEST_F(Offsets, TransformMapsPlainOffsetsOnly) {
 }
 
 TEST_F(Offsets, FlipNegatesPlainVectorsTogglesCurvatureAndLeavesDrivenOffsets) {
-    const tag_t plain = Plain({1, 2, 3}, {0, 0, 4});
+    const tag_t plain = Plain({1, 2, 3}, {5, 6, 4});
     EXPECT_TRUE(OFFSET_flip_direction(plain));
-    EXPECT_EQ(OFFSET_ask_offset(plain).z, -4.0);
+    const Vector3 flipped = OFFSET_ask_offset(plain);
+    EXPECT_EQ((std::vector<double>{flipped.x, flipped.y, flipped.z}), (std::vector<double>{-5, -6, -4}));
     EXPECT_EQ(OFFSET__ask_point(plain).z, 3.0);
+    // No tag is an assertion when checks are on, and otherwise no offset.
+    EXPECT_EQ(CodeOf([] { OFFSET_flip_direction(NULL_TAG); }),
+              MACH__checking_level > 0 ? Error::kAssertionFailedCode : OFFSET_ERR_WRONG_CLASS);
 
     const tag_t driven = Defined(OFFSET_dir_dist_parmsClassId);
     const Vector3 v{0, 1, 0};
@@ -390,6 +403,16 @@ TEST_F(Offsets, AFailingEditChangesNothing) {
     EXPECT_NE(text.find("is not of class SCALAR_exp_parms_c"), std::string::npos) << text;
     EXPECT_EQ(Formula(x), "1");  // edited before the failure, and taken back
     EXPECT_EQ(OFFSET_ask_offset(o).x, 0.0);
+
+    // An expression that refuses its new text (a dependant would divide by zero)
+    // raises the expression's own code, and nothing changes.
+    const tag_t r = Driven("rx = 1");
+    EXP_create_exp_tag(part.Tag(), "inverse = 1 / rx");
+    parms->SetX(r);
+    parms->SetY(NULL_TAG);
+    double zero[3] = {0, 6, 7};
+    RaisedText(DOCU_ERR_EXP_ARITHMETIC, [&] { OFFSET_edit_offset(o, zero); });
+    EXPECT_EQ(Formula(r), "1");
 }
 
 TEST_F(Offsets, EditingAnExtractedCylindricalOffsetWithoutTransform) {
@@ -411,16 +434,45 @@ TEST_F(Offsets, EditingAnExtractedCylindricalOffsetWithoutTransform) {
     EXPECT_STREQ(EXP_ask_formula_of_exp_tag(angleExpression), "30");  // no radius, no angle
 
     // With a radius, the angle carries the sign of y, in degrees.
-    double below[3] = {0, -2, 1};
-    OFFSET_edit_offset(o, below);
-    EXPECT_EQ(EXP_ask_value_of_exp_tag(SCALAR_ask_exp(radius)), 2.0);
-    EXPECT_DOUBLE_EQ(EXP_ask_value_of_exp_tag(angleExpression), -90.0);
+    for (const auto& [y, degrees] : {std::pair{-2.0, -90.0}, std::pair{2.0, 90.0}}) {
+        double values[3] = {0, y, 1};
+        OFFSET_edit_offset(o, values);
+        EXPECT_EQ(EXP_ask_value_of_exp_tag(SCALAR_ask_exp(radius)), 2.0);
+        EXPECT_DOUBLE_EQ(EXP_ask_value_of_exp_tag(angleExpression), degrees);
+    }
 
     // A directly cylindrical offset only stores the vector; its update restores it.
     double direct[3] = {1, 1, 1};
     OFFSET_edit_offset(base, direct);
     EXPECT_EQ(OFFSET_ask_offset(base).x, 1.0);
     EXPECT_EQ(Formula(z), "1");
+}
+
+// An angle that is not an extracted scalar (a plain value, an expression scalar
+// itself) is skipped, and so is every scalar that is not set: the rest is edited.
+// A source offset of another kind, or none, has nothing edited.
+TEST_F(Offsets, EditingAnExtractedOffsetSkipsWhatHasNoExpression) {
+    const tag_t plainAngle = Value(30), drivenAngle = Driven("da = 45");
+    const tag_t angles[3] = {plainAngle, drivenAngle, NULL_TAG};
+    const char* const radii[3] = {"ra = 1", "rb = 1", "rc = 1"};
+    for (int i = 0; i < 3; ++i) {
+        const tag_t base = Defined(OFFSET_cylindrical_parmsClassId);
+        auto* cyl = static_cast<OFFSET_cylindrical_parms*>(SO_ask_parms(base));
+        const tag_t radius = Driven(radii[i]);
+        cyl->SetRadius(radius);
+        cyl->SetAngle(angles[i]);
+        double values[3] = {0, 2, 1};
+        EXPECT_EQ(OFFSET_edit_offset(ExtractOf(base), values), 0) << i;
+        EXPECT_EQ(Formula(radius), "2") << i;
+        EXPECT_EQ(Formula(drivenAngle), "45") << i;
+        EXPECT_EQ(SCALAR_ask_double(plainAngle), 30.0) << i;
+    }
+    for (const tag_t base : {Plain({0, 0, 0}, {1, 1, 1}), Defined(OFFSET_dir_dist_parmsClassId)}) {
+        const tag_t o = ExtractOf(base);
+        double values[3] = {1, 2, 3};
+        EXPECT_EQ(OFFSET_edit_offset(o, values), 0);
+        EXPECT_EQ(OFFSET_ask_offset(o).z, 3.0);
+    }
 }
 
 TEST_F(Offsets, EditingThroughARotationMapsTheValuesBackIntoTheSourcesFrame) {
@@ -430,27 +482,41 @@ TEST_F(Offsets, EditingThroughARotationMapsTheValuesBackIntoTheSourcesFrame) {
     three->SetX(x);
     three->SetY(y);
     three->SetZ(z);
-    // A frame turned a quarter about Z with scale 2: a source vector b becomes R b 2.
+    // A frame with rotation rows R and scale s maps a source vector b to R b s,
+    // so the edit writes b = Rᵀ v / s back.
+    struct Frame {
+        const char* what;
+        Vector3 xAxis, yAxis;
+        double scale;
+        double v[3], b[3];
+    };
+    const Frame frames[] = {
+        {"a quarter turn about Z, scale 2", {0, 1, 0}, {-1, 0, 0}, 2.0, {2, 4, 6}, {-2, 1, 3}},
+        {"a turn about no axis of the frame", {1. / 3, 2. / 3, 2. / 3}, {2. / 3, -2. / 3, 1. / 3}, 1.0, {3, 6, 9},
+         {11, 1, -2}},
+        {"no turn, scale 2", {1, 0, 0}, {0, 1, 0}, 2.0, {2, 4, 6}, {1, 2, 3}},
+    };
     const Point3 origin{5, 5, 5};
-    const Vector3 xAxis{0, 1, 0}, yAxis{-1, 0, 0};
-    const tag_t frame = XFORM_create_doubles(part.Tag(), SO_update_within_modeling, &origin, &xAxis, &yAxis, 2.0);
-    const tag_t o = Defined(OFFSET_extract_parmsClassId);
-    auto* extract = static_cast<OFFSET_extract_parms*>(SO_ask_parms(o));
-    extract->SetOffset(base);
-    extract->SetXform(frame);
+    for (const Frame& f : frames) {
+        SCOPED_TRACE(f.what);
+        const tag_t frame =
+            XFORM_create_doubles(part.Tag(), SO_update_within_modeling, &origin, &f.xAxis, &f.yAxis, f.scale);
+        const tag_t o = Defined(OFFSET_extract_parmsClassId);
+        auto* extract = static_cast<OFFSET_extract_parms*>(SO_ask_parms(o));
+        extract->SetOffset(base);
+        extract->SetXform(frame);
 
-    double values[3] = {2, 4, 6};
-    OFFSET_edit_offset(o, values);
-    // R has the rows (0, 1, 0), (-1, 0, 0), (0, 0, 1): b = Rᵀ v / 2.
-    EXPECT_DOUBLE_EQ(values[0], -2.0);
-    EXPECT_DOUBLE_EQ(values[1], 1.0);
-    EXPECT_DOUBLE_EQ(values[2], 3.0);
-    EXPECT_EQ(EXP_ask_value_of_exp_tag(SCALAR_ask_exp(x)), -2.0);
-    EXPECT_EQ(EXP_ask_value_of_exp_tag(SCALAR_ask_exp(y)), 1.0);
-    EXPECT_EQ(EXP_ask_value_of_exp_tag(SCALAR_ask_exp(z)), 3.0);
-    // The extracted offset stores the vector asked for, in its own frame.
-    EXPECT_EQ(OFFSET_ask_offset(o).x, 2.0);
-    EXPECT_EQ(OFFSET_ask_offset(o).y, 4.0);
+        double values[3] = {f.v[0], f.v[1], f.v[2]};
+        OFFSET_edit_offset(o, values);
+        const tag_t scalars[3] = {x, y, z};
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_NEAR(values[i], f.b[i], 1e-12) << i;
+            EXPECT_NEAR(EXP_ask_value_of_exp_tag(SCALAR_ask_exp(scalars[i])), f.b[i], 1e-12) << i;
+        }
+        // The extracted offset stores the vector asked for, in its own frame.
+        EXPECT_EQ(OFFSET_ask_offset(o).x, f.v[0]);
+        EXPECT_EQ(OFFSET_ask_offset(o).y, f.v[1]);
+    }
 }
 
 TEST_F(Offsets, EditingAnExtractedSphericalOffset) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "bedrock/memory.h"
+#include "bedrock/om.h"
 #include "bedrock/om_undo.h"
 #include "bodydata/ki.h"
 #include "core/caegeom_utility.h"
@@ -34,6 +35,7 @@
 #include "timeline/frec.h"
 #include "solidshape/measure_feature.h"
 #include "docu/exp.h"
+#include "docu/part.h"
 #include "docu/update.h"
 #include "xforms/assy_context_xform.h"
 
@@ -97,6 +99,18 @@ TEST_F(AreaScalars, AreasAndPerimetersOfFaces) {
                                      &accuracy);
     EXPECT_EQ(count, 0);
     EXPECT_EQ(accuracy, 0.001);
+    // Only the objects that are set are answered; none set gives no arrays.
+    auto* parms = static_cast<MEASURE_obj_parms*>(SO_ask_parms(perimeter));
+    const tag_t gaps[2] = {NULL_TAG, faces[4]};
+    for (int n : {1, 2}) {
+        parms->set_measure_objs(n, gaps, nullptr);
+        SCALAR_area_property_ask_objects(perimeter, &count, &got, &transforms, &type, &accuracy);
+        EXPECT_EQ(count, n - 1);
+        EXPECT_EQ(got != nullptr, n == 2);
+        if (n == 2) EXPECT_EQ(got[0], faces[4]);
+        SM_free(got);
+        SM_free(transforms);
+    }
 }
 
 // Faces of the analysis application add what the application reports, beside
@@ -221,6 +235,7 @@ TEST_F(AreaScalars, ACopyMeasuresTheCopiesAndTheSourceKeepsItsFaces) {
     EXPECT_EQ(got[0], faces[3]);
     EXPECT_EQ(got[1], faces[2]);
     EXPECT_EQ(type, 1);
+    EXPECT_EQ(static_cast<MEASURE_obj_parms*>(SO_ask_parms(copy))->GetMeasureObjsLength(), 2);
     SM_free(got);
     SM_free(transforms);
     SCALAR_area_property_ask_objects(source, &count, &got, &transforms, &type, &accuracy);
@@ -377,6 +392,12 @@ TEST_F(AreaScalars, MassPropertiesOfSpheresAgainstClosedForms) {
     // Refused before anything is computed: the sheet, which has no density, is
     // not told to the user.
     EXPECT_TRUE(Diagnostic::LoggedDiagnostics().empty());
+    // Refused before given results are read, too.
+    auto* given = static_cast<SCALAR_mass_property_parms*>(SO_ask_parms(none));
+    given->SetUseResultsCache(true);
+    EXPECT_EQ(given->evaluate_scalar_parms(SO_update_mode_normal, 3.0, &value), SO_evaluate_failed);
+    EXPECT_EQ(value, 3.0);
+    given->SetUseResultsCache(false);
 }
 
 // In an inch part masses are in pound-mass (the density taken per cubic inch)
@@ -508,6 +529,18 @@ TEST_F(AreaScalars, ScalarsOfAMassPropertyFeatureShareOneComputation) {
     const tag_t aloneOutputs[2] = {alone, ExpressionReading(part, alone)};
     MEASURE_create_feature(part, 2, MEASURE_FEATURE_other, 2, aloneOutputs);
     EXPECT_EQ(SCALAR__mass_property_cache_owner(alone), NULL_TAG);
+    // Nor does one of a feature whose first scalar in update order is no
+    // mass-property scalar, or of one that lists no scalar at all.
+    const std::vector<tag_t> faces = BlockFaces();
+    const tag_t area = SCALAR_create_area_property(part, kOption, 1, faces.data(), nullptr, 0, kAccuracy);
+    const tag_t afterArea = SCALAR_create_mass_property(part, kOption, 1, &sphere, nullptr, 2, 0, 0, kAccuracies);
+    const tag_t areaFirst[4] = {area, afterArea, ExpressionReading(part, area), ExpressionReading(part, afterArea)};
+    MEASURE_create_feature(part, 3, MEASURE_FEATURE_mass_property, 4, areaFirst);
+    EXPECT_EQ(SCALAR__mass_property_cache_owner(afterArea), NULL_TAG);
+    const tag_t unlisted = SCALAR_create_mass_property(part, kOption, 1, &sphere, nullptr, 2, 0, 0, kAccuracies);
+    const tag_t onlyExpression = ExpressionReading(part, unlisted);
+    MEASURE_create_feature(part, 4, MEASURE_FEATURE_mass_property, 1, &onlyExpression);
+    EXPECT_EQ(SCALAR__mass_property_cache_owner(unlisted), NULL_TAG);
 
     // Suppressed, the feature's scalars keep their values.
     OM_set_logical(TAG_ask_pointer_of_tag(feature), FEATURE_RECORD::suppressedAttId, true);
@@ -583,13 +616,14 @@ TEST_F(AreaScalars, ScalarsOfAFeatureThatMeasureOtherwiseMeasureTheirOwn) {
 
 // New definitions of area and mass scalars measure their new inputs; a condemned
 // former transform the new definition does not use is deleted, one it keeps
-// stays. The mass definition answers its inputs back (defaults without one). A
+// stays, and so does one that is not condemned. The mass definition answers its inputs back (defaults without one). A
 // scalar of the other kind, or refused inputs, change nothing.
 TEST_F(AreaScalars, NewDefinitionsOfAreasAndMasses) {
     const std::vector<tag_t> faces = BlockFaces();
     const tag_t goes = scalars_test::CondemnedFrame(part), stays = scalars_test::CondemnedFrame(part);
-    const tag_t two[2] = {goes, stays};
-    const tag_t area = SCALAR_create_area_property(part, kOption, 2, faces.data(), two, 0, kAccuracy);
+    const tag_t live = scalars_test::IdentityFrame(part);
+    const tag_t three[3] = {goes, stays, live};
+    const tag_t area = SCALAR_create_area_property(part, kOption, 3, faces.data(), three, 0, kAccuracy);
     SCALAR_area_property_set_definitions(area, kOption, 1, faces.data(), &stays, 1, kAccuracy);
 
     const tag_t sphere = Sphere(part, 0, 10, 7850);
@@ -597,7 +631,7 @@ TEST_F(AreaScalars, NewDefinitionsOfAreasAndMasses) {
     const tag_t mass = SCALAR_create_mass_property(part, kOption, 1, &sphere, &massFrame, 2, 0, 0, kAccuracies);
     double accuracies[MEASURE_MASS_ACCURACIES] = {};
     accuracies[0] = 1e-8;
-    SCALAR_mass_property_set_definitions(mass, kOption, 1, &sphere, nullptr, 1, 0, 0, accuracies);
+    SCALAR_mass_property_set_definitions(mass, kOption, 1, &sphere, nullptr, 1, 2, 3, accuracies);
     UPDATE_do_update();
     EXPECT_NEAR(SCALAR_ask_double(area), 40.0, 1e-9);
     EXPECT_EQ(SCALAR_ask_dimensionality(area), SCALAR_dim_length);
@@ -606,6 +640,7 @@ TEST_F(AreaScalars, NewDefinitionsOfAreasAndMasses) {
     EXPECT_FALSE(RM_is_entity(goes));
     EXPECT_FALSE(RM_is_entity(massFrame));
     EXPECT_TRUE(RM_is_entity(stays));
+    EXPECT_TRUE(RM_is_entity(live));
 
     int count = -1, valueType = -1, analysisType = -1, accuracyType = -1;
     tag_t* bodies = nullptr;
@@ -617,8 +652,8 @@ TEST_F(AreaScalars, NewDefinitionsOfAreasAndMasses) {
     EXPECT_EQ(bodies[0], sphere);
     EXPECT_EQ(transforms[0], NULL_TAG);
     EXPECT_EQ(valueType, 1);
-    EXPECT_EQ(analysisType, 0);
-    EXPECT_EQ(accuracyType, 0);
+    EXPECT_EQ(analysisType, 2);
+    EXPECT_EQ(accuracyType, 3);
     EXPECT_EQ(read[0], 1e-8);
     SM_free(bodies);
     SM_free(transforms);
@@ -651,8 +686,9 @@ TEST_F(AreaScalars, NewDefinitionsOfAreasAndMasses) {
 
 // The densities recorded with a mass follow the bodies: a data change of a body
 // reads its density again (and logs the scalar for other parts' readers), a
-// resolved reference too; a scalar of another value type keeps what it recorded,
-// and so does a record told of another object or of a minor change.
+// resolved reference of its body too; a scalar of another value type keeps what
+// it recorded, and so does a record told of another object, of a minor change,
+// of a change through its transform's attribute or of a body asleep.
 TEST_F(AreaScalars, RecordedDensitiesFollowTheBodiesOfAMass) {
     const tag_t sphere = Sphere(part, 30, 10, 7850);
     const tag_t other = Sphere(part, -30, 10, 7850);
@@ -675,29 +711,48 @@ TEST_F(AreaScalars, RecordedDensitiesFollowTheBodiesOfAMass) {
     // density logs the scalar for an interpart change.
     ASSERT_EQ(ES_set_tavrid_body_density(es7010(&sphere), 2000), 0);
     UPDATE_clear_log();
-    auto tell = [&](tag_t changed, std::uint32_t flags) {
+    auto tell = [&](tag_t changed, std::uint32_t flags, const OM::AttributeId& attribute = MEASURE_object::eidAttId) {
         MEASURE_object_density* r = record(massScalar);
         bool logged = false;
         SO_ask_parms(massScalar)
-            ->notify_on_update(r, MEASURE_object::eidAttId, OM::TagToPointer<OM::MethodicObject>(changed),
-                               OM::ChangedFlags(flags), &logged);
+            ->notify_on_update(r, attribute, OM::TagToPointer<OM::MethodicObject>(changed), OM::ChangedFlags(flags),
+                               &logged);
         return r->GetDensity();
     };
     EXPECT_EQ(tell(other, OM::ChangedFlags::kData), 1000.0);
     EXPECT_EQ(tell(sphere, OM::ChangedFlags::kUserAttributes), 1000.0);
+    EXPECT_EQ(tell(sphere, OM::ChangedFlags::kData, MEASURE_object::xformAttId), 1000.0);
+    RM_set_sleep_state(sphere, true);
+    EXPECT_EQ(tell(sphere, OM::ChangedFlags::kData), 1000.0);
+    RM_set_sleep_state(sphere, false);
     EXPECT_FALSE(IP_logged_for_change(massScalar));
     EXPECT_EQ(tell(sphere, OM::ChangedFlags::kData), 2000.0);
     EXPECT_TRUE(IP_logged_for_change(massScalar));
     UPDATE_clear_log();
 
-    // A resolved reference reads it again without logging anything.
-    ASSERT_EQ(ES_set_tavrid_body_density(es7010(&sphere), 3000), 0);
+    // A reference of its body resolved as changed, or with no state to compare,
+    // reads it again without logging anything; one resolved unchanged, or one of
+    // the transform, does not.
     OM::ReferenceChangeData change;
-    change.type = OM::ReferenceChangeData::kResolvedNoState;
     change.object = OM::TagToPointer<OM::MethodicObject>(sphere);
     auto result = OM::ReferenceResolvedResult::DoNotLog;
-    SO_ask_parms(massScalar)->OnReferenceResolved(record(massScalar), MEASURE_object::eidAttId, change, &result);
-    EXPECT_EQ(record(massScalar)->GetDensity(), 3000.0);
+    struct Resolved {
+        OM::ReferenceChangeData::Type type;
+        const OM::AttributeId* attribute;
+        double density, recorded;
+    };
+    const Resolved resolved[] = {
+        {OM::ReferenceChangeData::kUnchanged, &MEASURE_object::eidAttId, 2500, 2000},
+        {OM::ReferenceChangeData::kResolvedNoState, &MEASURE_object::xformAttId, 2500, 2000},
+        {OM::ReferenceChangeData::kChanged, &MEASURE_object::eidAttId, 2500, 2500},
+        {OM::ReferenceChangeData::kResolvedNoState, &MEASURE_object::eidAttId, 3000, 3000},
+    };
+    for (const Resolved& r : resolved) {
+        ASSERT_EQ(ES_set_tavrid_body_density(es7010(&sphere), r.density), 0);
+        change.type = r.type;
+        SO_ask_parms(massScalar)->OnReferenceResolved(record(massScalar), *r.attribute, change, &result);
+        EXPECT_EQ(record(massScalar)->GetDensity(), r.recorded) << r.type;
+    }
     EXPECT_FALSE(IP_logged_for_change(massScalar));
     SO_ask_parms(volumeScalar)->OnReferenceResolved(record(volumeScalar), MEASURE_object::eidAttId, change, &result);
     EXPECT_EQ(record(volumeScalar)->GetDensity(), 7850.0);
@@ -710,6 +765,19 @@ TEST_F(AreaScalars, RecordedDensitiesFollowTheBodiesOfAMass) {
     EXPECT_EQ(record(massScalar)->GetDensity(), 4000.0);
     OM_rollback_to_mark(mark);
     EXPECT_EQ(record(massScalar)->GetDensity(), 3000.0);
+
+    // Every record hears the notification in turn: the second body of a pair
+    // has its new density read into the second record.
+    const tag_t pair[2] = {other, sphere};
+    auto* pairParms = static_cast<MEASURE_obj_parms*>(
+        SO_ask_parms(SCALAR_create_mass_property(part, kOption, 2, pair, nullptr, 2, 0, 0, kAccuracies)));
+    auto* second = static_cast<MEASURE_object_density*>(pairParms->GetMeasureObjsElem(1));
+    ASSERT_EQ(ES_set_tavrid_body_density(es7010(&sphere), 5000), 0);
+    bool logged = false;
+    pairParms->notify_on_update(second, MEASURE_object::eidAttId, OM::TagToPointer<OM::MethodicObject>(sphere),
+                                OM::ChangedFlags(OM::ChangedFlags::kData), &logged);
+    EXPECT_EQ(second->GetDensity(), 5000.0);
+    EXPECT_EQ(static_cast<MEASURE_object_density*>(pairParms->GetMeasureObjsElem(0))->GetDensity(), 7850.0);
 }
 
 namespace {
@@ -752,6 +820,19 @@ TEST_F(AreaScalars, BodiesOfTheAnalysisApplicationAreMeasuredByIt) {
     EXPECT_EQ(SCALAR_ask_double(mass), 1.0);  // results[2], the mass
     auto* parms = static_cast<SCALAR_mass_property_parms*>(SO_ask_parms(mass));
     EXPECT_EQ(static_cast<MEASURE_object_density*>(parms->GetMeasureObjsElem(0))->GetDensity(), 2700.0);
+
+    // A body of the application without density (no material, or no density
+    // function) records the application's -1, not the density of the body
+    // before it.
+    const tag_t mixed[2] = {Sphere(part, 50, 5, 7850), bodies[1]};
+    CAEGEOM_UTILITY_funcs_s noMaterial = application;
+    noMaterial.body_ask_material = [](tag_t) { return 0u; };
+    for (const CAEGEOM_UTILITY_funcs_s& funcs : {noMaterial, CAEGEOM_UTILITY_funcs_s{}}) {
+        CAEGEOM_UTILITY_register_funcs(funcs);
+        parms->set_measure_objs(2, mixed, nullptr);
+        EXPECT_EQ(static_cast<MEASURE_object_density*>(parms->GetMeasureObjsElem(0))->GetDensity(), 7850.0);
+        EXPECT_EQ(static_cast<MEASURE_object_density*>(parms->GetMeasureObjsElem(1))->GetDensity(), -1.0);
+    }
     CAEGEOM_UTILITY_register_funcs(CAEGEOM_UTILITY_funcs_s{});
 }
 
@@ -789,6 +870,21 @@ TEST_F(PlacedMassProperties, CentroidWhereTheTransformPlacesTheBody) {
         EXPECT_EQ(parms->evaluate_scalar_parms(SO_update_mode_normal, -1.0, &value), SO_evaluate_ok);
         EXPECT_NEAR(value, centroid[c], 1e-9 * 35) << c;
     }
+}
+
+// A body whose part is closed is left behind as a stub: the scalar measuring it
+// cannot update.
+TEST_F(PlacedMassProperties, ABodyOfAClosedPartStopsTheUpdate) {
+    const tag_t sphere = Sphere(l1, 30, 10, 7850);
+    const tag_t xform = XFORM_assy_context_parms_create(root, l1Occ, kOption);
+    ASSERT_NE(XFORM_ask_occ_in_assembly(xform, sphere, true), NULL_TAG);
+    const tag_t s = SCALAR_create_mass_property(a, kOption, 1, &sphere, &xform, 1, 0, 0, kAccuracies);
+    auto* parms = static_cast<SCALAR_mass_property_parms*>(SO_ask_parms(s));
+    ASSERT_TRUE(parms->can_so_update(nullptr, nullptr));
+    PART_save(l1, nullptr);
+    PART_close(l1);
+    ASSERT_TRUE(OM_is_stub(TAG_ask_pointer_of_tag(parms->GetMeasureObjsElem(0)->GetEid())));
+    EXPECT_FALSE(parms->can_so_update(nullptr, nullptr));
 }
 
 // A pasted measurement reads a copy that is an occurrence of another part
@@ -842,6 +938,8 @@ TEST_F(PlacedMassProperties, APasteReadsOccurrencesOfOtherPartsThroughTransforms
     OM_insert_into_tag_map(CMCP_ask_copy_map(closure), local, local);
     tag_t copy = NULL_TAG;
     ASSERT_EQ(CMCP_copy_object(closure, source, &copy), 0);
+    // The paste's map is given back its copies.
+    EXPECT_EQ(OM_lookup_in_tag_map(CMCP_ask_copy_map(closure), sphere), occurrence);
     int count = 0, valueType = -1, analysisType = -1, accuracyType = -1;
     tag_t* got = nullptr;
     tag_t* gotTransforms = nullptr;
