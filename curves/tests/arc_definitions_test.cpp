@@ -284,6 +284,12 @@ TEST_F(ArcDefinitions, OffsetCentreKeepsItsAnglesAndRefusesANonPositiveDiameter)
         ExpectUpdateFailsOneRaising(ARC_ERR_RADIUS_NOT_POSITIVE);
         ExpectArc(arc, {1, 1, 2}, 5, {6, 1, 2}, {6, 1, 2});
     }
+    // Parents so large that the centre is no finite point: no arc can be made.
+    ASSERT_EQ(EXP_edit_exp_tag(diameter, "10"), 0);
+    Move(point, {1, 1, 1e308});
+    Set(distance, -1e308);
+    ExpectUpdateFailsOneRaising(ARC_ERR_CANNOT_COMPUTE);
+    ExpectArc(arc, {1, 1, 2}, 5, {6, 1, 2}, {6, 1, 2});
 }
 
 // Above checking level 0 the two definitions that their factories make assert
