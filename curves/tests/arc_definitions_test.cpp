@@ -173,6 +173,11 @@ TEST_F(ArcDefinitions, CentreAndTwoPoints) {
     Move(s, {1, 1, 1});
     ExpectUpdateFailsOneRaising(ARC_ERR_CANNOT_COMPUTE);
     ExpectArc(arc, {1, 1, 1}, 2, {3, 1, 1}, {1, 3, 1});
+    // A start and an end on one line through the centre make no plane.
+    Move(s, {3, 1, 1});
+    Move(e, {-1, 1, 1});
+    ExpectUpdateFailsOneRaising(ARC_ERR_CANNOT_COMPUTE);
+    ExpectArc(arc, {1, 1, 1}, 2, {3, 1, 1}, {1, 3, 1});
 }
 
 // The radius and angle scalars in the transform's X-Y plane about its origin, and

@@ -161,6 +161,13 @@ TEST_F(Arcs, AnEndAngleBelowTheStartIsNotedAtCheckingLevelsAboveZeroAndWrittenAn
             EXPECT_EQ(log, "");
         }
     }
+    // An end at or beyond the start is no violation, at any level.
+    for (const double end : {1.0, 3.0}) {
+        const double angles[2] = {1.0, end};
+        const tag_t arc = NewArc();
+        EXPECT_EQ(testsupport::LogAt(1, [&] { ARC_set_parameters(arc, angles); }), "") << end;
+        EXPECT_EQ(Record(arc)[1], end);
+    }
 }
 
 // A matrix tag is checked for its class above checking level 0; a null one is
