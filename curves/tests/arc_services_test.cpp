@@ -143,6 +143,7 @@ TEST_F(ArcServices, TurningAnArcKeepsItsCentreRadiusAndAnglesOnTheNewAxes) {
         const double *x, *y;
     } noIdentities[] = {
         {"other axes about the origin", {0, 0, 0}, y, x},
+        {"a half turn about the origin", {0, 0, 0}, back, down},
         {"a turn of 5e-11 at 1e6 from the origin", {1e6, 0, 0}, tinyX, tinyY},
     };
     for (const auto& c : noIdentities) {

@@ -149,13 +149,14 @@ TEST_F(CurveBase, APastedSmartCurveIsAPlainCopyThatTakesTheDefinition) {
 }
 
 // An arc that has no evaluator but is no degenerate arc (its radius, taken
-// absolutely, is well above the length tolerance and its angles apart) gets no
-// plain copy: the paste has only what the definition's copy gives, and nothing
-// is raised.
+// absolutely, is well above the length tolerance and its angles lie apart, in
+// either order) gets no plain copy: the paste has only what the definition's
+// copy gives, and nothing is raised.
 TEST_F(CurveBase, AnArcWithoutAPlainCopyThatIsNotDegenerateIsNotCopiedRecordForRecord) {
     const tag_t withoutMatrix = Arc(0.5, 2.0, 3.0), negative = Arc(0.5, 2.0, -3.0);
+    const tag_t endBelowStart = Arc(2.0, 0.5, 3.0);
     ARC__set_csys_matrix(withoutMatrix, NULL_TAG);
-    for (tag_t arc : {withoutMatrix, negative}) {
+    for (tag_t arc : {withoutMatrix, negative, endBelowStart}) {
         testsupport::MakeSmart(arc);
         Orvo::CMCP_closure* closure = CMCP_create_closure(false);
         tag_t copy = NULL_TAG;
