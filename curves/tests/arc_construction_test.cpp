@@ -367,6 +367,11 @@ TEST_F(ArcConstruction, ConstructionsInAMatrixWorkInItsCoordinates) {
         ASSERT_EQ(row.run(local[0], local[1], local[2], local[3], kIdentity, want), 0);
         ASSERT_EQ(row.run(absolute[0], absolute[1], absolute[2], absolute[3], turned, got), 0);
         for (int k = 0; k < 6; ++k) EXPECT_NEAR(got[k], want[k], 1e-12) << k;
+        // Each passes through its start point, in the turned matrix too.
+        Arc arc;
+        std::copy(turned, turned + 9, arc.matrix);
+        std::copy(got, got + 6, arc.record);
+        EXPECT_TRUE(arc.Holds(absolute[0]));
     }
 }
 
