@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -284,6 +285,10 @@ TEST_F(ArcConstruction, TwoPointsAndRadius) {
     const double lens[3] = {1, 0.1, 0};
     ASSERT_EQ(ARCUI_ask_arc_two_points_radius(s, e, lens, 2.0, half.matrix, true, half.record), 0);
     testsupport::ExpectNear3(half.record + 2, 1, std::sqrt(3.0), 0, kTol);
+    // Below the chord the side point is nearer the other centre, (1, -sqrt 3).
+    const double lensBelow[3] = {1, -0.1, 0};
+    ASSERT_EQ(ARCUI_ask_arc_two_points_radius(s, e, lensBelow, 2.0, half.matrix, true, half.record), 0);
+    testsupport::ExpectNear3(half.record + 2, 1, -std::sqrt(3.0), 0, kTol);
     for (double r : {0.0, -1.0, tol})
         EXPECT_EQ(ARCUI_ask_arc_two_points_radius(s, e, above, r, half.matrix, false, half.record), 1) << r;
 }
@@ -322,6 +327,52 @@ TEST_F(ArcConstruction, TwoPointsAndStartSlope) {
     double m[9], rec[6];
     std::copy(kIdentity, kIdentity + 9, m);
     EXPECT_EQ(ARCUI_ask_two_point_start_slope(s, e, along, m, false, 0.0, rec), 1);
+}
+
+// The constructions given a matrix take their points and directions into its
+// coordinates and answer the record there: the same figure turned with the
+// matrix gives the same record.
+TEST_F(ArcConstruction, ConstructionsInAMatrixWorkInItsCoordinates) {
+    // Rows X = (0, 1, 0), Y = (-1, 0, 0), Z = (0, 0, 1).
+    const double turned[9] = {0, 1, 0, -1, 0, 0, 0, 0, 1};
+    using Run = std::function<int(const double*, const double*, const double*, const double*, const double*, double*)>;
+    const struct {
+        const char* what;
+        Run run;
+    } rows[] = {
+        {"two points and a radius",
+         [](auto a, auto b, auto c, auto, auto m, auto rec) {
+             return ARCUI_ask_arc_two_points_radius(a, b, c, 3.0, m, false, rec);
+         }},
+        {"two points and a start slope",
+         [](auto a, auto b, auto, auto t, auto m, auto rec) {
+             return ARCUI_ask_two_point_start_slope(a, b, t, m, false, 0.0, rec);
+         }},
+        {"point, slope, radius and sweep",
+         [](auto a, auto, auto c, auto t, auto m, auto rec) {
+             return ARCUI_ask_point_slope_rad_sweep(a, t, c, 2.0, kTwoPi / 4, m, rec);
+         }},
+        {"point, slope and radius",
+         [](auto a, auto, auto c, auto t, auto m, auto rec) { return ARCUI_ask_point_slope_rad(a, t, c, 2.0, m, rec); }},
+    };
+    // The figure in the matrix's coordinates, and the same in absolute ones (M^T q).
+    const double local[4][3] = {{1, 1, 0}, {3, 2, 0}, {3, 6, 0}, {1, 0, 0}};
+    double absolute[4][3];
+    for (int i = 0; i < 4; ++i)
+        for (int k = 0; k < 3; ++k)
+            absolute[i][k] = turned[k] * local[i][0] + turned[3 + k] * local[i][1] + turned[6 + k] * local[i][2];
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        double want[6], got[6];
+        ASSERT_EQ(row.run(local[0], local[1], local[2], local[3], kIdentity, want), 0);
+        ASSERT_EQ(row.run(absolute[0], absolute[1], absolute[2], absolute[3], turned, got), 0);
+        for (int k = 0; k < 6; ++k) EXPECT_NEAR(got[k], want[k], 1e-12) << k;
+        // Each passes through its start point, in the turned matrix too.
+        Arc arc;
+        std::copy(turned, turned + 9, arc.matrix);
+        std::copy(got, got + 6, arc.record);
+        EXPECT_TRUE(arc.Holds(absolute[0]));
+    }
 }
 
 // Point, slope and radius: the centre lies on the third point's side, a radius
@@ -406,6 +457,8 @@ TEST_F(ArcConstruction, CircleTouchingALine) {
     Arc arc;
     std::copy(kIdentity, kIdentity + 9, arc.matrix);
     ASSERT_EQ(ARCUI_ask_circle_tan_object(c, pick, line, arc.matrix, arc.record), 0);
+    EXPECT_EQ(arc.record[0], 0.0);
+    EXPECT_EQ(arc.record[1], kTwoPi);
     EXPECT_NEAR(arc.record[5], 3.0, kTol);
     testsupport::ExpectNear3(arc.record + 2, 4, 3, 0, kTol);
     double touch[3];
@@ -425,6 +478,15 @@ TEST_F(ArcConstruction, CircleTouchingALine) {
     EXPECT_NEAR(arc.record[5], 5.0, kTol);
     ASSERT_EQ(ARCUI_ask_cir_tang_pt_on_object(beyond, pick, line, touch), 0);
     testsupport::ExpectNear3(touch, 10, 0, 0, kTol);
+    // In a matrix whose Z is the absolute X the touching point is carried along
+    // that Z, into the plane x = 5 of the centre; the centre comes out relative.
+    const double sideways[9] = {0, 1, 0, 0, 0, 1, 1, 0, 0};
+    const double alongY[6] = {0, 0, 0, 0, 10, 0}, centre[3] = {5, 4, 3}, pickOnY[3] = {0, 8, 0};
+    tag_t upright = NULL_TAG;
+    ES_create_line_in_part(part, alongY, &upright);
+    ASSERT_EQ(ARCUI_ask_circle_tan_object(centre, pickOnY, upright, sideways, arc.record), 0);
+    EXPECT_NEAR(arc.record[5], 3.0, kTol);
+    testsupport::ExpectNear3(arc.record + 2, 4, 3, 5, kTol);
 }
 
 // A cubic wave along x (0 to 10, crests near x = 1.25, 3.75, 6.25, 8.75) seen

@@ -163,6 +163,14 @@ TEST_F(ArcDefinitions, ThreePointsClockwiseInTheWorkPlanePassThroughTheMiddlePoi
     EXPECT_NEAR(std::cos(t) * m.m[1] + std::sin(t) * m.m[4], 1.0, kTol);
 }
 
+// In a plane through the work Z (none to turn towards it) the plane is that of
+// the start, middle and end in this order, and the arc runs from the start.
+TEST_F(ArcDefinitions, ThreePointsInAPlaneThroughTheWorkZRunFromTheStart) {
+    const tag_t arc = ARC_create_three_points(part, SO_update_within_modeling, Point({1, 0, 0}), Point({0, 0, 1}),
+                                              Point({-1, 0, 0}));
+    ExpectArc(arc, {0, 0, 0}, 1, {1, 0, 0}, {-1, 0, 0});
+}
+
 TEST_F(ArcDefinitions, CentreAndTwoPoints) {
     const tag_t c = Point({1, 1, 1}), s = Point({3, 1, 1}), e = Point({1, 5, 1});
     const tag_t arc = ARC_create_center_two_points(part, SO_update_within_modeling, c, s, e);
@@ -171,6 +179,11 @@ TEST_F(ArcDefinitions, CentreAndTwoPoints) {
     // start the short way round to the end.
     EXPECT_NEAR(Read(arc).sweep, kTwoPi / 4, 1e-12);
     Move(s, {1, 1, 1});
+    ExpectUpdateFailsOneRaising(ARC_ERR_CANNOT_COMPUTE);
+    ExpectArc(arc, {1, 1, 1}, 2, {3, 1, 1}, {1, 3, 1});
+    // A start and an end on one line through the centre make no plane.
+    Move(s, {3, 1, 1});
+    Move(e, {-1, 1, 1});
     ExpectUpdateFailsOneRaising(ARC_ERR_CANNOT_COMPUTE);
     ExpectArc(arc, {1, 1, 1}, 2, {3, 1, 1}, {1, 3, 1});
 }
@@ -263,6 +276,11 @@ TEST_F(ArcDefinitions, TransformAndTwoPointsProjectTheirPoints) {
     const tag_t kept = ARC_create_xform_two_points(part, SO_update_within_modeling, frame, s, e, true, false);
     EXPECT_TRUE(RM_ask_condemned_state(kept));
     EXPECT_TRUE(RM_ask_not_occurrenceable_state(kept));
+    // A frame whose origin lies off the absolute Z axis: still along its own Z.
+    const tag_t offAxis = Frame({1, 2, 5}, {1, 0, 0}, {0, 1, 0});
+    const tag_t slanted = ARC_create_xform_two_points(part, SO_update_within_modeling, offAxis, Point({3, 2, 9}),
+                                                      Point({1, 6, -3}), false, true);
+    ExpectArc(slanted, {1, 2, 5}, 2, {3, 2, 5}, {1, 4, 5});
 }
 
 // The offset centre keeps the arc's angles (the full circle it was made as); a
@@ -275,6 +293,12 @@ TEST_F(ArcDefinitions, OffsetCentreKeepsItsAnglesAndRefusesANonPositiveDiameter)
                                                true);
     ExpectArc(arc, {1, 1, -1}, 5, {6, 1, -1}, {6, 1, -1});
     EXPECT_NEAR(Read(arc).sweep, kTwoPi, 1e-15);
+    EXPECT_FALSE(RM_ask_not_occurrenceable_state(arc));
+    // Its own parents: a point off the diagonal, an arc made not occurrenceable.
+    const tag_t offDiagonal = ARC_create_offset_center(part, SO_update_within_modeling, frame, Scalar(2),
+                                                       Point({1, 3, 1}), EXP_create_exp_tag(part, "e=4"), false, false);
+    ExpectArc(offDiagonal, {1, 3, -1}, 2, {3, 3, -1}, {3, 3, -1});
+    EXPECT_TRUE(RM_ask_not_occurrenceable_state(offDiagonal));
     Set(distance, -1);
     EXPECT_EQ(UPDATE_do_update(), 0);
     ExpectArc(arc, {1, 1, 2}, 5, {6, 1, 2}, {6, 1, 2});
@@ -284,6 +308,12 @@ TEST_F(ArcDefinitions, OffsetCentreKeepsItsAnglesAndRefusesANonPositiveDiameter)
         ExpectUpdateFailsOneRaising(ARC_ERR_RADIUS_NOT_POSITIVE);
         ExpectArc(arc, {1, 1, 2}, 5, {6, 1, 2}, {6, 1, 2});
     }
+    // Parents so large that the centre is no finite point: no arc can be made.
+    ASSERT_EQ(EXP_edit_exp_tag(diameter, "10"), 0);
+    Move(point, {1, 1, 1e308});
+    Set(distance, -1e308);
+    ExpectUpdateFailsOneRaising(ARC_ERR_CANNOT_COMPUTE);
+    ExpectArc(arc, {1, 1, 2}, 5, {6, 1, 2}, {6, 1, 2});
 }
 
 // Above checking level 0 the two definitions that their factories make assert

@@ -132,6 +132,30 @@ TEST_F(ArcServices, TurningAnArcKeepsItsCentreRadiusAndAnglesOnTheNewAxes) {
     ARC_transform_arc(Arc(turned), half);
     const MTX3_s h = Rows(turned);
     for (int i = 0; i < 9; ++i) EXPECT_NEAR(h.m[i], half.m[i], 1e-15) << i;
+    // Only the whole transform, turn and shift together, may count as the
+    // identity: an arc about the absolute origin is shifted by no turn, and a turn
+    // too small to count alone still shifts a far centre beyond the tolerance.
+    const double tiny = 5e-11;
+    const double tinyX[3] = {std::cos(tiny), std::sin(tiny), 0}, tinyY[3] = {-std::sin(tiny), std::cos(tiny), 0};
+    const struct {
+        const char* what;
+        Point3 centre;
+        const double *x, *y;
+    } noIdentities[] = {
+        {"other axes about the origin", {0, 0, 0}, y, x},
+        {"a half turn about the origin", {0, 0, 0}, back, down},
+        {"a turn of 5e-11 at 1e6 from the origin", {1e6, 0, 0}, tinyX, tinyY},
+    };
+    for (const auto& c : noIdentities) {
+        SCOPED_TRACE(c.what);
+        const tag_t plain =
+            OM_ask_object_tag(Orvo::ARCFactory::object(part, 0.25, 2.0, 3.0, c.centre, NULL_TAG, false, true));
+        MTX3_s axes;
+        ASSERT_TRUE(MTX3_init(c.x, c.y, &axes));
+        ARC_transform_arc(Arc(plain), axes);
+        const MTX3_s t = Rows(plain);
+        for (int i = 0; i < 9; ++i) EXPECT_NEAR(t.m[i], axes.m[i], 1e-15) << i;
+    }
     // The same axes again change nothing; a smart arc is left alone.
     const tag_t now = Arc(arc)->ask_matrix_tag();
     ARC_transform_arc(Arc(arc), r);

@@ -161,6 +161,13 @@ TEST_F(Arcs, AnEndAngleBelowTheStartIsNotedAtCheckingLevelsAboveZeroAndWrittenAn
             EXPECT_EQ(log, "");
         }
     }
+    // An end at or beyond the start is no violation, at any level.
+    for (const double end : {1.0, 3.0}) {
+        const double angles[2] = {1.0, end};
+        const tag_t arc = NewArc();
+        EXPECT_EQ(testsupport::LogAt(1, [&] { ARC_set_parameters(arc, angles); }), "") << end;
+        EXPECT_EQ(Record(arc)[1], end);
+    }
 }
 
 // A matrix tag is checked for its class above checking level 0; a null one is
@@ -172,6 +179,15 @@ TEST_F(Arcs, ANullMatrixClearsTheArcsAtEveryCheckingLevel) {
         ARC__set_csys_matrix(arc, NULL_TAG);
         EXPECT_EQ(Arc(arc)->ask_matrix_tag(), NULL_TAG) << level;
     }
+}
+
+// Above checking level 0 the arc takes no tag of another class for its matrix.
+TEST_F(Arcs, AMatrixTagOfAnotherClassIsRefusedAboveCheckingLevelZero) {
+    const tag_t arc = NewArc();
+    const tag_t line = OM_ask_object_tag(Orvo::WireFrame::LineFactory::create_from_points(part, {0, 0, 0}, {1, 0, 0}));
+    testsupport::CheckingLevel checking(1);
+    EXPECT_EQ(testsupport::CodeOf([&] { Arc(arc)->set_matrix_tag(line); }), Orvo::OM::kBadObjectError);
+    EXPECT_EQ(Arc(arc)->ask_matrix_tag(), matrix);
 }
 
 TEST_F(Arcs, AMatrixFromOutsideTheRootPartTreeIsRefused) {
@@ -227,6 +243,76 @@ TEST_F(Arcs, AMatrixOfTheAssemblyBecomesAWorkPartMatrixSeenThroughTheWorkOccurre
     const double want[9] = {0, -1, 0, 1, 0, 0, 0, 0, 1};
     for (int i = 0; i < 9; ++i) EXPECT_NEAR(values[i], want[i], 1e-15) << i;
     CONTEXT_set_root_part_quiet(part);
+    PART_close(assembly);
+}
+
+// An occurrence of a matrix whose prototype lies in no part of the arc is no
+// matrix of the arc's part, not even when the occurrence lies in that part: its
+// rows, seen in the assembly, make a new matrix of the arc's part.
+TEST_F(Arcs, AnOccurrenceOfAnotherPartsMatrixBecomesAMatrixOfTheArcsPart) {
+    const tag_t assembly = testsupport::NewPart("arc_sibling_assembly");
+    const tag_t sibling = testsupport::NewPart("arc_sibling");
+    const double shift[16] = {1, 0, 0, 10, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    OCC_create_instance(assembly, part, shift, "WORK");
+    OCC_create_instance(assembly, sibling, shift, "SIBLING");
+    const tag_t root = OCC_ask_root_of_occ_part(OCC_ask_occ_part_of_part(assembly));
+    const std::vector<tag_t> children = OCC_ask_children_of_part_occ(root);
+    ASSERT_EQ(children.size(), 2u);
+    CONTEXT_set_root_part_quiet(assembly);
+    CONTEXT_set_work_occ(children.at(0));
+    const tag_t theirs = testsupport::NewMatrix(sibling, kX, kY);
+    const tag_t occurrence = OCC_establish_occurrence(children.at(1), theirs);
+    ASSERT_EQ(PART_ask_part_of_object(occurrence), assembly);
+
+    const tag_t arc = NewArc();
+    ARC__set_csys_matrix(arc, occurrence);
+    const tag_t made = Arc(arc)->ask_matrix_tag();
+    EXPECT_NE(made, theirs);
+    EXPECT_EQ(PART_ask_part_of_object(made), part);
+
+    CONTEXT_set_work_part(assembly);
+    const tag_t top = OM_ask_object_tag(ARCFactory::object(assembly, 0, 1, 1, {0, 0, 0}, NULL_TAG, false, true));
+    ARC__set_csys_matrix(top, occurrence);
+    const tag_t placed = Arc(top)->ask_matrix_tag();
+    EXPECT_NE(placed, occurrence);
+    EXPECT_NE(placed, theirs);
+    EXPECT_EQ(PART_ask_part_of_object(placed), assembly);
+    double values[9];
+    ES_ask_elements_of_matrix(placed, values);
+    const double want[9] = {kX[0], kX[1], kX[2], kY[0], kY[1], kY[2], 1, 0, 0};
+    for (int i = 0; i < 9; ++i) EXPECT_NEAR(values[i], want[i], 1e-15) << i;
+    CONTEXT_set_work_part(part);
+    CONTEXT_set_root_part_quiet(part);
+    PART_close(assembly);
+    PART_close(sibling);
+}
+
+// The work occurrence places only the work part: an arc of another loaded part
+// keeps a matrix of its own part as it stands, and an assembly matrix, which no
+// occurrence can carry into that part, is refused with the arc's matrix kept.
+TEST_F(Arcs, AnArcOutsideTheWorkPartTakesItsOwnPartsMatrixAndRefusesAnAssemblyOne) {
+    const tag_t assembly = testsupport::NewPart("arc_home_assembly");
+    const double shift[16] = {1, 0, 0, 10, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    OCC_create_instance(assembly, part, shift, "WORK");
+    const tag_t root = OCC_ask_root_of_occ_part(OCC_ask_occ_part_of_part(assembly));
+    const tag_t other = testsupport::NewPart("arc_home_other");
+    CONTEXT_set_root_part_quiet(assembly);
+    CONTEXT_set_work_occ(OCC_ask_children_of_part_occ(root).at(0));
+    const double x[3] = {1, 0, 0}, y[3] = {0, 1, 0};
+    CONTEXT_set_work_part(assembly);
+    const tag_t inAssembly = testsupport::NewMatrix(assembly, x, y);
+    CONTEXT_set_work_part(part);
+
+    const tag_t own = testsupport::NewMatrix(other, kX, kY);
+    const tag_t arc = OM_ask_object_tag(ARCFactory::object(other, 0, 1, 1, {0, 0, 0}, own, false, true));
+    EXPECT_EQ(Arc(arc)->ask_matrix_tag(), own);
+    const tag_t another = testsupport::NewMatrix(other, kY, kX);
+    ARC__set_csys_matrix(arc, another);
+    EXPECT_EQ(Arc(arc)->ask_matrix_tag(), another);
+    testsupport::RaisedText(660007, [&] { ARC__set_csys_matrix(arc, inAssembly); });
+    EXPECT_EQ(Arc(arc)->ask_matrix_tag(), another);
+    CONTEXT_set_root_part_quiet(part);
+    PART_close(other);
     PART_close(assembly);
 }
 

@@ -37,6 +37,7 @@
 #include "planar/sketch_members.h"
 #include "scriptor/naming.h"
 #include "show/show.h"
+#include "testsupport/block_entities.h"
 #include "testsupport/curve_part.h"
 #include "testsupport/errors.h"
 #include "testsupport/expect.h"
@@ -147,6 +148,25 @@ TEST_F(CurveBase, APastedSmartCurveIsAPlainCopyThatTakesTheDefinition) {
     for (int k = 0; k < 6; ++k) EXPECT_DOUBLE_EQ(b[k], a[k]) << k;
 }
 
+// An arc that has no evaluator but is no degenerate arc (its radius, taken
+// absolutely, is well above the length tolerance and its angles lie apart, in
+// either order) gets no plain copy: the paste has only what the definition's
+// copy gives, and nothing is raised.
+TEST_F(CurveBase, AnArcWithoutAPlainCopyThatIsNotDegenerateIsNotCopiedRecordForRecord) {
+    const tag_t withoutMatrix = Arc(0.5, 2.0, 3.0), negative = Arc(0.5, 2.0, -3.0);
+    const tag_t endBelowStart = Arc(2.0, 0.5, 3.0);
+    ARC__set_csys_matrix(withoutMatrix, NULL_TAG);
+    for (tag_t arc : {withoutMatrix, negative, endBelowStart}) {
+        testsupport::MakeSmart(arc);
+        Orvo::CMCP_closure* closure = CMCP_create_closure(false);
+        tag_t copy = NULL_TAG;
+        EXPECT_EQ(testsupport::CodeOf([&] { CMCP_copy_object(closure, arc, &copy); }), 0) << arc;
+        EXPECT_EQ(copy, NULL_TAG) << arc;
+        EXPECT_EQ(OM_lookup_in_tag_map(CMCP_ask_copy_map(closure), arc), NULL_TAG) << arc;
+        CMCP_delete_closure(closure);
+    }
+}
+
 TEST_F(CurveBase, TagDirectionsFollowTheTangentInThePlaneOfTheCurve) {
     // Lines have no matrix: N = Z, X and Y the other axes.
     struct Case {
@@ -233,6 +253,14 @@ TEST_F(CurveBase, UserAttributeSourcesAreEdgesOrCurvesOnly) {
     c->SetUserAttributeSource(nullptr);
     EXPECT_FALSE(c->HasUserAttributeSource());
     EXPECT_EQ(c->GetUserAttributeSource(), nullptr);
+    // An edge of a solid lends its attributes too.
+    const tag_t edge = testsupport::BlockEntitiesMm(part, 10).edge;
+    auto* edgeObject = static_cast<Orvo::OM::MethodicObject*>(TAG_ask_pointer_of_tag(edge));
+    c->SetUserAttributeSource(edgeObject);
+    ASSERT_TRUE(c->HasUserAttributeSource());
+    EXPECT_EQ(c->GetUserAttributeSource(), edgeObject);
+    c->SetUserAttributeSource(nullptr);
+    EXPECT_FALSE(c->HasUserAttributeSource());
 
     // A transferred copy lets go of the source it was copied with and of the
     // attributes cached from a source; the original keeps both.
@@ -310,6 +338,10 @@ TEST_F(CurveBase, DebugFlagsTraceUpdatesAndNotificationsAboveCheckingLevelZero) 
     const std::string notified = testsupport::LogAt(1, notify), quietNotify = testsupport::LogAt(0, notify);
     RDEBUG_set_flag("Attr_Update", 0);
     RDEBUG_set_flag("Attr_Update_Extensive", 0);
+    // Without the flags even checking level 1 traces nothing.
+    const std::string unflaggedUpdate = testsupport::LogAt(1, update), unflaggedNotify = testsupport::LogAt(1, notify);
+    EXPECT_EQ(unflaggedUpdate.find("Attr_Update"), std::string::npos) << unflaggedUpdate;
+    EXPECT_EQ(unflaggedNotify.find("Attr_Update"), std::string::npos) << unflaggedNotify;
     EXPECT_NE(updated.find("\nAttr_Update: Curve::update " + std::to_string(line) + " (&"), std::string::npos) << updated;
     EXPECT_EQ(quietUpdate.find("Attr_Update"), std::string::npos) << quietUpdate;
     EXPECT_NE(notified.find("\nAttr_Update (Curve::implement_notify_on_update): \n\treferenced_object = "),
@@ -438,3 +470,4 @@ TEST_F(CurveBase, TheBasesOwnBoxIsAbstract) {
 }
 
 }  // namespace
+
