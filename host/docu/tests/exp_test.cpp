@@ -120,6 +120,8 @@ TEST_F(Exp, EditsNamingThePart) {
     ASSERT_EQ(EXP_edit_exp_no_update(part, a, "6"), 0);
     EXPECT_DOUBLE_EQ(EXP_ask_value_of_exp_tag(b), 12.0);
     EXPECT_FALSE(UPDATE_is_entity_logged(b));
+    ASSERT_EQ(EXP_edit_exp_no_update(part, a, "  6 "), 0);  // the formula is kept without its blanks
+    EXPECT_STREQ(EXP_ask_formula_of_exp_tag(a), "6");
 
     std::string otherName = name + ".other";
     tag_t other = PART_create_part(otherName.c_str(), PART_UNITS_MM, nullptr);

@@ -80,11 +80,11 @@ TEST(SessionPartsUndo, ClosingAPartHandsTheContextOnOnlyWhenItHeldIt) {
     const tag_t other = NewPart("session_close_other.prt");  // a new part leaves a live context
     EXPECT_EQ(CONTEXT_ask_work_part(), work.Tag());
     EXPECT_EQ(CONTEXT_ask_root_part(), root.Tag());
-    CONTEXT_set_work_occ(other);  // stands in for an occurrence in the part that goes
+    CONTEXT_set_work_occ(root.Tag());  // stands in for a work occurrence
     PART_close(other);
     EXPECT_EQ(CONTEXT_ask_work_part(), work.Tag());
     EXPECT_EQ(CONTEXT_ask_root_part(), root.Tag());
-    EXPECT_EQ(CONTEXT_ask_work_occ(), NULL_TAG);  // a closed part takes the work occurrence along
+    EXPECT_EQ(CONTEXT_ask_work_occ(), NULL_TAG);  // closing a part forgets the work occurrence
 
     const tag_t held = NewPart("session_close_held.prt");
     CONTEXT_set_work_part(held);
