@@ -43,6 +43,16 @@ protected:
             ARCFactory::object(part, 0.25, 2.0, 3.0, {1, 2, 4}, matrix, condemned, occurrenceable));
     }
     static ARC* Arc(tag_t tag) { return Orvo::OM::TagToPointer<ARC>(tag); }
+    // A new root part in which the work part is placed by `placement`, that
+    // placement's occurrence being the work occurrence.
+    tag_t PlacingAssembly(const char* name, const double placement[16]) {
+        const tag_t assembly = testsupport::NewPart(name);
+        OCC_create_instance(assembly, part, placement, "WORK");
+        const tag_t root = OCC_ask_root_of_occ_part(OCC_ask_occ_part_of_part(assembly));
+        CONTEXT_set_root_part_quiet(assembly);
+        CONTEXT_set_work_occ(OCC_ask_children_of_part_occ(root).at(0));
+        return assembly;
+    }
     static std::vector<double> Record(tag_t tag) {
         double a[2];
         Arc(tag)->ask_start_and_end_angle(&a[0], &a[1]);
@@ -201,13 +211,9 @@ TEST_F(Arcs, AMatrixFromOutsideTheRootPartTreeIsRefused) {
 
 TEST_F(Arcs, AnOccurrenceOfAWorkPartMatrixGivesTheArcItsPrototype) {
     // The assembly is the root part; the work part is placed in it.
-    const tag_t assembly = testsupport::NewPart("arc_assembly");
     const double shift[16] = {1, 0, 0, 10, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-    OCC_create_instance(assembly, part, shift, "WORK");
-    const tag_t root = OCC_ask_root_of_occ_part(OCC_ask_occ_part_of_part(assembly));
-    const tag_t workOcc = OCC_ask_children_of_part_occ(root).at(0);
-    CONTEXT_set_root_part_quiet(assembly);
-    CONTEXT_set_work_occ(workOcc);
+    const tag_t assembly = PlacingAssembly("arc_assembly", shift);
+    const tag_t workOcc = CONTEXT_ask_work_occ();
     const tag_t occurrence = OCC_establish_occurrence(workOcc, matrix);
     const tag_t arc = NewArc();
     const tag_t other = testsupport::NewMatrix(part, kY, kX);
@@ -222,12 +228,8 @@ TEST_F(Arcs, AnOccurrenceOfAWorkPartMatrixGivesTheArcItsPrototype) {
 TEST_F(Arcs, AMatrixOfTheAssemblyBecomesAWorkPartMatrixSeenThroughTheWorkOccurrence) {
     // The work part sits in the assembly turned a quarter about Z: its X axis is the
     // assembly's Y axis, its Y axis the assembly's -X.
-    const tag_t assembly = testsupport::NewPart("arc_turned_assembly");
     const double turn[16] = {0, -1, 0, 5, 1, 0, 0, 7, 0, 0, 1, 0, 0, 0, 0, 1};
-    OCC_create_instance(assembly, part, turn, "WORK");
-    const tag_t root = OCC_ask_root_of_occ_part(OCC_ask_occ_part_of_part(assembly));
-    CONTEXT_set_root_part_quiet(assembly);
-    CONTEXT_set_work_occ(OCC_ask_children_of_part_occ(root).at(0));
+    const tag_t assembly = PlacingAssembly("arc_turned_assembly", turn);
     const double x[3] = {1, 0, 0}, y[3] = {0, 1, 0};
     CONTEXT_set_work_part(assembly);
     const tag_t inAssembly = testsupport::NewMatrix(assembly, x, y);
@@ -291,13 +293,9 @@ TEST_F(Arcs, AnOccurrenceOfAnotherPartsMatrixBecomesAMatrixOfTheArcsPart) {
 // keeps a matrix of its own part as it stands, and an assembly matrix, which no
 // occurrence can carry into that part, is refused with the arc's matrix kept.
 TEST_F(Arcs, AnArcOutsideTheWorkPartTakesItsOwnPartsMatrixAndRefusesAnAssemblyOne) {
-    const tag_t assembly = testsupport::NewPart("arc_home_assembly");
     const double shift[16] = {1, 0, 0, 10, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-    OCC_create_instance(assembly, part, shift, "WORK");
-    const tag_t root = OCC_ask_root_of_occ_part(OCC_ask_occ_part_of_part(assembly));
+    const tag_t assembly = PlacingAssembly("arc_home_assembly", shift);
     const tag_t other = testsupport::NewPart("arc_home_other");
-    CONTEXT_set_root_part_quiet(assembly);
-    CONTEXT_set_work_occ(OCC_ask_children_of_part_occ(root).at(0));
     const double x[3] = {1, 0, 0}, y[3] = {0, 1, 0};
     CONTEXT_set_work_part(assembly);
     const tag_t inAssembly = testsupport::NewMatrix(assembly, x, y);

@@ -59,6 +59,17 @@ protected:
     static void SetUpTestSuite() { LIBFIGUR_init_zwufun(); }
     void SetUp() override { Build("anglecopy"); }
     void TearDown() override { Close(); }
+
+    // Two planes of S1 through (1, 2, 3): one flat, one turned 30 degrees about Y.
+    void MakePlanesInS1(tag_t planes[2]) {
+        CONTEXT_work_part_scope inS1(s1);
+        const double origin[3] = {1, 2, 3};
+        const double flat[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+        const double c = std::cos(30 * kDegree), sn = std::sin(30 * kDegree);
+        const double turned[9] = {c, 0, -sn, 0, 1, 0, sn, 0, c};
+        ES_create_plane(origin, flat, &planes[0]);
+        ES_create_plane(origin, turned, &planes[1]);
+    }
 };
 }  // namespace
 
@@ -68,14 +79,9 @@ protected:
 TEST_F(AssemblyAngles, APasteIntoTheAssemblyMeasuresThroughContextTransforms) {
     tag_t planes[2] = {NULL_TAG, NULL_TAG};
     tag_t source = NULL_TAG;
+    MakePlanesInS1(planes);
     {
         CONTEXT_work_part_scope inS1(s1);
-        const double origin[3] = {1, 2, 3};
-        const double flat[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
-        const double c = std::cos(30 * kDegree), sn = std::sin(30 * kDegree);
-        const double turned[9] = {c, 0, -sn, 0, 1, 0, sn, 0, c};
-        ES_create_plane(origin, flat, &planes[0]);
-        ES_create_plane(origin, turned, &planes[1]);
         const int qualifiers[2] = {0, 0};
         const tag_t transforms[2] = {NULL_TAG, NULL_TAG};
         source = SCALAR_create_angle_2_objects_new(s1, kOption, planes, qualifiers, transforms, 2);
@@ -113,15 +119,7 @@ TEST_F(AssemblyAngles, APasteIntoTheAssemblyMeasuresThroughContextTransforms) {
 TEST_F(AssemblyAngles, PlanesSeenThroughOccurrencesKeepTheirVectorsInTheirOwnPart) {
     tag_t planes[2] = {NULL_TAG, NULL_TAG};
     const int qualifiers[2] = {0, 0};
-    {
-        CONTEXT_work_part_scope inS1(s1);
-        const double origin[3] = {1, 2, 3};
-        const double flat[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
-        const double c = std::cos(30 * kDegree), sn = std::sin(30 * kDegree);
-        const double turned[9] = {c, 0, -sn, 0, 1, 0, sn, 0, c};
-        ES_create_plane(origin, flat, &planes[0]);
-        ES_create_plane(origin, turned, &planes[1]);
-    }
+    MakePlanesInS1(planes);
     tag_t transforms[2];
     for (int i = 0; i < 2; ++i) {
         transforms[i] = XFORM_assy_context_parms_create(NULL_TAG, OCC_establish_occurrence(s1Occ, planes[i]), kOption);
@@ -158,15 +156,7 @@ TEST_F(AssemblyAngles, MayUpdateOnlyWhileBothTransformsContextsAreFullyLoaded) {
     for (int gone = 0; gone < 2; ++gone) {
         SCOPED_TRACE(gone);
         tag_t planes[2] = {NULL_TAG, NULL_TAG};
-        {
-            CONTEXT_work_part_scope inS1(s1);
-            const double origin[3] = {1, 2, 3};
-            const double flat[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
-            const double c = std::cos(30 * kDegree), sn = std::sin(30 * kDegree);
-            const double turned[9] = {c, 0, -sn, 0, 1, 0, sn, 0, c};
-            ES_create_plane(origin, flat, &planes[0]);
-            ES_create_plane(origin, turned, &planes[1]);
-        }
+        MakePlanesInS1(planes);
         tag_t transforms[2];
         for (int i = 0; i < 2; ++i)
             transforms[i] =
@@ -186,15 +176,7 @@ TEST_F(AssemblyAngles, MayUpdateOnlyWhileBothTransformsContextsAreFullyLoaded) {
 // fails the evaluation, which keeps the value: the first one or the second one.
 TEST_F(AssemblyAngles, AnObjectPlacedNowhereKeepsTheValue) {
     tag_t planes[2] = {NULL_TAG, NULL_TAG};
-    {
-        CONTEXT_work_part_scope inS1(s1);
-        const double origin[3] = {1, 2, 3};
-        const double flat[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
-        const double c = std::cos(30 * kDegree), sn = std::sin(30 * kDegree);
-        const double turned[9] = {c, 0, -sn, 0, 1, 0, sn, 0, c};
-        ES_create_plane(origin, flat, &planes[0]);
-        ES_create_plane(origin, turned, &planes[1]);
-    }
+    MakePlanesInS1(planes);
     const int qualifiers[2] = {0, 0};
     for (int placed = 0; placed < 2; ++placed) {
         SCOPED_TRACE(placed);
