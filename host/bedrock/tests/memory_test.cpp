@@ -28,6 +28,17 @@ void ScratchCall() {
     SM_free(grown);
 }
 
+// Whether the allocation is refused as out of memory.
+template <class F>
+bool RefusedForMemory(F allocate) {
+    try {
+        allocate();
+    } catch (const Orvo::Error::Severe& e) {
+        return e.IsOutOfMemory();
+    }
+    return false;
+}
+
 }  // namespace
 
 TEST(HostMemory, ARepeatedCallTakesNothingFromTheSystem) {
@@ -100,19 +111,11 @@ TEST(HostMemory, SizesNoMemoryCanHoldAreRefusedAtOnce) {
         EXPECT_EQ(Orvo::Memory::SizeCanBeMeant(c.count, c.size), c.meant) << c.count << " x " << c.size;
 
     const std::size_t live = SM_ask_live_blocks();
-    const auto refused = [](auto allocate) {
-        try {
-            allocate();
-        } catch (const Orvo::Error::Severe& e) {
-            return e.IsOutOfMemory();
-        }
-        return false;
-    };
-    EXPECT_TRUE(refused([&] { SM_alloc(largest + 1); }));
-    EXPECT_TRUE(refused([&] { SM_calloc(std::size_t(INT_MAX), std::size_t(INT_MAX)); }));
-    EXPECT_TRUE(refused([&] { Orvo::Memory::PoolTake(largest + 1); }));
+    EXPECT_TRUE(RefusedForMemory([&] { SM_alloc(largest + 1); }));
+    EXPECT_TRUE(RefusedForMemory([&] { SM_calloc(std::size_t(INT_MAX), std::size_t(INT_MAX)); }));
+    EXPECT_TRUE(RefusedForMemory([&] { Orvo::Memory::PoolTake(largest + 1); }));
     void* block = SM_alloc(64);
-    EXPECT_TRUE(refused([&] { SM_realloc(block, largest + 1); }));
+    EXPECT_TRUE(RefusedForMemory([&] { SM_realloc(block, largest + 1); }));
     SM_free(block);
     EXPECT_EQ(SM_ask_live_blocks(), live);
 }
@@ -136,18 +139,10 @@ TEST(HostMemory, NullAndWrappingSizesAtTheEdges) {
     ASSERT_NE(none, nullptr);
     SM_free(none);
 
-    const auto refused = [](auto allocate) {
-        try {
-            allocate();
-        } catch (const Orvo::Error::Severe& e) {
-            return e.IsOutOfMemory();
-        }
-        return false;
-    };
-    EXPECT_TRUE(refused([] { SM_alloc(SIZE_MAX - 8); }));           // the header would wrap
-    EXPECT_TRUE(refused([] { SM_calloc(SIZE_MAX / 2 + 2, 2); }));   // the product wraps to 2
+    EXPECT_TRUE(RefusedForMemory([] { SM_alloc(SIZE_MAX - 8); }));           // the header would wrap
+    EXPECT_TRUE(RefusedForMemory([] { SM_calloc(SIZE_MAX / 2 + 2, 2); }));   // the product wraps to 2
     void* block = SM_alloc(64);
-    EXPECT_TRUE(refused([&] { SM_realloc(block, SIZE_MAX - 8); }));
+    EXPECT_TRUE(RefusedForMemory([&] { SM_realloc(block, SIZE_MAX - 8); }));
     SM_free(block);
     EXPECT_EQ(SM_ask_live_blocks(), live);
 }
@@ -205,25 +200,17 @@ static std::size_t LiveBytes() {
 // The limit a test sets counts the bytes that are live: freeing and shrinking
 // give room back, and growing past the limit is refused with the block kept.
 TEST(HostMemory, TheLimitCountsLiveBytes) {
-    const auto refused = [](auto allocate) {
-        try {
-            allocate();
-        } catch (const Orvo::Error::Severe& e) {
-            return e.IsOutOfMemory();
-        }
-        return false;
-    };
     auto* first = static_cast<char*>(SM_alloc(600));
     const std::size_t base = LiveBytes();
     SM_set_limit(base + 1000);
     void* second = SM_alloc(600);
-    EXPECT_TRUE(refused([] { SM_alloc(600); }));
+    EXPECT_TRUE(RefusedForMemory([] { SM_alloc(600); }));
     SM_free(second);
     second = SM_alloc(600);
-    EXPECT_TRUE(refused([&] { SM_realloc(second, 1100); }));
+    EXPECT_TRUE(RefusedForMemory([&] { SM_realloc(second, 1100); }));
     second = SM_realloc(second, 100);
     void* third = SM_alloc(800);
-    EXPECT_TRUE(refused([] { SM_alloc(200); }));
+    EXPECT_TRUE(RefusedForMemory([] { SM_alloc(200); }));
     SM_set_limit(0);
     SM_free(third);
     SM_free(second);
