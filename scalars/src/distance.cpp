@@ -330,6 +330,8 @@ SO_evaluate_status_t MinimumDistance(SCALAR_distance_parms* parms, double value,
 namespace Orvo {
 
 bool SCALAR_distance_parms::can_so_update(OM::Set* const blocking, OM::Set* const pending) {
+    // Parents the caller already found blocking hold the distance back too.
+    if (blocking && OM_ask_set_size(blocking) > 0) return false;
     const tag_t object[2] = {GetObject0(), GetObject1()};
     const tag_t xform[2] = {GetXform0(), GetXform1()};
     for (int i = 0; i < 2; ++i) {

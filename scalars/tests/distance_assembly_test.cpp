@@ -276,12 +276,18 @@ TEST_F(AssemblyDistances, AProjectionAlongADirectionOfAComponentProjectsInTheAss
     EXPECT_NEAR(SCALAR_ask_double(projected), (d - kR1 - kR2) * std::fabs(c2.y - c1.y) / d, d * kRelative);
 }
 
-// Only the work part's distances update, and none under a suppressed feature.
+// Only the work part's distances update, none under a suppressed feature, and
+// none while the set of blocking parents it is given holds one.
 TEST_F(AssemblyDistances, MayUpdateOnlyInTheWorkPartAndUnderNoSuppressedFeature) {
     const tag_t objects[2] = {body1, body2};
     const tag_t transforms[2] = {xform1, xform2};
     const tag_t minimum = SCALAR_create_minimum_distance(a, kOption, objects, transforms);
     EXPECT_TRUE(Parms(minimum)->can_so_update(nullptr, nullptr));
+    OM::Set* blocking = OM_create_tag_set();
+    EXPECT_TRUE(Parms(minimum)->can_so_update(blocking, nullptr));
+    blocking->Insert(body1);
+    EXPECT_FALSE(Parms(minimum)->can_so_update(blocking, nullptr));
+    OM_delete_object(blocking);
     CONTEXT_set_work_part(s2);
     EXPECT_FALSE(Parms(minimum)->can_so_update(nullptr, nullptr));
     CONTEXT_set_work_part(a);
