@@ -450,6 +450,31 @@ TEST_F(Xforms, CopyKeepsValuesHandednessStatusAndLayer) {
     EXPECT_EQ(RM_ask_entity_state(copy), RM_ask_entity_state(xform));
 }
 
+// The status word and layer follow only a copy the base accepted: a definition
+// copied without a closure is refused, and the new frame keeps its own.
+TEST_F(Xforms, CopyRefusedByTheBaseKeepsTheNewFramesStatusAndLayer) {
+    tag_t xform = Smart();
+    RM_set_layer(xform, 17);
+    RM_set_sleep_state(xform, true);
+    const tag_t fresh = Dumb();
+    tag_t copy = NULL_TAG;
+    EXPECT_EQ(OM::TagToPointer<XFORM>(xform)->copy_so(nullptr, &copy), 670001);
+    ASSERT_NE(copy, NULL_TAG);
+    ASSERT_NE(copy, xform);
+    EXPECT_EQ(RM_ask_layer(copy), RM_ask_layer(fresh));
+    EXPECT_FALSE(RM_ask_sleep_state(copy));
+}
+
+// A copy asked for no output makes no frame and answers the base's refusal.
+TEST_F(Xforms, CopyWithoutOutputMakesNothing) {
+    tag_t xform = Dumb();
+    const int before = Objects();
+    CMCP_closure* closure = CMCP_create_closure(false);
+    EXPECT_EQ(OM::TagToPointer<XFORM>(xform)->copy_so(closure, nullptr), 670001);
+    CMCP_delete_closure(closure);
+    EXPECT_EQ(Objects(), before);
+}
+
 TEST_F(Xforms, FramesAndDefinitionsSurviveSaveAndLoad) {
     tag_t dumb = Dumb({1, 2, 3}, {0, 1, 0}, {0, 0, 1}, 2.5);
     XFORM__set_left_handed(dumb, true);
