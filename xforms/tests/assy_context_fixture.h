@@ -84,6 +84,16 @@ protected:
         const Math::Vector3 x{1, 0, 0}, y{0, 1, 0};
         return XFORM_create_doubles(part, SO_update_within_modeling, &origin, &x, &y, 1.0);
     }
+    // A second child of S1 (L2 moved 7 mm along Y), so that S1's occurrence is the
+    // lowest common ancestor of two part occurrences below the root; answers the
+    // new part occurrence under S1's.
+    tag_t AddSecondChildOfS1() {
+        double m[16];
+        testsupport::Move(0, 7, 0, m);
+        l2InS1 = OCC_create_instance(s1, l2, m, "L2B");
+        return OCC_find_child_part_occ_of_instance(s1Occ, l2InS1);
+    }
+    tag_t l2InS1 = NULL_TAG;
     int ContextsOfA() {
         auto* set = OCC_establish_link_context_set(OCC_ask_occ_part_of_part(a));
         return set->Size();

@@ -437,6 +437,27 @@ TEST_F(AssyContextFrames, OccurrenceInTheAssembly) {
     EXPECT_EQ(CodeOf([&] { EXPECT_EQ(XFORM_ask_occ_in_assembly(xform, ofL2), NULL_TAG); }), 0);
 }
 
+// With an up path the walk starts at the root occurrence of the part that holds
+// the path's top entry (S1 here, the lowest common ancestor below the root), not
+// at the frame's own part; a top entry that is a stub gives none.
+TEST_F(AssyContextFrames, OccurrenceInTheAssemblyOfTheUpPathsTop) {
+    const tag_t l2bOcc = AddSecondChildOfS1();
+    const tag_t ofL2 = DumbFrame(l2);
+    const tag_t xform = XFORM_assy_context_parms_create(l1Occ, l2bOcc, SO_update_within_modeling);
+    ASSERT_EQ(PathEntries(XFORM_ask_up_ipath(xform)), Path{l1InS1});
+    ASSERT_EQ(PathEntries(XFORM_ask_down_ipath(xform)), Path{l2InS1});
+    const tag_t occ = XFORM_ask_occ_in_assembly(xform, ofL2);
+    ASSERT_NE(occ, NULL_TAG);
+    EXPECT_EQ(OCC_ask_prototype_of_occ(occ), ofL2);
+    const tag_t s1Root = OCC_ask_root_of_occ_part(OCC_ask_occ_part_of_part(s1));
+    EXPECT_EQ(OCC_ask_part_occurrence(occ), OCC_find_child_part_occ_of_instance(s1Root, l2InS1));
+
+    PART_close(s1);
+    const tag_t top = ContextOf(xform)->ask_top_of_up_path();
+    ASSERT_TRUE(TAG_ask_pointer_of_tag(top) && !TAG_ask_tag_loaded(top));
+    EXPECT_EQ(XFORM_ask_occ_in_assembly(xform, ofL2), NULL_TAG);
+}
+
 // Frames that are no assembly-context frames: a frame corresponds to itself only
 // (two frames without a context do not correspond), 0 and such a frame count as
 // fully loaded, and an object is its own occurrence through such a frame.
