@@ -435,11 +435,17 @@ TEST_F(AssyContextFrames, OccurrenceInTheAssembly) {
 
     ContextOf(xform)->SetNthInstanceInPath(1, s2InA);  // the up path now leads into S2
     EXPECT_EQ(CodeOf([&] { EXPECT_EQ(XFORM_ask_occ_in_assembly(xform, ofL2), NULL_TAG); }), 0);
+    // A mismatch above the bottom entry ends the walk there.
+    AddFourthLevel("ctx");
+    const tag_t deep = XFORM_assy_context_parms_create(k1Occ, l2Occ, SO_update_within_modeling);
+    ASSERT_EQ(PathEntries(XFORM_ask_up_ipath(deep)), (Path{k1InL1, l1InS1, s1InA}));
+    ContextOf(deep)->SetNthInstanceInPath(1, l2InS2);
+    EXPECT_EQ(CodeOf([&] { EXPECT_EQ(XFORM_ask_occ_in_assembly(deep, ofL2), NULL_TAG); }), 0);
 }
 
 // With an up path the walk starts at the root occurrence of the part that holds
 // the path's top entry (S1 here, the lowest common ancestor below the root), not
-// at the frame's own part; a top entry that is a stub gives none.
+// at the frame's own part; an entry that is a stub gives none.
 TEST_F(AssyContextFrames, OccurrenceInTheAssemblyOfTheUpPathsTop) {
     const tag_t l2bOcc = AddSecondChildOfS1();
     const tag_t ofL2 = DumbFrame(l2);
@@ -452,10 +458,16 @@ TEST_F(AssyContextFrames, OccurrenceInTheAssemblyOfTheUpPathsTop) {
     const tag_t s1Root = OCC_ask_root_of_occ_part(OCC_ask_occ_part_of_part(s1));
     EXPECT_EQ(OCC_ask_part_occurrence(occ), OCC_find_child_part_occ_of_instance(s1Root, l2InS1));
 
+    // S1 closed: its instance of L1 becomes a stub, at the top of one up path and
+    // below the top of another; either gives none.
+    const tag_t fromL1 = XFORM_assy_context_parms_create(l1Occ, l2Occ, SO_update_within_modeling);
+    ASSERT_NE(XFORM_ask_occ_in_assembly(fromL1, ofL2), NULL_TAG);
     PART_close(s1);
     const tag_t top = ContextOf(xform)->ask_top_of_up_path();
     ASSERT_TRUE(TAG_ask_pointer_of_tag(top) && !TAG_ask_tag_loaded(top));
     EXPECT_EQ(XFORM_ask_occ_in_assembly(xform, ofL2), NULL_TAG);
+    ASSERT_EQ(PathEntries(XFORM_ask_up_ipath(fromL1)), (Path{top, s1InA}));
+    EXPECT_EQ(XFORM_ask_occ_in_assembly(fromL1, ofL2), NULL_TAG);
 }
 
 // Frames that are no assembly-context frames: a frame corresponds to itself only
