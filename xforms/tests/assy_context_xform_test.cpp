@@ -535,6 +535,12 @@ TEST_F(AssyContextFrames, SmartObjectsUsingAFrame) {
 TEST_F(AssyContextFrames, LateUpdateLeavesAFrameToTheLinkFeatureOfItsUser) {
     const tag_t xform = XFORM_assy_context_parms_create(l1Occ, l2Occ, SO_update_within_modeling);
     auto* parms = static_cast<XFORM_parms*>(SO_ask_parms(xform));
+    // The first user's feature is no link feature: it is passed over.
+    const tag_t plainUser = XFORM__create(a, XFORM_extract_parmsClassId);
+    static_cast<XFORM_extract_parms*>(SO_ask_parms(plainUser))->SetXform1(xform);
+    const tag_t plainRecord = FREC_create(a, 1);
+    OM_set_array_length(TAG_ask_pointer_of_tag(plainRecord), FEATURE_RECORD::outputsAttId, 1);
+    OM_set_tags(TAG_ask_pointer_of_tag(plainRecord), FEATURE_RECORD::outputsAttId, 0, 1, &plainUser);
     const tag_t user = XFORM__create(a, XFORM_extract_parmsClassId);
     static_cast<XFORM_extract_parms*>(SO_ask_parms(user))->SetXform1(xform);
     const tag_t record = LINKED_FEATURE_create(a, 1, LINKED_FEATURE_datum_extract, "Linked Frame");
