@@ -138,7 +138,8 @@ TEST_F(FramesFromObjects, AbsoluteAndReversedNormal) {
 
 // A coordinate system's own rows and origin; a planar face's frame; a curve that
 // is not planar has none ("must be planar"); a face that is not planar fails
-// inside ("Cannot compute csys"); a null object is refused before anything is made.
+// inside ("Cannot compute csys"); a null or deleted object is refused before
+// anything is made.
 TEST_F(FramesFromObjects, FromObjects) {
     const double origin[3] = {4, 5, 6}, rows[9] = {0, 1, 0, -1, 0, 0, 0, 0, 1};
     tag_t csys = NULL_TAG;
@@ -147,6 +148,11 @@ TEST_F(FramesFromObjects, FromObjects) {
     ExpectFrame(fromCsys, {4, 5, 6}, {0, 1, 0}, {-1, 0, 0}, {0, 0, 1}, 1.0);
     EXPECT_TRUE(XFORM_is_from_object_xform(fromCsys));
     EXPECT_EQ(XFORM_from_object_ask_original_object(fromCsys), csys);
+    // X and Y are rows 0 and 1 as they stand, component by component.
+    const double tilted[9] = {0, 1, 0, 0, 0, 1, 1, 0, 0};
+    tag_t tiltedCsys = NULL_TAG;
+    ES_create_csys(origin, tilted, &tiltedCsys);
+    ExpectFrame(XFORM_create_from_object(part, kOption, tiltedCsys), {4, 5, 6}, {0, 1, 0}, {0, 0, 1}, {1, 0, 0});
 
     const int block = testsupport::SolidBlockMm(10.0);
     PX_create_body_entities(part, block);
@@ -184,6 +190,11 @@ TEST_F(FramesFromObjects, FromObjects) {
     EXPECT_EQ(testsupport::RaisedText(Orvo::Error::kInternalErrorCode,
                                       [&] { XFORM_create_from_object(part, kOption, NULL_TAG); }),
               "Object tag passed is NULL\n");
+    // A deleted object is refused as a parent that is not there.
+    tag_t gone = NULL_TAG;
+    ES_create_csys(origin, rows, &gone);
+    OM_delete_object_of_tag(gone);
+    EXPECT_EQ(CodeOf([&] { XFORM_create_from_object(part, kOption, gone); }), XFORM_ERR_INVALID_PARENT);
     EXPECT_EQ(Frames(), before);
 }
 
