@@ -43,6 +43,7 @@
 #include "xforms/XFORM.h"
 #include "xforms/XFORM_RESOLVE_RULE.h"
 #include "xforms/assy_context.h"
+#include "xforms/assy_context_xform.h"
 #include "xforms/xform.h"
 #include "docu/xfer.h"
 #include "assy_context_fixture.h"
@@ -683,6 +684,33 @@ TEST_F(AssyContexts, TransformQueriesOfTheInterpartServices) {
     EXPECT_FALSE(q.has_update_delta(tag));
     EXPECT_FALSE(q.references_alternate_instance(tag, &active, &alternate));
     EXPECT_FALSE(q.is_assy_context_dumb(frame));
+    // A context that is not broken is not dumb. A dumb frame is dumb and has no
+    // update delta; an assembly-context frame has one, is not dumb, and no instance
+    // of its path is suppressed.
+    EXPECT_FALSE(q.is_assy_context_dumb(tag));
+    EXPECT_TRUE(q.is_xform_dumb(frame));
+    EXPECT_FALSE(q.has_update_delta(frame));
+    const tag_t linked = XFORM_assy_context_parms_create(l1Occ, l2Occ, SO_update_within_modeling);
+    const IP_transform_queries_s& ofLinked = IP_ask_transform_queries(linked);
+    EXPECT_TRUE(ofLinked.has_update_delta(linked));
+    EXPECT_FALSE(ofLinked.references_suppressed_instance(linked));
+    EXPECT_FALSE(ofLinked.is_xform_dumb(linked));
+}
+
+// A frame that is not loaded (the stub a reference into a closed part leaves) is
+// not taken for a dumb one.
+TEST_F(AssyContexts, AFrameNotLoadedIsNotDumb) {
+    const Math::Point3 o{0, 0, 0};
+    const Math::Vector3 x{1, 0, 0}, y{0, 1, 0};
+    const tag_t inL2 = XFORM_create_doubles(l2, SO_update_within_modeling, &o, &x, &y, 1.0);
+    ASSERT_TRUE(XFORM_is_xform_dumb(inL2));
+    const tag_t user = XFORM__create(a, XFORM_extract_parmsClassId);
+    auto* parms = static_cast<XFORM_extract_parms*>(SO_ask_parms(user));
+    parms->SetXform1(inL2);
+    PART_close(l2);
+    const tag_t stub = parms->GetXform1();
+    ASSERT_TRUE(TAG_ask_pointer_of_tag(stub) && !TAG_ask_tag_loaded(stub));
+    EXPECT_FALSE(XFORM_is_xform_dumb(stub));
 }
 
 // Checking builds assert what the context may never be told: a change of an
