@@ -259,7 +259,8 @@ TEST_F(AssyContextFrames, PathsOfTwoPartOccurrencesWithAnOverrideRunFromTheirRoo
 // Frames of extracted objects: an occurrence outside the work part is carried in
 // from its positioning part occurrence (with a work occurrence, through both);
 // in an explosion its exploded context is used. The features of a context are
-// the records that refer to its frames.
+// the records of the objects that use its frames, else the records that refer to
+// its frames.
 TEST_F(AssyContextFrames, FramesOfExtractedObjects) {
     const tag_t ofL2 = DumbFrame(l2), ofA = DumbFrame(a);
     const tag_t occ = OCC_establish_occurrence(l2Occ, ofL2);
@@ -292,6 +293,25 @@ TEST_F(AssyContextFrames, FramesOfExtractedObjects) {
     SM_free(features);
     EXPECT_TRUE(XFORM_ask_features_of_assy_context(context, &count, nullptr));
     EXPECT_EQ(count, 1);
+
+    // Frames that smart objects of the part use give those objects' records, each
+    // once, and none for a user without one; a record referring to such a frame
+    // itself is then not asked for.
+    const tag_t used = XFORM_assy_context_parms_create(l1Occ, l2Occ, SO_update_within_modeling);
+    std::vector<tag_t> users;
+    for (int i = 0; i < 3; ++i) {
+        users.push_back(XFORM__create(a, XFORM_extract_parmsClassId));
+        static_cast<XFORM_extract_parms*>(SO_ask_parms(users.back()))->SetXform1(used);
+    }
+    const tag_t shared = FREC_create(a, 1);
+    OM_set_array_length(TAG_ask_pointer_of_tag(shared), FEATURE_RECORD::outputsAttId, 2);
+    OM_set_tags(TAG_ask_pointer_of_tag(shared), FEATURE_RECORD::outputsAttId, 0, 2, users.data());
+    const tag_t direct = FREC_create(a, 2);
+    OM_set_array_length(TAG_ask_pointer_of_tag(direct), FEATURE_RECORD::outputsAttId, 1);
+    OM_set_tags(TAG_ask_pointer_of_tag(direct), FEATURE_RECORD::outputsAttId, 0, 1, &used);
+    EXPECT_TRUE(XFORM_ask_features_of_assy_context(XFORM_ask_assy_context_of_xform(used), &count, &features));
+    EXPECT_EQ(std::vector<tag_t>(features, features + count), std::vector<tag_t>{shared});
+    SM_free(features);
 
     // No part's features are being replayed here: the application never takes
     // the update of a frame over (asked as the update engine asks, through the
