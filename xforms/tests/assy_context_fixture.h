@@ -18,6 +18,7 @@
 #include "numera/mtx.h"
 #include "testsupport/assembly.h"
 #include "testsupport/expect.h"
+#include "timeline/frec.h"
 #include "xforms/XFORM.h"
 #include "xforms/assy_context.h"
 #include "xforms/assy_context_xform.h"
@@ -113,6 +114,14 @@ inline P3 ByHand(tag_t sourceOcc, tag_t targetOcc, const P3& scaled) {
     OCC_apply_transform_to_pt(source, scaled.data(), inRoot.data());
     OCC_apply_transform_to_pt(inverse, inRoot.data(), inTarget.data());
     return inTarget;
+}
+
+// Lists the objects as the record's outputs, so that the record refers to them
+// and is their feature.
+inline void ListAsOutputs(tag_t record, const std::vector<tag_t>& outputs) {
+    OM::Object* object = TAG_ask_pointer_of_tag(record);
+    OM_set_array_length(object, FEATURE_RECORD::outputsAttId, static_cast<int>(outputs.size()));
+    OM_set_tags(object, FEATURE_RECORD::outputsAttId, 0, static_cast<int>(outputs.size()), outputs.data());
 }
 
 inline Path PathEntries(OCC_instance_path* path) {

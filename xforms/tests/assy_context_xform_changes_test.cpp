@@ -304,11 +304,8 @@ TEST_F(AssyContextFrames, FramesOfExtractedObjects) {
         static_cast<XFORM_extract_parms*>(SO_ask_parms(users.back()))->SetXform1(used);
     }
     const tag_t shared = FREC_create(a, 1);
-    OM_set_array_length(TAG_ask_pointer_of_tag(shared), FEATURE_RECORD::outputsAttId, 2);
-    OM_set_tags(TAG_ask_pointer_of_tag(shared), FEATURE_RECORD::outputsAttId, 0, 2, users.data());
-    const tag_t direct = FREC_create(a, 2);
-    OM_set_array_length(TAG_ask_pointer_of_tag(direct), FEATURE_RECORD::outputsAttId, 1);
-    OM_set_tags(TAG_ask_pointer_of_tag(direct), FEATURE_RECORD::outputsAttId, 0, 1, &used);
+    ListAsOutputs(shared, {users[0], users[1]});
+    ListAsOutputs(FREC_create(a, 2), {used});
     EXPECT_TRUE(XFORM_ask_features_of_assy_context(XFORM_ask_assy_context_of_xform(used), &count, &features));
     EXPECT_EQ(std::vector<tag_t>(features, features + count), std::vector<tag_t>{shared});
     SM_free(features);
@@ -373,9 +370,7 @@ TEST_F(AssyContextFrames, DeletedConfigurationClearsTheLinkDataOfItsFeatures) {
 // outputs (so that it refers to them).
 tag_t RecordWithOutputs(tag_t part, int stamp, const std::vector<tag_t>& outputs) {
     const tag_t record = LINKED_FEATURE_create(part, stamp, LINKED_FEATURE_other, "feature");
-    OM::Object* object = TAG_ask_pointer_of_tag(record);
-    OM_set_array_length(object, FEATURE_RECORD::outputsAttId, static_cast<int>(outputs.size()));
-    OM_set_tags(object, FEATURE_RECORD::outputsAttId, 0, static_cast<int>(outputs.size()), outputs.data());
+    ListAsOutputs(record, outputs);
     return record;
 }
 

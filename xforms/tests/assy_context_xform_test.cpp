@@ -538,15 +538,11 @@ TEST_F(AssyContextFrames, LateUpdateLeavesAFrameToTheLinkFeatureOfItsUser) {
     // The first user's feature is no link feature: it is passed over.
     const tag_t plainUser = XFORM__create(a, XFORM_extract_parmsClassId);
     static_cast<XFORM_extract_parms*>(SO_ask_parms(plainUser))->SetXform1(xform);
-    const tag_t plainRecord = FREC_create(a, 1);
-    OM_set_array_length(TAG_ask_pointer_of_tag(plainRecord), FEATURE_RECORD::outputsAttId, 1);
-    OM_set_tags(TAG_ask_pointer_of_tag(plainRecord), FEATURE_RECORD::outputsAttId, 0, 1, &plainUser);
+    ListAsOutputs(FREC_create(a, 1), {plainUser});
     const tag_t user = XFORM__create(a, XFORM_extract_parmsClassId);
     static_cast<XFORM_extract_parms*>(SO_ask_parms(user))->SetXform1(xform);
     const tag_t record = LINKED_FEATURE_create(a, 1, LINKED_FEATURE_datum_extract, "Linked Frame");
-    OM::Object* recordObject = TAG_ask_pointer_of_tag(record);
-    OM_set_array_length(recordObject, FEATURE_RECORD::outputsAttId, 1);
-    OM_set_tags(recordObject, FEATURE_RECORD::outputsAttId, 0, 1, &user);
+    ListAsOutputs(record, {user});
     LINKED_FEATURE_set_tag(record, LINKED_FEATURE_PARMS::bodyAttId, user);
 
     double m[16];

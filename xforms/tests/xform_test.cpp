@@ -37,6 +37,7 @@
 #include "timeline/linked_features.h"
 #include "xforms/XFORM.h"
 #include "xforms/xform.h"
+#include "assy_context_fixture.h"
 
 using namespace Orvo;
 using Orvo::Math::Point3;
@@ -44,6 +45,7 @@ using Orvo::Math::Vector3;
 using testsupport::CodeOf;
 using testsupport::ExpectNear3;
 using testsupport::RaisedText;
+using assy_context_fixture::ListAsOutputs;
 
 namespace {
 
@@ -768,9 +770,7 @@ TEST_F(Xforms, LinkFeatureOfTheFrameTakesItsLateUpdateAndItsReplay) {
     const tag_t xform = Smart();
     auto* parms = static_cast<XFORM_parms*>(SO_ask_parms(xform));
     const tag_t record = LINKED_FEATURE_create(part.Tag(), 1, LINKED_FEATURE_datum_extract, "Linked Frame");
-    OM::Object* recordObject = TAG_ask_pointer_of_tag(record);
-    OM_set_array_length(recordObject, FEATURE_RECORD::outputsAttId, 1);
-    OM_set_tags(recordObject, FEATURE_RECORD::outputsAttId, 0, 1, &xform);
+    ListAsOutputs(record, {xform});
 
     g_next.origin = {0, 0, 5};
     EXPECT_EQ(parms->update_so(SO_update_mode_late), SO_update_changed);  // the feature does not hold it
@@ -793,8 +793,7 @@ TEST_F(Xforms, LinkFeatureOfTheFrameTakesItsLateUpdateAndItsReplay) {
         // A feature that is no interpart link feature does not take it either.
         const tag_t plain = Smart();
         const tag_t plainRecord = FREC_create(part.Tag(), 1);
-        OM_set_array_length(TAG_ask_pointer_of_tag(plainRecord), FEATURE_RECORD::outputsAttId, 1);
-        OM_set_tags(TAG_ask_pointer_of_tag(plainRecord), FEATURE_RECORD::outputsAttId, 0, 1, &plain);
+        ListAsOutputs(plainRecord, {plain});
         ASSERT_EQ(MODL_ask_feature_of_rm_entity(plain), plainRecord);
         EXPECT_FALSE(static_cast<XFORM_parms*>(SO_ask_parms(plain))->IsUpdateHandledByApplication());
         // Of a part only partly loaded the update stays the frame's own.
