@@ -260,7 +260,7 @@ TEST_F(AssyContextFrames, PathsOfTwoPartOccurrencesWithAnOverrideRunFromTheirRoo
 // from its positioning part occurrence (with a work occurrence, through both);
 // in an explosion its exploded context is used. The features of a context are
 // the records of the objects that use its frames, else the records that refer to
-// its frames.
+// its frames and to the sections of their sorted collectors.
 TEST_F(AssyContextFrames, FramesOfExtractedObjects) {
     const tag_t ofL2 = DumbFrame(l2), ofA = DumbFrame(a);
     const tag_t occ = OCC_establish_occurrence(l2Occ, ofL2);
@@ -308,6 +308,21 @@ TEST_F(AssyContextFrames, FramesOfExtractedObjects) {
     ListAsOutputs(FREC_create(a, 2), {used});
     EXPECT_TRUE(XFORM_ask_features_of_assy_context(XFORM_ask_assy_context_of_xform(used), &count, &features));
     EXPECT_EQ(std::vector<tag_t>(features, features + count), std::vector<tag_t>{shared});
+    SM_free(features);
+
+    // A frame that no object uses: for a sorted collector of it, the first record
+    // that refers to the collector's section (none for a section without one).
+    const tag_t collected = XFORM_assy_context_parms_create(s1Occ, l2Occ, SO_update_within_modeling);
+    tag_t section = NULL_TAG, bare = NULL_TAG, collector = NULL_TAG;
+    ASSERT_EQ(SC_create_empty_section(a, 0.01, 0.01, 0.5, &section), 0);
+    ASSERT_EQ(SC_create_empty_section(a, 0.01, 0.01, 0.5, &bare), 0);
+    ASSERT_EQ(SC_create_sorted_collector(section, 1, &collected, &collector), 0);
+    ASSERT_EQ(SC_create_sorted_collector(bare, 1, &collected, &collector), 0);
+    const tag_t first = FREC_create(a, 3);
+    ListAsOutputs(first, {section});
+    ListAsOutputs(FREC_create(a, 4), {section});
+    EXPECT_TRUE(XFORM_ask_features_of_assy_context(XFORM_ask_assy_context_of_xform(collected), &count, &features));
+    EXPECT_EQ(std::vector<tag_t>(features, features + count), std::vector<tag_t>{first});
     SM_free(features);
 
     // No part's features are being replayed here: the application never takes
