@@ -13,6 +13,7 @@
 #include <iterator>
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bedrock/debug.h"
@@ -199,10 +200,18 @@ TEST_F(AssyContexts, IndicesAreCheckedBeforeThePathOrItsSetChange) {
     XFORM_assy_context* context = Context({l1InS1, s1InA}, {l2InS2, s2InA});
     const InterPartLinkContextKey key{{l1InS1, s1InA}, {l2InS2, s2InA}, NULL_TAG};
     ASSERT_EQ(context->GetOwningSet()->Lookup(key), context);
-    for (int index : {-1, 4, 5}) {
-        EXPECT_EQ(CodeOf([&] { context->SetNthInstanceInPath(index, l1InS1); }), Orvo::Error::kInternalErrorCode);
-        EXPECT_EQ(CodeOf([&] { context->GetNthVersionInPath(index); }), Orvo::Error::kInternalErrorCode);
-    }
+    for (int index : {-1, 4, 5})
+        EXPECT_NE(testsupport::RaisedText(Orvo::Error::kInternalErrorCode,
+                                          [&] { context->SetNthInstanceInPath(index, l1InS1); })
+                      .find("Attempt to read instance beyond end of path"),
+                  std::string::npos)
+            << index;
+    // A version index just past the end (or below 0) is the arrays' index error; one
+    // further on is the internal error.
+    for (int index : {-1, 4}) EXPECT_EQ(CodeOf([&] { context->GetNthVersionInPath(index); }), OM::kIndexOutOfRangeError);
+    EXPECT_NE(testsupport::RaisedText(Orvo::Error::kInternalErrorCode, [&] { context->GetNthVersionInPath(5); })
+                  .find("Attempt to read instance beyond end of path"),
+              std::string::npos);
     EXPECT_EQ(context->GetOwningSet()->Lookup(key), context);
     EXPECT_EQ(Entries(context), (Path{l1InS1, s1InA, l2InS2, s2InA}));
     EXPECT_EQ(CodeOf([&] { context->GetNthInstanceInPath(4); }), OM::kIndexOutOfRangeError);
@@ -224,6 +233,55 @@ TEST_F(AssyContexts, IndicesAreCheckedBeforeThePathOrItsSetChange) {
     OM_rollback_to_mark(mark);
     EXPECT_EQ(context->GetOwningSet()->Lookup(key), context);
     EXPECT_FALSE(context->IsLinkBroken());
+}
+
+// A written entry takes the instance's current position version at its own index
+// (0 for a null one); a written override keeps its side's array parallel to its path.
+TEST_F(AssyContexts, WrittenEntriesTakeTheirPositionVersions) {
+    XFORM_assy_context* context = Context({l1InS1, s1InA}, {l2InS2, s2InA});
+    // Versions well apart from the indices, so that neither passes for the other.
+    for (int i = 0; i < 7; ++i) OCC_bump_instance_position_version(s1InA);
+    for (int i = 0; i < 9; ++i) OCC_bump_instance_position_version(l2InS2);
+    for (const auto& [index, instance] : std::vector<std::pair<int, tag_t>>{{1, s1InA}, {2, l2InS2}, {0, NULL_TAG}}) {
+        context->SetNthInstanceInPath(index, instance);
+        EXPECT_EQ(context->GetNthInstanceInPath(index), instance) << index;
+        EXPECT_EQ(context->GetNthVersionInPath(index),
+                  instance == NULL_TAG ? 0 : OCC_ask_instance_position_version(instance))
+            << index;
+    }
+    for (int side : {0, 2}) {
+        context->SetNthOverrideInstanceInPath(side, s2InA);
+        EXPECT_EQ(context->GetNthOverrideInstanceInPath(side), s2InA) << side;
+        EXPECT_EQ(context->GetNthOverrideInstanceInPath(side + 1), NULL_TAG) << side;
+    }
+}
+
+// Load state of a path: an entry whose part is closed is unloaded, and the bottom
+// entry of either side needs the part it places; a null entry is a broken link,
+// not an unloaded one.
+TEST_F(AssyContexts, LoadStateOfThePathFollowsItsParts) {
+    XFORM_assy_context* upBottom = Context({s1InA}, {s2InA});
+    XFORM_assy_context* downBottom = Context({}, {s1InA});
+    XFORM_assy_context* inS1 = Context({}, {l1InS1, s1InA});
+    for (XFORM_assy_context* c : {upBottom, downBottom, inS1}) {
+        EXPECT_TRUE(c->IsFullyLoaded());
+        EXPECT_FALSE(c->IsPathUnloaded());
+    }
+    XFORM_assy_context* broken = Context({}, {l2InS2, s2InA});
+    broken->SetNthInstanceInPath(0, NULL_TAG);
+    EXPECT_FALSE(broken->IsPathUnloaded());
+    EXPECT_FALSE(broken->IsFullyLoaded());
+    EXPECT_EQ(broken->GetSourceInstance(), NULL_TAG);
+
+    PART_save(s1, files[1].c_str());
+    PART_close(s1);
+    EXPECT_FALSE(upBottom->IsPathUnloaded());  // S1 is gone, s1InA lives in A
+    EXPECT_FALSE(upBottom->IsFullyLoaded());
+    EXPECT_FALSE(downBottom->IsFullyLoaded());
+    EXPECT_EQ(downBottom->GetSourceInstance(), s1InA);
+    EXPECT_TRUE(inS1->IsPathUnloaded());
+    EXPECT_FALSE(inS1->IsFullyLoaded());
+    EXPECT_EQ(inS1->GetSourceInstance(), NULL_TAG);  // a stub is no source
 }
 
 TEST_F(AssyContexts, CompressionDropsRunsOfNullsKeepingVersionsAndOverridesParallel) {
