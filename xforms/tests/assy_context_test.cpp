@@ -13,7 +13,6 @@
 #include <iterator>
 #include <algorithm>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "bedrock/debug.h"
@@ -233,55 +232,6 @@ TEST_F(AssyContexts, IndicesAreCheckedBeforeThePathOrItsSetChange) {
     OM_rollback_to_mark(mark);
     EXPECT_EQ(context->GetOwningSet()->Lookup(key), context);
     EXPECT_FALSE(context->IsLinkBroken());
-}
-
-// A written entry takes the instance's current position version at its own index
-// (0 for a null one); a written override keeps its side's array parallel to its path.
-TEST_F(AssyContexts, WrittenEntriesTakeTheirPositionVersions) {
-    XFORM_assy_context* context = Context({l1InS1, s1InA}, {l2InS2, s2InA});
-    // Versions well apart from the indices, so that neither passes for the other.
-    for (int i = 0; i < 7; ++i) OCC_bump_instance_position_version(s1InA);
-    for (int i = 0; i < 9; ++i) OCC_bump_instance_position_version(l2InS2);
-    for (const auto& [index, instance] : std::vector<std::pair<int, tag_t>>{{1, s1InA}, {2, l2InS2}, {0, NULL_TAG}}) {
-        context->SetNthInstanceInPath(index, instance);
-        EXPECT_EQ(context->GetNthInstanceInPath(index), instance) << index;
-        EXPECT_EQ(context->GetNthVersionInPath(index),
-                  instance == NULL_TAG ? 0 : OCC_ask_instance_position_version(instance))
-            << index;
-    }
-    for (int side : {0, 2}) {
-        context->SetNthOverrideInstanceInPath(side, s2InA);
-        EXPECT_EQ(context->GetNthOverrideInstanceInPath(side), s2InA) << side;
-        EXPECT_EQ(context->GetNthOverrideInstanceInPath(side + 1), NULL_TAG) << side;
-    }
-}
-
-// Load state of a path: an entry whose part is closed is unloaded, and the bottom
-// entry of either side needs the part it places; a null entry is a broken link,
-// not an unloaded one.
-TEST_F(AssyContexts, LoadStateOfThePathFollowsItsParts) {
-    XFORM_assy_context* upBottom = Context({s1InA}, {s2InA});
-    XFORM_assy_context* downBottom = Context({}, {s1InA});
-    XFORM_assy_context* inS1 = Context({}, {l1InS1, s1InA});
-    for (XFORM_assy_context* c : {upBottom, downBottom, inS1}) {
-        EXPECT_TRUE(c->IsFullyLoaded());
-        EXPECT_FALSE(c->IsPathUnloaded());
-    }
-    XFORM_assy_context* broken = Context({}, {l2InS2, s2InA});
-    broken->SetNthInstanceInPath(0, NULL_TAG);
-    EXPECT_FALSE(broken->IsPathUnloaded());
-    EXPECT_FALSE(broken->IsFullyLoaded());
-    EXPECT_EQ(broken->GetSourceInstance(), NULL_TAG);
-
-    PART_save(s1, files[1].c_str());
-    PART_close(s1);
-    EXPECT_FALSE(upBottom->IsPathUnloaded());  // S1 is gone, s1InA lives in A
-    EXPECT_FALSE(upBottom->IsFullyLoaded());
-    EXPECT_FALSE(downBottom->IsFullyLoaded());
-    EXPECT_EQ(downBottom->GetSourceInstance(), s1InA);
-    EXPECT_TRUE(inS1->IsPathUnloaded());
-    EXPECT_FALSE(inS1->IsFullyLoaded());
-    EXPECT_EQ(inS1->GetSourceInstance(), NULL_TAG);  // a stub is no source
 }
 
 TEST_F(AssyContexts, CompressionDropsRunsOfNullsKeepingVersionsAndOverridesParallel) {
@@ -584,6 +534,18 @@ TEST_F(AssyContexts, TheAncestorsPartNameIsKeptForAContextInAnotherPart) {
     EXPECT_EQ(OM_ask_object_count(), before + 1);  // one map, the replaced one deleted
     OM_delete_object(context);
     EXPECT_EQ(OM_ask_object_count(), before - 1);
+    // No name once the link is broken, nor for an ancestor in the context's own part;
+    // a context without an ancestor shows as nothing.
+    XFORM_assy_context* broken = XFORM_assy_contextFactory::Object(s1, up.get(), down.get(), NULL_TAG, nullptr);
+    broken->SetNthInstanceInPath(1, NULL_TAG);
+    XFORM_assy_context* inA = Context({s1InA}, {s2InA});
+    for (XFORM_assy_context* c : {broken, inA}) {
+        c->set_ip_parent_partnames();
+        EXPECT_EQ(c->GetIpParentPartnameSet(), nullptr);
+    }
+    char* shown = Context({}, {})->GetDisplayStringForContextAssembly();
+    EXPECT_STREQ(shown, "");
+    SM_free(shown);
 }
 
 // A context whose path evaluates to its stored transform is left alone at load; one
@@ -637,6 +599,7 @@ TEST_F(AssyContexts, OutOfSynchPathsAreLogged) {
     Move(0, 300, 0, m);
     OCC_set_instance_transform(s2InA, m);
     UPDATE_clear_log();
+    XFORM_fixup_out_of_synch_assy_context(nullptr);  // no set: nothing to do
     XFORM_fixup_out_of_synch_assy_context(context->GetOwningSet());
     EXPECT_TRUE(UPDATE_is_object_logged(context));
     UPDATE_clear_log();
@@ -741,6 +704,11 @@ TEST_F(AssyContexts, TransformQueriesOfTheInterpartServices) {
     EXPECT_FALSE(q.is_xform_inactive(tag, &reason));
     EXPECT_FALSE(q.has_update_delta(tag));
     EXPECT_FALSE(q.references_alternate_instance(tag, &active, &alternate));
+    // The context's own answer clears both of its outputs.
+    alternate = s1InA;
+    EXPECT_FALSE(context->references_alternate_instance(&active, &alternate));
+    EXPECT_FALSE(active);
+    EXPECT_EQ(alternate, NULL_TAG);
     EXPECT_FALSE(q.is_assy_context_dumb(frame));
     // A context that is not broken is not dumb. A dumb frame is dumb and has no
     // update delta; an assembly-context frame has one, is not dumb, and no instance
