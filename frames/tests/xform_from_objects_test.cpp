@@ -105,21 +105,60 @@ TEST_F(FramesFromObjects, Flipped) {
                 1.0);
 }
 
-// A source frame deleted later: the next evaluation fails and the frame keeps
-// its value.
-TEST_F(FramesFromObjects, ASourceDeletedLaterKeepsTheFrame) {
-    const std::function<tag_t(tag_t)> makers[] = {
-        [&](tag_t source) { return XFORM_create_extract(part, kOption, source, NULL_TAG); },
-        [&](tag_t source) { return XFORM_create_flipped(part, kOption, source, false, false); },
-        [&](tag_t source) { return XFORM_reverse_normal(part, kOption, source); },
+// A parent deleted later: the next evaluation fails without reading it (the
+// update answers failure and raises nothing) and the frame keeps its value.
+TEST_F(FramesFromObjects, AParentDeletedLaterFailsTheUpdateAndKeepsTheFrame) {
+    struct Made {
+        tag_t frame, parent;
+    };
+    const double origin[3] = {4, 5, 6}, rows[9] = {0, 1, 0, -1, 0, 0, 0, 0, 1};
+    const auto csys = [&] {
+        tag_t c = NULL_TAG;
+        ES_create_csys(origin, rows, &c);
+        return c;
+    };
+    const auto dynamicOffset = [&](int lost) {
+        const Point3 at{0, 0, 0};
+        const Vector3 along{1, 0, 0};
+        tag_t transform[9];
+        for (int i = 0; i < 9; ++i) transform[i] = Scalar(i % 4 == 0 ? 1 : 0);
+        const tag_t c = csys(), offset = OFFSET_create_doubles(part, kOption, &at, &along);
+        const tag_t frame = XFORM_create_dynamic_offset(part, kOption, c, transform, offset, NULL_TAG);
+        return Made{frame, lost == 0 ? c : lost == 1 ? offset : transform[4]};
+    };
+    const std::function<Made()> makers[] = {
+        [&] {
+            const tag_t source = Dumb({1, 2, 3}, {0, 1, 0}, {0, 0, 1});
+            return Made{XFORM_create_extract(part, kOption, source, NULL_TAG), source};
+        },
+        [&] {
+            const tag_t through = Dumb({1, 2, 3}, {0, 1, 0}, {0, 0, 1});
+            return Made{XFORM_create_extract(part, kOption, Dumb({0, 0, 1}, {1, 0, 0}, {0, 1, 0}), through), through};
+        },
+        [&] {
+            const tag_t base = Dumb({1, 2, 3}, {0, 1, 0}, {0, 0, 1});
+            return Made{XFORM_create_flipped(part, kOption, base, false, false), base};
+        },
+        [&] {
+            const tag_t source = Dumb({1, 2, 3}, {0, 1, 0}, {0, 0, 1});
+            return Made{XFORM_reverse_normal(part, kOption, source), source};
+        },
+        [&] {
+            const tag_t c = csys();
+            return Made{XFORM_create_from_object(part, kOption, c), c};
+        },
+        [&] { return dynamicOffset(0); },
+        [&] { return dynamicOffset(1); },
+        [&] { return dynamicOffset(2); },
     };
     for (const auto& make : makers) {
-        const tag_t source = Dumb({1, 2, 3}, {0, 1, 0}, {0, 0, 1});
-        const tag_t frame = make(source);
-        const Point3 before = XFORM_ask_point(frame);
-        OM_delete_object_of_tag(source);
-        SO_update_called_from_replace(frame, kOption);
-        ExpectNear3(XFORM_ask_point(frame), before.x, before.y, before.z, 0);
+        const Made made = make();
+        const Point3 before = XFORM_ask_point(made.frame);
+        OM_delete_object_of_tag(made.parent);
+        auto* parms = static_cast<Orvo::XFORM_parms*>(SO_ask_parms(made.frame));
+        EXPECT_EQ(CodeOf([&] { EXPECT_EQ(parms->update_so(SO_update_mode_normal), SO_update_failed); }), 0);
+        SO_update_called_from_replace(made.frame, kOption);
+        ExpectNear3(XFORM_ask_point(made.frame), before.x, before.y, before.z, 0);
     }
 }
 
@@ -138,7 +177,8 @@ TEST_F(FramesFromObjects, AbsoluteAndReversedNormal) {
 
 // A coordinate system's own rows and origin; a planar face's frame; a curve that
 // is not planar has none ("must be planar"); a face that is not planar fails
-// inside ("Cannot compute csys"); a null object is refused before anything is made.
+// inside ("Cannot compute csys"); a null or deleted object is refused before
+// anything is made.
 TEST_F(FramesFromObjects, FromObjects) {
     const double origin[3] = {4, 5, 6}, rows[9] = {0, 1, 0, -1, 0, 0, 0, 0, 1};
     tag_t csys = NULL_TAG;
@@ -147,6 +187,11 @@ TEST_F(FramesFromObjects, FromObjects) {
     ExpectFrame(fromCsys, {4, 5, 6}, {0, 1, 0}, {-1, 0, 0}, {0, 0, 1}, 1.0);
     EXPECT_TRUE(XFORM_is_from_object_xform(fromCsys));
     EXPECT_EQ(XFORM_from_object_ask_original_object(fromCsys), csys);
+    // X and Y are rows 0 and 1 as they stand, component by component.
+    const double tilted[9] = {0, 1, 0, 0, 0, 1, 1, 0, 0};
+    tag_t tiltedCsys = NULL_TAG;
+    ES_create_csys(origin, tilted, &tiltedCsys);
+    ExpectFrame(XFORM_create_from_object(part, kOption, tiltedCsys), {4, 5, 6}, {0, 1, 0}, {0, 0, 1}, {1, 0, 0});
 
     const int block = testsupport::SolidBlockMm(10.0);
     PX_create_body_entities(part, block);
@@ -184,6 +229,11 @@ TEST_F(FramesFromObjects, FromObjects) {
     EXPECT_EQ(testsupport::RaisedText(Orvo::Error::kInternalErrorCode,
                                       [&] { XFORM_create_from_object(part, kOption, NULL_TAG); }),
               "Object tag passed is NULL\n");
+    // A deleted object is refused as a parent that is not there.
+    tag_t gone = NULL_TAG;
+    ES_create_csys(origin, rows, &gone);
+    OM_delete_object_of_tag(gone);
+    EXPECT_EQ(CodeOf([&] { XFORM_create_from_object(part, kOption, gone); }), XFORM_ERR_INVALID_PARENT);
     EXPECT_EQ(Frames(), before);
 }
 

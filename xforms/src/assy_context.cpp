@@ -140,17 +140,20 @@ tag_t XFORM_assy_context::GetNthOverrideInstanceInPath(int index) const {
 }
 
 int XFORM_assy_context::GetNthVersionInPath(int index) const {
+    // An index just past the end (or below 0) is the arrays' own index error;
+    // one further on is read as a path that lost entries.
     const int m = GetUpVersionStoredLength();
-    if (index < 0 || index >= m + GetDownVersionStoredLength())
+    if (index < m) return GetUpVersionStoredElem(index);
+    if (index - m > GetDownVersionStoredLength())
         ERROR_internal(__FILE__, __LINE__, "Attempt to read instance beyond end of path");
-    return index < m ? GetUpVersionStoredElem(index) : GetDownVersionStoredElem(index - m);
+    return GetDownVersionStoredElem(index - m);
 }
 
 void XFORM_assy_context::SetNthInstanceInPath(int index, tag_t instance) {
     // The index is checked before the context leaves its set.
     const int m = GetNumberOfUpPathInstances();
     if (index < 0 || index >= GetLengthOfPath())
-        ERROR_internal(__FILE__, __LINE__, "Attempt to write instance beyond end of path");
+        ERROR_internal(__FILE__, __LINE__, "Attempt to read instance beyond end of path");
     const int version = Loaded(instance) ? OCC_ask_instance_position_version(instance) : 0;
     OutOfOwningSet out(this);
     if (index < m) {

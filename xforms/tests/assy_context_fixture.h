@@ -18,6 +18,7 @@
 #include "numera/mtx.h"
 #include "testsupport/assembly.h"
 #include "testsupport/expect.h"
+#include "timeline/frec.h"
 #include "xforms/XFORM.h"
 #include "xforms/assy_context.h"
 #include "xforms/assy_context_xform.h"
@@ -84,6 +85,16 @@ protected:
         const Math::Vector3 x{1, 0, 0}, y{0, 1, 0};
         return XFORM_create_doubles(part, SO_update_within_modeling, &origin, &x, &y, 1.0);
     }
+    // A second child of S1 (L2 moved 7 mm along Y), so that S1's occurrence is the
+    // lowest common ancestor of two part occurrences below the root; answers the
+    // new part occurrence under S1's.
+    tag_t AddSecondChildOfS1() {
+        double m[16];
+        testsupport::Move(0, 7, 0, m);
+        l2InS1 = OCC_create_instance(s1, l2, m, "L2B");
+        return OCC_find_child_part_occ_of_instance(s1Occ, l2InS1);
+    }
+    tag_t l2InS1 = NULL_TAG;
     int ContextsOfA() {
         auto* set = OCC_establish_link_context_set(OCC_ask_occ_part_of_part(a));
         return set->Size();
@@ -103,6 +114,14 @@ inline P3 ByHand(tag_t sourceOcc, tag_t targetOcc, const P3& scaled) {
     OCC_apply_transform_to_pt(source, scaled.data(), inRoot.data());
     OCC_apply_transform_to_pt(inverse, inRoot.data(), inTarget.data());
     return inTarget;
+}
+
+// Lists the objects as the record's outputs, so that the record refers to them
+// and is their feature.
+inline void ListAsOutputs(tag_t record, const std::vector<tag_t>& outputs) {
+    OM::Object* object = TAG_ask_pointer_of_tag(record);
+    OM_set_array_length(object, FEATURE_RECORD::outputsAttId, static_cast<int>(outputs.size()));
+    OM_set_tags(object, FEATURE_RECORD::outputsAttId, 0, static_cast<int>(outputs.size()), outputs.data());
 }
 
 inline Path PathEntries(OCC_instance_path* path) {

@@ -12,6 +12,7 @@
 #include <iterator>
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bedrock/debug.h"
@@ -264,6 +265,41 @@ TEST_F(AssyContexts, RepairUnderTheSameParentKeepsTheConfiguration) {
     EXPECT_EQ(XFORM_assy_context::LookupContextAndFixBrokenLinksIfNecessary(set, &up, &down, NULL_TAG), q);
     EXPECT_EQ(Entries(q), requested);
     EXPECT_EQ(q->ask_used_config(), before);
+}
+
+
+// A new context over a stub starts from the transform it is given (as both its old
+// and new transform) and leaves its overrides to be found once the stub loads, the
+// stub up or down; without a down path nothing is made.
+TEST_F(AssyContexts, ANewContextOverAStubStartsFromTheGivenTransform) {
+    XFORM_assy_context* before = Context({l1InS1, s1InA}, {l2InS2, s2InA});
+    PART_save(s1, files[1].c_str());
+    PART_close(s1);
+    const tag_t stub = before->GetNthInstanceInPath(0);
+    ASSERT_TRUE(TAG_ask_pointer_of_tag(stub) && !TAG_ask_tag_loaded(stub));
+    MTX4_s given;
+    MTX4_identity(&given);
+    given.m[3] = 42.0;
+    given.m[7] = -6.0;
+    const std::vector<std::pair<Path, Path>> cases{{{stub, s1InA}, {s2InA}}, {{s2InA}, {stub, s1InA}}};
+    for (const auto& [upEntries, downEntries] : cases) {
+        OCC_instance_path up{upEntries}, down{downEntries};
+        XFORM_assy_context* context = XFORM_assy_contextFactory::Object(a, &up, &down, NULL_TAG, &given);
+        EXPECT_EQ(Entries(context).size(), 3u);
+        EXPECT_TRUE(context->GetOverridesUnknown());
+        double old[16], now[16];
+        context->GetOldTransform(old);
+        context->GetNewTransform(now);
+        for (int i = 0; i < 16; ++i) {
+            EXPECT_EQ(old[i], given.m[i]) << i;
+            EXPECT_EQ(now[i], given.m[i]) << i;
+        }
+    }
+    const std::size_t objects = OM_ask_object_count();
+    OCC_instance_path up{Path{s1InA}};
+    EXPECT_EQ(CodeOf([&] { XFORM_assy_contextFactory::Object(a, &up, nullptr, NULL_TAG, &given); }),
+              XFORM_ERR_INVALID_INPUT);
+    EXPECT_EQ(OM_ask_object_count(), objects);
 }
 
 }  // namespace

@@ -43,6 +43,7 @@
 #include "xforms/XFORM.h"
 #include "xforms/XFORM_RESOLVE_RULE.h"
 #include "xforms/assy_context.h"
+#include "xforms/assy_context_xform.h"
 #include "xforms/xform.h"
 #include "docu/xfer.h"
 #include "assy_context_fixture.h"
@@ -198,10 +199,18 @@ TEST_F(AssyContexts, IndicesAreCheckedBeforeThePathOrItsSetChange) {
     XFORM_assy_context* context = Context({l1InS1, s1InA}, {l2InS2, s2InA});
     const InterPartLinkContextKey key{{l1InS1, s1InA}, {l2InS2, s2InA}, NULL_TAG};
     ASSERT_EQ(context->GetOwningSet()->Lookup(key), context);
-    for (int index : {-1, 4, 5}) {
-        EXPECT_EQ(CodeOf([&] { context->SetNthInstanceInPath(index, l1InS1); }), Orvo::Error::kInternalErrorCode);
-        EXPECT_EQ(CodeOf([&] { context->GetNthVersionInPath(index); }), Orvo::Error::kInternalErrorCode);
-    }
+    for (int index : {-1, 4, 5})
+        EXPECT_NE(testsupport::RaisedText(Orvo::Error::kInternalErrorCode,
+                                          [&] { context->SetNthInstanceInPath(index, l1InS1); })
+                      .find("Attempt to read instance beyond end of path"),
+                  std::string::npos)
+            << index;
+    // A version index just past the end (or below 0) is the arrays' index error; one
+    // further on is the internal error.
+    for (int index : {-1, 4}) EXPECT_EQ(CodeOf([&] { context->GetNthVersionInPath(index); }), OM::kIndexOutOfRangeError);
+    EXPECT_NE(testsupport::RaisedText(Orvo::Error::kInternalErrorCode, [&] { context->GetNthVersionInPath(5); })
+                  .find("Attempt to read instance beyond end of path"),
+              std::string::npos);
     EXPECT_EQ(context->GetOwningSet()->Lookup(key), context);
     EXPECT_EQ(Entries(context), (Path{l1InS1, s1InA, l2InS2, s2InA}));
     EXPECT_EQ(CodeOf([&] { context->GetNthInstanceInPath(4); }), OM::kIndexOutOfRangeError);
@@ -525,6 +534,18 @@ TEST_F(AssyContexts, TheAncestorsPartNameIsKeptForAContextInAnotherPart) {
     EXPECT_EQ(OM_ask_object_count(), before + 1);  // one map, the replaced one deleted
     OM_delete_object(context);
     EXPECT_EQ(OM_ask_object_count(), before - 1);
+    // No name once the link is broken, nor for an ancestor in the context's own part;
+    // a context without an ancestor shows as nothing.
+    XFORM_assy_context* broken = XFORM_assy_contextFactory::Object(s1, up.get(), down.get(), NULL_TAG, nullptr);
+    broken->SetNthInstanceInPath(1, NULL_TAG);
+    XFORM_assy_context* inA = Context({s1InA}, {s2InA});
+    for (XFORM_assy_context* c : {broken, inA}) {
+        c->set_ip_parent_partnames();
+        EXPECT_EQ(c->GetIpParentPartnameSet(), nullptr);
+    }
+    char* shown = Context({}, {})->GetDisplayStringForContextAssembly();
+    EXPECT_STREQ(shown, "");
+    SM_free(shown);
 }
 
 // A context whose path evaluates to its stored transform is left alone at load; one
@@ -578,6 +599,7 @@ TEST_F(AssyContexts, OutOfSynchPathsAreLogged) {
     Move(0, 300, 0, m);
     OCC_set_instance_transform(s2InA, m);
     UPDATE_clear_log();
+    XFORM_fixup_out_of_synch_assy_context(nullptr);  // no set: nothing to do
     XFORM_fixup_out_of_synch_assy_context(context->GetOwningSet());
     EXPECT_TRUE(UPDATE_is_object_logged(context));
     UPDATE_clear_log();
@@ -682,7 +704,39 @@ TEST_F(AssyContexts, TransformQueriesOfTheInterpartServices) {
     EXPECT_FALSE(q.is_xform_inactive(tag, &reason));
     EXPECT_FALSE(q.has_update_delta(tag));
     EXPECT_FALSE(q.references_alternate_instance(tag, &active, &alternate));
+    // The context's own answer clears both of its outputs.
+    alternate = s1InA;
+    EXPECT_FALSE(context->references_alternate_instance(&active, &alternate));
+    EXPECT_FALSE(active);
+    EXPECT_EQ(alternate, NULL_TAG);
     EXPECT_FALSE(q.is_assy_context_dumb(frame));
+    // A context that is not broken is not dumb. A dumb frame is dumb and has no
+    // update delta; an assembly-context frame has one, is not dumb, and no instance
+    // of its path is suppressed.
+    EXPECT_FALSE(q.is_assy_context_dumb(tag));
+    EXPECT_TRUE(q.is_xform_dumb(frame));
+    EXPECT_FALSE(q.has_update_delta(frame));
+    const tag_t linked = XFORM_assy_context_parms_create(l1Occ, l2Occ, SO_update_within_modeling);
+    const IP_transform_queries_s& ofLinked = IP_ask_transform_queries(linked);
+    EXPECT_TRUE(ofLinked.has_update_delta(linked));
+    EXPECT_FALSE(ofLinked.references_suppressed_instance(linked));
+    EXPECT_FALSE(ofLinked.is_xform_dumb(linked));
+}
+
+// A frame that is not loaded (the stub a reference into a closed part leaves) is
+// not taken for a dumb one.
+TEST_F(AssyContexts, AFrameNotLoadedIsNotDumb) {
+    const Math::Point3 o{0, 0, 0};
+    const Math::Vector3 x{1, 0, 0}, y{0, 1, 0};
+    const tag_t inL2 = XFORM_create_doubles(l2, SO_update_within_modeling, &o, &x, &y, 1.0);
+    ASSERT_TRUE(XFORM_is_xform_dumb(inL2));
+    const tag_t user = XFORM__create(a, XFORM_extract_parmsClassId);
+    auto* parms = static_cast<XFORM_extract_parms*>(SO_ask_parms(user));
+    parms->SetXform1(inL2);
+    PART_close(l2);
+    const tag_t stub = parms->GetXform1();
+    ASSERT_TRUE(TAG_ask_pointer_of_tag(stub) && !TAG_ask_tag_loaded(stub));
+    EXPECT_FALSE(XFORM_is_xform_dumb(stub));
 }
 
 // Checking builds assert what the context may never be told: a change of an

@@ -259,7 +259,8 @@ TEST_F(AssyContextFrames, PathsOfTwoPartOccurrencesWithAnOverrideRunFromTheirRoo
 // Frames of extracted objects: an occurrence outside the work part is carried in
 // from its positioning part occurrence (with a work occurrence, through both);
 // in an explosion its exploded context is used. The features of a context are
-// the records that refer to its frames.
+// the records of the objects that use its frames, else the records that refer to
+// its frames and to the sections of their sorted collectors.
 TEST_F(AssyContextFrames, FramesOfExtractedObjects) {
     const tag_t ofL2 = DumbFrame(l2), ofA = DumbFrame(a);
     const tag_t occ = OCC_establish_occurrence(l2Occ, ofL2);
@@ -292,6 +293,37 @@ TEST_F(AssyContextFrames, FramesOfExtractedObjects) {
     SM_free(features);
     EXPECT_TRUE(XFORM_ask_features_of_assy_context(context, &count, nullptr));
     EXPECT_EQ(count, 1);
+
+    // Frames that smart objects of the part use give those objects' records, each
+    // once, and none for a user without one; a record referring to such a frame
+    // itself is then not asked for.
+    const tag_t used = XFORM_assy_context_parms_create(l1Occ, l2Occ, SO_update_within_modeling);
+    std::vector<tag_t> users;
+    for (int i = 0; i < 3; ++i) {
+        users.push_back(XFORM__create(a, XFORM_extract_parmsClassId));
+        static_cast<XFORM_extract_parms*>(SO_ask_parms(users.back()))->SetXform1(used);
+    }
+    const tag_t shared = FREC_create(a, 1);
+    ListAsOutputs(shared, {users[0], users[1]});
+    ListAsOutputs(FREC_create(a, 2), {used});
+    EXPECT_TRUE(XFORM_ask_features_of_assy_context(XFORM_ask_assy_context_of_xform(used), &count, &features));
+    EXPECT_EQ(std::vector<tag_t>(features, features + count), std::vector<tag_t>{shared});
+    SM_free(features);
+
+    // A frame that no object uses: for a sorted collector of it, the first record
+    // that refers to the collector's section (none for a section without one).
+    const tag_t collected = XFORM_assy_context_parms_create(s1Occ, l2Occ, SO_update_within_modeling);
+    tag_t section = NULL_TAG, bare = NULL_TAG, collector = NULL_TAG;
+    ASSERT_EQ(SC_create_empty_section(a, 0.01, 0.01, 0.5, &section), 0);
+    ASSERT_EQ(SC_create_empty_section(a, 0.01, 0.01, 0.5, &bare), 0);
+    ASSERT_EQ(SC_create_sorted_collector(section, 1, &collected, &collector), 0);
+    ASSERT_EQ(SC_create_sorted_collector(bare, 1, &collected, &collector), 0);
+    const tag_t first = FREC_create(a, 3);
+    ListAsOutputs(first, {section});
+    ListAsOutputs(FREC_create(a, 4), {section});
+    EXPECT_TRUE(XFORM_ask_features_of_assy_context(XFORM_ask_assy_context_of_xform(collected), &count, &features));
+    EXPECT_EQ(std::vector<tag_t>(features, features + count), std::vector<tag_t>{first});
+    SM_free(features);
 
     // No part's features are being replayed here: the application never takes
     // the update of a frame over (asked as the update engine asks, through the
@@ -353,9 +385,7 @@ TEST_F(AssyContextFrames, DeletedConfigurationClearsTheLinkDataOfItsFeatures) {
 // outputs (so that it refers to them).
 tag_t RecordWithOutputs(tag_t part, int stamp, const std::vector<tag_t>& outputs) {
     const tag_t record = LINKED_FEATURE_create(part, stamp, LINKED_FEATURE_other, "feature");
-    OM::Object* object = TAG_ask_pointer_of_tag(record);
-    OM_set_array_length(object, FEATURE_RECORD::outputsAttId, static_cast<int>(outputs.size()));
-    OM_set_tags(object, FEATURE_RECORD::outputsAttId, 0, static_cast<int>(outputs.size()), outputs.data());
+    ListAsOutputs(record, outputs);
     return record;
 }
 

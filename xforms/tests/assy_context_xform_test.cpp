@@ -435,6 +435,39 @@ TEST_F(AssyContextFrames, OccurrenceInTheAssembly) {
 
     ContextOf(xform)->SetNthInstanceInPath(1, s2InA);  // the up path now leads into S2
     EXPECT_EQ(CodeOf([&] { EXPECT_EQ(XFORM_ask_occ_in_assembly(xform, ofL2), NULL_TAG); }), 0);
+    // A mismatch above the bottom entry ends the walk there.
+    AddFourthLevel("ctx");
+    const tag_t deep = XFORM_assy_context_parms_create(k1Occ, l2Occ, SO_update_within_modeling);
+    ASSERT_EQ(PathEntries(XFORM_ask_up_ipath(deep)), (Path{k1InL1, l1InS1, s1InA}));
+    ContextOf(deep)->SetNthInstanceInPath(1, l2InS2);
+    EXPECT_EQ(CodeOf([&] { EXPECT_EQ(XFORM_ask_occ_in_assembly(deep, ofL2), NULL_TAG); }), 0);
+}
+
+// With an up path the walk starts at the root occurrence of the part that holds
+// the path's top entry (S1 here, the lowest common ancestor below the root), not
+// at the frame's own part; an entry that is a stub gives none.
+TEST_F(AssyContextFrames, OccurrenceInTheAssemblyOfTheUpPathsTop) {
+    const tag_t l2bOcc = AddSecondChildOfS1();
+    const tag_t ofL2 = DumbFrame(l2);
+    const tag_t xform = XFORM_assy_context_parms_create(l1Occ, l2bOcc, SO_update_within_modeling);
+    ASSERT_EQ(PathEntries(XFORM_ask_up_ipath(xform)), Path{l1InS1});
+    ASSERT_EQ(PathEntries(XFORM_ask_down_ipath(xform)), Path{l2InS1});
+    const tag_t occ = XFORM_ask_occ_in_assembly(xform, ofL2);
+    ASSERT_NE(occ, NULL_TAG);
+    EXPECT_EQ(OCC_ask_prototype_of_occ(occ), ofL2);
+    const tag_t s1Root = OCC_ask_root_of_occ_part(OCC_ask_occ_part_of_part(s1));
+    EXPECT_EQ(OCC_ask_part_occurrence(occ), OCC_find_child_part_occ_of_instance(s1Root, l2InS1));
+
+    // S1 closed: its instance of L1 becomes a stub, at the top of one up path and
+    // below the top of another; either gives none.
+    const tag_t fromL1 = XFORM_assy_context_parms_create(l1Occ, l2Occ, SO_update_within_modeling);
+    ASSERT_NE(XFORM_ask_occ_in_assembly(fromL1, ofL2), NULL_TAG);
+    PART_close(s1);
+    const tag_t top = ContextOf(xform)->ask_top_of_up_path();
+    ASSERT_TRUE(TAG_ask_pointer_of_tag(top) && !TAG_ask_tag_loaded(top));
+    EXPECT_EQ(XFORM_ask_occ_in_assembly(xform, ofL2), NULL_TAG);
+    ASSERT_EQ(PathEntries(XFORM_ask_up_ipath(fromL1)), (Path{top, s1InA}));
+    EXPECT_EQ(XFORM_ask_occ_in_assembly(fromL1, ofL2), NULL_TAG);
 }
 
 // Frames that are no assembly-context frames: a frame corresponds to itself only
@@ -502,12 +535,14 @@ TEST_F(AssyContextFrames, SmartObjectsUsingAFrame) {
 TEST_F(AssyContextFrames, LateUpdateLeavesAFrameToTheLinkFeatureOfItsUser) {
     const tag_t xform = XFORM_assy_context_parms_create(l1Occ, l2Occ, SO_update_within_modeling);
     auto* parms = static_cast<XFORM_parms*>(SO_ask_parms(xform));
+    // The first user's feature is no link feature: it is passed over.
+    const tag_t plainUser = XFORM__create(a, XFORM_extract_parmsClassId);
+    static_cast<XFORM_extract_parms*>(SO_ask_parms(plainUser))->SetXform1(xform);
+    ListAsOutputs(FREC_create(a, 1), {plainUser});
     const tag_t user = XFORM__create(a, XFORM_extract_parmsClassId);
     static_cast<XFORM_extract_parms*>(SO_ask_parms(user))->SetXform1(xform);
     const tag_t record = LINKED_FEATURE_create(a, 1, LINKED_FEATURE_datum_extract, "Linked Frame");
-    OM::Object* recordObject = TAG_ask_pointer_of_tag(record);
-    OM_set_array_length(recordObject, FEATURE_RECORD::outputsAttId, 1);
-    OM_set_tags(recordObject, FEATURE_RECORD::outputsAttId, 0, 1, &user);
+    ListAsOutputs(record, {user});
     LINKED_FEATURE_set_tag(record, LINKED_FEATURE_PARMS::bodyAttId, user);
 
     double m[16];

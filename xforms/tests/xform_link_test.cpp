@@ -113,6 +113,9 @@ TEST_F(LinkFrames, SmartQueryAndCopy) {
     // A broken context (a null path entry) is no smart one.
     context->SetNthInstanceInPath(0, NULL_TAG);
     EXPECT_FALSE(XFORM_is_smart_assy_context_xform(xform));
+    // A frame whose definition names no context any more copies to nothing.
+    static_cast<XFORM_assy_context_parms*>(SO_ask_parms(copy))->SetContext(NULL_TAG);
+    EXPECT_EQ(XFORM_copy_assy_context_xform(copy, SO_update_within_modeling), NULL_TAG);
 }
 
 // A per-part frame is the absolute frame whatever it was made with, and has no

@@ -37,6 +37,7 @@
 #include "timeline/linked_features.h"
 #include "xforms/XFORM.h"
 #include "xforms/xform.h"
+#include "assy_context_fixture.h"
 
 using namespace Orvo;
 using Orvo::Math::Point3;
@@ -44,6 +45,7 @@ using Orvo::Math::Vector3;
 using testsupport::CodeOf;
 using testsupport::ExpectNear3;
 using testsupport::RaisedText;
+using assy_context_fixture::ListAsOutputs;
 
 namespace {
 
@@ -56,16 +58,21 @@ struct Evaluation {
     double scale = 1.0;
 };
 Evaluation g_next;
+// The old frame the test definition was last handed.
+Evaluation g_old;
 
-// A definition whose evaluation answers g_next; it may make its frame left-handed.
+// A definition whose evaluation answers g_next and keeps the old frame it is
+// handed in g_old; it may make its frame left-handed.
 int TestParmsClassId = 0;
 class TestParms : public XFORM_parms {
 public:
     static int& ThisClassId;
     static OM::Object* Create(void* m, int c, void* d) { return m ? new (m) TestParms(c, d) : nullptr; }
     static std::size_t Size(void*) { return sizeof(TestParms); }
-    SO_evaluate_status_t evaluate_xform_parms(SO_update_mode_t, const Point3*, const Vector3*, const Vector3*, double,
-                                              Point3* origin, Vector3* x, Vector3* y, double* scale) override {
+    SO_evaluate_status_t evaluate_xform_parms(SO_update_mode_t, const Point3* oldOrigin, const Vector3* oldX,
+                                              const Vector3* oldY, double oldScale, Point3* origin, Vector3* x,
+                                              Vector3* y, double* scale) override {
+        g_old = {SO_evaluate_ok, *oldOrigin, *oldX, *oldY, oldScale};
         *origin = g_next.origin;
         *x = g_next.x;
         *y = g_next.y;
@@ -450,6 +457,31 @@ TEST_F(Xforms, CopyKeepsValuesHandednessStatusAndLayer) {
     EXPECT_EQ(RM_ask_entity_state(copy), RM_ask_entity_state(xform));
 }
 
+// The status word and layer follow only a copy the base accepted: a definition
+// copied without a closure is refused, and the new frame keeps its own.
+TEST_F(Xforms, CopyRefusedByTheBaseKeepsTheNewFramesStatusAndLayer) {
+    tag_t xform = Smart();
+    RM_set_layer(xform, 17);
+    RM_set_sleep_state(xform, true);
+    const tag_t fresh = Dumb();
+    tag_t copy = NULL_TAG;
+    EXPECT_EQ(OM::TagToPointer<XFORM>(xform)->copy_so(nullptr, &copy), 670001);
+    ASSERT_NE(copy, NULL_TAG);
+    ASSERT_NE(copy, xform);
+    EXPECT_EQ(RM_ask_layer(copy), RM_ask_layer(fresh));
+    EXPECT_FALSE(RM_ask_sleep_state(copy));
+}
+
+// A copy asked for no output makes no frame and answers the base's refusal.
+TEST_F(Xforms, CopyWithoutOutputMakesNothing) {
+    tag_t xform = Dumb();
+    const int before = Objects();
+    CMCP_closure* closure = CMCP_create_closure(false);
+    EXPECT_EQ(OM::TagToPointer<XFORM>(xform)->copy_so(closure, nullptr), 670001);
+    CMCP_delete_closure(closure);
+    EXPECT_EQ(Objects(), before);
+}
+
 TEST_F(Xforms, FramesAndDefinitionsSurviveSaveAndLoad) {
     tag_t dumb = Dumb({1, 2, 3}, {0, 1, 0}, {0, 0, 1}, 2.5);
     XFORM__set_left_handed(dumb, true);
@@ -616,6 +648,7 @@ TEST_F(Xforms, UpdateWritesOnlyChangesBeyondTheirBounds) {
         {"Y moved by 1.1e-10 across X", {SO_evaluate_ok, o, x, {0, 1, 1.1e-10}, 0}, SO_update_changed},
         {"scale changed by 1e-10", {SO_evaluate_ok, o, x, y, 1e-10}, SO_update_unchanged},
         {"scale changed by 3e-10", {SO_evaluate_ok, o, x, y, 3e-10}, SO_update_changed},
+        {"scale lowered by 3e-10", {SO_evaluate_ok, o, x, y, -3e-10}, SO_update_changed},
     };
     for (const Case& c : cases) {
         g_next = Evaluation{SO_evaluate_ok, o, x, y, 0};
@@ -631,6 +664,23 @@ TEST_F(Xforms, UpdateWritesOnlyChangesBeyondTheirBounds) {
     // The first evaluation writes whatever it gets.
     g_next = Evaluation{};
     EXPECT_EQ(parms->update_so(SO_update_mode_initial), SO_update_changed);
+}
+
+// The evaluation is handed the stored origin, the stored X, the effective Y and
+// the scale.
+TEST_F(Xforms, EvaluationIsHandedTheStoredXAndTheEffectiveY) {
+    tag_t xform = Smart();
+    const Point3 origin{1, 2, 3};
+    const Vector3 x{0, 2, 0}, y{1, 1, 0};
+    XFORM__set_point(xform, &origin);
+    XFORM__set_x_direction(xform, &x);
+    XFORM__set_y_direction(xform, &y);
+    XFORM__set_scale(xform, 4);
+    static_cast<XFORM_parms*>(SO_ask_parms(xform))->update_so(SO_update_mode_normal);
+    ExpectNear3(g_old.origin.data(), 1, 2, 3, 0);
+    ExpectNear3(g_old.x.data(), 0, 2, 0, 0);
+    ExpectNear3(g_old.y.data(), 1, 0, 0, 1e-15);
+    EXPECT_EQ(g_old.scale, 4);
 }
 
 TEST_F(Xforms, EvaluationStatusesAndValuesThatAreNoFrame) {
@@ -720,9 +770,7 @@ TEST_F(Xforms, LinkFeatureOfTheFrameTakesItsLateUpdateAndItsReplay) {
     const tag_t xform = Smart();
     auto* parms = static_cast<XFORM_parms*>(SO_ask_parms(xform));
     const tag_t record = LINKED_FEATURE_create(part.Tag(), 1, LINKED_FEATURE_datum_extract, "Linked Frame");
-    OM::Object* recordObject = TAG_ask_pointer_of_tag(record);
-    OM_set_array_length(recordObject, FEATURE_RECORD::outputsAttId, 1);
-    OM_set_tags(recordObject, FEATURE_RECORD::outputsAttId, 0, 1, &xform);
+    ListAsOutputs(record, {xform});
 
     g_next.origin = {0, 0, 5};
     EXPECT_EQ(parms->update_so(SO_update_mode_late), SO_update_changed);  // the feature does not hold it
@@ -742,6 +790,12 @@ TEST_F(Xforms, LinkFeatureOfTheFrameTakesItsLateUpdateAndItsReplay) {
         Replay replay(part.Tag());
         EXPECT_TRUE(parms->IsUpdateHandledByApplication());
         EXPECT_FALSE(static_cast<XFORM_parms*>(SO_ask_parms(Smart()))->IsUpdateHandledByApplication());  // no feature
+        // A feature that is no interpart link feature does not take it either.
+        const tag_t plain = Smart();
+        const tag_t plainRecord = FREC_create(part.Tag(), 1);
+        ListAsOutputs(plainRecord, {plain});
+        ASSERT_EQ(MODL_ask_feature_of_rm_entity(plain), plainRecord);
+        EXPECT_FALSE(static_cast<XFORM_parms*>(SO_ask_parms(plain))->IsUpdateHandledByApplication());
         // Of a part only partly loaded the update stays the frame's own.
         PART_set_partially_loaded(part.Tag(), true);
         EXPECT_FALSE(parms->IsUpdateHandledByApplication());
