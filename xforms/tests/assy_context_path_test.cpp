@@ -113,4 +113,71 @@ TEST_F(AssyContexts, LoadStateOfThePathFollowsItsParts) {
     EXPECT_EQ(inS1->GetSourceInstance(), NULL_TAG);  // a stub is no source
 }
 
+TEST_F(AssyContexts, IndicesAreCheckedBeforeThePathOrItsSetChange) {
+    XFORM_assy_context* context = Context({l1InS1, s1InA}, {l2InS2, s2InA});
+    const InterPartLinkContextKey key{{l1InS1, s1InA}, {l2InS2, s2InA}, NULL_TAG};
+    ASSERT_EQ(context->GetOwningSet()->Lookup(key), context);
+    for (int index : {-1, 4, 5})
+        EXPECT_NE(testsupport::RaisedText(Orvo::Error::kInternalErrorCode,
+                                          [&] { context->SetNthInstanceInPath(index, l1InS1); })
+                      .find("Attempt to read instance beyond end of path"),
+                  std::string::npos)
+            << index;
+    // A version index just past the end (or below 0) is the arrays' index error; one
+    // further on is the internal error.
+    for (int index : {-1, 4}) EXPECT_EQ(CodeOf([&] { context->GetNthVersionInPath(index); }), OM::kIndexOutOfRangeError);
+    EXPECT_NE(testsupport::RaisedText(Orvo::Error::kInternalErrorCode, [&] { context->GetNthVersionInPath(5); })
+                  .find("Attempt to read instance beyond end of path"),
+              std::string::npos);
+    EXPECT_EQ(context->GetOwningSet()->Lookup(key), context);
+    EXPECT_EQ(Entries(context), (Path{l1InS1, s1InA, l2InS2, s2InA}));
+    EXPECT_EQ(CodeOf([&] { context->GetNthInstanceInPath(4); }), OM::kIndexOutOfRangeError);
+
+    // A written entry keeps the context in its set under its new key; undone, the old
+    // key finds it again.
+    OM_undo_mark_t mark = OM_set_undo_mark();
+    context->SetNthInstanceInPath(3, NULL_TAG);
+    EXPECT_TRUE(context->IsLinkBroken());
+    EXPECT_EQ(context->GetOwningSet()->Lookup({{l1InS1, s1InA}, {l2InS2, 0}, NULL_TAG}), context);
+    EXPECT_EQ(context->GetNthVersionInPath(3), 0);
+    // A broken path is refused by the evaluation, not read.
+    MTX4_s t;
+    EXPECT_EQ(CodeOf([&] { context->EvaluateTransformOfPath(&t); }), XFORM_ERR_UNLOADED_OBJECT);
+    EXPECT_FALSE(context->IsUpdatePossible());
+    std::vector<OM_rog_t> groups;
+    context->GetRootObjectGroupsOfPath(groups);
+    EXPECT_EQ(groups.size(), 3u);  // S1, A and S2; the null entry has none
+    OM_rollback_to_mark(mark);
+    EXPECT_EQ(context->GetOwningSet()->Lookup(key), context);
+    EXPECT_FALSE(context->IsLinkBroken());
+}
+
+TEST_F(AssyContexts, CompressionDropsRunsOfNullsKeepingVersionsAndOverridesParallel) {
+    double m[16];
+    Move(0, 7, 0, m);
+    const tag_t l1bInS1 = OCC_create_instance(s1, l1, m, "L1B");
+    XFORM_assy_context* context = Context({}, {l1InS1, s1InA, l1bInS1});
+    const unsigned hash = context->GetHashValue();
+    context->SetNthInstanceInPath(1, NULL_TAG);  // [x, 0, y], y beside x in S1
+    const tag_t marker = s2InA;                  // any tag, to follow the override's position
+    context->SetNthOverrideInstanceInPath(2, marker);
+    OCC_bump_instance_position_version(l1bInS1);
+    context->SetNthInstanceInPath(2, l1bInS1);
+    const int version = context->GetNthVersionInPath(2);
+    EXPECT_EQ(context->GetHashValue(), hash ^ TAG_ask_sub_file_id_of_tag(s1InA));
+    context->EnsurePathIsLoaded();  // the null entry has no part to load
+    context->CompressPath();
+    EXPECT_EQ(Entries(context), (Path{l1InS1, l1bInS1}));
+    EXPECT_EQ(context->GetNthVersionInPath(1), version);
+    EXPECT_EQ(context->GetNthOverrideInstanceInPath(1), marker);
+    EXPECT_EQ(context->GetHashValue(), hash ^ TAG_ask_sub_file_id_of_tag(s1InA));  // nulls count for nothing
+    EXPECT_EQ(context->GetOwningSet()->Lookup({{}, {l1InS1, l1bInS1}, NULL_TAG}), context);
+
+    // A run whose next entry lies in another part stays.
+    XFORM_assy_context* kept = Context({}, {l1InS1, l1bInS1, s1InA});
+    kept->SetNthInstanceInPath(1, NULL_TAG);
+    kept->CompressPath();
+    EXPECT_EQ(Entries(kept), (Path{l1InS1, NULL_TAG, s1InA}));
+}
+
 }  // namespace
