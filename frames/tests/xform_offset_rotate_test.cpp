@@ -174,9 +174,35 @@ TEST_F(OffsetFrames, AMissingCoordinateSystemIsRefused) {
     EXPECT_FALSE(IsIpParentCMLoadRequired(SO_ask_parms(XFORM_create_offset_xform_with_parent_load_option(
         part, kOption, csys, NULL_TAG, NULL_TAG, rotations, NULL_TAG, 0, NULL_TAG, false))));
 
+}
+
+// Setting the definition refuses a frame that is no frame, a missing or wrong
+// coordinate system and a carrying object that is no frame; the frame keeps its
+// definition and values.
+TEST_F(OffsetFrames, SetDefinitionRefusesWrongInputs) {
     const tag_t later = Frame(0, 0, 90);
-    XFORM_offset_xform_set_definition(later, kOption, NULL_TAG, NULL_TAG, false);
-    ExpectFrame(later, {1, 2, 3}, {0, 1, 0}, {-1, 0, 0});
+    const tag_t point = Point(1, 1, 1);
+    const tag_t carrier = Frame(0, 0, 0);
+    struct Case {
+        const char* name;
+        tag_t frame, csys, xform;
+        int code;
+    };
+    const Case cases[] = {
+        {"no coordinate system", later, NULL_TAG, NULL_TAG, XFORM_ERR_INVALID_PARENT},
+        {"a point as coordinate system", later, point, NULL_TAG, XFORM_ERR_INVALID_PARENT},
+        {"a point as carrying frame", later, csys, point, XFORM_ERR_INVALID_PARENT},
+        {"a point as the frame", point, csys, carrier, XFORM_ERR_INVALID_INPUT},
+        {"no frame", NULL_TAG, csys, carrier, XFORM_ERR_INVALID_INPUT},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(CodeOf([&] { XFORM_offset_xform_set_definition(c.frame, kOption, c.csys, c.xform, false); }), c.code);
+        EXPECT_EQ(Parms(later)->GetCsys(), csys);
+        EXPECT_EQ(Parms(later)->GetXform(), NULL_TAG);
+        ExpectFrame(later, {1, 2, 3}, {0, 1, 0}, {-1, 0, 0});
+        EXPECT_FALSE(SO_is_so(point));
+    }
 }
 
 // A parent that is not loaded, whichever it is (here objects of a part that was
