@@ -21,6 +21,7 @@
 #include "docu/so_parent_load.h"
 #include "docu/docunav.h"
 #include "core/interpart.h"
+#include "core/tag_to_expression.h"
 #include "docu/docunav_folder.h"
 #include "docu/exp.h"
 #include "docu/part.h"
@@ -94,6 +95,18 @@ TEST_F(OffsetFrames, TurnsAboutFixedAxes) {
     ExpectFrame(Frame(0, 0, 90), {1, 2, 3}, {0, 1, 0}, {-1, 0, 0});
 }
 
+// The turns and the offset object follow the coordinate system's own axes, here
+// X = (0, 1, 0), Y = (0, 0, 1), Z = (1, 0, 0).
+TEST_F(OffsetFrames, TurnsAndOffsetsFollowTheBaseAxes) {
+    const double origin[3] = {1, 2, 3}, rows[9] = {0, 1, 0, 0, 0, 1, 1, 0, 0};
+    ES_create_csys(origin, rows, &csys);
+    ExpectFrame(Frame(0, 0, 0), {1, 2, 3}, {0, 1, 0}, {0, 0, 1});
+    ExpectFrame(Frame(90, 0, 0), {1, 2, 3}, {0, 1, 0}, {1, 0, 0});
+    ExpectFrame(Frame(0, 90, 0), {1, 2, 3}, {-1, 0, 0}, {0, 0, 1});
+    ExpectFrame(Frame(0, 0, 90), {1, 2, 3}, {0, 0, 1}, {0, -1, 0});
+    ExpectFrame(Frame(0, 0, 0, NULL_TAG, Offset({1, 2, 3})), {1 + 3, 2 + 1, 3 + 2}, {0, 1, 0}, {0, 0, 1});
+}
+
 // The origin: both points move it by their difference, a point alone is the
 // origin, the first point alone leaves the base origin; an offset object is taken
 // in the unrotated axes, or the rotated ones with the rotation option 1.
@@ -101,6 +114,11 @@ TEST_F(OffsetFrames, Offsets) {
     ExpectFrame(Frame(0, 0, 0, Point(0, 0, 0), Point(1, 1, 1)), {2, 3, 4}, {1, 0, 0}, {0, 1, 0});
     ExpectFrame(Frame(0, 0, 0, NULL_TAG, Point(7, 8, 9)), {7, 8, 9}, {1, 0, 0}, {0, 1, 0});
     ExpectFrame(Frame(0, 0, 0, Point(7, 8, 9), NULL_TAG), {1, 2, 3}, {1, 0, 0}, {0, 1, 0});
+    // A second object that is neither a point nor an offset leaves the base origin.
+    const tag_t unusual = Frame(0, 0, 0, NULL_TAG, Point(7, 8, 9));
+    Parms(unusual)->SetPoint1(Scalar(5));
+    SO_update_called_from_replace(unusual, kOption);
+    ExpectFrame(unusual, {1, 2, 3}, {1, 0, 0}, {0, 1, 0});
     const tag_t along = Offset({1, 0, 0});
     ExpectFrame(Frame(0, 0, 90, NULL_TAG, along, 0), {2, 2, 3}, {0, 1, 0}, {-1, 0, 0});
     ExpectFrame(Frame(0, 0, 90, NULL_TAG, along, 1), {1, 3, 3}, {0, 1, 0}, {-1, 0, 0});
@@ -144,6 +162,13 @@ TEST_F(OffsetFrames, CarriedThroughAFrame) {
     ExpectFrame(mirrored, {1, 2, -3}, {-1, 0, 0}, {0, 1, 0});
     ExpectNear3(XFORM_ask_z_direction(mirrored), 0, 0, -1, kTol);
 
+    // Option 2 recomputes Y as Z x X of the mirrored axes: (0, 0, -1) x (1, 0, 0).
+    Parms(mirrored)->SetMirrorOption(XFORM_MIRROR_Y_FROM_Z_X);
+    SO_update_called_from_replace(mirrored, kOption);
+    ExpectFrame(mirrored, {1, 2, -3}, {1, 0, 0}, {0, -1, 0});
+    Parms(mirrored)->SetMirrorOption(XFORM_MIRROR_X_FROM_Y_Z);
+    SO_update_called_from_replace(mirrored, kOption);
+
     EXPECT_EQ(CodeOf([&] { Parms(mirrored)->SetMirrorOption(3); }), Orvo::OM::kBadValueError);
     EXPECT_EQ(CodeOf([&] { Parms(mirrored)->SetMirrorOption(-1); }), Orvo::OM::kBadValueError);
     EXPECT_EQ(Parms(mirrored)->GetMirrorOption(), XFORM_MIRROR_X_FROM_Y_Z);
@@ -154,6 +179,21 @@ TEST_F(OffsetFrames, CarriedThroughAFrame) {
     EXPECT_FALSE(Orvo::OM::CheckAttributeValue(Parms(mirrored), mirrorOption, 3));
     EXPECT_TRUE(
         Orvo::OM::CheckAttributeValue(Parms(mirrored), Orvo::XFORM_offset_xform_parms::rotation_optionAttId, 7));
+}
+
+// A coordinate system of a part in inches read through a frame into this part
+// (millimetres) has its origin scaled into millimetres, even through the
+// identity; read without a frame it is taken as it stands.
+TEST_F(OffsetFrames, AnInchPartsOriginIsScaledWhenCarried) {
+    testsupport::ScratchPart inches("offset_inch_base.prt", PART_UNITS_INCHES);
+    const double origin[3] = {1, 2, 3}, rows[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    ES_create_csys(origin, rows, &csys);
+    CONTEXT_set_work_part(part);
+    const Point3 o{0, 0, 0};
+    const Vector3 x{1, 0, 0}, y{0, 1, 0};
+    const tag_t identity = XFORM_create_doubles(part, kOption, &o, &x, &y, 1.0);
+    ExpectFrame(Frame(0, 0, 0, NULL_TAG, NULL_TAG, 0, identity), {25.4, 50.8, 76.2}, {1, 0, 0}, {0, 1, 0});
+    ExpectFrame(Frame(0, 0, 0), {1, 2, 3}, {1, 0, 0}, {0, 1, 0});
 }
 
 // Without its coordinate system the evaluation hands back the frame's own values
@@ -272,6 +312,8 @@ TEST_F(OffsetFrames, Expressions) {
     SM_free(names);
     SM_free(expressions);
     EXPECT_EQ(Parms(xform)->ask_x_rot(), rotations[0]);
+    EXPECT_EQ(Parms(xform)->ask_y_rot(), rotations[1]);
+    EXPECT_EQ(Parms(xform)->ask_z_rot(), rotations[2]);
 
     // An offset of three scalars gives its expression scalars, translations first.
     const tag_t along = EXP_create_system_exp_tag(part, "4");
@@ -287,6 +329,17 @@ TEST_F(OffsetFrames, Expressions) {
     for (int i = 0; i < count; ++i) SM_free(names[i]);
     SM_free(names);
     SM_free(expressions);
+    // An offset defined otherwise than by three scalars gives no translations.
+    const tag_t byDirection = XFORM_create_offset_xform(
+        part, kOption, csys, NULL_TAG, OFFSET_create_dir_dist(part, kOption, Dir({1, 0, 0}), Scalar(2)), rotations,
+        NULL_TAG, 0, NULL_TAG);
+    // (The outputs start as something else, so that leaving them unset shows.)
+    Orvo::EXP_expression* const stale = tag_to_expression(along);
+    Orvo::EXP_expression* translations[3] = {stale, stale, stale};
+    Parms(byDirection)->GetTranslationExps(translations);
+    EXPECT_EQ(translations[0], nullptr);
+    EXPECT_EQ(translations[1], nullptr);
+    EXPECT_EQ(translations[2], nullptr);
     tag_t base = NULL_TAG, point1 = NULL_TAG;
     Parms(xform)->ask_offset_data(&base, &point1);
     EXPECT_EQ(base, csys);
@@ -353,6 +406,19 @@ TEST_F(OffsetFrames, AnInterpartFrameUpdatesByTheInterpartRule) {
     IP_log_definition_set(xform);
     EXPECT_TRUE(parms->can_so_update(nullptr, nullptr));
     UPDATE_clear_log();
+
+    // A frame of one part whose coordinate system sleeps is held back by it, as
+    // the base answer hands it back among the blocking parents.
+    const tag_t local = Frame(0, 0, 0);
+    RM_set_sleep_state(csys, true);
+    Orvo::OM::Set* blocking = OM_create_set();
+    Orvo::OM::Set* pending = OM_create_set();
+    EXPECT_FALSE(SO_ask_parms(local)->can_so_update(blocking, pending));
+    EXPECT_TRUE(blocking->Contains(csys));
+    EXPECT_EQ(pending->Size(), 0);
+    OM_delete_object(blocking);
+    OM_delete_object(pending);
+    RM_set_sleep_state(csys, false);
 }
 
 // Setting the definition while geometry updates are delayed: the frame and its
@@ -418,6 +484,16 @@ TEST_F(OffsetFrames, CopyKeepsTheSourceDefinition) {
         CMCP_delete_closure(byFeature);
     }
 
+    // A paste that copies neither the coordinate system nor a carrier: the copy
+    // reads the coordinate system where it is, through no frame.
+    const tag_t plain = Frame(0, 0, 90);
+    Orvo::CMCP_closure* bare = CMCP_create_closure(true);
+    tag_t plainCopy = NULL_TAG;
+    ASSERT_EQ(CMCP_copy_object(bare, plain, &plainCopy), 0);
+    EXPECT_EQ(Parms(plainCopy)->GetCsys(), csys);
+    EXPECT_EQ(Parms(plainCopy)->GetXform(), NULL_TAG);
+    CMCP_delete_closure(bare);
+
     // A paste in which the base copy fails.
     Orvo::CMCP_closure* refusing = CMCP_create_closure(false);
     tag_t none = NULL_TAG;
@@ -479,6 +555,8 @@ TEST_F(OffsetFrames, CopyOntoAnOccurrenceReadsItThroughANewFrame) {
     SM_free(frames);
     const tag_t instance = OCC_ask_instance_of_part_occ(OCC_ask_part_occurrence(occurrence));
     EXPECT_TRUE(Parms(copy)->can_reference_be_reassociated(nullptr, 0, false, instance));
+    // Another object is not one its frame may be reassociated to.
+    EXPECT_FALSE(Parms(copy)->can_reference_be_reassociated(nullptr, 0, false, Point(1, 1, 1)));
     EXPECT_FALSE(Parms(source)->can_reference_be_reassociated(nullptr, 0, false, instance));
 }
 
@@ -489,9 +567,11 @@ TEST_F(OffsetFrames, CopyOntoAnOccurrenceReadsItThroughANewFrame) {
 // feature belongs to the module feature it is listed under.
 struct ModuleUtilities : IPartModuleUtils {
     bool IsFeatureOfPartModule(tag_t feature, tag_t moduleFeature) override {
-        return answer && feature != NULL_TAG && moduleFeature != NULL_TAG;
+        asked = {feature, moduleFeature};
+        return answer;
     }
     bool answer = true;
+    std::pair<tag_t, tag_t> asked{NULL_TAG, NULL_TAG};
 };
 
 class PartModuleFrames : public OffsetFrames {
@@ -530,30 +610,35 @@ TEST_F(PartModuleFrames, TransferOutOfAModuleExpatriates) {
     const tag_t moduleFeature = FREC_create(part, 2);
     struct Case {
         const char* name;
-        bool registered, answer, fromModule, back;
+        bool registered, answer, fromModule, back, withData, namesModule;
         bool expatriated;
     };
     const Case cases[] = {
-        {"expatriated", true, true, true, false, true},
-        {"no utilities", false, true, true, false, false},
-        {"utilities say no", true, false, true, false, false},
-        {"feature not of a module", true, true, false, false, false},
-        {"brought back into the module", true, true, true, true, false},
+        {"expatriated", true, true, true, false, true, true, true},
+        {"no utilities", false, true, true, false, true, true, false},
+        {"utilities say no", true, false, true, false, true, true, false},
+        {"feature not of a module", true, true, false, false, true, true, false},
+        {"brought back into the module", true, true, true, true, true, true, false},
+        {"no module feature named", true, true, true, false, true, false, false},
+        {"a transfer of no part module", true, true, true, false, false, true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const tag_t frame = Frame(0, 0, 0);
-        FeatureOf(frame, c.fromModule);
+        const tag_t feature = FeatureOf(frame, c.fromModule);
         const tag_t placed = CSYSTEM_xform_create(part, kOption, frame);
         IPartModuleUtils::Register(c.registered ? &utilities : nullptr);
         utilities.answer = c.answer;
+        utilities.asked = {NULL_TAG, NULL_TAG};
         testsupport::ScratchPart target("offset_module_target.prt");
         CONTEXT_set_work_part(part);
-        PartModule_xfer_s data(c.back ? part : NULL_TAG, moduleFeature);
+        PartModule_xfer_s data(c.back ? part : NULL_TAG, c.namesModule ? moduleFeature : NULL_TAG);
         const tag_t sources[2] = {frame, placed};
         tag_t copies[2] = {NULL_TAG, NULL_TAG};
-        XFER_transfer_entities_with_data(2, sources, target.Tag(), copies, &data);
+        XFER_transfer_entities_with_data(2, sources, target.Tag(), copies, c.withData ? &data : nullptr);
         const auto* copied = Parms(copies[0]);
+        // The utilities are asked about the frame's own feature and the module's.
+        if (c.expatriated) EXPECT_EQ(utilities.asked, std::make_pair(feature, moduleFeature));
         if (c.expatriated) {
             EXPECT_EQ(copied->GetCsys(), placed);
             EXPECT_TRUE(XFORM__is_identity_pilo_xform(copied->GetXform()));
