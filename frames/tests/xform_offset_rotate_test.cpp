@@ -208,6 +208,14 @@ TEST_F(OffsetFrames, AMissingCoordinateSystemIsRefused) {
               }),
               XFORM_ERR_INVALID_PARENT);
     EXPECT_EQ(OM_ask_object_count(), objects);
+    // A point of the offset that is neither a point nor an offset.
+    const tag_t notAPoint = Scalar(1);
+    const std::size_t withScalar = OM_ask_object_count();
+    EXPECT_EQ(CodeOf([&] {
+                  XFORM_create_offset_xform(part, kOption, csys, notAPoint, NULL_TAG, rotations, NULL_TAG, 0, NULL_TAG);
+              }),
+              XFORM_ERR_INVALID_PARENT);
+    EXPECT_EQ(OM_ask_object_count(), withScalar);
     const tag_t xform = XFORM_create_offset_xform(part, kOption, csys, NULL_TAG, NULL_TAG, rotations, NULL_TAG, 0,
                                                   NULL_TAG);
     EXPECT_TRUE(IsIpParentCMLoadRequired(SO_ask_parms(xform)));
@@ -373,6 +381,13 @@ TEST_F(OffsetFrames, SetDefinitionAndFolders) {
     EXPECT_TRUE(RM_is_object(second));
     EXPECT_TRUE(UPDATE_ask_entity_ptr_app_data(dumb, IP_definition_changed_reason()));
     EXPECT_TRUE(UPDATE_ask_entity_ptr_app_data(dumb, IP_definition_set_reason()));
+    // A condemned frame another definition still carries its system through stays.
+    const tag_t shared = condemned();
+    const tag_t sharer = Frame(0, 0, 0, NULL_TAG, NULL_TAG, 0, shared);
+    XFORM_offset_xform_set_definition(dumb, kOption, csys, shared, false);
+    XFORM_offset_xform_set_definition(dumb, kOption, csys, NULL_TAG, false);
+    EXPECT_TRUE(RM_is_object(shared));
+    EXPECT_EQ(Parms(sharer)->GetXform(), shared);
     // A frame that is not condemned stays when another replaces it.
     const tag_t live = XFORM_create_doubles(part, kOption, &o, &y, &x, 1.0);
     XFORM_offset_xform_set_definition(dumb, kOption, csys, live, false);
@@ -440,6 +455,12 @@ TEST_F(OffsetFrames, SettingTheDefinitionDelaysOnlyWhenAllowed) {
         ExpectFrame(dumb, {1, 2, 3}, {1, 0, 0}, {0, 1, 0});
         UPDATE_clear_log();
     }
+    // Allowed to wait while updates are not delayed, it does not wait.
+    const tag_t prompt = XFORM_create_doubles(part, kOption, &o, &x, &y, 1.0);
+    XFORM_offset_xform_set_definition(prompt, kOption, csys, NULL_TAG, true);
+    EXPECT_TRUE(UPDATE_ask_entity_ptr_app_data(prompt, IP_definition_set_reason()));
+    ExpectFrame(prompt, {1, 2, 3}, {1, 0, 0}, {0, 1, 0});
+    UPDATE_clear_log();
 }
 
 }  // namespace
@@ -689,6 +710,16 @@ TEST_F(PartModuleFrames, RepatriationTakesTheSourcesData) {
     SO_set_modeling_update_parents(Parms(target), {second});
     Parms(target)->ModifyParmsForPartModuleRepatriate(Orvo::OM::TagToPointer<Orvo::XFORM>(plain), nullptr);
     EXPECT_EQ(SO_ask_modeling_update_parents(Parms(target)), std::vector<tag_t>{second});
+
+    // A source defined otherwise gives only the per-part identity frame.
+    const Point3 o{0, 0, 0};
+    const Vector3 x{1, 0, 0}, y{0, 1, 0};
+    const tag_t dumb = XFORM_create_doubles(part, kOption, &o, &x, &y, 1.0);
+    Parms(target)->SetXform(NULL_TAG);
+    Parms(target)->ModifyParmsForPartModuleRepatriate(Orvo::OM::TagToPointer<Orvo::XFORM>(dumb), &map);
+    EXPECT_EQ(Parms(target)->GetCsys(), csys);
+    EXPECT_EQ(SO_ask_modeling_update_parents(Parms(target)), std::vector<tag_t>{second});
+    EXPECT_TRUE(XFORM__is_identity_pilo_xform(Parms(target)->GetXform()));
 }
 
 // With the data manager active, expatriation and repatriation record the names of
@@ -718,6 +749,10 @@ TEST_F(PartModuleFrames, DataManagerRecordsThePartsOfInterpartParents) {
     };
     Parms(frame)->ModifyParmsForPartModuleExpatriate(&map, NULL_TAG);
     EXPECT_TRUE(names(frame).empty());
+    const tag_t brought = Frame(0, 0, 0);
+    Parms(brought)->ModifyParmsForPartModuleRepatriate(Orvo::OM::TagToPointer<Orvo::XFORM>(frame), nullptr);
+    EXPECT_EQ(Parms(brought)->GetCsys(), foreign);
+    EXPECT_TRUE(names(brought).empty());
 
     struct ActiveDataManager {
         ActiveDataManager() { ZWMGR_set_active(true); }
