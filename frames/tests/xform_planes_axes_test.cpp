@@ -111,6 +111,12 @@ TEST_F(FramesOnPlanesAndAxes, AxisAcrossAPlane) {
     const tag_t side = BlockFace({1, 0, 0});
     const tag_t xform = XFORM_create_axis_perp_plane(part, kOption, Point(4, 5, 6), c.side, side, Scalar(2.0));
     ExpectFrame(xform, {4, 5, 6}, {0, 0, 1}, {-1, 0, 0}, {0, -1, 0}, 2.0);
+    // An axis along (1, 0, 1) across the same face: Y is the reverse of the
+    // normal's part across the axis, (-1/2, 0, 1/2), made unit.
+    const double h = std::sqrt(0.5);
+    const Cylinder tilted = MakeCylinder({0, 0, 0}, {{h, 0, h}}, 2, 5);
+    ExpectFrame(XFORM_create_axis_perp_plane(part, kOption, Point(4, 5, 6), tilted.side, side, NULL_TAG), {4, 5, 6},
+                {h, 0, h}, {-h, 0, h});
 }
 
 // Each refusal of the evaluation fails the creator, which leaves nothing.
@@ -153,6 +159,7 @@ TEST_F(FramesOnPlanesAndAxes, DimensionOnPointsAndLines) {
     const tag_t d = XFORM_create_doubles(part, kOption, &origin, &dx, &dy, 1.0);
     const tag_t l1 = Line({5, 5, 0}, {5, 5, 8});  // along the default Z
     const tag_t l2 = Line({0, 0, 0}, {4, 0, 0});
+    const tag_t tie = Line({1, 0, 3}, {1, 4, 3});
     struct Case {
         const char* what;
         int type;
@@ -176,6 +183,8 @@ TEST_F(FramesOnPlanesAndAxes, DimensionOnPointsAndLines) {
         {"two points across Z", 3, l2, XFORM_geom_start, l2, XFORM_geom_end, {0, 0, 0}, dx, dy},
         // A line alone (type 3): the normal from its two ends.
         {"a line", 3, l1, kWhole, NULL_TAG, XFORM_geom_start, {5, 5, 0}, {0, 1, 0}, {0, 0, -1}},
+        // Two points as far from the default origin as each other: the first.
+        {"two points equally far", 3, tie, XFORM_geom_start, tie, XFORM_geom_end, {1, 0, 3}, dx, dy},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
@@ -229,6 +238,18 @@ TEST_F(FramesOnPlanesAndAxes, DimensionBetweenPlanes) {
     const tag_t datum = DPLANE_create_doubles(part, kOption, {0, 0, 7}, identity);
     const tag_t onDatum = Dimension(3, top, kWhole, datum, kWhole);
     testsupport::ExpectNear3(XFORM_ask_z_direction(onDatum), 0, 1, 0, 1e-12);
+    // With the default origin at (3, 4, -5), a face's point is its point nearest
+    // to it: for two crossing faces, and for a face against a kind that gives no
+    // point.
+    const Point3 away{3, 4, -5};
+    const Vector3 ex{1, 0, 0}, ey{0, 1, 0};
+    const tag_t shifted = XFORM_create_doubles(part, kOption, &away, &ex, &ey, 1.0);
+    const tag_t line = Line({20, 0, 0}, {20, 5, 0});
+    for (const tag_t xform : {Dimension(3, top, kWhole, side, kWhole, shifted),
+                              Dimension(3, line, XFORM_geom_other, top, kWhole, shifted)}) {
+        testsupport::ExpectNear3(XFORM_ask_point(xform), 3, 4, 10, 1e-9);
+        testsupport::ExpectNear3(XFORM_ask_z_direction(xform), 0, 1, 0, 1e-12);
+    }
 }
 
 // Cylinders and circles: a cylindrical face gives its axis and its point nearest
