@@ -185,6 +185,9 @@ TEST_F(FramesOnPlanesAndAxes, DimensionOnPointsAndLines) {
         {"a line", 3, l1, kWhole, NULL_TAG, XFORM_geom_start, {5, 5, 0}, {0, 1, 0}, {0, 0, -1}},
         // Two points as far from the default origin as each other: the first.
         {"two points equally far", 3, tie, XFORM_geom_start, tie, XFORM_geom_end, {1, 0, 3}, dx, dy},
+        // Type 4 of two points of different lines: the two points, not a point and
+        // the second line.
+        {"type 4, two points", 4, l2, XFORM_geom_start, l1, XFORM_geom_start, {0, 0, 0}, dx, dy},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
@@ -192,6 +195,18 @@ TEST_F(FramesOnPlanesAndAxes, DimensionOnPointsAndLines) {
         ExpectFrame(xform, k.o, k.x, k.y);
         EXPECT_EQ(XFORM_dim_inf_plane_ask_default_plane(xform), d);
     }
+}
+
+// A default frame whose Y has different y and z components, Y = (0, 0.6, 0.8):
+// two points along its Z give its Y as the normal.
+TEST_F(FramesOnPlanesAndAxes, DimensionNormalFromTheDefaultY) {
+    const Vector3 dx{1, 0, 0}, dy{0, 0.6, 0.8};
+    const Point3 origin{0, 0, 0};
+    const tag_t d = XFORM_create_doubles(part, kOption, &origin, &dx, &dy, 1.0);
+    const tag_t alongZ = Line({0, 0, 0}, {0, -4, 3});
+    const tag_t xform = Dimension(3, alongZ, XFORM_geom_start, alongZ, XFORM_geom_end, d);
+    ExpectFrame(xform, {0, 0, 0}, {1, 0, 0}, {0, 0.8, -0.6});
+    testsupport::ExpectNear3(XFORM_ask_z_direction(xform), 0, 0.6, 0.8, 1e-12);
 }
 
 // A point and a line off it span the plane; two crossing lines too, their
@@ -312,6 +327,12 @@ TEST_F(FramesOnPlanesAndAxes, DimensionFallbacks) {
     }
     // No dimension at all: refused before anything is made.
     EXPECT_EQ(testsupport::CodeOf([&] { Dimension(2, NULL_TAG, XFORM_geom_start); }), XFORM_ERR_INVALID_PARENT);
+    // Nor a first geometry that is gone.
+    const tag_t gone = Line({0, 0, 0}, {1, 0, 0});
+    OM_delete_object_of_tag(gone);
+    const int before = Frames();
+    EXPECT_EQ(testsupport::CodeOf([&] { Dimension(2, gone, XFORM_geom_start); }), XFORM_ERR_INVALID_PARENT);
+    EXPECT_EQ(Frames(), before);
     // A line of no length makes no plane with another line.
     EXPECT_TRUE(RM_ask_condemned_state(Dimension(3, l, kWhole, Line({1, 1, 1}, {1, 1, 1}), kWhole)));
     // A line alone of type 4 (it measures nothing there).
