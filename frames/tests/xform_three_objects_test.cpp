@@ -202,6 +202,11 @@ TEST_F(ThreeObjectFrames, ThreePlanesRefusals) {
     const int before = Frames();
     EXPECT_EQ(TextOf([&] { XFORM_create_three_planes(part, kOption, px, pz, opposite, NULL_TAG); }),
               "Two parallel planes");
+    // Normals that are equal are parallel too; the error has code 0.
+    const tag_t alike = DatumPlane({7, 0, 0}, {0, 1, 0}, {0, 0, 1});  // normal +X
+    EXPECT_EQ(TextOf([&] { XFORM_create_three_planes(part, kOption, px, pz, alike, NULL_TAG); }),
+              "Two parallel planes");
+    EXPECT_EQ(CodeOf([&] { XFORM_create_three_planes(part, kOption, px, pz, alike, NULL_TAG); }), 0);
     // A point is no plane.
     EXPECT_EQ(CodeOf([&] { XFORM_create_three_planes(part, kOption, px, Point(0, 0, 0), pz, NULL_TAG); }),
               XFORM_ERR_NOT_PLANE_OR_FACE);
