@@ -185,6 +185,7 @@ TEST_F(FramesOnPlanesAndAxes, DimensionOnPointsAndLines) {
         {"a line", 3, l1, kWhole, NULL_TAG, XFORM_geom_start, {5, 5, 0}, {0, 1, 0}, {0, 0, -1}},
         // Two points as far from the default origin as each other: the first.
         {"two points equally far", 3, tie, XFORM_geom_start, tie, XFORM_geom_end, {1, 0, 3}, dx, dy},
+        {"a line with ends equally far", 3, tie, kWhole, NULL_TAG, XFORM_geom_start, {1, 0, 3}, dx, dy},
         // Type 4 of two points of different lines: the two points, not a point and
         // the second line.
         {"type 4, two points", 4, l2, XFORM_geom_start, l1, XFORM_geom_start, {0, 0, 0}, dx, dy},
@@ -207,6 +208,9 @@ TEST_F(FramesOnPlanesAndAxes, DimensionNormalFromTheDefaultY) {
     const tag_t xform = Dimension(3, alongZ, XFORM_geom_start, alongZ, XFORM_geom_end, d);
     ExpectFrame(xform, {0, 0, 0}, {1, 0, 0}, {0, 0.8, -0.6});
     testsupport::ExpectNear3(XFORM_ask_z_direction(xform), 0, 0.6, 0.8, 1e-12);
+    // A point of type 2 lies in the default plane: its normal is the default Z.
+    testsupport::ExpectNear3(XFORM_ask_z_direction(Dimension(2, alongZ, XFORM_geom_end, NULL_TAG, XFORM_geom_start, d)),
+                             0, -0.8, 0.6, 1e-12);
 }
 
 // A point and a line off it span the plane; two crossing lines too, their
@@ -506,6 +510,7 @@ TEST_F(FramesOnPlanesAndAxes, DimensionRulesOfOtherPairs) {
         {"datum axis and plane", 3, datumAxis, kWhole, top, kWhole, {0, 1, 0}, false, {1, 2, 3}},
         // The plane's normal along the default Z: the default Y, through the point.
         {"point and plane", 3, off, XFORM_geom_start, top, kWhole, {0, 1, 0}, false, {2, 0, 3}},
+        {"plane and point", 3, top, kWhole, off, XFORM_geom_start, {0, 1, 0}, false, {2, 0, 3}},
         // A point kind that yields no point: the datum plane's own point, or the
         // face's point nearest the default origin.
         {"no point and a datum plane", 3, off, kNoPoint, datum, kWhole, {0, 1, 0}, false, {0, 0, 7}},
@@ -556,6 +561,10 @@ TEST_F(FramesOnPlanesAndAxes, DimensionRulesOfOtherPairs) {
         testsupport::ExpectNear3(z, k.z.x, k.z.y, k.z.z, 1e-12);
         testsupport::ExpectNear3(XFORM_ask_point(xform), k.o.x, k.o.y, k.o.z, 1e-6);
     }
+    // A rim neither across nor along the default Z keeps its own normal for type 11.
+    const Cylinder slanted = MakeCylinder({40, 0, 0}, {{0, 0.6, 0.8}}, 2, 5);
+    ASSERT_FALSE(slanted.rims.empty());
+    testsupport::ExpectNear3(XFORM_ask_z_direction(Dimension(11, slanted.rims.front(), kWhole)), 0, 0.6, 0.8, 1e-12);
     // A straight curve has no plane of its own for type 9.
     EXPECT_TRUE(RM_ask_condemned_state(Dimension(9, alongX, kWhole)));
 }
