@@ -43,14 +43,17 @@
 #include "timeline/cmcp.h"
 #include "vaultmgr/vaultmgr.h"
 #include "scalars/scalar.h"
+#include "testsupport/component_link.h"
 #include "testsupport/curve_part.h"
 #include "testsupport/entities.h"
 #include "testsupport/errors.h"
 #include "testsupport/expect.h"
 #include "testsupport/occurrences.h"
 #include "testsupport/part.h"
+#include "testsupport/update_action.h"
 #include "xforms/XFORM.h"
 #include "xforms/xform.h"
+#include "xforms/xform_extract.h"
 #include "frame_definition_test.h"
 
 using Orvo::Math::Point3;
@@ -463,6 +466,25 @@ TEST_F(OffsetFrames, SettingTheDefinitionDelaysOnlyWhenAllowed) {
     UPDATE_clear_log();
 }
 
+// Set from inside an update, the frame is not logged for the interpart change or
+// the definition set.
+TEST_F(OffsetFrames, SettingTheDefinitionInsideAnUpdateLogsNothing) {
+    const Point3 o{5, 5, 5};
+    const Vector3 x{0, 1, 0}, y{1, 0, 0};
+    const tag_t dumb = XFORM_create_doubles(part, kOption, &o, &x, &y, 1.0);
+    UPDATE_clear_log();
+    bool setLogged = true, changeLogged = true;
+    ASSERT_TRUE(testsupport::RunInsideAnUpdate(part, [&] {
+        XFORM_offset_xform_set_definition(dumb, kOption, csys, NULL_TAG, false);
+        setLogged = UPDATE_ask_entity_ptr_app_data(dumb, IP_definition_set_reason());
+        changeLogged = UPDATE_ask_entity_ptr_app_data(dumb, IP_definition_changed_reason());
+    }));
+    EXPECT_FALSE(setLogged);
+    EXPECT_FALSE(changeLogged);
+    EXPECT_EQ(Parms(dumb)->GetCsys(), csys);
+    UPDATE_clear_log();
+}
+
 }  // namespace
 
 namespace {
@@ -579,6 +601,43 @@ TEST_F(OffsetFrames, CopyOntoAnOccurrenceReadsItThroughANewFrame) {
     // Another object is not one its frame may be reassociated to.
     EXPECT_FALSE(Parms(copy)->can_reference_be_reassociated(nullptr, 0, false, Point(1, 1, 1)));
     EXPECT_FALSE(Parms(source)->can_reference_be_reassociated(nullptr, 0, false, instance));
+}
+
+// A frame of an assembly on a component's coordinate system carried through the
+// component's assembly context, pasted with the coordinate system mapped to
+// another of that component (no occurrence, another part than the copy's) and
+// the carrier not in the paste: the copy reads its coordinate system through a
+// copy of the context frame.
+TEST_F(OffsetFrames, CopyOntoAComponentsCoordinateSystemCopiesTheCarrier) {
+    testsupport::LinkedAssembly linked("offset_frame_context");
+    CONTEXT_set_work_part(linked.component.Tag());
+    const double rows[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1}, at[3] = {1, 0, 0}, mappedAt[3] = {2, 0, 0};
+    tag_t componentCsys = NULL_TAG, mapped = NULL_TAG;
+    ES_create_csys(at, rows, &componentCsys);
+    ES_create_csys(mappedAt, rows, &mapped);
+    CONTEXT_set_work_part(linked.assembly.Tag());
+    const tag_t carrier = linked.link->NewFrame();
+    ASSERT_TRUE(XFORM_is_smart_assy_context_xform(carrier));
+    const tag_t rotations[3] = {NULL_TAG, NULL_TAG, NULL_TAG};
+    const tag_t source = XFORM_create_offset_xform(linked.assembly.Tag(), kOption, componentCsys, NULL_TAG, NULL_TAG,
+                                                   rotations, NULL_TAG, 0, carrier);
+    ExpectFrame(source, {10, 21, 30}, {0, 1, 0}, {-1, 0, 0});
+
+    Orvo::CMCP_closure* closure = CMCP_create_closure(false);
+    OM_insert_into_tag_map(CMCP_ask_copy_map(closure), componentCsys, mapped);
+    tag_t copy = NULL_TAG;
+    ASSERT_EQ(CMCP_copy_object(closure, source, &copy), 0);
+    CMCP_delete_closure(closure);
+    ASSERT_NE(copy, NULL_TAG);
+    EXPECT_EQ(Parms(copy)->GetCsys(), mapped);
+    const tag_t copiedCarrier = Parms(copy)->GetXform();
+    ASSERT_NE(copiedCarrier, NULL_TAG);
+    EXPECT_NE(copiedCarrier, carrier);
+    EXPECT_TRUE(XFORM_is_smart_assy_context_xform(copiedCarrier));
+    EXPECT_EQ(Parms(source)->GetXform(), carrier);
+    UPDATE_log_entity_to_update(copy);
+    UPDATE_do_update();
+    ExpectFrame(copy, {10, 22, 30}, {0, 1, 0}, {-1, 0, 0});
 }
 
 

@@ -445,6 +445,12 @@ TEST_F(FramesOnPlanesAndAxes, DimensionOnAnnotationCentrelines) {
     const tag_t line = Dimension(3, centreline, kWhole);
     testsupport::ExpectNear3(XFORM_ask_z_direction(line), 0, 0, 1, 1e-12);
     testsupport::ExpectNear3(XFORM_ask_point(line), 0, 0, 0, 1e-12);
+    // Across a plane it runs from its start A to its end B like any line: with
+    // the top face's normal n, N = unit(A - B) x n = (-1, 0, 0), through A.
+    const tag_t acrossPlane = Dimension(3, centreline, kWhole, BlockFace({0, 0, 1}), kWhole);
+    ASSERT_FALSE(RM_ask_condemned_state(acrossPlane));
+    testsupport::ExpectNear3(XFORM_ask_z_direction(acrossPlane), -1, 0, 0, 1e-12);
+    testsupport::ExpectNear3(XFORM_ask_point(acrossPlane), 0, 0, 0, 1e-12);
     for (int type : {8, 10}) {
         SCOPED_TRACE(type);
         const tag_t circle = Dimension(type, mark, kWhole);
