@@ -383,6 +383,11 @@ tag_t XFORM_create_offset_xform_with_parent_load_option(tag_t part, SO_update_op
 }
 
 void XFORM_offset_xform_set_definition(tag_t frame, SO_update_option_t option, tag_t csys, tag_t xform, bool mayDelay) {
+    // The frame, the coordinate system it is to stand on and the frame that
+    // carries it are checked before anything is stored.
+    Core::RequireInput(Core::InputIs(frame, Kind::Xform), frame, XFORM_ERR_INVALID_INPUT, "XFORM_c");
+    RequireParent(csys, Kind::Csys);
+    RequireOptionalParent(xform, Kind::Xform);
     auto* owner = OM::TagToPointer<XFORM>(frame);
     auto* parms = SO_is_so(frame) ? dynamic_cast<XFORM_offset_xform_parms*>(SO_ask_parms(frame)) : nullptr;
     if (!parms && SO_is_so(frame))

@@ -21,6 +21,7 @@
 #include "docu/so_parent_load.h"
 #include "docu/docunav.h"
 #include "core/interpart.h"
+#include "core/tag_to_expression.h"
 #include "docu/docunav_folder.h"
 #include "docu/exp.h"
 #include "docu/part.h"
@@ -42,14 +43,17 @@
 #include "timeline/cmcp.h"
 #include "vaultmgr/vaultmgr.h"
 #include "scalars/scalar.h"
+#include "testsupport/component_link.h"
 #include "testsupport/curve_part.h"
 #include "testsupport/entities.h"
 #include "testsupport/errors.h"
 #include "testsupport/expect.h"
 #include "testsupport/occurrences.h"
 #include "testsupport/part.h"
+#include "testsupport/update_action.h"
 #include "xforms/XFORM.h"
 #include "xforms/xform.h"
+#include "xforms/xform_extract.h"
 #include "frame_definition_test.h"
 
 using Orvo::Math::Point3;
@@ -94,6 +98,18 @@ TEST_F(OffsetFrames, TurnsAboutFixedAxes) {
     ExpectFrame(Frame(0, 0, 90), {1, 2, 3}, {0, 1, 0}, {-1, 0, 0});
 }
 
+// The turns and the offset object follow the coordinate system's own axes, here
+// X = (0, 1, 0), Y = (0, 0, 1), Z = (1, 0, 0).
+TEST_F(OffsetFrames, TurnsAndOffsetsFollowTheBaseAxes) {
+    const double origin[3] = {1, 2, 3}, rows[9] = {0, 1, 0, 0, 0, 1, 1, 0, 0};
+    ES_create_csys(origin, rows, &csys);
+    ExpectFrame(Frame(0, 0, 0), {1, 2, 3}, {0, 1, 0}, {0, 0, 1});
+    ExpectFrame(Frame(90, 0, 0), {1, 2, 3}, {0, 1, 0}, {1, 0, 0});
+    ExpectFrame(Frame(0, 90, 0), {1, 2, 3}, {-1, 0, 0}, {0, 0, 1});
+    ExpectFrame(Frame(0, 0, 90), {1, 2, 3}, {0, 0, 1}, {0, -1, 0});
+    ExpectFrame(Frame(0, 0, 0, NULL_TAG, Offset({1, 2, 3})), {1 + 3, 2 + 1, 3 + 2}, {0, 1, 0}, {0, 0, 1});
+}
+
 // The origin: both points move it by their difference, a point alone is the
 // origin, the first point alone leaves the base origin; an offset object is taken
 // in the unrotated axes, or the rotated ones with the rotation option 1.
@@ -101,6 +117,11 @@ TEST_F(OffsetFrames, Offsets) {
     ExpectFrame(Frame(0, 0, 0, Point(0, 0, 0), Point(1, 1, 1)), {2, 3, 4}, {1, 0, 0}, {0, 1, 0});
     ExpectFrame(Frame(0, 0, 0, NULL_TAG, Point(7, 8, 9)), {7, 8, 9}, {1, 0, 0}, {0, 1, 0});
     ExpectFrame(Frame(0, 0, 0, Point(7, 8, 9), NULL_TAG), {1, 2, 3}, {1, 0, 0}, {0, 1, 0});
+    // A second object that is neither a point nor an offset leaves the base origin.
+    const tag_t unusual = Frame(0, 0, 0, NULL_TAG, Point(7, 8, 9));
+    Parms(unusual)->SetPoint1(Scalar(5));
+    SO_update_called_from_replace(unusual, kOption);
+    ExpectFrame(unusual, {1, 2, 3}, {1, 0, 0}, {0, 1, 0});
     const tag_t along = Offset({1, 0, 0});
     ExpectFrame(Frame(0, 0, 90, NULL_TAG, along, 0), {2, 2, 3}, {0, 1, 0}, {-1, 0, 0});
     ExpectFrame(Frame(0, 0, 90, NULL_TAG, along, 1), {1, 3, 3}, {0, 1, 0}, {-1, 0, 0});
@@ -144,6 +165,13 @@ TEST_F(OffsetFrames, CarriedThroughAFrame) {
     ExpectFrame(mirrored, {1, 2, -3}, {-1, 0, 0}, {0, 1, 0});
     ExpectNear3(XFORM_ask_z_direction(mirrored), 0, 0, -1, kTol);
 
+    // Option 2 recomputes Y as Z x X of the mirrored axes: (0, 0, -1) x (1, 0, 0).
+    Parms(mirrored)->SetMirrorOption(XFORM_MIRROR_Y_FROM_Z_X);
+    SO_update_called_from_replace(mirrored, kOption);
+    ExpectFrame(mirrored, {1, 2, -3}, {1, 0, 0}, {0, -1, 0});
+    Parms(mirrored)->SetMirrorOption(XFORM_MIRROR_X_FROM_Y_Z);
+    SO_update_called_from_replace(mirrored, kOption);
+
     EXPECT_EQ(CodeOf([&] { Parms(mirrored)->SetMirrorOption(3); }), Orvo::OM::kBadValueError);
     EXPECT_EQ(CodeOf([&] { Parms(mirrored)->SetMirrorOption(-1); }), Orvo::OM::kBadValueError);
     EXPECT_EQ(Parms(mirrored)->GetMirrorOption(), XFORM_MIRROR_X_FROM_Y_Z);
@@ -154,6 +182,21 @@ TEST_F(OffsetFrames, CarriedThroughAFrame) {
     EXPECT_FALSE(Orvo::OM::CheckAttributeValue(Parms(mirrored), mirrorOption, 3));
     EXPECT_TRUE(
         Orvo::OM::CheckAttributeValue(Parms(mirrored), Orvo::XFORM_offset_xform_parms::rotation_optionAttId, 7));
+}
+
+// A coordinate system of a part in inches read through a frame into this part
+// (millimetres) has its origin scaled into millimetres, even through the
+// identity; read without a frame it is taken as it stands.
+TEST_F(OffsetFrames, AnInchPartsOriginIsScaledWhenCarried) {
+    testsupport::ScratchPart inches("offset_inch_base.prt", PART_UNITS_INCHES);
+    const double origin[3] = {1, 2, 3}, rows[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    ES_create_csys(origin, rows, &csys);
+    CONTEXT_set_work_part(part);
+    const Point3 o{0, 0, 0};
+    const Vector3 x{1, 0, 0}, y{0, 1, 0};
+    const tag_t identity = XFORM_create_doubles(part, kOption, &o, &x, &y, 1.0);
+    ExpectFrame(Frame(0, 0, 0, NULL_TAG, NULL_TAG, 0, identity), {25.4, 50.8, 76.2}, {1, 0, 0}, {0, 1, 0});
+    ExpectFrame(Frame(0, 0, 0), {1, 2, 3}, {1, 0, 0}, {0, 1, 0});
 }
 
 // Without its coordinate system the evaluation hands back the frame's own values
@@ -168,15 +211,49 @@ TEST_F(OffsetFrames, AMissingCoordinateSystemIsRefused) {
               }),
               XFORM_ERR_INVALID_PARENT);
     EXPECT_EQ(OM_ask_object_count(), objects);
+    // A point of the offset that is neither a point nor an offset.
+    const tag_t notAPoint = Scalar(1);
+    const std::size_t withScalar = OM_ask_object_count();
+    EXPECT_EQ(CodeOf([&] {
+                  XFORM_create_offset_xform(part, kOption, csys, notAPoint, NULL_TAG, rotations, NULL_TAG, 0, NULL_TAG);
+              }),
+              XFORM_ERR_INVALID_PARENT);
+    EXPECT_EQ(OM_ask_object_count(), withScalar);
     const tag_t xform = XFORM_create_offset_xform(part, kOption, csys, NULL_TAG, NULL_TAG, rotations, NULL_TAG, 0,
                                                   NULL_TAG);
     EXPECT_TRUE(IsIpParentCMLoadRequired(SO_ask_parms(xform)));
     EXPECT_FALSE(IsIpParentCMLoadRequired(SO_ask_parms(XFORM_create_offset_xform_with_parent_load_option(
         part, kOption, csys, NULL_TAG, NULL_TAG, rotations, NULL_TAG, 0, NULL_TAG, false))));
 
+}
+
+// Setting the definition refuses a frame that is no frame, a missing or wrong
+// coordinate system and a carrying object that is no frame; the frame keeps its
+// definition and values.
+TEST_F(OffsetFrames, SetDefinitionRefusesWrongInputs) {
     const tag_t later = Frame(0, 0, 90);
-    XFORM_offset_xform_set_definition(later, kOption, NULL_TAG, NULL_TAG, false);
-    ExpectFrame(later, {1, 2, 3}, {0, 1, 0}, {-1, 0, 0});
+    const tag_t point = Point(1, 1, 1);
+    const tag_t carrier = Frame(0, 0, 0);
+    struct Case {
+        const char* name;
+        tag_t frame, csys, xform;
+        int code;
+    };
+    const Case cases[] = {
+        {"no coordinate system", later, NULL_TAG, NULL_TAG, XFORM_ERR_INVALID_PARENT},
+        {"a point as coordinate system", later, point, NULL_TAG, XFORM_ERR_INVALID_PARENT},
+        {"a point as carrying frame", later, csys, point, XFORM_ERR_INVALID_PARENT},
+        {"a point as the frame", point, csys, carrier, XFORM_ERR_INVALID_INPUT},
+        {"no frame", NULL_TAG, csys, carrier, XFORM_ERR_INVALID_INPUT},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(CodeOf([&] { XFORM_offset_xform_set_definition(c.frame, kOption, c.csys, c.xform, false); }), c.code);
+        EXPECT_EQ(Parms(later)->GetCsys(), csys);
+        EXPECT_EQ(Parms(later)->GetXform(), NULL_TAG);
+        ExpectFrame(later, {1, 2, 3}, {0, 1, 0}, {-1, 0, 0});
+        EXPECT_FALSE(SO_is_so(point));
+    }
 }
 
 // A parent that is not loaded, whichever it is (here objects of a part that was
@@ -246,6 +323,8 @@ TEST_F(OffsetFrames, Expressions) {
     SM_free(names);
     SM_free(expressions);
     EXPECT_EQ(Parms(xform)->ask_x_rot(), rotations[0]);
+    EXPECT_EQ(Parms(xform)->ask_y_rot(), rotations[1]);
+    EXPECT_EQ(Parms(xform)->ask_z_rot(), rotations[2]);
 
     // An offset of three scalars gives its expression scalars, translations first.
     const tag_t along = EXP_create_system_exp_tag(part, "4");
@@ -261,6 +340,17 @@ TEST_F(OffsetFrames, Expressions) {
     for (int i = 0; i < count; ++i) SM_free(names[i]);
     SM_free(names);
     SM_free(expressions);
+    // An offset defined otherwise than by three scalars gives no translations.
+    const tag_t byDirection = XFORM_create_offset_xform(
+        part, kOption, csys, NULL_TAG, OFFSET_create_dir_dist(part, kOption, Dir({1, 0, 0}), Scalar(2)), rotations,
+        NULL_TAG, 0, NULL_TAG);
+    // (The outputs start as something else, so that leaving them unset shows.)
+    Orvo::EXP_expression* const stale = tag_to_expression(along);
+    Orvo::EXP_expression* translations[3] = {stale, stale, stale};
+    Parms(byDirection)->GetTranslationExps(translations);
+    EXPECT_EQ(translations[0], nullptr);
+    EXPECT_EQ(translations[1], nullptr);
+    EXPECT_EQ(translations[2], nullptr);
     tag_t base = NULL_TAG, point1 = NULL_TAG;
     Parms(xform)->ask_offset_data(&base, &point1);
     EXPECT_EQ(base, csys);
@@ -294,6 +384,13 @@ TEST_F(OffsetFrames, SetDefinitionAndFolders) {
     EXPECT_TRUE(RM_is_object(second));
     EXPECT_TRUE(UPDATE_ask_entity_ptr_app_data(dumb, IP_definition_changed_reason()));
     EXPECT_TRUE(UPDATE_ask_entity_ptr_app_data(dumb, IP_definition_set_reason()));
+    // A condemned frame another definition still carries its system through stays.
+    const tag_t shared = condemned();
+    const tag_t sharer = Frame(0, 0, 0, NULL_TAG, NULL_TAG, 0, shared);
+    XFORM_offset_xform_set_definition(dumb, kOption, csys, shared, false);
+    XFORM_offset_xform_set_definition(dumb, kOption, csys, NULL_TAG, false);
+    EXPECT_TRUE(RM_is_object(shared));
+    EXPECT_EQ(Parms(sharer)->GetXform(), shared);
     // A frame that is not condemned stays when another replaces it.
     const tag_t live = XFORM_create_doubles(part, kOption, &o, &y, &x, 1.0);
     XFORM_offset_xform_set_definition(dumb, kOption, csys, live, false);
@@ -327,6 +424,19 @@ TEST_F(OffsetFrames, AnInterpartFrameUpdatesByTheInterpartRule) {
     IP_log_definition_set(xform);
     EXPECT_TRUE(parms->can_so_update(nullptr, nullptr));
     UPDATE_clear_log();
+
+    // A frame of one part whose coordinate system sleeps is held back by it, as
+    // the base answer hands it back among the blocking parents.
+    const tag_t local = Frame(0, 0, 0);
+    RM_set_sleep_state(csys, true);
+    Orvo::OM::Set* blocking = OM_create_set();
+    Orvo::OM::Set* pending = OM_create_set();
+    EXPECT_FALSE(SO_ask_parms(local)->can_so_update(blocking, pending));
+    EXPECT_TRUE(blocking->Contains(csys));
+    EXPECT_EQ(pending->Size(), 0);
+    OM_delete_object(blocking);
+    OM_delete_object(pending);
+    RM_set_sleep_state(csys, false);
 }
 
 // Setting the definition while geometry updates are delayed: the frame and its
@@ -348,6 +458,31 @@ TEST_F(OffsetFrames, SettingTheDefinitionDelaysOnlyWhenAllowed) {
         ExpectFrame(dumb, {1, 2, 3}, {1, 0, 0}, {0, 1, 0});
         UPDATE_clear_log();
     }
+    // Allowed to wait while updates are not delayed, it does not wait.
+    const tag_t prompt = XFORM_create_doubles(part, kOption, &o, &x, &y, 1.0);
+    XFORM_offset_xform_set_definition(prompt, kOption, csys, NULL_TAG, true);
+    EXPECT_TRUE(UPDATE_ask_entity_ptr_app_data(prompt, IP_definition_set_reason()));
+    ExpectFrame(prompt, {1, 2, 3}, {1, 0, 0}, {0, 1, 0});
+    UPDATE_clear_log();
+}
+
+// Set from inside an update, the frame is not logged for the interpart change or
+// the definition set.
+TEST_F(OffsetFrames, SettingTheDefinitionInsideAnUpdateLogsNothing) {
+    const Point3 o{5, 5, 5};
+    const Vector3 x{0, 1, 0}, y{1, 0, 0};
+    const tag_t dumb = XFORM_create_doubles(part, kOption, &o, &x, &y, 1.0);
+    UPDATE_clear_log();
+    bool setLogged = true, changeLogged = true;
+    ASSERT_TRUE(testsupport::RunInsideAnUpdate(part, [&] {
+        XFORM_offset_xform_set_definition(dumb, kOption, csys, NULL_TAG, false);
+        setLogged = UPDATE_ask_entity_ptr_app_data(dumb, IP_definition_set_reason());
+        changeLogged = UPDATE_ask_entity_ptr_app_data(dumb, IP_definition_changed_reason());
+    }));
+    EXPECT_FALSE(setLogged);
+    EXPECT_FALSE(changeLogged);
+    EXPECT_EQ(Parms(dumb)->GetCsys(), csys);
+    UPDATE_clear_log();
 }
 
 }  // namespace
@@ -391,6 +526,16 @@ TEST_F(OffsetFrames, CopyKeepsTheSourceDefinition) {
         EXPECT_EQ(Parms(featureCopy)->GetXform(), application == 2 ? NULL_TAG : carrier);
         CMCP_delete_closure(byFeature);
     }
+
+    // A paste that copies neither the coordinate system nor a carrier: the copy
+    // reads the coordinate system where it is, through no frame.
+    const tag_t plain = Frame(0, 0, 90);
+    Orvo::CMCP_closure* bare = CMCP_create_closure(true);
+    tag_t plainCopy = NULL_TAG;
+    ASSERT_EQ(CMCP_copy_object(bare, plain, &plainCopy), 0);
+    EXPECT_EQ(Parms(plainCopy)->GetCsys(), csys);
+    EXPECT_EQ(Parms(plainCopy)->GetXform(), NULL_TAG);
+    CMCP_delete_closure(bare);
 
     // A paste in which the base copy fails.
     Orvo::CMCP_closure* refusing = CMCP_create_closure(false);
@@ -453,7 +598,46 @@ TEST_F(OffsetFrames, CopyOntoAnOccurrenceReadsItThroughANewFrame) {
     SM_free(frames);
     const tag_t instance = OCC_ask_instance_of_part_occ(OCC_ask_part_occurrence(occurrence));
     EXPECT_TRUE(Parms(copy)->can_reference_be_reassociated(nullptr, 0, false, instance));
+    // Another object is not one its frame may be reassociated to.
+    EXPECT_FALSE(Parms(copy)->can_reference_be_reassociated(nullptr, 0, false, Point(1, 1, 1)));
     EXPECT_FALSE(Parms(source)->can_reference_be_reassociated(nullptr, 0, false, instance));
+}
+
+// A frame of an assembly on a component's coordinate system carried through the
+// component's assembly context, pasted with the coordinate system mapped to
+// another of that component (no occurrence, another part than the copy's) and
+// the carrier not in the paste: the copy reads its coordinate system through a
+// copy of the context frame.
+TEST_F(OffsetFrames, CopyOntoAComponentsCoordinateSystemCopiesTheCarrier) {
+    testsupport::LinkedAssembly linked("offset_frame_context");
+    CONTEXT_set_work_part(linked.component.Tag());
+    const double rows[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1}, at[3] = {1, 0, 0}, mappedAt[3] = {2, 0, 0};
+    tag_t componentCsys = NULL_TAG, mapped = NULL_TAG;
+    ES_create_csys(at, rows, &componentCsys);
+    ES_create_csys(mappedAt, rows, &mapped);
+    CONTEXT_set_work_part(linked.assembly.Tag());
+    const tag_t carrier = linked.link->NewFrame();
+    ASSERT_TRUE(XFORM_is_smart_assy_context_xform(carrier));
+    const tag_t rotations[3] = {NULL_TAG, NULL_TAG, NULL_TAG};
+    const tag_t source = XFORM_create_offset_xform(linked.assembly.Tag(), kOption, componentCsys, NULL_TAG, NULL_TAG,
+                                                   rotations, NULL_TAG, 0, carrier);
+    ExpectFrame(source, {10, 21, 30}, {0, 1, 0}, {-1, 0, 0});
+
+    Orvo::CMCP_closure* closure = CMCP_create_closure(false);
+    OM_insert_into_tag_map(CMCP_ask_copy_map(closure), componentCsys, mapped);
+    tag_t copy = NULL_TAG;
+    ASSERT_EQ(CMCP_copy_object(closure, source, &copy), 0);
+    CMCP_delete_closure(closure);
+    ASSERT_NE(copy, NULL_TAG);
+    EXPECT_EQ(Parms(copy)->GetCsys(), mapped);
+    const tag_t copiedCarrier = Parms(copy)->GetXform();
+    ASSERT_NE(copiedCarrier, NULL_TAG);
+    EXPECT_NE(copiedCarrier, carrier);
+    EXPECT_TRUE(XFORM_is_smart_assy_context_xform(copiedCarrier));
+    EXPECT_EQ(Parms(source)->GetXform(), carrier);
+    UPDATE_log_entity_to_update(copy);
+    UPDATE_do_update();
+    ExpectFrame(copy, {10, 22, 30}, {0, 1, 0}, {-1, 0, 0});
 }
 
 
@@ -463,9 +647,11 @@ TEST_F(OffsetFrames, CopyOntoAnOccurrenceReadsItThroughANewFrame) {
 // feature belongs to the module feature it is listed under.
 struct ModuleUtilities : IPartModuleUtils {
     bool IsFeatureOfPartModule(tag_t feature, tag_t moduleFeature) override {
-        return answer && feature != NULL_TAG && moduleFeature != NULL_TAG;
+        asked = {feature, moduleFeature};
+        return answer;
     }
     bool answer = true;
+    std::pair<tag_t, tag_t> asked{NULL_TAG, NULL_TAG};
 };
 
 class PartModuleFrames : public OffsetFrames {
@@ -504,30 +690,35 @@ TEST_F(PartModuleFrames, TransferOutOfAModuleExpatriates) {
     const tag_t moduleFeature = FREC_create(part, 2);
     struct Case {
         const char* name;
-        bool registered, answer, fromModule, back;
+        bool registered, answer, fromModule, back, withData, namesModule;
         bool expatriated;
     };
     const Case cases[] = {
-        {"expatriated", true, true, true, false, true},
-        {"no utilities", false, true, true, false, false},
-        {"utilities say no", true, false, true, false, false},
-        {"feature not of a module", true, true, false, false, false},
-        {"brought back into the module", true, true, true, true, false},
+        {"expatriated", true, true, true, false, true, true, true},
+        {"no utilities", false, true, true, false, true, true, false},
+        {"utilities say no", true, false, true, false, true, true, false},
+        {"feature not of a module", true, true, false, false, true, true, false},
+        {"brought back into the module", true, true, true, true, true, true, false},
+        {"no module feature named", true, true, true, false, true, false, false},
+        {"a transfer of no part module", true, true, true, false, false, true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const tag_t frame = Frame(0, 0, 0);
-        FeatureOf(frame, c.fromModule);
+        const tag_t feature = FeatureOf(frame, c.fromModule);
         const tag_t placed = CSYSTEM_xform_create(part, kOption, frame);
         IPartModuleUtils::Register(c.registered ? &utilities : nullptr);
         utilities.answer = c.answer;
+        utilities.asked = {NULL_TAG, NULL_TAG};
         testsupport::ScratchPart target("offset_module_target.prt");
         CONTEXT_set_work_part(part);
-        PartModule_xfer_s data(c.back ? part : NULL_TAG, moduleFeature);
+        PartModule_xfer_s data(c.back ? part : NULL_TAG, c.namesModule ? moduleFeature : NULL_TAG);
         const tag_t sources[2] = {frame, placed};
         tag_t copies[2] = {NULL_TAG, NULL_TAG};
-        XFER_transfer_entities_with_data(2, sources, target.Tag(), copies, &data);
+        XFER_transfer_entities_with_data(2, sources, target.Tag(), copies, c.withData ? &data : nullptr);
         const auto* copied = Parms(copies[0]);
+        // The utilities are asked about the frame's own feature and the module's.
+        if (c.expatriated) EXPECT_EQ(utilities.asked, std::make_pair(feature, moduleFeature));
         if (c.expatriated) {
             EXPECT_EQ(copied->GetCsys(), placed);
             EXPECT_TRUE(XFORM__is_identity_pilo_xform(copied->GetXform()));
@@ -578,6 +769,16 @@ TEST_F(PartModuleFrames, RepatriationTakesTheSourcesData) {
     SO_set_modeling_update_parents(Parms(target), {second});
     Parms(target)->ModifyParmsForPartModuleRepatriate(Orvo::OM::TagToPointer<Orvo::XFORM>(plain), nullptr);
     EXPECT_EQ(SO_ask_modeling_update_parents(Parms(target)), std::vector<tag_t>{second});
+
+    // A source defined otherwise gives only the per-part identity frame.
+    const Point3 o{0, 0, 0};
+    const Vector3 x{1, 0, 0}, y{0, 1, 0};
+    const tag_t dumb = XFORM_create_doubles(part, kOption, &o, &x, &y, 1.0);
+    Parms(target)->SetXform(NULL_TAG);
+    Parms(target)->ModifyParmsForPartModuleRepatriate(Orvo::OM::TagToPointer<Orvo::XFORM>(dumb), &map);
+    EXPECT_EQ(Parms(target)->GetCsys(), csys);
+    EXPECT_EQ(SO_ask_modeling_update_parents(Parms(target)), std::vector<tag_t>{second});
+    EXPECT_TRUE(XFORM__is_identity_pilo_xform(Parms(target)->GetXform()));
 }
 
 // With the data manager active, expatriation and repatriation record the names of
@@ -607,6 +808,10 @@ TEST_F(PartModuleFrames, DataManagerRecordsThePartsOfInterpartParents) {
     };
     Parms(frame)->ModifyParmsForPartModuleExpatriate(&map, NULL_TAG);
     EXPECT_TRUE(names(frame).empty());
+    const tag_t brought = Frame(0, 0, 0);
+    Parms(brought)->ModifyParmsForPartModuleRepatriate(Orvo::OM::TagToPointer<Orvo::XFORM>(frame), nullptr);
+    EXPECT_EQ(Parms(brought)->GetCsys(), foreign);
+    EXPECT_TRUE(names(brought).empty());
 
     struct ActiveDataManager {
         ActiveDataManager() { ZWMGR_set_active(true); }

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "core/es_dirr.h"
+#include "core/es_plane.h"
 #include "core/es_point.h"
 #include "docu/rm.h"
 #include "docutools/docutools.h"
@@ -88,6 +89,21 @@ TEST_F(RoleFrames, LocatorAndOneDirector) {
     // Z = (0, 0, -1) (from P to P - v), X = (1, 0, 0), Y = Z x X.
     ExpectFrame(xform, {1, 0, 5}, {1, 0, 0}, {0, -1, 0}, 1.0);
     EXPECT_EQ(parms->ask_constructor_type(), 7);
+    // A locator off a line along X: X points from the foot towards it, Z back
+    // along the line.
+    auto [slanted, sl] = NewFrame<Orvo::XFORM_loc_one_dirr_parms>();
+    sl->SetDirection(Director({1, 0, 0}, {0, 0, 0}, sl));
+    sl->SetLocator(Locator({0, 3, 4}, sl));
+    SO_update_called_from_create(slanted, kOption);
+    ExpectFrame(slanted, {0, 0, 0}, {0, 0.6, 0.8}, {0, 0.8, -0.6}, 1.0);
+    // A director of no length gives no line: the frame is not evaluated.
+    auto [still, st] = NewFrame<Orvo::XFORM_loc_one_dirr_parms>();
+    const tag_t none = DIRR_create_doubles(part, kOption, {0, 0, 0}, {1, 0, 0});
+    DIRR__set_direction(none, {0, 0, 0});
+    st->SetDirection(DirectorOf(none, st));
+    st->SetLocator(Locator({0, 3, 4}, st));
+    EXPECT_EQ(CodeOf([frame = still] { SO_update_called_from_create(frame, kOption); }), 0);
+    EXPECT_TRUE(RM_ask_condemned_state(still));
     const Listed listed = ListedConstraints(parms);
     ASSERT_EQ(listed.count, 2);
     EXPECT_EQ(RM_ask_entity_type(listed.objects[0]), DIRR_ENTITY_TYPE);
@@ -169,6 +185,12 @@ TEST_F(RoleFrames, LocatorAndTwoDirectors) {
     EXPECT_EQ(CodeOf([frame = parallel] { SO_update_called_from_create(frame, kOption); }), XFORM_ERR_PARALLEL);
     EXPECT_EQ(testsupport::TextOf([frame = parallel] { SO_update_called_from_create(frame, kOption); }),
               "Direction vectors ( 1.000000, 0.000000, 0.000000 ) and ( -1.000000, 0.000000, 0.000000 ) are parallel");
+    // The message gives each vector's components in order.
+    auto [slanted, sl] = NewFrame<Orvo::XFORM_loc_two_dirr_parms>();
+    sl->SetDirection1(Director({0.6, 0.8, 0}, {0, 0, 0}, sl));
+    sl->SetDirection2(Director({-0.6, -0.8, 0}, {0, 5, 0}, sl));
+    EXPECT_EQ(testsupport::TextOf([frame = slanted] { SO_update_called_from_create(frame, kOption); }),
+              "Direction vectors ( 0.600000, 0.800000, 0.000000 ) and ( -0.600000, -0.800000, 0.000000 ) are parallel");
     c->SetLocator(Locator({7, 8, 9}, c));
     EXPECT_EQ(testsupport::TextOf([frame = parallel] { SO_update_called_from_create(frame, kOption); }),
               "Direction vectors ( 1.000000, 0.000000, 0.000000 ) and ( -1.000000, 0.000000, 0.000000 ) are parallel");
@@ -196,6 +218,11 @@ TEST_F(RoleFrames, LocatorAndTwoDirectors) {
     d->SetLocator(Locator({3, 0, 5}, d));
     SO_update_called_from_create(zAxis, kOption);
     ExpectFrame(zAxis, {1, 0, 0}, {1, 0, 0}, {0, 1, 0}, 1.0);
+    auto [zOff, zo] = NewFrame<Orvo::XFORM_loc_two_dirr_parms>();
+    zo->SetDirection1(Director({0, 0, 1}, {2, 3, 0}, zo));
+    zo->SetLocator(Locator({2, 5, 7}, zo));
+    SO_update_called_from_create(zOff, kOption);
+    ExpectFrame(zOff, {2, 3, 0}, {0, 1, 0}, {-1, 0, 0}, 1.0);
     tag_t objects[3] = {};
     int count = 0, count2 = 9;
     bool ignored = false;
@@ -257,6 +284,29 @@ TEST_F(RoleFrames, DirectorThroughAnOperatorPlane) {
         return xform;
     };
     ExpectFrame(frame({1, 0, 1}, {0, 0, 0}), {2, 0, 2}, {0, 0, 1}, {1, 0, 0}, 1.0);
+    // A director stored at another length gives a unit Y.
+    {
+        auto [xform, parms] = NewFrame<Orvo::XFORM_dirr_operator_parms>();
+        const tag_t longer = DIRR_create_doubles(part, kOption, {0, 0, 0}, {1, 0, 1});
+        DIRR__set_direction(longer, {2, 0, 2});
+        parms->SetObject(frametest::TestOperator::Make(part, data));
+        parms->SetDirection(DirectorOf(longer, parms));
+        SO_update_called_from_create(xform, kOption);
+        ExpectFrame(xform, {2, 0, 2}, {0, 0, 1}, {1, 0, 0}, 1.0);
+    }
+    // A plane entity is an operator's plane as a datum plane is.
+    {
+        tag_t plain = NULL_TAG;
+        const double at[3] = {0, 0, 2}, axes[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+        ES_create_plane(at, axes, &plain);
+        auto [xform, parms] = NewFrame<Orvo::XFORM_dirr_operator_parms>();
+        frametest::OperatorData onPlane = data;
+        onPlane.geometry = plain;
+        parms->SetObject(frametest::TestOperator::Make(part, onPlane));
+        parms->SetDirection(Director({1, 0, 1}, {0, 0, 0}, parms));
+        SO_update_called_from_create(xform, kOption);
+        ExpectFrame(xform, {2, 0, 2}, {0, 0, 1}, {1, 0, 0}, 1.0);
+    }
     const tag_t across = frame({0, 0, 1}, {1, 1, 0});
     ASSERT_FALSE(RM_ask_condemned_state(across));
     ExpectNear3(XFORM_ask_point(across), 1, 1, 2, kTol);
@@ -323,6 +373,17 @@ TEST_F(RoleFrames, ThreeOperators) {
         return xform;
     };
     ExpectFrame(frame(plane), {1, 2, 3}, {1, 0, 0}, {0, 1, 0}, 1.0);
+    // Planes that do not meet in one point (the first two both across X).
+    {
+        auto [xform, parms] = NewFrame<Orvo::XFORM_three_operator_parms>();
+        frametest::OperatorData across = planes[0];
+        across.origin[0] = 4;
+        parms->SetOp1(frametest::TestOperator::Make(part, planes[0]));
+        parms->SetOp2(frametest::TestOperator::Make(part, across));
+        parms->SetOp3(frametest::TestOperator::Make(part, planes[2]));
+        EXPECT_EQ(testsupport::RaisedText(1520021, [&, frame = xform] { SO_update_called_from_create(frame, kOption); }),
+                  "No intersection found");
+    }
 
     const int block = testsupport::SolidBlockMm(10.0);
     PX_create_body_entities(part, block);

@@ -111,6 +111,12 @@ TEST_F(FramesOnPlanesAndAxes, AxisAcrossAPlane) {
     const tag_t side = BlockFace({1, 0, 0});
     const tag_t xform = XFORM_create_axis_perp_plane(part, kOption, Point(4, 5, 6), c.side, side, Scalar(2.0));
     ExpectFrame(xform, {4, 5, 6}, {0, 0, 1}, {-1, 0, 0}, {0, -1, 0}, 2.0);
+    // An axis along (1, 0, 1) across the same face: Y is the reverse of the
+    // normal's part across the axis, (-1/2, 0, 1/2), made unit.
+    const double h = std::sqrt(0.5);
+    const Cylinder tilted = MakeCylinder({0, 0, 0}, {{h, 0, h}}, 2, 5);
+    ExpectFrame(XFORM_create_axis_perp_plane(part, kOption, Point(4, 5, 6), tilted.side, side, NULL_TAG), {4, 5, 6},
+                {h, 0, h}, {-h, 0, h});
 }
 
 // Each refusal of the evaluation fails the creator, which leaves nothing.
@@ -153,6 +159,7 @@ TEST_F(FramesOnPlanesAndAxes, DimensionOnPointsAndLines) {
     const tag_t d = XFORM_create_doubles(part, kOption, &origin, &dx, &dy, 1.0);
     const tag_t l1 = Line({5, 5, 0}, {5, 5, 8});  // along the default Z
     const tag_t l2 = Line({0, 0, 0}, {4, 0, 0});
+    const tag_t tie = Line({1, 0, 3}, {1, 4, 3});
     struct Case {
         const char* what;
         int type;
@@ -176,6 +183,12 @@ TEST_F(FramesOnPlanesAndAxes, DimensionOnPointsAndLines) {
         {"two points across Z", 3, l2, XFORM_geom_start, l2, XFORM_geom_end, {0, 0, 0}, dx, dy},
         // A line alone (type 3): the normal from its two ends.
         {"a line", 3, l1, kWhole, NULL_TAG, XFORM_geom_start, {5, 5, 0}, {0, 1, 0}, {0, 0, -1}},
+        // Two points as far from the default origin as each other: the first.
+        {"two points equally far", 3, tie, XFORM_geom_start, tie, XFORM_geom_end, {1, 0, 3}, dx, dy},
+        {"a line with ends equally far", 3, tie, kWhole, NULL_TAG, XFORM_geom_start, {1, 0, 3}, dx, dy},
+        // Type 4 of two points of different lines: the two points, not a point and
+        // the second line.
+        {"type 4, two points", 4, l2, XFORM_geom_start, l1, XFORM_geom_start, {0, 0, 0}, dx, dy},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
@@ -183,6 +196,21 @@ TEST_F(FramesOnPlanesAndAxes, DimensionOnPointsAndLines) {
         ExpectFrame(xform, k.o, k.x, k.y);
         EXPECT_EQ(XFORM_dim_inf_plane_ask_default_plane(xform), d);
     }
+}
+
+// A default frame whose Y has different y and z components, Y = (0, 0.6, 0.8):
+// two points along its Z give its Y as the normal.
+TEST_F(FramesOnPlanesAndAxes, DimensionNormalFromTheDefaultY) {
+    const Vector3 dx{1, 0, 0}, dy{0, 0.6, 0.8};
+    const Point3 origin{0, 0, 0};
+    const tag_t d = XFORM_create_doubles(part, kOption, &origin, &dx, &dy, 1.0);
+    const tag_t alongZ = Line({0, 0, 0}, {0, -4, 3});
+    const tag_t xform = Dimension(3, alongZ, XFORM_geom_start, alongZ, XFORM_geom_end, d);
+    ExpectFrame(xform, {0, 0, 0}, {1, 0, 0}, {0, 0.8, -0.6});
+    testsupport::ExpectNear3(XFORM_ask_z_direction(xform), 0, 0.6, 0.8, 1e-12);
+    // A point of type 2 lies in the default plane: its normal is the default Z.
+    testsupport::ExpectNear3(XFORM_ask_z_direction(Dimension(2, alongZ, XFORM_geom_end, NULL_TAG, XFORM_geom_start, d)),
+                             0, -0.8, 0.6, 1e-12);
 }
 
 // A point and a line off it span the plane; two crossing lines too, their
@@ -229,6 +257,18 @@ TEST_F(FramesOnPlanesAndAxes, DimensionBetweenPlanes) {
     const tag_t datum = DPLANE_create_doubles(part, kOption, {0, 0, 7}, identity);
     const tag_t onDatum = Dimension(3, top, kWhole, datum, kWhole);
     testsupport::ExpectNear3(XFORM_ask_z_direction(onDatum), 0, 1, 0, 1e-12);
+    // With the default origin at (3, 4, -5), a face's point is its point nearest
+    // to it: for two crossing faces, and for a face against a kind that gives no
+    // point.
+    const Point3 away{3, 4, -5};
+    const Vector3 ex{1, 0, 0}, ey{0, 1, 0};
+    const tag_t shifted = XFORM_create_doubles(part, kOption, &away, &ex, &ey, 1.0);
+    const tag_t line = Line({20, 0, 0}, {20, 5, 0});
+    for (const tag_t xform : {Dimension(3, top, kWhole, side, kWhole, shifted),
+                              Dimension(3, line, XFORM_geom_other, top, kWhole, shifted)}) {
+        testsupport::ExpectNear3(XFORM_ask_point(xform), 3, 4, 10, 1e-9);
+        testsupport::ExpectNear3(XFORM_ask_z_direction(xform), 0, 1, 0, 1e-12);
+    }
 }
 
 // Cylinders and circles: a cylindrical face gives its axis and its point nearest
@@ -291,6 +331,12 @@ TEST_F(FramesOnPlanesAndAxes, DimensionFallbacks) {
     }
     // No dimension at all: refused before anything is made.
     EXPECT_EQ(testsupport::CodeOf([&] { Dimension(2, NULL_TAG, XFORM_geom_start); }), XFORM_ERR_INVALID_PARENT);
+    // Nor a first geometry that is gone.
+    const tag_t gone = Line({0, 0, 0}, {1, 0, 0});
+    OM_delete_object_of_tag(gone);
+    const int before = Frames();
+    EXPECT_EQ(testsupport::CodeOf([&] { Dimension(2, gone, XFORM_geom_start); }), XFORM_ERR_INVALID_PARENT);
+    EXPECT_EQ(Frames(), before);
     // A line of no length makes no plane with another line.
     EXPECT_TRUE(RM_ask_condemned_state(Dimension(3, l, kWhole, Line({1, 1, 1}, {1, 1, 1}), kWhole)));
     // A line alone of type 4 (it measures nothing there).
@@ -399,6 +445,12 @@ TEST_F(FramesOnPlanesAndAxes, DimensionOnAnnotationCentrelines) {
     const tag_t line = Dimension(3, centreline, kWhole);
     testsupport::ExpectNear3(XFORM_ask_z_direction(line), 0, 0, 1, 1e-12);
     testsupport::ExpectNear3(XFORM_ask_point(line), 0, 0, 0, 1e-12);
+    // Across a plane it runs from its start A to its end B like any line: with
+    // the top face's normal n, N = unit(A - B) x n = (-1, 0, 0), through A.
+    const tag_t acrossPlane = Dimension(3, centreline, kWhole, BlockFace({0, 0, 1}), kWhole);
+    ASSERT_FALSE(RM_ask_condemned_state(acrossPlane));
+    testsupport::ExpectNear3(XFORM_ask_z_direction(acrossPlane), -1, 0, 0, 1e-12);
+    testsupport::ExpectNear3(XFORM_ask_point(acrossPlane), 0, 0, 0, 1e-12);
     for (int type : {8, 10}) {
         SCOPED_TRACE(type);
         const tag_t circle = Dimension(type, mark, kWhole);
@@ -464,6 +516,7 @@ TEST_F(FramesOnPlanesAndAxes, DimensionRulesOfOtherPairs) {
         {"datum axis and plane", 3, datumAxis, kWhole, top, kWhole, {0, 1, 0}, false, {1, 2, 3}},
         // The plane's normal along the default Z: the default Y, through the point.
         {"point and plane", 3, off, XFORM_geom_start, top, kWhole, {0, 1, 0}, false, {2, 0, 3}},
+        {"plane and point", 3, top, kWhole, off, XFORM_geom_start, {0, 1, 0}, false, {2, 0, 3}},
         // A point kind that yields no point: the datum plane's own point, or the
         // face's point nearest the default origin.
         {"no point and a datum plane", 3, off, kNoPoint, datum, kWhole, {0, 1, 0}, false, {0, 0, 7}},
@@ -514,6 +567,10 @@ TEST_F(FramesOnPlanesAndAxes, DimensionRulesOfOtherPairs) {
         testsupport::ExpectNear3(z, k.z.x, k.z.y, k.z.z, 1e-12);
         testsupport::ExpectNear3(XFORM_ask_point(xform), k.o.x, k.o.y, k.o.z, 1e-6);
     }
+    // A rim neither across nor along the default Z keeps its own normal for type 11.
+    const Cylinder slanted = MakeCylinder({40, 0, 0}, {{0, 0.6, 0.8}}, 2, 5);
+    ASSERT_FALSE(slanted.rims.empty());
+    testsupport::ExpectNear3(XFORM_ask_z_direction(Dimension(11, slanted.rims.front(), kWhole)), 0, 0.6, 0.8, 1e-12);
     // A straight curve has no plane of its own for type 9.
     EXPECT_TRUE(RM_ask_condemned_state(Dimension(9, alongX, kWhole)));
 }

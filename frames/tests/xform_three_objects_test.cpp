@@ -149,18 +149,18 @@ tag_t HookThreePlanes(tag_t p, SO_update_option_t o, tag_t a, tag_t b, tag_t c, 
 // nothing is made here either way.
 TEST_F(ThreeObjectFrames, AnalysisApplicationInputsGoToItsCreators) {
     const tag_t own = testsupport::TypedEntity<31>::Create(part);
-    const tag_t point = Point(0, 0, 0), plane = DatumPlane({0, 0, 0}, {1, 0, 0}, {0, 1, 0});
+    const tag_t point = Point(0, 0, 0), other = Point(1, 0, 0), plane = DatumPlane({0, 0, 0}, {1, 0, 0}, {0, 1, 0});
     const tag_t scale = Scalar(2);
     const int before = Frames();
-    EXPECT_EQ(XFORM_create_three_points(part, kOption, point, point, own, scale), NULL_TAG);
+    EXPECT_EQ(XFORM_create_three_points(part, kOption, point, other, own, scale), NULL_TAG);
     EXPECT_EQ(XFORM_create_three_planes(part, kOption, own, plane, plane, scale), NULL_TAG);
 
     CAEGEOM_UTILITY_funcs_s table{};
     table.xform_create_three_points = HookThreePoints;
     table.xform_create_three_planes = HookThreePlanes;
     CAEGEOM_UTILITY_register_funcs(table);
-    EXPECT_EQ(XFORM_create_three_points(part, kOption, point, point, own, scale), 5151u);
-    EXPECT_EQ((std::vector<tag_t>(g_hooked, g_hooked + 4)), (std::vector<tag_t>{point, point, own, scale}));
+    EXPECT_EQ(XFORM_create_three_points(part, kOption, point, other, own, scale), 5151u);
+    EXPECT_EQ((std::vector<tag_t>(g_hooked, g_hooked + 4)), (std::vector<tag_t>{point, other, own, scale}));
     EXPECT_EQ(XFORM_create_three_planes(part, kOption, own, plane, plane, scale), 5152u);
     EXPECT_EQ((std::vector<tag_t>(g_hooked, g_hooked + 4)), (std::vector<tag_t>{own, plane, plane, scale}));
     // The last of the three is asked as well.
@@ -202,6 +202,11 @@ TEST_F(ThreeObjectFrames, ThreePlanesRefusals) {
     const int before = Frames();
     EXPECT_EQ(TextOf([&] { XFORM_create_three_planes(part, kOption, px, pz, opposite, NULL_TAG); }),
               "Two parallel planes");
+    // Normals that are equal are parallel too; the error has code 0.
+    const tag_t alike = DatumPlane({7, 0, 0}, {0, 1, 0}, {0, 0, 1});  // normal +X
+    EXPECT_EQ(TextOf([&] { XFORM_create_three_planes(part, kOption, px, pz, alike, NULL_TAG); }),
+              "Two parallel planes");
+    EXPECT_EQ(CodeOf([&] { XFORM_create_three_planes(part, kOption, px, pz, alike, NULL_TAG); }), 0);
     // A point is no plane.
     EXPECT_EQ(CodeOf([&] { XFORM_create_three_planes(part, kOption, px, Point(0, 0, 0), pz, NULL_TAG); }),
               XFORM_ERR_NOT_PLANE_OR_FACE);
@@ -223,12 +228,17 @@ TEST_F(ThreeObjectFrames, ThreePlanesRefusals) {
 
 // ---- Two axial faces ------------------------------------------------------------------------
 
-// Axes along Z through (0, 0, 0) and (0, 5, 0): X = Z, Y towards the second axis.
+// Axes along Z through (0, 0, 0) and (0, 5, 0): X = Z, Y towards the second axis;
+// axes along X through (0, 0, 0) and (0, 0, 4): X = X, Y = Z.
 TEST_F(ThreeObjectFrames, TwinAxialFaces) {
     const tag_t first = CylinderSide({0, 0, 0}, {{0, 0, 1}});
     const tag_t second = CylinderSide({0, 5, 0}, {{0, 0, 1}});
     const tag_t xform = XFORM_create_twin_axial(part, kOption, Point(0, 0, 0), first, second, NULL_TAG);
     ExpectFrame(xform, {0, 0, 0}, {0, 0, 1}, {0, 1, 0}, 1.0);
+    const tag_t alongX = CylinderSide({0, 0, 0}, {{1, 0, 0}});
+    const tag_t above = CylinderSide({0, 0, 4}, {{1, 0, 0}});
+    ExpectFrame(XFORM_create_twin_axial(part, kOption, Point(1, 2, 3), alongX, above, NULL_TAG), {1, 2, 3}, {1, 0, 0},
+                {0, 0, 1}, 1.0);
 }
 
 // Neither face axial: 0 and nothing made. One face not axial, coaxial faces, and
