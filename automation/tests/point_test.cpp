@@ -39,7 +39,7 @@
 #include "notes/annotations.h"
 #include "show/model_views.h"
 #include "core/entity_types.h"
-#include "testsupport/referring_entity.h"
+#include "testsupport/update_action.h"
 #include "docu/errors.h"
 #include "curves/curve_extract.h"
 #include "curves/WireFrame_Curve.h"
@@ -813,17 +813,6 @@ TEST_F(PointAutomation, FindDeleteAndStrip) {
     EXPECT_EQ(count, 1);
 }
 
-// An object of another library that refers to an extracted curve and, when the
-// update has made the curve anew, runs the test's action: code run from inside an
-// update.
-struct ActionOnNewCurve : Orvo::WireFrame::INewCurveCreatedListener {
-    static inline std::function<void()> action;
-    void OnNewCurveCreated(tag_t, tag_t) override {
-        if (action) action();
-    }
-};
-using NewCurveWatcher = testsupport::ReferringEntity<909, ActionOnNewCurve>;
-
 // Deleting a point from inside an update cannot be carried out there: the call
 // raises nothing and answers the logging's status (0); the point stays on the
 // delete log, and the update deletes it at its end.
@@ -831,22 +820,10 @@ TEST_F(PointAutomation, DeletingFromInsideAnUpdateLeavesTheDeletionToTheUpdate) 
     const Orvo::Math::Point3 at{1, 2, 3};
     tag_t point = NULL_TAG;
     ASSERT_EQ(X0JA_POINT_COLLECTION_create_point(part, &at, &point), 0);
-    const tag_t copy = CURVE_create_extract(part, SO_update_within_modeling, line, 0, -1, NULL_TAG, 0.0);
-    ASSERT_NE(copy, NULL_TAG);
-    NewCurveWatcher::Create(part, copy);
     int answer = -1, raised = 0;
-    bool inUpdate = false;
-    ActionOnNewCurve::action = [&] {
-        inUpdate = UPDATE_is_update_in_progress();
+    ASSERT_TRUE(testsupport::RunInsideAnUpdate(part, [&] {
         raised = testsupport::CodeOf([&] { answer = JAX_POINT_COLLECTION_DeletePoint(part, point); });
-    };
-    // Turned round, the copy is made anew.
-    static_cast<Orvo::WireFrame::CurveExtractParms*>(SO_ask_parms(copy))->set_flip_direction(true);
-    IP_log_for_change(copy);
-    UPDATE_log_entity_to_update(copy);
-    UPDATE_do_update();
-    ActionOnNewCurve::action = nullptr;
-    ASSERT_TRUE(inUpdate);
+    }));
     EXPECT_EQ(raised, 0);
     EXPECT_EQ(answer, 0);
     EXPECT_EQ(TAG_ask_pointer_of_tag(point), nullptr);
