@@ -132,6 +132,14 @@ TEST_F(PlaneAndRegionFrames, PlaneXDirectionPointRefusals) {
                                                   false);
               }),
               XFORM_ERR_PARALLEL);
+    // The message gives the normal's components, then the X direction's.
+    const tag_t tilted = DatumPlane({0, 0, 0}, {0.8, 0, -0.6}, {-0.36, 0.8, -0.48});  // normal (0.48, 0.6, 0.64)
+    EXPECT_EQ(testsupport::TextOf([&] {
+                  XformPlaneXaxisPointParmsCreate(part, kOption, tilted, Dir({-0.48, -0.6, -0.64}), Point(0, 0, 0),
+                                                  NULL_TAG, false, false);
+              }),
+              "Direction vectors ( 0.480000, 0.600000, 0.640000 ) and ( -0.480000, -0.600000, -0.640000 ) are "
+              "parallel");
     EXPECT_EQ(CodeOf([&] {
                   XformPlaneXaxisPointParmsCreate(part, kOption, plane, Dir({1, 0, 0}), Point(0, 0, 0), Scalar(0),
                                                   false, false);
@@ -222,6 +230,13 @@ TEST_F(PlaneAndRegionFrames, RegionOnFaces) {
         const tag_t coplanar = XformCreateRegion(part, kOption, d, origin, 1, &k.face, false);
         ExpectFrame(coplanar, k.at, k.x, k.y);
     }
+    // A default X leaning an eighth of a turn out of the top face, X (1, 0, 1)/√2
+    // with Z (0, -1, 0): its part in the face, (1, 0, 0), lies less than a quarter
+    // turn from it (the other way round the default Z) and is kept.
+    const double h = 0.7071067811865476;
+    const tag_t leaning = Frame({0, 0, 0}, {h, 0, h}, {-h, 0, h});
+    ExpectFrame(XformCreateRegion(part, kOption, leaning, Point(2, 3, 10), 1, &top, true), {2, 3, 10}, {1, 0, 0},
+                {0, 1, 0});
 }
 
 // Without a face for the normal (no face holds the point, faces that are not

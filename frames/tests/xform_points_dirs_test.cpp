@@ -248,6 +248,13 @@ TEST_F(FramesFromPointsAndDirections, PointPerpendicularToLine) {
     // chooses, (1, 0, 0) x (0, 1, 0) = (0, 0, 1).
     const tag_t onLine = XFORM_create_point_perp_curve(part, kOption, Point(5, 0, 0), Point(0, 0, 0), line);
     ExpectFrame(onLine, {5, 0, 0}, {0, 0, 1}, {0, -1, 0}, {1, 0, 0});
+    // Without a help point the point itself stands in for it.
+    for (const Point3& q : {Point3{3, 4, 0}, Point3{8, -2, 0}}) {
+        const tag_t helped = XFORM_create_point_perp_curve(part, kOption, Point(q.x, q.y, q.z), Point(q.x, q.y, q.z), line);
+        const tag_t alone = XFORM_create_point_perp_curve(part, kOption, Point(q.x, q.y, q.z), NULL_TAG, line);
+        ExpectFrame(alone, XFORM_ask_point(helped), XFORM_ask_x_direction(helped), XFORM_ask_y_direction(helped),
+                    XFORM_ask_z_direction(helped));
+    }
 }
 
 // A point and a curve: the origin at the perpendicular foot, Z along the
@@ -260,6 +267,9 @@ TEST_F(FramesFromPointsAndDirections, PointPerpendicularToCurve) {
     const tag_t xform = XFORM_create_point_perp_curve(part, kOption, Point(0, 10, 0), Point(1, 6, 0), arc);
     // Z = (-1, 0, 0); X = unit(Z x (0, 1, 0)) = (0, 0, -1); Y = Z x X.
     ExpectFrame(xform, {0, 6, 0}, {0, 0, -1}, {0, -1, 0}, {-1, 0, 0});
+    // Without a help point the search starts where the point itself projects.
+    ExpectFrame(XFORM_create_point_perp_curve(part, kOption, Point(0, 10, 0), NULL_TAG, arc), {0, 6, 0}, {0, 0, -1},
+                {0, -1, 0}, {-1, 0, 0});
 
     const int before = Frames();
     EXPECT_EQ(TextOf([&] { XFORM_create_point_perp_curve(part, kOption, Point(0, -10, 0), Point(5, 1, 0), arc); }),
