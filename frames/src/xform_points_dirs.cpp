@@ -97,13 +97,6 @@ void Deliver(const double axes[6], const double origin[3], Point3* newOrigin, Ve
     *newOrigin = {origin[0], origin[1], origin[2]};
 }
 
-template <class Parms>
-Parms* DefinitionOf(tag_t xform) {
-    auto* parms = static_cast<Parms*>(SO_ask_parms(xform));
-    if (MACH__checking_level > 0) OM_check_ptr_class(__FILE__, __LINE__, parms, Parms::ThisClassId);
-    return parms;
-}
-
 [[noreturn]] void RaiseSameDirection(tag_t direction) {
     ERROR_internal(__FILE__, __LINE__, "Direction %u used for both directions", direction);
 }
