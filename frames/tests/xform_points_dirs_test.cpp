@@ -100,11 +100,22 @@ TEST_F(FramesFromPointsAndDirections, PointAndOneDirection) {
     const tag_t xform = XFORM_create_point_x_dir(part, kOption, Point(0, 0, 0), Dir({1, 0, 0}), NULL_TAG);
     auto* parms = static_cast<Orvo::XFORM_point_one_dir_parms*>(SO_ask_parms(xform));
     const tag_t direction = parms->GetDirection();
-    testsupport::CheckingLevel checking(1);
-    for (tag_t notADirection : {Point(1, 0, 0), NULL_TAG})
-        EXPECT_EQ(TextOf([&] { parms->set_data(kOption, Point(2, 0, 0), notADirection, NULL_TAG, xform); }),
-                  "OM_ask_object_class(TAG_ask_pointer_of_tag(direction)) == DIRR_c");
-    EXPECT_EQ(parms->GetDirection(), direction);
+    {
+        testsupport::CheckingLevel checking(1);
+        for (tag_t notADirection : {Point(1, 0, 0), NULL_TAG})
+            EXPECT_EQ(TextOf([&] { parms->set_data(kOption, Point(2, 0, 0), notADirection, NULL_TAG, xform); }),
+                      "OM_ask_object_class(TAG_ask_pointer_of_tag(direction)) == DIRR_c");
+        EXPECT_EQ(parms->GetDirection(), direction);
+        const tag_t alongY = Dir({0, 1, 0});
+        parms->set_data(kOption, Point(2, 0, 0), alongY, NULL_TAG, xform);
+        EXPECT_EQ(parms->GetDirection(), alongY);
+    }
+    // Without checking the tags are stored as they come.
+    testsupport::CheckingLevel unchecked(0);
+    const tag_t notADirection = Point(1, 0, 0);
+    parms->set_data(kOption, Point(2, 0, 0), notADirection, NULL_TAG, xform);
+    EXPECT_EQ(parms->GetDirection(), notADirection);
+    parms->set_data(kOption, Point(2, 0, 0), direction, NULL_TAG, xform);
 }
 
 // Two directions at a point, by class; a line of length 2 gives the frame of
