@@ -170,6 +170,11 @@ TEST_F(MotionFrames, Translations) {
             part, kOption, Point(0, 0, 0), Point(c.measure.x, c.measure.y, 0), Dir({1, 0, 0}), Exp(c.distance), Exp(0));
         ExpectMotion(xform, {c.step, 0, 0}, {1, 0, 0}, {0, 1, 0});
     }
+    // Along a vector that is not X only the offset's part along the vector counts:
+    // (0, 3, 7) measures 3 along Y, so the point moves 2 along Y.
+    ExpectMotion(XformDistanceBetweenPtsParmsCreate(part, kOption, Point(1, 0, 0), Point(1, 3, 7), Dir({0, 1, 0}),
+                                                    Exp(5), Exp(0)),
+                 {0, 2, 0}, {1, 0, 0}, {0, 1, 0});
     const tag_t zAxis = Axis({0, 0, 0}, {0, 0, 1});
     const Case radial[] = {{"moves 2", {3, 0, 4}, 5, 2}, {"in place", {0, 5, 4}, 5, 0}};
     for (const Case& c : radial) {
@@ -458,9 +463,12 @@ TEST_F(MotionFrames, RotateThroughThreePoints) {
     EXPECT_NEAR(XformRotateThreePtsParmsAskAngle(axis, start, Point(0, -2, 0)), 270.0, 1e-12);
     EXPECT_EQ(XformRotateThreePtsParmsAskAngle(axis, start, Point(3, 0, 1)), 0.0);
     EXPECT_EQ(XformRotateThreePtsParmsAskAngle(axis, start, Point(0, 0, 4)), 0.0);
+    EXPECT_EQ(XformRotateThreePtsParmsAskAngle(axis, Point(0, 0, -2), start), 0.0);
     ExpectMotion(XformRotateThreePtsParmsCreate(part, kOption, axis, start, Point(0, 2, 5)), {0, 0, 0}, {0, -1, 0},
                  {1, 0, 0});
+    // A start or an end point on the axis has no angle: the update fails.
     ExpectFailed(XformRotateThreePtsParmsCreate(part, kOption, axis, start, Point(0, 0, 4)));
+    ExpectFailed(XformRotateThreePtsParmsCreate(part, kOption, axis, Point(0, 0, -2), start));
     // An object that is no axis is refused, not read as one.
     EXPECT_EQ(CodeOf([&] { XformRotateThreePtsParmsAskAngle(start, start, Point(0, 2, 5)); }),
               XFORM_ERR_INVALID_INPUT);
@@ -493,6 +501,10 @@ TEST_F(MotionFrames, MissingParentsAreRefused) {
     ExpectMotion(XformAngleAxisParmsCreate(part, kOption, Axis({1, 0, 0}, {0, 0, 1}), Exp(90)), {1, -1, 0}, {0, -1, 0},
                  {1, 0, 0});
     ExpectFailed(XformTwoPointsParmsCreate(part, kOption, Point(0, 0, 0), Point(1, 0, 0)));
+    // An axis that no point and direction define is turned onto the vector here,
+    // without the modelling transform: a quarter turn about z through (2, 0, 0).
+    ExpectMotion(XformAxisToVectorParmsCreate(part, kOption, Axis({0, 0, 0}, {1, 0, 0}), Dir({0, 1, 0}, {2, 0, 0})),
+                 {2, -2, 0}, {0, -1, 0}, {1, 0, 0});
     ExpectFailed(XformDistanceDirectionParmsCreate(part, kOption, Dir({1, 0, 0}), Exp(1)));
     ExpectFailed(XformAxisToVectorParmsCreate(
         part, kOption, AXIS_create_point_dir(part, kOption, NULL_TAG, Dir({1, 0, 0})), Dir({0, 1, 0})));
@@ -622,6 +634,19 @@ TEST_F(MotionFrames, AskAndEdit) {
         EXPECT_EQ(expressions[i], tag_to_expression(i % 2 ? angle : distance)) << i;
         SM_free(names[i]);
     }
+    SM_free(expressions);
+    SM_free(names);
+    // A null expression takes a slot of the grown arrays but is neither named nor
+    // counted, so the next expression is written over it.
+    static_cast<Orvo::XformDistanceAngleParms*>(SO_ask_parms(turned))->SetDistance(NULL_TAG);
+    expressions = nullptr;
+    names = nullptr;
+    count = 0;
+    EXPECT_EQ(both->AskExps(&expressions, &names, &count), 0);
+    ASSERT_EQ(count, 1);
+    EXPECT_STREQ(names[0], "Angle");
+    EXPECT_EQ(expressions[0], tag_to_expression(angle));
+    SM_free(names[0]);
     SM_free(expressions);
     SM_free(names);
 
