@@ -97,13 +97,6 @@ void Deliver(const double axes[6], const double origin[3], Point3* newOrigin, Ve
     *newOrigin = {origin[0], origin[1], origin[2]};
 }
 
-template <class Parms>
-Parms* DefinitionOf(tag_t xform) {
-    auto* parms = static_cast<Parms*>(SO_ask_parms(xform));
-    if (MACH__checking_level > 0) OM_check_ptr_class(__FILE__, __LINE__, parms, Parms::ThisClassId);
-    return parms;
-}
-
 [[noreturn]] void RaiseSameDirection(tag_t direction) {
     ERROR_internal(__FILE__, __LINE__, "Direction %u used for both directions", direction);
 }
@@ -316,10 +309,12 @@ void XFORM_point_two_dirs_parms::implement_get_navigator_substructure(OM::Object
 SO_evaluate_status_t XFORM_pt_perp_curve_parms::evaluate_xform_parms(SO_update_mode_t, const Point3*, const Vector3*,
                                                                      const Vector3*, double oldScale, Point3* newOrigin,
                                                                      Vector3* newX, Vector3* newY, double* newScale) {
-    const tag_t curve = GetCurve();
-    if (!Live(GetPoint()) || !Live(GetHelpPoint()) || !Live(curve)) return SO_evaluate_failed;
+    const tag_t curve = GetCurve(), help = GetHelpPoint();
+    if (!Live(GetPoint()) || (help != NULL_TAG && !Live(help)) || !Live(curve)) return SO_evaluate_failed;
     const Point3 p = PointOf(GetPoint());
-    const Point3 h = PointOf(GetHelpPoint());
+    // The help point may be left out: the point itself then chooses the line's
+    // sense and where the search along a curve starts.
+    const Point3 h = help != NULL_TAG ? PointOf(help) : p;
     int type = 0, subtype = 0;
     RM_ask_entity_type_and_subtype(curve, &type, &subtype);
     const bool line = type == ES_LINE_TYPE || (type == PX_SOLID_TYPE && subtype == PX_SOLID_EDGE &&

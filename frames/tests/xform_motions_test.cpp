@@ -170,6 +170,11 @@ TEST_F(MotionFrames, Translations) {
             part, kOption, Point(0, 0, 0), Point(c.measure.x, c.measure.y, 0), Dir({1, 0, 0}), Exp(c.distance), Exp(0));
         ExpectMotion(xform, {c.step, 0, 0}, {1, 0, 0}, {0, 1, 0});
     }
+    // Along a vector that is not X only the offset's part along the vector counts:
+    // (0, 3, 7) measures 3 along Y, so the point moves 2 along Y.
+    ExpectMotion(XformDistanceBetweenPtsParmsCreate(part, kOption, Point(1, 0, 0), Point(1, 3, 7), Dir({0, 1, 0}),
+                                                    Exp(5), Exp(0)),
+                 {0, 2, 0}, {1, 0, 0}, {0, 1, 0});
     const tag_t zAxis = Axis({0, 0, 0}, {0, 0, 1});
     const Case radial[] = {{"moves 2", {3, 0, 4}, 5, 2}, {"in place", {0, 5, 4}, 5, 0}};
     for (const Case& c : radial) {
@@ -458,9 +463,15 @@ TEST_F(MotionFrames, RotateThroughThreePoints) {
     EXPECT_NEAR(XformRotateThreePtsParmsAskAngle(axis, start, Point(0, -2, 0)), 270.0, 1e-12);
     EXPECT_EQ(XformRotateThreePtsParmsAskAngle(axis, start, Point(3, 0, 1)), 0.0);
     EXPECT_EQ(XformRotateThreePtsParmsAskAngle(axis, start, Point(0, 0, 4)), 0.0);
+    EXPECT_EQ(XformRotateThreePtsParmsAskAngle(axis, Point(0, 0, -2), start), 0.0);
     ExpectMotion(XformRotateThreePtsParmsCreate(part, kOption, axis, start, Point(0, 2, 5)), {0, 0, 0}, {0, -1, 0},
                  {1, 0, 0});
+    // A start or an end point on the axis has no angle: the update fails.
     ExpectFailed(XformRotateThreePtsParmsCreate(part, kOption, axis, start, Point(0, 0, 4)));
+    ExpectFailed(XformRotateThreePtsParmsCreate(part, kOption, axis, Point(0, 0, -2), start));
+    // An object that is no axis is refused, not read as one.
+    EXPECT_EQ(CodeOf([&] { XformRotateThreePtsParmsAskAngle(start, start, Point(0, 2, 5)); }),
+              XFORM_ERR_INVALID_INPUT);
 }
 
 // Null or deleted parents of each kind fail the evaluation instead of being read.
@@ -490,17 +501,46 @@ TEST_F(MotionFrames, MissingParentsAreRefused) {
     ExpectMotion(XformAngleAxisParmsCreate(part, kOption, Axis({1, 0, 0}, {0, 0, 1}), Exp(90)), {1, -1, 0}, {0, -1, 0},
                  {1, 0, 0});
     ExpectFailed(XformTwoPointsParmsCreate(part, kOption, Point(0, 0, 0), Point(1, 0, 0)));
+    // An axis that no point and direction define is turned onto the vector here,
+    // without the modelling transform: a quarter turn about z through (2, 0, 0).
+    ExpectMotion(XformAxisToVectorParmsCreate(part, kOption, Axis({0, 0, 0}, {1, 0, 0}), Dir({0, 1, 0}, {2, 0, 0})),
+                 {2, -2, 0}, {0, -1, 0}, {1, 0, 0});
     ExpectFailed(XformDistanceDirectionParmsCreate(part, kOption, Dir({1, 0, 0}), Exp(1)));
     ExpectFailed(XformAxisToVectorParmsCreate(
         part, kOption, AXIS_create_point_dir(part, kOption, NULL_TAG, Dir({1, 0, 0})), Dir({0, 1, 0})));
     XFORM_install_motion_readers();
 
-    // A parent deleted later: the next evaluation fails and the frame keeps its value.
-    const tag_t gone = Point(1, 1, 1);
-    const tag_t moved = XformTwoPointsParmsCreate(part, kOption, Point(0, 0, 0), gone);
-    OM_delete_object_of_tag(gone);
-    SO_update_called_from_replace(moved, kOption);
-    ExpectNear3(XFORM_ask_point(moved), 1, 1, 1, kTol);
+    // A parent of each kind deleted later: the next evaluation fails instead of
+    // reading it, and the frame keeps its value.
+    const double identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1}, awayOrigin[3] = {1, 2, 3}, zero[3] = {0, 0, 0};
+    tag_t away = NULL_TAG, home = NULL_TAG;
+    ES_create_csys(awayOrigin, identity, &away);
+    ES_create_csys(zero, identity, &home);
+    const tag_t point = Point(1, 1, 1), vector = Dir({1, 0, 0}), angle90 = Exp(90), four = Exp(4);
+    const tag_t deltas[3] = {Scalar(1), Scalar(-2), Scalar(3)};
+    const struct {
+        const char* kind;
+        tag_t parent, xform;
+        Point3 kept;
+    } deleted[] = {
+        {"point", point, XformTwoPointsParmsCreate(part, kOption, Point(0, 0, 0), point), {1, 1, 1}},
+        {"direction", vector,
+         XformDistanceBetweenPtsParmsCreate(part, kOption, Point(0, 0, 0), Point(3, 0, 0), vector, Exp(5), NULL_TAG),
+         {2, 0, 0}},
+        {"angle expression", angle90,
+         XformAngleAxisParmsCreate(part, kOption, Axis({1, 0, 0}, {0, 0, 1}), angle90), {1, -1, 0}},
+        {"distance expression", four, XformDistanceDirectionParmsCreate(part, kOption, Dir({0, 2, 0}), four),
+         {0, 4, 0}},
+        {"scalar", deltas[1], XformDeltaXYZParmsCreate(part, kOption, deltas), {1, -2, 3}},
+        {"coordinate system", home, XformCsysToCsysParmsCreate(part, kOption, away, home), {-1, -2, -3}},
+    };
+    for (const auto& c : deleted) {
+        SCOPED_TRACE(c.kind);
+        ExpectNear3(XFORM_ask_point(c.xform), c.kept.x, c.kept.y, c.kept.z, kTol);
+        OM_delete_object_of_tag(c.parent);
+        SO_update_called_from_replace(c.xform, kOption);
+        ExpectNear3(XFORM_ask_point(c.xform), c.kept.x, c.kept.y, c.kept.z, kTol);
+    }
 }
 
 // Queries and edits: Ask answers the stored tags and refuses another class; Edit
@@ -536,7 +576,20 @@ TEST_F(MotionFrames, AskAndEdit) {
     const Vector3 x{1, 0, 0}, y{0, 1, 0};
     const tag_t dumb = XFORM_create_doubles(part, kOption, &o, &x, &y, 1.0);
     XformTwoPointsParmsEdit(dumb, kOption, from, further);
+    const tag_t scalars[9] = {Scalar(1), Scalar(0), Scalar(0), Scalar(0), Scalar(1), Scalar(0), Scalar(0), Scalar(0),
+                              Scalar(1)};
+    XformDynamicParmsEdit(dumb, kOption, scalars, scalars);
+    XformDeltaXYZParmsEdit(dumb, kOption);
     EXPECT_FALSE(SO_is_so(dumb));
+    // The delta edit of a frame defined otherwise does nothing either.
+    XformDeltaXYZParmsEdit(xform, kOption);
+    ExpectNear3(XFORM_ask_point(xform), 0, 3, 0, kTol);
+
+    // An optional parent that was null is replaced without logging anything.
+    const tag_t shiftBy = Exp(5), turnBy = Exp(90), alongX = Axis({0, 0, 0}, {1, 0, 0}), aboutZ = Dir({0, 0, 1});
+    const tag_t pushed = XformDistanceAngleParmsCreate(part, kOption, shiftBy, turnBy, alongX, NULL_TAG);
+    XformDistanceAngleParmsEdit(pushed, kOption, shiftBy, turnBy, alongX, aboutZ);
+    ExpectMotion(pushed, {0, 5, 0}, {0, -1, 0}, {1, 0, 0});
 
     const tag_t delta[3] = {Scalar(1), Scalar(2), Scalar(3)};
     const tag_t shift = XformDeltaXYZParmsCreate(part, kOption, delta);
@@ -583,6 +636,19 @@ TEST_F(MotionFrames, AskAndEdit) {
     }
     SM_free(expressions);
     SM_free(names);
+    // A null expression takes a slot of the grown arrays but is neither named nor
+    // counted, so the next expression is written over it.
+    static_cast<Orvo::XformDistanceAngleParms*>(SO_ask_parms(turned))->SetDistance(NULL_TAG);
+    expressions = nullptr;
+    names = nullptr;
+    count = 0;
+    EXPECT_EQ(both->AskExps(&expressions, &names, &count), 0);
+    ASSERT_EQ(count, 1);
+    EXPECT_STREQ(names[0], "Angle");
+    EXPECT_EQ(expressions[0], tag_to_expression(angle));
+    SM_free(names[0]);
+    SM_free(expressions);
+    SM_free(names);
 
     // The dynamic edit logs each replaced scalar for deletion (not one kept at its
     // index) and refuses a matrix entry that is no scalar.
@@ -590,13 +656,16 @@ TEST_F(MotionFrames, AskAndEdit) {
     tag_t matrix9[9];
     for (int i = 0; i < 9; ++i) matrix9[i] = Scalar(i % 4 == 0 ? 1 : 0);
     const tag_t dynamic = XformDynamicParmsCreate(part, kOption, origin3, matrix9);
-    const tag_t replaced = origin3[1], last = origin3[2];
+    const tag_t replaced = origin3[1], last = origin3[2], corner = matrix9[8];
     origin3[1] = Scalar(7);
     origin3[2] = Scalar(0);
+    matrix9[8] = Scalar(1);
     XformDynamicParmsEdit(dynamic, kOption, origin3, matrix9);
     UPDATE_do_update();
     EXPECT_EQ(TAG_ask_pointer_of_tag(replaced), nullptr);
     EXPECT_EQ(TAG_ask_pointer_of_tag(last), nullptr);
+    EXPECT_EQ(TAG_ask_pointer_of_tag(corner), nullptr);
+    EXPECT_NE(TAG_ask_pointer_of_tag(matrix9[8]), nullptr);
     EXPECT_NE(TAG_ask_pointer_of_tag(origin3[0]), nullptr);
     ExpectNear3(XFORM_ask_point(dynamic), 0, 7, 0, kTol);
     matrix9[4] = from;

@@ -108,7 +108,7 @@ TEST_F(PlaneAndRegionFrames, PlaneXDirectionPointOnAFace) {
 }
 
 // A plain plane stands for its plane as a datum plane does; a side face of the
-// block gives its outward normal (1, 0, 0) as Z.
+// block gives its outward normal as Z, (1, 0, 0) or (-1, 0, 0).
 TEST_F(PlaneAndRegionFrames, PlaneXDirectionPointOnAPlainPlaneAndASideFace) {
     const double at[3] = {0, 0, 2}, rows[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
     tag_t plain = NULL_TAG;
@@ -120,6 +120,11 @@ TEST_F(PlaneAndRegionFrames, PlaneXDirectionPointOnAPlainPlaneAndASideFace) {
     ExpectFrame(
         XformPlaneXaxisPointParmsCreate(part, kOption, side, Dir({0, 1, 0}), Point(10, 2, 3), NULL_TAG, false, false),
         {10, 2, 3}, {0, 1, 0}, {0, 0, 1}, {1, 0, 0}, 1.0);
+    // The face through the block's corner, outward (-1, 0, 0).
+    const tag_t back = BlockFace(Block(), {-1, 0, 0});
+    ExpectFrame(
+        XformPlaneXaxisPointParmsCreate(part, kOption, back, Dir({0, 1, 0}), Point(0, 2, 3), NULL_TAG, false, false),
+        {0, 2, 3}, {0, 1, 0}, {0, 0, -1}, {-1, 0, 0}, 1.0);
 }
 
 // Refusals: an X along the normal raises 1520015; an X parent that is no
@@ -132,6 +137,14 @@ TEST_F(PlaneAndRegionFrames, PlaneXDirectionPointRefusals) {
                                                   false);
               }),
               XFORM_ERR_PARALLEL);
+    // The message gives the normal's components, then the X direction's.
+    const tag_t tilted = DatumPlane({0, 0, 0}, {0.8, 0, -0.6}, {-0.36, 0.8, -0.48});  // normal (0.48, 0.6, 0.64)
+    EXPECT_EQ(testsupport::TextOf([&] {
+                  XformPlaneXaxisPointParmsCreate(part, kOption, tilted, Dir({-0.48, -0.6, -0.64}), Point(0, 0, 0),
+                                                  NULL_TAG, false, false);
+              }),
+              "Direction vectors ( 0.480000, 0.600000, 0.640000 ) and ( -0.480000, -0.600000, -0.640000 ) are "
+              "parallel");
     EXPECT_EQ(CodeOf([&] {
                   XformPlaneXaxisPointParmsCreate(part, kOption, plane, Dir({1, 0, 0}), Point(0, 0, 0), Scalar(0),
                                                   false, false);
@@ -222,6 +235,50 @@ TEST_F(PlaneAndRegionFrames, RegionOnFaces) {
         const tag_t coplanar = XformCreateRegion(part, kOption, d, origin, 1, &k.face, false);
         ExpectFrame(coplanar, k.at, k.x, k.y);
     }
+    // A default X leaning an eighth of a turn out of the top face, X (1, 0, 1)/√2
+    // with Z (0, -1, 0): its part in the face, (1, 0, 0), lies less than a quarter
+    // turn from it (the other way round the default Z) and is kept.
+    const double h = 0.7071067811865476;
+    const tag_t leaning = Frame({0, 0, 0}, {h, 0, h}, {-h, 0, h});
+    ExpectFrame(XformCreateRegion(part, kOption, leaning, Point(2, 3, 10), 1, &top, true), {2, 3, 10}, {1, 0, 0},
+                {0, 1, 0});
+}
+
+// The face the normal is taken on: with the point on faces, the last face that
+// holds it; otherwise the first face when all are coplanar, none when they are
+// not. The default frame's Z is (0, -1, 0), told apart from either face's normal.
+TEST_F(PlaneAndRegionFrames, RegionTakesItsNormalFromTheRightFace) {
+    const int block = Block();
+    const tag_t top = BlockFace(block, {0, 0, 1}), side = BlockFace(block, {1, 0, 0});
+    const tag_t otherTop = BlockFace(Block(), {0, 0, 1});
+    const tag_t d = Frame({0, 0, 0}, {1, 0, 0}, {0, 0, 1});
+    const Vector3 fromTop[2] = {{1, 0, 0}, {0, 1, 0}}, fromSide[2] = {{0, 0, 1}, {0, -1, 0}},
+                  fromDefault[2] = {{1, 0, 0}, {0, 0, 1}};
+    struct Case {
+        const char* what;
+        tag_t first, second;
+        Point3 at;
+        bool onFace;
+        const Vector3* axes;
+    } cases[] = {
+        {"on the edge of both: the last", top, side, {10, 3, 10}, true, fromSide},
+        {"on the edge of both, listed the other way", side, top, {10, 3, 10}, true, fromTop},
+        {"on the first only", top, side, {2, 3, 10}, true, fromTop},
+        {"not coplanar", top, side, {2, 3, 10}, false, fromDefault},
+        {"coplanar: the first", top, otherTop, {2, 3, 10}, false, fromTop},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        const tag_t faces[2] = {k.first, k.second};
+        const tag_t region = XformCreateRegion(part, kOption, d, Point(k.at.x, k.at.y, k.at.z), 2, faces, k.onFace);
+        ExpectFrame(region, k.at, k.axes[0], k.axes[1]);
+    }
+    // A single face needs no plane: a sphere's normal at the point is taken.
+    const int ball = testsupport::SolidSphereMm(10.0);
+    PX_create_body_entities(part, ball);
+    const tag_t sphere = pxlook(testsupport::FacesOf(ball)[0]);
+    ExpectFrame(XformCreateRegion(part, kOption, d, Point(0, 0, 10), 1, &sphere, false), {0, 0, 10}, fromTop[0],
+                fromTop[1]);
 }
 
 // Without a face for the normal (no face holds the point, faces that are not

@@ -35,6 +35,7 @@
 #include "testsupport/errors.h"
 #include "testsupport/expect.h"
 #include "testsupport/kernel.h"
+#include "testsupport/log.h"
 #include "testsupport/occurrences.h"
 #include "testsupport/part.h"
 #include "timeline/frec.h"
@@ -95,6 +96,26 @@ TEST_F(FramesFromPointsAndDirections, PointAndOneDirection) {
         ExpectFrame(xform, {1, 2, 3}, c.x, c.y, c.z);
         EXPECT_DOUBLE_EQ(XFORM_ask_scale(xform), 2.5);
     }
+    // With checking on, the setter asserts that the direction is a direction.
+    const tag_t xform = XFORM_create_point_x_dir(part, kOption, Point(0, 0, 0), Dir({1, 0, 0}), NULL_TAG);
+    auto* parms = static_cast<Orvo::XFORM_point_one_dir_parms*>(SO_ask_parms(xform));
+    const tag_t direction = parms->GetDirection();
+    {
+        testsupport::CheckingLevel checking(1);
+        for (tag_t notADirection : {Point(1, 0, 0), NULL_TAG})
+            EXPECT_EQ(TextOf([&] { parms->set_data(kOption, Point(2, 0, 0), notADirection, NULL_TAG, xform); }),
+                      "OM_ask_object_class(TAG_ask_pointer_of_tag(direction)) == DIRR_c");
+        EXPECT_EQ(parms->GetDirection(), direction);
+        const tag_t alongY = Dir({0, 1, 0});
+        parms->set_data(kOption, Point(2, 0, 0), alongY, NULL_TAG, xform);
+        EXPECT_EQ(parms->GetDirection(), alongY);
+    }
+    // Without checking the tags are stored as they come.
+    testsupport::CheckingLevel unchecked(0);
+    const tag_t notADirection = Point(1, 0, 0);
+    parms->set_data(kOption, Point(2, 0, 0), notADirection, NULL_TAG, xform);
+    EXPECT_EQ(parms->GetDirection(), notADirection);
+    parms->set_data(kOption, Point(2, 0, 0), direction, NULL_TAG, xform);
 }
 
 // Two directions at a point, by class; a line of length 2 gives the frame of
@@ -214,6 +235,11 @@ TEST_F(FramesFromPointsAndDirections, PlaneAndAxis) {
                                                              SCALAR_create_double(part, kOption, 2.5, 0))),
                      2.5);
 
+    // Y is the axis as it comes, not the perpendicular a parallel axis would take:
+    // (1, 0, 1) leaves Y = (1, 0, 0) once the frame makes it perpendicular.
+    ExpectFrame(XFORM_create_plane_axis(part, kOption, plane, Dir({1, 0, 1}, {0, 2, 0}), NULL_TAG), {5, 2, 5},
+                {0, 0, 1}, {1, 0, 0}, {0, 1, 0});
+
     const tag_t normal = XFORM_create_plane_axis(part, kOption, plane, Dir({0, 0, -1}, {2, 3, 9}), NULL_TAG);
     // VEC3_ask_perpendicular((0, 0, 1)) = (0, 0, 1) x (1, 0, 0) = (0, 1, 0).
     ExpectFrame(normal, {2, 3, 5}, {0, 0, 1}, {0, 1, 0}, {-1, 0, 0});
@@ -227,6 +253,8 @@ TEST_F(FramesFromPointsAndDirections, PlaneAndAxis) {
                   XFORM_create_plane_axis(part, kOption, plane, Dir({1, 1, 0}, {0, 0, 2}), NULL_TAG);
               }),
               "No intersection found, vector parallel to plane");
+    EXPECT_EQ(CodeOf([&] { XFORM_create_plane_axis(part, kOption, plane, Dir({1, 0, 0}, {0, 0, 5}), NULL_TAG); }), 0);
+    EXPECT_EQ(CodeOf([&] { XFORM_create_plane_axis(part, kOption, plane, Dir({1, 1, 0}, {0, 0, 2}), NULL_TAG); }), 0);
     const tag_t notPlane = Point(0, 0, 0);
     const std::string text = TextOf([&] {
         XFORM_create_plane_axis(part, kOption, notPlane, Dir({0, 0, 1}), NULL_TAG);
@@ -248,6 +276,26 @@ TEST_F(FramesFromPointsAndDirections, PointPerpendicularToLine) {
     // chooses, (1, 0, 0) x (0, 1, 0) = (0, 0, 1).
     const tag_t onLine = XFORM_create_point_perp_curve(part, kOption, Point(5, 0, 0), Point(0, 0, 0), line);
     ExpectFrame(onLine, {5, 0, 0}, {0, 0, 1}, {0, -1, 0}, {1, 0, 0});
+    // A straight edge of a solid is read as a line too: X towards the point.
+    const int block = testsupport::SolidBlockMm(10.0);
+    PX_create_body_entities(part, block);
+    tag_t alongX = NULL_TAG;
+    for (int kernelEdge : testsupport::EdgesOf(block)) {
+        double a[3], b[3];
+        const tag_t edge = pxlook(kernelEdge);
+        if (PX_edge_ask_vertices(edge, a, b) == 0 && a[1] == 0 && a[2] == 0 && b[1] == 0 && b[2] == 0) alongX = edge;
+    }
+    ASSERT_NE(alongX, NULL_TAG);
+    const tag_t onEdge = XFORM_create_point_perp_curve(part, kOption, Point(3, 4, 0), Point(1, 0, 0), alongX);
+    ExpectNear3(XFORM_ask_point(onEdge), 3, 0, 0, 1e-9);
+    ExpectNear3(XFORM_ask_x_direction(onEdge), 0, 1, 0, 1e-9);
+    // Without a help point the point itself stands in for it.
+    for (const Point3& q : {Point3{3, 4, 0}, Point3{8, -2, 0}}) {
+        const tag_t helped = XFORM_create_point_perp_curve(part, kOption, Point(q.x, q.y, q.z), Point(q.x, q.y, q.z), line);
+        const tag_t alone = XFORM_create_point_perp_curve(part, kOption, Point(q.x, q.y, q.z), NULL_TAG, line);
+        ExpectFrame(alone, XFORM_ask_point(helped), XFORM_ask_x_direction(helped), XFORM_ask_y_direction(helped),
+                    XFORM_ask_z_direction(helped));
+    }
 }
 
 // A point and a curve: the origin at the perpendicular foot, Z along the
@@ -260,10 +308,15 @@ TEST_F(FramesFromPointsAndDirections, PointPerpendicularToCurve) {
     const tag_t xform = XFORM_create_point_perp_curve(part, kOption, Point(0, 10, 0), Point(1, 6, 0), arc);
     // Z = (-1, 0, 0); X = unit(Z x (0, 1, 0)) = (0, 0, -1); Y = Z x X.
     ExpectFrame(xform, {0, 6, 0}, {0, 0, -1}, {0, -1, 0}, {-1, 0, 0});
+    // Without a help point the search starts where the point itself projects.
+    ExpectFrame(XFORM_create_point_perp_curve(part, kOption, Point(0, 10, 0), NULL_TAG, arc), {0, 6, 0}, {0, 0, -1},
+                {0, -1, 0}, {-1, 0, 0});
 
     const int before = Frames();
     EXPECT_EQ(TextOf([&] { XFORM_create_point_perp_curve(part, kOption, Point(0, -10, 0), Point(5, 1, 0), arc); }),
               "Normal point not found\n");
+    EXPECT_EQ(CodeOf([&] { XFORM_create_point_perp_curve(part, kOption, Point(0, -10, 0), Point(5, 1, 0), arc); }),
+              XFORM_ERR_NO_NORMAL_POINT);
     EXPECT_EQ(Frames(), before);
 }
 
