@@ -718,7 +718,9 @@ TEST_F(PartModuleFrames, TransferOutOfAModuleExpatriates) {
         XFER_transfer_entities_with_data(2, sources, target.Tag(), copies, c.withData ? &data : nullptr);
         const auto* copied = Parms(copies[0]);
         // The utilities are asked about the frame's own feature and the module's.
-        if (c.expatriated) EXPECT_EQ(utilities.asked, std::make_pair(feature, moduleFeature));
+        if (c.expatriated) {
+            EXPECT_EQ(utilities.asked, std::make_pair(feature, moduleFeature));
+        }
         if (c.expatriated) {
             EXPECT_EQ(copied->GetCsys(), placed);
             EXPECT_TRUE(XFORM__is_identity_pilo_xform(copied->GetXform()));
