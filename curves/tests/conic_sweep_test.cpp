@@ -561,17 +561,23 @@ TEST(ConicSweep, ArcByRadiusMakesItsMissingSecondGuide) {
     const Line g0({1, 0, 0}, {1, 0, 10}), spine({0, 0, 0}, {0, 0, 10});
     const double tolerances[2] = {1e-6, 0.5};
     SURF* faces[2] = {nullptr, nullptr};
+    // The arc-by-radius sweep of the caller's `guides` (the second left for the
+    // sweep to make) along `spineCurve`, with the constant radius d.
+    auto sweepByRadius = [&](CALC_CURVE_struct_s* guides[2], CALC_CURVE_struct_s* spineCurve, double d, int version) {
+        const int law = MODL_law_create_constant(d);
+        const int laws[6] = {0, law, 0, 0, version, 0};
+        Result r;
+        r.surface.reset(conic_bsurf(1, 15, 0, guides, faces, spineCurve, 1, tolerances, 0, 0, nullptr, laws,
+                                    &r.status, nullptr, nullptr));
+        MODL_law_delete(law);
+        return r;
+    };
     for (int version : {0, 9, 40}) {
         SCOPED_TRACE(version);
         testsupport::MemoryBalance balance;
         const double d = 1.5;
-        const int law = MODL_law_create_constant(d);
-        const int laws[6] = {0, law, 0, 0, version, 0};
         CALC_CURVE_struct_s* guides[2] = {g0.curve, nullptr};
-        Result r;
-        r.surface.reset(conic_bsurf(1, 15, 0, guides, faces, spine.curve, 1, tolerances, 0, 0, nullptr, laws, &r.status,
-                                    nullptr, nullptr));
-        MODL_law_delete(law);
+        Result r = sweepByRadius(guides, spine.curve, d, version);
         ASSERT_EQ(r.status, 0);
         EXPECT_EQ(guides[1], nullptr);  // the caller's array is not written
         for (double v : {0.0, 0.4, 1.0}) {
@@ -592,13 +598,8 @@ TEST(ConicSweep, ArcByRadiusMakesItsMissingSecondGuide) {
         testsupport::MemoryBalance balance;
         const Line along_y({1, 0, 0}, {1, 10, 0}), spine_y({0, 0, 0}, {0, 10, 0});
         const double d = 1.5;
-        const int law = MODL_law_create_constant(d);
-        const int laws[6] = {0, law, 0, 0, 0, 0};
         CALC_CURVE_struct_s* guides[2] = {along_y.curve, nullptr};
-        Result r;
-        r.surface.reset(conic_bsurf(1, 15, 0, guides, faces, spine_y.curve, 1, tolerances, 0, 0, nullptr, laws,
-                                    &r.status, nullptr, nullptr));
-        MODL_law_delete(law);
+        Result r = sweepByRadius(guides, spine_y.curve, d, 0);
         ASSERT_EQ(r.status, 0);
         for (double v : {0.0, 0.5, 1.0}) {
             const Pt first = At(r.surface.get(), 0.0, v), second = At(r.surface.get(), 1.0, v);
@@ -632,13 +633,8 @@ TEST(ConicSweep, ArcByRadiusMakesItsMissingSecondGuide) {
             const Pt from{start[0] + w[0] / wl, start[1] + w[1] / wl, start[2] + w[2] / wl};
             const Line along(from, {from[0] + 10 * c.t[0], from[1] + 10 * c.t[1], from[2] + 10 * c.t[2]});
             const double d = 0.5;
-            const int law = MODL_law_create_constant(d);
-            const int laws[6] = {0, law, 0, 0, 0, 0};
             CALC_CURVE_struct_s* guides[2] = {guide.curve, nullptr};
-            Result r;
-            r.surface.reset(conic_bsurf(1, 15, 0, guides, faces, along.curve, 1, tolerances, 0, 0, nullptr, laws,
-                                        &r.status, nullptr, nullptr));
-            MODL_law_delete(law);
+            Result r = sweepByRadius(guides, along.curve, d, 0);
             ASSERT_EQ(r.status, 0);
             const double length = std::hypot(c.n[0], c.n[1], c.n[2]);
             for (double v : {0.0, 0.5, 1.0}) {
@@ -656,13 +652,8 @@ TEST(ConicSweep, ArcByRadiusMakesItsMissingSecondGuide) {
             4, {0, 0, 0, 0, 1, 1, 1, 1}, {{1, 0, 0}, {1.5, 0, 3}, {0.7, 0, 7}, {1, 0, 10}})));
         ASSERT_NE(curved.curve, nullptr);
         const double d = 0.5;
-        const int law = MODL_law_create_constant(d);
-        const int laws[6] = {0, law, 0, 0, version, 0};
         CALC_CURVE_struct_s* guides[2] = {curved.curve, nullptr};
-        Result r;
-        r.surface.reset(conic_bsurf(1, 15, 0, guides, faces, spine.curve, 1, tolerances, 0, 0, nullptr, laws, &r.status,
-                                    nullptr, nullptr));
-        MODL_law_delete(law);
+        Result r = sweepByRadius(guides, spine.curve, d, version);
         ASSERT_EQ(r.status, 0);
         for (double v : {0.0, 0.3, 0.7, 1.0}) {
             const Pt first = At(r.surface.get(), 0.0, v), second = At(r.surface.get(), 1.0, v);

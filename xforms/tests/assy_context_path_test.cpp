@@ -48,11 +48,7 @@
 using namespace Orvo;
 using Orvo::Assy::Core::InterPartLinkContextKey;
 using testsupport::CodeOf;
-using testsupport::ExpectNear3;
 using testsupport::Move;
-using testsupport::TempPath;
-using testsupport::TurnX;
-using testsupport::TurnZ;
 
 namespace {
 
