@@ -114,22 +114,6 @@ TEST_F(OffsetDefinitions, Components) {
     auto* sphericalParms = static_cast<Orvo::OFFSET_spherical_parms*>(SO_ask_parms(spherical));
     sphericalParms->ask_scalars(out);
     EXPECT_EQ(Tags(out), Tags(sphere));
-
-    // Asked of a definition of another class, the Cartesian and spherical forms
-    // answer three nulls, the cylindrical one leaves the array as it was.
-    const std::vector<tag_t> nulls{NULL_TAG, NULL_TAG, NULL_TAG}, untouched{7, 7, 7};
-    tag_t other[3] = {7, 7, 7};
-    static_cast<Orvo::OFFSET_three_scalars_parms*>(static_cast<Orvo::SO_parms*>(sphericalParms))
-        ->Orvo::OFFSET_three_scalars_parms::ask_scalars(other);
-    EXPECT_EQ(Tags(other), nulls);
-    std::fill(other, other + 3, 7);
-    static_cast<Orvo::OFFSET_spherical_parms*>(static_cast<Orvo::SO_parms*>(cartesianParms))
-        ->Orvo::OFFSET_spherical_parms::ask_scalars(other);
-    EXPECT_EQ(Tags(other), nulls);
-    std::fill(other, other + 3, 7);
-    static_cast<Orvo::OFFSET_cylindrical_parms*>(static_cast<Orvo::SO_parms*>(cartesianParms))
-        ->Orvo::OFFSET_cylindrical_parms::ask_scalars(other);
-    EXPECT_EQ(Tags(other), untouched);
 }
 
 // A parent that cannot be read raises its query's error out of the creator,

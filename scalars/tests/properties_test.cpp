@@ -107,7 +107,9 @@ TEST_F(AreaScalars, AreasAndPerimetersOfFaces) {
         SCALAR_area_property_ask_objects(perimeter, &count, &got, &transforms, &type, &accuracy);
         EXPECT_EQ(count, n - 1);
         EXPECT_EQ(got != nullptr, n == 2);
-        if (n == 2) EXPECT_EQ(got[0], faces[4]);
+        if (n == 2) {
+            EXPECT_EQ(got[0], faces[4]);
+        }
         SM_free(got);
         SM_free(transforms);
     }
