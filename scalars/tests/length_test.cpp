@@ -316,6 +316,9 @@ TEST_F(LengthScalars, NewDefinitionsFollowTheirNewCurves) {
     const tag_t radiusFrame = scalars_test::CondemnedFrame(part);
     const tag_t moved = SCALAR_create_arc_radius(part, kOption, Arc(part, 0, 1, 4), radiusFrame, true);
     SCALAR_arc_radius_set_definition(moved, kOption, Arc(part, 0, 1, 5), NULL_TAG);
+    const tag_t radiusNotOwn = scalars_test::IdentityFrame(part);
+    const tag_t radiusInFrame = SCALAR_create_arc_radius(part, kOption, Arc(part, 0, 1, 4), radiusNotOwn, true);
+    SCALAR_arc_radius_set_definition(radiusInFrame, kOption, Arc(part, 0, 1, 6), NULL_TAG);
     // A new radius definition needs its interpart parents loaded.
     EXPECT_TRUE(IsIpParentCMLoadRequired(SO_ask_parms(moved)));
     const tag_t goes = scalars_test::CondemnedFrame(part), stays = scalars_test::CondemnedFrame(part);
@@ -334,6 +337,8 @@ TEST_F(LengthScalars, NewDefinitionsFollowTheirNewCurves) {
     EXPECT_TRUE(RM_is_entity(kept));
     EXPECT_TRUE(RM_is_entity(stays));
     EXPECT_TRUE(RM_is_entity(notOwn));
+    EXPECT_TRUE(RM_is_entity(radiusNotOwn));
+    EXPECT_NEAR(SCALAR_ask_double(radiusInFrame), 6.0, 1e-9);
     EXPECT_NEAR(SCALAR_ask_double(lengthInFrame), 4.0, 1e-9);
 
     auto values = [&] {
