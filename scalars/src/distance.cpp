@@ -331,7 +331,7 @@ namespace Orvo {
 
 bool SCALAR_distance_parms::can_so_update(OM::Set* const blocking, OM::Set* const pending) {
     // Parents the caller already found blocking hold the distance back too.
-    if (blocking && OM_ask_set_size(blocking) > 0) return false;
+    if (OM_ask_set_size(blocking) > 0) return false;
     const tag_t object[2] = {GetObject0(), GetObject1()};
     const tag_t xform[2] = {GetXform0(), GetXform1()};
     for (int i = 0; i < 2; ++i) {
