@@ -225,20 +225,14 @@ bool LineOf(tag_t g, Point3* a, Point3* b) {
     return true;
 }
 
-// The Z axis and origin of the plane of a planar curve that is not straight: a
-// circle's normal and centre, an ellipse's axes and centre, another curve's
-// coordinate system (a B-curve's plane through its start, a conic's matrix). A
-// solid edge is asked through a temporary curve along it, which is deleted with
-// the update; an occurrence of an edge answers in the assembly.
+// The Z axis and origin of the plane of a planar curve that is neither straight
+// nor circular (circles are measured by their own rules before this is asked):
+// an ellipse's axes and centre, another curve's coordinate system (a B-curve's
+// plane through its start, a conic's matrix). A solid edge is asked through a
+// temporary curve along it, which is deleted with the update; an occurrence of
+// an edge answers in the assembly.
 bool CsysOfCurve(tag_t g, Vector3* z, Point3* origin) {
     if (CONSTRAINT_is_linear(g)) return false;
-    double c[3], n[3], r = 0.0;
-    if (CONSTRAINT_is_circular(g)) {
-        if (CONSTRAINT_ask_circle_data(g, c, n, &r) != 0) return false;
-        *z = ToVector(n);
-        *origin = ToPoint(c);
-        return true;
-    }
     if (const auto ellipse = EllipseOf(g)) {
         *z = Unit(Cross(ToVector(ellipse->x_axis), ToVector(ellipse->y_axis)));
         *origin = ToPoint(ellipse->centre);
