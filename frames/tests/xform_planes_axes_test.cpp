@@ -400,7 +400,7 @@ TEST_F(FramesOnPlanesAndAxes, DimensionFallbacks) {
         {"type 4 point and cylinder", 4, l, XFORM_geom_start, round.side},
         {"type 4 line and cylinder", 4, l, kWhole, round.side},
         {"type 12 line and circle", 12, l, kWhole, round.rims.front()},
-        {"type 12 two planar faces", 12, BlockFace({0, 0, 1}), kWhole, BlockFace({0, 0, -1})},
+        {"type 12 two planar faces facing one way", 12, BlockFace({0, 0, 1}), kWhole, round.top},
         {"type 9 datum plane", 9, DPLANE_create_doubles(part, kOption, {0, 0, 7}, identity), kWhole, NULL_TAG},
     };
     for (const auto& k : unplaced) {
