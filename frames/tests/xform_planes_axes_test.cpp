@@ -545,7 +545,18 @@ TEST_F(FramesOnPlanesAndAxes, DimensionOnAnnotationCentrelines) {
     ASSERT_FALSE(RM_ask_condemned_state(unplaced));
     testsupport::ExpectNear3(XFORM_ask_z_direction(unplaced), 0, 0, 1, 0);
     testsupport::ExpectNear3(XFORM_ask_point(unplaced), 0, 0, 0, 0);
-    for (tag_t curve : {centreline, mark, twisted})
+    // A linear centreline of another part seen through an occurrence moved 10
+    // along X: its ends are measured in the assembly, A = (10, 0, 0).
+    testsupport::ScratchPart child{"dim_centreline_occurrence_child.prt"};
+    const tag_t childLine = spline(testsupport::QuarterCircle());
+    Orvo::Annot::SetTypeOfCurve(childLine, Orvo::Annot::kCenterlineLinear, a, b);
+    const tag_t occurrence = testsupport::OccurrenceIn(part, child.Tag(), childLine, 10.0);
+    ASSERT_NE(occurrence, NULL_TAG);
+    const tag_t movedAcross = Dimension(3, occurrence, kWhole, BlockFace({0, 0, 1}), kWhole);
+    ASSERT_FALSE(RM_ask_condemned_state(movedAcross));
+    testsupport::ExpectNear3(XFORM_ask_z_direction(movedAcross), -1, 0, 0, 1e-12);
+    testsupport::ExpectNear3(XFORM_ask_point(movedAcross), 10, 0, 0, 1e-12);
+    for (tag_t curve : {centreline, mark, twisted, childLine})
         Orvo::Annot::SetTypeOfCurve(curve, Orvo::Annot::kNotACenterline, nullptr, nullptr);
 }
 
@@ -826,6 +837,30 @@ TEST_F(FramesOnPlanesAndAxes, DimensionOnAnOccurrence) {
     UPDATE_do_update();
     testsupport::ExpectNear3(XFORM_ask_point(xform), 14, 0, 0, 1e-9);
     testsupport::ExpectNear3(XFORM_ask_x_direction(xform), 0, 1, 0, 1e-12);
+}
+
+// A solid edge of another part seen through an occurrence gives its points in
+// the assembly: the middle and the ends of the block's edge along X, moved 10
+// along X.
+TEST_F(FramesOnPlanesAndAxes, DimensionOnAnEdgeOccurrence) {
+    testsupport::ScratchPart child{"dim_edge_occurrence_child.prt"};
+    const int block = testsupport::SolidBlockMm(10.0);
+    PX_create_body_entities(child.Tag(), block);
+    tag_t edge = NULL_TAG;
+    for (int kernelEdge : testsupport::EdgesOf(block)) {
+        const TK_BOX_s box = testsupport::BoxOf(kernelEdge);
+        if (box.coord[3] - box.coord[0] > 1e-3 && box.coord[1] > 9e-3 && box.coord[2] > 9e-3) edge = pxlook(kernelEdge);
+    }
+    ASSERT_NE(edge, NULL_TAG);
+    const tag_t occurrence = testsupport::OccurrenceIn(part, child.Tag(), edge, 10.0);
+    ASSERT_NE(occurrence, NULL_TAG);
+    const tag_t middle = Dimension(2, occurrence, XFORM_geom_mid);
+    ASSERT_FALSE(RM_ask_condemned_state(middle));
+    testsupport::ExpectNear3(XFORM_ask_point(middle), 15, 10, 10, 1e-9);
+    const Point3 start = XFORM_ask_point(Dimension(2, occurrence, XFORM_geom_start));
+    const Point3 end = XFORM_ask_point(Dimension(2, occurrence, XFORM_geom_end));
+    EXPECT_NEAR(std::fmin(start.x, end.x), 10.0, 1e-9);
+    EXPECT_NEAR(std::fmax(start.x, end.x), 20.0, 1e-9);
 }
 
 // The dimension frame follows its geometry and its default frame, and keeps its
