@@ -457,6 +457,11 @@ TEST_F(FramesOnPlanesAndAxes, DimensionOnEllipses) {
     testsupport::ExpectNear3(XFORM_ask_z_direction(larger), 0, 0, 1, 1e-12);
     testsupport::ExpectNear3(XFORM_ask_point(larger), 0, 0, 0, 1e-9);
     EXPECT_TRUE(RM_ask_condemned_state(Dimension(12, e1, kWhole, facing, kWhole)));
+    // Only two curves are compared: a planar face in the ellipse's plane's sense
+    // (its frame's Z is the same +Z) against an ellipse, either way round, falls back.
+    const tag_t top = BlockFace({0, 0, 1});
+    EXPECT_TRUE(RM_ask_condemned_state(Dimension(12, top, kWhole, e1, kWhole)));
+    EXPECT_TRUE(RM_ask_condemned_state(Dimension(12, e1, kWhole, top, kWhole)));
     // The plane of an ellipse for type 9 runs through its centre.
     const tag_t ellipsePlane = Dimension(9, e2, kWhole);
     ASSERT_FALSE(RM_ask_condemned_state(ellipsePlane));
