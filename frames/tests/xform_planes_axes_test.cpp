@@ -462,6 +462,13 @@ TEST_F(FramesOnPlanesAndAxes, DimensionOnEllipses) {
     const tag_t top = BlockFace({0, 0, 1});
     EXPECT_TRUE(RM_ask_condemned_state(Dimension(12, top, kWhole, e1, kWhole)));
     EXPECT_TRUE(RM_ask_condemned_state(Dimension(12, e1, kWhole, top, kWhole)));
+    // Nor is a circle compared with an ellipse, whichever way either faces.
+    const Cylinder round = MakeCylinder({0, 0, 0}, {{0, 0, 1}}, 1, 4);
+    for (const tag_t rim : round.rims)
+        for (const tag_t e : {e1, facing}) {
+            EXPECT_TRUE(RM_ask_condemned_state(Dimension(12, rim, kWhole, e, kWhole)));
+            EXPECT_TRUE(RM_ask_condemned_state(Dimension(12, e, kWhole, rim, kWhole)));
+        }
     // The plane of an ellipse for type 9 runs through its centre.
     const tag_t ellipsePlane = Dimension(9, e2, kWhole);
     ASSERT_FALSE(RM_ask_condemned_state(ellipsePlane));
