@@ -131,10 +131,17 @@ std::optional<EVC_conic_s> EllipseOf(tag_t g) {
     return conic;
 }
 
-// The end points of a curve or an edge.
+// The end points of a curve or an edge. An edge's vertices are its part's
+// coordinates: an occurrence of an edge carries them into the assembly.
 bool EndsOf(tag_t g, double start[3], double end[3]) {
-    if (CONSTRAINT_is_solid_edge(g)) return PX_edge_ask_vertices(OCC_ask_prototype_of_occ(g), start, end) == 0;
-    return em20(g, start, end) == 0;
+    if (!CONSTRAINT_is_solid_edge(g)) return em20(g, start, end) == 0;
+    const tag_t edge = OCC_ask_prototype_of_occ(g);
+    if (PX_edge_ask_vertices(edge, start, end) != 0) return false;
+    if (g != edge) {
+        OCC_transform_point(start, g, start);
+        OCC_transform_point(end, g, end);
+    }
+    return true;
 }
 
 // The point of kind k of the geometry.
@@ -183,10 +190,18 @@ bool PlaneOf(tag_t g, Vector3* n, Point3* q) {
 }
 
 // The kind of annotation centreline a B-curve is (Annot::kNotACenterline for
-// any other geometry), with the two ends of a linear one.
+// any other geometry), with the two ends of a linear one. The drafting library
+// marks the curve of its own part: an occurrence carries the ends into the
+// assembly.
 int CenterlineTypeOf(tag_t g, double start[3], double end[3]) {
     if (g == NULL_TAG || TypeOf(g) != ES_BCURVE_TYPE) return Annot::kNotACenterline;
-    return Annot::AskTypeOfCurve(OCC_ask_prototype_of_occ(g), start, end);
+    const tag_t curve = OCC_ask_prototype_of_occ(g);
+    const int type = Annot::AskTypeOfCurve(curve, start, end);
+    if (type == Annot::kCenterlineLinear && g != curve) {
+        OCC_transform_point(start, g, start);
+        OCC_transform_point(end, g, end);
+    }
+    return type;
 }
 
 bool IsLinearCenterline(tag_t g) {
@@ -225,20 +240,14 @@ bool LineOf(tag_t g, Point3* a, Point3* b) {
     return true;
 }
 
-// The Z axis and origin of the plane of a planar curve that is not straight: a
-// circle's normal and centre, an ellipse's axes and centre, another curve's
-// coordinate system (a B-curve's plane through its start, a conic's matrix). A
-// solid edge is asked through a temporary curve along it, which is deleted with
-// the update; an occurrence of an edge answers in the assembly.
+// The Z axis and origin of the plane of a planar curve that is neither straight
+// nor circular (circles are measured by their own rules before this is asked):
+// an ellipse's axes and centre, another curve's coordinate system (a B-curve's
+// plane through its start, a conic's matrix). A solid edge is asked through a
+// temporary curve along it, which is deleted with the update; an occurrence of
+// an edge answers in the assembly.
 bool CsysOfCurve(tag_t g, Vector3* z, Point3* origin) {
     if (CONSTRAINT_is_linear(g)) return false;
-    double c[3], n[3], r = 0.0;
-    if (CONSTRAINT_is_circular(g)) {
-        if (CONSTRAINT_ask_circle_data(g, c, n, &r) != 0) return false;
-        *z = ToVector(n);
-        *origin = ToPoint(c);
-        return true;
-    }
     if (const auto ellipse = EllipseOf(g)) {
         *z = Unit(Cross(ToVector(ellipse->x_axis), ToVector(ellipse->y_axis)));
         *origin = ToPoint(ellipse->centre);

@@ -28,6 +28,8 @@
 #include "testsupport/errors.h"
 #include "testsupport/expect.h"
 #include "testsupport/kernel.h"
+#include "testsupport/occurrences.h"
+#include "testsupport/part.h"
 #include "xforms/XFORM.h"
 #include "xforms/xform.h"
 #include "frame_definition_test.h"
@@ -347,6 +349,20 @@ TEST_F(RoleFrames, DirectorThroughAnOperatorPlane) {
     parms->SetObject(frametest::TestOperator::Make(part, turned));
     SO_update_called_from_create(own, kOption);
     ExpectFrame(own, {5, 6, 7}, {0, 1, 0}, {0.6, 0, 0.8});
+
+    // An operator whose geometry is an occurrence of a datum plane of a placed
+    // part: the plane is judged by the occurrence's prototype.
+    testsupport::ScratchPart child{"operator_occurrence_child.prt"};
+    const tag_t childPlane = DPLANE_create_doubles(child.Tag(), kOption, {0, 0, 2}, rows);
+    const tag_t occurrence = testsupport::OccurrenceIn(part, child.Tag(), childPlane, 10.0);
+    ASSERT_NE(occurrence, NULL_TAG);
+    auto [placed, placedParms] = NewFrame<Orvo::XFORM_dirr_operator_parms>();
+    frametest::OperatorData onOccurrence = data;
+    onOccurrence.geometry = occurrence;
+    placedParms->SetObject(frametest::TestOperator::Make(part, onOccurrence));
+    placedParms->SetDirection(Director({1, 0, 1}, {0, 0, 0}, placedParms));
+    SO_update_called_from_create(placed, kOption);
+    ExpectFrame(placed, {2, 0, 2}, {0, 0, 1}, {1, 0, 0}, 1.0);
     frametest::Operators().clear();
 }
 

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <vector>
 
+#include "bedrock/om.h"
 #include "calculus/bcdf_fits.h"
 #include "calculus/curve_handle.h"
 #include "calculus/evaluator.h"
@@ -15,6 +16,7 @@
 #include "curves/conic_services.h"
 #include "curves/line_definitions.h"
 #include "docu/rm.h"
+#include "docu/so.h"
 #include "docu/update.h"
 #include "docutools/docutools.h"
 #include "docutools/solid.h"
@@ -28,6 +30,7 @@
 #include "numera/mtx.h"
 #include "points/point.h"
 #include "testsupport/errors.h"
+#include "testsupport/expect.h"
 #include "testsupport/kernel.h"
 #include "testsupport/occurrences.h"
 #include "testsupport/part.h"
@@ -78,6 +81,20 @@ protected:
             if (CONSTRAINT_is_circular(pxlook(kernelEdge))) c.rims.push_back(pxlook(kernelEdge));
         return c;
     }
+    // The conical face of a cone (base radius 3 mm, height 4 mm) on the point
+    // about its axis.
+    tag_t ConeFace(Point3 at, TK_VECTOR_s axis) {
+        const TK_VECTOR_s ref = std::fabs(axis.coord[0]) > 0.5 ? TK_VECTOR_s{{0, 1, 0}} : TK_VECTOR_s{{1, 0, 0}};
+        const TK_AXIS2_sf_s basis = testsupport::Frame(at.x / kMm, at.y / kMm, at.z / kMm, axis, ref);
+        TK_ENTITY_t body = 0;
+        EXPECT_EQ(TK_BODY_create_solid_cone(3 / kMm, 4 / kMm, 0.3, &basis, &body), TK_ERROR_no_errors);
+        PX_create_body_entities(part, body);
+        for (int kernelFace : testsupport::FacesOf(body)) {
+            const tag_t face = pxlook(kernelFace);
+            if (CONSTRAINT_is_face_axial(face) && !CONSTRAINT_is_face_cylindrical(face)) return face;
+        }
+        return NULL_TAG;
+    }
     // The face of a 10 mm block at the origin whose outward normal is n.
     tag_t BlockFace(Vector3 n) {
         const int block = testsupport::SolidBlockMm(10.0);
@@ -117,6 +134,18 @@ TEST_F(FramesOnPlanesAndAxes, AxisAcrossAPlane) {
     const Cylinder tilted = MakeCylinder({0, 0, 0}, {{h, 0, h}}, 2, 5);
     ExpectFrame(XFORM_create_axis_perp_plane(part, kOption, Point(4, 5, 6), tilted.side, side, NULL_TAG), {4, 5, 6},
                 {h, 0, h}, {-h, 0, h});
+    // Only the plane's normal counts, not where the plane lies: the end of a
+    // cylinder standing at (0, 30, 0) along +X, whose point is off the line of
+    // its normal through the origin.
+    const Cylinder away = MakeCylinder({0, 30, 0}, {{1, 0, 0}}, 3, 4);
+    ExpectFrame(XFORM_create_axis_perp_plane(part, kOption, Point(4, 5, 6), c.side, away.top, NULL_TAG), {4, 5, 6},
+                {0, 0, 1}, {-1, 0, 0});
+    // An origin point that is gone fails the update: the frame keeps its values.
+    const tag_t gone = Point(1, 2, 3);
+    const tag_t kept = XFORM_create_axis_perp_plane(part, kOption, gone, c.side, side, NULL_TAG);
+    OM_delete_object_of_tag(gone);
+    SO_update_called_from_replace(kept, kOption);
+    ExpectFrame(kept, {1, 2, 3}, {0, 0, 1}, {-1, 0, 0});
 }
 
 // Each refusal of the evaluation fails the creator, which leaves nothing.
@@ -257,6 +286,11 @@ TEST_F(FramesOnPlanesAndAxes, DimensionBetweenPlanes) {
     const tag_t datum = DPLANE_create_doubles(part, kOption, {0, 0, 7}, identity);
     const tag_t onDatum = Dimension(3, top, kWhole, datum, kWhole);
     testsupport::ExpectNear3(XFORM_ask_z_direction(onDatum), 0, 1, 0, 1e-12);
+    // A face's plane takes its direction from the face's normal, wherever the
+    // face lies: the end of a cylinder standing at (0, 30, 0) along +X, whose
+    // point is off the line of its normal through the origin.
+    const Cylinder standing = MakeCylinder({0, 30, 0}, {{1, 0, 0}}, 3, 4);
+    testsupport::ExpectNear3(XFORM_ask_z_direction(Dimension(3, top, kWhole, standing.top, kWhole)), 0, 1, 0, 1e-12);
     // With the default origin at (3, 4, -5), a face's point is its point nearest
     // to it: for two crossing faces, and for a face against a kind that gives no
     // point.
@@ -344,11 +378,49 @@ TEST_F(FramesOnPlanesAndAxes, DimensionFallbacks) {
     // A point kind without a second geometry for type 3; kind 6 gives no point.
     EXPECT_TRUE(RM_ask_condemned_state(Dimension(3, l, XFORM_geom_start)));
     EXPECT_TRUE(RM_ask_condemned_state(Dimension(3, l, XFORM_geom_other, l, XFORM_geom_start)));
+    EXPECT_TRUE(RM_ask_condemned_state(Dimension(3, l, XFORM_geom_start, l, XFORM_geom_other)));
+    EXPECT_TRUE(RM_ask_condemned_state(Dimension(3, l, XFORM_geom_other, Line({0, 1, 0}, {4, 1, 0}), kWhole)));
+    // A cone's face is no cylinder for type 16.
+    EXPECT_TRUE(RM_ask_condemned_state(Dimension(16, ConeFace({0, -60, 0}, {{0, 0, 1}}), kWhole)));
+    // A plane alone for type 3, even with a second kind that names a point.
+    EXPECT_TRUE(RM_ask_condemned_state(Dimension(3, BlockFace({0, 0, 1}), kWhole, NULL_TAG, XFORM_geom_start)));
+    // Pairs no rule takes: type 4 reads only straight curves as lines; type 12
+    // compares two round objects or two curves; type 9 takes no datum plane.
+    const Cylinder round = MakeCylinder({0, 30, 0}, {{0, 0, 1}}, 3, 4);
+    ASSERT_FALSE(round.rims.empty());
+    MTX3_s identity;
+    MTX3_identity(&identity);
+    const struct {
+        const char* what;
+        int type;
+        tag_t g1;
+        XFORM_geom_type_t k1;
+        tag_t g2;
+    } unplaced[] = {
+        {"type 4 point and cylinder", 4, l, XFORM_geom_start, round.side},
+        {"type 4 line and cylinder", 4, l, kWhole, round.side},
+        {"type 12 line and circle", 12, l, kWhole, round.rims.front()},
+        {"type 12 two planar faces facing one way", 12, BlockFace({0, 0, 1}), kWhole, round.top},
+        {"type 9 datum plane", 9, DPLANE_create_doubles(part, kOption, {0, 0, 7}, identity), kWhole, NULL_TAG},
+    };
+    for (const auto& k : unplaced) {
+        SCOPED_TRACE(k.what);
+        EXPECT_TRUE(RM_ask_condemned_state(Dimension(k.type, k.g1, k.k1, k.g2, kWhole)));
+    }
+    // Two straight curves have no planes to compare for type 12.
+    EXPECT_TRUE(RM_ask_condemned_state(Dimension(12, l, kWhole, Line({0, 1, 0}, {4, 1, 0}), kWhole)));
     // The default-frame query answers nothing for another definition.
     const Point3 o{0, 0, 0};
     const Vector3 x{1, 0, 0}, y{0, 1, 0};
     const tag_t plain = XFORM_create_doubles(part, kOption, &o, &x, &y, 1.0);
     EXPECT_EQ(XFORM_dim_inf_plane_ask_default_plane(plain), NULL_TAG);
+    // A default frame that is gone fails the update: the frame keeps its values.
+    const Point3 at{1, 2, 3};
+    const tag_t goneDefault = XFORM_create_doubles(part, kOption, &at, &x, &y, 1.0);
+    const tag_t keeps = Dimension(2, l, XFORM_geom_end, NULL_TAG, XFORM_geom_start, goneDefault);
+    OM_delete_object_of_tag(goneDefault);
+    SO_update_called_from_replace(keeps, kOption);
+    testsupport::ExpectNear3(XFORM_ask_point(keeps), 4, 0, 0, 1e-9);
     const tag_t other = XFORM_create_three_points(part, kOption, Point(0, 0, 0), Point(1, 0, 0), Point(0, 1, 0),
                                                   NULL_TAG);
     EXPECT_EQ(XFORM_dim_inf_plane_ask_default_plane(other), NULL_TAG);
@@ -385,6 +457,23 @@ TEST_F(FramesOnPlanesAndAxes, DimensionOnEllipses) {
     testsupport::ExpectNear3(XFORM_ask_z_direction(larger), 0, 0, 1, 1e-12);
     testsupport::ExpectNear3(XFORM_ask_point(larger), 0, 0, 0, 1e-9);
     EXPECT_TRUE(RM_ask_condemned_state(Dimension(12, e1, kWhole, facing, kWhole)));
+    // Only two curves are compared: a planar face in the ellipse's plane's sense
+    // (its frame's Z is the same +Z) against an ellipse, either way round, falls back.
+    const tag_t top = BlockFace({0, 0, 1});
+    EXPECT_TRUE(RM_ask_condemned_state(Dimension(12, top, kWhole, e1, kWhole)));
+    EXPECT_TRUE(RM_ask_condemned_state(Dimension(12, e1, kWhole, top, kWhole)));
+    // Nor is a circle compared with an ellipse, whichever way either faces.
+    const Cylinder round = MakeCylinder({0, 0, 0}, {{0, 0, 1}}, 1, 4);
+    for (const tag_t rim : round.rims)
+        for (const tag_t e : {e1, facing}) {
+            EXPECT_TRUE(RM_ask_condemned_state(Dimension(12, rim, kWhole, e, kWhole)));
+            EXPECT_TRUE(RM_ask_condemned_state(Dimension(12, e, kWhole, rim, kWhole)));
+        }
+    // The plane of an ellipse for type 9 runs through its centre.
+    const tag_t ellipsePlane = Dimension(9, e2, kWhole);
+    ASSERT_FALSE(RM_ask_condemned_state(ellipsePlane));
+    testsupport::ExpectNear3(XFORM_ask_z_direction(ellipsePlane), 0, 0, 1, 1e-12);
+    testsupport::ExpectNear3(XFORM_ask_point(ellipsePlane), 20, 0, 0, 1e-9);
 
     // A parabola (focal length 1, from y = -2 to 2) in a plane turned to face X:
     // type 9 takes the plane of its matrix.
@@ -458,11 +547,28 @@ TEST_F(FramesOnPlanesAndAxes, DimensionOnAnnotationCentrelines) {
         testsupport::ExpectNear3(XFORM_ask_z_direction(circle), 0, 0, 1, 1e-12);
         testsupport::ExpectNear3(XFORM_ask_point(circle), 1, 0, 0, 1e-9);  // the plane's origin is the curve's start
     }
+    // A centre mark drawn in the plane y = 0: the Z row of its coordinate system.
+    const tag_t upright = spline(
+        testsupport::MakePolynomialCurve(4, {0, 0, 0, 0, 1, 1, 1, 1}, {{0, 0, 0}, {1, 0, 0}, {1, 0, 1}, {2, 0, 1}}));
+    Orvo::Annot::SetTypeOfCurve(upright, Orvo::Annot::kCenterlineCentreMark, nullptr, nullptr);
+    const Vector3 uprightZ = XFORM_ask_z_direction(Dimension(8, upright, kWhole));
+    testsupport::ExpectNear3(uprightZ, 0, uprightZ.y > 0 ? 1 : -1, 0, 1e-12);
     const tag_t unplaced = Dimension(8, twisted, kWhole);
     ASSERT_FALSE(RM_ask_condemned_state(unplaced));
     testsupport::ExpectNear3(XFORM_ask_z_direction(unplaced), 0, 0, 1, 0);
     testsupport::ExpectNear3(XFORM_ask_point(unplaced), 0, 0, 0, 0);
-    for (tag_t curve : {centreline, mark, twisted})
+    // A linear centreline of another part seen through an occurrence moved 10
+    // along X: its ends are measured in the assembly, A = (10, 0, 0).
+    testsupport::ScratchPart child{"dim_centreline_occurrence_child.prt"};
+    const tag_t childLine = spline(testsupport::QuarterCircle());
+    Orvo::Annot::SetTypeOfCurve(childLine, Orvo::Annot::kCenterlineLinear, a, b);
+    const tag_t occurrence = testsupport::OccurrenceIn(part, child.Tag(), childLine, 10.0);
+    ASSERT_NE(occurrence, NULL_TAG);
+    const tag_t movedAcross = Dimension(3, occurrence, kWhole, BlockFace({0, 0, 1}), kWhole);
+    ASSERT_FALSE(RM_ask_condemned_state(movedAcross));
+    testsupport::ExpectNear3(XFORM_ask_z_direction(movedAcross), -1, 0, 0, 1e-12);
+    testsupport::ExpectNear3(XFORM_ask_point(movedAcross), 10, 0, 0, 1e-12);
+    for (tag_t curve : {centreline, mark, twisted, childLine})
         Orvo::Annot::SetTypeOfCurve(curve, Orvo::Annot::kNotACenterline, nullptr, nullptr);
 }
 
@@ -479,6 +585,13 @@ TEST_F(FramesOnPlanesAndAxes, DimensionRulesOfOtherPairs) {
     const tag_t top = BlockFace({0, 0, 1}), side = BlockFace({1, 0, 0});
     const tag_t alongX = Line({1, 2, 3}, {5, 2, 3});
     const tag_t off = Line({2, 0, 3}, {9, 9, 9});
+    const tag_t fromAlongX = Line({3, 2, 3}, {3, 9, 9});  // starts on alongX
+    const tag_t beyondX = Line({7, 2, 3}, {9, 2, 3});     // on alongX's line
+    const tag_t aboveX = Line({1, 2, 8}, {5, 2, 8});      // parallel to alongX
+    const tag_t upright = Line({2, 2, 1}, {2, 2, 6});     // along the top face's normal
+    const tag_t acrossY = Line({0, 0, 8}, {0, 5, 8});     // skew to alongX
+    const tag_t cone = ConeFace({0, -60, 0}, {{0, 0, 1}});
+    ASSERT_NE(cone, NULL_TAG);
     const Orvo::Calc::CurveHandle quarter(ev09p1(testsupport::QuarterCircle()));
     unsigned planarCurve = 0;
     ASSERT_EQ(BC_generate_eid(quarter.get(), nullptr, 0, &planarCurve), 0);
@@ -491,6 +604,9 @@ TEST_F(FramesOnPlanesAndAxes, DimensionRulesOfOtherPairs) {
     const Point3 cOnAxis{axisPoint[0], axisPoint[1], axisPoint[2]};
     ASSERT_EQ(CONSTRAINT_ask_defining_axis(a.side, axisDir, axisPoint), 0);
     const Point3 aOnAxis{axisPoint[0], axisPoint[1], axisPoint[2]};
+    double axisStart[3], axisEnd[3];
+    ASSERT_EQ(CONSTRAINT_ask_face_bounded_axis(a.side, axisStart, axisEnd), 0);
+    const Point3 aAxisStart{axisStart[0], axisStart[1], axisStart[2]};
     const tag_t bAxis = b.side, cSide = c.side, aRim = a.rims[0];
     constexpr auto kAxis = XFORM_geom_axis, kNoPoint = XFORM_geom_other;
     MTX3_s identity;
@@ -514,6 +630,26 @@ TEST_F(FramesOnPlanesAndAxes, DimensionRulesOfOtherPairs) {
         {"plane and line", 3, top, kWhole, alongX, kWhole, {0, 1, 0}, false, {1, 2, 3}},
         // A datum axis as the line: from its start to its end, like the line above.
         {"datum axis and plane", 3, datumAxis, kWhole, top, kWhole, {0, 1, 0}, false, {1, 2, 3}},
+        // A cylindrical face as the line: its bounded axis, through its first end.
+        {"cylinder and plane", 3, a.side, kWhole, top, kWhole, {0, 1, 0}, true, aAxisStart},
+        // A line along the plane's normal: the line alone, the default Y through
+        // its end nearer the default origin.
+        {"line along the plane's normal", 3, upright, kWhole, top, kWhole, {0, 1, 0}, false, {2, 2, 1}},
+        // A point on the line: the line's two ends, the default Z across the line
+        // through its end nearer the default origin.
+        {"point on the line", 3, fromAlongX, XFORM_geom_start, alongX, kWhole, {0, 0, 1}, false, {1, 2, 3}},
+        // Two lines on one line: the first line's ends, as for the point on it.
+        {"lines on one line", 3, alongX, kWhole, beyondX, kWhole, {0, 0, 1}, false, {1, 2, 3}},
+        // Parallel lines: u = unit(A1 - B1) = (-1, 0, 0) across v = unit(A2 - B1),
+        // (-4, 0, 5) made unit: N along (0, 1, 0), through A1.
+        {"parallel lines", 3, alongX, kWhole, aboveX, kWhole, {0, 1, 0}, false, {1, 2, 3}},
+        // Skew lines: u = (-1, 0, 0) across v = unit(A2 - B2) = (0, -1, 0).
+        {"skew lines", 3, alongX, kWhole, acrossY, kWhole, {0, 0, 1}, false, {1, 2, 3}},
+        // The line first, then the point Q = (2, 0, 3): unit(A - B) x unit(A - Q)
+        // = (0, 0, -1), turned towards the default Z, through Q.
+        {"line and point", 3, alongX, kWhole, off, XFORM_geom_start, {0, 0, 1}, false, {2, 0, 3}},
+        // A line alone whose missing second geometry is asked as an axis: the line.
+        {"line and no axis", 3, alongX, kWhole, NULL_TAG, kAxis, {0, 0, 1}, false, {1, 2, 3}},
         // The plane's normal along the default Z: the default Y, through the point.
         {"point and plane", 3, off, XFORM_geom_start, top, kWhole, {0, 1, 0}, false, {2, 0, 3}},
         {"plane and point", 3, top, kWhole, off, XFORM_geom_start, {0, 1, 0}, false, {2, 0, 3}},
@@ -534,6 +670,8 @@ TEST_F(FramesOnPlanesAndAxes, DimensionRulesOfOtherPairs) {
         {"axis along a planar face", 3, bAxis, kAxis, side, kWhole, {0, 0, 1}, false, onAxis},
         {"X axis along a planar face", 3, a.side, kAxis, top, kWhole, {1, 0, 0}, true, aOnAxis},
         {"axis beside itself", 3, bAxis, kAxis, bAxis, kWhole, {0, 0, 1}, false, onAxis},
+        // Beside a cone along it: only a cylinder gives the point and line rule.
+        {"axis beside a parallel cone", 3, bAxis, kAxis, cone, kWhole, {0, 0, 1}, false, onAxis},
         // Beside a cylinder across it (its axis along X at z = 7): the axis itself.
         {"axis beside a crossing cylinder", 3, bAxis, kAxis, raised.side, kWhole, {0, 0, 1}, false, onAxis},
         // A line has no axis (the default Z); beside the top face the plane rule
@@ -557,6 +695,8 @@ TEST_F(FramesOnPlanesAndAxes, DimensionRulesOfOtherPairs) {
         // Type 12 of one geometry: a cylinder, or a circle's normal and centre.
         {"type 12 face", 12, c.side, kWhole, NULL_TAG, kWhole, {0, 0, 1}, false, {0, -25, 0}},
         {"type 12 circle", 12, aRim, kWhole, NULL_TAG, kWhole, {1, 0, 0}, true, rim},
+        // Type 4 of a circle as an axis: its normal and centre.
+        {"type 4 circle as an axis", 4, aRim, kAxis, NULL_TAG, kWhole, {1, 0, 0}, true, rim},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
@@ -600,6 +740,11 @@ TEST_F(FramesOnPlanesAndAxes, DimensionOnPointsOfEdgesAndCircles) {
         EXPECT_NEAR(p.y, 10.0, 1e-9);
         EXPECT_NEAR(p.z, 10.0, 1e-9);
     }
+    // Kinds 0 and 1 are the curve's first and second end points, in its own order.
+    double curveStart[3], curveEnd[3];
+    ASSERT_EQ(em20(edge, curveStart, curveEnd), 0);
+    testsupport::ExpectNear3(start, curveStart[0], curveStart[1], curveStart[2], 1e-9);
+    testsupport::ExpectNear3(end, curveEnd[0], curveEnd[1], curveEnd[2], 1e-9);
 
     // A cylinder about (0, 30, z), z from 0 to 4: its rims' centres lie at its two ends.
     const Cylinder b = MakeCylinder({0, 30, 0}, {{0, 0, 1}}, 3, 4);
@@ -704,6 +849,30 @@ TEST_F(FramesOnPlanesAndAxes, DimensionOnAnOccurrence) {
     UPDATE_do_update();
     testsupport::ExpectNear3(XFORM_ask_point(xform), 14, 0, 0, 1e-9);
     testsupport::ExpectNear3(XFORM_ask_x_direction(xform), 0, 1, 0, 1e-12);
+}
+
+// A solid edge of another part seen through an occurrence gives its points in
+// the assembly: the middle and the ends of the block's edge along X, moved 10
+// along X.
+TEST_F(FramesOnPlanesAndAxes, DimensionOnAnEdgeOccurrence) {
+    testsupport::ScratchPart child{"dim_edge_occurrence_child.prt"};
+    const int block = testsupport::SolidBlockMm(10.0);
+    PX_create_body_entities(child.Tag(), block);
+    tag_t edge = NULL_TAG;
+    for (int kernelEdge : testsupport::EdgesOf(block)) {
+        const TK_BOX_s box = testsupport::BoxOf(kernelEdge);
+        if (box.coord[3] - box.coord[0] > 1e-3 && box.coord[1] > 9e-3 && box.coord[2] > 9e-3) edge = pxlook(kernelEdge);
+    }
+    ASSERT_NE(edge, NULL_TAG);
+    const tag_t occurrence = testsupport::OccurrenceIn(part, child.Tag(), edge, 10.0);
+    ASSERT_NE(occurrence, NULL_TAG);
+    const tag_t middle = Dimension(2, occurrence, XFORM_geom_mid);
+    ASSERT_FALSE(RM_ask_condemned_state(middle));
+    testsupport::ExpectNear3(XFORM_ask_point(middle), 15, 10, 10, 1e-9);
+    const Point3 start = XFORM_ask_point(Dimension(2, occurrence, XFORM_geom_start));
+    const Point3 end = XFORM_ask_point(Dimension(2, occurrence, XFORM_geom_end));
+    EXPECT_NEAR(std::fmin(start.x, end.x), 10.0, 1e-9);
+    EXPECT_NEAR(std::fmax(start.x, end.x), 20.0, 1e-9);
 }
 
 // The dimension frame follows its geometry and its default frame, and keeps its
