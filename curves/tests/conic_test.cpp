@@ -22,6 +22,7 @@
 #include "planar/sketch.h"
 #include "show/show.h"
 #include "testsupport/curve_part.h"
+#include "testsupport/entities.h"
 #include "testsupport/errors.h"
 #include "testsupport/expect.h"
 #include "testsupport/occurrences.h"
@@ -345,6 +346,95 @@ TEST_F(Conics, AnOccurrenceReadsItsPrototypeMovedIntoTheAssembly) {
     const double z = 4.0;
     EXPECT_NE(testsupport::CodeOf([&] { es0627(&occurrence, &z); }), 0);
     PART_close(assembly);
+}
+
+// The whole record read through an occurrence (es0610, and es0619 as stored) has
+// its centre, start and end points mapped, each with item 3 as its z, the mapped
+// centre z in item 3, and both sizes mapped as lengths. In an inch assembly moved
+// 10 along its X (the matrix's Z row) a point (x, y, z) of the prototype is seen
+// at (x, y, z) / 25.4 + (0, 0, 10). An ellipse's limits are angles, its rotation
+// a sine and cosine: neither changes.
+TEST_F(Conics, AnOccurrencesWholeRecordHasItsPointsAndSizesMapped) {
+    int subtype = 2;
+    const double v[13] = {0.5, 2.0, 0.25, 3.0, 4.0, 5.0, 6.0, 7.0, 8.0, 3.0, 1.0, 0.6, 0.8};
+    tag_t e = NULL_TAG, m = matrix;
+    es0600(&subtype, v, &m, &e);
+    const tag_t assembly = testsupport::NewPart("conic_record_inch_assembly", PART_UNITS_INCHES);
+    const tag_t occurrence = testsupport::OccurrenceIn(assembly, part, e, 10.0);
+    ASSERT_NE(occurrence, NULL_TAG);
+    const double s = 1.0 / 25.4;
+    const double want[13] = {0.5,     2.0,     0.25 * s + 10.0, 3.0 * s, 4.0 * s, 5.0 * s, 6.0 * s,
+                             7.0 * s, 8.0 * s, 3.0 * s,         1.0 * s, 0.6,     0.8};
+    for (auto read : {&es0610, &es0619}) {
+        double got[13];
+        read(&occurrence, got);
+        for (int k = 0; k < 13; ++k) EXPECT_NEAR(got[k], want[k], 1e-12) << (read == &es0610 ? "es0610" : "es0619")
+                                                                           << " item " << k + 1;
+    }
+    PART_close(assembly);
+}
+
+// Made with no part given while the root part is not the work part, a conic
+// gets a copy of its matrix in the work part; given its part, or made in the
+// root part itself, it keeps the matrix handed in. A subtype that names no conic
+// is refused before anything is made.
+TEST_F(Conics, OutsideTheRootACreatedConicGetsACopyOfItsMatrix) {
+    const tag_t root = testsupport::NewPart("conic_record_root");
+    const double v[13] = {0, 1, 0, 0, 0, 0, 0, 0, 0, 2, 1, 0, 1};
+    const tag_t none = NULL_TAG;
+    const struct {
+        const char* what;
+        tag_t root;
+        int subtype;
+        const tag_t* inPart;
+        bool copied, refused;
+    } rows[] = {
+        {"no part given", root, 2, &none, true, false},
+        {"its part given", root, 3, &part, false, false},
+        {"made in the root part", part, 4, &none, false, false},
+        {"no conic subtype", root, 7, &none, false, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        CONTEXT_set_root_part_quiet(row.root);
+        CONTEXT_set_work_part(part);
+        const int before = testsupport::CountOfType(part, ES_MATRIX_TYPE);
+        int subtype = row.subtype;
+        tag_t m = matrix, conic = NULL_TAG;
+        const int code = testsupport::CodeOf([&] { es0601(&subtype, v, row.inPart, &m, &conic); });
+        EXPECT_EQ(code, row.refused ? Orvo::Error::kInternalErrorCode : 0);
+        EXPECT_EQ(testsupport::CountOfType(part, ES_MATRIX_TYPE), before + (row.copied ? 1 : 0));
+        if (row.refused) continue;
+        EXPECT_EQ(m != matrix, row.copied);
+        EXPECT_EQ(ES_ask_matrix_tag_of_entity(conic), m);
+        double rows9[9];
+        ES_ask_matrix_values_of_entity(conic, rows9);
+        testsupport::ExpectNear3(rows9, kX[0], kX[1], kX[2], 0.0);
+        testsupport::ExpectNear3(rows9 + 3, kY[0], kY[1], kY[2], 0.0);
+    }
+    CONTEXT_set_root_part_quiet(part);
+    PART_close(root);
+}
+
+// The condemned creator given limits in external form (es060c) stores a
+// hyperbola's as atan(y / k2) + 2 pi with k2 = value 11, other limits as given;
+// the conic is condemned and carries the matrix handed in.
+TEST_F(Conics, TheCondemnedCreatorTakesLimitsInExternalForm) {
+    const struct {
+        int subtype;
+        double stored0, stored1;
+    } rows[] = {{4, std::atan(-2.0) + kTwoPi, std::atan(2.0) + kTwoPi}, {2, -3.0, 3.0}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.subtype);
+        const double v[13] = {-3.0, 3.0, 0, 0, 0, 0, 0, 0, 0, 2.0, 1.5, 0, 1};
+        int subtype = row.subtype;
+        tag_t conic = NULL_TAG;
+        es060c(&subtype, v, &matrix, &conic);
+        EXPECT_TRUE(RM_ask_condemned_state(conic));
+        EXPECT_EQ(ES_ask_matrix_tag_of_entity(conic), matrix);
+        EXPECT_DOUBLE_EQ(Stored(conic)[0], row.stored0);
+        EXPECT_DOUBLE_EQ(Stored(conic)[1], row.stored1);
+    }
 }
 
 TEST_F(Conics, TransformMovesTheCentreAndTurnsTheAxesKeepingTheShape) {
