@@ -644,25 +644,31 @@ TEST_F(Conics, RecordsSurviveSaveAndLoadAndLegacyConversionsMoveThem) {
     // An arc whose old record becomes a conic's records, and back.
     CONTEXT_set_work_part(part);
     CONTEXT_set_root_part_quiet(part);
-    const tag_t arc = OM_ask_object_tag(Orvo::ARCFactory::object(part, 0, 1, 2, {0, 0, 0}, NULL_TAG, false, true));
-    const double old[6] = {0, 1, 0, 0, 0, 2};
-    rm203(arc, RM_REAL_DATA_CODE, 6, old);
-    const int ints[2] = {2, 20};
-    const double reals[13] = {0, 1, 0, 0, 0, 0, 0, 0, 0, 3, 1, 0, 1};
-    arcnic(&arc, ints, reals);
-    EXPECT_EQ(rm503(arc, RM_REAL_DATA_CODE), 13);
-    EXPECT_EQ(rm503(arc, CONIC_INT_RECORD), 2);
-    // The old link record's first item goes too.
+    // The old link record's first item goes too when there is one.
     const int kOldLinkRecord = 0x40010061;
-    const double link = 1.0;
-    rm203(arc, kOldLinkRecord, 1, &link);
-    ASSERT_EQ(rm503(arc, kOldLinkRecord), 1);
-    const double data[6] = {0.5, 1.5, 1, 2, 3, 4};
-    conarc(&arc, data);
-    EXPECT_EQ(rm503(arc, RM_REAL_DATA_CODE), 0);
-    EXPECT_EQ(rm503(arc, CONIC_INT_RECORD), 0);
-    EXPECT_EQ(rm503(arc, kOldLinkRecord), 0);
-    EXPECT_EQ(Orvo::OM::TagToPointer<Orvo::ARC>(arc)->ask_radius(), 4.0);
+    for (bool withLink : {false, true}) {
+        SCOPED_TRACE(withLink);
+        const tag_t arc =
+            OM_ask_object_tag(Orvo::ARCFactory::object(part, 0, 1, 2, {0, 0, 0}, NULL_TAG, false, true));
+        const double old[6] = {0, 1, 0, 0, 0, 2};
+        rm203(arc, RM_REAL_DATA_CODE, 6, old);
+        const int ints[2] = {2, 20};
+        const double reals[13] = {0, 1, 0, 0, 0, 0, 0, 0, 0, 3, 1, 0, 1};
+        arcnic(&arc, ints, reals);
+        EXPECT_EQ(rm503(arc, RM_REAL_DATA_CODE), 13);
+        EXPECT_EQ(rm503(arc, CONIC_INT_RECORD), 2);
+        if (withLink) {
+            const double link = 1.0;
+            rm203(arc, kOldLinkRecord, 1, &link);
+            ASSERT_EQ(rm503(arc, kOldLinkRecord), 1);
+        }
+        const double data[6] = {0.5, 1.5, 1, 2, 3, 4};
+        conarc(&arc, data);
+        EXPECT_EQ(rm503(arc, RM_REAL_DATA_CODE), 0);
+        EXPECT_EQ(rm503(arc, CONIC_INT_RECORD), 0);
+        EXPECT_EQ(rm503(arc, kOldLinkRecord), 0);
+        EXPECT_EQ(Orvo::OM::TagToPointer<Orvo::ARC>(arc)->ask_radius(), 4.0);
+    }
 }
 
 }  // namespace
