@@ -423,6 +423,33 @@ TEST_F(ArcConstruction, PointSlopeAndRadius) {
     EXPECT_EQ(ARCUI_ask_point_slope_rad(p, none, q, 1.0, m, rec), 1);
 }
 
+// Point, slope, radius and sweep: on the left the arc starts at the point and its
+// end is the start plus the sweep; on the right it ends at the point and starts
+// the sweep before it (a turn on when that is below 0). Point (1, 1) along +x,
+// radius 2: the point is at 3/4 turn about (1, 3) and at 1/4 turn about (1, -1).
+TEST_F(ArcConstruction, PointSlopeRadiusAndSweepRunFromOrToThePoint) {
+    const double p[3] = {1, 1, 0}, t[3] = {1, 0, 0};
+    const double leftSide[3] = {3, 6, 0}, rightSide[3] = {3, -4, 0};
+    const struct {
+        const double* side;
+        double sweep, start, end;
+    } rows[] = {
+        {leftSide, kTwoPi / 12, 3 * kTwoPi / 4, 3 * kTwoPi / 4 + kTwoPi / 12},
+        {leftSide, 3 * kTwoPi / 4, 3 * kTwoPi / 4, 6 * kTwoPi / 4},
+        {leftSide, kTwoPi / 3, 3 * kTwoPi / 4, 3 * kTwoPi / 4 + kTwoPi / 3},
+        {rightSide, kTwoPi / 12, kTwoPi / 4 - kTwoPi / 12, kTwoPi / 4},
+        {rightSide, 3 * kTwoPi / 4, kTwoPi / 2, 5 * kTwoPi / 4},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.side == leftSide ? "left" : "right");
+        SCOPED_TRACE(row.sweep);
+        double m[9], rec[6];
+        std::copy(kIdentity, kIdentity + 9, m);
+        ASSERT_EQ(ARCUI_ask_point_slope_rad_sweep(p, t, row.side, 2.0, row.sweep, m, rec), 0);
+        EXPECT_NEAR(rec[0], row.start, kTol);
+        EXPECT_NEAR(rec[1], row.end, kTol);
+    }
+}
 // The circle lies about the centre given (absolute) in a turned and moved work
 // coordinate system; its record is relative to the work matrix.
 TEST_F(ArcConstruction, CentreAndRadiusInATurnedMovedWorkSystem) {
@@ -487,6 +514,32 @@ TEST_F(ArcConstruction, CircleTouchingALine) {
     ASSERT_EQ(ARCUI_ask_circle_tan_object(centre, pickOnY, upright, sideways, arc.record), 0);
     EXPECT_NEAR(arc.record[5], 3.0, kTol);
     testsupport::ExpectNear3(arc.record + 2, 4, 3, 5, kTol);
+}
+
+// The nearest point of the object is searched from the pick and then from the
+// centre; a search that finds no point (a pick or a centre that is no finite
+// point) fails the construction, which then writes nothing.
+TEST_F(ArcConstruction, TouchingFailsWhenNoNearestPointIsFound) {
+    const double half[6] = {0.0, kTwoPi / 2, 0.0, 0.0, 0.0, 2.0};
+    tag_t arcOfCircle = NULL_TAG;
+    ES_create_arc_in_part(part, half, NULL_TAG, &arcOfCircle);
+    const double c[3] = {0, 5, 0}, pick[3] = {0, 2, 0};
+    const double nanPick[3] = {0, testsupport::kNaN, 0}, nanCentre[3] = {testsupport::kNaN, 5, 0};
+    const struct {
+        const char* what;
+        const double* centre;
+        const double* pick;
+    } rows[] = {{"pick", c, nanPick}, {"centre", nanCentre, pick}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        double touch[3] = {7, 7, 7};
+        EXPECT_EQ(ARCUI_ask_cir_tang_pt_on_object(row.centre, row.pick, arcOfCircle, touch), 1);
+        testsupport::ExpectNear3(touch, 7, 7, 7, 0.0);
+        double m[9], rec[6] = {7, 7, 7, 7, 7, 7};
+        std::copy(kIdentity, kIdentity + 9, m);
+        EXPECT_EQ(ARCUI_ask_circle_tan_object(row.centre, row.pick, arcOfCircle, m, rec), 1);
+        for (double v : rec) EXPECT_EQ(v, 7.0);
+    }
 }
 
 // A cubic wave along x (0 to 10, crests near x = 1.25, 3.75, 6.25, 8.75) seen

@@ -22,6 +22,7 @@
 #include "planar/sketch.h"
 #include "show/show.h"
 #include "testsupport/curve_part.h"
+#include "testsupport/entities.h"
 #include "testsupport/errors.h"
 #include "testsupport/expect.h"
 #include "testsupport/occurrences.h"
@@ -347,6 +348,156 @@ TEST_F(Conics, AnOccurrenceReadsItsPrototypeMovedIntoTheAssembly) {
     PART_close(assembly);
 }
 
+// The typed record of an ellipse or a parabola: its type and matrix, its limits
+// as stored (only a hyperbola's become angles), the centre (items 8, 9, 3), the
+// sizes and the rotation angle of the stored sine and cosine.
+TEST_F(Conics, TheTypedRecordOfAnEllipseOrParabolaKeepsItsLimits) {
+    for (int subtype : {2, 3}) {
+        SCOPED_TRACE(subtype);
+        const tag_t conic = New(subtype, -0.5, 2.0, 3.0, 1.0, 0.3);
+        CALC_CURVE_conic_s data{};
+        CONIC_ask_data(conic, &data);
+        EXPECT_EQ(data.type, subtype);
+        EXPECT_EQ(data.matrix, matrix);
+        EXPECT_EQ(data.start, -0.5);
+        EXPECT_EQ(data.end, 2.0);
+        testsupport::ExpectNear3(data.centre, 1.0, -2.0, 0.5, 0.0);
+        EXPECT_EQ(data.k1, 3.0);
+        EXPECT_EQ(data.k2, 1.0);
+        EXPECT_NEAR(data.rotation, 0.3, 1e-15);
+    }
+}
+
+// The record of a new conic made from a typed record has its end points at its
+// limits taken low first, as the record keeps them: an ellipse about (1, -2)
+// with radii 3 and 1 from 0 to a quarter turn runs from (4, -2) to (1, -1),
+// whichever way round its limits are given.
+TEST_F(Conics, ANewRecordHasItsEndPointsAtItsLimitsLowFirst) {
+    for (bool reversed : {false, true}) {
+        SCOPED_TRACE(reversed);
+        CALC_CURVE_conic_s data{};
+        data.type = 2;
+        data.start = reversed ? kTwoPi / 4 : 0.0;
+        data.end = reversed ? 0.0 : kTwoPi / 4;
+        data.centre[0] = 1.0, data.centre[1] = -2.0, data.centre[2] = 0.5;
+        data.k1 = 3.0, data.k2 = 1.0;
+        double values[13];
+        CONIC_record_of(&data, values);
+        EXPECT_NEAR(values[3], 4.0, 1e-12);
+        EXPECT_NEAR(values[4], -2.0, 1e-12);
+        EXPECT_NEAR(values[5], 1.0, 1e-12);
+        EXPECT_NEAR(values[6], -1.0, 1e-12);
+    }
+}
+
+// The whole record read through an occurrence (es0610, and es0619 as stored) has
+// its centre, start and end points mapped, each with item 3 as its z, the mapped
+// centre z in item 3, and both sizes mapped as lengths. In an inch assembly moved
+// 10 along its X (the matrix's Z row) a point (x, y, z) of the prototype is seen
+// at (x, y, z) / 25.4 + (0, 0, 10). An ellipse's limits are angles, its rotation
+// a sine and cosine: neither changes. The readers of single items agree.
+TEST_F(Conics, AnOccurrencesWholeRecordHasItsPointsAndSizesMapped) {
+    int subtype = 2;
+    const double v[13] = {0.5, 2.0, 0.25, 3.0, 4.0, 5.0, 6.0, 7.0, 8.0, 3.0, 1.0, 0.6, 0.8};
+    tag_t e = NULL_TAG, m = matrix;
+    es0600(&subtype, v, &m, &e);
+    const tag_t assembly = testsupport::NewPart("conic_record_inch_assembly", PART_UNITS_INCHES);
+    const tag_t occurrence = testsupport::OccurrenceIn(assembly, part, e, 10.0);
+    ASSERT_NE(occurrence, NULL_TAG);
+    const double s = 1.0 / 25.4;
+    const double want[13] = {0.5,     2.0,     0.25 * s + 10.0, 3.0 * s, 4.0 * s, 5.0 * s, 6.0 * s,
+                             7.0 * s, 8.0 * s, 3.0 * s,         1.0 * s, 0.6,     0.8};
+    for (auto read : {&es0610, &es0619}) {
+        double got[13];
+        read(&occurrence, got);
+        for (int k = 0; k < 13; ++k) EXPECT_NEAR(got[k], want[k], 1e-12) << (read == &es0610 ? "es0610" : "es0619")
+                                                                           << " item " << k + 1;
+    }
+    // Each reader of a part of the record maps it the same way.
+    const struct {
+        void (*read)(const tag_t*, double*);
+        std::vector<int> items;  // item numbers, from 1; 3 is the z of a point
+    } readers[] = {
+        {&es0612, {4, 5, 3}}, {&es0613, {6, 7, 3}}, {&es0614, {8, 9, 3}}, {&es0615, {10, 11}}, {&es0616, {12, 13}},
+    };
+    for (const auto& r : readers) {
+        double got[3];
+        r.read(&occurrence, got);
+        for (std::size_t k = 0; k < r.items.size(); ++k)
+            EXPECT_NEAR(got[k], want[r.items[k] - 1], 1e-12) << "item " << r.items[k];
+    }
+    double z = 0.0;
+    es0617(&occurrence, &z);
+    EXPECT_NEAR(z, want[2], 1e-12);
+    PART_close(assembly);
+}
+
+// Made with no part given while the root part is not the work part, a conic
+// gets a copy of its matrix in the work part; given its part, or made in the
+// root part itself, it keeps the matrix handed in; given none, none is made. A
+// subtype that names no conic is refused before anything is made.
+TEST_F(Conics, OutsideTheRootACreatedConicGetsACopyOfItsMatrix) {
+    const tag_t root = testsupport::NewPart("conic_record_root");
+    const double v[13] = {0, 1, 0, 0, 0, 0, 0, 0, 0, 2, 1, 0, 1};
+    const tag_t none = NULL_TAG;
+    const struct {
+        const char* what;
+        tag_t root;
+        int subtype;
+        const tag_t* inPart;
+        tag_t given;
+        bool copied, refused;
+    } rows[] = {
+        {"no part given", root, 2, &none, matrix, true, false},
+        {"its part given", root, 3, &part, matrix, false, false},
+        {"made in the root part", part, 4, &none, matrix, false, false},
+        {"no matrix given", root, 2, &none, NULL_TAG, false, false},
+        {"no conic subtype", root, 7, &none, matrix, false, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        CONTEXT_set_root_part_quiet(row.root);
+        CONTEXT_set_work_part(part);
+        const int before = testsupport::CountOfType(part, ES_MATRIX_TYPE);
+        int subtype = row.subtype;
+        tag_t m = row.given, conic = NULL_TAG;
+        const int code = testsupport::CodeOf([&] { es0601(&subtype, v, row.inPart, &m, &conic); });
+        EXPECT_EQ(code, row.refused ? Orvo::Error::kInternalErrorCode : 0);
+        EXPECT_EQ(testsupport::CountOfType(part, ES_MATRIX_TYPE), before + (row.copied ? 1 : 0));
+        if (row.refused) continue;
+        EXPECT_EQ(m != row.given, row.copied);
+        EXPECT_EQ(ES_ask_matrix_tag_of_entity(conic), m);
+        if (row.given == NULL_TAG) continue;
+        double rows9[9];
+        ES_ask_matrix_values_of_entity(conic, rows9);
+        testsupport::ExpectNear3(rows9, kX[0], kX[1], kX[2], 0.0);
+        testsupport::ExpectNear3(rows9 + 3, kY[0], kY[1], kY[2], 0.0);
+    }
+    CONTEXT_set_root_part_quiet(part);
+    PART_close(root);
+}
+
+// The condemned creator given limits in external form (es060c) stores a
+// hyperbola's as atan(y / k2) + 2 pi with k2 = value 11, other limits as given;
+// the conic is condemned and carries the matrix handed in.
+TEST_F(Conics, TheCondemnedCreatorTakesLimitsInExternalForm) {
+    const struct {
+        int subtype;
+        double stored0, stored1;
+    } rows[] = {{4, std::atan(-2.0) + kTwoPi, std::atan(2.0) + kTwoPi}, {2, -3.0, 3.0}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.subtype);
+        const double v[13] = {-3.0, 3.0, 0, 0, 0, 0, 0, 0, 0, 2.0, 1.5, 0, 1};
+        int subtype = row.subtype;
+        tag_t conic = NULL_TAG;
+        es060c(&subtype, v, &matrix, &conic);
+        EXPECT_TRUE(RM_ask_condemned_state(conic));
+        EXPECT_EQ(ES_ask_matrix_tag_of_entity(conic), matrix);
+        EXPECT_DOUBLE_EQ(Stored(conic)[0], row.stored0);
+        EXPECT_DOUBLE_EQ(Stored(conic)[1], row.stored1);
+    }
+}
+
 TEST_F(Conics, TransformMovesTheCentreAndTurnsTheAxesKeepingTheShape) {
     const tag_t e = New(2, 0.2, 2.0, 3.0, 1.0, 0.5);
     CALC_CURVE_conic_s data{};
@@ -493,19 +644,31 @@ TEST_F(Conics, RecordsSurviveSaveAndLoadAndLegacyConversionsMoveThem) {
     // An arc whose old record becomes a conic's records, and back.
     CONTEXT_set_work_part(part);
     CONTEXT_set_root_part_quiet(part);
-    const tag_t arc = OM_ask_object_tag(Orvo::ARCFactory::object(part, 0, 1, 2, {0, 0, 0}, NULL_TAG, false, true));
-    const double old[6] = {0, 1, 0, 0, 0, 2};
-    rm203(arc, RM_REAL_DATA_CODE, 6, old);
-    const int ints[2] = {2, 20};
-    const double reals[13] = {0, 1, 0, 0, 0, 0, 0, 0, 0, 3, 1, 0, 1};
-    arcnic(&arc, ints, reals);
-    EXPECT_EQ(rm503(arc, RM_REAL_DATA_CODE), 13);
-    EXPECT_EQ(rm503(arc, CONIC_INT_RECORD), 2);
-    const double data[6] = {0.5, 1.5, 1, 2, 3, 4};
-    conarc(&arc, data);
-    EXPECT_EQ(rm503(arc, RM_REAL_DATA_CODE), 0);
-    EXPECT_EQ(rm503(arc, CONIC_INT_RECORD), 0);
-    EXPECT_EQ(Orvo::OM::TagToPointer<Orvo::ARC>(arc)->ask_radius(), 4.0);
+    // The old link record's first item goes too when there is one.
+    const int kOldLinkRecord = 0x40010061;
+    for (bool withLink : {false, true}) {
+        SCOPED_TRACE(withLink);
+        const tag_t arc =
+            OM_ask_object_tag(Orvo::ARCFactory::object(part, 0, 1, 2, {0, 0, 0}, NULL_TAG, false, true));
+        const double old[6] = {0, 1, 0, 0, 0, 2};
+        rm203(arc, RM_REAL_DATA_CODE, 6, old);
+        const int ints[2] = {2, 20};
+        const double reals[13] = {0, 1, 0, 0, 0, 0, 0, 0, 0, 3, 1, 0, 1};
+        arcnic(&arc, ints, reals);
+        EXPECT_EQ(rm503(arc, RM_REAL_DATA_CODE), 13);
+        EXPECT_EQ(rm503(arc, CONIC_INT_RECORD), 2);
+        if (withLink) {
+            const double link = 1.0;
+            rm203(arc, kOldLinkRecord, 1, &link);
+            ASSERT_EQ(rm503(arc, kOldLinkRecord), 1);
+        }
+        const double data[6] = {0.5, 1.5, 1, 2, 3, 4};
+        conarc(&arc, data);
+        EXPECT_EQ(rm503(arc, RM_REAL_DATA_CODE), 0);
+        EXPECT_EQ(rm503(arc, CONIC_INT_RECORD), 0);
+        EXPECT_EQ(rm503(arc, kOldLinkRecord), 0);
+        EXPECT_EQ(Orvo::OM::TagToPointer<Orvo::ARC>(arc)->ask_radius(), 4.0);
+    }
 }
 
 }  // namespace

@@ -307,10 +307,14 @@ TEST_F(CurveIntersection, InfiniteLines) {
     ES_create_arc_in_part(part, quarter, NULL_TAG, &arc);
     const double r = 3 / std::sqrt(2.0);
     const double help[3] = {r, r, 0};
-    const Answer crossed = Intersect(arc, Infinite(r, r, -1, r, r, 1), help);
+    const tag_t upright = Infinite(r, r, -1, r, r, 1);
+    const Answer crossed = Intersect(arc, upright, help);
     EXPECT_EQ(crossed.status, CURVE_INT_FOUND);
     EXPECT_NEAR(crossed.point[0], r, kMeet);
     EXPECT_NEAR(crossed.point[2], 0.0, kMeet);
+    // Both parameters are answered, each on its own object.
+    EXPECT_NEAR(At(arc, crossed.t).y, r, kMeet);
+    EXPECT_NEAR(At(upright, crossed.on_entity).z, 0.0, kMeet);
     EXPECT_EQ(Intersect(arc, Infinite(1, 1, -1, 1, 1, 1), help).status, CURVE_INT_FACE_PROBLEM);
     // A line in the plane of a full circle (radius 2) crosses it twice, at
     // x = -sqrt(3) and sqrt(3) on y = 1: the crossing nearest the help point's

@@ -198,6 +198,10 @@ TEST_F(CurveEdits, AConicEditTellsTheUpdateItself) {
         data.matrix = testsupport::NewMatrix(part, kY, kX);
         CONIC_edit_data(conic, &data);
         EXPECT_TRUE(UPDATE_is_entity_logged(conic)) << subtype;
+        // The edit is logged with the application datum 3 = 0.
+        int appData = -1;
+        EXPECT_TRUE(UPDATE_ask_app_data(conic, 3, &appData)) << subtype;
+        EXPECT_EQ(appData, 0) << subtype;
         EXPECT_EQ(UPDATE_do_update(), 0) << subtype;
         EXPECT_TRUE(Moved(point, before)) << subtype;
         EXPECT_TRUE(OnItsCurve(point, conic)) << subtype;
@@ -257,6 +261,8 @@ TEST_F(CurveEdits, RefusedEditsChangeNothingAndLogNothing) {
         {"conic edit, a matrix of another part", DOCU_ERR_BAD_ARGUMENT,
          edited(ellipses[3], [foreign](auto& d) { d.matrix = foreign; }), state(ellipses[3])},
         {"conic edit of a smart conic", 0, edited(smart, [](auto& d) { d.k1 = 9; }), state(smart)},
+        {"conic transform of a smart conic", 0,
+         [&] { CONIC_transform_conic(Orvo::OM::TagToPointer<Orvo::CONIC>(smart), {4, 4, 4}, turned); }, state(smart)},
         {"arc record with a matrix of another part", 660007,
          [&] { ARC_set_data_and_csys_matrix(arcs[0], record, foreign); }, state(arcs[0])},
         {"arc record with a line as matrix", DOCU_ERR_WRONG_CLASS,
