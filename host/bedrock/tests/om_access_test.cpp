@@ -747,3 +747,39 @@ TEST(OmAccess, ArraysAndOptionalValuesAtTheEdges) {
     OM_delete_object(bare);
     OM_delete_object(t);
 }
+
+// Class queries at the edges: an id that names no class is a subclass of nothing;
+// a class whose superclass never registered is a subclass of itself only; the
+// subclass test reads its arguments in order; an object is built only by the
+// object manager; an attribute id past the table is refused by name.
+TEST(OmRegistration, ClassQueriesAtTheEdges) {
+    const int unknown = 1 << 20;
+    for (const auto& [sub, super] : std::vector<std::pair<int, int>>{
+             {0, ObjectClassId}, {-1, ObjectClassId}, {ThingClassId, 0}, {ThingClassId, -3}, {unknown, ObjectClassId},
+             {ThingClassId, unknown}, {unknown, unknown}}) {
+        EXPECT_FALSE(IsSubClass(sub, super)) << sub << " " << super;
+    }
+    static int orphanId = 0;
+    static ClassRegistrant orphan("Test::Orphan", 0, nullptr, &orphanId, 620, 0, 0, nullptr, "Test::NeverRegistered",
+                                  "Test::Things", 0, nullptr, 1, Thing::Create, Thing::Size, nullptr, nullptr);
+    EXPECT_TRUE(IsSubClass(orphanId, orphanId));
+    EXPECT_FALSE(IsSubClass(orphanId, ObjectClassId));
+    EXPECT_FALSE(IsSubClass(ThingClassId, orphanId));
+
+    EXPECT_TRUE(OM_IsSubClass(DerivedClassId, ThingClassId));
+    EXPECT_FALSE(OM_IsSubClass(ThingClassId, DerivedClassId));
+    Object* derived = OM_create_object(DerivedClassId);
+    Thing* thing = NewThing();
+    EXPECT_TRUE(derived->IsOfClass(ThingClassId));
+    EXPECT_FALSE(thing->IsOfClass(DerivedClassId));
+    OM_delete_object(derived);
+    OM_delete_object(thing);
+
+    alignas(Thing) unsigned char memory[sizeof(Thing)];
+    EXPECT_EQ(CodeOf([&] { Thing::Create(memory, ThingClassId, nullptr); }), Orvo::Error::kInternalErrorCode);
+
+    const AttributeId pastTheTable{static_cast<std::uint32_t>(ThingClassId), 1u << 30, 0};
+    EXPECT_EQ(CodeOf([&] { OM_ask_attribute_name(pastTheTable); }), kBadAttributeError);
+    EXPECT_EQ(CodeOf([&] { OM_ask_attribute_type(pastTheTable); }), kBadAttributeError);
+    EXPECT_STREQ(OM_ask_attribute_name(Thing::countAttId), "count");
+}
