@@ -782,4 +782,5 @@ TEST(OmRegistration, ClassQueriesAtTheEdges) {
     EXPECT_EQ(CodeOf([&] { OM_ask_attribute_name(pastTheTable); }), kBadAttributeError);
     EXPECT_EQ(CodeOf([&] { OM_ask_attribute_type(pastTheTable); }), kBadAttributeError);
     EXPECT_STREQ(OM_ask_attribute_name(Thing::countAttId), "count");
+    EXPECT_EQ(OM_ask_attribute_type(Thing::valueAttId), kTypeDouble);
 }

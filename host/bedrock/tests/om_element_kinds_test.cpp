@@ -29,9 +29,10 @@ struct Bag : TaggedObject {
     VarArray words;  // strings
     tag_t link;      // reference
     int level;       // ranged [0, 3]
+    String title;    // "untitled" until written
     Object* optHolder;
-    static inline AttributeId charsAttId, refsAttId, wordsAttId, linkAttId, levelAttId, optAttId, optRealsAttId,
-        optRefAttId, optSubAttId, optHeldAttId;
+    static inline AttributeId charsAttId, refsAttId, wordsAttId, linkAttId, levelAttId, titleAttId, optAttId,
+        optRealsAttId, optRefAttId, optSubAttId, optHeldAttId;
     static Object* Create(void* m, int c, void* d) { return m ? new (m) Bag(c, d) : nullptr; }
     static std::size_t Size(void*) { return sizeof(Bag); }
 
@@ -49,6 +50,7 @@ bool RegisterBag() {
             kAttVariableArray),
         Att(&BagClassId, &Bag::linkAttId, "link", 704, OM_FIELD_OFFSET(Bag, link), kTypeTag, 0, kAttReference),
         Att(&BagClassId, &Bag::levelAttId, "level", 705, OM_FIELD_OFFSET(Bag, level), kTypeInt, 0, 0),
+        Att(&BagClassId, &Bag::titleAttId, "title", 710, OM_FIELD_OFFSET(Bag, title), kTypeString, 0, 0, "untitled"),
         Att(&BagClassId, &Bag::optAttId, "om_opt_att_values", 0xC0000065u, OM_FIELD_OFFSET(Bag, optHolder),
             kTypeSubObject, 0, kAttOwnedSubObject),
         Att(&BagClassId, &Bag::optRealsAttId, "optReals", 706, kOptionalFieldOffset, kTypeDouble, 2, 0),
@@ -140,10 +142,14 @@ TEST(OmElementKinds, RefusedRunsNameTheOffendingIndex) {
     OM_delete_object(b);
 }
 
-// An array of strings keeps its own copies; a shortened one lets go of the texts
-// it drops, and growing it again gives null strings.
+// A string with a default reads it until written; an array of strings keeps its
+// own copies; a shortened one lets go of the texts it drops, and growing it
+// again gives null strings.
 TEST(OmElementKinds, StringArraysOwnTheirTexts) {
     Bag* b = NewBag();
+    EXPECT_STREQ(OM_ask_string(b, Bag::titleAttId), "untitled");
+    OM_set_string(b, Bag::titleAttId, "cover");
+    EXPECT_STREQ(OM_ask_string(b, Bag::titleAttId), "cover");
     OM_set_array_length(b, Bag::wordsAttId, 3);
     std::string text = "flange";
     OM_set_string_elem(b, Bag::wordsAttId, 0, text.c_str());
