@@ -58,6 +58,16 @@ TEST(OmRegistration, RefusesInconsistentTables) {
                                     0, nullptr, 1, Thing::Create, Thing::Size, nullptr, nullptr);
               }),
               kRegistrationError);
+    for (const char* nameless : {static_cast<const char*>(nullptr), ""}) {
+        EXPECT_EQ(CodeOf([&] {
+                      ClassRegistrant r(nameless, 0, nullptr, &id, 100, 0, 0, nullptr, "Orvo::OM::TaggedObject", "S",
+                                        0, nullptr, 1, Thing::Create, Thing::Size, nullptr, nullptr);
+                  }),
+                  kRegistrationError);
+    }
+    // the object manager's error codes have their texts
+    EXPECT_STREQ(ERROR_ask_code_text(kIndexOutOfRangeError), "Array index out of range");
+    EXPECT_STREQ(ERROR_ask_code_text(kDeleteRefusedError), "An object that refers to it refuses the deletion");
     // abstract classes register without a size callback and cannot be instantiated
     int abstractId = 0;
     ClassRegistrant r("Test::Abstract", 0, nullptr, &abstractId, 900, kClassAbstract, 0, nullptr,
