@@ -760,7 +760,8 @@ TEST(OmAccess, ArraysAndOptionalValuesAtTheEdges) {
 
 // Class queries at the edges: an id that names no class is a subclass of nothing;
 // a class whose superclass never registered is a subclass of itself only; the
-// subclass test reads its arguments in order; an object is built only by the
+// subclass test reads its arguments in order; missing former names are passed
+// over; an object is built only by the
 // object manager; an attribute id past the table is refused by name.
 TEST(OmRegistration, ClassQueriesAtTheEdges) {
     const int unknown = 1 << 20;
@@ -775,6 +776,18 @@ TEST(OmRegistration, ClassQueriesAtTheEdges) {
     EXPECT_TRUE(IsSubClass(orphanId, orphanId));
     EXPECT_FALSE(IsSubClass(orphanId, ObjectClassId));
     EXPECT_FALSE(IsSubClass(ThingClassId, orphanId));
+
+    // Former names: a null entry, or no list at all, is passed over.
+    static const char* const former[] = {"ORPHAN_OLD", nullptr};
+    static int formerId = 0, listlessId = 0;
+    static ClassRegistrant withFormer("Test::WithFormer", 2, former, &formerId, 630, 0, 0, nullptr,
+                                      "Orvo::OM::TaggedObject", "Test::Things", 0, nullptr, 1, Thing::Create,
+                                      Thing::Size, nullptr, nullptr);
+    static ClassRegistrant listless("Test::Listless", 1, nullptr, &listlessId, 640, 0, 0, nullptr,
+                                    "Orvo::OM::TaggedObject", "Test::Things", 0, nullptr, 1, Thing::Create,
+                                    Thing::Size, nullptr, nullptr);
+    EXPECT_EQ(OM_lookup_class("ORPHAN_OLD"), formerId);
+    EXPECT_EQ(OM_lookup_class("Test::Listless"), listlessId);
 
     EXPECT_TRUE(OM_IsSubClass(DerivedClassId, ThingClassId));
     EXPECT_FALSE(OM_IsSubClass(ThingClassId, DerivedClassId));
