@@ -777,17 +777,25 @@ TEST(OmRegistration, ClassQueriesAtTheEdges) {
     EXPECT_FALSE(IsSubClass(orphanId, ObjectClassId));
     EXPECT_FALSE(IsSubClass(ThingClassId, orphanId));
 
-    // Former names: a null entry, or no list at all, is passed over.
+    // Former and schema names: a null entry, or no list at all, is passed over.
     static const char* const former[] = {"ORPHAN_OLD", nullptr};
+    static const char* const schemas[] = {nullptr, "Things"};
     static int formerId = 0, listlessId = 0;
     static ClassRegistrant withFormer("Test::WithFormer", 2, former, &formerId, 630, 0, 0, nullptr,
-                                      "Orvo::OM::TaggedObject", "Test::Things", 0, nullptr, 1, Thing::Create,
+                                      "Orvo::OM::TaggedObject", "Test::Things", 2, schemas, 1, Thing::Create,
                                       Thing::Size, nullptr, nullptr);
     static ClassRegistrant listless("Test::Listless", 1, nullptr, &listlessId, 640, 0, 0, nullptr,
-                                    "Orvo::OM::TaggedObject", "Test::Things", 0, nullptr, 1, Thing::Create,
+                                    "Orvo::OM::TaggedObject", "Test::Things", 1, nullptr, 1, Thing::Create,
                                     Thing::Size, nullptr, nullptr);
     EXPECT_EQ(OM_lookup_class("ORPHAN_OLD"), formerId);
-    EXPECT_EQ(OM_lookup_class("Test::Listless"), listlessId);
+    EXPECT_EQ(OM_ask_class_former_name_count(formerId), 1);
+    EXPECT_EQ(OM_ask_class_number(formerId), 630u);
+    for (const auto& [id, count] : std::vector<std::pair<int, int>>{{formerId, 1}, {listlessId, 0}}) {
+        int names = -1;
+        EXPECT_STREQ(OM_ask_class_schema(id, nullptr, &names), "Test::Things");
+        EXPECT_EQ(names, count) << id;
+    }
+    EXPECT_EQ(OM_ask_class_former_name_count(listlessId), 0);
 
     EXPECT_TRUE(OM_IsSubClass(DerivedClassId, ThingClassId));
     EXPECT_FALSE(OM_IsSubClass(ThingClassId, DerivedClassId));
