@@ -58,6 +58,12 @@ TEST(OmRegistration, RefusesInconsistentTables) {
                                     0, nullptr, 1, Thing::Create, Thing::Size, nullptr, nullptr);
               }),
               kRegistrationError);
+    static ClassAttributeStruct untyped[1] = {Att(nullptr, nullptr, "u", 101, 16, 99, 0, 0)};
+    EXPECT_EQ(CodeOf([&] {
+                  ClassRegistrant r("Test::Untyped", 0, nullptr, &id, 100, 0, 1, untyped, "Orvo::OM::TaggedObject",
+                                    "S", 0, nullptr, 1, Thing::Create, Thing::Size, nullptr, nullptr);
+              }),
+              kRegistrationError);
     for (const char* nameless : {static_cast<const char*>(nullptr), ""}) {
         EXPECT_EQ(CodeOf([&] {
                       ClassRegistrant r(nameless, 0, nullptr, &id, 100, 0, 0, nullptr, "Orvo::OM::TaggedObject", "S",
@@ -641,7 +647,8 @@ namespace {
 struct Labelled : TaggedObject {
     static inline int ClassId = 0;
     String label;
-    static inline AttributeId labelAttId;
+    VarArray sizes;
+    static inline AttributeId labelAttId, sizesAttId;
     static Object* Create(void* m, int c, void* d) { return m ? new (m) Labelled(c, d) : nullptr; }
     static std::size_t Size(void*) { return sizeof(Labelled); }
 
@@ -650,18 +657,26 @@ protected:
 };
 }  // namespace
 
-TEST(OmRegistration, FlagOutOfLineOnASingleStringLeavesItAString) {
+// The out-of-line flag makes a single number a variable-length array, and leaves a
+// single string a string.
+TEST(OmRegistration, FlagOutOfLineMakesANumberAnArrayAndLeavesAStringAString) {
     static ClassAttributeStruct table[] = {
         Att(&Labelled::ClassId, &Labelled::labelAttId, "label", 501, OM_FIELD_OFFSET(Labelled, label), kTypeString, 0,
             kAttVariableArray),
+        Att(&Labelled::ClassId, &Labelled::sizesAttId, "sizes", 502, OM_FIELD_OFFSET(Labelled, sizes), kTypeDouble, 0,
+            kAttVariableArray),
     };
-    static ClassRegistrant r("Test::Labelled", 0, nullptr, &Labelled::ClassId, 500, 0, 1, table,
+    static ClassRegistrant r("Test::Labelled", 0, nullptr, &Labelled::ClassId, 500, 0, 2, table,
                              "Orvo::OM::TaggedObject", "Test::Things", 0, nullptr, 3, Labelled::Create, Labelled::Size,
                              nullptr, nullptr);
     Object* o = OM_create_object(Labelled::ClassId);
     EXPECT_EQ(OM_ask_string(o, Labelled::labelAttId), nullptr);
     OM_set_string(o, Labelled::labelAttId, "distance3");
     EXPECT_STREQ(OM_ask_string(o, Labelled::labelAttId), "distance3");
+    EXPECT_EQ(OM_ask_array_length(o, Labelled::sizesAttId), 0);
+    OM_set_array_length(o, Labelled::sizesAttId, 2);
+    OM_set_real_elem(o, Labelled::sizesAttId, 1, 0.5);
+    EXPECT_EQ(OM_ask_real_elem(o, Labelled::sizesAttId, 1), 0.5);
     OM_delete_object(o);
 }
 

@@ -204,6 +204,7 @@ TEST(OmExchange, RefusalsChangeAndLogNothing) {
     Object* sub = OM_ask_subobject(f.line, Thing::parmsAttId);
     Thing* gone = NewThing();
     OM_add_to_root_object_group(f.g, gone);
+    Parms* unowned = NewParms();  // a sub-object is refused even before it has an owner
     std::vector<tag_t> before = Members(f.g);
 
     OM_undo_mark_t mark = OM_set_undo_mark();
@@ -221,7 +222,14 @@ TEST(OmExchange, RefusalsChangeAndLogNothing) {
     for (const Case& c : cases) {
         EXPECT_EQ(CodeOf([&] { OM_exchange_tags(c.a, c.b); }), c.code);
     }
+    EXPECT_EQ(CodeOf([&] { OM_exchange_tags(f.arc, unowned); }), kBadObjectError);
+    // The refusals name the object refused.
+    for (Object* named : {static_cast<Object*>(f.line), sub}) {
+        const std::string name = OM_ask_debug_object_name(named);
+        EXPECT_NE(testsupport::TextOf([&] { OM_exchange_tags(f.line, named); }).find(name), std::string::npos) << name;
+    }
     OM_rollback_to_mark(mark);  // only the deletion was recorded
+    OM_delete_object(unowned);
     EXPECT_EQ(Members(f.g), before);
     EXPECT_EQ(TAG_ask_pointer_of_tag(f.lineTag), f.line);
     EXPECT_EQ(TAG_ask_pointer_of_tag(f.arcTag), f.arc);
