@@ -777,7 +777,7 @@ TEST(OmAccess, ArraysAndOptionalValuesAtTheEdges) {
 // a class whose superclass never registered is a subclass of itself only; the
 // subclass test reads its arguments in order; missing former names are passed
 // over; an object is built only by the
-// object manager; an attribute id past the table is refused by name.
+// object manager; an attribute id past the table is refused; no object has no tag.
 TEST(OmRegistration, ClassQueriesAtTheEdges) {
     const int unknown = 1 << 20;
     for (const auto& [sub, super] : std::vector<std::pair<int, int>>{
@@ -827,6 +827,7 @@ TEST(OmRegistration, ClassQueriesAtTheEdges) {
     const AttributeId pastTheTable{static_cast<std::uint32_t>(ThingClassId), 1u << 30, 0};
     EXPECT_EQ(CodeOf([&] { OM_ask_attribute_name(pastTheTable); }), kBadAttributeError);
     EXPECT_EQ(CodeOf([&] { OM_ask_attribute_type(pastTheTable); }), kBadAttributeError);
+    EXPECT_EQ(OM_ask_object_tag(nullptr), NULL_TAG);
     EXPECT_STREQ(OM_ask_attribute_name(Thing::countAttId), "count");
     EXPECT_EQ(OM_ask_attribute_type(Thing::valueAttId), kTypeDouble);
 }

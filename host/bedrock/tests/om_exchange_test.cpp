@@ -223,10 +223,13 @@ TEST(OmExchange, RefusalsChangeAndLogNothing) {
         EXPECT_EQ(CodeOf([&] { OM_exchange_tags(c.a, c.b); }), c.code);
     }
     EXPECT_EQ(CodeOf([&] { OM_exchange_tags(f.arc, unowned); }), kBadObjectError);
-    // The refusals name the object refused.
-    for (Object* named : {static_cast<Object*>(f.line), sub}) {
-        const std::string name = OM_ask_debug_object_name(named);
-        EXPECT_NE(testsupport::TextOf([&] { OM_exchange_tags(f.line, named); }).find(name), std::string::npos) << name;
+    // The refusals name the objects refused.
+    for (Object* named : {static_cast<Object*>(f.line), sub, static_cast<Object*>(elsewhere)}) {
+        const std::string text = testsupport::TextOf([&] { OM_exchange_tags(f.line, named); });
+        for (Object* o : {static_cast<Object*>(f.line), named}) {
+            if (o == f.line && named == sub) continue;  // the sub-object alone is refused
+            EXPECT_NE(text.find(OM_ask_debug_object_name(o)), std::string::npos) << text;
+        }
     }
     OM_rollback_to_mark(mark);  // only the deletion was recorded
     OM_delete_object(unowned);
@@ -245,6 +248,8 @@ TEST(OmExchange, RefusalsChangeAndLogNothing) {
         OM_ask_tag(TAG_ask_pointer_of_tag(OM_ask_root_object(loaded)), Thing::otherAttId));
     ASSERT_TRUE(OM_is_stub(stub));
     EXPECT_EQ(CodeOf([&] { OM_exchange_tags(stub, loose); }), kBadObjectError);
+    EXPECT_NE(testsupport::TextOf([&] { OM_exchange_tags(stub, loose); }).find(OM_ask_debug_object_name(stub)),
+              std::string::npos);
     OM_delete_root_object_group(loaded);
     fs::remove(path);
     OM_delete_object(loose);
