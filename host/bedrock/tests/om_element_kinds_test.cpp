@@ -30,15 +30,20 @@ struct Bag : TaggedObject {
     tag_t link;      // reference
     int level;       // ranged [0, 3]
     String title;    // "untitled" until written
+    Object* part;    // held sub-object, pointer and transient data: a default given to
+    void* cursor;    // any of these is no value they can hold
+    void* scratch;
     Object* optHolder;
-    static inline AttributeId charsAttId, refsAttId, wordsAttId, linkAttId, levelAttId, titleAttId, optAttId,
-        optRealsAttId, optRefAttId, optSubAttId, optHeldAttId;
+    static inline AttributeId charsAttId, refsAttId, wordsAttId, linkAttId, levelAttId, titleAttId, partAttId,
+        cursorAttId, scratchAttId, optAttId, optRealsAttId, optRefAttId, optSubAttId, optHeldAttId;
     static Object* Create(void* m, int c, void* d) { return m ? new (m) Bag(c, d) : nullptr; }
     static std::size_t Size(void*) { return sizeof(Bag); }
 
 protected:
     Bag(int c, void* d) : TaggedObject(c, d) {}
 };
+
+const double kNotAPointer = 1.5;
 
 bool RegisterBag() {
     static const std::int32_t levelRange[2] = {0, 3};
@@ -51,6 +56,11 @@ bool RegisterBag() {
         Att(&BagClassId, &Bag::linkAttId, "link", 704, OM_FIELD_OFFSET(Bag, link), kTypeTag, 0, kAttReference),
         Att(&BagClassId, &Bag::levelAttId, "level", 705, OM_FIELD_OFFSET(Bag, level), kTypeInt, 0, 0),
         Att(&BagClassId, &Bag::titleAttId, "title", 710, OM_FIELD_OFFSET(Bag, title), kTypeString, 0, 0, "untitled"),
+        Att(&BagClassId, &Bag::partAttId, "part", 711, OM_FIELD_OFFSET(Bag, part), kTypeSubObject, 0, 0, &kNotAPointer),
+        Att(&BagClassId, &Bag::cursorAttId, "cursor", 712, OM_FIELD_OFFSET(Bag, cursor), kTypePointer, 0, 0,
+            &kNotAPointer),
+        Att(&BagClassId, &Bag::scratchAttId, "scratch", 0x80000001u, OM_FIELD_OFFSET(Bag, scratch),
+            kTypeTransientData, 0, kAttTransient, &kNotAPointer),
         Att(&BagClassId, &Bag::optAttId, "om_opt_att_values", 0xC0000065u, OM_FIELD_OFFSET(Bag, optHolder),
             kTypeSubObject, 0, kAttOwnedSubObject),
         Att(&BagClassId, &Bag::optRealsAttId, "optReals", 706, kOptionalFieldOffset, kTypeDouble, 2, 0),
@@ -142,11 +152,15 @@ TEST(OmElementKinds, RefusedRunsNameTheOffendingIndex) {
     OM_delete_object(b);
 }
 
-// A string with a default reads it until written; an array of strings keeps its
-// own copies; a shortened one lets go of the texts it drops, and growing it
-// again gives null strings.
+// A string with a default reads it until written (a pointer-like attribute starts
+// null whatever default it names); an array of strings keeps its own copies; a
+// shortened one lets go of the texts it drops, and growing it again gives null
+// strings.
 TEST(OmElementKinds, StringArraysOwnTheirTexts) {
     Bag* b = NewBag();
+    EXPECT_EQ(OM_ask_subobject(b, Bag::partAttId), nullptr);
+    EXPECT_EQ(OM_ask_pointer(b, Bag::cursorAttId), nullptr);
+    EXPECT_EQ(OM_ask_pointer(b, Bag::scratchAttId), nullptr);
     EXPECT_STREQ(OM_ask_string(b, Bag::titleAttId), "untitled");
     OM_set_string(b, Bag::titleAttId, "cover");
     EXPECT_STREQ(OM_ask_string(b, Bag::titleAttId), "cover");
