@@ -799,9 +799,15 @@ TEST(OmRegistration, ClassQueriesAtTheEdges) {
     static ClassRegistrant withFormer("Test::WithFormer", 2, former, &formerId, 630, 0, 0, nullptr,
                                       "Orvo::OM::TaggedObject", "Test::Things", 2, schemas, 1, Thing::Create,
                                       Thing::Size, nullptr, nullptr);
-    static ClassRegistrant listless("Test::Listless", 1, nullptr, &listlessId, 640, 0, 0, nullptr,
+    // No class id variable, and an attribute row without an id to bind: both are optional.
+    static ClassAttributeStruct unbound[1] = {
+        Att(nullptr, nullptr, "n", 101, OM_FIELD_OFFSET(Thing, count), kTypeInt, 0, 0)};
+    static ClassRegistrant listless("Test::Listless", 1, nullptr, nullptr, 640, 0, 1, unbound,
                                     "Orvo::OM::TaggedObject", "Test::Things", 1, nullptr, 1, Thing::Create,
                                     Thing::Size, nullptr, nullptr);
+    listlessId = OM_lookup_class("Test::Listless");
+    ASSERT_GT(listlessId, 0);
+    EXPECT_STREQ(OM_ask_attribute_name(listless.Name2AttributeId("n")), "n");
     EXPECT_EQ(OM_lookup_class("ORPHAN_OLD"), formerId);
     EXPECT_EQ(OM_ask_class_former_name_count(formerId), 1);
     EXPECT_EQ(OM_ask_class_number(formerId), 630u);
