@@ -636,6 +636,14 @@ TEST(OmRegistration, FieldsOutsideTheInstanceAreRefusedAtCreation) {
     EXPECT_EQ(CodeOf([&] { OM_create_object(emptyId); }), kRegistrationError);
     EXPECT_EQ(OM_ask_object_count(), count);
 
+    // An instance size smaller than the object manager's header is refused too.
+    static int tinyId = 0;
+    static ClassRegistrant tiny(
+        "Test::Tiny", 0, nullptr, &tinyId, 615, kClassSubObject, 0, nullptr, "Orvo::OM::SubObject", "Test::Things", 0,
+        nullptr, 3, Parms::Create, [](void*) -> std::size_t { return 4; }, nullptr, nullptr);
+    EXPECT_EQ(CodeOf([&] { OM_create_object(tinyId); }), kRegistrationError);
+    EXPECT_EQ(OM_ask_object_count(), count);
+
     // Objects live in the object manager's memory: another memory type or a placement is refused.
     double placement[64];
     EXPECT_EQ(CodeOf([&] { ObjectFactory::CreateObject(ThingClassId, 2, nullptr); }), kBadValueError);
@@ -800,13 +808,17 @@ TEST(OmRegistration, ClassQueriesAtTheEdges) {
                                       "Orvo::OM::TaggedObject", "Test::Things", 2, schemas, 1, Thing::Create,
                                       Thing::Size, nullptr, nullptr);
     // No class id variable, and an attribute row without an id to bind: both are optional.
-    static ClassAttributeStruct unbound[1] = {
-        Att(nullptr, nullptr, "n", 101, OM_FIELD_OFFSET(Thing, count), kTypeInt, 0, 0)};
-    static ClassRegistrant listless("Test::Listless", 1, nullptr, nullptr, 640, 0, 1, unbound,
+    // A row may name a class id variable of its own, which the class id is written to.
+    static int rowClassId = 0;
+    static ClassAttributeStruct unbound[2] = {
+        Att(nullptr, nullptr, "n", 101, OM_FIELD_OFFSET(Thing, count), kTypeInt, 0, 0),
+        Att(&rowClassId, nullptr, "v", 102, OM_FIELD_OFFSET(Thing, value), kTypeDouble, 0, 0)};
+    static ClassRegistrant listless("Test::Listless", 1, nullptr, nullptr, 640, 0, 2, unbound,
                                     "Orvo::OM::TaggedObject", "Test::Things", 1, nullptr, 1, Thing::Create,
                                     Thing::Size, nullptr, nullptr);
     listlessId = OM_lookup_class("Test::Listless");
     ASSERT_GT(listlessId, 0);
+    EXPECT_EQ(rowClassId, listlessId);
     EXPECT_STREQ(OM_ask_attribute_name(listless.Name2AttributeId("n")), "n");
     EXPECT_EQ(OM_lookup_class("ORPHAN_OLD"), formerId);
     EXPECT_EQ(OM_ask_class_former_name_count(formerId), 1);
