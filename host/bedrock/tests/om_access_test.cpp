@@ -389,6 +389,9 @@ TEST(OmTags, TagToPointerChecksClassAndLife) {
     std::string dead = TextOf([&] { TagToPointer<Thing>(tt); });
     EXPECT_NE(dead.find("Test::Thing"), std::string::npos) << dead;
     EXPECT_EQ(CodeOf([&] { TagToPointer<Thing>(tt); }), kDeletedTagError);
+    EXPECT_EQ(CodeOf([&] { OM_check_tag_class(__FILE__, __LINE__, tt, ThingClassId); }), kDeletedTagError);
+    EXPECT_EQ(OM_check_tag_class(__FILE__, __LINE__, NULL_TAG, ThingClassId), NULL_TAG);
+    EXPECT_EQ(OM_check_tag_class(__FILE__, __LINE__, OM_ask_object_tag(d), ThingClassId), OM_ask_object_tag(d));
     EXPECT_EQ(TAG_ask_pointer_of_tag(tt), nullptr);
     EXPECT_FALSE(TAG_ask_tag_loaded(tt));
     // tags are never reused
