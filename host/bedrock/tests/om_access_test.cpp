@@ -365,6 +365,13 @@ TEST(OmAccess, OptionalAttributesLiveInTheHolder) {
     std::size_t before = OM_ask_object_count();
     OM_delete_object(t);
     EXPECT_EQ(OM_ask_object_count(), before - 2);  // the holder goes with its owner
+
+    // A subclass keeps its optional values in the holder its superclass declares.
+    auto* d = static_cast<Thing*>(OM_create_object(DerivedClassId));
+    OM_set_int(d, Thing::noteAttId, 7);
+    EXPECT_EQ(OM_ask_int(d, Thing::noteAttId), 7);
+    EXPECT_NE(d->optHolder, nullptr);
+    OM_delete_object(d);
 }
 
 TEST(OmTags, TagToPointerChecksClassAndLife) {
