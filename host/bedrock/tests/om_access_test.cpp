@@ -79,6 +79,7 @@ TEST(OmRegistration, RefusesInconsistentTables) {
     ClassRegistrant r("Test::Abstract", 0, nullptr, &abstractId, 900, kClassAbstract, 0, nullptr,
                       "Orvo::OM::TaggedObject", "S", 0, nullptr, 1, nullptr, nullptr, nullptr, nullptr);
     EXPECT_EQ(CodeOf([&] { OM_create_object(abstractId); }), kUnknownClassError);
+    EXPECT_NE(TextOf([&] { OM_create_object(abstractId); }).find("abstract class Test::Abstract"), std::string::npos);
     EXPECT_EQ(CodeOf([&] { OM_create_object(987654); }), kUnknownClassError);
     // a concrete class without a size callback registers, but cannot be instantiated
     int sizelessId = 0;
@@ -809,6 +810,7 @@ TEST(OmRegistration, ClassQueriesAtTheEdges) {
     EXPECT_TRUE(IsSubClass(orphanId, orphanId));
     EXPECT_FALSE(IsSubClass(orphanId, ObjectClassId));
     EXPECT_FALSE(IsSubClass(ThingClassId, orphanId));
+    EXPECT_EQ(CodeOf([&] { OM_create_object(orphanId); }), kUnknownClassError);  // not yet a whole class
 
     // Former and schema names: a null entry, or no list at all, is passed over.
     static const char* const former[] = {"ORPHAN_OLD", nullptr};
