@@ -811,6 +811,19 @@ TEST(OmRegistration, ClassQueriesAtTheEdges) {
     EXPECT_FALSE(IsSubClass(orphanId, ObjectClassId));
     EXPECT_FALSE(IsSubClass(ThingClassId, orphanId));
     EXPECT_EQ(CodeOf([&] { OM_create_object(orphanId); }), kUnknownClassError);  // not yet a whole class
+    // A chain registered from the bottom up is whole once its top arrives.
+    static int lateChildId = 0, lateMiddleId = 0, lateTopId = 0;
+    static ClassRegistrant lateChild("Test::LateChild", 0, nullptr, &lateChildId, 650, 0, 0, nullptr,
+                                     "Test::LateMiddle", "Test::Things", 0, nullptr, 1, Thing::Create, Thing::Size,
+                                     nullptr, nullptr);
+    static ClassRegistrant lateMiddle("Test::LateMiddle", 0, nullptr, &lateMiddleId, 651, 0, 0, nullptr,
+                                      "Test::LateTop", "Test::Things", 0, nullptr, 1, Thing::Create, Thing::Size,
+                                      nullptr, nullptr);
+    static ClassRegistrant lateTop("Test::LateTop", 0, nullptr, &lateTopId, 652, 0, 0, nullptr,
+                                   "Orvo::OM::TaggedObject", "Test::Things", 0, nullptr, 1, Thing::Create, Thing::Size,
+                                   nullptr, nullptr);
+    EXPECT_TRUE(IsSubClass(lateChildId, lateTopId));
+    EXPECT_TRUE(IsSubClass(lateMiddleId, TaggedObjectClassId));
 
     // Former and schema names: a null entry, or no list at all, is passed over.
     static const char* const former[] = {"ORPHAN_OLD", nullptr};
