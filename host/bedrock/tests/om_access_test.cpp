@@ -606,6 +606,7 @@ TEST(OmRegistration, RegistrantAnswersAttributeIdsByName) {
     EXPECT_EQ(r->ClassId(), id);
     EXPECT_EQ(r->Name2AttributeId("count"), Thing::countAttId);  // inherited
     EXPECT_TRUE(r->Name2AttributeId("nothing").IsNull());
+    EXPECT_TRUE(r->Name2AttributeId(nullptr).IsNull());
     ClassRegistrant::Destroy(r);
     EXPECT_EQ(SM_ask_live_blocks(), blocks);             // the registrant's memory went back
     EXPECT_STREQ(OM_ask_class_name(id), "Test::Named");  // stays known for the session
@@ -871,6 +872,7 @@ TEST(OmRegistration, ClassQueriesAtTheEdges) {
     EXPECT_EQ(CodeOf([&] { OM_ask_attribute_name(pastTheTable); }), kBadAttributeError);
     EXPECT_EQ(CodeOf([&] { OM_ask_attribute_type(pastTheTable); }), kBadAttributeError);
     EXPECT_EQ(OM_ask_object_tag(nullptr), NULL_TAG);
+    for (const int id : {0, -2, unknown}) EXPECT_EQ(CodeOf([&] { OM_ask_class_name(id); }), kUnknownClassError) << id;
     EXPECT_STREQ(OM_ask_attribute_name(Thing::countAttId), "count");
     EXPECT_EQ(OM_ask_attribute_type(Thing::valueAttId), kTypeDouble);
 }
