@@ -28,7 +28,7 @@ struct Bag : TaggedObject {
     VarArray refs;   // references
     VarArray words;  // strings
     tag_t link;      // reference
-    int level;       // ranged [0, 3]
+    int level;       // ranged [1, 3]
     String title;    // "untitled" until written
     Object* part;    // held sub-object, pointer and transient data: a default given to
     void* cursor;    // any of these is no value they can hold
@@ -46,7 +46,7 @@ protected:
 const double kNotAPointer = 1.5;
 
 bool RegisterBag() {
-    static const std::int32_t levelRange[2] = {0, 3};
+    static const std::int32_t levelRange[2] = {1, 3};
     static ClassAttributeStruct table[] = {
         Att(&BagClassId, &Bag::charsAttId, "chars", 701, OM_FIELD_OFFSET(Bag, chars), kTypeChar, 6, 0),
         Att(&BagClassId, &Bag::refsAttId, "refs", 702, OM_FIELD_OFFSET(Bag, refs), kTypeTag, kVariableLength,
@@ -227,11 +227,12 @@ TEST(OmElementKinds, OptionalArraysReferencesAndSubObjects) {
 // setter takes a null object as the null tag and refuses a deleted one by its class.
 TEST(OmElementKinds, RangedValuesAndReferencedObjects) {
     Bag* b = NewBag();
+    EXPECT_TRUE(CheckAttributeValue(b, Bag::levelAttId, 1));
     EXPECT_TRUE(CheckAttributeValue(b, Bag::levelAttId, 3));
     EXPECT_FALSE(CheckAttributeValue(b, Bag::levelAttId, 4));
-    EXPECT_FALSE(CheckAttributeValue(b, Bag::levelAttId, -1));
+    EXPECT_FALSE(CheckAttributeValue(b, Bag::levelAttId, 0));
     EXPECT_EQ(TextOf([&] { ThrowAttributeOutOfRange(b, Bag::levelAttId, 9); }),
-              "Value 9 of attribute level is outside 0 to 3");
+              "Value 9 of attribute level is outside 1 to 3");
 
     Thing* t = NewThing();
     SetReferencedObject(b, Bag::linkAttId, t);
