@@ -872,6 +872,8 @@ TEST(OmRegistration, ClassQueriesAtTheEdges) {
     EXPECT_EQ(CodeOf([&] { OM_ask_attribute_name(pastTheTable); }), kBadAttributeError);
     EXPECT_EQ(CodeOf([&] { OM_ask_attribute_type(pastTheTable); }), kBadAttributeError);
     EXPECT_EQ(OM_ask_object_tag(nullptr), NULL_TAG);
+    EXPECT_EQ(OM_lookup_class(nullptr), 0);
+    EXPECT_TRUE(OM_ask_attribute_of_legacy_field(ThingClassId, 0).IsNull());  // code 0 names no field
     for (const int id : {0, -2, unknown}) EXPECT_EQ(CodeOf([&] { OM_ask_class_name(id); }), kUnknownClassError) << id;
     EXPECT_STREQ(OM_ask_attribute_name(Thing::countAttId), "count");
     EXPECT_EQ(OM_ask_attribute_type(Thing::valueAttId), kTypeDouble);
