@@ -143,6 +143,13 @@ TEST(OmRegistration, RefusesInconsistentTables) {
               kRegistrationError);
     EXPECT_EQ(CodeOf([&] { OM_declare_class_moved("Old", 1, "Old::Gone", "New", 1, "New::Here", 0, mapping); }),
               kRegistrationError);
+    EXPECT_EQ(CodeOf([] { OM_declare_class_moved("Old", 1, "Old::Gone", "New", 1, "New::Here", 2, nullptr); }),
+              kRegistrationError);
+    // The object manager's error texts cover its own range of codes only: the codes
+    // just below it are free for another decoder.
+    static const ERROR_table_entry_s below[] = {{909999, "just below"}, {0, nullptr}};
+    EXPECT_EQ(CodeOf([] { ERROR_register_decoder_fn(905000, 5000, ERROR_decode_in_table, below); }), 0);
+    EXPECT_STREQ(ERROR_ask_code_text(909999), "just below");
 }
 
 namespace {
