@@ -837,7 +837,9 @@ TEST(OmRegistration, ClassQueriesAtTheEdges) {
     static const char* const former[] = {"ORPHAN_OLD", nullptr};
     static const char* const schemas[] = {nullptr, "Things"};
     static int formerId = 0, listlessId = 0;
-    static ClassRegistrant withFormer("Test::WithFormer", 2, former, &formerId, 630, 0, 0, nullptr,
+    static ClassAttributeStruct plainRow[1] = {
+        Att(nullptr, nullptr, "w", 101, OM_FIELD_OFFSET(Thing, count), kTypeInt, 0, 0)};  // names no id variable
+    static ClassRegistrant withFormer("Test::WithFormer", 2, former, &formerId, 630, 0, 1, plainRow,
                                       "Orvo::OM::TaggedObject", "Test::Things", 2, schemas, 1, Thing::Create,
                                       Thing::Size, nullptr, nullptr);
     // No class id variable, and an attribute row without an id to bind: both are optional.
