@@ -58,11 +58,28 @@ TEST(OmRegistration, RefusesInconsistentTables) {
                                     0, nullptr, 1, Thing::Create, Thing::Size, nullptr, nullptr);
               }),
               kRegistrationError);
+    static ClassAttributeStruct untyped[1] = {Att(nullptr, nullptr, "u", 101, 16, 99, 0, 0)};
+    EXPECT_EQ(CodeOf([&] {
+                  ClassRegistrant r("Test::Untyped", 0, nullptr, &id, 100, 0, 1, untyped, "Orvo::OM::TaggedObject",
+                                    "S", 0, nullptr, 1, Thing::Create, Thing::Size, nullptr, nullptr);
+              }),
+              kRegistrationError);
+    for (const char* nameless : {static_cast<const char*>(nullptr), ""}) {
+        EXPECT_EQ(CodeOf([&] {
+                      ClassRegistrant r(nameless, 0, nullptr, &id, 100, 0, 0, nullptr, "Orvo::OM::TaggedObject", "S",
+                                        0, nullptr, 1, Thing::Create, Thing::Size, nullptr, nullptr);
+                  }),
+                  kRegistrationError);
+    }
+    // the object manager's error codes have their texts
+    EXPECT_STREQ(ERROR_ask_code_text(kIndexOutOfRangeError), "Array index out of range");
+    EXPECT_STREQ(ERROR_ask_code_text(kDeleteRefusedError), "An object that refers to it refuses the deletion");
     // abstract classes register without a size callback and cannot be instantiated
     int abstractId = 0;
     ClassRegistrant r("Test::Abstract", 0, nullptr, &abstractId, 900, kClassAbstract, 0, nullptr,
                       "Orvo::OM::TaggedObject", "S", 0, nullptr, 1, nullptr, nullptr, nullptr, nullptr);
     EXPECT_EQ(CodeOf([&] { OM_create_object(abstractId); }), kUnknownClassError);
+    EXPECT_NE(TextOf([&] { OM_create_object(abstractId); }).find("abstract class Test::Abstract"), std::string::npos);
     EXPECT_EQ(CodeOf([&] { OM_create_object(987654); }), kUnknownClassError);
     // a concrete class without a size callback registers, but cannot be instantiated
     int sizelessId = 0;
@@ -126,6 +143,13 @@ TEST(OmRegistration, RefusesInconsistentTables) {
               kRegistrationError);
     EXPECT_EQ(CodeOf([&] { OM_declare_class_moved("Old", 1, "Old::Gone", "New", 1, "New::Here", 0, mapping); }),
               kRegistrationError);
+    EXPECT_EQ(CodeOf([] { OM_declare_class_moved("Old", 1, "Old::Gone", "New", 1, "New::Here", 2, nullptr); }),
+              kRegistrationError);
+    // The object manager's error texts cover its own range of codes only: the codes
+    // just below it are free for another decoder.
+    static const ERROR_table_entry_s below[] = {{909999, "just below"}, {0, nullptr}};
+    EXPECT_EQ(CodeOf([] { ERROR_register_decoder_fn(905000, 5000, ERROR_decode_in_table, below); }), 0);
+    EXPECT_STREQ(ERROR_ask_code_text(909999), "just below");
 }
 
 namespace {
@@ -349,6 +373,13 @@ TEST(OmAccess, OptionalAttributesLiveInTheHolder) {
     std::size_t before = OM_ask_object_count();
     OM_delete_object(t);
     EXPECT_EQ(OM_ask_object_count(), before - 2);  // the holder goes with its owner
+
+    // A subclass keeps its optional values in the holder its superclass declares.
+    auto* d = static_cast<Thing*>(OM_create_object(DerivedClassId));
+    OM_set_int(d, Thing::noteAttId, 7);
+    EXPECT_EQ(OM_ask_int(d, Thing::noteAttId), 7);
+    EXPECT_NE(d->optHolder, nullptr);
+    OM_delete_object(d);
 }
 
 TEST(OmTags, TagToPointerChecksClassAndLife) {
@@ -373,6 +404,9 @@ TEST(OmTags, TagToPointerChecksClassAndLife) {
     std::string dead = TextOf([&] { TagToPointer<Thing>(tt); });
     EXPECT_NE(dead.find("Test::Thing"), std::string::npos) << dead;
     EXPECT_EQ(CodeOf([&] { TagToPointer<Thing>(tt); }), kDeletedTagError);
+    EXPECT_EQ(CodeOf([&] { OM_check_tag_class(__FILE__, __LINE__, tt, ThingClassId); }), kDeletedTagError);
+    EXPECT_EQ(OM_check_tag_class(__FILE__, __LINE__, NULL_TAG, ThingClassId), NULL_TAG);
+    EXPECT_EQ(OM_check_tag_class(__FILE__, __LINE__, OM_ask_object_tag(d), ThingClassId), OM_ask_object_tag(d));
     EXPECT_EQ(TAG_ask_pointer_of_tag(tt), nullptr);
     EXPECT_FALSE(TAG_ask_tag_loaded(tt));
     // tags are never reused
@@ -579,6 +613,7 @@ TEST(OmRegistration, RegistrantAnswersAttributeIdsByName) {
     EXPECT_EQ(r->ClassId(), id);
     EXPECT_EQ(r->Name2AttributeId("count"), Thing::countAttId);  // inherited
     EXPECT_TRUE(r->Name2AttributeId("nothing").IsNull());
+    EXPECT_TRUE(r->Name2AttributeId(nullptr).IsNull());
     ClassRegistrant::Destroy(r);
     EXPECT_EQ(SM_ask_live_blocks(), blocks);             // the registrant's memory went back
     EXPECT_STREQ(OM_ask_class_name(id), "Test::Named");  // stays known for the session
@@ -620,6 +655,14 @@ TEST(OmRegistration, FieldsOutsideTheInstanceAreRefusedAtCreation) {
     EXPECT_EQ(CodeOf([&] { OM_create_object(emptyId); }), kRegistrationError);
     EXPECT_EQ(OM_ask_object_count(), count);
 
+    // An instance size smaller than the object manager's header is refused too.
+    static int tinyId = 0;
+    static ClassRegistrant tiny(
+        "Test::Tiny", 0, nullptr, &tinyId, 615, kClassSubObject, 0, nullptr, "Orvo::OM::SubObject", "Test::Things", 0,
+        nullptr, 3, Parms::Create, [](void*) -> std::size_t { return 4; }, nullptr, nullptr);
+    EXPECT_EQ(CodeOf([&] { OM_create_object(tinyId); }), kRegistrationError);
+    EXPECT_EQ(OM_ask_object_count(), count);
+
     // Objects live in the object manager's memory: another memory type or a placement is refused.
     double placement[64];
     EXPECT_EQ(CodeOf([&] { ObjectFactory::CreateObject(ThingClassId, 2, nullptr); }), kBadValueError);
@@ -631,7 +674,8 @@ namespace {
 struct Labelled : TaggedObject {
     static inline int ClassId = 0;
     String label;
-    static inline AttributeId labelAttId;
+    VarArray sizes;
+    static inline AttributeId labelAttId, sizesAttId;
     static Object* Create(void* m, int c, void* d) { return m ? new (m) Labelled(c, d) : nullptr; }
     static std::size_t Size(void*) { return sizeof(Labelled); }
 
@@ -640,18 +684,26 @@ protected:
 };
 }  // namespace
 
-TEST(OmRegistration, FlagOutOfLineOnASingleStringLeavesItAString) {
+// The out-of-line flag makes a single number a variable-length array, and leaves a
+// single string a string.
+TEST(OmRegistration, FlagOutOfLineMakesANumberAnArrayAndLeavesAStringAString) {
     static ClassAttributeStruct table[] = {
         Att(&Labelled::ClassId, &Labelled::labelAttId, "label", 501, OM_FIELD_OFFSET(Labelled, label), kTypeString, 0,
             kAttVariableArray),
+        Att(&Labelled::ClassId, &Labelled::sizesAttId, "sizes", 502, OM_FIELD_OFFSET(Labelled, sizes), kTypeDouble, 0,
+            kAttVariableArray),
     };
-    static ClassRegistrant r("Test::Labelled", 0, nullptr, &Labelled::ClassId, 500, 0, 1, table,
+    static ClassRegistrant r("Test::Labelled", 0, nullptr, &Labelled::ClassId, 500, 0, 2, table,
                              "Orvo::OM::TaggedObject", "Test::Things", 0, nullptr, 3, Labelled::Create, Labelled::Size,
                              nullptr, nullptr);
     Object* o = OM_create_object(Labelled::ClassId);
     EXPECT_EQ(OM_ask_string(o, Labelled::labelAttId), nullptr);
     OM_set_string(o, Labelled::labelAttId, "distance3");
     EXPECT_STREQ(OM_ask_string(o, Labelled::labelAttId), "distance3");
+    EXPECT_EQ(OM_ask_array_length(o, Labelled::sizesAttId), 0);
+    OM_set_array_length(o, Labelled::sizesAttId, 2);
+    OM_set_real_elem(o, Labelled::sizesAttId, 1, 0.5);
+    EXPECT_EQ(OM_ask_real_elem(o, Labelled::sizesAttId, 1), 0.5);
     OM_delete_object(o);
 }
 
@@ -746,4 +798,92 @@ TEST(OmAccess, ArraysAndOptionalValuesAtTheEdges) {
     EXPECT_EQ(OM_ask_int(t, Thing::noteAttId), 41);
     OM_delete_object(bare);
     OM_delete_object(t);
+}
+
+// Class queries at the edges: an id that names no class is a subclass of nothing;
+// a class whose superclass never registered is a subclass of itself only; the
+// subclass test reads its arguments in order; missing former names are passed
+// over; an object is built only by the
+// object manager; an attribute id past the table is refused; no object has no tag.
+TEST(OmRegistration, ClassQueriesAtTheEdges) {
+    const int unknown = 1 << 20;
+    for (const auto& [sub, super] : std::vector<std::pair<int, int>>{
+             {0, ObjectClassId}, {-1, ObjectClassId}, {ThingClassId, 0}, {ThingClassId, -3}, {unknown, ObjectClassId},
+             {ThingClassId, unknown}, {unknown, unknown}}) {
+        EXPECT_FALSE(IsSubClass(sub, super)) << sub << " " << super;
+    }
+    static int orphanId = 0;
+    static ClassRegistrant orphan("Test::Orphan", 0, nullptr, &orphanId, 620, 0, 0, nullptr, "Test::NeverRegistered",
+                                  "Test::Things", 0, nullptr, 1, Thing::Create, Thing::Size, nullptr, nullptr);
+    EXPECT_TRUE(IsSubClass(orphanId, orphanId));
+    EXPECT_FALSE(IsSubClass(orphanId, ObjectClassId));
+    EXPECT_FALSE(IsSubClass(ThingClassId, orphanId));
+    EXPECT_EQ(CodeOf([&] { OM_create_object(orphanId); }), kUnknownClassError);  // not yet a whole class
+    // A chain registered from the bottom up is whole once its top arrives.
+    static int lateChildId = 0, lateMiddleId = 0, lateTopId = 0;
+    static ClassRegistrant lateChild("Test::LateChild", 0, nullptr, &lateChildId, 650, 0, 0, nullptr,
+                                     "Test::LateMiddle", "Test::Things", 0, nullptr, 1, Thing::Create, Thing::Size,
+                                     nullptr, nullptr);
+    static ClassRegistrant lateMiddle("Test::LateMiddle", 0, nullptr, &lateMiddleId, 651, 0, 0, nullptr,
+                                      "Test::LateTop", "Test::Things", 0, nullptr, 1, Thing::Create, Thing::Size,
+                                      nullptr, nullptr);
+    static ClassRegistrant lateTop("Test::LateTop", 0, nullptr, &lateTopId, 652, 0, 0, nullptr,
+                                   "Orvo::OM::TaggedObject", "Test::Things", 0, nullptr, 1, Thing::Create, Thing::Size,
+                                   nullptr, nullptr);
+    EXPECT_TRUE(IsSubClass(lateChildId, lateTopId));
+    EXPECT_TRUE(IsSubClass(lateMiddleId, TaggedObjectClassId));
+
+    // Former and schema names: a null entry, or no list at all, is passed over.
+    static const char* const former[] = {"ORPHAN_OLD", nullptr};
+    static const char* const schemas[] = {nullptr, "Things"};
+    static int formerId = 0, listlessId = 0;
+    static ClassAttributeStruct plainRow[1] = {
+        Att(nullptr, nullptr, "w", 101, OM_FIELD_OFFSET(Thing, count), kTypeInt, 0, 0)};  // names no id variable
+    static ClassRegistrant withFormer("Test::WithFormer", 2, former, &formerId, 630, 0, 1, plainRow,
+                                      "Orvo::OM::TaggedObject", "Test::Things", 2, schemas, 1, Thing::Create,
+                                      Thing::Size, nullptr, nullptr);
+    // No class id variable, and an attribute row without an id to bind: both are optional.
+    // A row may name a class id variable of its own, which the class id is written to.
+    static int rowClassId = 0;
+    static ClassAttributeStruct unbound[2] = {
+        Att(nullptr, nullptr, "n", 101, OM_FIELD_OFFSET(Thing, count), kTypeInt, 0, 0),
+        Att(&rowClassId, nullptr, "v", 102, OM_FIELD_OFFSET(Thing, value), kTypeDouble, 0, 0)};
+    static ClassRegistrant listless("Test::Listless", 1, nullptr, nullptr, 640, 0, 2, unbound,
+                                    "Orvo::OM::TaggedObject", "Test::Things", 1, nullptr, 1, Thing::Create,
+                                    Thing::Size, nullptr, nullptr);
+    listlessId = OM_lookup_class("Test::Listless");
+    ASSERT_GT(listlessId, 0);
+    EXPECT_EQ(rowClassId, listlessId);
+    EXPECT_STREQ(OM_ask_attribute_name(listless.Name2AttributeId("n")), "n");
+    EXPECT_EQ(OM_lookup_class("ORPHAN_OLD"), formerId);
+    EXPECT_EQ(OM_ask_class_former_name_count(formerId), 1);
+    EXPECT_EQ(OM_ask_class_number(formerId), 630u);
+    for (const auto& [id, count] : std::vector<std::pair<int, int>>{{formerId, 1}, {listlessId, 0}}) {
+        int names = -1;
+        EXPECT_STREQ(OM_ask_class_schema(id, nullptr, &names), "Test::Things");
+        EXPECT_EQ(names, count) << id;
+    }
+    EXPECT_EQ(OM_ask_class_former_name_count(listlessId), 0);
+
+    EXPECT_TRUE(OM_IsSubClass(DerivedClassId, ThingClassId));
+    EXPECT_FALSE(OM_IsSubClass(ThingClassId, DerivedClassId));
+    Object* derived = OM_create_object(DerivedClassId);
+    Thing* thing = NewThing();
+    EXPECT_TRUE(derived->IsOfClass(ThingClassId));
+    EXPECT_FALSE(thing->IsOfClass(DerivedClassId));
+    OM_delete_object(derived);
+    OM_delete_object(thing);
+
+    alignas(Thing) unsigned char memory[sizeof(Thing)];
+    EXPECT_EQ(CodeOf([&] { Thing::Create(memory, ThingClassId, nullptr); }), Orvo::Error::kInternalErrorCode);
+
+    const AttributeId pastTheTable{static_cast<std::uint32_t>(ThingClassId), 1u << 30, 0};
+    EXPECT_EQ(CodeOf([&] { OM_ask_attribute_name(pastTheTable); }), kBadAttributeError);
+    EXPECT_EQ(CodeOf([&] { OM_ask_attribute_type(pastTheTable); }), kBadAttributeError);
+    EXPECT_EQ(OM_ask_object_tag(nullptr), NULL_TAG);
+    EXPECT_EQ(OM_lookup_class(nullptr), 0);
+    EXPECT_TRUE(OM_ask_attribute_of_legacy_field(ThingClassId, 0).IsNull());  // code 0 names no field
+    for (const int id : {0, -2, unknown}) EXPECT_EQ(CodeOf([&] { OM_ask_class_name(id); }), kUnknownClassError) << id;
+    EXPECT_STREQ(OM_ask_attribute_name(Thing::countAttId), "count");
+    EXPECT_EQ(OM_ask_attribute_type(Thing::valueAttId), kTypeDouble);
 }

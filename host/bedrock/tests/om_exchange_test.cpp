@@ -204,6 +204,7 @@ TEST(OmExchange, RefusalsChangeAndLogNothing) {
     Object* sub = OM_ask_subobject(f.line, Thing::parmsAttId);
     Thing* gone = NewThing();
     OM_add_to_root_object_group(f.g, gone);
+    Parms* unowned = NewParms();  // a sub-object is refused even before it has an owner
     std::vector<tag_t> before = Members(f.g);
 
     OM_undo_mark_t mark = OM_set_undo_mark();
@@ -221,7 +222,17 @@ TEST(OmExchange, RefusalsChangeAndLogNothing) {
     for (const Case& c : cases) {
         EXPECT_EQ(CodeOf([&] { OM_exchange_tags(c.a, c.b); }), c.code);
     }
+    EXPECT_EQ(CodeOf([&] { OM_exchange_tags(f.arc, unowned); }), kBadObjectError);
+    // The refusals name the objects refused.
+    for (Object* named : {static_cast<Object*>(f.line), sub, static_cast<Object*>(elsewhere)}) {
+        const std::string text = testsupport::TextOf([&] { OM_exchange_tags(f.line, named); });
+        for (Object* o : {static_cast<Object*>(f.line), named}) {
+            if (o == f.line && named == sub) continue;  // the sub-object alone is refused
+            EXPECT_NE(text.find(OM_ask_debug_object_name(o)), std::string::npos) << text;
+        }
+    }
     OM_rollback_to_mark(mark);  // only the deletion was recorded
+    OM_delete_object(unowned);
     EXPECT_EQ(Members(f.g), before);
     EXPECT_EQ(TAG_ask_pointer_of_tag(f.lineTag), f.line);
     EXPECT_EQ(TAG_ask_pointer_of_tag(f.arcTag), f.arc);
@@ -237,6 +248,8 @@ TEST(OmExchange, RefusalsChangeAndLogNothing) {
         OM_ask_tag(TAG_ask_pointer_of_tag(OM_ask_root_object(loaded)), Thing::otherAttId));
     ASSERT_TRUE(OM_is_stub(stub));
     EXPECT_EQ(CodeOf([&] { OM_exchange_tags(stub, loose); }), kBadObjectError);
+    EXPECT_NE(testsupport::TextOf([&] { OM_exchange_tags(stub, loose); }).find(OM_ask_debug_object_name(stub)),
+              std::string::npos);
     OM_delete_root_object_group(loaded);
     fs::remove(path);
     OM_delete_object(loose);

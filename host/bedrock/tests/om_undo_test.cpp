@@ -59,6 +59,15 @@ TEST(OmUndo, RollbackRestoresEveryKindOfValue) {
     EXPECT_FALSE(OM_is_opt_att_present(t, Thing::labelAttId));
     EXPECT_EQ(OM_ask_root_object_group(t), g);
     EXPECT_EQ(t->GetOmFlags() & kOmFlagLogged, 0u);
+
+    // An array emptied before the mark comes back empty and grows like any other.
+    OM_set_array_length(t, Thing::valuesAttId, 0);
+    mark = OM_set_undo_mark();
+    OM_set_int(t, Thing::countAttId, 8);
+    OM_rollback_to_mark(mark);
+    OM_set_array_length(t, Thing::valuesAttId, 1);
+    OM_set_real_elem(t, Thing::valuesAttId, 0, 2.0);
+    EXPECT_EQ(OM_ask_real_elem(t, Thing::valuesAttId, 0), 2.0);
     OM_delete_root_object_group(g);
     OM_delete_object(target);
 }
