@@ -2,12 +2,14 @@
 // distances of spheres moved by frames and followed through an update, component
 // distances of part occurrences, local and projected distances, two points;
 // failed measurements keep their value; a copy keeps the source's transforms on
-// every way out; the application's point and vector transforms; axis lines
-// measured along their axes through lines made for the measurement alone.
+// every way out; a paste's failures, and pastes through occurrences; the
+// application's point and vector transforms; axis lines measured along their axes
+// through lines made for the measurement alone.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -18,12 +20,18 @@
 #include "curves/line_face_axis.h"
 #include "core/interpart.h"
 #include "docu/part.h"
+#include "docu/rm.h"
+#include "docu/so.h"
+#include "docu/work_part_scope.h"
 #include "docu/update.h"
 #include "docutools/docutools.h"
 #include "docutools/solid.h"
 #include "frames/daxis.h"
 #include "frames/dirr.h"
+#include "instances/occ.h"
+#include "points/point_along_curve.h"
 #include "points/point_extract.h"
+#include "points/point_on_curve.h"
 #include "scalars/SCALAR.h"
 #include "scalars/distance.h"
 #include "scalars/measure_services.h"
@@ -64,6 +72,13 @@ int BlockAt(double x, double y, double z, double size) {
     int body = 0;
     EXPECT_EQ(TK_BODY_create_solid_block(size * 1e-3, size * 1e-3, size * 1e-3, &frame, &body), TK_ERROR_no_errors);
     return body;
+}
+
+// The failure registered in the paste for `object` with the reason `code`.
+std::optional<CMCP_paste_failure_s> FailureOf(const CMCP_closure* closure, tag_t object, int code) {
+    for (const CMCP_paste_failure_s& f : CMCP_ask_paste_failures(closure))
+        if (f.object == object && f.code == code) return f;
+    return std::nullopt;
 }
 
 class DistanceScalars : public testsupport::LibraryPartTest {
@@ -329,9 +344,12 @@ TEST_F(DistanceScalars, CreatorsRefuseMissingObjectsAndBadTypes) {
     const tag_t dir = DIRR_create_doubles(part, kOption, Point3{0, 0, 0}, Vector3{1, 0, 0});
     const tag_t one[2] = {a, NULL_TAG}, both[2] = {a, a}, none[2] = {NULL_TAG, NULL_TAG};
     const tag_t notFrames[2] = {a, NULL_TAG};
+    const tag_t gone[2] = {OM_ask_tombstone_tag(), a}, goneSecond[2] = {a, OM_ask_tombstone_tag()};
     const auto count = [&] { return std::vector<double>{double(testsupport::CountOfType(part, SCALAR_ENTITY_TYPE))}; };
     const testsupport::RefusalCase cases[] = {
         {"a null object", [&] { SCALAR_create_minimum_distance(part, kOption, one, none); }, count},
+        {"the tombstone first", [&] { SCALAR_create_minimum_distance(part, kOption, gone, none); }, count},
+        {"the tombstone second", [&] { SCALAR_create_maximum_distance(part, kOption, goneSecond, none); }, count},
         {"a transform that is no frame", [&] { SCALAR_create_maximum_distance(part, kOption, both, notFrames); },
          count},
         {"projection type 4", [&] { SCALAR_create_projected_dist(part, kOption, both, none, dir, 4); }, count},
@@ -374,21 +392,57 @@ TEST_F(DistanceScalars, ACopyKeepsTheSourcesTransformsOnEveryWayOut) {
     CMCP_delete_closure(closure);
 }
 
-// A distance whose object is gone is not pasted: the paste registers the missing
-// object for the source and fails.
+// A distance whose object is gone (either one, null or the tombstone a deleted
+// object leaves) is not pasted: the paste registers the missing object for the
+// source and fails.
 TEST_F(DistanceScalars, APasteOfADistanceWithoutItsObjectIsRefusedForTheMissingObject) {
     const tag_t objects[2] = {Body(part, SphereAt(0, 0, 0, 10)), Body(part, SphereAt(50, 0, 0, 5))};
     const tag_t none[2] = {NULL_TAG, NULL_TAG};
-    const tag_t source = SCALAR_create_minimum_distance(part, kOption, objects, none);
-    Parms(source)->SetObject1(NULL_TAG);
-    CMCP_closure* closure = CMCP_create_closure(true);
-    tag_t copy = NULL_TAG;
-    EXPECT_EQ(CMCP_copy_object(closure, source, &copy), SCALAR_PASTE_FAILED);
-    const std::vector<CMCP_paste_failure_s> failures = CMCP_ask_paste_failures(closure);
-    ASSERT_FALSE(failures.empty());
-    EXPECT_EQ(failures.front().object, source);
-    EXPECT_EQ(failures.front().code, SCALAR_PASTE_OBJECT_MISSING);
-    CMCP_delete_closure(closure);
+    for (const tag_t missing : {NULL_TAG, OM_ask_tombstone_tag()})
+        for (int gone = 0; gone < 2; ++gone) {
+            SCOPED_TRACE(testing::Message() << "object " << gone << " holding " << missing);
+            const tag_t source = SCALAR_create_minimum_distance(part, kOption, objects, none);
+            if (gone == 0)
+                Parms(source)->SetObject0(missing);
+            else
+                Parms(source)->SetObject1(missing);
+            CMCP_closure* closure = CMCP_create_closure(true);
+            tag_t copy = NULL_TAG;
+            EXPECT_EQ(CMCP_copy_object(closure, source, &copy), SCALAR_PASTE_FAILED);
+            const std::optional<CMCP_paste_failure_s> failure = FailureOf(closure, source, SCALAR_PASTE_OBJECT_MISSING);
+            ASSERT_TRUE(failure.has_value());
+            EXPECT_NE(failure->copy, source);
+            EXPECT_NE(failure->copy, NULL_TAG);
+            CMCP_delete_closure(closure);
+        }
+}
+
+// A smart point whose own copy fails fails the paste of the distance with that
+// copy's code, and the distance registers the failed point copy for itself.
+TEST_F(DistanceScalars, APasteFailsWithTheCodeOfASmartPointThatCannotBeCopied) {
+    const double ends[6] = {0, 0, 20, 10, 0, 20};
+    tag_t line = NULL_TAG;
+    ES_create_line_in_part(part, ends, &line);
+    const tag_t along = POINT_create_along_curve(part, kOption, line, Point(3, 0, 20),
+                                                 SCALAR_create_double(part, kOption, 2, 0), POINT_along_curve_distance,
+                                                 false);
+    ASSERT_TRUE(SO_is_so(along));
+    const tag_t body = Body(part, SphereAt(0, 0, 0, 10));
+    const tag_t none[2] = {NULL_TAG, NULL_TAG};
+    for (int at = 0; at < 2; ++at) {
+        SCOPED_TRACE(at);
+        const tag_t objects[2] = {at == 0 ? along : body, at == 0 ? body : along};
+        const tag_t source = SCALAR_create_minimum_distance(part, kOption, objects, none);
+        CMCP_closure* closure = CMCP_create_closure(true);
+        OM_insert_into_tag_map(CMCP_ask_copy_map(closure), body, body);
+        tag_t copy = NULL_TAG;
+        EXPECT_EQ(CMCP_copy_object(closure, source, &copy), POINT_ERR_COPY);
+        const std::optional<CMCP_paste_failure_s> failure = FailureOf(closure, source, SCALAR_PASTE_POINT_COPY_FAILED);
+        ASSERT_TRUE(failure.has_value());
+        EXPECT_NE(failure->copy, source);
+        EXPECT_NE(failure->copy, NULL_TAG);
+        CMCP_delete_closure(closure);
+    }
 }
 
 // A smart point measured by a distance is pasted as a copy of its own, which the
@@ -404,15 +458,37 @@ TEST_F(DistanceScalars, ASmartPointIsPastedAsItsOwnCopy) {
     OM_insert_into_tag_map(CMCP_ask_copy_map(closure), objects[1], objects[1]);
     tag_t copy = NULL_TAG;
     ASSERT_EQ(CMCP_copy_object(closure, source, &copy), 0);
-    CMCP_delete_closure(closure);
     tag_t c0, c1;
     SCALAR_distance_ask_objects(copy, &c0, &c1);
+    // The paste's map gives each object's copy afterwards.
+    EXPECT_EQ(OM_lookup_in_tag_map(CMCP_ask_copy_map(closure), smart), c0);
+    EXPECT_EQ(OM_lookup_in_tag_map(CMCP_ask_copy_map(closure), objects[1]), objects[1]);
+    CMCP_delete_closure(closure);
     EXPECT_NE(c0, smart);
     EXPECT_TRUE(SO_is_so(c0));
     EXPECT_EQ(c1, objects[1]);
     UPDATE_log_entity_to_update(copy);
     UPDATE_do_update();
     EXPECT_NEAR(SCALAR_ask_double(copy), 10.0, 1e-9);
+}
+
+// Only smart points are copied with the paste: any other smart object that the
+// paste's map does not name (here an axis line) stays itself.
+TEST_F(DistanceScalars, ASmartObjectThatIsNoPointIsPastedAsItself) {
+    const tag_t axis = AxisLineAt(0, 0, 0);
+    ASSERT_TRUE(SO_is_so(axis));
+    const tag_t objects[2] = {axis, Body(part, SphereAt(50, 0, 0, 5))};
+    const tag_t none[2] = {NULL_TAG, NULL_TAG};
+    const tag_t source = SCALAR_create_minimum_distance(part, kOption, objects, none);
+    CMCP_closure* closure = CMCP_create_closure(true);
+    OM_insert_into_tag_map(CMCP_ask_copy_map(closure), objects[1], objects[1]);
+    tag_t copy = NULL_TAG;
+    ASSERT_EQ(CMCP_copy_object(closure, source, &copy), 0);
+    CMCP_delete_closure(closure);
+    tag_t c0, c1;
+    SCALAR_distance_ask_objects(copy, &c0, &c1);
+    EXPECT_EQ(c0, axis);
+    EXPECT_EQ(c1, objects[1]);
 }
 
 // A local distance pasted: each plain point takes its copy from the paste, which
@@ -662,6 +738,16 @@ TEST_F(DistanceScalars, MayUpdateOnlyWithBothObjectsPresentAndLoaded) {
     EXPECT_FALSE(parms->can_so_update(nullptr, nullptr));
     parms->SetObject1(objects[1]);
     EXPECT_TRUE(parms->can_so_update(nullptr, nullptr));
+    // An object asleep holds the distance back and is named in the first set.
+    OM::Set* blocking = OM_create_tag_set();
+    OM::Set* pending = OM_create_tag_set();
+    RM_set_sleep_state(objects[1], true);
+    EXPECT_FALSE(parms->can_so_update(blocking, pending));
+    RM_set_sleep_state(objects[1], false);
+    EXPECT_TRUE(OM_is_in_set(blocking, objects[1]));
+    EXPECT_EQ(OM_ask_set_size(pending), 0);
+    OM_delete_object(blocking);
+    OM_delete_object(pending);
 }
 
 // A measurement updated with modeling brings its smart parents updated after
@@ -754,4 +840,61 @@ TEST_F(PastedDistances, IntoTheAssemblyMeasuresThroughContextTransforms) {
     }
     UPDATE_do_update();
     EXPECT_NEAR(SCALAR_ask_double(copy), 5.0, 1e-9);
+}
+
+// Without a copy set the base copy fails: the distance registers the failed
+// base copy for the source and answers the base copy's code, also when its
+// objects are occurrences (there is no copy set to map them in).
+TEST_F(PastedDistances, WithoutACopySetFailsAsTheBaseCopyDoes) {
+    const double at[2][3] = {{0, 0, 0}, {3, 4, 0}};
+    tag_t occurrences[2];
+    for (int i = 0; i < 2; ++i) {
+        tag_t point = NULL_TAG;
+        ES_create_point_in_part(s1, at[i], &point);
+        occurrences[i] = OCC_establish_occurrence(s1Occ, point);
+        ASSERT_NE(occurrences[i], NULL_TAG);
+    }
+    const tag_t none[2] = {NULL_TAG, NULL_TAG};
+    const tag_t source = SCALAR_create_minimum_distance(a, SO_update_within_modeling, occurrences, none);
+    const tag_t target = SCALAR_create_double(a, SO_update_within_modeling, 0.0, SCALAR_dim_length);
+    CMCP_closure* paste = CMCP_create_closure(true);
+    const int code = static_cast<SCALAR_distance_parms*>(SO_ask_parms(source))->copy(source, nullptr, target);
+    EXPECT_NE(code, 0);
+    EXPECT_NE(code, SCALAR_PASTE_FAILED);
+    const std::optional<CMCP_paste_failure_s> failure = FailureOf(paste, source, SCALAR_PASTE_BASE_COPY_FAILED);
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_EQ(failure->copy, target);
+    CMCP_delete_closure(paste);
+}
+
+// Pasted into the part of the points whose occurrences the paste made, the
+// distance measures the points themselves: the base copy writes each
+// occurrence's prototype, with no transform, and the paste's map gives the
+// occurrences again afterwards.
+TEST_F(PastedDistances, IntoThePartOfThePrototypesMeasuresThePrototypes) {
+    const double at[2][3] = {{0, 0, 0}, {3, 4, 0}};
+    tag_t points[2], occurrences[2];
+    for (int i = 0; i < 2; ++i) ES_create_point_in_part(s1, at[i], &points[i]);
+    const tag_t none[2] = {NULL_TAG, NULL_TAG};
+    const tag_t source = SCALAR_create_minimum_distance(s1, SO_update_within_modeling, points, none);
+    const CONTEXT_work_part_scope inS1(s1);
+    CMCP_closure* closure = CMCP_create_closure(true);
+    for (int i = 0; i < 2; ++i) {
+        occurrences[i] = OCC_establish_occurrence(s1Occ, points[i]);
+        ASSERT_NE(occurrences[i], NULL_TAG);
+        OM_insert_into_tag_map(CMCP_ask_copy_map(closure), points[i], occurrences[i]);
+    }
+    tag_t copy = NULL_TAG;
+    ASSERT_EQ(CMCP_copy_object(closure, source, &copy), 0);
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(OM_lookup_in_tag_map(CMCP_ask_copy_map(closure), points[i]), occurrences[i]);
+    CMCP_delete_closure(closure);
+    EXPECT_EQ(PART_ask_part_of_object(copy), s1);
+    tag_t objects[2], xforms[2];
+    SCALAR_distance_ask_objects(copy, &objects[0], &objects[1]);
+    SCALAR_distance_ask_xforms(copy, &xforms[0], &xforms[1]);
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(objects[i], points[i]);
+        EXPECT_EQ(xforms[i], NULL_TAG);
+    }
 }
