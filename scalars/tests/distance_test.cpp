@@ -211,6 +211,28 @@ TEST_F(DistanceScalars, LocalProjectedAndTwoPointDistances) {
     tag_t o[2], x[2], p[2];
     SCALAR_ask_local_dist(local, o, x, p);
     EXPECT_EQ(p[1], points[1]);
+    // Without either of its objects or points (let go of when deleted) it fails
+    // in both modes and keeps the value.
+    auto* localParms = static_cast<SCALAR_local_dist_parms*>(SO_ask_parms(local));
+    const std::pair<const char*, std::function<void(tag_t)>> parts[] = {
+        {"object 0", [&](tag_t t) { localParms->SetObject0(t); }},
+        {"object 1", [&](tag_t t) { localParms->SetObject1(t); }},
+        {"point 0", [&](tag_t t) { localParms->SetPoint0(t); }},
+        {"point 1", [&](tag_t t) { localParms->SetPoint1(t); }},
+    };
+    for (const auto& [what, set] : parts) {
+        SCOPED_TRACE(what);
+        set(NULL_TAG);
+        double kept = -1.0;
+        EXPECT_EQ(localParms->EvalParmsOnly(&kept), SO_evaluate_failed);
+        EXPECT_EQ(kept, SCALAR_ask_double(local));
+        EXPECT_EQ(localParms->evaluate_scalar_parms(SO_update_mode_normal, 7.0, &kept), SO_evaluate_failed);
+        EXPECT_EQ(kept, 7.0);
+        localParms->SetObject0(a);
+        localParms->SetObject1(b);
+        localParms->SetPoint0(points[0]);
+        localParms->SetPoint1(points[1]);
+    }
 
     // Type 0 projects the minimum distance: along x all of it, across it nothing.
     const tag_t alongX = DIRR_create_doubles(part, kOption, Point3{0, 0, 0}, Vector3{1, 0, 0});
@@ -224,10 +246,27 @@ TEST_F(DistanceScalars, LocalProjectedAndTwoPointDistances) {
     // A failing minimum distance leaves its closest points stale: the projection
     // fails too and keeps its value instead of projecting them.
     const double before = SCALAR_ask_double(across);
+    const tag_t maximum = SCALAR_create_maximum_distance(part, kOption, objects, none);
     PX_forget_zw_eid(b);
     double value = -1.0;
     EXPECT_EQ(Parms(across)->EvalParmsOnly(&value), SO_evaluate_failed);
     EXPECT_EQ(value, before);
+    // A failing local minimum or maximum raises in both modes, keeping the value.
+    const std::pair<tag_t, const char*> raising[] = {{local, "Failed to get local closest approach"},
+                                                     {maximum, "Failed to get maximum distance"}};
+    for (const auto& [scalar, message] : raising)
+        for (const bool application : {false, true}) {
+            SCOPED_TRACE(testing::Message() << message << ", application " << application);
+            double kept = 7.0;
+            const std::string text = testsupport::RaisedText(PX_ERROR_no_kernel_entity, [&] {
+                if (application)
+                    Parms(scalar)->EvalParmsOnly(&kept);
+                else
+                    Parms(scalar)->evaluate_scalar_parms(SO_update_mode_normal, 7.0, &kept);
+            });
+            EXPECT_NE(text.find(message), std::string::npos) << text;
+            EXPECT_EQ(kept, application ? SCALAR_ask_double(scalar) : 7.0);
+        }
 
     const tag_t ends[2] = {Point(1, 2, 3), Point(4, 6, 3)};
     EXPECT_NEAR(SCALAR_ask_double(SCALAR_create_dist_2_points(part, kOption, ends)), 5.0, 1e-12);
@@ -278,17 +317,29 @@ TEST_F(DistanceScalars, AxisLinesBecomeLinesAlongTheirAxes) {
 TEST_F(DistanceScalars, TheApplicationsEvaluationStoresNoPoints) {
     const tag_t objects[2] = {Body(part, SphereAt(0, 0, 0, 5)), Body(part, SphereAt(30, 0, 0, 5))};
     const tag_t none[2] = {NULL_TAG, NULL_TAG};
-    const tag_t scalar = SCALAR_create_minimum_distance(part, kOption, objects, none);
-    const double marker[3] = {7, 7, 7};
-    Parms(scalar)->SetClosestPoint0(marker);
-    double value = -1.0, stored[3];
-    ASSERT_EQ(Parms(scalar)->EvalParmsOnly(&value), SO_evaluate_ok);
-    EXPECT_NEAR(value, 20.0, 20.0 * kRelative);
-    Parms(scalar)->GetClosestPoint0(stored);
-    for (int k = 0; k < 3; ++k) EXPECT_EQ(stored[k], 7.0) << k;
-    ASSERT_EQ(Parms(scalar)->evaluate_scalar_parms(SO_update_mode_normal, 0.0, &value), SO_evaluate_ok);
-    Parms(scalar)->GetClosestPoint0(stored);
-    EXPECT_NEAR(stored[0], 5.0, 1e-6);
+    const tag_t near[2] = {Point(6, 0, 0), Point(24, 0, 0)};
+    const tag_t alongX = DIRR_create_doubles(part, kOption, Point3{0, 0, 0}, Vector3{1, 0, 0});
+    // Each kind with its stored first point in the update: x of the nearest
+    // (farthest for the maximum) point of the first sphere.
+    const std::pair<const char*, std::pair<tag_t, double>> kinds[] = {
+        {"minimum", {SCALAR_create_minimum_distance(part, kOption, objects, none), 5.0}},
+        {"local", {SCALAR_create_local_dist(part, kOption, objects, none, near), 5.0}},
+        {"maximum", {SCALAR_create_maximum_distance(part, kOption, objects, none), -5.0}},
+        {"clearance", {SCALAR_create_projected_dist(part, kOption, objects, none, alongX, 1), 5.0}},
+    };
+    for (const auto& [what, kind] : kinds) {
+        SCOPED_TRACE(what);
+        const auto [scalar, updated] = kind;
+        const double marker[3] = {7, 7, 7};
+        Parms(scalar)->SetClosestPoint0(marker);
+        double value = -1.0, stored[3];
+        ASSERT_EQ(Parms(scalar)->EvalParmsOnly(&value), SO_evaluate_ok);
+        Parms(scalar)->GetClosestPoint0(stored);
+        for (int k = 0; k < 3; ++k) EXPECT_EQ(stored[k], 7.0) << k;
+        ASSERT_EQ(Parms(scalar)->evaluate_scalar_parms(SO_update_mode_normal, 0.0, &value), SO_evaluate_ok);
+        Parms(scalar)->GetClosestPoint0(stored);
+        EXPECT_NEAR(stored[0], updated, 0.05);
+    }
 }
 
 // Two axis lines are each measured as a line made for them (the first short
@@ -492,7 +543,8 @@ TEST_F(DistanceScalars, ASmartObjectThatIsNoPointIsPastedAsItself) {
 }
 
 // A local distance pasted: each plain point takes its copy from the paste, which
-// then maps the point to it, and the copy's points are those copies.
+// then maps the point to it, and the copy's points are those copies; a smart
+// point is copied; a missing point or a missing copy set fails the paste.
 TEST_F(DistanceScalars, ALocalDistancePasteTakesThePointsCopies) {
     const tag_t objects[2] = {Body(part, SphereAt(0, 0, 0, 10)), Body(part, SphereAt(50, 0, 0, 5))};
     const tag_t none[2] = {NULL_TAG, NULL_TAG};
@@ -509,6 +561,38 @@ TEST_F(DistanceScalars, ALocalDistancePasteTakesThePointsCopies) {
     SCALAR_ask_local_dist(copy, o, x, p);
     EXPECT_EQ(p[0], copies[0]);
     EXPECT_EQ(p[1], copies[1]);
+
+    // A smart point is copied with the paste, and the copy measures near it.
+    const tag_t smart = POINT_create_extract(part, kOption, Point(-1, 1, 0), NULL_TAG);
+    ASSERT_TRUE(SO_is_so(smart));
+    auto* parms = static_cast<SCALAR_local_dist_parms*>(SO_ask_parms(source));
+    parms->SetPoint0(smart);
+    closure = CMCP_create_closure(true);
+    ASSERT_EQ(CMCP_copy_object(closure, source, &copy), 0);
+    SCALAR_ask_local_dist(copy, o, x, p);
+    EXPECT_NE(p[0], smart);
+    EXPECT_TRUE(SO_is_so(p[0]));
+    EXPECT_EQ(OM_lookup_in_tag_map(CMCP_ask_copy_map(closure), smart), p[0]);
+    // A plain point the map did not name stays itself, and the map then names it.
+    EXPECT_EQ(p[1], points[1]);
+    EXPECT_EQ(OM_lookup_in_tag_map(CMCP_ask_copy_map(closure), points[1]), points[1]);
+    CMCP_delete_closure(closure);
+
+    // Without a point the paste fails for the missing point; without a copy set
+    // it fails as the base copy does.
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        parms->SetPoint0(i == 0 ? NULL_TAG : points[0]);
+        parms->SetPoint1(i == 1 ? NULL_TAG : points[1]);
+        closure = CMCP_create_closure(true);
+        EXPECT_EQ(CMCP_copy_object(closure, source, &copy), SCALAR_PASTE_FAILED);
+        EXPECT_TRUE(FailureOf(closure, source, SCALAR_PASTE_POINT_MISSING).has_value());
+        CMCP_delete_closure(closure);
+    }
+    parms->SetPoint1(points[1]);
+    const int code = parms->copy(source, nullptr, source);
+    EXPECT_NE(code, 0);
+    EXPECT_NE(code, SCALAR_PASTE_FAILED);
 }
 
 // Checking builds stop the queries of a distance given a null output.
