@@ -347,7 +347,7 @@ TEST_F(ComponentSetDistances, RefusalsOfTheSetTheCreatorAndTheSetter) {
     const tag_t scalar = SCALAR_create_dist_comp_sets(part, kOption, sets);
     const auto count = [&] { return std::vector<double>{double(testsupport::CountOfType(part, SCALAR_ENTITY_TYPE))}; };
     // The creator makes nothing unless both tags are component sets.
-    const tag_t notSets[][2] = {{sets[0], a}, {a, b}, {NULL_TAG, sets[1]}};
+    const tag_t notSets[][2] = {{sets[0], a}, {a, sets[1]}, {a, b}, {NULL_TAG, sets[1]}};
     for (const auto& pair : notSets) {
         const auto before = count();
         EXPECT_EQ(SCALAR_create_dist_comp_sets(part, kOption, pair), NULL_TAG);

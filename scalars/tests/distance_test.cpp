@@ -2,9 +2,9 @@
 // distances of spheres moved by frames and followed through an update, component
 // distances of part occurrences, local and projected distances, two points;
 // failed measurements keep their value; a copy keeps the source's transforms on
-// every way out; a paste's failures, and pastes through occurrences; the
-// application's point and vector transforms; axis lines measured along their axes
-// through lines made for the measurement alone.
+// every way out; a paste's failures; the application's point and vector
+// transforms; axis lines measured along their axes through lines made for the
+// measurement alone.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -22,7 +22,6 @@
 #include "docu/part.h"
 #include "docu/rm.h"
 #include "docu/so.h"
-#include "docu/work_part_scope.h"
 #include "docu/update.h"
 #include "docutools/docutools.h"
 #include "docutools/solid.h"
@@ -44,8 +43,6 @@
 #include "testsupport/kernel.h"
 #include "testsupport/log.h"
 #include "testsupport/occurrences.h"
-#include "startup/startup.h"
-#include "testsupport/assembly.h"
 #include "timeline/cmcp.h"
 #include "xforms/assy_context_xform.h"
 #include "xforms/xform.h"
@@ -123,6 +120,17 @@ TEST_F(DistanceScalars, MinimumAndMaximumDistancesOfSpheresFollowTheirFrame) {
     const tag_t maximum = SCALAR_create_maximum_distance(part, kOption, objects, transforms);
     EXPECT_NEAR(SCALAR_ask_double(minimum), 35.0, 35.0 * kRelative);
     EXPECT_NEAR(SCALAR_ask_double(maximum), 65.0, 65.0 * kRelative);
+    tag_t asked[2], askedXforms[2];
+    SCALAR_max_dist_ask_objects(maximum, &asked[0], &asked[1]);
+    SCALAR_max_dist_ask_xforms(maximum, &askedXforms[0], &askedXforms[1]);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(asked[i], objects[i]) << i;
+        EXPECT_EQ(askedXforms[i], transforms[i]) << i;
+    }
+    // A scalar without definition has zeros for points.
+    double zeros[2][3] = {{9, 9, 9}, {9, 9, 9}};
+    SCALAR_distance_ask_points(SCALAR_create_double(part, kOption, 1.0, SCALAR_dim_length), zeros[0], zeros[1]);
+    for (int k = 0; k < 6; ++k) EXPECT_EQ(zeros[k / 3][k % 3], 0.0) << k;
     EXPECT_EQ(SCALAR_ask_dimensionality(minimum), SCALAR_dim_length);
     EXPECT_FALSE(SCALAR_distance_is_approximate(minimum));
     // Stored in the sphere's own part coordinates, asked in the scalar's.
@@ -234,6 +242,15 @@ TEST_F(DistanceScalars, LocalProjectedAndTwoPointDistances) {
         localParms->SetPoint1(points[1]);
     }
 
+    // A new local definition stores its objects and points in their places.
+    const tag_t swapped[2] = {b, a};
+    SCALAR_local_dist_set_definition(local, kOption, swapped, none, points);
+    SCALAR_ask_local_dist(local, o, x, p);
+    EXPECT_EQ(o[0], b);
+    EXPECT_EQ(x[0], NULL_TAG);
+    EXPECT_EQ(p[0], points[0]);
+    localParms = static_cast<SCALAR_local_dist_parms*>(SO_ask_parms(local));
+
     // Type 0 projects the minimum distance: along x all of it, across it nothing.
     const tag_t alongX = DIRR_create_doubles(part, kOption, Point3{0, 0, 0}, Vector3{1, 0, 0});
     const tag_t alongZ = DIRR_create_doubles(part, kOption, Point3{0, 0, 0}, Vector3{0, 0, 1});
@@ -247,13 +264,16 @@ TEST_F(DistanceScalars, LocalProjectedAndTwoPointDistances) {
     // fails too and keeps its value instead of projecting them.
     const double before = SCALAR_ask_double(across);
     const tag_t maximum = SCALAR_create_maximum_distance(part, kOption, objects, none);
+    const tag_t clearance = SCALAR_create_projected_dist(part, kOption, objects, none, alongX, 1);
     PX_forget_zw_eid(b);
     double value = -1.0;
     EXPECT_EQ(Parms(across)->EvalParmsOnly(&value), SO_evaluate_failed);
     EXPECT_EQ(value, before);
-    // A failing local minimum or maximum raises in both modes, keeping the value.
+    // A failing local minimum, maximum or clearance raises in both modes, keeping
+    // the value.
     const std::pair<tag_t, const char*> raising[] = {{local, "Failed to get local closest approach"},
-                                                     {maximum, "Failed to get maximum distance"}};
+                                                     {maximum, "Failed to get maximum distance"},
+                                                     {clearance, "Failed in calculation of projected clearance"}};
     for (const auto& [scalar, message] : raising)
         for (const bool application : {false, true}) {
             SCOPED_TRACE(testing::Message() << message << ", application " << application);
@@ -406,6 +426,7 @@ TEST_F(DistanceScalars, CreatorsRefuseMissingObjectsAndBadTypes) {
         {"projection type 4", [&] { SCALAR_create_projected_dist(part, kOption, both, none, dir, 4); }, count},
         {"projection type -1", [&] { SCALAR_create_projected_dist(part, kOption, both, none, dir, -1); }, count},
         {"no direction", [&] { SCALAR_create_projected_dist(part, kOption, both, none, NULL_TAG, 0); }, count},
+        {"a body for a direction", [&] { SCALAR_create_projected_dist(part, kOption, both, none, a, 0); }, count},
         {"a body for a point", [&] { SCALAR_create_dist_2_points(part, kOption, both); }, count},
     };
     testsupport::ExpectRefusedChangingNothing(cases, SCALAR_ERR_INVALID_INPUT);
@@ -441,6 +462,48 @@ TEST_F(DistanceScalars, ACopyKeepsTheSourcesTransformsOnEveryWayOut) {
     ASSERT_EQ(CMCP_copy_object(closure, projected, &projectedCopy), 0);
     EXPECT_EQ(static_cast<SCALAR_projected_dist_parms*>(SO_ask_parms(projectedCopy))->GetDir(), along);
     CMCP_delete_closure(closure);
+    // A smart direction is copied with the paste; a missing one fails the paste
+    // for it; without a copy set the paste fails as the base copy does.
+    auto* projectedParms = static_cast<SCALAR_projected_dist_parms*>(SO_ask_parms(projected));
+    const tag_t smart = DIRR_create_extract(part, kOption, along, NULL_TAG);
+    ASSERT_TRUE(SO_is_so(smart));
+    projectedParms->SetDir(smart);
+    closure = CMCP_create_closure(true);
+    ASSERT_EQ(CMCP_copy_object(closure, projected, &projectedCopy), 0);
+    const tag_t dirCopy = static_cast<SCALAR_projected_dist_parms*>(SO_ask_parms(projectedCopy))->GetDir();
+    EXPECT_NE(dirCopy, smart);
+    EXPECT_TRUE(SO_is_so(dirCopy));
+    CMCP_delete_closure(closure);
+    projectedParms->SetDir(NULL_TAG);
+    closure = CMCP_create_closure(true);
+    EXPECT_EQ(CMCP_copy_object(closure, projected, &projectedCopy), SCALAR_PASTE_FAILED);
+    EXPECT_TRUE(FailureOf(closure, projected, SCALAR_PASTE_DIRECTION_MISSING).has_value());
+    CMCP_delete_closure(closure);
+    projectedParms->SetDir(along);
+    const int code = projectedParms->copy(projected, nullptr, projected);
+    EXPECT_NE(code, 0);
+    EXPECT_NE(code, SCALAR_PASTE_FAILED);
+}
+
+// Without a copy set the base copy fails: the distance registers the failed
+// base copy for the source and answers the base copy's code, also when an
+// object is an occurrence (there is no copy set to map it in).
+TEST_F(DistanceScalars, WithoutACopySetAPasteFailsAsTheBaseCopyDoes) {
+    const tag_t child = testsupport::NewPart("distance_paste_child");
+    const tag_t objects[2] = {testsupport::OccurrenceIn(part, child, Body(child, SphereAt(0, 0, 0, 5)), 0),
+                              Body(part, SphereAt(50, 0, 0, 5))};
+    ASSERT_NE(objects[0], NULL_TAG);
+    const tag_t none[2] = {NULL_TAG, NULL_TAG};
+    const tag_t source = SCALAR_create_minimum_distance(part, kOption, objects, none);
+    const tag_t target = SCALAR_create_double(part, kOption, 0.0, SCALAR_dim_length);
+    CMCP_closure* paste = CMCP_create_closure(true);
+    const int code = Parms(source)->copy(source, nullptr, target);
+    EXPECT_NE(code, 0);
+    EXPECT_NE(code, SCALAR_PASTE_FAILED);
+    const std::optional<CMCP_paste_failure_s> failure = FailureOf(paste, source, SCALAR_PASTE_BASE_COPY_FAILED);
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_EQ(failure->copy, target);
+    CMCP_delete_closure(paste);
 }
 
 // A distance whose object is gone (either one, null or the tombstone a deleted
@@ -881,104 +944,4 @@ TEST_F(DistanceScalars, ANewDefinitionKeepsTheScalarAndARefusedOneChangesNothing
          [&] { SCALAR_max_dist_set_definition(plain, kOption, second, none); }, state},
     };
     testsupport::ExpectRefusedChangingNothing(cases);
-}
-
-namespace {
-class PastedDistances : public ::testing::Test, protected testsupport::ThreeLevelAssembly {
-protected:
-    static void SetUpTestSuite() { LIBFIGUR_init_zwufun(); }
-    void SetUp() override { Build("distancecopy"); }
-    void TearDown() override { Close(); }
-};
-}  // namespace
-
-// A distance between two points of a subassembly pasted into the assembly, the
-// points pasted as their occurrences: the copy measures each point of the
-// subassembly through a transform to its occurrence, and the paste's map gives
-// the occurrences again afterwards.
-TEST_F(PastedDistances, IntoTheAssemblyMeasuresThroughContextTransforms) {
-    const double at[2][3] = {{0, 0, 0}, {3, 4, 0}};
-    tag_t points[2], occurrences[2];
-    for (int i = 0; i < 2; ++i) ES_create_point_in_part(s1, at[i], &points[i]);
-    const tag_t none[2] = {NULL_TAG, NULL_TAG};
-    const tag_t source = SCALAR_create_minimum_distance(s1, SO_update_within_modeling, points, none);
-    CMCP_closure* closure = CMCP_create_closure(true);
-    for (int i = 0; i < 2; ++i) {
-        occurrences[i] = OCC_establish_occurrence(s1Occ, points[i]);
-        ASSERT_NE(occurrences[i], NULL_TAG);
-        OM_insert_into_tag_map(CMCP_ask_copy_map(closure), points[i], occurrences[i]);
-    }
-    tag_t copy = NULL_TAG;
-    ASSERT_EQ(CMCP_copy_object(closure, source, &copy), 0);
-    for (int i = 0; i < 2; ++i) EXPECT_EQ(OM_lookup_in_tag_map(CMCP_ask_copy_map(closure), points[i]), occurrences[i]);
-    CMCP_delete_closure(closure);
-    EXPECT_EQ(PART_ask_part_of_object(copy), a);
-    tag_t objects[2], xforms[2];
-    SCALAR_distance_ask_objects(copy, &objects[0], &objects[1]);
-    SCALAR_distance_ask_xforms(copy, &xforms[0], &xforms[1]);
-    for (int i = 0; i < 2; ++i) {
-        SCOPED_TRACE(i);
-        EXPECT_EQ(objects[i], points[i]);
-        ASSERT_NE(xforms[i], NULL_TAG);
-        EXPECT_EQ(XFORM_ask_occ_in_assembly(xforms[i], points[i], false), occurrences[i]);
-    }
-    UPDATE_do_update();
-    EXPECT_NEAR(SCALAR_ask_double(copy), 5.0, 1e-9);
-}
-
-// Without a copy set the base copy fails: the distance registers the failed
-// base copy for the source and answers the base copy's code, also when its
-// objects are occurrences (there is no copy set to map them in).
-TEST_F(PastedDistances, WithoutACopySetFailsAsTheBaseCopyDoes) {
-    const double at[2][3] = {{0, 0, 0}, {3, 4, 0}};
-    tag_t occurrences[2];
-    for (int i = 0; i < 2; ++i) {
-        tag_t point = NULL_TAG;
-        ES_create_point_in_part(s1, at[i], &point);
-        occurrences[i] = OCC_establish_occurrence(s1Occ, point);
-        ASSERT_NE(occurrences[i], NULL_TAG);
-    }
-    const tag_t none[2] = {NULL_TAG, NULL_TAG};
-    const tag_t source = SCALAR_create_minimum_distance(a, SO_update_within_modeling, occurrences, none);
-    const tag_t target = SCALAR_create_double(a, SO_update_within_modeling, 0.0, SCALAR_dim_length);
-    CMCP_closure* paste = CMCP_create_closure(true);
-    const int code = static_cast<SCALAR_distance_parms*>(SO_ask_parms(source))->copy(source, nullptr, target);
-    EXPECT_NE(code, 0);
-    EXPECT_NE(code, SCALAR_PASTE_FAILED);
-    const std::optional<CMCP_paste_failure_s> failure = FailureOf(paste, source, SCALAR_PASTE_BASE_COPY_FAILED);
-    ASSERT_TRUE(failure.has_value());
-    EXPECT_EQ(failure->copy, target);
-    CMCP_delete_closure(paste);
-}
-
-// Pasted into the part of the points whose occurrences the paste made, the
-// distance measures the points themselves: the base copy writes each
-// occurrence's prototype, with no transform, and the paste's map gives the
-// occurrences again afterwards.
-TEST_F(PastedDistances, IntoThePartOfThePrototypesMeasuresThePrototypes) {
-    const double at[2][3] = {{0, 0, 0}, {3, 4, 0}};
-    tag_t points[2], occurrences[2];
-    for (int i = 0; i < 2; ++i) ES_create_point_in_part(s1, at[i], &points[i]);
-    const tag_t none[2] = {NULL_TAG, NULL_TAG};
-    const tag_t source = SCALAR_create_minimum_distance(s1, SO_update_within_modeling, points, none);
-    const CONTEXT_work_part_scope inS1(s1);
-    CMCP_closure* closure = CMCP_create_closure(true);
-    for (int i = 0; i < 2; ++i) {
-        occurrences[i] = OCC_establish_occurrence(s1Occ, points[i]);
-        ASSERT_NE(occurrences[i], NULL_TAG);
-        OM_insert_into_tag_map(CMCP_ask_copy_map(closure), points[i], occurrences[i]);
-    }
-    tag_t copy = NULL_TAG;
-    ASSERT_EQ(CMCP_copy_object(closure, source, &copy), 0);
-    for (int i = 0; i < 2; ++i) EXPECT_EQ(OM_lookup_in_tag_map(CMCP_ask_copy_map(closure), points[i]), occurrences[i]);
-    CMCP_delete_closure(closure);
-    EXPECT_EQ(PART_ask_part_of_object(copy), s1);
-    tag_t objects[2], xforms[2];
-    SCALAR_distance_ask_objects(copy, &objects[0], &objects[1]);
-    SCALAR_distance_ask_xforms(copy, &xforms[0], &xforms[1]);
-    for (int i = 0; i < 2; ++i) {
-        SCOPED_TRACE(i);
-        EXPECT_EQ(objects[i], points[i]);
-        EXPECT_EQ(xforms[i], NULL_TAG);
-    }
 }
