@@ -305,6 +305,22 @@ TEST_F(InterpartDistances, DeletedParentsAreLetGo) {
     EXPECT_TRUE(UPDATE_is_entity_logged_to_delete(farPoint));
     EXPECT_TRUE(IP_logged_for_change(local));
 
+    // The local and projected distances let object 1 go with its own transform.
+    for (const int classId : {SCALAR_local_dist_parmsClassId, SCALAR_projected_dist_parmsClassId}) {
+        const tag_t measured = SCALAR__create(assembly.Tag(), classId);
+        auto* measuredParms = static_cast<SCALAR_distance_parms*>(SO_ask_parms(measured));
+        const tag_t farObject = Thing::Create(source.Tag());
+        const tag_t itsXform = xforms.NewXform(assembly.Tag(), source.Tag());
+        measuredParms->SetObject0(near);
+        measuredParms->SetObject1(farObject);
+        measuredParms->SetXform1(itsXform);
+        EXPECT_TRUE(measuredParms->delete_so_link(farObject));
+        EXPECT_EQ(measuredParms->GetObject1(), NULL_TAG);
+        EXPECT_EQ(measuredParms->GetXform1(), NULL_TAG);
+        EXPECT_TRUE(UPDATE_is_entity_logged_to_delete(itsXform));
+        EXPECT_EQ(measuredParms->GetObject0(), near);
+    }
+
     const tag_t farDirection = Thing::Create(source.Tag()), ownDirection = Thing::Create(assembly.Tag());
     for (const tag_t direction : {farDirection, ownDirection}) {
         const tag_t projected = SCALAR__create(assembly.Tag(), SCALAR_projected_dist_parmsClassId);

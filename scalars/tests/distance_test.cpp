@@ -35,6 +35,7 @@
 #include "scalars/distance.h"
 #include "scalars/measure_services.h"
 #include "scalars/scalar.h"
+#include "measure_frames.h"
 #include "testsupport/curve_part.h"
 #include "testsupport/curves.h"
 #include "testsupport/entities.h"
@@ -895,6 +896,44 @@ TEST_F(DistanceScalars, MayUpdateOnlyWithBothObjectsPresentAndLoaded) {
     EXPECT_EQ(OM_ask_set_size(pending), 0);
     OM_delete_object(blocking);
     OM_delete_object(pending);
+}
+
+// A new definition deletes a condemned former transform it does not use in the
+// same place; one it keeps there, and one that is not condemned, stay. The
+// maximum and projected setters store each input in its own place.
+TEST_F(DistanceScalars, NewDefinitionsStoreTheirInputsAndDeleteFormerOwnFrames) {
+    const tag_t a = Body(part, SphereAt(0, 0, 0, 10)), b = Body(part, SphereAt(50, 0, 0, 5));
+    const tag_t c = Body(part, BlockAt(100, 0, 0, 10));
+    const tag_t none[2] = {NULL_TAG, NULL_TAG}, first[2] = {a, b}, second[2] = {a, c};
+    const tag_t goes = scalars_test::CondemnedFrame(part), stays = scalars_test::CondemnedFrame(part);
+    const tag_t notOwn = scalars_test::IdentityFrame(part);
+    const tag_t former[2] = {goes, notOwn};
+    const tag_t minimum = SCALAR_create_minimum_distance(part, kOption, first, former);
+    SCALAR_distance_set_definition(minimum, kOption, second, none);
+
+    const tag_t keptFirst[2] = {stays, NULL_TAG}, keptThen[2] = {stays, notOwn};
+    const tag_t maximum = SCALAR_create_maximum_distance(part, kOption, first, keptFirst);
+    SCALAR_max_dist_set_definition(maximum, kOption, second, keptThen);
+    tag_t o[2], x[2];
+    SCALAR_max_dist_ask_objects(maximum, &o[0], &o[1]);
+    SCALAR_max_dist_ask_xforms(maximum, &x[0], &x[1]);
+    EXPECT_EQ(std::vector<tag_t>(o, o + 2), std::vector<tag_t>(second, second + 2));
+    EXPECT_EQ(std::vector<tag_t>(x, x + 2), std::vector<tag_t>(keptThen, keptThen + 2));
+
+    const tag_t alongX = DIRR_create_doubles(part, kOption, Point3{0, 0, 0}, Vector3{1, 0, 0});
+    const tag_t alongZ = DIRR_create_doubles(part, kOption, Point3{0, 0, 0}, Vector3{0, 0, 1});
+    const tag_t projected = SCALAR_create_projected_dist(part, kOption, first, none, alongZ, 0);
+    SCALAR_projected_dist_set_definition(projected, kOption, second, keptThen, alongX, 1);
+    const auto* projectedParms = static_cast<SCALAR_projected_dist_parms*>(SO_ask_parms(projected));
+    EXPECT_EQ(projectedParms->GetObject1(), c);
+    EXPECT_EQ(projectedParms->GetXform1(), notOwn);
+    EXPECT_EQ(projectedParms->GetDir(), alongX);
+    EXPECT_EQ(projectedParms->GetProjectionType(), 1);
+
+    UPDATE_do_update();
+    EXPECT_FALSE(RM_is_entity(goes));
+    EXPECT_TRUE(RM_is_entity(stays));
+    EXPECT_TRUE(RM_is_entity(notOwn));
 }
 
 // A measurement updated with modeling brings its smart parents updated after
