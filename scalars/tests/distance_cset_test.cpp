@@ -367,6 +367,8 @@ TEST_F(ComponentSetDistances, RefusalsOfTheSetTheCreatorAndTheSetter) {
     const testsupport::CodedRefusalCase cases[] = {
         {"a setter given a component for a set", SCALAR_ERR_INVALID_INPUT,
          [&] { SCALAR_dist_component_sets_set_definition(scalar, kOption, notSets[0]); }, definition},
+        {"a setter given a component for the first set", SCALAR_ERR_INVALID_INPUT,
+         [&] { SCALAR_dist_component_sets_set_definition(scalar, kOption, notSets[1]); }, definition},
         {"a set of a component of another assembly", DOCU_ERR_OCC, [&] { CSET_create(part, 1, &elsewhere); }, count},
         {"a set of a part for a component", DOCU_ERR_OCC, [&] { CSET_create(part, 1, &stranger); }, count},
         {"a negative count", DOCU_ERR_BAD_ARGUMENT, [&] { CSET_create(part, -1, &one); }, count},
