@@ -764,11 +764,13 @@ TEST_F(DistanceScalars, AxesMovedByTheApplicationBecomeLinesAlongTheirMovedAxes)
 }
 
 namespace {
-// The application's transform of one object only: a move by (5, 0, 30).
+// The application's transform of one object only: a move by (5, g_sideways, 30).
 tag_t g_lifted = NULL_TAG;
+double g_sideways = 0.0;
 bool LiftOne(tag_t object, MTX4_s* m) {
     const bool lifted = object == g_lifted;
-    *m = MTX4_s{{1, 0, 0, lifted ? 5.0 : 0.0, 0, 1, 0, 0, 0, 0, 1, lifted ? 30.0 : 0.0, 0, 0, 0, 1}};
+    *m = MTX4_s{{1, 0, 0, lifted ? 5.0 : 0.0, 0, 1, 0, lifted ? g_sideways : 0.0, 0, 0, 1, lifted ? 30.0 : 0.0,
+                 0, 0, 0, 1}};
     return lifted;
 }
 }  // namespace
@@ -804,6 +806,14 @@ TEST_F(DistanceScalars, MaximumAndProjectedDistancesFollowTheApplicationsTransfo
         EXPECT_EQ(Parms(projectedX)->EvalParmsOnly(&value), SO_evaluate_ok);
         EXPECT_NEAR(value, c.alongX, 1e-6);
     }
+    // A move across the line of the closest points shows along Y.
+    const tag_t alongY = DIRR_create_doubles(part, kOption, Point3{0, 0, 0}, Vector3{0, 1, 0});
+    const tag_t projectedY = SCALAR_create_projected_dist(part, kOption, objects, none, alongY, 0);
+    g_sideways = 12.0;
+    double value = -1.0;
+    EXPECT_EQ(Parms(projectedY)->EvalParmsOnly(&value), SO_evaluate_ok);
+    EXPECT_NEAR(value, 12.0, 1e-6);
+    g_sideways = 0.0;
     MEASURE_register_asmo_transform_cb(nullptr);
 }
 
