@@ -1,9 +1,9 @@
 // Component-set distances on kernel spheres placed by instances, against closed
 // forms: the nearest pair of components over the members and the components
 // below a subassembly member, followed through the update engine when an
-// instance at any depth moves, and taken back with undo; copies with their own
-// sets; a deleted set; failures raise in both modes and keep the value; refusals
-// of the creator, the setter and the set.
+// instance at any depth moves, and taken back with undo; a component added below
+// a member; copies with their own sets; a deleted set; failures raise in both
+// modes and keep the value; refusals of the creator, the setter and the set.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,9 +16,11 @@
 #include "core/interpart.h"
 #include "docu/errors.h"
 #include "docu/rm.h"
+#include "docu/so.h"
 #include "docu/update.h"
 #include "docutools/docutools.h"
 #include "instances/cset.h"
+#include "instances/occ.h"
 #include "scalars/SCALAR.h"
 #include "scalars/distance.h"
 #include "scalars/measure_services.h"
@@ -69,6 +71,7 @@ protected:
         testsupport::LibraryPartTest::SetUp();
         const tag_t ball = SpherePart("cset_ball", 5.0), other = SpherePart("cset_other", 5.0);
         const tag_t sub = TestPart("cset_sub");
+        subPart = sub;
         farInSub = OCC_ask_instance_of_part_occ(
             testsupport::PlaceInAssembly(sub, SpherePart("cset_far", 5.0), Move(100, 0, 0).m, "far"));
         a = testsupport::PlaceInAssembly(part, ball, Move(0, 0, 0).m, "a");
@@ -93,6 +96,7 @@ protected:
     }
     tag_t a = NULL_TAG, b = NULL_TAG, subassembly = NULL_TAG;
     tag_t farInSub = NULL_TAG;  // the instance of the far sphere in the subassembly's part
+    tag_t subPart = NULL_TAG;   // the subassembly's part
 };
 
 }  // namespace
@@ -212,6 +216,27 @@ TEST_F(ComponentSetDistances, ADeletedPlacingInstanceIsLetGoByTheHost) {
     EXPECT_FALSE(parms->delete_so_link(farInSub));
 }
 
+// A component added below a member is followed from the next update on: the
+// application's evaluation measures it but leaves the definition untouched.
+TEST_F(ComponentSetDistances, AComponentAddedBelowAMemberIsFollowedFromTheNextUpdate) {
+    const tag_t sets[2] = {Set({a}), Set({subassembly})};
+    const tag_t scalar = SCALAR_create_dist_comp_sets(part, kOption, sets);
+    auto* parms = Parms(scalar);
+    auto holds = [&](tag_t instance) {
+        for (int i = 0; i < parms->GetPlacingInstancesLength(); ++i)
+            if (parms->GetPlacingInstancesElem(i) == instance) return true;
+        return false;
+    };
+    const tag_t near = OCC_create_instance(subPart, SpherePart("cset_near", 5.0), Move(0, 0, 0).m, "near");
+    ASSERT_NE(near, NULL_TAG);
+    double value = -1.0;
+    ASSERT_EQ(parms->EvalParmsOnly(&value), SO_evaluate_ok);
+    EXPECT_NEAR(value, 20.0, 20.0 * kRelative);
+    EXPECT_FALSE(holds(near));
+    ASSERT_EQ(parms->evaluate_scalar_parms(SO_update_mode_normal, SCALAR_ask_double(scalar), &value), SO_evaluate_ok);
+    EXPECT_TRUE(holds(near));
+}
+
 // A paste copies the distance with the sets the copy map gives (the sets
 // themselves when it gives none); each copy follows the instances of its own sets.
 TEST_F(ComponentSetDistances, CopiesMeasureTheirOwnSetsAndFollowMovedInstances) {
@@ -219,6 +244,8 @@ TEST_F(ComponentSetDistances, CopiesMeasureTheirOwnSetsAndFollowMovedInstances) 
     const tag_t source = SCALAR_create_dist_comp_sets(part, kOption, sets);
     ASSERT_NE(source, NULL_TAG);
     const tag_t onlySub = Set({subassembly});
+    // Without a copy set the base copy fails, and so does the paste, with its code.
+    EXPECT_NE(Parms(source)->copy(source, nullptr, source), 0);
     tag_t copies[2] = {NULL_TAG, NULL_TAG};
     for (int mapped = 0; mapped < 2; ++mapped) {
         CMCP_closure* closure = CMCP_create_closure(true);
@@ -260,6 +287,16 @@ TEST_F(ComponentSetDistances, ADeletedSetLeavesTheValueUntilUndoBringsItBack) {
     const tag_t sets[2] = {Set({a}), Set({b, subassembly})};
     const tag_t scalar = SCALAR_create_dist_comp_sets(part, kOption, sets);
     ASSERT_NE(scalar, NULL_TAG);
+    // Either set gone: the application's evaluation fails and keeps the value.
+    for (int gone = 0; gone < 2; ++gone) {
+        const OM_undo_mark_t before = OM_set_undo_mark();
+        UPDATE_log_entity_to_delete(sets[gone]);
+        UPDATE_do_update();
+        double value = -1.0;
+        EXPECT_EQ(Parms(scalar)->EvalParmsOnly(&value), SO_evaluate_failed) << gone;
+        EXPECT_EQ(value, SCALAR_ask_double(scalar)) << gone;
+        OM_rollback_to_mark(before);
+    }
     const OM_undo_mark_t mark = OM_set_undo_mark();
     UPDATE_log_entity_to_delete(sets[1]);
     UPDATE_do_update();
@@ -310,7 +347,7 @@ TEST_F(ComponentSetDistances, RefusalsOfTheSetTheCreatorAndTheSetter) {
     const tag_t scalar = SCALAR_create_dist_comp_sets(part, kOption, sets);
     const auto count = [&] { return std::vector<double>{double(testsupport::CountOfType(part, SCALAR_ENTITY_TYPE))}; };
     // The creator makes nothing unless both tags are component sets.
-    const tag_t notSets[][2] = {{sets[0], a}, {a, b}, {NULL_TAG, sets[1]}};
+    const tag_t notSets[][2] = {{sets[0], a}, {a, sets[1]}, {a, b}, {NULL_TAG, sets[1]}};
     for (const auto& pair : notSets) {
         const auto before = count();
         EXPECT_EQ(SCALAR_create_dist_comp_sets(part, kOption, pair), NULL_TAG);
@@ -330,6 +367,8 @@ TEST_F(ComponentSetDistances, RefusalsOfTheSetTheCreatorAndTheSetter) {
     const testsupport::CodedRefusalCase cases[] = {
         {"a setter given a component for a set", SCALAR_ERR_INVALID_INPUT,
          [&] { SCALAR_dist_component_sets_set_definition(scalar, kOption, notSets[0]); }, definition},
+        {"a setter given a component for the first set", SCALAR_ERR_INVALID_INPUT,
+         [&] { SCALAR_dist_component_sets_set_definition(scalar, kOption, notSets[1]); }, definition},
         {"a set of a component of another assembly", DOCU_ERR_OCC, [&] { CSET_create(part, 1, &elsewhere); }, count},
         {"a set of a part for a component", DOCU_ERR_OCC, [&] { CSET_create(part, 1, &stranger); }, count},
         {"a negative count", DOCU_ERR_BAD_ARGUMENT, [&] { CSET_create(part, -1, &one); }, count},

@@ -1,6 +1,7 @@
 // Distance scalars across parts: their defining data, whether they are interpart,
-// when a save-as of a measured object's part is seen, and which references may
-// move to the source instance of a transform's context (through each object).
+// when a save-as of a measured object's part is seen, which references may move
+// to the source instance of a transform's context (through each object), and
+// pastes whose objects are pasted as occurrences.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,19 +14,25 @@
 #include "core/interpart.h"
 #include "startup/startup.h"
 #include "docu/part.h"
+#include "docu/work_part_scope.h"
 #include "docu/rm.h"
 #include "docu/so.h"
 #include "docu/update.h"
+#include "instances/occ.h"
 #include "points/point_extract.h"
 #include "scalars/SCALAR.h"
+#include "scalars/distance.h"
 #include "scalars/measure_names.h"
 #include "scalars/measure_services.h"
 #include "scalars/scalar.h"
+#include "testsupport/assembly.h"
 #include "testsupport/entities.h"
 #include "testsupport/interpart.h"
 #include "testsupport/part.h"
+#include "timeline/cmcp.h"
 #include "timeline/frec.h"
 #include "timeline/refs.h"
+#include "xforms/assy_context_xform.h"
 
 using namespace Orvo;
 
@@ -298,6 +305,22 @@ TEST_F(InterpartDistances, DeletedParentsAreLetGo) {
     EXPECT_TRUE(UPDATE_is_entity_logged_to_delete(farPoint));
     EXPECT_TRUE(IP_logged_for_change(local));
 
+    // The local and projected distances let object 1 go with its own transform.
+    for (const int classId : {SCALAR_local_dist_parmsClassId, SCALAR_projected_dist_parmsClassId}) {
+        const tag_t measured = SCALAR__create(assembly.Tag(), classId);
+        auto* measuredParms = static_cast<SCALAR_distance_parms*>(SO_ask_parms(measured));
+        const tag_t farObject = Thing::Create(source.Tag());
+        const tag_t itsXform = xforms.NewXform(assembly.Tag(), source.Tag());
+        measuredParms->SetObject0(near);
+        measuredParms->SetObject1(farObject);
+        measuredParms->SetXform1(itsXform);
+        EXPECT_TRUE(measuredParms->delete_so_link(farObject));
+        EXPECT_EQ(measuredParms->GetObject1(), NULL_TAG);
+        EXPECT_EQ(measuredParms->GetXform1(), NULL_TAG);
+        EXPECT_TRUE(UPDATE_is_entity_logged_to_delete(itsXform));
+        EXPECT_EQ(measuredParms->GetObject0(), near);
+    }
+
     const tag_t farDirection = Thing::Create(source.Tag()), ownDirection = Thing::Create(assembly.Tag());
     for (const tag_t direction : {farDirection, ownDirection}) {
         const tag_t projected = SCALAR__create(assembly.Tag(), SCALAR_projected_dist_parmsClassId);
@@ -336,4 +359,79 @@ TEST_F(InterpartDistances, ProjectedDistancesOfClosedDirectionsBecomePlainScalar
     EXPECT_EQ(SCALAR_ask_double(closing), value);
     EXPECT_NE(SO_ask_parms(staying), nullptr);
     EXPECT_EQ(SCALAR_ask_double(plain), 4.0);
+}
+
+namespace {
+class PastedDistances : public ::testing::Test, protected testsupport::ThreeLevelAssembly {
+protected:
+    static void SetUpTestSuite() { LIBFIGUR_init_zwufun(); }
+    void SetUp() override { Build("distancecopy"); }
+    void TearDown() override { Close(); }
+};
+}  // namespace
+
+// A distance between two points of a subassembly pasted into the assembly, the
+// points pasted as their occurrences: the copy measures each point of the
+// subassembly through a transform to its occurrence, and the paste's map gives
+// the occurrences again afterwards.
+TEST_F(PastedDistances, IntoTheAssemblyMeasuresThroughContextTransforms) {
+    const double at[2][3] = {{0, 0, 0}, {3, 4, 0}};
+    tag_t points[2], occurrences[2];
+    for (int i = 0; i < 2; ++i) ES_create_point_in_part(s1, at[i], &points[i]);
+    const tag_t none[2] = {NULL_TAG, NULL_TAG};
+    const tag_t source = SCALAR_create_minimum_distance(s1, SO_update_within_modeling, points, none);
+    CMCP_closure* closure = CMCP_create_closure(true);
+    for (int i = 0; i < 2; ++i) {
+        occurrences[i] = OCC_establish_occurrence(s1Occ, points[i]);
+        ASSERT_NE(occurrences[i], NULL_TAG);
+        OM_insert_into_tag_map(CMCP_ask_copy_map(closure), points[i], occurrences[i]);
+    }
+    tag_t copy = NULL_TAG;
+    ASSERT_EQ(CMCP_copy_object(closure, source, &copy), 0);
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(OM_lookup_in_tag_map(CMCP_ask_copy_map(closure), points[i]), occurrences[i]);
+    CMCP_delete_closure(closure);
+    EXPECT_EQ(PART_ask_part_of_object(copy), a);
+    tag_t objects[2], xforms[2];
+    SCALAR_distance_ask_objects(copy, &objects[0], &objects[1]);
+    SCALAR_distance_ask_xforms(copy, &xforms[0], &xforms[1]);
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(objects[i], points[i]);
+        ASSERT_NE(xforms[i], NULL_TAG);
+        EXPECT_EQ(XFORM_ask_occ_in_assembly(xforms[i], points[i], false), occurrences[i]);
+    }
+    UPDATE_do_update();
+    EXPECT_NEAR(SCALAR_ask_double(copy), 5.0, 1e-9);
+}
+
+// Pasted into the part of the points whose occurrences the paste made, the
+// distance measures the points themselves: the base copy writes each
+// occurrence's prototype, with no transform, and the paste's map gives the
+// occurrences again afterwards.
+TEST_F(PastedDistances, IntoThePartOfThePrototypesMeasuresThePrototypes) {
+    const double at[2][3] = {{0, 0, 0}, {3, 4, 0}};
+    tag_t points[2], occurrences[2];
+    for (int i = 0; i < 2; ++i) ES_create_point_in_part(s1, at[i], &points[i]);
+    const tag_t none[2] = {NULL_TAG, NULL_TAG};
+    const tag_t source = SCALAR_create_minimum_distance(s1, SO_update_within_modeling, points, none);
+    const CONTEXT_work_part_scope inS1(s1);
+    CMCP_closure* closure = CMCP_create_closure(true);
+    for (int i = 0; i < 2; ++i) {
+        occurrences[i] = OCC_establish_occurrence(s1Occ, points[i]);
+        ASSERT_NE(occurrences[i], NULL_TAG);
+        OM_insert_into_tag_map(CMCP_ask_copy_map(closure), points[i], occurrences[i]);
+    }
+    tag_t copy = NULL_TAG;
+    ASSERT_EQ(CMCP_copy_object(closure, source, &copy), 0);
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(OM_lookup_in_tag_map(CMCP_ask_copy_map(closure), points[i]), occurrences[i]);
+    CMCP_delete_closure(closure);
+    EXPECT_EQ(PART_ask_part_of_object(copy), s1);
+    tag_t objects[2], xforms[2];
+    SCALAR_distance_ask_objects(copy, &objects[0], &objects[1]);
+    SCALAR_distance_ask_xforms(copy, &xforms[0], &xforms[1]);
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(objects[i], points[i]);
+        EXPECT_EQ(xforms[i], NULL_TAG);
+    }
 }

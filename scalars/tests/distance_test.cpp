@@ -2,12 +2,14 @@
 // distances of spheres moved by frames and followed through an update, component
 // distances of part occurrences, local and projected distances, two points;
 // failed measurements keep their value; a copy keeps the source's transforms on
-// every way out; the application's point and vector transforms; axis lines
-// measured along their axes through lines made for the measurement alone.
+// every way out; a paste's failures; the application's point and vector
+// transforms; axis lines measured along their axes through lines made for the
+// measurement alone.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -18,16 +20,22 @@
 #include "curves/line_face_axis.h"
 #include "core/interpart.h"
 #include "docu/part.h"
+#include "docu/rm.h"
+#include "docu/so.h"
 #include "docu/update.h"
 #include "docutools/docutools.h"
 #include "docutools/solid.h"
 #include "frames/daxis.h"
 #include "frames/dirr.h"
+#include "instances/occ.h"
+#include "points/point_along_curve.h"
 #include "points/point_extract.h"
+#include "points/point_on_curve.h"
 #include "scalars/SCALAR.h"
 #include "scalars/distance.h"
 #include "scalars/measure_services.h"
 #include "scalars/scalar.h"
+#include "measure_frames.h"
 #include "testsupport/curve_part.h"
 #include "testsupport/curves.h"
 #include "testsupport/entities.h"
@@ -36,8 +44,6 @@
 #include "testsupport/kernel.h"
 #include "testsupport/log.h"
 #include "testsupport/occurrences.h"
-#include "startup/startup.h"
-#include "testsupport/assembly.h"
 #include "timeline/cmcp.h"
 #include "xforms/assy_context_xform.h"
 #include "xforms/xform.h"
@@ -64,6 +70,13 @@ int BlockAt(double x, double y, double z, double size) {
     int body = 0;
     EXPECT_EQ(TK_BODY_create_solid_block(size * 1e-3, size * 1e-3, size * 1e-3, &frame, &body), TK_ERROR_no_errors);
     return body;
+}
+
+// The failure registered in the paste for `object` with the reason `code`.
+std::optional<CMCP_paste_failure_s> FailureOf(const CMCP_closure* closure, tag_t object, int code) {
+    for (const CMCP_paste_failure_s& f : CMCP_ask_paste_failures(closure))
+        if (f.object == object && f.code == code) return f;
+    return std::nullopt;
 }
 
 class DistanceScalars : public testsupport::LibraryPartTest {
@@ -108,6 +121,17 @@ TEST_F(DistanceScalars, MinimumAndMaximumDistancesOfSpheresFollowTheirFrame) {
     const tag_t maximum = SCALAR_create_maximum_distance(part, kOption, objects, transforms);
     EXPECT_NEAR(SCALAR_ask_double(minimum), 35.0, 35.0 * kRelative);
     EXPECT_NEAR(SCALAR_ask_double(maximum), 65.0, 65.0 * kRelative);
+    tag_t asked[2], askedXforms[2];
+    SCALAR_max_dist_ask_objects(maximum, &asked[0], &asked[1]);
+    SCALAR_max_dist_ask_xforms(maximum, &askedXforms[0], &askedXforms[1]);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(asked[i], objects[i]) << i;
+        EXPECT_EQ(askedXforms[i], transforms[i]) << i;
+    }
+    // A scalar without definition has zeros for points.
+    double zeros[2][3] = {{9, 9, 9}, {9, 9, 9}};
+    SCALAR_distance_ask_points(SCALAR_create_double(part, kOption, 1.0, SCALAR_dim_length), zeros[0], zeros[1]);
+    for (int k = 0; k < 6; ++k) EXPECT_EQ(zeros[k / 3][k % 3], 0.0) << k;
     EXPECT_EQ(SCALAR_ask_dimensionality(minimum), SCALAR_dim_length);
     EXPECT_FALSE(SCALAR_distance_is_approximate(minimum));
     // Stored in the sphere's own part coordinates, asked in the scalar's.
@@ -196,6 +220,37 @@ TEST_F(DistanceScalars, LocalProjectedAndTwoPointDistances) {
     tag_t o[2], x[2], p[2];
     SCALAR_ask_local_dist(local, o, x, p);
     EXPECT_EQ(p[1], points[1]);
+    // Without either of its objects or points (let go of when deleted) it fails
+    // in both modes and keeps the value.
+    auto* localParms = static_cast<SCALAR_local_dist_parms*>(SO_ask_parms(local));
+    const std::pair<const char*, std::function<void(tag_t)>> parts[] = {
+        {"object 0", [&](tag_t t) { localParms->SetObject0(t); }},
+        {"object 1", [&](tag_t t) { localParms->SetObject1(t); }},
+        {"point 0", [&](tag_t t) { localParms->SetPoint0(t); }},
+        {"point 1", [&](tag_t t) { localParms->SetPoint1(t); }},
+    };
+    for (const auto& [what, set] : parts) {
+        SCOPED_TRACE(what);
+        set(NULL_TAG);
+        double kept = -1.0;
+        EXPECT_EQ(localParms->EvalParmsOnly(&kept), SO_evaluate_failed);
+        EXPECT_EQ(kept, SCALAR_ask_double(local));
+        EXPECT_EQ(localParms->evaluate_scalar_parms(SO_update_mode_normal, 7.0, &kept), SO_evaluate_failed);
+        EXPECT_EQ(kept, 7.0);
+        localParms->SetObject0(a);
+        localParms->SetObject1(b);
+        localParms->SetPoint0(points[0]);
+        localParms->SetPoint1(points[1]);
+    }
+
+    // A new local definition stores its objects and points in their places.
+    const tag_t swapped[2] = {b, a};
+    SCALAR_local_dist_set_definition(local, kOption, swapped, none, points);
+    SCALAR_ask_local_dist(local, o, x, p);
+    EXPECT_EQ(o[0], b);
+    EXPECT_EQ(x[0], NULL_TAG);
+    EXPECT_EQ(p[0], points[0]);
+    localParms = static_cast<SCALAR_local_dist_parms*>(SO_ask_parms(local));
 
     // Type 0 projects the minimum distance: along x all of it, across it nothing.
     const tag_t alongX = DIRR_create_doubles(part, kOption, Point3{0, 0, 0}, Vector3{1, 0, 0});
@@ -209,10 +264,30 @@ TEST_F(DistanceScalars, LocalProjectedAndTwoPointDistances) {
     // A failing minimum distance leaves its closest points stale: the projection
     // fails too and keeps its value instead of projecting them.
     const double before = SCALAR_ask_double(across);
+    const tag_t maximum = SCALAR_create_maximum_distance(part, kOption, objects, none);
+    const tag_t clearance = SCALAR_create_projected_dist(part, kOption, objects, none, alongX, 1);
     PX_forget_zw_eid(b);
     double value = -1.0;
     EXPECT_EQ(Parms(across)->EvalParmsOnly(&value), SO_evaluate_failed);
     EXPECT_EQ(value, before);
+    // A failing local minimum, maximum or clearance raises in both modes, keeping
+    // the value.
+    const std::pair<tag_t, const char*> raising[] = {{local, "Failed to get local closest approach"},
+                                                     {maximum, "Failed to get maximum distance"},
+                                                     {clearance, "Failed in calculation of projected clearance"}};
+    for (const auto& [scalar, message] : raising)
+        for (const bool application : {false, true}) {
+            SCOPED_TRACE(testing::Message() << message << ", application " << application);
+            double kept = 7.0;
+            const std::string text = testsupport::RaisedText(PX_ERROR_no_kernel_entity, [&] {
+                if (application)
+                    Parms(scalar)->EvalParmsOnly(&kept);
+                else
+                    Parms(scalar)->evaluate_scalar_parms(SO_update_mode_normal, 7.0, &kept);
+            });
+            EXPECT_NE(text.find(message), std::string::npos) << text;
+            EXPECT_EQ(kept, application ? SCALAR_ask_double(scalar) : 7.0);
+        }
 
     const tag_t ends[2] = {Point(1, 2, 3), Point(4, 6, 3)};
     EXPECT_NEAR(SCALAR_ask_double(SCALAR_create_dist_2_points(part, kOption, ends)), 5.0, 1e-12);
@@ -263,17 +338,29 @@ TEST_F(DistanceScalars, AxisLinesBecomeLinesAlongTheirAxes) {
 TEST_F(DistanceScalars, TheApplicationsEvaluationStoresNoPoints) {
     const tag_t objects[2] = {Body(part, SphereAt(0, 0, 0, 5)), Body(part, SphereAt(30, 0, 0, 5))};
     const tag_t none[2] = {NULL_TAG, NULL_TAG};
-    const tag_t scalar = SCALAR_create_minimum_distance(part, kOption, objects, none);
-    const double marker[3] = {7, 7, 7};
-    Parms(scalar)->SetClosestPoint0(marker);
-    double value = -1.0, stored[3];
-    ASSERT_EQ(Parms(scalar)->EvalParmsOnly(&value), SO_evaluate_ok);
-    EXPECT_NEAR(value, 20.0, 20.0 * kRelative);
-    Parms(scalar)->GetClosestPoint0(stored);
-    for (int k = 0; k < 3; ++k) EXPECT_EQ(stored[k], 7.0) << k;
-    ASSERT_EQ(Parms(scalar)->evaluate_scalar_parms(SO_update_mode_normal, 0.0, &value), SO_evaluate_ok);
-    Parms(scalar)->GetClosestPoint0(stored);
-    EXPECT_NEAR(stored[0], 5.0, 1e-6);
+    const tag_t near[2] = {Point(6, 0, 0), Point(24, 0, 0)};
+    const tag_t alongX = DIRR_create_doubles(part, kOption, Point3{0, 0, 0}, Vector3{1, 0, 0});
+    // Each kind with its stored first point in the update: x of the nearest
+    // (farthest for the maximum) point of the first sphere.
+    const std::pair<const char*, std::pair<tag_t, double>> kinds[] = {
+        {"minimum", {SCALAR_create_minimum_distance(part, kOption, objects, none), 5.0}},
+        {"local", {SCALAR_create_local_dist(part, kOption, objects, none, near), 5.0}},
+        {"maximum", {SCALAR_create_maximum_distance(part, kOption, objects, none), -5.0}},
+        {"clearance", {SCALAR_create_projected_dist(part, kOption, objects, none, alongX, 1), 5.0}},
+    };
+    for (const auto& [what, kind] : kinds) {
+        SCOPED_TRACE(what);
+        const auto [scalar, updated] = kind;
+        const double marker[3] = {7, 7, 7};
+        Parms(scalar)->SetClosestPoint0(marker);
+        double value = -1.0, stored[3];
+        ASSERT_EQ(Parms(scalar)->EvalParmsOnly(&value), SO_evaluate_ok);
+        Parms(scalar)->GetClosestPoint0(stored);
+        for (int k = 0; k < 3; ++k) EXPECT_EQ(stored[k], 7.0) << k;
+        ASSERT_EQ(Parms(scalar)->evaluate_scalar_parms(SO_update_mode_normal, 0.0, &value), SO_evaluate_ok);
+        Parms(scalar)->GetClosestPoint0(stored);
+        EXPECT_NEAR(stored[0], updated, 0.05);
+    }
 }
 
 // Two axis lines are each measured as a line made for them (the first short
@@ -329,14 +416,18 @@ TEST_F(DistanceScalars, CreatorsRefuseMissingObjectsAndBadTypes) {
     const tag_t dir = DIRR_create_doubles(part, kOption, Point3{0, 0, 0}, Vector3{1, 0, 0});
     const tag_t one[2] = {a, NULL_TAG}, both[2] = {a, a}, none[2] = {NULL_TAG, NULL_TAG};
     const tag_t notFrames[2] = {a, NULL_TAG};
+    const tag_t gone[2] = {OM_ask_tombstone_tag(), a}, goneSecond[2] = {a, OM_ask_tombstone_tag()};
     const auto count = [&] { return std::vector<double>{double(testsupport::CountOfType(part, SCALAR_ENTITY_TYPE))}; };
     const testsupport::RefusalCase cases[] = {
         {"a null object", [&] { SCALAR_create_minimum_distance(part, kOption, one, none); }, count},
+        {"the tombstone first", [&] { SCALAR_create_minimum_distance(part, kOption, gone, none); }, count},
+        {"the tombstone second", [&] { SCALAR_create_maximum_distance(part, kOption, goneSecond, none); }, count},
         {"a transform that is no frame", [&] { SCALAR_create_maximum_distance(part, kOption, both, notFrames); },
          count},
         {"projection type 4", [&] { SCALAR_create_projected_dist(part, kOption, both, none, dir, 4); }, count},
         {"projection type -1", [&] { SCALAR_create_projected_dist(part, kOption, both, none, dir, -1); }, count},
         {"no direction", [&] { SCALAR_create_projected_dist(part, kOption, both, none, NULL_TAG, 0); }, count},
+        {"a body for a direction", [&] { SCALAR_create_projected_dist(part, kOption, both, none, a, 0); }, count},
         {"a body for a point", [&] { SCALAR_create_dist_2_points(part, kOption, both); }, count},
     };
     testsupport::ExpectRefusedChangingNothing(cases, SCALAR_ERR_INVALID_INPUT);
@@ -372,23 +463,101 @@ TEST_F(DistanceScalars, ACopyKeepsTheSourcesTransformsOnEveryWayOut) {
     ASSERT_EQ(CMCP_copy_object(closure, projected, &projectedCopy), 0);
     EXPECT_EQ(static_cast<SCALAR_projected_dist_parms*>(SO_ask_parms(projectedCopy))->GetDir(), along);
     CMCP_delete_closure(closure);
+    // A smart direction is copied with the paste; a missing one fails the paste
+    // for it; without a copy set the paste fails as the base copy does.
+    auto* projectedParms = static_cast<SCALAR_projected_dist_parms*>(SO_ask_parms(projected));
+    const tag_t smart = DIRR_create_extract(part, kOption, along, NULL_TAG);
+    ASSERT_TRUE(SO_is_so(smart));
+    projectedParms->SetDir(smart);
+    closure = CMCP_create_closure(true);
+    ASSERT_EQ(CMCP_copy_object(closure, projected, &projectedCopy), 0);
+    const tag_t dirCopy = static_cast<SCALAR_projected_dist_parms*>(SO_ask_parms(projectedCopy))->GetDir();
+    EXPECT_NE(dirCopy, smart);
+    EXPECT_TRUE(SO_is_so(dirCopy));
+    CMCP_delete_closure(closure);
+    projectedParms->SetDir(NULL_TAG);
+    closure = CMCP_create_closure(true);
+    EXPECT_EQ(CMCP_copy_object(closure, projected, &projectedCopy), SCALAR_PASTE_FAILED);
+    EXPECT_TRUE(FailureOf(closure, projected, SCALAR_PASTE_DIRECTION_MISSING).has_value());
+    CMCP_delete_closure(closure);
+    projectedParms->SetDir(along);
+    const int code = projectedParms->copy(projected, nullptr, projected);
+    EXPECT_NE(code, 0);
+    EXPECT_NE(code, SCALAR_PASTE_FAILED);
 }
 
-// A distance whose object is gone is not pasted: the paste registers the missing
-// object for the source and fails.
+// Without a copy set the base copy fails: the distance registers the failed
+// base copy for the source and answers the base copy's code, also when an
+// object is an occurrence (there is no copy set to map it in).
+TEST_F(DistanceScalars, WithoutACopySetAPasteFailsAsTheBaseCopyDoes) {
+    const tag_t child = testsupport::NewPart("distance_paste_child");
+    const tag_t objects[2] = {testsupport::OccurrenceIn(part, child, Body(child, SphereAt(0, 0, 0, 5)), 0),
+                              Body(part, SphereAt(50, 0, 0, 5))};
+    ASSERT_NE(objects[0], NULL_TAG);
+    const tag_t none[2] = {NULL_TAG, NULL_TAG};
+    const tag_t source = SCALAR_create_minimum_distance(part, kOption, objects, none);
+    const tag_t target = SCALAR_create_double(part, kOption, 0.0, SCALAR_dim_length);
+    CMCP_closure* paste = CMCP_create_closure(true);
+    const int code = Parms(source)->copy(source, nullptr, target);
+    EXPECT_NE(code, 0);
+    EXPECT_NE(code, SCALAR_PASTE_FAILED);
+    const std::optional<CMCP_paste_failure_s> failure = FailureOf(paste, source, SCALAR_PASTE_BASE_COPY_FAILED);
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_EQ(failure->copy, target);
+    CMCP_delete_closure(paste);
+}
+
+// A distance whose object is gone (either one, null or the tombstone a deleted
+// object leaves) is not pasted: the paste registers the missing object for the
+// source and fails.
 TEST_F(DistanceScalars, APasteOfADistanceWithoutItsObjectIsRefusedForTheMissingObject) {
     const tag_t objects[2] = {Body(part, SphereAt(0, 0, 0, 10)), Body(part, SphereAt(50, 0, 0, 5))};
     const tag_t none[2] = {NULL_TAG, NULL_TAG};
-    const tag_t source = SCALAR_create_minimum_distance(part, kOption, objects, none);
-    Parms(source)->SetObject1(NULL_TAG);
-    CMCP_closure* closure = CMCP_create_closure(true);
-    tag_t copy = NULL_TAG;
-    EXPECT_EQ(CMCP_copy_object(closure, source, &copy), SCALAR_PASTE_FAILED);
-    const std::vector<CMCP_paste_failure_s> failures = CMCP_ask_paste_failures(closure);
-    ASSERT_FALSE(failures.empty());
-    EXPECT_EQ(failures.front().object, source);
-    EXPECT_EQ(failures.front().code, SCALAR_PASTE_OBJECT_MISSING);
-    CMCP_delete_closure(closure);
+    for (const tag_t missing : {NULL_TAG, OM_ask_tombstone_tag()})
+        for (int gone = 0; gone < 2; ++gone) {
+            SCOPED_TRACE(testing::Message() << "object " << gone << " holding " << missing);
+            const tag_t source = SCALAR_create_minimum_distance(part, kOption, objects, none);
+            if (gone == 0)
+                Parms(source)->SetObject0(missing);
+            else
+                Parms(source)->SetObject1(missing);
+            CMCP_closure* closure = CMCP_create_closure(true);
+            tag_t copy = NULL_TAG;
+            EXPECT_EQ(CMCP_copy_object(closure, source, &copy), SCALAR_PASTE_FAILED);
+            const std::optional<CMCP_paste_failure_s> failure = FailureOf(closure, source, SCALAR_PASTE_OBJECT_MISSING);
+            ASSERT_TRUE(failure.has_value());
+            EXPECT_NE(failure->copy, source);
+            EXPECT_NE(failure->copy, NULL_TAG);
+            CMCP_delete_closure(closure);
+        }
+}
+
+// A smart point whose own copy fails fails the paste of the distance with that
+// copy's code, and the distance registers the failed point copy for itself.
+TEST_F(DistanceScalars, APasteFailsWithTheCodeOfASmartPointThatCannotBeCopied) {
+    const double ends[6] = {0, 0, 20, 10, 0, 20};
+    tag_t line = NULL_TAG;
+    ES_create_line_in_part(part, ends, &line);
+    const tag_t along = POINT_create_along_curve(part, kOption, line, Point(3, 0, 20),
+                                                 SCALAR_create_double(part, kOption, 2, 0), POINT_along_curve_distance,
+                                                 false);
+    ASSERT_TRUE(SO_is_so(along));
+    const tag_t body = Body(part, SphereAt(0, 0, 0, 10));
+    const tag_t none[2] = {NULL_TAG, NULL_TAG};
+    for (int at = 0; at < 2; ++at) {
+        SCOPED_TRACE(at);
+        const tag_t objects[2] = {at == 0 ? along : body, at == 0 ? body : along};
+        const tag_t source = SCALAR_create_minimum_distance(part, kOption, objects, none);
+        CMCP_closure* closure = CMCP_create_closure(true);
+        OM_insert_into_tag_map(CMCP_ask_copy_map(closure), body, body);
+        tag_t copy = NULL_TAG;
+        EXPECT_EQ(CMCP_copy_object(closure, source, &copy), POINT_ERR_COPY);
+        const std::optional<CMCP_paste_failure_s> failure = FailureOf(closure, source, SCALAR_PASTE_POINT_COPY_FAILED);
+        ASSERT_TRUE(failure.has_value());
+        EXPECT_NE(failure->copy, source);
+        EXPECT_NE(failure->copy, NULL_TAG);
+        CMCP_delete_closure(closure);
+    }
 }
 
 // A smart point measured by a distance is pasted as a copy of its own, which the
@@ -404,9 +573,12 @@ TEST_F(DistanceScalars, ASmartPointIsPastedAsItsOwnCopy) {
     OM_insert_into_tag_map(CMCP_ask_copy_map(closure), objects[1], objects[1]);
     tag_t copy = NULL_TAG;
     ASSERT_EQ(CMCP_copy_object(closure, source, &copy), 0);
-    CMCP_delete_closure(closure);
     tag_t c0, c1;
     SCALAR_distance_ask_objects(copy, &c0, &c1);
+    // The paste's map gives each object's copy afterwards.
+    EXPECT_EQ(OM_lookup_in_tag_map(CMCP_ask_copy_map(closure), smart), c0);
+    EXPECT_EQ(OM_lookup_in_tag_map(CMCP_ask_copy_map(closure), objects[1]), objects[1]);
+    CMCP_delete_closure(closure);
     EXPECT_NE(c0, smart);
     EXPECT_TRUE(SO_is_so(c0));
     EXPECT_EQ(c1, objects[1]);
@@ -415,8 +587,28 @@ TEST_F(DistanceScalars, ASmartPointIsPastedAsItsOwnCopy) {
     EXPECT_NEAR(SCALAR_ask_double(copy), 10.0, 1e-9);
 }
 
+// Only smart points are copied with the paste: any other smart object that the
+// paste's map does not name (here an axis line) stays itself.
+TEST_F(DistanceScalars, ASmartObjectThatIsNoPointIsPastedAsItself) {
+    const tag_t axis = AxisLineAt(0, 0, 0);
+    ASSERT_TRUE(SO_is_so(axis));
+    const tag_t objects[2] = {axis, Body(part, SphereAt(50, 0, 0, 5))};
+    const tag_t none[2] = {NULL_TAG, NULL_TAG};
+    const tag_t source = SCALAR_create_minimum_distance(part, kOption, objects, none);
+    CMCP_closure* closure = CMCP_create_closure(true);
+    OM_insert_into_tag_map(CMCP_ask_copy_map(closure), objects[1], objects[1]);
+    tag_t copy = NULL_TAG;
+    ASSERT_EQ(CMCP_copy_object(closure, source, &copy), 0);
+    CMCP_delete_closure(closure);
+    tag_t c0, c1;
+    SCALAR_distance_ask_objects(copy, &c0, &c1);
+    EXPECT_EQ(c0, axis);
+    EXPECT_EQ(c1, objects[1]);
+}
+
 // A local distance pasted: each plain point takes its copy from the paste, which
-// then maps the point to it, and the copy's points are those copies.
+// then maps the point to it, and the copy's points are those copies; a smart
+// point is copied; a missing point or a missing copy set fails the paste.
 TEST_F(DistanceScalars, ALocalDistancePasteTakesThePointsCopies) {
     const tag_t objects[2] = {Body(part, SphereAt(0, 0, 0, 10)), Body(part, SphereAt(50, 0, 0, 5))};
     const tag_t none[2] = {NULL_TAG, NULL_TAG};
@@ -433,6 +625,38 @@ TEST_F(DistanceScalars, ALocalDistancePasteTakesThePointsCopies) {
     SCALAR_ask_local_dist(copy, o, x, p);
     EXPECT_EQ(p[0], copies[0]);
     EXPECT_EQ(p[1], copies[1]);
+
+    // A smart point is copied with the paste, and the copy measures near it.
+    const tag_t smart = POINT_create_extract(part, kOption, Point(-1, 1, 0), NULL_TAG);
+    ASSERT_TRUE(SO_is_so(smart));
+    auto* parms = static_cast<SCALAR_local_dist_parms*>(SO_ask_parms(source));
+    parms->SetPoint0(smart);
+    closure = CMCP_create_closure(true);
+    ASSERT_EQ(CMCP_copy_object(closure, source, &copy), 0);
+    SCALAR_ask_local_dist(copy, o, x, p);
+    EXPECT_NE(p[0], smart);
+    EXPECT_TRUE(SO_is_so(p[0]));
+    EXPECT_EQ(OM_lookup_in_tag_map(CMCP_ask_copy_map(closure), smart), p[0]);
+    // A plain point the map did not name stays itself, and the map then names it.
+    EXPECT_EQ(p[1], points[1]);
+    EXPECT_EQ(OM_lookup_in_tag_map(CMCP_ask_copy_map(closure), points[1]), points[1]);
+    CMCP_delete_closure(closure);
+
+    // Without a point the paste fails for the missing point; without a copy set
+    // it fails as the base copy does.
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        parms->SetPoint0(i == 0 ? NULL_TAG : points[0]);
+        parms->SetPoint1(i == 1 ? NULL_TAG : points[1]);
+        closure = CMCP_create_closure(true);
+        EXPECT_EQ(CMCP_copy_object(closure, source, &copy), SCALAR_PASTE_FAILED);
+        EXPECT_TRUE(FailureOf(closure, source, SCALAR_PASTE_POINT_MISSING).has_value());
+        CMCP_delete_closure(closure);
+    }
+    parms->SetPoint1(points[1]);
+    const int code = parms->copy(source, nullptr, source);
+    EXPECT_NE(code, 0);
+    EXPECT_NE(code, SCALAR_PASTE_FAILED);
 }
 
 // Checking builds stop the queries of a distance given a null output.
@@ -540,11 +764,13 @@ TEST_F(DistanceScalars, AxesMovedByTheApplicationBecomeLinesAlongTheirMovedAxes)
 }
 
 namespace {
-// The application's transform of one object only: a move by (5, 0, 30).
+// The application's transform of one object only: a move by (5, g_sideways, 30).
 tag_t g_lifted = NULL_TAG;
+double g_sideways = 0.0;
 bool LiftOne(tag_t object, MTX4_s* m) {
     const bool lifted = object == g_lifted;
-    *m = MTX4_s{{1, 0, 0, lifted ? 5.0 : 0.0, 0, 1, 0, 0, 0, 0, 1, lifted ? 30.0 : 0.0, 0, 0, 0, 1}};
+    *m = MTX4_s{{1, 0, 0, lifted ? 5.0 : 0.0, 0, 1, 0, lifted ? g_sideways : 0.0, 0, 0, 1, lifted ? 30.0 : 0.0,
+                 0, 0, 0, 1}};
     return lifted;
 }
 }  // namespace
@@ -580,6 +806,14 @@ TEST_F(DistanceScalars, MaximumAndProjectedDistancesFollowTheApplicationsTransfo
         EXPECT_EQ(Parms(projectedX)->EvalParmsOnly(&value), SO_evaluate_ok);
         EXPECT_NEAR(value, c.alongX, 1e-6);
     }
+    // A move across the line of the closest points shows along Y.
+    const tag_t alongY = DIRR_create_doubles(part, kOption, Point3{0, 0, 0}, Vector3{0, 1, 0});
+    const tag_t projectedY = SCALAR_create_projected_dist(part, kOption, objects, none, alongY, 0);
+    g_sideways = 12.0;
+    double value = -1.0;
+    EXPECT_EQ(Parms(projectedY)->EvalParmsOnly(&value), SO_evaluate_ok);
+    EXPECT_NEAR(value, 12.0, 1e-6);
+    g_sideways = 0.0;
     MEASURE_register_asmo_transform_cb(nullptr);
 }
 
@@ -662,6 +896,54 @@ TEST_F(DistanceScalars, MayUpdateOnlyWithBothObjectsPresentAndLoaded) {
     EXPECT_FALSE(parms->can_so_update(nullptr, nullptr));
     parms->SetObject1(objects[1]);
     EXPECT_TRUE(parms->can_so_update(nullptr, nullptr));
+    // An object asleep holds the distance back and is named in the first set.
+    OM::Set* blocking = OM_create_tag_set();
+    OM::Set* pending = OM_create_tag_set();
+    RM_set_sleep_state(objects[1], true);
+    EXPECT_FALSE(parms->can_so_update(blocking, pending));
+    RM_set_sleep_state(objects[1], false);
+    EXPECT_TRUE(OM_is_in_set(blocking, objects[1]));
+    EXPECT_EQ(OM_ask_set_size(pending), 0);
+    OM_delete_object(blocking);
+    OM_delete_object(pending);
+}
+
+// A new definition deletes a condemned former transform it does not use in the
+// same place; one it keeps there, and one that is not condemned, stay. The
+// maximum and projected setters store each input in its own place.
+TEST_F(DistanceScalars, NewDefinitionsStoreTheirInputsAndDeleteFormerOwnFrames) {
+    const tag_t a = Body(part, SphereAt(0, 0, 0, 10)), b = Body(part, SphereAt(50, 0, 0, 5));
+    const tag_t c = Body(part, BlockAt(100, 0, 0, 10));
+    const tag_t none[2] = {NULL_TAG, NULL_TAG}, first[2] = {a, b}, second[2] = {a, c};
+    const tag_t goes = scalars_test::CondemnedFrame(part), stays = scalars_test::CondemnedFrame(part);
+    const tag_t notOwn = scalars_test::IdentityFrame(part);
+    const tag_t former[2] = {goes, notOwn};
+    const tag_t minimum = SCALAR_create_minimum_distance(part, kOption, first, former);
+    SCALAR_distance_set_definition(minimum, kOption, second, none);
+
+    const tag_t keptFirst[2] = {stays, NULL_TAG}, keptThen[2] = {stays, notOwn};
+    const tag_t maximum = SCALAR_create_maximum_distance(part, kOption, first, keptFirst);
+    SCALAR_max_dist_set_definition(maximum, kOption, second, keptThen);
+    tag_t o[2], x[2];
+    SCALAR_max_dist_ask_objects(maximum, &o[0], &o[1]);
+    SCALAR_max_dist_ask_xforms(maximum, &x[0], &x[1]);
+    EXPECT_EQ(std::vector<tag_t>(o, o + 2), std::vector<tag_t>(second, second + 2));
+    EXPECT_EQ(std::vector<tag_t>(x, x + 2), std::vector<tag_t>(keptThen, keptThen + 2));
+
+    const tag_t alongX = DIRR_create_doubles(part, kOption, Point3{0, 0, 0}, Vector3{1, 0, 0});
+    const tag_t alongZ = DIRR_create_doubles(part, kOption, Point3{0, 0, 0}, Vector3{0, 0, 1});
+    const tag_t projected = SCALAR_create_projected_dist(part, kOption, first, none, alongZ, 0);
+    SCALAR_projected_dist_set_definition(projected, kOption, second, keptThen, alongX, 1);
+    const auto* projectedParms = static_cast<SCALAR_projected_dist_parms*>(SO_ask_parms(projected));
+    EXPECT_EQ(projectedParms->GetObject1(), c);
+    EXPECT_EQ(projectedParms->GetXform1(), notOwn);
+    EXPECT_EQ(projectedParms->GetDir(), alongX);
+    EXPECT_EQ(projectedParms->GetProjectionType(), 1);
+
+    UPDATE_do_update();
+    EXPECT_FALSE(RM_is_entity(goes));
+    EXPECT_TRUE(RM_is_entity(stays));
+    EXPECT_TRUE(RM_is_entity(notOwn));
 }
 
 // A measurement updated with modeling brings its smart parents updated after
@@ -711,47 +993,4 @@ TEST_F(DistanceScalars, ANewDefinitionKeepsTheScalarAndARefusedOneChangesNothing
          [&] { SCALAR_max_dist_set_definition(plain, kOption, second, none); }, state},
     };
     testsupport::ExpectRefusedChangingNothing(cases);
-}
-
-namespace {
-class PastedDistances : public ::testing::Test, protected testsupport::ThreeLevelAssembly {
-protected:
-    static void SetUpTestSuite() { LIBFIGUR_init_zwufun(); }
-    void SetUp() override { Build("distancecopy"); }
-    void TearDown() override { Close(); }
-};
-}  // namespace
-
-// A distance between two points of a subassembly pasted into the assembly, the
-// points pasted as their occurrences: the copy measures each point of the
-// subassembly through a transform to its occurrence, and the paste's map gives
-// the occurrences again afterwards.
-TEST_F(PastedDistances, IntoTheAssemblyMeasuresThroughContextTransforms) {
-    const double at[2][3] = {{0, 0, 0}, {3, 4, 0}};
-    tag_t points[2], occurrences[2];
-    for (int i = 0; i < 2; ++i) ES_create_point_in_part(s1, at[i], &points[i]);
-    const tag_t none[2] = {NULL_TAG, NULL_TAG};
-    const tag_t source = SCALAR_create_minimum_distance(s1, SO_update_within_modeling, points, none);
-    CMCP_closure* closure = CMCP_create_closure(true);
-    for (int i = 0; i < 2; ++i) {
-        occurrences[i] = OCC_establish_occurrence(s1Occ, points[i]);
-        ASSERT_NE(occurrences[i], NULL_TAG);
-        OM_insert_into_tag_map(CMCP_ask_copy_map(closure), points[i], occurrences[i]);
-    }
-    tag_t copy = NULL_TAG;
-    ASSERT_EQ(CMCP_copy_object(closure, source, &copy), 0);
-    for (int i = 0; i < 2; ++i) EXPECT_EQ(OM_lookup_in_tag_map(CMCP_ask_copy_map(closure), points[i]), occurrences[i]);
-    CMCP_delete_closure(closure);
-    EXPECT_EQ(PART_ask_part_of_object(copy), a);
-    tag_t objects[2], xforms[2];
-    SCALAR_distance_ask_objects(copy, &objects[0], &objects[1]);
-    SCALAR_distance_ask_xforms(copy, &xforms[0], &xforms[1]);
-    for (int i = 0; i < 2; ++i) {
-        SCOPED_TRACE(i);
-        EXPECT_EQ(objects[i], points[i]);
-        ASSERT_NE(xforms[i], NULL_TAG);
-        EXPECT_EQ(XFORM_ask_occ_in_assembly(xforms[i], points[i], false), occurrences[i]);
-    }
-    UPDATE_do_update();
-    EXPECT_NEAR(SCALAR_ask_double(copy), 5.0, 1e-9);
 }
