@@ -163,8 +163,9 @@ TEST_F(AssyContexts, ExplodedContextStartsFromTheShadowOccurrence) {
 
 TEST_F(AssyContexts, ParentConfigurationOfAnAncestorShownTwice) {
     // S1 shown twice in A: the configuration comes from the occurrence that holds
-    // the work occurrence; with none, checking builds stop at an assertion and
-    // others take S1's default configuration.
+    // the work occurrence, at any depth below it; with none, checking builds stop
+    // at an assertion and others take S1's default configuration.
+    AddFourthLevel("ctx");
     double m[16];
     Move(0, 0, 50, m);
     const tag_t again = OCC_create_instance(a, s1, m, "S1 again");
@@ -176,6 +177,9 @@ TEST_F(AssyContexts, ParentConfigurationOfAnAncestorShownTwice) {
     else
         EXPECT_EQ(Context({}, {l1InS1})->ask_used_config(), CONFG_ask_default_configuration(s1));
     CONTEXT_set_work_occ(OCC_find_child_part_occ_of_instance(otherOcc, l1InS1));
+    EXPECT_EQ(Context({}, {l1InS1})->GetParentConfig(), open);
+    const tag_t otherL1 = OCC_find_child_part_occ_of_instance(otherOcc, l1InS1);
+    CONTEXT_set_work_occ(OCC_find_child_part_occ_of_instance(otherL1, k1InL1));
     EXPECT_EQ(Context({}, {l1InS1})->GetParentConfig(), open);
     CONTEXT_set_work_occ(NULL_TAG);
 }
@@ -427,8 +431,17 @@ TEST_F(AssyContexts, StubEntriesResolveAlongThePathAboveThem) {
         EXPECT_EQ(top.kind, OM_STUBREF_RULE_ANY_REVISION);
         EXPECT_EQ(top.ip_rule, nullptr);
     }
-    EXPECT_EQ(both->ask_stubref_resolve_rule(XFORM_assy_context::explosionAttId, 0, stub).kind,
-              OM_STUBREF_RULE_SAME_FILE);
+    // An up entry resolves along the up entries above it; any other reference keeps
+    // the base rule.
+    const OM_stubref_resolve_rule_s alongUpPath =
+        both->ask_stubref_resolve_rule(XFORM_assy_context::up_pathAttId, 0, stub);
+    ASSERT_NE(alongUpPath.ip_rule, nullptr);
+    EXPECT_TRUE(static_cast<XFORM_ip_resolve_rule*>(alongUpPath.ip_rule)->DoesRuleHaveSameIPath(1, &s1InA));
+    for (const OM::AttributeId* other : {&XFORM_assy_context::explosionAttId, &XFORM_assy_context::shadow_part_occAttId}) {
+        const OM_stubref_resolve_rule_s base = both->ask_stubref_resolve_rule(*other, 0, stub);
+        EXPECT_EQ(base.kind, OM_STUBREF_RULE_SAME_FILE);
+        EXPECT_EQ(base.ip_rule, nullptr);
+    }
 
     // The rule's own references: its top instance resolves in any revision.
     const auto& ipath = Assy::Core::IPathResolveRule::m_ipathAttId;

@@ -7,19 +7,23 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "bedrock/memory.h"
+#include "bedrock/om.h"
 #include "docu/part.h"
 #include "docu/update.h"
 #include "instances/assembly_paths.h"
 #include "instances/occ.h"
 #include "instances/positions.h"
+#include "numera/mtx.h"
 #include "testsupport/assembly.h"
 #include "testsupport/errors.h"
 #include "testsupport/log.h"
 #include "vaultmgr/vaultmgr.h"
 #include "xforms/XFORM.h"
 #include "xforms/assy_context.h"
+#include "xforms/xform.h"
 #include "assy_context_fixture.h"
 
 using namespace Orvo;
@@ -27,6 +31,8 @@ using namespace Orvo;
 namespace {
 
 using assy_context_fixture::AssyContexts;
+using assy_context_fixture::ExpectNear;
+using assy_context_fixture::Map;
 using assy_context_fixture::Path;
 
 // A context kept in S1 that reaches up into A (saved, so its file is known): an
@@ -121,6 +127,67 @@ TEST_F(AssyContexts, TheEvaluatedTransformHasAUnitHomogeneousScale) {
     EXPECT_DOUBLE_EQ(t.m[7], 10.0);
     EXPECT_DOUBLE_EQ(t.m[11], 20.0);
     EXPECT_EQ(t.m[15], 1.0);
+}
+
+// Placements that leave no transform are refused (3885002) and not stored: an up
+// path whose composed placement cannot be inverted (two scales of 1e-8 make one
+// of 1e-16), and a projective placement whose homogeneous scale comes out 0.
+TEST_F(AssyContexts, AnEvaluationWithoutATransformIsRefused) {
+    XFORM_assy_context* upward = Context({l1InS1, s1InA}, {s2InA});
+    XFORM_assy_context* projective = Context({}, {s2InA});
+    double tiny[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1e-8};
+    OCC_set_instance_transform(l1InS1, tiny);
+    OCC_set_instance_transform(s1InA, tiny);
+    const double swapXW[16] = {0, 0, 0, 1, 0, 1, 0, 0, 0, 0, 1, 0, 1, 0, 0, 0};
+    OCC_set_instance_transform(s2InA, swapXW);
+    for (XFORM_assy_context* context : {upward, projective}) {
+        double before[16], after[16];
+        context->GetNewTransform(before);
+        MTX4_s t;
+        EXPECT_EQ(testsupport::CodeOf([&] { context->EvaluateTransformOfPath(&t); }), XFORM_ERR_INVALID_INPUT);
+        EXPECT_EQ(testsupport::CodeOf([&] { context->UpdateTransformation(); }), XFORM_ERR_INVALID_INPUT);
+        context->GetNewTransform(after);
+        for (int i = 0; i < 16; ++i) EXPECT_EQ(after[i], before[i]) << i;
+    }
+}
+
+// The override paths follow the path: the override of an up entry is taken and
+// places it, and an override that no longer positions an entry of a rewritten
+// path leaves the override path rather than go on placing the new entry.
+TEST_F(AssyContexts, OverridePathsFollowThePath) {
+    double m[16];
+    testsupport::Move(0, 0, 2, m);
+    const tag_t overL1 = OCC_create_override(a, 2, std::vector<tag_t>{l1InS1, s1InA}.data(), m);
+    XFORM_assy_context* context = Context({l1InS1, s1InA}, {l2InS2, s2InA});
+    EXPECT_EQ(context->GetNthOverrideInstanceInPath(0), overL1);
+    EXPECT_EQ(context->GetNthOverrideInstanceInPath(2), NULL_TAG);
+    // L1 placed at (0, 0, 2) in S1 instead of (5, 0, 0): the point of L2 that lies
+    // at (23.8, -40.8, 50.8) in S1 is (23.8, -40.8, 48.8) in L1.
+    ExpectNear(Map(Transform(context), 25.4, 50.8, 76.2), {23.8, -40.8, 48.8});
+
+    const tag_t overL2 = OCC_create_override(a, 2, std::vector<tag_t>{l2InS2, s2InA}.data(), m);
+    testsupport::Move(0, 9, 0, m);
+    const tag_t l2b = OCC_create_instance(s2, l2, m, "L2B");
+    XFORM_assy_context* down = Context({}, {l2InS2, s2InA});
+    ASSERT_EQ(down->GetNthOverrideInstanceInPath(0), overL2);
+    down->SetNthInstanceInPath(0, l2b);
+    down->PopulateOverridePaths();
+    EXPECT_EQ(down->GetNthOverrideInstanceInPath(0), NULL_TAG);
+    EXPECT_EQ(down->GetNthOverrideInstanceInPath(1), NULL_TAG);
+    ExpectNear(Map(Transform(down), 0, 0, 0), Map(Transform(Context({}, {l2b, s2InA})), 0, 0, 0));
+}
+
+// A configuration that was deleted (the tombstone stands in its place) positions
+// nothing: the path is evaluated from the instances' own placements.
+TEST_F(AssyContexts, ADeletedConfigurationPositionsNothing) {
+    const tag_t path[2] = {l2InS2, s2InA};
+    double m[16];
+    testsupport::Move(0, 0, 3, m);
+    CONFG_set_position(CONFG_ask_default_configuration(a), 2, path, m);
+    XFORM_assy_context* context = Context({}, {l2InS2, s2InA});
+    ExpectNear(Map(Transform(context), 0, 0, 0), {0, 100, 76.2});
+    context->SetUsedConfig(OM_ask_tombstone_tag());
+    ExpectNear(Map(Transform(context), 0, 0, 0), {25.4, 100, 0});  // L2 at 1 inch along X
 }
 
 // The shadow part occurrence and the explosion: a change of either updates the
@@ -234,6 +301,35 @@ TEST_F(AssyContexts, CompressionStopsAtAMissingUpEntry) {
     context->SetNthInstanceInPath(2, NULL_TAG);  // down [0, y], y in S1
     context->CompressPath();
     EXPECT_EQ(Entries(context), (Path{NULL_TAG, l1InS1, NULL_TAG, l1bInS1}));
+}
+
+// Entries of a closed part: an unloaded up entry stops the compression before
+// the down path, and so does an unloaded down entry after a run of nulls; the
+// evaluation refuses the stub, a stub written takes version 0, and a stub on top
+// gives no parent configuration.
+TEST_F(AssyContexts, UnloadedEntriesStopTheCompressionAndTheEvaluation) {
+    AddFourthLevel("ctx");
+    XFORM_assy_context* upStub = Context({l1InS1, s1InA}, {l2InS2, s2InA});
+    upStub->SetNthInstanceInPath(2, NULL_TAG);  // down [0, s2InA], s2InA beside s1InA in A
+    XFORM_assy_context* downStub = Context({}, {k1InL1, s2InA, l1InS1, s1InA});
+    downStub->SetNthInstanceInPath(1, NULL_TAG);  // [k1, 0, l1InS1, s1InA]
+    XFORM_assy_context* topStub = Context({}, {l1InS1});
+    PART_save(s1, files[1].c_str());
+    PART_close(s1);
+    ASSERT_TRUE(TAG_ask_tag_loaded(k1InL1));
+    for (XFORM_assy_context* context : {upStub, downStub}) {
+        const Path before = Entries(context);
+        context->CompressPath();
+        EXPECT_EQ(Entries(context), before);
+    }
+    const tag_t stub = downStub->GetNthInstanceInPath(2);  // L1's instance now
+    ASSERT_FALSE(TAG_ask_tag_loaded(stub));
+    downStub->SetNthInstanceInPath(2, stub);  // a stub written has no position: version 0
+    EXPECT_EQ(downStub->GetNthVersionInPath(2), 0);
+    downStub->SetNthInstanceInPath(1, s2InA);
+    MTX4_s t;
+    EXPECT_EQ(testsupport::CodeOf([&] { downStub->EvaluateTransformOfPath(&t); }), XFORM_ERR_UNLOADED_OBJECT);
+    EXPECT_EQ(topStub->GetParentConfig(), NULL_TAG);
 }
 
 }  // namespace
