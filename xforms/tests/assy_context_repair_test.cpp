@@ -2,7 +2,8 @@
 // up path and the configuration of its new top, the versions of the loaded
 // entries, a shorter up path holding a stub, the down path cut back where the
 // requested top starts, the stop at an unloaded entry, the mended context
-// updated once, and a mend under the same parent.
+// updated once, and a mend under the same parent; a new context over a stub,
+// and one through a transient part, which is warned about.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -300,6 +301,25 @@ TEST_F(AssyContexts, ANewContextOverAStubStartsFromTheGivenTransform) {
     EXPECT_EQ(CodeOf([&] { XFORM_assy_contextFactory::Object(a, &up, nullptr, NULL_TAG, &given); }),
               XFORM_ERR_INVALID_INPUT);
     EXPECT_EQ(OM_ask_object_count(), objects);
+}
+
+// A context through an instance of a transient part is made, with a warning that
+// the link will not outlive the part's next build; other contexts warn nothing.
+TEST_F(AssyContexts, ContextsThroughTransientPartsAreWarnedAbout) {
+    const tag_t transient = PART_build_transient_part(
+        testsupport::TempPath("ctx_transient.prt").c_str(), PART_UNITS_MM, "ds-ctx", 0, [](tag_t, void*) {}, nullptr);
+    double m[16];
+    testsupport::Move(0, 0, 50, m);
+    const tag_t transientInA = OCC_create_instance(a, transient, m, "T");
+    XFORM_assy_context* context = nullptr;
+    const std::string warned = testsupport::LogAt(0, [&] { context = Context({l1InS1, s1InA}, {transientInA}); });
+    ASSERT_NE(context, nullptr);
+    EXPECT_NE(warned.find("refers to the transient part"), std::string::npos) << warned;
+    EXPECT_NE(warned.find("down path"), std::string::npos) << warned;
+    const std::string quiet = testsupport::LogAt(0, [&] { Context({l1InS1, s1InA}, {l2InS2, s2InA}); });
+    EXPECT_EQ(quiet.find("transient"), std::string::npos) << quiet;
+    EXPECT_EQ(PART_warn_transient_part_reference(a, 1, 1, &transientInA, nullptr), 1);
+    PART_close(transient);
 }
 
 }  // namespace

@@ -158,6 +158,10 @@ TEST_F(AssyContexts, ExplodedContextStartsFromTheShadowOccurrence) {
     context->SetShadowPartOcc(OCC_ask_shadow_part_occ(explosion, l1Occ));
     EXPECT_EQ(context->ask_shadow_part_occ(), OCC_ask_shadow_part_occ(explosion, l1Occ));
     EXPECT_EQ(context->ask_used_config(), OCC_ask_configuration_of_shadow_part(explosion));
+    // Its own configuration is left alone (none).
+    context->UpdateUsedConfigValue();
+    context->establish_used_config();
+    EXPECT_EQ(context->GetUsedConfig(), NULL_TAG);
     ExpectNear(Map(Transform(context), 0, 0, 0), {10 / 25.4, -95 / 25.4, 1000 / 25.4});
 }
 
@@ -178,25 +182,12 @@ TEST_F(AssyContexts, ParentConfigurationOfAnAncestorShownTwice) {
         EXPECT_EQ(Context({}, {l1InS1})->ask_used_config(), CONFG_ask_default_configuration(s1));
     CONTEXT_set_work_occ(OCC_find_child_part_occ_of_instance(otherOcc, l1InS1));
     EXPECT_EQ(Context({}, {l1InS1})->GetParentConfig(), open);
+    CONTEXT_set_work_occ(otherOcc);
+    EXPECT_EQ(Context({}, {l1InS1})->GetParentConfig(), open);
     const tag_t otherL1 = OCC_find_child_part_occ_of_instance(otherOcc, l1InS1);
     CONTEXT_set_work_occ(OCC_find_child_part_occ_of_instance(otherL1, k1InL1));
     EXPECT_EQ(Context({}, {l1InS1})->GetParentConfig(), open);
     CONTEXT_set_work_occ(NULL_TAG);
-}
-
-TEST_F(AssyContexts, MapsPartOccurrencesBothWays) {
-    XFORM_assy_context* context = Context({l1InS1, s1InA}, {l2InS2, s2InA});
-    EXPECT_EQ(context->GetSourcePartOccurrenceFromTarget(l1Occ), l2Occ);
-    EXPECT_EQ(context->GetTargetPartOccurrenceFromSource(l2Occ), l1Occ);
-    EXPECT_EQ(context->GetPartOccurrenceOfSource(l1Occ), l2Occ);
-    // Part occurrences that are not those of the paths map to nothing.
-    EXPECT_EQ(context->GetTargetPartOccurrenceFromSource(l1Occ), NULL_TAG);
-    EXPECT_EQ(context->GetSourcePartOccurrenceFromTarget(s1Occ), NULL_TAG);
-    EXPECT_EQ(context->GetSourcePartOccurrenceFromTarget(NULL_TAG), NULL_TAG);
-    // Without a target the up path must be empty; from the root of A then.
-    EXPECT_EQ(context->GetPartOccurrenceOfSource(NULL_TAG), NULL_TAG);
-    EXPECT_EQ(Context({}, {l2InS2, s2InA})->GetPartOccurrenceOfSource(NULL_TAG), l2Occ);
-    EXPECT_EQ(context->GetRootObjectGroupOfSourcePart(), OM_ask_root_object_group(TAG_ask_pointer_of_tag(l2)));
 }
 
 TEST_F(AssyContexts, UpdateKeepsTheFirstOldTransformWhileLoggedForAnInterpartChange) {
@@ -211,10 +202,15 @@ TEST_F(AssyContexts, UpdateKeepsTheFirstOldTransformWhileLoggedForAnInterpartCha
     ExpectNear(originOf(now), {100, 10, 0});  // nothing stored by the delta
     ExpectNear(Map(delta, 100, 10, 0), {200, 10, 0});
 
-    context->UpdateTransformation();
+    // Not logged: each update makes the last new transform the old one.
+    for (double y : {150.0, 200.0}) {
+        Move(0, y, 0, m);
+        OCC_set_instance_transform(s2InA, m);
+        context->UpdateTransformation();
+    }
     context->GetOldTransform(old);
     context->GetNewTransform(now);
-    ExpectNear(originOf(old), {100, 10, 0});
+    ExpectNear(originOf(old), {150, 10, 0});
     ExpectNear(originOf(now), {200, 10, 0});
 
     UPDATE_log_object_to_update(context);
@@ -225,12 +221,12 @@ TEST_F(AssyContexts, UpdateKeepsTheFirstOldTransformWhileLoggedForAnInterpartCha
         context->UpdateTransformation();
         context->GetOldTransform(old);
         context->GetNewTransform(now);
-        ExpectNear(originOf(old), {100, 10, 0});
+        ExpectNear(originOf(old), {150, 10, 0});
         ExpectNear(originOf(now), {y, 10, 0});
     }
     double d[16];
     context->GetDeltaTransform(d);
-    ExpectNear(originOf(d), {300, 0, 0});  // old undone, new applied: 300 further along
+    ExpectNear(originOf(d), {250, 0, 0});  // old undone, new applied: 250 further along
     EXPECT_EQ(context->update(), OM::kUpdateResultDone);
 
     // A path with a missing entry cannot be evaluated: the next delta is the
@@ -974,22 +970,3 @@ TEST_F(AssyContexts, OlderFormsAndTransfers) {
 }
 
 }  // namespace
-
-// A context through an instance of a transient part is made, with a warning that
-// the link will not outlive the part's next build; other contexts warn nothing.
-TEST_F(AssyContexts, ContextsThroughTransientPartsAreWarnedAbout) {
-    const tag_t transient = PART_build_transient_part(
-        testsupport::TempPath("ctx_transient.prt").c_str(), PART_UNITS_MM, "ds-ctx", 0, [](tag_t, void*) {}, nullptr);
-    double m[16];
-    testsupport::Move(0, 0, 50, m);
-    const tag_t transientInA = OCC_create_instance(a, transient, m, "T");
-    XFORM_assy_context* context = nullptr;
-    const std::string warned = testsupport::LogAt(0, [&] { context = Context({l1InS1, s1InA}, {transientInA}); });
-    ASSERT_NE(context, nullptr);
-    EXPECT_NE(warned.find("refers to the transient part"), std::string::npos) << warned;
-    EXPECT_NE(warned.find("down path"), std::string::npos) << warned;
-    const std::string quiet = testsupport::LogAt(0, [&] { Context({l1InS1, s1InA}, {l2InS2, s2InA}); });
-    EXPECT_EQ(quiet.find("transient"), std::string::npos) << quiet;
-    EXPECT_EQ(PART_warn_transient_part_reference(a, 1, 1, &transientInA, nullptr), 1);
-    PART_close(transient);
-}

@@ -7,10 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "bedrock/debug.h"
 #include "bedrock/memory.h"
 #include "bedrock/om.h"
+#include "bedrock/om_class.h"
 #include "docu/part.h"
 #include "docu/update.h"
 #include "instances/assembly_paths.h"
@@ -259,10 +262,72 @@ TEST_F(AssyContexts, TheUsedConfigurationComesFromTheTopEntry) {
     EXPECT_EQ(upOnly->establish_used_config(), CONFG_ask_default_configuration(a));
 
     XFORM_assy_context* context = Context({}, {l2InS2, s2InA});
+    context->SetUsedConfig(NULL_TAG);
+    EXPECT_EQ(context->establish_used_config(), CONFG_ask_default_configuration(a));
     const tag_t open = CONFG_create_configuration(a, "Open");
     context->SetUsedConfig(open);
     EXPECT_EQ(context->establish_used_config(), open);
     EXPECT_EQ(context->GetUsedConfig(), open);
+    // A context without entries has no configuration to establish.
+    XFORM_assy_context* empty = Context({}, {});
+    empty->SetUsedConfig(NULL_TAG);
+    EXPECT_EQ(empty->establish_used_config(), NULL_TAG);
+}
+
+// The explosion of a context is a shadow part: anything else is refused when
+// the context's configuration is asked.
+TEST_F(AssyContexts, TheExplosionIsCheckedAsAShadowPart) {
+    XFORM_assy_context* context = Context({}, {l2InS2, s2InA});
+    context->SetExplosion(l1);
+    const int code = testsupport::CodeOf([&] { context->ask_used_config(); });
+    if (MACH__checking_level == 0)
+        EXPECT_EQ(code, OM::kBadObjectError);
+    else
+        EXPECT_NE(code, 0);
+}
+
+// Whether a context's paths use a configuration: both paths must lead up to the
+// part of the used configuration, so a path with a missing entry uses none, not
+// even the one in use; a deleted configuration in use is used by no path.
+TEST_F(AssyContexts, APathThatDoesNotLeadUpUsesNoConfiguration) {
+    XFORM_assy_context* context = Context({l1InS1, s1InA}, {l2InS2, s2InA});
+    const tag_t used = context->establish_used_config();
+    ASSERT_EQ(used, CONFG_ask_default_configuration(a));
+    EXPECT_TRUE(context->uses_config_on_path(used));
+    for (const auto& [index, instance] : {std::pair<int, tag_t>{0, l1InS1}, {2, l2InS2}}) {
+        context->SetNthInstanceInPath(index, NULL_TAG);
+        EXPECT_FALSE(context->uses_config_on_path(used)) << index;
+        context->SetNthInstanceInPath(index, instance);
+    }
+    context->SetUsedConfig(OM_ask_tombstone_tag());
+    EXPECT_FALSE(context->uses_config_on_path(used));
+}
+
+// An update rebuilds override paths marked unknown (and clears the mark), and
+// establishes a configuration when the context has none (as after an import):
+// both then place the entries.
+TEST_F(AssyContexts, AnUpdateRebuildsStaleOverridesAndEstablishesTheConfiguration) {
+    XFORM_assy_context* context = Context({}, {l2InS2, s2InA});
+    const tag_t path[2] = {l2InS2, s2InA};
+    double m[16];
+    testsupport::Move(0, 0, 2, m);
+    const tag_t override = OCC_create_override(a, 2, path, m);
+    ASSERT_EQ(context->GetNthOverrideInstanceInPath(0), NULL_TAG);
+    context->SetOverridesUnknown(true);
+    context->UpdateTransformation();
+    EXPECT_FALSE(context->GetOverridesUnknown());
+    EXPECT_EQ(context->GetNthOverrideInstanceInPath(0), override);
+    double now[16];
+    context->GetNewTransform(now);
+    ExpectNear({now[3], now[7], now[11]}, {0, 100, 50.8});
+
+    testsupport::Move(0, 0, 3, m);
+    CONFG_set_position(CONFG_ask_default_configuration(a), 2, path, m);
+    context->SetUsedConfig(NULL_TAG);
+    context->UpdateTransformation();
+    EXPECT_EQ(context->GetUsedConfig(), CONFG_ask_default_configuration(a));
+    context->GetNewTransform(now);
+    ExpectNear({now[3], now[7], now[11]}, {0, 100, 76.2});
 }
 
 // Checking builds assert only where the top down entry would be reported: a
@@ -306,7 +371,7 @@ TEST_F(AssyContexts, CompressionStopsAtAMissingUpEntry) {
 // Entries of a closed part: an unloaded up entry stops the compression before
 // the down path, and so does an unloaded down entry after a run of nulls; the
 // evaluation refuses the stub, a stub written takes version 0, and a stub on top
-// gives no parent configuration.
+// gives no configuration, of the parent or established, and no source part.
 TEST_F(AssyContexts, UnloadedEntriesStopTheCompressionAndTheEvaluation) {
     AddFourthLevel("ctx");
     XFORM_assy_context* upStub = Context({l1InS1, s1InA}, {l2InS2, s2InA});
@@ -314,6 +379,7 @@ TEST_F(AssyContexts, UnloadedEntriesStopTheCompressionAndTheEvaluation) {
     XFORM_assy_context* downStub = Context({}, {k1InL1, s2InA, l1InS1, s1InA});
     downStub->SetNthInstanceInPath(1, NULL_TAG);  // [k1, 0, l1InS1, s1InA]
     XFORM_assy_context* topStub = Context({}, {l1InS1});
+    XFORM_assy_context* upOnlyStub = Context({l1InS1}, {});
     PART_save(s1, files[1].c_str());
     PART_close(s1);
     ASSERT_TRUE(TAG_ask_tag_loaded(k1InL1));
@@ -330,6 +396,10 @@ TEST_F(AssyContexts, UnloadedEntriesStopTheCompressionAndTheEvaluation) {
     MTX4_s t;
     EXPECT_EQ(testsupport::CodeOf([&] { downStub->EvaluateTransformOfPath(&t); }), XFORM_ERR_UNLOADED_OBJECT);
     EXPECT_EQ(topStub->GetParentConfig(), NULL_TAG);
+    topStub->SetUsedConfig(NULL_TAG);
+    EXPECT_EQ(topStub->establish_used_config(), NULL_TAG);
+    // Nor a source part: the bottom down entry, or the top up one, is a stub.
+    for (XFORM_assy_context* context : {topStub, upOnlyStub}) EXPECT_EQ(context->GetRootObjectGroupOfSourcePart(), 0u);
 }
 
 }  // namespace

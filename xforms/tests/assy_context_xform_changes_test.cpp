@@ -418,15 +418,21 @@ TEST_F(AssyContextFrames, DependentsOfAContextAreToldOfADeletedInstance) {
         static_cast<XFORM_extract_parms*>(SO_ask_parms(so))->SetXform1(xform);
         return so;
     };
-    const tag_t made = user(), referred = user(), patterned = user();
+    const tag_t made = user(), referred = user(), patterned = user(), madeAndPatterned = user();
     const tag_t maker = RecordWithOutputs(a, 4, {made});
     const tag_t referring = LINKED_FEATURE_create(a, 5, LINKED_FEATURE_other, "referring");
     OM_set_tag(TAG_ask_pointer_of_tag(referring), FEATURE_RECORD::tool_bodyAttId, referred);
-    COMPONENT_PATTERN_create(a, 0, nullptr, 1, &patterned);
+    // A user with its own feature is told through that feature alone, also when
+    // a component pattern refers to it.
+    const tag_t patternMaker = RecordWithOutputs(a, 6, {madeAndPatterned});
+    const tag_t laidOut[2] = {patterned, madeAndPatterned};
+    COMPONENT_PATTERN_create(a, 0, nullptr, 2, laidOut);
     UPDATE_clear_log();
     context->InvalidateContextDependents();
     EXPECT_TRUE(logged(maker));
     EXPECT_TRUE(logged(referring));
+    EXPECT_TRUE(logged(patternMaker));
+    EXPECT_NE(SO_ask_parms(madeAndPatterned), nullptr);
     EXPECT_FALSE(logged(ofFrame));
     EXPECT_FALSE(logged(ofSection));
     EXPECT_EQ(SO_ask_parms(patterned), nullptr);
