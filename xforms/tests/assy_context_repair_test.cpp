@@ -187,14 +187,19 @@ TEST_F(AssyContexts, RepairCutsTheDownPathBackWhereTheRequestedTopStarts) {
 }
 
 // The search down the broken context's down path for the requested top's
-// parent ends at an unloaded entry: the context is left as it is.
+// parent ends at an unloaded entry: the context is left as it is. A stub has no
+// parent to match: one in the requested down path, or on top of a broken
+// context's down path, mends nothing.
 TEST_F(AssyContexts, RepairStopsAtAnUnloadedEntryOfTheDownPath) {
     AddFourthLevel("ctx");
     XFORM_assy_context* q = Context({l2InS2, s2InA}, {k1InL1, l1InS1, s1InA});
     q->SetNthInstanceInPath(1, NULL_TAG);
+    // A broken context whose top down entry will be a stub is no candidate.
+    XFORM_assy_context* stubTop = Context({s2InA}, {k1InL1, l1InS1});
+    stubTop->SetNthInstanceInPath(0, NULL_TAG);
     PART_save(s1, files[1].c_str());
     PART_close(s1);
-    const Path before = Entries(q);
+    const Path before = Entries(q), stubTopBefore = Entries(stubTop);
     ASSERT_FALSE(TAG_ask_tag_loaded(before[3]));
     ASSERT_TRUE(TAG_ask_tag_loaded(k1InL1));
     // L2 now seen from L1: K1 is the requested down path, its parent L1 lies
@@ -204,8 +209,12 @@ TEST_F(AssyContexts, RepairStopsAtAnUnloadedEntryOfTheDownPath) {
     auto* set = OCC_establish_link_context_set(OCC_ask_occ_part_of_part(a));
     UPDATE_clear_log();
     EXPECT_EQ(XFORM_assy_context::LookupContextAndFixBrokenLinksIfNecessary(set, &up, &down, NULL_TAG), nullptr);
+    // A requested down path holding a stub (on top): it has no parent to match.
+    OCC_instance_path withStub{Path{k1InL1, before[3]}};
+    EXPECT_EQ(XFORM_assy_context::LookupContextAndFixBrokenLinksIfNecessary(set, &up, &withStub, NULL_TAG), nullptr);
     EXPECT_EQ(Entries(q), before);
-    EXPECT_FALSE(UPDATE_is_object_logged(q));
+    EXPECT_EQ(Entries(stubTop), stubTopBefore);
+    EXPECT_FALSE(UPDATE_is_object_logged(q) || UPDATE_is_object_logged(stubTop));
 }
 
 // A broken context whose mended paths already have a context: that context is

@@ -547,6 +547,15 @@ TEST_F(AssyContexts, OutOfSynchPathsAreLogged) {
     UPDATE_clear_log();
     XFORM_assy_context::OnInstancePostLoad(s2InA);
     EXPECT_TRUE(UPDATE_is_object_logged(context));
+    // Neither looks at a context without a down path or with a missing top down
+    // entry, nor evaluates one that cannot be updated.
+    XFORM_assy_context* upOnly = Context({l1InS1, s1InA}, {});
+    XFORM_assy_context* noTop = Context({}, {l2InS2, s2InA});
+    noTop->SetNthInstanceInPath(1, NULL_TAG);
+    UPDATE_clear_log();
+    for (XFORM_assy_context* c : {upOnly, noTop}) c->FixupOutOfSynchPath();
+    XFORM_assy_context::OnInstancePostLoad(l2InS2);
+    EXPECT_FALSE(UPDATE_is_object_logged(upOnly) || UPDATE_is_object_logged(noTop));
 
     // Versions that do not match the down path: a note, and nothing logged.
     UPDATE_clear_log();
@@ -829,6 +838,10 @@ TEST_F(AssyContexts, ValidityOfThePaths) {
     std::snprintf(want, sizeof want, "XFORM_assy_context &%p has identical up and down paths",
                   static_cast<const void*>(same));
     EXPECT_EQ(identical.messages[0], want);
+    // Paths equal only in holding nothing but missing entries are not reported.
+    XFORM_assy_context* nulls = Context({s1InA}, {s2InA});
+    for (int index : {0, 1}) nulls->SetNthInstanceInPath(index, NULL_TAG);
+    EXPECT_EQ(OM_check_object(nulls).status, 0);
 
     // A part in the up path and in the down path is no instance.
     XFORM_assy_context* odd = Context({l1InS1, s1InA}, {l2InS2, s2InA});

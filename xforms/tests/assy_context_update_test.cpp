@@ -13,6 +13,7 @@
 #include "bedrock/debug.h"
 #include "bedrock/memory.h"
 #include "bedrock/om.h"
+#include "bedrock/om_check.h"
 #include "bedrock/om_class.h"
 #include "docu/part.h"
 #include "docu/update.h"
@@ -356,6 +357,38 @@ TEST_F(AssyContexts, SaveAsAssertsOnlyForTheTopEntry) {
     SM_free(entries);
 }
 
+// Save-as detection skips an entry that is no instance (here a part); checking
+// builds assert. Skipped in the down path, it reports nothing; skipped in the up
+// path, the top down entry is compared with the context's own part (S1), which
+// does not hold it.
+TEST_F(AssyContexts, SaveAsSkipsAnEntryThatIsNoInstance) {
+    auto inS1 = [&](const Path& ups, const Path& downs) {
+        OCC_instance_path_ptr up(OCC_build_ipath_of_instances(static_cast<int>(ups.size()), ups.data()));
+        OCC_instance_path_ptr down(OCC_build_ipath_of_instances(static_cast<int>(downs.size()), downs.data()));
+        return XFORM_assy_contextFactory::Object(s1, up.get(), down.get(), NULL_TAG, nullptr);
+    };
+    XFORM_assy_context* downPart = inS1({s1InA}, {l1InS1, s2InA});
+    downPart->SetDownPathStoredElem(0, l1);
+    XFORM_assy_context* upPart = inS1({s1InA}, {s2InA});
+    upPart->SetUpPathStoredElem(0, a);
+    for (const auto& [context, reported] : {std::pair{downPart, 0}, std::pair{upPart, 1}})
+        for (int level : {0, 1}) {
+            testsupport::CheckingLevel checking(level);
+            tag_t *higher = nullptr, *entries = nullptr;
+            int count = 0;
+            const int code = testsupport::CodeOf([&] { context->detect_save_as(&higher, &entries, &count); });
+            EXPECT_EQ(code, level == 0 ? 0 : Orvo::Error::kAssertionFailedCode) << level;
+            if (level == 0) {
+                ASSERT_EQ(count, reported);
+                if (reported) EXPECT_EQ(entries[0], s2InA);
+            }
+            SM_free(higher);
+            SM_free(entries);
+        }
+    downPart->SetDownPathStoredElem(0, l1InS1);
+    upPart->SetUpPathStoredElem(0, s1InA);
+}
+
 // A missing or unloaded up entry stops the compression before the down path.
 TEST_F(AssyContexts, CompressionStopsAtAMissingUpEntry) {
     double m[16];
@@ -398,6 +431,10 @@ TEST_F(AssyContexts, UnloadedEntriesStopTheCompressionAndTheEvaluation) {
     EXPECT_EQ(topStub->GetParentConfig(), NULL_TAG);
     topStub->SetUsedConfig(NULL_TAG);
     EXPECT_EQ(topStub->establish_used_config(), NULL_TAG);
+    UPDATE_clear_log();
+    topStub->FixupOutOfSynchPath();  // no position to compare
+    EXPECT_FALSE(UPDATE_is_object_logged(topStub));
+    EXPECT_EQ(OM_check_object(topStub).status, 0);  // a stub is a valid entry
     // Nor a source part: the bottom down entry, or the top up one, is a stub.
     for (XFORM_assy_context* context : {topStub, upOnlyStub}) EXPECT_EQ(context->GetRootObjectGroupOfSourcePart(), 0u);
 }
