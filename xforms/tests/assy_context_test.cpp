@@ -817,9 +817,15 @@ TEST_F(AssyContexts, ImportMovesOnlyContextsWithoutAnUpPath) {
 
     const tag_t config = CONFG_ask_default_configuration(a);
     XFORM_assy_context* upward = Context({l1InS1, s1InA}, {s2InA});
+    XFORM_assy_context* exploded = Context({}, {l1InS1, s1InA}, OCC_create_explosion(a, "Apart"));
     XFORM_assy_context::FixupConfigsForImport(a, a);
     EXPECT_EQ(OM::TagToPointer<XFORM_assy_context>(staysTag)->GetUsedConfig(), config);
     EXPECT_EQ(upward->GetUsedConfig(), NULL_TAG);
+    EXPECT_EQ(exploded->GetUsedConfig(), NULL_TAG);  // an exploded context is left alone
+    // A part without contexts has nothing to fix or import.
+    XFORM_assy_context::FixupConfigsForImport(a, l2);
+    XFORM_assy_context::ImportAssyContextSets(a, l2);
+    EXPECT_EQ(OM::TagToPointer<OCC_part>(OCC_ask_occ_part_of_part(l2))->FindInterPartLinkContextSet(), nullptr);
 }
 
 // The object manager's validity check of a context: identical up and down paths

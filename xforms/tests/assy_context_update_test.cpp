@@ -15,7 +15,9 @@
 #include "bedrock/om.h"
 #include "bedrock/om_check.h"
 #include "bedrock/om_class.h"
+#include "core/interpart.h"
 #include "docu/part.h"
+#include "docu/qk_reference.h"
 #include "docu/update.h"
 #include "instances/assembly_paths.h"
 #include "instances/occ.h"
@@ -24,6 +26,7 @@
 #include "testsupport/assembly.h"
 #include "testsupport/errors.h"
 #include "testsupport/log.h"
+#include "testsupport/paths.h"
 #include "vaultmgr/vaultmgr.h"
 #include "xforms/XFORM.h"
 #include "xforms/assy_context.h"
@@ -227,6 +230,66 @@ TEST_F(AssyContexts, ReferencesOfEachAttribute) {
     UPDATE_clear_log();
 }
 
+// Which changed references update the context: any override of either side; no
+// configuration; an instance logged for changed overrides only (its one datum
+// that reason); no object outside the path and no stub.
+TEST_F(AssyContexts, WhichChangedReferencesUpdateTheContext) {
+    XFORM_assy_context* context = Context({l1InS1, s1InA}, {l2InS2, s2InA});
+    const auto& down = XFORM_assy_context::down_pathAttId;
+    EXPECT_TRUE(context->ShouldContextUpdateForReference(l1, XFORM_assy_context::down_override_pathAttId, true));
+    EXPECT_FALSE(context->ShouldContextUpdateForReference(l1, down, true));  // no entry
+    UPDATE_log_entity_ptr_app_data(s2InA, IP_definition_changed_reason());
+    EXPECT_FALSE(context->ShouldContextUpdateForReference(s2InA, down, true));  // another datum
+    UPDATE_log_entity_ptr_app_data(s2InA, OCC_ask_override_changed_reason());
+    EXPECT_FALSE(context->ShouldContextUpdateForReference(s2InA, down, true));  // two data
+    EXPECT_FALSE(context->GetOverridesUnknown());
+    UPDATE_clear_log();
+
+    const tag_t transient = PART_build_transient_part(
+        testsupport::TempPath("ctx_changed.prt").c_str(), PART_UNITS_MM, "ds-changed", 0, [](tag_t, void*) {}, nullptr);
+    double m[16];
+    testsupport::Move(0, 0, 50, m);
+    const tag_t transientInA = OCC_create_instance(a, transient, m, "T");
+    XFORM_assy_context* throughTransient = Context({l1InS1, s1InA}, {transientInA});
+    // A configuration of the part that was transient from the start, deleted
+    // with it, goes (the tombstone).
+    OM_deleted_ref_action_t action = OM_deleted_ref_keep;
+    const tag_t config = CONFG_create_configuration(transient, "T config");
+    throughTransient->on_reference_deleted(throughTransient, XFORM_assy_context::used_configAttId,
+                                           static_cast<OM::MethodicObject*>(TAG_ask_pointer_of_tag(config)), &action);
+    EXPECT_EQ(action, OM_deleted_ref_tombstone);
+    PART_close(transient);
+}
+
+// A resolved entry whose instance moved: only a changed resolution counts, and
+// while updates are delayed the context's update is delayed rather than logged.
+TEST_F(AssyContexts, AResolvedMovedEntryIsLoggedOrDelayed) {
+    XFORM_assy_context* context = Context({l1InS1, s1InA}, {l2InS2, s2InA});
+    double m[16];
+    testsupport::Move(0, 300, 0, m);
+    OCC_set_instance_transform(s2InA, m);
+    OM::ReferenceChangeData change;
+    change.object = TAG_ask_pointer_of_tag(s2InA);
+    const auto& down = XFORM_assy_context::down_pathAttId;
+    for (const auto type : {OM::ReferenceChangeData::kUnchanged, OM::ReferenceChangeData::kNone}) {
+        change.type = type;
+        OM::ReferenceResolvedResult result = OM::ReferenceResolvedResult::LogToUpdate;
+        context->OnReferenceResolved(context, down, change, &result);
+        EXPECT_EQ(result, OM::ReferenceResolvedResult::DoNotLog) << type;
+    }
+    change.type = OM::ReferenceChangeData::kChanged;
+    OM::ReferenceResolvedResult result = OM::ReferenceResolvedResult::DoNotLog;
+    context->OnReferenceResolved(context, down, change, &result);
+    EXPECT_EQ(result, OM::ReferenceResolvedResult::LogToUpdate);
+    DUC_set_delayed_update(true);
+    result = OM::ReferenceResolvedResult::DoNotLog;
+    context->OnReferenceResolved(context, down, change, &result);
+    EXPECT_EQ(result, OM::ReferenceResolvedResult::DoNotLog);
+    EXPECT_TRUE(DUC_is_object_delayed(context->ask_tag()));
+    DUC_set_delayed_update(false);
+    UPDATE_clear_log();
+}
+
 // A deleted object that a path or override attribute does not hold is no
 // reference the context handles: an internal error naming it.
 TEST_F(AssyContexts, ADeletedObjectNotHeldIsAnInternalError) {
@@ -421,8 +484,12 @@ TEST_F(AssyContexts, UnloadedEntriesStopTheCompressionAndTheEvaluation) {
         context->CompressPath();
         EXPECT_EQ(Entries(context), before);
     }
-    const tag_t stub = downStub->GetNthInstanceInPath(2);  // L1's instance now
+    // Unloaded with its part, an instance is kept as its stub (not a missing entry).
+    const tag_t stub = downStub->GetNthInstanceInPath(2);
+    ASSERT_NE(stub, NULL_TAG);
     ASSERT_FALSE(TAG_ask_tag_loaded(stub));
+    EXPECT_FALSE(topStub->IsLinkBroken());
+    EXPECT_FALSE(downStub->ShouldContextUpdateForReference(stub, XFORM_assy_context::down_pathAttId, true));
     downStub->SetNthInstanceInPath(2, stub);  // a stub written has no position: version 0
     EXPECT_EQ(downStub->GetNthVersionInPath(2), 0);
     downStub->SetNthInstanceInPath(1, s2InA);
