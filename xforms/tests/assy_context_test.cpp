@@ -13,6 +13,7 @@
 #include <iterator>
 #include <algorithm>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "bedrock/debug.h"
@@ -895,6 +896,9 @@ TEST_F(AssyContexts, DeferralWaitsForThePartsLoad) {
     context->do_undelay_action(&event, 0);
     EXPECT_TRUE(UPDATE_is_object_logged(context));
     EXPECT_TRUE(UPDATE_ask_entity_ptr_app_data(context->ask_tag(), &event));
+    UPDATE_clear_log();
+    context->do_undelay_action(nullptr, 0);  // no event: logged without data
+    EXPECT_TRUE(UPDATE_is_object_logged(context) && UPDATE_ask_entity_app_data_count(context->ask_tag()) == 0);
 }
 
 // A major change of an instance of the path logs the context when the instance
@@ -967,7 +971,7 @@ TEST_F(AssyContexts, OlderFormsAndTransfers) {
     const std::size_t before = OM_ask_object_count();
     context->implement_initialize_converted_object(45);
     EXPECT_EQ(context->GetReferenceCount(), 3);
-    double got[16];
+    double got[16], kept[16];
     context->GetNewTransform(got);
     EXPECT_EQ(got[3], 7);
     context->GetOldTransform(got);
@@ -975,6 +979,11 @@ TEST_F(AssyContexts, OlderFormsAndTransfers) {
     EXPECT_FALSE(context->HasLegacyReferenceCount() || context->HasLegacyOldTransform() ||
                  context->HasLegacyNewTransform() || context->HasLegacyOwningSet());
     EXPECT_EQ(OM_ask_object_count(), before - 1);
+    context->SetReferenceCount(2);  // converted again without the older attributes: nothing changes
+    context->implement_initialize_converted_object(45);
+    context->GetOldTransform(got);
+    context->GetNewTransform(kept);
+    EXPECT_EQ(std::make_tuple(context->GetReferenceCount(), got[7], kept[3]), std::make_tuple(2, 9.0, 7.0));
 
     OCC_instance_path_ptr up(OCC_build_ipath_of_instances(1, &s1InA));
     OCC_instance_path_ptr down(OCC_build_ipath_of_instances(1, &s2InA));

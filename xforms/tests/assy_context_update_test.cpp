@@ -258,6 +258,16 @@ TEST_F(AssyContexts, WhichChangedReferencesUpdateTheContext) {
     throughTransient->on_reference_deleted(throughTransient, XFORM_assy_context::used_configAttId,
                                            static_cast<OM::MethodicObject*>(TAG_ask_pointer_of_tag(config)), &action);
     EXPECT_EQ(action, OM_deleted_ref_tombstone);
+
+    // An instance of a transient part held in a transient part: outside an update
+    // its change updates the context though it did not move; during one it does not.
+    const tag_t inner = PART_build_transient_part(
+        testsupport::TempPath("ctx_inner.prt").c_str(), PART_UNITS_MM, "ds-inner", 0, [](tag_t, void*) {}, nullptr);
+    const tag_t innerInTransient = OCC_create_instance(transient, inner, m, "I");
+    XFORM_assy_context* throughBoth = Context({l1InS1, s1InA}, {innerInTransient, transientInA});
+    EXPECT_TRUE(throughBoth->ShouldContextUpdateForReference(innerInTransient, down, false));
+    EXPECT_FALSE(throughBoth->ShouldContextUpdateForReference(innerInTransient, down, true));
+    PART_close(inner);
     PART_close(transient);
 }
 

@@ -350,6 +350,12 @@ TEST_F(AssyContextFrames, DeletedConfigurationClearsTheLinkDataOfItsFeatures) {
         const LINKED_FEATURE_PARMS* p = LINKED_FEATURE_ask_parms(record);
         return OM_ask_array_length(p, LINKED_FEATURE_PARMS::sourcesAttId) + (p->m_mirrorPlaneXform ? 1 : 0);
     };
+    // A region extract (with its seed face) and a feature of another kind.
+    const tag_t region = LINKED_FEATURE_create(a, 4, LINKED_FEATURE_extract_region, "region");
+    LINKED_FEATURE_add_source(region, ofL2, xform);
+    LINKED_FEATURE_set_tag(region, LINKED_FEATURE_PARMS::seed_faceAttId, ofL2);
+    const tag_t curve = LINKED_FEATURE_create(a, 5, LINKED_FEATURE_extract_curve, "curve");
+    LINKED_FEATURE_add_source(curve, ofL2, xform);
     ASSERT_EQ(linked(point), 1);
     ASSERT_EQ(linked(mirror), 2);
 
@@ -364,6 +370,9 @@ TEST_F(AssyContextFrames, DeletedConfigurationClearsTheLinkDataOfItsFeatures) {
     EXPECT_EQ(context->update(), OM::kUpdateResultDone);
     EXPECT_EQ(linked(point), 0);
     EXPECT_EQ(linked(mirror), 1);  // its mirror data went; the general sources are not its link data
+    EXPECT_EQ(linked(region), 0);
+    EXPECT_EQ(LINKED_FEATURE_ask_parms(region)->m_seedFace, NULL_TAG);  // region data: the seed face too
+    EXPECT_EQ(linked(curve), 0);
 
     // Loaded whole: cleared at the deletion itself, and the features leave the
     // assembly cuts they are members of (another member stays).
