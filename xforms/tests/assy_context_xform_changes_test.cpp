@@ -370,6 +370,7 @@ TEST_F(AssyContextFrames, DeletedConfigurationClearsTheLinkDataOfItsFeatures) {
     EXPECT_EQ(context->update(), OM::kUpdateResultDone);
     EXPECT_EQ(linked(point), 0);
     EXPECT_EQ(linked(mirror), 1);  // its mirror data went; the general sources are not its link data
+    EXPECT_EQ(LINKED_FEATURE_ask_parms(mirror)->m_mirrorPlaneXform, NULL_TAG);
     EXPECT_EQ(linked(region), 0);
     EXPECT_EQ(LINKED_FEATURE_ask_parms(region)->m_seedFace, NULL_TAG);  // region data: the seed face too
     EXPECT_EQ(linked(curve), 0);
