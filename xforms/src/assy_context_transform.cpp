@@ -234,9 +234,7 @@ tag_t XFORM_assy_context::establish_used_config() {
 
 tag_t XFORM_assy_context::ask_used_config() const {
     if (tag_t explosion = GetExplosion()) {
-        if (!OCC_is_shadow_part(explosion))
-            ERROR_raise(__FILE__, __LINE__, XFORM_ERR_INVALID_INPUT,
-                        "Explosion %u of assembly context %u is no shadow part", explosion, ask_tag());
+        (void)OM::TagToPointer<OCC_shadow_part>(explosion);
         return OCC_ask_configuration_of_shadow_part(explosion);
     }
     return GetUsedConfig();

@@ -1,6 +1,7 @@
 // Writing a context's path: each entry takes its instance's position version, an
 // override keeps its side parallel to its path, and whether the path is loaded
-// follows the parts its entries live in and place.
+// follows the parts its entries live in and place; part occurrences mapped along
+// the paths.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -174,6 +175,38 @@ TEST_F(AssyContexts, CompressionDropsRunsOfNullsKeepingVersionsAndOverridesParal
     kept->SetNthInstanceInPath(1, NULL_TAG);
     kept->CompressPath();
     EXPECT_EQ(Entries(kept), (Path{l1InS1, NULL_TAG, s1InA}));
+}
+
+// Part occurrences mapped from the target to the source and back along the
+// paths, and the source part's root object group.
+TEST_F(AssyContexts, MapsPartOccurrencesBothWays) {
+    XFORM_assy_context* context = Context({l1InS1, s1InA}, {l2InS2, s2InA});
+    EXPECT_EQ(context->GetSourcePartOccurrenceFromTarget(l1Occ), l2Occ);
+    EXPECT_EQ(context->GetTargetPartOccurrenceFromSource(l2Occ), l1Occ);
+    EXPECT_EQ(context->GetPartOccurrenceOfSource(l1Occ), l2Occ);
+    // Part occurrences that are not those of the paths map to nothing.
+    EXPECT_EQ(context->GetTargetPartOccurrenceFromSource(l1Occ), NULL_TAG);
+    EXPECT_EQ(context->GetSourcePartOccurrenceFromTarget(s1Occ), NULL_TAG);
+    EXPECT_EQ(context->GetSourcePartOccurrenceFromTarget(NULL_TAG), NULL_TAG);
+    // Nor do a tag that is no part occurrence and a walk that leaves the assembly
+    // half-way down (S2's instance is no child of S1's occurrence).
+    XFORM_assy_context* downOnly = Context({}, {l2InS2, s2InA});
+    for (XFORM_assy_context* c : {context, downOnly}) EXPECT_EQ(c->GetSourcePartOccurrenceFromTarget(a), NULL_TAG);
+    EXPECT_EQ(downOnly->GetSourcePartOccurrenceFromTarget(s1Occ), NULL_TAG);
+    // Without a target the up path must be empty; from the root of A then.
+    EXPECT_EQ(context->GetPartOccurrenceOfSource(NULL_TAG), NULL_TAG);
+    EXPECT_EQ(Context({}, {l2InS2, s2InA})->GetPartOccurrenceOfSource(NULL_TAG), l2Occ);
+    EXPECT_EQ(context->GetRootObjectGroupOfSourcePart(), OM_ask_root_object_group(TAG_ask_pointer_of_tag(l2)));
+    // Without a down path the top up entry's own group (it lies in A); no source
+    // part without a path, or with a missing top or bottom entry.
+    EXPECT_EQ(Context({l1InS1, s1InA}, {})->GetRootObjectGroupOfSourcePart(),
+              OM_ask_root_object_group(TAG_ask_pointer_of_tag(a)));
+    EXPECT_EQ(Context({}, {})->GetRootObjectGroupOfSourcePart(), 0u);
+    for (int index : {0, 1}) {
+        XFORM_assy_context* broken = Context({}, {l2InS2, s2InA});
+        broken->SetNthInstanceInPath(index, NULL_TAG);
+        EXPECT_EQ(broken->GetRootObjectGroupOfSourcePart(), 0u) << index;
+    }
 }
 
 }  // namespace

@@ -2,7 +2,8 @@
 // up path and the configuration of its new top, the versions of the loaded
 // entries, a shorter up path holding a stub, the down path cut back where the
 // requested top starts, the stop at an unloaded entry, the mended context
-// updated once, and a mend under the same parent.
+// updated once, and a mend under the same parent; a new context over a stub,
+// and one through a transient part, which is warned about.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -186,14 +187,19 @@ TEST_F(AssyContexts, RepairCutsTheDownPathBackWhereTheRequestedTopStarts) {
 }
 
 // The search down the broken context's down path for the requested top's
-// parent ends at an unloaded entry: the context is left as it is.
+// parent ends at an unloaded entry: the context is left as it is. A stub has no
+// parent to match: one in the requested down path, or on top of a broken
+// context's down path, mends nothing.
 TEST_F(AssyContexts, RepairStopsAtAnUnloadedEntryOfTheDownPath) {
     AddFourthLevel("ctx");
     XFORM_assy_context* q = Context({l2InS2, s2InA}, {k1InL1, l1InS1, s1InA});
     q->SetNthInstanceInPath(1, NULL_TAG);
+    // A broken context whose top down entry will be a stub is no candidate.
+    XFORM_assy_context* stubTop = Context({s2InA}, {k1InL1, l1InS1});
+    stubTop->SetNthInstanceInPath(0, NULL_TAG);
     PART_save(s1, files[1].c_str());
     PART_close(s1);
-    const Path before = Entries(q);
+    const Path before = Entries(q), stubTopBefore = Entries(stubTop);
     ASSERT_FALSE(TAG_ask_tag_loaded(before[3]));
     ASSERT_TRUE(TAG_ask_tag_loaded(k1InL1));
     // L2 now seen from L1: K1 is the requested down path, its parent L1 lies
@@ -203,8 +209,12 @@ TEST_F(AssyContexts, RepairStopsAtAnUnloadedEntryOfTheDownPath) {
     auto* set = OCC_establish_link_context_set(OCC_ask_occ_part_of_part(a));
     UPDATE_clear_log();
     EXPECT_EQ(XFORM_assy_context::LookupContextAndFixBrokenLinksIfNecessary(set, &up, &down, NULL_TAG), nullptr);
+    // A requested down path holding a stub (on top): it has no parent to match.
+    OCC_instance_path withStub{Path{k1InL1, before[3]}};
+    EXPECT_EQ(XFORM_assy_context::LookupContextAndFixBrokenLinksIfNecessary(set, &up, &withStub, NULL_TAG), nullptr);
     EXPECT_EQ(Entries(q), before);
-    EXPECT_FALSE(UPDATE_is_object_logged(q));
+    EXPECT_EQ(Entries(stubTop), stubTopBefore);
+    EXPECT_FALSE(UPDATE_is_object_logged(q) || UPDATE_is_object_logged(stubTop));
 }
 
 // A broken context whose mended paths already have a context: that context is
@@ -300,6 +310,25 @@ TEST_F(AssyContexts, ANewContextOverAStubStartsFromTheGivenTransform) {
     EXPECT_EQ(CodeOf([&] { XFORM_assy_contextFactory::Object(a, &up, nullptr, NULL_TAG, &given); }),
               XFORM_ERR_INVALID_INPUT);
     EXPECT_EQ(OM_ask_object_count(), objects);
+}
+
+// A context through an instance of a transient part is made, with a warning that
+// the link will not outlive the part's next build; other contexts warn nothing.
+TEST_F(AssyContexts, ContextsThroughTransientPartsAreWarnedAbout) {
+    const tag_t transient = PART_build_transient_part(
+        testsupport::TempPath("ctx_transient.prt").c_str(), PART_UNITS_MM, "ds-ctx", 0, [](tag_t, void*) {}, nullptr);
+    double m[16];
+    testsupport::Move(0, 0, 50, m);
+    const tag_t transientInA = OCC_create_instance(a, transient, m, "T");
+    XFORM_assy_context* context = nullptr;
+    const std::string warned = testsupport::LogAt(0, [&] { context = Context({l1InS1, s1InA}, {transientInA}); });
+    ASSERT_NE(context, nullptr);
+    EXPECT_NE(warned.find("refers to the transient part"), std::string::npos) << warned;
+    EXPECT_NE(warned.find("down path"), std::string::npos) << warned;
+    const std::string quiet = testsupport::LogAt(0, [&] { Context({l1InS1, s1InA}, {l2InS2, s2InA}); });
+    EXPECT_EQ(quiet.find("transient"), std::string::npos) << quiet;
+    EXPECT_EQ(PART_warn_transient_part_reference(a, 1, 1, &transientInA, nullptr), 1);
+    PART_close(transient);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <iterator>
 #include <algorithm>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "bedrock/debug.h"
@@ -158,13 +159,18 @@ TEST_F(AssyContexts, ExplodedContextStartsFromTheShadowOccurrence) {
     context->SetShadowPartOcc(OCC_ask_shadow_part_occ(explosion, l1Occ));
     EXPECT_EQ(context->ask_shadow_part_occ(), OCC_ask_shadow_part_occ(explosion, l1Occ));
     EXPECT_EQ(context->ask_used_config(), OCC_ask_configuration_of_shadow_part(explosion));
+    // Its own configuration is left alone (none).
+    context->UpdateUsedConfigValue();
+    context->establish_used_config();
+    EXPECT_EQ(context->GetUsedConfig(), NULL_TAG);
     ExpectNear(Map(Transform(context), 0, 0, 0), {10 / 25.4, -95 / 25.4, 1000 / 25.4});
 }
 
 TEST_F(AssyContexts, ParentConfigurationOfAnAncestorShownTwice) {
     // S1 shown twice in A: the configuration comes from the occurrence that holds
-    // the work occurrence; with none, checking builds stop at an assertion and
-    // others take S1's default configuration.
+    // the work occurrence, at any depth below it; with none, checking builds stop
+    // at an assertion and others take S1's default configuration.
+    AddFourthLevel("ctx");
     double m[16];
     Move(0, 0, 50, m);
     const tag_t again = OCC_create_instance(a, s1, m, "S1 again");
@@ -177,22 +183,12 @@ TEST_F(AssyContexts, ParentConfigurationOfAnAncestorShownTwice) {
         EXPECT_EQ(Context({}, {l1InS1})->ask_used_config(), CONFG_ask_default_configuration(s1));
     CONTEXT_set_work_occ(OCC_find_child_part_occ_of_instance(otherOcc, l1InS1));
     EXPECT_EQ(Context({}, {l1InS1})->GetParentConfig(), open);
+    CONTEXT_set_work_occ(otherOcc);
+    EXPECT_EQ(Context({}, {l1InS1})->GetParentConfig(), open);
+    const tag_t otherL1 = OCC_find_child_part_occ_of_instance(otherOcc, l1InS1);
+    CONTEXT_set_work_occ(OCC_find_child_part_occ_of_instance(otherL1, k1InL1));
+    EXPECT_EQ(Context({}, {l1InS1})->GetParentConfig(), open);
     CONTEXT_set_work_occ(NULL_TAG);
-}
-
-TEST_F(AssyContexts, MapsPartOccurrencesBothWays) {
-    XFORM_assy_context* context = Context({l1InS1, s1InA}, {l2InS2, s2InA});
-    EXPECT_EQ(context->GetSourcePartOccurrenceFromTarget(l1Occ), l2Occ);
-    EXPECT_EQ(context->GetTargetPartOccurrenceFromSource(l2Occ), l1Occ);
-    EXPECT_EQ(context->GetPartOccurrenceOfSource(l1Occ), l2Occ);
-    // Part occurrences that are not those of the paths map to nothing.
-    EXPECT_EQ(context->GetTargetPartOccurrenceFromSource(l1Occ), NULL_TAG);
-    EXPECT_EQ(context->GetSourcePartOccurrenceFromTarget(s1Occ), NULL_TAG);
-    EXPECT_EQ(context->GetSourcePartOccurrenceFromTarget(NULL_TAG), NULL_TAG);
-    // Without a target the up path must be empty; from the root of A then.
-    EXPECT_EQ(context->GetPartOccurrenceOfSource(NULL_TAG), NULL_TAG);
-    EXPECT_EQ(Context({}, {l2InS2, s2InA})->GetPartOccurrenceOfSource(NULL_TAG), l2Occ);
-    EXPECT_EQ(context->GetRootObjectGroupOfSourcePart(), OM_ask_root_object_group(TAG_ask_pointer_of_tag(l2)));
 }
 
 TEST_F(AssyContexts, UpdateKeepsTheFirstOldTransformWhileLoggedForAnInterpartChange) {
@@ -207,10 +203,15 @@ TEST_F(AssyContexts, UpdateKeepsTheFirstOldTransformWhileLoggedForAnInterpartCha
     ExpectNear(originOf(now), {100, 10, 0});  // nothing stored by the delta
     ExpectNear(Map(delta, 100, 10, 0), {200, 10, 0});
 
-    context->UpdateTransformation();
+    // Not logged: each update makes the last new transform the old one.
+    for (double y : {150.0, 200.0}) {
+        Move(0, y, 0, m);
+        OCC_set_instance_transform(s2InA, m);
+        context->UpdateTransformation();
+    }
     context->GetOldTransform(old);
     context->GetNewTransform(now);
-    ExpectNear(originOf(old), {100, 10, 0});
+    ExpectNear(originOf(old), {150, 10, 0});
     ExpectNear(originOf(now), {200, 10, 0});
 
     UPDATE_log_object_to_update(context);
@@ -221,12 +222,12 @@ TEST_F(AssyContexts, UpdateKeepsTheFirstOldTransformWhileLoggedForAnInterpartCha
         context->UpdateTransformation();
         context->GetOldTransform(old);
         context->GetNewTransform(now);
-        ExpectNear(originOf(old), {100, 10, 0});
+        ExpectNear(originOf(old), {150, 10, 0});
         ExpectNear(originOf(now), {y, 10, 0});
     }
     double d[16];
     context->GetDeltaTransform(d);
-    ExpectNear(originOf(d), {300, 0, 0});  // old undone, new applied: 300 further along
+    ExpectNear(originOf(d), {250, 0, 0});  // old undone, new applied: 250 further along
     EXPECT_EQ(context->update(), OM::kUpdateResultDone);
 
     // A path with a missing entry cannot be evaluated: the next delta is the
@@ -427,8 +428,17 @@ TEST_F(AssyContexts, StubEntriesResolveAlongThePathAboveThem) {
         EXPECT_EQ(top.kind, OM_STUBREF_RULE_ANY_REVISION);
         EXPECT_EQ(top.ip_rule, nullptr);
     }
-    EXPECT_EQ(both->ask_stubref_resolve_rule(XFORM_assy_context::explosionAttId, 0, stub).kind,
-              OM_STUBREF_RULE_SAME_FILE);
+    // An up entry resolves along the up entries above it; any other reference keeps
+    // the base rule.
+    const OM_stubref_resolve_rule_s alongUpPath =
+        both->ask_stubref_resolve_rule(XFORM_assy_context::up_pathAttId, 0, stub);
+    ASSERT_NE(alongUpPath.ip_rule, nullptr);
+    EXPECT_TRUE(static_cast<XFORM_ip_resolve_rule*>(alongUpPath.ip_rule)->DoesRuleHaveSameIPath(1, &s1InA));
+    for (const OM::AttributeId* other : {&XFORM_assy_context::explosionAttId, &XFORM_assy_context::shadow_part_occAttId}) {
+        const OM_stubref_resolve_rule_s base = both->ask_stubref_resolve_rule(*other, 0, stub);
+        EXPECT_EQ(base.kind, OM_STUBREF_RULE_SAME_FILE);
+        EXPECT_EQ(base.ip_rule, nullptr);
+    }
 
     // The rule's own references: its top instance resolves in any revision.
     const auto& ipath = Assy::Core::IPathResolveRule::m_ipathAttId;
@@ -538,6 +548,15 @@ TEST_F(AssyContexts, OutOfSynchPathsAreLogged) {
     UPDATE_clear_log();
     XFORM_assy_context::OnInstancePostLoad(s2InA);
     EXPECT_TRUE(UPDATE_is_object_logged(context));
+    // Neither looks at a context without a down path or with a missing top down
+    // entry, nor evaluates one that cannot be updated.
+    XFORM_assy_context* upOnly = Context({l1InS1, s1InA}, {});
+    XFORM_assy_context* noTop = Context({}, {l2InS2, s2InA});
+    noTop->SetNthInstanceInPath(1, NULL_TAG);
+    UPDATE_clear_log();
+    for (XFORM_assy_context* c : {upOnly, noTop}) c->FixupOutOfSynchPath();
+    XFORM_assy_context::OnInstancePostLoad(l2InS2);
+    EXPECT_FALSE(UPDATE_is_object_logged(upOnly) || UPDATE_is_object_logged(noTop));
 
     // Versions that do not match the down path: a note, and nothing logged.
     UPDATE_clear_log();
@@ -799,9 +818,15 @@ TEST_F(AssyContexts, ImportMovesOnlyContextsWithoutAnUpPath) {
 
     const tag_t config = CONFG_ask_default_configuration(a);
     XFORM_assy_context* upward = Context({l1InS1, s1InA}, {s2InA});
+    XFORM_assy_context* exploded = Context({}, {l1InS1, s1InA}, OCC_create_explosion(a, "Apart"));
     XFORM_assy_context::FixupConfigsForImport(a, a);
     EXPECT_EQ(OM::TagToPointer<XFORM_assy_context>(staysTag)->GetUsedConfig(), config);
     EXPECT_EQ(upward->GetUsedConfig(), NULL_TAG);
+    EXPECT_EQ(exploded->GetUsedConfig(), NULL_TAG);  // an exploded context is left alone
+    // A part without contexts has nothing to fix or import.
+    XFORM_assy_context::FixupConfigsForImport(a, l2);
+    XFORM_assy_context::ImportAssyContextSets(a, l2);
+    EXPECT_EQ(OM::TagToPointer<OCC_part>(OCC_ask_occ_part_of_part(l2))->FindInterPartLinkContextSet(), nullptr);
 }
 
 // The object manager's validity check of a context: identical up and down paths
@@ -820,6 +845,10 @@ TEST_F(AssyContexts, ValidityOfThePaths) {
     std::snprintf(want, sizeof want, "XFORM_assy_context &%p has identical up and down paths",
                   static_cast<const void*>(same));
     EXPECT_EQ(identical.messages[0], want);
+    // Paths equal only in holding nothing but missing entries are not reported.
+    XFORM_assy_context* nulls = Context({s1InA}, {s2InA});
+    for (int index : {0, 1}) nulls->SetNthInstanceInPath(index, NULL_TAG);
+    EXPECT_EQ(OM_check_object(nulls).status, 0);
 
     // A part in the up path and in the down path is no instance.
     XFORM_assy_context* odd = Context({l1InS1, s1InA}, {l2InS2, s2InA});
@@ -867,6 +896,9 @@ TEST_F(AssyContexts, DeferralWaitsForThePartsLoad) {
     context->do_undelay_action(&event, 0);
     EXPECT_TRUE(UPDATE_is_object_logged(context));
     EXPECT_TRUE(UPDATE_ask_entity_ptr_app_data(context->ask_tag(), &event));
+    UPDATE_clear_log();
+    context->do_undelay_action(nullptr, 0);  // no event: logged without data
+    EXPECT_TRUE(UPDATE_is_object_logged(context) && UPDATE_ask_entity_app_data_count(context->ask_tag()) == 0);
 }
 
 // A major change of an instance of the path logs the context when the instance
@@ -939,7 +971,7 @@ TEST_F(AssyContexts, OlderFormsAndTransfers) {
     const std::size_t before = OM_ask_object_count();
     context->implement_initialize_converted_object(45);
     EXPECT_EQ(context->GetReferenceCount(), 3);
-    double got[16];
+    double got[16], kept[16];
     context->GetNewTransform(got);
     EXPECT_EQ(got[3], 7);
     context->GetOldTransform(got);
@@ -947,6 +979,11 @@ TEST_F(AssyContexts, OlderFormsAndTransfers) {
     EXPECT_FALSE(context->HasLegacyReferenceCount() || context->HasLegacyOldTransform() ||
                  context->HasLegacyNewTransform() || context->HasLegacyOwningSet());
     EXPECT_EQ(OM_ask_object_count(), before - 1);
+    context->SetReferenceCount(2);  // converted again without the older attributes: nothing changes
+    context->implement_initialize_converted_object(45);
+    context->GetOldTransform(got);
+    context->GetNewTransform(kept);
+    EXPECT_EQ(std::make_tuple(context->GetReferenceCount(), got[7], kept[3]), std::make_tuple(2, 9.0, 7.0));
 
     OCC_instance_path_ptr up(OCC_build_ipath_of_instances(1, &s1InA));
     OCC_instance_path_ptr down(OCC_build_ipath_of_instances(1, &s2InA));
@@ -961,22 +998,3 @@ TEST_F(AssyContexts, OlderFormsAndTransfers) {
 }
 
 }  // namespace
-
-// A context through an instance of a transient part is made, with a warning that
-// the link will not outlive the part's next build; other contexts warn nothing.
-TEST_F(AssyContexts, ContextsThroughTransientPartsAreWarnedAbout) {
-    const tag_t transient = PART_build_transient_part(
-        testsupport::TempPath("ctx_transient.prt").c_str(), PART_UNITS_MM, "ds-ctx", 0, [](tag_t, void*) {}, nullptr);
-    double m[16];
-    testsupport::Move(0, 0, 50, m);
-    const tag_t transientInA = OCC_create_instance(a, transient, m, "T");
-    XFORM_assy_context* context = nullptr;
-    const std::string warned = testsupport::LogAt(0, [&] { context = Context({l1InS1, s1InA}, {transientInA}); });
-    ASSERT_NE(context, nullptr);
-    EXPECT_NE(warned.find("refers to the transient part"), std::string::npos) << warned;
-    EXPECT_NE(warned.find("down path"), std::string::npos) << warned;
-    const std::string quiet = testsupport::LogAt(0, [&] { Context({l1InS1, s1InA}, {l2InS2, s2InA}); });
-    EXPECT_EQ(quiet.find("transient"), std::string::npos) << quiet;
-    EXPECT_EQ(PART_warn_transient_part_reference(a, 1, 1, &transientInA, nullptr), 1);
-    PART_close(transient);
-}

@@ -350,6 +350,12 @@ TEST_F(AssyContextFrames, DeletedConfigurationClearsTheLinkDataOfItsFeatures) {
         const LINKED_FEATURE_PARMS* p = LINKED_FEATURE_ask_parms(record);
         return OM_ask_array_length(p, LINKED_FEATURE_PARMS::sourcesAttId) + (p->m_mirrorPlaneXform ? 1 : 0);
     };
+    // A region extract (with its seed face) and a feature of another kind.
+    const tag_t region = LINKED_FEATURE_create(a, 4, LINKED_FEATURE_extract_region, "region");
+    LINKED_FEATURE_add_source(region, ofL2, xform);
+    LINKED_FEATURE_set_tag(region, LINKED_FEATURE_PARMS::seed_faceAttId, ofL2);
+    const tag_t curve = LINKED_FEATURE_create(a, 5, LINKED_FEATURE_extract_curve, "curve");
+    LINKED_FEATURE_add_source(curve, ofL2, xform);
     ASSERT_EQ(linked(point), 1);
     ASSERT_EQ(linked(mirror), 2);
 
@@ -364,6 +370,10 @@ TEST_F(AssyContextFrames, DeletedConfigurationClearsTheLinkDataOfItsFeatures) {
     EXPECT_EQ(context->update(), OM::kUpdateResultDone);
     EXPECT_EQ(linked(point), 0);
     EXPECT_EQ(linked(mirror), 1);  // its mirror data went; the general sources are not its link data
+    EXPECT_EQ(LINKED_FEATURE_ask_parms(mirror)->m_mirrorPlaneXform, NULL_TAG);
+    EXPECT_EQ(linked(region), 0);
+    EXPECT_EQ(LINKED_FEATURE_ask_parms(region)->m_seedFace, NULL_TAG);  // region data: the seed face too
+    EXPECT_EQ(linked(curve), 0);
 
     // Loaded whole: cleared at the deletion itself, and the features leave the
     // assembly cuts they are members of (another member stays).
@@ -418,15 +428,21 @@ TEST_F(AssyContextFrames, DependentsOfAContextAreToldOfADeletedInstance) {
         static_cast<XFORM_extract_parms*>(SO_ask_parms(so))->SetXform1(xform);
         return so;
     };
-    const tag_t made = user(), referred = user(), patterned = user();
+    const tag_t made = user(), referred = user(), patterned = user(), madeAndPatterned = user();
     const tag_t maker = RecordWithOutputs(a, 4, {made});
     const tag_t referring = LINKED_FEATURE_create(a, 5, LINKED_FEATURE_other, "referring");
     OM_set_tag(TAG_ask_pointer_of_tag(referring), FEATURE_RECORD::tool_bodyAttId, referred);
-    COMPONENT_PATTERN_create(a, 0, nullptr, 1, &patterned);
+    // A user with its own feature is told through that feature alone, also when
+    // a component pattern refers to it.
+    const tag_t patternMaker = RecordWithOutputs(a, 6, {madeAndPatterned});
+    const tag_t laidOut[2] = {patterned, madeAndPatterned};
+    COMPONENT_PATTERN_create(a, 0, nullptr, 2, laidOut);
     UPDATE_clear_log();
     context->InvalidateContextDependents();
     EXPECT_TRUE(logged(maker));
     EXPECT_TRUE(logged(referring));
+    EXPECT_TRUE(logged(patternMaker));
+    EXPECT_NE(SO_ask_parms(madeAndPatterned), nullptr);
     EXPECT_FALSE(logged(ofFrame));
     EXPECT_FALSE(logged(ofSection));
     EXPECT_EQ(SO_ask_parms(patterned), nullptr);

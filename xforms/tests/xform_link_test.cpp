@@ -109,6 +109,11 @@ TEST_F(LinkFrames, SmartQueryAndCopy) {
     EXPECT_EQ(XFORM_copy_assy_context_xform(xform, SO_update_within_modeling), NULL_TAG);
     PART_set_partially_loaded(holder, false);
     EXPECT_EQ(context->GetReferenceCount(), users + 1);
+    // A user let go of when none is counted leaves the count at 0.
+    context->SetReferenceCount(0);
+    context->OnReferenceDeleted();
+    EXPECT_EQ(context->GetReferenceCount(), 0);
+    context->SetReferenceCount(users + 1);
 
     // A broken context (a null path entry) is no smart one.
     context->SetNthInstanceInPath(0, NULL_TAG);
