@@ -33,6 +33,7 @@
 #include "testsupport/kernel.h"
 #include "testsupport/occurrences.h"
 #include "testsupport/records.h"
+#include "timeline/edge_refs.h"
 #include "timeline/frec.h"
 #include "timeline/refs.h"
 
@@ -199,8 +200,13 @@ TEST_F(CurveServices, PercentageErrors) {
     }
     const double x[3] = {1, 0, 0}, y[3] = {0, 1, 0};
     const tag_t matrix = testsupport::NewMatrix(part, x, y);
-    const std::string bad = RaisedText(680011, [&] { CURVE_ask_para_from_perc_value(matrix, 50, false, false); });
-    EXPECT_NE(bad.find("Invalid initial curve parameter &"), std::string::npos);
+    // A tag that is no curve has no range: refused at the ends too.
+    for (double p : {0.0, 50.0, 100.0})
+        for (bool second : {false, true}) {
+            const std::string bad =
+                RaisedText(680011, [&] { CURVE_ask_para_from_perc_value(matrix, p, false, second); });
+            EXPECT_NE(bad.find("Invalid initial curve parameter &"), std::string::npos) << p;
+        }
 }
 
 TEST_F(CurveServices, ReversingALineExchangesItsEnds) {
@@ -389,8 +395,8 @@ TEST_F(CurveServices, PercentageThroughATableTheCallerFilled) {
 
 TEST_F(CurveServices, DegenerateArcsAreThoseOfNoRadius) {
     const double x[3] = {1, 0, 0}, y[3] = {0, 1, 0};
-    auto arc = [&](double radius) {
-        return OM_ask_object_tag(Orvo::ARCFactory::object(part, 0.0, 1.0, radius, {1, 2, 3},
+    auto arc = [&](double radius, double sweep = 1.0) {
+        return OM_ask_object_tag(Orvo::ARCFactory::object(part, 0.0, sweep, radius, {1, 2, 3},
                                                           testsupport::NewMatrix(part, x, y), false, true));
     };
     struct {
@@ -401,11 +407,21 @@ TEST_F(CurveServices, DegenerateArcsAreThoseOfNoRadius) {
         {arc(5e-11), true},
         {arc(2e-10), false},
         {arc(1.0), false},
+        // The radius counts by its magnitude, also when the arc has no evaluator.
+        {arc(-1.0, 0.0), false},
+        {arc(-5e-11, 0.0), true},
         {NewLine({0, 0, 0}, {0, 0, 0}), false},  // only arcs count
         {NewLine({0, 0, 0}, {1, 0, 0}), false},
         {testsupport::NewMatrix(part, x, y), false},  // no curve, no evaluator
     };
     for (const auto& c : cases) EXPECT_EQ(CURVE_is_degenerate(c.curve), c.degenerate) << c.curve;
+    // An occurrence answers for its prototype.
+    const tag_t assembly = testsupport::NewPart("degenerate_assembly");
+    for (const auto& [radius, degenerate] : {std::pair{0.0, true}, std::pair{1.0, false}}) {
+        const tag_t occurrence = testsupport::OccurrenceIn(assembly, part, arc(radius), 3.0);
+        ASSERT_NE(occurrence, NULL_TAG);
+        EXPECT_EQ(CURVE_is_degenerate(occurrence), degenerate) << radius;
+    }
 }
 
 TEST_F(CurveServices, ChangesOfCurvesInDrawingEdgeGroupsAloneAreNotLogged) {
@@ -516,6 +532,16 @@ TEST_F(CurveServices, SectionCurvesMadeByAFeature) {
     ES_create_line_in_part(assembly, ends, &owner);
     IsParentCurveOfSectionAssociatedWithNonPMFrecORPMFrec(sectionOf(occurrence, owner), &byFeature, &byFeatureSet);
     EXPECT_TRUE(byFeature);
+    // An edge reference counts for nothing, even one a feature made.
+    const tag_t reference = EREF_create(made, NULL_TAG, NULL_TAG);
+    ASSERT_NE(reference, NULL_TAG);
+    const tag_t referenceRecord = FREC_create(part, 1);
+    OM_set_array_length(TAG_ask_pointer_of_tag(referenceRecord), Orvo::FEATURE_RECORD::outputsAttId, 1);
+    OM_set_tag_elem(TAG_ask_pointer_of_tag(referenceRecord), Orvo::FEATURE_RECORD::outputsAttId, 0, reference);
+    ASSERT_EQ(frec_by_eid(reference), referenceRecord);
+    byFeature = byFeatureSet = true;
+    IsParentCurveOfSectionAssociatedWithNonPMFrecORPMFrec(sectionOf(reference, plain), &byFeature, &byFeatureSet);
+    EXPECT_FALSE(byFeature || byFeatureSet);
     // No section: both false.
     byFeature = byFeatureSet = true;
     IsParentCurveOfSectionAssociatedWithNonPMFrecORPMFrec(plain, &byFeature, &byFeatureSet);
