@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "bedrock/debug.h"
 #include "bedrock/memory.h"
+#include "bedrock/om.h"
+#include "bedrock/om_class.h"
 #include "calculus/evaluator.h"
 #include "core/es_line.h"
 #include "core/es_point.h"
@@ -31,6 +34,7 @@
 #include "testsupport/errors.h"
 #include "testsupport/expect.h"
 #include "testsupport/kernel.h"
+#include "testsupport/log.h"
 #include "testsupport/occurrences.h"
 #include "testsupport/records.h"
 #include "timeline/edge_refs.h"
@@ -70,6 +74,66 @@ protected:
 };
 template <int Kind>
 int& CurveGroup<Kind>::ThisClassId = CurveGroup<Kind>::classId;
+
+// A part of a curve holder that the holder owns: it refers to one curve by tag.
+class CurveHolderPart : public Orvo::OM::SubObject {
+public:
+    static int& ThisClassId;
+    static inline int classId = 0;
+    static inline Orvo::OM::AttributeId curveAttId;
+    tag_t m_curve = NULL_TAG;
+
+protected:
+    friend struct Orvo::Docu::ClassAccess;
+    CurveHolderPart(int id, void* omData) : Orvo::OM::SubObject(id, omData) {}
+};
+int& CurveHolderPart::ThisClassId = CurveHolderPart::classId;
+
+// A top object holding curves every way an attribute can: two tags, a plain
+// pointer, and an owned part that refers to a curve itself.
+class CurveHolder : public Orvo::RM_displayable_entity {
+public:
+    static int& ThisClassId;
+    static inline int classId = 0;
+    static inline Orvo::OM::AttributeId curvesAttId, pointerAttId, partAttId;
+    tag_t m_curves[2] = {NULL_TAG, NULL_TAG};
+    void* m_pointer = nullptr;
+    Orvo::OM::Object* m_part = nullptr;
+
+    static Orvo::OM::Object* Create(tag_t part) {
+        using namespace Orvo::OM;
+        static ClassAttributeStruct partAtts[] = {
+            Orvo::Docu::AttributeEntry(&CurveHolderPart::classId, &CurveHolderPart::curveAttId, "curve", 101,
+                                       OM_FIELD_OFFSET(CurveHolderPart, m_curve), kTypeTag, kAttReference),
+        };
+        static ClassAttributeStruct atts[] = {
+            Orvo::Docu::AttributeEntry(&classId, &curvesAttId, "curves", 101, OM_FIELD_OFFSET(CurveHolder, m_curves),
+                                       kTypeTag, kAttReference, 2),
+            Orvo::Docu::AttributeEntry(&classId, &pointerAttId, "pointer", 102,
+                                       OM_FIELD_OFFSET(CurveHolder, m_pointer), kTypePointer),
+            Orvo::Docu::AttributeEntry(&classId, &partAttId, "part", 103, OM_FIELD_OFFSET(CurveHolder, m_part),
+                                       kTypeSubObject, kAttOwnedSubObject),
+        };
+        static ClassRegistrant partRegistrant(
+            "Test::CurveHolderPart", 0, nullptr, &CurveHolderPart::classId, 995, kClassSubObject, 1, partAtts,
+            "Orvo::OM::SubObject", "Test::CurveHolders", 0, nullptr, 1,
+            Orvo::Docu::ClassAccess::Create<CurveHolderPart>, Orvo::Docu::ClassAccess::Size<CurveHolderPart>, nullptr,
+            nullptr);
+        static ClassRegistrant registrant("Test::CurveHolder", 0, nullptr, &classId, 994, 0, 3, atts,
+                                          "Orvo::RM_displayable_entity", "Test::CurveHolders", 0, nullptr, 1,
+                                          Orvo::Docu::ClassAccess::Create<CurveHolder>,
+                                          Orvo::Docu::ClassAccess::Size<CurveHolder>, nullptr, nullptr);
+        Orvo::OM::Object* holder = OM_create_object(classId);
+        RM_init_entity_with_subtype(holder, part, 0);
+        OM_set_subobject(holder, partAttId, OM_create_object(CurveHolderPart::classId));
+        return holder;
+    }
+
+protected:
+    friend struct Orvo::Docu::ClassAccess;
+    CurveHolder(int id, void* omData) : Orvo::RM_displayable_entity(id, omData) {}
+};
+int& CurveHolder::ThisClassId = CurveHolder::classId;
 using DrawingEdgeGroup = CurveGroup<0>;
 using DroppedCurveGroup = CurveGroup<1>;
 using testsupport::RaisedText;
@@ -475,6 +539,51 @@ TEST_F(CurveServices, ReplacingACurveMovesEveryReferenceToTheNewOne) {
     }
     EXPECT_EQ(OM_count_referencing_top_objects(TAG_ask_pointer_of_tag(oldCurve), Orvo::OM::ObjectClassId), 0);
     EXPECT_EQ(OM_count_referencing_top_objects(TAG_ask_pointer_of_tag(newCurve), Orvo::OM::ObjectClassId), 2);
+
+    // Elements of a tag array, a pointer to the old curve object and the tags of
+    // an owned part are replaced; everything else is kept.
+    Orvo::OM::Object* holder = CurveHolder::Create(part);
+    Orvo::OM::Object* holderPart = OM_ask_subobject(holder, CurveHolder::partAttId);
+    OM_set_tag_elem(holder, CurveHolder::curvesAttId, 0, other);
+    OM_set_tag_elem(holder, CurveHolder::curvesAttId, 1, newCurve);
+    OM_set_tag(holderPart, CurveHolderPart::curveAttId, newCurve);
+    OM_set_pointer(holder, CurveHolder::pointerAttId, TAG_ask_pointer_of_tag(newCurve));
+    const tag_t third = NewLine({0, 3, 0}, {1, 3, 0});
+    CURVE_replace_curve_with_curve(newCurve, third);
+    EXPECT_EQ(OM_ask_tag_elem(holder, CurveHolder::curvesAttId, 0), other);
+    EXPECT_EQ(OM_ask_tag_elem(holder, CurveHolder::curvesAttId, 1), third);
+    EXPECT_EQ(OM_ask_tag(holderPart, CurveHolderPart::curveAttId), third);
+    EXPECT_EQ(OM_ask_pointer(holder, CurveHolder::pointerAttId), TAG_ask_pointer_of_tag(third));
+    EXPECT_EQ(OM_ask_subobject(holder, CurveHolder::partAttId), holderPart);
+}
+
+// With its debug flag on, at a checking level above 0 only, the replacement tells
+// each step of its walk.
+TEST_F(CurveServices, ReplacingACurveTracesItsWalkWhenAsked) {
+    const tag_t oldCurve = NewLine({0, 0, 0}, {1, 0, 0});
+    const tag_t newCurve = NewLine({0, 1, 0}, {1, 1, 0});
+    Orvo::OM::Object* holder = CurveHolder::Create(part);
+    OM_set_tag_elem(holder, CurveHolder::curvesAttId, 0, oldCurve);
+    OM_set_pointer(holder, CurveHolder::pointerAttId, TAG_ask_pointer_of_tag(oldCurve));
+    const tag_t holderTag = OM_ask_object_tag(holder);
+    const int wasOn = RDEBUG_ask_flag("CURVE - Replace Curve");
+    RDEBUG_set_flag("CURVE - Replace Curve", 1);
+    const std::string quiet = testsupport::LogAt(0, [&] { CURVE_replace_curve_with_curve(oldCurve, newCurve); });
+    EXPECT_EQ(quiet.find("CURVE__replace"), std::string::npos) << quiet;
+    const std::string told = testsupport::LogAt(1, [&] { CURVE_replace_curve_with_curve(newCurve, oldCurve); });
+    RDEBUG_set_flag("CURVE - Replace Curve", wasOn);
+    EXPECT_EQ(OM_ask_tag_elem(holder, CurveHolder::curvesAttId, 0), oldCurve);
+    // Two matches, the tag (named by the holder's tag) and the pointer.
+    const std::string match = "  CURVE__replace_pointers: Found match on object ";
+    std::size_t matches = 0;
+    for (std::size_t at = told.find(match); at != std::string::npos; at = told.find(match, at + 1)) ++matches;
+    EXPECT_EQ(matches, 2u) << told;
+    EXPECT_NE(told.find(match + std::to_string(holderTag) + "!  Associativity Replaced...\n"), std::string::npos)
+        << told;
+    for (const char* step : {"  CURVE__replace_pointers: Traversing subobject reference ",
+                             "  CURVE__replace_tag: Matching reference not found on object "}) {
+        EXPECT_NE(told.find(step), std::string::npos) << step << "\n" << told;
+    }
 }
 
 // The placeholder of a new curve under both names: a condemned line from the
