@@ -90,15 +90,16 @@ protected:
 int& CurveHolderPart::ThisClassId = CurveHolderPart::classId;
 
 // A top object holding curves every way an attribute can: two tags, a plain
-// pointer, and an owned part that refers to a curve itself.
+// pointer, an owned part and a list of owned parts that refer to curves themselves.
 class CurveHolder : public Orvo::RM_displayable_entity {
 public:
     static int& ThisClassId;
     static inline int classId = 0;
-    static inline Orvo::OM::AttributeId curvesAttId, pointerAttId, partAttId;
+    static inline Orvo::OM::AttributeId curvesAttId, pointerAttId, partAttId, partsAttId;
     tag_t m_curves[2] = {NULL_TAG, NULL_TAG};
     void* m_pointer = nullptr;
     Orvo::OM::Object* m_part = nullptr;
+    Orvo::OM::VarArray m_parts{};
 
     static Orvo::OM::Object* Create(tag_t part) {
         using namespace Orvo::OM;
@@ -113,13 +114,15 @@ public:
                                        OM_FIELD_OFFSET(CurveHolder, m_pointer), kTypePointer),
             Orvo::Docu::AttributeEntry(&classId, &partAttId, "part", 103, OM_FIELD_OFFSET(CurveHolder, m_part),
                                        kTypeSubObject, kAttOwnedSubObject),
+            Orvo::Docu::AttributeEntry(&classId, &partsAttId, "parts", 104, OM_FIELD_OFFSET(CurveHolder, m_parts),
+                                       kTypeSubObject, kAttVariableArray | kAttOwnedSubObject, kVariableLength),
         };
         static ClassRegistrant partRegistrant(
             "Test::CurveHolderPart", 0, nullptr, &CurveHolderPart::classId, 995, kClassSubObject, 1, partAtts,
             "Orvo::OM::SubObject", "Test::CurveHolders", 0, nullptr, 1,
             Orvo::Docu::ClassAccess::Create<CurveHolderPart>, Orvo::Docu::ClassAccess::Size<CurveHolderPart>, nullptr,
             nullptr);
-        static ClassRegistrant registrant("Test::CurveHolder", 0, nullptr, &classId, 994, 0, 3, atts,
+        static ClassRegistrant registrant("Test::CurveHolder", 0, nullptr, &classId, 994, 0, 4, atts,
                                           "Orvo::RM_displayable_entity", "Test::CurveHolders", 0, nullptr, 1,
                                           Orvo::Docu::ClassAccess::Create<CurveHolder>,
                                           Orvo::Docu::ClassAccess::Size<CurveHolder>, nullptr, nullptr);
@@ -555,6 +558,19 @@ TEST_F(CurveServices, ReplacingACurveMovesEveryReferenceToTheNewOne) {
     EXPECT_EQ(OM_ask_tag(holderPart, CurveHolderPart::curveAttId), third);
     EXPECT_EQ(OM_ask_pointer(holder, CurveHolder::pointerAttId), TAG_ask_pointer_of_tag(third));
     EXPECT_EQ(OM_ask_subobject(holder, CurveHolder::partAttId), holderPart);
+
+    // A part in a list of owned parts is walked into as well, at both checking levels.
+    for (int level : {0, 1}) {
+        const testsupport::CheckingLevel checking(level);
+        Orvo::OM::Object* listed = OM_create_object(CurveHolderPart::classId);
+        OM_set_array_length(holder, CurveHolder::partsAttId, 1);
+        OM_set_pointer_elem(holder, CurveHolder::partsAttId, 0, listed);
+        const tag_t from = NewLine({0, 4, 0}, {1, 4, 0}), to = NewLine({0, 5, 0}, {1, 5, 0});
+        OM_set_tag(listed, CurveHolderPart::curveAttId, from);
+        CURVE_replace_curve_with_curve(from, to);
+        EXPECT_EQ(OM_ask_tag(listed, CurveHolderPart::curveAttId), to) << level;
+        OM_set_array_length(holder, CurveHolder::partsAttId, 0);
+    }
 }
 
 // With its debug flag on, at a checking level above 0 only, the replacement tells
