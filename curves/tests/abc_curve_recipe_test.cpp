@@ -248,6 +248,31 @@ TEST_F(AbcCurves, ReCreationTakesOnTheEarlierScalars) {
     EXPECT_TRUE(stray == nullptr || UPDATE_is_object_logged_to_delete(stray));
     EXPECT_FALSE(UPDATE_is_object_logged_to_delete(TAG_ask_pointer_of_tag(diameter)));
 
+    // An end that no longer extends by value lets its earlier scalar go; a plain
+    // earlier scalar (no expression to edit) goes too and the end gets a new one.
+    OM_int_object_map ends;
+    const tag_t startScalar = SCALAR_create_exp(part, SO_update_within_modeling, EXP_create_exp_tag(part, "s0=4"), 5);
+    const tag_t plainEnd = SCALAR_create_double(part, SO_update_within_modeling, 90, 5);
+    const tag_t plainDiameter = SCALAR_create_double(part, SO_update_within_modeling, 3, 1);
+    ends.Insert(0, startScalar);
+    ends.Insert(1, plainEnd);
+    ends.Insert(6, plainDiameter);
+    ABC_init_recipe_data(&again);
+    ABC_get_recipe_from_parms(Parms(first), first, &again, nullptr, &ends);
+    EXPECT_EQ(again.start.kind, ABC_EXTEND_NONE);
+    UPDATE_clear_log();
+    const tag_t fourth = CURVE_ABC_create(&again, part, SO_update_within_modeling, nullptr, &ends);
+    ABC_clean_recipe_data(&again);
+    EXPECT_EQ(Parms(fourth)->GetExtnDataElem(0), nullptr);
+    const tag_t endScalar = Parms(fourth)->GetExtnDataElem(1)->GetValue();
+    EXPECT_NE(endScalar, plainEnd);
+    EXPECT_EQ(SCALAR_ask_double(endScalar), 90);
+    EXPECT_NE(Parms(fourth)->GetConstraintsElem(1)->GetValue(), plainDiameter);
+    for (const tag_t gone : {startScalar, plainEnd, plainDiameter}) {
+        const Orvo::OM::Object* object = TAG_ask_pointer_of_tag(gone);
+        EXPECT_TRUE(object == nullptr || UPDATE_is_object_logged_to_delete(object)) << gone;
+    }
+
     // Without the map the re-created curve has scalars of its own.
     ABC_init_recipe_data(&again);
     ABC_get_recipe_from_parms(Parms(first), first, &again);
@@ -255,6 +280,61 @@ TEST_F(AbcCurves, ReCreationTakesOnTheEarlierScalars) {
     ABC_clean_recipe_data(&again);
     EXPECT_NE(Parms(third)->GetConstraintsElem(1)->GetValue(), diameter);
     EXPECT_NE(Parms(third)->GetExtnDataElem(1)->GetValue(), sweep);
+}
+
+// A caller's tag map learns the copy each extracted geometry got, and geometry it
+// names is used itself, uncopied; only angles, lengths and diameters carry value
+// scalars; a curve whose constraints keep copies starts with its plane recorded.
+TEST_F(AbcCurves, CreationWithACallersTagMap) {
+    CURVE_ABC_set_plane_data_in_recipe_data(&recipe, XyPlane(0));
+    recipe.plane_locked = false;
+    recipe.kind = ABC_KIND_LINE;
+    recipe.end_type_mode = ABC_END_TYPES_LINE;
+    auto line = [&](double y) {
+        const double ends[6] = {0, y, 0, 1, y, 0};
+        tag_t made = NULL_TAG;
+        ES_create_line_in_part(part, ends, &made);
+        return made;
+    };
+    const tag_t p = Point({1, 1, 0}), ref = line(0);
+    Add(ABC_CON_POINT, p, ABC_END_START);
+    Add(ABC_CON_ANGLE, ref, 0, 30);
+    recipe.end.kind = ABC_EXTEND_BY_VALUE;
+    recipe.end.value = 2;
+    ABC_set_text(recipe.end.exp_text, "2");
+    OM_tag_map learnt;
+    const tag_t first = CURVE_ABC_create(&recipe, part, SO_update_within_modeling, &learnt);
+    const Orvo::CONSTRAINT* angle = Parms(first)->GetConstraintsElem(1);
+    EXPECT_NE(angle->GetReferringGeometry(), ref);
+    EXPECT_EQ(learnt.Lookup(ref), angle->GetReferringGeometry());
+    EXPECT_EQ(learnt.Lookup(p), NULL_TAG);
+    EXPECT_EQ(Parms(first)->GetConstraintsElem(0)->GetValue(), NULL_TAG);
+    EXPECT_NE(angle->GetValue(), NULL_TAG);
+
+    const tag_t instead = line(-1);
+    OM_tag_map given;
+    given.Insert(ref, instead);
+    const tag_t second = CURVE_ABC_create(&recipe, part, SO_update_within_modeling, &given);
+    EXPECT_EQ(Parms(second)->GetConstraintsElem(1)->GetReferringGeometry(), instead);
+
+    // An arc about a centre of a diameter on the plane z = 3: its plane record is
+    // that plane from the start.
+    ABC_clean_recipe_data(&recipe);
+    ABC_init_recipe_data(&recipe);
+    recipe.kind = ABC_KIND_ARC;
+    recipe.end_type_mode = ABC_END_TYPES_CENTRE;
+    CURVE_ABC_set_plane_data_in_recipe_data(&recipe, XyPlane(3));
+    Add(ABC_CON_POINT, Point({1, 2, 3}), 0);
+    Add(ABC_CON_DIAMETER, NULL_TAG, 1, 3.0);
+    Add(ABC_CON_POINT, Point({2.5, 2, 3}), 1);
+    recipe.end.kind = ABC_EXTEND_BY_VALUE;
+    recipe.end.value = 90;
+    ABC_set_text(recipe.end.exp_text, "90");
+    const tag_t arc = CURVE_ABC_create(&recipe, part, SO_update_within_modeling, nullptr);
+    double old[12];
+    Parms(arc)->GetPlaneData()->get_old_plane_matrix(old);
+    const double want[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 3};
+    for (int i = 0; i < 12; ++i) EXPECT_NEAR(old[i], want[i], 1e-12) << i;
 }
 
 // The support plane of a constraint-defined curve cannot be deleted while the

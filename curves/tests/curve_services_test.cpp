@@ -90,16 +90,18 @@ protected:
 int& CurveHolderPart::ThisClassId = CurveHolderPart::classId;
 
 // A top object holding curves every way an attribute can: two tags, a plain
-// pointer, an owned part and a list of owned parts that refer to curves themselves.
+// pointer and two more, an owned part and a list of owned parts that refer to
+// curves themselves.
 class CurveHolder : public Orvo::RM_displayable_entity {
 public:
     static int& ThisClassId;
     static inline int classId = 0;
-    static inline Orvo::OM::AttributeId curvesAttId, pointerAttId, partAttId, partsAttId;
+    static inline Orvo::OM::AttributeId curvesAttId, pointerAttId, partAttId, partsAttId, pointersAttId;
     tag_t m_curves[2] = {NULL_TAG, NULL_TAG};
     void* m_pointer = nullptr;
     Orvo::OM::Object* m_part = nullptr;
     Orvo::OM::VarArray m_parts{};
+    void* m_pointers[2] = {nullptr, nullptr};
 
     static Orvo::OM::Object* Create(tag_t part) {
         using namespace Orvo::OM;
@@ -116,13 +118,15 @@ public:
                                        kTypeSubObject, kAttOwnedSubObject),
             Orvo::Docu::AttributeEntry(&classId, &partsAttId, "parts", 104, OM_FIELD_OFFSET(CurveHolder, m_parts),
                                        kTypeSubObject, kAttVariableArray | kAttOwnedSubObject, kVariableLength),
+            Orvo::Docu::AttributeEntry(&classId, &pointersAttId, "pointers", 105,
+                                       OM_FIELD_OFFSET(CurveHolder, m_pointers), kTypePointer, 0, 2),
         };
         static ClassRegistrant partRegistrant(
             "Test::CurveHolderPart", 0, nullptr, &CurveHolderPart::classId, 995, kClassSubObject, 1, partAtts,
             "Orvo::OM::SubObject", "Test::CurveHolders", 0, nullptr, 1,
             Orvo::Docu::ClassAccess::Create<CurveHolderPart>, Orvo::Docu::ClassAccess::Size<CurveHolderPart>, nullptr,
             nullptr);
-        static ClassRegistrant registrant("Test::CurveHolder", 0, nullptr, &classId, 994, 0, 4, atts,
+        static ClassRegistrant registrant("Test::CurveHolder", 0, nullptr, &classId, 994, 0, 5, atts,
                                           "Orvo::RM_displayable_entity", "Test::CurveHolders", 0, nullptr, 1,
                                           Orvo::Docu::ClassAccess::Create<CurveHolder>,
                                           Orvo::Docu::ClassAccess::Size<CurveHolder>, nullptr, nullptr);
@@ -551,8 +555,12 @@ TEST_F(CurveServices, ReplacingACurveMovesEveryReferenceToTheNewOne) {
     OM_set_tag_elem(holder, CurveHolder::curvesAttId, 1, newCurve);
     OM_set_tag(holderPart, CurveHolderPart::curveAttId, newCurve);
     OM_set_pointer(holder, CurveHolder::pointerAttId, TAG_ask_pointer_of_tag(newCurve));
+    OM_set_pointer_elem(holder, CurveHolder::pointersAttId, 0, TAG_ask_pointer_of_tag(other));
+    OM_set_pointer_elem(holder, CurveHolder::pointersAttId, 1, TAG_ask_pointer_of_tag(newCurve));
     const tag_t third = NewLine({0, 3, 0}, {1, 3, 0});
     CURVE_replace_curve_with_curve(newCurve, third);
+    EXPECT_EQ(OM_ask_pointer_elem(holder, CurveHolder::pointersAttId, 0), TAG_ask_pointer_of_tag(other));
+    EXPECT_EQ(OM_ask_pointer_elem(holder, CurveHolder::pointersAttId, 1), TAG_ask_pointer_of_tag(third));
     EXPECT_EQ(OM_ask_tag_elem(holder, CurveHolder::curvesAttId, 0), other);
     EXPECT_EQ(OM_ask_tag_elem(holder, CurveHolder::curvesAttId, 1), third);
     EXPECT_EQ(OM_ask_tag(holderPart, CurveHolderPart::curveAttId), third);
@@ -582,7 +590,13 @@ TEST_F(CurveServices, ReplacingACurveTracesItsWalkWhenAsked) {
     OM_set_tag_elem(holder, CurveHolder::curvesAttId, 0, oldCurve);
     OM_set_pointer(holder, CurveHolder::pointerAttId, TAG_ask_pointer_of_tag(oldCurve));
     const tag_t holderTag = OM_ask_object_tag(holder);
+    OM_set_array_length(holder, CurveHolder::partsAttId, 1);
+    OM_set_pointer_elem(holder, CurveHolder::partsAttId, 0, OM_create_object(CurveHolderPart::classId));
     const int wasOn = RDEBUG_ask_flag("CURVE - Replace Curve");
+    RDEBUG_set_flag("CURVE - Replace Curve", 0);
+    const std::string off = testsupport::LogAt(1, [&] { CURVE_replace_curve_with_curve(oldCurve, newCurve); });
+    EXPECT_EQ(off.find("CURVE__replace"), std::string::npos) << off;
+    CURVE_replace_curve_with_curve(newCurve, oldCurve);
     RDEBUG_set_flag("CURVE - Replace Curve", 1);
     const std::string quiet = testsupport::LogAt(0, [&] { CURVE_replace_curve_with_curve(oldCurve, newCurve); });
     EXPECT_EQ(quiet.find("CURVE__replace"), std::string::npos) << quiet;
@@ -596,7 +610,13 @@ TEST_F(CurveServices, ReplacingACurveTracesItsWalkWhenAsked) {
     EXPECT_EQ(matches, 2u) << told;
     EXPECT_NE(told.find(match + std::to_string(holderTag) + "!  Associativity Replaced...\n"), std::string::npos)
         << told;
-    for (const char* step : {"  CURVE__replace_pointers: Traversing subobject reference ",
+    // The owned part and the one in the list are walked into.
+    const std::string traversing = "  CURVE__replace_pointers: Traversing subobject reference ";
+    std::size_t walked = 0;
+    for (std::size_t at = told.find(traversing); at != std::string::npos; at = told.find(traversing, at + 1))
+        ++walked;
+    EXPECT_EQ(walked, 2u) << told;
+    for (const char* step : {"  CURVE__replace_pointers: Matching reference not found on object ",
                              "  CURVE__replace_tag: Matching reference not found on object "}) {
         EXPECT_NE(told.find(step), std::string::npos) << step << "\n" << told;
     }
