@@ -23,6 +23,7 @@
 #include "docu/exp.h"
 #include "docu/part.h"
 #include "docu/rm.h"
+#include "docu/so.h"
 #include "docu/update.h"
 #include "curves/line_services.h"
 #include "frames/dirr.h"
@@ -280,6 +281,9 @@ TEST_F(AbcCurves, ReCreationTakesOnTheEarlierScalars) {
     ABC_clean_recipe_data(&again);
     EXPECT_NE(Parms(third)->GetConstraintsElem(1)->GetValue(), diameter);
     EXPECT_NE(Parms(third)->GetExtnDataElem(1)->GetValue(), sweep);
+    // Their expressions are the recipe's own, those of the first curve's values.
+    EXPECT_EQ(SCALAR_ask_exp(Parms(third)->GetConstraintsElem(1)->GetValue()), SCALAR_ask_exp(diameter));
+    EXPECT_EQ(SCALAR_ask_exp(Parms(third)->GetExtnDataElem(1)->GetValue()), SCALAR_ask_exp(sweep));
 }
 
 // A caller's tag map learns the copy each extracted geometry got, and geometry it
@@ -323,7 +327,11 @@ TEST_F(AbcCurves, CreationWithACallersTagMap) {
     ABC_init_recipe_data(&recipe);
     recipe.kind = ABC_KIND_ARC;
     recipe.end_type_mode = ABC_END_TYPES_CENTRE;
-    CURVE_ABC_set_plane_data_in_recipe_data(&recipe, XyPlane(3));
+    // The plane is one made for the curve (on the hidden layer): creation hides it.
+    const tag_t madePlane = XyPlane(3);
+    RM_set_layer(madePlane, RM_HIDDEN_LAYER);
+    ASSERT_NE(SO_ask_visibility_option(madePlane), 0);
+    CURVE_ABC_set_plane_data_in_recipe_data(&recipe, madePlane);
     Add(ABC_CON_POINT, Point({1, 2, 3}), 0);
     Add(ABC_CON_DIAMETER, NULL_TAG, 1, 3.0);
     Add(ABC_CON_POINT, Point({2.5, 2, 3}), 1);
@@ -335,6 +343,11 @@ TEST_F(AbcCurves, CreationWithACallersTagMap) {
     Parms(arc)->GetPlaneData()->get_old_plane_matrix(old);
     const double want[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 3};
     for (int i = 0; i < 12; ++i) EXPECT_NEAR(old[i], want[i], 1e-12) << i;
+    EXPECT_EQ(SO_ask_visibility_option(madePlane), 0);
+    // End types relative to the centre are stored as the arc's: 0 the centre (3),
+    // 1 the start (0).
+    const int stored[3] = {ABC_END_CENTRE, ABC_END_START, ABC_END_START};
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(Parms(arc)->GetConstraintsElem(i)->GetEndTypeElem(0), stored[i]) << i;
 }
 
 // The support plane of a constraint-defined curve cannot be deleted while the
