@@ -246,6 +246,28 @@ TEST_F(AbcCurves, ArcsThroughThreePointsAndAboutACentre) {
 
 // The flip flag of a three-point arc holds whenever the record does not start on
 // the start point, however near the two ends lie (a small arc either way round).
+// Points of a three-point arc are taken onto the support plane only when their
+// constraints ask for it, as those made while the plane was locked do.
+TEST_F(AbcCurves, ThreePointArcsProjectTheirPointsOnlyWhenAsked) {
+    for (const bool locked : {true, false}) {
+        ABC_clean_recipe_data(&recipe);
+        ABC_init_recipe_data(&recipe);
+        recipe.kind = ABC_KIND_ARC;
+        CURVE_ABC_set_plane_data_in_recipe_data(&recipe, XyPlane(0));
+        recipe.plane_locked = locked;
+        Add(ABC_CON_POINT, Point({1, 0, 2}), ABC_END_START);
+        Add(ABC_CON_POINT, Point({-1, 0, 2}), ABC_END_END);
+        Add(ABC_CON_POINT, Point({0, 1, 2}), 2);
+        const tag_t arc = CURVE_ABC_create(&recipe, part, SO_update_within_modeling, nullptr);
+        double r[6];
+        ES_ask_data_of_arc(arc, r);
+        const Point3 start = ArcAt(arc, r[0]), end = ArcAt(arc, r[1]);
+        EXPECT_NEAR(start.z, locked ? 0 : 2, 1e-12) << locked;
+        EXPECT_NEAR(end.z, locked ? 0 : 2, 1e-12) << locked;
+        EXPECT_NEAR(r[5], 1, 1e-12) << locked;
+    }
+}
+
 TEST_F(AbcCurves, SmallThreePointArcsFlipByTheirRecord) {
     int flipped = 0;
     for (const double side : {0.3, -0.3}) {
