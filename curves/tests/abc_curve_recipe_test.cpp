@@ -74,6 +74,13 @@ TEST_F(AbcCurves, ValueTextsBecomeExpressionsOfTheirFormulas) {
     ES_ask_coordinates_of_line(line, e);
     testsupport::ExpectNear3(e, -3, 0, 0, 1e-12);
     testsupport::ExpectNear3(e + 3, 9, 0, 0, 1e-12);
+    // A recipe read back from the definition holds the expression and its formula.
+    CURVE_ABC_create_data_s again;
+    ABC_init_recipe_data(&again);
+    ABC_get_recipe_from_parms(Parms(line), line, &again);
+    EXPECT_EQ(again.end.exp, SCALAR_ask_exp(end));
+    EXPECT_STREQ(again.end.exp_text, "half*2");
+    ABC_clean_recipe_data(&again);
 
     EXP_edit_exp_tag(half, "5");
     Move(b, {2, 0, 0});
@@ -333,7 +340,7 @@ TEST_F(AbcCurves, CreationWithACallersTagMap) {
     ASSERT_NE(SO_ask_visibility_option(madePlane), 0);
     CURVE_ABC_set_plane_data_in_recipe_data(&recipe, madePlane);
     Add(ABC_CON_POINT, Point({1, 2, 3}), 0);
-    Add(ABC_CON_DIAMETER, NULL_TAG, 1, 3.0);
+    Add(ABC_CON_DIAMETER, NULL_TAG, 2, 3.0);
     Add(ABC_CON_POINT, Point({2.5, 2, 3}), 1);
     recipe.end.kind = ABC_EXTEND_BY_VALUE;
     recipe.end.value = 90;
@@ -345,8 +352,8 @@ TEST_F(AbcCurves, CreationWithACallersTagMap) {
     for (int i = 0; i < 12; ++i) EXPECT_NEAR(old[i], want[i], 1e-12) << i;
     EXPECT_EQ(SO_ask_visibility_option(madePlane), 0);
     // End types relative to the centre are stored as the arc's: 0 the centre (3),
-    // 1 the start (0).
-    const int stored[3] = {ABC_END_CENTRE, ABC_END_START, ABC_END_START};
+    // 1 the start (0); any other end type is stored as given.
+    const int stored[3] = {ABC_END_CENTRE, 2, ABC_END_START};
     for (int i = 0; i < 3; ++i) EXPECT_EQ(Parms(arc)->GetConstraintsElem(i)->GetEndTypeElem(0), stored[i]) << i;
 }
 
@@ -561,6 +568,14 @@ TEST_F(AbcCurves, RecipesFromPlainCurvesRecreateThem) {
         ABC_common_init_recipe_data(&recipe, part);
         recipe.plain_curve = arc;
         ABC_create_recipe_from_curve(&recipe);
+        // The recipe holds the arc as (centre, start, end, radius) and the
+        // transpose of its matrix.
+        const double data[6] = {1, 2, 3, 0.5, 0.5 + sweep, 2.5};
+        for (int k = 0; k < 6; ++k) EXPECT_NEAR(recipe.data[k], data[k], 1e-12) << k;
+        double m[9];
+        ES_ask_matrix_values_of_entity(arc, m);
+        for (int row = 0; row < 3; ++row)
+            for (int col = 0; col < 3; ++col) EXPECT_EQ(recipe.matrix[col * 3 + row], m[row * 3 + col]) << row << col;
         const bool closed = sweep > 6;
         EXPECT_EQ(recipe.closed, closed ? 1u : 0u);
         EXPECT_EQ(recipe.end_type_mode, closed ? ABC_END_TYPES_CENTRE : ABC_END_TYPES_PLAIN);
@@ -598,10 +613,10 @@ TEST_F(AbcCurves, RecipesOfSketchCurvesLieInTheSketchPlane) {
         EXPECT_EQ(RM_ask_layer(plane), RM_HIDDEN_LAYER);
     };
 
-    // A line of the sketch, one end 0.2 off the plane.
+    // A line of the sketch, its start 0.2 below the plane.
     double ends[6] = {1, 2, 0, 4, -1, 0};
     for (int k = 0; k < 2; ++k) ends[3 * k + 2] = 5 + (ends[3 * k + 1] * s) / c;  // on the plane
-    ends[5] += 0.2 / c;
+    ends[2] -= 0.2 / c;
     tag_t line = NULL_TAG;
     ES_create_line_in_part(part, ends, &line);
     SKET_add_new_curve(sketch, line);
@@ -613,6 +628,12 @@ TEST_F(AbcCurves, RecipesOfSketchCurvesLieInTheSketchPlane) {
     ES_ask_coordinates_of_line(line, e);
     EXPECT_NEAR(height(e), 0.0, 1e-12);
     EXPECT_NEAR(height(e + 3), 0.0, 1e-12);
+    // Each end moves along the normal only.
+    const double startHeight = height(ends);
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_NEAR(e[k], ends[k] - startHeight * frame[6 + k], 1e-12) << k;
+        EXPECT_NEAR(e[3 + k], ends[3 + k], 1e-12) << k;
+    }
     const tag_t copy = CURVE_ABC_create(&recipe, part, SO_update_within_modeling, nullptr);
     double made[6];
     ES_ask_coordinates_of_line(copy, made);
@@ -641,6 +662,20 @@ TEST_F(AbcCurves, RecipesOfSketchCurvesLieInTheSketchPlane) {
     EXPECT_NEAR(rr[5], 2.5, 1e-12);
     for (const double t : {0.0, 0.5, 1.0})
         EXPECT_LT(Gap(ArcAt(remade, rr[0] + t * (rr[1] - rr[0])), ArcAt(arc, r[0] + t * (r[1] - r[0]))), 1e-12) << t;
+    // An arc of the sketch tilted to its plane keeps its place.
+    const double identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    const double flat[6] = {0.25, 2.0, 1, 2, 7, 2.5};
+    tag_t flatMatrix = NULL_TAG, tilted = NULL_TAG;
+    ES_create_matrix_in_part(part, identity, ES_MATRIX_NEW, &flatMatrix);
+    ES_create_arc_in_part(part, flat, flatMatrix, &tilted);
+    SKET_add_new_curve(sketch, tilted);
+    ABC_clean_recipe_data(&recipe);
+    ABC_init_recipe_data(&recipe);
+    ABC_common_init_recipe_data(&recipe, part);
+    recipe.plain_curve = tilted;
+    ABC_create_recipe_from_curve(&recipe);
+    ES_ask_data_of_arc(tilted, r);
+    for (int k = 0; k < 6; ++k) EXPECT_EQ(r[k], flat[k]) << k;
 }
 
 }  // namespace
