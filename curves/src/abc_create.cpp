@@ -7,6 +7,7 @@
 
 #include "abc_curve_internal.h"
 #include "bedrock/error.h"
+#include "bedrock/om_class.h"
 #include "bedrock/om_int_map.h"
 #include "core/entity_types.h"
 #include "core/es_matrix.h"
@@ -73,6 +74,16 @@ tag_t ExpressionOf(tag_t part, tag_t exp, const char* text, double value, int un
     return EXP_create_sys_exp_with_units(part, formatted, unitType);
 }
 
+// An earlier scalar that can take on a new value: a live scalar defined by an
+// expression (the class lives with the scalars). Asking another scalar for its
+// expression raises, so a plain one is passed over and made anew.
+bool TakesOn(tag_t scalar) {
+    if (scalar == NULL_TAG || !TAG_ask_pointer_of_tag(scalar)) return false;
+    const SO_parms* parms = SO_ask_parms(scalar);
+    return parms && OM::IsSubClass(parms->GetClassId(), OM_lookup_class("Orvo::SCALAR_exp_parms")) &&
+           SCALAR_ask_exp(scalar) != NULL_TAG;
+}
+
 // A value scalar made for the curve: on the hidden layer, so that it goes with its
 // record when nothing else uses it.
 tag_t MadeScalar(tag_t part, SO_update_option_t option, tag_t exp, int dimensionality) {
@@ -95,7 +106,7 @@ EXTN_DATA* MakeExtension(tag_t part, SO_update_option_t option, const CURVE_ABC_
                          tag_t earlier) {
     const double noParms[2] = {0, 0};
     // The earlier scalar of this end goes unless an extension by value takes it on.
-    const bool reusable = earlier != NULL_TAG && TAG_ask_pointer_of_tag(earlier) && SCALAR_ask_exp(earlier) != NULL_TAG;
+    const bool reusable = TakesOn(earlier);
     if (earlier != NULL_TAG && TAG_ask_pointer_of_tag(earlier) && (block.kind != ABC_EXTEND_BY_VALUE || !reusable))
         UPDATE_log_entity_to_delete(earlier);
     switch (block.kind) {
@@ -184,7 +195,7 @@ tag_t CreateFromRecipe(CURVE_ABC_create_data_s* recipe, tag_t part, SO_update_op
         tag_t scalar = NULL_TAG;
         const int key = ScalarKeyOf(r.type);
         const tag_t earlier = objects != nullptr && key >= 0 ? objects->Lookup(key) : NULL_TAG;
-        if (earlier != NULL_TAG && TAG_ask_pointer_of_tag(earlier) && SCALAR_ask_exp(earlier) != NULL_TAG) {
+        if (TakesOn(earlier)) {
             Reuse(earlier, r.exp_text, r.value);
             scalar = earlier;
             objects->Remove(key);

@@ -50,13 +50,10 @@ BCURVE_DATA* curve_arc_to_bcseg(const EVC_arc_s* arc, const double range[2]) {
         poles[12 + k] = p[1][k];
     }
     for (int i = 0; i < 4; ++i) poles[4 * i + 3] = 1.0;
+    // ev091p refuses only bad headers and knots; these are fixed and valid, so it
+    // always takes the arrays over.
     const int header[3] = {4, 4, 0};
-    BCURVE_DATA* record = ev091p(header, knots, poles);
-    if (!record) {
-        evfree(knots, "curve_arc_to_bcseg:1");
-        evfree(poles, "curve_arc_to_bcseg:2");
-    }
-    return record;
+    return ev091p(header, knots, poles);
 }
 
 int curve_arc_to_mult_bc(const EVC_arc_s* arc, BCURVE_DATA* out[kArcBezierMostPieces]) {

@@ -1,13 +1,14 @@
 // The replacement of every reference to one curve object by another: the top
 // objects that refer to the old curve are walked attribute by attribute, into the
-// sub-objects they own, and each pointer or tag that holds the old curve is set
-// to the new one.
+// sub-objects they own (single or in lists), and each pointer or tag that holds
+// the old curve is set to the new one.
 #include <cstdint>
 #include <vector>
 
 #include "bedrock/debug.h"
 #include "bedrock/error.h"
 #include "bedrock/om.h"
+#include "bedrock/om_attribute_list.h"
 #include "bedrock/om_class.h"
 #include "curves/curve_services.h"
 #include "timeline/cm_traverse.h"
@@ -73,6 +74,17 @@ bool ReplaceIn(Orvo::OM::Object* object, const Replacement& r) {
                 RDEBUG_print_message("  CURVE__replace_tag: Matching reference not found on object %u...\n", holderTag);
             }
         });
+    // The walk hands over single sub-objects only: the elements of lists of owned
+    // sub-objects (a definition's constraints, say) are walked into here.
+    for (const OM_attribute_entry_s& a : OM_ask_attributes_of_object(object)) {
+        if (a.type != Orvo::OM::kTypeSubObject || !a.array || !OwnsSubObject(a)) continue;
+        for (int i = 0; i < a.count; ++i) {
+            auto* sub = static_cast<Orvo::OM::Object*>(OM_ask_pointer_elem(object, a.id, i));
+            if (!sub) continue;
+            if (r.trace) RDEBUG_print_message("  CURVE__replace_pointers: Traversing subobject reference %p...\n", sub);
+            replaced |= ReplaceIn(sub, r);
+        }
+    }
     return replaced;
 }
 

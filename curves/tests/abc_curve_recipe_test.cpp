@@ -23,6 +23,7 @@
 #include "docu/exp.h"
 #include "docu/part.h"
 #include "docu/rm.h"
+#include "docu/so.h"
 #include "docu/update.h"
 #include "curves/line_services.h"
 #include "frames/dirr.h"
@@ -73,6 +74,13 @@ TEST_F(AbcCurves, ValueTextsBecomeExpressionsOfTheirFormulas) {
     ES_ask_coordinates_of_line(line, e);
     testsupport::ExpectNear3(e, -3, 0, 0, 1e-12);
     testsupport::ExpectNear3(e + 3, 9, 0, 0, 1e-12);
+    // A recipe read back from the definition holds the expression and its formula.
+    CURVE_ABC_create_data_s again;
+    ABC_init_recipe_data(&again);
+    ABC_get_recipe_from_parms(Parms(line), line, &again);
+    EXPECT_EQ(again.end.exp, SCALAR_ask_exp(end));
+    EXPECT_STREQ(again.end.exp_text, "half*2");
+    ABC_clean_recipe_data(&again);
 
     EXP_edit_exp_tag(half, "5");
     Move(b, {2, 0, 0});
@@ -248,6 +256,31 @@ TEST_F(AbcCurves, ReCreationTakesOnTheEarlierScalars) {
     EXPECT_TRUE(stray == nullptr || UPDATE_is_object_logged_to_delete(stray));
     EXPECT_FALSE(UPDATE_is_object_logged_to_delete(TAG_ask_pointer_of_tag(diameter)));
 
+    // An end that no longer extends by value lets its earlier scalar go; a plain
+    // earlier scalar (no expression to edit) goes too and the end gets a new one.
+    OM_int_object_map ends;
+    const tag_t startScalar = SCALAR_create_exp(part, SO_update_within_modeling, EXP_create_exp_tag(part, "s0=4"), 5);
+    const tag_t plainEnd = SCALAR_create_double(part, SO_update_within_modeling, 90, 5);
+    const tag_t plainDiameter = SCALAR_create_double(part, SO_update_within_modeling, 3, 1);
+    ends.Insert(0, startScalar);
+    ends.Insert(1, plainEnd);
+    ends.Insert(6, plainDiameter);
+    ABC_init_recipe_data(&again);
+    ABC_get_recipe_from_parms(Parms(first), first, &again, nullptr, &ends);
+    EXPECT_EQ(again.start.kind, ABC_EXTEND_NONE);
+    UPDATE_clear_log();
+    const tag_t fourth = CURVE_ABC_create(&again, part, SO_update_within_modeling, nullptr, &ends);
+    ABC_clean_recipe_data(&again);
+    EXPECT_EQ(Parms(fourth)->GetExtnDataElem(0), nullptr);
+    const tag_t endScalar = Parms(fourth)->GetExtnDataElem(1)->GetValue();
+    EXPECT_NE(endScalar, plainEnd);
+    EXPECT_EQ(SCALAR_ask_double(endScalar), 90);
+    EXPECT_NE(Parms(fourth)->GetConstraintsElem(1)->GetValue(), plainDiameter);
+    for (const tag_t gone : {startScalar, plainEnd, plainDiameter}) {
+        const Orvo::OM::Object* object = TAG_ask_pointer_of_tag(gone);
+        EXPECT_TRUE(object == nullptr || UPDATE_is_object_logged_to_delete(object)) << gone;
+    }
+
     // Without the map the re-created curve has scalars of its own.
     ABC_init_recipe_data(&again);
     ABC_get_recipe_from_parms(Parms(first), first, &again);
@@ -255,6 +288,73 @@ TEST_F(AbcCurves, ReCreationTakesOnTheEarlierScalars) {
     ABC_clean_recipe_data(&again);
     EXPECT_NE(Parms(third)->GetConstraintsElem(1)->GetValue(), diameter);
     EXPECT_NE(Parms(third)->GetExtnDataElem(1)->GetValue(), sweep);
+    // Their expressions are the recipe's own, those of the first curve's values.
+    EXPECT_EQ(SCALAR_ask_exp(Parms(third)->GetConstraintsElem(1)->GetValue()), SCALAR_ask_exp(diameter));
+    EXPECT_EQ(SCALAR_ask_exp(Parms(third)->GetExtnDataElem(1)->GetValue()), SCALAR_ask_exp(sweep));
+}
+
+// A caller's tag map learns the copy each extracted geometry got, and geometry it
+// names is used itself, uncopied; only angles, lengths and diameters carry value
+// scalars; a curve whose constraints keep copies starts with its plane recorded.
+TEST_F(AbcCurves, CreationWithACallersTagMap) {
+    CURVE_ABC_set_plane_data_in_recipe_data(&recipe, XyPlane(0));
+    recipe.plane_locked = false;
+    recipe.kind = ABC_KIND_LINE;
+    recipe.end_type_mode = ABC_END_TYPES_LINE;
+    auto line = [&](double y) {
+        const double ends[6] = {0, y, 0, 1, y, 0};
+        tag_t made = NULL_TAG;
+        ES_create_line_in_part(part, ends, &made);
+        return made;
+    };
+    const tag_t p = Point({1, 1, 0}), ref = line(0);
+    Add(ABC_CON_POINT, p, ABC_END_START);
+    Add(ABC_CON_ANGLE, ref, 0, 30);
+    recipe.end.kind = ABC_EXTEND_BY_VALUE;
+    recipe.end.value = 2;
+    ABC_set_text(recipe.end.exp_text, "2");
+    OM_tag_map learnt;
+    const tag_t first = CURVE_ABC_create(&recipe, part, SO_update_within_modeling, &learnt);
+    const Orvo::CONSTRAINT* angle = Parms(first)->GetConstraintsElem(1);
+    EXPECT_NE(angle->GetReferringGeometry(), ref);
+    EXPECT_EQ(learnt.Lookup(ref), angle->GetReferringGeometry());
+    EXPECT_EQ(learnt.Lookup(p), NULL_TAG);
+    EXPECT_EQ(Parms(first)->GetConstraintsElem(0)->GetValue(), NULL_TAG);
+    EXPECT_NE(angle->GetValue(), NULL_TAG);
+
+    const tag_t instead = line(-1);
+    OM_tag_map given;
+    given.Insert(ref, instead);
+    const tag_t second = CURVE_ABC_create(&recipe, part, SO_update_within_modeling, &given);
+    EXPECT_EQ(Parms(second)->GetConstraintsElem(1)->GetReferringGeometry(), instead);
+
+    // An arc about a centre of a diameter on the plane z = 3: its plane record is
+    // that plane from the start.
+    ABC_clean_recipe_data(&recipe);
+    ABC_init_recipe_data(&recipe);
+    recipe.kind = ABC_KIND_ARC;
+    recipe.end_type_mode = ABC_END_TYPES_CENTRE;
+    // The plane is one made for the curve (on the hidden layer): creation hides it.
+    const tag_t madePlane = XyPlane(3);
+    RM_set_layer(madePlane, RM_HIDDEN_LAYER);
+    ASSERT_NE(SO_ask_visibility_option(madePlane), 0);
+    CURVE_ABC_set_plane_data_in_recipe_data(&recipe, madePlane);
+    Add(ABC_CON_POINT, Point({1, 2, 3}), 0);
+    Add(ABC_CON_DIAMETER, NULL_TAG, 2, 3.0);
+    Add(ABC_CON_POINT, Point({2.5, 2, 3}), 1);
+    recipe.end.kind = ABC_EXTEND_BY_VALUE;
+    recipe.end.value = 90;
+    ABC_set_text(recipe.end.exp_text, "90");
+    const tag_t arc = CURVE_ABC_create(&recipe, part, SO_update_within_modeling, nullptr);
+    double old[12];
+    Parms(arc)->GetPlaneData()->get_old_plane_matrix(old);
+    const double want[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 3};
+    for (int i = 0; i < 12; ++i) EXPECT_NEAR(old[i], want[i], 1e-12) << i;
+    EXPECT_EQ(SO_ask_visibility_option(madePlane), 0);
+    // End types relative to the centre are stored as the arc's: 0 the centre (3),
+    // 1 the start (0); any other end type is stored as given.
+    const int stored[3] = {ABC_END_CENTRE, 2, ABC_END_START};
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(Parms(arc)->GetConstraintsElem(i)->GetEndTypeElem(0), stored[i]) << i;
 }
 
 // The support plane of a constraint-defined curve cannot be deleted while the
@@ -468,6 +568,14 @@ TEST_F(AbcCurves, RecipesFromPlainCurvesRecreateThem) {
         ABC_common_init_recipe_data(&recipe, part);
         recipe.plain_curve = arc;
         ABC_create_recipe_from_curve(&recipe);
+        // The recipe holds the arc as (centre, start, end, radius) and the
+        // transpose of its matrix.
+        const double data[6] = {1, 2, 3, 0.5, 0.5 + sweep, 2.5};
+        for (int k = 0; k < 6; ++k) EXPECT_NEAR(recipe.data[k], data[k], 1e-12) << k;
+        double m[9];
+        ES_ask_matrix_values_of_entity(arc, m);
+        for (int row = 0; row < 3; ++row)
+            for (int col = 0; col < 3; ++col) EXPECT_EQ(recipe.matrix[col * 3 + row], m[row * 3 + col]) << row << col;
         const bool closed = sweep > 6;
         EXPECT_EQ(recipe.closed, closed ? 1u : 0u);
         EXPECT_EQ(recipe.end_type_mode, closed ? ABC_END_TYPES_CENTRE : ABC_END_TYPES_PLAIN);
@@ -505,10 +613,10 @@ TEST_F(AbcCurves, RecipesOfSketchCurvesLieInTheSketchPlane) {
         EXPECT_EQ(RM_ask_layer(plane), RM_HIDDEN_LAYER);
     };
 
-    // A line of the sketch, one end 0.2 off the plane.
+    // A line of the sketch, its start 0.2 below the plane.
     double ends[6] = {1, 2, 0, 4, -1, 0};
     for (int k = 0; k < 2; ++k) ends[3 * k + 2] = 5 + (ends[3 * k + 1] * s) / c;  // on the plane
-    ends[5] += 0.2 / c;
+    ends[2] -= 0.2 / c;
     tag_t line = NULL_TAG;
     ES_create_line_in_part(part, ends, &line);
     SKET_add_new_curve(sketch, line);
@@ -520,6 +628,12 @@ TEST_F(AbcCurves, RecipesOfSketchCurvesLieInTheSketchPlane) {
     ES_ask_coordinates_of_line(line, e);
     EXPECT_NEAR(height(e), 0.0, 1e-12);
     EXPECT_NEAR(height(e + 3), 0.0, 1e-12);
+    // Each end moves along the normal only.
+    const double startHeight = height(ends);
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_NEAR(e[k], ends[k] - startHeight * frame[6 + k], 1e-12) << k;
+        EXPECT_NEAR(e[3 + k], ends[3 + k], 1e-12) << k;
+    }
     const tag_t copy = CURVE_ABC_create(&recipe, part, SO_update_within_modeling, nullptr);
     double made[6];
     ES_ask_coordinates_of_line(copy, made);
@@ -548,6 +662,20 @@ TEST_F(AbcCurves, RecipesOfSketchCurvesLieInTheSketchPlane) {
     EXPECT_NEAR(rr[5], 2.5, 1e-12);
     for (const double t : {0.0, 0.5, 1.0})
         EXPECT_LT(Gap(ArcAt(remade, rr[0] + t * (rr[1] - rr[0])), ArcAt(arc, r[0] + t * (r[1] - r[0]))), 1e-12) << t;
+    // An arc of the sketch tilted to its plane keeps its place.
+    const double identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    const double flat[6] = {0.25, 2.0, 1, 2, 7, 2.5};
+    tag_t flatMatrix = NULL_TAG, tilted = NULL_TAG;
+    ES_create_matrix_in_part(part, identity, ES_MATRIX_NEW, &flatMatrix);
+    ES_create_arc_in_part(part, flat, flatMatrix, &tilted);
+    SKET_add_new_curve(sketch, tilted);
+    ABC_clean_recipe_data(&recipe);
+    ABC_init_recipe_data(&recipe);
+    ABC_common_init_recipe_data(&recipe, part);
+    recipe.plain_curve = tilted;
+    ABC_create_recipe_from_curve(&recipe);
+    ES_ask_data_of_arc(tilted, r);
+    for (int k = 0; k < 6; ++k) EXPECT_EQ(r[k], flat[k]) << k;
 }
 
 }  // namespace

@@ -34,6 +34,7 @@
 #include "numera/vector.h"
 #include "planar/sketch.h"
 #include "points/point.h"
+#include "scalars/scalar.h"
 #include "testsupport/curve_part.h"
 #include "testsupport/entities.h"
 #include "testsupport/errors.h"
@@ -246,6 +247,28 @@ TEST_F(AbcCurves, ArcsThroughThreePointsAndAboutACentre) {
 
 // The flip flag of a three-point arc holds whenever the record does not start on
 // the start point, however near the two ends lie (a small arc either way round).
+// Points of a three-point arc are taken onto the support plane only when their
+// constraints ask for it, as those made while the plane was locked do.
+TEST_F(AbcCurves, ThreePointArcsProjectTheirPointsOnlyWhenAsked) {
+    for (const bool locked : {true, false}) {
+        ABC_clean_recipe_data(&recipe);
+        ABC_init_recipe_data(&recipe);
+        recipe.kind = ABC_KIND_ARC;
+        CURVE_ABC_set_plane_data_in_recipe_data(&recipe, XyPlane(0));
+        recipe.plane_locked = locked;
+        Add(ABC_CON_POINT, Point({1, 0, 2}), ABC_END_START);
+        Add(ABC_CON_POINT, Point({-1, 0, 2}), ABC_END_END);
+        Add(ABC_CON_POINT, Point({0, 1, 2}), 2);
+        const tag_t arc = CURVE_ABC_create(&recipe, part, SO_update_within_modeling, nullptr);
+        double r[6];
+        ES_ask_data_of_arc(arc, r);
+        const Point3 start = ArcAt(arc, r[0]), end = ArcAt(arc, r[1]);
+        EXPECT_NEAR(start.z, locked ? 0 : 2, 1e-12) << locked;
+        EXPECT_NEAR(end.z, locked ? 0 : 2, 1e-12) << locked;
+        EXPECT_NEAR(r[5], 1, 1e-12) << locked;
+    }
+}
+
 TEST_F(AbcCurves, SmallThreePointArcsFlipByTheirRecord) {
     int flipped = 0;
     for (const double side : {0.3, -0.3}) {
@@ -685,12 +708,21 @@ TEST_F(AbcCurves, ArcEndsTurnUpToTheirLimits) {
     Add(ABC_CON_POINT, Point({0, 1, 0}), 2);
     recipe.start.kind = ABC_EXTEND_TO_LIMIT;
     recipe.start.limit = below;
+    recipe.start.value = 2;  // a limit's scalar holds a value without dimensionality
     const tag_t clockwise = CURVE_ABC_create(&recipe, part, SO_update_within_modeling, nullptr);
     ASSERT_TRUE(Parms(clockwise)->GetIsArcFlipped());
     ES_ask_data_of_arc(clockwise, r);
     EXPECT_LT(Gap(ArcAt(clockwise, r[1]), {-std::sqrt(0.75), -0.5, 0}), 1e-12);
     EXPECT_LT(Gap(ArcAt(clockwise, r[0]), {1, 0, 0}), 1e-12);
     EXPECT_NEAR(SCALAR_ask_double(Parms(clockwise)->GetExtnDataElem(0)->GetValue()), 30, 1e-10);
+    EXPECT_EQ(SCALAR_ask_dimensionality(Parms(clockwise)->GetExtnDataElem(0)->GetValue()), 0);
+    // Read back into a recipe, the start runs up to its limit.
+    CURVE_ABC_create_data_s again;
+    ABC_init_recipe_data(&again);
+    ABC_get_recipe_from_parms(Parms(clockwise), clockwise, &again);
+    EXPECT_EQ(again.start.kind, ABC_EXTEND_TO_LIMIT);
+    EXPECT_EQ(again.start.limit, below);
+    ABC_clean_recipe_data(&again);
 }
 
 }  // namespace

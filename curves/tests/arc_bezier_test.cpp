@@ -42,6 +42,7 @@ double CheckPiece(const EVC_arc_s& arc, const BCURVE_DATA* b, double a0, double 
     EXPECT_EQ(b->order, 4);
     EXPECT_EQ(b->pole_count, 4);
     for (int i = 0; i < 8; ++i) EXPECT_EQ(b->knots[i], i < 4 ? 0.0 : 1.0);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(b->poles[4 * i + 3], 1.0) << "weight " << i;
     for (int end = 0; end < 2; ++end) {
         const double t = end == 0 ? a0 : a1;
         const double c = std::cos(t), s = std::sin(t);

@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "bedrock/debug.h"
 #include "bedrock/memory.h"
+#include "bedrock/om.h"
+#include "bedrock/om_class.h"
 #include "calculus/evaluator.h"
 #include "core/es_line.h"
 #include "core/es_point.h"
@@ -31,8 +34,10 @@
 #include "testsupport/errors.h"
 #include "testsupport/expect.h"
 #include "testsupport/kernel.h"
+#include "testsupport/log.h"
 #include "testsupport/occurrences.h"
 #include "testsupport/records.h"
+#include "timeline/edge_refs.h"
 #include "timeline/frec.h"
 #include "timeline/refs.h"
 
@@ -69,6 +74,73 @@ protected:
 };
 template <int Kind>
 int& CurveGroup<Kind>::ThisClassId = CurveGroup<Kind>::classId;
+
+// A part of a curve holder that the holder owns: it refers to one curve by tag.
+class CurveHolderPart : public Orvo::OM::SubObject {
+public:
+    static int& ThisClassId;
+    static inline int classId = 0;
+    static inline Orvo::OM::AttributeId curveAttId;
+    tag_t m_curve = NULL_TAG;
+
+protected:
+    friend struct Orvo::Docu::ClassAccess;
+    CurveHolderPart(int id, void* omData) : Orvo::OM::SubObject(id, omData) {}
+};
+int& CurveHolderPart::ThisClassId = CurveHolderPart::classId;
+
+// A top object holding curves every way an attribute can: two tags, a plain
+// pointer and two more, an owned part and a list of owned parts that refer to
+// curves themselves.
+class CurveHolder : public Orvo::RM_displayable_entity {
+public:
+    static int& ThisClassId;
+    static inline int classId = 0;
+    static inline Orvo::OM::AttributeId curvesAttId, pointerAttId, partAttId, partsAttId, pointersAttId;
+    tag_t m_curves[2] = {NULL_TAG, NULL_TAG};
+    void* m_pointer = nullptr;
+    Orvo::OM::Object* m_part = nullptr;
+    Orvo::OM::VarArray m_parts{};
+    void* m_pointers[2] = {nullptr, nullptr};
+
+    static Orvo::OM::Object* Create(tag_t part) {
+        using namespace Orvo::OM;
+        static ClassAttributeStruct partAtts[] = {
+            Orvo::Docu::AttributeEntry(&CurveHolderPart::classId, &CurveHolderPart::curveAttId, "curve", 101,
+                                       OM_FIELD_OFFSET(CurveHolderPart, m_curve), kTypeTag, kAttReference),
+        };
+        static ClassAttributeStruct atts[] = {
+            Orvo::Docu::AttributeEntry(&classId, &curvesAttId, "curves", 101, OM_FIELD_OFFSET(CurveHolder, m_curves),
+                                       kTypeTag, kAttReference, 2),
+            Orvo::Docu::AttributeEntry(&classId, &pointerAttId, "pointer", 102,
+                                       OM_FIELD_OFFSET(CurveHolder, m_pointer), kTypePointer),
+            Orvo::Docu::AttributeEntry(&classId, &partAttId, "part", 103, OM_FIELD_OFFSET(CurveHolder, m_part),
+                                       kTypeSubObject, kAttOwnedSubObject),
+            Orvo::Docu::AttributeEntry(&classId, &partsAttId, "parts", 104, OM_FIELD_OFFSET(CurveHolder, m_parts),
+                                       kTypeSubObject, kAttVariableArray | kAttOwnedSubObject, kVariableLength),
+            Orvo::Docu::AttributeEntry(&classId, &pointersAttId, "pointers", 105,
+                                       OM_FIELD_OFFSET(CurveHolder, m_pointers), kTypePointer, 0, 2),
+        };
+        static ClassRegistrant partRegistrant(
+            "Test::CurveHolderPart", 0, nullptr, &CurveHolderPart::classId, 995, kClassSubObject, 1, partAtts,
+            "Orvo::OM::SubObject", "Test::CurveHolders", 0, nullptr, 1,
+            Orvo::Docu::ClassAccess::Create<CurveHolderPart>, Orvo::Docu::ClassAccess::Size<CurveHolderPart>, nullptr,
+            nullptr);
+        static ClassRegistrant registrant("Test::CurveHolder", 0, nullptr, &classId, 994, 0, 5, atts,
+                                          "Orvo::RM_displayable_entity", "Test::CurveHolders", 0, nullptr, 1,
+                                          Orvo::Docu::ClassAccess::Create<CurveHolder>,
+                                          Orvo::Docu::ClassAccess::Size<CurveHolder>, nullptr, nullptr);
+        Orvo::OM::Object* holder = OM_create_object(classId);
+        RM_init_entity_with_subtype(holder, part, 0);
+        OM_set_subobject(holder, partAttId, OM_create_object(CurveHolderPart::classId));
+        return holder;
+    }
+
+protected:
+    friend struct Orvo::Docu::ClassAccess;
+    CurveHolder(int id, void* omData) : Orvo::RM_displayable_entity(id, omData) {}
+};
+int& CurveHolder::ThisClassId = CurveHolder::classId;
 using DrawingEdgeGroup = CurveGroup<0>;
 using DroppedCurveGroup = CurveGroup<1>;
 using testsupport::RaisedText;
@@ -199,8 +271,13 @@ TEST_F(CurveServices, PercentageErrors) {
     }
     const double x[3] = {1, 0, 0}, y[3] = {0, 1, 0};
     const tag_t matrix = testsupport::NewMatrix(part, x, y);
-    const std::string bad = RaisedText(680011, [&] { CURVE_ask_para_from_perc_value(matrix, 50, false, false); });
-    EXPECT_NE(bad.find("Invalid initial curve parameter &"), std::string::npos);
+    // A tag that is no curve has no range: refused at the ends too.
+    for (double p : {0.0, 50.0, 100.0})
+        for (bool second : {false, true}) {
+            const std::string bad =
+                RaisedText(680011, [&] { CURVE_ask_para_from_perc_value(matrix, p, false, second); });
+            EXPECT_NE(bad.find("Invalid initial curve parameter &"), std::string::npos) << p;
+        }
 }
 
 TEST_F(CurveServices, ReversingALineExchangesItsEnds) {
@@ -389,8 +466,8 @@ TEST_F(CurveServices, PercentageThroughATableTheCallerFilled) {
 
 TEST_F(CurveServices, DegenerateArcsAreThoseOfNoRadius) {
     const double x[3] = {1, 0, 0}, y[3] = {0, 1, 0};
-    auto arc = [&](double radius) {
-        return OM_ask_object_tag(Orvo::ARCFactory::object(part, 0.0, 1.0, radius, {1, 2, 3},
+    auto arc = [&](double radius, double sweep = 1.0) {
+        return OM_ask_object_tag(Orvo::ARCFactory::object(part, 0.0, sweep, radius, {1, 2, 3},
                                                           testsupport::NewMatrix(part, x, y), false, true));
     };
     struct {
@@ -401,11 +478,21 @@ TEST_F(CurveServices, DegenerateArcsAreThoseOfNoRadius) {
         {arc(5e-11), true},
         {arc(2e-10), false},
         {arc(1.0), false},
+        // The radius counts by its magnitude, also when the arc has no evaluator.
+        {arc(-1.0, 0.0), false},
+        {arc(-5e-11, 0.0), true},
         {NewLine({0, 0, 0}, {0, 0, 0}), false},  // only arcs count
         {NewLine({0, 0, 0}, {1, 0, 0}), false},
         {testsupport::NewMatrix(part, x, y), false},  // no curve, no evaluator
     };
     for (const auto& c : cases) EXPECT_EQ(CURVE_is_degenerate(c.curve), c.degenerate) << c.curve;
+    // An occurrence answers for its prototype.
+    const tag_t assembly = testsupport::NewPart("degenerate_assembly");
+    for (const auto& [radius, degenerate] : {std::pair{0.0, true}, std::pair{1.0, false}}) {
+        const tag_t occurrence = testsupport::OccurrenceIn(assembly, part, arc(radius), 3.0);
+        ASSERT_NE(occurrence, NULL_TAG);
+        EXPECT_EQ(CURVE_is_degenerate(occurrence), degenerate) << radius;
+    }
 }
 
 TEST_F(CurveServices, ChangesOfCurvesInDrawingEdgeGroupsAloneAreNotLogged) {
@@ -459,6 +546,80 @@ TEST_F(CurveServices, ReplacingACurveMovesEveryReferenceToTheNewOne) {
     }
     EXPECT_EQ(OM_count_referencing_top_objects(TAG_ask_pointer_of_tag(oldCurve), Orvo::OM::ObjectClassId), 0);
     EXPECT_EQ(OM_count_referencing_top_objects(TAG_ask_pointer_of_tag(newCurve), Orvo::OM::ObjectClassId), 2);
+
+    // Elements of a tag array, a pointer to the old curve object and the tags of
+    // an owned part are replaced; everything else is kept.
+    Orvo::OM::Object* holder = CurveHolder::Create(part);
+    Orvo::OM::Object* holderPart = OM_ask_subobject(holder, CurveHolder::partAttId);
+    OM_set_tag_elem(holder, CurveHolder::curvesAttId, 0, other);
+    OM_set_tag_elem(holder, CurveHolder::curvesAttId, 1, newCurve);
+    OM_set_tag(holderPart, CurveHolderPart::curveAttId, newCurve);
+    OM_set_pointer(holder, CurveHolder::pointerAttId, TAG_ask_pointer_of_tag(newCurve));
+    OM_set_pointer_elem(holder, CurveHolder::pointersAttId, 0, TAG_ask_pointer_of_tag(other));
+    OM_set_pointer_elem(holder, CurveHolder::pointersAttId, 1, TAG_ask_pointer_of_tag(newCurve));
+    const tag_t third = NewLine({0, 3, 0}, {1, 3, 0});
+    CURVE_replace_curve_with_curve(newCurve, third);
+    EXPECT_EQ(OM_ask_pointer_elem(holder, CurveHolder::pointersAttId, 0), TAG_ask_pointer_of_tag(other));
+    EXPECT_EQ(OM_ask_pointer_elem(holder, CurveHolder::pointersAttId, 1), TAG_ask_pointer_of_tag(third));
+    EXPECT_EQ(OM_ask_tag_elem(holder, CurveHolder::curvesAttId, 0), other);
+    EXPECT_EQ(OM_ask_tag_elem(holder, CurveHolder::curvesAttId, 1), third);
+    EXPECT_EQ(OM_ask_tag(holderPart, CurveHolderPart::curveAttId), third);
+    EXPECT_EQ(OM_ask_pointer(holder, CurveHolder::pointerAttId), TAG_ask_pointer_of_tag(third));
+    EXPECT_EQ(OM_ask_subobject(holder, CurveHolder::partAttId), holderPart);
+
+    // A part in a list of owned parts is walked into as well, at both checking levels.
+    for (int level : {0, 1}) {
+        const testsupport::CheckingLevel checking(level);
+        Orvo::OM::Object* listed = OM_create_object(CurveHolderPart::classId);
+        OM_set_array_length(holder, CurveHolder::partsAttId, 1);
+        OM_set_pointer_elem(holder, CurveHolder::partsAttId, 0, listed);
+        const tag_t from = NewLine({0, 4, 0}, {1, 4, 0}), to = NewLine({0, 5, 0}, {1, 5, 0});
+        OM_set_tag(listed, CurveHolderPart::curveAttId, from);
+        CURVE_replace_curve_with_curve(from, to);
+        EXPECT_EQ(OM_ask_tag(listed, CurveHolderPart::curveAttId), to) << level;
+        OM_set_array_length(holder, CurveHolder::partsAttId, 0);
+    }
+}
+
+// With its debug flag on, at a checking level above 0 only, the replacement tells
+// each step of its walk.
+TEST_F(CurveServices, ReplacingACurveTracesItsWalkWhenAsked) {
+    const tag_t oldCurve = NewLine({0, 0, 0}, {1, 0, 0});
+    const tag_t newCurve = NewLine({0, 1, 0}, {1, 1, 0});
+    Orvo::OM::Object* holder = CurveHolder::Create(part);
+    OM_set_tag_elem(holder, CurveHolder::curvesAttId, 0, oldCurve);
+    OM_set_pointer(holder, CurveHolder::pointerAttId, TAG_ask_pointer_of_tag(oldCurve));
+    const tag_t holderTag = OM_ask_object_tag(holder);
+    OM_set_array_length(holder, CurveHolder::partsAttId, 1);
+    OM_set_pointer_elem(holder, CurveHolder::partsAttId, 0, OM_create_object(CurveHolderPart::classId));
+    const int wasOn = RDEBUG_ask_flag("CURVE - Replace Curve");
+    RDEBUG_set_flag("CURVE - Replace Curve", 0);
+    const std::string off = testsupport::LogAt(1, [&] { CURVE_replace_curve_with_curve(oldCurve, newCurve); });
+    EXPECT_EQ(off.find("CURVE__replace"), std::string::npos) << off;
+    CURVE_replace_curve_with_curve(newCurve, oldCurve);
+    RDEBUG_set_flag("CURVE - Replace Curve", 1);
+    const std::string quiet = testsupport::LogAt(0, [&] { CURVE_replace_curve_with_curve(oldCurve, newCurve); });
+    EXPECT_EQ(quiet.find("CURVE__replace"), std::string::npos) << quiet;
+    const std::string told = testsupport::LogAt(1, [&] { CURVE_replace_curve_with_curve(newCurve, oldCurve); });
+    RDEBUG_set_flag("CURVE - Replace Curve", wasOn);
+    EXPECT_EQ(OM_ask_tag_elem(holder, CurveHolder::curvesAttId, 0), oldCurve);
+    // Two matches, the tag (named by the holder's tag) and the pointer.
+    const std::string match = "  CURVE__replace_pointers: Found match on object ";
+    std::size_t matches = 0;
+    for (std::size_t at = told.find(match); at != std::string::npos; at = told.find(match, at + 1)) ++matches;
+    EXPECT_EQ(matches, 2u) << told;
+    EXPECT_NE(told.find(match + std::to_string(holderTag) + "!  Associativity Replaced...\n"), std::string::npos)
+        << told;
+    // The owned part and the one in the list are walked into.
+    const std::string traversing = "  CURVE__replace_pointers: Traversing subobject reference ";
+    std::size_t walked = 0;
+    for (std::size_t at = told.find(traversing); at != std::string::npos; at = told.find(traversing, at + 1))
+        ++walked;
+    EXPECT_EQ(walked, 2u) << told;
+    for (const char* step : {"  CURVE__replace_pointers: Matching reference not found on object ",
+                             "  CURVE__replace_tag: Matching reference not found on object "}) {
+        EXPECT_NE(told.find(step), std::string::npos) << step << "\n" << told;
+    }
 }
 
 // The placeholder of a new curve under both names: a condemned line from the
@@ -516,6 +677,16 @@ TEST_F(CurveServices, SectionCurvesMadeByAFeature) {
     ES_create_line_in_part(assembly, ends, &owner);
     IsParentCurveOfSectionAssociatedWithNonPMFrecORPMFrec(sectionOf(occurrence, owner), &byFeature, &byFeatureSet);
     EXPECT_TRUE(byFeature);
+    // An edge reference counts for nothing, even one a feature made.
+    const tag_t reference = EREF_create(made, NULL_TAG, NULL_TAG);
+    ASSERT_NE(reference, NULL_TAG);
+    const tag_t referenceRecord = FREC_create(part, 1);
+    OM_set_array_length(TAG_ask_pointer_of_tag(referenceRecord), Orvo::FEATURE_RECORD::outputsAttId, 1);
+    OM_set_tag_elem(TAG_ask_pointer_of_tag(referenceRecord), Orvo::FEATURE_RECORD::outputsAttId, 0, reference);
+    ASSERT_EQ(frec_by_eid(reference), referenceRecord);
+    byFeature = byFeatureSet = true;
+    IsParentCurveOfSectionAssociatedWithNonPMFrecORPMFrec(sectionOf(reference, plain), &byFeature, &byFeatureSet);
+    EXPECT_FALSE(byFeature || byFeatureSet);
     // No section: both false.
     byFeature = byFeatureSet = true;
     IsParentCurveOfSectionAssociatedWithNonPMFrecORPMFrec(plain, &byFeature, &byFeatureSet);
