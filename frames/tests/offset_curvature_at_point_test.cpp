@@ -6,6 +6,7 @@
 // section being an internal error.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "bedrock/om.h"
@@ -18,6 +19,7 @@
 #include "docutools/docutools.h"
 #include "docutools/solid.h"
 #include "frames/dplane.h"
+#include "numera/vector.h"
 #include "points/point.h"
 #include "points/point_extract.h"
 #include "points/point_on_curve.h"
@@ -323,7 +325,12 @@ TEST_F(CurvatureAtPoint, FaceSections) {
     const auto planeNormal = [&](const MTX3_s& axes) {
         return DIRR_create_plane(part, kOption, DPLANE_create_doubles(part, kOption, {0, 0, 0}, axes), false);
     };
-    ExpectNear3(vectorOf(false, 2, planeNormal(MTX3_s{{1, 0, 0, 0, 1, 0, 0, 0, 1}})), -0.05, 0, 0, 1e-12);
+    const tag_t xyNormal = planeNormal(MTX3_s{{1, 0, 0, 0, 1, 0, 0, 0, 1}});
+    ExpectNear3(vectorOf(false, 2, xyNormal), -0.05, 0, 0, 1e-12);
+    // The variation of that section is the u line's, up to the sense of n x d.
+    const Vector3 uTurn = vectorOf(true, 2, xyNormal);
+    ExpectNear3(uTurn, 0, uTurn.y, 0, 1e-12);
+    EXPECT_NEAR(std::fabs(uTurn.y), 0.0025, 1e-12);
     EXPECT_EQ(CodeOf([&] { vectorOf(false, 2, Dir({1, 0, 0})); }), 1520029);
     const tag_t alongNormal = planeNormal(MTX3_s{{0, 1, 0, 0, 0, 1, 1, 0, 0}});
     for (bool variation : {false, true}) {
@@ -373,6 +380,40 @@ TEST_F(CurvatureAtPoint, AtASpherePole) {
     const std::string text = testsupport::RaisedText(
         1520029, [&] { OFFSET_create_surf_cvtr(part, kOption, round, pole, false, 0, NULL_TAG); });
     EXPECT_NE(text.find("Cannot compute curvature on face"), std::string::npos) << text;
+}
+
+// A section is the surface's, whatever its parametrisation: on a bicubic sheet
+// and its twin with u and v exchanged, the section along one direction has the
+// same curvature and the same variation at the same point.
+TEST_F(CurvatureAtPoint, SectionsDoNotDependOnTheParametrisation) {
+    double poles[2][16 * 3];  // kernel metres, u fastest; the twin's u is the sheet's v
+    for (int j = 0; j < 4; ++j)
+        for (int i = 0; i < 4; ++i) {
+            const double p[3] = {0.01 * i, 0.01 * j, 0.002 * ((i * i + 2 * j) % 5) - 0.004 + 0.001 * i * j};
+            std::copy(p, p + 3, poles[0] + 3 * (4 * j + i));
+            std::copy(p, p + 3, poles[1] + 3 * (4 * i + j));
+        }
+    tag_t faces[2];
+    for (int k = 0; k < 2; ++k) {
+        const int sheet = testsupport::BezierSheet(3, 3, poles[k]);
+        PX_create_body_entities(part, sheet);
+        faces[k] = pxlook(testsupport::FacesOf(sheet).at(0));
+    }
+    const tag_t uv[2][2] = {{Scalar(0.3), Scalar(0.6)}, {Scalar(0.6), Scalar(0.3)}};
+    const tag_t along = Dir({1, 0.3, 0.2});
+    for (const bool variation : {false, true}) {
+        SCOPED_TRACE(variation);
+        Vector3 v[2];
+        for (int k = 0; k < 2; ++k) {
+            const tag_t o =
+                variation ? OFFSET_create_surf_cvtr_derivative(part, kOption, faces[k], uv[k], false, 2, along)
+                          : OFFSET_create_surf_cvtr(part, kOption, faces[k], uv[k], false, 2, along);
+            v[k] = OFFSET_ask_offset(o);
+        }
+        const double size = Orvo::Math::Norm(v[0]);
+        EXPECT_GT(size, 1e-6);
+        ExpectNear3(v[1], v[0].x, v[0].y, v[0].z, 1e-9 * size);
+    }
 }
 
 // Absolute face parameters are used as they come, by the curvature and by its

@@ -210,4 +210,31 @@ TEST_F(CurvatureOffsets, ParameterLinesAndSectionsOffThePrincipalDirections) {
     EXPECT_NEAR(std::hypot(bends[0].x, bends[0].y), 0.0, 1e-12);
 }
 
+// The variation along a parameter line is that line's own as a curve: the u line
+// of a sheet whose u rows are the cubic z = h x^3 / (27 a^3) (a = 10, h = 9) starts
+// flat, where its curvature grows by the third derivative 6 h / (27 a^3) = 0.002
+// per unit of length along the normal; the v lines are straight.
+TEST_F(CurvatureOffsets, VariationAlongACubicParameterLine) {
+    double poles[24];  // kernel metres, u fastest
+    for (int j = 0; j < 2; ++j)
+        for (int i = 0; i < 4; ++i) {
+            double* p = poles + 3 * (4 * j + i);
+            p[0] = 0.01 * i;
+            p[1] = 0.01 * j;
+            p[2] = i == 3 ? 0.009 : 0.0;
+        }
+    const int sheet = testsupport::BezierSheet(3, 1, poles);
+    PX_create_body_entities(part, sheet);
+    const tag_t face = pxlook(testsupport::FacesOf(sheet).at(0));
+    const tag_t start[2] = {Scalar(0.0), Scalar(0.5)};
+    const tag_t alongU = OFFSET_create_surf_cvtr_derivative(part, SO_update_within_modeling, face, start, false, 0,
+                                                           NULL_TAG);
+    testsupport::ExpectNear3(OFFSET__ask_point(alongU), 0, 5, 0, 1e-12);
+    testsupport::ExpectNear3(OFFSET_ask_offset(alongU), 0, 0, 0.002, 1e-12);
+    testsupport::ExpectNear3(
+        OFFSET_ask_offset(OFFSET_create_surf_cvtr_derivative(part, SO_update_within_modeling, face, start, false, 1,
+                                                             NULL_TAG)),
+        0, 0, 0, 1e-12);
+}
+
 }  // namespace
