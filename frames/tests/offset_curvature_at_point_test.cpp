@@ -1,9 +1,11 @@
 // Curvature offsets taken at a point: the point's parameter on the curve or face
 // drives the offset on every update; a curve given at creation is kept, without
 // one the point's own curve is followed; a parameter scalar made smart is not
-// overwritten. Also the parameter-driven rules these share: the index range of
-// the face parameters, the length test on the curve tangent, and a missing
-// section being an internal error.
+// overwritten; a face the point leads to replaces the stored one. Also the
+// parameter-driven rules these share: the index range of the face parameters,
+// the length tests on the tangents, sections (by angle, direction or plane
+// normal, independent of the parametrisation), refused options and sections,
+// and faces and curves that cannot be evaluated.
 #include <gtest/gtest.h>
 
 #include <algorithm>
