@@ -5,9 +5,12 @@
 // donor entity left behind.
 #include <gtest/gtest.h>
 
+#include <new>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
+#include "bedrock/error.h"
 #include "core/es_arc.h"
 #include "core/es_line.h"
 #include "curves/ARC.h"
@@ -24,7 +27,7 @@ namespace {
 
 // A definition whose evaluation the test scripts: an arc of the next radius, the
 // curve itself, a failure, a success that names no curve, or an exception.
-enum class Script { kArc, kLine, kSelf, kFail, kNoCurve, kThrowHost, kThrowOther };
+enum class Script { kArc, kLine, kSelf, kFail, kNoCurve, kThrowHost, kThrowOther, kThrowMemory };
 
 class ScriptedCurveParms : public Orvo::WireFrame::CurveParms {
 public:
@@ -51,6 +54,7 @@ public:
         case Script::kNoCurve: return SO_evaluate_ok;  // names nothing
         case Script::kThrowHost: ERROR_raise(__FILE__, __LINE__, 4242, "scripted failure");
         case Script::kThrowOther: throw std::runtime_error("not a host error");
+        case Script::kThrowMemory: throw std::bad_alloc();
         }
         return SO_evaluate_failed;
     }
@@ -208,10 +212,26 @@ TEST_F(CurveUpdate, TheMathematicsModeIsOneWhileEvaluatingAndRestoredAfterwards)
     ScriptedCurveParms::script = Script::kThrowHost;
     EXPECT_EQ(testsupport::CodeOf([&] { Parms(curve)->update_so(SO_update_mode_normal); }), 4242);
     EXPECT_EQ(cu0007(), 5);
-    // Another exception becomes a host error.
+    // Another exception becomes a host error: an exhausted allocation the
+    // out-of-memory one, anything else an internal error with its text. Each
+    // carries the update as the place it was caught.
     ScriptedCurveParms::script = Script::kThrowOther;
-    EXPECT_EQ(testsupport::TextOf([&] { Parms(curve)->update_so(SO_update_mode_normal); }), "not a host error");
+    const std::string text = testsupport::RaisedText(Orvo::Error::kInternalErrorCode,
+                                                     [&] { Parms(curve)->update_so(SO_update_mode_normal); });
+    EXPECT_NE(text.find("not a host error"), std::string::npos) << text;
     EXPECT_EQ(cu0007(), 5);
+    ScriptedCurveParms::script = Script::kThrowMemory;
+    EXPECT_EQ(testsupport::CodeOf([&] { Parms(curve)->update_so(SO_update_mode_normal); }), Orvo::Error::kOutOfMemoryCode);
+    EXPECT_EQ(cu0007(), 5);
+    for (Script raising : {Script::kThrowHost, Script::kThrowOther}) {
+        ScriptedCurveParms::script = raising;
+        try {
+            Parms(curve)->update_so(SO_update_mode_normal);
+            ADD_FAILURE() << "nothing raised";
+        } catch (const Orvo::Error::Severe& failure) {
+            EXPECT_TRUE(std::string(failure.CatchFile()).ends_with("curve_parms_definitions.cpp")) << failure.CatchFile();
+        }
+    }
     cu0008(0);
     // No annotation follows the curve: the base decides the pruning.
     EXPECT_FALSE(Parms(curve)->ask_prune_update(1));
