@@ -26,8 +26,9 @@
 namespace {
 
 // A definition whose evaluation the test scripts: an arc of the next radius, the
-// curve itself, a failure, a success that names no curve, or an exception.
-enum class Script { kArc, kLine, kSelf, kFail, kNoCurve, kThrowHost, kThrowOther, kThrowMemory };
+// curve itself, a failure (also one that made an arc), a success that names no
+// curve, or an exception.
+enum class Script { kArc, kLine, kSelf, kFail, kFailWithCurve, kNoCurve, kThrowHost, kThrowOther, kThrowMemory };
 
 class ScriptedCurveParms : public Orvo::WireFrame::CurveParms {
 public:
@@ -51,6 +52,11 @@ public:
         }
         case Script::kSelf: *new_curve = curve; return SO_evaluate_ok;
         case Script::kFail: return SO_evaluate_failed;
+        case Script::kFailWithCurve: {
+            const double data[6] = {0.0, 1.0, 0.0, 0.0, 0.0, radius + 1.0};
+            ES_create_arc_in_part_condemn(PART_ask_part_of_object(curve), data, NULL_TAG, new_curve);
+            return SO_evaluate_failed;
+        }
         case Script::kNoCurve: return SO_evaluate_ok;  // names nothing
         case Script::kThrowHost: ERROR_raise(__FILE__, __LINE__, 4242, "scripted failure");
         case Script::kThrowOther: throw std::runtime_error("not a host error");
@@ -152,8 +158,9 @@ TEST_F(CurveUpdate, AnEquivalentResultIsDiscardedAfterTheFirstEvaluationOnly) {
 TEST_F(CurveUpdate, FailuresLeaveTheCurveAsItWas) {
     const tag_t curve = CURVE__create(part, ScriptedCurveParms::classId);
     SO_update_called_from_create(curve, SO_update_within_modeling);
-    // A failed evaluation, and one that reports success without a curve.
-    for (Script failing : {Script::kFail, Script::kNoCurve}) {
+    // A failed evaluation (also one that made a curve all the same), and one that
+    // reports success without a curve.
+    for (Script failing : {Script::kFail, Script::kFailWithCurve, Script::kNoCurve}) {
         ScriptedCurveParms::script = failing;
         EXPECT_EQ(Parms(curve)->update_so(SO_update_mode_normal), SO_update_failed);
         EXPECT_EQ(Radius(curve), 2.0);
@@ -170,10 +177,14 @@ TEST_F(CurveUpdate, FailuresLeaveTheCurveAsItWas) {
     EXPECT_NE(text.find("is subtype 0 not subtype 1"), std::string::npos) << text;
     EXPECT_EQ(Radius(curve), 2.0);
     EXPECT_TRUE(SO_is_so(curve));
-    // Type 5 with any subtype takes the arc.
+    // Type 5 with any subtype takes the arc, and so does type 5 with the arc's own.
     Parms(curve)->SetSubtype(-1);
     EXPECT_EQ(Parms(curve)->update_so(SO_update_mode_normal), SO_update_changed);
     EXPECT_EQ(Radius(curve), 3.0);
+    Parms(curve)->SetSubtype(RM_ask_entity_subtype(curve));
+    ScriptedCurveParms::radius = 3.5;
+    EXPECT_EQ(Parms(curve)->update_so(SO_update_mode_normal), SO_update_changed);
+    EXPECT_EQ(Radius(curve), 3.5);
     // Type 0 accepts anything, whatever the subtype says; the density never set stays -1.
     Parms(curve)->SetType(0);
     Parms(curve)->SetSubtype(7);
@@ -230,6 +241,7 @@ TEST_F(CurveUpdate, TheMathematicsModeIsOneWhileEvaluatingAndRestoredAfterwards)
             ADD_FAILURE() << "nothing raised";
         } catch (const Orvo::Error::Severe& failure) {
             EXPECT_TRUE(std::string(failure.CatchFile()).ends_with("curve_parms_definitions.cpp")) << failure.CatchFile();
+            EXPECT_GT(failure.CatchLine(), 0);
         }
     }
     cu0008(0);
