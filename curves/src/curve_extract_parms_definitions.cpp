@@ -327,7 +327,7 @@ SO_evaluate_status_t CurveExtractParms::evaluate_curve_parms(SO_update_mode_t mo
         curves::WorkPartScope inOwnersPart(PART_ask_part_of_object(owner));
         copied = CopyToEntity(owned.curve, &made);
     }
-    if (!copied) RaiseCannotExtract(source);
+    if (!copied) RaiseCannotExtract(parent);
     CarrySplineDefinition(owner, source, made, fromParent && flip);
     CarryLineDirection(source, made, xform ? &frame : nullptr, fromParent && flip);
     // The curve carries the attributes of the parent it read; the new curve is
