@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "bedrock/om_undo.h"
@@ -562,6 +563,17 @@ TEST_F(ExtractedCurves, EditorsAndRefusals) {
     bool reversed = true;
     EXPECT_EQ(testsupport::CodeOf([&] { CURVE_extract_curve_data(copy, point, &reversed); }),
               CURVE_EXTRACT_ERR_CANNOT_EXTRACT);
+    // Evaluation from a source that has no curve evaluator names the source.
+    {
+        const tag_t former = Parms(copy)->GetCurve();
+        Parms(copy)->SetCurve(point);
+        tag_t made = NULL_TAG;
+        const std::string text = testsupport::RaisedText(CURVE_EXTRACT_ERR_CANNOT_EXTRACT, [&] {
+            Parms(copy)->evaluate_curve_parms(SO_update_mode_normal, copy, &made);
+        });
+        EXPECT_NE(text.find("Cannot extract curve " + std::to_string(point)), std::string::npos) << text;
+        Parms(copy)->SetCurve(former);
+    }
 
     // From a curve: the copy starts as the parent, the definition keeps it there.
     const tag_t fromCurve = CURVE_create_extract_from_curve(part, SO_update_within_modeling, second, 0, -1, NULL_TAG,
