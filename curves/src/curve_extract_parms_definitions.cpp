@@ -345,8 +345,8 @@ SO_evaluate_status_t CurveExtractParms::evaluate_curve_parms(SO_update_mode_t mo
 }
 
 // The curve definitions' annotation guard is not asked: an extracted curve that an
-// annotation follows may be pruned too. The copy a constraint made for itself is
-// The copy a definition made for its own use is never passed by (see CopyOwnedByDefinition).
+// annotation follows may be pruned too. The copy a definition made for its own
+// use is never passed by (see CopyOwnedByDefinition).
 bool CurveExtractParms::ask_prune_update(int reason) const {
     const tag_t owner = AskOwnerTag();
     return reason == 1 && !IP_logged_for_change(owner) && !CopyOwnedByDefinition(owner, *this);

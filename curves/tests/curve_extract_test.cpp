@@ -360,6 +360,17 @@ TEST_F(ExtractedCurves, LinkNotFollowedRebuildsFromItsOwnGeometry) {
     EXPECT_EQ(ES_ask_cached_attribute_source(copy), NULL_TAG);
 }
 
+TEST_F(ExtractedCurves, WithoutAParentEvenAnInitialUpdateRebuildsFromItsOwnGeometry) {
+    const tag_t parent = Line(part, 1, 2, 3, 4, 6, 3);
+    const tag_t copy = Extract(parent);
+    const std::vector<Point3> before = Samples(copy);
+    LINE_set_end_points(parent, {0, 0, 0}, {9, 9, 9});
+    Parms(copy)->SetCurve(NULL_TAG);
+    tag_t made = NULL_TAG;
+    ASSERT_EQ(Parms(copy)->evaluate_curve_parms(SO_update_mode_initial, copy, &made), SO_evaluate_ok);
+    ExpectSamePoints(Samples(made), before);
+}
+
 TEST_F(ExtractedCurves, ScalesFromTheParentsUnitsIntoItsOwn) {
     testsupport::ScratchPart inches("extract_inches.prt", PART_UNITS_INCHES);
     CONTEXT_set_work_part(part);
