@@ -327,7 +327,7 @@ SO_evaluate_status_t CurveExtractParms::evaluate_curve_parms(SO_update_mode_t mo
         curves::WorkPartScope inOwnersPart(PART_ask_part_of_object(owner));
         copied = CopyToEntity(owned.curve, &made);
     }
-    if (!copied) RaiseCannotExtract(source);
+    if (!copied) RaiseCannotExtract(parent);
     CarrySplineDefinition(owner, source, made, fromParent && flip);
     CarryLineDirection(source, made, xform ? &frame : nullptr, fromParent && flip);
     // The curve carries the attributes of the parent it read; the new curve is
@@ -345,8 +345,8 @@ SO_evaluate_status_t CurveExtractParms::evaluate_curve_parms(SO_update_mode_t mo
 }
 
 // The curve definitions' annotation guard is not asked: an extracted curve that an
-// annotation follows may be pruned too. The copy a constraint made for itself is
-// The copy a definition made for its own use is never passed by (see CopyOwnedByDefinition).
+// annotation follows may be pruned too. The copy a definition made for its own
+// use is never passed by (see CopyOwnedByDefinition).
 bool CurveExtractParms::ask_prune_update(int reason) const {
     const tag_t owner = AskOwnerTag();
     return reason == 1 && !IP_logged_for_change(owner) && !CopyOwnedByDefinition(owner, *this);

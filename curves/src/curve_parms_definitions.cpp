@@ -8,6 +8,7 @@
 #include "bedrock/memory.h"
 #include "calculus/evaluator.h"
 #include "core/es_line.h"
+#include "core/qk_reference_cache.h"
 #include "curves/WireFrame_Curve.h"
 #include "curves/curve_services.h"
 #include "curves/curve_utilities.h"
@@ -64,12 +65,15 @@ SO_update_status_t CurveParms::update_so(SO_update_mode_t mode) {
     SO_evaluate_status_t status;
     {
         EvaluationMode evaluating(kCurveEvaluationMode);
+        // A failure passes on with this update noted as where it was caught; a
+        // foreign exception becomes the host's own first.
         try {
             status = evaluate_curve_parms(mode, curve, &result);
-        } catch (const Error::Severe&) {
+        } catch (const Error::Exception& e) {
+            e.RecordCatchSite(__FILE__, __LINE__, 0);
             throw;
         } catch (const std::exception& e) {
-            throw Error::Severe(Error::kInternalErrorCode, e.what(), __FILE__, __LINE__);
+            Core::RaiseAsHostError(e, __FILE__, __LINE__);
         }
     }
     if (status != SO_evaluate_ok || result == NULL_TAG) return SO_update_failed;

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "bedrock/om_undo.h"
@@ -23,6 +24,7 @@
 #include "curves/curve_extract.h"
 #include "docu/es_attribute_cache.h"
 #include "docu/om_table.h"
+#include "docu/part_names.h"
 #include "docu/rm.h"
 #include "docu/routing.h"
 #include "docu/so_parent_load.h"
@@ -350,8 +352,22 @@ TEST_F(ExtractedCurves, LinkNotFollowedRebuildsFromItsOwnGeometry) {
     const std::vector<Point3> before = Samples(copy);
     LINE_set_end_points(parent, {0, 0, 0}, {9, 9, 9});
     Parms(copy)->set_flip_direction(true);
+    ES_remove_cached_attributes(copy);
     tag_t made = NULL_TAG;
     ASSERT_EQ(Parms(copy)->evaluate_curve_parms(SO_update_mode_late, copy, &made), SO_evaluate_ok);
+    ExpectSamePoints(Samples(made), before);
+    // Nor are the parent's attributes copied.
+    EXPECT_EQ(ES_ask_cached_attribute_source(copy), NULL_TAG);
+}
+
+TEST_F(ExtractedCurves, WithoutAParentEvenAnInitialUpdateRebuildsFromItsOwnGeometry) {
+    const tag_t parent = Line(part, 1, 2, 3, 4, 6, 3);
+    const tag_t copy = Extract(parent);
+    const std::vector<Point3> before = Samples(copy);
+    LINE_set_end_points(parent, {0, 0, 0}, {9, 9, 9});
+    Parms(copy)->SetCurve(NULL_TAG);
+    tag_t made = NULL_TAG;
+    ASSERT_EQ(Parms(copy)->evaluate_curve_parms(SO_update_mode_initial, copy, &made), SO_evaluate_ok);
     ExpectSamePoints(Samples(made), before);
 }
 
@@ -390,6 +406,16 @@ TEST_F(ExtractedCurves, LineDirectionIsCarriedAsADirectionAndTurnsWithTheFlip) {
     carried = LINE_ask_direction(copy);
     EXPECT_NEAR(carried.x, -expected[0], kTol);
     EXPECT_NEAR(carried.z, -expected[2], kTol);
+
+    // Without a transform the direction is carried as it is; a parent without one
+    // gives a copy without one.
+    const tag_t untransformed = Extract(parent);
+    ASSERT_TRUE(LINE_has_direction_data(untransformed));
+    carried = LINE_ask_direction(untransformed);
+    EXPECT_NEAR(carried.x, d.x, kTol);
+    EXPECT_NEAR(carried.y, d.y, kTol);
+    EXPECT_NEAR(carried.z, d.z, kTol);
+    EXPECT_FALSE(LINE_has_direction_data(Extract(Line(part, 1, 2, 3, 4, 6, 3), xform)));
 }
 
 // An edge parent runs as the fin of its edge reference: the first fin of an edge
@@ -449,6 +475,11 @@ TEST_F(ExtractedCurves, EdgeParentRunsAlongItsFinAndTheFlipInvertsIt) {
         FREC_set_algorithm_version(record, 7);
         UpdateEdited(copy);
         ExpectSamePoints(Samples(copy), edgePoints, 1e-7);
+        // The newer handling follows the fin whatever the feature's version.
+        SO_set_algorithm_version(copy, 1);
+        UpdateEdited(copy);
+        ExpectSamePoints(Samples(copy), againstEdge, 1e-7);
+        SO_set_algorithm_version(copy, 0);
         FREC_set_algorithm_version(record, 8);
         UpdateEdited(copy);
         ExpectSamePoints(Samples(copy), againstEdge, 1e-7);
@@ -543,6 +574,17 @@ TEST_F(ExtractedCurves, EditorsAndRefusals) {
     bool reversed = true;
     EXPECT_EQ(testsupport::CodeOf([&] { CURVE_extract_curve_data(copy, point, &reversed); }),
               CURVE_EXTRACT_ERR_CANNOT_EXTRACT);
+    // Evaluation from a source that has no curve evaluator names the source.
+    {
+        const tag_t former = Parms(copy)->GetCurve();
+        Parms(copy)->SetCurve(point);
+        tag_t made = NULL_TAG;
+        const std::string text = testsupport::RaisedText(CURVE_EXTRACT_ERR_CANNOT_EXTRACT, [&] {
+            Parms(copy)->evaluate_curve_parms(SO_update_mode_normal, copy, &made);
+        });
+        EXPECT_NE(text.find("Cannot extract curve " + std::to_string(point)), std::string::npos) << text;
+        Parms(copy)->SetCurve(former);
+    }
 
     // From a curve: the copy starts as the parent, the definition keeps it there.
     const tag_t fromCurve = CURVE_create_extract_from_curve(part, SO_update_within_modeling, second, 0, -1, NULL_TAG,
@@ -869,7 +911,23 @@ TEST_F(ExtractedCurves, StoredReversalHoldsWhereItIsNotTestedAgain) {
     UpdateEdited(copy);
     ExpectSamePoints(Samples(copy), against);
     EXPECT_NE(Parms(copy)->GetDirFlags() & CURVE_EXTRACT_EDGE_REVERSED, 0);
+    // The older handling tests it again after modelling too: a line runs along.
+    SO_set_algorithm_version(copy, 0);
+    UpdateEdited(copy);
+    ExpectSamePoints(Samples(copy), Samples(parent));
+    EXPECT_EQ(Parms(copy)->GetDirFlags() & CURVE_EXTRACT_EDGE_REVERSED, 0);
+    SO_set_algorithm_version(copy, 1);
+    Parms(copy)->SetDirFlags(CURVE_EXTRACT_EDGE_REVERSED);
+    UpdateEdited(copy);
+    ExpectSamePoints(Samples(copy), against);
     SO_set_update_option(copy, SO_update_within_modeling);
+    // A parent in a partially loaded part keeps the stored answer where it would be
+    // tested again.
+    PART_set_partially_loaded(part, true);
+    UpdateEdited(copy);
+    PART_set_partially_loaded(part, false);
+    ExpectSamePoints(Samples(copy), against);
+    EXPECT_NE(Parms(copy)->GetDirFlags() & CURVE_EXTRACT_EDGE_REVERSED, 0);
     UpdateEdited(copy);
     ExpectSamePoints(Samples(copy), Samples(parent));
     EXPECT_EQ(Parms(copy)->GetDirFlags() & CURVE_EXTRACT_EDGE_REVERSED, 0);

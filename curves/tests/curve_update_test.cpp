@@ -5,9 +5,12 @@
 // donor entity left behind.
 #include <gtest/gtest.h>
 
+#include <new>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
+#include "bedrock/error.h"
 #include "core/es_arc.h"
 #include "core/es_line.h"
 #include "curves/ARC.h"
@@ -23,8 +26,9 @@
 namespace {
 
 // A definition whose evaluation the test scripts: an arc of the next radius, the
-// curve itself, a failure, a success that names no curve, or an exception.
-enum class Script { kArc, kLine, kSelf, kFail, kNoCurve, kThrowHost, kThrowOther };
+// curve itself, a failure (also one that made an arc), a success that names no
+// curve, or an exception.
+enum class Script { kArc, kLine, kSelf, kFail, kFailWithCurve, kNoCurve, kThrowHost, kThrowOther, kThrowMemory };
 
 class ScriptedCurveParms : public Orvo::WireFrame::CurveParms {
 public:
@@ -48,9 +52,15 @@ public:
         }
         case Script::kSelf: *new_curve = curve; return SO_evaluate_ok;
         case Script::kFail: return SO_evaluate_failed;
+        case Script::kFailWithCurve: {
+            const double data[6] = {0.0, 1.0, 0.0, 0.0, 0.0, radius + 1.0};
+            ES_create_arc_in_part_condemn(PART_ask_part_of_object(curve), data, NULL_TAG, new_curve);
+            return SO_evaluate_failed;
+        }
         case Script::kNoCurve: return SO_evaluate_ok;  // names nothing
         case Script::kThrowHost: ERROR_raise(__FILE__, __LINE__, 4242, "scripted failure");
         case Script::kThrowOther: throw std::runtime_error("not a host error");
+        case Script::kThrowMemory: throw std::bad_alloc();
         }
         return SO_evaluate_failed;
     }
@@ -148,8 +158,9 @@ TEST_F(CurveUpdate, AnEquivalentResultIsDiscardedAfterTheFirstEvaluationOnly) {
 TEST_F(CurveUpdate, FailuresLeaveTheCurveAsItWas) {
     const tag_t curve = CURVE__create(part, ScriptedCurveParms::classId);
     SO_update_called_from_create(curve, SO_update_within_modeling);
-    // A failed evaluation, and one that reports success without a curve.
-    for (Script failing : {Script::kFail, Script::kNoCurve}) {
+    // A failed evaluation (also one that made a curve all the same), and one that
+    // reports success without a curve.
+    for (Script failing : {Script::kFail, Script::kFailWithCurve, Script::kNoCurve}) {
         ScriptedCurveParms::script = failing;
         EXPECT_EQ(Parms(curve)->update_so(SO_update_mode_normal), SO_update_failed);
         EXPECT_EQ(Radius(curve), 2.0);
@@ -166,10 +177,14 @@ TEST_F(CurveUpdate, FailuresLeaveTheCurveAsItWas) {
     EXPECT_NE(text.find("is subtype 0 not subtype 1"), std::string::npos) << text;
     EXPECT_EQ(Radius(curve), 2.0);
     EXPECT_TRUE(SO_is_so(curve));
-    // Type 5 with any subtype takes the arc.
+    // Type 5 with any subtype takes the arc, and so does type 5 with the arc's own.
     Parms(curve)->SetSubtype(-1);
     EXPECT_EQ(Parms(curve)->update_so(SO_update_mode_normal), SO_update_changed);
     EXPECT_EQ(Radius(curve), 3.0);
+    Parms(curve)->SetSubtype(RM_ask_entity_subtype(curve));
+    ScriptedCurveParms::radius = 3.5;
+    EXPECT_EQ(Parms(curve)->update_so(SO_update_mode_normal), SO_update_changed);
+    EXPECT_EQ(Radius(curve), 3.5);
     // Type 0 accepts anything, whatever the subtype says; the density never set stays -1.
     Parms(curve)->SetType(0);
     Parms(curve)->SetSubtype(7);
@@ -208,10 +223,27 @@ TEST_F(CurveUpdate, TheMathematicsModeIsOneWhileEvaluatingAndRestoredAfterwards)
     ScriptedCurveParms::script = Script::kThrowHost;
     EXPECT_EQ(testsupport::CodeOf([&] { Parms(curve)->update_so(SO_update_mode_normal); }), 4242);
     EXPECT_EQ(cu0007(), 5);
-    // Another exception becomes a host error.
+    // Another exception becomes a host error: an exhausted allocation the
+    // out-of-memory one, anything else an internal error with its text. Each
+    // carries the update as the place it was caught.
     ScriptedCurveParms::script = Script::kThrowOther;
-    EXPECT_EQ(testsupport::TextOf([&] { Parms(curve)->update_so(SO_update_mode_normal); }), "not a host error");
+    const std::string text = testsupport::RaisedText(Orvo::Error::kInternalErrorCode,
+                                                     [&] { Parms(curve)->update_so(SO_update_mode_normal); });
+    EXPECT_NE(text.find("not a host error"), std::string::npos) << text;
     EXPECT_EQ(cu0007(), 5);
+    ScriptedCurveParms::script = Script::kThrowMemory;
+    EXPECT_EQ(testsupport::CodeOf([&] { Parms(curve)->update_so(SO_update_mode_normal); }), Orvo::Error::kOutOfMemoryCode);
+    EXPECT_EQ(cu0007(), 5);
+    for (Script raising : {Script::kThrowHost, Script::kThrowOther}) {
+        ScriptedCurveParms::script = raising;
+        try {
+            Parms(curve)->update_so(SO_update_mode_normal);
+            ADD_FAILURE() << "nothing raised";
+        } catch (const Orvo::Error::Severe& failure) {
+            EXPECT_TRUE(std::string(failure.CatchFile()).ends_with("curve_parms_definitions.cpp")) << failure.CatchFile();
+            EXPECT_GT(failure.CatchLine(), 0);
+        }
+    }
     cu0008(0);
     // No annotation follows the curve: the base decides the pruning.
     EXPECT_FALSE(Parms(curve)->ask_prune_update(1));

@@ -12,6 +12,7 @@
 #include "core/es_point.h"
 #include "core/es_scalar.h"
 #include "core/interpart.h"
+#include "docu/exp.h"
 #include "startup/startup.h"
 #include "docu/part.h"
 #include "docu/work_part_scope.h"
@@ -229,8 +230,8 @@ TEST_F(InterpartDistances, ParentsOfAMeasurementAreAllItsAncestors) {
 }
 
 // The point parents of a smart object: an extracted point's source point; for
-// any other smart object its plain parents (a smart parent is left out); none
-// for an object without definition.
+// any other smart object its plain parents that are displayable entities (a smart
+// parent, an expression are left out); none for an object without definition.
 TEST_F(InterpartDistances, PointParentsOfSmartObjects) {
     const double at[3] = {1, 2, 3};
     tag_t source = NULL_TAG;
@@ -254,6 +255,12 @@ TEST_F(InterpartDistances, PointParentsOfSmartObjects) {
     EXPECT_EQ(parentsOf(twice), std::vector<tag_t>{extracted});
     EXPECT_EQ(parentsOf(Distance(extracted, NULL_TAG, plain, NULL_TAG)), std::vector<tag_t>{plain});
     EXPECT_TRUE(parentsOf(plain).empty());
+    // A plain parent that is no displayable entity is left out: the expression of
+    // a scalar driven by one.
+    const tag_t expression = EXP_create_system_exp_tag(assembly.Tag(), "2");
+    const tag_t driven = SCALAR_create_exp(assembly.Tag(), SO_update_within_modeling, expression, 0);
+    ASSERT_EQ(SO_ask_parents(driven, SO_PARENTS_PLAIN), std::vector<tag_t>{expression});
+    EXPECT_TRUE(parentsOf(driven).empty());
 }
 
 // A deleted parent is let go. A transform of the distance's own part clears its

@@ -176,4 +176,65 @@ TEST_F(CurvatureOffsets, OfFaces) {
     EXPECT_NEAR(Orvo::Math::Norm(skew), 0.0, 1e-12);
 }
 
+// Off the principal lines. On the sphere of radius 10 a u line away from the
+// equator is a circle of latitude: it curves towards the axis by 1 / its own
+// radius, not by the sphere's 1/10 along the normal. On the saddle z = h u v
+// (a = 10, h = 5), whose parameter lines are straight, the sections at +-45
+// degrees through the corner are the parabolas z = +-s^2 h / (2 a^2): the twist
+// alone bends them, by h / a^2 up and down.
+TEST_F(CurvatureOffsets, ParameterLinesAndSectionsOffThePrincipalDirections) {
+    const int sphere = testsupport::SolidSphereMm(10.0);
+    PX_create_body_entities(part, sphere);
+    const tag_t round = pxlook(testsupport::FacesOf(sphere).at(0));
+    const tag_t high[2] = {Scalar(0.5), Scalar(0.75)};
+    const tag_t alongU = OFFSET_create_surf_cvtr(part, SO_update_within_modeling, round, high, false, 0, NULL_TAG);
+    const Point3 at = OFFSET__ask_point(alongU);
+    ASSERT_GT(std::fabs(at.z), 1.0);
+    const double r2 = at.x * at.x + at.y * at.y;
+    testsupport::ExpectNear3(OFFSET_ask_offset(alongU), -at.x / r2, -at.y / r2, 0, 1e-12);
+
+    double poles[12] = {0, 0, 0, 0.01, 0, 0, 0, 0.01, 0, 0.01, 0.01, 0.005};  // kernel metres
+    const int sheet = testsupport::BezierSheet(1, 1, poles);
+    PX_create_body_entities(part, sheet);
+    const tag_t saddle = pxlook(testsupport::FacesOf(sheet).at(0));
+    const tag_t corner[2] = {Scalar(0.0), Scalar(0.0)};
+    Vector3 bends[2];
+    for (int i = 0; i < 2; ++i) {
+        const tag_t o = OFFSET_create_surf_cvtr(part, SO_update_within_modeling, saddle, corner, false, 2,
+                                                Scalar(i == 0 ? 45 : -45));
+        testsupport::ExpectNear3(OFFSET__ask_point(o), 0, 0, 0, 1e-12);
+        bends[i] = OFFSET_ask_offset(o);
+        EXPECT_NEAR(std::fabs(bends[i].z), 0.05, 1e-12);
+    }
+    testsupport::ExpectNear3(bends[1], -bends[0].x, -bends[0].y, -bends[0].z, 1e-12);
+    EXPECT_NEAR(std::hypot(bends[0].x, bends[0].y), 0.0, 1e-12);
+}
+
+// The variation along a parameter line is that line's own as a curve: the u line
+// of a sheet whose u rows are the cubic z = h x^3 / (27 a^3) (a = 10, h = 9) starts
+// flat, where its curvature grows by the third derivative 6 h / (27 a^3) = 0.002
+// per unit of length along the normal; the v lines are straight.
+TEST_F(CurvatureOffsets, VariationAlongACubicParameterLine) {
+    double poles[24];  // kernel metres, u fastest
+    for (int j = 0; j < 2; ++j)
+        for (int i = 0; i < 4; ++i) {
+            double* p = poles + 3 * (4 * j + i);
+            p[0] = 0.01 * i;
+            p[1] = 0.01 * j;
+            p[2] = i == 3 ? 0.009 : 0.0;
+        }
+    const int sheet = testsupport::BezierSheet(3, 1, poles);
+    PX_create_body_entities(part, sheet);
+    const tag_t face = pxlook(testsupport::FacesOf(sheet).at(0));
+    const tag_t start[2] = {Scalar(0.0), Scalar(0.5)};
+    const tag_t alongU = OFFSET_create_surf_cvtr_derivative(part, SO_update_within_modeling, face, start, false, 0,
+                                                           NULL_TAG);
+    testsupport::ExpectNear3(OFFSET__ask_point(alongU), 0, 5, 0, 1e-12);
+    testsupport::ExpectNear3(OFFSET_ask_offset(alongU), 0, 0, 0.002, 1e-12);
+    testsupport::ExpectNear3(
+        OFFSET_ask_offset(OFFSET_create_surf_cvtr_derivative(part, SO_update_within_modeling, face, start, false, 1,
+                                                             NULL_TAG)),
+        0, 0, 0, 1e-12);
+}
+
 }  // namespace
