@@ -183,8 +183,8 @@ int SCALAR_length_curve_parms::copy(tag_t source, CMCP_closure* closure, tag_t t
     auto* made = static_cast<SCALAR_length_curve_parms*>(SO_ask_parms(target));
     made->SetXform(NULL_TAG);
     // A curve of another part (or not loaded) is measured through a transform
-    // from the work occurrence to its occurrence: an occurrence of the pasted
-    // curve in the target's part stands in for a curve pasted as itself.
+    // from the work occurrence to it: an occurrence of the pasted curve in the
+    // target's part stands in for a curve pasted as itself.
     const tag_t targetPart = PART_ask_part_of_object(target);
     tag_t c = mapped;
     const tag_t m = occurrence ? OCC_ask_prototype_of_occ(c) : c;
@@ -193,10 +193,8 @@ int SCALAR_length_curve_parms::copy(tag_t source, CMCP_closure* closure, tag_t t
         const std::vector<tag_t> inTarget = OCC_ask_occs_of_entity_in_part(c, targetPart);
         if (!inTarget.empty()) c = inTarget.front();
     }
-    // Without an occurrence there is no path to carry the curve along.
-    if (!OCC_is_occurrence(c)) return 0;
     made->SetCurve(m);
-    made->SetXform(XFORM_assy_context_parms_create(CONTEXT_ask_work_occ(), c, SO_update_after_parent_body));
+    made->SetXform(Scalars::TransformFromWorkOccurrence(c));
     return 0;
 }
 

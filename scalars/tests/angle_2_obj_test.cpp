@@ -470,6 +470,7 @@ TEST_F(TwoObjectAngles, FacesAndEdgesOfABody) {
     }
     ASSERT_NE(upright, NULL_TAG);
     const tag_t top = faceAlong(0, 0, 1), side = faceAlong(1, 0, 0), bottom = faceAlong(0, 0, -1);
+    const tag_t otherSide = faceAlong(-1, 0, 0), front = faceAlong(0, -1, 0), back = faceAlong(0, 1, 0);
     struct Case {
         const char* what;
         tag_t a, b;
@@ -481,6 +482,9 @@ TEST_F(TwoObjectAngles, FacesAndEdgesOfABody) {
         {"opposite faces, option 2", top, bottom, 2, 180},
         {"adjacent faces, option 0", top, side, 0, 90},
         {"opposite faces, option 0", top, bottom, 0, 180},
+        // Each face measures with its outward normal, whichever way its surface runs.
+        {"opposite faces along X", side, otherSide, 2, 180},
+        {"opposite faces along Y", front, back, 2, 180},
         // The upright edge stands on the top face and lies in the side face.
         {"face and an edge along its normal", top, upright, 2, 90},
         {"face and an edge lying in it", side, upright, 2, 0},
@@ -605,9 +609,10 @@ TEST_F(TwoObjectAngles, ApplicationGeometryWithoutItsServiceFailsWithZero) {
 // tangent; its point and normal are its middle and the normal of its plane; a
 // cylinder measures by its axis.
 TEST_F(TwoObjectAngles, ArcsAndCurvedFaces) {
-    // A quarter turn of radius 1 about the origin in XY: (1, 0, 0) to (0, 1, 0).
-    auto quarterArc = [&] {
-        const double data[6] = {0, M_PI / 2, 0, 0, 0, 1};
+    // A quarter turn of radius 1 about (0, 0, z) in a plane parallel to XY: (1, 0, z)
+    // to (0, 1, z).
+    auto quarterArc = [&](double z = 0.0) {
+        const double data[6] = {0, M_PI / 2, 0, 0, z, 1};
         tag_t arc = NULL_TAG;
         ES_create_arc_in_part(part, data, NULL_TAG, &arc);
         return arc;
@@ -652,8 +657,8 @@ TEST_F(TwoObjectAngles, ArcsAndCurvedFaces) {
     }
     // The arc's stored point and vector: where it was picked and the way it leaves.
     double vector0[6], vector1[6];
-    SCALAR_angle_ask_vectors(Angle(quarterArc(), Line(0, 0, 0, c40, s40, 0), 2, kAtStart), vector0, vector1);
-    const double expected[6] = {1, 0, 0, 0, -1, 0};
+    SCALAR_angle_ask_vectors(Angle(quarterArc(2.0), Line(0, 0, 0, c40, s40, 0), 2, kAtStart), vector0, vector1);
+    const double expected[6] = {1, 0, 2, 0, -1, 0};
     for (int i = 0; i < 6; ++i) EXPECT_NEAR(vector0[i], expected[i], 1e-9) << i;
 }
 
