@@ -11,6 +11,7 @@
 #include <map>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "bedrock/memory.h"
 #include "bedrock/om.h"
@@ -53,6 +54,7 @@
 #include "xforms/assy_context_xform.h"
 #include "xforms/xform.h"
 #include "angle_fixture.h"
+#include "base_copy_without_map.h"
 
 using namespace Orvo;
 
@@ -220,6 +222,7 @@ TEST_F(TwoObjectAngles, RefusesWhatItCannotMeasure) {
     const testsupport::RefusalCase cases[] = {
         {"a null object", create(line, NULL_TAG, NULL_TAG), nothing},
         {"a dead object", create(OM_ask_tombstone_tag(), line, NULL_TAG), nothing},
+        {"a dead second object", create(line, OM_ask_tombstone_tag(), NULL_TAG), nothing},
         {"a transform that is none", create(line, line, notATransform), nothing},
     };
     testsupport::ExpectRefusedChangingNothing(cases, SCALAR_ERR_INVALID_INPUT);
@@ -289,6 +292,23 @@ TEST_F(TwoObjectAngles, APasteKeepsTheSourcesTransformsOnEveryWayOut) {
         EXPECT_EQ(parms->copy(source, one, source), SCALAR_PASTE_FAILED);
         expectTransformsKept("paste with one copy");
         CMCP_delete_closure(one);
+    }
+    // A base copy that fails: the angle's failure is registered for the source and
+    // the base's code answered, the source intact.
+    {
+        CMCP_closure* failing = CMCP_create_closure(true);
+        for (tag_t p : planes) OM_insert_into_tag_map(CMCP_ask_copy_map(failing), p, p);
+        tag_t begun = NULL_TAG;
+        {
+            scalars_test::BaseCopyWithoutMap withheld;
+            EXPECT_EQ(CMCP_copy_object(failing, source, &begun), scalars_test::kBaseCopyWithoutMap);
+        }
+        const std::vector<CMCP_paste_failure_s> failures = CMCP_ask_paste_failures(failing);
+        ASSERT_EQ(failures.size(), 1u);
+        EXPECT_EQ(failures.front().code, SCALAR_PASTE_ANGLE_FAILED);
+        EXPECT_EQ(failures.front().object, source);
+        expectTransformsKept("failed base copy");
+        CMCP_delete_closure(failing);
     }
     // With both objects in the copy set the paste succeeds and reads them.
     for (tag_t p : planes) OM_insert_into_tag_map(CMCP_ask_copy_map(closure), p, p);
@@ -665,12 +685,14 @@ TEST_F(TwoObjectAngles, ArcsAndCurvedFaces) {
 namespace {
 
 // An analysis application whose faces report a normal and whose edges a run,
-// each kept per tag by the test.
+// each kept per tag by the test; its edge query answers for edges (subtype 10)
+// only, its face query for faces only.
 struct ApplicationVectors {
     static inline std::map<tag_t, Math::Vector3> vectors;
+    template <bool kEdges>
     static int Report(tag_t object, double* point, double* direction, double*, double*) {
         const auto found = vectors.find(object);
-        if (found == vectors.end()) return 1;
+        if (found == vectors.end() || (RM_ask_entity_subtype(object) == 10) != kEdges) return 1;
         for (int i = 0; i < 3; ++i) {
             point[i] = 0.0;
             direction[i] = found->second.data()[i];
@@ -688,8 +710,8 @@ TEST_F(TwoObjectAngles, ApplicationGeometryMeasuresByTheApplicationsVectors) {
     const double c = std::cos(30 * kDegree), s = std::sin(30 * kDegree);
     ApplicationVectors::vectors = {{face, {0, 0, 2}}, {edge, {s, 0, c}}};
     CAEGEOM_UTILITY_funcs_s application{};
-    application.edge_ask_type = ApplicationVectors::Report;
-    application.face_ask_type = ApplicationVectors::Report;
+    application.edge_ask_type = ApplicationVectors::Report<true>;
+    application.face_ask_type = ApplicationVectors::Report<false>;
     CAEGEOM_UTILITY_register_funcs(application);
     EXPECT_NEAR(SCALAR_ask_double(Angle(face, edge, 0)), 30.0, 1e-9);
     EXPECT_NEAR(SCALAR_ask_double(Angle(face, edge, 1)), 330.0, 1e-9);
