@@ -69,8 +69,10 @@ double CurveLength(tag_t curve) {
 }
 
 // The radius of an arc (the distance of its middle point from its centre), of a
-// cylindrical or conical face, or of an analysis-application edge; raises for
-// anything else, and for an application edge or face whose data cannot be had.
+// face (the first radius its face data report: a cylinder's, a cone's, a
+// sphere's, a torus's major one), or of an analysis-application edge; raises for
+// anything else, for a face whose surface has no radius (its data report none),
+// and for an application edge or face whose data cannot be had.
 double Radius(tag_t curve) {
     if (HasTypeAndSubtype(curve, kApplicationEdgeType, kApplicationEdgeSubtype)) {
         int type = 0;
@@ -84,7 +86,7 @@ double Radius(tag_t curve) {
         int type = 0, sense = 0;
         double point[3], direction[3], box[6], radius = 0.0, second = 0.0;
         if (TX_face_ask_data(curve, &type, point, direction, box, &radius, &second, &sense) != 0 ||
-            (type != TK_CLASS_cyl && type != TK_CLASS_cone))
+            !(radius > 0.0) || !std::isfinite(radius))
             CannotMeasure("radius", curve);
         return radius;
     }

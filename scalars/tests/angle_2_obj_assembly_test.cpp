@@ -153,6 +153,34 @@ TEST_F(AssemblyAngles, APasteIntoAComponentReadsPlanesOfTheAssemblyThroughContex
     EXPECT_NEAR(SCALAR_ask_double(copy), 150.0, 1e-9);
 }
 
+// An angle of two planes of the subassembly pasted into the subassembly made the
+// work part in the assembly, the planes pasted as their occurrences: the copy
+// reads the planes of its own part as they are, with no transforms.
+TEST_F(AssemblyAngles, APasteOfOccurrencesOfTheTargetsOwnPlanesReadsThePlanes) {
+    tag_t planes[2] = {NULL_TAG, NULL_TAG};
+    MakePlanesInS1(planes);
+    CONTEXT_work_part_scope inS1(s1);
+    const int qualifiers[2] = {0, 0};
+    const tag_t none[2] = {NULL_TAG, NULL_TAG};
+    const tag_t source = SCALAR_create_angle_2_objects_new(s1, kOption, planes, qualifiers, none, 2);
+    CMCP_closure* closure = CMCP_create_closure(true);
+    for (tag_t p : planes) OM_insert_into_tag_map(CMCP_ask_copy_map(closure), p, OCC_establish_occurrence(s1Occ, p));
+    tag_t copy = NULL_TAG;
+    ASSERT_EQ(CMCP_copy_object(closure, source, &copy), 0);
+    CMCP_delete_closure(closure);
+    ASSERT_EQ(PART_ask_part_of_object(copy), s1);
+    tag_t objects[2], xforms[2];
+    SCALAR_angle_ask_objects(copy, &objects[0], &objects[1]);
+    SCALAR_angle_ask_xforms(copy, &xforms[0], &xforms[1]);
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(objects[i], planes[i]);
+        EXPECT_EQ(xforms[i], NULL_TAG);
+    }
+    UPDATE_do_update();
+    EXPECT_NEAR(SCALAR_ask_double(copy), 150.0, 1e-9);
+}
+
 // An angle in the assembly of two planes of a subassembly, each seen through an
 // assembly-context transform at its occurrence (turned a quarter about Z),
 // measures what the subassembly's own angle measures, and the point and

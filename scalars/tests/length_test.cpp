@@ -43,6 +43,7 @@
 #include "testsupport/log.h"
 #include "testsupport/definition_checks.h"
 #include "timeline/cmcp.h"
+#include "tvkernel/tvkernel.h"
 #include "timeline/frec.h"
 #include "timeline/linked_features.h"
 #include "xforms/xform.h"
@@ -116,6 +117,12 @@ TEST_F(LengthScalars, RadiiOfArcsFacesAndWhatHasNone) {
     const tag_t face = testsupport::QuarterCylinderFace(part);
     ASSERT_NE(face, NULL_TAG);
     EXPECT_NEAR(SCALAR_ask_double(SCALAR_create_arc_radius(part, kOption, face, NULL_TAG, true)), 20.0, 1e-9);
+    // A sphere's face gives the sphere's radius (4 mm; the kernel works in metres).
+    const TK_AXIS2_sf_s frame = testsupport::Frame();
+    int ball = 0;
+    ASSERT_EQ(TK_BODY_create_solid_sphere(4e-3, &frame, &ball), TK_ERROR_no_errors);
+    const tag_t sphere = PX_create_solid_entity(part, testsupport::FaceOfClass(ball, TK_CLASS_sphere));
+    EXPECT_NEAR(SCALAR_ask_double(SCALAR_create_arc_radius(part, kOption, sphere, NULL_TAG, true)), 4.0, 1e-9);
 
     // A line, and a planar face, have no radius: refused, nothing made.
     const tag_t block = PX_create_body_entities(part, testsupport::SolidBlockMm(10.0));
