@@ -72,7 +72,7 @@ tag_t TransformFromWorkOccurrence(tag_t object);
 // The transform through which a pasted measurement reads the copy of one of its
 // objects: TransformFromWorkOccurrence (copy) when the copy's prototype (the copy
 // itself when it is no occurrence) is not loaded or lies in another part than
-// `target`; 0 otherwise (the prototype is read as it is).
+// `target`; 0 otherwise (the prototype is read as it is), and 0 for no copy.
 tag_t PastedObjectTransform(tag_t copy, tag_t target);
 
 // A measured object of a definition as DeleteMeasuredLink sees it: the attribute

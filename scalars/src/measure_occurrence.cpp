@@ -190,6 +190,8 @@ tag_t Scalars::TransformFromWorkOccurrence(tag_t object) {
 }
 
 tag_t Scalars::PastedObjectTransform(tag_t copy, tag_t target) {
+    // An object the paste made no copy of has nothing to be read through.
+    if (copy == NULL_TAG) return NULL_TAG;
     const tag_t prototype = OCC_ask_prototype_of_occ(copy);
     if (TAG_ask_tag_loaded(prototype) && PART_ask_part_of_object(prototype) == PART_ask_part_of_object(target))
         return NULL_TAG;
