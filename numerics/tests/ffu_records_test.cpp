@@ -356,8 +356,9 @@ TEST(FfuRecords, CompatibleSurfaces) {
 
 TEST(FfuRecords, SwapAndFlipUV) {
     MemoryBalance balance;
-    // Five poles in u, four in v: a square net would hide an exchanged count.
-    BSURF_DATA* s = surface(4, 3, {0, 0, 0, 0, 0.4, 1, 1, 1, 1}, {0, 0, 0, 0.5, 1, 1, 1});
+    // Five poles in u, six in v: a square net, or a count equal to an order,
+    // would hide an exchanged argument.
+    BSURF_DATA* s = surface(4, 3, {0, 0, 0, 0, 0.4, 1, 1, 1, 1}, {0, 0, 0, 0.5, 0.7, 0.9, 1, 1, 1});
     s->closure_u = 1;  // the flags go with their directions
     BSURF_DATA* once = nullptr;
     ASSERT_EQ(FFU_swap_uv_of_bsurf(s, &once), 0);
