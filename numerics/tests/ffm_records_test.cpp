@@ -111,6 +111,7 @@ TEST_F(RecordsTest, ThreeIndexArray) {
 
 TEST_F(RecordsTest, LinearSystem) {
     EXPECT_EQ(FFU_construct_linear_system(0, 5, 1), nullptr);
+    EXPECT_EQ(FFU_construct_linear_system(5, 0, 1), nullptr);
     EXPECT_EQ(FFU_construct_linear_system(5, 5, 0), nullptr);
     EXPECT_EQ(FFU_construct_linear_system(5, -1, 1), nullptr);
     for (int rows : {1, 3}) {  // one equation, or one column, is a system
