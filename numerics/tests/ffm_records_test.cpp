@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <climits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "testsupport/log.h"
@@ -76,6 +77,14 @@ TEST_F(RecordsTest, SizesNoMemoryCanHoldGiveNullAtOnce) {
     const std::string log = testsupport::LogAt(1, [&] {
         EXPECT_EQ(FFU_construct_matrix_ff(INT_MAX, INT_MAX), nullptr);
         EXPECT_EQ(FFU_construct_3dim_matrix_ff(INT_MAX, INT_MAX, INT_MAX), nullptr);
+        // The int matrices too give null for such a size, and for no row or
+        // a negative column count.
+        EXPECT_EQ(FFU_construct_matrix_int(INT_MAX, INT_MAX), nullptr);
+        EXPECT_EQ(FFU_construct_matrix_int_persistent(INT_MAX, INT_MAX), nullptr);
+        for (const auto& [rows, columns] : {std::pair{0, 3}, std::pair{2, -1}}) {
+            EXPECT_EQ(FFU_construct_matrix_ff(rows, columns), nullptr);
+            EXPECT_EQ(FFU_construct_matrix_int(rows, columns), nullptr);
+        }
         EXPECT_EQ(FFU_construct_linear_system(INT_MAX, INT_MAX, 1), nullptr);
         if (columns <= INT_MAX && rhs <= INT_MAX) {
             EXPECT_EQ(FFU_construct_linear_system(1, static_cast<int>(columns), static_cast<int>(rhs)), nullptr);
@@ -102,6 +111,7 @@ TEST_F(RecordsTest, ThreeIndexArray) {
 
 TEST_F(RecordsTest, LinearSystem) {
     EXPECT_EQ(FFU_construct_linear_system(0, 5, 1), nullptr);
+    EXPECT_EQ(FFU_construct_linear_system(5, 0, 1), nullptr);
     EXPECT_EQ(FFU_construct_linear_system(5, 5, 0), nullptr);
     EXPECT_EQ(FFU_construct_linear_system(5, -1, 1), nullptr);
     for (int rows : {1, 3}) {  // one equation, or one column, is a system

@@ -246,6 +246,14 @@ TEST_F(FfuMovePoleMoves, FactorsFromTargetsDragRatiosAndFits) {
     EXPECT_NEAR(f[1], r2 * 0.25, 1e-12);
     FFU_move_pole_calc_factors(3, 4, true, true, 2, rows0, rows1, rows2, rows3, m, r2, r3, 0.25, nullptr, false, f);
     EXPECT_NEAR(f[2], r3 * 0.25, 1e-12);
+    // One row without a target point: the drag ratio gives the factor, as for
+    // several rows (f = 1 + ratio, h = ratio2 x ratio, l = ratio3 x ratio).
+    const double by_ratio[3] = {1.25, r2 * 0.25, r3 * 0.25};
+    for (int pole : {1, 2, 3}) {
+        FFU_move_pole_calc_factors(pole, 4, true, true, 1, &p[0], &p[1], &p[2], &p[3], m, r2, r3, 0.25, nullptr, false,
+                                   f);
+        EXPECT_NEAR(f[pole - 1], by_ratio[pole - 1], 1e-12) << pole;
+    }
     // P2 may be null: h is ratio2 times the drag ratio, for several rows and,
     // with no P2 to measure the target from, for one row too.
     const Point3 far_target{p[2].x + 5, p[2].y, p[2].z};

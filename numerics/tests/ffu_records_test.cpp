@@ -89,8 +89,24 @@ TEST(FfuRecords, CopiesAndEmptyRecords) {
         EXPECT_EQ(empty->poles[4 * i], 0.0);
     }
     ev0952(empty);
-    EXPECT_EQ(FFU_create_empty_BCURVE_DATA(5, 3, 0), nullptr);  // fewer poles than the order
+    // Headers the records refuse give null and leave nothing allocated: fewer
+    // poles than the order, an order outside [2, 32], no poles.
+    const std::array<int, 2> refused[] = {{5, 3}, {0, 4}, {1, 4}, {33, 40}, {-1, 4}, {3, 0}, {3, -2}};
+    for (const auto& [order, poles] : refused) {
+        EXPECT_EQ(FFU_create_empty_BCURVE_DATA(order, poles, 0), nullptr) << order << " " << poles;
+        EXPECT_EQ(FFU_create_empty_BSURF_DATA(order, 3, poles, 4, 0, 0), nullptr) << order << " " << poles;
+        EXPECT_EQ(FFU_create_empty_BSURF_DATA(3, order, 4, poles, 0, 0), nullptr) << order << " " << poles;
+    }
     EXPECT_EQ(FFU_create_empty_BSURF_DATA(3, 3, 2, 4, 0, 0), nullptr);
+    // Every count, order and closure flag of an empty surface goes to its own field.
+    for (const auto& [closure_u, closure_v] : {std::array<int, 2>{1, 0}, std::array<int, 2>{0, 1}}) {
+        BSURF_DATA* e = FFU_create_empty_BSURF_DATA(3, 4, 5, 6, closure_u, closure_v);
+        ASSERT_NE(e, nullptr);
+        EXPECT_EQ((std::array<int, 8>{e->num_poles_u, e->num_poles_v, e->order_u, e->order_v, e->closure_u,
+                                      e->closure_v, e->num_knots_u, e->num_knots_v}),
+                  (std::array<int, 8>{5, 6, 3, 4, closure_u, closure_v, 8, 10}));
+        ev4350(e);
+    }
 
     BSURF_DATA* s = surface(4, 3, {0, 0, 0, 0, 0.5, 1, 1, 1, 1}, {0, 0, 0, 1, 1, 1});
     ASSERT_NE(s, nullptr);
@@ -102,6 +118,32 @@ TEST(FfuRecords, CopiesAndEmptyRecords) {
         for (int i = 0; i < s->num_poles_u; ++i) EXPECT_EQ(s->poles[j][4 * i + 3], 1.0);
     ev4350(scopy);
     ev4350(s);
+}
+
+// A record that cannot be read is refused: null, no knots or poles, no poles
+// or no order (the balance shows nothing is left allocated for it).
+TEST(FfuRecords, CopyRefusesARecordItCannotRead) {
+    MemoryBalance balance;
+    BCURVE_DATA* c = MakePolynomialCurve(4, {0, 0, 0, 0, 1, 2, 2, 2, 2}, kFive);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(FFU_copy_a_BCURVE_DATA(nullptr), nullptr);
+    struct Case {
+        const char* what;
+        bool knots, poles;
+        int pole_count, order;
+    };
+    const Case cases[] = {{"no knots", false, true, 5, 4},   {"no poles", true, false, 5, 4},
+                          {"no pole", true, true, 0, 4},     {"negative poles", true, true, -1, 4},
+                          {"order 0", true, true, 5, 0},     {"negative order", true, true, 5, -9}};
+    for (const Case& k : cases) {
+        BCURVE_DATA bad = *c;
+        if (!k.knots) bad.knots = nullptr;
+        if (!k.poles) bad.poles = nullptr;
+        bad.pole_count = k.pole_count;
+        bad.order = k.order;
+        EXPECT_EQ(FFU_copy_a_BCURVE_DATA(&bad), nullptr) << k.what;
+    }
+    ev0952(c);
 }
 
 TEST(FfuRecords, SurfHeaderAndCacheReset) {
@@ -132,6 +174,7 @@ TEST(FfuRecords, SurfHeaderAndCacheReset) {
         EXPECT_EQ(s->eval_cache[i].filled, 0);
     }
     FFU_init_bsrf_for_evaluation(nullptr);
+    FFU_BSURF_DATA_to_SURF(s, nullptr);  // no record to fill: nothing is written
     ev4350(s);
 }
 
@@ -145,7 +188,23 @@ TEST(FfuRecords, KnotInsertionIntoCurves) {
         expect_same_shape(c, original);
         ev0952(c);
     }
+    // No record, a record that cannot be read, a value outside the domain: the
+    // caller's record keeps its knots.
+    FFU_insert_a_knot_to_BCURVE(nullptr, 0.3, 1);
+    FFU_insert_span_ctr_knots_to_BCURVE(nullptr, 1);
+    BCURVE_DATA* none = nullptr;
+    FFU_insert_a_knot_to_BCURVE(&none, 0.3, 1);
+    EXPECT_EQ(none, nullptr);
+    BCURVE_DATA unreadable = *original;
+    unreadable.knots = nullptr;
+    BCURVE_DATA* bad = &unreadable;
+    FFU_insert_a_knot_to_BCURVE(&bad, 0.3, 1);
+    EXPECT_EQ(bad, &unreadable);
     BCURVE_DATA* c = FFU_copy_a_BCURVE_DATA(original);
+    FFU_insert_a_knot_to_BCURVE(&c, 5.0, 2);
+    EXPECT_EQ(KnotsOf(c), KnotsOf(original));
+    ev0952(c);
+    c = FFU_copy_a_BCURVE_DATA(original);
     FFU_insert_a_knot_to_BCURVE(&c, 1.6, 2);
     EXPECT_EQ(KnotsOf(c), (std::vector<double>{0, 0, 0, 0, 1, 1.6, 1.6, 2, 2, 2, 2}));
     ev0952(c);
@@ -175,6 +234,12 @@ TEST(FfuRecords, SpanCentreKnotsIntoSurfaces) {
     EXPECT_EQ(FFU_insert_span_ctr_knots_to_BSURF(s, 1, 1), 0);
     EXPECT_EQ(s->knots_u[4], 0.5);
     EXPECT_EQ(FFU_insert_span_ctr_knots_to_BSURF(nullptr, 1, 1), 2);
+    // The widest span wins wherever it lies, here the first of v's three.
+    BSURF_DATA* first_wide = surface(4, 3, {0, 0, 0, 0, 1, 1, 1, 1}, {0, 0, 0, 0.7, 0.8, 1, 1, 1});
+    EXPECT_EQ(FFU_insert_span_ctr_knots_to_BSURF(first_wide, 0, 1), 0);
+    EXPECT_EQ(std::vector<double>(first_wide->knots_v, first_wide->knots_v + first_wide->num_knots_v),
+              (std::vector<double>{0, 0, 0, 0.35, 0.7, 0.8, 1, 1, 1}));
+    ev4350(first_wide);
     ev4350(before);
     ev4350(s);
 }
@@ -189,6 +254,12 @@ TEST(FfuRecords, CompatibleSurfaces) {
     EXPECT_EQ(FFU_make_BSURFs_compatible(2, pair, true), 2);
     EXPECT_EQ(a->num_knots_u, 9);
     EXPECT_EQ(c3->num_knots_u, 7);
+    // No surfaces, no array, a missing surface: 2, nothing changed.
+    BSURF_DATA* gap[2] = {a, nullptr};
+    EXPECT_EQ(FFU_make_BSURFs_compatible(0, pair, true), 2);
+    EXPECT_EQ(FFU_make_BSURFs_compatible(2, nullptr, true), 2);
+    EXPECT_EQ(FFU_make_BSURFs_compatible(2, gap, true), 2);
+    EXPECT_EQ(a->num_knots_u, 9);
     BSURF_DATA* one[1] = {a};
     EXPECT_EQ(FFU_make_BSURFs_compatible(1, one, true), 0);
     EXPECT_EQ(a->num_knots_u, 9);
@@ -238,6 +309,41 @@ TEST(FfuRecords, CompatibleSurfaces) {
     EXPECT_EQ(single->knots_u[6], 0.4);
     ev4350(single);
     ev4350(twice);
+    // A surface gains copies of its own value in the cluster, so that its
+    // multiplicity rises rather than a second value 4e-7 away being added.
+    BSURF_DATA* own = surface(4, 3, {0, 0, 0, 0, 0.1000004, 1, 1, 1, 1}, kv);
+    BSURF_DATA* pair_of = surface(4, 3, {0, 0, 0, 0, 0.1, 0.1, 1, 1, 1, 1}, kv);
+    BSURF_DATA* cluster[2] = {pair_of, own};
+    ASSERT_EQ(FFU_make_BSURFs_compatible(2, cluster, true), 0);
+    EXPECT_EQ(std::vector<double>(own->knots_u, own->knots_u + own->num_knots_u),
+              (std::vector<double>{0, 0, 0, 0, 0.1000004, 0.1000004, 1, 1, 1, 1}));
+    EXPECT_EQ(pair_of->num_knots_u, 10);
+    ev4350(own);
+    ev4350(pair_of);
+
+    // Three surfaces: every one ends with the union of the three.
+    BSURF_DATA* t1 = surface(4, 3, {0, 0, 0, 0, 0.5, 1, 1, 1, 1}, kv);
+    BSURF_DATA* t2 = surface(4, 3, {0, 0, 0, 0, 0.25, 1, 1, 1, 1}, kv);
+    BSURF_DATA* t3 = surface(4, 3, {0, 0, 0, 0, 0.75, 1, 1, 1, 1}, kv);
+    BSURF_DATA* three[3] = {t1, t2, t3};
+    ASSERT_EQ(FFU_make_BSURFs_compatible(3, three, true), 0);
+    for (BSURF_DATA* s : three) {
+        EXPECT_EQ(std::vector<double>(s->knots_u, s->knots_u + s->num_knots_u),
+                  (std::vector<double>{0, 0, 0, 0, 0.25, 0.5, 0.75, 1, 1, 1, 1}));
+        ev4350(s);
+    }
+
+    // The iso-parameter curves are taken inside the other direction's domain,
+    // which need not contain 0: surfaces on v in [2, 3] are made compatible in u.
+    const std::vector<double> kv23 = {2, 2, 2, 3, 3, 3};
+    BSURF_DATA* ha = surface(4, 3, {0, 0, 0, 0, 0.5, 1, 1, 1, 1}, kv23);
+    BSURF_DATA* hb = surface(4, 3, {0, 0, 0, 0, 0.25, 1, 1, 1, 1}, kv23);
+    BSURF_DATA* shifted[2] = {ha, hb};
+    ASSERT_EQ(FFU_make_BSURFs_compatible(2, shifted, true), 0);
+    for (BSURF_DATA* s : shifted) {
+        EXPECT_EQ(std::vector<double>(s->knots_u, s->knots_u + s->num_knots_u), expected);
+        ev4350(s);
+    }
 
     // Different parameter ranges in u: no common knot vector, nothing changes.
     BSURF_DATA* longer = surface(4, 3, {0, 0, 0, 0, 1, 2, 2, 2, 2}, kv);
@@ -250,10 +356,14 @@ TEST(FfuRecords, CompatibleSurfaces) {
 
 TEST(FfuRecords, SwapAndFlipUV) {
     MemoryBalance balance;
-    BSURF_DATA* s = surface(4, 3, {0, 0, 0, 0, 0.4, 1, 1, 1, 1}, {0, 0, 0, 0.5, 0.7, 1, 1, 1});
-    s->closure_u = 0;
+    // Five poles in u, six in v: a square net, or a count equal to an order,
+    // would hide an exchanged argument.
+    BSURF_DATA* s = surface(4, 3, {0, 0, 0, 0, 0.4, 1, 1, 1, 1}, {0, 0, 0, 0.5, 0.7, 0.9, 1, 1, 1});
+    s->closure_u = 1;  // the flags go with their directions
     BSURF_DATA* once = nullptr;
     ASSERT_EQ(FFU_swap_uv_of_bsurf(s, &once), 0);
+    EXPECT_EQ(once->closure_u, 0);
+    EXPECT_EQ(once->closure_v, 1);
     EXPECT_EQ(once->num_poles_u, s->num_poles_v);
     EXPECT_EQ(once->order_u, 3);
     EXPECT_EQ(once->knots_u[3], 0.5);
@@ -273,6 +383,11 @@ TEST(FfuRecords, SwapAndFlipUV) {
 
     BSURF_DATA* untouched = reinterpret_cast<BSURF_DATA*>(0x1);
     EXPECT_EQ(FFU_swap_uv_of_bsurf(nullptr, &untouched), 2);
+    EXPECT_EQ(FFU_swap_uv_of_bsurf(s, nullptr), 2);
+    FFU_FLIP_BSURF_DATA(nullptr);
+    BSURF_DATA* none = nullptr;
+    FFU_FLIP_BSURF_DATA(&none);
+    EXPECT_EQ(none, nullptr);
     EXPECT_EQ(untouched, reinterpret_cast<BSURF_DATA*>(0x1));
     for (BSURF_DATA* x : {s, once, twice, flipped}) ev4350(x);
 }
@@ -289,6 +404,18 @@ TEST(FfuRecords, MoveTheStartOfAClosedCurve) {
     EXPECT_EQ(FFU_reparameterize_closed_curve(&c, 0.995, true), 0);
     EXPECT_EQ(FFU_reparameterize_closed_curve(&c, NAN, true), 0);
     EXPECT_EQ(c, same);
+    // No curve to move: 1.
+    EXPECT_EQ(FFU_reparameterize_closed_curve(nullptr, 0.5, true), 1);
+    CALC_CURVE_struct_s* none = nullptr;
+    EXPECT_EQ(FFU_reparameterize_closed_curve(&none, 0.5, true), 1);
+    EXPECT_EQ(none, nullptr);
+    // A curve on [2, 3] has no pieces over [0.5, 1] and [0, 0.5]: 1, unchanged.
+    CALC_CURVE_struct_s* elsewhere = ev09p1(MakePolynomialCurve(4, {2, 2, 2, 2, 3, 3, 3, 3}, {kFive.begin(), kFive.begin() + 4}));
+    ASSERT_NE(elsewhere, nullptr);
+    CALC_CURVE_struct_s* kept = elsewhere;
+    EXPECT_EQ(FFU_reparameterize_closed_curve(&elsewhere, 0.5, true), 1);
+    EXPECT_EQ(elsewhere, kept);
+    evcrvf(elsewhere);
 
     ASSERT_EQ(FFU_reparameterize_closed_curve(&c, 0.5, false), 0);
     ASSERT_NE(c, same);

@@ -92,22 +92,17 @@ bool IsFace(tag_t object) {
     return HasTypeAndSubtype(entity, PX_SOLID_TYPE, kFaceSubtype);
 }
 
-// Origin and oriented normal of a planar face; false for a face of another surface.
-bool PlanarFaceRay(tag_t face, Ray* ray) {
+// Whether a face lies on a plane.
+bool IsPlanarFace(tag_t face) {
     int type = 0, sense = 0;
-    double box[6], radius = 0.0, second = 0.0;
-    if (TX_face_ask_data(face, &type, ray->point.data(), ray->vector.data(), box, &radius, &second, &sense) != 0 ||
-        type != TK_CLASS_plane)
-        return false;
-    if (sense == -1) ray->vector = -1.0 * ray->vector;
-    return true;
+    double point[3], normal[3], box[6], radius = 0.0, second = 0.0;
+    return TX_face_ask_data(face, &type, point, normal, box, &radius, &second, &sense) == 0 && type == TK_CLASS_plane;
 }
 
 bool IsPlanar(tag_t object) {
     const int type = EntityTypeOf(object);
     if (type == ES_PLANE_TYPE || type == DPLANE_TYPE) return true;
-    Ray ray;
-    return IsFace(object) && PlanarFaceRay(object, &ray);
+    return IsFace(object) && IsPlanarFace(object);
 }
 
 // The entity behind an object: an occurrence's prototype, else the object.
@@ -139,6 +134,21 @@ bool CurvedFaceRay(tag_t face, Ray* ray) {
     }
     PlaceByOccurrence(face, ray);
     return Math::Norm(ray->vector) > Numera::kZeroVectorTolerance;
+}
+
+// The ends of a line or straight edge where the object puts them. An edge's
+// occurrence gives its edge's ends placed by the occurrence: the line query reads
+// an edge by its kernel geometry, which the occurrence itself has none of.
+void LineEnds(tag_t object, Point3* start, Point3* end) {
+    const tag_t entity = EntityOf(object);
+    const bool placed = entity != object && HasTypeAndSubtype(entity, PX_SOLID_TYPE, kStraightEdgeSubtype);
+    double ends[6];
+    ES_ask_coordinates_of_line(placed ? entity : object, ends);
+    *start = {ends[0], ends[1], ends[2]};
+    *end = {ends[3], ends[4], ends[5]};
+    if (!placed) return;
+    OCC_transform_point(start->data(), object, start->data());
+    OCC_transform_point(end->data(), object, end->data());
 }
 
 // A curve's evaluator (of an occurrence's prototype); null for an object that is
@@ -193,9 +203,9 @@ bool PointAndNormal(tag_t object, bool application, Ray* out) {
     } else if (ES_is_direction(object)) {
         ray = {ES_ask_direction_point(object), ES_ask_direction_vector(object)};
     } else if (IsLinear(object)) {
-        double ends[6];
-        ES_ask_coordinates_of_line(object, ends);
-        ray = {{ends[0], ends[1], ends[2]}, {ends[3] - ends[0], ends[4] - ends[1], ends[5] - ends[2]}};
+        Point3 start, end;
+        LineEnds(object, &start, &end);
+        ray = {start, end - start};
     } else if (!(IsFace(object) ? CurvedFaceRay(object, &ray) : CurveNormalRay(object, &ray))) {
         return RDEBUG_REFUSE(false, "SCALAR__angle_point_and_normal", "object %u has no point and normal", object);
     }
@@ -218,9 +228,8 @@ bool PickRay(tag_t object, int qualifier, Ray* ray) {
     if (RM_ask_entity_state(EntityOf(object)) & RM_STATUS_ASLEEP)
         ERROR_raise(__FILE__, __LINE__, SCALAR_ERR_SLEEPY_PARENT, "Angle could not be computed due to sleepy parent");
     if (IsLinear(object)) {
-        double ends[6];
-        ES_ask_coordinates_of_line(object, ends);
-        const Point3 start{ends[0], ends[1], ends[2]}, end{ends[3], ends[4], ends[5]};
+        Point3 start, end;
+        LineEnds(object, &start, &end);
         *ray = qualifier == kPickedAtStart ? Ray{start, start - end} : Ray{end, end - start};
         return true;
     }
@@ -532,8 +541,8 @@ int SCALAR_angle_2_obj_parms::copy(tag_t source, CMCP_closure* closure, tag_t ta
     restoreMoved();
     aside.Restore();
     if (code != 0) return PasteFailed(source, target, SCALAR_PASTE_ANGLE_FAILED, code);
-    // A plain object whose copy is an occurrence of another part is read through
-    // a transform from the work occurrence to that occurrence.
+    // A plain object whose copy lies in another part is read through a transform
+    // from the work occurrence to the copy.
     auto* made = static_cast<SCALAR_angle_2_obj_parms*>(SO_ask_parms(target));
     for (int i = 0; i < 2; ++i) {
         if (smart[i]) continue;

@@ -431,7 +431,7 @@ int SCALAR_distance_parms::copy(tag_t source, CMCP_closure* closure, tag_t targe
     // the occurrence's prototype, which the base copy wrote.
     auto* made = static_cast<SCALAR_distance_parms*>(SO_ask_parms(target));
     for (int i = 0; i < 2; ++i) {
-        const tag_t xform = Scalars::PastedObjectTransform(copy[i], target);
+        const tag_t xform = OCC_is_occurrence(copy[i]) ? Scalars::PastedObjectTransform(copy[i], target) : NULL_TAG;
         if (xform == NULL_TAG) continue;
         const tag_t prototype = OCC_ask_prototype_of_occ(copy[i]);
         if (i == 0) {

@@ -69,8 +69,10 @@ double CurveLength(tag_t curve) {
 }
 
 // The radius of an arc (the distance of its middle point from its centre), of a
-// cylindrical or conical face, or of an analysis-application edge; raises for
-// anything else, and for an application edge or face whose data cannot be had.
+// face (the first radius its face data report: a cylinder's, a cone's, a
+// sphere's, a torus's major one), or of an analysis-application edge; raises for
+// anything else, for a face whose surface has no radius (its data report none),
+// and for an application edge or face whose data cannot be had.
 double Radius(tag_t curve) {
     if (HasTypeAndSubtype(curve, kApplicationEdgeType, kApplicationEdgeSubtype)) {
         int type = 0;
@@ -84,7 +86,7 @@ double Radius(tag_t curve) {
         int type = 0, sense = 0;
         double point[3], direction[3], box[6], radius = 0.0, second = 0.0;
         if (TX_face_ask_data(curve, &type, point, direction, box, &radius, &second, &sense) != 0 ||
-            (type != TK_CLASS_cyl && type != TK_CLASS_cone))
+            !(radius > 0.0) || !std::isfinite(radius))
             CannotMeasure("radius", curve);
         return radius;
     }
@@ -183,8 +185,8 @@ int SCALAR_length_curve_parms::copy(tag_t source, CMCP_closure* closure, tag_t t
     auto* made = static_cast<SCALAR_length_curve_parms*>(SO_ask_parms(target));
     made->SetXform(NULL_TAG);
     // A curve of another part (or not loaded) is measured through a transform
-    // from the work occurrence to its occurrence: an occurrence of the pasted
-    // curve in the target's part stands in for a curve pasted as itself.
+    // from the work occurrence to it: an occurrence of the pasted curve in the
+    // target's part stands in for a curve pasted as itself.
     const tag_t targetPart = PART_ask_part_of_object(target);
     tag_t c = mapped;
     const tag_t m = occurrence ? OCC_ask_prototype_of_occ(c) : c;
@@ -193,10 +195,8 @@ int SCALAR_length_curve_parms::copy(tag_t source, CMCP_closure* closure, tag_t t
         const std::vector<tag_t> inTarget = OCC_ask_occs_of_entity_in_part(c, targetPart);
         if (!inTarget.empty()) c = inTarget.front();
     }
-    // Without an occurrence there is no path to carry the curve along.
-    if (!OCC_is_occurrence(c)) return 0;
     made->SetCurve(m);
-    made->SetXform(XFORM_assy_context_parms_create(CONTEXT_ask_work_occ(), c, SO_update_after_parent_body));
+    made->SetXform(Scalars::TransformFromWorkOccurrence(c));
     return 0;
 }
 

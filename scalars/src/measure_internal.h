@@ -64,10 +64,15 @@ void ReplaceDefinition(tag_t scalar, SO_update_option_t option, const std::vecto
 // occur among the new ones.
 std::vector<tag_t> DoomedMeasuredTransforms(const MEASURE_obj_parms* former, int count, const tag_t transforms[]);
 
+// An assembly-context transform from the work occurrence to `object` (an
+// occurrence, or a plain object of the part holding the work occurrence: the
+// path then runs up from the work occurrence). 0 for a plain object when there
+// is no work occurrence.
+tag_t TransformFromWorkOccurrence(tag_t object);
 // The transform through which a pasted measurement reads the copy of one of its
-// objects: an assembly-context transform from the work occurrence to the copy
-// when the copy is an occurrence whose prototype is not loaded or lies in another
-// part than `target`; 0 otherwise (the prototype is read as it is).
+// objects: TransformFromWorkOccurrence (copy) when the copy's prototype (the copy
+// itself when it is no occurrence) is not loaded or lies in another part than
+// `target`; 0 otherwise (the prototype is read as it is), and 0 for no copy.
 tag_t PastedObjectTransform(tag_t copy, tag_t target);
 
 // A measured object of a definition as DeleteMeasuredLink sees it: the attribute

@@ -181,10 +181,19 @@ tag_t MEASURE_check_centerline(tag_t line, tag_t other) {
     return LongLine(start, direction, half);
 }
 
+tag_t Scalars::TransformFromWorkOccurrence(tag_t object) {
+    const tag_t work = CONTEXT_ask_work_occ();
+    // With no work occurrence the path runs from the root down to an occurrence;
+    // a plain object then has none to follow.
+    if (work == NULL_TAG && !OCC_is_occurrence(object)) return NULL_TAG;
+    return XFORM_assy_context_parms_create(work, object, SO_update_after_parent_body);
+}
+
 tag_t Scalars::PastedObjectTransform(tag_t copy, tag_t target) {
-    if (!OCC_is_occurrence(copy)) return NULL_TAG;
+    // An object the paste made no copy of has nothing to be read through.
+    if (copy == NULL_TAG) return NULL_TAG;
     const tag_t prototype = OCC_ask_prototype_of_occ(copy);
     if (TAG_ask_tag_loaded(prototype) && PART_ask_part_of_object(prototype) == PART_ask_part_of_object(target))
         return NULL_TAG;
-    return XFORM_assy_context_parms_create(CONTEXT_ask_work_occ(), copy, SO_update_after_parent_body);
+    return TransformFromWorkOccurrence(copy);
 }

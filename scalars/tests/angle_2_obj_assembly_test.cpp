@@ -21,6 +21,7 @@
 #include "core/es_point.h"
 #include "core/interpart.h"
 #include "curves/line_services.h"
+#include "docu/part.h"
 #include "docu/rm.h"
 #include "bedrock/om_undo.h"
 #include "docu/update.h"
@@ -60,9 +61,11 @@ protected:
     void SetUp() override { Build("anglecopy"); }
     void TearDown() override { Close(); }
 
-    // Two planes of S1 through (1, 2, 3): one flat, one turned 30 degrees about Y.
-    void MakePlanesInS1(tag_t planes[2]) {
-        CONTEXT_work_part_scope inS1(s1);
+    // Two planes of a part (S1 unless said) through (1, 2, 3): one flat, one
+    // turned 30 degrees about Y.
+    void MakePlanesInS1(tag_t planes[2]) { MakePlanesIn(s1, planes); }
+    void MakePlanesIn(tag_t in, tag_t planes[2]) {
+        CONTEXT_work_part_scope inPart(in);
         const double origin[3] = {1, 2, 3};
         const double flat[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
         const double c = std::cos(30 * kDegree), sn = std::sin(30 * kDegree);
@@ -109,6 +112,73 @@ TEST_F(AssemblyAngles, APasteIntoTheAssemblyMeasuresThroughContextTransforms) {
     }
     UPDATE_do_update();
     EXPECT_NEAR(SCALAR_ask_double(copy), SCALAR_ask_double(source), 1e-9);
+}
+
+// An angle of two planes of the assembly pasted into the subassembly made the
+// work part in it (its occurrence the work occurrence), the planes pasted as
+// themselves: the copy reads each plane through a transform that runs up from
+// the work occurrence, and measures what the source measures.
+TEST_F(AssemblyAngles, APasteIntoAComponentReadsPlanesOfTheAssemblyThroughContextTransforms) {
+    tag_t planes[2] = {NULL_TAG, NULL_TAG};
+    MakePlanesIn(a, planes);
+    const int qualifiers[2] = {0, 0};
+    const tag_t none[2] = {NULL_TAG, NULL_TAG};
+    const tag_t source = SCALAR_create_angle_2_objects_new(a, kOption, planes, qualifiers, none, 2);
+    UPDATE_do_update();
+    ASSERT_NEAR(SCALAR_ask_double(source), 150.0, 1e-9);
+    CMCP_closure* closure = CMCP_create_closure(true);
+    for (tag_t p : planes) OM_insert_into_tag_map(CMCP_ask_copy_map(closure), p, p);
+    tag_t copy = NULL_TAG;
+    int pasted = 0;
+    {
+        CONTEXT_work_part_scope inS1(s1);
+        CONTEXT_set_work_occ(s1Occ);
+        pasted = CMCP_copy_object(closure, source, &copy);
+        CONTEXT_set_work_occ(NULL_TAG);
+    }
+    CMCP_delete_closure(closure);
+    ASSERT_EQ(pasted, 0);
+    EXPECT_EQ(PART_ask_part_of_object(copy), s1);
+    tag_t objects[2], xforms[2];
+    SCALAR_angle_ask_objects(copy, &objects[0], &objects[1]);
+    SCALAR_angle_ask_xforms(copy, &xforms[0], &xforms[1]);
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(objects[i], planes[i]);
+        ASSERT_NE(xforms[i], NULL_TAG);
+        EXPECT_TRUE(XFORM_is_assy_context_xform(xforms[i]));
+    }
+    UPDATE_log_entity_to_update(copy);
+    UPDATE_do_update();
+    EXPECT_NEAR(SCALAR_ask_double(copy), 150.0, 1e-9);
+}
+
+// An angle of two planes of the subassembly pasted into the subassembly made the
+// work part in the assembly, the planes pasted as their occurrences: the copy
+// reads the planes of its own part as they are, with no transforms.
+TEST_F(AssemblyAngles, APasteOfOccurrencesOfTheTargetsOwnPlanesReadsThePlanes) {
+    tag_t planes[2] = {NULL_TAG, NULL_TAG};
+    MakePlanesInS1(planes);
+    CONTEXT_work_part_scope inS1(s1);
+    const int qualifiers[2] = {0, 0};
+    const tag_t none[2] = {NULL_TAG, NULL_TAG};
+    const tag_t source = SCALAR_create_angle_2_objects_new(s1, kOption, planes, qualifiers, none, 2);
+    CMCP_closure* closure = CMCP_create_closure(true);
+    for (tag_t p : planes) OM_insert_into_tag_map(CMCP_ask_copy_map(closure), p, OCC_establish_occurrence(s1Occ, p));
+    tag_t copy = NULL_TAG;
+    ASSERT_EQ(CMCP_copy_object(closure, source, &copy), 0);
+    CMCP_delete_closure(closure);
+    ASSERT_EQ(PART_ask_part_of_object(copy), s1);
+    tag_t objects[2], xforms[2];
+    SCALAR_angle_ask_objects(copy, &objects[0], &objects[1]);
+    SCALAR_angle_ask_xforms(copy, &xforms[0], &xforms[1]);
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(objects[i], planes[i]);
+        EXPECT_EQ(xforms[i], NULL_TAG);
+    }
+    UPDATE_do_update();
+    EXPECT_NEAR(SCALAR_ask_double(copy), 150.0, 1e-9);
 }
 
 // An angle in the assembly of two planes of a subassembly, each seen through an
@@ -228,6 +298,51 @@ TEST_F(AssemblyAngles, LinesSeenThroughOccurrencesArePickedAndKeepTheirVectorsIn
     // The first line picked at its start points down from (1, 2, 3) in its part.
     EXPECT_NEAR(kept[2], 3.0, 1e-9);
     EXPECT_NEAR(kept[5], -1.0, 1e-9);
+}
+
+// Straight edges of a body of a subassembly, seen through transforms at their
+// occurrences, are linear objects as the edges themselves are, below option 2
+// as from it: picked by their ends, they measure what the subassembly's own
+// angle of the edges measures and keep the same points and directions, those of
+// their own part.
+TEST_F(AssemblyAngles, StraightEdgesSeenThroughOccurrencesArePickedAsTheEdgesAre) {
+    // A 10 mm block at the origin of S1 (the kernel works in metres).
+    const TK_AXIS2_sf_s frame = testsupport::Frame();
+    int block = 0;
+    ASSERT_EQ(TK_BODY_create_solid_block(1e-2, 1e-2, 1e-2, &frame, &block), TK_ERROR_no_errors);
+    PX_create_body_entities(s1, block);
+    // An edge along Z and one along X, each by the coordinates of its ends.
+    tag_t edges[2] = {NULL_TAG, NULL_TAG};
+    for (int k : testsupport::EdgesOf(block)) {
+        const tag_t edge = pxlook(k);
+        double ends[6];
+        ES_ask_coordinates_of_line(edge, ends);
+        const double dx = std::fabs(ends[3] - ends[0]), dy = std::fabs(ends[4] - ends[1]);
+        if (dx + dy < 1e-9) edges[0] = edge;
+        if (dy < 1e-9 && std::fabs(ends[5] - ends[2]) < 1e-9 && dx > 1.0) edges[1] = edge;
+    }
+    ASSERT_NE(edges[0], NULL_TAG);
+    ASSERT_NE(edges[1], NULL_TAG);
+    tag_t transforms[2];
+    for (int i = 0; i < 2; ++i) {
+        transforms[i] = XFORM_assy_context_parms_create(NULL_TAG, OCC_establish_occurrence(s1Occ, edges[i]), kOption);
+        ASSERT_NE(transforms[i], NULL_TAG);
+    }
+    const int qualifiers[2] = {kAtStart, kAtEnd};
+    const tag_t none[2] = {NULL_TAG, NULL_TAG};
+    for (int option : {0, 2}) {
+        SCOPED_TRACE(option);
+        const tag_t own = SCALAR_create_angle_2_objects_new(s1, kOption, edges, qualifiers, none, option);
+        const tag_t seen = SCALAR_create_angle_2_objects_new(a, kOption, edges, qualifiers, transforms, option);
+        ASSERT_NE(own, NULL_TAG);
+        ASSERT_NE(seen, NULL_TAG);
+        EXPECT_NEAR(SCALAR_ask_double(own), 90.0, 1e-9);
+        EXPECT_NEAR(SCALAR_ask_double(seen), 90.0, 1e-9);
+        double expected[12], kept[12];
+        SCALAR_angle_ask_vectors(own, expected, expected + 6);
+        SCALAR_angle_ask_vectors(seen, kept, kept + 6);
+        for (int k = 0; k < 12; ++k) EXPECT_NEAR(kept[k], expected[k], 1e-9) << k;
+    }
 }
 
 // Below option 2 a plain plane makes the angle a plain one between its normal and

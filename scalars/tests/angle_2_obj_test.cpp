@@ -11,6 +11,7 @@
 #include <map>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "bedrock/memory.h"
 #include "bedrock/om.h"
@@ -53,6 +54,8 @@
 #include "xforms/assy_context_xform.h"
 #include "xforms/xform.h"
 #include "angle_fixture.h"
+#include "base_copy_without_map.h"
+#include "measure_frames.h"
 
 using namespace Orvo;
 
@@ -196,9 +199,13 @@ TEST_F(TwoObjectAngles, LinesAreStoredAsDirectionsAndReportedAsChosen) {
     // Without an angle definition every query answers zeros.
     const tag_t plain = SCALAR_create_double(part, kOption, 1, 0);
     SCALAR_angle_ask_objects(plain, &chosen[0], &chosen[1]);
+    for (int i = 0; i < 6; ++i) v0[i] = v1[i] = 7.0;
     SCALAR_angle_ask_vectors(plain, v0, v1);
     EXPECT_EQ(chosen[0], NULL_TAG);
-    EXPECT_EQ(v0[5], 0.0);
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_EQ(v0[i], 0.0) << i;
+        EXPECT_EQ(v1[i], 0.0) << i;
+    }
     q[0] = q[1] = 7;
     SCALAR_angle_ask_qualifiers(plain, &q[0], &q[1]);
     EXPECT_EQ(q[0], 0);
@@ -220,6 +227,7 @@ TEST_F(TwoObjectAngles, RefusesWhatItCannotMeasure) {
     const testsupport::RefusalCase cases[] = {
         {"a null object", create(line, NULL_TAG, NULL_TAG), nothing},
         {"a dead object", create(OM_ask_tombstone_tag(), line, NULL_TAG), nothing},
+        {"a dead second object", create(line, OM_ask_tombstone_tag(), NULL_TAG), nothing},
         {"a transform that is none", create(line, line, notATransform), nothing},
     };
     testsupport::ExpectRefusedChangingNothing(cases, SCALAR_ERR_INVALID_INPUT);
@@ -264,6 +272,41 @@ TEST_F(TwoObjectAngles, ANewDefinitionKeepsTheOptionAndReleasesItsDirections) {
     UPDATE_do_update();
     EXPECT_FALSE(RM_is_entity(former[0]));
     EXPECT_FALSE(RM_is_entity(former[1]));
+    // Objects that are no directions made on lines stay when a new definition
+    // replaces them.
+    const tag_t lines[2] = {LineFromZ(0), LineFromZ(40)};
+    SCALAR_angle_set_definition(scalar, kOption, lines, nullptr, nullptr);
+    UPDATE_do_update();
+    EXPECT_TRUE(RM_is_entity(objects[0]));
+    EXPECT_TRUE(RM_is_entity(objects[1]));
+    // A scalar of another kind has no such definition: refused, left as it is.
+    const tag_t value = SCALAR_create_double(part, kOption, 2.5, SCALAR_dim_none);
+    EXPECT_EQ(testsupport::CodeOf([&] { SCALAR_angle_set_definition(value, kOption, lines, nullptr, nullptr); }),
+              SCALAR_ERR_WRONG_CLASS);
+    EXPECT_EQ(SCALAR_ask_double(value), 2.5);
+}
+
+// A new definition deletes each former transform of the angle's own (condemned)
+// that the new one does not keep at the same place; one kept there stays, and so
+// does one that is not the angle's own.
+TEST_F(TwoObjectAngles, ANewDefinitionLetsGoOfTheFormerTransformsItDoesNotKeep) {
+    const tag_t planes[2] = {PlaneFromZ(0), PlaneFromZ(30)};
+    const int qualifiers[2] = {0, 0};
+    const tag_t dropped = scalars_test::CondemnedFrame(part), kept = scalars_test::CondemnedFrame(part);
+    const tag_t notOwn = scalars_test::IdentityFrame(part);
+    const tag_t own[2] = {dropped, kept};
+    const tag_t scalar = SCALAR_create_angle_2_objects_new(part, kOption, planes, qualifiers, own, 2);
+    const tag_t next[2] = {NULL_TAG, kept};
+    SCALAR_angle_set_definition(scalar, kOption, planes, qualifiers, next);
+    const tag_t borrowed[2] = {notOwn, NULL_TAG};
+    const tag_t other = SCALAR_create_angle_2_objects_new(part, kOption, planes, qualifiers, borrowed, 2);
+    SCALAR_angle_set_definition(other, kOption, planes, qualifiers, nullptr);
+    UPDATE_do_update();
+    EXPECT_FALSE(RM_is_entity(dropped));
+    EXPECT_TRUE(RM_is_entity(kept));
+    EXPECT_TRUE(RM_is_entity(notOwn));
+    EXPECT_NEAR(SCALAR_ask_double(scalar), 150.0, 1e-9);
+    EXPECT_NEAR(SCALAR_ask_double(other), 150.0, 1e-9);
 }
 
 TEST_F(TwoObjectAngles, APasteKeepsTheSourcesTransformsOnEveryWayOut) {
@@ -279,9 +322,20 @@ TEST_F(TwoObjectAngles, APasteKeepsTheSourcesTransformsOnEveryWayOut) {
         EXPECT_EQ(x1, transforms[1]) << what;
     };
     CMCP_closure* closure = CMCP_create_closure(true);
-    // Two plain objects that the paste did not copy: refused, the source intact.
+    // Two plain objects that the paste did not copy: refused, the source intact,
+    // the angle's failure registered for it.
     EXPECT_EQ(parms->copy(source, closure, source), SCALAR_PASTE_FAILED);
     expectTransformsKept("refused paste");
+    {
+        CMCP_closure* refused = CMCP_create_closure(true);
+        tag_t begun = NULL_TAG;
+        EXPECT_EQ(CMCP_copy_object(refused, source, &begun), SCALAR_PASTE_FAILED);
+        const std::vector<CMCP_paste_failure_s> failures = CMCP_ask_paste_failures(refused);
+        ASSERT_EQ(failures.size(), 1u);
+        EXPECT_EQ(failures.front().code, SCALAR_PASTE_ANGLE_FAILED);
+        EXPECT_EQ(failures.front().object, source);
+        CMCP_delete_closure(refused);
+    }
     // Only one of them copied, either: refused all the same.
     for (tag_t only : planes) {
         CMCP_closure* one = CMCP_create_closure(true);
@@ -289,6 +343,23 @@ TEST_F(TwoObjectAngles, APasteKeepsTheSourcesTransformsOnEveryWayOut) {
         EXPECT_EQ(parms->copy(source, one, source), SCALAR_PASTE_FAILED);
         expectTransformsKept("paste with one copy");
         CMCP_delete_closure(one);
+    }
+    // A base copy that fails: the angle's failure is registered for the source and
+    // the base's code answered, the source intact.
+    {
+        CMCP_closure* failing = CMCP_create_closure(true);
+        for (tag_t p : planes) OM_insert_into_tag_map(CMCP_ask_copy_map(failing), p, p);
+        tag_t begun = NULL_TAG;
+        {
+            scalars_test::BaseCopyWithoutMap withheld;
+            EXPECT_EQ(CMCP_copy_object(failing, source, &begun), scalars_test::kBaseCopyWithoutMap);
+        }
+        const std::vector<CMCP_paste_failure_s> failures = CMCP_ask_paste_failures(failing);
+        ASSERT_EQ(failures.size(), 1u);
+        EXPECT_EQ(failures.front().code, SCALAR_PASTE_ANGLE_FAILED);
+        EXPECT_EQ(failures.front().object, source);
+        expectTransformsKept("failed base copy");
+        CMCP_delete_closure(failing);
     }
     // With both objects in the copy set the paste succeeds and reads them.
     for (tag_t p : planes) OM_insert_into_tag_map(CMCP_ask_copy_map(closure), p, p);
@@ -300,6 +371,8 @@ TEST_F(TwoObjectAngles, APasteKeepsTheSourcesTransformsOnEveryWayOut) {
     SCALAR_angle_ask_objects(copy, &c0, &c1);
     EXPECT_EQ(c0, planes[0]);
     EXPECT_EQ(c1, planes[1]);
+    // The paste's map still gives each plane its copy.
+    for (tag_t p : planes) EXPECT_EQ(OM_lookup_in_tag_map(CMCP_ask_copy_map(closure), p), p);
     CMCP_delete_closure(closure);
 
     // Only when neither object is smart does a missing copy refuse the paste: with
@@ -315,6 +388,17 @@ TEST_F(TwoObjectAngles, APasteKeepsTheSourcesTransformsOnEveryWayOut) {
     SCALAR_angle_ask_objects(mixedCopy, &c0, &c1);
     EXPECT_EQ(c1, planes[1]);
     CMCP_delete_closure(another);
+    // The same with the plain plane first (copied) and the line second.
+    const tag_t reversed[2] = {planes[0], LineFromZ(0)};
+    const tag_t smartSecond = SCALAR_create_angle_2_objects_new(part, kOption, reversed, qualifiers, none, 0);
+    CMCP_closure* third = CMCP_create_closure(true);
+    OM_insert_into_tag_map(CMCP_ask_copy_map(third), planes[0], planes[0]);
+    mixedCopy = NULL_TAG;
+    EXPECT_EQ(CMCP_copy_object(third, smartSecond, &mixedCopy), 0);
+    ASSERT_NE(mixedCopy, NULL_TAG);
+    SCALAR_angle_ask_objects(mixedCopy, &c0, &c1);
+    EXPECT_EQ(c0, planes[0]);
+    CMCP_delete_closure(third);
 }
 
 // A line pasted as geometry of its own (an infinite line, subtype 2) takes the
@@ -351,6 +435,17 @@ TEST_F(TwoObjectAngles, APasteOfLinesPastedAsGeometryStoresThatGeometry) {
     UPDATE_log_entity_to_update(copy);
     UPDATE_do_update();
     EXPECT_NEAR(SCALAR_ask_double(copy), 40.0, 1e-9);
+    // Lines pasted as ordinary lines leave the directions to the paste: with no
+    // copy of them in it, the pasted angle keeps the source's directions.
+    CMCP_closure* plain = CMCP_create_closure(true);
+    const tag_t ordinary[2] = {Line(0, 0, 0, 0, 0, 1), Line(0, 0, 0, slanted[3], 0, slanted[5])};
+    ASSERT_NE(RM_ask_entity_subtype(ordinary[0]), 2);
+    for (int i = 0; i < 2; ++i) OM_insert_into_tag_map(CMCP_ask_copy_map(plain), lines[i], ordinary[i]);
+    tag_t plainCopy = NULL_TAG;
+    ASSERT_EQ(CMCP_copy_object(plain, source, &plainCopy), 0);
+    SCALAR_angle_ask_saved_objects(plainCopy, &stored[0], &stored[1]);
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(stored[i], directions[i]) << i;
+    CMCP_delete_closure(plain);
 }
 
 TEST_F(TwoObjectAngles, FollowsItsObjectsAndGoesBackWithUndo) {
@@ -470,6 +565,7 @@ TEST_F(TwoObjectAngles, FacesAndEdgesOfABody) {
     }
     ASSERT_NE(upright, NULL_TAG);
     const tag_t top = faceAlong(0, 0, 1), side = faceAlong(1, 0, 0), bottom = faceAlong(0, 0, -1);
+    const tag_t otherSide = faceAlong(-1, 0, 0), front = faceAlong(0, -1, 0), back = faceAlong(0, 1, 0);
     struct Case {
         const char* what;
         tag_t a, b;
@@ -481,6 +577,9 @@ TEST_F(TwoObjectAngles, FacesAndEdgesOfABody) {
         {"opposite faces, option 2", top, bottom, 2, 180},
         {"adjacent faces, option 0", top, side, 0, 90},
         {"opposite faces, option 0", top, bottom, 0, 180},
+        // Each face measures with its outward normal, whichever way its surface runs.
+        {"opposite faces along X", side, otherSide, 2, 180},
+        {"opposite faces along Y", front, back, 2, 180},
         // The upright edge stands on the top face and lies in the side face.
         {"face and an edge along its normal", top, upright, 2, 90},
         {"face and an edge lying in it", side, upright, 2, 0},
@@ -605,9 +704,10 @@ TEST_F(TwoObjectAngles, ApplicationGeometryWithoutItsServiceFailsWithZero) {
 // tangent; its point and normal are its middle and the normal of its plane; a
 // cylinder measures by its axis.
 TEST_F(TwoObjectAngles, ArcsAndCurvedFaces) {
-    // A quarter turn of radius 1 about the origin in XY: (1, 0, 0) to (0, 1, 0).
-    auto quarterArc = [&] {
-        const double data[6] = {0, M_PI / 2, 0, 0, 0, 1};
+    // A quarter turn of radius 1 about (0, 0, z) in a plane parallel to XY: (1, 0, z)
+    // to (0, 1, z).
+    auto quarterArc = [&](double z = 0.0) {
+        const double data[6] = {0, M_PI / 2, 0, 0, z, 1};
         tag_t arc = NULL_TAG;
         ES_create_arc_in_part(part, data, NULL_TAG, &arc);
         return arc;
@@ -652,20 +752,22 @@ TEST_F(TwoObjectAngles, ArcsAndCurvedFaces) {
     }
     // The arc's stored point and vector: where it was picked and the way it leaves.
     double vector0[6], vector1[6];
-    SCALAR_angle_ask_vectors(Angle(quarterArc(), Line(0, 0, 0, c40, s40, 0), 2, kAtStart), vector0, vector1);
-    const double expected[6] = {1, 0, 0, 0, -1, 0};
+    SCALAR_angle_ask_vectors(Angle(quarterArc(2.0), Line(0, 0, 0, c40, s40, 0), 2, kAtStart), vector0, vector1);
+    const double expected[6] = {1, 0, 2, 0, -1, 0};
     for (int i = 0; i < 6; ++i) EXPECT_NEAR(vector0[i], expected[i], 1e-9) << i;
 }
 
 namespace {
 
 // An analysis application whose faces report a normal and whose edges a run,
-// each kept per tag by the test.
+// each kept per tag by the test; its edge query answers for edges (subtype 10)
+// only, its face query for faces only.
 struct ApplicationVectors {
     static inline std::map<tag_t, Math::Vector3> vectors;
+    template <bool kEdges>
     static int Report(tag_t object, double* point, double* direction, double*, double*) {
         const auto found = vectors.find(object);
-        if (found == vectors.end()) return 1;
+        if (found == vectors.end() || (RM_ask_entity_subtype(object) == 10) != kEdges) return 1;
         for (int i = 0; i < 3; ++i) {
             point[i] = 0.0;
             direction[i] = found->second.data()[i];
@@ -683,8 +785,8 @@ TEST_F(TwoObjectAngles, ApplicationGeometryMeasuresByTheApplicationsVectors) {
     const double c = std::cos(30 * kDegree), s = std::sin(30 * kDegree);
     ApplicationVectors::vectors = {{face, {0, 0, 2}}, {edge, {s, 0, c}}};
     CAEGEOM_UTILITY_funcs_s application{};
-    application.edge_ask_type = ApplicationVectors::Report;
-    application.face_ask_type = ApplicationVectors::Report;
+    application.edge_ask_type = ApplicationVectors::Report<true>;
+    application.face_ask_type = ApplicationVectors::Report<false>;
     CAEGEOM_UTILITY_register_funcs(application);
     EXPECT_NEAR(SCALAR_ask_double(Angle(face, edge, 0)), 30.0, 1e-9);
     EXPECT_NEAR(SCALAR_ask_double(Angle(face, edge, 1)), 330.0, 1e-9);

@@ -32,6 +32,8 @@
 #include "scalars/distance.h"
 #include "scalars/length.h"
 #include "scalars/scalar.h"
+#include "base_copy_without_map.h"
+#include "docu/work_part_scope.h"
 #include "measure_frames.h"
 #include "testsupport/curve_part.h"
 #include "testsupport/entities.h"
@@ -41,6 +43,7 @@
 #include "testsupport/log.h"
 #include "testsupport/definition_checks.h"
 #include "timeline/cmcp.h"
+#include "tvkernel/tvkernel.h"
 #include "timeline/frec.h"
 #include "timeline/linked_features.h"
 #include "xforms/xform.h"
@@ -114,6 +117,12 @@ TEST_F(LengthScalars, RadiiOfArcsFacesAndWhatHasNone) {
     const tag_t face = testsupport::QuarterCylinderFace(part);
     ASSERT_NE(face, NULL_TAG);
     EXPECT_NEAR(SCALAR_ask_double(SCALAR_create_arc_radius(part, kOption, face, NULL_TAG, true)), 20.0, 1e-9);
+    // A sphere's face gives the sphere's radius (4 mm; the kernel works in metres).
+    const TK_AXIS2_sf_s frame = testsupport::Frame();
+    int ball = 0;
+    ASSERT_EQ(TK_BODY_create_solid_sphere(4e-3, &frame, &ball), TK_ERROR_no_errors);
+    const tag_t sphere = PX_create_solid_entity(part, testsupport::FaceOfClass(ball, TK_CLASS_sphere));
+    EXPECT_NEAR(SCALAR_ask_double(SCALAR_create_arc_radius(part, kOption, sphere, NULL_TAG, true)), 4.0, 1e-9);
 
     // A line, and a planar face, have no radius: refused, nothing made.
     const tag_t block = PX_create_body_entities(part, testsupport::SolidBlockMm(10.0));
@@ -178,6 +187,29 @@ TEST_F(LengthScalars, ACopyKeepsTheSourcesTransform) {
     SCALAR_length_ask_xform(copy, &copied);
     EXPECT_EQ(curve, line);
     EXPECT_EQ(copied, NULL_TAG);
+}
+
+// A paste whose base copy fails registers the length's failure (674493) for
+// it and answers the base's code; the source keeps its transform.
+TEST_F(LengthScalars, APasteWhoseBaseCopyFailsIsRegisteredForTheLength) {
+    const tag_t frame = scalars_test::IdentityFrame(part);
+    const tag_t line = Line(part, 6.0);
+    const tag_t source = SCALAR_create_length_curve(part, kOption, line, frame);
+    CMCP_closure* closure = CMCP_create_closure(true);
+    OM_insert_into_tag_map(CMCP_ask_copy_map(closure), line, line);
+    tag_t copy = NULL_TAG;
+    {
+        scalars_test::BaseCopyWithoutMap failing;
+        EXPECT_EQ(CMCP_copy_object(closure, source, &copy), scalars_test::kBaseCopyWithoutMap);
+    }
+    const std::vector<CMCP_paste_failure_s> failures = CMCP_ask_paste_failures(closure);
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_EQ(failures.front().code, SCALAR_PASTE_CURVE_BASE_COPY_FAILED);
+    EXPECT_EQ(failures.front().object, source);
+    CMCP_delete_closure(closure);
+    tag_t kept = NULL_TAG;
+    SCALAR_length_ask_xform(source, &kept);
+    EXPECT_EQ(kept, frame);
 }
 
 // A length pasted within its own part, its curve pasted as itself, measures that
@@ -541,6 +573,64 @@ TEST_F(AssemblyLengths, APastedCurveOfAnotherPartIsMeasuredThroughItsOccurrence)
         UPDATE_do_update();
         EXPECT_NEAR(SCALAR_ask_double(copy), 6.0, 1e-9);
     }
+}
+
+// A length pasted into the subassembly (the work part within the assembly) whose
+// curve was pasted as an occurrence of the subassembly's own curve measures that
+// curve itself, with no transform.
+TEST_F(AssemblyLengths, ACurvePastedAsAnOccurrenceOfTheTargetsOwnCurveIsMeasuredAsItself) {
+    const double ends[6] = {0, 0, 0, 6, 0, 0};
+    tag_t line = NULL_TAG;
+    ES_create_line_in_part(s1, ends, &line);
+    const tag_t occurrence = OCC_establish_occurrence(s1Occ, line);
+    ASSERT_NE(occurrence, NULL_TAG);
+    CONTEXT_work_part_scope inS1(s1);
+    const tag_t source = SCALAR_create_length_curve(s1, kOption, line, NULL_TAG);
+    CMCP_closure* closure = CMCP_create_closure(true);
+    OM_insert_into_tag_map(CMCP_ask_copy_map(closure), line, occurrence);
+    tag_t copy = NULL_TAG;
+    ASSERT_EQ(CMCP_copy_object(closure, source, &copy), 0);
+    CMCP_delete_closure(closure);
+    ASSERT_EQ(PART_ask_part_of_object(copy), s1);
+    tag_t curve = NULL_TAG, xform = NULL_TAG;
+    SCALAR_length_ask_object(copy, &curve);
+    SCALAR_length_ask_xform(copy, &xform);
+    EXPECT_EQ(curve, line);
+    EXPECT_EQ(xform, NULL_TAG);
+    UPDATE_do_update();
+    EXPECT_NEAR(SCALAR_ask_double(copy), 6.0, 1e-9);
+}
+
+// A length of the assembly pasted into the subassembly made the work part in it
+// (its occurrence the work occurrence), its curve pasted as itself: the copy
+// reads the assembly's curve through a transform that runs up from the work
+// occurrence.
+TEST_F(AssemblyLengths, ACurveOfTheAssemblyPastedIntoAComponentIsReadThroughAContextTransform) {
+    const double ends[6] = {0, 0, 0, 6, 0, 0};
+    tag_t line = NULL_TAG;
+    ES_create_line_in_part(a, ends, &line);
+    const tag_t source = SCALAR_create_length_curve(a, kOption, line, NULL_TAG);
+    CMCP_closure* closure = CMCP_create_closure(true);
+    OM_insert_into_tag_map(CMCP_ask_copy_map(closure), line, line);
+    tag_t copy = NULL_TAG;
+    int pasted = 0;
+    {
+        CONTEXT_work_part_scope inS1(s1);
+        CONTEXT_set_work_occ(s1Occ);
+        pasted = CMCP_copy_object(closure, source, &copy);
+        CONTEXT_set_work_occ(NULL_TAG);
+    }
+    CMCP_delete_closure(closure);
+    ASSERT_EQ(pasted, 0);
+    ASSERT_EQ(PART_ask_part_of_object(copy), s1);
+    tag_t curve = NULL_TAG, xform = NULL_TAG;
+    SCALAR_length_ask_object(copy, &curve);
+    SCALAR_length_ask_xform(copy, &xform);
+    EXPECT_EQ(curve, line);
+    ASSERT_NE(xform, NULL_TAG);
+    EXPECT_TRUE(XFORM_is_assy_context_xform(xform));
+    UPDATE_do_update();
+    EXPECT_NEAR(SCALAR_ask_double(copy), 6.0, 1e-9);
 }
 
 // A length measuring a curve of the subassembly through an assembly-context
