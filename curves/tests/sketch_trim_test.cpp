@@ -296,6 +296,22 @@ TEST_F(SketchTrim, OneBoundaryTrimsTheTwinsAgainstTheirBoundaries) {
     EXPECT_EQ(SegmentOf(cTwin), Seg(-1, 3, -9, 3));
 }
 
+// Only the symmetries of the curve make twins: a pairing constraint of another
+// kind, with the same three entries, ties nothing to the trim.
+TEST_F(SketchTrim, PairingsThatAreNoSymmetryMakeNoTwin) {
+    const tag_t axis = Line(0, -10, 0, 10);
+    const tag_t a = Line(1, 0, 9, 0), other = Line(-1, 0, -9, 0);
+    const tag_t b = Line(4, -2, 4, 2), bTwin = Line(-4, -2, -4, 2);
+    const tag_t g[3] = {a, axis, other};
+    SKET_create_con(sketch, SKET_CON_CLASS_pairing, SKET_CON_equal_length, 3, g);
+    Symmetric(b, axis, bTwin);
+    const double pick[2] = {7, 0};
+    const Outcome o = Trim(a, pick, {{b, {4, 1}}});
+    ASSERT_EQ(o.error, 0);
+    EXPECT_EQ(SegmentOf(a), Seg(1, 0, 4, 0));
+    EXPECT_EQ(SegmentOf(other), Seg(-1, 0, -9, 0));
+}
+
 TEST_F(SketchTrim, CurveWithoutSymmetryLosesItsObsoleteConstraints) {
     const tag_t a = Line(0, 0, 10, 0);
     const tag_t b = Line(4, 0, 4, 3);
@@ -578,6 +594,17 @@ TEST_F(SketchTrim, FailedTrimLeavesTheSketchAsItWas) {
     const tag_t alone = Line(1, 5, 9, 5);
     const tag_t onAlone[1] = {alone};
     SKET_create_con(sketch, SKET_CON_CLASS_ordinary, SKET_CON_fixed, 1, onAlone);
+    // Boundaries of another sketch, symmetric there: outside the active sketch
+    // they have no partner.
+    const double identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1}, origin[3] = {0, 0, 0};
+    const tag_t elsewhere = SKET_create_sketch(part, SKET_TYPE_solved, identity, origin);
+    const tag_t axisThere = Line(0, -10, 0, 10, elsewhere);
+    tag_t there[2];
+    for (int i = 0; i < 2; ++i) {
+        there[i] = Line(4 + 2 * i, -2, 4 + 2 * i, 2, elsewhere);
+        const tag_t g[3] = {there[i], axisThere, Line(-4 - 2 * i, -2, -4 - 2 * i, 2, elsewhere)};
+        SKET_create_con(elsewhere, SKET_CON_CLASS_pairing, SKET_CON_symmetric, 3, g);
+    }
 
     struct Case {
         const char* name;
@@ -589,6 +616,8 @@ TEST_F(SketchTrim, FailedTrimLeavesTheSketchAsItWas) {
     const Case cases[] = {
         {"boundary without a symmetric partner", a, {5, 0}, {{b1, {4, 1}}, {b2, {6, 1}}}, 671320},
         {"one boundary without a partner", a, {5, 0}, {{b1, {4, 1}}}, 671320},
+        {"boundaries whose partners are in another sketch", a, {5, 0}, {{there[0], {4, 1}}, {there[1], {6, 1}}},
+         671320},
         {"no crossing at the pick", alone, {5, 5}, {{far, {20, 1}}}, 671320},
         {"boundary that is no curve", alone, {5, 5}, {{NULL_TAG, {0, 0}}}, 671321},
         {"pick that is not finite", alone, {testsupport::kNaN, 5}, {{b1, {4, 1}}}, 671322},
