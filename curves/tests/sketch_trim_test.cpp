@@ -495,6 +495,12 @@ TEST_F(SketchTrim, ABoundaryExtendedInTheSketchIsRegenerated) {
     const tag_t a = Line(0, 0, 10, 0);
     const tag_t b = Line(4, 1, 4, 3);
     const double pick[2] = {8, 0};
+    // Without the caller's flag the boundary is fixed for the trim: it is not
+    // extended, so it does not reach the curve and nothing is trimmed.
+    const Outcome fixed = Trim(a, pick, {{b, {4, 2}}}, 0);
+    EXPECT_EQ(fixed.error, 671320);
+    EXPECT_EQ(SegmentOf(a), Seg(0, 0, 10, 0));
+    EXPECT_EQ(SegmentOf(b), Seg(4, 1, 4, 3));
     UPDATE_clear_log();
     const Outcome o = Trim(a, pick, {{b, {4, 2}}}, 1);
     ASSERT_EQ(o.error, 0);
