@@ -769,6 +769,7 @@ TEST_F(SketchTrim, FailedTrimLeavesTheSketchAsItWas) {
     // Outputs the caller does not want, and boundary 2 not given for one boundary.
     CRVTRM_trim_sketch_curves(&aloneInfo, 1, &bInfo, nullptr, 0, 0, nullptr, nullptr, nullptr);
     EXPECT_EQ(SegmentOf(alone), Seg(1, 5, 4, 5));
+    CRVTRM_trim_sketch_curves(nullptr, 1, &bInfo, nullptr, 0, 0, nullptr, nullptr, nullptr);  // refused
 }
 
 // A walk that raises (a symmetry whose line is an arc) rolls the call back and
