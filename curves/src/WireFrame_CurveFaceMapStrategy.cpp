@@ -67,7 +67,7 @@ bool IsOpen(tag_t curve) {
 
 // The section data of a curve whose definition is a section curve's; none for
 // any other curve.
-std::optional<SectionData> SectionDataOf(tag_t curve, bool withOpenFlag) {
+std::optional<SectionData> SectionDataOf(tag_t curve) {
     if (curve == NULL_TAG || !SO_is_so(curve)) return std::nullopt;
     SO_parms* parms = SO_ask_parms(curve);
     const auto* section = dynamic_cast<const Display::IDynamicSectionCurveParms*>(parms);
@@ -81,7 +81,7 @@ std::optional<SectionData> SectionDataOf(tag_t curve, bool withOpenFlag) {
     if (!starts.empty()) data.boundA = OCC_ask_prototype_of_occ(starts.front());
     if (!ends.empty()) data.boundB = OCC_ask_prototype_of_occ(ends.front());
     data.precise = dynamic_cast<const PMI::SectionPreciseCurveParms*>(parms) != nullptr;
-    if (withOpenFlag) data.open = IsOpen(curve);
+    data.open = IsOpen(curve);
     return data;
 }
 
@@ -225,12 +225,12 @@ bool CurveFaceMapStrategy::MapCurvesFromFaces(tag_t occurrence, const std::vecto
         // The new curves' data, read once.
         std::vector<Candidate> fresh;
         for (tag_t curve : newCurves)
-            if (auto data = SectionDataOf(curve, true)) fresh.push_back({curve, *data});
+            if (auto data = SectionDataOf(curve)) fresh.push_back({curve, *data});
         SurfaceParamsCache records;
 
         for (tag_t old : oldCurves) {
             if (old == NULL_TAG || OM_lookup_in_tag_map(m_map, old) != NULL_TAG) continue;
-            const std::optional<SectionData> was = SectionDataOf(old, true);
+            const std::optional<SectionData> was = SectionDataOf(old);
             if (!was || was->face == NULL_TAG) continue;
 
             std::vector<const Candidate*> primary, secondary;

@@ -367,10 +367,8 @@ int TrimWithTwoBoundaries(tag_t sketch, RequestList& list, const double view[9])
     double points[3][3];
     TwinPoints(user, points);
     const int walked = Walk(sketch, user.curveTag, kLevelCurve, points, &user, list);
+    // The walk answers 0 or 10 only.
     if (walked == kNoSymmetry) return ApplyTrim(sketch, list, view);
-    // The walk answers 0 or 10 only; a result of 1 would stand for "nothing to
-    // do" and is kept as the trim's own answer 0.
-    if (walked == 1) return 0;
 
     RequestList boundaryTwins[2];
     for (int b = 0; b < 2; ++b) {
@@ -382,7 +380,6 @@ int TrimWithTwoBoundaries(tag_t sketch, RequestList& list, const double view[9])
         const int result = Walk(sketch, boundary.tag, b == 0 ? kLevelBoundary1 : kLevelBoundary2, from, &user,
                                 boundaryTwins[b]);
         if (result == kNoSymmetry) return kNoSymmetry;
-        if (result == 1) return 0;  // unreachable, as above
     }
 
     bool stop = false;
@@ -415,7 +412,6 @@ int TrimWithOneBoundary(tag_t sketch, RequestList& list, const double view[9]) {
     double points[3][3];
     TwinPoints(user, points);
     const int walked = Walk(sketch, user.curveTag, kLevelCurve, points, &user, list);
-    if (walked == 1) return 0;  // unreachable, as with two boundaries
     if (walked != kNoSymmetry) {
         const Boundary& boundary = user.boundaries[0];
         if (boundary.tag == NULL_TAG) return kMissingBoundary;
@@ -425,7 +421,6 @@ int TrimWithOneBoundary(tag_t sketch, RequestList& list, const double view[9]) {
         RequestList boundaryTwins;
         const int result = Walk(sketch, boundary.tag, kLevelBoundary1, from, &user, boundaryTwins);
         if (result == kNoSymmetry) return kNoSymmetry;
-        if (result == 1) return 0;
         bool stop = false;
         for (std::size_t i = 1; i < list.size() && !stop; ++i) {
             Request& twin = *list[i];

@@ -624,7 +624,9 @@ TEST(ConicSweep, ArcByRadiusMakesItsMissingSecondGuide) {
         for (const Tilted& c : tilted) {
             SCOPED_TRACE(testing::Message() << c.t[0] << ", " << c.t[1] << ", " << c.t[2]);
             testsupport::MemoryBalance balance;
-            const Pt start{1, 0.5, 0.25};
+            // (A start off the axes: the section runs from the moved point back
+            // to this very start.)
+            const Pt start{1, 2.5, 0.25};
             const Line guide(start, {start[0] + 10 * c.t[0], start[1] + 10 * c.t[1], start[2] + 10 * c.t[2]});
             // The spine starts in the guide's start plane, 1 away from it.
             const double w[3] = {c.t[1] * c.n[2] - c.t[2] * c.n[1], c.t[2] * c.n[0] - c.t[0] * c.n[2],
@@ -672,7 +674,10 @@ TEST(ConicSweep, ArcByRadiusMakesItsMissingSecondGuide) {
     // first section lies in z = 0 whichever direction is taken. The third is
     // mirror-symmetric about z = 5 and leaves and ends along z: its first axis
     // is z, so neither t x (end tangent) nor t x (first axis) has a length and
-    // t x (second axis) is taken.
+    // t x (second axis) is taken. The fourth is the first turned a quarter turn
+    // about the z axis (its start tangent's x and y no longer equal), along the
+    // shorter spine. Where t x (end tangent) is taken, its sign is the side of
+    // the second guide.
     const Line spine8({0, 0, 0}, {0, 0, 8});
     struct Spatial {
         std::vector<double> knots;
@@ -685,10 +690,11 @@ TEST(ConicSweep, ArcByRadiusMakesItsMissingSecondGuide) {
         {{0, 0, 0, 0, 0.2, 0.4, 0.6, 0.8, 1, 1, 1, 1},
          {{1, 0, 0}, {1, 0, 2}, {1.6, 0, 3.5}, {1, 0.5, 4.5}, {1, 0.5, 5.5}, {1.6, 0, 6.5}, {1, 0, 8}, {1, 0, 10}},
          &spine8},
+        {{0, 0, 0, 0, 1, 1, 1, 1}, {{0, 1, 0}, {-0.5, 1.5, 3}, {0.1, 0.7, 7}, {0.4, 0.4, 10}}, &spine8},
     };
     for (const Spatial& guide : spatials) {
         for (int version : {0, 9}) {
-            SCOPED_TRACE(testing::Message() << guide.poles.size() << " poles, version " << version);
+            SCOPED_TRACE(testing::Message() << "guide " << (&guide - spatials.data()) << ", version " << version);
             testsupport::MemoryBalance balance;
             EVC_scoped_curve spatial(ev09p1(testsupport::MakePolynomialCurve(4, guide.knots, guide.poles)));
             ASSERT_NE(spatial.curve, nullptr);
@@ -698,6 +704,7 @@ TEST(ConicSweep, ArcByRadiusMakesItsMissingSecondGuide) {
             ASSERT_EQ(evcrve(spatial.curve, 1, range[1], end), 0);
             int dimension = 0;
             double centre[3], axes[9], extents[3], across[3];
+            bool signed_across = false;
             ASSERT_EQ(BoxCurve(spatial.curve, range, &dimension, centre, axes, extents), 0);
             ASSERT_EQ(dimension, 3);
             if (version >= 9) {
@@ -709,6 +716,7 @@ TEST(ConicSweep, ArcByRadiusMakesItsMissingSecondGuide) {
             } else {
                 for (const double* other : {end + 3, axes, axes + 3}) {
                     Orvo::Math::Cross(start + 3, other, across);
+                    signed_across = other == end + 3;
                     if (Orvo::Math::Dot(across, across) >= 1e-8) break;
                 }
             }
@@ -728,6 +736,7 @@ TEST(ConicSweep, ArcByRadiusMakesItsMissingSecondGuide) {
             // start when the direction across has a z component.)
             EXPECT_NEAR(Orvo::Math::Norm(offset), d, 1e-4);
             EXPECT_NEAR(std::fabs(Orvo::Math::Dot(offset, across)), d, 1e-4);
+            if (signed_across) EXPECT_GT(Orvo::Math::Dot(offset, across), 0.0);
         }
     }
     // Before version 9, a spatial guide whose start tangent is too short for any
@@ -823,6 +832,59 @@ TEST(ConicSweep, ArcByRadiusRoundClosedGuidesClosesWithoutASeamGap) {
         for (double v : {0.125, 0.375, 0.625, 0.875}) {
             const Pt p = At(s, 0.5, v);
             EXPECT_NEAR(std::atan2(p[1], p[0]), std::remainder(2 * M_PI * v, 2 * M_PI), 0.2);
+        }
+    }
+}
+
+// Method 15 round a guide that is closed only within the tolerance (the circle
+// of radius 3 as nine rational poles, its last pole g out from the first along
+// x, so the gap lies in the spine's start plane), the spine the circle of
+// radius 2. From version 9 a guide whose ends lie within the distance tolerance
+// counts as closed and its made second guide closes too; a wider gap, or an
+// earlier version, leaves the made guide open by about g. The made guide is
+// the guide lifted by d along its plane's normal.
+TEST(ConicSweep, ArcByRadiusClosesAGuideClosedWithinTheTolerance) {
+    const Circle spine(2.0, 0.0);
+    const double d = 0.8, tolerance = 1e-5, tolerances[2] = {tolerance, 0.5};
+    SURF* faces[2] = {nullptr, nullptr};
+    auto nearlyClosed = [](double g) {
+        const double h = std::sqrt(0.5);
+        return testsupport::MakeCurve(3, {0, 0, 0, 0.25, 0.25, 0.5, 0.5, 0.75, 0.75, 1, 1, 1},
+                                      {{3, 0, 0, 1}, {3, 3, 0, h}, {0, 3, 0, 1}, {-3, 3, 0, h}, {-3, 0, 0, 1},
+                                       {-3, -3, 0, h}, {0, -3, 0, 1}, {3, -3, 0, h}, {3 + g, 0, 0, 1}});
+    };
+    struct Case {
+        const char* what;
+        double gap;  // in tolerances
+        int version;
+        bool closes;
+    };
+    for (const Case c : {Case{"half the tolerance", 0.5, 9, true}, Case{"half the tolerance", 0.5, 0, false},
+                         Case{"one and a half tolerances", 1.5, 9, false}}) {
+        SCOPED_TRACE(testing::Message() << c.what << " version " << c.version);
+        testsupport::MemoryBalance balance;
+        const double g = c.gap * tolerance;
+        EVC_scoped_curve guide(ev09p1(nearlyClosed(g)));
+        ASSERT_NE(guide.curve, nullptr);
+        const int law = MODL_law_create_constant(d);
+        const int laws[6] = {0, law, 0, 0, c.version, 0};
+        CALC_CURVE_struct_s* guides[2] = {guide.curve, nullptr};
+        Result r;
+        r.surface.reset(conic_bsurf(1, 15, 0, guides, faces, spine.curve, 1, tolerances, 0, 0, nullptr, laws, &r.status,
+                                    nullptr, nullptr));
+        MODL_law_delete(law);
+        ASSERT_EQ(r.status, 0);
+        const BSURF_DATA* s = r.surface.get();
+        const double seam = Orvo::Math::Distance(At(s, 1.0, 0.0).data(), At(s, 1.0, 1.0).data());
+        if (c.closes)
+            EXPECT_LT(seam, 1e-9);
+        else
+            EXPECT_GT(seam, 0.5 * g);
+        // the made guide is the guide lifted by d, however far along
+        for (double v : {0.0, 0.3, 0.6, 0.9, 0.97}) {
+            const Pt first = At(s, 0.0, v), second = At(s, 1.0, v);
+            EXPECT_NEAR(std::hypot(second[0] - first[0], second[1] - first[1]), 0.0, tolerance) << v;
+            EXPECT_NEAR(std::fabs(second[2] - first[2]), d, tolerance) << v;
         }
     }
 }

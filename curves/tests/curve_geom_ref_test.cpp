@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bedrock/debug.h"
 #include "curves/WireFrame_CurveGeomFacetRefParms.h"
 #include "curves/WireFrame_CurveGeomPreciseRefParms.h"
 #include "curves/curve_face_map.h"
@@ -27,12 +28,14 @@
 #include "core/es_line.h"
 #include "docutools/docutools.h"
 #include "docutools/solid.h"
+#include "instances/occ.h"
 #include "notes/section_precise_curve.h"
 #include "numera/vector.h"
 #include "show/section_curve.h"
 #include "testsupport/curve_part.h"
 #include "testsupport/errors.h"
 #include "testsupport/kernel.h"
+#include "testsupport/log.h"
 #include "testsupport/occurrences.h"
 #include "testsupport/part.h"
 #include "tvkernel/tvkernel.h"
@@ -264,6 +267,9 @@ TEST_F(FaceMapping, NoOldCurvesLeaveTheMapUnready) {
     OM_tag_map* map = OM_create_tag_map();
     strategy.SetMap(map);
     EXPECT_EQ(strategy.GetMap(), map);
+    // Its entries answer only once a mapping has made the map ready.
+    OM_insert_into_tag_map(map, fresh, fresh);
+    EXPECT_EQ(strategy.Lookup(fresh), NULL_TAG);
 }
 
 TEST_F(FaceMapping, FaceAndBoundingObjectsChooseAndASecondRunKeepsTheAnswers) {
@@ -513,6 +519,90 @@ TEST_F(FaceMapping, PointsOfAnOccurrenceAreTakenIntoThePrototype) {
     CurveFaceMapStrategy strategy;
     strategy.MapCurves(componentOcc, {old}, {far35, near05});
     EXPECT_EQ(strategy.Lookup(old), near05);
+}
+
+}  // namespace
+
+namespace {
+
+// Only curves whose definition is a section curve's take part: a smart curve of
+// another definition is neither mapped nor a candidate.
+TEST_F(FaceMapping, CurvesOfOtherDefinitionsTakeNoPart) {
+    double ref[2];
+    TopParameters({5, 5, 10}, ref);
+    const tag_t old = Section({1, 5, 10}, {9, 5, 10}, top, bounds[0], bounds[1], ref);
+    const tag_t otherOld = CURVE__create(part, Orvo::WireFrame::CurveGeomPreciseRefParmsClassId);
+    SO_update_called_from_create(otherOld, SO_update_within_modeling);
+    LINE__set_end_points(otherOld, {1, 5, 10}, {9, 5, 10});
+    const tag_t otherNew = CURVE__create(part, Orvo::WireFrame::CurveGeomFacetRefParmsClassId);
+    SO_update_called_from_create(otherNew, SO_update_within_modeling);
+    LINE__set_end_points(otherNew, {1, 5, 10}, {9, 5, 10});
+    const tag_t fresh = Section({1, 6, 10}, {9, 6, 10}, top, bounds[0], bounds[1]);
+    // A section curve without a face, and one on a face no new curve lies on, stay
+    // unmapped (a new curve without a face is no candidate for the first).
+    const tag_t noFace = Section({1, 5, 10}, {9, 5, 10}, NULL_TAG, bounds[0], bounds[1]);
+    const tag_t freshNoFace = Section({1, 5, 10}, {9, 5, 10}, NULL_TAG, bounds[0], bounds[1]);
+    const tag_t onBottom = Section({1, 5, 0}, {9, 5, 0}, bottom, bounds[0], bounds[1]);
+    CurveFaceMapStrategy strategy;
+    strategy.MapCurves(NULL_TAG, {otherOld, noFace, onBottom, old}, {otherNew, freshNoFace, fresh});
+    EXPECT_EQ(strategy.Lookup(old), fresh);
+    EXPECT_EQ(strategy.Lookup(otherOld), NULL_TAG);
+    EXPECT_EQ(strategy.Lookup(noFace), NULL_TAG);
+    EXPECT_EQ(strategy.Lookup(onBottom), NULL_TAG);
+}
+
+// With the debug flag set the remapping is logged at checking level 1 and above.
+TEST_F(FaceMapping, TheDebugFlagLogsTheRemapping) {
+    const tag_t old = Section({1, 5, 10}, {9, 5, 10}, top, bounds[0], bounds[1]);
+    const tag_t fresh = Section({1, 6, 10}, {9, 6, 10}, top, bounds[0], bounds[1]);
+    const std::string entry = "Old Curve Tag " + std::to_string(old) + " became: New Curve Tag " +
+                              std::to_string(fresh) + " \n\n";
+    RDEBUG_set_flag("SOLIDSHAPE_IntersectionCurves", 1);
+    for (const int level : {0, 1}) {
+        CurveFaceMapStrategy strategy;
+        const std::string log = testsupport::LogAt(level, [&] { strategy.MapCurves(NULL_TAG, {old}, {fresh}); });
+        EXPECT_EQ(strategy.Lookup(old), fresh);
+        if (level == 0) {
+            EXPECT_EQ(log, "");
+        } else {
+            EXPECT_EQ(log, "*****REMAPPING LWSV SAVED CURVES***** \n\n" + entry);
+        }
+    }
+    RDEBUG_set_flag("SOLIDSHAPE_IntersectionCurves", 0);
+}
+
+// The face and the bounding objects of a curve are compared as prototypes: an old
+// curve on an occurrence of a component's face, bounded by occurrences, meets new
+// curves on the face itself, bounded by the objects themselves.
+TEST_F(FaceMapping, FacesAndBoundsAreComparedAsPrototypes) {
+    testsupport::ScratchPart component("face_map_prototypes.prt");
+    const int block = testsupport::SolidBlockMm(10.0);
+    PX_create_body_entities(component.Tag(), block);
+    const tag_t face = FaceFacing(block, 1);
+    ASSERT_NE(face, NULL_TAG);
+    tag_t own[4];
+    for (tag_t& b : own) b = CURVE__create(component.Tag(), -1);
+    CONTEXT_set_work_part(part);
+    const double identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    const tag_t componentOcc = testsupport::PlaceInAssembly(part, component.Tag(), identity, "C");
+    ASSERT_NE(componentOcc, NULL_TAG);
+    const tag_t faceOcc = OCC_establish_occurrence(componentOcc, face);
+    const tag_t startOcc = OCC_establish_occurrence(componentOcc, own[0]);
+    const tag_t endOcc = OCC_establish_occurrence(componentOcc, own[1]);
+    ASSERT_TRUE(faceOcc != NULL_TAG && startOcc != NULL_TAG && endOcc != NULL_TAG);
+
+    double point[3] = {5, 5, 10}, near[3], ref[2];
+    int temporary = 0;
+    ASSERT_EQ(PX_get_near_pt_on_face_srf(face, point, near, ref, &temporary), 0);
+    if (temporary) TK_ENTITY_delete(1, &temporary);
+    const tag_t old = Section({1, 5, 10}, {9, 5, 10}, faceOcc, startOcc, endOcc, ref);
+    // Bounded as the old curve is, but far; each nearer one shares one bound only.
+    const tag_t sameBounds = Section({1, 9, 10}, {9, 9, 10}, face, own[0], own[1]);
+    const tag_t sharesStart = Section({1, 5.2, 10}, {9, 5.2, 10}, face, own[0], own[2]);
+    const tag_t sharesEnd = Section({1, 5.1, 10}, {9, 5.1, 10}, face, own[3], own[1]);
+    CurveFaceMapStrategy strategy;
+    strategy.MapCurves(NULL_TAG, {old}, {sharesEnd, sharesStart, sameBounds});
+    EXPECT_EQ(strategy.Lookup(old), sameBounds);
 }
 
 }  // namespace

@@ -201,7 +201,12 @@ TEST_F(SketchTrim, MirroredPairIsTrimmedAtTheMirroredPlace) {
         EXPECT_TRUE(Joined(a, axis, twin));
         // Each trimmed curve and new piece is regenerated (logged for update); the
         // boundaries, which the trim left as they were, are not.
-        for (const tag_t changed : {a, twin, o.piece, twinPiece}) EXPECT_TRUE(UPDATE_is_entity_logged(changed));
+        // Each is logged with the sketch edit's datum 3.
+        for (const tag_t changed : {a, twin, o.piece, twinPiece}) {
+            int datum = -1;
+            EXPECT_TRUE(UPDATE_is_entity_logged(changed));
+            EXPECT_TRUE(UPDATE_ask_app_data(changed, 3, &datum));
+        }
         for (const tag_t kept : {b1, b2, b1Twin, b2Twin}) EXPECT_FALSE(UPDATE_is_entity_logged(kept));
         EXPECT_EQ(SKET_ask_members(sketch).size(), 9u);
         EXPECT_EQ(SKET_ask_update_count(sketch), 1);
@@ -266,9 +271,52 @@ TEST_F(SketchTrim, LoopOfSymmetriesVisitsEachCurveOnce) {
     expected.insert(SegmentOf(xAxis));
     // Exactly one new piece per copy: none twice, none missing.
     EXPECT_EQ(Segments(), expected);
+
+    // With one boundary: each copy is trimmed against its own quadrant's boundary
+    // (two boundary copies lie about each axis; the help point picks the one).
+    tag_t far[4], c1[4];
+    for (int q = 0; q < 4; ++q) {
+        far[q] = Line(sx[q] * 1, sy[q] * 6, sx[q] * 9, sy[q] * 6);
+        c1[q] = Line(sx[q] * 4, sy[q] * 4.5, sx[q] * 4, sy[q] * 8);
+    }
+    for (tag_t* family : {far, c1})
+        for (int q = 0; q < 4; ++q) Symmetric(family[q], q % 2 == 0 ? yAxis : xAxis, family[(q + 1) % 4]);
+    const double pickFar[2] = {7, 6};
+    ASSERT_EQ(Trim(far[0], pickFar, {{c1[0], {4, 7}}}).error, 0);
+    for (int q = 0; q < 4; ++q)
+        EXPECT_EQ(SegmentOf(far[q]), Seg(sx[q] * 1, sy[q] * 6, sx[q] * 4, sy[q] * 6)) << "quadrant " << q;
 }
 
-TEST_F(SketchTrim, OneBoundaryTrimsTheTwinsAgainstTheirBoundaries) {
+// A curve also in an older sketch, symmetric there to a curve of that sketch
+// only: that partner, met first, is outside the active sketch and has no
+// partners, which ends the walk as one without symmetry. The curve is trimmed
+// alone; its twin in the active sketch is not reached.
+TEST_F(SketchTrim, WalkEndsAtAPartnerOutsideTheActiveSketch) {
+    const double identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1}, origin[3] = {0, 0, 0};
+    const tag_t older = SKET_create_sketch(part, SKET_TYPE_solved, identity, origin);
+    const tag_t a = Line(1, 0, 9, 0, older);
+    const tag_t axisThere = Line(0, -10, 0, 10, older), aThere = Line(-1, 0, -9, 0, older);
+    const tag_t there[3] = {a, axisThere, aThere};
+    SKET_create_con(older, SKET_CON_CLASS_pairing, SKET_CON_symmetric, 3, there);
+    sketch = SKET_create_sketch(part, SKET_TYPE_solved, identity, origin);
+    SKET_set_active_sketch(sketch);
+    SKET_add_new_curve(sketch, a);
+    const tag_t axis = Line(0, -10, 0, 10);
+    const tag_t twin = Line(-1, 0, -9, 0);
+    const tag_t b1 = Line(4, -2, 4, 2), b1Twin = Line(-4, -2, -4, 2);
+    const tag_t b2 = Line(6, -2, 6, 2), b2Twin = Line(-6, -2, -6, 2);
+    Symmetric(a, axis, twin);
+    Symmetric(b1, axis, b1Twin);
+    Symmetric(b2, axis, b2Twin);
+    const double pick[2] = {5, 0};
+    const Outcome o = Trim(a, pick, {{b1, {4, 1}}, {b2, {6, 1}}});
+    ASSERT_EQ(o.error, 0);
+    EXPECT_EQ(SegmentOf(a), Seg(1, 0, 4, 0));
+    EXPECT_EQ(SegmentOf(twin), Seg(-1, 0, -9, 0));
+    EXPECT_EQ(SegmentOf(aThere), Seg(-1, 0, -9, 0));
+}
+
+TEST_F(SketchTrim, TwinsAreTrimmedAgainstTheirOwnBoundaryTwins) {
     const tag_t axis = Line(0, -10, 0, 10);
     const tag_t a = Line(1, 0, 9, 0), twin = Line(-1, 0, -9, 0);
     const tag_t b = Line(4, -2, 4, 2), bTwin = Line(-4, -2, -4, 2);
@@ -290,10 +338,45 @@ TEST_F(SketchTrim, OneBoundaryTrimsTheTwinsAgainstTheirBoundaries) {
     Symmetric(c, axis, cTwin);
     Symmetric(d, xAxis, dOther);
     const double pickC[2] = {8, 3};
+    UPDATE_clear_log();
     const Outcome oc = Trim(c, pickC, {{d, {5, 3.5}}});
     EXPECT_EQ(oc.error, 0);
     EXPECT_EQ(SegmentOf(c), Seg(1, 3, 5, 3));
     EXPECT_EQ(SegmentOf(cTwin), Seg(-1, 3, -9, 3));
+    // The twin left as it was is not regenerated either.
+    EXPECT_TRUE(UPDATE_is_entity_logged(c));
+    EXPECT_FALSE(UPDATE_is_entity_logged(cTwin));
+    UPDATE_clear_log();
+
+    // So with two boundaries: the twin, matched with no boundary twin, is left
+    // as it was, and the user's trim is done.
+    const tag_t e = Line(1, 7, 9, 7), eTwin = Line(-1, 7, -9, 7);
+    const tag_t f1 = Line(4, 6, 4, 8), f1Other = Line(4, -16, 4, -18);
+    const tag_t f2 = Line(6, 6, 6, 8), f2Other = Line(6, -16, 6, -18);
+    Symmetric(e, axis, eTwin);
+    Symmetric(f1, xAxis, f1Other);
+    Symmetric(f2, xAxis, f2Other);
+    const double pickE[2] = {5, 7};
+    const Outcome oe = Trim(e, pickE, {{f1, {4, 7.5}}, {f2, {6, 7.5}}});
+    EXPECT_EQ(oe.error, 0);
+    EXPECT_EQ(SegmentOf(e), Seg(1, 7, 4, 7));
+    EXPECT_EQ(SegmentOf(eTwin), Seg(-1, 7, -9, 7));
+}
+
+// Only the symmetries of the curve make twins: a pairing constraint of another
+// kind, with the same three entries, ties nothing to the trim.
+TEST_F(SketchTrim, PairingsThatAreNoSymmetryMakeNoTwin) {
+    const tag_t axis = Line(0, -10, 0, 10);
+    const tag_t a = Line(1, 0, 9, 0), other = Line(-1, 0, -9, 0);
+    const tag_t b = Line(4, -2, 4, 2), bTwin = Line(-4, -2, -4, 2);
+    const tag_t g[3] = {a, axis, other};
+    SKET_create_con(sketch, SKET_CON_CLASS_pairing, SKET_CON_equal_length, 3, g);
+    Symmetric(b, axis, bTwin);
+    const double pick[2] = {7, 0};
+    const Outcome o = Trim(a, pick, {{b, {4, 1}}});
+    ASSERT_EQ(o.error, 0);
+    EXPECT_EQ(SegmentOf(a), Seg(1, 0, 4, 0));
+    EXPECT_EQ(SegmentOf(other), Seg(-1, 0, -9, 0));
 }
 
 TEST_F(SketchTrim, CurveWithoutSymmetryLosesItsObsoleteConstraints) {
@@ -370,6 +453,19 @@ TEST_F(SketchTrim, FlaggedBoundariesLoseTheirObsoleteConstraints) {
     EXPECT_FALSE(kept(onB1Twin));
     EXPECT_FALSE(kept(onB2Twin));
     EXPECT_EQ(CS2_ask_active_cs(), NULL_TAG) << "the sketch's coordinate system is deactivated";
+
+    // With one boundary every twin takes the caller's flag: unset, the twin's
+    // boundary keeps its constraints.
+    const tag_t axis2 = Line(0, -50, 0, -30);
+    const tag_t p = Line(1, -40, 9, -40), pTwin = Line(-1, -40, -9, -40);
+    const tag_t q = Line(4, -42, 4, -38), qTwin = Line(-4, -42, -4, -38);
+    Symmetric(p, axis2, pTwin);
+    Symmetric(q, axis2, qTwin);
+    const tag_t onQTwin = lengthOn(qTwin);
+    const double pickP[2] = {7, -40};
+    ASSERT_EQ(Trim(p, pickP, {{q, {4, -39}}}, 0).error, 0);
+    EXPECT_EQ(SegmentOf(pTwin), Seg(-1, -40, -4, -40));
+    EXPECT_TRUE(kept(onQTwin));
 }
 
 // Coincidences are added for the boundaries too: a line that meets the
@@ -393,16 +489,38 @@ TEST_F(SketchTrim, BoundariesGetTheirCoincidences) {
 }
 
 // A boundary the caller lets change, short of the curve, is extended to it in
-// the sketch and regenerated (logged for update).
+// the sketch and regenerated (logged for update); with two boundaries, either
+// one, while the other, left as it was, is not.
 TEST_F(SketchTrim, ABoundaryExtendedInTheSketchIsRegenerated) {
     const tag_t a = Line(0, 0, 10, 0);
     const tag_t b = Line(4, 1, 4, 3);
     const double pick[2] = {8, 0};
+    // Without the caller's flag the boundary is fixed for the trim: it is not
+    // extended, so it does not reach the curve and nothing is trimmed.
+    const Outcome fixed = Trim(a, pick, {{b, {4, 2}}}, 0);
+    EXPECT_EQ(fixed.error, 671320);
+    EXPECT_EQ(SegmentOf(a), Seg(0, 0, 10, 0));
+    EXPECT_EQ(SegmentOf(b), Seg(4, 1, 4, 3));
     UPDATE_clear_log();
     const Outcome o = Trim(a, pick, {{b, {4, 2}}}, 1);
     ASSERT_EQ(o.error, 0);
     EXPECT_EQ(SegmentOf(b), Seg(4, 0, 4, 3));
     EXPECT_TRUE(UPDATE_is_entity_logged(b));
+    for (const bool firstShort : {false, true}) {
+        SCOPED_TRACE(firstShort);
+        const double y = firstShort ? 30 : 20;
+        const tag_t c = Line(0, y, 10, y);
+        const tag_t e1 = firstShort ? Line(3, y + 1, 3, y + 2) : Line(3, y - 1, 3, y + 1);
+        const tag_t e2 = firstShort ? Line(7, y - 1, 7, y + 1) : Line(7, y + 1, 7, y + 2);
+        const double pickC[2] = {5, y};
+        UPDATE_clear_log();
+        const Outcome oc = Trim(c, pickC, {{e1, {3, y + 1.5}}, {e2, {7, y + 1.5}}}, 1);
+        ASSERT_EQ(oc.error, 0);
+        const tag_t extended = firstShort ? e1 : e2, kept = firstShort ? e2 : e1;
+        EXPECT_EQ(SegmentOf(extended), firstShort ? Seg(3, y, 3, y + 2) : Seg(7, y, 7, y + 2));
+        EXPECT_TRUE(UPDATE_is_entity_logged(extended));
+        EXPECT_FALSE(UPDATE_is_entity_logged(kept));
+    }
     UPDATE_clear_log();
 }
 
@@ -578,6 +696,17 @@ TEST_F(SketchTrim, FailedTrimLeavesTheSketchAsItWas) {
     const tag_t alone = Line(1, 5, 9, 5);
     const tag_t onAlone[1] = {alone};
     SKET_create_con(sketch, SKET_CON_CLASS_ordinary, SKET_CON_fixed, 1, onAlone);
+    // Boundaries of another sketch, symmetric there: outside the active sketch
+    // they have no partner.
+    const double identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1}, origin[3] = {0, 0, 0};
+    const tag_t elsewhere = SKET_create_sketch(part, SKET_TYPE_solved, identity, origin);
+    const tag_t axisThere = Line(0, -10, 0, 10, elsewhere);
+    tag_t there[2];
+    for (int i = 0; i < 2; ++i) {
+        there[i] = Line(4 + 2 * i, -2, 4 + 2 * i, 2, elsewhere);
+        const tag_t g[3] = {there[i], axisThere, Line(-4 - 2 * i, -2, -4 - 2 * i, 2, elsewhere)};
+        SKET_create_con(elsewhere, SKET_CON_CLASS_pairing, SKET_CON_symmetric, 3, g);
+    }
 
     struct Case {
         const char* name;
@@ -589,8 +718,12 @@ TEST_F(SketchTrim, FailedTrimLeavesTheSketchAsItWas) {
     const Case cases[] = {
         {"boundary without a symmetric partner", a, {5, 0}, {{b1, {4, 1}}, {b2, {6, 1}}}, 671320},
         {"one boundary without a partner", a, {5, 0}, {{b1, {4, 1}}}, 671320},
+        {"boundaries whose partners are in another sketch", a, {5, 0}, {{there[0], {4, 1}}, {there[1], {6, 1}}},
+         671320},
         {"no crossing at the pick", alone, {5, 5}, {{far, {20, 1}}}, 671320},
         {"boundary that is no curve", alone, {5, 5}, {{NULL_TAG, {0, 0}}}, 671321},
+        {"symmetric curve, a boundary that is no curve", a, {5, 0}, {{NULL_TAG, {0, 0}}}, 671321},
+        {"symmetric curve, boundary 1 that is no curve", a, {5, 0}, {{NULL_TAG, {0, 0}}, {b2, {6, 1}}}, 671321},
         {"pick that is not finite", alone, {testsupport::kNaN, 5}, {{b1, {4, 1}}}, 671322},
         {"boundary pick that is not finite", alone, {5, 5}, {{b1, {testsupport::kNaN, 1}}}, 671322},
     };
@@ -612,6 +745,31 @@ TEST_F(SketchTrim, FailedTrimLeavesTheSketchAsItWas) {
     EXPECT_EQ(o.error, 671322);
     CRVTRM_trim_sketch_curves(&info, 2, &info, nullptr, 0, 0, &o.trimmed, &o.piece, &o.error);
     EXPECT_EQ(o.error, 671321);
+    CRVTRM_trim_sketch_curves(&info, 1, nullptr, nullptr, 0, 0, &o.trimmed, &o.piece, &o.error);
+    EXPECT_EQ(o.error, 671321);
+    // A failure status of 0 or below from crvtrm (here: an option it does not
+    // know, handed on unchanged) is a failure, not a success.
+    const tag_t cut = Line(4, 4, 4, 6);
+    const SketchState before = State();
+    CRVTRM_info_s aloneInfo{}, bInfo{};
+    aloneInfo.curve = alone;
+    aloneInfo.pick[0] = 5, aloneInfo.pick[1] = 5;
+    bInfo.curve = cut;
+    bInfo.pick[0] = 4, bInfo.pick[1] = 5;
+    // Boundary 2's points are checked when it is read.
+    CRVTRM_info_s b2Info = bInfo;
+    b2Info.help_point[1] = testsupport::kNaN;
+    CRVTRM_trim_sketch_curves(&aloneInfo, 2, &bInfo, &b2Info, 0, 0, &o.trimmed, &o.piece, &o.error);
+    EXPECT_EQ(o.error, 671322);
+    for (const auto& [option1, option2] : {std::pair{1, 0}, std::pair{0, 1}}) {
+        CRVTRM_trim_sketch_curves(&aloneInfo, 1, &bInfo, nullptr, option1, option2, &o.trimmed, &o.piece, &o.error);
+        EXPECT_EQ(o.error, 671322) << option1 << " " << option2;
+        EXPECT_TRUE(State() == before);
+    }
+    // Outputs the caller does not want, and boundary 2 not given for one boundary.
+    CRVTRM_trim_sketch_curves(&aloneInfo, 1, &bInfo, nullptr, 0, 0, nullptr, nullptr, nullptr);
+    EXPECT_EQ(SegmentOf(alone), Seg(1, 5, 4, 5));
+    CRVTRM_trim_sketch_curves(nullptr, 1, &bInfo, nullptr, 0, 0, nullptr, nullptr, nullptr);  // refused
 }
 
 // A walk that raises (a symmetry whose line is an arc) rolls the call back and
