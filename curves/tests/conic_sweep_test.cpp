@@ -736,7 +736,9 @@ TEST(ConicSweep, ArcByRadiusMakesItsMissingSecondGuide) {
             // start when the direction across has a z component.)
             EXPECT_NEAR(Orvo::Math::Norm(offset), d, 1e-4);
             EXPECT_NEAR(std::fabs(Orvo::Math::Dot(offset, across)), d, 1e-4);
-            if (signed_across) EXPECT_GT(Orvo::Math::Dot(offset, across), 0.0);
+            if (signed_across) {
+                EXPECT_GT(Orvo::Math::Dot(offset, across), 0.0);
+            }
         }
     }
     // Before version 9, a spatial guide whose start tangent is too short for any
