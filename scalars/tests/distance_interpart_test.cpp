@@ -374,6 +374,30 @@ protected:
     static void SetUpTestSuite() { LIBFIGUR_init_zwufun(); }
     void SetUp() override { Build("distancecopy"); }
     void TearDown() override { Close(); }
+
+    // Two points of the subassembly 5 apart and a minimum distance between them,
+    // pasted with each point mapped to its occurrence; the paste's map gives the
+    // occurrences again afterwards. What the copy measures is read into the arrays.
+    tag_t points[2] = {}, occurrences[2] = {}, copy = NULL_TAG, objects[2] = {}, xforms[2] = {};
+    void PastePointsAsOccurrences() {
+        const double at[2][3] = {{0, 0, 0}, {3, 4, 0}};
+        for (int i = 0; i < 2; ++i) ES_create_point_in_part(s1, at[i], &points[i]);
+        const tag_t none[2] = {NULL_TAG, NULL_TAG};
+        const tag_t source = SCALAR_create_minimum_distance(s1, SO_update_within_modeling, points, none);
+        CMCP_closure* closure = CMCP_create_closure(true);
+        for (int i = 0; i < 2; ++i) {
+            occurrences[i] = OCC_establish_occurrence(s1Occ, points[i]);
+            ASSERT_NE(occurrences[i], NULL_TAG);
+            OM_insert_into_tag_map(CMCP_ask_copy_map(closure), points[i], occurrences[i]);
+        }
+        ASSERT_EQ(CMCP_copy_object(closure, source, &copy), 0);
+        for (int i = 0; i < 2; ++i) {
+            EXPECT_EQ(OM_lookup_in_tag_map(CMCP_ask_copy_map(closure), points[i]), occurrences[i]);
+        }
+        CMCP_delete_closure(closure);
+        SCALAR_distance_ask_objects(copy, &objects[0], &objects[1]);
+        SCALAR_distance_ask_xforms(copy, &xforms[0], &xforms[1]);
+    }
 };
 }  // namespace
 
@@ -382,25 +406,9 @@ protected:
 // subassembly through a transform to its occurrence, and the paste's map gives
 // the occurrences again afterwards.
 TEST_F(PastedDistances, IntoTheAssemblyMeasuresThroughContextTransforms) {
-    const double at[2][3] = {{0, 0, 0}, {3, 4, 0}};
-    tag_t points[2], occurrences[2];
-    for (int i = 0; i < 2; ++i) ES_create_point_in_part(s1, at[i], &points[i]);
-    const tag_t none[2] = {NULL_TAG, NULL_TAG};
-    const tag_t source = SCALAR_create_minimum_distance(s1, SO_update_within_modeling, points, none);
-    CMCP_closure* closure = CMCP_create_closure(true);
-    for (int i = 0; i < 2; ++i) {
-        occurrences[i] = OCC_establish_occurrence(s1Occ, points[i]);
-        ASSERT_NE(occurrences[i], NULL_TAG);
-        OM_insert_into_tag_map(CMCP_ask_copy_map(closure), points[i], occurrences[i]);
-    }
-    tag_t copy = NULL_TAG;
-    ASSERT_EQ(CMCP_copy_object(closure, source, &copy), 0);
-    for (int i = 0; i < 2; ++i) EXPECT_EQ(OM_lookup_in_tag_map(CMCP_ask_copy_map(closure), points[i]), occurrences[i]);
-    CMCP_delete_closure(closure);
+    PastePointsAsOccurrences();
+    if (HasFatalFailure()) return;
     EXPECT_EQ(PART_ask_part_of_object(copy), a);
-    tag_t objects[2], xforms[2];
-    SCALAR_distance_ask_objects(copy, &objects[0], &objects[1]);
-    SCALAR_distance_ask_xforms(copy, &xforms[0], &xforms[1]);
     for (int i = 0; i < 2; ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(objects[i], points[i]);
@@ -416,26 +424,10 @@ TEST_F(PastedDistances, IntoTheAssemblyMeasuresThroughContextTransforms) {
 // occurrence's prototype, with no transform, and the paste's map gives the
 // occurrences again afterwards.
 TEST_F(PastedDistances, IntoThePartOfThePrototypesMeasuresThePrototypes) {
-    const double at[2][3] = {{0, 0, 0}, {3, 4, 0}};
-    tag_t points[2], occurrences[2];
-    for (int i = 0; i < 2; ++i) ES_create_point_in_part(s1, at[i], &points[i]);
-    const tag_t none[2] = {NULL_TAG, NULL_TAG};
-    const tag_t source = SCALAR_create_minimum_distance(s1, SO_update_within_modeling, points, none);
     const CONTEXT_work_part_scope inS1(s1);
-    CMCP_closure* closure = CMCP_create_closure(true);
-    for (int i = 0; i < 2; ++i) {
-        occurrences[i] = OCC_establish_occurrence(s1Occ, points[i]);
-        ASSERT_NE(occurrences[i], NULL_TAG);
-        OM_insert_into_tag_map(CMCP_ask_copy_map(closure), points[i], occurrences[i]);
-    }
-    tag_t copy = NULL_TAG;
-    ASSERT_EQ(CMCP_copy_object(closure, source, &copy), 0);
-    for (int i = 0; i < 2; ++i) EXPECT_EQ(OM_lookup_in_tag_map(CMCP_ask_copy_map(closure), points[i]), occurrences[i]);
-    CMCP_delete_closure(closure);
+    PastePointsAsOccurrences();
+    if (HasFatalFailure()) return;
     EXPECT_EQ(PART_ask_part_of_object(copy), s1);
-    tag_t objects[2], xforms[2];
-    SCALAR_distance_ask_objects(copy, &objects[0], &objects[1]);
-    SCALAR_distance_ask_xforms(copy, &xforms[0], &xforms[1]);
     for (int i = 0; i < 2; ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(objects[i], points[i]);

@@ -54,6 +54,27 @@ namespace {
 
 constexpr SO_update_option_t kOption = SO_update_within_modeling;
 
+// A length pasted with `from` mapped to `to`: the paste's status, the copy, the
+// curve and transform the copy measures, and what the paste's map gives for `from`
+// once the copy is made.
+struct PastedLength {
+    int status = -1;
+    tag_t copy = NULL_TAG, curve = NULL_TAG, xform = NULL_TAG, mapped = NULL_TAG;
+};
+PastedLength PasteLength(tag_t source, tag_t from, tag_t to) {
+    PastedLength r;
+    CMCP_closure* closure = CMCP_create_closure(true);
+    OM_insert_into_tag_map(CMCP_ask_copy_map(closure), from, to);
+    r.status = CMCP_copy_object(closure, source, &r.copy);
+    r.mapped = OM_lookup_in_tag_map(CMCP_ask_copy_map(closure), from);
+    CMCP_delete_closure(closure);
+    if (r.status == 0) {
+        SCALAR_length_ask_object(r.copy, &r.curve);
+        SCALAR_length_ask_xform(r.copy, &r.xform);
+    }
+    return r;
+}
+
 class LengthScalars : public testsupport::LibraryPartTest {
 protected:
     static tag_t Line(tag_t in, double length) {
@@ -217,19 +238,13 @@ TEST_F(LengthScalars, APasteWhoseBaseCopyFailsIsRegisteredForTheLength) {
 TEST_F(LengthScalars, ACopyInItsOwnPartMeasuresTheSameCurve) {
     const tag_t line = Line(part, 6.0);
     const tag_t source = SCALAR_create_length_curve(part, kOption, line, scalars_test::IdentityFrame(part));
-    CMCP_closure* closure = CMCP_create_closure(true);
-    OM_insert_into_tag_map(CMCP_ask_copy_map(closure), line, line);
-    tag_t copy = NULL_TAG;
-    ASSERT_EQ(CMCP_copy_object(closure, source, &copy), 0);
-    CMCP_delete_closure(closure);
-    ASSERT_EQ(PART_ask_part_of_object(copy), part);
-    tag_t curve = NULL_TAG, xform = NULL_TAG;
-    SCALAR_length_ask_object(copy, &curve);
-    SCALAR_length_ask_xform(copy, &xform);
-    EXPECT_EQ(curve, line);
-    EXPECT_EQ(xform, NULL_TAG);
+    const PastedLength pasted = PasteLength(source, line, line);
+    ASSERT_EQ(pasted.status, 0);
+    ASSERT_EQ(PART_ask_part_of_object(pasted.copy), part);
+    EXPECT_EQ(pasted.curve, line);
+    EXPECT_EQ(pasted.xform, NULL_TAG);
     UPDATE_do_update();
-    EXPECT_NEAR(SCALAR_ask_double(copy), 6.0, 1e-9);
+    EXPECT_NEAR(SCALAR_ask_double(pasted.copy), 6.0, 1e-9);
 }
 
 // A length lets go of a deleted transform of its own part; a curve of its own
@@ -523,22 +538,16 @@ TEST_F(AssemblyLengths, APasteIntoTheAssemblyMeasuresThroughAContextTransform) {
     const tag_t source = SCALAR_create_length_curve(s1, kOption, line, NULL_TAG);
     const tag_t occurrence = OCC_establish_occurrence(s1Occ, line);
     ASSERT_NE(occurrence, NULL_TAG);
-    CMCP_closure* closure = CMCP_create_closure(true);
-    OM_insert_into_tag_map(CMCP_ask_copy_map(closure), line, occurrence);
-    tag_t copy = NULL_TAG;
-    ASSERT_EQ(CMCP_copy_object(closure, source, &copy), 0);
+    const PastedLength pasted = PasteLength(source, line, occurrence);
+    ASSERT_EQ(pasted.status, 0);
     // The paste's map still gives the curve's occurrence for whatever is pasted next.
-    EXPECT_EQ(OM_lookup_in_tag_map(CMCP_ask_copy_map(closure), line), occurrence);
-    CMCP_delete_closure(closure);
-    EXPECT_EQ(PART_ask_part_of_object(copy), a);
-    tag_t curve = NULL_TAG, xform = NULL_TAG;
-    SCALAR_length_ask_object(copy, &curve);
-    SCALAR_length_ask_xform(copy, &xform);
-    EXPECT_EQ(curve, line);
-    ASSERT_NE(xform, NULL_TAG);
-    EXPECT_EQ(XFORM_ask_occ_in_assembly(xform, line, false), occurrence);
+    EXPECT_EQ(pasted.mapped, occurrence);
+    EXPECT_EQ(PART_ask_part_of_object(pasted.copy), a);
+    EXPECT_EQ(pasted.curve, line);
+    ASSERT_NE(pasted.xform, NULL_TAG);
+    EXPECT_EQ(XFORM_ask_occ_in_assembly(pasted.xform, line, false), occurrence);
     UPDATE_do_update();
-    EXPECT_NEAR(SCALAR_ask_double(copy), 6.0, 1e-9);
+    EXPECT_NEAR(SCALAR_ask_double(pasted.copy), 6.0, 1e-9);
 }
 
 // A length pasted into the assembly whose curve was pasted as itself (a curve of
@@ -554,16 +563,11 @@ TEST_F(AssemblyLengths, APastedCurveOfAnotherPartIsMeasuredThroughItsOccurrence)
     for (const tag_t curve : {line, alone}) {
         SCOPED_TRACE(curve == line ? "with an occurrence" : "without one");
         const tag_t source = SCALAR_create_length_curve(s1, kOption, curve, NULL_TAG);
-        CMCP_closure* closure = CMCP_create_closure(true);
-        OM_insert_into_tag_map(CMCP_ask_copy_map(closure), curve, curve);
-        tag_t copy = NULL_TAG;
-        ASSERT_EQ(CMCP_copy_object(closure, source, &copy), 0);
-        CMCP_delete_closure(closure);
-        ASSERT_EQ(PART_ask_part_of_object(copy), a);
-        tag_t measured = NULL_TAG, xform = NULL_TAG;
-        SCALAR_length_ask_object(copy, &measured);
-        SCALAR_length_ask_xform(copy, &xform);
-        EXPECT_EQ(measured, curve);
+        const PastedLength pasted = PasteLength(source, curve, curve);
+        ASSERT_EQ(pasted.status, 0);
+        ASSERT_EQ(PART_ask_part_of_object(pasted.copy), a);
+        const tag_t xform = pasted.xform, copy = pasted.copy;
+        EXPECT_EQ(pasted.curve, curve);
         if (curve == alone) {
             EXPECT_EQ(xform, NULL_TAG);
             continue;
@@ -586,19 +590,13 @@ TEST_F(AssemblyLengths, ACurvePastedAsAnOccurrenceOfTheTargetsOwnCurveIsMeasured
     ASSERT_NE(occurrence, NULL_TAG);
     CONTEXT_work_part_scope inS1(s1);
     const tag_t source = SCALAR_create_length_curve(s1, kOption, line, NULL_TAG);
-    CMCP_closure* closure = CMCP_create_closure(true);
-    OM_insert_into_tag_map(CMCP_ask_copy_map(closure), line, occurrence);
-    tag_t copy = NULL_TAG;
-    ASSERT_EQ(CMCP_copy_object(closure, source, &copy), 0);
-    CMCP_delete_closure(closure);
-    ASSERT_EQ(PART_ask_part_of_object(copy), s1);
-    tag_t curve = NULL_TAG, xform = NULL_TAG;
-    SCALAR_length_ask_object(copy, &curve);
-    SCALAR_length_ask_xform(copy, &xform);
-    EXPECT_EQ(curve, line);
-    EXPECT_EQ(xform, NULL_TAG);
+    const PastedLength pasted = PasteLength(source, line, occurrence);
+    ASSERT_EQ(pasted.status, 0);
+    ASSERT_EQ(PART_ask_part_of_object(pasted.copy), s1);
+    EXPECT_EQ(pasted.curve, line);
+    EXPECT_EQ(pasted.xform, NULL_TAG);
     UPDATE_do_update();
-    EXPECT_NEAR(SCALAR_ask_double(copy), 6.0, 1e-9);
+    EXPECT_NEAR(SCALAR_ask_double(pasted.copy), 6.0, 1e-9);
 }
 
 // A length of the assembly pasted into the subassembly made the work part in it
@@ -610,23 +608,17 @@ TEST_F(AssemblyLengths, ACurveOfTheAssemblyPastedIntoAComponentIsReadThroughACon
     tag_t line = NULL_TAG;
     ES_create_line_in_part(a, ends, &line);
     const tag_t source = SCALAR_create_length_curve(a, kOption, line, NULL_TAG);
-    CMCP_closure* closure = CMCP_create_closure(true);
-    OM_insert_into_tag_map(CMCP_ask_copy_map(closure), line, line);
-    tag_t copy = NULL_TAG;
-    int pasted = 0;
+    PastedLength pasted;
     {
         CONTEXT_work_part_scope inS1(s1);
         CONTEXT_set_work_occ(s1Occ);
-        pasted = CMCP_copy_object(closure, source, &copy);
+        pasted = PasteLength(source, line, line);
         CONTEXT_set_work_occ(NULL_TAG);
     }
-    CMCP_delete_closure(closure);
-    ASSERT_EQ(pasted, 0);
-    ASSERT_EQ(PART_ask_part_of_object(copy), s1);
-    tag_t curve = NULL_TAG, xform = NULL_TAG;
-    SCALAR_length_ask_object(copy, &curve);
-    SCALAR_length_ask_xform(copy, &xform);
-    EXPECT_EQ(curve, line);
+    ASSERT_EQ(pasted.status, 0);
+    ASSERT_EQ(PART_ask_part_of_object(pasted.copy), s1);
+    const tag_t xform = pasted.xform, copy = pasted.copy;
+    EXPECT_EQ(pasted.curve, line);
     ASSERT_NE(xform, NULL_TAG);
     EXPECT_TRUE(XFORM_is_assy_context_xform(xform));
     UPDATE_do_update();
