@@ -400,6 +400,13 @@ TEST(OmTags, TagToPointerChecksClassAndLife) {
               kBadObjectError);
     EXPECT_EQ(CodeOf([&] { OM_check_ptr_class(__FILE__, __LINE__, p, ThingClassId); }), kBadObjectError);
     EXPECT_EQ(OM_check_ptr_class(__FILE__, __LINE__, d, ThingClassId), d);
+    EXPECT_EQ(OM_check_ptr_class(__FILE__, __LINE__, nullptr, ThingClassId), nullptr);
+    {
+        const OM_undo_mark_t mark = OM_set_undo_mark();
+        OM_delete_object(d);  // kept for undo, and refused by the check
+        EXPECT_EQ(CodeOf([&] { OM_check_ptr_class(__FILE__, __LINE__, d, ThingClassId); }), kDeletedTagError);
+        OM_rollback_to_mark(mark);
+    }
     OM_delete_object(t);
     std::string dead = TextOf([&] { TagToPointer<Thing>(tt); });
     EXPECT_NE(dead.find("Test::Thing"), std::string::npos) << dead;
