@@ -453,7 +453,9 @@ TEST_F(AssyContexts, SaveAsSkipsAnEntryThatIsNoInstance) {
             EXPECT_EQ(code, level == 0 ? 0 : Orvo::Error::kAssertionFailedCode) << level;
             if (level == 0) {
                 ASSERT_EQ(count, reported);
-                if (reported) EXPECT_EQ(entries[0], s2InA);
+                if (reported) {
+                    EXPECT_EQ(entries[0], s2InA);
+                }
             }
             SM_free(higher);
             SM_free(entries);
