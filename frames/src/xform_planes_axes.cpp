@@ -131,16 +131,21 @@ std::optional<EVC_conic_s> EllipseOf(tag_t g) {
     return conic;
 }
 
+// Two points read from the prototype of `g`, carried into the assembly when `g`
+// is an occurrence of it.
+void PlaceEnds(tag_t g, tag_t prototype, double start[3], double end[3]) {
+    if (g == prototype) return;
+    OCC_transform_point(start, g, start);
+    OCC_transform_point(end, g, end);
+}
+
 // The end points of a curve or an edge. An edge's vertices are its part's
 // coordinates: an occurrence of an edge carries them into the assembly.
 bool EndsOf(tag_t g, double start[3], double end[3]) {
     if (!CONSTRAINT_is_solid_edge(g)) return em20(g, start, end) == 0;
     const tag_t edge = OCC_ask_prototype_of_occ(g);
     if (PX_edge_ask_vertices(edge, start, end) != 0) return false;
-    if (g != edge) {
-        OCC_transform_point(start, g, start);
-        OCC_transform_point(end, g, end);
-    }
+    PlaceEnds(g, edge, start, end);
     return true;
 }
 
@@ -197,10 +202,7 @@ int CenterlineTypeOf(tag_t g, double start[3], double end[3]) {
     if (g == NULL_TAG || TypeOf(g) != ES_BCURVE_TYPE) return Annot::kNotACenterline;
     const tag_t curve = OCC_ask_prototype_of_occ(g);
     const int type = Annot::AskTypeOfCurve(curve, start, end);
-    if (type == Annot::kCenterlineLinear && g != curve) {
-        OCC_transform_point(start, g, start);
-        OCC_transform_point(end, g, end);
-    }
+    if (type == Annot::kCenterlineLinear) PlaceEnds(g, curve, start, end);
     return type;
 }
 
