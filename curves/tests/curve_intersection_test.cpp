@@ -428,15 +428,19 @@ TEST_F(CurveIntersection, NoEvaluatorAnswersMinusOne) {
     }
     EXPECT_NEAR(At(wave, 1.0).x, 10.0, 1e-12) << "the wave is not extended";
     // A position the closest-point search refuses (not finite) answers -1 as
-    // well, and writes neither parameter.
-    tag_t c = wave, position = NULL_TAG;
-    double help[3] = {std::nan(""), 0, 0}, point[3] = {7, 7, 7}, t = 5.0, on = 6.0;
-    int status = 99;
-    curve_entity_intersection(&c, &position, help, 0, 0, &status, point, &t, &on);
-    EXPECT_EQ(status, CURVE_INT_NO_EVALUATOR);
-    EXPECT_EQ(point[0], 7.0);
-    EXPECT_EQ(t, 5.0);
-    EXPECT_EQ(on, 6.0);
+    // well and writes neither parameter; with flag b set a line, being no
+    // B-curve, is not handed to the extension, whose answer would be 3.
+    const tag_t segment = Line(0, 0, 0, 1, 0, 0);
+    for (const auto& [curve, flag_b] : {std::pair{wave, 0}, {segment, CURVE_EXT_STRAIGHT}}) {
+        tag_t c = curve, position = NULL_TAG;
+        double help[3] = {std::nan(""), 0, 0}, point[3] = {7, 7, 7}, t = 5.0, on = 6.0;
+        int status = 99;
+        curve_entity_intersection(&c, &position, help, 0, flag_b, &status, point, &t, &on);
+        EXPECT_EQ(status, CURVE_INT_NO_EVALUATOR) << flag_b;
+        EXPECT_EQ(point[0], 7.0);
+        EXPECT_EQ(t, 5.0);
+        EXPECT_EQ(on, 6.0);
+    }
 }
 
 // The extension of flag b is asked only with flag b set, and only of an open
@@ -456,6 +460,16 @@ TEST_F(CurveIntersection, OnlyOpenBCurvesWithFlagBAreExtended) {
     EXPECT_EQ(circular.status, CURVE_EXT_DONE);
     EXPECT_NEAR(circular.point[0], -1.0, kMeet);
     EXPECT_EQ(circular.t, 1.0) << "the extension's answer: the new end";
+    // Flag a clear, the extension searches from the curve's end, not from the
+    // help point: the end circle (centre (0, -5), radius 10) meets the plane
+    // x = -9 at y = -5 + sqrt(19) first and at y = -5 - sqrt(19), nearer the help
+    // point (which is still nearer the arch's end than its start).
+    const tag_t again = BCurve(3, {0, 0, 0, 1, 1, 1}, {{5, 0, 0}, {5, 5, 0}, {0, 5, 0}});
+    const double nearLower[3] = {-11, -9, 0};
+    const Answer reached = Intersect(again, Plane(-9, 0, 0, kPlaneYZ), nearLower, 0, CURVE_EXT_CIRCULAR);
+    EXPECT_EQ(reached.status, CURVE_EXT_DONE);
+    EXPECT_NEAR(reached.point[0], -9.0, kMeet);
+    EXPECT_NEAR(reached.point[1], -5.0 + std::sqrt(19.0), kMeet);
 
     const tag_t loop = BCurve(4, {0, 0, 0, 0, 1, 1, 1, 1}, {{0, 0, 0}, {4, 4, 0}, {8, 0, 0}, {0, 0, 0}});
     const tag_t aside = Plane(-3, 0, 0, kPlaneYZ);
