@@ -247,9 +247,10 @@ void WithInfiniteLine(tag_t curve_tag, tag_t entity, CALC_CURVE_struct_s* curve,
     e7009(curve_tag, &saved);
     double frame[9];
     const int plane = s1700(&saved, frame);
+    // The search starts from the curve parameter nearest the help point.
     double nearest = 0.0;
     int end = 0;
-    em33(curve, help, &nearest, &end);
+    em17(curve, help, &nearest, &end);
     bool cut = plane > ES_CURVE_STRAIGHT;
     if (plane == ES_CURVE_STRAIGHT) {
         double normal[3], across[3];

@@ -106,6 +106,13 @@ protected:
         ES_create_line_in_part(part, c, &line);
         return line;
     }
+    // A line of the segment's ends made an infinite line (subtype 2), its stored
+    // segment kept as given.
+    tag_t InfiniteLine(double x0, double y0, double z0, double x1, double y1, double z1) {
+        const tag_t line = Line(x0, y0, z0, x1, y1, z1);
+        RM_change_entity_class(line, Orvo::WireFrame::LineClassId, 2);
+        return line;
+    }
     tag_t Plane(double x, double y, double z, const double matrix[9]) {
         const double origin[3] = {x, y, z};
         tag_t plane = NULL_TAG;
@@ -297,17 +304,12 @@ TEST_F(CurveIntersection, FacesKeepMeetingsInsideTheirBoundary) {
 // arc's plane; against a straight curve the chosen plane need not hold the line,
 // and the uncut search still finds the crossing.
 TEST_F(CurveIntersection, InfiniteLines) {
-    auto Infinite = [&](double x0, double y0, double z0, double x1, double y1, double z1) {
-        const tag_t line = Line(x0, y0, z0, x1, y1, z1);
-        RM_change_entity_class(line, Orvo::WireFrame::LineClassId, 2);
-        return line;
-    };
     const double quarter[6] = {0, kPi / 2, 0, 0, 0, 3};
     tag_t arc = NULL_TAG;
     ES_create_arc_in_part(part, quarter, NULL_TAG, &arc);
     const double r = 3 / std::sqrt(2.0);
     const double help[3] = {r, r, 0};
-    const tag_t upright = Infinite(r, r, -1, r, r, 1);
+    const tag_t upright = InfiniteLine(r, r, -1, r, r, 1);
     const Answer crossed = Intersect(arc, upright, help);
     EXPECT_EQ(crossed.status, CURVE_INT_FOUND);
     EXPECT_NEAR(crossed.point[0], r, kMeet);
@@ -315,14 +317,14 @@ TEST_F(CurveIntersection, InfiniteLines) {
     // Both parameters are answered, each on its own object.
     EXPECT_NEAR(At(arc, crossed.t).y, r, kMeet);
     EXPECT_NEAR(At(upright, crossed.on_entity).z, 0.0, kMeet);
-    EXPECT_EQ(Intersect(arc, Infinite(1, 1, -1, 1, 1, 1), help).status, CURVE_INT_FACE_PROBLEM);
+    EXPECT_EQ(Intersect(arc, InfiniteLine(1, 1, -1, 1, 1, 1), help).status, CURVE_INT_FACE_PROBLEM);
     // A line in the plane of a full circle (radius 2) crosses it twice, at
     // x = -sqrt(3) and sqrt(3) on y = 1: the crossing nearest the help point's
     // foot on the circle is answered, with both parameters.
     const double full[6] = {0, 2 * kPi, 0, 0, 0, 2};
     tag_t circle = NULL_TAG;
     ES_create_arc_in_part(part, full, NULL_TAG, &circle);
-    const tag_t chordLine = Infinite(-3, 1, 0, 3, 1, 0);
+    const tag_t chordLine = InfiniteLine(-3, 1, 0, 3, 1, 0);
     for (const double side : {-1.0, 1.0}) {
         const double near[3] = {side * 1.9, 1.3, 0};
         const Answer a = Intersect(circle, chordLine, near);
@@ -337,12 +339,46 @@ TEST_F(CurveIntersection, InfiniteLines) {
     // is cut, so it answers no meeting, although the whole line passes within
     // 2e-7 of the circle at x = -sqrt(3) and sqrt(3).
     const double nearlyFlat[3] = {1.9, 1.3, 0};
-    EXPECT_EQ(Intersect(circle, Infinite(-3, 1, -3e-7, 3, 1, 3e-7), nearlyFlat).status, CURVE_INT_FACE_PROBLEM);
+    EXPECT_EQ(Intersect(circle, InfiniteLine(-3, 1, -3e-7, 3, 1, 3e-7), nearlyFlat).status, CURVE_INT_FACE_PROBLEM);
     const tag_t straight = Line(0, 0, 0, 4, 4, 4);
-    const Answer skew = Intersect(straight, Infinite(2, 2, 2, 3, 1, 7), help);
+    const Answer skew = Intersect(straight, InfiniteLine(2, 2, 2, 3, 1, 7), help);
     EXPECT_EQ(skew.status, CURVE_INT_FOUND);
     EXPECT_NEAR(skew.point[0], 2.0, kMeet);
     EXPECT_NEAR(skew.point[2], 2.0, kMeet);
+}
+
+// Where an infinite line is cut: at its crossing with the plane of a planar
+// curve, wherever that lies along the stored segment; a crossing beyond the
+// segment leaves nothing to cut, and the whole segment, searched instead, meets
+// nothing (3, not the failed search's code); a curve in no plane is searched
+// against the whole line.
+TEST_F(CurveIntersection, InfiniteLinesAreCutWhereTheyCrossThePlane) {
+    const double quarter[6] = {0, kPi / 2, 0, 0, 0, 3};
+    tag_t arc = NULL_TAG;
+    ES_create_arc_in_part(part, quarter, NULL_TAG, &arc);
+    const double r = 3 / std::sqrt(2.0);
+    const double help[3] = {r, r, 0};
+    // The plane z = 0 is crossed two thirds along the segment.
+    const tag_t offCentre = InfiniteLine(r, r, -2, r, r, 1);
+    const Answer crossed = Intersect(arc, offCentre, help);
+    EXPECT_EQ(crossed.status, CURVE_INT_FOUND);
+    EXPECT_NEAR(crossed.point[0], r, kMeet);
+    EXPECT_NEAR(crossed.point[1], r, kMeet);
+    EXPECT_NEAR(crossed.point[2], 0.0, kMeet);
+    EXPECT_NEAR(At(offCentre, crossed.on_entity).z, 0.0, kMeet);
+    EXPECT_EQ(Intersect(arc, InfiniteLine(r, r, 1, r, r, 3), help).status, CURVE_INT_FACE_PROBLEM);
+
+    // A twisted cubic (its poles span space) crossed at its middle by a line
+    // along (1, -1, 1).
+    const tag_t twisted = BCurve(4, {0, 0, 0, 0, 1, 1, 1, 1}, {{0, 0, 0}, {1, 2, 1}, {2, -1, 3}, {3, 0, 0}});
+    const Orvo::Math::Point3 middle = At(twisted, 0.5);
+    const tag_t across = InfiniteLine(middle.x - 1, middle.y + 1, middle.z - 1, middle.x + 3, middle.y - 3,
+                                      middle.z + 3);
+    const double near[3] = {middle.x + 0.1, middle.y, middle.z};
+    const Answer met = Intersect(twisted, across, near);
+    EXPECT_EQ(met.status, CURVE_INT_FOUND);
+    EXPECT_LT(Distance(met.point, middle.data()), kMeet);
+    EXPECT_NEAR(met.t, 0.5, 1e-7);
 }
 
 // An edge of a solid body (type 70 above subtype 2) is met as a spline is: a
@@ -391,6 +427,20 @@ TEST_F(CurveIntersection, NoEvaluatorAnswersMinusOne) {
         EXPECT_EQ(on, 6.0);
     }
     EXPECT_NEAR(At(wave, 1.0).x, 10.0, 1e-12) << "the wave is not extended";
+    // A position the closest-point search refuses (not finite) answers -1 as
+    // well and writes neither parameter; with flag b set a line, being no
+    // B-curve, is not handed to the extension, whose answer would be 3.
+    const tag_t segment = Line(0, 0, 0, 1, 0, 0);
+    for (const auto& [curve, flag_b] : {std::pair{wave, 0}, {segment, CURVE_EXT_STRAIGHT}}) {
+        tag_t c = curve, position = NULL_TAG;
+        double help[3] = {std::nan(""), 0, 0}, point[3] = {7, 7, 7}, t = 5.0, on = 6.0;
+        int status = 99;
+        curve_entity_intersection(&c, &position, help, 0, flag_b, &status, point, &t, &on);
+        EXPECT_EQ(status, CURVE_INT_NO_EVALUATOR) << flag_b;
+        EXPECT_EQ(point[0], 7.0);
+        EXPECT_EQ(t, 5.0);
+        EXPECT_EQ(on, 6.0);
+    }
 }
 
 // The extension of flag b is asked only with flag b set, and only of an open
@@ -410,6 +460,16 @@ TEST_F(CurveIntersection, OnlyOpenBCurvesWithFlagBAreExtended) {
     EXPECT_EQ(circular.status, CURVE_EXT_DONE);
     EXPECT_NEAR(circular.point[0], -1.0, kMeet);
     EXPECT_EQ(circular.t, 1.0) << "the extension's answer: the new end";
+    // Flag a clear, the extension searches from the curve's end, not from the
+    // help point: the end circle (centre (0, -5), radius 10) meets the plane
+    // x = -9 at y = -5 + sqrt(19) first and at y = -5 - sqrt(19), nearer the help
+    // point (which is still nearer the arch's end than its start).
+    const tag_t again = BCurve(3, {0, 0, 0, 1, 1, 1}, {{5, 0, 0}, {5, 5, 0}, {0, 5, 0}});
+    const double nearLower[3] = {-11, -9, 0};
+    const Answer reached = Intersect(again, Plane(-9, 0, 0, kPlaneYZ), nearLower, 0, CURVE_EXT_CIRCULAR);
+    EXPECT_EQ(reached.status, CURVE_EXT_DONE);
+    EXPECT_NEAR(reached.point[0], -9.0, kMeet);
+    EXPECT_NEAR(reached.point[1], -5.0 + std::sqrt(19.0), kMeet);
 
     const tag_t loop = BCurve(4, {0, 0, 0, 0, 1, 1, 1, 1}, {{0, 0, 0}, {4, 4, 0}, {8, 0, 0}, {0, 0, 0}});
     const tag_t aside = Plane(-3, 0, 0, kPlaneYZ);

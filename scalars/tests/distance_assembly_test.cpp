@@ -5,8 +5,10 @@
 // taken back with undo; an object that its transform places nowhere keeps the
 // value and may not update; a distance serving a geometric expression measures in
 // the assembly its transforms name and keeps its points in its objects' parts; a
-// component's direction projects in the assembly; only the work part's distances
-// under no suppressed feature may update.
+// component's direction projects in the assembly, one below the root with a plain
+// first object where it is; a clearance between components keeps its points in
+// their parts; only the work part's distances under no suppressed feature may
+// update.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -274,6 +276,47 @@ TEST_F(AssemblyDistances, AProjectionAlongADirectionOfAComponentProjectsInTheAss
     const Point3 c1 = CentreOfL1InA(), c2 = CentreOfL2InA(100.0);
     const double d = std::hypot(c2.x - c1.x, c2.y - c1.y, c2.z - c1.z);
     EXPECT_NEAR(SCALAR_ask_double(projected), (d - kR1 - kR2) * std::fabs(c2.y - c1.y) / d, d * kRelative);
+}
+
+// A clearance between two components is measured between their occurrences, and
+// its two points are stored in each body's own part: travelling along the centre
+// line, the first sphere touches the second at its nearest point.
+TEST_F(AssemblyDistances, AClearanceBetweenComponentsKeepsItsPointsInTheirParts) {
+    const tag_t objects[2] = {body1, body2};
+    const tag_t transforms[2] = {xform1, xform2};
+    const Point3 c1 = CentreOfL1InA(), c2 = CentreOfL2InA(100.0);
+    const double d = std::hypot(c2.x - c1.x, c2.y - c1.y, c2.z - c1.z);
+    const Vector3 u{(c2.x - c1.x) / d, (c2.y - c1.y) / d, (c2.z - c1.z) / d};
+    const tag_t alongCentres = DIRR_create_doubles(a, kOption, Point3{0, 0, 0}, u);
+    const tag_t clearance = SCALAR_create_projected_dist(a, kOption, objects, transforms, alongCentres, 1);
+    ASSERT_NE(clearance, NULL_TAG);
+    EXPECT_NEAR(SCALAR_ask_double(clearance), d - kR1 - kR2, kPointTolerance);
+    // On L1's sphere in mm and on L2's in inches.
+    double stored[2][3];
+    Parms(clearance)->GetClosestPoint0(stored[0]);
+    Parms(clearance)->GetClosestPoint1(stored[1]);
+    EXPECT_NEAR(std::hypot(stored[0][0], stored[0][1] - 3.0, stored[0][2]), kR1, kPointTolerance);
+    EXPECT_NEAR(std::hypot(stored[1][0], stored[1][1] - 1.0, stored[1][2]), 0.1, kPointTolerance);
+}
+
+// A direction of a part below the root, with a first object that is no
+// occurrence, is read as it stands: the work occurrence (S1 turned a quarter
+// about Z) does not carry it, and the projection is taken in S1.
+TEST_F(AssemblyDistances, ADirectionBelowTheRootStaysWhereItIsWithAPlainFirstObject) {
+    CONTEXT_set_work_part(s1);
+    CONTEXT_set_work_occ(s1Occ);
+    constexpr double r0 = 1.0, r1 = 2.0;
+    const tag_t objects[2] = {Sphere(s1, 0.0, r0 * 1e-3), Sphere(s1, 20e-3, r1 * 1e-3)};  // 20 apart along Y
+    const tag_t none[2] = {NULL_TAG, NULL_TAG};
+    const tag_t alongY = DIRR_create_doubles(s1, kOption, Point3{0, 0, 0}, Vector3{0, 1, 0});
+    const tag_t projected = SCALAR_create_projected_dist(s1, kOption, objects, none, alongY, 0);
+    ASSERT_NE(projected, NULL_TAG);
+    EXPECT_NEAR(SCALAR_ask_double(projected), 20.0 - r0 - r1, 20.0 * kRelative);
+    double value = -1.0;
+    EXPECT_EQ(Parms(projected)->EvalParmsOnly(&value), SO_evaluate_ok);
+    EXPECT_NEAR(value, 20.0 - r0 - r1, 20.0 * kRelative);
+    CONTEXT_set_work_occ(NULL_TAG);
+    CONTEXT_set_work_part(a);
 }
 
 // Only the work part's distances update, none under a suppressed feature, and
