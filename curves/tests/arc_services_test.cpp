@@ -377,7 +377,8 @@ TEST_F(ArcServices, BoxesEncloseTheArcAndCutItByItsSweep) {
     // Only angles within the number tolerance of each other add a turn: a segment
     // whose end lies below its start is the sweep from the start back to the end.
     {
-        const tag_t whole = OM_ask_object_tag(Orvo::ARCFactory::object(part, 0.0, 1.0, 1.0, {0, 0, 0}, matrix, false, true));
+        const tag_t whole =
+            OM_ask_object_tag(Orvo::ARCFactory::object(part, 0.0, 1.0, 1.0, {0, 0, 0}, matrix, false, true));
         const double back[2] = {1.0, 0.5};
         BOX3_s b;
         BOX3_init_empty(&b);

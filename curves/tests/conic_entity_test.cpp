@@ -425,8 +425,10 @@ TEST_F(ConicEntities, EllipseAnglesAreReadAndWrittenAsPolarDegrees) {
     EXPECT_NEAR(Stored(ellipse)[1] - Stored(ellipse)[0], kTwoPi, 1e-12);
     ASSERT_EQ(SetNumber(ellipse, "Start_Angle", 20.0), 0);
     const std::vector<double> w = Stored(ellipse);
-    EXPECT_NEAR(w[1] - w[0], std::atan2(a * 0.5, std::sqrt(0.75)) - std::atan2(a * std::sin(kPi / 9), std::cos(kPi / 9)),
-                1e-12);
+    // Parametric limits of 30 and 20 degrees with b = 1: t = atan2(a sin theta, cos theta).
+    const double at30 = std::atan2(a * 0.5, std::sqrt(0.75));
+    const double at20 = std::atan2(a * std::sin(kPi / 9), std::cos(kPi / 9));
+    EXPECT_NEAR(w[1] - w[0], at30 - at20, 1e-12);
 }
 
 // Each hyperbola and parabola row writes its one value.
