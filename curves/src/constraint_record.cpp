@@ -50,20 +50,19 @@ bool KeptFromDeletion(OM::MethodicObject* referent) {
 }
 
 // How many objects refer to the object through the attribute (any attribute for
-// null); 0 for an object already gone (a closing part deletes its objects in no
-// particular order).
-int ReferenceCount(tag_t tag, const OM::AttributeId* attribute) {
-    const OM::Object* object = tag != NULL_TAG ? TAG_ask_pointer_of_tag(tag) : nullptr;
-    if (!object) return 0;
+// null).
+int ReferenceCount(const OM::Object* object, const OM::AttributeId* attribute) {
     OM::Object** referrers = nullptr;
     const int count = OM_ask_referencing_objects(object, attribute, &referrers);
     SM_free(referrers);
     return count;
 }
-bool Referenced(tag_t tag, const OM::AttributeId* attribute) { return ReferenceCount(tag, attribute) > 0; }
-// Whether the object is still there to be deleted and nothing refers to it.
+// Whether the object is still there to be deleted and nothing refers to it; an
+// object already gone is passed by (a closing part deletes its objects in no
+// particular order).
 bool Unreferenced(tag_t tag, const OM::AttributeId* attribute) {
-    return tag != NULL_TAG && TAG_ask_pointer_of_tag(tag) != nullptr && !Referenced(tag, attribute);
+    const OM::Object* object = tag != NULL_TAG ? TAG_ask_pointer_of_tag(tag) : nullptr;
+    return object && ReferenceCount(object, attribute) == 0;
 }
 
 // Constraint types run from 0 to 13: the diameter (13) lies beyond the 12 of the
@@ -192,8 +191,8 @@ void CONSTRAINT::set_project_flag(bool) {}
 void CONSTRAINT::implement_traverse_on_delete(OM::MethodicObject*, const OM::AttributeId& attribute,
                                               OM::MethodicObject* referent, bool* traverse) {
     if (attribute != referring_geometryAttId || KeptFromDeletion(referent)) return;
-    const tag_t geometry = OM_ask_object_tag(referent);
-    if (MadeForConstraint(geometry) && ReferenceCount(geometry, &referring_geometryAttId) == 1) *traverse = true;
+    if (MadeForConstraint(OM_ask_object_tag(referent)) && ReferenceCount(referent, &referring_geometryAttId) == 1)
+        *traverse = true;
 }
 
 void CONSTRAINT::implement_allow_delete(OM::MethodicObject*, const OM::AttributeId& attribute,

@@ -13,6 +13,7 @@
 #include "core/es_arc.h"
 #include "startup/klink_geom.h"
 #include "curves/ARC.h"
+#include "curves/arc_services.h"
 #include "docu/errors.h"
 #include "docu/es.h"
 #include "numera/mtx.h"
@@ -205,6 +206,10 @@ TEST_F(ArcServices, RuleLanguageAttributesReadAndWriteTheArc) {
     ASSERT_EQ(Arc(arc)->set_kbe_attribute_value(DFK_get_token("End_Angle"), number), 0);
     EXPECT_NEAR(Record(arc)[1], kPi / 2, 1e-14);  // the rule language's own radian factor
     EXPECT_EQ(Record(arc)[0], 0.25);
+    number->SetValue(45.0);
+    ASSERT_EQ(Arc(arc)->set_kbe_attribute_value(DFK_get_token("Start_Angle"), number), 0);
+    EXPECT_NEAR(Record(arc)[0], kPi / 4, 1e-14);
+    EXPECT_NEAR(Record(arc)[1], kPi / 2, 1e-14);
     point->SetPoint({10, 1, 2});  // absolute: relative centre (1, 2, 10)
     ASSERT_EQ(Arc(arc)->set_kbe_attribute_value(DFK_get_token("Center"), point), 0);
     EXPECT_EQ(Record(arc)[4], 10.0);
@@ -223,6 +228,10 @@ TEST_F(ArcServices, RuleLanguageAttributesReadAndWriteTheArc) {
     const double turnedY[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
     for (int i = 0; i < 9; ++i) EXPECT_NEAR(Rows(arc).m[i], turnedY[i], 1e-15) << i;
     testsupport::ExpectNear3(Arc(arc)->ask_center().data(), centre.x, centre.y, centre.z, 1e-14);
+    // An axis along the one kept makes no frame: refused, the arc stays.
+    written->SetVector({0, 2, 0});
+    EXPECT_EQ(Arc(arc)->set_kbe_attribute_value(DFK_get_token("X_Axis"), written), KLINK_ERR_degenerate);
+    for (int i = 0; i < 9; ++i) EXPECT_NEAR(Rows(arc).m[i], turnedY[i], 1e-15) << i;
     OM_delete_object(written);
     // Writes to a smart arc are ignored without an error, like its setters.
     testsupport::MakeSmart(arc);
@@ -365,6 +374,20 @@ TEST_F(ArcServices, BoxesEncloseTheArcAndCutItByItsSweep) {
         EXPECT_GE(std::sin(t), some.min_y - 1e-15);
         EXPECT_LE(std::sin(t), some.max_y + 1e-15);
     }
+    // Only angles within the number tolerance of each other add a turn: a segment
+    // whose end lies below its start is the sweep from the start back to the end.
+    {
+        const tag_t whole =
+            OM_ask_object_tag(Orvo::ARCFactory::object(part, 0.0, 1.0, 1.0, {0, 0, 0}, matrix, false, true));
+        const double back[2] = {1.0, 0.5};
+        BOX3_s b;
+        BOX3_init_empty(&b);
+        ASSERT_TRUE(Arc(whole)->ask_box_of_segment_in_view(back, nullptr, &view, &b));
+        EXPECT_GT(b.min_x, std::cos(1.0) - 1e-2);
+        EXPECT_GT(b.min_y, std::sin(0.5) - 1e-2);
+        EXPECT_LT(b.max_x, std::cos(0.5) + 1e-2);
+        EXPECT_LT(b.max_y, std::sin(1.0) + 1e-2);
+    }
     // The selection box takes the centre in; a bad view or radius gives no box.
     const tag_t arc = OM_ask_object_tag(Orvo::ARCFactory::object(part, 0, 0.1, 1.0, {5, 0, 0}, matrix, false, true));
     BOX3_s b;
@@ -390,6 +413,7 @@ TEST_F(ArcServices, BoxesEncloseTheArcAndCutItByItsSweep) {
     // one (as a part file may) is drawn nowhere.
     OM_set_real(Arc(arc), Orvo::ARC::radiusAttId, std::nan(""));
     EXPECT_FALSE(Arc(arc)->ask_box_in_view(nullptr, &view, &b));
+    EXPECT_FALSE(Arc(arc)->ask_selection_box_in_view(nullptr, &view, &b)) << "no box, though the centre is finite";
     // So is one with a centre coordinate or a stored angle that is no number, and
     // a segment asked for with such an angle; each is found before any point is
     // made and noted as an invalid double above checking level 0.
@@ -417,6 +441,7 @@ TEST_F(ArcServices, BoxesEncloseTheArcAndCutItByItsSweep) {
             angles[k] = nan;
             OM_set_reals(Arc(arc), Orvo::ARC::parametersAttId, 0, 2, angles);
             EXPECT_EQ(refused(nullptr), note) << "stored angle " << k;
+            EXPECT_EQ(refused(goodAngles), note) << "stored angle " << k << " under a segment";
             Arc(arc)->SetParameters(goodAngles);
             EXPECT_EQ(refused(angles), note) << "segment angle " << k;
         }
@@ -429,6 +454,52 @@ TEST_F(ArcServices, BoxesEncloseTheArcAndCutItByItsSweep) {
     // A finite record whose enclosing corners overflow gives no box either.
     Arc(arc)->SetRadius(1e308);
     EXPECT_FALSE(Arc(arc)->ask_box_in_view(nullptr, &view, &b));
+}
+
+// A link without a rule instance, or an instance without a value of a rule that
+// the creation or a write reads, is refused with the rule language's code; nothing
+// is made or written.
+TEST_F(ArcServices, ARuleWithoutValueIsRefused) {
+    auto* lone = Orvo::KLINK_arcFactory::klink_arc(nullptr, nullptr);
+    const std::size_t objects = OM_ask_object_count();
+    EXPECT_EQ(testsupport::RaisedText(KLINK_ERR_bad_argument, [&] { ARC_create_arc_for_klink(lone); }),
+              "Link " + std::to_string(OM_ask_object_tag(lone)) + " has no rule instance");
+    EXPECT_EQ(OM_ask_object_count(), objects);
+    OM_delete_object(lone);
+
+    const auto instance = [&](const std::string& missing) {
+        Orvo::IM::Instance* made = IM_create_instance(part, "zw_arc");
+        const auto set = [&](const char* rule, Orvo::IM::InstanceValue* value) {
+            if (rule != missing) IM_set_rule_value(made, rule, value);
+            OM_delete_object(value);
+        };
+        set("Radius", IM_create_number_value(2.0));
+        set("Start_Angle", IM_create_number_value(0.0));
+        set("End_Angle", IM_create_number_value(90.0));
+        set("Center", IM_create_point_value({1, 1, 1}));
+        set("X_Axis", IM_create_vector_value({1, 0, 0}));
+        set("Y_Axis", IM_create_vector_value({0, 1, 0}));
+        return made;
+    };
+    Orvo::IM::Instance* noRadius = instance("Radius");
+    Orvo::IM::Instance* noEnd = instance("End_Angle");
+    auto* radiusLink = Orvo::KLINK_arcFactory::klink_arc(noRadius, nullptr);
+    auto* endLink = Orvo::KLINK_arcFactory::klink_arc(noEnd, nullptr);
+    const std::size_t before = OM_ask_object_count();
+    EXPECT_EQ(testsupport::RaisedText(KLINK_ERR_no_value, [&] { radiusLink->ask_zw_object(); }),
+              "Rule instance " + std::to_string(OM_ask_object_tag(noRadius)) + " has no usable value of \"Radius\"");
+    EXPECT_EQ(testsupport::RaisedText(KLINK_ERR_no_value, [&] { endLink->ask_zw_object(); }),
+              "Rule instance " + std::to_string(OM_ask_object_tag(noEnd)) + " has no usable angles");
+    EXPECT_EQ(OM_ask_object_count(), before);
+
+    // A linked arc whose instance lacks an angle rule refuses an angle write.
+    const tag_t arc = NewArc();
+    Orvo::KLINK_arcFactory::klink_arc(noEnd, Arc(arc));
+    const std::vector<double> was = Record(arc);
+    auto* number = IM_create_number_value(45.0);
+    EXPECT_EQ(Arc(arc)->set_kbe_attribute_value(DFK_get_token("Start_Angle"), number), KLINK_ERR_no_value);
+    EXPECT_EQ(Record(arc), was);
+    OM_delete_object(number);
 }
 
 TEST_F(ArcServices, AnOccurrenceAnswersItsPrototypeInTheAssemblysUnits) {
@@ -462,6 +533,12 @@ TEST_F(ArcServices, TagsPointAwayFromTheCentreAndNamesShowTheArc) {
     const Orvo::Math::Vector3 d = placement.Direction(), n = placement.Normal();
     testsupport::ExpectNear3(d.data(), 0, 3 * std::cos(t), 3 * std::sin(t), 1e-13);
     testsupport::ExpectNear3(n.data(), 1, 0, 0, 0);
+    // The normal is the matrix's Z row: X = (1, 0, 0), Y = (0, 0.6, 0.8) give Z = (0, -0.8, 0.6).
+    const double tiltedX[3] = {1, 0, 0}, tiltedY[3] = {0, 0.6, 0.8};
+    matrix = testsupport::NewMatrix(part, tiltedX, tiltedY);
+    VisualTagPlacement tilted;
+    ASSERT_TRUE(Arc(NewArc())->AskVisualTagPositioning(&tilted));
+    testsupport::ExpectNear3(tilted.Normal().data(), 0, -0.8, 0.6, 1e-15);
     VisualTagPlacement other(arc + 1000);
     EXPECT_FALSE(Arc(arc)->AskVisualTagPositioning(&other));
     char* icon = Arc(arc)->ask_icon_name();

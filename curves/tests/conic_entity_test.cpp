@@ -315,20 +315,32 @@ TEST_F(ConicEntities, AttributeListsStartWithTheKindsRows) {
         {4, {"Transverse", "Conjugate", "Minimum_Y", "Maximum_Y"}, &HYPERBOLA_ask_kbe_attributes},
         {3, {"Focal_Length", "Minimum_Y", "Maximum_Y"}, &PARABOLA_ask_kbe_attributes},
     };
+    using Orvo::IM::kKindNumber, Orvo::IM::kKindPoint, Orvo::IM::kKindVector;
     for (const auto& c : cases) {
+        // The kind's rows (numbers), the conic's, then the displayed entity's.
         std::vector<std::string> rows = c.rows;
-        for (const char* base : {"Center", "X_Axis", "Y_Axis"}) rows.push_back(base);
+        std::vector<int> want(rows.size(), kKindNumber);
+        for (const auto& [base, kind] : {std::pair{"Center", kKindPoint}, std::pair{"X_Axis", kKindVector},
+                                         std::pair{"Y_Axis", kKindVector}, std::pair{"Color", kKindNumber},
+                                         std::pair{"Layer", kKindNumber}})
+            rows.push_back(base), want.push_back(kind);
         int count = 0;
         int *tokens = nullptr, *kinds = nullptr;
         Entity(New(c.subtype, 0.0, 1.0, 2.0, 1.0))->ask_kbe_attributes(&count, &tokens, &kinds);
-        ASSERT_GE(count, static_cast<int>(rows.size()));
-        for (std::size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(tokens[i], DFK_get_token(rows[i].c_str())) << rows[i];
-        EXPECT_EQ(kinds[0], Orvo::IM::kKindNumber);
+        ASSERT_EQ(count, static_cast<int>(rows.size()));
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            EXPECT_EQ(tokens[i], DFK_get_token(rows[i].c_str())) << rows[i];
+            EXPECT_EQ(kinds[i], want[i]) << rows[i];
+        }
         SM_free(tokens);
         SM_free(kinds);
         count = 0, tokens = nullptr, kinds = nullptr;
         c.own(&count, &tokens, &kinds);
-        EXPECT_EQ(count, static_cast<int>(c.rows.size()));
+        ASSERT_EQ(count, static_cast<int>(c.rows.size()));
+        for (int i = 0; i < count; ++i) {
+            EXPECT_EQ(tokens[i], DFK_get_token(c.rows[i].c_str())) << c.rows[i];
+            EXPECT_EQ(kinds[i], kKindNumber) << c.rows[i];
+        }
         SM_free(tokens);
         SM_free(kinds);
     }
@@ -407,6 +419,16 @@ TEST_F(ConicEntities, EllipseAnglesAreReadAndWrittenAsPolarDegrees) {
     ASSERT_EQ(SetNumber(ellipse, "Minor_Radius", 1.0), 0);
     EXPECT_EQ(Stored(ellipse)[10], 1.0);
     EXPECT_EQ(Stored(ellipse)[9], a);
+    // A new size keeps the polar angles; a start written below that of a whole
+    // ellipse keeps the sweep within one turn.
+    EXPECT_NEAR(Number(ellipse, "Start_Angle"), 30.0, 1e-12);
+    EXPECT_NEAR(Stored(ellipse)[1] - Stored(ellipse)[0], kTwoPi, 1e-12);
+    ASSERT_EQ(SetNumber(ellipse, "Start_Angle", 20.0), 0);
+    const std::vector<double> w = Stored(ellipse);
+    // Parametric limits of 30 and 20 degrees with b = 1: t = atan2(a sin theta, cos theta).
+    const double at30 = std::atan2(a * 0.5, std::sqrt(0.75));
+    const double at20 = std::atan2(a * std::sin(kPi / 9), std::cos(kPi / 9));
+    EXPECT_NEAR(w[1] - w[0], at30 - at20, 1e-12);
 }
 
 // Each hyperbola and parabola row writes its one value.
@@ -529,8 +551,21 @@ TEST_F(ConicLinks, ALinkedEllipseTakesAllFourRules) {
     EXPECT_EQ(Number(ellipse, "Minor_Radius"), 2.0);
     EXPECT_NEAR(Number(ellipse, "End_Angle"), 360.0, 1e-12);
     EXPECT_NEAR(Stored(ellipse)[1] - Stored(ellipse)[0], kTwoPi, 1e-15);
+    // Each rule goes to its own value: start 30, end 100 degrees, minor 2.5.
+    auto* minor = IM_create_number_value(2.5);
+    IM_set_rule_value(instance, "Minor_Radius", minor);
+    major->m_value = 30.0;
+    IM_set_rule_value(instance, "Start_Angle", major);
+    end->m_value = 100.0;
+    IM_set_rule_value(instance, "End_Angle", end);
+    ASSERT_EQ(SetNumber(ellipse, "Start_Angle", 0.0), 0);
+    EXPECT_EQ(Number(ellipse, "Major_Radius"), 5.0);
+    EXPECT_EQ(Number(ellipse, "Minor_Radius"), 2.5);
+    EXPECT_NEAR(Number(ellipse, "Start_Angle"), 30.0, 1e-12);
+    EXPECT_NEAR(Number(ellipse, "End_Angle"), 100.0, 1e-12);
     OM_delete_object(major);
     OM_delete_object(end);
+    OM_delete_object(minor);
 
     // Through the link, writing the centre takes the instance's "Center" and both
     // axis rules, whatever point is written.
@@ -553,15 +588,95 @@ TEST_F(ConicLinks, ALinkedEllipseTakesAllFourRules) {
     OM_delete_object(centre);
     OM_delete_object(x);
 
-    Orvo::IM::Instance* partial = IM_create_instance(part, "zw_ellipse");
-    for (const char* rule : {"Major_Radius", "Start_Angle", "End_Angle", "Center", "X_Axis", "Y_Axis"})
-        IM_set_rule_value(partial, rule, instance->ask_rule(DFK_get_token(rule)));
-    const tag_t other = New(2, 0.5, 1.0, 3.0, 1.0);
-    Orvo::KLINK_ellipseFactory::klink_ellipse(partial, TAG_ask_pointer_of_tag(other));
-    ASSERT_EQ(KLINK_ask_klink_of_object(other) != nullptr, true);
-    const std::vector<double> before = Stored(other);
-    EXPECT_EQ(SetNumber(other, "Major_Radius", 5.0), KLINK_ERR_no_value);
-    EXPECT_EQ(Stored(other), before);
+    for (const std::string missing : {"Major_Radius", "Minor_Radius", "End_Angle"}) {
+        Orvo::IM::Instance* partial = IM_create_instance(part, "zw_ellipse");
+        for (const char* rule :
+             {"Major_Radius", "Minor_Radius", "Start_Angle", "End_Angle", "Center", "X_Axis", "Y_Axis"})
+            if (rule != missing) IM_set_rule_value(partial, rule, instance->ask_rule(DFK_get_token(rule)));
+        const tag_t other = New(2, 0.5, 1.0, 3.0, 1.0);
+        Orvo::KLINK_ellipseFactory::klink_ellipse(partial, TAG_ask_pointer_of_tag(other));
+        ASSERT_EQ(KLINK_ask_klink_of_object(other) != nullptr, true);
+        const std::vector<double> before = Stored(other);
+        EXPECT_EQ(SetNumber(other, "Major_Radius", 5.0), KLINK_ERR_no_value) << missing;
+        EXPECT_EQ(Stored(other), before) << missing;
+    }
+}
+
+// The conic made for an instance takes the instance's other rules through the
+// conic's own attribute operations (here the displayed entity's "Color" and
+// "Layer"); the values it copies out of the instance are deleted after use.
+TEST_F(ConicLinks, AMadeConicTakesTheInstancesOtherRules) {
+    const auto make = [&](std::initializer_list<std::pair<const char*, double>> rules, std::size_t* objects) {
+        Orvo::KLINK* link = Orvo::KLINK_parabolaFactory::klink_parabola(Instance("zw_parabola", rules), nullptr);
+        const std::size_t before = OM_ask_object_count();
+        const tag_t conic = OM_ask_object_tag(link->ask_zw_object());
+        *objects = OM_ask_object_count() - before;
+        return conic;
+    };
+    std::size_t plain = 0, coloured = 0;
+    make({{"Focal_Length", 0.5}, {"Minimum_Y", -1}, {"Maximum_Y", 3}}, &plain);
+    const tag_t conic =
+        make({{"Focal_Length", 0.5}, {"Minimum_Y", -1}, {"Maximum_Y", 3}, {"Color", 6}, {"Layer", 7}}, &coloured);
+    EXPECT_EQ(Number(conic, "Color"), 6.0);
+    EXPECT_EQ(RM_ask_layer(conic), 7);
+    EXPECT_EQ(coloured, plain);
+}
+
+// A write of the centre or an axis that cannot make the conic's frame is refused
+// and changes nothing: without a link an axis along the other one kept; through a
+// link an instance that lacks the "Center" rule or an axis rule.
+TEST_F(ConicLinks, ACentreOrAxisWriteThatMakesNoFrameIsRefused) {
+    const auto snapshot = [](tag_t conic) {
+        std::vector<double> s = Stored(conic);
+        double m[9];
+        ES_ask_matrix_values_of_entity(conic, m);
+        s.insert(s.end(), m, m + 9);
+        return s;
+    };
+    auto* along = IM_create_vector_value({kY[0], kY[1], kY[2]});
+    const tag_t alone = New(4, -1.0, 2.0, 2.0, 1.5);
+    const std::vector<double> before = snapshot(alone);
+    EXPECT_EQ(Entity(alone)->set_kbe_attribute_value(DFK_get_token("X_Axis"), along), KLINK_ERR_degenerate);
+    EXPECT_EQ(snapshot(alone), before);
+
+    const Orvo::IM::Instance* full = Instance("zw_hyperbola", {});
+    for (const std::string missing : {"Center", "Y_Axis"}) {
+        Orvo::IM::Instance* instance = IM_create_instance(part, "zw_hyperbola");
+        for (const char* rule : {"Center", "X_Axis", "Y_Axis"})
+            if (rule != missing) IM_set_rule_value(instance, rule, full->ask_rule(DFK_get_token(rule)));
+        const tag_t conic = New(4, -1.0, 2.0, 2.0, 1.5);
+        Orvo::KLINK_hyperbolaFactory::klink_hyperbola(instance, TAG_ask_pointer_of_tag(conic));
+        const std::vector<double> was = snapshot(conic);
+        EXPECT_EQ(Entity(conic)->set_kbe_attribute_value(DFK_get_token("X_Axis"), along), KLINK_ERR_no_value)
+            << missing;
+        EXPECT_EQ(snapshot(conic), was) << missing;
+    }
+    OM_delete_object(along);
+}
+
+// A link without a rule instance, or an instance without a value of a rule the
+// creation reads, is refused with the rule language's code; nothing is made.
+TEST_F(ConicLinks, CreationRefusesALinkWithoutInstanceOrARuleWithoutValue) {
+    auto* lone = Orvo::KLINK_ellipseFactory::klink_ellipse(nullptr, nullptr);
+    const std::size_t objects = OM_ask_object_count();
+    EXPECT_EQ(testsupport::RaisedText(KLINK_ERR_bad_argument, [&] { ELLIPSE_create_ellipse_for_klink(lone); }),
+              "Link " + std::to_string(OM_ask_object_tag(lone)) + " has no rule instance");
+    EXPECT_EQ(OM_ask_object_count(), objects);
+    OM_delete_object(lone);
+
+    Orvo::IM::Instance* noEnd =
+        Instance("zw_ellipse", {{"Major_Radius", 4}, {"Minor_Radius", 2}, {"Start_Angle", 10}});
+    Orvo::IM::Instance* noConjugate =
+        Instance("zw_hyperbola", {{"Transverse", 2}, {"Minimum_Y", -1}, {"Maximum_Y", 3}});
+    auto* ellipse = Orvo::KLINK_ellipseFactory::klink_ellipse(noEnd, nullptr);
+    auto* hyperbola = Orvo::KLINK_hyperbolaFactory::klink_hyperbola(noConjugate, nullptr);
+    const std::size_t before = OM_ask_object_count();
+    EXPECT_EQ(testsupport::RaisedText(KLINK_ERR_no_value, [&] { ellipse->ask_zw_object(); }),
+              "Rule instance " + std::to_string(OM_ask_object_tag(noEnd)) + " has no usable angles");
+    EXPECT_EQ(testsupport::RaisedText(KLINK_ERR_no_value, [&] { hyperbola->ask_zw_object(); }),
+              "Rule instance " + std::to_string(OM_ask_object_tag(noConjugate)) +
+                  " has no usable value of \"Conjugate\"");
+    EXPECT_EQ(OM_ask_object_count(), before);
 }
 
 // Rule values are not checked before the conic is computed: a negative size (or

@@ -292,6 +292,22 @@ TEST_F(ConstraintRecord, DeletionTakesMadeGeometryOnlyAndProtectsTheUsers) {
     EXPECT_FALSE(Alive(copy));
 }
 
+// A closing part deletes its objects in no particular order: a record destroyed
+// after its value scalar and its plain copy passes them by.
+TEST_F(ConstraintRecord, ObjectsAlreadyGoneArePassedBy) {
+    const tag_t scalar = SCALAR_create_double(part, SO_update_within_modeling, 3.0, 1);
+    CONSTRAINT* c = Make(8, Line(), false, true, nullptr, scalar);
+    const tag_t copy = c->GetDumbCopy();
+    ASSERT_NE(copy, NULL_TAG);
+    OM_delete_object_of_tag(scalar);
+    OM_delete_object_of_tag(copy);
+    ASSERT_FALSE(Alive(scalar));
+    ASSERT_FALSE(Alive(copy));
+    EXPECT_NO_THROW(Delete(c));
+    EXPECT_FALSE(UPDATE_is_entity_logged_to_delete(scalar));
+    EXPECT_FALSE(UPDATE_is_entity_logged_to_delete(copy));
+}
+
 // Two records of one owner that share made geometry go together with the owner:
 // the delete is carried on through neither, so the last record destroyed logs the
 // geometry for deletion; the user's line stays.
