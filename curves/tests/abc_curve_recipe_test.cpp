@@ -2,13 +2,16 @@
 // expressions of their formulas, section references from a future version,
 // recipes from definitions, plain curves and sketch curves that recreate the
 // curve (and survive save and load), earlier scalars taken on, and the support
-// planes made for them: kept while in use, written back by the solve, replaced
-// without piling up, and reported when out of date.
+// planes made for them: kept while in use, written back by the solve, inferred
+// without length records, replaced without piling up, and reported when out of
+// date.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #include "bedrock/om_undo.h"
 #include "core/es_arc.h"
@@ -26,6 +29,8 @@
 #include "docu/so.h"
 #include "docu/update.h"
 #include "curves/line_services.h"
+#include "curves/curve_extract.h"
+#include "frames/daxis.h"
 #include "frames/dirr.h"
 #include "frames/dplane.h"
 #include "numera/mtx.h"
@@ -131,7 +136,8 @@ TEST_F(AbcCurves, SectionReferencesAreFromAFutureVersion) {
 
 // A recipe filled from a definition re-creates the same curve: exact value texts,
 // a start without extension of kind "none" and text "0", end types relative to
-// the centre again; the curve survives save and load and follows its points after.
+// the centre again (others unchanged; a three-point arc keeps its own); the curve
+// survives save and load and follows its points after.
 TEST_F(AbcCurves, RecipeFromADefinitionRecreatesTheCurveAndSurvivesSaveAndLoad) {
     const tag_t a = Point({0, 0, 0}), b = Point({3, 4, 0});
     recipe.kind = ABC_KIND_LINE;
@@ -181,6 +187,40 @@ TEST_F(AbcCurves, RecipeFromADefinitionRecreatesTheCurveAndSurvivesSaveAndLoad) 
     EXPECT_EQ(again.closed, 1u);
     EXPECT_NEAR(again.data[5], 5, 1e-12);  // the radius
     ABC_clean_recipe_data(&again);
+    // An arc about a centre passes other end types back unchanged; an arc through
+    // three points has no centre and keeps its end types (mode 0).
+    struct ArcCase {
+        int mode;
+        int types[3];
+        Point3 points[3];  // of the point records (the second is a diameter of 3 about a centre)
+        int ends[3];       // end types as given and as read back
+    };
+    const ArcCase arcs[] = {
+        {ABC_END_TYPES_CENTRE, {ABC_CON_POINT, ABC_CON_DIAMETER, ABC_CON_POINT}, {{1, 2, 0}, {}, {2.5, 2, 0}}, {0, 2, 1}},
+        {ABC_END_TYPES_PLAIN, {ABC_CON_POINT, ABC_CON_POINT, ABC_CON_POINT}, {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}}, {0, 1, 2}},
+    };
+    for (const ArcCase& c : arcs) {
+        SCOPED_TRACE(c.mode);
+        ABC_clean_recipe_data(&recipe);
+        ABC_init_recipe_data(&recipe);
+        recipe.kind = ABC_KIND_ARC;
+        recipe.end_type_mode = c.mode;
+        CURVE_ABC_set_plane_data_in_recipe_data(&recipe, XyPlane(0));
+        for (int i = 0; i < 3; ++i)
+            Add(c.types[i], c.types[i] == ABC_CON_POINT ? Point(c.points[i]) : NULL_TAG, c.ends[i], 3.0);
+        if (c.mode == ABC_END_TYPES_CENTRE) {
+            recipe.end.kind = ABC_EXTEND_BY_VALUE;
+            recipe.end.value = 90;
+            ABC_set_text(recipe.end.exp_text, "90");
+        }
+        const tag_t arc = CURVE_ABC_create(&recipe, part, SO_update_within_modeling, nullptr);
+        ABC_init_recipe_data(&again);
+        ABC_get_recipe_from_parms(Parms(arc), arc, &again);
+        EXPECT_EQ(again.end_type_mode, c.mode);
+        ASSERT_EQ(again.constraints->items.size(), 3u);
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(again.constraints->items[i]->end_type, c.ends[i]) << i;
+        ABC_clean_recipe_data(&again);
+    }
 
     const std::string path = testsupport::TempPath("abc_curves_saved.prt");
     PART_save(part, path.c_str());
@@ -200,6 +240,118 @@ TEST_F(AbcCurves, RecipeFromADefinitionRecreatesTheCurveAndSurvivesSaveAndLoad) 
     ES_ask_coordinates_of_line(loaded, e0);
     testsupport::ExpectNear3(e0 + 3, 0, 6.3, 0, 1e-12);
     std::remove(path.c_str());
+}
+
+// A recipe filled from a definition carries its state: support plane, locked
+// flag and complement; a line's end points and, without an end extension, the
+// rest of its length as the end's value; an arc's last solved angles and flip
+// flag, its end block left alone without an end extension; each record's project
+// flag, help data and point (point records only), none for an empty slot; and
+// the distance tolerance, the session's when the definition's is not above 1e-10
+// in magnitude.
+TEST_F(AbcCurves, RecipeFromADefinitionCarriesItsState) {
+    const tag_t plane = XyPlane(0);
+    recipe.kind = ABC_KIND_LINE;
+    recipe.end_type_mode = ABC_END_TYPES_LINE;
+    CURVE_ABC_set_plane_data_in_recipe_data(&recipe, plane);
+    recipe.complement = true;
+    Add(ABC_CON_POINT, Point({1, 2, 0}), ABC_END_START);
+    Add(ABC_CON_POINT, Point({4, 6, 0}), ABC_END_END);
+    recipe.start.kind = ABC_EXTEND_BY_VALUE;
+    recipe.start.value = 1;
+    ABC_set_text(recipe.start.exp_text, "1");
+    const tag_t line = CURVE_ABC_create(&recipe, part, SO_update_within_modeling, nullptr);
+    double ends[6];
+    ES_ask_coordinates_of_line(line, ends);
+    const double length = Orvo::Math::Distance(ends, ends + 3);
+    EXPECT_NEAR(length, 6, 1e-12);  // 5 between the points, 1 beyond the start
+    CURVE_ABC_create_data_s filled;
+    ABC_init_recipe_data(&filled);
+    ABC_get_recipe_from_parms(Parms(line), line, &filled);
+    EXPECT_EQ(filled.plane, plane);
+    EXPECT_TRUE(filled.plane_locked);
+    EXPECT_TRUE(filled.complement);
+    for (int k = 0; k < 6; ++k) EXPECT_EQ(filled.data[k], ends[k]) << k;
+    EXPECT_EQ(filled.start.kind, ABC_EXTEND_BY_VALUE);
+    EXPECT_EQ(filled.end.kind, ABC_EXTEND_NONE);
+    EXPECT_NEAR(filled.end.value, length - 1, 1e-12);
+    double read = 0;
+    ASSERT_TRUE(EXP_ask_value_of_exp_str(filled.end.exp_text, &read)) << filled.end.exp_text;
+    EXPECT_EQ(read, filled.end.value);
+    ASSERT_EQ(filled.constraints->items.size(), 2u);
+    testsupport::ExpectNear3(filled.constraints->items[0]->point, 1, 2, 0, 0);
+    testsupport::ExpectNear3(filled.constraints->items[1]->point, 4, 6, 0, 0);
+    for (const CURVE_ABC_constraint_s* r : filled.constraints->items) EXPECT_TRUE(r->project);  // locked plane
+    ABC_clean_recipe_data(&filled);
+
+    // The distance tolerance, as the definition holds it or the session's.
+    const double session = TOLER_ask_distance_tol();
+    for (const auto& [held, carried] : {std::pair{0.002, 0.002}, std::pair{-0.002, -0.002}, std::pair{0.0, session},
+                                        std::pair{-1e-11, session}}) {
+        Parms(line)->SetDistanceTolerance(held);
+        ABC_init_recipe_data(&filled);
+        ABC_get_recipe_from_parms(Parms(line), line, &filled);
+        EXPECT_EQ(filled.distance_tol, carried) << held;
+        ABC_clean_recipe_data(&filled);
+    }
+
+    // An empty slot among the constraints gives no record.
+    Parms(line)->SetConstraintsLength(3);
+    ABC_init_recipe_data(&filled);
+    ABC_get_recipe_from_parms(Parms(line), line, &filled);
+    EXPECT_EQ(filled.constraints->items.size(), 2u);
+    ABC_clean_recipe_data(&filled);
+    Parms(line)->SetConstraintsLength(2);
+
+    // An arc touching the X and Y axes of radius 1 on an unlocked plane, its
+    // first tangency projected, its start extended by 10 degrees.
+    ABC_clean_recipe_data(&recipe);
+    ABC_init_recipe_data(&recipe);
+    recipe.kind = ABC_KIND_ARC;
+    CURVE_ABC_set_plane_data_in_recipe_data(&recipe, plane);
+    recipe.plane_locked = false;
+    const double start[6] = {1.2, 1.3, 0, 0, 1, 1};
+    std::copy(start, start + 6, recipe.data);
+    const double identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    std::copy(identity, identity + 9, recipe.matrix);
+    const double xAxis[6] = {-10, 0, 0, 10, 0, 0}, yAxis[6] = {0, -10, 0, 0, 10, 0};
+    for (const double* axisEnds : {xAxis, yAxis}) {
+        tag_t t = NULL_TAG;
+        ES_create_line_in_part(part, axisEnds, &t);
+        Add(ABC_CON_TANGENT, t, 2);
+    }
+    Add(ABC_CON_LENGTH, NULL_TAG, 2, 1.0);
+    recipe.constraints->items[0]->project = true;
+    recipe.start.kind = ABC_EXTEND_BY_VALUE;
+    recipe.start.value = 10;
+    ABC_set_text(recipe.start.exp_text, "10");
+    const tag_t arc = CURVE_ABC_create(&recipe, part, SO_update_within_modeling, nullptr);
+    CURVE_ABC_parms* parms = Parms(arc);
+    parms->set_arc_flipped(true);
+    ABC_init_recipe_data(&filled);
+    ABC_get_recipe_from_parms(parms, arc, &filled);
+    EXPECT_EQ(filled.kind, ABC_KIND_ARC);
+    EXPECT_FALSE(filled.plane_locked);
+    EXPECT_FALSE(filled.complement);
+    EXPECT_TRUE(filled.flipped);
+    EXPECT_EQ(filled.last_angles[0], parms->GetLastSolvedStartAngle());
+    EXPECT_EQ(filled.last_angles[1], parms->GetLastSolvedEndAngle());
+    EXPECT_NE(filled.last_angles[0], 0);
+    EXPECT_NE(filled.last_angles[1], 0);
+    EXPECT_EQ(filled.end.kind, ABC_EXTEND_NONE);  // as the recipe was initialised
+    EXPECT_EQ(filled.end.value, 0);
+    ASSERT_EQ(filled.constraints->items.size(), 3u);
+    for (int i = 0; i < 3; ++i) {
+        const CURVE_ABC_constraint_s& r = *filled.constraints->items[i];
+        EXPECT_EQ(r.project, i == 0) << i;
+        testsupport::ExpectNear3(r.point, 0, 0, 0, 0);  // no point records
+        if (i < 2) {
+            // The touching point on the axis, which the solve wrote.
+            EXPECT_EQ(r.help_type & 1, 1) << i;
+            testsupport::ExpectNear3(r.help, i == 0 ? 1 : 0, i == 0 ? 0 : 1, 0, 1e-9);
+        }
+    }
+    ABC_clean_recipe_data(&filled);
 }
 
 // A circle re-created from the recipe of its earlier version takes on the earlier
@@ -355,6 +507,73 @@ TEST_F(AbcCurves, CreationWithACallersTagMap) {
     // 1 the start (0); any other end type is stored as given.
     const int stored[3] = {ABC_END_CENTRE, 2, ABC_END_START};
     for (int i = 0; i < 3; ++i) EXPECT_EQ(Parms(arc)->GetConstraintsElem(i)->GetEndTypeElem(0), stored[i]) << i;
+}
+
+// A recipe filled from a definition with a tag map maps each original that a
+// constraint copied for its own use (a line, a datum axis) to that copy; geometry
+// used as it is (a direction, a caller's extracted curve) adds nothing. The
+// definition's records are pushed after those the recipe holds already.
+TEST_F(AbcCurves, RecipeFromADefinitionMapsOriginalsToTheirCopies) {
+    const double ends[6] = {0, 0, 0, 1, 0, 0};
+    tag_t ref = NULL_TAG;
+    ES_create_line_in_part(part, ends, &ref);
+    const tag_t axis = DAXIS_create_doubles(part, SO_update_within_modeling, {0, -1, 0}, {1, -1, 0});
+    const tag_t direction = DIRR_create_doubles(part, SO_update_within_modeling, Point3{0, 0, 0}, {0, 1, 0});
+    const tag_t usersExtract = CURVE_create_extract(part, SO_update_within_modeling, ref, 0, -1, NULL_TAG, 0.0);
+    // A line through (1, 1, 0) of the second constraint: an angle to a reference
+    // (through the map given, when there is one) or a direction.
+    auto lineOf = [&](int type, tag_t geometry, OM_tag_map* given) {
+        ABC_clean_recipe_data(&recipe);
+        ABC_init_recipe_data(&recipe);
+        CURVE_ABC_set_plane_data_in_recipe_data(&recipe, XyPlane(0));
+        recipe.plane_locked = false;
+        recipe.kind = ABC_KIND_LINE;
+        recipe.end_type_mode = ABC_END_TYPES_LINE;
+        Add(ABC_CON_POINT, Point({1, 1, 0}), ABC_END_START);
+        Add(type, geometry, 0, 30);
+        recipe.end.kind = ABC_EXTEND_BY_VALUE;
+        recipe.end.value = 2;
+        ABC_set_text(recipe.end.exp_text, "2");
+        return CURVE_ABC_create(&recipe, part, SO_update_within_modeling, given);
+    };
+    OM_tag_map toUsers;
+    toUsers.Insert(ref, usersExtract);
+    struct Case {
+        const char* what;
+        tag_t line;
+        tag_t original;  // mapped to the second constraint's geometry; 0 for none
+    };
+    const Case cases[] = {
+        {"angle to a line", lineOf(ABC_CON_ANGLE, ref, nullptr), ref},
+        {"angle to a datum axis", lineOf(ABC_CON_ANGLE, axis, nullptr), axis},
+        {"direction", lineOf(2, direction, nullptr), NULL_TAG},
+        {"angle to a caller's extract", lineOf(ABC_CON_ANGLE, ref, &toUsers), NULL_TAG},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const tag_t copy = Parms(c.line)->GetConstraintsElem(1)->GetReferringGeometry();
+        CURVE_ABC_create_data_s filled;
+        ABC_init_recipe_data(&filled);
+        const tag_t held = Point({5, 5, 5});
+        CURVE_ABC_add_constraints(filled.constraints, ABC_CON_POINT, held, 0, ABC_END_START, 0);
+        OM_tag_map learnt;
+        ABC_get_recipe_from_parms(Parms(c.line), c.line, &filled, &learnt);
+        ASSERT_EQ(filled.constraints->items.size(), 3u);
+        EXPECT_EQ(filled.constraints->items[0]->geometry, held);
+        EXPECT_EQ(filled.constraints->items[2]->geometry, copy);
+        ABC_clean_recipe_data(&filled);
+        EXPECT_EQ(learnt.Size(), c.original != NULL_TAG ? 1u : 0u);
+        if (c.original != NULL_TAG) {
+            EXPECT_NE(copy, c.original);
+            EXPECT_EQ(learnt.Lookup(c.original), copy);
+        }
+        // Without a map the recipe is filled all the same.
+        ABC_init_recipe_data(&filled);
+        ABC_get_recipe_from_parms(Parms(c.line), c.line, &filled);
+        ASSERT_EQ(filled.constraints->items.size(), 2u);
+        EXPECT_EQ(filled.constraints->items[1]->geometry, copy);
+        ABC_clean_recipe_data(&filled);
+    }
 }
 
 // The support plane of a constraint-defined curve cannot be deleted while the
@@ -515,6 +734,107 @@ TEST_F(AbcSupportPlanes, InferredPlanesReplaceTheirPredecessorsWithoutPilingUp) 
     EXPECT_NE(TAG_ask_pointer_of_tag(users), nullptr);
 }
 
+// Without a support plane, a line at an angle to a reference line lies in the
+// plane inferred through its point and the reference's ends.
+TEST_F(AbcSupportPlanes, ALineAtAnAngleLiesInThePlaneOfItsPointAndReference) {
+    const double refEnds[6] = {1, 2, 1, 3, 2, 3};  // in the plane z = x
+    tag_t ref = NULL_TAG;
+    ES_create_line_in_part(part, refEnds, &ref);
+    recipe.kind = ABC_KIND_LINE;
+    recipe.end_type_mode = ABC_END_TYPES_LINE;
+    Add(ABC_CON_POINT, Point({0, 0, 0}), ABC_END_START);
+    Add(ABC_CON_ANGLE, ref, 0, 30);
+    recipe.end.kind = ABC_EXTEND_BY_VALUE;
+    recipe.end.value = 2;
+    ABC_set_text(recipe.end.exp_text, "2");
+    const tag_t line = CURVE_ABC_create(&recipe, part, SO_update_within_modeling, nullptr);
+    const tag_t plane = Parms(line)->GetPlaneData()->GetPlane();
+    ASSERT_NE(plane, NULL_TAG);
+    double d[6];
+    ES_ask_plane_data(plane, d);
+    testsupport::ExpectNear3(d, 0, 0, 0, 1e-12);  // through the point
+    EXPECT_NEAR(std::fabs(d[3]), std::sqrt(0.5), 1e-12);
+    EXPECT_NEAR(d[3] + d[5], 0, 1e-12);
+    double e[6];
+    ES_ask_coordinates_of_line(line, e);
+    testsupport::ExpectNear3(e, 0, 0, 0, 1e-12);
+    EXPECT_NEAR(e[5], e[3], 1e-12);  // its end on z = x as well
+    double along[3] = {e[3] - e[0], e[4] - e[1], e[5] - e[2]};
+    const double n = Orvo::Math::Norm(along);
+    EXPECT_NEAR((along[0] + along[2]) / (n * std::sqrt(2.0)), std::cos(M_PI / 6), 1e-12);
+}
+
+// Without a support plane, an arc touching a circle lies in the circle's plane.
+TEST_F(AbcSupportPlanes, AnArcTouchingACircleLiesInItsPlane) {
+    const double identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    const double circleRecord[6] = {0, 2 * M_PI, 0, 0, 3, 2};  // about (0, 0, 3), radius 2
+    tag_t matrix = NULL_TAG, circle = NULL_TAG, line = NULL_TAG;
+    ES_create_matrix_in_part(part, identity, ES_MATRIX_NEW, &matrix);
+    ES_create_arc_in_part(part, circleRecord, matrix, &circle);
+    const double lineEnds[6] = {-10, -3, 3, 10, -3, 3};
+    ES_create_line_in_part(part, lineEnds, &line);
+    recipe.kind = ABC_KIND_ARC;
+    const double start[6] = {2.3, -2.1, 3, 0, 1, 1};
+    std::copy(start, start + 6, recipe.data);
+    std::copy(identity, identity + 9, recipe.matrix);
+    Add(ABC_CON_TANGENT, circle, 2);
+    Add(ABC_CON_TANGENT, line, 2);
+    Add(ABC_CON_LENGTH, NULL_TAG, 2, 1.0);
+    const tag_t arc = CURVE_ABC_create(&recipe, part, SO_update_within_modeling, nullptr);
+    const tag_t plane = Parms(arc)->GetPlaneData()->GetPlane();
+    ASSERT_NE(plane, NULL_TAG);
+    double d[6];
+    ES_ask_plane_data(plane, d);
+    EXPECT_NEAR(d[2], 3, 1e-12);
+    EXPECT_NEAR(std::fabs(d[5]), 1, 1e-12);
+    double r[6], m[9];
+    ES_ask_data_of_arc(arc, r);
+    ES_ask_matrix_values_of_entity(arc, m);
+    EXPECT_NEAR(r[5], 1, 1e-9);
+    // Its centre 1 above the line and 3 from the circle's centre: (sqrt(5), -2, 3).
+    double centre[3];
+    for (int k = 0; k < 3; ++k) centre[k] = m[k] * r[2] + m[3 + k] * r[3] + m[6 + k] * r[4];
+    testsupport::ExpectNear3(centre, std::sqrt(5.0), -2, 3, 1e-9);
+}
+
+// Length and diameter records take no part in inferring a support plane, even
+// when they name geometry: the plane of an arc through three points of z = 0 is
+// z = 0 whatever point its radius or diameter record names.
+TEST_F(AbcSupportPlanes, LengthAndDiameterRecordsInferNoPlane) {
+    for (const auto& [type, value] : {std::pair{ABC_CON_LENGTH, 1.0}, std::pair{ABC_CON_DIAMETER, 2.0}}) {
+        SCOPED_TRACE(type);
+        ABC_clean_recipe_data(&recipe);
+        ABC_init_recipe_data(&recipe);
+        recipe.kind = ABC_KIND_ARC;
+        const double start[6] = {0.1, 0.1, 0, 0, 3, 1.1};  // centre, start and end angle, radius
+        std::copy(start, start + 6, recipe.data);
+        const double identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+        std::copy(identity, identity + 9, recipe.matrix);
+        Add(type, Point({0, 0, 5}), 2, value);
+        Add(ABC_CON_POINT, Point({1, 0, 0}), ABC_END_START);
+        Add(ABC_CON_POINT, Point({-1, 0, 0}), ABC_END_END);
+        Add(ABC_CON_POINT, Point({0, 1, 0}), 2);
+        const tag_t arc = CURVE_ABC_create(&recipe, part, SO_update_within_modeling, nullptr);
+        const tag_t plane = Parms(arc)->GetPlaneData()->GetPlane();
+        ASSERT_NE(plane, NULL_TAG);
+        double d[6];
+        ES_ask_plane_data(plane, d);
+        EXPECT_NEAR(d[2], 0, 1e-12);
+        EXPECT_NEAR(std::fabs(d[5]), 1, 1e-12);
+        double r[6];
+        ES_ask_data_of_arc(arc, r);
+        EXPECT_NEAR(r[5], 1, 1e-9);
+        // Filled into a recipe, only the point records carry their points' coordinates.
+        CURVE_ABC_create_data_s filled;
+        ABC_init_recipe_data(&filled);
+        ABC_get_recipe_from_parms(Parms(arc), arc, &filled);
+        ASSERT_EQ(filled.constraints->items.size(), 4u);
+        testsupport::ExpectNear3(filled.constraints->items[0]->point, 0, 0, 0, 0);
+        testsupport::ExpectNear3(filled.constraints->items[1]->point, 1, 0, 0, 0);
+        ABC_clean_recipe_data(&filled);
+    }
+}
+
 // A support plane left out of date fails the curve's update before anything is
 // written; constraint geometry out of date or dumb is reported.
 TEST_F(AbcSupportPlanes, OutOfDatePlaneAndGeometryAreReported) {
@@ -639,29 +959,44 @@ TEST_F(AbcCurves, RecipesOfSketchCurvesLieInTheSketchPlane) {
     ES_ask_coordinates_of_line(copy, made);
     for (int k = 0; k < 6; ++k) EXPECT_NEAR(made[k], e[k], 1e-12) << k;
 
-    // An arc of the sketch parallel to its plane, 0.3 above it.
-    tag_t matrix = NULL_TAG, arc = NULL_TAG;
-    ES_create_matrix_in_part(part, frame, ES_MATRIX_NEW, &matrix);
-    const double record[6] = {0.25, 2.0, 1, 2, 5 * c + 0.3, 2.5};
-    ES_create_arc_in_part(part, record, matrix, &arc);
-    SKET_add_new_curve(sketch, arc);
-    ABC_clean_recipe_data(&recipe);
-    ABC_init_recipe_data(&recipe);
-    ABC_common_init_recipe_data(&recipe, part);
-    recipe.plain_curve = arc;
-    ABC_create_recipe_from_curve(&recipe);
-    expectSketchPlane(recipe.plane);
-    double r[6];
-    ES_ask_data_of_arc(arc, r);
-    EXPECT_NEAR(r[4], 5 * c, 1e-12);  // the plane's height along its normal
-    const Point3 start = ArcAt(arc, r[0]);
-    EXPECT_NEAR(height(start.data()), 0.0, 1e-12);
-    const tag_t remade = CURVE_ABC_create(&recipe, part, SO_update_within_modeling, nullptr);
-    double rr[6];
-    ES_ask_data_of_arc(remade, rr);
-    EXPECT_NEAR(rr[5], 2.5, 1e-12);
-    for (const double t : {0.0, 0.5, 1.0})
-        EXPECT_LT(Gap(ArcAt(remade, rr[0] + t * (rr[1] - rr[0])), ArcAt(arc, r[0] + t * (r[1] - r[0]))), 1e-12) << t;
+    // Arcs of the sketch parallel to its plane, above or below it, their normal
+    // along the plane's or against it (rows X, -Y, -Z): each is moved along the
+    // normal into the plane and keeps its shape.
+    const double flipped[9] = {1, 0, 0, 0, -c, -s, 0, s, -c};
+    struct ParallelArc {
+        double height;  // of the centre above the plane
+        bool against;   // the arc's normal against the plane's
+    };
+    for (const ParallelArc row : {ParallelArc{0.3, false}, ParallelArc{-0.3, false}, ParallelArc{0.3, true},
+                                  ParallelArc{-0.3, true}}) {
+        SCOPED_TRACE(testing::Message() << row.height << (row.against ? " against" : " along"));
+        // The arc's own z of the plane: the plane's height 5c along the arc's normal.
+        const double onPlane = row.against ? -5 * c : 5 * c;
+        tag_t matrix = NULL_TAG, arc = NULL_TAG;
+        ES_create_matrix_in_part(part, row.against ? flipped : frame, ES_MATRIX_NEW, &matrix);
+        const double record[6] = {0.25, 2.0, 1, 2, onPlane + (row.against ? -row.height : row.height), 2.5};
+        ES_create_arc_in_part(part, record, matrix, &arc);
+        SKET_add_new_curve(sketch, arc);
+        ABC_clean_recipe_data(&recipe);
+        ABC_init_recipe_data(&recipe);
+        ABC_common_init_recipe_data(&recipe, part);
+        recipe.plain_curve = arc;
+        ABC_create_recipe_from_curve(&recipe);
+        expectSketchPlane(recipe.plane);
+        double r[6];
+        ES_ask_data_of_arc(arc, r);
+        const double moved[6] = {0.25, 2.0, 1, 2, onPlane, 2.5};
+        for (int k = 0; k < 6; ++k) EXPECT_NEAR(r[k], moved[k], 1e-12) << k;
+        const Point3 start = ArcAt(arc, r[0]);
+        EXPECT_NEAR(height(start.data()), 0.0, 1e-12);
+        const tag_t remade = CURVE_ABC_create(&recipe, part, SO_update_within_modeling, nullptr);
+        double rr[6];
+        ES_ask_data_of_arc(remade, rr);
+        EXPECT_NEAR(rr[5], 2.5, 1e-12);
+        for (const double t : {0.0, 0.5, 1.0})
+            EXPECT_LT(Gap(ArcAt(remade, rr[0] + t * (rr[1] - rr[0])), ArcAt(arc, r[0] + t * (r[1] - r[0]))), 1e-12)
+                << t;
+    }
     // An arc of the sketch tilted to its plane keeps its place.
     const double identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
     const double flat[6] = {0.25, 2.0, 1, 2, 7, 2.5};
@@ -674,6 +1009,7 @@ TEST_F(AbcCurves, RecipesOfSketchCurvesLieInTheSketchPlane) {
     ABC_common_init_recipe_data(&recipe, part);
     recipe.plain_curve = tilted;
     ABC_create_recipe_from_curve(&recipe);
+    double r[6];
     ES_ask_data_of_arc(tilted, r);
     for (int k = 0; k < 6; ++k) EXPECT_EQ(r[k], flat[k]) << k;
 }
