@@ -1,7 +1,7 @@
 // The support planes of constraint-defined lines and arcs: kept while in use,
 // written back by the solve, inferred from the constraints' geometry (lines, arcs,
 // past length records), replaced without piling up, and reported when out of date;
-// the state of the defining entities.
+// the state of the defining entities, the delete and transfer hooks.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -53,22 +53,29 @@ namespace {
 
 using namespace abccurvefixture;
 
-// The support plane of a constraint-defined curve cannot be deleted while the
-// curve uses it; the curve's point constraints keep their points likewise.
+// The support plane of a constraint-defined curve, a datum plane or a plain
+// plane, cannot be deleted while the curve uses it; the curve's point constraints keep their points likewise.
 TEST_F(AbcCurves, SupportPlaneInUseIsNotDeleted) {
-    const tag_t c = Point({0, 0, 0}), s = Point({2, 0, 0});
-    recipe.kind = ABC_KIND_ARC;
-    recipe.end_type_mode = ABC_END_TYPES_CENTRE;
-    recipe.closed = 1;
-    const tag_t plane = XyPlane(0);
-    CURVE_ABC_set_plane_data_in_recipe_data(&recipe, plane);
-    Add(ABC_CON_POINT, c, 0);
-    Add(ABC_CON_POINT, s, 1);
-    const tag_t circle = CURVE_ABC_create(&recipe, part, SO_update_within_modeling, nullptr);
-    EXPECT_ANY_THROW(OM_delete_object_of_tag(plane));
-    EXPECT_ANY_THROW(OM_delete_object_of_tag(c));
-    EXPECT_NE(TAG_ask_pointer_of_tag(plane), nullptr);
-    EXPECT_EQ(Parms(circle)->GetPlaneData()->GetPlane(), plane);
+    const double origin[3] = {0, 0, 0}, identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    tag_t plain = NULL_TAG;
+    ES_create_plane(origin, identity, &plain);
+    for (const tag_t plane : {XyPlane(0), plain}) {
+        SCOPED_TRACE(RM_ask_entity_type(plane));
+        ABC_clean_recipe_data(&recipe);
+        ABC_init_recipe_data(&recipe);
+        const tag_t c = Point({0, 0, 0}), s = Point({2, 0, 0});
+        recipe.kind = ABC_KIND_ARC;
+        recipe.end_type_mode = ABC_END_TYPES_CENTRE;
+        recipe.closed = 1;
+        CURVE_ABC_set_plane_data_in_recipe_data(&recipe, plane);
+        Add(ABC_CON_POINT, c, 0);
+        Add(ABC_CON_POINT, s, 1);
+        const tag_t circle = CURVE_ABC_create(&recipe, part, SO_update_within_modeling, nullptr);
+        EXPECT_ANY_THROW(OM_delete_object_of_tag(plane));
+        EXPECT_ANY_THROW(OM_delete_object_of_tag(c));
+        EXPECT_NE(TAG_ask_pointer_of_tag(plane), nullptr);
+        EXPECT_EQ(Parms(circle)->GetPlaneData()->GetPlane(), plane);
+    }
 }
 
 // Helpers of the support-plane tests: an arc of radius 1 touching the X and Y axes
@@ -391,6 +398,20 @@ TEST_F(AbcSupportPlanes, SupportPlaneMatrixFollowsItsNormal) {
     testsupport::ExpectNear3(z, m[6], m[7], m[8], 1e-15);
     EXPECT_NEAR(Orvo::Math::Norm(m), 1, 1e-15);
     EXPECT_NEAR(Orvo::Math::Dot(m, m + 6), 0, 1e-15);
+}
+
+
+// After a transfer the constraint geometry that became dumb is dumb no more; a
+// record without geometry (the radius) is passed over.
+TEST_F(AbcCurves, TransferClearsTheDumbStateOfConstraintGeometry) {
+    const tag_t arc = UnitArcFrom(M_PI);
+    CURVE_ABC_parms* parms = Parms(arc);
+    const tag_t through = parms->GetConstraintsElem(0)->GetReferringGeometry();
+    RM_set_got_dumb_state(through, true);
+    ASSERT_TRUE(parms->ask_state_of_defining_entities());
+    parms->fixup_xfered_object(nullptr, nullptr);
+    EXPECT_FALSE(RM_ask_got_dumb_state(through));
+    EXPECT_FALSE(parms->ask_state_of_defining_entities());
 }
 
 }  // namespace
