@@ -92,6 +92,8 @@ tag_t MadeScalar(tag_t part, SO_update_option_t option, tag_t exp, int dimension
     return scalar;
 }
 
+// An earlier scalar taken on for a new value: its expression now reads the text
+// when that is a formula, else the value (written to read back exactly); a smart
 // scalar takes its new value at once.
 void Reuse(tag_t scalar, const char* text, double value) {
     char formatted[ABC_TEXT_SIZE];
@@ -140,9 +142,6 @@ int curves::abc::ScalarKeyOf(int type) {
     default: return -1;
     }
 }
-
-// An earlier scalar taken on for a new value: its expression now reads the text
-// when that is a formula, else the value (written to read back exactly); a smart
 
 namespace {
 

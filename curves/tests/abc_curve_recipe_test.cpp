@@ -1,14 +1,15 @@
 // Constraint-defined lines and arcs and their recipes: value texts kept as
 // expressions of their formulas, section references from a future version,
 // recipes from definitions, plain curves and sketch curves that recreate the
-// curve (and survive save and load), earlier scalars taken on, and the support
-// planes made for them: kept while in use, written back by the solve, replaced
-// without piling up, and reported when out of date.
+// curve (and survive save and load), and earlier scalars taken on (the support
+// planes are in abc_support_plane_test.cpp).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #include "bedrock/om_undo.h"
 #include "core/es_arc.h"
@@ -26,6 +27,8 @@
 #include "docu/so.h"
 #include "docu/update.h"
 #include "curves/line_services.h"
+#include "curves/curve_extract.h"
+#include "frames/daxis.h"
 #include "frames/dirr.h"
 #include "frames/dplane.h"
 #include "numera/mtx.h"
@@ -131,7 +134,8 @@ TEST_F(AbcCurves, SectionReferencesAreFromAFutureVersion) {
 
 // A recipe filled from a definition re-creates the same curve: exact value texts,
 // a start without extension of kind "none" and text "0", end types relative to
-// the centre again; the curve survives save and load and follows its points after.
+// the centre again (others unchanged; a three-point arc keeps its own); the curve
+// survives save and load and follows its points after.
 TEST_F(AbcCurves, RecipeFromADefinitionRecreatesTheCurveAndSurvivesSaveAndLoad) {
     const tag_t a = Point({0, 0, 0}), b = Point({3, 4, 0});
     recipe.kind = ABC_KIND_LINE;
@@ -181,6 +185,40 @@ TEST_F(AbcCurves, RecipeFromADefinitionRecreatesTheCurveAndSurvivesSaveAndLoad) 
     EXPECT_EQ(again.closed, 1u);
     EXPECT_NEAR(again.data[5], 5, 1e-12);  // the radius
     ABC_clean_recipe_data(&again);
+    // An arc about a centre passes other end types back unchanged; an arc through
+    // three points has no centre and keeps its end types (mode 0).
+    struct ArcCase {
+        int mode;
+        int types[3];
+        Point3 points[3];  // of the point records (the second is a diameter of 3 about a centre)
+        int ends[3];       // end types as given and as read back
+    };
+    const ArcCase arcs[] = {
+        {ABC_END_TYPES_CENTRE, {ABC_CON_POINT, ABC_CON_DIAMETER, ABC_CON_POINT}, {{1, 2, 0}, {}, {2.5, 2, 0}}, {0, 2, 1}},
+        {ABC_END_TYPES_PLAIN, {ABC_CON_POINT, ABC_CON_POINT, ABC_CON_POINT}, {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}}, {0, 1, 2}},
+    };
+    for (const ArcCase& c : arcs) {
+        SCOPED_TRACE(c.mode);
+        ABC_clean_recipe_data(&recipe);
+        ABC_init_recipe_data(&recipe);
+        recipe.kind = ABC_KIND_ARC;
+        recipe.end_type_mode = c.mode;
+        CURVE_ABC_set_plane_data_in_recipe_data(&recipe, XyPlane(0));
+        for (int i = 0; i < 3; ++i)
+            Add(c.types[i], c.types[i] == ABC_CON_POINT ? Point(c.points[i]) : NULL_TAG, c.ends[i], 3.0);
+        if (c.mode == ABC_END_TYPES_CENTRE) {
+            recipe.end.kind = ABC_EXTEND_BY_VALUE;
+            recipe.end.value = 90;
+            ABC_set_text(recipe.end.exp_text, "90");
+        }
+        const tag_t arc = CURVE_ABC_create(&recipe, part, SO_update_within_modeling, nullptr);
+        ABC_init_recipe_data(&again);
+        ABC_get_recipe_from_parms(Parms(arc), arc, &again);
+        EXPECT_EQ(again.end_type_mode, c.mode);
+        ASSERT_EQ(again.constraints->items.size(), 3u);
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(again.constraints->items[i]->end_type, c.ends[i]) << i;
+        ABC_clean_recipe_data(&again);
+    }
 
     const std::string path = testsupport::TempPath("abc_curves_saved.prt");
     PART_save(part, path.c_str());
@@ -200,6 +238,118 @@ TEST_F(AbcCurves, RecipeFromADefinitionRecreatesTheCurveAndSurvivesSaveAndLoad) 
     ES_ask_coordinates_of_line(loaded, e0);
     testsupport::ExpectNear3(e0 + 3, 0, 6.3, 0, 1e-12);
     std::remove(path.c_str());
+}
+
+// A recipe filled from a definition carries its state: support plane, locked
+// flag and complement; a line's end points and, without an end extension, the
+// rest of its length as the end's value; an arc's last solved angles and flip
+// flag, its end block left alone without an end extension; each record's project
+// flag, help data and point (point records only), none for an empty slot; and
+// the distance tolerance, the session's when the definition's is not above 1e-10
+// in magnitude.
+TEST_F(AbcCurves, RecipeFromADefinitionCarriesItsState) {
+    const tag_t plane = XyPlane(0);
+    recipe.kind = ABC_KIND_LINE;
+    recipe.end_type_mode = ABC_END_TYPES_LINE;
+    CURVE_ABC_set_plane_data_in_recipe_data(&recipe, plane);
+    recipe.complement = true;
+    Add(ABC_CON_POINT, Point({1, 2, 0}), ABC_END_START);
+    Add(ABC_CON_POINT, Point({4, 6, 0}), ABC_END_END);
+    recipe.start.kind = ABC_EXTEND_BY_VALUE;
+    recipe.start.value = 1;
+    ABC_set_text(recipe.start.exp_text, "1");
+    const tag_t line = CURVE_ABC_create(&recipe, part, SO_update_within_modeling, nullptr);
+    double ends[6];
+    ES_ask_coordinates_of_line(line, ends);
+    const double length = Orvo::Math::Distance(ends, ends + 3);
+    EXPECT_NEAR(length, 6, 1e-12);  // 5 between the points, 1 beyond the start
+    CURVE_ABC_create_data_s filled;
+    ABC_init_recipe_data(&filled);
+    ABC_get_recipe_from_parms(Parms(line), line, &filled);
+    EXPECT_EQ(filled.plane, plane);
+    EXPECT_TRUE(filled.plane_locked);
+    EXPECT_TRUE(filled.complement);
+    for (int k = 0; k < 6; ++k) EXPECT_EQ(filled.data[k], ends[k]) << k;
+    EXPECT_EQ(filled.start.kind, ABC_EXTEND_BY_VALUE);
+    EXPECT_EQ(filled.end.kind, ABC_EXTEND_NONE);
+    EXPECT_NEAR(filled.end.value, length - 1, 1e-12);
+    double read = 0;
+    ASSERT_TRUE(EXP_ask_value_of_exp_str(filled.end.exp_text, &read)) << filled.end.exp_text;
+    EXPECT_EQ(read, filled.end.value);
+    ASSERT_EQ(filled.constraints->items.size(), 2u);
+    testsupport::ExpectNear3(filled.constraints->items[0]->point, 1, 2, 0, 0);
+    testsupport::ExpectNear3(filled.constraints->items[1]->point, 4, 6, 0, 0);
+    for (const CURVE_ABC_constraint_s* r : filled.constraints->items) EXPECT_TRUE(r->project);  // locked plane
+    ABC_clean_recipe_data(&filled);
+
+    // The distance tolerance, as the definition holds it or the session's.
+    const double session = TOLER_ask_distance_tol();
+    for (const auto& [held, carried] : {std::pair{0.002, 0.002}, std::pair{-0.002, -0.002}, std::pair{0.0, session},
+                                        std::pair{-1e-11, session}}) {
+        Parms(line)->SetDistanceTolerance(held);
+        ABC_init_recipe_data(&filled);
+        ABC_get_recipe_from_parms(Parms(line), line, &filled);
+        EXPECT_EQ(filled.distance_tol, carried) << held;
+        ABC_clean_recipe_data(&filled);
+    }
+
+    // An empty slot among the constraints gives no record.
+    Parms(line)->SetConstraintsLength(3);
+    ABC_init_recipe_data(&filled);
+    ABC_get_recipe_from_parms(Parms(line), line, &filled);
+    EXPECT_EQ(filled.constraints->items.size(), 2u);
+    ABC_clean_recipe_data(&filled);
+    Parms(line)->SetConstraintsLength(2);
+
+    // An arc touching the X and Y axes of radius 1 on an unlocked plane, its
+    // first tangency projected, its start extended by 10 degrees.
+    ABC_clean_recipe_data(&recipe);
+    ABC_init_recipe_data(&recipe);
+    recipe.kind = ABC_KIND_ARC;
+    CURVE_ABC_set_plane_data_in_recipe_data(&recipe, plane);
+    recipe.plane_locked = false;
+    const double start[6] = {1.2, 1.3, 0, 0, 1, 1};
+    std::copy(start, start + 6, recipe.data);
+    const double identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    std::copy(identity, identity + 9, recipe.matrix);
+    const double xAxis[6] = {-10, 0, 0, 10, 0, 0}, yAxis[6] = {0, -10, 0, 0, 10, 0};
+    for (const double* axisEnds : {xAxis, yAxis}) {
+        tag_t t = NULL_TAG;
+        ES_create_line_in_part(part, axisEnds, &t);
+        Add(ABC_CON_TANGENT, t, 2);
+    }
+    Add(ABC_CON_LENGTH, NULL_TAG, 2, 1.0);
+    recipe.constraints->items[0]->project = true;
+    recipe.start.kind = ABC_EXTEND_BY_VALUE;
+    recipe.start.value = 10;
+    ABC_set_text(recipe.start.exp_text, "10");
+    const tag_t arc = CURVE_ABC_create(&recipe, part, SO_update_within_modeling, nullptr);
+    CURVE_ABC_parms* parms = Parms(arc);
+    parms->set_arc_flipped(true);
+    ABC_init_recipe_data(&filled);
+    ABC_get_recipe_from_parms(parms, arc, &filled);
+    EXPECT_EQ(filled.kind, ABC_KIND_ARC);
+    EXPECT_FALSE(filled.plane_locked);
+    EXPECT_FALSE(filled.complement);
+    EXPECT_TRUE(filled.flipped);
+    EXPECT_EQ(filled.last_angles[0], parms->GetLastSolvedStartAngle());
+    EXPECT_EQ(filled.last_angles[1], parms->GetLastSolvedEndAngle());
+    EXPECT_NE(filled.last_angles[0], 0);
+    EXPECT_NE(filled.last_angles[1], 0);
+    EXPECT_EQ(filled.end.kind, ABC_EXTEND_NONE);  // as the recipe was initialised
+    EXPECT_EQ(filled.end.value, 0);
+    ASSERT_EQ(filled.constraints->items.size(), 3u);
+    for (int i = 0; i < 3; ++i) {
+        const CURVE_ABC_constraint_s& r = *filled.constraints->items[i];
+        EXPECT_EQ(r.project, i == 0) << i;
+        testsupport::ExpectNear3(r.point, 0, 0, 0, 0);  // no point records
+        if (i < 2) {
+            // The touching point on the axis, which the solve wrote.
+            EXPECT_EQ(r.help_type & 1, 1) << i;
+            testsupport::ExpectNear3(r.help, i == 0 ? 1 : 0, i == 0 ? 0 : 1, 0, 1e-9);
+        }
+    }
+    ABC_clean_recipe_data(&filled);
 }
 
 // A circle re-created from the recipe of its earlier version takes on the earlier
@@ -357,182 +507,146 @@ TEST_F(AbcCurves, CreationWithACallersTagMap) {
     for (int i = 0; i < 3; ++i) EXPECT_EQ(Parms(arc)->GetConstraintsElem(i)->GetEndTypeElem(0), stored[i]) << i;
 }
 
-// The support plane of a constraint-defined curve cannot be deleted while the
-// curve uses it; the curve's point constraints keep their points likewise.
-TEST_F(AbcCurves, SupportPlaneInUseIsNotDeleted) {
-    const tag_t c = Point({0, 0, 0}), s = Point({2, 0, 0});
-    recipe.kind = ABC_KIND_ARC;
-    recipe.end_type_mode = ABC_END_TYPES_CENTRE;
-    recipe.closed = 1;
-    const tag_t plane = XyPlane(0);
-    CURVE_ABC_set_plane_data_in_recipe_data(&recipe, plane);
-    Add(ABC_CON_POINT, c, 0);
-    Add(ABC_CON_POINT, s, 1);
-    const tag_t circle = CURVE_ABC_create(&recipe, part, SO_update_within_modeling, nullptr);
-    EXPECT_ANY_THROW(OM_delete_object_of_tag(plane));
-    EXPECT_ANY_THROW(OM_delete_object_of_tag(c));
-    EXPECT_NE(TAG_ask_pointer_of_tag(plane), nullptr);
-    EXPECT_EQ(Parms(circle)->GetPlaneData()->GetPlane(), plane);
-}
-
-// Helpers of the support-plane tests: an arc of radius 1 touching the X and Y axes
-// on the given support plane.
-class AbcSupportPlanes : public AbcCurves {
-protected:
-    tag_t TangentArc(tag_t plane) {
-        recipe.kind = ABC_KIND_ARC;
-        if (plane != NULL_TAG) CURVE_ABC_set_plane_data_in_recipe_data(&recipe, plane);
-        const double start[6] = {1.2, 1.3, 0, 0, 1, 1};
-        std::copy(start, start + 6, recipe.data);
-        const double identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
-        std::copy(identity, identity + 9, recipe.matrix);
-        for (const double* ends : {xAxis, yAxis}) {
-            tag_t t = NULL_TAG;
-            ES_create_line_in_part(part, ends, &t);
-            Add(ABC_CON_TANGENT, t, 2);
+// A recipe filled from a definition with a tag map maps each original that a
+// constraint copied for its own use (a line, a datum axis) to that copy; geometry
+// used as it is (a direction, a caller's extracted curve) adds nothing. The
+// definition's records are pushed after those the recipe holds already.
+TEST_F(AbcCurves, RecipeFromADefinitionMapsOriginalsToTheirCopies) {
+    const double ends[6] = {0, 0, 0, 1, 0, 0};
+    tag_t ref = NULL_TAG;
+    ES_create_line_in_part(part, ends, &ref);
+    const tag_t axis = DAXIS_create_doubles(part, SO_update_within_modeling, {0, -1, 0}, {1, -1, 0});
+    const tag_t direction = DIRR_create_doubles(part, SO_update_within_modeling, Point3{0, 0, 0}, {0, 1, 0});
+    const tag_t usersExtract = CURVE_create_extract(part, SO_update_within_modeling, ref, 0, -1, NULL_TAG, 0.0);
+    // A line through (1, 1, 0) of the second constraint: an angle to a reference
+    // (through the map given, when there is one) or a direction.
+    auto lineOf = [&](int type, tag_t geometry, OM_tag_map* given) {
+        ABC_clean_recipe_data(&recipe);
+        ABC_init_recipe_data(&recipe);
+        CURVE_ABC_set_plane_data_in_recipe_data(&recipe, XyPlane(0));
+        recipe.plane_locked = false;
+        recipe.kind = ABC_KIND_LINE;
+        recipe.end_type_mode = ABC_END_TYPES_LINE;
+        Add(ABC_CON_POINT, Point({1, 1, 0}), ABC_END_START);
+        Add(type, geometry, 0, 30);
+        recipe.end.kind = ABC_EXTEND_BY_VALUE;
+        recipe.end.value = 2;
+        ABC_set_text(recipe.end.exp_text, "2");
+        return CURVE_ABC_create(&recipe, part, SO_update_within_modeling, given);
+    };
+    OM_tag_map toUsers;
+    toUsers.Insert(ref, usersExtract);
+    struct Case {
+        const char* what;
+        tag_t line;
+        tag_t original;  // mapped to the second constraint's geometry; 0 for none
+    };
+    const Case cases[] = {
+        {"angle to a line", lineOf(ABC_CON_ANGLE, ref, nullptr), ref},
+        {"angle to a datum axis", lineOf(ABC_CON_ANGLE, axis, nullptr), axis},
+        {"direction", lineOf(2, direction, nullptr), NULL_TAG},
+        {"angle to a caller's extract", lineOf(ABC_CON_ANGLE, ref, &toUsers), NULL_TAG},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const tag_t copy = Parms(c.line)->GetConstraintsElem(1)->GetReferringGeometry();
+        CURVE_ABC_create_data_s filled;
+        ABC_init_recipe_data(&filled);
+        const tag_t held = Point({5, 5, 5});
+        CURVE_ABC_add_constraints(filled.constraints, ABC_CON_POINT, held, 0, ABC_END_START, 0);
+        OM_tag_map learnt;
+        ABC_get_recipe_from_parms(Parms(c.line), c.line, &filled, &learnt);
+        ASSERT_EQ(filled.constraints->items.size(), 3u);
+        EXPECT_EQ(filled.constraints->items[0]->geometry, held);
+        EXPECT_EQ(filled.constraints->items[2]->geometry, copy);
+        ABC_clean_recipe_data(&filled);
+        EXPECT_EQ(learnt.Size(), c.original != NULL_TAG ? 1u : 0u);
+        if (c.original != NULL_TAG) {
+            EXPECT_NE(copy, c.original);
+            EXPECT_EQ(learnt.Lookup(c.original), copy);
         }
-        Add(ABC_CON_LENGTH, NULL_TAG, 2, 1.0);
-        return CURVE_ABC_create(&recipe, part, SO_update_within_modeling, nullptr);
+        // Without a map the recipe is filled all the same.
+        ABC_init_recipe_data(&filled);
+        ABC_get_recipe_from_parms(Parms(c.line), c.line, &filled);
+        ASSERT_EQ(filled.constraints->items.size(), 2u);
+        EXPECT_EQ(filled.constraints->items[1]->geometry, copy);
+        ABC_clean_recipe_data(&filled);
     }
-    int HiddenPlanes() const {
-        int n = 0;
-        for (const int type : {ES_PLANE_TYPE, DPLANE_TYPE}) {
-            RM_type_cycle_s cycle{};
-            RM_start_type_cycle_in_part(part, type, &cycle);
-            while (const tag_t t = RM_next_entity_by_type(&cycle))
-                if (RM_ask_layer(t) == RM_HIDDEN_LAYER) ++n;
-        }
-        return n;
-    }
-    static constexpr double xAxis[6] = {-10, 0, 0, 10, 0, 0};
-    static constexpr double yAxis[6] = {0, -10, 0, 0, 10, 0};
-};
-
-// A solve writes its touching points into the tangencies' help data and the plane
-// it solved on into the definition.
-TEST_F(AbcSupportPlanes, SolveWritesTouchingPointsAndItsPlaneBack) {
-    const tag_t arc = TangentArc(XyPlane(0));
-    CURVE_ABC_parms* parms = Parms(arc);
-    for (int i = 0; i < 2; ++i) {
-        double help[6] = {0, 0, 0, 0, 0, 0};
-        parms->GetConstraintsElem(i)->ask_help_data(help);
-        testsupport::ExpectNear3(help, i == 0 ? 1 : 0, i == 0 ? 0 : 1, 0, 1e-9);
-    }
-    double old[12];
-    parms->GetPlaneData()->get_old_plane_matrix(old);
-    testsupport::ExpectNear3(old + 6, 0, 0, 1, 1e-15);  // the normal
-    testsupport::ExpectNear3(old + 9, 0, 0, 0, 1e-15);  // the origin
-
-    // On a plane whose point lies off the origin that point is stored.
-    MTX3_s m;
-    const double x[3] = {1, 0, 0}, y[3] = {0, 1, 0};
-    MTX3_init(x, y, &m);
-    ABC_clean_recipe_data(&recipe);
-    ABC_init_recipe_data(&recipe);
-    const tag_t plane = DPLANE_create_doubles(part, SO_update_within_modeling, Point3{2, 3, 0}, m);
-    const tag_t moved = TangentArc(plane);
-    Parms(moved)->GetPlaneData()->get_old_plane_matrix(old);
-    testsupport::ExpectNear3(old + 6, 0, 0, 1, 1e-15);
-    testsupport::ExpectNear3(old + 9, 2, 3, 0, 1e-15);
-    // Its point moved within the plane: the next solve stores the new point.
-    DPLANE_set_point(plane, Point3{7, -1, 0});
-    UPDATE_log_entity_changed(plane);
-    ASSERT_EQ(UPDATE_do_update(), 0);
-    Parms(moved)->GetPlaneData()->get_old_plane_matrix(old);
-    testsupport::ExpectNear3(old + 9, 7, -1, 0, 1e-15);
 }
 
-// A line through two points keeps no plain copies (no tangency, length or
-// diameter among its constraints), so its creation records no previous plane; nor
-// is it a solve of the constraint solver, so its evaluation records none either,
-// though it has a support plane.
-TEST_F(AbcSupportPlanes, ALineThroughTwoPointsRecordsNoPlaneOfASolve) {
-    MTX3_s m;
-    const double x[3] = {1, 0, 0}, y[3] = {0, 1, 0};
-    MTX3_init(x, y, &m);
-    const tag_t plane = DPLANE_create_doubles(part, SO_update_within_modeling, Point3{2, 3, 0}, m);
-    recipe.kind = ABC_KIND_LINE;
+// Recording a support plane in a recipe: nothing for plane 0; otherwise the plane
+// in both its fields, locked, the flag at 2532 set and 2528 cleared, and the
+// plane's origin and matrix.
+TEST_F(AbcCurves, RecordingASupportPlaneInARecipe) {
+    recipe.plane_zero = 7;
+    CURVE_ABC_set_plane_data_in_recipe_data(&recipe, NULL_TAG);
+    EXPECT_EQ(recipe.plane, NULL_TAG);
+    EXPECT_FALSE(recipe.plane_locked);
+    EXPECT_FALSE(recipe.plane_set);
+    EXPECT_EQ(recipe.plane_zero, 7u);
+    const tag_t plane = XyPlane(2);
     CURVE_ABC_set_plane_data_in_recipe_data(&recipe, plane);
-    Add(ABC_CON_POINT, Point({0, 0, 0}), 0);
-    Add(ABC_CON_POINT, Point({4, 1, 0}), 1);
-    const tag_t line = CURVE_ABC_create(&recipe, part, SO_update_within_modeling, nullptr);
-    double ends[6];
-    ES_ask_coordinates_of_line(line, ends);
-    EXPECT_NEAR(ends[3], 4, 1e-12);
-    for (int i = 0; i < 2; ++i) EXPECT_EQ(Parms(line)->GetConstraintsElem(i)->GetDumbCopy(), NULL_TAG) << i;
-    EXPECT_EQ(Parms(line)->GetPlaneData()->GetOldPlaneMatrixCount(), 0);
+    EXPECT_EQ(recipe.plane, plane);
+    EXPECT_EQ(recipe.plane_copy, plane);
+    EXPECT_TRUE(recipe.plane_locked);
+    EXPECT_TRUE(recipe.plane_set);
+    EXPECT_EQ(recipe.plane_zero, 0u);
+    testsupport::ExpectNear3(recipe.plane_origin, 0, 0, 2, 0);
+    const double identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    for (int k = 0; k < 9; ++k) EXPECT_EQ(recipe.plane_matrix[k], identity[k]) << k;
 }
 
-// Without a support plane one is inferred from the constraints (made for the
-// curve, on the hidden layer) and kept. When the plain copies of the geometry
-// change type under a datum plane made for the curve, a new plane is inferred
-// and the old one goes: repeated updates leave one hidden plane.
-TEST_F(AbcSupportPlanes, InferredPlanesReplaceTheirPredecessorsWithoutPilingUp) {
-    const tag_t s = Point({1, 0, 1}), m = Point({0, 1, 0}), e = Point({-1, 0, -1});
-    recipe.kind = ABC_KIND_ARC;
-    Add(ABC_CON_POINT, s, ABC_END_START);
-    Add(ABC_CON_POINT, e, ABC_END_END);
-    Add(ABC_CON_POINT, m, 2);
-    const tag_t arc = CURVE_ABC_create(&recipe, part, SO_update_within_modeling, nullptr);
-    const tag_t inferred = Parms(arc)->GetPlaneData()->GetPlane();
-    ASSERT_NE(inferred, NULL_TAG);
-    EXPECT_EQ(RM_ask_layer(inferred), RM_HIDDEN_LAYER);
+// A constraint added to a recipe's list holds its type, value, end type, geometry
+// and the value at 76, a point record its point's coordinates; it is marked as
+// added. A recipe made from a plain curve pushes its records after those the list
+// holds (and infers a line's plane from all of them); without recipe, without
+// curve or for a curve neither line nor arc nothing happens.
+TEST_F(AbcCurves, ConstraintsAddedToARecipe) {
+    const tag_t p = Point({1, 2, 3});
+    CURVE_ABC_add_constraints(recipe.constraints, ABC_CON_POINT, p, 0, ABC_END_END, 0);
+    CURVE_ABC_add_constraints(recipe.constraints, ABC_CON_DIAMETER, NULL_TAG, 4.5, 1, 1);
+    ASSERT_EQ(recipe.constraints->items.size(), 2u);
+    const CURVE_ABC_constraint_s& point = *recipe.constraints->items[0];
+    const CURVE_ABC_constraint_s& diameter = *recipe.constraints->items[1];
+    EXPECT_EQ(point.type, ABC_CON_POINT);
+    EXPECT_EQ(point.geometry, p);
+    EXPECT_EQ(point.end_type, ABC_END_END);
+    testsupport::ExpectNear3(point.point, 1, 2, 3, 0);
+    EXPECT_EQ(diameter.type, ABC_CON_DIAMETER);
+    EXPECT_EQ(diameter.value, 4.5);
+    EXPECT_EQ(diameter.end_type, 1);
+    EXPECT_EQ(diameter.aux, 1);
+    testsupport::ExpectNear3(diameter.point, 0, 0, 0, 0);
+    for (const CURVE_ABC_constraint_s* r : recipe.constraints->items) {
+        EXPECT_TRUE(r->added);
+        EXPECT_EQ(r->help_type, 0);
+        EXPECT_FALSE(r->project);
+    }
+
+    const double ends[6] = {0, 0, 0, 1, 0, 0};
+    tag_t line = NULL_TAG;
+    ES_create_line_in_part(part, ends, &line);
+    recipe.plain_curve = line;
+    ABC_create_recipe_from_curve(&recipe);
+    ASSERT_EQ(recipe.constraints->items.size(), 4u);
+    EXPECT_EQ(recipe.constraints->items[0]->geometry, p);
+    // The held point and the line's ends span the plane inferred for it.
+    ASSERT_NE(recipe.plane, NULL_TAG);
     double d[6];
-    ES_ask_plane_data(inferred, d);
-    EXPECT_NEAR(std::abs(d[3] - d[5]), std::sqrt(2.0), 1e-12);  // the plane z = x
-    Move(m, {0, 2, 0});
-    EXPECT_EQ(UPDATE_do_update(), 0);
-    EXPECT_EQ(Parms(arc)->GetPlaneData()->GetPlane(), inferred);
+    ES_ask_plane_data(recipe.plane, d);
+    EXPECT_NEAR(std::fabs(d[4]) * std::sqrt(13.0), 3, 1e-12);  // normal (0, -3, 2)/sqrt(13)
+    EXPECT_NEAR(d[3], 0, 1e-12);
 
-    ABC_clean_recipe_data(&recipe);
-    ABC_init_recipe_data(&recipe);
-    const tag_t made = XyPlane(0);
-    RM_set_layer(made, RM_HIDDEN_LAYER);
-    const tag_t tangent = TangentArc(made);
-    const int before = HiddenPlanes();
-    // The first tangency's plain copy is now a point: its type differs.
-    Parms(tangent)->GetConstraintsElem(0)->set_dumb_copy(Point({0, 0, 0}));
-    for (int i = 0; i < 3; ++i) {
-        UPDATE_log_entity_to_update(tangent);
-        EXPECT_EQ(UPDATE_do_update(), 0);
+    ABC_create_recipe_from_curve(nullptr);
+    for (const tag_t curve : {NULL_TAG, p}) {
+        CURVE_ABC_create_data_s untouched;
+        ABC_init_recipe_data(&untouched);
+        untouched.plain_curve = curve;
+        ABC_create_recipe_from_curve(&untouched);
+        EXPECT_TRUE(untouched.constraints->items.empty()) << curve;
+        EXPECT_EQ(untouched.end.from_plain, 0u) << curve;
+        ABC_clean_recipe_data(&untouched);
     }
-    const tag_t now = Parms(tangent)->GetPlaneData()->GetPlane();
-    EXPECT_NE(now, made);
-    EXPECT_EQ(TAG_ask_pointer_of_tag(made), nullptr);  // deleted
-    EXPECT_EQ(HiddenPlanes(), before);
-    double r[6];
-    ES_ask_data_of_arc(tangent, r);
-    EXPECT_NEAR(r[5], 1, 1e-12);
-
-    // The user's datum plane is kept even so.
-    ABC_clean_recipe_data(&recipe);
-    ABC_init_recipe_data(&recipe);
-    const tag_t users = XyPlane(0);
-    const tag_t kept = TangentArc(users);
-    Parms(kept)->GetConstraintsElem(0)->set_dumb_copy(Point({0, 0, 0}));
-    UPDATE_log_entity_to_update(kept);
-    EXPECT_EQ(UPDATE_do_update(), 0);
-    EXPECT_NE(TAG_ask_pointer_of_tag(users), nullptr);
-}
-
-// A support plane left out of date fails the curve's update before anything is
-// written; constraint geometry out of date or dumb is reported.
-TEST_F(AbcSupportPlanes, OutOfDatePlaneAndGeometryAreReported) {
-    const tag_t plane = XyPlane(0);
-    const tag_t arc = TangentArc(plane);
-    CURVE_ABC_parms* parms = Parms(arc);
-    EXPECT_FALSE(parms->ask_state_of_defining_entities());
-    RM_set_got_dumb_state(parms->GetConstraintsElem(1)->GetReferringGeometry(), true);
-    EXPECT_TRUE(parms->ask_state_of_defining_entities());
-    RM_set_got_dumb_state(parms->GetConstraintsElem(1)->GetReferringGeometry(), false);
-
-    double before[6], after[6];
-    ES_ask_data_of_arc(arc, before);
-    RM_set_out_of_date_state(plane, true);
-    UPDATE_log_entity_to_update(arc);
-    ExpectUpdateFailsRaising(ABC_ERR_PLANE_FAILED);
-    ES_ask_data_of_arc(arc, after);
-    for (int k = 0; k < 6; ++k) EXPECT_EQ(after[k], before[k]) << k;
 }
 
 // A plain line, arc or circle turned into a recipe re-creates the same curve, now
@@ -542,9 +656,24 @@ TEST_F(AbcCurves, RecipesFromPlainCurvesRecreateThem) {
     tag_t line = NULL_TAG;
     ES_create_line_in_part(part, ends, &line);
     recipe.plain_curve = line;
+    // Whatever the recipe held, a line's recipe is of a line, not closed, its ends
+    // not extended.
+    recipe.kind = ABC_KIND_ARC;
+    recipe.closed = 1;
+    for (CURVE_ABC_extension_s* block : {&recipe.start, &recipe.end}) {
+        block->kind = ABC_EXTEND_BY_VALUE;
+        block->value = 7;
+    }
+    recipe.zero2404 = 7;
     ABC_create_recipe_from_curve(&recipe);
+    EXPECT_EQ(recipe.kind, ABC_KIND_LINE);
+    EXPECT_EQ(recipe.closed, 0u);
+    for (const CURVE_ABC_extension_s* block : {&recipe.start, &recipe.end}) {
+        EXPECT_EQ(block->kind, ABC_EXTEND_NONE);
+        EXPECT_EQ(block->value, 0);
+    }
+    EXPECT_EQ(recipe.zero2404, 0);
     EXPECT_EQ(recipe.end_type_mode, ABC_END_TYPES_LINE);
-    EXPECT_EQ(recipe.start.kind, ABC_EXTEND_NONE);
     EXPECT_EQ(recipe.end.from_plain, 1u);
     EXPECT_FALSE(recipe.two_d);  // in no sketch
     const tag_t copy = CURVE_ABC_create(&recipe, part, SO_update_within_modeling, nullptr);
@@ -557,8 +686,8 @@ TEST_F(AbcCurves, RecipesFromPlainCurvesRecreateThem) {
     MTX3_s tilted;
     const double x[3] = {1, 0, 1}, y[3] = {0, 1, 0};
     MTX3_init(x, y, &tilted);
-    for (const double sweep : {2.0, 2 * M_PI}) {
-        SCOPED_TRACE(sweep);
+    for (const auto& [sweep, givenExp] : {std::pair{2.0, false}, std::pair{2 * M_PI, false}, std::pair{2 * M_PI, true}}) {
+        SCOPED_TRACE(testing::Message() << sweep << (givenExp ? " with its own expression" : ""));
         const double record[6] = {0.5, 0.5 + sweep, 1, 2, 3, 2.5};
         tag_t matrix = NULL_TAG, arc = NULL_TAG;
         ES_create_matrix_in_part(part, tilted.m, ES_MATRIX_NEW, &matrix);
@@ -567,6 +696,8 @@ TEST_F(AbcCurves, RecipesFromPlainCurvesRecreateThem) {
         ABC_init_recipe_data(&recipe);
         ABC_common_init_recipe_data(&recipe, part);
         recipe.plain_curve = arc;
+        const tag_t own = givenExp ? EXP_create_exp_tag(part, "turn=360") : NULL_TAG;
+        recipe.end.exp = own;
         ABC_create_recipe_from_curve(&recipe);
         // The recipe holds the arc as (centre, start, end, radius) and the
         // transpose of its matrix.
@@ -580,8 +711,33 @@ TEST_F(AbcCurves, RecipesFromPlainCurvesRecreateThem) {
         EXPECT_EQ(recipe.closed, closed ? 1u : 0u);
         EXPECT_EQ(recipe.end_type_mode, closed ? ABC_END_TYPES_CENTRE : ABC_END_TYPES_PLAIN);
         ASSERT_EQ(recipe.constraints->items.size(), 3u);
+        // Its records: a full circle's centre (end type 0), diameter (type 13, end
+        // type 1, 1 at 76) and start (end type 1); an open arc's start, end and
+        // middle (end types 0, 1, 2). A full circle's end turns by 360 (degrees),
+        // an expression of its own unless it had one.
+        const double centre[3] = {tilted.m[0] * 1 + tilted.m[3] * 2 + tilted.m[6] * 3,
+                                  tilted.m[1] * 1 + tilted.m[4] * 2 + tilted.m[7] * 3,
+                                  tilted.m[2] * 1 + tilted.m[5] * 2 + tilted.m[8] * 3};
+        const Point3 first = ArcAt(arc, record[0]), last = ArcAt(arc, record[1]), middle = ArcAt(arc, record[0] + sweep / 2);
+        const int types[3] = {ABC_CON_POINT, closed ? ABC_CON_DIAMETER : ABC_CON_POINT, ABC_CON_POINT};
+        const int endTypes[3] = {0, 1, closed ? 1 : 2};
+        const double* points[3] = {closed ? centre : first.data(), closed ? nullptr : last.data(),
+                                   closed ? first.data() : middle.data()};
+        for (int i = 0; i < 3; ++i) {
+            const CURVE_ABC_constraint_s& r = *recipe.constraints->items[i];
+            EXPECT_EQ(r.type, types[i]) << i;
+            EXPECT_EQ(r.end_type, endTypes[i]) << i;
+            if (points[i] != nullptr) testsupport::ExpectNear3(r.point, points[i][0], points[i][1], points[i][2], 1e-12);
+        }
         if (closed) {
             EXPECT_EQ(recipe.constraints->items[1]->value, 5);  // the diameter
+            EXPECT_EQ(recipe.constraints->items[1]->aux, 1);
+            EXPECT_EQ(recipe.end.kind, ABC_EXTEND_BY_VALUE);
+            EXPECT_EQ(recipe.end.value, 360);
+            EXPECT_STREQ(recipe.end.exp_text, "360");
+            ASSERT_NE(recipe.end.exp, NULL_TAG);
+            if (givenExp) EXPECT_EQ(recipe.end.exp, own);
+            EXPECT_EQ(EXP_ask_value_of_exp_tag(recipe.end.exp), 360);
         }
         EXPECT_NE(recipe.plane, NULL_TAG);
         const tag_t made = CURVE_ABC_create(&recipe, part, SO_update_within_modeling, nullptr);
@@ -596,7 +752,8 @@ TEST_F(AbcCurves, RecipesFromPlainCurvesRecreateThem) {
 
 // A curve of a sketch is two-dimensional: its recipe is supported by the
 // sketch's own plane (made for it, hidden), and a curve that left that plane is
-// brought back into it (a line's ends, an arc parallel to it along the normal).
+// brought back into it (a line's ends, an arc parallel to it along the normal); a
+// tilted arc keeps its place, still supported by the sketch's plane.
 TEST_F(AbcCurves, RecipesOfSketchCurvesLieInTheSketchPlane) {
     const double c = std::cos(M_PI / 6), s = std::sin(M_PI / 6);
     const double frame[9] = {1, 0, 0, 0, c, s, 0, -s, c}, origin[3] = {0, 0, 5};
@@ -639,29 +796,44 @@ TEST_F(AbcCurves, RecipesOfSketchCurvesLieInTheSketchPlane) {
     ES_ask_coordinates_of_line(copy, made);
     for (int k = 0; k < 6; ++k) EXPECT_NEAR(made[k], e[k], 1e-12) << k;
 
-    // An arc of the sketch parallel to its plane, 0.3 above it.
-    tag_t matrix = NULL_TAG, arc = NULL_TAG;
-    ES_create_matrix_in_part(part, frame, ES_MATRIX_NEW, &matrix);
-    const double record[6] = {0.25, 2.0, 1, 2, 5 * c + 0.3, 2.5};
-    ES_create_arc_in_part(part, record, matrix, &arc);
-    SKET_add_new_curve(sketch, arc);
-    ABC_clean_recipe_data(&recipe);
-    ABC_init_recipe_data(&recipe);
-    ABC_common_init_recipe_data(&recipe, part);
-    recipe.plain_curve = arc;
-    ABC_create_recipe_from_curve(&recipe);
-    expectSketchPlane(recipe.plane);
-    double r[6];
-    ES_ask_data_of_arc(arc, r);
-    EXPECT_NEAR(r[4], 5 * c, 1e-12);  // the plane's height along its normal
-    const Point3 start = ArcAt(arc, r[0]);
-    EXPECT_NEAR(height(start.data()), 0.0, 1e-12);
-    const tag_t remade = CURVE_ABC_create(&recipe, part, SO_update_within_modeling, nullptr);
-    double rr[6];
-    ES_ask_data_of_arc(remade, rr);
-    EXPECT_NEAR(rr[5], 2.5, 1e-12);
-    for (const double t : {0.0, 0.5, 1.0})
-        EXPECT_LT(Gap(ArcAt(remade, rr[0] + t * (rr[1] - rr[0])), ArcAt(arc, r[0] + t * (r[1] - r[0]))), 1e-12) << t;
+    // Arcs of the sketch parallel to its plane, above or below it, their normal
+    // along the plane's or against it (rows X, -Y, -Z): each is moved along the
+    // normal into the plane and keeps its shape.
+    const double flipped[9] = {1, 0, 0, 0, -c, -s, 0, s, -c};
+    struct ParallelArc {
+        double height;  // of the centre above the plane
+        bool against;   // the arc's normal against the plane's
+    };
+    for (const ParallelArc row : {ParallelArc{0.3, false}, ParallelArc{-0.3, false}, ParallelArc{0.3, true},
+                                  ParallelArc{-0.3, true}}) {
+        SCOPED_TRACE(testing::Message() << row.height << (row.against ? " against" : " along"));
+        // The arc's own z of the plane: the plane's height 5c along the arc's normal.
+        const double onPlane = row.against ? -5 * c : 5 * c;
+        tag_t matrix = NULL_TAG, arc = NULL_TAG;
+        ES_create_matrix_in_part(part, row.against ? flipped : frame, ES_MATRIX_NEW, &matrix);
+        const double record[6] = {0.25, 2.0, 1, 2, onPlane + (row.against ? -row.height : row.height), 2.5};
+        ES_create_arc_in_part(part, record, matrix, &arc);
+        SKET_add_new_curve(sketch, arc);
+        ABC_clean_recipe_data(&recipe);
+        ABC_init_recipe_data(&recipe);
+        ABC_common_init_recipe_data(&recipe, part);
+        recipe.plain_curve = arc;
+        ABC_create_recipe_from_curve(&recipe);
+        expectSketchPlane(recipe.plane);
+        double r[6];
+        ES_ask_data_of_arc(arc, r);
+        const double moved[6] = {0.25, 2.0, 1, 2, onPlane, 2.5};
+        for (int k = 0; k < 6; ++k) EXPECT_NEAR(r[k], moved[k], 1e-12) << k;
+        const Point3 start = ArcAt(arc, r[0]);
+        EXPECT_NEAR(height(start.data()), 0.0, 1e-12);
+        const tag_t remade = CURVE_ABC_create(&recipe, part, SO_update_within_modeling, nullptr);
+        double rr[6];
+        ES_ask_data_of_arc(remade, rr);
+        EXPECT_NEAR(rr[5], 2.5, 1e-12);
+        for (const double t : {0.0, 0.5, 1.0})
+            EXPECT_LT(Gap(ArcAt(remade, rr[0] + t * (rr[1] - rr[0])), ArcAt(arc, r[0] + t * (r[1] - r[0]))), 1e-12)
+                << t;
+    }
     // An arc of the sketch tilted to its plane keeps its place.
     const double identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
     const double flat[6] = {0.25, 2.0, 1, 2, 7, 2.5};
@@ -674,6 +846,8 @@ TEST_F(AbcCurves, RecipesOfSketchCurvesLieInTheSketchPlane) {
     ABC_common_init_recipe_data(&recipe, part);
     recipe.plain_curve = tilted;
     ABC_create_recipe_from_curve(&recipe);
+    expectSketchPlane(recipe.plane);  // the sketch's, not one through the arc
+    double r[6];
     ES_ask_data_of_arc(tilted, r);
     for (int k = 0; k < 6; ++k) EXPECT_EQ(r[k], flat[k]) << k;
 }

@@ -206,3 +206,42 @@ TEST_F(CurveRecords, ConstraintsGivenAreAppendedAndListedInOrder) {
     SM_free(list);
     OM_delete_object(made);
 }
+
+// The definition's own records as its operations write and read them: the two
+// extension records in their order and the flip flag; an empty slot among the
+// constraints is left out of the list and its count, and holds no future data.
+TEST_F(CurveRecords, DefinitionRecordsAreWrittenAndRead) {
+    Orvo::CURVE_ABC_parms* made =
+        Orvo::CURVE_ABC_parmsFactory::abc_parms(part, 3, nullptr, nullptr, nullptr, true, true);
+    ASSERT_NE(made, nullptr);
+    EXTN_DATA* given[2];
+    for (auto& x : given) x = Orvo::EXTN_DATAFactory::extn_data(part, 0.0, NULL_TAG, kParms, NULL_TAG);
+    made->set_extn_data(given);
+    EXTN_DATA* read[2] = {nullptr, nullptr};
+    made->get_extn_data(read);
+    EXPECT_EQ(read[0], given[0]);
+    EXPECT_EQ(read[1], given[1]);
+    made->set_arc_flipped(true);
+    EXPECT_TRUE(made->is_arc_flipped());
+
+    const double at[3] = {1, 2, 3}, help[6] = {};
+    const int endTypes[2] = {0, 0};
+    tag_t point = NULL_TAG;
+    ES_create_point_in_part(part, at, &point);
+    Orvo::CONSTRAINT* records[2];
+    for (auto& r : records)
+        r = Orvo::CONSTRAINTFactory::constraint(part, 1, 0.0, point, false, false, 0, help, endTypes, false, nullptr,
+                                                NULL_TAG, SO_update_within_modeling);
+    made->set_constraints(1, records);
+    made->SetConstraintsLength(3);
+    made->SetConstraintsElem(2, records[1]);  // the slot between stays empty
+    int count = -1;
+    Orvo::CONSTRAINT** list = nullptr;
+    made->get_constraints(&count, &list);
+    ASSERT_EQ(count, 2);
+    EXPECT_EQ(list[0], records[0]);
+    EXPECT_EQ(list[1], records[1]);
+    SM_free(list);
+    EXPECT_FALSE(made->HasFutureData());
+    OM_delete_object(made);
+}

@@ -330,4 +330,22 @@ TEST_F(ConstraintRecord, MadeGeometrySharedWithinAnOwnerGoesWithIt) {
     UPDATE_clear_log();
 }
 
+
+// A record's made geometry that no other record shares goes with the record's
+// owner at once: the owner carries the delete on to its record.
+TEST_F(ConstraintRecord, MadeGeometryOfAnOwnersRecordGoesWithIt) {
+    const tag_t user = Line();
+    Orvo::CURVE_ABC_parms* owner = Orvo::CURVE_ABC_parmsFactory::abc_parms(part, 3, nullptr, nullptr, nullptr, true,
+                                                                           true);
+    CONSTRAINT* record = CONSTRAINTFactory::constraint(part, 5, 0.0, user, true, false, 0, kNoHelp, kEnds, false,
+                                                       nullptr, NULL_TAG, SO_update_within_modeling);
+    const tag_t made = record->GetReferringGeometry();
+    ASSERT_NE(made, user);
+    owner->set_constraints(1, &record);
+    OM_delete_object(owner);
+    EXPECT_FALSE(Alive(made));
+    EXPECT_TRUE(Alive(user));
+    UPDATE_clear_log();
+}
+
 }  // namespace
