@@ -482,7 +482,7 @@ bool CurveExtractParms::is_ip_so(bool flag) {
 }
 
 bool CurveExtractParms::can_reference_be_reassociated(OM::Object* referrer, int index, bool, tag_t candidate) {
-    if (referrer == this || referrer == AskOwner()) return IP_can_be_reassociated(GetXform(), candidate);
+    if (referrer == AskOwner()) return IP_can_be_reassociated(GetXform(), candidate);
     return index == kParentReference && IP_can_be_reassociated(GetXform(), candidate);
 }
 

@@ -7,6 +7,7 @@
 #include <set>
 #include <vector>
 
+#include "bedrock/om.h"
 #include "core/entity_types.h"
 #include "core/es_point.h"
 #include "curves/arc_definitions.h"
@@ -58,6 +59,10 @@ TEST_F(CurveCreatorInputs, AMissingParentOrOneOfAnotherKindMakesNothing) {
     const tag_t plane0 = DPLANE_create_doubles(part, kWithin, {0, 0, 0}, flat);
     const tag_t plane1 = DPLANE_create_doubles(part, kWithin, {0, 0, 0}, upright);
     double ends[6] = {0, 0, 0, 1, 0, 0};
+    // A curve deleted since: its tag names nothing (any object with an evaluator is
+    // a source, so no object is of another kind).
+    const tag_t gone = LINE_create_two_points(part, kWithin, a, c);
+    OM_delete_object(TAG_ask_pointer_of_tag(gone));
     const testsupport::InputRefusalCase cases[] = {
         {"line start", kWrongParent, notAPoint, [&](tag_t t) { LINE_create_two_points(part, kWithin, t, b); }},
         {"line end", kWrongParent, notAPoint, [&](tag_t t) { LINE_create_two_points(part, kWithin, a, t); }},
@@ -77,7 +82,7 @@ TEST_F(CurveCreatorInputs, AMissingParentOrOneOfAnotherKindMakesNothing) {
          [&](tag_t t) { ARC_create_offset_center(part, kWithin, frame, radius, t, diameter, false, true); }},
         {"offset arc's diameter", kWrongParent, a,
          [&](tag_t t) { ARC_create_offset_center(part, kWithin, frame, radius, a, t, false, true); }},
-        {"extracted curve", CURVE_EXTRACT_ERR_NOT_A_CURVE, NULL_TAG,
+        {"extracted curve", CURVE_EXTRACT_ERR_NOT_A_CURVE, gone,
          [&](tag_t t) { CURVE_create_extract(part, kWithin, t, ES_LINE_TYPE, 0, NULL_TAG, 0.0); }},
         {"face axis", 1520038, a, [&](tag_t t) { LINE_create_face_axis(part, kWithin, t, true); }},
     };

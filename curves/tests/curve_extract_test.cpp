@@ -2,8 +2,9 @@
 // their parents through update, undo and reload, through transforms and across part
 // units; the flip request and the edge reversal; line directions carried as
 // directions; the editors; refusals; the caller-owned evaluator of the curve data;
-// the pruning and the copy's transform that survives a failed base copy.
-#include <gtest/gtest.h>
+// the pruning and the new-curve listeners. Links, parent replacement and copy: in
+// curve_extract_links_test.cpp.
+
 
 #include <algorithm>
 #include <cmath>
@@ -22,6 +23,7 @@
 #include "curves/ABC.h"
 #include "curves/conic_services.h"
 #include "curves/curve_extract.h"
+#include "curves/line_definitions.h"
 #include "docu/es_attribute_cache.h"
 #include "docu/om_table.h"
 #include "docu/part_names.h"
@@ -50,110 +52,12 @@
 #include "timeline/linked_features.h"
 #include "tvkernel/tvkernel.h"
 #include "xforms/xform.h"
+#include "curve_extract_fixture.h"
 
-using Orvo::Math::Point3;
-using Orvo::WireFrame::CurveExtractParms;
+using namespace curveextractfixture;
 
-namespace {
-
-constexpr double kTol = 1e-9;
-
-CurveExtractParms* Parms(tag_t curve) { return static_cast<CurveExtractParms*>(SO_ask_parms(curve)); }
-
-// Points of a curve at n + 1 evenly spaced parameters of its range.
-std::vector<Point3> Samples(tag_t curve, int n = 8) {
-    EVC_scoped_curve c(EVC_initialize(curve));
-    EXPECT_NE(c.curve, nullptr);
-    if (!c.curve) return {};
-    double range[2];
-    EVC_ask_curve_limits(c.curve, range);
-    std::vector<Point3> out;
-    for (int i = 0; i <= n; ++i) {
-        double p[3];
-        EVC_evaluate(c.curve, 0, range[0] + (range[1] - range[0]) * i / n, p);
-        out.push_back({p[0], p[1], p[2]});
-    }
-    return out;
-}
-
-// A frame: origin (3, -2, 5), X and Y turned about Z by 30 degrees and about X by 20, scale s.
-tag_t Frame(tag_t part, double scale = 1.0) {
-    const double a = 0.5235987755982988, b = 0.3490658503988659;
-    const Point3 origin{3, -2, 5};
-    const Orvo::Math::Vector3 x{std::cos(a), std::sin(a), 0};
-    const Orvo::Math::Vector3 y{-std::sin(a) * std::cos(b), std::cos(a) * std::cos(b), std::sin(b)};
-    return XFORM_create_doubles(part, SO_update_within_modeling, &origin, &x, &y, scale);
-}
-
-// The parent's point mapped as the transform maps points: a column, divided by w.
-Point3 Mapped(tag_t xform, const Point3& p) {
-    const MTX4_s m = XFORM_ask_xform(xform);
-    double out[3];
-    for (int r = 0; r < 3; ++r)
-        out[r] = (m.m[4 * r] * p.x + m.m[4 * r + 1] * p.y + m.m[4 * r + 2] * p.z + m.m[4 * r + 3]) / m.m[15];
-    return {out[0], out[1], out[2]};
-}
-
-void ExpectSamePoints(const std::vector<Point3>& a, const std::vector<Point3>& b, double tol = kTol) {
-    ASSERT_EQ(a.size(), b.size());
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        EXPECT_NEAR(a[i].x, b[i].x, tol) << i;
-        EXPECT_NEAR(a[i].y, b[i].y, tol) << i;
-        EXPECT_NEAR(a[i].z, b[i].z, tol) << i;
-    }
-}
-
-class ExtractedCurves : public testsupport::LibraryPartTest {
-protected:
-    tag_t Line(tag_t inPart, double x0, double y0, double z0, double x1, double y1, double z1) {
-        const double c[6] = {x0, y0, z0, x1, y1, z1};
-        tag_t line = NULL_TAG;
-        ES_create_line_in_part(inPart, c, &line);
-        return line;
-    }
-    tag_t Extract(tag_t parent, tag_t xform = NULL_TAG, tag_t inPart = NULL_TAG) {
-        return CURVE_create_extract(inPart ? inPart : part, SO_update_within_modeling, parent, 0, -1, xform, 0.0);
-    }
-    // A polynomial cubic B-curve entity of 8 poles in the part; 0 when it cannot be made.
-    tag_t Cubic() {
-        BCURVE_DATA* record = BCEV_alloc_bcurve_data(8, 4, 0);
-        double poles[32];
-        for (int k = 0; k < 8; ++k) {
-            const double pole[4] = {1.0 * k, std::sin(0.7 * k), std::cos(0.4 * k), 1.0};
-            std::copy(pole, pole + 4, poles + 4 * k);
-        }
-        em0952(poles, record);
-        EVC_scoped_curve handle(ev09p1(record));
-        tag_t cubic = NULL_TAG;
-        int status = -1;
-        kcrvev(handle.curve, &cubic, &status);
-        return status == 0 ? cubic : NULL_TAG;
-    }
-    // Extracted curves follow their parents in updates where the interpart services
-    // logged them for a change (otherwise an update after a change passes them by).
-    static void UpdateLinked(tag_t curve) {
-        IP_log_for_change(curve);
-        UPDATE_do_update();
-    }
-    // An edit of the definition itself: the curve is evaluated again, as a change of
-    // its link.
-    static void UpdateEdited(tag_t curve) {
-        IP_log_for_change(curve);
-        UPDATE_log_entity_to_update(curve);
-        UPDATE_do_update();
-    }
-};
-
-// The extracted curve of a part: the curve entity whose definition is an extract.
-tag_t ExtractedCurveOf(tag_t part) {
-    const OM_rog_t group = OM_ask_root_object_group(TAG_ask_pointer_of_tag(part));
-    for (tag_t tag = OM_cycle_root_object_group(group, NULL_TAG); tag; tag = OM_cycle_root_object_group(group, tag))
-        if (SO_is_so(tag) && SO_ask_parms(tag) &&
-            Orvo::OM::IsSubClass(SO_ask_parms(tag)->GetClassId(), CurveExtractParms::ThisClassId))
-            return tag;
-    return NULL_TAG;
-}
-
+// Each kind of curve entity is copied through the transform; a copy made from
+// the curve is the curve from the start.
 TEST_F(ExtractedCurves, CopiesEachKindOfParentThroughATransform) {
     const double x[3] = {0, 0.6, 0.8}, y[3] = {1, 0, 0};
     const tag_t matrix = testsupport::NewMatrix(part, x, y);
@@ -185,6 +89,17 @@ TEST_F(ExtractedCurves, CopiesEachKindOfParentThroughATransform) {
         std::vector<Point3> expected;
         for (const Point3& p : Samples(parent)) expected.push_back(Mapped(xform, p));
         ExpectSamePoints(Samples(copy), expected);
+        // Made from the curve, of every kind of curve entity: the parent as it
+        // stands, with the definition's recorded values.
+        const int type = RM_ask_entity_type(parent);
+        const tag_t fromCurve =
+            CURVE_create_extract_from_curve(part, SO_update_after_modeling, parent, type, -1, NULL_TAG, 1e-6);
+        ExpectSamePoints(Samples(fromCurve), Samples(parent));
+        EXPECT_EQ(Parms(fromCurve)->GetCurve(), parent);
+        EXPECT_EQ(Parms(fromCurve)->GetType(), type);
+        EXPECT_EQ(Parms(fromCurve)->GetSubtype(), -1);
+        EXPECT_EQ(Parms(fromCurve)->GetXform(), NULL_TAG);
+        EXPECT_EQ(Parms(fromCurve)->GetTolerance(), 1e-6);
     }
 }
 
@@ -288,39 +203,6 @@ TEST_F(ExtractedCurves, PicksUpItsParentOnceTheParentsPartOpens) {
     CONTEXT_set_work_part(part);
 }
 
-// A curve reads across parts when its parent lies in another part, or (asked with
-// the flag) when its parent in the same part does; such a curve may move to its
-// frame's source instance, and so may its parent reference, not its frame. The
-// frame cannot be deleted from under it; the curve goes with its frame.
-TEST_F(ExtractedCurves, InterpartAnswersAndTheFrameItHolds) {
-    testsupport::ScratchPart other("extract_ip.prt");
-    CONTEXT_set_work_part(part);
-    const tag_t xform = Frame(part);
-    const tag_t across = Extract(Line(other.Tag(), 1, 2, 3, 4, 6, 3), xform);
-    const tag_t local = Extract(Line(part, 1, 2, 3, 4, 6, 3), xform);
-    const tag_t chained = Extract(across);
-    EXPECT_TRUE(Parms(across)->is_ip_so(false));
-    EXPECT_TRUE(SO_is_an_ip_so(across, false));
-    EXPECT_FALSE(Parms(local)->is_ip_so(true));
-    EXPECT_FALSE(SO_is_an_ip_so(local, false));
-    EXPECT_TRUE(Parms(chained)->is_ip_so(true));
-    EXPECT_FALSE(Parms(chained)->is_ip_so(false));
-    Parms(local)->SetCurve(NULL_TAG);
-    EXPECT_FALSE(Parms(local)->is_ip_so(true));
-
-    // The frame here has no assembly context: nothing may be moved to its instance.
-    const tag_t instance = Line(part, 0, 0, 0, 1, 1, 1);
-    EXPECT_FALSE(Parms(across)->can_reference_be_reassociated(Parms(across), 0, false, instance));
-    EXPECT_FALSE(Parms(across)->can_reference_be_reassociated(TAG_ask_pointer_of_tag(instance), 1, false, instance));
-
-    EXPECT_EQ(testsupport::CodeOf([&] { OM_delete_object(TAG_ask_pointer_of_tag(xform)); }),
-              Orvo::OM::kDeleteRefusedError);
-    EXPECT_TRUE(TAG_ask_tag_loaded(xform));
-    Parms(local)->SetXform(NULL_TAG);
-    OM_delete_object(TAG_ask_pointer_of_tag(across));
-    OM_delete_object(TAG_ask_pointer_of_tag(xform));  // read by nothing now
-    EXPECT_FALSE(TAG_ask_pointer_of_tag(xform));
-}
 
 TEST_F(ExtractedCurves, FollowsItsTransform) {
     // A line and a polynomial cubic B-curve of 8 poles.
@@ -539,6 +421,14 @@ TEST_F(ExtractedCurves, EditorsAndRefusals) {
     EXPECT_EQ(Parms(copy)->GetCurve(), second);
     CURVE_extract_replace_parent(first, second, &old);  // a plain curve
     EXPECT_EQ(old, NULL_TAG);
+    // A curve of another definition is no extracted curve to the editors.
+    const double ends[2][3] = {{0, 0, 0}, {0, 0, 4}};
+    tag_t points[2] = {NULL_TAG, NULL_TAG};
+    for (int i = 0; i < 2; ++i) ES_create_point_in_part(part, ends[i], &points[i]);
+    const tag_t smart = LINE_create_two_points(part, SO_update_within_modeling, points[0], points[1]);
+    CURVE_extract_replace_parent(smart, second, &old);
+    EXPECT_EQ(old, NULL_TAG);
+    EXPECT_EQ(CURVE_extract_ask_occ_of_parent_curve(smart), NULL_TAG);
 
     // set_definition keeps the word and tolerance of a definition; a plain curve gets 31 and the default.
     SO_set_algorithm_version(copy, 5);
@@ -554,22 +444,55 @@ TEST_F(ExtractedCurves, EditorsAndRefusals) {
     EXPECT_EQ(Parms(plain)->GetTolerance(), srfc1.distance_tolerance);
     ExpectSamePoints(Samples(plain), Samples(second));
 
-    // A condemned former transform is logged for deletion when replaced.
+    // A condemned former transform is logged for deletion when replaced (not when
+    // set again); one that is not condemned is left alone. A plain curve has no
+    // transform to set.
     const tag_t xform = Frame(part);
     RM_ask_entity_of_tag(xform, 0)->condemn();
     CURVE_extract_set_xform(copy, xform);
+    CURVE_extract_set_xform(copy, xform);
+    EXPECT_FALSE(UPDATE_is_entity_logged_to_delete(xform));
     CURVE_extract_set_xform(copy, NULL_TAG);
     EXPECT_TRUE(UPDATE_is_entity_logged_to_delete(xform));
     UPDATE_unlog_entity_from_delete(xform);
+    const tag_t kept = Frame(part);
+    CURVE_extract_set_xform(copy, kept);
+    CURVE_extract_set_xform(copy, NULL_TAG);
+    EXPECT_FALSE(UPDATE_is_entity_logged_to_delete(kept));
+    CURVE_extract_set_xform(first, kept);
+    EXPECT_FALSE(SO_is_so(first));
+
+    // A new definition sets the transform; its update waits only when asked to and
+    // the host delays updates, and the change is logged for the interpart services
+    // only when it does not wait (the update after modelling has not run yet).
+    const struct {
+        bool delay, updatesDelayed, waits;
+    } delays[] = {{false, false, false}, {true, false, false}, {true, true, true}};
+    for (const auto& c : delays) {
+        SCOPED_TRACE(c.delay + 2 * c.updatesDelayed);
+        const tag_t frame = Frame(part);
+        const tag_t relinked = Extract(second);
+        DUC_set_delayed_update(c.updatesDelayed);
+        CURVE_extract_set_definition(relinked, SO_update_after_modeling, first, frame, c.delay);
+        EXPECT_EQ(Parms(relinked)->GetCurve(), first);
+        EXPECT_EQ(Parms(relinked)->GetXform(), frame);
+        EXPECT_EQ(DUC_is_object_delayed(relinked), c.waits);
+        EXPECT_EQ(IP_logged_for_change(relinked), !c.waits);
+        DUC_set_delayed_update(false);
+        UPDATE_clear_log();
+    }
 
     const double at[3] = {1, 1, 1};
     tag_t point = NULL_TAG;
     ES_create_point_in_part(part, at, &point);
     const std::size_t objects = OM_ask_object_count();
-    EXPECT_EQ(testsupport::CodeOf([&] {
-                  CURVE_create_extract_from_curve(part, SO_update_within_modeling, point, 0, -1, NULL_TAG, 0.0);
-              }),
-              CURVE_EXTRACT_ERR_NOT_A_CURVE);
+    const std::string refusal = testsupport::RaisedText(CURVE_EXTRACT_ERR_NOT_A_CURVE, [&] {
+        CURVE_create_extract_from_curve(part, SO_update_within_modeling, point, 0, -1, NULL_TAG, 0.0);
+    });
+    EXPECT_NE(refusal.find("Tag " + std::to_string(point) + " (type " + std::to_string(RM_ask_entity_type(point)) +
+                           ") is not a curve type"),
+              std::string::npos)
+        << refusal;
     EXPECT_EQ(OM_ask_object_count(), objects);
     bool reversed = true;
     EXPECT_EQ(testsupport::CodeOf([&] { CURVE_extract_curve_data(copy, point, &reversed); }),
@@ -592,25 +515,6 @@ TEST_F(ExtractedCurves, EditorsAndRefusals) {
     ExpectSamePoints(Samples(fromCurve), Samples(second));
 }
 
-TEST_F(ExtractedCurves, ParentPickedReversedInvertsTheFlip) {
-    const tag_t first = Line(part, 0, 0, 0, 1, 0, 0), second = Line(part, 0, 0, 0, 0, 5, 0);
-    const tag_t third = Line(part, 0, 0, 0, 0, 0, 2);
-    const tag_t copy = Extract(first);
-    const double pick[3] = {0, 1, 0};
-    CMCP_set_object_pick_point(first, second, pick, 1);
-    CMCP_set_object_pick_point(second, third, pick, 0);
-    OM_tag_map* map = OM_create_tag_map();
-    OM_insert_into_tag_map(map, first, second);
-    OM_insert_into_tag_map(map, second, third);
-    EXPECT_EQ(Parms(copy)->replace_parents(map), 0);
-    EXPECT_EQ(Parms(copy)->GetCurve(), second);
-    EXPECT_TRUE(Parms(copy)->ask_if_flip_direction());
-    EXPECT_EQ(Parms(copy)->replace_parents(map), 0);  // picked along: the flip stays
-    EXPECT_EQ(Parms(copy)->GetCurve(), third);
-    EXPECT_TRUE(Parms(copy)->ask_if_flip_direction());
-    OM_delete_tag_map(map);
-    CMCP_clear_object_pick_points();
-}
 
 TEST_F(ExtractedCurves, CurveDataIsTheCallersAndLeavesNothingBehind) {
     const tag_t parent = Line(part, 0, 0, 0, 3, 4, 0);
@@ -670,25 +574,8 @@ TEST_F(ExtractedCurves, PrunedInAnUpdateAfterAChangeUnlessLoggedForInterpartChan
     OM_delete_object(TAG_ask_pointer_of_tag(across));
 }
 
-TEST_F(ExtractedCurves, FailedCopyKeepsTheTransform) {
-    const tag_t xform = Frame(part);
-    const tag_t parent = Line(part, 0, 0, 0, 1, 1, 1);
-    const tag_t copy = Extract(parent, xform);
-    Orvo::CMCP_closure* closure = CMCP_create_closure(false);
-    const double x[3] = {1, 0, 0}, y[3] = {0, 1, 0};
-    const tag_t notSmart = testsupport::NewMatrix(part, x, y);
-    // No copy of the parent in the paste: refused and registered.
-    EXPECT_EQ(Parms(copy)->copy(copy, closure, notSmart), 671254);
-    ASSERT_EQ(CMCP_ask_paste_failures(closure).size(), 1u);
-    EXPECT_EQ(CMCP_ask_paste_failures(closure)[0].code, 674417);
-    // The target is no smart object: the base copy raises after the transform was cleared.
-    OM_insert_into_tag_map(CMCP_ask_copy_map(closure), parent, parent);
-    EXPECT_NE(testsupport::CodeOf([&] { Parms(copy)->copy(copy, closure, notSmart); }), 0);
-    EXPECT_EQ(Parms(copy)->GetXform(), xform);
-    EXPECT_EQ(Parms(copy)->copy(copy, nullptr, copy), 670001);
-    EXPECT_EQ(Parms(copy)->GetXform(), xform);
-    CMCP_delete_closure(closure);
-}
+
+namespace {
 
 // An object of another library that references a curve and listens for its new curves.
 struct NewCurveRecorder : Orvo::WireFrame::INewCurveCreatedListener {
@@ -696,6 +583,8 @@ struct NewCurveRecorder : Orvo::WireFrame::INewCurveCreatedListener {
     void OnNewCurveCreated(tag_t oldCurve, tag_t newCurve) override { told.emplace_back(oldCurve, newCurve); }
 };
 using CurveWatcher = testsupport::ReferringEntity<906, NewCurveRecorder>;
+
+}  // namespace
 
 TEST_F(ExtractedCurves, NewCurvesAreToldToTheCurvesListeners) {
     const tag_t copy = Extract(Line(part, 0, 0, 0, 1, 2, 3));
@@ -713,180 +602,6 @@ TEST_F(ExtractedCurves, NewCurvesAreToldToTheCurvesListeners) {
     EXPECT_TRUE(CurveWatcher::told.empty());
 }
 
-}  // namespace
-
-namespace {
-
-// A routing application that takes charge of copying the curves it lists.
-class CopyingRouting : public Orvo::Routing::ModuleRoot {
-public:
-    explicit CopyingRouting(tag_t handled) : m_handled(handled) {}
-    bool IsGuideCurve(tag_t) const override { return false; }
-    int CountCopyHandlers(tag_t object) const override { return object == m_handled ? 1 : 0; }
-
-private:
-    tag_t m_handled;
-};
-
-using testsupport::PartOccurrenceOf;
-
-}  // namespace
-
-// The copy of a curve extracted from a component: a parent copied as an
-// occurrence is read as its prototype through a new frame of the copy's part
-// (the occurrence's placement), a parent copied into the copy's part is read in
-// place, and the paste's copy of the transform wins over a new frame. A parent
-// picked against its copy's direction turns the copy. A curve whose copy the
-// routing application handles makes none.
-TEST_F(ExtractedCurves, CopyReadsItsCopiedParentThroughAFrameOfItsOwn) {
-    testsupport::ScratchPart component("extract_copy_component.prt");
-    CONTEXT_set_work_part(part);
-    const double placement[16] = {0, -1, 0, 10, 1, 0, 0, 20, 0, 0, 1, 30, 0, 0, 0, 1};
-    const tag_t instance = OCC_create_instance(part, component.Tag(), placement, "C");
-    const tag_t parent = Line(component.Tag(), 1, 2, 3, 4, 6, 3);
-    const tag_t xform = Frame(part);
-    const tag_t original = Extract(parent, xform);
-    const tag_t occurrence = OCC_establish_occurrence(PartOccurrenceOf(part, instance), parent);
-    ASSERT_NE(occurrence, NULL_TAG);
-    const tag_t local = Line(part, 0, 0, 0, 0, 7, 0);
-    const tag_t pasted = Frame(part, 2.0);
-    auto placed = [](const std::vector<Point3>& points) {
-        std::vector<Point3> out;
-        for (const Point3& p : points) out.push_back({-p.y + 10, p.x + 20, p.z + 30});
-        return out;
-    };
-
-    struct Case {
-        const char* name;
-        tag_t copiedParent, frameCopy;
-        bool pickedReversed;
-        tag_t expectedParent;
-        bool newFrame;
-        std::vector<Point3> expected;
-    };
-    std::vector<Point3> reversedLocal = Samples(local);
-    std::reverse(reversedLocal.begin(), reversedLocal.end());
-    std::vector<Point3> throughPasted;
-    for (const Point3& p : Samples(parent)) throughPasted.push_back(Mapped(pasted, p));
-    for (const Case& c :
-         {Case{"occurrence", occurrence, NULL_TAG, false, parent, true, placed(Samples(parent))},
-          Case{"own part", local, NULL_TAG, false, local, false, Samples(local)},
-          Case{"own part, picked reversed", local, NULL_TAG, true, local, false, reversedLocal},
-          Case{"occurrence, transform copied", occurrence, pasted, false, parent, false, throughPasted}}) {
-        SCOPED_TRACE(c.name);
-        const double pick[3] = {0, 1, 0};
-        if (c.pickedReversed) CMCP_set_object_pick_point(parent, c.copiedParent, pick, 1);
-        Orvo::CMCP_closure* closure = CMCP_create_closure(true);
-        OM_insert_into_tag_map(CMCP_ask_copy_map(closure), parent, c.copiedParent);
-        if (c.frameCopy) OM_insert_into_tag_map(CMCP_ask_copy_map(closure), xform, c.frameCopy);
-        tag_t copy = NULL_TAG;
-        ASSERT_EQ(CMCP_copy_object(closure, original, &copy), 0);
-        EXPECT_EQ(OM_lookup_in_tag_map(CMCP_ask_copy_map(closure), parent), c.copiedParent);  // the map is restored
-        CMCP_delete_closure(closure);
-        CMCP_clear_object_pick_points();
-        EXPECT_EQ(Parms(copy)->GetCurve(), c.expectedParent);
-        EXPECT_EQ(Parms(copy)->ask_if_flip_direction(), c.pickedReversed);
-        const tag_t frame = Parms(copy)->GetXform();
-        if (c.newFrame) {
-            EXPECT_NE(frame, NULL_TAG);
-            EXPECT_NE(frame, xform);
-            // The copy's own frame places the parent where the occurrence stands.
-            EXPECT_EQ(CURVE_extract_ask_occ_of_parent_curve(copy), occurrence);
-        } else {
-            EXPECT_EQ(frame, c.frameCopy);
-        }
-        EXPECT_EQ(Parms(original)->GetXform(), xform);
-        UpdateEdited(copy);
-        ExpectSamePoints(Samples(copy), c.expected);
-    }
-
-    // A frame with no assembly context places the parent itself; no frame, or no
-    // extract definition, no occurrence.
-    EXPECT_EQ(CURVE_extract_ask_occ_of_parent_curve(original), parent);
-    EXPECT_EQ(CURVE_extract_ask_occ_of_parent_curve(Extract(local)), NULL_TAG);
-    EXPECT_EQ(CURVE_extract_ask_occ_of_parent_curve(local), NULL_TAG);
-
-    CopyingRouting routing(original);
-    Orvo::Part::SetRoutingModuleRoot(&routing);
-    Orvo::CMCP_closure* closure = CMCP_create_closure(true);
-    OM_insert_into_tag_map(CMCP_ask_copy_map(closure), parent, local);
-    const tag_t target = Line(part, 0, 0, 0, 1, 0, 0);
-    EXPECT_EQ(Parms(original)->copy(original, closure, target), 0);
-    EXPECT_FALSE(SO_is_so(target));  // nothing copied
-    CMCP_delete_closure(closure);
-    Orvo::Part::SetRoutingModuleRoot(nullptr);
-}
-
-// A copied edge whose faces are copied the other way round (the copy of the
-// original's second face is the copy's first face) runs the other way: its flip is
-// the inverse of the original's. Faces copied in order, or an original of the
-// older edge handling, keep the flip.
-TEST_F(ExtractedCurves, CopiedEdgeWithItsFacesSwappedTurnsTheFlip) {
-    int body = testsupport::SolidBlockMm(20.0);
-    const int edge = testsupport::EdgesOf(body).front();
-    PX_create_body_entities(part, body);
-    const tag_t parent = pxlook(edge);
-    int n = 0;
-    TK_ENTITY_t* fins = nullptr;
-    ASSERT_EQ(TK_EDGE_ask_fins(edge, &n, &fins), TK_ERROR_no_errors);
-    ASSERT_EQ(n, 2);
-    tag_t faces[2];
-    for (int i = 0; i < 2; ++i) {
-        TK_ENTITY_t loop = 0, face = 0;
-        TK_FIN_ask_loop(fins[i], &loop);
-        TK_LOOP_ask_face(loop, &face);
-        faces[i] = pxlook(face);
-    }
-    TK_MEMORY_free(fins);
-    const tag_t original = Extract(parent);
-    struct Case {
-        const char* name;
-        int algorithm;
-        bool swapped, turned;
-    };
-    for (const Case& c : {Case{"faces swapped", 1, true, true}, Case{"faces in order", 1, false, false},
-                          Case{"older edge handling", 0, true, false}}) {
-        SCOPED_TRACE(c.name);
-        SO_set_algorithm_version(original, c.algorithm);
-        Orvo::CMCP_closure* closure = CMCP_create_closure(true);
-        OM_tag_map* map = CMCP_ask_copy_map(closure);
-        OM_insert_into_tag_map(map, parent, parent);
-        OM_insert_into_tag_map(map, faces[0], faces[c.swapped ? 1 : 0]);
-        OM_insert_into_tag_map(map, faces[1], faces[c.swapped ? 0 : 1]);
-        tag_t copy = NULL_TAG;
-        ASSERT_EQ(CMCP_copy_object(closure, original, &copy), 0);
-        CMCP_delete_closure(closure);
-        EXPECT_EQ(Parms(copy)->ask_if_flip_direction(), c.turned);
-    }
-    TK_ENTITY_delete(1, &body);
-}
-
-// A replaced parent gives the interpart extract feature that made the curve the
-// parent's user name (an empty one when the parent has none).
-TEST_F(ExtractedCurves, ReplacedParentNamesTheLinkFeature) {
-    const tag_t first = Line(part, 0, 0, 0, 1, 0, 0), second = Line(part, 0, 0, 0, 0, 5, 0);
-    const tag_t third = Line(part, 0, 0, 0, 0, 0, 2);
-    Orvo::OM::UserObjectName::Set(TAG_ask_pointer_of_tag(second), "RAIL");
-    const tag_t copy = Extract(first);
-    const tag_t record = LINKED_FEATURE_create(part, 1, LINKED_FEATURE_extract, "EXTRACT");
-    OM_set_array_length(TAG_ask_pointer_of_tag(record), Orvo::FEATURE_RECORD::outputsAttId, 1);
-    OM_set_tag_elem(TAG_ask_pointer_of_tag(record), Orvo::FEATURE_RECORD::outputsAttId, 0, copy);
-    Orvo::OM::UserObjectName::Set(TAG_ask_pointer_of_tag(record), "OLD");
-    LINKED_FEATURE_set_state(record, 0);
-    OM_tag_map* map = OM_create_tag_map();
-    OM_insert_into_tag_map(map, first, second);
-    OM_insert_into_tag_map(map, second, third);
-    // Not an interpart link yet: the name stays.
-    EXPECT_EQ(Parms(copy)->replace_parents(map), 0);
-    EXPECT_EQ(Orvo::OM::UserObjectName::Get(TAG_ask_pointer_of_tag(record)), "OLD");
-    LINKED_FEATURE_set_state(record, LINKED_FEATURE_linked);
-    Parms(copy)->SetCurve(first);
-    EXPECT_EQ(Parms(copy)->replace_parents(map), 0);
-    EXPECT_EQ(Orvo::OM::UserObjectName::Get(TAG_ask_pointer_of_tag(record)), "RAIL");
-    EXPECT_EQ(Parms(copy)->replace_parents(map), 0);  // to the third line, of no name
-    EXPECT_EQ(Orvo::OM::UserObjectName::Get(TAG_ask_pointer_of_tag(record)), "");
-    OM_delete_tag_map(map);
-}
 
 // A copy made from a curve is that curve from the start: nothing is evaluated
 // until the next update.
@@ -946,38 +661,4 @@ TEST_F(ExtractedCurves, AnUpdateFromTheParentCarriesItsAttributes) {
     UpdateLinked(copy);
     ExpectSamePoints(Samples(copy), Samples(parent));
     EXPECT_EQ(ES_ask_cached_attribute_source(copy), parent);
-}
-
-// The defining data is the parent with its transform; a parent moved out of the
-// transform's source part is named for a save-as with the source instance.
-class ExtractedCurvesAcrossParts : public ::testing::Test, protected testsupport::InterpartParts {
-protected:
-    ExtractedCurvesAcrossParts() : InterpartParts("extract_saveas") {}
-    static void SetUpTestSuite() { LIBFIGUR_init_zwufun(); }
-    // The test transforms carry no matrix: the copy is not evaluated.
-    tag_t Linked(tag_t parent, tag_t xform) {
-        const tag_t copy = CURVE_create_extract(assembly.Tag(), SO_update_dont_update, parent, 0, -1, NULL_TAG, 0.0);
-        Parms(copy)->SetXform(xform);
-        return copy;
-    }
-};
-
-TEST_F(ExtractedCurvesAcrossParts, DefiningDataAndTheSaveAsOfTheParentsPart) {
-    const tag_t instance = testsupport::TypedEntity<906>::Create(assembly.Tag());
-    const tag_t xform = xforms.NewXform(assembly.Tag(), source.Tag());
-    xforms[xform].sourceInstance = instance;
-    const double c[6] = {0, 0, 0, 2, 0, 0};
-    tag_t inSource = NULL_TAG, moved = NULL_TAG;
-    ES_create_line_in_part(source.Tag(), c, &inSource);
-    ES_create_line_in_part(elsewhere.Tag(), c, &moved);
-
-    const tag_t linked = Linked(moved, xform);
-    tag_t* parents = nullptr;
-    tag_t* transforms = nullptr;
-    ASSERT_EQ(Parms(linked)->ask_extract_defining_data(&parents, &transforms), 1);
-    EXPECT_EQ(parents[0], moved);
-    EXPECT_EQ(transforms[0], xform);
-    SM_free(parents);
-    SM_free(transforms);
-    testsupport::ExpectSaveAsNamesOnlyTheMovedParent(Parms(Linked(inSource, xform)), Parms(linked), moved, instance);
 }

@@ -13,6 +13,7 @@
 
 #include "bedrock/debug.h"
 #include "bedrock/error.h"
+#include "bedrock/om.h"
 #include "bedrock/om_refcache.h"
 #include "core/es_arc.h"
 #include "core/es_line.h"
@@ -161,6 +162,10 @@ TEST_F(ReferenceCache, NameCachesOffStoreNoNameAndSearchNoName) {
     EXPECT_TRUE(element->GetUserNames().empty());
     ASSERT_EQ(element->GetStrings().size(), 3u);
     EXPECT_EQ(element->GetStrings()[0], "ds-1");
+    // The exact checksum, then the carrier's.
+    const Orvo::OM::Object* curve = TAG_ask_pointer_of_tag(before.made[0]);
+    EXPECT_EQ(element->GetStrings()[1], Orvo::WireFrame::QkReferenceChecksum::Of(curve, 0, 4));
+    EXPECT_EQ(element->GetStrings()[2], Orvo::WireFrame::QkReferenceChecksum::Of(curve, 1, 4));
 
     PART_close(built.back());
     Foreign moved{{kMoved}};
@@ -207,6 +212,8 @@ TEST_F(ReferenceCache, ACurveWithoutChecksumNeedsAName) {
               Orvo::Core::kQkErrNoIdentity);
 }
 
+// Resolution answers only its own key and dataset, in a part whose occurrence
+// part (if any) is loaded; a cache of another schema is refused.
 TEST_F(ReferenceCache, ResolutionRefusesOtherKeysDatasetsAndSchemas) {
     Foreign foreign{{kLine}};
     const tag_t transient = BuildPart(foreign);
@@ -242,14 +249,22 @@ TEST_F(ReferenceCache, AmbiguousChecksumsNeverAnswer) {
     Foreign twins{{Item{{1, 2, 3, 4, 8, 5}, "a", false}, Item{{1, 2, 3, 4, 8, 5}, "b", false}}};
     const tag_t transient = BuildPart(twins);
     ReferenceId* id = IdOf(twins.made[1]);
-    std::string log;
-    Orvo::OM::Object* found = nullptr;
-    RDEBUG_set_flag("OM_ReferenceCache", 1);
-    log = testsupport::LogAt(1, [&] { found = id->Resolve(FileOf(transient)); });
-    RDEBUG_set_flag("OM_ReferenceCache", 0);
-    EXPECT_EQ(found, TAG_ask_pointer_of_tag(twins.made[1]));
-    EXPECT_NE(log.find("checksum-resolution indicates an ambiguous reference"), std::string::npos) << log;
-    EXPECT_NE(log.find("checksum-set contains the following 2 objects"), std::string::npos) << log;
+    // The ambiguity is told only above checking level 0 with the debug flag at 1.
+    const struct {
+        int level, flag;
+        bool told;
+    } cases[] = {{1, 1, true}, {0, 1, false}, {1, 0, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.level + 2 * c.flag);
+        Orvo::OM::Object* found = nullptr;
+        RDEBUG_set_flag("OM_ReferenceCache", c.flag);
+        const std::string log = testsupport::LogAt(c.level, [&] { found = id->Resolve(FileOf(transient)); });
+        RDEBUG_set_flag("OM_ReferenceCache", 0);
+        EXPECT_EQ(found, TAG_ask_pointer_of_tag(twins.made[1]));
+        EXPECT_EQ(log.find("checksum-resolution indicates an ambiguous reference") != std::string::npos, c.told)
+            << log;
+        EXPECT_EQ(log.find("checksum-set contains the following 2 objects") != std::string::npos, c.told) << log;
+    }
 }
 
 TEST_F(ReferenceCache, StateComparesUnchangedUntilTheBoundsChange) {

@@ -339,11 +339,13 @@ TEST_F(ReferenceChecksum, UnknownModeAndUnsupportedObjectsGiveNoChecksum) {
     EXPECT_EQ(65, testsupport::CodeOf([&] { checksum.Compute(2); }));
     EXPECT_EQ(checksum.GetChecksum(-1, 4), QkReferenceChecksum::kInvalidChecksum);
 
-    // A matrix entity is none of the four kinds.
+    // A matrix entity is none of the four kinds, nor is a missing object.
     const Orvo::OM::Object* notAKind = TAG_ask_pointer_of_tag(matrix);
+    const Orvo::OM::Object* noObject = nullptr;
     {
         const testsupport::CheckingLevel checking(1);
         EXPECT_EQ(Orvo::Error::kAssertionFailedCode, testsupport::CodeOf([&] { ExposedChecksum{notAKind}; }));
+        EXPECT_EQ(Orvo::Error::kAssertionFailedCode, testsupport::CodeOf([&] { ExposedChecksum{noObject}; }));
         // Each of the four kinds passes the check.
         const double at[3] = {1, 2, 3};
         tag_t point = NULL_TAG;
@@ -358,6 +360,9 @@ TEST_F(ReferenceChecksum, UnknownModeAndUnsupportedObjectsGiveNoChecksum) {
     const ExposedChecksum other(notAKind);
     EXPECT_EQ(Orvo::WireFrame::kChecksumErrUnsupported, testsupport::CodeOf([&] { other.Compute(0); }));
     EXPECT_EQ(other.GetChecksum(0, 4), QkReferenceChecksum::kInvalidChecksum);
+    // No object at all is none of them either.
+    const ExposedChecksum none(noObject);
+    EXPECT_EQ(Orvo::WireFrame::kChecksumErrUnsupported, testsupport::CodeOf([&] { none.Compute(1); }));
 }
 
 }  // namespace
