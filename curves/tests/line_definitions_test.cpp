@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "bedrock/om_class.h"
 #include "bedrock/om_undo.h"
 #include "core/es_line.h"
 #include "core/es_point.h"
@@ -252,6 +253,13 @@ TEST_F(SmartLines, ALineAlongADatumAxisFollowsIt) {
     tag_t s = 9, e = 9;
     LINE_ask_two_points(line, &s, &e);  // no line between points
     EXPECT_EQ(s, NULL_TAG);
+    // Nor a line of two planes: that query refuses it, as it refuses a plain line,
+    // at every checking level.
+    const double plainEnds[6] = {0, 0, 0, 1, 0, 0};
+    for (const tag_t other : {line, LINE__create(part, -1, plainEnds)}) {
+        tag_t p0 = NULL_TAG, p1 = NULL_TAG;
+        EXPECT_EQ(testsupport::CodeOf([&] { LINE_ask_two_planes(other, &p0, &p1); }), Orvo::OM::kBadObjectError);
+    }
     DAXIS_set_end_points(axis, {0, 0, 0}, {2, 0, 0});
     UPDATE_log_entity_changed(axis);
     EXPECT_EQ(UPDATE_do_update(), 0);

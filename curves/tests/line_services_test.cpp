@@ -14,12 +14,14 @@
 #include "core/KLINK_geom.h"
 #include "core/es_arc.h"
 #include "curves/line_definitions.h"
+#include "curves/line_services.h"
 #include "core/es_point.h"
 #include "startup/klink_geom.h"
 #include "testsupport/errors.h"
 #include "curves/WireFrame_Line.h"
 #include "docu/blank.h"
 #include "docu/errors.h"
+#include "docu/rm.h"
 #include "docu/update.h"
 #include "notes/annotations.h"
 #include "numera/mtx.h"
@@ -111,6 +113,11 @@ TEST_F(LineServices, DirectionRecordAndDirection) {
     // another object.
     LINE_set_direction_data(line, {0, 0, 2});
     testsupport::ExpectNear3(LINE_ask_direction(line).data(), 0, 0, 2, 0);
+    // A line that has the record keeps it as it is: it is neither written nor added to.
+    const int record = RM__record_type_codes[57];
+    LINE_add_direction_data(line);
+    testsupport::ExpectNear3(LINE_ask_direction(line).data(), 0, 0, 2, 0);
+    EXPECT_EQ(rm503(line, record), 3);
     const tag_t bare = NewLine({0, 0, 0}, {0, 0, 0});
     EXPECT_EQ(testsupport::CodeOf([&] { LINE_set_direction_data(bare, {1, 0, 0}); }), DOCU_ERR_NO_RECORD);
     EXPECT_FALSE(LINE_has_direction_data(bare));
@@ -127,6 +134,10 @@ TEST_F(LineServices, DirectionRecordAndDirection) {
     testsupport::MakeSmart(line);
     LINE_remove_direction_data(line);
     EXPECT_TRUE(LINE_has_direction_data(line));
+    const tag_t smart = NewLine({0, 0, 0}, {1, 0, 0});
+    testsupport::MakeSmart(smart);
+    LINE_add_direction_data(smart);
+    EXPECT_FALSE(LINE_has_direction_data(smart));
 }
 
 TEST_F(LineServices, AnOccurrenceAnswersItsPrototypesDirectionTurnedIntoTheAssembly) {
