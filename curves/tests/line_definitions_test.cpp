@@ -4,6 +4,7 @@
 // tolerance rule of line updates; copies in a paste; resizing; pruning.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "bedrock/om_class.h"
@@ -153,6 +154,24 @@ private:
     NeverPrunedParms(int id, void* omData) : Orvo::SO_parms(id, omData) {}
 };
 
+// The refusals name the parents in order: the start point then the end point, the
+// first plane then the second.
+TEST_F(SmartLines, ZeroLengthAndParallelPlanesNameTheirParents) {
+    const tag_t a = Point({1, 1, 1}), b = Point({1, 1, 1});
+    char expected[96];
+    std::snprintf(expected, sizeof expected, "Length of line between points %u %u is zero", a, b);
+    EXPECT_EQ(testsupport::RaisedText(1520009, [&] { LINE_create_two_points(part, SO_update_within_modeling, a, b); }),
+              expected);
+    const tag_t floor = Plane({0, 0, 0}, kX, kY), ceiling = Plane({0, 0, 3}, kX, kY);
+    double ends[6];
+    std::snprintf(expected, sizeof expected, "Cannot intersect planes %u and %u", floor, ceiling);
+    EXPECT_EQ(testsupport::RaisedText(1520021,
+                                      [&] {
+                                          LINE_create_two_plane(part, SO_update_within_modeling, floor, ceiling, ends);
+                                      }),
+              expected);
+}
+
 TEST_F(SmartLines, MovesWithinTheLengthToleranceAreNoChangeAfterTheFirstEvaluation) {
     const tag_t a = Point({0, 0, 0}), b = Point({1, 0, 0});
     const tag_t line = LINE_create_two_points(part, SO_update_within_modeling, a, b);
@@ -162,10 +181,12 @@ TEST_F(SmartLines, MovesWithinTheLengthToleranceAreNoChangeAfterTheFirstEvaluati
     ExpectEnds(line, {0, 0, 0}, {1, 0, 0}, 0);
     EXPECT_EQ(Parms(line)->update_so(SO_update_mode_initial), SO_update_changed);
     ExpectEnds(line, {0, 0, 0}, {1 + small, 0, 0}, 0);
-    // A point out of date fails the line quietly.
-    RM_set_out_of_date_state(a, true);
-    EXPECT_EQ(Parms(line)->update_so(SO_update_mode_normal), SO_update_failed);
-    RM_set_out_of_date_state(a, false);
+    // A point out of date, at either end, fails the line quietly.
+    for (const tag_t stale : {a, b}) {
+        RM_set_out_of_date_state(stale, true);
+        EXPECT_EQ(Parms(line)->update_so(SO_update_mode_normal), SO_update_failed);
+        RM_set_out_of_date_state(stale, false);
+    }
     // Lines evaluate their points, never new curve entities.
     tag_t ignored = NULL_TAG;
     EXPECT_EQ(testsupport::CodeOf([&] { Parms(line)->evaluate_curve_parms(SO_update_mode_normal, line, &ignored); }),
