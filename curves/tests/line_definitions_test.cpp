@@ -134,25 +134,29 @@ TEST_F(SmartLines, ALineBetweenTwoPointsFollowsThemThroughUpdateUndoAndSaveAndLo
               Orvo::Error::kInternalErrorCode);
 }
 
-// A point definition whose update is never to be pruned.
-class NeverPrunedParms : public Orvo::SO_parms {
+// A point definition that would always, or never, prune its own update.
+template <bool kPrunes>
+class PruningParms : public Orvo::SO_parms {
 public:
     static inline int classId = 0;
-    bool ask_prune_update(int) const override { return false; }
+    bool ask_prune_update(int) const override { return kPrunes; }
     SO_update_status_t update_so(SO_update_mode_t) override { return SO_update_unchanged; }
     static Orvo::OM::Object* Create(void* memory, int id, void* omData) {
-        return memory ? new (memory) NeverPrunedParms(id, omData) : nullptr;
+        return memory ? new (memory) PruningParms(id, omData) : nullptr;
     }
-    static std::size_t Size(void*) { return sizeof(NeverPrunedParms); }
+    static std::size_t Size(void*) { return sizeof(PruningParms); }
     static void Register() {
         static Orvo::OM::ClassRegistrant registrant(
-            "Test::NeverPrunedParms", 0, nullptr, &classId, 903, Orvo::OM::kClassSubObject, 0, nullptr,
-            "Orvo::SO_parms", "Test::NeverPruned", 0, nullptr, 1, &Create, &Size, nullptr, nullptr);
+            kPrunes ? "Test::AlwaysPrunedParms" : "Test::NeverPrunedParms", 0, nullptr, &classId, kPrunes ? 904 : 903,
+            Orvo::OM::kClassSubObject, 0, nullptr, "Orvo::SO_parms", kPrunes ? "Test::AlwaysPruned" : "Test::NeverPruned",
+            0, nullptr, 1, &Create, &Size, nullptr, nullptr);
     }
 
 private:
-    NeverPrunedParms(int id, void* omData) : Orvo::SO_parms(id, omData) {}
+    PruningParms(int id, void* omData) : Orvo::SO_parms(id, omData) {}
 };
+using NeverPrunedParms = PruningParms<false>;
+using AlwaysPrunedParms = PruningParms<true>;
 
 // The refusals name the parents in order: the start point then the end point, the
 // first plane then the second.
@@ -187,6 +191,10 @@ TEST_F(SmartLines, MovesWithinTheLengthToleranceAreNoChangeAfterTheFirstEvaluati
         EXPECT_EQ(Parms(line)->update_so(SO_update_mode_normal), SO_update_failed);
         RM_set_out_of_date_state(stale, false);
     }
+    // A start that moves beyond the tolerance changes the line, though its end stays.
+    POINT_set_coordinates(a, {-1, 0, 0});
+    EXPECT_EQ(Parms(line)->update_so(SO_update_mode_normal), SO_update_changed);
+    ExpectEnds(line, {-1, 0, 0}, {1 + small, 0, 0}, 0);
     // Lines evaluate their points, never new curve entities.
     tag_t ignored = NULL_TAG;
     EXPECT_EQ(testsupport::CodeOf([&] { Parms(line)->evaluate_curve_parms(SO_update_mode_normal, line, &ignored); }),
@@ -195,12 +203,15 @@ TEST_F(SmartLines, MovesWithinTheLengthToleranceAreNoChangeAfterTheFirstEvaluati
     EXPECT_TRUE(Parms(line)->ask_prune_update(0));
     EXPECT_FALSE(Parms(line)->ask_prune_update(1));
     // A point whose definition would not prune its own update keeps the line from
-    // pruning, whichever end it is.
+    // pruning, whichever end it is, whatever the other point's definition says.
     NeverPrunedParms::Register();
+    AlwaysPrunedParms::Register();
     for (int end = 0; end < 2; ++end) {
         const tag_t p = Point({0, 0, 5}), q = Point({0, 3, 5});
         const tag_t between = LINE_create_two_points(part, SO_update_within_modeling, p, q);
         SO_set_parms(end == 0 ? p : q, static_cast<Orvo::SO_parms*>(OM_create_object(NeverPrunedParms::classId)));
+        EXPECT_FALSE(Parms(between)->ask_prune_update(0)) << end;
+        SO_set_parms(end == 0 ? q : p, static_cast<Orvo::SO_parms*>(OM_create_object(AlwaysPrunedParms::classId)));
         EXPECT_FALSE(Parms(between)->ask_prune_update(0)) << end;
     }
     // The ends are the points' own coordinates, off the origin too.
@@ -344,6 +355,7 @@ TEST_F(SmartLines, CopiesInAPasteNeedTheirParentsCopiedAsTheRightKind) {
         if (c.failure) {
             ASSERT_FALSE(failures.empty());
             EXPECT_EQ(failures.back().code, c.failure);
+            EXPECT_EQ(failures.back().object, c.source);  // the line whose copy failed
         } else if (c.source == along) {
             ASSERT_NE(copy, NULL_TAG);
             EXPECT_EQ(static_cast<Orvo::WireFrame::LineDatumAxisParms*>(SO_ask_parms(copy))->GetDaxis(), otherAxis);
@@ -431,10 +443,30 @@ TEST_F(SmartLines, ResizingReevaluatesOnlyLinesThatASketchUses) {
     OM_add_to_root_object_group(OM_ask_root_object_group(TAG_ask_pointer_of_tag(part)), sketch);
     OM_set_array_length(sketch, Orvo::FEATURE_RECORD::outputsAttId, 1);
     OM_set_tags(sketch, Orvo::FEATURE_RECORD::outputsAttId, 0, 1, &sketched);
+    // A feature that is no sketch uses the other line.
+    auto* feature = OM_create_object(FEATURE_RECORDClassId);
+    OM_add_to_root_object_group(OM_ask_root_object_group(TAG_ask_pointer_of_tag(part)), feature);
+    OM_set_array_length(feature, Orvo::FEATURE_RECORD::outputsAttId, 1);
+    OM_set_tags(feature, Orvo::FEATURE_RECORD::outputsAttId, 0, 1, &free);
     DAXIS_set_end_points(axis, {0, 0, 0}, {0, 0, 7});
     LINE_daxis_line_update_after_resize(axis);
     ExpectEnds(sketched, {0, 0, 0}, {0, 0, 7});
     ExpectEnds(free, {0, 0, 0}, {0, 0, 1});
+
+    // Each resize takes the lines of its own definition only: a line where two planes
+    // meet, used by the sketch, follows its plane after a plane's resize, not after
+    // an axis's.
+    const tag_t floor = Plane({0, 0, 0}, kX, kY), wall = Plane({2, 0, 0}, kY, kZ);
+    double ends[6];
+    const tag_t meeting = LINE_create_two_plane(part, SO_update_within_modeling, floor, wall, ends);
+    const tag_t outputs[2] = {sketched, meeting};
+    OM_set_array_length(sketch, Orvo::FEATURE_RECORD::outputsAttId, 2);
+    OM_set_tags(sketch, Orvo::FEATURE_RECORD::outputsAttId, 0, 2, outputs);
+    DPLANE_set_point(floor, {0, 0, 3});
+    LINE_daxis_line_update_after_resize(floor);
+    ExpectEnds(meeting, {2, 0, 0}, {2, 1, 0});
+    LINE_two_plane_line_update_after_resize(floor);
+    ExpectEnds(meeting, {2, 0, 3}, {2, 1, 3});
 }
 
 }  // namespace
