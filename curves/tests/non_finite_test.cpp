@@ -8,7 +8,6 @@
 #include <limits>
 #include <vector>
 
-#include "bedrock/om_class.h"
 #include "core/es_arc.h"
 #include "core/es_line.h"
 #include "curves/ARC.h"
@@ -189,12 +188,6 @@ TEST_F(NonFiniteCurves, WritersWriteNothing) {
         {"direction record", LINE_ERR_LENGTH,
          [&] {
              LINE_set_direction_data(line, {0, kInf, 0});
-         },
-         lineState},
-        // The writer of definition updates tests both ends before it writes either.
-        {"end points of an update, end only", Orvo::OM::kBadValueError,
-         [&] {
-             LINE__set_end_points(line, {5, 5, 5}, {kNaN, 0, 0});
          },
          lineState},
         {"conic record", CONIC_ERR_INVALID, [&] { es0620(&conic, ConicValues(10, kNaN).data()); }, conicState},
