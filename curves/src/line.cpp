@@ -66,8 +66,8 @@ void RequireFinite(tag_t tag, const double* values, const char* what) {
 }
 
 // The line of a writer that leaves smart lines alone, once the values it writes
-// are finite, marked modified; null for a smart line. (A drafting edge would be
-// written all the same; this host draws no drawings.)
+// are finite, marked modified; null for a smart line. (The design writes a smart
+// line that is a drafting edge; this host has no drawings, so no line is one.)
 Orvo::WireFrame::Line* WritableLine(tag_t tag, std::initializer_list<const double*> values, const char* what) {
     Orvo::WireFrame::Line* line = curves::LineOf(tag);
     if (SO_is_so(tag)) return nullptr;
@@ -189,7 +189,6 @@ void LINE_set_direction(tag_t tag, const Vector3& direction) {
     // Any smart object is left alone before the line check: a smart point is no error here.
     if (SO_is_so(tag)) return;
     Orvo::WireFrame::Line* line = WritableLine(tag, {direction.data()}, "direction");
-    if (!line) return;
     Point3 start, end;
     line->ask_end_points(start, end);
     Vector3 unit;

@@ -6,6 +6,7 @@
 #include "bedrock/debug.h"
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
+#include "bedrock/om_class.h"
 #include "core/entity_types.h"
 #include "core/es_daxis.h"
 #include "core/es_line.h"
@@ -232,9 +233,12 @@ tag_t LINE_create_two_plane(tag_t part, SO_update_option_t option, tag_t plane0,
     });
 }
 
+// Checked at every checking level: a line of another definition, or of none, has
+// no planes to read.
 void LINE_ask_two_planes(tag_t line, tag_t* plane0, tag_t* plane1) {
     SO_parms* parms = SO_ask_parms(line);
-    if (MACH__checking_level > 0) OM_check_ptr_class(__FILE__, __LINE__, parms, WireFrame::LineTwoPlaneParmsClassId);
+    if (!parms || !OM::IsSubClass(parms->GetClassId(), WireFrame::LineTwoPlaneParmsClassId))
+        ERROR_raise(__FILE__, __LINE__, OM::kBadObjectError, "Line %u is no line of two planes", line);
     auto* planes = static_cast<WireFrame::LineTwoPlaneParms*>(parms);
     *plane0 = planes->GetPlane0();
     *plane1 = planes->GetPlane1();

@@ -491,9 +491,9 @@ TEST_F(FaceMapping, AnEndOnASpecialBoundaryIsMovedInwardFirst) {
     EXPECT_EQ(strategy.Lookup(old), fromTheSide);
 }
 
-// Mapping for an occurrence of a component: the curves lie in the assembly, the
-// face is the component's own, so the curves' points are taken back into the
-// component before they are projected.
+// Mapping for an occurrence of a component: the curves lie in the assembly. On the
+// component's own face their points are taken back into the component before they
+// are projected; on the face's occurrence they are projected as they are.
 TEST_F(FaceMapping, PointsOfAnOccurrenceAreTakenIntoThePrototype) {
     testsupport::ScratchPart component("face_map_component.prt");
     const int block = testsupport::SolidBlockMm(10.0);
@@ -519,6 +519,20 @@ TEST_F(FaceMapping, PointsOfAnOccurrenceAreTakenIntoThePrototype) {
     CurveFaceMapStrategy strategy;
     strategy.MapCurves(componentOcc, {old}, {far35, near05});
     EXPECT_EQ(strategy.Lookup(old), near05);
+
+    // On the face's occurrence the curves' points are projected as they are: the
+    // face lies where the occurrence places it. The reference point is the same
+    // (5, 5) of the component, (5, 9) in the assembly.
+    const tag_t faceOcc = OCC_establish_occurrence(componentOcc, face);
+    ASSERT_NE(faceOcc, NULL_TAG);
+    const tag_t oldOnOcc = Section({1, 9, 10}, {9, 9, 10}, faceOcc, bounds[0], bounds[1], ref);
+    // 0.5 from the reference point (3.5 if taken into the component once more)...
+    const tag_t nearOnOcc = Section({1, 9.5, 10}, {9, 9.5, 10}, faceOcc, bounds[0], bounds[1]);
+    // ... and 3.5 from it (0.5 if taken into the component once more).
+    const tag_t farOnOcc = Section({1, 12.5, 10}, {9, 12.5, 10}, faceOcc, bounds[0], bounds[1]);
+    CurveFaceMapStrategy onOccurrence;
+    onOccurrence.MapCurves(componentOcc, {oldOnOcc}, {farOnOcc, nearOnOcc});
+    EXPECT_EQ(onOccurrence.Lookup(oldOnOcc), nearOnOcc);
 }
 
 }  // namespace

@@ -4,8 +4,10 @@
 // tolerance rule of line updates; copies in a paste; resizing; pruning.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
+#include "bedrock/om_class.h"
 #include "bedrock/om_undo.h"
 #include "core/es_line.h"
 #include "core/es_point.h"
@@ -132,25 +134,47 @@ TEST_F(SmartLines, ALineBetweenTwoPointsFollowsThemThroughUpdateUndoAndSaveAndLo
               Orvo::Error::kInternalErrorCode);
 }
 
-// A point definition whose update is never to be pruned.
-class NeverPrunedParms : public Orvo::SO_parms {
+// A point definition that would always, or never, prune its own update.
+template <bool kPrunes>
+class PruningParms : public Orvo::SO_parms {
 public:
     static inline int classId = 0;
-    bool ask_prune_update(int) const override { return false; }
+    bool ask_prune_update(int) const override { return kPrunes; }
     SO_update_status_t update_so(SO_update_mode_t) override { return SO_update_unchanged; }
     static Orvo::OM::Object* Create(void* memory, int id, void* omData) {
-        return memory ? new (memory) NeverPrunedParms(id, omData) : nullptr;
+        return memory ? new (memory) PruningParms(id, omData) : nullptr;
     }
-    static std::size_t Size(void*) { return sizeof(NeverPrunedParms); }
+    static std::size_t Size(void*) { return sizeof(PruningParms); }
     static void Register() {
         static Orvo::OM::ClassRegistrant registrant(
-            "Test::NeverPrunedParms", 0, nullptr, &classId, 903, Orvo::OM::kClassSubObject, 0, nullptr,
-            "Orvo::SO_parms", "Test::NeverPruned", 0, nullptr, 1, &Create, &Size, nullptr, nullptr);
+            kPrunes ? "Test::AlwaysPrunedParms" : "Test::NeverPrunedParms", 0, nullptr, &classId, kPrunes ? 904 : 903,
+            Orvo::OM::kClassSubObject, 0, nullptr, "Orvo::SO_parms", kPrunes ? "Test::AlwaysPruned" : "Test::NeverPruned",
+            0, nullptr, 1, &Create, &Size, nullptr, nullptr);
     }
 
 private:
-    NeverPrunedParms(int id, void* omData) : Orvo::SO_parms(id, omData) {}
+    PruningParms(int id, void* omData) : Orvo::SO_parms(id, omData) {}
 };
+using NeverPrunedParms = PruningParms<false>;
+using AlwaysPrunedParms = PruningParms<true>;
+
+// The refusals name the parents in order: the start point then the end point, the
+// first plane then the second.
+TEST_F(SmartLines, ZeroLengthAndParallelPlanesNameTheirParents) {
+    const tag_t a = Point({1, 1, 1}), b = Point({1, 1, 1});
+    char expected[96];
+    std::snprintf(expected, sizeof expected, "Length of line between points %u %u is zero", a, b);
+    EXPECT_EQ(testsupport::RaisedText(1520009, [&] { LINE_create_two_points(part, SO_update_within_modeling, a, b); }),
+              expected);
+    const tag_t floor = Plane({0, 0, 0}, kX, kY), ceiling = Plane({0, 0, 3}, kX, kY);
+    double ends[6];
+    std::snprintf(expected, sizeof expected, "Cannot intersect planes %u and %u", floor, ceiling);
+    EXPECT_EQ(testsupport::RaisedText(1520021,
+                                      [&] {
+                                          LINE_create_two_plane(part, SO_update_within_modeling, floor, ceiling, ends);
+                                      }),
+              expected);
+}
 
 TEST_F(SmartLines, MovesWithinTheLengthToleranceAreNoChangeAfterTheFirstEvaluation) {
     const tag_t a = Point({0, 0, 0}), b = Point({1, 0, 0});
@@ -161,10 +185,16 @@ TEST_F(SmartLines, MovesWithinTheLengthToleranceAreNoChangeAfterTheFirstEvaluati
     ExpectEnds(line, {0, 0, 0}, {1, 0, 0}, 0);
     EXPECT_EQ(Parms(line)->update_so(SO_update_mode_initial), SO_update_changed);
     ExpectEnds(line, {0, 0, 0}, {1 + small, 0, 0}, 0);
-    // A point out of date fails the line quietly.
-    RM_set_out_of_date_state(a, true);
-    EXPECT_EQ(Parms(line)->update_so(SO_update_mode_normal), SO_update_failed);
-    RM_set_out_of_date_state(a, false);
+    // A point out of date, at either end, fails the line quietly.
+    for (const tag_t stale : {a, b}) {
+        RM_set_out_of_date_state(stale, true);
+        EXPECT_EQ(Parms(line)->update_so(SO_update_mode_normal), SO_update_failed);
+        RM_set_out_of_date_state(stale, false);
+    }
+    // A start that moves beyond the tolerance changes the line, though its end stays.
+    POINT_set_coordinates(a, {-1, 0, 0});
+    EXPECT_EQ(Parms(line)->update_so(SO_update_mode_normal), SO_update_changed);
+    ExpectEnds(line, {-1, 0, 0}, {1 + small, 0, 0}, 0);
     // Lines evaluate their points, never new curve entities.
     tag_t ignored = NULL_TAG;
     EXPECT_EQ(testsupport::CodeOf([&] { Parms(line)->evaluate_curve_parms(SO_update_mode_normal, line, &ignored); }),
@@ -173,12 +203,15 @@ TEST_F(SmartLines, MovesWithinTheLengthToleranceAreNoChangeAfterTheFirstEvaluati
     EXPECT_TRUE(Parms(line)->ask_prune_update(0));
     EXPECT_FALSE(Parms(line)->ask_prune_update(1));
     // A point whose definition would not prune its own update keeps the line from
-    // pruning, whichever end it is.
+    // pruning, whichever end it is, whatever the other point's definition says.
     NeverPrunedParms::Register();
+    AlwaysPrunedParms::Register();
     for (int end = 0; end < 2; ++end) {
         const tag_t p = Point({0, 0, 5}), q = Point({0, 3, 5});
         const tag_t between = LINE_create_two_points(part, SO_update_within_modeling, p, q);
         SO_set_parms(end == 0 ? p : q, static_cast<Orvo::SO_parms*>(OM_create_object(NeverPrunedParms::classId)));
+        EXPECT_FALSE(Parms(between)->ask_prune_update(0)) << end;
+        SO_set_parms(end == 0 ? q : p, static_cast<Orvo::SO_parms*>(OM_create_object(AlwaysPrunedParms::classId)));
         EXPECT_FALSE(Parms(between)->ask_prune_update(0)) << end;
     }
     // The ends are the points' own coordinates, off the origin too.
@@ -252,6 +285,13 @@ TEST_F(SmartLines, ALineAlongADatumAxisFollowsIt) {
     tag_t s = 9, e = 9;
     LINE_ask_two_points(line, &s, &e);  // no line between points
     EXPECT_EQ(s, NULL_TAG);
+    // Nor a line of two planes: that query refuses it, as it refuses a plain line,
+    // at every checking level.
+    const double plainEnds[6] = {0, 0, 0, 1, 0, 0};
+    for (const tag_t other : {line, LINE__create(part, -1, plainEnds)}) {
+        tag_t p0 = NULL_TAG, p1 = NULL_TAG;
+        EXPECT_EQ(testsupport::CodeOf([&] { LINE_ask_two_planes(other, &p0, &p1); }), Orvo::OM::kBadObjectError);
+    }
     DAXIS_set_end_points(axis, {0, 0, 0}, {2, 0, 0});
     UPDATE_log_entity_changed(axis);
     EXPECT_EQ(UPDATE_do_update(), 0);
@@ -297,6 +337,9 @@ TEST_F(SmartLines, CopiesInAPasteNeedTheirParentsCopiedAsTheRightKind) {
         {"planes copied", line, {{floor, otherFloor}, {wall, otherWall}}, 0, 0},
         {"second plane copied as a face", line, {{floor, otherFloor}, {wall, face}}, 0, 0},
         {"second plane not copied", line, {{floor, otherFloor}}, 671254, 674452},
+        {"first plane not copied", line, {{wall, otherWall}}, 671254, 674452},
+        {"second plane copied as neither a datum plane nor a face", line, {{floor, otherFloor}, {wall, notAPlane}},
+         674256, 674256},
         {"first plane copied as no datum plane", line, {{floor, notAPlane}, {wall, otherWall}}, 674256, 674256},
         {"first plane copied as a face", line, {{floor, face}, {wall, otherWall}}, 674256, 674256},
         {"a wrong kind and a missing copy: the missing copy first", line, {{floor, notAPlane}}, 671254, 674452},
@@ -315,6 +358,7 @@ TEST_F(SmartLines, CopiesInAPasteNeedTheirParentsCopiedAsTheRightKind) {
         if (c.failure) {
             ASSERT_FALSE(failures.empty());
             EXPECT_EQ(failures.back().code, c.failure);
+            EXPECT_EQ(failures.back().object, c.source);  // the line whose copy failed
         } else if (c.source == along) {
             ASSERT_NE(copy, NULL_TAG);
             EXPECT_EQ(static_cast<Orvo::WireFrame::LineDatumAxisParms*>(SO_ask_parms(copy))->GetDaxis(), otherAxis);
@@ -402,10 +446,30 @@ TEST_F(SmartLines, ResizingReevaluatesOnlyLinesThatASketchUses) {
     OM_add_to_root_object_group(OM_ask_root_object_group(TAG_ask_pointer_of_tag(part)), sketch);
     OM_set_array_length(sketch, Orvo::FEATURE_RECORD::outputsAttId, 1);
     OM_set_tags(sketch, Orvo::FEATURE_RECORD::outputsAttId, 0, 1, &sketched);
+    // A feature that is no sketch uses the other line.
+    auto* feature = OM_create_object(FEATURE_RECORDClassId);
+    OM_add_to_root_object_group(OM_ask_root_object_group(TAG_ask_pointer_of_tag(part)), feature);
+    OM_set_array_length(feature, Orvo::FEATURE_RECORD::outputsAttId, 1);
+    OM_set_tags(feature, Orvo::FEATURE_RECORD::outputsAttId, 0, 1, &free);
     DAXIS_set_end_points(axis, {0, 0, 0}, {0, 0, 7});
     LINE_daxis_line_update_after_resize(axis);
     ExpectEnds(sketched, {0, 0, 0}, {0, 0, 7});
     ExpectEnds(free, {0, 0, 0}, {0, 0, 1});
+
+    // Each resize takes the lines of its own definition only: a line where two planes
+    // meet, used by the sketch, follows its plane after a plane's resize, not after
+    // an axis's.
+    const tag_t floor = Plane({0, 0, 0}, kX, kY), wall = Plane({2, 0, 0}, kY, kZ);
+    double ends[6];
+    const tag_t meeting = LINE_create_two_plane(part, SO_update_within_modeling, floor, wall, ends);
+    const tag_t outputs[2] = {sketched, meeting};
+    OM_set_array_length(sketch, Orvo::FEATURE_RECORD::outputsAttId, 2);
+    OM_set_tags(sketch, Orvo::FEATURE_RECORD::outputsAttId, 0, 2, outputs);
+    DPLANE_set_point(floor, {0, 0, 3});
+    LINE_daxis_line_update_after_resize(floor);
+    ExpectEnds(meeting, {2, 0, 0}, {2, 1, 0});
+    LINE_two_plane_line_update_after_resize(floor);
+    ExpectEnds(meeting, {2, 0, 3}, {2, 1, 3});
 }
 
 }  // namespace

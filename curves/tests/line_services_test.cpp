@@ -5,21 +5,25 @@
 // of an annotation's frame bar.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
 
 #include "bedrock/memory.h"
+#include "bedrock/om.h"
 #include "bedrock/om_user_class.h"
 #include "core/KLINK_geom.h"
 #include "core/es_arc.h"
 #include "curves/line_definitions.h"
+#include "curves/line_services.h"
 #include "core/es_point.h"
 #include "startup/klink_geom.h"
 #include "testsupport/errors.h"
 #include "curves/WireFrame_Line.h"
 #include "docu/blank.h"
 #include "docu/errors.h"
+#include "docu/rm.h"
 #include "docu/update.h"
 #include "notes/annotations.h"
 #include "numera/mtx.h"
@@ -111,6 +115,11 @@ TEST_F(LineServices, DirectionRecordAndDirection) {
     // another object.
     LINE_set_direction_data(line, {0, 0, 2});
     testsupport::ExpectNear3(LINE_ask_direction(line).data(), 0, 0, 2, 0);
+    // A line that has the record keeps it as it is: it is neither written nor added to.
+    const int record = RM__record_type_codes[57];
+    LINE_add_direction_data(line);
+    testsupport::ExpectNear3(LINE_ask_direction(line).data(), 0, 0, 2, 0);
+    EXPECT_EQ(rm503(line, record), 3);
     const tag_t bare = NewLine({0, 0, 0}, {0, 0, 0});
     EXPECT_EQ(testsupport::CodeOf([&] { LINE_set_direction_data(bare, {1, 0, 0}); }), DOCU_ERR_NO_RECORD);
     EXPECT_FALSE(LINE_has_direction_data(bare));
@@ -127,6 +136,10 @@ TEST_F(LineServices, DirectionRecordAndDirection) {
     testsupport::MakeSmart(line);
     LINE_remove_direction_data(line);
     EXPECT_TRUE(LINE_has_direction_data(line));
+    const tag_t smart = NewLine({0, 0, 0}, {1, 0, 0});
+    testsupport::MakeSmart(smart);
+    LINE_add_direction_data(smart);
+    EXPECT_FALSE(LINE_has_direction_data(smart));
 }
 
 TEST_F(LineServices, AnOccurrenceAnswersItsPrototypesDirectionTurnedIntoTheAssembly) {
@@ -183,8 +196,19 @@ TEST_F(LineServices, TheRuleLanguageReadsWritesAndMakesLines) {
     SM_free(name);
 
     auto* point = IM_create_point_value({0, 0, 0});
+    ASSERT_EQ(Of(line)->ask_kbe_attribute_value(DFK_get_token("Start_Point"), point), 0);
+    testsupport::ExpectNear3(point->GetPoint().data(), 1, 2, 3, 0);
     ASSERT_EQ(Of(line)->ask_kbe_attribute_value(DFK_get_token("End_Point"), point), 0);
     testsupport::ExpectNear3(point->GetPoint().data(), 4, 5, 6, 0);
+    // An attribute the line's own table does not hold is the displayed entity's.
+    RM_set_layer(line, 12);
+    auto* layer = IM_create_number_value(0);
+    ASSERT_EQ(Of(line)->ask_kbe_attribute_value(DFK_get_token("Layer"), layer), 0);
+    EXPECT_EQ(layer->GetValue(), 12.0);
+    layer->SetValue(30);
+    ASSERT_EQ(Of(line)->set_kbe_attribute_value(DFK_get_token("Layer"), layer), 0);
+    EXPECT_EQ(RM_ask_layer(line), 30);
+    OM_delete_object(layer);
     point->SetPoint({7, 7, 7});
     ASSERT_EQ(Of(line)->set_kbe_attribute_value(DFK_get_token("Start_Point"), point), 0);
     ExpectEnds(line, {7, 7, 7}, {4, 5, 6});
@@ -195,6 +219,27 @@ TEST_F(LineServices, TheRuleLanguageReadsWritesAndMakesLines) {
     ExpectEnds(line, {7, 7, 7}, {4, 5, 6});
     OM_delete_object(point);
 
+    // The instance's values of the displayed entity's attributes go to the new line,
+    // and the copies of the rule values read to make it are deleted: it leaves as
+    // many new objects as the same line made directly.
+    Orvo::IM::Instance* layered = IM_create_instance(part, "zw_line");
+    IM_set_rule_value(layered, "Start_Point", instance->ask_rule(DFK_get_token("Start_Point")));
+    IM_set_rule_value(layered, "End_Point", instance->ask_rule(DFK_get_token("End_Point")));
+    auto* seven = IM_create_number_value(7);
+    IM_set_rule_value(layered, "Layer", seven);
+    OM_delete_object(seven);
+    auto* layeredLink = Orvo::KLINK_lineFactory::klink_line(layered, nullptr);
+    std::size_t before = OM_ask_object_count();
+    tag_t direct = NULL_TAG;
+    const double directEnds[6] = {1, 2, 3, 4, 5, 6};
+    ES_create_line_in_part(part, directEnds, &direct);
+    const std::size_t lineObjects = OM_ask_object_count() - before;
+    before = OM_ask_object_count();
+    const tag_t fromRules = OM_ask_object_tag(layeredLink->ask_zw_object());
+    EXPECT_EQ(OM_ask_object_count() - before, lineObjects);
+    ExpectEnds(fromRules, {1, 2, 3}, {4, 5, 6});
+    EXPECT_EQ(RM_ask_layer(fromRules), 7);
+
     // A rule value of another class is refused at every checking level.
     Orvo::IM::Instance* wrong = IM_create_instance(part, "zw_line");
     IM_set_rule_value(wrong, "Start_Point", instance->ask_rule(DFK_get_token("Start_Point")));
@@ -203,6 +248,10 @@ TEST_F(LineServices, TheRuleLanguageReadsWritesAndMakesLines) {
     OM_delete_object(vector);
     auto* bad = Orvo::KLINK_lineFactory::klink_line(wrong, nullptr);
     EXPECT_EQ(testsupport::CodeOf([&] { bad->ask_zw_object(); }), KLINK_ERR_wrong_kind);
+    // A link without a rule instance makes no line (the link itself asks for none;
+    // the maker refuses it at every checking level).
+    auto* orphan = Orvo::KLINK_lineFactory::klink_line(nullptr, nullptr);
+    EXPECT_EQ(testsupport::CodeOf([&] { LINE_create_line_for_klink(orphan); }), KLINK_ERR_bad_argument);
     // An instance without the point rules makes no line.
     Orvo::IM::Instance* empty = IM_create_instance(part, "zw_line");
     auto* none = Orvo::KLINK_lineFactory::klink_line(empty, nullptr);
@@ -223,6 +272,13 @@ TEST_F(LineServices, SegmentBoxesSelectionAndAttention) {
     ASSERT_TRUE(Of(line)->ask_box_of_segment_in_view(middle, nullptr, &view, &box));
     EXPECT_EQ(box.min_x, 1.0);
     EXPECT_EQ(box.max_y, 6.0);
+    // The range runs from the start: its first half is the half at the start.
+    const double firstHalf[2] = {0.0, 0.5};
+    BOX3_init_empty(&box);
+    ASSERT_TRUE(Of(line)->ask_box_of_segment_in_view(firstHalf, nullptr, &view, &box));
+    EXPECT_EQ(box.min_x, 0.0);
+    EXPECT_EQ(box.max_x, 2.0);
+    EXPECT_EQ(box.max_y, 4.0);
     // Every writer refuses ends that are not finite, the writer of definition updates
     // too, before either end is written; a line whose record holds one (as a part file
     // may) has no box.
@@ -232,8 +288,12 @@ TEST_F(LineServices, SegmentBoxesSelectionAndAttention) {
               }),
               Orvo::OM::kBadValueError);
     EXPECT_EQ(Of(bad)->GetStartPointElem(0), 0.0);
-    OM_set_real_elem(Of(bad), Orvo::WireFrame::Line::end_pointAttId, 0, std::nan(""));
-    EXPECT_FALSE(Of(bad)->ask_box_in_view(nullptr, &view, &box));
+    for (const auto& attribute : {Orvo::WireFrame::Line::end_pointAttId, Orvo::WireFrame::Line::start_pointAttId}) {
+        const tag_t stored = NewLine({0, 0, 0}, {1, 0, 0});
+        OM_set_real_elem(Of(stored), attribute, 0, std::nan(""));
+        BOX3_init_empty(&box);
+        EXPECT_FALSE(Of(stored)->ask_box_in_view(nullptr, &view, &box));
+    }
 
     SEL_rectangle_area_s area{};
     MTX4_identity(&area.view);
@@ -265,6 +325,73 @@ TEST_F(LineServices, SegmentBoxesSelectionAndAttention) {
     EXPECT_STREQ(journal, "Line");
     SM_free(icon);
     SM_free(journal);
+}
+
+// What the routines of a selection or attention-point context were handed, and
+// what they answer.
+struct SegmentProbe {
+    int segmentAnswer = SEL_AREA_UNDECIDED;
+    bool closingAnswer = false;
+    double start[3] = {}, end[3] = {};
+    bool closingAsked = false;
+    int closingReserved = -1, closingMode = -1;
+
+    static SegmentProbe& Of(void* data) { return *static_cast<SegmentProbe*>(data); }
+    void Saw(const double s[3], const double e[3]) {
+        std::copy(s, s + 3, start);
+        std::copy(e, e + 3, end);
+    }
+};
+
+TEST_F(LineServices, SelectionAndAttentionTakeTheSegmentFromStartToEnd) {
+    const tag_t line = NewLine({1, 2, 3}, {4, 5, 6});
+    SegmentProbe probe;
+    SEL_area_test_context_s context{};
+    context.data = &probe;
+    context.mode = 7;
+    context.segment_test = [](SEL_area_test_context_s* c, const double s[3], const double e[3],
+                              SEL_segment_scratch_s*) {
+        SegmentProbe::Of(c->data).Saw(s, e);
+        return SegmentProbe::Of(c->data).segmentAnswer;
+    };
+    context.closing_test = [](SEL_area_test_context_s* c, int reserved, int mode) {
+        SegmentProbe& p = SegmentProbe::Of(c->data);
+        p.closingAsked = true;
+        p.closingReserved = reserved;
+        p.closingMode = mode;
+        return p.closingAnswer;
+    };
+    // The segment test's 2 is yes and any other decided answer no; undecided (0)
+    // leaves the answer to the fallback, asked with 0 and the context's mode.
+    struct Row {
+        int segment;
+        bool fallback, want, fallbackAsked;
+    };
+    for (const Row& r : {Row{SEL_AREA_IN, false, true, false}, Row{1, true, false, false},
+                         Row{SEL_AREA_UNDECIDED, true, true, true}, Row{SEL_AREA_UNDECIDED, false, false, true}}) {
+        probe = SegmentProbe{};
+        probe.segmentAnswer = r.segment;
+        probe.closingAnswer = r.fallback;
+        EXPECT_EQ(Of(line)->ask_in_selection_area(&context), r.want) << r.segment << " " << r.fallback;
+        EXPECT_EQ(probe.closingAsked, r.fallbackAsked) << r.segment;
+        testsupport::ExpectNear3(probe.start, 1, 2, 3, 0);
+        testsupport::ExpectNear3(probe.end, 4, 5, 6, 0);
+        if (r.fallbackAsked) {
+            EXPECT_EQ(probe.closingReserved, 0);
+            EXPECT_EQ(probe.closingMode, 7);
+        }
+    }
+
+    DSS_attention_point_context_s attention{};
+    attention.data = &probe;
+    attention.segment = [](const double s[3], const double e[3], DSS_attention_point_context_s* c) {
+        SegmentProbe::Of(c->data).Saw(s, e);
+        return true;
+    };
+    probe = SegmentProbe{};
+    EXPECT_TRUE(Of(line)->ask_attention_point(&attention));
+    testsupport::ExpectNear3(probe.start, 1, 2, 3, 0);
+    testsupport::ExpectNear3(probe.end, 4, 5, 6, 0);
 }
 
 TEST_F(LineServices, RuleAttributesNamesAndSubtypes) {
@@ -314,6 +441,7 @@ TEST_F(LineServices, RuleAttributesNamesAndSubtypes) {
     EXPECT_EQ(RM_ask_entity_subtype(other), 0);
     // A subtype beyond what the entity stores is refused.
     EXPECT_EQ(testsupport::CodeOf([&] { Of(other)->set_entity_subtype(40000); }), DOCU_ERR_BAD_ARGUMENT);
+    EXPECT_EQ(testsupport::CodeOf([&] { Of(other)->set_entity_subtype(-40000); }), DOCU_ERR_BAD_ARGUMENT);
     EXPECT_EQ(RM_ask_entity_subtype(other), 0);
 }
 

@@ -24,6 +24,8 @@ void LINE_ask_two_points(tag_t line, tag_t* start, tag_t* end);
 // Unless the second plane is asleep, the caller's six doubles are overwritten with
 // the provisional ends (0, 0, 0) and (1, 0, 0) before they become the line's.
 tag_t LINE_create_two_plane(tag_t part, SO_update_option_t option, tag_t plane0, tag_t plane1, double ends[6]);
+// The planes of a line of two planes; any other line, smart or plain, is refused
+// (OM kBadObjectError).
 void LINE_ask_two_planes(tag_t line, tag_t* plane0, tag_t* plane1);
 
 tag_t LINE_create_daxis(tag_t part, SO_update_option_t option, tag_t daxis);

@@ -552,10 +552,16 @@ int PX_get_near_pt_on_face_srf(tag_t face, const double point[3], double near_po
     clear(uv, 2);
     if (temp_point) *temp_point = 0;
     if (!point || !near_point || !uv || !temp_point || !AllFinite(point, 3)) return PX_ERROR_bad_value;
+    // An occurrence of a face is its prototype's surface placed by the occurrence: the
+    // point is taken into the prototype, projected there (the surface parameters are the
+    // prototype's), and the nearest point carried back.
+    const bool occurrence = face != NULL_TAG && OCC_is_entity_occurrence(face);
+    double local[3] = {point[0], point[1], point[2]};
+    if (occurrence) OCC_untransform_point(point, face, local);
     int surf = 0, kface = 0;
     TK_UVBOX_s box;
-    if (int err = face_surface(face, surf, box, kface)) return err;
-    TK_POINT_sf_s psf{{{point[0] * to_kernel(), point[1] * to_kernel(), point[2] * to_kernel()}}};
+    if (int err = face_surface(occurrence ? OCC_ask_prototype_of_occ(face) : face, surf, box, kface)) return err;
+    TK_POINT_sf_s psf{{{local[0] * to_kernel(), local[1] * to_kernel(), local[2] * to_kernel()}}};
     if (int err = TK_POINT_create(&psf, temp_point)) return err;
     TK_range_o_s o{2, TK_range_bound_none, TK_range_bound_none, TK_range_guess_none, 0, TK_range_type_minimum, 0};
     int found = 0;
@@ -563,6 +569,10 @@ int PX_get_near_pt_on_face_srf(tag_t face, const double point[3], double near_po
     if (int err = TK_GEOM_range(surf, *temp_point, &o, &found, &r)) return err;
     if (found != TK_range_found) return PX_ERROR_no_result;
     set3(near_point, r.end[0].vector, to_part());
+    if (occurrence) {
+        const double inPrototype[3] = {near_point[0], near_point[1], near_point[2]};
+        OCC_transform_point(inPrototype, face, near_point);
+    }
     uv[0] = r.end[0].parameters[0];
     uv[1] = r.end[0].parameters[1];
     return 0;

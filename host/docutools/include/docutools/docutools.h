@@ -129,8 +129,10 @@ int TX_face_ask_data(tag_t face, int* type, double point[3], double direction[3]
 // needed by this kernel). *status is 0 when found.
 void pxclpt(tag_t object, const double point[3], const double guess[3], double result[7], int* status);
 // The nearest point of the face's surface (not bounded by the face) to a
-// position, with its surface parameters. The query's kernel point is handed
-// back in *temp_point (0 on failure) for the caller to delete (TK_ENTITY_delete).
+// position, with its surface parameters. An occurrence of a face is its
+// prototype's surface where the occurrence places it (the parameters are the
+// prototype's). The query's kernel point is handed back in *temp_point (0 on
+// failure) for the caller to delete (TK_ENTITY_delete).
 int PX_get_near_pt_on_face_srf(tag_t face, const double point[3], double near_point[3], double uv[2], int* temp_point);
 // Minimum distance between two host entities linked to kernel entities (bodies,
 // faces, edges), curve entities (lines, arcs, conics, B-curves, measured over
