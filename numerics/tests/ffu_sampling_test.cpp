@@ -71,7 +71,8 @@ TEST(FfuPointParameters, ChordCentripetalAndCoincident) {
     same->coords[1][2] = NAN;
     EXPECT_EQ(FFU_get_PNT_data_parameters(shifted, 0, same), 2);
     // A range that is not a number at either end, no range, or a record
-    // without its parameter row gives 2.
+    // without its parameter row gives 2 (the points themselves fine again).
+    same->coords[1][2] = 1.0;
     const double nan_start[2] = {NAN, 1.0};
     EXPECT_EQ(FFU_get_PNT_data_parameters(nan_start, 0, same), 2);
     EXPECT_EQ(FFU_get_PNT_data_parameters(nullptr, 0, same), 2);
@@ -450,6 +451,33 @@ TEST(FfuArcLength, StationaryStartAndPoorGuess) {
         const double sub[2] = {range[0], t};
         EXPECT_NEAR(ev_crv_length(c, sub, 0.0), fraction * total, 1e-7 * total) << fraction;
     }
+    evcrvf(c);
+}
+
+// A curve that runs out along x and back (speed 0 where it turns, at t = 0.5,
+// length 1 each way): near the turn each Newton step only halves the distance,
+// so twenty steps do not converge and the march and bisection find the
+// parameter; the error is then the last half-width.
+TEST(FfuArcLength, NewtonRunningOutFallsBackToBisection) {
+    BCURVE_DATA* b = BCEV_alloc_bcurve_data(3, 3, 0);
+    const double knots[6] = {0, 0, 0, 1, 1, 1};
+    const double poles[3][3] = {{0, 0, 0}, {2, 0, 0}, {0, 0, 0}};
+    for (int i = 0; i < 6; ++i) b->knots[i] = knots[i];
+    for (int i = 0; i < 3; ++i)
+        for (int k = 0; k < 3; ++k) b->poles[4 * i + k] = poles[i][k];
+    CALC_CURVE_struct_s* c = ev09p1(b);
+    const double range[2] = {0.0, 1.0};
+    const double total = ev_crv_length(c, range, 0.0);
+    ASSERT_NEAR(total, 2.0, 1e-12);
+    const double s = 1.0 - 1e-15;  // at t = 0.5 - 1.6e-8
+    double err = 1.0;
+    const double t = FFU_locate_pnt_on_crv_by_arclength(c, s, total, nullptr, &err);
+    EXPECT_GT(err, 0.0);
+    EXPECT_LE(err * err, 1e-20);
+    // The evaluator's length integrated across the turn (a kink of the speed)
+    // is good to about 1e-5 only, so the residuals it gives place the turn
+    // only that well.
+    EXPECT_NEAR(t, 0.5, 1e-2);
     evcrvf(c);
 }
 
