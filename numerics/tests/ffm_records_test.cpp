@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <climits>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -64,7 +65,19 @@ TEST_F(RecordsTest, OutOfMemoryPartWayFreesWhatWasTaken) {
     EXPECT_EQ(SM_ask_live_blocks(), LiveAtStart());
     EXPECT_EQ(FFU_construct_data_point_info(1, 10, 100), nullptr);  // 800-byte coords, 8000-byte params
     EXPECT_EQ(SM_ask_live_blocks(), LiveAtStart());
+    // Both matrices fit (1.6 MB) but not the 100000 flag bytes after them.
+    SM_set_limit(1'650'000);
+    EXPECT_EQ(FFU_construct_data_point_info(1, 1, 100'000), nullptr);
+    EXPECT_EQ(SM_ask_live_blocks(), LiveAtStart());
     SM_set_limit(0);
+
+    // A copy that does not fit is null, and the source stays.
+    DATA_POINT_INFO* source = FFU_construct_data_point_info(1, 1, 100'000);
+    ASSERT_NE(source, nullptr);
+    SM_set_limit(2'000'000);
+    EXPECT_EQ(FFU_copy_data_point_info(source), nullptr);
+    SM_set_limit(0);
+    FFU_destruct_data_point_info(1, &source);
 }
 
 // Sizes no memory can hold are refused with null before anything is allocated
@@ -107,6 +120,13 @@ TEST_F(RecordsTest, ThreeIndexArray) {
     EXPECT_EQ(a[0][1][0], 0.0);
     EXPECT_EQ(SM_ask_live_blocks(), LiveAtStart() + 4);  // top, block, one array per plane
     FFU_destruct_3dim_matrix_ff(2, a);
+
+    // No plane, no row or a negative column count makes nothing; a null array
+    // is not freed.
+    for (const auto& [planes, rows, columns] : {std::tuple{0, 3, 4}, std::tuple{2, 0, 4}, std::tuple{2, 3, -1}}) {
+        EXPECT_EQ(FFU_construct_3dim_matrix_ff(planes, rows, columns), nullptr) << planes << " " << rows << " " << columns;
+    }
+    FFU_destruct_3dim_matrix_ff(2, nullptr);
 }
 
 TEST_F(RecordsTest, LinearSystem) {
@@ -150,6 +170,15 @@ TEST_F(RecordsTest, DataPointsConstructCopyDestruct) {
         d->coords[2][p] = -p;
         d->params[0][p] = 0.1 * p;
     }
+    // A source without flag bytes gives a copy whose points are all flagged 1.
+    unsigned char* flags = d->flags;
+    d->flags = nullptr;
+    DATA_POINT_INFO* unflagged = FFU_copy_data_point_info(d);
+    d->flags = flags;
+    ASSERT_NE(unflagged, nullptr);
+    for (int p = 0; p < 10; ++p) EXPECT_EQ(unflagged->flags[p], 1) << p;
+    FFU_destruct_data_point_info(1, &unflagged);
+
     d->flags[4] = 0;
     DATA_POINT_INFO* c = FFU_copy_data_point_info(d);
     ASSERT_NE(c, nullptr);
@@ -164,6 +193,21 @@ TEST_F(RecordsTest, DataPointsConstructCopyDestruct) {
         EXPECT_EQ(c->flags[p], p == 4 ? 0 : 1);
     }
     EXPECT_EQ(FFU_copy_data_point_info(nullptr), nullptr);
+
+    // Points carrying surface parameters: each parameter row holds one value
+    // per point of its own, in the record and in its copy.
+    DATA_POINT_INFO* uv = FFU_construct_data_point_info(3, 2, 4);
+    ASSERT_NE(uv, nullptr);
+    for (int r = 0; r < 2; ++r)
+        for (int p = 0; p < 4; ++p) uv->params[r][p] = 10 * r + p;
+    DATA_POINT_INFO* uv_copy = FFU_copy_data_point_info(uv);
+    ASSERT_NE(uv_copy, nullptr);
+    for (const DATA_POINT_INFO* record : {uv, uv_copy}) {
+        for (int r = 0; r < 2; ++r)
+            for (int p = 0; p < 4; ++p) EXPECT_EQ(record->params[r][p], 10 * r + p) << r << " " << p;
+    }
+    DATA_POINT_INFO* uv_list[2] = {uv, uv_copy};
+    FFU_destruct_data_point_info(2, uv_list);
 
     DATA_POINT_INFO* list[3] = {d, nullptr, c};
     FFU_destruct_data_point_info(3, list);
@@ -239,6 +283,25 @@ TEST(HeapSort, IndexingLeavesValues) {
         }
     }
     for (int s : seen) EXPECT_EQ(s, 1);  // a permutation
+}
+
+// Too few values, or a missing array, leave everything as it was.
+TEST(HeapSort, NothingToSortLeavesTheArrays) {
+    double v[2] = {2.0, 1.0};
+    int idx[2] = {-1, -1}, comp[2] = {7, 9};
+    FFU_heap_sort_with_indexing(0, v, idx);
+    FFU_heap_sort_double_int(1, v, comp);
+    FFU_heap_sort(2, nullptr);
+    FFU_heap_sort_with_indexing(2, nullptr, idx);
+    FFU_heap_sort_with_indexing(2, v, nullptr);
+    FFU_heap_sort_double_int(2, nullptr, comp);
+    FFU_heap_sort_double_int(2, v, nullptr);
+    EXPECT_EQ(v[0], 2.0);
+    EXPECT_EQ(v[1], 1.0);
+    EXPECT_EQ(idx[0], -1);
+    EXPECT_EQ(idx[1], -1);
+    EXPECT_EQ(comp[0], 7);
+    EXPECT_EQ(comp[1], 9);
 }
 
 TEST(HeapSort, CompanionsMoveWithValues) {

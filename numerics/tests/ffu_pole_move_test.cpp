@@ -71,23 +71,26 @@ TEST(FfuMovePole, MatrixGivesEndDerivativesOfCurvesAndSurfaceEdges) {
         }
     }
 
-    // The same knot vector in v of a surface (ends 3 and 4) gives the same matrix.
-    BSURF_DATA s{};
-    s.order_u = 2;
-    s.order_v = 4;
-    s.num_knots_u = 4;
-    s.num_knots_v = static_cast<int>(knots.size());
-    double ku[4] = {0, 0, 1, 1};
-    s.knots_u = ku;
-    s.knots_v = const_cast<double*>(knots.data());
-    for (int end : {1, 2}) {
-        double mc[4][4], ms[4][4], r2c, r3c, r2s, r3s;
-        FFU_move_pole_calc_coefficients(c, nullptr, end, mc, &r2c, &r3c);
-        FFU_move_pole_calc_coefficients(nullptr, &s, end + 2, ms, &r2s, &r3s);
-        for (int r = 0; r < 4; ++r)
-            for (int j = 0; j < 4; ++j) EXPECT_DOUBLE_EQ(ms[r][j], mc[r][j]);
-        EXPECT_DOUBLE_EQ(r2s, r2c);
-        EXPECT_DOUBLE_EQ(r3s, r3c);
+    // The same knot vector in v of a surface (ends 3 and 4), or in u (ends 1
+    // and 2), gives the same matrix; the other direction is a linear one.
+    double linear[4] = {0, 0, 1, 1};
+    BSURF_DATA in_v{}, in_u{};
+    in_v.order_u = in_u.order_v = 2;
+    in_v.order_v = in_u.order_u = 4;
+    in_v.num_knots_u = in_u.num_knots_v = 4;
+    in_v.num_knots_v = in_u.num_knots_u = static_cast<int>(knots.size());
+    in_v.knots_u = in_u.knots_v = linear;
+    in_v.knots_v = in_u.knots_u = const_cast<double*>(knots.data());
+    for (const auto& [s, first_end] : {std::pair{&in_v, 3}, std::pair{&in_u, 1}}) {
+        for (int end : {1, 2}) {
+            double mc[4][4], ms[4][4], r2c, r3c, r2s, r3s;
+            FFU_move_pole_calc_coefficients(c, nullptr, end, mc, &r2c, &r3c);
+            FFU_move_pole_calc_coefficients(nullptr, s, first_end + end - 1, ms, &r2s, &r3s);
+            for (int r = 0; r < 4; ++r)
+                for (int j = 0; j < 4; ++j) EXPECT_DOUBLE_EQ(ms[r][j], mc[r][j]) << first_end << " " << end;
+            EXPECT_DOUBLE_EQ(r2s, r2c);
+            EXPECT_DOUBLE_EQ(r3s, r3c);
+        }
     }
     ev0952(c);
 }
@@ -130,6 +133,26 @@ TEST(FfuMovePole, LowOrdersAndShortKnotVectors) {
     FFU_move_pole_calc_coefficients(nullptr, nullptr, 1, untouched, &r2, &r3);
     EXPECT_EQ(r2, 0.0);
     EXPECT_EQ(r3, 0.0);
+
+    // A direction that is no B-spline (no knots, no order, fewer knots than
+    // twice the order) gets the zero matrix and ratios 0.
+    double cubic[8] = {0, 0, 0, 0, 1, 1, 1, 1};
+    const struct {
+        double* knots;
+        int order, count;
+    } broken[] = {{nullptr, 4, 8}, {cubic, 0, 8}, {cubic, 4, 7}};
+    for (const auto& b : broken) {
+        BSURF_DATA s{};
+        s.order_u = b.order;
+        s.num_knots_u = b.count;
+        s.knots_u = b.knots;
+        r2 = r3 = 5;
+        FFU_move_pole_calc_coefficients(nullptr, &s, 1, m, &r2, &r3);
+        for (int r = 0; r < 4; ++r)
+            for (int j = 0; j < 4; ++j) EXPECT_EQ(m[r][j], 0.0) << b.order << " " << b.count << " " << r << j;
+        EXPECT_EQ(r2, 0.0);
+        EXPECT_EQ(r3, 0.0);
+    }
 }
 
 class FfuMovePoleMoves : public ::testing::Test {
@@ -188,7 +211,7 @@ TEST_F(FfuMovePoleMoves, PlainDragsAndFlags) {
         int moved;  // poles 0 .. moved - 1 move
     };
     for (const Case& k : {Case{4, false, true, true, 1}, Case{2, true, true, true, 2}, Case{4, true, true, true, 4},
-                          Case{4, true, false, true, 2}}) {
+                          Case{4, true, false, true, 2}, Case{1, true, true, true, 1}, Case{4, true, true, false, 3}}) {
         FFU_move_pole_c0(p, &d, k.order, k.p1, k.p2, k.p3, q[0], q[1], q[2], q[3]);
         for (int j = 0; j < 4; ++j) EXPECT_DOUBLE_EQ(q[j][0], p[j].x + (j < k.moved ? 1 : 0)) << k.order << " " << j;
     }
@@ -211,6 +234,8 @@ TEST_F(FfuMovePoleMoves, PlainDragsAndFlags) {
     EXPECT_EQ(pt(q[2]).y, p[2].y);
     // A zero diagonal entry leaves its pole of a G3 drag where it was (no
     // division by zero): the last one P3, the third one P2 and P3.
+    // The same for a tangent drag, and P3 of a third-pole drag.
+    const double fhl_full[3] = {1.3, 0.4, 0.2};
     for (int r : {3, 2}) {
         double flat[4][4];
         std::copy(&m[0][0], &m[0][0] + 16, &flat[0][0]);
@@ -218,14 +243,31 @@ TEST_F(FfuMovePoleMoves, PlainDragsAndFlags) {
         FFU_move_pole_c2(p, flat, hl, 4, true, q[2], q[3]);
         for (int j = r; j < 4; ++j)
             for (int k = 0; k < 3; ++k) EXPECT_EQ(q[j][k], p[j].data()[k]) << r << " " << j << " " << k;
+        FFU_move_pole_c1(p, flat, fhl_full, 4, true, true, q[1], q[2], q[3]);
+        for (int j = r; j < 4; ++j)
+            for (int k = 0; k < 3; ++k) EXPECT_EQ(q[j][k], p[j].data()[k]) << "c1 " << r << " " << j << " " << k;
+        if (r == 3) {
+            FFU_move_pole_c3(p, flat, 4, 0.9, q[3]);
+            for (int k = 0; k < 3; ++k) EXPECT_EQ(q[3][k], p[3].data()[k]) << "c3 " << k;
+        }
     }
 
-    // A tangent drag without G2 moves P1 only: P2 and P3 are the old ones.
-    const double fhl[3] = {1.3, 0.4, 0.2};
-    FFU_move_pole_c1(p, m, fhl, 4, false, true, q[1], q[2], q[3]);
-    EXPECT_EQ(pt(q[2]).x, p[2].x);
-    EXPECT_EQ(pt(q[2]).y, p[2].y);
-    EXPECT_EQ(pt(q[3]).z, p[3].z);
+    // A tangent drag places P2 only for G2 and an order above 2, and P3 only
+    // for G3 too and an order above 3; other poles keep their old places.
+    double full[4][3];
+    FFU_move_pole_c1(p, m, fhl_full, 4, true, true, full[1], full[2], full[3]);
+    const struct {
+        int order;
+        bool g2, g3, p2_moves, p3_moves;
+    } tangent[] = {{4, false, true, false, false}, {2, true, true, false, false},
+                   {3, true, true, true, false},   {4, true, false, true, false}};
+    for (const auto& t : tangent) {
+        FFU_move_pole_c1(p, m, fhl_full, t.order, t.g2, t.g3, q[1], q[2], q[3]);
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_EQ(q[2][k], t.p2_moves ? full[2][k] : p[2].data()[k]) << t.order << t.g2 << t.g3 << " " << k;
+            EXPECT_EQ(q[3][k], t.p3_moves ? full[3][k] : p[3].data()[k]) << t.order << t.g2 << t.g3 << " " << k;
+        }
+    }
 
     FFU_move_pole_c3(p, m, 3, 5.0, q[3]);
     EXPECT_EQ(pt(q[3]).y, p[3].y);
@@ -303,6 +345,29 @@ TEST_F(FfuMovePoleMoves, FactorsFromTargetsDragRatiosAndFits) {
     EXPECT_EQ(f[0], 0.0);
     EXPECT_EQ(f[1], 0.0);
     EXPECT_EQ(f[2], 0.0);
+
+    // Measured from the poles wherever they lie: the same drags of the poles
+    // moved off the origin give the same factors.
+    const Vector3 shift{3, -2, 5};
+    Point3 moved[4];
+    for (int j = 0; j < 4; ++j) moved[j] = {p[j].x + shift.x, p[j].y + shift.y, p[j].z + shift.z};
+    auto off = [&](const Point3& q) { return Point3{q.x + shift.x, q.y + shift.y, q.z + shift.z}; };
+    const Point3 moved_targets[3] = {off(target), off(target2),
+                                     off({p[3].x + 0.4 * (p[1].x - p[0].x), p[3].y + 0.4 * (p[1].y - p[0].y),
+                                          p[3].z + 0.4 * (p[1].z - p[0].z)})};
+    const double by_target[3] = {1.5, r2 * 0.3, r3 * 0.4};
+    for (int pole : {1, 2, 3}) {
+        FFU_move_pole_calc_factors(pole, 4, true, true, 1, &moved[0], &moved[1], &moved[2], &moved[3], m, r2, r3, 0.0,
+                                   &moved_targets[pole - 1], false, f);
+        EXPECT_NEAR(f[pole - 1], by_target[pole - 1], 1e-12) << pole;
+    }
+
+    // A tangent of length 1e-6 is a tangent: only below 1e-10 is the ratio 0.
+    Point3 short_tangent[4] = {p[0], {p[0].x + 1e-6, p[0].y, p[0].z}, p[2], p[3]};
+    const Point3 short_target{p[0].x + 1.5e-6, p[0].y, p[0].z};
+    FFU_move_pole_calc_factors(1, 4, false, false, 1, &short_tangent[0], &short_tangent[1], &short_tangent[2],
+                               &short_tangent[3], m, r2, r3, 0.0, &short_target, false, f);
+    EXPECT_NEAR(f[0], 1.5, 1e-9);
 
     // P1 on P0: no tangent, no direction; the factors stay finite.
     Point3 same[4] = {p[0], p[0], p[2], p[3]};

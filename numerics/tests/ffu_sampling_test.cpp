@@ -70,6 +70,15 @@ TEST(FfuPointParameters, ChordCentripetalAndCoincident) {
     EXPECT_EQ(knots_of(same->params[0], 3), (std::vector<double>{2, 3, 4}));  // untouched
     same->coords[1][2] = NAN;
     EXPECT_EQ(FFU_get_PNT_data_parameters(shifted, 0, same), 2);
+    // A range that is not a number at either end, no range, or a record
+    // without its parameter row gives 2 (the points themselves fine again).
+    same->coords[1][2] = 1.0;
+    const double nan_start[2] = {NAN, 1.0};
+    EXPECT_EQ(FFU_get_PNT_data_parameters(nan_start, 0, same), 2);
+    EXPECT_EQ(FFU_get_PNT_data_parameters(nullptr, 0, same), 2);
+    same->num_params = 0;
+    EXPECT_EQ(FFU_get_PNT_data_parameters(shifted, 0, same), 2);
+    same->num_params = 1;
     free_points(same);
     EXPECT_EQ(FFU_get_PNT_data_parameters(range, 0, nullptr), 2);
 
@@ -90,12 +99,17 @@ TEST(FfuKnotVectors, HostMemoryExhaustedGivesFailureStatuses) {
     DATA_POINT_INFO* p = make_points({{0, 0, 0}, {1, 0, 0}, {3, 0, 0}});
     const double range[2] = {0.0, 1.0}, a[4] = {0, 0, 1, 1}, b[3] = {0, 0.5, 1};
     int count = 0;
+    DATA_POINT_INFO* fitted = points_at({0, 0.5, 1});
+    double out[8];
     SM_set_limit(1);
     const int status = FFU_get_PNT_data_parameters(range, 0, p);
     double* merged = FFU_merge_two_knot_vectors(4, a, 3, b, &count);
+    const int common = FFU_compute_common_knot_vector(nullptr, &fitted, &fitted, 1, 1, 4, 0, nullptr, out);
     SM_set_limit(0);
     EXPECT_EQ(status, 2);
     EXPECT_EQ(merged, nullptr);
+    EXPECT_EQ(common, 2);
+    free_points(fitted);
     free_points(p);
 }
 
@@ -124,6 +138,19 @@ TEST(FfuKnotVectors, SelectFromParameters) {
         EXPECT_EQ(FFU_select_a_knot_vector(u, 4, 3, 2), nullptr);
         free_points(u);
     }
+    DATA_POINT_INFO* endless = points_at({0, 0.25, 0.5, 0.75, INFINITY});
+    EXPECT_EQ(FFU_select_a_knot_vector(endless, 4, 4, 3), nullptr);
+    free_points(endless);
+    // The last point index is held to the record's points, however the memory
+    // beyond them reads; a record without its parameter row gives nothing.
+    const double longer[8] = {0, 0.25, 0.5, 0.75, 1, 2, 3, 4};
+    double* own = p->params[0];
+    p->params[0] = const_cast<double*>(longer);
+    EXPECT_EQ(FFU_select_a_knot_vector(p, 7, 5, 3), nullptr);
+    p->params[0] = own;
+    p->num_params = 0;
+    EXPECT_EQ(FFU_select_a_knot_vector(p, 4, 4, 3), nullptr);
+    p->num_params = 1;
     free_points(p);
 
     // The clamped ends are the first and last parameters, wherever they lie.
@@ -172,10 +199,55 @@ TEST(FfuKnotVectors, Merge) {
     ASSERT_NE(m, nullptr);
     EXPECT_EQ(knots_of(m, count), (std::vector<double>{0, 0, 0.2, 0.6, 1, 1}));
     evfree(m, "ev");
-    m = FFU_merge_two_knot_vectors(0, nullptr, 3, f, &count);
-    ASSERT_NE(m, nullptr);
-    EXPECT_EQ(knots_of(m, count), (std::vector<double>{0, 0.5, 1}));
-    evfree(m, "ev");
+    // An empty or missing vector on either side gives a copy of the other; a
+    // second vector starting before the first gives null.
+    const struct {
+        int count1;
+        const double* knots1;
+        int count2;
+        const double* knots2;
+        std::vector<double> merged;
+    } sides[] = {
+        {0, nullptr, 3, f, {0, 0.5, 1}},
+        {0, a, 3, f, {0, 0.5, 1}},
+        {4, nullptr, 3, f, {0, 0.5, 1}},
+        {3, f, 0, a, {0, 0.5, 1}},
+        {3, f, 4, nullptr, {0, 0.5, 1}},
+    };
+    for (const auto& side : sides) {
+        count = -1;
+        m = FFU_merge_two_knot_vectors(side.count1, side.knots1, side.count2, side.knots2, &count);
+        ASSERT_NE(m, nullptr) << side.count1 << " " << side.count2;
+        EXPECT_EQ(knots_of(m, count), side.merged) << side.count1 << " " << side.count2;
+        evfree(m, "ev");
+    }
+    const double early[2] = {-0.5, 1};
+    EXPECT_EQ(FFU_merge_two_knot_vectors(2, c, 2, early, &count), nullptr);
+
+    // The scan runs over the first vector as given, in order, also when it is
+    // not sorted: it stops at the first knot within 1e-8 of the value, or when
+    // the value is within 1e-8 of the last knot, and adds the value once, in
+    // the first span it lies inside.
+    const double unsorted[4] = {0, 0.5, 0.2, 1}, ends_low[3] = {0, 1, 0.5};
+    const struct {
+        const double* first;
+        int count1;
+        double value;
+        int merged_count;
+    } scans[] = {
+        {unsorted, 4, 0.5 + 5e-9, 4},  // near knot 1: not added, though inside span 2
+        {unsorted, 4, 0.3, 5},         // inside span 0, once
+        {ends_low, 3, 0.5 - 5e-9, 3},  // near the last knot: not added, though inside span 0
+    };
+    for (const auto& scan : scans) {
+        m = FFU_merge_two_knot_vectors(scan.count1, scan.first, 1, &scan.value, &count);
+        ASSERT_NE(m, nullptr) << scan.value;
+        EXPECT_EQ(count, scan.merged_count) << scan.value;
+        if (scan.merged_count == scan.count1) {  // nothing added: a copy of the first, as given
+            EXPECT_EQ(knots_of(m, count), knots_of(scan.first, scan.count1)) << scan.value;
+        }
+        evfree(m, "ev");
+    }
 }
 
 TEST(FfuKnotVectors, SpanRepairRemovesSurplusKnotsAndAddsPoints) {
@@ -287,6 +359,22 @@ TEST(FfuKnotVectors, CommonKnotVectorOfTwoCurves) {
     FFU_destruct_data_point_info(1, shifted);
     FFU_destruct_data_point_info(1, shifted_rep);
 
+    // Every curve's points are repaired, with the degree given: three
+    // quadratics whose knots 4 / 15 and 19 / 30 come from the averaging points;
+    // the third curve's repair points leave the middle span empty and get a
+    // point between 0.1 and 0.9.
+    std::vector<double> even;
+    for (int i = 0; i <= 10; ++i) even.push_back(0.1 * i);
+    DATA_POINT_INFO* avg3[3] = {points_at(even), points_at(even), points_at(even)};
+    DATA_POINT_INFO* rep3[3] = {points_at(even), points_at(even), points_at({0, 0.1, 0.9, 1})};
+    ASSERT_EQ(FFU_compute_common_knot_vector(nullptr, avg3, rep3, 3, 2, 8, 0, nullptr, out), 0);
+    EXPECT_NEAR(out[3], 4.0 / 15.0, 1e-12);
+    EXPECT_NEAR(out[4], 19.0 / 30.0, 1e-12);
+    ASSERT_EQ(rep3[2]->num_points, 5);
+    EXPECT_NEAR(rep3[2]->params[0][2], 0.5, 1e-15);
+    FFU_destruct_data_point_info(3, avg3);
+    FFU_destruct_data_point_info(3, rep3);
+
     // Seven poles: the second curve has only six points, so there is no
     // common vector (and nothing is left allocated).
     EXPECT_EQ(FFU_compute_common_knot_vector(nullptr, avg, rep, 2, 3, 11, 0, nullptr, out), 2);
@@ -313,6 +401,14 @@ TEST(FfuArcLength, LocateParameterByArcLength) {
             EXPECT_LE(err * err, 1e-20);
             const double sub[2] = {0.0, t};
             EXPECT_NEAR(ev_crv_length(c, sub, 0.0), s, 1e-8 * total) << fraction;
+            if (!guess) {
+                // Newton converged: the error is its last correction, the
+                // residual length over the speed at the parameter returned.
+                double d[6];
+                ASSERT_EQ(evcrve(c, 1, t, d), 0);
+                const double speed = std::sqrt(d[3] * d[3] + d[4] * d[4] + d[5] * d[5]);
+                EXPECT_DOUBLE_EQ(err, (ev_crv_length(c, sub, 0.0) - s) / speed) << fraction;
+            }
         }
     }
     // A guess outside the interval, or not a number, starts from inside it.
@@ -322,6 +418,14 @@ TEST(FfuArcLength, LocateParameterByArcLength) {
         EXPECT_LE(err * err, 1e-20) << guess;
         const double sub[2] = {0.0, t};
         EXPECT_NEAR(ev_crv_length(c, sub, 0.0), s, 1e-8 * total) << guess;
+    }
+    // Below 1e-8 (or not a number) the arc length is 0: the parameter start;
+    // within 1e-8 of the total, the parameter end; either with error 0.
+    for (const auto& [s, t] : {std::pair{5e-9, 0.0}, std::pair{std::nan(""), 0.0}, std::pair{total - 5e-9, 2.0},
+                               std::pair{total + 5e-9, 2.0}}) {
+        err = 1;
+        EXPECT_EQ(FFU_locate_pnt_on_crv_by_arclength(c, s, total, nullptr, &err), t) << s;
+        EXPECT_EQ(err, 0.0) << s;
     }
     // No curve: 0 with an error of 1, a failure by the callers' test.
     EXPECT_EQ(FFU_locate_pnt_on_crv_by_arclength(nullptr, 0.5, total, nullptr, &err), 0.0);
@@ -350,6 +454,33 @@ TEST(FfuArcLength, StationaryStartAndPoorGuess) {
     evcrvf(c);
 }
 
+// A curve that runs out along x and back (speed 0 where it turns, at t = 0.5,
+// length 1 each way): near the turn each Newton step only halves the distance,
+// so twenty steps do not converge and the march and bisection find the
+// parameter; the error is then the last half-width.
+TEST(FfuArcLength, NewtonRunningOutFallsBackToBisection) {
+    BCURVE_DATA* b = BCEV_alloc_bcurve_data(3, 3, 0);
+    const double knots[6] = {0, 0, 0, 1, 1, 1};
+    const double poles[3][3] = {{0, 0, 0}, {2, 0, 0}, {0, 0, 0}};
+    for (int i = 0; i < 6; ++i) b->knots[i] = knots[i];
+    for (int i = 0; i < 3; ++i)
+        for (int k = 0; k < 3; ++k) b->poles[4 * i + k] = poles[i][k];
+    CALC_CURVE_struct_s* c = ev09p1(b);
+    const double range[2] = {0.0, 1.0};
+    const double total = ev_crv_length(c, range, 0.0);
+    ASSERT_NEAR(total, 2.0, 1e-12);
+    const double s = 1.0 - 1e-15;  // at t = 0.5 - 1.6e-8
+    double err = 1.0;
+    const double t = FFU_locate_pnt_on_crv_by_arclength(c, s, total, nullptr, &err);
+    EXPECT_GT(err, 0.0);
+    EXPECT_LE(err * err, 1e-20);
+    // The evaluator's length integrated across the turn (a kink of the speed)
+    // is good to about 1e-5 only, so the residuals it gives place the turn
+    // only that well.
+    EXPECT_NEAR(t, 0.5, 1e-2);
+    evcrvf(c);
+}
+
 TEST(FfuArcLength, NewDataPointOnACurveHalvesTheGapsLength) {
     CALC_CURVE_struct_s* c = uneven_cubic();
     std::vector<double> t = {0, 0.2, 1.6, 2};
@@ -370,6 +501,12 @@ TEST(FfuArcLength, NewDataPointOnACurveHalvesTheGapsLength) {
     EXPECT_NEAR(p->coords[0][2], on[0], 1e-12);
     // No gap holds the span strictly: refused, record unchanged.
     EXPECT_EQ(FFU_insert_a_new_data_point(c, p, 0.1, 0.9), 2);
+    EXPECT_EQ(p->num_points, 5);
+    // No points, or a record without its parameter row: 2.
+    EXPECT_EQ(FFU_insert_a_new_data_point(c, nullptr, 0.5, 0.9), 2);
+    p->num_params = 0;
+    EXPECT_EQ(FFU_insert_a_new_data_point(c, p, 0.5, 0.9), 2);
+    p->num_params = 1;
     EXPECT_EQ(p->num_points, 5);
     free_points(p);
     evcrvf(c);
@@ -393,6 +530,27 @@ TEST(FfuKnotVectors, NewDataPointKeepsEveryRow) {
     EXPECT_EQ(knots_of(p->coords[0], 4), (std::vector<double>{0, 1, 1.5, 2}));
     EXPECT_EQ(knots_of(p->coords[3], 4), (std::vector<double>{5, 5, 0, 5}));
     EXPECT_EQ(p->flags[2], 1);
+    free_points(p);
+}
+
+// Memory running out for the wider coordinates, parameters or flags gives 2,
+// the record as it was and every block taken given back: 300000 points, whose
+// new coordinates take 7.2 MB, parameters 2.4 MB and flags 0.3 MB on top of
+// the record's own 9.9 MB.
+TEST(FfuKnotVectors, NewDataPointOutOfMemoryLeavesTheRecord) {
+    testsupport::HostMemoryBalance balance;
+    constexpr int n = 300'000;
+    DATA_POINT_INFO* p = FFU_construct_data_point_info(3, 1, n);
+    ASSERT_NE(p, nullptr);
+    for (int i = 0; i < n; ++i) p->params[0][i] = i;
+    double** coords = p->coords;
+    for (std::size_t limit : {14'900'000u, 18'300'000u, 19'650'000u}) {  // coordinates, parameters, flags fail
+        SM_set_limit(limit);
+        EXPECT_EQ(FFU_insert_a_new_data_point(nullptr, p, 0.3, 0.5), 2) << limit;
+        SM_set_limit(0);
+        EXPECT_EQ(p->num_points, n) << limit;
+        EXPECT_EQ(p->coords, coords) << limit;
+    }
     free_points(p);
 }
 
@@ -555,6 +713,12 @@ TEST(FfuSampling, UniformSamplesOfACurveEntity) {
     EXPECT_EQ(ev_ask_live_blocks(), ev_live);  // the evaluator is given back
 
     EXPECT_EQ(FFU_SampleCurveWithUniformParameter(7, range, 1, pts, prm), 1);
+    EXPECT_EQ(FFU_SampleCurveWithUniformParameter(7, range, 0, pts, prm), 1);
+    // A sample the curve cannot be evaluated at (a parameter not a number)
+    // fails the sampling, and the evaluator is still given back.
+    const double nan_range[2] = {0.25, NAN};
+    EXPECT_EQ(FFU_SampleCurveWithUniformParameter(7, nan_range, 3, pts, prm), 1);
+    EXPECT_EQ(ev_ask_live_blocks(), ev_live);
     EXPECT_EQ(FFU_SampleCurveWithUniformParameter(0, range, 2, pts, prm), 1);
     EXPECT_EQ(FFU_SampleCurveWithUniformParameter(7, nullptr, 2, pts, prm), 1);
     EXPECT_EQ(FFU_SampleCurveWithUniformParameter(7, range, 2, nullptr, prm), 1);
