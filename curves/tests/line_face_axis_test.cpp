@@ -9,6 +9,7 @@
 #include <string>
 
 #include "bedrock/memory.h"
+#include "bedrock/om_class.h"
 #include "core/entity_types.h"
 #include "core/es_line.h"
 #include "core/es_point.h"
@@ -31,6 +32,7 @@
 #include "testsupport/errors.h"
 #include "testsupport/expect.h"
 #include "testsupport/kernel.h"
+#include "testsupport/log.h"
 #include "testsupport/occurrences.h"
 #include "testsupport/part.h"
 #include "tvkernel/tvkernel.h"
@@ -164,6 +166,12 @@ TEST_F(FaceAxisLines, RefusalsAndQueries) {
     const tag_t between = LINE_create_two_points(part, SO_update_within_modeling, points[0], points[1]);
     EXPECT_EQ(userName(between), "Line");
     EXPECT_FALSE(LINE_is_axis_line(between));  // a smart line of another definition
+    {
+        // With checking on, its definition is refused as no face-axis definition.
+        const testsupport::CheckingLevel checking(1);
+        EXPECT_EQ(testsupport::CodeOf([&] { LINE_ask_prototype_face_axis(between, nullptr); }),
+                  Orvo::OM::kBadObjectError);
+    }
     SKET_set_ref_bit_state(plain, true);
     EXPECT_EQ(userName(plain), "Reference Line");
 
