@@ -157,15 +157,6 @@ TEST_F(InfiniteLines, PointNearestTheCentreOfABox) {
     ASSERT_TRUE(Of(line)->GetBoxInView(nullptr, &view, &grown));
     EXPECT_EQ(std::vector<double>({grown.min_x, grown.max_x, grown.min_y, grown.max_y, grown.min_z, grown.max_z}),
               std::vector<double>({0, 4, 10, 30, -3, 9}));
-    // Nor do the view and selection boxes take such ends, and nothing is drawn.
-    for (const bool selection : {false, true}) {
-        grown = box;
-        EXPECT_FALSE(selection ? Of(line)->ask_selection_box_in_view(nullptr, &view, &grown)
-                               : Of(line)->ask_box_in_view(nullptr, &view, &grown));
-        EXPECT_EQ(
-            std::vector<double>({grown.min_x, grown.max_x, grown.min_y, grown.max_y, grown.min_z, grown.max_z}),
-            std::vector<double>({0, 4, 10, 30, -3, 9}));
-    }
     DSS_regen_context_s shown;
     EXPECT_FALSE(Of(line)->draw_primitives(&shown));
     EXPECT_FALSE(Of(line)->draw_primitives(nullptr));
@@ -175,6 +166,17 @@ TEST_F(InfiniteLines, PointNearestTheCentreOfABox) {
     nearest = {7, 7, 7};
     Of(other)->GetPointClosestToBoxCenter(NULL_TAG, &view, &fit, &nearest);
     ExpectNear3(nearest.data(), 7, 7, 7, 0);
+    // Nor do the view and selection boxes take such a start or end.
+    for (const tag_t t : {line, other}) {
+        for (const bool selection : {false, true}) {
+            grown = box;
+            EXPECT_FALSE(selection ? Of(t)->ask_selection_box_in_view(nullptr, &view, &grown)
+                                   : Of(t)->ask_box_in_view(nullptr, &view, &grown));
+            EXPECT_EQ(
+                std::vector<double>({grown.min_x, grown.max_x, grown.min_y, grown.max_y, grown.min_z, grown.max_z}),
+                std::vector<double>({0, 4, 10, 30, -3, 9}));
+        }
+    }
 }
 
 // The nearest point joins a view-fit box through a temporary point, which is
