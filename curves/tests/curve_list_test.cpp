@@ -396,9 +396,13 @@ TEST_F(CurveLists, RefusesBadInputAndSkipsWhatIsNoCurve) {
     // A missing output is refused; the others are cleared first all the same.
     Loops partial;
     partial.n_chains = 7;
-    EXPECT_EQ(CRV_LST_make_loops(1, 1, &a, kTol, nullptr, &partial.n_chains, &partial.loops, &partial.chains),
+    cnode marker{};
+    cnode *loopsOut = &marker, *chainsOut = &marker;
+    EXPECT_EQ(CRV_LST_make_loops(1, 1, &a, kTol, nullptr, &partial.n_chains, &loopsOut, &chainsOut),
               CRV_LST_BAD_INPUT);
     EXPECT_EQ(partial.n_chains, 0);
+    EXPECT_EQ(loopsOut, nullptr);
+    EXPECT_EQ(chainsOut, nullptr);
     partial.n_loops = 7;
     EXPECT_EQ(CRV_LST_make_loops_for_tk_curves(1, 0, nullptr, kTol, &partial.n_loops, nullptr, &partial.loops,
                                                &partial.chains),
