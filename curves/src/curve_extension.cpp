@@ -105,10 +105,12 @@ void Extend(tag_t curve, tag_t entity, const double given[3], double parameter, 
     const double* P = d;
     const double* D1 = d + 3;
     const double* D2 = d + 6;
-    // The point the intersection searches from.
+    // The point the intersection searches from: the caller's point when there is
+    // no entity, the entity is a point or the end was picked; else the end itself
+    // (taken through the work frame while drafting).
     double target[3];
     if (entity == NULL_TAG || kind == ES_POINT_TYPE || pick != 0)
-        std::memcpy(target, reference, sizeof target);
+        std::memcpy(target, given, sizeof target);
     else if (interactive)
         map02(P, target);
     else

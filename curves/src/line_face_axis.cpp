@@ -125,12 +125,11 @@ tag_t CreateFaceAxis(tag_t part, SO_update_option_t option, tag_t face, bool loa
 // of a line in the face's own part; through a transform, the face's occurrence
 // below the part occurrence of a line occurrence (reached along the transform's
 // down path from the part occurrence of the part where that path starts), else
-// the occurrence the transform's context designates. 0 for a line that is no axis
-// line, or when no occurrence is found.
+// the occurrence the transform's context designates; 0 when no occurrence is
+// found. The line is an axis line (its caller has checked).
 tag_t FaceOfAxisLineInAssembly(tag_t line) {
     const tag_t partOcc = OCC_is_entity_occurrence(line) ? OCC_ask_part_occurrence(line) : NULL_TAG;
     const tag_t prototype = PrototypeOf(line);
-    if (!LINE_is_axis_line(prototype)) return NULL_TAG;
     const auto* parms = static_cast<WireFrame::LineFaceAxisParms*>(SO_ask_parms(prototype));
     const tag_t face = parms->GetFace(), xform = parms->ask_xform();
     if (xform == NULL_TAG) return face;

@@ -249,7 +249,7 @@ TEST_F(CurveExtension, TheDraftingEnvironmentTakesTheEndIntoAbsoluteCoordinates)
     }
 }
 
-// Failures leave the curve and the part as they were: an end without curvature for
+// Failures leave the curve, the outputs and the part as they were: an end without curvature for
 // the circular method; a plane behind the end (the meeting would fold back over
 // the curve); a plane along the end tangent (no meeting); a curve that is no B-curve.
 TEST_F(CurveExtension, FailuresChangeNothing) {
@@ -278,6 +278,11 @@ TEST_F(CurveExtension, FailuresChangeNothing) {
         const double reference[3] = {0, 0, 0};
         const Outcome o = Extend(c.curve, c.plane, reference, 0.9, 0, c.method);
         EXPECT_EQ(o.status, CURVE_EXT_NOT_POSSIBLE);
+        // The outputs stay as given (the plane behind the end is met, yet not taken).
+        const Outcome given;
+        EXPECT_EQ(std::vector<double>(o.point, o.point + 3), std::vector<double>(given.point, given.point + 3));
+        EXPECT_EQ(o.end, given.end);
+        EXPECT_EQ(o.on_entity, given.on_entity);
         const std::vector<Point3> now = Samples(c.curve);
         for (std::size_t i = 0; i < old.size(); ++i) EXPECT_EQ(Orvo::Math::Distance(&old[i].x, &now[i].x), 0.0);
         EXPECT_EQ(Temporaries(), before);

@@ -393,6 +393,21 @@ TEST_F(CurveLists, RefusesBadInputAndSkipsWhatIsNoCurve) {
     negative.status = CRV_LST_make_loops(1, -1, &a, kTol, &negative.n_loops, &negative.n_chains, &negative.loops,
                                          &negative.chains);
     EXPECT_EQ(negative.status, CRV_LST_BAD_INPUT);
+    // A missing output is refused; the others are cleared first all the same.
+    Loops partial;
+    partial.n_chains = 7;
+    cnode marker{};
+    cnode *loopsOut = &marker, *chainsOut = &marker;
+    EXPECT_EQ(CRV_LST_make_loops(1, 1, &a, kTol, nullptr, &partial.n_chains, &loopsOut, &chainsOut),
+              CRV_LST_BAD_INPUT);
+    EXPECT_EQ(partial.n_chains, 0);
+    EXPECT_EQ(loopsOut, nullptr);
+    EXPECT_EQ(chainsOut, nullptr);
+    partial.n_loops = 7;
+    EXPECT_EQ(CRV_LST_make_loops_for_tk_curves(1, 0, nullptr, kTol, &partial.n_loops, nullptr, &partial.loops,
+                                               &partial.chains),
+              CRV_LST_BAD_INPUT);
+    EXPECT_EQ(partial.n_loops, 0);
     Loops empty;
     Make(empty, {});
     EXPECT_EQ(empty.status, CRV_LST_DONE);

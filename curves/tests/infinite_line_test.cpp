@@ -15,9 +15,11 @@
 #include "bedrock/memory.h"
 #include "bedrock/om_undo.h"
 #include "core/es_line.h"
+#include "core/es_point.h"
 #include "startup/startup.h"
 #include "curves/WireFrame_Line.h"
 #include "curves/infinite_line.h"
+#include "curves/line_definitions.h"
 #include "curves/line_services.h"
 #include "docu/errors.h"
 #include "docu/display_table.h"
@@ -41,6 +43,7 @@
 #include "testsupport/entities.h"
 #include "testsupport/errors.h"
 #include "testsupport/expect.h"
+#include "testsupport/log.h"
 #include "testsupport/memory.h"
 #include "testsupport/part.h"
 
@@ -91,6 +94,15 @@ TEST_F(InfiniteLines, CreationStoresTheDefiningPointsAndALongSegment) {
     char* name = Of(line)->ask_journal_class_name();
     EXPECT_STREQ(name, "InfiniteLine");
     SM_free(name);
+
+    // With checking on, a definition offered to the line is a failed assertion.
+    tag_t points[2] = {};
+    for (int i = 0; i < 2; ++i) ES_create_point_in_part(scratch.Tag(), ends + 3 * i, &points[i]);
+    const tag_t smart = LINE_create_two_points(scratch.Tag(), SO_update_within_modeling, points[0], points[1]);
+    const testsupport::CheckingLevel checking(1);
+    EXPECT_EQ(testsupport::CodeOf([&] { Of(line)->SetParms(SO_ask_parms(smart)); }),
+              Orvo::Error::kAssertionFailedCode);
+    EXPECT_EQ(Of(line)->GetParms(), nullptr);
 }
 
 // The view box covers only the middle quarter of the stored segment; the
@@ -123,6 +135,12 @@ TEST_F(InfiniteLines, PointNearestTheCentreOfABox) {
     BOX3_s grown = box;
     ASSERT_TRUE(Of(line)->GetBoxInView(nullptr, &view, &grown));
     EXPECT_DOUBLE_EQ(grown.max_x, 11);
+    // A line along x at y = 50 is met at the centre's x: only y grows.
+    const tag_t beyond = Make({0, 50, 0}, {10, 50, 0});
+    grown = box;
+    ASSERT_TRUE(Of(beyond)->GetBoxInView(nullptr, &view, &grown));
+    EXPECT_EQ(std::vector<double>({grown.min_x, grown.max_x, grown.min_y, grown.max_y, grown.min_z, grown.max_z}),
+              std::vector<double>({0, 4, 10, 50, -3, 9}));
     // The centre's height counts too: a line along z meets it at z = 3.
     const tag_t upright = Make({0, 0, 0}, {0, 0, 10});
     Of(upright)->GetPointClosestToBoxCenter(NULL_TAG, &view, &fit, &nearest);
@@ -139,11 +157,31 @@ TEST_F(InfiniteLines, PointNearestTheCentreOfABox) {
     ASSERT_TRUE(Of(line)->GetBoxInView(nullptr, &view, &grown));
     EXPECT_EQ(std::vector<double>({grown.min_x, grown.max_x, grown.min_y, grown.max_y, grown.min_z, grown.max_z}),
               std::vector<double>({0, 4, 10, 30, -3, 9}));
+    DSS_regen_context_s shown;
+    EXPECT_FALSE(Of(line)->draw_primitives(&shown));
+    EXPECT_FALSE(Of(line)->draw_primitives(nullptr));
+    // An end point that is not a number makes no point either.
+    const tag_t other = Make({0, 0, 0}, {10, 10, 0});
+    OM_set_reals(Of(other), Orvo::WireFrame::Line::end_pointAttId, 0, 3, broken);
+    nearest = {7, 7, 7};
+    Of(other)->GetPointClosestToBoxCenter(NULL_TAG, &view, &fit, &nearest);
+    ExpectNear3(nearest.data(), 7, 7, 7, 0);
+    // Nor do the view and selection boxes take such a start or end.
+    for (const tag_t t : {line, other}) {
+        for (const bool selection : {false, true}) {
+            grown = box;
+            EXPECT_FALSE(selection ? Of(t)->ask_selection_box_in_view(nullptr, &view, &grown)
+                                   : Of(t)->ask_box_in_view(nullptr, &view, &grown));
+            EXPECT_EQ(
+                std::vector<double>({grown.min_x, grown.max_x, grown.min_y, grown.max_y, grown.min_z, grown.max_z}),
+                std::vector<double>({0, 4, 10, 30, -3, 9}));
+        }
+    }
 }
 
 // The nearest point joins a view-fit box through a temporary point, which is
-// gone afterwards; a paired line and a line that is no infinite line add
-// nothing.
+// gone afterwards; a paired line, a line that is no infinite line and one whose
+// ends are not numbers add nothing.
 TEST_F(InfiniteLines, ClosestPointJoinsAFitBox) {
     const tag_t line = Make({0, 0, 0}, {10, 10, 0});
     const MTX4_s view = Identity();
@@ -160,10 +198,15 @@ TEST_F(InfiniteLines, ClosestPointJoinsAFitBox) {
     const tag_t paired = Make({0, 0, 0}, {10, 0, 0});
     Of(paired)->SetPairedSegment(plain);
     const DSS_FIT_box_s before = fit;
-    for (const tag_t refused : {plain, paired}) {
+    // Nor does a line whose stored ends are not numbers.
+    const tag_t broken = Make({0, 0, 0}, {10, 10, 0});
+    const double nan[3] = {testsupport::kNaN, 0, 0};
+    OM_set_reals(Of(broken), Orvo::WireFrame::Line::start_pointAttId, 0, 3, nan);
+    for (const tag_t refused : {plain, paired, broken}) {
         EXPECT_FALSE(InfiniteLine::AddClosestPointOnLineToBox(scratch.Tag(), refused, &view, &fit));
         ExpectNear3(fit.high, before.high[0], before.high[1], before.high[2], 0);
     }
+    EXPECT_EQ(testsupport::CountOfType(scratch.Tag(), 2), points);
 }
 
 // Drawn as a fixed-length line through the middle of the stored segment (the
@@ -184,6 +227,11 @@ TEST_F(InfiniteLines, DrawnUnboundedUnlessPlotted) {
     DSS_regen_context_s raisedShown;
     ASSERT_TRUE(Of(raised)->draw_primitives(&raisedShown));
     ExpectNear3(raisedShown.primitives.at(0).points[0], 5, 2, 3, 1e-9);
+    // Along the line's own direction in every coordinate.
+    const tag_t slanting = Make({0, 0, 0}, {0, 3, 4});
+    DSS_regen_context_s slantingShown;
+    ASSERT_TRUE(Of(slanting)->draw_primitives(&slantingShown));
+    ExpectNear3(slantingShown.primitives.at(0).points[1], 0, -0.6, -0.8, 1e-12);
 
     MDPCOM_set_plotting(true);
     DSS_regen_context_s plotted;
@@ -240,6 +288,11 @@ TEST_F(InfiniteLines, PickedByTheDistanceOfItsImage) {
     context.distance_squared = -1;
     EXPECT_FALSE(Of(line)->sel_distance_squared(&context));
     EXPECT_EQ(context.distance_squared, -1);
+    // Nor does a context without a segment routine, nor no context.
+    context.segment_distance = nullptr;
+    EXPECT_FALSE(Of(line)->sel_distance_squared(&context));
+    EXPECT_EQ(context.distance_squared, -1);
+    EXPECT_FALSE(Of(line)->sel_distance_squared(nullptr));
 }
 
 // Shown only in views of type 10 and in member views of drawings.
@@ -291,6 +344,14 @@ TEST_F(InfiniteLines, ClippedToTheViewOfTheCurrentDrawing) {
         ExpectNear3(a.data(), wantA.x, wantA.y, wantA.z, 1e-9);
         ExpectNear3(b.data(), wantB.x, wantB.y, wantB.z, 1e-9);
         EXPECT_EQ(dsp599(), DSS_VIEW_ask_vseq_of_tag(work));
+    }
+    // A slanting line is clipped and pushed along itself: both ends stay on it.
+    a = b = untouched;
+    InfiniteLine::ExtendLineToScreenBounds({0, 20, 0}, {10, 30, 0}, &a, &b);
+    EXPECT_GT(Orvo::Math::Distance(a.data(), b.data()), 600.0);
+    for (const Point3& p : {a, b}) {
+        EXPECT_NEAR(p.y, p.x + 20, 1e-9);
+        EXPECT_NEAR(p.z, 0, 1e-9);
     }
     DWG_set_current_drawing(NULL_TAG, nullptr);
     DSS_VIEW_close_all();
@@ -390,7 +451,8 @@ TEST_F(InfiniteLines, VisibleLengthInsideItsDrawingViewBoundary) {
     EXPECT_NEAR(Of(line)->AskVisibleLength(ends), 60.0 * std::sqrt(2.0), 1e-9);
 
     DWG_set_current_drawing(NULL_TAG, nullptr);
-    if (MACH__checking_level > 0) {
+    {
+        const testsupport::CheckingLevel checking(1);
         EXPECT_EQ(testsupport::CodeOf([&] { Of(line)->AskVisibleLength(ends); }), Orvo::Error::kAssertionFailedCode)
             << "asked without a drawing layout";
     }
@@ -603,6 +665,7 @@ TEST_F(PairedInSketch, PatternOwnershipAndTransfer) {
     };
     EXPECT_EQ(xfer(spare, 1), 2);
     EXPECT_EQ(xfer(output, 1), 1) << "a pattern's line outside a local copy";
+    EXPECT_EQ(xfer(output, 0), 0) << "a pattern's line outside a local copy sets nothing";
     {
         Orvo::Sketch::XferLocalCopyScope copy;
         EXPECT_EQ(xfer(output, 0), 1);
@@ -617,6 +680,19 @@ TEST_F(PairedInSketch, PatternOwnershipAndTransfer) {
     double ends[6] = {-1, -1, -1, -1, -1, -1};
     EXPECT_EQ(Of(output)->AskVisibleLength(ends), 0.0);
     EXPECT_EQ(ends[0], -1.0);
+    // A line inside a drawing view's boundary has no visible length once a pattern owns it.
+    const tag_t diagonal = Make({0, 0, 0}, {10, 10, 0});
+    const tag_t view = SHEET_create_view(SHEET_view_s{true, {0, 1, 0, -1, 0, 0, 0, 0, 1}, {5, 5, 0}, {100, 50}, 2.0});
+    const double boundary[4] = {60, 140, 20, 80};
+    ASSERT_TRUE(SHEET_set_view_boundary(view, boundary));
+    SHEET_show_entity_in_view(diagonal, view);
+    EXPECT_GT(Of(diagonal)->AskVisibleLength(ends), 0.0);
+    SKET_add_pattern_instance(pattern, 1, &diagonal);
+    RM_condemn_entity_quick(diagonal);
+    double untouched[6] = {-1, -1, -1, -1, -1, -1};
+    EXPECT_EQ(Of(diagonal)->AskVisibleLength(untouched), 0.0);
+    EXPECT_EQ(untouched[0], -1.0);
+    SHEET_clear_views();
     DWG_set_current_drawing(NULL_TAG, nullptr);
     DSS_VIEW_close_all();
 }

@@ -9,12 +9,16 @@
 #include <string>
 
 #include "bedrock/memory.h"
+#include "bedrock/om_class.h"
+#include "core/entity_types.h"
 #include "core/es_line.h"
 #include "core/es_point.h"
+#include "core/interpart.h"
 #include "curves/WireFrame_Line.h"
 #include "curves/curve_extract.h"
 #include "curves/line_definitions.h"
 #include "curves/line_face_axis.h"
+#include "curves/line_services.h"
 #include "docu/so_parent_load.h"
 #include "docu/update.h"
 #include "docutools/docutools.h"
@@ -24,9 +28,11 @@
 #include "numera/vector.h"
 #include "planar/sket_ref.h"
 #include "testsupport/curve_part.h"
+#include "testsupport/entities.h"
 #include "testsupport/errors.h"
 #include "testsupport/expect.h"
 #include "testsupport/kernel.h"
+#include "testsupport/log.h"
 #include "testsupport/occurrences.h"
 #include "testsupport/part.h"
 #include "tvkernel/tvkernel.h"
@@ -100,6 +106,7 @@ TEST_F(FaceAxisLines, CylinderConeAndTorusGiveTheirAxisSpanLengthenedByATenthOrB
         ExpectOnAxis(bare, at, axis, c.high, c.low);
         EXPECT_TRUE(LINE_is_axis_line(line));
         EXPECT_TRUE(LINE_is_axis_line(bare));
+        EXPECT_TRUE(IsIpParentCMLoadRequired(SO_ask_parms(bare)));  // the bare creator has no such choice
         MTX4_s m;
         EXPECT_EQ(LINE_ask_prototype_face_axis(bare, &m), face);
         EXPECT_TRUE(MTX4_is_identity(&m, 0));
@@ -133,8 +140,12 @@ TEST_F(FaceAxisLines, RefusalsAndQueries) {
 
     int cyl = 0;
     ASSERT_EQ(TK_BODY_create_solid_cyl(2 * k, 5 * k, &frame, &cyl), TK_ERROR_no_errors);
-    const tag_t line = LINE_create_face_axis(part, SO_update_within_modeling, FaceOf(cyl, TK_CLASS_cyl), false);
+    const tag_t side = FaceOf(cyl, TK_CLASS_cyl);
+    const tag_t line = LINE_create_face_axis(part, SO_update_within_modeling, side, false);
     EXPECT_FALSE(IsIpParentCMLoadRequired(SO_ask_parms(line)));
+    // Asked to require its parent's part, the line keeps the requirement.
+    const tag_t required = LINE_create_face_axis(part, SO_update_within_modeling, side, true);
+    EXPECT_TRUE(IsIpParentCMLoadRequired(SO_ask_parms(required)));
     char* name = static_cast<Orvo::WireFrame::LineParms*>(SO_ask_parms(line))->ask_user_class_name();
     ASSERT_NE(name, nullptr);
     EXPECT_STREQ(name, "Centerline");
@@ -155,8 +166,58 @@ TEST_F(FaceAxisLines, RefusalsAndQueries) {
     const tag_t between = LINE_create_two_points(part, SO_update_within_modeling, points[0], points[1]);
     EXPECT_EQ(userName(between), "Line");
     EXPECT_FALSE(LINE_is_axis_line(between));  // a smart line of another definition
+    {
+        // With checking on, its definition is refused as no face-axis definition.
+        const testsupport::CheckingLevel checking(1);
+        EXPECT_EQ(testsupport::CodeOf([&] { LINE_ask_prototype_face_axis(between, nullptr); }),
+                  Orvo::OM::kBadObjectError);
+    }
     SKET_set_ref_bit_state(plain, true);
     EXPECT_EQ(userName(plain), "Reference Line");
+
+    // A face whose kernel body is gone has no axis.
+    int gone = 0;
+    ASSERT_EQ(TK_BODY_create_solid_cyl(2 * k, 5 * k, &frame, &gone), TK_ERROR_no_errors);
+    const tag_t goneFace = FaceOf(gone, TK_CLASS_cyl);
+    ASSERT_EQ(TK_ENTITY_delete(1, &gone), TK_ERROR_no_errors);
+    double s[3], e[3];
+    const std::string dead =
+        testsupport::RaisedText(1520028, [&] { LineAskFaceAxisEndPoints(part, goneFace, s, e); });
+    EXPECT_NE(dead.find("Cannot compute line because face [" + std::to_string(goneFace) + "] is not alive"),
+              std::string::npos)
+        << dead;
+}
+
+// A face of a faceted body is handed to the registered facet creator, which
+// makes the line for the part; the line then reads the face as any other (a
+// faceted face has no kernel face here, so its update fails and nothing is left).
+// Without a creator the face is refused; the bare line has no facet case.
+tag_t g_facetPart = NULL_TAG;
+int g_facetCalls = 0;
+tag_t MakeFacetAxisLine(tag_t part) {
+    g_facetPart = part;
+    ++g_facetCalls;
+    const double ends[6] = {0, 0, 0, 1, 0, 0};
+    return LINE__create(part, Orvo::WireFrame::LineFaceAxisParmsClassId, ends);
+}
+
+TEST_F(FaceAxisLines, AFacetedFaceGoesToTheRegisteredCreator) {
+    const tag_t facet = testsupport::TypedEntity<ES_FACET_BODY_TYPE>::Create(part, 4);
+    const std::size_t objects = OM_ask_object_count();
+    EXPECT_EQ(testsupport::CodeOf([&] { LINE_create_face_axis(part, SO_update_within_modeling, facet, true); }),
+              1520038);
+    LINE_register_facet_face_axis_creator(MakeFacetAxisLine);
+    const std::string text = testsupport::RaisedText(
+        1520028, [&] { LINE_create_face_axis(part, SO_update_within_modeling, facet, true); });
+    EXPECT_NE(text.find("is not alive"), std::string::npos) << text;
+    EXPECT_EQ(g_facetCalls, 1);
+    EXPECT_EQ(g_facetPart, part);
+    EXPECT_EQ(testsupport::CodeOf(
+                  [&] { LINE_create_face_axis_no_extension(part, SO_update_within_modeling, facet); }),
+              1520038);
+    EXPECT_EQ(g_facetCalls, 1);
+    LINE_register_facet_face_axis_creator(nullptr);
+    EXPECT_EQ(OM_ask_object_count(), objects);
 }
 
 // A revolved face: a circle's arc spun about Z, its extremes inside the face; a
@@ -164,16 +225,17 @@ TEST_F(FaceAxisLines, RefusalsAndQueries) {
 // part's coordinates.
 TEST_F(FaceAxisLines, ARevolvedFaceAndATransform) {
     const double k = pxsfac.part_to_kernel;
-    const TK_CIRCLE_sf_s profile{{{{10 * k, 0, 0}}, {{0, 1, 0}}, {{1, 0, 0}}}, 3 * k};
+    // The spin axis runs along Z through (0, 7, 0).
+    const TK_CIRCLE_sf_s profile{{{{10 * k, 7 * k, 0}}, {{0, 1, 0}}, {{1, 0, 0}}}, 3 * k};
     int circle = 0, spun = 0, sheet = 0;
     ASSERT_EQ(TK_CIRCLE_create(&profile, &circle), TK_ERROR_no_errors);
-    const TK_SPUN_sf_s sf{circle, {{{0, 0, 0}}, {{0, 0, 1}}}};
+    const TK_SPUN_sf_s sf{circle, {{{0, 7 * k, 0}}, {{0, 0, 1}}}};
     ASSERT_EQ(TK_SPUN_create(&sf, &spun), TK_ERROR_no_errors);
     ASSERT_EQ(TK_SURF_make_sheet_body(spun, TK_UVBOX_s{{0, -2, 2, 2}}, &sheet), TK_ERROR_no_errors);
     const tag_t face = FaceOf(sheet, TK_CLASS_spun);
     const tag_t line = LINE_create_face_axis(part, SO_update_within_modeling, face, true);
     const tag_t bare = LINE_create_face_axis_no_extension(part, SO_update_within_modeling, face);
-    const double origin[3] = {0, 0, 0}, z[3] = {0, 0, 1};
+    const double origin[3] = {0, 7, 0}, z[3] = {0, 0, 1};
     ExpectOnAxis(line, origin, z, 3.6, -3.6);
     ExpectOnAxis(bare, origin, z, 3, -3);
 
@@ -242,6 +304,34 @@ TEST_F(FaceAxisLines, GoneFacesAndTheCleanupAtLoad) {
     EXPECT_TRUE(UPDATE_is_entity_logged_to_delete(lone));
     EXPECT_FALSE(UPDATE_is_entity_logged_to_delete(used));
     EXPECT_FALSE(RM_ask_alive_state(used));
+
+    // A line with no face loses its definition even with a transform; one whose
+    // face object is gone loses it only without a transform; a line that is not
+    // alive is left as it is.
+    const Point3 up{0, 0, 100};
+    const Orvo::Math::Vector3 x{1, 0, 0}, y{0, 1, 0};
+    struct Row {
+        const char* what;
+        bool noFace, transform, condemned, keepsDefinition, loggedToDelete;
+    };
+    const Row rows[] = {
+        {"no face, a transform", true, true, false, false, false},
+        {"face gone, no transform", false, false, false, false, false},
+        {"face gone, a transform", false, true, false, true, true},
+        {"not alive", false, false, true, true, false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        const tag_t l = LINE_create_face_axis(part, SO_update_within_modeling, face, true);
+        auto* lp = static_cast<Orvo::WireFrame::LineFaceAxisParms*>(SO_ask_parms(l));
+        if (r.transform) lp->SetXform(XFORM_create_doubles(part, SO_update_within_modeling, &up, &x, &y, 1.0));
+        if (r.noFace) lp->SetFace(NULL_TAG);
+        if (!r.noFace && !r.condemned) lp->SetFace(OM_ask_tombstone_tag());
+        if (r.condemned) RM_condemn_entity_quick(l);
+        lp->PostLoad();
+        EXPECT_EQ(SO_is_so(l), r.keepsDefinition);
+        EXPECT_EQ(UPDATE_is_entity_logged_to_delete(l), r.loggedToDelete);
+    }
 }
 
 // A face of a component seen from the assembly: the line in the assembly is
@@ -264,6 +354,14 @@ TEST_F(FaceAxisLines, AComponentsFaceIsCarriedThroughAnAssemblyContext) {
     const tag_t componentOcc = testsupport::PlaceInAssembly(part, component.Tag(), placement, "C");
     const tag_t faceOcc = OCC_establish_occurrence(componentOcc, face);
     ASSERT_NE(faceOcc, NULL_TAG);
+    // The axis of a face occurrence is its prototype's, in the face part's place.
+    double start[3], end[3];
+    ASSERT_TRUE(LineAskFaceAxisEndPoints(part, faceOcc, start, end));
+    const double wantStart[3] = {0, 0, 5}, wantEnd[3] = {0, 0, 0};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_NEAR(start[i], wantStart[i], kTol) << i;
+        EXPECT_NEAR(end[i], wantEnd[i], kTol) << i;
+    }
 
     const tag_t line = LINE_create_face_axis(part, SO_update_within_modeling, faceOcc, true);
     const tag_t bare = LINE_create_face_axis_no_extension(part, SO_update_within_modeling, faceOcc);
@@ -279,6 +377,17 @@ TEST_F(FaceAxisLines, AComponentsFaceIsCarriedThroughAnAssemblyContext) {
     EXPECT_EQ(LINE_ask_face_axis(line), faceOcc);
     EXPECT_EQ(LINE_ask_face_axis(bare), faceOcc);
 
+    // A line marked as linked across parts asks the interpart rule: logged for an
+    // interpart change but not delayed, it may not update; unmarked, the base answer.
+    auto* linked = static_cast<Orvo::WireFrame::LineFaceAxisParms*>(SO_ask_parms(line));
+    SO_set_interpart(line, true);
+    EXPECT_TRUE(linked->can_so_update(nullptr, nullptr));
+    IP_log_for_change(line);
+    EXPECT_FALSE(linked->can_so_update(nullptr, nullptr));
+    SO_set_interpart(line, false);
+    EXPECT_TRUE(linked->can_so_update(nullptr, nullptr));
+    SO_set_interpart(line, true);
+
     // The assembly placed in a top part: the line's occurrence there finds the
     // face's occurrence below the assembly's part occurrence, along the down path.
     testsupport::ScratchPart top("face_axis_top.prt");
@@ -292,6 +401,41 @@ TEST_F(FaceAxisLines, AComponentsFaceIsCarriedThroughAnAssemblyContext) {
     ASSERT_NE(faceInTop, faceOcc);
     EXPECT_TRUE(LINE_is_axis_line(lineOcc));
     EXPECT_EQ(LINE_ask_face_axis(lineOcc), faceInTop);
+    CONTEXT_set_work_part(part);
+}
+
+// A line of a component seen through the component's occurrence: without a
+// transform its face is mapped into the occurrence's context; with a transform
+// that has no assembly context (no down path) the part occurrences from the
+// line's own upwards are searched for the face's occurrence.
+TEST_F(FaceAxisLines, AnOccurrenceOfAComponentsLineFindsItsFaceBelowItsPartOccurrence) {
+    const double k = pxsfac.part_to_kernel;
+    testsupport::ScratchPart component("face_axis_own_component.prt");
+    const TK_AXIS2_sf_s frame{{{0, 0, 0}}, {{0, 0, 1}}, {{1, 0, 0}}};
+    int cyl = 0;
+    ASSERT_EQ(TK_BODY_create_solid_cyl(2 * k, 5 * k, &frame, &cyl), TK_ERROR_no_errors);
+    PX_create_body_entities(component.Tag(), cyl);
+    const tag_t face = pxlook(testsupport::FaceOfClass(cyl, TK_CLASS_cyl));
+    ASSERT_NE(face, NULL_TAG);
+    const tag_t line = LINE_create_face_axis(component.Tag(), SO_update_within_modeling, face, true);
+    CONTEXT_set_work_part(part);
+    const double placement[16] = {1, 0, 0, 10, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    const tag_t componentOcc = testsupport::PlaceInAssembly(part, component.Tag(), placement, "C");
+    const tag_t lineOcc = OCC_establish_occurrence(componentOcc, line);
+    ASSERT_NE(lineOcc, NULL_TAG);
+
+    // The defining face of an occurrence is its prototype's; no matrix need be asked for.
+    EXPECT_EQ(LINE_ask_prototype_face_axis(lineOcc, nullptr), face);
+    const tag_t mapped = LINE_ask_face_axis(lineOcc);
+    EXPECT_NE(mapped, face);
+    EXPECT_EQ(mapped, OCC_find_occurrence(componentOcc, face));
+    ASSERT_NE(mapped, NULL_TAG);
+
+    const Point3 up{0, 0, 100};
+    const Orvo::Math::Vector3 x{1, 0, 0}, y{0, 1, 0};
+    auto* parms = static_cast<Orvo::WireFrame::LineFaceAxisParms*>(SO_ask_parms(line));
+    parms->SetXform(XFORM_create_doubles(component.Tag(), SO_update_within_modeling, &up, &x, &y, 1.0));
+    EXPECT_EQ(LINE_ask_face_axis(lineOcc), mapped);
     CONTEXT_set_work_part(part);
 }
 
