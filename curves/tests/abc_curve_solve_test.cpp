@@ -84,6 +84,32 @@ TEST_F(AbcCurves, LineFollowsItsPointsAndExtendsItsEndsByExactValues) {
     }
 }
 
+// A line between points needs a point at each end: two starts, two ends or a
+// single point are refused (1520016), whatever its extensions.
+TEST_F(AbcCurves, ALineBetweenPointsNeedsOneAtEachEnd) {
+    const struct {
+        const char* name;
+        int first, second;  // end types; -1: no second point
+    } cases[] = {{"two starts", ABC_END_START, ABC_END_START}, {"two ends", ABC_END_END, ABC_END_END},
+                 {"one point", ABC_END_START, -1}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        ABC_clean_recipe_data(&recipe);
+        ABC_init_recipe_data(&recipe);
+        CURVE_ABC_set_plane_data_in_recipe_data(&recipe, XyPlane(0));
+        recipe.kind = ABC_KIND_LINE;
+        recipe.end_type_mode = ABC_END_TYPES_LINE;
+        Add(ABC_CON_POINT, Point({0, 0, 0}), k.first);
+        if (k.second >= 0) Add(ABC_CON_POINT, Point({3, 4, 0}), k.second);
+        recipe.start.kind = recipe.end.kind = ABC_EXTEND_BY_VALUE;
+        recipe.start.value = recipe.end.value = 2;
+        ABC_set_text(recipe.start.exp_text, "");
+        ABC_set_text(recipe.end.exp_text, "");
+        EXPECT_EQ(testsupport::CodeOf([&] { CURVE_ABC_create(&recipe, part, SO_update_within_modeling, nullptr); }),
+                  ABC_ERR_LINE_NOT_SOLVED);
+    }
+}
+
 // The solver's distance tolerance is the recipe's for a curve of no feature and
 // for one whose feature is of a version that keeps it; older features keep none.
 TEST_F(AbcCurves, DistanceToleranceFollowsTheFeatureVersion) {
@@ -344,6 +370,78 @@ TEST_F(AbcCurves, ALineAlongADirectionEndingWithATangencyIsRefused) {
               ABC_ERR_LINE_NOT_SOLVED);
 }
 
+// A line of a point and a direction needs a point constraint and a direction
+// constraint on a direction, and a support plane to project on when asked;
+// otherwise it is refused (1520016) however long its extensions make it.
+TEST_F(AbcCurves, ALineOfAPointAndADirectionRefusesWrongKinds) {
+    const tag_t dir = DIRR_create_doubles(part, SO_update_within_modeling, Point3{0, 0, 0}, {1, 0, 0});
+    const tag_t p = Point({1, 1, 0});
+    const struct {
+        const char* name;
+        tag_t point, direction;
+        bool projected, plane;
+    } cases[] = {
+        {"direction on a point", p, p, false, true},
+        {"no point", NULL_TAG, dir, false, true},
+        {"projected without a plane", p, dir, true, false},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        ABC_clean_recipe_data(&recipe);
+        ABC_init_recipe_data(&recipe);
+        if (k.plane) CURVE_ABC_set_plane_data_in_recipe_data(&recipe, XyPlane(0));
+        recipe.plane_locked = false;
+        recipe.kind = ABC_KIND_LINE;
+        recipe.end_type_mode = ABC_END_TYPES_LINE;
+        if (k.point != NULL_TAG) Add(ABC_CON_POINT, k.point, ABC_END_START);
+        Add(2, k.direction, 0);
+        recipe.constraints->items.back()->project = k.projected;
+        recipe.end.kind = ABC_EXTEND_BY_VALUE;
+        recipe.end.value = 2;
+        ABC_set_text(recipe.end.exp_text, "");
+        EXPECT_EQ(testsupport::CodeOf([&] { CURVE_ABC_create(&recipe, part, SO_update_within_modeling, nullptr); }),
+                  ABC_ERR_LINE_NOT_SOLVED);
+    }
+}
+
+// The order of the constraints does not matter to a line of a point and an angle
+// or a direction: the point is the point constraint's, the reference the other's.
+TEST_F(AbcCurves, ALineOfAPointAndAnAngleOrDirectionTakesEitherOrder) {
+    const double refEnds[6] = {0, 0, 0, 1, 0, 0};
+    tag_t ref = NULL_TAG;
+    ES_create_line_in_part(part, refEnds, &ref);
+    const tag_t dir = DIRR_create_doubles(part, SO_update_within_modeling, Point3{0, 0, 0}, {0, 1, 0});
+    const double c = std::cos(M_PI / 6), s = std::sin(M_PI / 6);
+    const struct {
+        const char* name;
+        int type;
+        tag_t other;
+        Point3 end;
+    } cases[] = {{"angle", ABC_CON_ANGLE, ref, {1 + 2 * c, 1 + 2 * s, 0}}, {"direction", 2, dir, {1, 3, 0}}};
+    for (const auto& k : cases)
+        for (const bool pointFirst : {true, false}) {
+            SCOPED_TRACE(std::string(k.name) + (pointFirst ? ", point first" : ", point last"));
+            ABC_clean_recipe_data(&recipe);
+            ABC_init_recipe_data(&recipe);
+            CURVE_ABC_set_plane_data_in_recipe_data(&recipe, XyPlane(0));
+            recipe.plane_locked = false;
+            recipe.kind = ABC_KIND_LINE;
+            recipe.end_type_mode = ABC_END_TYPES_LINE;
+            const tag_t p = Point({1, 1, 0});
+            if (pointFirst) Add(ABC_CON_POINT, p, ABC_END_START);
+            Add(k.type, k.other, 0, 30);
+            if (!pointFirst) Add(ABC_CON_POINT, p, ABC_END_START);
+            recipe.end.kind = ABC_EXTEND_BY_VALUE;
+            recipe.end.value = 2;
+            ABC_set_text(recipe.end.exp_text, "");
+            const tag_t line = CURVE_ABC_create(&recipe, part, SO_update_within_modeling, nullptr);
+            double e[6];
+            ES_ask_coordinates_of_line(line, e);
+            testsupport::ExpectNear3(e, 1, 1, 0, 1e-12);
+            testsupport::ExpectNear3(e + 3, k.end.x, k.end.y, k.end.z, 1e-12);
+        }
+}
+
 // Without a support plane the line at an angle turns in the plane of its point
 // and reference line: a point on the reference line gives no such plane, and the
 // line is refused (1520016).
@@ -521,6 +619,34 @@ TEST_F(AbcCurves, LinesNormalToAnEntityEndAtTheFoot) {
         EXPECT_EQ(copies.Lookup(k.entity), used == k.entity ? NULL_TAG : used);
         EXPECT_EQ(used == k.entity, std::string(k.name) == "datum plane");
     }
+    // A point on the line runs along the line's normal in the support plane and
+    // takes its length from its extensions; without any it has none.
+    for (const double extension : {2.0, 0.0}) {
+        SCOPED_TRACE(extension);
+        ABC_clean_recipe_data(&recipe);
+        ABC_init_recipe_data(&recipe);
+        CURVE_ABC_set_plane_data_in_recipe_data(&recipe, XyPlane(0));
+        recipe.kind = ABC_KIND_LINE;
+        recipe.end_type_mode = ABC_END_TYPES_LINE;
+        Add(ABC_CON_POINT, Point({2, 0, 0}), ABC_END_START);
+        Add(ABC_CON_NORMAL, line, 0);
+        recipe.end.kind = ABC_EXTEND_BY_VALUE;
+        recipe.end.value = extension;
+        ABC_set_text(recipe.end.exp_text, "");
+        tag_t onLine = NULL_TAG;
+        const int code =
+            testsupport::CodeOf([&] { onLine = CURVE_ABC_create(&recipe, part, SO_update_within_modeling, nullptr); });
+        if (extension == 0) {
+            EXPECT_EQ(code, ABC_ERR_LINE_ZERO_LENGTH);
+            continue;
+        }
+        ASSERT_EQ(code, 0);
+        double e[6];
+        ES_ask_coordinates_of_line(onLine, e);
+        testsupport::ExpectNear3(e, 2, 0, 0, 1e-12);
+        EXPECT_NEAR(std::abs(e[4]), 2, 1e-12);
+        testsupport::ExpectNear3(e + 3, 2, e[4], 0, 1e-12);
+    }
     ABC_clean_recipe_data(&recipe);
     ABC_init_recipe_data(&recipe);
     recipe.kind = ABC_KIND_LINE;
@@ -615,6 +741,20 @@ TEST_F(AbcCurves, LineEndsExtendUpToTheirLimits) {
     EXPECT_NEAR(SCALAR_ask_double(made), 5, 1e-12);
     EXPECT_EQ(PART_ask_part_of_object(made), part);
     EXPECT_FALSE(SO_is_so(made));  // not associative
+    // An end whose value scalar is driven by an expression keeps the expression's
+    // value; the end still runs to its limit and the crossing is stored.
+    const tag_t driven =
+        SCALAR_create_exp(part, SO_update_within_modeling, EXP_create_system_exp_tag(part, "15"), 0);
+    Parms(line)->GetExtnDataElem(1)->SetValue(driven);
+    DPLANE_set_point(plane, Point3{7, 0, 0});
+    UPDATE_log_entity_changed(plane);
+    EXPECT_EQ(UPDATE_do_update(), 0);
+    ES_ask_coordinates_of_line(line, e);
+    testsupport::ExpectNear3(e + 3, 7, 0, 0, 1e-12);
+    EXPECT_EQ(SCALAR_ask_double(driven), 15);
+    double crossing[2];
+    Parms(line)->GetExtnDataElem(1)->get_intersection_parm(crossing);
+    EXPECT_NEAR(crossing[0], 7, 1e-12);
 
     const struct {
         const char* name;
