@@ -10,6 +10,8 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "bedrock/om_undo.h"
 #include "core/entity_types.h"
@@ -269,6 +271,78 @@ TEST_F(AbcCurves, ArcsThroughThreePointsAndAboutACentre) {
     ES_ask_data_of_arc(small, r);
     EXPECT_NEAR(r[5], 0.5, 1e-12);
     EXPECT_NEAR(Gap(ArcAt(small, r[0]), {5, 5, 2}), 0.5, 1e-12);
+}
+
+// An arc about a centre of a radius starts in the direction of its start point,
+// or along the support plane's X axis without one, and turns by its extension.
+TEST_F(AbcCurves, ArcsAboutACentreOfARadiusStartTowardsTheirStartPoint) {
+    const struct {
+        const char* name;
+        bool withStart;
+        Point3 from, to;
+    } cases[] = {{"no start point", false, {1, 0, 0}, {0, 1, 0}}, {"start point", true, {0, 1, 0}, {-1, 0, 0}}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        ABC_clean_recipe_data(&recipe);
+        ABC_init_recipe_data(&recipe);
+        recipe.kind = ABC_KIND_ARC;
+        recipe.end_type_mode = ABC_END_TYPES_CENTRE;
+        CURVE_ABC_set_plane_data_in_recipe_data(&recipe, XyPlane(0));
+        Add(ABC_CON_POINT, Point({0, 0, 0}), 0);
+        if (k.withStart) Add(ABC_CON_POINT, Point({0, 3, 0}), 1);  // off the circle: only its direction counts
+        Add(ABC_CON_DIAMETER, NULL_TAG, 1, 2.0);
+        recipe.end.kind = ABC_EXTEND_BY_VALUE;
+        recipe.end.value = 90;
+        ABC_set_text(recipe.end.exp_text, "");
+        const tag_t arc = CURVE_ABC_create(&recipe, part, SO_update_within_modeling, nullptr);
+        double r[6];
+        ES_ask_data_of_arc(arc, r);
+        EXPECT_NEAR(r[5], 1, 1e-12);
+        EXPECT_LT(Gap(ArcAt(arc, r[0]), k.from), 1e-12);
+        EXPECT_LT(Gap(ArcAt(arc, r[1]), k.to), 1e-12);
+    }
+}
+
+// An arc about a centre or through three points is refused (1520019) when its
+// points do not make one: a start point on the centre, a constraint it cannot use,
+// three points without one at each of start, end and between, or an arc about a
+// centre that its extensions do not open.
+TEST_F(AbcCurves, ArcsOfPointsThatMakeNoneAreRefused) {
+    const tag_t dir = DIRR_create_doubles(part, SO_update_within_modeling, Point3{0, 0, 0}, {1, 0, 0});
+    const struct {
+        const char* name;
+        bool centred;
+        std::vector<std::pair<int, tag_t>> constraints;  // (end type, point) or (-type, geometry)
+        double turn = 90;                                  // the end's extension
+        bool complement = false;
+    } cases[] = {
+        {"start on the centre", true, {{0, Point({0, 0, 0})}, {1, Point({0, 0, 0})}}},
+        {"a direction about a centre", true, {{0, Point({0, 0, 0})}, {1, Point({1, 0, 0})}, {-2, dir}}},
+        {"two starts", false, {{0, Point({1, 0, 0})}, {0, Point({-1, 0, 0})}, {2, Point({0, 1, 0})}}},
+        {"two ends", false, {{1, Point({1, 0, 0})}, {1, Point({-1, 0, 0})}, {2, Point({0, 1, 0})}}},
+        {"no point between", false, {{0, Point({1, 0, 0})}, {1, Point({-1, 0, 0})}}},
+        {"about a centre, not turned", true, {{0, Point({0, 0, 0})}, {1, Point({1, 0, 0})}}, 0},
+        {"its complement", true, {{0, Point({0, 0, 0})}, {1, Point({1, 0, 0})}}, 0, true},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        ABC_clean_recipe_data(&recipe);
+        ABC_init_recipe_data(&recipe);
+        recipe.kind = ABC_KIND_ARC;
+        if (k.centred) recipe.end_type_mode = ABC_END_TYPES_CENTRE;
+        recipe.complement = k.complement;
+        CURVE_ABC_set_plane_data_in_recipe_data(&recipe, XyPlane(0));
+        for (const auto& [end, geometry] : k.constraints)
+            if (end >= 0)
+                Add(ABC_CON_POINT, geometry, end);
+            else
+                Add(-end, geometry, 1);
+        recipe.end.kind = ABC_EXTEND_BY_VALUE;
+        recipe.end.value = k.turn;
+        ABC_set_text(recipe.end.exp_text, "");
+        EXPECT_EQ(testsupport::CodeOf([&] { CURVE_ABC_create(&recipe, part, SO_update_within_modeling, nullptr); }),
+                  ABC_ERR_ARC_NOT_SOLVED);
+    }
 }
 
 // The flip flag of a three-point arc holds whenever the record does not start on
