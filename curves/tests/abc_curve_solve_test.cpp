@@ -336,7 +336,7 @@ TEST_F(AbcCurves, ArcsOfPointsThatMakeNoneAreRefused) {
             if (end >= 0)
                 Add(ABC_CON_POINT, geometry, end);
             else
-                Add(-end, geometry, 1);
+                Add(-end, geometry, 1, 2.0);  // a value of its own, taken for nothing
         recipe.end.kind = ABC_EXTEND_BY_VALUE;
         recipe.end.value = k.turn;
         ABC_set_text(recipe.end.exp_text, "");
