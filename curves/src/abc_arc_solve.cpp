@@ -299,6 +299,4 @@ void SolveArc(CURVE_ABC_parms* parms, tag_t arc, tag_t* newArc, const Plane& pla
     if (parms->GetIsArcFlipped() != flipped) parms->SetIsArcFlipped(flipped);
 }
 
-// The records an inference reads: all but values (types 8 and 13) and tangencies
-
 }  // namespace curves::abc

@@ -257,8 +257,9 @@ SO_evaluate_status_t CURVE_ABC_parms::evaluate_curve_parms(SO_update_mode_t mode
         SolveArc(this, curve, new_curve, support, &touches, &solved);
 
     // What the solve found goes back into the definition: the touching points, and
-    // the support plane it was solved on.
-    if (solved && data != nullptr && support.known) {
+    // the support plane it was solved on (the solvers need one, which only a plane
+    // record gives).
+    if (solved) {
         ABC_update_help_data_in_parms(this, touches);
         double record[12];
         std::copy(support.matrix, support.matrix + 9, record);

@@ -272,8 +272,6 @@ void ABC_extend_line_by_limiting_entity(CURVE_ABC_parms* parms, const Plane& pla
     std::copy(s, s + 3, start);
 }
 
-// Solves and writes the line on the support plane; the touching points of a
-
 void ABC_extend_arc_by_limiting_entity(CURVE_ABC_parms* parms, const double matrix[9], double record[6], bool flipped,
                                        LimitResult results[2]) {
     const End ends[2] = {EndOf(parms, 0), EndOf(parms, 1)};

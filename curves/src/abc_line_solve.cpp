@@ -457,6 +457,7 @@ Segment ABC_solve_using_cs2(const Plane& plane, const std::vector<Constraint>& c
 
 namespace curves::abc {
 
+// Solves and writes the line on the support plane; the touching points of a
 // solve go to `touches`, and `solved` says whether the constraint solver ran.
 void SolveLine(CURVE_ABC_parms* parms, tag_t line, const Plane& plane, std::vector<Touch>* touches, bool* solved) {
     const std::vector<Constraint> cs = ConstraintsOf(parms);

@@ -10,6 +10,8 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "bedrock/om_undo.h"
 #include "core/entity_types.h"
@@ -81,6 +83,32 @@ TEST_F(AbcCurves, LineFollowsItsPointsAndExtendsItsEndsByExactValues) {
         ExpectUpdateFailsRaising(ABC_ERR_LINE_ZERO_LENGTH);
         ES_ask_coordinates_of_line(line, e);
         testsupport::ExpectNear3(e + 3, 0, 0, 2 + 12.3456789, 1e-12);
+    }
+}
+
+// A line between points needs a point at each end: two starts, two ends or a
+// single point are refused (1520016), whatever its extensions.
+TEST_F(AbcCurves, ALineBetweenPointsNeedsOneAtEachEnd) {
+    const struct {
+        const char* name;
+        int first, second;  // end types; -1: no second point
+    } cases[] = {{"two starts", ABC_END_START, ABC_END_START}, {"two ends", ABC_END_END, ABC_END_END},
+                 {"one point", ABC_END_START, -1}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        ABC_clean_recipe_data(&recipe);
+        ABC_init_recipe_data(&recipe);
+        CURVE_ABC_set_plane_data_in_recipe_data(&recipe, XyPlane(0));
+        recipe.kind = ABC_KIND_LINE;
+        recipe.end_type_mode = ABC_END_TYPES_LINE;
+        Add(ABC_CON_POINT, Point({0, 0, 0}), k.first);
+        if (k.second >= 0) Add(ABC_CON_POINT, Point({3, 4, 0}), k.second);
+        recipe.start.kind = recipe.end.kind = ABC_EXTEND_BY_VALUE;
+        recipe.start.value = recipe.end.value = 2;
+        ABC_set_text(recipe.start.exp_text, "");
+        ABC_set_text(recipe.end.exp_text, "");
+        EXPECT_EQ(testsupport::CodeOf([&] { CURVE_ABC_create(&recipe, part, SO_update_within_modeling, nullptr); }),
+                  ABC_ERR_LINE_NOT_SOLVED);
     }
 }
 
@@ -245,6 +273,78 @@ TEST_F(AbcCurves, ArcsThroughThreePointsAndAboutACentre) {
     EXPECT_NEAR(Gap(ArcAt(small, r[0]), {5, 5, 2}), 0.5, 1e-12);
 }
 
+// An arc about a centre of a radius starts in the direction of its start point,
+// or along the support plane's X axis without one, and turns by its extension.
+TEST_F(AbcCurves, ArcsAboutACentreOfARadiusStartTowardsTheirStartPoint) {
+    const struct {
+        const char* name;
+        bool withStart;
+        Point3 from, to;
+    } cases[] = {{"no start point", false, {1, 0, 0}, {0, 1, 0}}, {"start point", true, {0, 1, 0}, {-1, 0, 0}}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        ABC_clean_recipe_data(&recipe);
+        ABC_init_recipe_data(&recipe);
+        recipe.kind = ABC_KIND_ARC;
+        recipe.end_type_mode = ABC_END_TYPES_CENTRE;
+        CURVE_ABC_set_plane_data_in_recipe_data(&recipe, XyPlane(0));
+        Add(ABC_CON_POINT, Point({0, 0, 0}), 0);
+        if (k.withStart) Add(ABC_CON_POINT, Point({0, 3, 0}), 1);  // off the circle: only its direction counts
+        Add(ABC_CON_DIAMETER, NULL_TAG, 1, 2.0);
+        recipe.end.kind = ABC_EXTEND_BY_VALUE;
+        recipe.end.value = 90;
+        ABC_set_text(recipe.end.exp_text, "");
+        const tag_t arc = CURVE_ABC_create(&recipe, part, SO_update_within_modeling, nullptr);
+        double r[6];
+        ES_ask_data_of_arc(arc, r);
+        EXPECT_NEAR(r[5], 1, 1e-12);
+        EXPECT_LT(Gap(ArcAt(arc, r[0]), k.from), 1e-12);
+        EXPECT_LT(Gap(ArcAt(arc, r[1]), k.to), 1e-12);
+    }
+}
+
+// An arc about a centre or through three points is refused (1520019) when its
+// points do not make one: a start point on the centre, a constraint it cannot use,
+// three points without one at each of start, end and between, or an arc about a
+// centre that its extensions do not open.
+TEST_F(AbcCurves, ArcsOfPointsThatMakeNoneAreRefused) {
+    const tag_t dir = DIRR_create_doubles(part, SO_update_within_modeling, Point3{0, 0, 0}, {1, 0, 0});
+    const struct {
+        const char* name;
+        bool centred;
+        std::vector<std::pair<int, tag_t>> constraints;  // (end type, point) or (-type, geometry)
+        double turn = 90;                                  // the end's extension
+        bool complement = false;
+    } cases[] = {
+        {"start on the centre", true, {{0, Point({0, 0, 0})}, {1, Point({0, 0, 0})}}},
+        {"a direction about a centre", true, {{0, Point({0, 0, 0})}, {1, Point({1, 0, 0})}, {-2, dir}}},
+        {"two starts", false, {{0, Point({1, 0, 0})}, {0, Point({-1, 0, 0})}, {2, Point({0, 1, 0})}}},
+        {"two ends", false, {{1, Point({1, 0, 0})}, {1, Point({-1, 0, 0})}, {2, Point({0, 1, 0})}}},
+        {"no point between", false, {{0, Point({1, 0, 0})}, {1, Point({-1, 0, 0})}}},
+        {"about a centre, not turned", true, {{0, Point({0, 0, 0})}, {1, Point({1, 0, 0})}}, 0},
+        {"its complement", true, {{0, Point({0, 0, 0})}, {1, Point({1, 0, 0})}}, 0, true},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        ABC_clean_recipe_data(&recipe);
+        ABC_init_recipe_data(&recipe);
+        recipe.kind = ABC_KIND_ARC;
+        if (k.centred) recipe.end_type_mode = ABC_END_TYPES_CENTRE;
+        recipe.complement = k.complement;
+        CURVE_ABC_set_plane_data_in_recipe_data(&recipe, XyPlane(0));
+        for (const auto& [end, geometry] : k.constraints)
+            if (end >= 0)
+                Add(ABC_CON_POINT, geometry, end);
+            else
+                Add(-end, geometry, 1, 2.0);  // a value of its own, taken for nothing
+        recipe.end.kind = ABC_EXTEND_BY_VALUE;
+        recipe.end.value = k.turn;
+        ABC_set_text(recipe.end.exp_text, "");
+        EXPECT_EQ(testsupport::CodeOf([&] { CURVE_ABC_create(&recipe, part, SO_update_within_modeling, nullptr); }),
+                  ABC_ERR_ARC_NOT_SOLVED);
+    }
+}
+
 // The flip flag of a three-point arc holds whenever the record does not start on
 // the start point, however near the two ends lie (a small arc either way round).
 // Points of a three-point arc are taken onto the support plane only when their
@@ -342,6 +442,78 @@ TEST_F(AbcCurves, ALineAlongADirectionEndingWithATangencyIsRefused) {
     Add(ABC_CON_TANGENT, circle, 2);
     EXPECT_EQ(testsupport::CodeOf([&] { CURVE_ABC_create(&recipe, part, SO_update_within_modeling, nullptr); }),
               ABC_ERR_LINE_NOT_SOLVED);
+}
+
+// A line of a point and a direction needs a point constraint and a direction
+// constraint on a direction, and a support plane to project on when asked;
+// otherwise it is refused (1520016) however long its extensions make it.
+TEST_F(AbcCurves, ALineOfAPointAndADirectionRefusesWrongKinds) {
+    const tag_t dir = DIRR_create_doubles(part, SO_update_within_modeling, Point3{0, 0, 0}, {1, 0, 0});
+    const tag_t p = Point({1, 1, 0});
+    const struct {
+        const char* name;
+        tag_t point, direction;
+        bool projected, plane;
+    } cases[] = {
+        {"direction on a point", p, p, false, true},
+        {"no point", NULL_TAG, dir, false, true},
+        {"projected without a plane", p, dir, true, false},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        ABC_clean_recipe_data(&recipe);
+        ABC_init_recipe_data(&recipe);
+        if (k.plane) CURVE_ABC_set_plane_data_in_recipe_data(&recipe, XyPlane(0));
+        recipe.plane_locked = false;
+        recipe.kind = ABC_KIND_LINE;
+        recipe.end_type_mode = ABC_END_TYPES_LINE;
+        if (k.point != NULL_TAG) Add(ABC_CON_POINT, k.point, ABC_END_START);
+        Add(2, k.direction, 0);
+        recipe.constraints->items.back()->project = k.projected;
+        recipe.end.kind = ABC_EXTEND_BY_VALUE;
+        recipe.end.value = 2;
+        ABC_set_text(recipe.end.exp_text, "");
+        EXPECT_EQ(testsupport::CodeOf([&] { CURVE_ABC_create(&recipe, part, SO_update_within_modeling, nullptr); }),
+                  ABC_ERR_LINE_NOT_SOLVED);
+    }
+}
+
+// The order of the constraints does not matter to a line of a point and an angle
+// or a direction: the point is the point constraint's, the reference the other's.
+TEST_F(AbcCurves, ALineOfAPointAndAnAngleOrDirectionTakesEitherOrder) {
+    const double refEnds[6] = {0, 0, 0, 1, 0, 0};
+    tag_t ref = NULL_TAG;
+    ES_create_line_in_part(part, refEnds, &ref);
+    const tag_t dir = DIRR_create_doubles(part, SO_update_within_modeling, Point3{0, 0, 0}, {0, 1, 0});
+    const double c = std::cos(M_PI / 6), s = std::sin(M_PI / 6);
+    const struct {
+        const char* name;
+        int type;
+        tag_t other;
+        Point3 end;
+    } cases[] = {{"angle", ABC_CON_ANGLE, ref, {1 + 2 * c, 1 + 2 * s, 0}}, {"direction", 2, dir, {1, 3, 0}}};
+    for (const auto& k : cases)
+        for (const bool pointFirst : {true, false}) {
+            SCOPED_TRACE(std::string(k.name) + (pointFirst ? ", point first" : ", point last"));
+            ABC_clean_recipe_data(&recipe);
+            ABC_init_recipe_data(&recipe);
+            CURVE_ABC_set_plane_data_in_recipe_data(&recipe, XyPlane(0));
+            recipe.plane_locked = false;
+            recipe.kind = ABC_KIND_LINE;
+            recipe.end_type_mode = ABC_END_TYPES_LINE;
+            const tag_t p = Point({1, 1, 0});
+            if (pointFirst) Add(ABC_CON_POINT, p, ABC_END_START);
+            Add(k.type, k.other, 0, 30);
+            if (!pointFirst) Add(ABC_CON_POINT, p, ABC_END_START);
+            recipe.end.kind = ABC_EXTEND_BY_VALUE;
+            recipe.end.value = 2;
+            ABC_set_text(recipe.end.exp_text, "");
+            const tag_t line = CURVE_ABC_create(&recipe, part, SO_update_within_modeling, nullptr);
+            double e[6];
+            ES_ask_coordinates_of_line(line, e);
+            testsupport::ExpectNear3(e, 1, 1, 0, 1e-12);
+            testsupport::ExpectNear3(e + 3, k.end.x, k.end.y, k.end.z, 1e-12);
+        }
 }
 
 // Without a support plane the line at an angle turns in the plane of its point
@@ -521,6 +693,34 @@ TEST_F(AbcCurves, LinesNormalToAnEntityEndAtTheFoot) {
         EXPECT_EQ(copies.Lookup(k.entity), used == k.entity ? NULL_TAG : used);
         EXPECT_EQ(used == k.entity, std::string(k.name) == "datum plane");
     }
+    // A point on the line runs along the line's normal in the support plane and
+    // takes its length from its extensions; without any it has none.
+    for (const double extension : {2.0, 0.0}) {
+        SCOPED_TRACE(extension);
+        ABC_clean_recipe_data(&recipe);
+        ABC_init_recipe_data(&recipe);
+        CURVE_ABC_set_plane_data_in_recipe_data(&recipe, XyPlane(0));
+        recipe.kind = ABC_KIND_LINE;
+        recipe.end_type_mode = ABC_END_TYPES_LINE;
+        Add(ABC_CON_POINT, Point({2, 0, 0}), ABC_END_START);
+        Add(ABC_CON_NORMAL, line, 0);
+        recipe.end.kind = ABC_EXTEND_BY_VALUE;
+        recipe.end.value = extension;
+        ABC_set_text(recipe.end.exp_text, "");
+        tag_t onLine = NULL_TAG;
+        const int code =
+            testsupport::CodeOf([&] { onLine = CURVE_ABC_create(&recipe, part, SO_update_within_modeling, nullptr); });
+        if (extension == 0) {
+            EXPECT_EQ(code, ABC_ERR_LINE_ZERO_LENGTH);
+            continue;
+        }
+        ASSERT_EQ(code, 0);
+        double e[6];
+        ES_ask_coordinates_of_line(onLine, e);
+        testsupport::ExpectNear3(e, 2, 0, 0, 1e-12);
+        EXPECT_NEAR(std::abs(e[4]), 2, 1e-12);
+        testsupport::ExpectNear3(e + 3, 2, e[4], 0, 1e-12);
+    }
     ABC_clean_recipe_data(&recipe);
     ABC_init_recipe_data(&recipe);
     recipe.kind = ABC_KIND_LINE;
@@ -615,6 +815,20 @@ TEST_F(AbcCurves, LineEndsExtendUpToTheirLimits) {
     EXPECT_NEAR(SCALAR_ask_double(made), 5, 1e-12);
     EXPECT_EQ(PART_ask_part_of_object(made), part);
     EXPECT_FALSE(SO_is_so(made));  // not associative
+    // An end whose value scalar is driven by an expression keeps the expression's
+    // value; the end still runs to its limit and the crossing is stored.
+    const tag_t driven =
+        SCALAR_create_exp(part, SO_update_within_modeling, EXP_create_system_exp_tag(part, "15"), 0);
+    Parms(line)->GetExtnDataElem(1)->SetValue(driven);
+    DPLANE_set_point(plane, Point3{7, 0, 0});
+    UPDATE_log_entity_changed(plane);
+    EXPECT_EQ(UPDATE_do_update(), 0);
+    ES_ask_coordinates_of_line(line, e);
+    testsupport::ExpectNear3(e + 3, 7, 0, 0, 1e-12);
+    EXPECT_EQ(SCALAR_ask_double(driven), 15);
+    double crossing[2];
+    Parms(line)->GetExtnDataElem(1)->get_intersection_parm(crossing);
+    EXPECT_NEAR(crossing[0], 7, 1e-12);
 
     const struct {
         const char* name;

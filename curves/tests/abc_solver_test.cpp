@@ -18,18 +18,22 @@
 #include <cmath>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "core/es_arc.h"
 #include "core/es_line.h"
 #include "core/es_matrix.h"
 #include "core/es_point.h"
+#include "curves/ABC.h"
 #include "curves/abc_curve.h"
 #include "docu/es.h"
+#include "docu/so.h"
 #include "docu/update.h"
 #include "frames/dplane.h"
 #include "numera/mtx.h"
 #include "testsupport/curve_part.h"
 #include "testsupport/errors.h"
+#include "testsupport/expect.h"
 
 namespace {
 
@@ -191,8 +195,8 @@ struct LineCase {
 
 class AbcLineSolver : public AbcSolver {
 protected:
-    // The solved line's ends, or the failure's code.
-    int Solve(const LineCase& c, double ends[6]) {
+    // The solved line's ends (and the line, when asked), or the failure's code.
+    int Solve(const LineCase& c, double ends[6], tag_t* solved = nullptr) {
         CURVE_ABC_create_data_s recipe;
         ABC_init_recipe_data(&recipe);
         ABC_common_init_recipe_data(&recipe, part);
@@ -232,6 +236,7 @@ protected:
             [&] { line = CURVE_ABC_create(&recipe, part, SO_update_within_modeling, nullptr); });
         ABC_clean_recipe_data(&recipe);
         if (code == 0) ES_ask_coordinates_of_line(line, ends);
+        if (solved != nullptr) *solved = line;
         return code;
     }
 };
@@ -269,7 +274,8 @@ TEST_F(AbcLineSolver, LinesTangentToCirclesMatchTheNearestAnalyticSolution) {
     for (const LineCase& c : cases) {
         SCOPED_TRACE(c.name);
         double e[6];
-        ASSERT_EQ(Solve(c, e), 0);
+        tag_t line = NULL_TAG;
+        ASSERT_EQ(Solve(c, e, &line), 0);
         const auto ref = LineReference(c);
         ASSERT_FALSE(ref.empty());
         // The reference nearest the stored line; the solved ends at its touching points
@@ -293,6 +299,20 @@ TEST_F(AbcLineSolver, LinesTangentToCirclesMatchTheNearestAnalyticSolution) {
         // Tangent: each circle's centre lies a radius from the line.
         const gp_Lin2d solved(gp_Pnt2d(e[0], e[1]), gp_Dir2d(e[3] - e[0], e[4] - e[1]));
         for (const gp_Circ2d& k : c.circles) EXPECT_NEAR(solved.Distance(k.Location()), k.Radius(), 1e-9);
+        // The solve writes each tangency's touching point into its first help vector
+        // and the support plane it solved on into the plane record.
+        auto* parms = static_cast<Orvo::CURVE_ABC_parms*>(SO_ask_parms(line));
+        const gp_Pnt2d touching[2] = {c.points.empty() ? expected.first : expected.second, expected.second};
+        for (std::size_t i = 0; i < c.circles.size(); ++i) {
+            double help[6] = {0, 0, 0, 0, 0, 0};
+            parms->GetConstraintsElem(static_cast<int>(i))->ask_help_data(help);
+            testsupport::ExpectNear3(help, touching[i].X(), touching[i].Y(), 0, 1e-9);
+        }
+        ASSERT_EQ(parms->GetPlaneData()->GetOldPlaneMatrixCount(), 12);
+        double old[12];
+        parms->GetPlaneData()->get_old_plane_matrix(old);
+        testsupport::ExpectNear3(old + 6, 0, 0, 1, 1e-15);
+        testsupport::ExpectNear3(old + 9, 0, 0, 0, 1e-15);
     }
 }
 
