@@ -18,6 +18,7 @@
 #include "core/es_arc.h"
 #include "core/es_line.h"
 #include "core/qk_reference_cache.h"
+#include "curves/WireFrame_Curve.h"
 #include "curves/qk_reference_checksum.h"
 #include "docu/qk_reference.h"
 #include "frames/dplane.h"
@@ -244,6 +245,35 @@ TEST_F(ReferenceCache, ResolutionRefusesOtherKeysDatasetsAndSchemas) {
     EXPECT_NE(text.find("Unsupported Ref Cache schema."), std::string::npos);
 }
 
+// A damaged id element identifies nothing: integers that end before the name flag
+// (the checksums would still name the curve), or the name flag with no stored name,
+// which fails its assertion above checking level 0.
+TEST_F(ReferenceCache, DamagedElementsResolveToNothing) {
+    Foreign foreign{{kLine}};
+    const tag_t transient = BuildPart(foreign);
+    ReferenceId* id = IdOf(foreign.made[0]);
+    ASSERT_NE(id, nullptr);
+    auto* element = id->FindElement(Orvo::OM::ReferenceCache::GetSignatureId("Foreign QK Curve"));
+    const std::vector<std::string> strings = element->GetStrings();
+    auto resolve = [&] { return Orvo::WireFrame::Curve::ResolveRefId(FileOf(transient), id, "Foreign QK Curve"); };
+    for (int level : {0, 1}) {
+        SCOPED_TRACE(level);
+        testsupport::CheckingLevel checking(level);
+        element->SetStrings(strings);
+        element->SetIntegers({1, 3, 4});
+        EXPECT_EQ(resolve(), nullptr);
+
+        element->SetIntegers({1, 3, 4, 1});
+        element->SetStrings({strings[0], "no such curve", "no such carrier"});
+        element->SetUserNames({});
+        if (level == 0)
+            EXPECT_EQ(resolve(), nullptr);
+        else
+            EXPECT_EQ(testsupport::RaisedText(Orvo::Error::kAssertionFailedCode, resolve),
+                      "uStringVector.size() >= 1");
+    }
+}
+
 TEST_F(ReferenceCache, AmbiguousChecksumsNeverAnswer) {
     // Two coincident lines: both checksums name two curves; only the name tells.
     Foreign twins{{Item{{1, 2, 3, 4, 8, 5}, "a", false}, Item{{1, 2, 3, 4, 8, 5}, "b", false}}};
@@ -280,10 +310,33 @@ TEST_F(ReferenceCache, StateComparesUnchangedUntilTheBoundsChange) {
     ASSERT_EQ(state->GetElementCount(), 1);
     EXPECT_EQ(curve->CompareRefState(state, signature), Orvo::OM::ReferenceChangeData::kUnchanged);
 
+    // Names of other signatures are neither recorded nor compared: a stored element of
+    // another signature, unlike anything the curve would record, leaves the answer unchanged.
+    ReferenceStateSignature* both = Orvo::OM::ReferenceStateSignatureFactory::Create();
+    loose.push_back(both);
+    both->AddName("Foreign QK Elsewhere");
+    both->AddName("Foreign QK Wireframe Geom");
+    ReferenceState* recorded = curve->CreateRefState(both);
+    loose.push_back(recorded);
+    const int elsewhere = Orvo::OM::ReferenceCache::GetSignatureId("Foreign QK Elsewhere");
+    EXPECT_EQ(recorded->GetElementCount(), 1);
+    EXPECT_EQ(recorded->FindElement(elsewhere), nullptr);
+    Orvo::OM::ReferenceCacheElement* other = Orvo::OM::ReferenceCacheElementFactory::Create(elsewhere);
+    other->SetStrings({"another geometry"});
+    recorded->InsertElement(other);
+    EXPECT_EQ(curve->CompareRefState(recorded, both), Orvo::OM::ReferenceChangeData::kUnchanged);
+
     // Trimmed on its carrier: the exact checksum changes.
     const double* c = kTrimmed.coords;
     LINE_set_end_points(foreign.made[0], {c[0], c[1], c[2]}, {c[3], c[4], c[5]});
     EXPECT_EQ(curve->CompareRefState(state, signature), Orvo::OM::ReferenceChangeData::kChanged);
+    // Without a signature a state records nothing; without a stored state or a
+    // signature the comparison answers unchanged.
+    ReferenceState* bare = curve->CreateRefState(nullptr);
+    loose.push_back(bare);
+    EXPECT_EQ(bare->GetElementCount(), 0);
+    EXPECT_EQ(curve->CompareRefState(nullptr, signature), Orvo::OM::ReferenceChangeData::kUnchanged);
+    EXPECT_EQ(curve->CompareRefState(state, nullptr), Orvo::OM::ReferenceChangeData::kUnchanged);
 
     // A curve of a part that is not transient records an empty state, which compares unchanged.
     const double coords[6] = {0, 0, 0, 1, 1, 1};
@@ -294,6 +347,9 @@ TEST_F(ReferenceCache, StateComparesUnchangedUntilTheBoundsChange) {
     EXPECT_EQ(empty->GetElementCount(), 0);
     EXPECT_EQ(TAG_ask_pointer_of_tag(plain)->CompareRefState(empty, signature),
               Orvo::OM::ReferenceChangeData::kUnchanged);
+    // Against a stored geometry element it can build no fresh one: changed.
+    EXPECT_EQ(TAG_ask_pointer_of_tag(plain)->CompareRefState(state, signature),
+              Orvo::OM::ReferenceChangeData::kChanged);
 }
 
 }  // namespace
