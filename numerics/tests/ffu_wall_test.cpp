@@ -32,8 +32,13 @@ TEST(FfuWall, RegenerateSewsTheBodysFaces) {
         for (int original : FacesOf(block)) EXPECT_NE(face, original);
     // A tolerance the sewing refuses is retried at 0.001.
     sheet = 0;
-    ASSERT_EQ(FFU_regenerate_wall(SolidBlockMm(10), -1.0, &sheet), 0);
+    const int again = SolidBlockMm(10);
+    ASSERT_EQ(FFU_regenerate_wall(again, -1.0, &sheet), 0);
     EXPECT_NE(sheet, 0);
+    EXPECT_NE(sheet, again);
+    EXPECT_EQ(FacesOf(sheet).size(), 6u);
+    for (int face : FacesOf(sheet))
+        for (int original : FacesOf(again)) EXPECT_NE(face, original);
     EXPECT_EQ(FFU_regenerate_wall(999999, 0.01, &sheet), 2);
     EXPECT_EQ(sheet, 0);
 }
@@ -209,6 +214,7 @@ TEST(FfuWall, SegmentDataWall) {
 
 TEST(FfuWall, RelativeDeviations) {
     EXPECT_DOUBLE_EQ(FFU_compute_relative_G2G3_deviation(2, -4, 0), 2.0 / 3.0);
+    EXPECT_DOUBLE_EQ(FFU_compute_relative_G2G3_deviation(-2, 4, 0), 2.0 / 3.0);  // magnitudes, either sign
     EXPECT_EQ(FFU_compute_relative_G2G3_deviation(1e-12, 1e-12, 0), 0.0);
     EXPECT_EQ(FFU_compute_relative_G2G3_deviation(0.5, 1.0, 2.0), 0.0);  // mean below the tolerance
     double big[3] = {1e20, 0, 0}, one[3] = {1, 0, 0}, a[3] = {3, 0, 0}, b[3] = {0, 4, 0};
@@ -266,13 +272,20 @@ TEST(FfuWall, MissingArgumentsAreRefused) {
     const int sphere = SolidSphereMm(50);
     double p[3] = {20, 10, 40}, dir[3] = {1, 0, 0}, k = 0;
     SRF_VALUE v{};
+    v.normal[2] = 1, v.su[0] = 1, v.sv[1] = 1;
     int on_wall = -1;
     Vector3 kv;
     EXPECT_EQ(FFU_regenerate_wall(sphere, 0.01, nullptr), 2);
     EXPECT_EQ(FFU_evaluate_from_wall(sphere, nullptr, 0, &v, &on_wall), 2);
     EXPECT_EQ(FFU_evaluate_from_wall(sphere, p, 0, nullptr, &on_wall), 2);
     EXPECT_EQ(FFU_evaluate_from_wall(sphere, p, 0, &v, nullptr), 2);
-    BSRF_seg_data_t segment{{0.0, 1.0}, nullptr};
+    testsupport::Surface plane(testsupport::MakeSurface(2, 2, {0, 0, 1, 1}, {0, 0, 1, 1},
+                                                        {{0, 0, 0, 1}, {10, 0, 0, 1}, {0, 10, 0, 1}, {10, 10, 0, 1}}));
+    SURF surf{};
+    surf.type = SURF_TYPE_BSURFACE;
+    surf.bsurf = plane.get();
+    BSRF_seg_data_t segment{{0.0, 1.0}, &surf};
+    ASSERT_EQ(FFU_evaluate_from_seg_data_wall(&segment, 1, 0.5, p, 0, &v, &on_wall), 0);
     EXPECT_EQ(FFU_evaluate_from_seg_data_wall(&segment, 1, 0.5, nullptr, 0, &v, &on_wall), 2);
     EXPECT_EQ(FFU_evaluate_from_seg_data_wall(&segment, 1, 0.5, p, 0, nullptr, &on_wall), 2);
     EXPECT_EQ(FFU_evaluate_from_seg_data_wall(&segment, 1, 0.5, p, 0, &v, nullptr), 2);
