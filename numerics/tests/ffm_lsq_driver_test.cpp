@@ -244,6 +244,45 @@ TEST_F(LsqTest, DependentConstraintRows) {
     // Constraints of another width are refused.
     SystemPtr narrow(FFU_construct_linear_system(1, 2, 1));
     EXPECT_EQ(FFM_LEQP_sys_full(lsq.s, narrow.s), 2);
+    // So are a missing or empty system, an energy that is not square, fewer
+    // constraint right-hand sides than the energy's, and no memory for the
+    // Lagrange system; each leaves the right-hand sides as they were.
+    SystemPtr two(FFU_construct_linear_system(3, 3, 2)), one_rhs(FFU_construct_linear_system(1, 3, 1));
+    SystemPtr banded(FFU_construct_linear_system(3, 2, 1)), cn1(FFU_construct_linear_system(1, 3, 1));
+    SystemPtr no_rhs(FFU_construct_linear_system(3, 3, 1));
+    no_rhs->num_rhs = 0;
+    for (int i = 0; i < 3; ++i) two->matrix[i][i] = banded->matrix[i][0] = 1.0;
+    two->rhs[1][0] = banded->rhs[0][0] = 5.0;
+    cn1->matrix[0][0] = 1.0;
+    EXPECT_EQ(FFM_LEQP_sys_full(nullptr, cn1.s), 2);
+    EXPECT_EQ(FFM_LEQP_sys_full(lsq.s, nullptr), 2);
+    EXPECT_EQ(FFM_LEQP_sys_full(no_rhs.s, cn1.s), 2);
+    EXPECT_EQ(FFM_LEQP_sys_full(banded.s, cn1.s), 2);
+    EXPECT_EQ(FFM_LEQP_sys_full(two.s, one_rhs.s), 2);
+    EXPECT_EQ(two->rhs[1][0], 5.0);
+    EXPECT_EQ(banded->rhs[0][0], 5.0);
+    SystemPtr energy(FFU_construct_linear_system(3, 3, 1)), zero_rows(FFU_construct_linear_system(2, 3, 1));
+    for (int i = 0; i < 3; ++i) energy->matrix[i][i] = 1.0;
+    energy->rhs[0][0] = 5.0;
+    SM_set_limit(1);
+    const int without_memory = FFM_LEQP_sys_full(energy.s, cn1.s);
+    SM_set_limit(0);
+    EXPECT_EQ(without_memory, 2);
+    EXPECT_EQ(energy->rhs[0][0], 5.0);
+    // Constraint rows that are all zero are no constraints the Lagrange system
+    // can hold: it is singular, and its solver's status comes back.
+    EXPECT_NE(FFM_LEQP_sys_full(energy.s, zero_rows.s), 0);
+    EXPECT_EQ(energy->rhs[0][0], 5.0);
+    // Nearly parallel rows x + y = 0, x + (1 + 1e-6) y = 1: the dense solver still
+    // takes the Lagrange matrix, but its answer (about -1e6, 1e6) misses the rows
+    // by far more than 1e-6 (the multipliers are near 1e12): no solution (2).
+    SystemPtr unit(FFU_construct_linear_system(2, 2, 1)), parallel(FFU_construct_linear_system(2, 2, 1));
+    unit->matrix[0][0] = unit->matrix[1][1] = 1.0;
+    parallel->matrix[0][0] = parallel->matrix[0][1] = parallel->matrix[1][0] = 1.0;
+    parallel->matrix[1][1] = 1.0 + 1e-6;
+    parallel->rhs[0][1] = 1.0;
+    EXPECT_EQ(FFM_LEQP_sys_full(unit.s, parallel.s), 2);
+    EXPECT_EQ(unit->rhs[0][0], 0.0);
 }
 
 TEST_F(LsqTest, DependentRowsSolveOnEveryPath) {

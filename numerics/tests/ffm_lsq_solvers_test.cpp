@@ -547,6 +547,14 @@ TEST_F(LsqTest, SemiDefiniteEnergyFallsBackToLagrange) {
     c->rhs[0][0] = 10.0;
     EXPECT_EQ(FFM_LEQP_sys_band(band.s, c.s), 2);
     EXPECT_EQ(band->rhs[0][0], -3.0);
+    // The zero pivot is refused whatever the constraint asks: x1 = 1 is what
+    // substitutions through a zero diagonal would put there, and still the
+    // banded path gives way.
+    SystemPtr one(FFU_construct_linear_system(1, 2, 1));
+    one->matrix[0][1] = 1.0;
+    one->rhs[0][0] = 1.0;
+    EXPECT_EQ(FFM_LEQP_sys_band(band.s, one.s), 2);
+    EXPECT_EQ(band->rhs[0][0], -3.0);
 
     SystemPtr lsq(FFU_construct_linear_system(2, 2, 1));
     lsq->matrix[0][0] = 1.0;

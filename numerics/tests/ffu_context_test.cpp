@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "bedrock/om_undo.h"
 #include "docu/part.h"
 #include "docu/update.h"
 #include "docusolid/section.h"
@@ -21,6 +22,7 @@
 #include "sitedefs/cd.h"
 #include "testsupport/entities.h"
 #include "testsupport/kernel.h"
+#include "testsupport/log.h"
 #include "testsupport/occurrences.h"
 #include "testsupport/part.h"
 #include "testsupport/records.h"
@@ -86,6 +88,21 @@ TEST(FfuContext, DeletionLogging) {
     EXPECT_TRUE(UPDATE_is_entity_logged_to_delete(b));
     UPDATE_do_update();
     EXPECT_EQ(TAG_ask_pointer_of_tag(a), nullptr);
+    // Above checking level 0 the object is checked first: one deleted but kept
+    // for undo is refused with the object manager's error; at level 0 it is not.
+    const tag_t c = testsupport::TypedEntity<3>::Create(part.Tag());
+    Orvo::OM::Object* kept = TAG_ask_pointer_of_tag(c);
+    const OM_undo_mark_t mark = OM_set_undo_mark();
+    OM_delete_object(kept);
+    {
+        testsupport::CheckingLevel level(1);
+        EXPECT_ANY_THROW(FFU_ja_log_object_to_delete(kept));
+    }
+    {
+        testsupport::CheckingLevel level(0);
+        EXPECT_NO_THROW(FFU_ja_log_object_to_delete(kept));
+    }
+    OM_rollback_to_mark(mark);
 }
 
 // The automation calls seen by stand-ins registered over the host's: every call
@@ -374,6 +391,12 @@ TEST(FfuContext, FacesOfOneBody) {
     const tag_t loose = testsupport::TypedEntity<3>::Create(part.Tag());
     auto* no_face = static_cast<Orvo::FACE_REFERENCE*>(TAG_ask_pointer_of_tag(FREF_create(loose, record)));
     EXPECT_TRUE(FFU_CheckAreFacesOfSameBody({no_face, fref(fa[2])}));
+    // Nor do kernel entities that are no faces (whose body the face query cannot give).
+    Orvo::FACE_REFERENCE* face = fref(fa[3]);
+    auto* edge = static_cast<Orvo::FACE_REFERENCE*>(
+        TAG_ask_pointer_of_tag(FREF_create(pxlook(testsupport::EdgesOf(a)[0]), record)));
+    ASSERT_NE(ASSO_ask_tv_tag_of_fref(edge), 0);
+    EXPECT_TRUE(FFU_CheckAreFacesOfSameBody({face, edge}));
 }
 
 }  // namespace

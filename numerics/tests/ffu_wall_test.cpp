@@ -12,6 +12,7 @@
 #include "testsupport/kernel.h"
 #include "testsupport/fitting.h"
 #include "testsupport/records.h"
+#include "tvkernel/tvkernel.h"
 
 using Orvo::Math::Vector3;
 using testsupport::FacesOf;
@@ -36,6 +37,9 @@ TEST(FfuWall, RegenerateSewsTheBodysFaces) {
     ASSERT_EQ(FFU_regenerate_wall(again, -1.0, &sheet), 0);
     EXPECT_NE(sheet, 0);
     EXPECT_NE(sheet, again);
+    int type = 0;
+    ASSERT_EQ(TK_BODY_ask_type(sheet, &type), TK_ERROR_no_errors);
+    EXPECT_EQ(type, TK_BODY_type_sheet);
     EXPECT_EQ(FacesOf(sheet).size(), 6u);
     for (int face : FacesOf(sheet))
         for (int original : FacesOf(again)) EXPECT_NE(face, original);
