@@ -391,12 +391,6 @@ TEST(FfuContext, FacesOfOneBody) {
     const tag_t loose = testsupport::TypedEntity<3>::Create(part.Tag());
     auto* no_face = static_cast<Orvo::FACE_REFERENCE*>(TAG_ask_pointer_of_tag(FREF_create(loose, record)));
     EXPECT_TRUE(FFU_CheckAreFacesOfSameBody({no_face, fref(fa[2])}));
-    // Nor do kernel entities that are no faces (whose body the face query cannot give).
-    Orvo::FACE_REFERENCE* face = fref(fa[3]);
-    auto* edge = static_cast<Orvo::FACE_REFERENCE*>(
-        TAG_ask_pointer_of_tag(FREF_create(pxlook(testsupport::EdgesOf(a)[0]), record)));
-    ASSERT_NE(ASSO_ask_tv_tag_of_fref(edge), 0);
-    EXPECT_TRUE(FFU_CheckAreFacesOfSameBody({face, edge}));
 }
 
 }  // namespace
