@@ -213,36 +213,42 @@ TEST_F(LsqTest, BlockedBandPivotRule) {
 TEST_F(LsqTest, BandRejectsBandwidthBeyondRows) {
     const Problem p = BandedProblem(4, 1, 2);
     SystemPtr lsq(p.Lsq(4)), c(p.Cnstr());
-    lsq->num_columns = 5;
-    EXPECT_EQ(FFM_LEQP_sys_band(lsq.s, c.s), 2);
-    lsq->num_columns = 4;
-    EXPECT_EQ(FFM_LEQP_sys_band(lsq.s, nullptr), 2);
-    // Nor a missing energy, constraints of another width or with fewer
+    EXPECT_EQ(FFM_LEQP_sys_band(lsq.s, nullptr), 2);  // (the blocked form solves the energy alone)
+    // The row-by-row and the blocked band solvers refuse a band wider than its
+    // rows, a missing energy, constraints of another width or with fewer
     // right-hand sides than the energy, or constraints without a matrix: 2,
     // the right-hand sides as they were.
-    const double b0 = lsq->rhs[0][0];
-    EXPECT_EQ(FFM_LEQP_sys_band(nullptr, c.s), 2);
-    SystemPtr wide(FFU_construct_linear_system(1, 5, 1)), no_rhs(FFU_construct_linear_system(1, 4, 1));
-    wide->matrix[0][0] = 1.0;
-    EXPECT_EQ(FFM_LEQP_sys_band(lsq.s, wide.s), 2);
-    no_rhs->matrix[0][0] = 1.0;
-    no_rhs->num_rhs = 0;
-    EXPECT_EQ(FFM_LEQP_sys_band(lsq.s, no_rhs.s), 2);
-    no_rhs->num_rhs = 1;
-    SystemPtr two(p.Lsq(4));
-    FFU_destruct_matrix_ff(two->rhs);
-    two->rhs = FFU_construct_matrix_ff(2, 4);
-    two->num_rhs = 2;
-    EXPECT_EQ(FFM_LEQP_sys_band(two.s, c.s), 2);  // c has one right-hand side
-    double** rows = no_rhs->matrix;
-    no_rhs->matrix = nullptr;
-    EXPECT_EQ(FFM_LEQP_sys_band(lsq.s, no_rhs.s), 2);
-    no_rhs->matrix = rows;
-    double** band = lsq->matrix;  // an energy without its band
-    lsq->matrix = nullptr;
-    EXPECT_EQ(FFM_LEQP_sys_band(lsq.s, c.s), 2);
-    lsq->matrix = band;
-    EXPECT_EQ(lsq->rhs[0][0], b0);
+    for (auto solve : {FFM_LEQP_sys_band, FFM_LEQP_sys_band_blocked}) {
+        lsq->num_columns = 5;
+        EXPECT_EQ(solve(lsq.s, c.s), 2);
+        lsq->num_columns = 4;
+        const double b0 = lsq->rhs[0][0];
+        EXPECT_EQ(solve(nullptr, c.s), 2);
+        SystemPtr wide(FFU_construct_linear_system(1, 5, 1)), no_rhs(FFU_construct_linear_system(1, 4, 1));
+        wide->matrix[0][0] = 1.0;
+        EXPECT_EQ(solve(lsq.s, wide.s), 2);
+        no_rhs->matrix[0][0] = 1.0;
+        no_rhs->num_rhs = 0;
+        EXPECT_EQ(solve(lsq.s, no_rhs.s), 2);
+        no_rhs->num_rhs = 1;
+        SystemPtr two(p.Lsq(4));
+        FFU_destruct_matrix_ff(two->rhs);
+        two->rhs = FFU_construct_matrix_ff(2, 4);
+        two->num_rhs = 2;
+        EXPECT_EQ(solve(two.s, c.s), 2);  // c has one right-hand side
+        double** rows = no_rhs->matrix;
+        no_rhs->matrix = nullptr;
+        EXPECT_EQ(solve(lsq.s, no_rhs.s), 2);
+        no_rhs->matrix = rows;
+        double** band = lsq->matrix;  // an energy without its band
+        lsq->matrix = nullptr;
+        EXPECT_EQ(solve(lsq.s, c.s), 2);
+        lsq->matrix = band;
+        lsq->num_columns = 0;
+        EXPECT_EQ(solve(lsq.s, c.s), 2);
+        lsq->num_columns = 4;
+        EXPECT_EQ(lsq->rhs[0][0], b0);
+    }
 
     // An energy that leaves an unknown free (A = diag(1, 1, 0), band 1) is refused
     // by the banded path even where a constraint pins that unknown (x2 = 5): its
@@ -254,6 +260,32 @@ TEST_F(LsqTest, BandRejectsBandwidthBeyondRows) {
     pin->rhs[0][0] = 5.0;
     EXPECT_EQ(FFM_LEQP_sys_band(semi.s, pin.s), 2);
     EXPECT_EQ(semi->rhs[0][0], -2.0);
+}
+
+// The factor is checked against the first two rows of A: L L' must give back
+// each entry within 1e-6, or 1e-3 for an entry beyond 1e6 in magnitude. A
+// diagonal of 1e15 comes back 0.125 off (sqrt(1e15) squared): refused. An
+// entry of -15020000000 next to a diagonal of 9e20 comes back 1.9e-6 off:
+// within the large entries' tolerance, negative ones included.
+TEST_F(LsqTest, FactorCheckOfTheFirstRows) {
+    SystemPtr pin(FFU_construct_linear_system(1, 2, 1));
+    pin->matrix[0][1] = 1.0;
+    pin->rhs[0][0] = 0.5;
+    SystemPtr huge(FFU_construct_linear_system(2, 1, 1));
+    huge->matrix[0][0] = 1e15;
+    huge->matrix[1][0] = 1.0;
+    huge->rhs[0][0] = -1e15;
+    EXPECT_EQ(FFM_LEQP_sys_band(huge.s, pin.s), 2);
+    EXPECT_EQ(huge->rhs[0][0], -1e15);
+
+    SystemPtr coupled(FFU_construct_linear_system(2, 2, 1));
+    coupled->matrix[0][0] = 9e20;
+    coupled->matrix[0][1] = -15020000000.0;
+    coupled->matrix[1][0] = 1.0;
+    ASSERT_EQ(FFM_LEQP_sys_band(coupled.s, pin.s), 0);
+    // x1 = 0.5 and 9e20 x0 - 15020000000 x1 = 0.
+    EXPECT_NEAR(coupled->rhs[0][1], 0.5, 1e-12);
+    EXPECT_NEAR(coupled->rhs[0][0], 15020000000.0 * 0.5 / 9e20, 1e-22);
 }
 
 TEST_F(LsqTest, ZeroAndNegativeBandWidthsAreRejected) {
