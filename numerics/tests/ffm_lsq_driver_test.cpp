@@ -512,17 +512,19 @@ TEST_F(LsqTest, DriverSetUpOfTerms) {
     ASSERT_EQ(FFM_cnstr_lst_sqrs_sys(&p, Size, TermA, nothing, nullptr, nothing, sol), 0);
     for (int k = 0; k < 3; ++k)
         for (int i = 0; i < 3; ++i) EXPECT_NEAR(sol[k][i], k + 1.0, 1e-12);
-    // No term makes a system: a zero energy of 3 x 3, and three constraint rows decide.
-    p.cnstr_rows = 3;
-    ASSERT_EQ(FFM_setup_cnstr_lst_sqrs_sys(&p, Size, nothing, nullptr, Cnstr, nullptr, &lsq, &n_fix, &c), 0);
+    // No term makes a system: a zero energy of 3 x 3 with its one right-hand
+    // side, and three constraint rows decide.
+    Driver q;
+    q.r = 1;
+    q.cnstr_rows = 3;
+    ASSERT_EQ(FFM_setup_cnstr_lst_sqrs_sys(&q, Size, nothing, nullptr, Cnstr, nullptr, &lsq, &n_fix, &c), 0);
     EXPECT_EQ(lsq->num_rows, 3);
     EXPECT_EQ(lsq->num_columns, 3);
-    EXPECT_EQ(lsq->num_rhs, 3);
+    EXPECT_EQ(lsq->num_rhs, 1);
     FFU_destruct_linear_system(lsq);
     FFU_destruct_linear_system(c);
-    ASSERT_EQ(FFM_cnstr_lst_sqrs_sys(&p, Size, nothing, nullptr, Cnstr, nullptr, sol), 0);
-    for (int k = 0; k < 3; ++k)
-        for (int i = 0; i < 3; ++i) EXPECT_NEAR(sol[k][i], 10.0 + i, 1e-12);
+    ASSERT_EQ(FFM_cnstr_lst_sqrs_sys(&q, Size, nothing, nullptr, Cnstr, nullptr, sol), 0);
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(sol[0][i], 10.0 + i, 1e-12);
     FFU_destruct_matrix_ff(sol);
 }
 
