@@ -658,6 +658,7 @@ TEST_F(LsqTest, EliminationHelpers) {
     const int fixed[3] = {0, 1, 0};
     double** values = FFU_construct_matrix_ff(1, 3);
     values[0][1] = 2.0;
+    values[0][0] = 100.0, values[0][2] = -50.0;  // values of free unknowns are not read
     LINEAR_SYSTEM_INFO* reduced = nullptr;
     ASSERT_EQ(FFM_eliminate_fixed_band(band.s, fixed, values, &reduced), 0);
     SystemPtr r(reduced);
@@ -693,6 +694,56 @@ TEST_F(LsqTest, EliminationHelpers) {
     EXPECT_EQ(rcs->matrix[0][0], 1.0);
     EXPECT_EQ(rcs->matrix[0][1], -1.0);
     EXPECT_EQ(rcs->rhs[0][0], 1.0);
+
+    // What the helpers cannot read is refused (2), nothing handed out: missing
+    // systems, flags, values or outputs, a system that is not square (or not
+    // three square blocks), constraints of another width, a half bandwidth
+    // below 1 (below 0 for the blocks), every unknown fixed.
+    SystemPtr full(FFU_construct_linear_system(3, 3, 1)), c3(FFU_construct_linear_system(1, 3, 1));
+    SystemPtr six(FFU_construct_linear_system(6, 6, 1)), c6(FFU_construct_linear_system(1, 6, 1));
+    SystemPtr oblong(FFU_construct_linear_system(3, 2, 1)), c2(FFU_construct_linear_system(1, 2, 1));
+    SystemPtr empty(FFU_construct_linear_system(3, 3, 1));
+    empty->num_rhs = 0;
+    LINEAR_SYSTEM_INFO *out = nullptr, *copy = nullptr;
+    EXPECT_EQ(FFM_band_sys_from_full(nullptr, c3.s, 1, &out, &copy), 2);
+    EXPECT_EQ(FFM_band_sys_from_full(full.s, nullptr, 1, &out, &copy), 2);
+    EXPECT_EQ(FFM_band_sys_from_full(empty.s, c3.s, 1, &out, &copy), 2);
+    EXPECT_EQ(FFM_band_sys_from_full(full.s, empty.s, 1, &out, &copy), 2);
+    EXPECT_EQ(FFM_band_sys_from_full(full.s, c3.s, 1, nullptr, &copy), 2);
+    EXPECT_EQ(FFM_band_sys_from_full(full.s, c3.s, 1, &out, nullptr), 2);
+    EXPECT_EQ(FFM_band_sys_from_full(oblong.s, c3.s, 1, &out, &copy), 2);
+    EXPECT_EQ(FFM_band_sys_from_xyz_blocks(nullptr, c6.s, 0, &out, &copy), 2);
+    EXPECT_EQ(FFM_band_sys_from_xyz_blocks(six.s, nullptr, 0, &out, &copy), 2);
+    EXPECT_EQ(FFM_band_sys_from_xyz_blocks(empty.s, c3.s, 0, &out, &copy), 2);
+    EXPECT_EQ(FFM_band_sys_from_xyz_blocks(six.s, empty.s, 0, &out, &copy), 2);
+    EXPECT_EQ(FFM_band_sys_from_xyz_blocks(six.s, c6.s, 0, nullptr, &copy), 2);
+    EXPECT_EQ(FFM_band_sys_from_xyz_blocks(six.s, c6.s, 0, &out, nullptr), 2);
+    EXPECT_EQ(FFM_band_sys_from_xyz_blocks(six.s, c3.s, 0, &out, &copy), 2);  // constraints of 3 columns
+    EXPECT_EQ(FFM_band_sys_from_xyz_blocks(oblong.s, c2.s, 0, &out, &copy), 2);
+    SystemPtr two(FFU_construct_linear_system(2, 2, 1)), four(FFU_construct_linear_system(4, 4, 1));
+    SystemPtr c4(FFU_construct_linear_system(1, 4, 1));
+    EXPECT_EQ(FFM_band_sys_from_xyz_blocks(four.s, c4.s, 0, &out, &copy), 2);  // 4 is no three blocks
+    EXPECT_EQ(FFM_band_sys_from_xyz_blocks(two.s, c2.s, 0, &out, &copy), 2);
+    EXPECT_EQ(out, nullptr);
+    EXPECT_EQ(copy, nullptr);
+    const int all_fixed[3] = {1, 1, 1};
+    EXPECT_EQ(FFM_eliminate_fixed_band(nullptr, fixed, values, &reduced), 2);
+    EXPECT_EQ(FFM_eliminate_fixed_band(band.s, nullptr, values, &reduced), 2);
+    EXPECT_EQ(FFM_eliminate_fixed_band(band.s, fixed, nullptr, &reduced), 2);
+    EXPECT_EQ(FFM_eliminate_fixed_band(band.s, fixed, values, nullptr), 2);
+    EXPECT_EQ(FFM_eliminate_fixed_band(empty.s, fixed, values, &reduced), 2);
+    EXPECT_EQ(FFM_eliminate_fixed_band(band.s, all_fixed, values, &reduced), 2);
+    EXPECT_EQ(FFM_eliminate_fixed_cnstr(nullptr, fixed, values, &rc), 2);
+    EXPECT_EQ(FFM_eliminate_fixed_cnstr(c.s, nullptr, values, &rc), 2);
+    EXPECT_EQ(FFM_eliminate_fixed_cnstr(c.s, fixed, nullptr, &rc), 2);
+    EXPECT_EQ(FFM_eliminate_fixed_cnstr(c.s, fixed, values, nullptr), 2);
+    EXPECT_EQ(FFM_eliminate_fixed_cnstr(empty.s, fixed, values, &rc), 2);
+    EXPECT_EQ(FFM_eliminate_fixed_cnstr(c.s, all_fixed, values, &rc), 2);
+    EXPECT_EQ(FFM_ask_used_bandwidth(band.s, nullptr), 2);
+    double** kept = band->matrix;
+    band->matrix = nullptr;
+    EXPECT_EQ(FFM_ask_used_bandwidth(band.s, &used), 2);
+    band->matrix = kept;
     FFU_destruct_matrix_ff(values);
 }
 
