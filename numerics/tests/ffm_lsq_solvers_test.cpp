@@ -346,6 +346,63 @@ TEST_F(LsqTest, OnlyFixingRowsSolveTheReducedBand) {
     for (int i = 0; i < p.n; ++i) EXPECT_NEAR(lsq->rhs[0][i], ref[i], 1e-9);
 }
 
+// The reduced energy of the free unknowns must be solvable: A = diag(1, 0)
+// with x0 fixed leaves x1 free of any energy, and the banded solve's refusal
+// comes back, no solution written.
+TEST_F(LsqTest, OnlyFixingRowsOverAnEnergyThatLeavesAnUnknownFree) {
+    SystemPtr lsq(FFU_construct_linear_system(2, 2, 1)), c(FFU_construct_linear_system(1, 2, 1));
+    lsq->matrix[0][0] = 1.0;
+    lsq->rhs[0][1] = 7.0;
+    c->matrix[0][0] = 1.0;
+    c->rhs[0][0] = 3.0;
+    EXPECT_NE(FFM_LEQP_sys_band_reduced(lsq.s, c.s, 1, 1, 1), 0);
+    EXPECT_EQ(lsq->rhs[0][1], 7.0);
+}
+
+// A general row that the fixing rows leave without free unknowns (x0 = 3,
+// x0 fixed at 3) drops out before a row that still has some (x1 + x2 = 5):
+// that row keeps its own value. Energy 1/2 |x|^2: x = (3, 2.5, 2.5).
+TEST_F(LsqTest, RowsLeftWithoutFreeUnknownsDropOutBeforeTheOthers) {
+    SystemPtr lsq(FFU_construct_linear_system(3, 3, 1)), c(FFU_construct_linear_system(3, 3, 1));
+    for (int i = 0; i < 3; ++i) lsq->matrix[i][i] = 1.0;
+    c->matrix[0][0] = 1.0, c->rhs[0][0] = 3.0;
+    c->matrix[1][1] = c->matrix[1][2] = 1.0, c->rhs[0][1] = 5.0;
+    c->matrix[2][0] = 1.0, c->rhs[0][2] = 3.0;  // the fixing row
+    ASSERT_EQ(FFM_LEQP_sys_band_reduced(lsq.s, c.s, 1, 1, 2), 0);
+    EXPECT_NEAR(lsq->rhs[0][0], 3.0, 1e-12);
+    EXPECT_NEAR(lsq->rhs[0][1], 2.5, 1e-12);
+    EXPECT_NEAR(lsq->rhs[0][2], 2.5, 1e-12);
+    // When every general row drops out the energy alone decides the free
+    // unknowns: A = I, b = (0, -1, -2) gives x = (3, 1, 2).
+    SystemPtr energy(FFU_construct_linear_system(3, 3, 1)), only(FFU_construct_linear_system(2, 3, 1));
+    for (int i = 0; i < 3; ++i) energy->matrix[i][i] = 1.0, energy->rhs[0][i] = -i;
+    only->matrix[0][0] = 1.0, only->rhs[0][0] = 3.0;
+    only->matrix[1][0] = 1.0, only->rhs[0][1] = 3.0;  // the fixing row
+    ASSERT_EQ(FFM_LEQP_sys_band_reduced(energy.s, only.s, 1, 1, 2), 0);
+    EXPECT_NEAR(energy->rhs[0][0], 3.0, 1e-12);
+    EXPECT_NEAR(energy->rhs[0][1], 1.0, 1e-12);
+    EXPECT_NEAR(energy->rhs[0][2], 2.0, 1e-12);
+}
+
+// An energy already in band storage keeps every right-hand side through the
+// reduced solve: three of them, each the dense solve's answer.
+TEST_F(LsqTest, ABandedEnergyKeepsEveryRightHandSide) {
+    const int n = 6;
+    SystemPtr band(FFU_construct_linear_system(n, 2, 3)), dense(FFU_construct_linear_system(n, n, 3));
+    SystemPtr c1(FFU_construct_linear_system(1, n, 3)), c2(FFU_construct_linear_system(1, n, 3));
+    for (int i = 0; i < n; ++i) {
+        band->matrix[i][0] = dense->matrix[i][i] = 4.0;
+        if (i + 1 < n) band->matrix[i][1] = dense->matrix[i][i + 1] = dense->matrix[i + 1][i] = -1.0;
+        for (int k = 0; k < 3; ++k) band->rhs[k][i] = dense->rhs[k][i] = (k + 1) * (i % 3 - 1.0);
+        c1->matrix[0][i] = c2->matrix[0][i] = 1.0;
+    }
+    for (int k = 0; k < 3; ++k) c1->rhs[k][0] = c2->rhs[k][0] = k + 2.0;
+    ASSERT_EQ(FFM_LEQP_sys_band_reduced(band.s, c1.s, 0, 1, 1), 0);
+    ASSERT_EQ(FFM_LEQP_sys_full(dense.s, c2.s), 0);
+    for (int k = 0; k < 3; ++k)
+        for (int i = 0; i < n; ++i) EXPECT_NEAR(band->rhs[k][i], dense->rhs[k][i], 1e-12) << k << " " << i;
+}
+
 TEST_F(LsqTest, EveryUnknownFixedLeavesTheOtherRowsToHold) {
     // x = (0.5, 1.5, -2) by three fixing rows; the general row x0 + x1 = d
     // must hold at them: d = 2 gives the fixed values, d = 2 +- 1e-3 fails.
@@ -719,7 +776,7 @@ TEST_F(LsqTest, EliminationHelpers) {
     EXPECT_EQ(FFM_band_sys_from_xyz_blocks(six.s, c6.s, 0, nullptr, &copy), 2);
     EXPECT_EQ(FFM_band_sys_from_xyz_blocks(six.s, c6.s, 0, &out, nullptr), 2);
     EXPECT_EQ(FFM_band_sys_from_xyz_blocks(six.s, c3.s, 0, &out, &copy), 2);  // constraints of 3 columns
-    EXPECT_EQ(FFM_band_sys_from_xyz_blocks(oblong.s, c2.s, 0, &out, &copy), 2);
+    EXPECT_EQ(FFM_band_sys_from_xyz_blocks(oblong.s, c3.s, 0, &out, &copy), 2);
     SystemPtr two(FFU_construct_linear_system(2, 2, 1)), four(FFU_construct_linear_system(4, 4, 1));
     SystemPtr c4(FFU_construct_linear_system(1, 4, 1));
     EXPECT_EQ(FFM_band_sys_from_xyz_blocks(four.s, c4.s, 0, &out, &copy), 2);  // 4 is no three blocks
