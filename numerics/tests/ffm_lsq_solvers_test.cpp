@@ -58,6 +58,25 @@ TEST_F(LsqTest, BandAgreesWithDgglseWhateverTheSizes) {
     }
 }
 
+// A band of width 1 (a diagonal energy) takes the blocked solve's own
+// diagonal substitution: its answers are the row-by-row solve's.
+TEST_F(LsqTest, BlockedBandOfWidthOne) {
+    const int n = 12;
+    SystemPtr a(FFU_construct_linear_system(n, 1, 1)), b(FFU_construct_linear_system(n, 1, 1));
+    SystemPtr ca(FFU_construct_linear_system(2, n, 1)), cb(FFU_construct_linear_system(2, n, 1));
+    for (int i = 0; i < n; ++i) {
+        a->matrix[i][0] = b->matrix[i][0] = 1.0 + i;
+        a->rhs[0][i] = b->rhs[0][i] = 0.5 * i - 2.0;
+        ca->matrix[0][i] = cb->matrix[0][i] = 1.0;
+        ca->matrix[1][i] = cb->matrix[1][i] = i % 2 ? 1.0 : -1.0;
+    }
+    ca->rhs[0][0] = cb->rhs[0][0] = 3.0;
+    ca->rhs[0][1] = cb->rhs[0][1] = -1.0;
+    ASSERT_EQ(FFM_LEQP_sys_band_blocked(a.s, ca.s), 0);
+    ASSERT_EQ(FFM_LEQP_sys_band(b.s, cb.s), 0);
+    for (int i = 0; i < n; ++i) EXPECT_NEAR(a->rhs[0][i], b->rhs[0][i], 1e-12) << i;
+}
+
 TEST_F(LsqTest, BlockedBandSolvesEveryRightHandSide) {
     // Three right-hand sides (the first the problem's, the others scaled and
     // shifted), with and without constraints: each as the row-by-row band
