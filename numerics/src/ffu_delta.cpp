@@ -206,11 +206,11 @@ void add_base_positions(const BSURF_DATA* base, BSURF_DATA* s, const Params& pr,
 }
 
 // Index of the span of `params` (count >= 2) holding t, searched forward from
-// `from` and never past the last span; values outside take the end spans.
+// `from` and never past the last span; values outside take the end spans. The
+// callers ask for ascending t, so the search never has to step back.
 int linear_span(const ScratchVector<double>& params, double t, int from) {
     const int last_span = static_cast<int>(params.size()) - 2;
     int a = std::max(0, std::min(from, last_span));
-    if (t < params[a]) a = 0;
     while (a < last_span && t > params[a + 1]) ++a;
     return a;
 }
@@ -222,12 +222,11 @@ double fraction(const ScratchVector<double>& params, int a, double t) {
 
 // Method 1: the base's control net, interpolated linearly between the poles'
 // parameters of the base, first along u for each surface column, then along v.
-// False (nothing changed) when the base has a pole without a usable weight or
-// fewer than two poles in a direction.
+// False (nothing changed) when the base has a pole without a usable weight. The
+// record check gives the base at least two poles (its order) in each direction.
 bool add_control_net(const BSURF_DATA* base, BSURF_DATA* s, const Params& pr, const Params& bp, double sign,
                      const char* call) {
     const int bu = base->num_poles_u, bv = base->num_poles_v;
-    if (bu < 2 || bv < 2) return RDEBUG_REFUSE(false, call, "base of %d x %d poles: no control net to add", bu, bv);
     for (int r = 0; r < bv; ++r)
         for (int i = 0; i < bu; ++i)
             if (!has_weight(base->poles[r] + 4 * i))

@@ -244,6 +244,45 @@ TEST_F(LsqTest, DependentConstraintRows) {
     // Constraints of another width are refused.
     SystemPtr narrow(FFU_construct_linear_system(1, 2, 1));
     EXPECT_EQ(FFM_LEQP_sys_full(lsq.s, narrow.s), 2);
+    // So are a missing or empty system, an energy that is not square, fewer
+    // constraint right-hand sides than the energy's, and no memory for the
+    // Lagrange system; each leaves the right-hand sides as they were.
+    SystemPtr two(FFU_construct_linear_system(3, 3, 2)), one_rhs(FFU_construct_linear_system(1, 3, 1));
+    SystemPtr banded(FFU_construct_linear_system(3, 2, 1)), cn1(FFU_construct_linear_system(1, 3, 1));
+    SystemPtr no_rhs(FFU_construct_linear_system(3, 3, 1));
+    no_rhs->num_rhs = 0;
+    for (int i = 0; i < 3; ++i) two->matrix[i][i] = banded->matrix[i][0] = 1.0;
+    two->rhs[1][0] = banded->rhs[0][0] = 5.0;
+    cn1->matrix[0][0] = 1.0;
+    EXPECT_EQ(FFM_LEQP_sys_full(nullptr, cn1.s), 2);
+    EXPECT_EQ(FFM_LEQP_sys_full(lsq.s, nullptr), 2);
+    EXPECT_EQ(FFM_LEQP_sys_full(no_rhs.s, cn1.s), 2);
+    EXPECT_EQ(FFM_LEQP_sys_full(banded.s, cn1.s), 2);
+    EXPECT_EQ(FFM_LEQP_sys_full(two.s, one_rhs.s), 2);
+    EXPECT_EQ(two->rhs[1][0], 5.0);
+    EXPECT_EQ(banded->rhs[0][0], 5.0);
+    SystemPtr energy(FFU_construct_linear_system(3, 3, 1)), zero_rows(FFU_construct_linear_system(2, 3, 1));
+    for (int i = 0; i < 3; ++i) energy->matrix[i][i] = 1.0;
+    energy->rhs[0][0] = 5.0;
+    SM_set_limit(1);
+    const int without_memory = FFM_LEQP_sys_full(energy.s, cn1.s);
+    SM_set_limit(0);
+    EXPECT_EQ(without_memory, 2);
+    EXPECT_EQ(energy->rhs[0][0], 5.0);
+    // Constraint rows that are all zero are no constraints the Lagrange system
+    // can hold: it is singular, and its solver's status comes back.
+    EXPECT_NE(FFM_LEQP_sys_full(energy.s, zero_rows.s), 0);
+    EXPECT_EQ(energy->rhs[0][0], 5.0);
+    // Nearly parallel rows x + y = 0, x + (1 + 1e-6) y = 1: the dense solver still
+    // takes the Lagrange matrix, but its answer (about -1e6, 1e6) misses the rows
+    // by far more than 1e-6 (the multipliers are near 1e12): no solution (2).
+    SystemPtr unit(FFU_construct_linear_system(2, 2, 1)), parallel(FFU_construct_linear_system(2, 2, 1));
+    unit->matrix[0][0] = unit->matrix[1][1] = 1.0;
+    parallel->matrix[0][0] = parallel->matrix[0][1] = parallel->matrix[1][0] = 1.0;
+    parallel->matrix[1][1] = 1.0 + 1e-6;
+    parallel->rhs[0][1] = 1.0;
+    EXPECT_EQ(FFM_LEQP_sys_full(unit.s, parallel.s), 2);
+    EXPECT_EQ(unit->rhs[0][0], 0.0);
 }
 
 TEST_F(LsqTest, DependentRowsSolveOnEveryPath) {
@@ -392,15 +431,119 @@ TEST_F(LsqTest, DriverSumsTermsInTheirBandAndSolvesThere) {
         for (int i = 0; i < 24; ++i) EXPECT_NEAR(sol[0][i], ref[i], 1e-9) << c.a << " " << c.b << " " << i;
         FFU_destruct_matrix_ff(sol);
     }
-    // Without constraints the band is solved by the banded factor.
+    // Without constraints the band is solved by the banded factor, and a sum
+    // made full (a band and a full term, either first) by the dense solver,
+    // which reads both triangles.
     SplitProblem free_problem;
     free_problem.p = BandedProblem(24, 0, 5);
-    free_problem.width_a = free_problem.width_b = 3;
     const std::vector<double> free_ref = free_problem.p.Reference();
-    double** sol = FFU_construct_matrix_ff(1, 24);
-    ASSERT_EQ(FFM_cnstr_lst_sqrs_sys(&free_problem, SplitSize, SplitTermA, SplitTermB, nullptr, nullptr, sol), 0);
-    for (int i = 0; i < 24; ++i) EXPECT_NEAR(sol[0][i], free_ref[i], 1e-9) << i;
+    for (const Case& c : {Case{3, 3, 3}, Case{3, 0, 24}, Case{0, 3, 24}}) {
+        free_problem.width_a = c.a;
+        free_problem.width_b = c.b;
+        double** sol = FFU_construct_matrix_ff(1, 24);
+        ASSERT_EQ(FFM_cnstr_lst_sqrs_sys(&free_problem, SplitSize, SplitTermA, SplitTermB, nullptr, nullptr, sol), 0);
+        for (int i = 0; i < 24; ++i) EXPECT_NEAR(sol[0][i], free_ref[i], 1e-9) << c.a << " " << c.b << " " << i;
+        FFU_destruct_matrix_ff(sol);
+    }
+}
+
+// The set-up refuses (2) what it cannot sum: no output to write to, no
+// unknowns, and a term of another shape (no matrix or right-hand sides, other
+// rows, no columns or more than the unknowns, other right-hand sides). A term
+// that makes no system adds nothing; when no term makes one, the energy is
+// zero and the constraints alone decide.
+TEST_F(LsqTest, DriverSetUpOfTerms) {
+    Driver p;
+    LINEAR_SYSTEM_INFO *lsq = nullptr, *c = nullptr;
+    int n_fix = 0;
+    EXPECT_EQ(FFM_setup_cnstr_lst_sqrs_sys(&p, Size, TermA, nullptr, nullptr, nullptr, nullptr, &n_fix, &c), 2);
+    EXPECT_EQ(FFM_setup_cnstr_lst_sqrs_sys(&p, Size, TermA, nullptr, nullptr, nullptr, &lsq, nullptr, &c), 2);
+    EXPECT_EQ(FFM_setup_cnstr_lst_sqrs_sys(&p, Size, TermA, nullptr, nullptr, nullptr, &lsq, &n_fix, nullptr), 2);
+    EXPECT_EQ(FFM_setup_cnstr_lst_sqrs_sys(&p, Size, nullptr, nullptr, nullptr, nullptr, &lsq, &n_fix, &c), 2);
+    Driver none;
+    none.n = 0;
+    EXPECT_EQ(FFM_setup_cnstr_lst_sqrs_sys(&none, Size, TermA, nullptr, nullptr, nullptr, &lsq, &n_fix, &c), 2);
+    EXPECT_EQ(lsq, nullptr);
+
+    // Term shapes, each spoiled one way, offered as the second term.
+    static int spoil = 0;
+    const FFM_term_cb_t spoiled = [](void* d, LINEAR_SYSTEM_INFO** out) {
+        auto* q = static_cast<Driver*>(d);
+        LINEAR_SYSTEM_INFO* t = FFU_construct_linear_system(spoil == 2 ? q->n + 1 : q->n, spoil == 3 ? q->n + 1 : q->n,
+                                                             spoil == 4 ? q->r + 1 : q->r);
+        if (spoil == 0) std::swap(t->matrix, t->rhs);  // no matrix (freed through rhs below)
+        if (spoil == 1) std::swap(t->rhs, t->matrix);  // (the same, the other way)
+        if (spoil == 5) t->num_columns = 0;
+        *out = t;
+        return 0;
+    };
+    for (spoil = 2; spoil <= 5; ++spoil) {
+        SCOPED_TRACE(spoil);
+        EXPECT_EQ(FFM_setup_cnstr_lst_sqrs_sys(&p, Size, TermA, spoiled, nullptr, nullptr, &lsq, &n_fix, &c), 2);
+        EXPECT_EQ(lsq, nullptr);
+    }
+    const FFM_term_cb_t no_matrix = [](void* d, LINEAR_SYSTEM_INFO** out) {
+        LINEAR_SYSTEM_INFO* t = nullptr;
+        TermA(d, &t);
+        FFU_destruct_matrix_ff(t->matrix);
+        t->matrix = nullptr;
+        *out = t;
+        return 0;
+    };
+    const FFM_term_cb_t no_rhs = [](void* d, LINEAR_SYSTEM_INFO** out) {
+        LINEAR_SYSTEM_INFO* t = nullptr;
+        TermA(d, &t);
+        FFU_destruct_matrix_ff(t->rhs);
+        t->rhs = nullptr;
+        *out = t;
+        return 0;
+    };
+    for (FFM_term_cb_t bad : {no_matrix, no_rhs}) {
+        EXPECT_EQ(FFM_setup_cnstr_lst_sqrs_sys(&p, Size, TermA, bad, nullptr, nullptr, &lsq, &n_fix, &c), 2);
+        EXPECT_EQ(lsq, nullptr);
+    }
+
+    // A term that makes nothing: TermA alone decides (x = k + 1).
+    const FFM_term_cb_t nothing = [](void*, LINEAR_SYSTEM_INFO** out) {
+        *out = nullptr;
+        return 0;
+    };
+    double** sol = FFU_construct_matrix_ff(3, 3);
+    ASSERT_EQ(FFM_cnstr_lst_sqrs_sys(&p, Size, TermA, nothing, nullptr, nothing, sol), 0);
+    for (int k = 0; k < 3; ++k)
+        for (int i = 0; i < 3; ++i) EXPECT_NEAR(sol[k][i], k + 1.0, 1e-12);
+    // No term makes a system: a zero energy of 3 x 3 with its one right-hand
+    // side, and three constraint rows decide.
+    Driver q;
+    q.r = 1;
+    q.cnstr_rows = 3;
+    ASSERT_EQ(FFM_setup_cnstr_lst_sqrs_sys(&q, Size, nothing, nullptr, Cnstr, nullptr, &lsq, &n_fix, &c), 0);
+    EXPECT_EQ(lsq->num_rows, 3);
+    EXPECT_EQ(lsq->num_columns, 3);
+    EXPECT_EQ(lsq->num_rhs, 1);
+    FFU_destruct_linear_system(lsq);
+    FFU_destruct_linear_system(c);
+    ASSERT_EQ(FFM_cnstr_lst_sqrs_sys(&q, Size, nothing, nullptr, Cnstr, nullptr, sol), 0);
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(sol[0][i], 10.0 + i, 1e-12);
     FFU_destruct_matrix_ff(sol);
+}
+
+// Without constraints a dense energy of 1000 unknowns is solved as the dense
+// system it is (the blocked band factor takes large bands only).
+TEST_F(LsqTest, DriverSolvesALargeDenseEnergyAsDense) {
+    const int n = 1000;
+    LINEAR_SYSTEM_INFO* lsq = FFU_construct_linear_system(n, n, 1);
+    for (int i = 0; i < n; ++i) {
+        lsq->matrix[i][i] = 4.0;
+        if (i + 1 < n) lsq->matrix[i][i + 1] = lsq->matrix[i + 1][i] = -1.0;
+        lsq->rhs[0][i] = -2.0;  // A x = 2: x = 1 inside, more at the ends
+    }
+    double** sol = FFU_construct_matrix_ff(1, n);
+    ASSERT_EQ(FFM_solve_cnstr_lst_sqrs_sys(lsq, 0, nullptr, sol), 0);
+    for (int i = 1; i + 1 < n; ++i) EXPECT_NEAR(4 * sol[0][i] - sol[0][i - 1] - sol[0][i + 1], 2.0, 1e-9) << i;
+    EXPECT_NEAR(4 * sol[0][0] - sol[0][1], 2.0, 1e-9);
+    FFU_destruct_matrix_ff(sol);
+    FFU_destruct_linear_system(lsq);
 }
 
 // A band large enough for the blocked factor (1010 unknowns, 64 wide), which

@@ -58,6 +58,25 @@ TEST_F(LsqTest, BandAgreesWithDgglseWhateverTheSizes) {
     }
 }
 
+// A band of width 1 (a diagonal energy) takes the blocked solve's own
+// diagonal substitution: its answers are the row-by-row solve's.
+TEST_F(LsqTest, BlockedBandOfWidthOne) {
+    const int n = 12;
+    SystemPtr a(FFU_construct_linear_system(n, 1, 1)), b(FFU_construct_linear_system(n, 1, 1));
+    SystemPtr ca(FFU_construct_linear_system(2, n, 1)), cb(FFU_construct_linear_system(2, n, 1));
+    for (int i = 0; i < n; ++i) {
+        a->matrix[i][0] = b->matrix[i][0] = 1.0 + i;
+        a->rhs[0][i] = b->rhs[0][i] = 0.5 * i - 2.0;
+        ca->matrix[0][i] = cb->matrix[0][i] = 1.0;
+        ca->matrix[1][i] = cb->matrix[1][i] = i % 2 ? 1.0 : -1.0;
+    }
+    ca->rhs[0][0] = cb->rhs[0][0] = 3.0;
+    ca->rhs[0][1] = cb->rhs[0][1] = -1.0;
+    ASSERT_EQ(FFM_LEQP_sys_band_blocked(a.s, ca.s), 0);
+    ASSERT_EQ(FFM_LEQP_sys_band(b.s, cb.s), 0);
+    for (int i = 0; i < n; ++i) EXPECT_NEAR(a->rhs[0][i], b->rhs[0][i], 1e-12) << i;
+}
+
 TEST_F(LsqTest, BlockedBandSolvesEveryRightHandSide) {
     // Three right-hand sides (the first the problem's, the others scaled and
     // shifted), with and without constraints: each as the row-by-row band
@@ -213,36 +232,42 @@ TEST_F(LsqTest, BlockedBandPivotRule) {
 TEST_F(LsqTest, BandRejectsBandwidthBeyondRows) {
     const Problem p = BandedProblem(4, 1, 2);
     SystemPtr lsq(p.Lsq(4)), c(p.Cnstr());
-    lsq->num_columns = 5;
-    EXPECT_EQ(FFM_LEQP_sys_band(lsq.s, c.s), 2);
-    lsq->num_columns = 4;
-    EXPECT_EQ(FFM_LEQP_sys_band(lsq.s, nullptr), 2);
-    // Nor a missing energy, constraints of another width or with fewer
+    EXPECT_EQ(FFM_LEQP_sys_band(lsq.s, nullptr), 2);  // (the blocked form solves the energy alone)
+    // The row-by-row and the blocked band solvers refuse a band wider than its
+    // rows, a missing energy, constraints of another width or with fewer
     // right-hand sides than the energy, or constraints without a matrix: 2,
     // the right-hand sides as they were.
-    const double b0 = lsq->rhs[0][0];
-    EXPECT_EQ(FFM_LEQP_sys_band(nullptr, c.s), 2);
-    SystemPtr wide(FFU_construct_linear_system(1, 5, 1)), no_rhs(FFU_construct_linear_system(1, 4, 1));
-    wide->matrix[0][0] = 1.0;
-    EXPECT_EQ(FFM_LEQP_sys_band(lsq.s, wide.s), 2);
-    no_rhs->matrix[0][0] = 1.0;
-    no_rhs->num_rhs = 0;
-    EXPECT_EQ(FFM_LEQP_sys_band(lsq.s, no_rhs.s), 2);
-    no_rhs->num_rhs = 1;
-    SystemPtr two(p.Lsq(4));
-    FFU_destruct_matrix_ff(two->rhs);
-    two->rhs = FFU_construct_matrix_ff(2, 4);
-    two->num_rhs = 2;
-    EXPECT_EQ(FFM_LEQP_sys_band(two.s, c.s), 2);  // c has one right-hand side
-    double** rows = no_rhs->matrix;
-    no_rhs->matrix = nullptr;
-    EXPECT_EQ(FFM_LEQP_sys_band(lsq.s, no_rhs.s), 2);
-    no_rhs->matrix = rows;
-    double** band = lsq->matrix;  // an energy without its band
-    lsq->matrix = nullptr;
-    EXPECT_EQ(FFM_LEQP_sys_band(lsq.s, c.s), 2);
-    lsq->matrix = band;
-    EXPECT_EQ(lsq->rhs[0][0], b0);
+    for (auto solve : {FFM_LEQP_sys_band, FFM_LEQP_sys_band_blocked}) {
+        lsq->num_columns = 5;
+        EXPECT_EQ(solve(lsq.s, c.s), 2);
+        lsq->num_columns = 4;
+        const double b0 = lsq->rhs[0][0];
+        EXPECT_EQ(solve(nullptr, c.s), 2);
+        SystemPtr wide(FFU_construct_linear_system(1, 5, 1)), no_rhs(FFU_construct_linear_system(1, 4, 1));
+        wide->matrix[0][0] = 1.0;
+        EXPECT_EQ(solve(lsq.s, wide.s), 2);
+        no_rhs->matrix[0][0] = 1.0;
+        no_rhs->num_rhs = 0;
+        EXPECT_EQ(solve(lsq.s, no_rhs.s), 2);
+        no_rhs->num_rhs = 1;
+        SystemPtr two(p.Lsq(4));
+        FFU_destruct_matrix_ff(two->rhs);
+        two->rhs = FFU_construct_matrix_ff(2, 4);
+        two->num_rhs = 2;
+        EXPECT_EQ(solve(two.s, c.s), 2);  // c has one right-hand side
+        double** rows = no_rhs->matrix;
+        no_rhs->matrix = nullptr;
+        EXPECT_EQ(solve(lsq.s, no_rhs.s), 2);
+        no_rhs->matrix = rows;
+        double** band = lsq->matrix;  // an energy without its band
+        lsq->matrix = nullptr;
+        EXPECT_EQ(solve(lsq.s, c.s), 2);
+        lsq->matrix = band;
+        lsq->num_columns = 0;
+        EXPECT_EQ(solve(lsq.s, c.s), 2);
+        lsq->num_columns = 4;
+        EXPECT_EQ(lsq->rhs[0][0], b0);
+    }
 
     // An energy that leaves an unknown free (A = diag(1, 1, 0), band 1) is refused
     // by the banded path even where a constraint pins that unknown (x2 = 5): its
@@ -254,6 +279,32 @@ TEST_F(LsqTest, BandRejectsBandwidthBeyondRows) {
     pin->rhs[0][0] = 5.0;
     EXPECT_EQ(FFM_LEQP_sys_band(semi.s, pin.s), 2);
     EXPECT_EQ(semi->rhs[0][0], -2.0);
+}
+
+// The factor is checked against the first two rows of A: L L' must give back
+// each entry within 1e-6, or 1e-3 for an entry beyond 1e6 in magnitude. A
+// diagonal of 1e15 comes back 0.125 off (sqrt(1e15) squared): refused. An
+// entry of -15020000000 next to a diagonal of 9e20 comes back 1.9e-6 off:
+// within the large entries' tolerance, negative ones included.
+TEST_F(LsqTest, FactorCheckOfTheFirstRows) {
+    SystemPtr pin(FFU_construct_linear_system(1, 2, 1));
+    pin->matrix[0][1] = 1.0;
+    pin->rhs[0][0] = 0.5;
+    SystemPtr huge(FFU_construct_linear_system(2, 1, 1));
+    huge->matrix[0][0] = 1e15;
+    huge->matrix[1][0] = 1.0;
+    huge->rhs[0][0] = -1e15;
+    EXPECT_EQ(FFM_LEQP_sys_band(huge.s, pin.s), 2);
+    EXPECT_EQ(huge->rhs[0][0], -1e15);
+
+    SystemPtr coupled(FFU_construct_linear_system(2, 2, 1));
+    coupled->matrix[0][0] = 9e20;
+    coupled->matrix[0][1] = -15020000000.0;
+    coupled->matrix[1][0] = 1.0;
+    ASSERT_EQ(FFM_LEQP_sys_band(coupled.s, pin.s), 0);
+    // x1 = 0.5 and 9e20 x0 - 15020000000 x1 = 0.
+    EXPECT_NEAR(coupled->rhs[0][1], 0.5, 1e-12);
+    EXPECT_NEAR(coupled->rhs[0][0], 15020000000.0 * 0.5 / 9e20, 1e-22);
 }
 
 TEST_F(LsqTest, ZeroAndNegativeBandWidthsAreRejected) {
@@ -312,6 +363,63 @@ TEST_F(LsqTest, OnlyFixingRowsSolveTheReducedBand) {
     SystemPtr lsq(p.Lsq()), c(p.Cnstr());
     ASSERT_EQ(FFM_LEQP_sys_band_reduced(lsq.s, c.s, 2, 1, 2), 0);
     for (int i = 0; i < p.n; ++i) EXPECT_NEAR(lsq->rhs[0][i], ref[i], 1e-9);
+}
+
+// The reduced energy of the free unknowns must be solvable: A = diag(1, 0)
+// with x0 fixed leaves x1 free of any energy, and the banded solve's refusal
+// comes back, no solution written.
+TEST_F(LsqTest, OnlyFixingRowsOverAnEnergyThatLeavesAnUnknownFree) {
+    SystemPtr lsq(FFU_construct_linear_system(2, 2, 1)), c(FFU_construct_linear_system(1, 2, 1));
+    lsq->matrix[0][0] = 1.0;
+    lsq->rhs[0][1] = 7.0;
+    c->matrix[0][0] = 1.0;
+    c->rhs[0][0] = 3.0;
+    EXPECT_NE(FFM_LEQP_sys_band_reduced(lsq.s, c.s, 1, 1, 1), 0);
+    EXPECT_EQ(lsq->rhs[0][1], 7.0);
+}
+
+// A general row that the fixing rows leave without free unknowns (x0 = 3,
+// x0 fixed at 3) drops out before a row that still has some (x1 + x2 = 5):
+// that row keeps its own value. Energy 1/2 |x|^2: x = (3, 2.5, 2.5).
+TEST_F(LsqTest, RowsLeftWithoutFreeUnknownsDropOutBeforeTheOthers) {
+    SystemPtr lsq(FFU_construct_linear_system(3, 3, 1)), c(FFU_construct_linear_system(3, 3, 1));
+    for (int i = 0; i < 3; ++i) lsq->matrix[i][i] = 1.0;
+    c->matrix[0][0] = 1.0, c->rhs[0][0] = 3.0;
+    c->matrix[1][1] = c->matrix[1][2] = 1.0, c->rhs[0][1] = 5.0;
+    c->matrix[2][0] = 1.0, c->rhs[0][2] = 3.0;  // the fixing row
+    ASSERT_EQ(FFM_LEQP_sys_band_reduced(lsq.s, c.s, 1, 1, 2), 0);
+    EXPECT_NEAR(lsq->rhs[0][0], 3.0, 1e-12);
+    EXPECT_NEAR(lsq->rhs[0][1], 2.5, 1e-12);
+    EXPECT_NEAR(lsq->rhs[0][2], 2.5, 1e-12);
+    // When every general row drops out the energy alone decides the free
+    // unknowns: A = I, b = (0, -1, -2) gives x = (3, 1, 2).
+    SystemPtr energy(FFU_construct_linear_system(3, 3, 1)), only(FFU_construct_linear_system(2, 3, 1));
+    for (int i = 0; i < 3; ++i) energy->matrix[i][i] = 1.0, energy->rhs[0][i] = -i;
+    only->matrix[0][0] = 1.0, only->rhs[0][0] = 3.0;
+    only->matrix[1][0] = 1.0, only->rhs[0][1] = 3.0;  // the fixing row
+    ASSERT_EQ(FFM_LEQP_sys_band_reduced(energy.s, only.s, 1, 1, 2), 0);
+    EXPECT_NEAR(energy->rhs[0][0], 3.0, 1e-12);
+    EXPECT_NEAR(energy->rhs[0][1], 1.0, 1e-12);
+    EXPECT_NEAR(energy->rhs[0][2], 2.0, 1e-12);
+}
+
+// An energy already in band storage keeps every right-hand side through the
+// reduced solve: three of them, each the dense solve's answer.
+TEST_F(LsqTest, ABandedEnergyKeepsEveryRightHandSide) {
+    const int n = 6;
+    SystemPtr band(FFU_construct_linear_system(n, 2, 3)), dense(FFU_construct_linear_system(n, n, 3));
+    SystemPtr c1(FFU_construct_linear_system(1, n, 3)), c2(FFU_construct_linear_system(1, n, 3));
+    for (int i = 0; i < n; ++i) {
+        band->matrix[i][0] = dense->matrix[i][i] = 4.0;
+        if (i + 1 < n) band->matrix[i][1] = dense->matrix[i][i + 1] = dense->matrix[i + 1][i] = -1.0;
+        for (int k = 0; k < 3; ++k) band->rhs[k][i] = dense->rhs[k][i] = (k + 1) * (i % 3 - 1.0);
+        c1->matrix[0][i] = c2->matrix[0][i] = 1.0;
+    }
+    for (int k = 0; k < 3; ++k) c1->rhs[k][0] = c2->rhs[k][0] = k + 2.0;
+    ASSERT_EQ(FFM_LEQP_sys_band_reduced(band.s, c1.s, 0, 1, 1), 0);
+    ASSERT_EQ(FFM_LEQP_sys_full(dense.s, c2.s), 0);
+    for (int k = 0; k < 3; ++k)
+        for (int i = 0; i < n; ++i) EXPECT_NEAR(band->rhs[k][i], dense->rhs[k][i], 1e-12) << k << " " << i;
 }
 
 TEST_F(LsqTest, EveryUnknownFixedLeavesTheOtherRowsToHold) {
@@ -547,6 +655,14 @@ TEST_F(LsqTest, SemiDefiniteEnergyFallsBackToLagrange) {
     c->rhs[0][0] = 10.0;
     EXPECT_EQ(FFM_LEQP_sys_band(band.s, c.s), 2);
     EXPECT_EQ(band->rhs[0][0], -3.0);
+    // The zero pivot is refused whatever the constraint asks: x1 = 1 is what
+    // substitutions through a zero diagonal would put there, and still the
+    // banded path gives way.
+    SystemPtr one(FFU_construct_linear_system(1, 2, 1));
+    one->matrix[0][1] = 1.0;
+    one->rhs[0][0] = 1.0;
+    EXPECT_EQ(FFM_LEQP_sys_band(band.s, one.s), 2);
+    EXPECT_EQ(band->rhs[0][0], -3.0);
 
     SystemPtr lsq(FFU_construct_linear_system(2, 2, 1));
     lsq->matrix[0][0] = 1.0;
@@ -618,6 +734,7 @@ TEST_F(LsqTest, EliminationHelpers) {
     const int fixed[3] = {0, 1, 0};
     double** values = FFU_construct_matrix_ff(1, 3);
     values[0][1] = 2.0;
+    values[0][0] = 100.0, values[0][2] = -50.0;  // values of free unknowns are not read
     LINEAR_SYSTEM_INFO* reduced = nullptr;
     ASSERT_EQ(FFM_eliminate_fixed_band(band.s, fixed, values, &reduced), 0);
     SystemPtr r(reduced);
@@ -653,6 +770,56 @@ TEST_F(LsqTest, EliminationHelpers) {
     EXPECT_EQ(rcs->matrix[0][0], 1.0);
     EXPECT_EQ(rcs->matrix[0][1], -1.0);
     EXPECT_EQ(rcs->rhs[0][0], 1.0);
+
+    // What the helpers cannot read is refused (2), nothing handed out: missing
+    // systems, flags, values or outputs, a system that is not square (or not
+    // three square blocks), constraints of another width, a half bandwidth
+    // below 1 (below 0 for the blocks), every unknown fixed.
+    SystemPtr full(FFU_construct_linear_system(3, 3, 1)), c3(FFU_construct_linear_system(1, 3, 1));
+    SystemPtr six(FFU_construct_linear_system(6, 6, 1)), c6(FFU_construct_linear_system(1, 6, 1));
+    SystemPtr oblong(FFU_construct_linear_system(3, 2, 1)), c2(FFU_construct_linear_system(1, 2, 1));
+    SystemPtr empty(FFU_construct_linear_system(3, 3, 1));
+    empty->num_rhs = 0;
+    LINEAR_SYSTEM_INFO *out = nullptr, *copy = nullptr;
+    EXPECT_EQ(FFM_band_sys_from_full(nullptr, c3.s, 1, &out, &copy), 2);
+    EXPECT_EQ(FFM_band_sys_from_full(full.s, nullptr, 1, &out, &copy), 2);
+    EXPECT_EQ(FFM_band_sys_from_full(empty.s, c3.s, 1, &out, &copy), 2);
+    EXPECT_EQ(FFM_band_sys_from_full(full.s, empty.s, 1, &out, &copy), 2);
+    EXPECT_EQ(FFM_band_sys_from_full(full.s, c3.s, 1, nullptr, &copy), 2);
+    EXPECT_EQ(FFM_band_sys_from_full(full.s, c3.s, 1, &out, nullptr), 2);
+    EXPECT_EQ(FFM_band_sys_from_full(oblong.s, c3.s, 1, &out, &copy), 2);
+    EXPECT_EQ(FFM_band_sys_from_xyz_blocks(nullptr, c6.s, 0, &out, &copy), 2);
+    EXPECT_EQ(FFM_band_sys_from_xyz_blocks(six.s, nullptr, 0, &out, &copy), 2);
+    EXPECT_EQ(FFM_band_sys_from_xyz_blocks(empty.s, c3.s, 0, &out, &copy), 2);
+    EXPECT_EQ(FFM_band_sys_from_xyz_blocks(six.s, empty.s, 0, &out, &copy), 2);
+    EXPECT_EQ(FFM_band_sys_from_xyz_blocks(six.s, c6.s, 0, nullptr, &copy), 2);
+    EXPECT_EQ(FFM_band_sys_from_xyz_blocks(six.s, c6.s, 0, &out, nullptr), 2);
+    EXPECT_EQ(FFM_band_sys_from_xyz_blocks(six.s, c3.s, 0, &out, &copy), 2);  // constraints of 3 columns
+    EXPECT_EQ(FFM_band_sys_from_xyz_blocks(oblong.s, c3.s, 0, &out, &copy), 2);
+    SystemPtr two(FFU_construct_linear_system(2, 2, 1)), four(FFU_construct_linear_system(4, 4, 1));
+    SystemPtr c4(FFU_construct_linear_system(1, 4, 1));
+    EXPECT_EQ(FFM_band_sys_from_xyz_blocks(four.s, c4.s, 0, &out, &copy), 2);  // 4 is no three blocks
+    EXPECT_EQ(FFM_band_sys_from_xyz_blocks(two.s, c2.s, 0, &out, &copy), 2);
+    EXPECT_EQ(out, nullptr);
+    EXPECT_EQ(copy, nullptr);
+    const int all_fixed[3] = {1, 1, 1};
+    EXPECT_EQ(FFM_eliminate_fixed_band(nullptr, fixed, values, &reduced), 2);
+    EXPECT_EQ(FFM_eliminate_fixed_band(band.s, nullptr, values, &reduced), 2);
+    EXPECT_EQ(FFM_eliminate_fixed_band(band.s, fixed, nullptr, &reduced), 2);
+    EXPECT_EQ(FFM_eliminate_fixed_band(band.s, fixed, values, nullptr), 2);
+    EXPECT_EQ(FFM_eliminate_fixed_band(empty.s, fixed, values, &reduced), 2);
+    EXPECT_EQ(FFM_eliminate_fixed_band(band.s, all_fixed, values, &reduced), 2);
+    EXPECT_EQ(FFM_eliminate_fixed_cnstr(nullptr, fixed, values, &rc), 2);
+    EXPECT_EQ(FFM_eliminate_fixed_cnstr(c.s, nullptr, values, &rc), 2);
+    EXPECT_EQ(FFM_eliminate_fixed_cnstr(c.s, fixed, nullptr, &rc), 2);
+    EXPECT_EQ(FFM_eliminate_fixed_cnstr(c.s, fixed, values, nullptr), 2);
+    EXPECT_EQ(FFM_eliminate_fixed_cnstr(empty.s, fixed, values, &rc), 2);
+    EXPECT_EQ(FFM_eliminate_fixed_cnstr(c.s, all_fixed, values, &rc), 2);
+    EXPECT_EQ(FFM_ask_used_bandwidth(band.s, nullptr), 2);
+    double** kept = band->matrix;
+    band->matrix = nullptr;
+    EXPECT_EQ(FFM_ask_used_bandwidth(band.s, &used), 2);
+    band->matrix = kept;
     FFU_destruct_matrix_ff(values);
 }
 

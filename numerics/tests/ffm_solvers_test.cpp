@@ -245,6 +245,16 @@ TEST_F(SolverTest, GrowingConstrainedSolvesKeepNoScratchOfEachEarlierSize) {
     // side's, two solution columns, three small blocks of m rows.
     const std::size_t largest = sizeof(double) * (static_cast<std::size_t>(sizes[2]) * (m + 3) + m * (m + 2));
     EXPECT_LE(testsupport::HeapBytesInUse() - before, largest + largest / 4);
+
+    // A scratch beyond the 32 MiB worth keeping (200000 unknowns: about 37 MiB)
+    // goes back to the system after the solve.
+    const int huge = 200000;
+    SystemPtr band(FFU_construct_linear_system(huge, 1, 1)), cnstr(FFU_construct_linear_system(m, huge, 1));
+    for (int i = 0; i < huge; ++i) band->matrix[i][0] = 4.0, band->rhs[0][i] = 1.0;
+    for (int l = 0; l < m; ++l) cnstr->matrix[l][l * (huge / m)] = 1.0;
+    const long long ahead = static_cast<long long>(testsupport::HeapBytesInUse());
+    ASSERT_EQ(FFM_LEQP_sys_band_blocked(band.s, cnstr.s), 0);
+    EXPECT_LT(static_cast<long long>(testsupport::HeapBytesInUse()) - ahead, 8LL << 20);
 }
 
 TEST_F(SolverTest, BandAgreesWithDpbsv) {
@@ -509,6 +519,10 @@ TEST_F(SolverTest, BandKernelsRefuseWhatTheyCannotRead) {
     EXPECT_EQ(FFM_transpose_band(band, 0, 0), nullptr);
     EXPECT_EQ(FFM_transpose_band(band, 3, -1), nullptr);
     EXPECT_EQ(FFM_transpose_band(band, 3, 3), nullptr);
+    SM_set_limit(1);  // no memory for the transpose
+    double** no_memory = FFM_transpose_band(band, 3, 1);
+    SM_set_limit(0);
+    EXPECT_EQ(no_memory, nullptr);
     EXPECT_EQ(FFM_cholesky_band(nullptr, 3, 3), 2);
     EXPECT_EQ(FFM_cholesky_band(band, 0, 3), 2);
     EXPECT_EQ(r0[0], 4.0);

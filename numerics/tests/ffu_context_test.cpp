@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "bedrock/om_undo.h"
 #include "docu/part.h"
 #include "docu/update.h"
 #include "docusolid/section.h"
@@ -21,6 +22,7 @@
 #include "sitedefs/cd.h"
 #include "testsupport/entities.h"
 #include "testsupport/kernel.h"
+#include "testsupport/log.h"
 #include "testsupport/occurrences.h"
 #include "testsupport/part.h"
 #include "testsupport/records.h"
@@ -46,6 +48,8 @@ TEST(FfuContext, SurfaceCarriedIntoTheContextAndBack) {
     testsupport::Surface s(testsupport::RationalPatch({0, 0, 0, 0, 0.4, 1.5, 2, 2, 2, 2}));
     const testsupport::Surface original(testsupport::CopySurface(s.get()));
     s->poles[1][4 * 2 + 3] = 0.0;  // a pole of weight 0 carries no point and stays
+    for (int c = 0; c < 4; ++c) s->poles[2][4 * 1 + c] = -s->poles[2][4 * 1 + c];  // a negative weight carries one
+    for (int c = 0; c < 4; ++c) original->poles[2][4 * 1 + c] = -original->poles[2][4 * 1 + c];
     const std::vector<double> zero_pole(s->poles[1] + 8, s->poles[1] + 12);
     FFU_adjust_srf_geometry_in_context(s.get(), CONTEXT_GEOMETRY_WORK, CONTEXT_GEOMETRY_ROOT);
     EXPECT_EQ(std::vector<double>(s->poles[1] + 8, s->poles[1] + 12), zero_pole);
@@ -84,6 +88,21 @@ TEST(FfuContext, DeletionLogging) {
     EXPECT_TRUE(UPDATE_is_entity_logged_to_delete(b));
     UPDATE_do_update();
     EXPECT_EQ(TAG_ask_pointer_of_tag(a), nullptr);
+    // Above checking level 0 the object is checked first: one deleted but kept
+    // for undo is refused with the object manager's error; at level 0 it is not.
+    const tag_t c = testsupport::TypedEntity<3>::Create(part.Tag());
+    Orvo::OM::Object* kept = TAG_ask_pointer_of_tag(c);
+    const OM_undo_mark_t mark = OM_set_undo_mark();
+    OM_delete_object(kept);
+    {
+        testsupport::CheckingLevel level(1);
+        EXPECT_ANY_THROW(FFU_ja_log_object_to_delete(kept));
+    }
+    {
+        testsupport::CheckingLevel level(0);
+        EXPECT_NO_THROW(FFU_ja_log_object_to_delete(kept));
+    }
+    OM_rollback_to_mark(mark);
 }
 
 // The automation calls seen by stand-ins registered over the host's: every call
@@ -153,6 +172,29 @@ TEST(FfuContext, UpdateUnderAMark) {
     }
 }
 
+// Without the automation manager's "Update" or "Session" interface nothing is
+// logged or run: 670001, as for a missing object.
+TEST(FfuContext, MissingAutomationInterfaces) {
+    ScratchPart part("ffu_context_no_interface");
+    const tag_t a = testsupport::TypedEntity<3>::Create(part.Tag());
+    char name[] = "freeform";
+    {
+        Orvo::SCRIPTOR::ClassInitializer none("Update", nullptr, nullptr);
+        EXPECT_EQ(FFU_ja_log_entity_to_delete(a), FFU_ERR_no_object);
+        EXPECT_FALSE(UPDATE_is_entity_logged_to_delete(a));
+        int status = -1;
+        FFU_ja_update_do_update(name, &status);
+        EXPECT_EQ(status, FFU_ERR_no_object);
+    }
+    Calls calls;
+    FakeUpdate update(calls);
+    Orvo::SCRIPTOR::ClassInitializer u("Update", &update, &update), none("Session", nullptr, nullptr);
+    int status = -1;
+    FFU_ja_update_do_update(name, &status);
+    EXPECT_EQ(status, FFU_ERR_no_object);
+    EXPECT_TRUE(calls.log.empty());
+}
+
 // With the host's own interfaces: the update runs and the mark is gone after it.
 TEST(FfuContext, UpdateUnderAMarkOfTheSession) {
     ScratchPart part("ffu_context_update");
@@ -203,6 +245,9 @@ TEST(FfuContext, SectionsFromCurves) {
 
     FFU_CreateOrUpdateSection(nullptr, &section);
     EXPECT_EQ(section, nullptr);
+    const int before = g_made;
+    FFU_CreateOrUpdateSection(line.get(), nullptr);  // nowhere to put a section: nothing made
+    EXPECT_EQ(g_made, before);
 
     FFU_CreateOrUpdateSection(line.get(), &section);
     ASSERT_NE(section, nullptr);
@@ -306,6 +351,19 @@ TEST(FfuContext, FeatureToPlainBody) {
         {"used by a plain feature", [p](Feature& f) { FREC_add_used_body(FREC_create(p, 20), f.body); }, true},
         {"body of two features", [p](Feature& f) { BREF_add_frec(f.body, FREC_create(p, 30)); }, false},
         {"instance feature", [](Feature& f) { FREC_set_kind(f.record, false, true, true); }, false},
+        {"parameters of another class with a tool, not convertible",
+         [p](Feature& f) {
+             FREC_set_kind(f.record, false, false, false);
+             FREC_set_parms(f.record, FEATURE_PARMS_create(p, Orvo::FEATURE_PARMSClassId));
+             FREC_set_tool_body(f.record, BREF_create(p));
+         },
+         false},
+        {"a face without a kernel face, found by its face reference",
+         [p](Feature& f) {
+             f.face = testsupport::TypedEntity<3>::Create(p);
+             FREF_create(f.face, f.record);
+         },
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -325,16 +325,19 @@ TEST(FfuDelta, ParallelPartialsOfTheBase) {
 // A pole of weight 0 has no Cartesian point: it is left as it is instead of
 // becoming a division by zero.
 TEST(FfuDelta, ZeroWeightPoleIsLeftAlone) {
-    Surface base(wavy(4, 3, 6, 5)), s(wavy(4, 3, 6, 5, 0.4));
-    double* p = s->poles[2] + 4 * 3;
-    p[3] = 0.0;
-    const std::vector<double> kept(p, p + 4);
-    const auto before = poles_of(s.get());
-    FFU_delta_options_s o = options(2, 1);
-    FFU_delta_decomposition(base.get(), s.get(), &o);
-    EXPECT_EQ(std::vector<double>(p, p + 4), kept);
-    FFU_delta_reconstruction(base.get(), s.get(), &o);
-    EXPECT_LT(max_difference(poles_of(s.get()), before), 1e-12);
+    for (int method : {0, 1, 2}) {
+        SCOPED_TRACE(method);
+        Surface base(wavy(4, 3, 6, 5)), s(wavy(4, 3, 6, 5, 0.4));
+        double* p = s->poles[2] + 4 * 3;
+        p[3] = 0.0;
+        const std::vector<double> kept(p, p + 4);
+        const auto before = poles_of(s.get());
+        FFU_delta_options_s o = options(method, 1);
+        FFU_delta_decomposition(base.get(), s.get(), &o);
+        EXPECT_EQ(std::vector<double>(p, p + 4), kept);
+        FFU_delta_reconstruction(base.get(), s.get(), &o);
+        EXPECT_LT(max_difference(poles_of(s.get()), before), 1e-12);
+    }
 }
 
 // The control net of a base with a pole of weight 0 has no Cartesian point to
@@ -393,4 +396,172 @@ TEST(FfuDelta, CrowdedLastParametersFallBackToTheControlNet) {
         deltas[method - 1] = poles_of(s.get());
     }
     EXPECT_EQ(deltas[1], deltas[0]);
+}
+
+namespace {
+
+// The plane (u, v, 0) over [-1, 2] x [-1, 2]: method 0 subtracts a pole's
+// parameters from its x and y, so the deltas show the parameters.
+BSURF_DATA* parameter_plane() {
+    return MakeSurface(2, 2, {-1, -1, 2, 2}, {-1, -1, 2, 2},
+                       {{-1, -1, 0, 1}, {2, -1, 0, 1}, {-1, 2, 0, 1}, {2, 2, 0, 1}});
+}
+
+}  // namespace
+
+// Greville parameters in both directions: an open direction keeps every pole
+// independent even when its first knots are negative, and v takes the Greville
+// parameters of its own knots (0, 0.1, 0.6, 1), not uniform ones.
+TEST(FfuDelta, GrevilleParametersOfBothOpenDirections) {
+    Surface base(parameter_plane());
+    std::vector<P4> pts;
+    for (int j = 0; j < 4; ++j)
+        for (int i = 0; i < 4; ++i) pts.push_back({double(i), double(j), double(i + j), 1.0});
+    Surface s(MakeSurface(3, 3, {-0.5, -0.5, -0.5, 0.4, 1, 1, 1}, {0, 0, 0, 0.2, 1, 1, 1}, pts));
+    const double gu[4] = {-0.5, -0.05, 0.7, 1.0}, gv[4] = {0.0, 0.1, 0.6, 1.0};
+    FFU_delta_options_s o = options(0, 0, 60, 1);
+    FFU_delta_decomposition(base.get(), s.get(), &o);
+    for (int j = 0; j < 4; ++j)
+        for (int i = 0; i < 4; ++i) {
+            SCOPED_TRACE(testing::Message() << i << " " << j);
+            const double* p = s->poles[j] + 4 * i;
+            EXPECT_NEAR(p[0], i - gu[i], 1e-14);
+            EXPECT_NEAR(p[1], j - gv[j], 1e-14);
+            EXPECT_NEAR(p[2], i + j, 1e-14);
+        }
+}
+
+// A periodic direction with Greville parameters: knots (j - 3.5) / 6 put the
+// parameters at (i - 1.5) / 6, two of them negative, so the independent run is
+// poles 2 .. 7 (uniform parameters would start it at 3 / 2 = 1): poles 0 and 1
+// copy poles 6 and 7, pole 8 copies pole 2.
+TEST(FfuDelta, GrevilleParametersOfAPeriodicDirection) {
+    Surface base(parameter_plane());
+    std::vector<double> ku;
+    for (int j = 0; j < 13; ++j) ku.push_back((j - 3.5) / 6.0);
+    std::vector<P4> pts;
+    for (int j = 0; j < 3; ++j)
+        for (int i = 0; i < 9; ++i) pts.push_back({0.1 * i, double(j), 1.0, 1.0});
+    Surface s(MakeSurface(4, 3, ku, {0, 0, 0, 1, 1, 1}, pts, 1, 0));
+    FFU_delta_options_s o = options(0, 0, 60, 1);
+    FFU_delta_decomposition(base.get(), s.get(), &o);
+    for (int j = 0; j < 3; ++j) {
+        for (int i = 2; i < 8; ++i) EXPECT_NEAR(s->poles[j][4 * i], 0.1 * i - (i - 1.5) / 6.0, 1e-14) << i;
+        for (int c = 0; c < 4; ++c) {
+            EXPECT_EQ(s->poles[j][c], s->poles[j][4 * 6 + c]);
+            EXPECT_EQ(s->poles[j][4 + c], s->poles[j][4 * 7 + c]);
+            EXPECT_EQ(s->poles[j][4 * 8 + c], s->poles[j][4 * 2 + c]);
+        }
+    }
+}
+
+// The base frame at the corner (0, 0) of a bilinear base, read through the
+// delta (2, 3, 4) of a pole there (method 0, the base point is the origin):
+// the delta's coordinates (a, b, c) in (Su, Sv, N), N = Su x Sv over the mean
+// of the two lengths. From version 60 a degenerate partial (vanishing, or the
+// shorter of two parallel ones) gives way to the twist Suv with its length,
+// and with no twist either the frame is (1, 0, 0), (0, 1, 0) with lengths 1.
+// Below 60 a degenerate frame is singular and the delta stays global.
+TEST(FfuDelta, BaseFrameAtAPole) {
+    const std::vector<double> k = {0, 0, 1, 1};
+    struct Case {
+        const char* base;
+        std::vector<P4> net;  // P00, P10, P01, P11
+        int version;
+        double delta[3];
+    };
+    const std::vector<P4> regular = {{0, 0, 0, 1}, {2, 0, 0, 1}, {0, 3, 0, 1}, {2, 3, 1, 1}};
+    const std::vector<P4> sv_shorter = {{0, 0, 0, 1}, {2, 0, 0, 1}, {1, 0, 0, 1}, {3, 2, 0, 1}};
+    const std::vector<P4> su_shorter = {{0, 0, 0, 1}, {1, 0, 0, 1}, {2, 0, 0, 1}, {3, 2, 0, 1}};
+    const std::vector<P4> no_su = {{0, 0, 0, 1}, {0, 0, 0, 1}, {0, 3, 0, 1}, {0, 3, 0, 1}};
+    const Case cases[] = {
+        // (2u, 3v, uv): Su (2, 0, 0), Sv (0, 3, 0), N (0, 0, 6 / 2.5), at every version.
+        {"regular", regular, 60, {1, 1, 4 / 2.4}},
+        {"regular", regular, 0, {1, 1, 4 / 2.4}},
+        // (2u + v, 2uv): Sv (1, 0, 0) gives way to Suv (0, 2, 0); N = (0, 0, 4) / 2.
+        {"Sv shorter", sv_shorter, 60, {1, 1.5, 2}},
+        {"Sv shorter", sv_shorter, 59, {2, 3, 4}},
+        // (u + 2v, 2uv): Su (1, 0, 0) gives way to Suv (0, 2, 0); N = (0, 0, -4) / 2.
+        {"Su shorter", su_shorter, 60, {1.5, 1, -2}},
+        // (0, 3v, 0): Su and Suv vanish; the unit frame leaves the delta as it is.
+        {"no Su", no_su, 60, {2, 3, 4}},
+        {"no Su", no_su, 59, {2, 3, 4}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.base << " " << c.version);
+        Surface base(MakeSurface(2, 2, k, k, c.net));
+        Surface s(MakeSurface(2, 2, k, k, {{2, 3, 4, 1}, {5, 0, 0, 1}, {0, 5, 0, 1}, {5, 5, 0, 1}}));
+        FFU_delta_options_s o = options(0, 1, c.version);
+        FFU_delta_decomposition(base.get(), s.get(), &o);
+        for (int i = 0; i < 3; ++i) EXPECT_NEAR(s->poles[0][i], c.delta[i], 1e-12) << i;
+    }
+}
+
+// A pole of negative weight is a Cartesian point like any other: the surface
+// with every weight negated (the same surface) has the same deltas, for every
+// base-point method.
+TEST(FfuDelta, NegativeWeightsGiveTheSameDeltas) {
+    Surface base(wavy(4, 3, 6, 5));
+    for (int method : {0, 1, 2}) {
+        SCOPED_TRACE(method);
+        Surface s(wavy(4, 3, 6, 5, 0.4)), negated(wavy(4, 3, 6, 5, 0.4));
+        for (int j = 0; j < 5; ++j)
+            for (int i = 0; i < 4 * 6; ++i) negated->poles[j][i] = -negated->poles[j][i];
+        FFU_delta_options_s o = options(method, 1);
+        FFU_delta_decomposition(base.get(), s.get(), &o);
+        FFU_delta_decomposition(base.get(), negated.get(), &o);
+        for (int j = 0; j < 5; ++j)
+            for (int i = 0; i < 6; ++i)
+                for (int c = 0; c < 3; ++c) EXPECT_NEAR(negated->poles[j][4 * i + c], s->poles[j][4 * i + c], 1e-12);
+    }
+}
+
+// Uniform parameters of a periodic direction start at first / (period - 1),
+// so the wrapped pole before the first independent one takes the same
+// parameter (one less than that of pole first + period - 1): the parameters do
+// not increase, the re-interpolation is not used and the control net serves.
+// Uniform parameters on knots crowded at the start (cubic, interior knots
+// 0.01, 0.02, 0.03) leave pole 1's basis function zero at its parameter 1 / 6:
+// the collocation matrix is singular, and the control net serves instead.
+TEST(FfuDelta, ReinterpolationWithUniformParameters) {
+    std::vector<double> deltas[2];
+    for (int method : {1, 2}) {
+        Surface base(periodic_u(2.0, 1 / 6.0, 0.3)), s(periodic_u(2.5));
+        FFU_delta_options_s o = options(method, 0, 60, 0);
+        FFU_delta_decomposition(base.get(), s.get(), &o);
+        deltas[method - 1] = poles_of(s.get());
+    }
+    EXPECT_EQ(deltas[1], deltas[0]);
+
+    Surface base(wavy(4, 3, 7, 5));
+    std::vector<P4> pts;
+    for (int j = 0; j < 5; ++j)
+        for (int i = 0; i < 7; ++i) pts.push_back({double(i), double(j), 0.1 * i * j, 1.0});
+    for (int method : {1, 2}) {
+        Surface s(MakeSurface(4, 3, {0, 0, 0, 0, 0.01, 0.02, 0.03, 1, 1, 1, 1}, clamped(3, 5), pts));
+        FFU_delta_options_s o = options(method, 0, 60, 0);
+        FFU_delta_decomposition(base.get(), s.get(), &o);
+        deltas[method - 1] = poles_of(s.get());
+    }
+    for (double x : deltas[1]) EXPECT_TRUE(std::isfinite(x));
+    EXPECT_EQ(deltas[1], deltas[0]);
+}
+
+// What the operations cannot use changes nothing: no options, no base or no
+// surface, or a base or surface the record check refuses (decreasing knots).
+TEST(FfuDelta, InputsThatCannotBeUsedChangeNothing) {
+    FFU_delta_init_options(nullptr, 60);
+    Surface base(wavy(4, 3, 6, 5)), s(wavy(4, 3, 6, 5, 0.4)), bad(wavy(4, 3, 6, 5));
+    bad->knots_u[5] = 0.9, bad->knots_u[6] = 0.1;
+    const auto before = poles_of(s.get()), bad_before = poles_of(bad.get());
+    FFU_delta_options_s o = options(2, 1);
+    for (auto op : {FFU_delta_decomposition, FFU_delta_reconstruction}) {
+        op(base.get(), s.get(), nullptr);
+        op(nullptr, s.get(), &o);
+        op(base.get(), nullptr, &o);
+        op(bad.get(), s.get(), &o);
+        EXPECT_EQ(poles_of(s.get()), before);
+        op(base.get(), bad.get(), &o);
+        EXPECT_EQ(poles_of(bad.get()), bad_before);
+    }
 }

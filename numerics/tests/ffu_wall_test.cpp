@@ -3,6 +3,7 @@
 // spheres, and the relative curvature deviations.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "testsupport/kernel.h"
 #include "testsupport/fitting.h"
 #include "testsupport/records.h"
+#include "tvkernel/tvkernel.h"
 
 using Orvo::Math::Vector3;
 using testsupport::FacesOf;
@@ -22,13 +24,25 @@ TEST(FfuWall, RegenerateSewsTheBodysFaces) {
     int sheet = 5;
     EXPECT_EQ(FFU_regenerate_wall(0, 0.01, &sheet), 0);
     EXPECT_EQ(sheet, 0);
-    ASSERT_EQ(FFU_regenerate_wall(SolidBlockMm(10), 0.01, &sheet), 0);
+    const int block = SolidBlockMm(10);
+    ASSERT_EQ(FFU_regenerate_wall(block, 0.01, &sheet), 0);
     ASSERT_NE(sheet, 0);
+    EXPECT_NE(sheet, block);  // a new body, holding copies of the faces
     EXPECT_EQ(FacesOf(sheet).size(), 6u);
+    for (int face : FacesOf(sheet))
+        for (int original : FacesOf(block)) EXPECT_NE(face, original);
     // A tolerance the sewing refuses is retried at 0.001.
     sheet = 0;
-    ASSERT_EQ(FFU_regenerate_wall(SolidBlockMm(10), -1.0, &sheet), 0);
+    const int again = SolidBlockMm(10);
+    ASSERT_EQ(FFU_regenerate_wall(again, -1.0, &sheet), 0);
     EXPECT_NE(sheet, 0);
+    EXPECT_NE(sheet, again);
+    int type = 0;
+    ASSERT_EQ(TK_BODY_ask_type(sheet, &type), TK_ERROR_no_errors);
+    EXPECT_EQ(type, TK_BODY_type_sheet);
+    EXPECT_EQ(FacesOf(sheet).size(), 6u);
+    for (int face : FacesOf(sheet))
+        for (int original : FacesOf(again)) EXPECT_NE(face, original);
     EXPECT_EQ(FFU_regenerate_wall(999999, 0.01, &sheet), 2);
     EXPECT_EQ(sheet, 0);
 }
@@ -156,6 +170,16 @@ TEST(FfuWall, NormalCurvatureOfASurfaceOrAWall) {
     ASSERT_EQ(FFU_compute_normal_curvature(nullptr, 0, 0, SolidSphereMm(50), p, dir, &k, &on_wall), 0);
     EXPECT_NEAR(std::fabs(k), 1.0 / 50, 1e-9);
     EXPECT_EQ(FFU_compute_normal_curvature(nullptr, 0, 0, 0, p, dir, &k, &on_wall), 2);
+    // (u, v, u^2): along u the normal curvature is 2 / (1 + 4 u^2)^(3/2), at (0.25, 0.75) not (0.75, 0.25).
+    testsupport::Surface parabolic(testsupport::MakeSurface(3, 2, {0, 0, 0, 1, 1, 1}, {0, 0, 1, 1},
+                                                            {{0, 0, 0, 1}, {0.5, 0, 0, 1}, {1, 0, 1, 1},
+                                                             {0, 1, 0, 1}, {0.5, 1, 0, 1}, {1, 1, 1, 1}}));
+    SURF cylinder{};
+    cylinder.type = SURF_TYPE_BSURFACE;
+    cylinder.bsurf = parabolic.get();
+    double along_u[3] = {1, 0, 0.5};
+    ASSERT_EQ(FFU_compute_normal_curvature(&cylinder, 0.25, 0.75, 0, nullptr, along_u, &k, nullptr), 0);
+    EXPECT_NEAR(std::fabs(k), 2 / std::pow(1.25, 1.5), 1e-12);
     double along_normal[3] = {0, 0, 1};
     EXPECT_EQ(FFU_compute_normal_curvature(&surf, 0.5, 0.5, 0, nullptr, along_normal, &k, nullptr), 2);
 }
@@ -170,12 +194,20 @@ TEST(FfuWall, SegmentDataWall) {
     surf.bsurf = plane.get();
     BSRF_seg_data_t segment{{0.0, 1.0}, &surf};
     double p[3] = {10.003, 5, 0.003};
-    for (auto [version, expected] : {std::pair{59, 0}, std::pair{60, 1}, std::pair{61, 1}, std::pair{62, 1}}) {
-        SCOPED_TRACE(version);
-        FittingVersion v(version);
+    // From 62 only the distance counts, for segment walls as well: 0.02 off is off.
+    double far[3] = {10.02, 5, 0.02};
+    struct Case {
+        int version;
+        double* point;
+        int expected;
+    };
+    for (Case c : {Case{59, p, 0}, Case{60, p, 1}, Case{61, p, 1}, Case{62, p, 1}, Case{61, far, 1}, Case{62, far, 0}}) {
+        SCOPED_TRACE(testing::Message() << c.version << " " << c.point[0]);
+        const int expected = c.expected;
+        FittingVersion v(c.version);
         SRF_VALUE value{};
         int on_wall = -1;
-        ASSERT_EQ(FFU_evaluate_from_seg_data_wall(&segment, 1, 0.5, p, 0, &value, &on_wall), 0);
+        ASSERT_EQ(FFU_evaluate_from_seg_data_wall(&segment, 1, 0.5, c.point, 0, &value, &on_wall), 0);
         EXPECT_EQ(on_wall, expected);
         EXPECT_NEAR(value.position[0], 10.0, 1e-9);
     }
@@ -186,6 +218,7 @@ TEST(FfuWall, SegmentDataWall) {
 
 TEST(FfuWall, RelativeDeviations) {
     EXPECT_DOUBLE_EQ(FFU_compute_relative_G2G3_deviation(2, -4, 0), 2.0 / 3.0);
+    EXPECT_DOUBLE_EQ(FFU_compute_relative_G2G3_deviation(-2, 4, 0), 2.0 / 3.0);  // magnitudes, either sign
     EXPECT_EQ(FFU_compute_relative_G2G3_deviation(1e-12, 1e-12, 0), 0.0);
     EXPECT_EQ(FFU_compute_relative_G2G3_deviation(0.5, 1.0, 2.0), 0.0);  // mean below the tolerance
     double big[3] = {1e20, 0, 0}, one[3] = {1, 0, 0}, a[3] = {3, 0, 0}, b[3] = {0, 4, 0};
@@ -194,4 +227,77 @@ TEST(FfuWall, RelativeDeviations) {
     EXPECT_EQ(FFU_compute_relative_G2G3_deviation_vectors(a, a, 0), 0.0);
     double c[3] = {9e18, 0, 0}, d[3] = {-9e18, 0, 0};
     EXPECT_DOUBLE_EQ(FFU_compute_relative_G2G3_deviation_vectors(c, d, 0), 2.0);
+    // Either vector 1e19 long gives 2, whatever the difference says (here about 1.83).
+    double e19[3] = {1e19, 0, 0}, e18[3] = {0, 1e18, 0};
+    EXPECT_EQ(FFU_compute_relative_G2G3_deviation_vectors(e19, e18, 0), 2.0);
+    EXPECT_EQ(FFU_compute_relative_G2G3_deviation_vectors(e18, e19, 0), 2.0);
+    // A difference below the tolerance, raised to 1e-10 when smaller, is none.
+    double near_one[3] = {1 + 1e-11, 0, 0};
+    EXPECT_EQ(FFU_compute_relative_G2G3_deviation_vectors(one, near_one, 0), 0.0);
+    EXPECT_EQ(FFU_compute_relative_G2G3_deviation_vectors(one, near_one, 1e-12), 0.0);
+}
+
+// Mode 2 is neither full nor derivatives only: nothing is copied, the flag
+// stays 1 and the call succeeds.
+TEST(FfuWall, AnotherModeCopiesNothing) {
+    double p[3] = {20, 10, 40};
+    SRF_VALUE v;
+    std::fill(reinterpret_cast<double*>(&v), reinterpret_cast<double*>(&v + 1), 7.0);
+    int on_wall = -1;
+    ASSERT_EQ(FFU_evaluate_from_wall(SolidSphereMm(50), p, 2, &v, &on_wall), 0);
+    EXPECT_EQ(on_wall, 1);
+    for (const double* x = reinterpret_cast<const double*>(&v); x < reinterpret_cast<const double*>(&v + 1); ++x)
+        EXPECT_EQ(*x, 7.0);
+}
+
+// The section's curvature needs a tangent (plane normal off the surface
+// normal by more than the length tolerance 1e-5, also in the squared sine)
+// and independent partials: a plane 1e-3 rad off the normal, parallel Su and
+// Sv, and a plane normal shorter than the tolerance each give 2.
+TEST(FfuWall, PlaneCutCurvatureRefusals) {
+    SRF_VALUE v{};
+    v.normal[2] = 1;
+    v.su[0] = 1, v.sv[1] = 1, v.suu[2] = 1;
+    Vector3 k;
+    ASSERT_EQ(FFU_plane_cut_curvature_at_value(v, Vector3{0, 1, 0}, &k), 0);
+    EXPECT_NEAR(k.z, 1.0, 1e-12);  // the section along x: z = x^2 / 2
+    const double t = 1e-3;
+    EXPECT_EQ(FFU_plane_cut_curvature_at_value(v, Vector3{0, std::sin(t), std::cos(t)}, &k), 2);
+    SRF_VALUE parallel = v;
+    parallel.sv[0] = 2, parallel.sv[1] = 0;
+    EXPECT_EQ(FFU_plane_cut_curvature_at_value(parallel, Vector3{0, 1, 0}, &k), 2);
+    double p[3] = {0, 2, 0};
+    int on_wall = -1;
+    EXPECT_EQ(FFU_compute_plane_cut_wall_curvature(SolidSphereMm(2), p, Vector3{0, 0, 1e-6}, &k, &on_wall), 2);
+}
+
+// A missing output, point or direction is refused (2) before anything runs.
+TEST(FfuWall, MissingArgumentsAreRefused) {
+    const int sphere = SolidSphereMm(50);
+    double p[3] = {20, 10, 40}, dir[3] = {1, 0, 0}, k = 0;
+    SRF_VALUE v{};
+    v.normal[2] = 1, v.su[0] = 1, v.sv[1] = 1;
+    int on_wall = -1;
+    Vector3 kv;
+    EXPECT_EQ(FFU_regenerate_wall(sphere, 0.01, nullptr), 2);
+    EXPECT_EQ(FFU_evaluate_from_wall(sphere, nullptr, 0, &v, &on_wall), 2);
+    EXPECT_EQ(FFU_evaluate_from_wall(sphere, p, 0, nullptr, &on_wall), 2);
+    EXPECT_EQ(FFU_evaluate_from_wall(sphere, p, 0, &v, nullptr), 2);
+    testsupport::Surface plane(testsupport::MakeSurface(2, 2, {0, 0, 1, 1}, {0, 0, 1, 1},
+                                                        {{0, 0, 0, 1}, {10, 0, 0, 1}, {0, 10, 0, 1}, {10, 10, 0, 1}}));
+    SURF surf{};
+    surf.type = SURF_TYPE_BSURFACE;
+    surf.bsurf = plane.get();
+    BSRF_seg_data_t segment{{0.0, 1.0}, &surf};
+    ASSERT_EQ(FFU_evaluate_from_seg_data_wall(&segment, 1, 0.5, p, 0, &v, &on_wall), 0);
+    EXPECT_EQ(FFU_evaluate_from_seg_data_wall(&segment, 1, 0.5, nullptr, 0, &v, &on_wall), 2);
+    EXPECT_EQ(FFU_evaluate_from_seg_data_wall(&segment, 1, 0.5, p, 0, nullptr, &on_wall), 2);
+    EXPECT_EQ(FFU_evaluate_from_seg_data_wall(&segment, 1, 0.5, p, 0, &v, nullptr), 2);
+    EXPECT_EQ(FFU_plane_cut_curvature_at_value(v, Vector3{0, 1, 0}, nullptr), 2);
+    EXPECT_EQ(FFU_compute_plane_cut_wall_curvature(sphere, p, Vector3{0, 1, 0}, nullptr, &on_wall), 2);
+    EXPECT_EQ(FFU_compute_plane_cut_wall_curvature(sphere, p, Vector3{0, 1, 0}, &kv, nullptr), 2);
+    EXPECT_EQ(FFU_compute_normal_curvature(nullptr, 0, 0, sphere, p, dir, nullptr, &on_wall), 2);
+    EXPECT_EQ(FFU_compute_normal_curvature(nullptr, 0, 0, sphere, p, nullptr, &k, &on_wall), 2);
+    EXPECT_EQ(FFU_compute_normal_curvature(nullptr, 0, 0, sphere, nullptr, dir, &k, &on_wall), 2);
+    EXPECT_EQ(FFU_compute_normal_curvature(nullptr, 0, 0, sphere, p, dir, &k, nullptr), 2);
 }

@@ -474,3 +474,52 @@ TEST(RebuildTerms, CurvatureTermLeavesItsWeightAsItWas) {
 }
 
 }  // namespace
+
+namespace {
+
+constexpr int kCoupledUnknowns = 3 * 48;  // 8 x 6 poles, coupled layout
+
+void CoupledSize(void*, int* n, int* bw, int* r) {
+    *n = kCoupledUnknowns;
+    *bw = 1;
+    *r = 1;
+}
+
+// A full identity energy of the coupled unknowns.
+int FullIdentity(void*, LINEAR_SYSTEM_INFO** out) {
+    *out = FFU_construct_linear_system(kCoupledUnknowns, kCoupledUnknowns, 1);
+    for (int i = 0; i < kCoupledUnknowns; ++i) (*out)->matrix[i][i] = 1.0;
+    return 0;
+}
+
+}  // namespace
+
+// The driver hands the smoothness energy the sum to add into; a sum of
+// another shape (full, where the energy comes as a band) is refused by it,
+// and the energy then makes its own band, which is added entry by entry.
+TEST(RebuildTerms, AnEnergyRefusingTheSumMakesItsOwnSystem) {
+    DataTerm t(1, 1, false);
+    ENERGY_WEIGHT_INFO* weights = get_default_fit_energy_weights();
+    t.sys.energy_weights = weights;
+    LINEAR_SYSTEM_INFO* alone = nullptr;
+    ASSERT_EQ(REBUILD_setup_deriv_energy_matrix(&t.sys, &alone), 0);
+    ASSERT_LT(alone->num_columns, kCoupledUnknowns);  // a band
+    LINEAR_SYSTEM_INFO *sum = nullptr, *cnstr = nullptr;
+    int n_fix = 0;
+    ASSERT_EQ(FFM_setup_cnstr_lst_sqrs_sys(&t.sys, CoupledSize, FullIdentity, REBUILD_setup_deriv_energy_matrix,
+                                           nullptr, nullptr, &sum, &n_fix, &cnstr),
+              0);
+    ASSERT_EQ(sum->num_columns, kCoupledUnknowns);
+    double largest = 0.0;
+    for (int r = 0; r < kCoupledUnknowns; ++r)
+        for (int c = 0; c < kCoupledUnknowns; ++c) {
+            const double energy = DataTerm::At(alone, r, c);
+            largest = std::max(largest, std::fabs(energy));
+            ASSERT_NEAR(sum->matrix[r][c], (r == c ? 1.0 : 0.0) + energy, 1e-12 * (1.0 + std::fabs(energy)))
+                << r << " " << c;
+        }
+    EXPECT_GT(largest, 0.0);
+    FFU_destruct_linear_system(sum);
+    FFU_destruct_linear_system(alone);
+    free_fit_energy_weights(weights);
+}
