@@ -736,7 +736,9 @@ TEST_F(AbcCurves, RecipesFromPlainCurvesRecreateThem) {
             EXPECT_EQ(recipe.end.value, 360);
             EXPECT_STREQ(recipe.end.exp_text, "360");
             ASSERT_NE(recipe.end.exp, NULL_TAG);
-            if (givenExp) EXPECT_EQ(recipe.end.exp, own);
+            if (givenExp) {
+                EXPECT_EQ(recipe.end.exp, own);
+            }
             EXPECT_EQ(EXP_ask_value_of_exp_tag(recipe.end.exp), 360);
         }
         EXPECT_NE(recipe.plane, NULL_TAG);
