@@ -191,6 +191,10 @@ TEST(ConstrainedSurfaceFit, DriverAppliesAndAssessesOnlyAfterSuccess) {
     g_term_calls = 0;
     ASSERT_EQ(CNSTR_FIT_cnstr_srf_fit(rec.fit, &surface), 0);
     EXPECT_EQ(g_term_calls, 1);
+    // The continuity fit of the surface now given reaches its one solve.
+    g_term_calls = 0;
+    CNSTR_FIT_cnstr_srf_fit_for_continuity(rec.fit, &surface);
+    EXPECT_EQ(g_term_calls, 1);
 }
 
 TEST(ConstrainedSurfaceFit, SetUpsChooseLayoutsAndWeights) {
@@ -331,6 +335,12 @@ TEST(ConstrainedSurfaceFit, SetUpRefusesSurfacesAndKnotsOfAnotherLayout) {
     EXPECT_EQ(CNSTR_FIT_setup_continuity_system(nullptr, &made, &sys), 2);
     EXPECT_EQ(CNSTR_FIT_setup_continuity_system(rec.fit, &made, nullptr), 2);
     EXPECT_EQ(sys, nullptr);
+    // A layout of no poles in u, its knot count consistent, makes no surface.
+    FitRecord no_poles;
+    no_poles.Layout(3, 3, {0, 0, 0, 0}, k);
+    BSURF_DATA* not_made = nullptr;
+    EXPECT_EQ(CNSTR_FIT_setup_fit_system(no_poles.fit, &not_made, &sys), 2);
+    EXPECT_EQ(not_made, nullptr);
     // A new surface needs order + pole count knots in the layout.
     rec.fit->layout->num_knots_v -= 1;
     BSURF_DATA* none = nullptr;
