@@ -8,12 +8,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "calculus/bspline.h"
+#include "calculus/fit_records.h"
 #include "calculus/surface.h"
 #include "numerics/ffu_records.h"
+#include "numerics/rebuild.h"
 #include "solidops/fit_energy.h"
 #include "numera/dgeom.h"
 #include "numera/vector.h"
@@ -108,28 +111,120 @@ TEST(ConstrainedSurfaceFit, MeetsTheWallWithPositionTangentAndCurvature) {
     }
 }
 
+// The rebuild's data term, counted, or failing with g_term_status; an apply
+// call-back, counted, or failing with g_apply_status; a counted assessment.
+int g_term_calls = 0, g_term_status = 0, g_term_fail_call = 0, g_apply_calls = 0, g_apply_status = 0,
+    g_assess_calls = 0;
+int CountedTerm(void* problem, LINEAR_SYSTEM_INFO** system) {
+    if (++g_term_calls == g_term_fail_call) return 9;
+    return g_term_status ? g_term_status : REBUILD_setup_banded_ls_matrix(problem, system);
+}
+int CountedApply(CNSTR_FIT_INFO* fit, double** solution, BSURF_DATA** surface) {
+    ++g_apply_calls;
+    return g_apply_status ? g_apply_status : CNSTR_FIT_apply_solution(fit, solution, surface);
+}
+int CountedAssess(BSURF_DATA*, CNSTR_FIT_INFO*) {
+    ++g_assess_calls;
+    return 0;
+}
+
+// The solution is applied only after a solve that succeeded, and assessed only
+// after it was applied; one call of the fit is one solve once a surface exists.
+TEST(ConstrainedSurfaceFit, DriverAppliesAndAssessesOnlyAfterSuccess) {
+    testsupport::MemoryBalance balance;
+    auto wall = Wall();
+    struct Case {
+        int term_status, apply_status, applies, assesses;
+    } cases[] = {{0, 0, 1, 1}, {7, 0, 0, 0}, {0, 5, 1, 0}};
+    for (const Case& c : cases) {
+        FitRecord rec;
+        const auto k = testsupport::UniformKnots(6, 3);
+        rec.Layout(3, 3, k, k);
+        rec.Weights(1e-5, 1.0, 1.0, 1.0);
+        rec.fit->fit_data->points = BoundaryPoints(wall.get(), 10);
+        rec.fit->fun_info->term_a = CountedTerm;
+        g_term_status = c.term_status;
+        g_apply_status = c.apply_status;
+        g_apply_calls = g_assess_calls = 0;
+        BSURF_DATA* surface = nullptr;
+        const int status = CNSTR_FIT_constrained_fitting(rec.fit, rec.fit->fun_info, CNSTR_FIT_setup_fit_system,
+                                                         CountedApply, CountedAssess, CNSTR_FIT_free_fit_system,
+                                                         &surface);
+        testsupport::Surface own(surface);
+        EXPECT_EQ(status == 0, c.term_status == 0 && c.apply_status == 0) << status;
+        EXPECT_EQ(g_apply_calls, c.applies) << c.term_status << " " << c.apply_status;
+        EXPECT_EQ(g_assess_calls, c.assesses) << c.term_status << " " << c.apply_status;
+    }
+    g_term_status = g_apply_status = 0;
+    FitRecord rec;
+    const auto k = testsupport::UniformKnots(8, 3);
+    rec.Layout(3, 3, k, k);
+    rec.Weights(1e-5, 1.0, 1.0, 1.0);
+    rec.fit->fit_data->points = BoundaryPoints(wall.get(), 40);
+    for (int b = 0; b < 4; ++b) rec.fit->bndry_data->continuity[b] = 2;
+    rec.fit->fun_info->term_a = CountedTerm;
+    BSURF_DATA* surface = nullptr;
+    EXPECT_EQ(CNSTR_FIT_cnstr_srf_fit(nullptr, &surface), 2);
+    EXPECT_EQ(CNSTR_FIT_cnstr_srf_fit(rec.fit, nullptr), 2);
+    EXPECT_EQ(CNSTR_FIT_cnstr_srf_fit_for_continuity(nullptr, &surface), 2);
+    EXPECT_EQ(CNSTR_FIT_cnstr_srf_fit_for_continuity(rec.fit, nullptr), 2);
+    CNSTR_FIT_FUN_INFO* table = rec.fit->fun_info;
+    rec.fit->fun_info = nullptr;
+    EXPECT_EQ(CNSTR_FIT_cnstr_srf_fit(rec.fit, &surface), 2);
+    EXPECT_EQ(CNSTR_FIT_cnstr_srf_fit_for_continuity(rec.fit, &surface), 2);
+    rec.fit->fun_info = table;
+    EXPECT_EQ(surface, nullptr);
+    // A new surface asked for curvature is shaped by a fit to positions and
+    // tangents first (two solves), whose failure is the call's; a given one is
+    // fitted once.
+    g_term_calls = 0;
+    g_term_fail_call = 1;
+    EXPECT_EQ(CNSTR_FIT_cnstr_srf_fit(rec.fit, &surface), 2);
+    EXPECT_EQ(g_term_calls, 1);
+    g_term_fail_call = 0;
+    ev4350(surface);
+    surface = nullptr;
+    g_term_calls = 0;
+    ASSERT_EQ(CNSTR_FIT_cnstr_srf_fit(rec.fit, &surface), 0);
+    testsupport::Surface own(surface);
+    EXPECT_EQ(g_term_calls, 2);
+    g_term_calls = 0;
+    ASSERT_EQ(CNSTR_FIT_cnstr_srf_fit(rec.fit, &surface), 0);
+    EXPECT_EQ(g_term_calls, 1);
+    // The continuity fit of the surface now given reaches its one solve.
+    g_term_calls = 0;
+    CNSTR_FIT_cnstr_srf_fit_for_continuity(rec.fit, &surface);
+    EXPECT_EQ(g_term_calls, 1);
+}
+
 TEST(ConstrainedSurfaceFit, SetUpsChooseLayoutsAndWeights) {
     testsupport::MemoryBalance balance;
     struct Case {
-        int continuity;  // of boundary 2
-        int normals;     // items of the tangent-plane list
+        int boundary, continuity;            // the one boundary asking for continuity
+        int normals, tangents, curvatures;  // items of the constraint lists
         int num_rhs;
         double g1, g2;
-    } cases[] = {{0, 0, 3, 0, 0}, {0, 1, 1, 0, 0}, {1, 0, 1, 15, 0}, {2, 0, 1, 15, 16}};
+    } cases[] = {{2, 0, 0, 0, 0, 3, 0, 0},  {2, 0, 1, 0, 0, 1, 0, 0},  {2, 0, 0, 1, 0, 1, 0, 0},
+                 {2, 0, 0, 0, 1, 1, 0, 0},  {2, 1, 0, 0, 0, 1, 15, 0}, {2, 2, 0, 0, 0, 1, 15, 16},
+                 {0, 1, 0, 0, 0, 1, 15, 0}, {1, 1, 0, 0, 0, 1, 15, 0}, {3, 1, 0, 0, 0, 1, 15, 0},
+                 {0, 2, 0, 0, 0, 1, 15, 16}, {1, 2, 0, 0, 0, 1, 15, 16}, {3, 2, 0, 0, 0, 1, 15, 16}};
     for (const Case& c : cases) {
         FitRecord rec;
         const auto k = testsupport::UniformKnots(6, 3);
         rec.Layout(3, 3, k, k);
         for (int i = 0; i < 17; ++i) rec.fit->weights->w[i] = i;
-        rec.fit->bndry_data->continuity[2] = c.continuity;
+        rec.fit->bndry_data->continuity[c.boundary] = c.continuity;
         rec.fit->cnstr_data->num_normals = c.normals;
+        rec.fit->cnstr_data->num_tangents = c.tangents;
+        rec.fit->cnstr_data->num_curvatures = c.curvatures;
         BSURF_DATA* surface = nullptr;
         SRF_FIT_SYSTEM_INFO* sys = nullptr;
         ASSERT_EQ(CNSTR_FIT_setup_fit_system(rec.fit, &surface, &sys), 0);
         testsupport::Surface own(surface);
-        EXPECT_EQ(sys->num_rhs, c.num_rhs);
-        EXPECT_EQ(sys->g1_weight, c.g1);
-        EXPECT_EQ(sys->g2_weight, c.g2);
+        const std::string row = std::to_string(c.boundary) + " " + std::to_string(c.continuity);
+        EXPECT_EQ(sys->num_rhs, c.num_rhs) << row;
+        EXPECT_EQ(sys->g1_weight, c.g1) << row;
+        EXPECT_EQ(sys->g2_weight, c.g2) << row;
         EXPECT_EQ(sys->data_weight, 14);
         EXPECT_EQ(sys->extra_weight, 13);
         EXPECT_EQ(sys->banded, 1);
@@ -147,8 +242,31 @@ TEST(ConstrainedSurfaceFit, SetUpsChooseLayoutsAndWeights) {
         EXPECT_EQ(sys->num_rhs, 1);
         EXPECT_EQ(sys->data_weight, 0);
         EXPECT_EQ(sys->g1_weight, 15);
+        EXPECT_EQ(sys->g2_weight, 16);
+        EXPECT_EQ(sys->extra_weight, 13);
         EXPECT_EQ(sys->energy_weights->first_switch, 0);
         CNSTR_FIT_free_fit_system(&sys);
+    }
+    {
+        // A record without weights sets up with no weights rather than reading none.
+        FitRecord rec;
+        rec.Layout(3, 3, testsupport::UniformKnots(6, 3), testsupport::UniformKnots(6, 3));
+        rec.fit->bndry_data->continuity[0] = 2;
+        FIT_WEIGHT_INFO* weights = rec.fit->weights;
+        rec.fit->weights = nullptr;
+        BSURF_DATA* surface = nullptr;
+        SRF_FIT_SYSTEM_INFO* sys = nullptr;
+        ASSERT_EQ(CNSTR_FIT_setup_fit_system(rec.fit, &surface, &sys), 0);
+        testsupport::Surface own(surface);
+        EXPECT_EQ(sys->g1_weight, 0);
+        EXPECT_EQ(sys->g2_weight, 0);
+        EXPECT_EQ(sys->data_weight, 0);
+        CNSTR_FIT_free_fit_system(&sys);
+        ASSERT_EQ(CNSTR_FIT_setup_continuity_system(rec.fit, &surface, &sys), 0);
+        EXPECT_EQ(sys->g1_weight, 0);
+        EXPECT_EQ(sys->g2_weight, 0);
+        CNSTR_FIT_free_fit_system(&sys);
+        rec.fit->weights = weights;
     }
     // The size call-back of a 10 x 8 bicubic layout in the coupled layout.
     FitRecord rec;
@@ -175,16 +293,78 @@ TEST(ConstrainedSurfaceFit, SetUpRefusesSurfacesAndKnotsOfAnotherLayout) {
     BSURF_DATA* given = other.get();
     EXPECT_EQ(CNSTR_FIT_setup_fit_system(rec.fit, &given, &sys), 2);
     EXPECT_EQ(sys, nullptr);
+    // The fit refuses a missing record, table, set-up or apply call-back,
+    // surface pointer, size or first term call-back, before any set-up.
+    BSURF_DATA* unset = nullptr;
+    CNSTR_FIT_FUN_INFO* table = rec.fit->fun_info;
+    const auto fitting = [&](CNSTR_FIT_INFO* f, CNSTR_FIT_FUN_INFO* t, CNSTR_FIT_setup_fn_t setup,
+                             CNSTR_FIT_apply_fn_t apply, BSURF_DATA** out) {
+        return CNSTR_FIT_constrained_fitting(f, t, setup, apply, nullptr, CNSTR_FIT_free_fit_system, out);
+    };
+    EXPECT_EQ(fitting(nullptr, table, CNSTR_FIT_setup_fit_system, CNSTR_FIT_apply_solution, &unset), 2);
+    EXPECT_EQ(fitting(rec.fit, nullptr, CNSTR_FIT_setup_fit_system, CNSTR_FIT_apply_solution, &unset), 2);
+    EXPECT_EQ(fitting(rec.fit, table, nullptr, CNSTR_FIT_apply_solution, &unset), 2);
+    EXPECT_EQ(fitting(rec.fit, table, CNSTR_FIT_setup_fit_system, nullptr, &unset), 2);
+    EXPECT_EQ(fitting(rec.fit, table, CNSTR_FIT_setup_fit_system, CNSTR_FIT_apply_solution, nullptr), 2);
+    CNSTR_FIT_FUN_INFO no_size = *table, no_term = *table;
+    no_size.size_cb = nullptr;
+    no_term.term_a = nullptr;
+    EXPECT_EQ(fitting(rec.fit, &no_size, CNSTR_FIT_setup_fit_system, CNSTR_FIT_apply_solution, &unset), 2);
+    EXPECT_EQ(fitting(rec.fit, &no_term, CNSTR_FIT_setup_fit_system, CNSTR_FIT_apply_solution, &unset), 2);
+    EXPECT_EQ(unset, nullptr);
+    // Freeing no system is no fault.
+    SRF_FIT_SYSTEM_INFO* no_system = nullptr;
+    CNSTR_FIT_free_fit_system(&no_system);
+    CNSTR_FIT_free_fit_system(nullptr);
+    // A given surface differing from the layout in one closure, order or pole count.
+    BSURF_DATA* made = nullptr;
+    ASSERT_EQ(CNSTR_FIT_setup_fit_system(rec.fit, &made, &sys), 0);
+    CNSTR_FIT_free_fit_system(&sys);
+    testsupport::Surface own_made(made);
+    for (std::int32_t* field : {&made->closure_u, &made->closure_v, &made->order_u, &made->order_v,
+                                &made->num_poles_u, &made->num_poles_v}) {
+        *field += 1;
+        EXPECT_EQ(CNSTR_FIT_setup_fit_system(rec.fit, &made, &sys), 2);
+        EXPECT_EQ(sys, nullptr);
+        *field -= 1;
+    }
+    // The continuity set-up needs the surface to exist (its terms read it).
+    BSURF_DATA* no_surface = nullptr;
+    EXPECT_EQ(CNSTR_FIT_setup_continuity_system(rec.fit, &no_surface, &sys), 2);
+    EXPECT_EQ(CNSTR_FIT_setup_continuity_system(rec.fit, nullptr, &sys), 2);
+    EXPECT_EQ(CNSTR_FIT_setup_continuity_system(nullptr, &made, &sys), 2);
+    EXPECT_EQ(CNSTR_FIT_setup_continuity_system(rec.fit, &made, nullptr), 2);
+    EXPECT_EQ(sys, nullptr);
+    // A layout of no poles in u, its knot count consistent, makes no surface.
+    FitRecord no_poles;
+    no_poles.Layout(3, 3, {0, 0, 0, 0}, k);
+    BSURF_DATA* not_made = nullptr;
+    EXPECT_EQ(CNSTR_FIT_setup_fit_system(no_poles.fit, &not_made, &sys), 2);
+    EXPECT_EQ(not_made, nullptr);
     // A new surface needs order + pole count knots in the layout.
     rec.fit->layout->num_knots_v -= 1;
     BSURF_DATA* none = nullptr;
     EXPECT_EQ(CNSTR_FIT_setup_fit_system(rec.fit, &none, &sys), 2);
     EXPECT_EQ(none, nullptr);
     rec.fit->layout->num_knots_v += 1;
-    // A fixed pole outside the layout.
-    rec.Fixed({6}, {0}, {1}, {1}, {1});
-    EXPECT_EQ(CNSTR_FIT_setup_fit_system(rec.fit, &none, &sys), 2);
-    EXPECT_EQ(none, nullptr);
+    // A fixed pole outside the layout's 6 x 6 poles, on either side in either direction.
+    const int outside[][2] = {{6, 0}, {-1, 0}, {0, 6}, {0, -1}};
+    for (const auto& ij : outside) {
+        rec.Fixed({ij[0]}, {ij[1]}, {1}, {1}, {1});
+        EXPECT_EQ(CNSTR_FIT_setup_fit_system(rec.fit, &none, &sys), 2) << ij[0] << " " << ij[1];
+        EXPECT_EQ(none, nullptr);
+    }
+    // Nothing to set up from or into.
+    BSURF_DATA* empty = nullptr;
+    EXPECT_EQ(CNSTR_FIT_setup_fit_system(nullptr, &empty, &sys), 2);
+    EXPECT_EQ(CNSTR_FIT_setup_fit_system(rec.fit, nullptr, &sys), 2);
+    EXPECT_EQ(CNSTR_FIT_setup_fit_system(rec.fit, &empty, nullptr), 2);
+    SRF_LAYOUT_INFO* layout = rec.fit->layout;
+    rec.fit->layout = nullptr;
+    EXPECT_EQ(CNSTR_FIT_setup_fit_system(rec.fit, &empty, &sys), 2);
+    rec.fit->layout = layout;
+    EXPECT_EQ(empty, nullptr);
+    EXPECT_EQ(sys, nullptr);
 }
 
 // A new surface starts at the origin with the fixed poles in their places.
@@ -203,6 +383,20 @@ TEST(ConstrainedSurfaceFit, NewSurfaceHoldsTheFixedPoles) {
     const double* other = surface->poles[1] + 4 * 1;
     EXPECT_EQ(std::vector<double>(other, other + 4), (std::vector<double>{0, 0, 0, 1}));
     CNSTR_FIT_free_fit_system(&sys);
+    // The layout's orders, pole counts and closures, each in its own direction.
+    FitRecord shaped;
+    shaped.Layout(3, 2, testsupport::UniformKnots(6, 3), testsupport::UniformKnots(5, 2));
+    shaped.fit->layout->closed_u = 1;
+    BSURF_DATA* made = nullptr;
+    ASSERT_EQ(CNSTR_FIT_setup_fit_system(shaped.fit, &made, &sys), 0);
+    testsupport::Surface own_made(made);
+    EXPECT_EQ(made->order_u, 4);
+    EXPECT_EQ(made->order_v, 3);
+    EXPECT_EQ(made->num_poles_u, 6);
+    EXPECT_EQ(made->num_poles_v, 5);
+    EXPECT_EQ(made->closure_u, 1);
+    EXPECT_EQ(made->closure_v, 0);
+    CNSTR_FIT_free_fit_system(&sys);
 }
 
 TEST(ConstrainedSurfaceFit, SplitsPointsOntoBoundariesOnce) {
@@ -214,6 +408,7 @@ TEST(ConstrainedSurfaceFit, SplitsPointsOntoBoundariesOnce) {
     rec.fit->fit_data->points = testsupport::FitPoints({{5e-7, 0.0, {1, 2, 3}, {}, {tol[0], tol[1], tol[2]}},
                                                         {0.5, 0.5, {4, 5, 6}, {}, {tol[0], tol[1], tol[2]}},
                                                         {1.0, 0.3, {7, 8, 9}, {}, {tol[0], tol[1], tol[2]}}});
+    rec.fit->fit_data->points->flags[2] = 0;
     BNDRY_DATA_INFO* b = rec.fit->bndry_data;
     // Without any continuity too: position is assessed on the sets.
     ASSERT_EQ(CNSTR_FIT_split_data_points(rec.fit), 0);
@@ -226,9 +421,75 @@ TEST(ConstrainedSurfaceFit, SplitsPointsOntoBoundariesOnce) {
     EXPECT_EQ(b->interior_points->num_points, 1);
     EXPECT_EQ(b->interior_points->coords[0][0], 4.0);
     EXPECT_EQ(b->bndry_points[1]->coords[21][0], 1e-3);  // every row copied
+    EXPECT_EQ(b->bndry_points[1]->flags[0], 0);  // the point's flag with it
+    EXPECT_EQ(b->interior_points->flags[0], 1);
     DATA_POINT_INFO* first = b->bndry_points[0];
     ASSERT_EQ(CNSTR_FIT_split_data_points(rec.fit), 0);
     EXPECT_EQ(b->bndry_points[0], first) << "split again";
+}
+
+// Points are split only while none of the five sets exists; the knot vectors
+// give the boundaries, and a missing one fails the split.
+TEST(ConstrainedSurfaceFit, SplitNeedsKnotsAndNoSetsYet) {
+    testsupport::MemoryBalance balance;
+    const auto k = testsupport::UniformKnots(6, 3);
+    const double tol[3] = {1e-3, 1, 1};
+    const std::vector<testsupport::WallPoint> points = {{0.0, 0.5, {1, 2, 3}, {}, {tol[0], tol[1], tol[2]}},
+                                                        {0.5, 0.5, {4, 5, 6}, {}, {tol[0], tol[1], tol[2]}}};
+    EXPECT_EQ(CNSTR_FIT_split_data_points(nullptr), 2);
+    for (int existing = 0; existing < 5; ++existing) {
+        FitRecord rec;
+        rec.Layout(3, 3, k, k);
+        rec.fit->fit_data->points = testsupport::FitPoints(points);
+        BNDRY_DATA_INFO* b = rec.fit->bndry_data;
+        DATA_POINT_INFO*& set = existing < 4 ? b->bndry_points[existing] : b->interior_points;
+        set = FFU_construct_data_point_info(24, 5, 1);
+        DATA_POINT_INFO* kept = set;
+        ASSERT_EQ(CNSTR_FIT_split_data_points(rec.fit), 0) << existing;
+        EXPECT_EQ(set, kept) << existing;
+        for (int other = 0; other < 5; ++other) {
+            if (other != existing) {
+                EXPECT_EQ(other < 4 ? b->bndry_points[other] : b->interior_points, nullptr) << existing << other;
+            }
+        }
+    }
+    // No layout, a knot vector missing or of fewer than two knots: 2, nothing split.
+    for (int missing = 0; missing < 5; ++missing) {
+        FitRecord rec;
+        rec.Layout(3, 3, k, k);
+        rec.fit->fit_data->points = testsupport::FitPoints(points);
+        SRF_LAYOUT_INFO* l = rec.fit->layout;
+        const SRF_LAYOUT_INFO kept = *l;
+        switch (missing) {
+        case 0: rec.fit->layout = nullptr; break;
+        case 1: l->knots_u = nullptr; break;
+        case 2: l->knots_v = nullptr; break;
+        case 3: l->num_knots_u = 1; break;
+        default: l->num_knots_v = 1;
+        }
+        EXPECT_EQ(CNSTR_FIT_split_data_points(rec.fit), 2) << missing;
+        EXPECT_EQ(rec.fit->bndry_data->interior_points, nullptr) << missing;
+        EXPECT_EQ(rec.fit->bndry_data->bndry_points[0], nullptr) << missing;
+        rec.fit->layout = l;
+        *l = kept;
+    }
+    // Without boundary data there is nowhere to split to; points without their
+    // v row cannot be placed.
+    {
+        FitRecord rec;
+        rec.Layout(3, 3, k, k);
+        rec.fit->fit_data->points = testsupport::FitPoints(points);
+        BNDRY_DATA_INFO* b = rec.fit->bndry_data;
+        rec.fit->bndry_data = nullptr;
+        EXPECT_EQ(CNSTR_FIT_split_data_points(rec.fit), 2);
+        rec.fit->bndry_data = b;
+        FFU_destruct_data_point_info(1, &rec.fit->fit_data->points);
+        rec.fit->fit_data->points = FFU_construct_data_point_info(24, 1, 1);
+        rec.fit->fit_data->points->params[0][0] = 0.0;
+        ASSERT_EQ(CNSTR_FIT_split_data_points(rec.fit), 0);
+        EXPECT_EQ(b->bndry_points[0], nullptr);
+        EXPECT_EQ(b->interior_points, nullptr);
+    }
 }
 
 TEST(ConstrainedSurfaceFit, SolutionSizeIsCheckedFromVersion75AgainstAllTheGeometry) {
@@ -256,13 +517,39 @@ TEST(ConstrainedSurfaceFit, SolutionSizeIsCheckedFromVersion75AgainstAllTheGeome
     rows[0] = bigger.data();
     EXPECT_EQ(CNSTR_FIT_apply_solution(rec.fit, rows, &surface), 2);
     EXPECT_EQ(surface->poles[3][4 * 3 + 2], 199.0) << "poles changed by a refused solution";
+    std::vector<double> below(48, 199.0);  // the bound holds in absolute value
+    below[47] = -2000.0;
+    rows[0] = below.data();
+    EXPECT_EQ(CNSTR_FIT_apply_solution(rec.fit, rows, &surface), 2);
+    EXPECT_EQ(CNSTR_FIT_check_solution_size(nullptr, below.data()), 2);
+    EXPECT_EQ(CNSTR_FIT_check_solution_size(rec.fit, nullptr), 2);
+    EXPECT_EQ(CNSTR_FIT_copy_solution_to_poles(nullptr, big.data(), surface), 2);
+    EXPECT_EQ(CNSTR_FIT_copy_solution_to_poles(rec.fit, nullptr, surface), 2);
+    EXPECT_EQ(CNSTR_FIT_copy_solution_to_poles(rec.fit, big.data(), nullptr), 2);
+    EXPECT_EQ(CNSTR_FIT_apply_solution(nullptr, rows, &surface), 2);
+    EXPECT_EQ(CNSTR_FIT_apply_solution(rec.fit, nullptr, &surface), 2);
+    EXPECT_EQ(CNSTR_FIT_apply_solution(rec.fit, rows, nullptr), 2);
+    BSURF_DATA* no_surface = nullptr;
+    EXPECT_EQ(CNSTR_FIT_apply_solution(rec.fit, rows, &no_surface), 2);
+    SRF_LAYOUT_INFO* layout = rec.fit->layout;
+    rec.fit->layout = nullptr;
+    EXPECT_EQ(CNSTR_FIT_check_solution_size(rec.fit, big.data()), 2);
+    EXPECT_EQ(CNSTR_FIT_copy_solution_to_poles(rec.fit, big.data(), surface), 2);
+    rec.fit->layout = layout;
+    for (std::int32_t* count : {&surface->num_poles_u, &surface->num_poles_v}) {
+        *count -= 1;  // a surface of another layout takes no solution of this one
+        EXPECT_EQ(CNSTR_FIT_copy_solution_to_poles(rec.fit, big.data(), surface), 2);
+        *count += 1;
+    }
+    EXPECT_EQ(surface->poles[3][4 * 3 + 2], 199.0);
     // Without data points, the constraint lists' positions bound the solution:
     // a fit driven by fixed poles alone is no failure.
     FFU_destruct_data_point_info(1, &rec.fit->fit_data->points);
     rec.fit->fit_data->points = nullptr;
-    std::vector<double> zero(48, 0.0);
-    rows[0] = zero.data();
+    std::vector<double> any(48, 5.0);
+    rows[0] = any.data();
     ASSERT_EQ(CNSTR_FIT_apply_solution(rec.fit, rows, &surface), 0);  // nothing known: no bound
+    EXPECT_EQ(surface->poles[3][4 * 3 + 2], 5.0);
     rec.Fixed({0}, {0}, {50}, {0}, {0});
     std::vector<double> moderate(48, 4000.0);
     rows[0] = moderate.data();
@@ -303,6 +590,11 @@ int ScriptRefine(void*, int, BSURF_DATA**, CNSTR_FIT_INFO*) {
     g_script->steps += "r";
     return 0;
 }
+int ScriptRefine2(void*, int, BSURF_DATA**, CNSTR_FIT_INFO*) {
+    ++g_script->refinements;
+    g_script->steps += "R";
+    return 0;
+}
 int ScriptDiscont1(void*, int, BSURF_DATA**, CNSTR_FIT_INFO*) {
     g_script->steps += "d1";
     return 0;
@@ -319,8 +611,18 @@ TEST(ConstrainedSurfaceFit, IterativeFitKeepsTheLastCompletedSurfaceAndStops) {
     cb.fit_fn = ScriptFit;
     cb.term_fn = ScriptTerm;
     cb.refine_fn_1 = ScriptRefine;
-    cb.refine_fn_2 = ScriptRefine;
+    cb.refine_fn_2 = ScriptRefine2;
     BSURF_DATA* out = nullptr;
+    {
+        // Stop flag 1 at the third fit ends it there, before that iteration's refinements.
+        Script s;
+        s.stop_at = 3;
+        g_script = &s;
+        ASSERT_EQ(CNSTR_FIT_iterative_cnstr_fit(rec.fit, &cb, &out), 0);
+        EXPECT_EQ(s.fits, 3);
+        EXPECT_EQ(s.steps, "rRrR");
+        ev4350(out);
+    }
     {
         // Stop flag 2 at the third fit: that iteration's refinements run, no further fit.
         Script s;
@@ -365,7 +667,7 @@ TEST(ConstrainedSurfaceFit, IterativeFitKeepsTheLastCompletedSurfaceAndStops) {
         s.stop_flag = 2;
         g_script = &s;
         ASSERT_EQ(CNSTR_FIT_iterative_cnstr_fit(rec.fit, &cb, &out), 0);
-        EXPECT_EQ(s.steps, "d1d2rrd1d2rr");
+        EXPECT_EQ(s.steps, "d1d2rRd1d2rR");
         ev4350(out);
         Script failing;
         failing.discont_status = 5;
@@ -374,17 +676,33 @@ TEST(ConstrainedSurfaceFit, IterativeFitKeepsTheLastCompletedSurfaceAndStops) {
         EXPECT_EQ(failing.steps, "d1d2");
         EXPECT_EQ(out, failing.last_completed);
         ev4350(out);
-        // Without the first refinement the first discontinuity call-back suffices.
+        // Without the first refinement the first discontinuity call-back
+        // suffices, and the second refinement does not run.
         cb.refine_fn_1 = nullptr;
         Script only_discont;
         g_script = &only_discont;
-        only_discont.stop_at = 1;
+        only_discont.stop_at = 2;
+        only_discont.stop_flag = 2;
         EXPECT_EQ(CNSTR_FIT_iterative_cnstr_fit(rec.fit, &cb, &out), 0);
+        EXPECT_EQ(only_discont.steps, "d1d2d1d2");
         ev4350(out);
         cb.discont_fn_1 = nullptr;
         cb.discont_fn_2 = nullptr;
     }
     EXPECT_EQ(CNSTR_FIT_iterative_cnstr_fit(rec.fit, &cb, &out), 2);
+    // No record, call-backs or output, no fit or termination call-back: 2 before any fit.
+    Script none;
+    g_script = &none;
+    cb.refine_fn_1 = ScriptRefine;
+    EXPECT_EQ(CNSTR_FIT_iterative_cnstr_fit(nullptr, &cb, &out), 2);
+    EXPECT_EQ(CNSTR_FIT_iterative_cnstr_fit(rec.fit, nullptr, &out), 2);
+    EXPECT_EQ(CNSTR_FIT_iterative_cnstr_fit(rec.fit, &cb, nullptr), 2);
+    ITERATIVE_CNSTR_FIT_CB_INFO no_fit = cb, no_term = cb;
+    no_fit.fit_fn = nullptr;
+    no_term.term_fn = nullptr;
+    EXPECT_EQ(CNSTR_FIT_iterative_cnstr_fit(rec.fit, &no_fit, &out), 2);
+    EXPECT_EQ(CNSTR_FIT_iterative_cnstr_fit(rec.fit, &no_term, &out), 2);
+    EXPECT_EQ(none.fits, 0);
 }
 
 TEST(ConstrainedSurfaceFit, DestructorReleasesEverythingAndNullsEveryPointer) {

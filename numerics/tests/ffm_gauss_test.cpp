@@ -101,6 +101,19 @@ TEST(GramMatrix, AgreesWithFineQuadratureOnRepeatedKnots) {
                 EXPECT_NEAR(g[i][k], ref[i][k], 2e-5 * (1.0 + std::fabs(ref[i][k]))) << r << " " << i << " " << k;
         FFU_destruct_matrix_ff(g);
     }
+    // A span shorter than 1e-15 is skipped like the zero-length one: the
+    // derivatives across it (about 1/length) would otherwise swamp the matrix.
+    const std::vector<double> repeated = {0, 0, 1, 1, 2, 2};
+    const std::vector<double> near = {0, 0, 1, std::nextafter(std::nextafter(1.0, 2.0), 2.0), 2, 2};
+    ASSERT_LT(near[3] - near[2], 1e-15);
+    double** g_rep = FFU_construct_matrix_ff(4, 2);
+    double** g_near = FFU_construct_matrix_ff(4, 2);
+    ASSERT_EQ(FFM_diff_gram_matrix_band_gq(repeated.data(), 6, 4, 1, 1, g_rep), 0);
+    ASSERT_EQ(FFM_diff_gram_matrix_band_gq(near.data(), 6, 4, 1, 1, g_near), 0);
+    for (int i = 0; i < 4; ++i)
+        for (int k = 0; k < 2; ++k) EXPECT_NEAR(g_near[i][k], g_rep[i][k], 1e-12) << i << " " << k;
+    FFU_destruct_matrix_ff(g_rep);
+    FFU_destruct_matrix_ff(g_near);
 }
 
 TEST(GramMatrix, DegenerateArguments) {
