@@ -136,7 +136,7 @@ TEST_F(ConicEntities, BoxesInViewsHoldTheirCurvesTightly) {
         double l0, l1, k1, k2;
         bool segment;
         double s0, s1;
-        bool inXY = false;  // in the XY plane (turned 0.3 in it) rather than the oblique one
+        int plane = 0;  // 0 the oblique plane; 1 the XY plane, 2 the XY plane seen from below (turned 0.3 in it)
     } cases[] = {
         {"ellipse part", 2, 0.2, 4.0, 3.0, 1.5, false, 0, 0},
         {"ellipse whole", 2, 0.0, kTwoPi, 3.0, 1.5, false, 0, 0},
@@ -146,17 +146,19 @@ TEST_F(ConicEntities, BoxesInViewsHoldTheirCurvesTightly) {
         {"hyperbola from vertex", 4, 0.0, 3.0, 2.0, 1.5, false, 0, 0},
         {"hyperbola up to vertex", 4, -3.0, 0.0, 2.0, 1.5, false, 0, 0},
         {"hyperbola below vertex", 4, -4.0, -1.0, 1.0, 0.5, false, 0, 0},
-        {"hyperbola in XY", 4, -2.0, 3.0, 2.0, 1.5, false, 0, 0, true},
+        {"hyperbola in XY", 4, -2.0, 3.0, 2.0, 1.5, false, 0, 0, 1},
+        {"hyperbola in XY from below", 4, -2.0, 3.0, 2.0, 1.5, false, 0, 0, 2},
         {"parabola across vertex", 3, -2.0, 3.0, 0.7, 0.0, false, 0, 0},
         {"parabola from vertex", 3, 0.0, 3.0, 0.7, 0.0, false, 0, 0},
+        {"parabola up to vertex", 3, -3.0, 0.0, 0.7, 0.0, false, 0, 0},
     };
     MTX4_s identity;
     MTX4_identity(&identity);
     const MTX4_s perspective = Perspective();
-    const double ex[3] = {1, 0, 0}, ey[3] = {0, 1, 0};
-    const tag_t oblique = matrix, flat = testsupport::NewMatrix(part, ex, ey);
+    const double ex[3] = {1, 0, 0}, ey[3] = {0, 1, 0}, down[3] = {0, -1, 0};
+    const tag_t planes[3] = {matrix, testsupport::NewMatrix(part, ex, ey), testsupport::NewMatrix(part, ex, down)};
     for (const auto& c : cases) {
-        matrix = c.inXY ? flat : oblique;
+        matrix = planes[c.plane];
         const tag_t conic = New(c.subtype, c.l0, c.l1, c.k1, c.k2);
         const double segment[2] = {c.s0, c.s1};
         for (const MTX4_s* view : {static_cast<const MTX4_s*>(&identity), &perspective}) {
@@ -626,7 +628,7 @@ TEST_F(ConicLinks, ALinkedEllipseTakesAllFourRules) {
 
 // Rule values are not checked before the conic is computed: a negative size (or
 // one that is no number) is refused where the end points are computed (1710037) and a flat pair of axes
-// by the matrix (660015); nothing is made either way.
+// by the matrix (660015); a rule without a value is refused by name; nothing is made either way.
 TEST_F(ConicLinks, CreationRefusesSizesWithoutEndPointsAndFlatAxes) {
     auto* negative = Orvo::KLINK_hyperbolaFactory::klink_hyperbola(
         Instance("zw_hyperbola", {{"Transverse", -2}, {"Conjugate", 1.5}, {"Minimum_Y", -1}, {"Maximum_Y", 3}}),
@@ -637,7 +639,12 @@ TEST_F(ConicLinks, CreationRefusesSizesWithoutEndPointsAndFlatAxes) {
         Instance("zw_ellipse",
                  {{"Major_Radius", std::nan("")}, {"Minor_Radius", 1}, {"Start_Angle", 0}, {"End_Angle", 90}}),
         nullptr);
+    // An instance without a rule the conic needs names the rule.
+    auto* missing = Orvo::KLINK_parabolaFactory::klink_parabola(
+        Instance("zw_parabola", {{"Minimum_Y", -1}, {"Maximum_Y", 3}}), nullptr);
     const std::size_t objects = OM_ask_object_count();
+    EXPECT_NE(testsupport::RaisedText(KLINK_ERR_no_value, [&] { missing->ask_zw_object(); }).find("Focal_Length"),
+              std::string::npos);
     testsupport::RaisedText(CONIC_ERR_INVALID, [&] { negative->ask_zw_object(); });
     testsupport::RaisedText(CONIC_ERR_INVALID, [&] { notANumber->ask_zw_object(); });
     testsupport::RaisedText(660015, [&] { flat->ask_zw_object(); });
