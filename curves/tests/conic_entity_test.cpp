@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "bedrock/memory.h"
@@ -390,7 +391,11 @@ TEST_F(ConicEntities, AttributeListsStartWithTheKindsRows) {
         SM_free(kinds);
         count = 0, tokens = nullptr, kinds = nullptr;
         c.own(&count, &tokens, &kinds);
-        EXPECT_EQ(count, static_cast<int>(c.rows.size()));
+        ASSERT_EQ(count, static_cast<int>(c.rows.size()));
+        for (int i = 0; i < count; ++i) {
+            EXPECT_EQ(tokens[i], DFK_get_token(c.rows[i].c_str())) << c.rows[i];
+            EXPECT_EQ(kinds[i], Orvo::IM::kKindNumber) << c.rows[i];
+        }
         SM_free(tokens);
         SM_free(kinds);
     }
@@ -466,9 +471,20 @@ TEST_F(ConicEntities, EllipseAnglesAreReadAndWrittenAsPolarDegrees) {
     EXPECT_NEAR(v[1] - v[0], kTwoPi, 1e-12);
     EXPECT_NEAR(v[3], v[5], 1e-12);
     EXPECT_NEAR(v[4], v[6], 1e-12);
-    ASSERT_EQ(SetNumber(ellipse, "Minor_Radius", 1.0), 0);
+    // The other limit stays as stored, even below -pi, and the sweep within one turn.
+    const tag_t low = New(2, -4.0, -1.0, a, b);
+    ASSERT_EQ(SetNumber(low, "End_Angle", std::atan2(b * std::sin(-1.5), a * std::cos(-1.5)) * 180 / kPi), 0);
+    EXPECT_EQ(Stored(low)[0], -4.0);
+    EXPECT_NEAR(Stored(low)[1], -1.5, 1e-12);
+
+    // A new size keeps the polar angles (the limits follow the new axes).
+    for (const auto& [row, index, size] : {std::tuple{"Minor_Radius", 10, 1.0}, std::tuple{"Major_Radius", 9, 4.0}}) {
+        ASSERT_EQ(SetNumber(ellipse, row, size), 0);
+        EXPECT_EQ(Stored(ellipse)[index], size) << row;
+        EXPECT_NEAR(Number(ellipse, "Start_Angle"), 30.0, 1e-12) << row;
+    }
+    EXPECT_EQ(Stored(ellipse)[9], 4.0);
     EXPECT_EQ(Stored(ellipse)[10], 1.0);
-    EXPECT_EQ(Stored(ellipse)[9], a);
 }
 
 // Each hyperbola and parabola row writes its one value.
@@ -581,18 +597,30 @@ TEST_F(ConicLinks, ALinkedEllipseTakesAllFourRules) {
         "zw_ellipse", {{"Major_Radius", 4}, {"Minor_Radius", 2}, {"Start_Angle", 0}, {"End_Angle", 90}});
     const tag_t ellipse = OM_ask_object_tag(
         Orvo::KLINK_ellipseFactory::klink_ellipse(instance, nullptr)->ask_zw_object());
-    auto* major = IM_create_number_value(5.0);
-    IM_set_rule_value(instance, "Major_Radius", major);
-    // An end equal to the start makes the whole ellipse.
-    auto* end = IM_create_number_value(0.0);
-    IM_set_rule_value(instance, "End_Angle", end);
-    ASSERT_EQ(SetNumber(ellipse, "Minor_Radius", 99.0), 0);  // the rule's 2 wins
+    const auto setRule = [&](const char* rule, double number) {
+        auto* value = IM_create_number_value(number);
+        IM_set_rule_value(instance, rule, value);
+        OM_delete_object(value);
+    };
+    // Each rule goes to its own value: the angles are polar degrees of the new
+    // axes, the start from "Start_Angle", the end from "End_Angle".
+    setRule("Major_Radius", 5.0);
+    setRule("Minor_Radius", 1.5);
+    setRule("Start_Angle", 10.0);
+    setRule("End_Angle", 100.0);
+    ASSERT_EQ(SetNumber(ellipse, "Minor_Radius", 99.0), 0);  // the rule's 1.5 wins
     EXPECT_EQ(Number(ellipse, "Major_Radius"), 5.0);
-    EXPECT_EQ(Number(ellipse, "Minor_Radius"), 2.0);
+    EXPECT_EQ(Number(ellipse, "Minor_Radius"), 1.5);
+    EXPECT_NEAR(Number(ellipse, "Start_Angle"), 10.0, 1e-12);
+    EXPECT_NEAR(Number(ellipse, "End_Angle"), 100.0, 1e-12);
+    EXPECT_NEAR(Stored(ellipse)[0], std::atan2(5.0 * std::sin(10 * kPi / 180), 1.5 * std::cos(10 * kPi / 180)),
+                1e-12);
+    // An end equal to the start makes the whole ellipse.
+    setRule("Start_Angle", 0.0);
+    setRule("End_Angle", 0.0);
+    ASSERT_EQ(SetNumber(ellipse, "Start_Angle", 45.0), 0);
     EXPECT_NEAR(Number(ellipse, "End_Angle"), 360.0, 1e-12);
     EXPECT_NEAR(Stored(ellipse)[1] - Stored(ellipse)[0], kTwoPi, 1e-15);
-    OM_delete_object(major);
-    OM_delete_object(end);
 
     // Through the link, writing the centre takes the instance's "Center" and both
     // axis rules, whatever point is written.
@@ -615,15 +643,21 @@ TEST_F(ConicLinks, ALinkedEllipseTakesAllFourRules) {
     OM_delete_object(centre);
     OM_delete_object(x);
 
-    Orvo::IM::Instance* partial = IM_create_instance(part, "zw_ellipse");
-    for (const char* rule : {"Major_Radius", "Start_Angle", "End_Angle", "Center", "X_Axis", "Y_Axis"})
-        IM_set_rule_value(partial, rule, instance->ask_rule(DFK_get_token(rule)));
-    const tag_t other = New(2, 0.5, 1.0, 3.0, 1.0);
-    Orvo::KLINK_ellipseFactory::klink_ellipse(partial, TAG_ask_pointer_of_tag(other));
-    ASSERT_EQ(KLINK_ask_klink_of_object(other) != nullptr, true);
-    const std::vector<double> before = Stored(other);
-    EXPECT_EQ(SetNumber(other, "Major_Radius", 5.0), KLINK_ERR_no_value);
-    EXPECT_EQ(Stored(other), before);
+    // An instance that lacks any one of the four rules refuses the write.
+    for (const char* lacking : {"Major_Radius", "Minor_Radius", "Start_Angle", "End_Angle"}) {
+        SCOPED_TRACE(lacking);
+        Orvo::IM::Instance* partial = IM_create_instance(part, "zw_ellipse");
+        for (const char* rule :
+             {"Major_Radius", "Minor_Radius", "Start_Angle", "End_Angle", "Center", "X_Axis", "Y_Axis"})
+            if (std::string(rule) != lacking)
+                IM_set_rule_value(partial, rule, instance->ask_rule(DFK_get_token(rule)));
+        const tag_t other = New(2, 0.5, 1.0, 3.0, 1.0);
+        Orvo::KLINK_ellipseFactory::klink_ellipse(partial, TAG_ask_pointer_of_tag(other));
+        ASSERT_EQ(KLINK_ask_klink_of_object(other) != nullptr, true);
+        const std::vector<double> before = Stored(other);
+        EXPECT_NE(SetNumber(other, "Major_Radius", 5.0), 0);
+        EXPECT_EQ(Stored(other), before);
+    }
 }
 
 // Rule values are not checked before the conic is computed: a negative size (or
@@ -640,10 +674,21 @@ TEST_F(ConicLinks, CreationRefusesSizesWithoutEndPointsAndFlatAxes) {
                  {{"Major_Radius", std::nan("")}, {"Minor_Radius", 1}, {"Start_Angle", 0}, {"End_Angle", 90}}),
         nullptr);
     // An instance without a rule the conic needs names the rule.
-    auto* missing = Orvo::KLINK_parabolaFactory::klink_parabola(
-        Instance("zw_parabola", {{"Minimum_Y", -1}, {"Maximum_Y", 3}}), nullptr);
+    Orvo::IM::Instance* focusless = Instance("zw_parabola", {{"Minimum_Y", -1}, {"Maximum_Y", 3}});
+    auto* missing = Orvo::KLINK_parabolaFactory::klink_parabola(focusless, nullptr);
+    Orvo::IM::Instance* noEnd =
+        Instance("zw_ellipse", {{"Major_Radius", 4}, {"Minor_Radius", 2}, {"Start_Angle", 0}});
+    auto* angleless = Orvo::KLINK_ellipseFactory::klink_ellipse(noEnd, nullptr);
+    // A link without a rule instance has nothing to make its conic from.
+    auto* bare = Orvo::KLINK_ellipseFactory::klink_ellipse(nullptr, nullptr);
     const std::size_t objects = OM_ask_object_count();
-    EXPECT_NE(testsupport::RaisedText(KLINK_ERR_no_value, [&] { missing->ask_zw_object(); }).find("Focal_Length"),
+    testsupport::RaisedText(KLINK_ERR_bad_argument, [&] { ELLIPSE_create_ellipse_for_klink(bare); });
+    const std::string noFocus =
+        "Rule instance " + std::to_string(OM_ask_object_tag(focusless)) + " has no usable value of \"Focal_Length\"";
+    EXPECT_NE(testsupport::RaisedText(KLINK_ERR_no_value, [&] { missing->ask_zw_object(); }).find(noFocus),
+              std::string::npos);
+    const std::string noAngles = "Rule instance " + std::to_string(OM_ask_object_tag(noEnd)) + " has no usable angles";
+    EXPECT_NE(testsupport::RaisedText(KLINK_ERR_no_value, [&] { angleless->ask_zw_object(); }).find(noAngles),
               std::string::npos);
     testsupport::RaisedText(CONIC_ERR_INVALID, [&] { negative->ask_zw_object(); });
     testsupport::RaisedText(CONIC_ERR_INVALID, [&] { notANumber->ask_zw_object(); });
