@@ -5,8 +5,10 @@
 // link), and the conics made from rule-language instances.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "bedrock/memory.h"
@@ -135,6 +137,7 @@ TEST_F(ConicEntities, BoxesInViewsHoldTheirCurvesTightly) {
         double l0, l1, k1, k2;
         bool segment;
         double s0, s1;
+        int plane = 0;  // 0 the oblique plane; 1 the XY plane, 2 the XY plane seen from below (turned 0.3 in it)
     } cases[] = {
         {"ellipse part", 2, 0.2, 4.0, 3.0, 1.5, false, 0, 0},
         {"ellipse whole", 2, 0.0, kTwoPi, 3.0, 1.5, false, 0, 0},
@@ -142,14 +145,21 @@ TEST_F(ConicEntities, BoxesInViewsHoldTheirCurvesTightly) {
         {"ellipse equal limits", 2, 0.0, kTwoPi, 3.0, 1.5, true, 1.0, 1.0},
         {"hyperbola across vertex", 4, -2.0, 3.0, 2.0, 1.5, false, 0, 0},
         {"hyperbola from vertex", 4, 0.0, 3.0, 2.0, 1.5, false, 0, 0},
+        {"hyperbola up to vertex", 4, -3.0, 0.0, 2.0, 1.5, false, 0, 0},
         {"hyperbola below vertex", 4, -4.0, -1.0, 1.0, 0.5, false, 0, 0},
+        {"hyperbola in XY", 4, -2.0, 3.0, 2.0, 1.5, false, 0, 0, 1},
+        {"hyperbola in XY from below", 4, -2.0, 3.0, 2.0, 1.5, false, 0, 0, 2},
         {"parabola across vertex", 3, -2.0, 3.0, 0.7, 0.0, false, 0, 0},
         {"parabola from vertex", 3, 0.0, 3.0, 0.7, 0.0, false, 0, 0},
+        {"parabola up to vertex", 3, -3.0, 0.0, 0.7, 0.0, false, 0, 0},
     };
     MTX4_s identity;
     MTX4_identity(&identity);
     const MTX4_s perspective = Perspective();
+    const double ex[3] = {1, 0, 0}, ey[3] = {0, 1, 0}, down[3] = {0, -1, 0};
+    const tag_t planes[3] = {matrix, testsupport::NewMatrix(part, ex, ey), testsupport::NewMatrix(part, ex, down)};
     for (const auto& c : cases) {
+        matrix = planes[c.plane];
         const tag_t conic = New(c.subtype, c.l0, c.l1, c.k1, c.k2);
         const double segment[2] = {c.s0, c.s1};
         for (const MTX4_s* view : {static_cast<const MTX4_s*>(&identity), &perspective}) {
@@ -184,6 +194,37 @@ TEST_F(ConicEntities, AQuarterTurnIsOnePieceAndMoreIsTwo) {
     };
     const double quarter = area(kPi / 2), more = area(kPi / 2 + 1e-6);
     EXPECT_GT(quarter, more + 0.05) << quarter << " " << more;
+}
+
+// In its own frame (no rotation) a parabola's or hyperbola's box is the extent
+// of its curve: a segment across the vertex is cut there, so the vertex bounds
+// it towards the centre; a segment on one side of the vertex is not cut, so its
+// nearest end does. (Parabola x = y^2 / 4f, hyperbola x = k1 sqrt(1 + (y / k2)^2),
+// y the limits; centre (1, -2, 0.5).)
+TEST_F(ConicEntities, ParabolaAndHyperbolaSegmentsAreCutAtTheVertexOnlyAcrossIt) {
+    const double ex[3] = {1, 0, 0}, ey[3] = {0, 1, 0};
+    matrix = testsupport::NewMatrix(part, ex, ey);
+    const struct {
+        int subtype;
+        double l0, l1, k1, k2;
+    } cases[] = {{3, -2.0, 3.0, 0.5, 0.0}, {3, 1.0, 3.0, 0.5, 0.0}, {4, -2.0, 3.0, 2.0, 1.5}, {4, 0.5, 3.0, 2.0, 1.5}};
+    MTX4_s identity;
+    MTX4_identity(&identity);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.subtype << " from " << c.l0 << " to " << c.l1);
+        const auto x = [&](double y) {
+            return c.subtype == 3 ? y * y / (4 * c.k1) : c.k1 * std::sqrt(1 + (y / c.k2) * (y / c.k2));
+        };
+        const double nearest = c.l0 * c.l1 < 0 ? 0.0 : std::min(std::fabs(c.l0), std::fabs(c.l1));
+        const tag_t conic = New(c.subtype, c.l0, c.l1, c.k1, c.k2, 0.0);
+        BOX3_s box;
+        BOX3_init_empty(&box);
+        ASSERT_TRUE(Entity(conic)->ask_box_in_view(nullptr, &identity, &box));
+        EXPECT_NEAR(box.min_x, 1 + x(nearest), 1e-12);
+        EXPECT_NEAR(box.max_x, 1 + std::max(x(c.l0), x(c.l1)), 1e-12);
+        EXPECT_NEAR(box.min_y, -2 + c.l0, 1e-12);
+        EXPECT_NEAR(box.max_y, -2 + c.l1, 1e-12);
+    }
 }
 
 // A view matrix that is not finite boxes nothing.
@@ -283,6 +324,28 @@ TEST_F(ConicEntities, ValidityCheckReportsRotationMatrixAndSizes) {
         const RM_check_result_s result = RM_check_entity(conic);
         EXPECT_EQ(result.messages, c.messages) << c.subtype << " " << c.cosine << " " << c.k1 << " " << c.k2;
         EXPECT_EQ(result.status, c.messages.empty() ? 0 : 5);
+    }
+    // A record value that is not a number (the writers refuse one; a damaged
+    // record may hold it) fails the test it enters.
+    const struct {
+        int item;
+        const char* message;
+    } damaged[] = {
+        {12,
+         "The ellipse curve rotation transform data is not correct, and that means its two axes are not "
+         "perpendicular to each other."},
+        {11, "The ellipse semimajor or semiminor is smaller than zero."},
+    };
+    // A conic that has lost its matrix.
+    const tag_t bare = New(4, 0.0, 1.0, 2.0, 1.0);
+    Entity(bare)->set_matrix_tag(NULL_TAG);
+    EXPECT_EQ(RM_check_entity(bare).messages,
+              std::vector<std::string>{"The hyperbola curve doesn't has a valid entity matrix."});
+    for (const auto& d : damaged) {
+        const tag_t ellipse = New(2, 0.0, 1.0, 2.0, 1.0);
+        const double nan = std::nan("");
+        rm413(ellipse, RM_REAL_DATA_CODE, d.item, 1, &nan);
+        EXPECT_EQ(RM_check_entity(ellipse).messages, std::vector<std::string>{d.message}) << d.item;
     }
 }
 
