@@ -18,11 +18,13 @@
 #include "curves/curve_extension.h"
 #include "docu/es.h"
 #include "docutools/bcurve_entities.h"
+#include "bedrock/memory.h"
 #include "numera/numbered.h"
 #include "numera/vector.h"
 #include "numera/wcs.h"
 #include "testsupport/curve_part.h"
 #include "testsupport/entities.h"
+#include "testsupport/memory.h"
 #include "testsupport/records.h"
 #include "toolbox/rtenv.h"
 
@@ -125,15 +127,19 @@ TEST_F(CurveExtension, ExtendsToAPlaneAtTheChosenEnd) {
         int method;
         double parameter;
         int pick;
-        double plane_x;  // the plane x = plane_x lies beyond the end extended
-        double end;      // expected end parameter output
+        double plane_x;      // the plane x = plane_x lies beyond the end extended
+        double end;          // expected end parameter output
+        double reference_x;  // the point given with the call, (reference_x, 0, 0)
     };
+    // Without the pick flag the parameter chooses the end wherever the point lies.
     const Case cases[] = {
-        {"straight end", CURVE_EXT_STRAIGHT, 0.9, 0, 11.0, 1.0},
-        {"straight start", CURVE_EXT_STRAIGHT, 0.2, 0, -1.0, 0.0},
-        {"straight by pick", CURVE_EXT_STRAIGHT, 0.9, 1, -1.0, 0.0},
-        {"circular end", CURVE_EXT_CIRCULAR, 0.9, 0, 10.5, 1.0},
-        {"circular start", CURVE_EXT_CIRCULAR, 0.1, 0, -0.5, 0.0},
+        {"straight end", CURVE_EXT_STRAIGHT, 0.9, 0, 11.0, 1.0, 11.0},
+        {"straight start", CURVE_EXT_STRAIGHT, 0.2, 0, -1.0, 0.0, -1.0},
+        {"straight by pick", CURVE_EXT_STRAIGHT, 0.9, 1, -1.0, 0.0, -0.5},
+        {"circular end", CURVE_EXT_CIRCULAR, 0.9, 0, 10.5, 1.0, 10.5},
+        {"circular start", CURVE_EXT_CIRCULAR, 0.1, 0, -0.5, 0.0, -0.5},
+        {"straight end, point at the start", CURVE_EXT_STRAIGHT, 0.9, 0, 11.0, 1.0, -0.5},
+        {"circular start, point at the end", CURVE_EXT_CIRCULAR, 0.1, 0, -0.5, 0.0, 10.5},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -141,8 +147,7 @@ TEST_F(CurveExtension, ExtendsToAPlaneAtTheChosenEnd) {
         const tag_t plane = Plane(c.plane_x, 0, 0, kAlongX);
         const std::vector<Point3> old = Samples(curve);
         const int before = Temporaries();
-        // The pick case refers to a point near the start, the others to one near the plane.
-        const double reference[3] = {c.pick ? -0.5 : c.plane_x, 0, 0};
+        const double reference[3] = {c.reference_x, 0, 0};
         const Outcome o = Extend(curve, plane, reference, c.parameter, c.pick, c.method);
         ASSERT_EQ(o.status, CURVE_EXT_DONE);
         EXPECT_EQ(o.end, c.end);
@@ -170,6 +175,20 @@ TEST_F(CurveExtension, ExtendsToAPointEntityChosenByItsOwnPosition) {
     EXPECT_NEAR(ends[3], 12, 1e-9);
     EXPECT_NEAR(ends[4], -2, 1e-9);
     EXPECT_NEAR(ends[0], 0, 1e-12);
+}
+
+// Without an entity the end nearer the caller's point is extended (whatever the
+// parameter says) until it meets the point itself.
+TEST_F(CurveExtension, WithoutAnEntityTheNearerEndRunsToTheCallersPoint) {
+    const tag_t curve = Bent();
+    const double at[3] = {12, -2, 0};  // on the end tangent (1, -1) from (10, 0)
+    const Outcome o = Extend(curve, NULL_TAG, at, 0.1, 0, CURVE_EXT_STRAIGHT);
+    ASSERT_EQ(o.status, CURVE_EXT_DONE);
+    EXPECT_EQ(o.end, 1.0);
+    const std::vector<double> ends = Ends(curve);
+    EXPECT_NEAR(ends[3], 12, 1e-9);
+    EXPECT_NEAR(ends[4], -2, 1e-9);
+    EXPECT_NEAR(ends[0], 0, 1e-12) << "the start stays";
 }
 
 // The circular extension runs on along the end circle: the new end lies on the
@@ -211,6 +230,7 @@ TEST_F(CurveExtension, TheDraftingEnvironmentTakesTheEndIntoAbsoluteCoordinates)
         int env;
         double workX;  // the work origin's x
         double meeting[2];
+        int pick = 0;  // with the pick flag the meeting nearer the point given wins
     } rows[] = {
         {kPlane, CURVE_EXT_CIRCULAR, RTENV_BATCH, -2, {x, -0.9}},
         {kPlane, CURVE_EXT_CIRCULAR, RTENV_INTERACTIVE_DRAFTING, -2, {-x, -0.9}},
@@ -219,8 +239,9 @@ TEST_F(CurveExtension, TheDraftingEnvironmentTakesTheEndIntoAbsoluteCoordinates)
         {kLine, CURVE_EXT_CIRCULAR, RTENV_INTERACTIVE_DRAFTING, 0, {-x, -0.9}},
         {kCircle, CURVE_EXT_STRAIGHT, RTENV_BATCH, 0, {1, -0.2}},
         {kCircle, CURVE_EXT_STRAIGHT, RTENV_INTERACTIVE_DRAFTING, 0, {1, -1.2}},
+        {kCircle, CURVE_EXT_STRAIGHT, RTENV_BATCH, 0, {1, -1.2}, 1},
     };
-    for (const auto& [kind, method, env, workX, meeting] : rows) {
+    for (const auto& [kind, method, env, workX, meeting, pick] : rows) {
         SCOPED_TRACE("entity " + std::to_string(kind) + ", method " + std::to_string(method) + ", environment " +
                      std::to_string(env) + ", work origin x " + std::to_string(workX));
         const double workOrigin[3] = {workX, 0, 0};
@@ -237,12 +258,20 @@ TEST_F(CurveExtension, TheDraftingEnvironmentTakesTheEndIntoAbsoluteCoordinates)
             const double circle[6] = {0, 2 * M_PI, 1, -0.7, 0, 0.5};
             ES_create_arc_in_part(part, circle, NULL_TAG, &entity);
         }
-        const double reference[3] = {0, 0, 0};
-        const Outcome o = Extend(curve, entity, reference, 0.1, 0, method);
+        // Picked, the point given lies at the far meeting, nearer the start than the end.
+        const double reference[3] = {pick ? meeting[0] : 0, pick ? meeting[1] : 0, 0};
+        const Outcome o = Extend(curve, entity, reference, 0.1, pick, method);
         ASSERT_EQ(o.status, CURVE_EXT_DONE);
         EXPECT_EQ(o.end, 0.0);
         EXPECT_NEAR(o.point[0], meeting[0], 1e-9);
         EXPECT_NEAR(o.point[1], meeting[1], 1e-9);
+        if (kind != kPlane) {  // the entity's own parameter of the meeting
+            testsupport::Evaluator e(evcrvu(entity));
+            double at[3];
+            ASSERT_EQ(evcrve(e.get(), 0, o.on_entity, at), 0);
+            EXPECT_NEAR(at[0], meeting[0], 1e-9);
+            EXPECT_NEAR(at[1], meeting[1], 1e-9);
+        }
         const std::vector<double> ends = Ends(curve);
         EXPECT_NEAR(ends[0], meeting[0], 1e-9) << "the curve starts at the meeting";
         EXPECT_NEAR(ends[1], meeting[1], 1e-9);
@@ -251,7 +280,8 @@ TEST_F(CurveExtension, TheDraftingEnvironmentTakesTheEndIntoAbsoluteCoordinates)
 
 // Failures leave the curve, the outputs and the part as they were: an end without curvature for
 // the circular method; a plane behind the end (the meeting would fold back over
-// the curve); a plane along the end tangent (no meeting); a curve that is no B-curve.
+// the curve); a plane along the end tangent or out of the end circle's reach (no
+// meeting); a meeting at the end itself; a curve that is no B-curve.
 TEST_F(CurveExtension, FailuresChangeNothing) {
     const tag_t straight = Cubic({{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}});
     const tag_t bent = Bent();
@@ -264,11 +294,16 @@ TEST_F(CurveExtension, FailuresChangeNothing) {
         tag_t curve;
         tag_t plane;
         int method;
+        double parameter = 0.9;  // the end, or (0.1) the start
     };
     const Case cases[] = {
         {"no curvature", straight, Plane(5, 0, 0, kAlongX), CURVE_EXT_CIRCULAR},
         {"plane behind the end", bent, Plane(9, 0, 0, kAlongX), CURVE_EXT_STRAIGHT},
         {"plane along the tangent", straight, Plane(0, 0, 0, alongY), CURVE_EXT_STRAIGHT},
+        {"start circle short of the plane", bent, Plane(-100, 0, 0, kAlongX), CURVE_EXT_CIRCULAR, 0.1},
+        {"straight, meeting at the end", bent, Plane(10, 0, 0, kAlongX), CURVE_EXT_STRAIGHT},
+        {"circular, meeting at the end", bent, Plane(10, 0, 0, kAlongX), CURVE_EXT_CIRCULAR},
+        {"circular, meeting at the start", bent, Plane(0, 0, 0, kAlongX), CURVE_EXT_CIRCULAR, 0.1},
         {"not a B-curve", line, Plane(5, 0, 0, kAlongX), CURVE_EXT_STRAIGHT},
     };
     for (const Case& c : cases) {
@@ -276,7 +311,7 @@ TEST_F(CurveExtension, FailuresChangeNothing) {
         const std::vector<Point3> old = Samples(c.curve);
         const int before = Temporaries();
         const double reference[3] = {0, 0, 0};
-        const Outcome o = Extend(c.curve, c.plane, reference, 0.9, 0, c.method);
+        const Outcome o = Extend(c.curve, c.plane, reference, c.parameter, 0, c.method);
         EXPECT_EQ(o.status, CURVE_EXT_NOT_POSSIBLE);
         // The outputs stay as given (the plane behind the end is met, yet not taken).
         const Outcome given;
@@ -287,6 +322,20 @@ TEST_F(CurveExtension, FailuresChangeNothing) {
         for (std::size_t i = 0; i < old.size(); ++i) EXPECT_EQ(Orvo::Math::Distance(&old[i].x, &now[i].x), 0.0);
         EXPECT_EQ(Temporaries(), before);
     }
+}
+
+// A line that only touches the entity meets it all the same: the straight end
+// of a cubic along the x axis runs on to the circle touching the axis at (5, 0).
+TEST_F(CurveExtension, ATouchingMeetingExtends) {
+    const tag_t curve = Cubic({{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}});
+    const double circle[6] = {0, 2 * M_PI, 5, 1, 0, 1};
+    tag_t entity = NULL_TAG;
+    ES_create_arc_in_part(part, circle, NULL_TAG, &entity);
+    const double reference[3] = {0, 0, 0};
+    const Outcome o = Extend(curve, entity, reference, 0.9, 0, CURVE_EXT_STRAIGHT);
+    ASSERT_EQ(o.status, CURVE_EXT_DONE);
+    EXPECT_NEAR(o.point[0], 5, 1e-6);
+    EXPECT_NEAR(Ends(curve)[3], 5, 1e-6);
 }
 
 // The join header: the straight method extending the start puts the line first.
@@ -305,6 +354,7 @@ TEST_F(CurveExtension, JoinHeaderOrder) {
                           {CURVE_EXT_STRAIGHT, CURVE_EXT_END, ea.get(), 3},
                           {CURVE_EXT_CIRCULAR, CURVE_EXT_START, ea.get(), 3}};
     for (const Case& c : cases) {
+        testsupport::HostMemoryBalance balance;  // the free gives back every entry and the array
         JOIN_CURVES_HEADER header{};
         curve_int_ext_fill_join_header(c.method, 2, curves, c.end, &header);
         ASSERT_EQ(header.count, 2);
@@ -325,6 +375,14 @@ TEST_F(CurveExtension, JoinHeaderOrder) {
         EXPECT_EQ(header.degree, degree) << method;
         curve_int_ext_free_join_header(&header);
     }
+    // Out of host memory the fill raises, keeping no block and an empty header.
+    testsupport::HostMemoryBalance balance;
+    JOIN_CURVES_HEADER header{};
+    SM_set_limit(1);
+    EXPECT_ANY_THROW(curve_int_ext_fill_join_header(CURVE_EXT_STRAIGHT, 2, curves, CURVE_EXT_END, &header));
+    SM_set_limit(0);
+    EXPECT_EQ(header.entries, nullptr);
+    EXPECT_EQ(header.count, 0);
 }
 
 }  // namespace

@@ -173,6 +173,13 @@ TEST_F(CurveLists, ThreeCurvesAtOnePointAreAmbiguousUnlessTheCheckIsOff) {
         Make(many, tags, true);
         EXPECT_EQ(many.status, CRV_LST_AMBIGUOUS) << "first curve " << tags[0] << ", second " << tags[1];
     }
+
+    // A curve given again is used once, so its repeat is no third curve at the
+    // point where the first two join.
+    Loops repeated;
+    Make(repeated, {a, b, a}, true);
+    EXPECT_EQ(repeated.status, CRV_LST_DONE);
+    EXPECT_EQ(ListOf(repeated.chains), (std::vector<std::vector<tag_t>>{{b, a}}));  // reversed, as above
 }
 
 TEST_F(CurveLists, RoutingGuideCurveSwitchesTheAmbiguityCheckOff) {
@@ -393,6 +400,10 @@ TEST_F(CurveLists, RefusesBadInputAndSkipsWhatIsNoCurve) {
     negative.status = CRV_LST_make_loops(1, -1, &a, kTol, &negative.n_loops, &negative.n_chains, &negative.loops,
                                          &negative.chains);
     EXPECT_EQ(negative.status, CRV_LST_BAD_INPUT);
+    Loops noTags;  // a count of curves without the curves
+    noTags.status = CRV_LST_make_loops(1, 1, nullptr, kTol, &noTags.n_loops, &noTags.n_chains, &noTags.loops,
+                                       &noTags.chains);
+    EXPECT_EQ(noTags.status, CRV_LST_BAD_INPUT);
     // A missing output is refused; the others are cleared first all the same.
     Loops partial;
     partial.n_chains = 7;
@@ -408,6 +419,19 @@ TEST_F(CurveLists, RefusesBadInputAndSkipsWhatIsNoCurve) {
                                                &partial.chains),
               CRV_LST_BAD_INPUT);
     EXPECT_EQ(partial.n_loops, 0);
+    // The same for a missing loop list and a missing chain list.
+    partial.n_loops = partial.n_chains = 7;
+    chainsOut = &marker;
+    EXPECT_EQ(CRV_LST_make_loops(1, 1, &a, kTol, &partial.n_loops, &partial.n_chains, nullptr, &chainsOut),
+              CRV_LST_BAD_INPUT);
+    EXPECT_EQ(partial.n_loops + partial.n_chains, 0);
+    EXPECT_EQ(chainsOut, nullptr);
+    partial.n_loops = partial.n_chains = 7;
+    loopsOut = &marker;
+    EXPECT_EQ(CRV_LST_make_loops(1, 1, &a, kTol, &partial.n_loops, &partial.n_chains, &loopsOut, nullptr),
+              CRV_LST_BAD_INPUT);
+    EXPECT_EQ(partial.n_loops + partial.n_chains, 0);
+    EXPECT_EQ(loopsOut, nullptr);
     Loops empty;
     Make(empty, {});
     EXPECT_EQ(empty.status, CRV_LST_DONE);
