@@ -84,6 +84,17 @@ struct DerivativeRows {
         L->iso_v_params = testsupport::HostCopy(std::vector<double>{v});
         L->iso_v_curves = testsupport::HostCopy(std::vector<BCURVE_DATA*>{em0918(surface.get(), 2, v)});
     }
+    // Fixed poles: whole columns i and whole rows j of the 5 x 5 layout.
+    void FixLines(const std::vector<int>& columns, const std::vector<int>& rows) {
+        std::vector<int> fi, fj;
+        for (int k = 0; k < 5; ++k) {
+            for (int i : columns) fi.push_back(i), fj.push_back(k);
+            for (int j : rows) fi.push_back(k), fj.push_back(j);
+        }
+        if (fi.empty()) return;
+        const std::vector<double> zero(fi.size());
+        rec.Fixed(fi, fj, zero, zero, zero);
+    }
     // Boundary curves: per family, the first curve with its start and end
     // flags (the others unflagged); `rising` gives the first v-constant curve
     // a z slope at its start.
@@ -106,56 +117,85 @@ struct DerivativeRows {
 
 TEST(RebuildRows, TangentDirectionsStateTheCrossProductOnTheirDerivative) {
     testsupport::MemoryBalance balance;
-    const double u = 0.3, v = 0.6;
     const double t[3] = {0.3, -0.2, 1.0};
     struct Case {
         int dir;
         std::vector<double> t;
         int status, rows;
+        double u = 0.3, v = 0.6;
+        int nv = 5;
+        std::vector<int> fixed_i = {}, fixed_j = {};  // whole columns i and rows j of fixed poles
     } cases[] = {{0, {t[0], t[1], t[2]}, 0, 2},
                  {1, {t[0], t[1], t[2]}, 0, 2},
+                 {0, {t[0], t[1], -t[2]}, 0, 2},
                  // No z component: the pair of rows would be incomplete, none is added.
                  {0, {1, 0, 0}, 0, 0},
                  {0, {0, 1, 0}, 0, 0},
                  {1, {1, 1, 1e-14}, 0, 0},
                  {2, {t[0], t[1], t[2]}, -2, 0},
-                 {-1, {t[0], t[1], t[2]}, -2, 0}};
+                 {-1, {t[0], t[1], t[2]}, -2, 0},
+                 // Three v poles: Sv cannot be constrained, Su still can.
+                 {1, {t[0], t[1], t[2]}, 0, 0, 0.3, 0.6, 3},
+                 {0, {t[0], t[1], t[2]}, 0, 2, 0.3, 0.6, 3},
+                 // Free-pole test: at u min only poles 0 and 1 have N_i'(u), at v
+                 // min only row 0 has N_j(v); a negative derivative counts.
+                 {0, {t[0], t[1], t[2]}, 0, 0, 0.0, 0.6, 5, {0, 1}},
+                 {0, {t[0], t[1], t[2]}, 0, 2, 0.0, 0.6, 5, {1}},
+                 {0, {t[0], t[1], t[2]}, 0, 0, 0.3, 0.0, 5, {}, {0}},
+                 {1, {t[0], t[1], t[2]}, 0, 2, 0.3, 0.0, 5, {}, {1}}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "dir " << c.dir << " t " << c.t[0] << ' ' << c.t[1] << ' ' << c.t[2]);
-        DerivativeRows f;
+        SCOPED_TRACE(testing::Message() << "dir " << c.dir << " t " << c.t[0] << ' ' << c.t[1] << ' ' << c.t[2]
+                                        << " at " << c.u << ' ' << c.v << " nv " << c.nv);
+        // The fixing rows of the fixed poles follow the direction's rows.
+        DerivativeRows f(c.nv), fixed_only(c.nv);
+        for (DerivativeRows* g : {&f, &fixed_only}) g->FixLines(c.fixed_i, c.fixed_j);
         FIT_CNSTR_DATA_INFO* L = f.lists();
         L->num_tangents = 1;
         L->tangent_dir = testsupport::HostCopy(std::vector<std::int32_t>{c.dir});
-        L->tangent_u = testsupport::HostCopy(std::vector<double>{u});
-        L->tangent_v = testsupport::HostCopy(std::vector<double>{v});
+        L->tangent_u = testsupport::HostCopy(std::vector<double>{c.u});
+        L->tangent_v = testsupport::HostCopy(std::vector<double>{c.v});
         L->tangent_x = testsupport::HostCopy(std::vector<double>{c.t[0]});
         L->tangent_y = testsupport::HostCopy(std::vector<double>{c.t[1]});
         L->tangent_z = testsupport::HostCopy(std::vector<double>{c.t[2]});
-        std::vector<double> r;
+        std::vector<double> r, fixing;
+        ASSERT_EQ(fixed_only.Run(&fixing), 0);
         ASSERT_EQ(f.Run(&r), c.status);
-        ASSERT_EQ(int(r.size()), c.rows);
+        if (c.status != 0) continue;
+        ASSERT_EQ(r.size(), c.rows + fixing.size());
         if (c.rows == 0) continue;
         // Row one is the x component of S' x t, row two its y component.
-        const SRF_VALUE val = f.At(u, v);
+        const SRF_VALUE val = f.At(c.u, c.v);
         const double* d = c.dir == 0 ? val.su : val.sv;
-        EXPECT_NEAR(r[0], d[1] * t[2] - d[2] * t[1], 1e-9);
-        EXPECT_NEAR(r[1], d[2] * t[0] - d[0] * t[2], 1e-9);
+        EXPECT_NEAR(r[0], d[1] * c.t[2] - d[2] * c.t[1], 1e-9);
+        EXPECT_NEAR(r[1], d[2] * c.t[0] - d[0] * c.t[2], 1e-9);
     }
-    // On an iso-v curve through the point Su is fixed already: the iso rows only.
-    DerivativeRows on_iso, iso_only;
-    for (DerivativeRows* f : {&on_iso, &iso_only}) f->IsoV(v);
-    FIT_CNSTR_DATA_INFO* L = on_iso.lists();
+    // On an iso-v curve through the point Su is fixed already, on an iso-u
+    // curve Sv: the iso rows only.
+    for (int dir = 0; dir < 2; ++dir) {
+        const double u = 0.3, v = 0.6;
+        DerivativeRows on_iso, iso_only;
+        for (DerivativeRows* f : {&on_iso, &iso_only}) dir == 0 ? f->IsoV(v) : f->IsoU(u);
+        FIT_CNSTR_DATA_INFO* L = on_iso.lists();
+        L->num_tangents = 1;
+        L->tangent_dir = testsupport::HostCopy(std::vector<std::int32_t>{dir});
+        L->tangent_u = testsupport::HostCopy(std::vector<double>{u});
+        L->tangent_v = testsupport::HostCopy(std::vector<double>{v});
+        L->tangent_x = testsupport::HostCopy(std::vector<double>{t[0]});
+        L->tangent_y = testsupport::HostCopy(std::vector<double>{t[1]});
+        L->tangent_z = testsupport::HostCopy(std::vector<double>{t[2]});
+        std::vector<double> with, without;
+        ASSERT_EQ(on_iso.Run(&with), 0);
+        ASSERT_EQ(iso_only.Run(&without), 0);
+        EXPECT_EQ(with.size(), without.size()) << dir;
+    }
+    DerivativeRows separate(5, 3);
+    FIT_CNSTR_DATA_INFO* L = separate.lists();
     L->num_tangents = 1;
     L->tangent_dir = testsupport::HostCopy(std::vector<std::int32_t>{0});
-    L->tangent_u = testsupport::HostCopy(std::vector<double>{u});
-    L->tangent_v = testsupport::HostCopy(std::vector<double>{v});
-    L->tangent_x = testsupport::HostCopy(std::vector<double>{t[0]});
-    L->tangent_y = testsupport::HostCopy(std::vector<double>{t[1]});
-    L->tangent_z = testsupport::HostCopy(std::vector<double>{t[2]});
-    std::vector<double> with, without;
-    ASSERT_EQ(on_iso.Run(&with), 0);
-    ASSERT_EQ(iso_only.Run(&without), 0);
-    EXPECT_EQ(with.size(), without.size());
+    for (double** a : {&L->tangent_u, &L->tangent_v, &L->tangent_x, &L->tangent_y, &L->tangent_z})
+        *a = testsupport::HostCopy(std::vector<double>{0.5});
+    std::vector<double> r;
+    EXPECT_EQ(separate.Run(&r), -2);
 }
 
 TEST(RebuildRows, TangentPlaneNormalsAddUAndVRowsNarrowedOnlyAtCorners) {
@@ -201,15 +241,7 @@ TEST(RebuildRows, TangentPlaneNormalsAddUAndVRowsNarrowedOnlyAtCorners) {
         SCOPED_TRACE(c.what);
         // The fixing rows of the fixed poles follow the normal's rows.
         DerivativeRows f(c.nv), fixed_only(c.nv);
-        for (DerivativeRows* g : {&f, &fixed_only}) {
-            std::vector<int> fi, fj;
-            for (int k = 0; k < 5; ++k) {
-                for (int i : c.fixed_i) fi.push_back(i), fj.push_back(k);
-                for (int j : c.fixed_j) fi.push_back(k), fj.push_back(j);
-            }
-            if (!fi.empty()) g->rec.Fixed(fi, fj, std::vector<double>(fi.size()), std::vector<double>(fi.size()),
-                                          std::vector<double>(fi.size()));
-        }
+        for (DerivativeRows* g : {&f, &fixed_only}) g->FixLines(c.fixed_i, c.fixed_j);
         FIT_CNSTR_DATA_INFO* L = f.lists();
         L->num_normals = 1;
         L->normal_u = testsupport::HostCopy(std::vector<double>{c.u});
@@ -258,27 +290,40 @@ TEST(RebuildRows, TangentPlaneNormalsAddUAndVRowsNarrowedOnlyAtCorners) {
 
 TEST(RebuildRows, ParameterDerivativesStateTheirVectorUnlessAnIsoCurveFixesIt) {
     testsupport::MemoryBalance balance;
-    const double u = 0.5, v = 0.6;  // u on the iso-u curve where one is given
+    const double v = 0.6;
+    enum Iso { kNoIso, kIsoU, kIsoV, kBoth };  // iso curves through the point
     struct Case {
         const char* what;
         std::vector<std::int32_t> kind;  // empty: no kind array (kind 2)
-        bool iso_u;
+        Iso iso;
         int num_rhs, status, rows;
+        double u = 0.5;
+        std::vector<int> fixed_i = {};  // whole columns of fixed poles
     } cases[] = {
-        {"u derivative", {0}, false, 1, 0, 3},
-        {"v derivative", {1}, false, 1, 0, 3},
-        {"along the vector", {2}, false, 1, 0, 3},
-        {"no kind array", {}, false, 1, 0, 3},
-        {"separate layout", {0}, false, 3, 0, 1},
-        // The iso-u curve fixes Sv, not Su.
-        {"u derivative on an iso-u curve", {0}, true, 1, 0, 3},
-        {"v derivative on an iso-u curve", {1}, true, 1, 0, 0},
-        {"unknown kind", {3}, false, 1, -2, 0},
+        {"u derivative", {0}, kNoIso, 1, 0, 3},
+        {"v derivative", {1}, kNoIso, 1, 0, 3},
+        {"along the vector", {2}, kNoIso, 1, 0, 3},
+        {"no kind array", {}, kNoIso, 1, 0, 3},
+        {"separate layout", {0}, kNoIso, 3, 0, 1},
+        // An iso-u curve fixes Sv, not Su; an iso-v curve Su, not Sv.
+        {"u derivative on an iso-u curve", {0}, kIsoU, 1, 0, 3},
+        {"v derivative on an iso-u curve", {1}, kIsoU, 1, 0, 0},
+        {"u derivative on an iso-v curve", {0}, kIsoV, 1, 0, 0},
+        {"v derivative on an iso-v curve", {1}, kIsoV, 1, 0, 3},
+        {"along the vector on an iso-u curve", {2}, kIsoU, 1, 0, 3},
+        {"along the vector on both iso curves", {2}, kBoth, 1, 0, 0},
+        {"unknown kind", {3}, kNoIso, 1, -2, 0},
+        // Free-pole test: at u min only poles 0 and 1 have N_i'(u); a negative
+        // coefficient counts.
+        {"u derivative, columns 0 and 1 fixed", {0}, kNoIso, 1, 0, 0, 0.0, {0, 1}},
+        {"u derivative, column 1 fixed", {0}, kNoIso, 1, 0, 3, 0.0, {1}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        DerivativeRows f(5, c.num_rhs), iso_only(5, c.num_rhs);
-        const SRF_VALUE val = f.At(u, v);
+        // The baseline holds the same iso curves and fixed poles: its rows
+        // are the iso rows before the item's and the fixing rows after.
+        DerivativeRows f(5, c.num_rhs), base_only(5, c.num_rhs);
+        const SRF_VALUE val = f.At(c.u, v);
         const int kind = c.kind.empty() ? 2 : c.kind[0];
         double vec[3];
         for (int k = 0; k < 3; ++k)
@@ -286,23 +331,35 @@ TEST(RebuildRows, ParameterDerivativesStateTheirVectorUnlessAnIsoCurveFixesIt) {
         FIT_CNSTR_DATA_INFO* L = f.lists();
         L->num_derivs = 1;
         L->deriv_kind = testsupport::HostCopy(c.kind);
-        L->deriv_u = testsupport::HostCopy(std::vector<double>{u});
+        L->deriv_u = testsupport::HostCopy(std::vector<double>{c.u});
         L->deriv_v = testsupport::HostCopy(std::vector<double>{v});
         L->deriv_x = testsupport::HostCopy(std::vector<double>{vec[0]});
         L->deriv_y = testsupport::HostCopy(std::vector<double>{vec[1]});
         L->deriv_z = testsupport::HostCopy(std::vector<double>{vec[2]});
-        std::vector<double> r, base;
-        if (c.iso_u) {
-            f.IsoU(u);
-            iso_only.IsoU(u);
-            ASSERT_EQ(iso_only.Run(&base), 0);
+        for (DerivativeRows* g : {&f, &base_only}) {
+            if (c.iso == kIsoU || c.iso == kBoth) g->IsoU(c.u);
+            if (c.iso == kIsoV || c.iso == kBoth) g->IsoV(v);
+            g->FixLines(c.fixed_i, {});
         }
+        std::vector<double> r, base;
+        ASSERT_EQ(base_only.Run(&base), 0);
         ASSERT_EQ(f.Run(&r), c.status);
         if (c.status != 0) continue;
         ASSERT_EQ(int(r.size() - base.size()), c.rows);
-        // The surface's own derivatives satisfy every row.
-        for (double x : r) EXPECT_NEAR(x, 0.0, 1e-9);
+        // The surface's own derivatives satisfy every row but the fixing rows.
+        const std::size_t checked = c.fixed_i.empty() ? r.size() : std::size_t(c.rows);
+        for (std::size_t k = 0; k < checked; ++k) EXPECT_NEAR(r[k], 0.0, 1e-9) << k;
     }
+    // Without a current surface the kind fails.
+    DerivativeRows no_surface;
+    no_surface.current = nullptr;
+    FIT_CNSTR_DATA_INFO* N = no_surface.lists();
+    N->num_derivs = 1;
+    N->deriv_kind = testsupport::HostCopy(std::vector<std::int32_t>{0});
+    for (double** a : {&N->deriv_u, &N->deriv_v, &N->deriv_x, &N->deriv_y, &N->deriv_z})
+        *a = testsupport::HostCopy(std::vector<double>{0.25});
+    std::vector<double> none;
+    EXPECT_EQ(no_surface.Run(&none), -2);
     // A vector off the surface's derivatives leaves its difference as residual.
     DerivativeRows off;
     FIT_CNSTR_DATA_INFO* L = off.lists();
