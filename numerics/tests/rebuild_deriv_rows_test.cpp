@@ -96,12 +96,12 @@ struct DerivativeRows {
         rec.Fixed(fi, fj, zero, zero, zero);
     }
     // Boundary curves: per family, the first curve with its start and end
-    // flags (the others unflagged); `rising` gives the first v-constant curve
-    // a z slope at its start.
+    // flags (the others unflagged); `rising` gives the first curve of each
+    // family a z slope.
     void BoundaryCurves(bool rising) {
         BNDRY_CURVE_INFO* B = rec.fit->bndry_crvs;
         for (int d = 0; d < 2; ++d) {
-            const double z1 = d == 1 && rising ? 0.5 : 0.0;
+            const double z1 = rising ? 0.5 : 0.0;
             B->num_crvs[d] = 2;
             B->crvs[d] = testsupport::HostCopy(
                 std::vector<BCURVE_DATA*>{testsupport::MakeCurve(2, {0, 0, 1, 1}, {{0, 0, 0, 1}, {1, 1, z1, 1}}),
@@ -228,6 +228,9 @@ TEST(RebuildRows, TangentPlaneNormalsAddUAndVRowsNarrowedOnlyAtCorners) {
         // and crv_check of u max; the v row the last u-constant curve (unflagged).
         {"corner at u max, rising curve", 1.0, 0.0, {n[0], n[1], n[2]}, 5, kRising, 2, {1}},
         {"corner at u max, rising curve, u min checked", 1.0, 0.0, {n[0], n[1], n[2]}, 5, kRising, 1, {0, 1}},
+        // At (u min, v max) the v row reads the first u-constant curve's end
+        // and crv_check of v max; the u row the last v-constant curve.
+        {"corner at v max, rising curve", 0.0, 1.0, {n[0], n[1], n[2]}, 5, kRising, 8, {0}},
         // Free-pole test: at u min only poles 0 and 1 have N_i'(u), only pole 0
         // N_i(u) (at v min the same in v); a negative derivative counts.
         {"edge, column 0 fixed", 0.0, 0.6, {n[0], n[1], n[2]}, 5, kNone, 0, {0}, {0}},
