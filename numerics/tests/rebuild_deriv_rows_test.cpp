@@ -395,6 +395,14 @@ TEST(RebuildRows, ParameterDerivativeAlongAVectorFailsWhereSuAndSvAreParallel) {
     std::vector<double> r;
     EXPECT_NE(f.Run(&r), 0);
     EXPECT_TRUE(r.empty());
+    // The failed 2 x 2 solve itself: its status, and both coordinates 0.
+    SURF surf;
+    FFU_BSURF_DATA_to_SURF(f.surface.get(), &surf);
+    const double w[3] = {1.0, 0.0, 0.0};
+    double a = -1, b = -1;
+    EXPECT_NE(REBUILD_tangent_coords(&surf, 0.5, 0.5, 0, nullptr, w, &a, &b), 0);
+    EXPECT_EQ(a, 0.0);
+    EXPECT_EQ(b, 0.0);
 }
 
 TEST(RebuildRows, TangentCoordsSolveInTheTangentBasis) {
@@ -423,6 +431,8 @@ TEST(RebuildRows, TangentCoordsSolveInTheTangentBasis) {
     EXPECT_NEAR(b, -3.0, 1e-10);
     // No vector; no surface and no wall or no point.
     EXPECT_EQ(REBUILD_tangent_coords(&surf, u, v, 0, nullptr, nullptr, &a, &b), -2);
+    EXPECT_EQ(REBUILD_tangent_coords(&surf, u, v, 0, nullptr, w, nullptr, &b), -2);
+    EXPECT_EQ(REBUILD_tangent_coords(&surf, u, v, 0, nullptr, w, &a, nullptr), -2);
     EXPECT_EQ(REBUILD_tangent_coords(nullptr, u, v, 0, val.position, w, &a, &b), -2);
     EXPECT_EQ(REBUILD_tangent_coords(nullptr, u, v, 7, nullptr, w, &a, &b), -2);
 }
