@@ -306,7 +306,8 @@ TEST(RebuildTerms, WeightsRangeBandWidthAndTheSeparateLayout) {
         bool zero;
     };
     for (int banded : {0, 1})
-        for (Case c : {Case{2.0, 0.0, false}, Case{0.0, 0.0, true}, Case{2.0, 1.0, true}, Case{2.0, -1.0, true}}) {
+        for (Case c : {Case{2.0, 0.0, false}, Case{0.0, 0.0, true}, Case{-2.0, 0.0, true}, Case{2.0, 1.0, true},
+                       Case{2.0, -1.0, true}}) {
             SCOPED_TRACE(testing::Message() << banded << " " << c.data_weight << " " << c.u_shift);
             DataTerm t(3, banded, false);
             t.sys.data_weight = c.data_weight;
@@ -338,12 +339,42 @@ TEST(RebuildTerms, WeightsRangeBandWidthAndTheSeparateLayout) {
     EXPECT_EQ(REBUILD_setup_deriv_energy_matrix(&t.sys, &s), -2);
     EXPECT_EQ(s, nullptr);
     free_fit_energy_weights(weights);
+    // The data term needs the fit's data record; a data term that fails
+    // (no points) frees the system it was given to fill and clears the pointer.
+    for (const bool no_record : {true, false}) {
+        SCOPED_TRACE(no_record);
+        DataTerm d(3, 0, false);
+        FIT_DATA_INFO* data = d.rec.fit->fit_data;
+        DATA_POINT_INFO* points = data->points;
+        if (no_record) d.rec.fit->fit_data = nullptr;
+        else data->points = nullptr;
+        LINEAR_SYSTEM_INFO* made = nullptr;
+        EXPECT_EQ(REBUILD_setup_banded_ls_matrix(&d.sys, &made), no_record ? 0 : -2);
+        EXPECT_EQ(made != nullptr, no_record);
+        if (made) {
+            EXPECT_TRUE(zero(made));
+            FFU_destruct_linear_system(made);
+        }
+        d.rec.fit->fit_data = data;
+        data->points = points;
+    }
+    // Nor does a missing record, surface pointer, fit or system pointer.
+    for (int missing = 0; missing < 4; ++missing) {
+        SCOPED_TRACE(missing);
+        DataTerm m(1, 0, false);
+        if (missing == 1) m.sys.current_surface = nullptr;
+        if (missing == 2) m.sys.fit_info = nullptr;
+        LINEAR_SYSTEM_INFO* made = nullptr;
+        EXPECT_EQ(REBUILD_setup_banded_ls_matrix(missing == 0 ? nullptr : &m.sys, missing == 3 ? nullptr : &made),
+                  -2);
+        EXPECT_EQ(made, nullptr);
+    }
 }
 
 // The data term of a curve fit: the rational basis of the current curve in
 // the separate layout (full or band storage), so that points on a rational
 // curve at their parameters give back its Cartesian poles; the coupled layout
-// adds nothing.
+// adds nothing, and no boundary term is added to a curve.
 TEST(RebuildTerms, CurveDataTermFitsWithTheRationalBasis) {
     testsupport::MemoryBalance balance;
     testsupport::Curve curve(testsupport::RationalCubic());
@@ -367,6 +398,10 @@ TEST(RebuildTerms, CurveDataTermFitsWithTheRationalBasis) {
             sys.num_rhs = num_rhs;
             sys.banded = banded;
             sys.data_weight = 2.0;
+            // The boundary terms belong to surfaces: a curve fit leaves them out
+            // whatever their weights (and accepts the separate layout with them).
+            sys.g1_weight = sys.g2_weight = 0.5;
+            ASSERT_NE(rec.fit->bndry_data, nullptr);
             sys.current_curve = &current;
             sys.fit_info = rec.fit;
             LINEAR_SYSTEM_INFO* s = nullptr;
