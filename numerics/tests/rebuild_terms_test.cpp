@@ -319,9 +319,9 @@ TEST(RebuildTerms, ACallersSystemIsFilledOrLeftToTheCaller) {
         int rows, columns, rhs;
         bool drop_matrix, drop_rhs;
     };
-    for (const Shape& w : {Shape{47, 47, 3, false, false}, Shape{48, 47, 3, false, false},
-                           Shape{48, 48, 1, false, false}, Shape{48, 48, 3, true, false},
-                           Shape{48, 48, 3, false, true}}) {
+    for (const Shape& w : {Shape{47, 47, 3, false, false}, Shape{47, 48, 3, false, false},
+                           Shape{48, 47, 3, false, false}, Shape{48, 48, 1, false, false},
+                           Shape{48, 48, 3, true, false}, Shape{48, 48, 3, false, true}}) {
         SCOPED_TRACE(testing::Message() << w.rows << " x " << w.columns << " rhs " << w.rhs << " " << w.drop_matrix
                                         << w.drop_rhs);
         LINEAR_SYSTEM_INFO* wrong = FFU_construct_linear_system(w.rows, w.columns, w.rhs);
