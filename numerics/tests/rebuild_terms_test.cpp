@@ -1,5 +1,6 @@
 // The rebuild's least-squares terms: the data term is a whole symmetric matrix
-// in either storage and layout (gridded or not), its right-hand sides follow
+// in either storage and layout (gridded or not, gridded points outside the
+// range left out as ungridded ones are), its right-hand sides follow
 // their coordinate and it takes the points' own weights; the energy follows
 // the coupled layout, a caller's system is filled or left to the caller, the
 // weights, range, band width and separate layout, curve fits with the rational
@@ -100,6 +101,45 @@ TEST(RebuildTerms, DataTermIsOneSymmetricMatrixInEveryStorageAndLayout) {
                             EXPECT_NEAR(DataTerm::At(s[k], r, q), s[0]->matrix[r0][q0], 1e-14) << k;
                         }
         for (auto*& x : s) FFU_destruct_linear_system(x);
+    }
+}
+
+// Gridded points outside the parameter range are left out as the same points
+// without grid counts are, whichever direction runs fast and on either side.
+TEST(RebuildTerms, GriddedPointsOutsideTheRangeAreLeftOut) {
+    testsupport::MemoryBalance balance;
+    for (const bool v_fast : {false, true})
+        for (const double shift : {0.2, -0.2}) {
+            SCOPED_TRACE(testing::Message() << "v fast " << v_fast << " u shifted by " << shift);
+            DataTerm plain(3, 0, false, v_fast), grid(3, 0, true, v_fast);
+            LINEAR_SYSTEM_INFO* s[2] = {};
+            DataTerm* t[2] = {&plain, &grid};
+            for (int k = 0; k < 2; ++k) {
+                DATA_POINT_INFO* pts = t[k]->rec.fit->fit_data->points;
+                for (int p = 0; p < pts->num_points; ++p) pts->params[0][p] += shift;
+                ASSERT_EQ(REBUILD_setup_banded_ls_matrix(&t[k]->sys, &s[k]), 0);
+            }
+            double largest = 0.0;
+            for (int r = 0; r < 48; ++r) {
+                for (int c = 0; c < 48; ++c) {
+                    EXPECT_NEAR(s[1]->matrix[r][c], s[0]->matrix[r][c], 1e-14);
+                    largest = std::max(largest, std::fabs(s[0]->matrix[r][c]));
+                }
+                for (int q = 0; q < 3; ++q) EXPECT_NEAR(s[1]->rhs[q][r], s[0]->rhs[q][r], 1e-14);
+            }
+            EXPECT_GT(largest, 0.0);
+            for (auto*& x : s) FFU_destruct_linear_system(x);
+        }
+    // Points that do not lie on the grid their counts describe: a point inside
+    // the range whose row (here u of point 0, or v of point 3, taken for the
+    // rows) lies outside it fails the data term, and the system is not handed out.
+    for (const int moved : {0, 3}) {
+        SCOPED_TRACE(moved);
+        DataTerm grid(3, 0, true);
+        grid.rec.fit->fit_data->points->params[moved == 0 ? 0 : 1][moved] = 1.5;
+        LINEAR_SYSTEM_INFO* s = nullptr;
+        EXPECT_EQ(REBUILD_setup_banded_ls_matrix(&grid.sys, &s), -2);
+        EXPECT_EQ(s, nullptr);
     }
 }
 
@@ -273,11 +313,37 @@ TEST(RebuildTerms, ACallersSystemIsFilledOrLeftToTheCaller) {
     mine->matrix[0][0] = 5.0;
     ASSERT_EQ(REBUILD_setup_banded_ls_matrix(&t.sys, &mine), 0);
     EXPECT_GT(mine->matrix[0][0], 5.0) << "added to";
-    // A system of another shape is refused and stays the caller's.
+    // A system of another shape (rows, columns, right-hand sides), or one
+    // without its matrix or right-hand sides, is refused, untouched, and stays the caller's.
+    struct Shape {
+        int rows, columns, rhs;
+        bool drop_matrix, drop_rhs;
+    };
+    for (const Shape& w : {Shape{47, 47, 3, false, false}, Shape{47, 48, 3, false, false},
+                           Shape{48, 47, 3, false, false}, Shape{48, 48, 1, false, false},
+                           Shape{48, 48, 3, true, false}, Shape{48, 48, 3, false, true}}) {
+        SCOPED_TRACE(testing::Message() << w.rows << " x " << w.columns << " rhs " << w.rhs << " " << w.drop_matrix
+                                        << w.drop_rhs);
+        LINEAR_SYSTEM_INFO* wrong = FFU_construct_linear_system(w.rows, w.columns, w.rhs);
+        double** matrix = wrong->matrix;
+        double** rhs = wrong->rhs;
+        if (w.drop_matrix) wrong->matrix = nullptr;
+        if (w.drop_rhs) wrong->rhs = nullptr;
+        LINEAR_SYSTEM_INFO* given = wrong;
+        EXPECT_EQ(REBUILD_setup_banded_ls_matrix(&t.sys, &given), -2);
+        EXPECT_EQ(given, wrong);
+        wrong->matrix = matrix;
+        wrong->rhs = rhs;
+        double largest = 0.0;
+        for (int r = 0; r < w.rows; ++r) {
+            for (int c = 0; c < w.columns; ++c) largest = std::max(largest, std::fabs(matrix[r][c]));
+            for (int q = 0; q < w.rhs; ++q) largest = std::max(largest, std::fabs(rhs[q][r]));
+        }
+        EXPECT_EQ(largest, 0.0);
+        FFU_destruct_linear_system(wrong);
+    }
     LINEAR_SYSTEM_INFO* wrong = FFU_construct_linear_system(47, 47, 3);
     LINEAR_SYSTEM_INFO* given = wrong;
-    EXPECT_EQ(REBUILD_setup_banded_ls_matrix(&t.sys, &given), -2);
-    EXPECT_EQ(given, wrong);
     t.sys.energy_weights = nullptr;  // the energy needs its weights
     EXPECT_EQ(REBUILD_setup_deriv_energy_matrix(&t.sys, &given), -2);
     EXPECT_EQ(given, wrong);
@@ -302,16 +368,21 @@ TEST(RebuildTerms, WeightsRangeBandWidthAndTheSeparateLayout) {
     };
     struct Case {
         double data_weight;
-        double u_shift;  // moves every point along u
+        double u_shift, v_shift;  // move every point along u, along v
         bool zero;
     };
     for (int banded : {0, 1})
-        for (Case c : {Case{2.0, 0.0, false}, Case{0.0, 0.0, true}, Case{2.0, 1.0, true}, Case{2.0, -1.0, true}}) {
-            SCOPED_TRACE(testing::Message() << banded << " " << c.data_weight << " " << c.u_shift);
+        for (Case c : {Case{2.0, 0.0, 0.0, false}, Case{0.0, 0.0, 0.0, true}, Case{-2.0, 0.0, 0.0, true},
+                       Case{2.0, 1.0, 0.0, true}, Case{2.0, -1.0, 0.0, true}, Case{2.0, 0.0, 1.0, true},
+                       Case{2.0, 0.0, -1.0, true}}) {
+            SCOPED_TRACE(testing::Message() << banded << " " << c.data_weight << " " << c.u_shift << " " << c.v_shift);
             DataTerm t(3, banded, false);
             t.sys.data_weight = c.data_weight;
             DATA_POINT_INFO* pts = t.rec.fit->fit_data->points;
-            for (int k = 0; k < pts->num_points; ++k) pts->params[0][k] += c.u_shift;
+            for (int k = 0; k < pts->num_points; ++k) {
+                pts->params[0][k] += c.u_shift;
+                pts->params[1][k] += c.v_shift;
+            }
             LINEAR_SYSTEM_INFO* s = nullptr;
             ASSERT_EQ(REBUILD_setup_banded_ls_matrix(&t.sys, &s), 0);
             EXPECT_EQ(s->num_rows, 48);
@@ -338,12 +409,116 @@ TEST(RebuildTerms, WeightsRangeBandWidthAndTheSeparateLayout) {
     EXPECT_EQ(REBUILD_setup_deriv_energy_matrix(&t.sys, &s), -2);
     EXPECT_EQ(s, nullptr);
     free_fit_energy_weights(weights);
+    // The data term needs the fit's data record; a data term that fails
+    // (no points) frees the system it made and clears the pointer, and leaves
+    // a system the caller passed in to the caller.
+    for (const int kind : {0, 1, 2}) {  // no data record, no points, no points with a caller's system
+        SCOPED_TRACE(kind);
+        DataTerm d(3, 0, false);
+        FIT_DATA_INFO* data = d.rec.fit->fit_data;
+        DATA_POINT_INFO* points = data->points;
+        if (kind == 0) d.rec.fit->fit_data = nullptr;
+        else data->points = nullptr;
+        LINEAR_SYSTEM_INFO* mine = kind == 2 ? FFU_construct_linear_system(48, 48, 3) : nullptr;
+        LINEAR_SYSTEM_INFO* made = mine;
+        EXPECT_EQ(REBUILD_setup_banded_ls_matrix(&d.sys, &made), kind == 0 ? 0 : -2);
+        EXPECT_EQ(made != nullptr, kind != 1);
+        if (kind == 2) {
+            EXPECT_EQ(made, mine);
+        }
+        if (made) {
+            EXPECT_TRUE(zero(made));
+            FFU_destruct_linear_system(made);
+        }
+        d.rec.fit->fit_data = data;
+        data->points = points;
+    }
+    // Nor does a missing record, surface pointer, fit or system pointer.
+    for (int missing = 0; missing < 4; ++missing) {
+        SCOPED_TRACE(missing);
+        DataTerm m(1, 0, false);
+        if (missing == 1) m.sys.current_surface = nullptr;
+        if (missing == 2) m.sys.fit_info = nullptr;
+        LINEAR_SYSTEM_INFO* made = nullptr;
+        EXPECT_EQ(REBUILD_setup_banded_ls_matrix(missing == 0 ? nullptr : &m.sys, missing == 3 ? nullptr : &made),
+                  -2);
+        EXPECT_EQ(made, nullptr);
+    }
+}
+
+// The tangent term takes the boundaries of level 1 or more: a level-0 boundary
+// with points and normals adds nothing, and level 2 adds what level 1 does;
+// the curvature term takes those of level 2.
+TEST(RebuildTerms, BoundaryTermsTakeTheBoundariesOfTheirLevel) {
+    testsupport::MemoryBalance balance;
+    LINEAR_SYSTEM_INFO* s[3] = {};
+    for (int level : {0, 1, 2}) {
+        SCOPED_TRACE(level);
+        DataTerm t(1, 0, false);
+        t.sys.data_weight = 0.0;
+        t.sys.g1_weight = 1.0;
+        std::vector<testsupport::WallPoint> pts;
+        for (double v : {0.2, 0.5, 0.8}) {
+            testsupport::WallPoint p{0.0, v, {0.0, v, 0.0}, {}, {0, 0, 0}};
+            p.wall.normal[2] = 1.0;
+            pts.push_back(p);
+        }
+        BNDRY_DATA_INFO* b = t.rec.fit->bndry_data;
+        b->bndry_points[0] = testsupport::FitPoints(pts);
+        b->continuity[0] = level;
+        ASSERT_EQ(REBUILD_setup_banded_ls_matrix(&t.sys, &s[level]), 0);
+        if (level == 2) {
+            // The fixture's surface is flat at the origin: no direction of it has a
+            // second derivative, so the curvature term adds nothing.
+            DATA_POINT_INFO* set = b->bndry_points[0];
+            for (int k = 0; k < set->num_points; ++k) {
+                set->coords[6][k] = 1.0;  // the wall's Su and Sv: a plane wall of curvature 0
+                set->coords[10][k] = 1.0;
+            }
+            t.sys.g1_weight = 0.0;
+            t.sys.g2_weight = 1.0;
+            LINEAR_SYSTEM_INFO* curvature = nullptr;
+            ASSERT_EQ(REBUILD_setup_banded_ls_matrix(&t.sys, &curvature), 0);
+            for (int r = 0; r < 144; ++r) {
+                for (int c = 0; c < 144; ++c) EXPECT_EQ(curvature->matrix[r][c], 0.0);
+                EXPECT_EQ(curvature->rhs[0][r], 0.0);
+            }
+            FFU_destruct_linear_system(curvature);
+        }
+    }
+    int nonzero[3] = {};
+    for (int level = 0; level < 3; ++level)
+        for (int r = 0; r < 144; ++r)
+            for (int c = 0; c < 144; ++c) {
+                nonzero[level] += s[level]->matrix[r][c] != 0.0;
+                EXPECT_EQ(s[2]->matrix[r][c], s[1]->matrix[r][c]);
+            }
+    EXPECT_EQ(nonzero[0], 0);
+    EXPECT_GT(nonzero[1], 0);
+    for (auto*& x : s) FFU_destruct_linear_system(x);
+    // A boundary without its points fails the term that takes it, and nothing
+    // is handed out; the curvature term leaves a boundary of level 1 alone.
+    struct Case {
+        double g1, g2;
+        int level, status;
+    };
+    for (const Case& c : {Case{1.0, 0.0, 1, -2}, Case{0.0, 1.0, 1, 0}, Case{0.0, 1.0, 2, -2}}) {
+        SCOPED_TRACE(testing::Message() << c.g1 << " " << c.g2 << " level " << c.level);
+        DataTerm t(1, 0, false);
+        t.sys.g1_weight = c.g1;
+        t.sys.g2_weight = c.g2;
+        t.rec.fit->bndry_data->continuity[0] = c.level;
+        LINEAR_SYSTEM_INFO* made = nullptr;
+        EXPECT_EQ(REBUILD_setup_banded_ls_matrix(&t.sys, &made), c.status);
+        EXPECT_EQ(made != nullptr, c.status == 0);
+        if (made) FFU_destruct_linear_system(made);
+    }
 }
 
 // The data term of a curve fit: the rational basis of the current curve in
 // the separate layout (full or band storage), so that points on a rational
 // curve at their parameters give back its Cartesian poles; the coupled layout
-// adds nothing.
+// adds nothing, and no boundary term is added to a curve.
 TEST(RebuildTerms, CurveDataTermFitsWithTheRationalBasis) {
     testsupport::MemoryBalance balance;
     testsupport::Curve curve(testsupport::RationalCubic());
@@ -367,6 +542,10 @@ TEST(RebuildTerms, CurveDataTermFitsWithTheRationalBasis) {
             sys.num_rhs = num_rhs;
             sys.banded = banded;
             sys.data_weight = 2.0;
+            // The boundary terms belong to surfaces: a curve fit leaves them out
+            // whatever their weights (and accepts the separate layout with them).
+            sys.g1_weight = sys.g2_weight = 0.5;
+            ASSERT_NE(rec.fit->bndry_data, nullptr);
             sys.current_curve = &current;
             sys.fit_info = rec.fit;
             LINEAR_SYSTEM_INFO* s = nullptr;
@@ -392,6 +571,21 @@ TEST(RebuildTerms, CurveDataTermFitsWithTheRationalBasis) {
                 FFU_destruct_linear_system(full);
             }
             FFU_destruct_linear_system(s);
+            // A data record without points fails the curve's data term: nothing is handed out.
+            DATA_POINT_INFO* kept = rec.fit->fit_data->points;
+            rec.fit->fit_data->points = nullptr;
+            s = nullptr;
+            EXPECT_EQ(REBUILD_setup_banded_ls_matrix(&sys, &s), -2);
+            EXPECT_EQ(s, nullptr);
+            rec.fit->fit_data->points = kept;
+            // Nor does a weighted basis sum of 0 (every pole weight 0) in the separate layout.
+            if (num_rhs == 3) {
+                std::vector<double> weights(n);
+                for (int j = 0; j < n; ++j) std::swap(weights[j], current->poles[4 * j + 3]);
+                EXPECT_EQ(REBUILD_setup_banded_ls_matrix(&sys, &s), -2);
+                EXPECT_EQ(s, nullptr);
+                for (int j = 0; j < n; ++j) std::swap(weights[j], current->poles[4 * j + 3]);
+            }
         }
 }
 
