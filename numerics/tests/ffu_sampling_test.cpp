@@ -500,7 +500,7 @@ TEST(FfuArcLength, FallbackMarchesAndBisectsToTheExactParameter) {
     const double total = ev_crv_length(c, range, 0.0);
     ASSERT_NEAR(total, 1.0, 1e-14);
     const double d = 2e-4;
-    const double below = 0.4;
+    const double below = 0.5 - 5 * d;
     struct Case {
         double root;         // the parameter sought, beside the pause
         const double* guess;
@@ -512,6 +512,21 @@ TEST(FfuArcLength, FallbackMarchesAndBisectsToTheExactParameter) {
         EXPECT_NEAR(t, k.root, 1e-9) << k.root;
         EXPECT_GT(err, 0.5e-10) << k.root;
         EXPECT_LE(err, 1e-10) << k.root;
+    }
+    // A root 0.1 beside the pause from the proportional start: the first
+    // Newton step there (speed nearly 0) would leave the bracket, so the
+    // bracket is halved towards the root's side, and Newton then converges
+    // from inside it; the error is its last correction, residual over speed.
+    for (double root : {0.6, 0.4}) {
+        const double s = 4 * std::pow(root - 0.5, 3) + 0.5;
+        double err = 1.0;
+        const double t = FFU_locate_pnt_on_crv_by_arclength(c, s, total, nullptr, &err);
+        EXPECT_NEAR(t, root, 1e-10) << root;  // x is returned before its last correction
+        const double sub[2] = {0.0, t};
+        double dc[6];
+        ASSERT_EQ(evcrve(c, 1, t, dc), 0);
+        EXPECT_LE(err * err, 1e-20) << root;
+        EXPECT_DOUBLE_EQ(err, (ev_crv_length(c, sub, 0.0) - s) / std::fabs(dc[3])) << root;
     }
     // Past the total length no march finds a sign change: the error is the
     // whole interval, a failure by the callers' test.
