@@ -481,6 +481,61 @@ TEST(FfuArcLength, NewtonRunningOutFallsBackToBisection) {
     evcrvf(c);
 }
 
+// A straight line that pauses halfway: x = 4 (t - 1/2)^3 + 1/2 over [0, 1], speed
+// 12 (t - 1/2)^2, length exactly x. Near the pause Newton only shrinks its
+// step by a third each time, or its step grows once it crosses the pause, so
+// a root 2e-4 beside the pause is found by the march and the bisection. The
+// length has no kink and is exact to rounding; the slope there, 12 d^2, turns
+// that rounding into 2e-10 of parameter, far below the march's strides. The
+// error is the last half-width: in (0.5e-10, 1e-10] once its square is at
+// most 1e-20.
+TEST(FfuArcLength, FallbackMarchesAndBisectsToTheExactParameter) {
+    BCURVE_DATA* b = BCEV_alloc_bcurve_data(4, 4, 0);
+    const double knots[8] = {0, 0, 0, 0, 1, 1, 1, 1};
+    const double xs[4] = {0, 1, 0, 1};
+    for (int i = 0; i < 8; ++i) b->knots[i] = knots[i];
+    for (int i = 0; i < 4; ++i) b->poles[4 * i] = xs[i];
+    CALC_CURVE_struct_s* c = ev09p1(b);
+    const double range[2] = {0.0, 1.0};
+    const double total = ev_crv_length(c, range, 0.0);
+    ASSERT_NEAR(total, 1.0, 1e-14);
+    const double d = 2e-4;
+    const double below = 0.5 - 5 * d;
+    struct Case {
+        double root;         // the parameter sought, beside the pause
+        const double* guess;
+    };
+    for (const Case& k : {Case{0.5 + d, nullptr}, Case{0.5 - d, nullptr}, Case{0.5 + d, &below}}) {
+        const double s = 4 * std::pow(k.root - 0.5, 3) + 0.5;
+        double err = 1.0;
+        const double t = FFU_locate_pnt_on_crv_by_arclength(c, s, total, k.guess, &err);
+        EXPECT_NEAR(t, k.root, 1e-9) << k.root;
+        EXPECT_GT(err, 0.5e-10) << k.root;
+        EXPECT_LE(err, 1e-10) << k.root;
+    }
+    // A root 0.1 beside the pause from the proportional start: the first
+    // Newton step there (speed nearly 0) would leave the bracket, so the
+    // bracket is halved towards the root's side, and Newton then converges
+    // from inside it; the error is its last correction, residual over speed.
+    for (double root : {0.6, 0.4}) {
+        const double s = 4 * std::pow(root - 0.5, 3) + 0.5;
+        double err = 1.0;
+        const double t = FFU_locate_pnt_on_crv_by_arclength(c, s, total, nullptr, &err);
+        EXPECT_NEAR(t, root, 1e-10) << root;  // x is returned before its last correction
+        const double sub[2] = {0.0, t};
+        double dc[6];
+        ASSERT_EQ(evcrve(c, 1, t, dc), 0);
+        EXPECT_LE(err * err, 1e-20) << root;
+        EXPECT_DOUBLE_EQ(err, (ev_crv_length(c, sub, 0.0) - s) / std::fabs(dc[3])) << root;
+    }
+    // Past the total length no march finds a sign change: the error is the
+    // whole interval, a failure by the callers' test.
+    double err = 0.0;
+    FFU_locate_pnt_on_crv_by_arclength(c, total + 1e-3, total, nullptr, &err);
+    EXPECT_EQ(err, 1.0);
+    evcrvf(c);
+}
+
 TEST(FfuArcLength, NewDataPointOnACurveHalvesTheGapsLength) {
     CALC_CURVE_struct_s* c = uneven_cubic();
     std::vector<double> t = {0, 0.2, 1.6, 2};
