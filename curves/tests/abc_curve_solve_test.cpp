@@ -801,13 +801,20 @@ TEST_F(AbcCurves, LineEndsExtendUpToTheirLimits) {
     // The limit moves: the end follows, its value with it.
     const auto [line, code] = make(wall, plane);
     ASSERT_EQ(code, 0);
+    // The start's crossing: along the line from its start point, and halfway along the wall.
+    double startCrossing[2];
+    Parms(line)->GetExtnDataElem(0)->get_intersection_parm(startCrossing);
+    EXPECT_NEAR(startCrossing[0], -2, 1e-12);
+    EXPECT_NEAR(startCrossing[1], 0.5, 1e-12);
+    const tag_t endValue = Parms(line)->GetExtnDataElem(1)->GetValue();
     DPLANE_set_point(plane, Point3{8, 0, 0});
     UPDATE_log_entity_changed(plane);
     EXPECT_EQ(UPDATE_do_update(), 0);
     double e[6];
     ES_ask_coordinates_of_line(line, e);
     testsupport::ExpectNear3(e + 3, 8, 0, 0, 1e-12);
-    EXPECT_NEAR(SCALAR_ask_double(Parms(line)->GetExtnDataElem(1)->GetValue()), 7, 1e-12);
+    EXPECT_EQ(Parms(line)->GetExtnDataElem(1)->GetValue(), endValue);  // the same scalar, set anew
+    EXPECT_NEAR(SCALAR_ask_double(endValue), 7, 1e-12);
     // An end that has lost its value scalar gets a plain one of the curve's part.
     Parms(line)->GetExtnDataElem(1)->SetValue(NULL_TAG);
     DPLANE_set_point(plane, Point3{6, 0, 0});
@@ -834,6 +841,16 @@ TEST_F(AbcCurves, LineEndsExtendUpToTheirLimits) {
     double crossing[2];
     Parms(line)->GetExtnDataElem(1)->get_intersection_parm(crossing);
     EXPECT_NEAR(crossing[0], 7, 1e-12);
+
+    // Only the start limited: the end keeps its extension by value.
+    prepare(wall, NULL_TAG);
+    recipe.end.kind = ABC_EXTEND_BY_VALUE;
+    recipe.end.value = 2;
+    ABC_set_text(recipe.end.exp_text, "");
+    const tag_t oneLimit = CURVE_ABC_create(&recipe, part, SO_update_within_modeling, nullptr);
+    ES_ask_coordinates_of_line(oneLimit, e);
+    testsupport::ExpectNear3(e, -2, 0, 0, 1e-12);
+    testsupport::ExpectNear3(e + 3, 3, 0, 0, 1e-12);
 
     const struct {
         const char* name;
