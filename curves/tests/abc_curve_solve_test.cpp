@@ -842,7 +842,7 @@ TEST_F(AbcCurves, LineEndsExtendUpToTheirLimits) {
     Parms(line)->GetExtnDataElem(1)->get_intersection_parm(crossing);
     EXPECT_NEAR(crossing[0], 7, 1e-12);
 
-    // Only the start limited: the end keeps its extension by value.
+    // One end limited: the other keeps its extension by value.
     prepare(wall, NULL_TAG);
     recipe.end.kind = ABC_EXTEND_BY_VALUE;
     recipe.end.value = 2;
@@ -851,6 +851,15 @@ TEST_F(AbcCurves, LineEndsExtendUpToTheirLimits) {
     ES_ask_coordinates_of_line(oneLimit, e);
     testsupport::ExpectNear3(e, -2, 0, 0, 1e-12);
     testsupport::ExpectNear3(e + 3, 3, 0, 0, 1e-12);
+    // Only the end limited: the start keeps its extension by value.
+    prepare(NULL_TAG, plane);
+    recipe.start.kind = ABC_EXTEND_BY_VALUE;
+    recipe.start.value = 1;
+    ABC_set_text(recipe.start.exp_text, "");
+    const tag_t endLimit = CURVE_ABC_create(&recipe, part, SO_update_within_modeling, nullptr);
+    ES_ask_coordinates_of_line(endLimit, e);
+    testsupport::ExpectNear3(e, -1, 0, 0, 1e-12);
+    testsupport::ExpectNear3(e + 3, 7, 0, 0, 1e-12);
 
     const struct {
         const char* name;
