@@ -753,7 +753,7 @@ TEST_F(AbcCurves, LineEndsExtendUpToTheirLimits) {
     const tag_t parallel = DPLANE_create_doubles(part, SO_update_within_modeling, Point3{0, 5, 0}, xz);
     const tag_t inside = DPLANE_create_doubles(part, SO_update_within_modeling, Point3{0.25, 0, 0}, yz);
 
-    auto make = [&](tag_t startLimit, tag_t endLimit) {
+    auto prepare = [&](tag_t startLimit, tag_t endLimit) {
         ABC_clean_recipe_data(&recipe);
         ABC_init_recipe_data(&recipe);
         CURVE_ABC_set_plane_data_in_recipe_data(&recipe, XyPlane(0));
@@ -765,6 +765,9 @@ TEST_F(AbcCurves, LineEndsExtendUpToTheirLimits) {
         recipe.start.limit = startLimit;
         recipe.end.kind = ABC_EXTEND_TO_LIMIT;
         recipe.end.limit = endLimit;
+    };
+    auto make = [&](tag_t startLimit, tag_t endLimit) {
+        prepare(startLimit, endLimit);
         tag_t line = NULL_TAG;
         const int code = testsupport::CodeOf(
             [&] { line = CURVE_ABC_create(&recipe, part, SO_update_within_modeling, nullptr); });
@@ -798,13 +801,20 @@ TEST_F(AbcCurves, LineEndsExtendUpToTheirLimits) {
     // The limit moves: the end follows, its value with it.
     const auto [line, code] = make(wall, plane);
     ASSERT_EQ(code, 0);
+    // The start's crossing: along the line from its start point, and halfway along the wall.
+    double startCrossing[2];
+    Parms(line)->GetExtnDataElem(0)->get_intersection_parm(startCrossing);
+    EXPECT_NEAR(startCrossing[0], -2, 1e-12);
+    EXPECT_NEAR(startCrossing[1], 0.5, 1e-12);
+    const tag_t endValue = Parms(line)->GetExtnDataElem(1)->GetValue();
     DPLANE_set_point(plane, Point3{8, 0, 0});
     UPDATE_log_entity_changed(plane);
     EXPECT_EQ(UPDATE_do_update(), 0);
     double e[6];
     ES_ask_coordinates_of_line(line, e);
     testsupport::ExpectNear3(e + 3, 8, 0, 0, 1e-12);
-    EXPECT_NEAR(SCALAR_ask_double(Parms(line)->GetExtnDataElem(1)->GetValue()), 7, 1e-12);
+    EXPECT_EQ(Parms(line)->GetExtnDataElem(1)->GetValue(), endValue);  // the same scalar, set anew
+    EXPECT_NEAR(SCALAR_ask_double(endValue), 7, 1e-12);
     // An end that has lost its value scalar gets a plain one of the curve's part.
     Parms(line)->GetExtnDataElem(1)->SetValue(NULL_TAG);
     DPLANE_set_point(plane, Point3{6, 0, 0});
@@ -815,6 +825,8 @@ TEST_F(AbcCurves, LineEndsExtendUpToTheirLimits) {
     EXPECT_NEAR(SCALAR_ask_double(made), 5, 1e-12);
     EXPECT_EQ(PART_ask_part_of_object(made), part);
     EXPECT_FALSE(SO_is_so(made));  // not associative
+    EXPECT_EQ(RM_ask_layer(made), RM_HIDDEN_LAYER);
+    EXPECT_EQ(SCALAR_ask_dimensionality(made), 0);
     // An end whose value scalar is driven by an expression keeps the expression's
     // value; the end still runs to its limit and the crossing is stored.
     const tag_t driven =
@@ -830,19 +842,46 @@ TEST_F(AbcCurves, LineEndsExtendUpToTheirLimits) {
     Parms(line)->GetExtnDataElem(1)->get_intersection_parm(crossing);
     EXPECT_NEAR(crossing[0], 7, 1e-12);
 
+    // One end limited: the other keeps its extension by value.
+    prepare(wall, NULL_TAG);
+    recipe.end.kind = ABC_EXTEND_BY_VALUE;
+    recipe.end.value = 2;
+    ABC_set_text(recipe.end.exp_text, "");
+    const tag_t oneLimit = CURVE_ABC_create(&recipe, part, SO_update_within_modeling, nullptr);
+    ES_ask_coordinates_of_line(oneLimit, e);
+    testsupport::ExpectNear3(e, -2, 0, 0, 1e-12);
+    testsupport::ExpectNear3(e + 3, 3, 0, 0, 1e-12);
+    // Only the end limited: the start keeps its extension by value.
+    prepare(NULL_TAG, plane);
+    recipe.start.kind = ABC_EXTEND_BY_VALUE;
+    recipe.start.value = 1;
+    ABC_set_text(recipe.start.exp_text, "");
+    const tag_t endLimit = CURVE_ABC_create(&recipe, part, SO_update_within_modeling, nullptr);
+    ES_ask_coordinates_of_line(endLimit, e);
+    testsupport::ExpectNear3(e, -1, 0, 0, 1e-12);
+    testsupport::ExpectNear3(e + 3, 7, 0, 0, 1e-12);
+
     const struct {
         const char* name;
         tag_t start, end;
         int code;
+        const char* text;
     } failing[] = {
-        {"start not met", parallel, plane, ABC_ERR_LIMIT_AT_START},
-        {"end not met", wall, parallel, ABC_ERR_LIMIT_AT_END},
-        {"neither met", parallel, parallel, ABC_ERR_LIMIT_AT_BOTH},
-        {"ends cross", plane, wall, ABC_ERR_LIMIT_OVERLAP},
+        {"start not met", parallel, plane, ABC_ERR_LIMIT_AT_START,
+         "Line could not intersect with the selected entity at start extension"},
+        {"end not met", wall, parallel, ABC_ERR_LIMIT_AT_END,
+         "Line could not intersect with the selected entity at end extension"},
+        {"neither met", parallel, parallel, ABC_ERR_LIMIT_AT_BOTH,
+         "Line could not intersect with the selected entities at both extensions"},
+        {"ends cross", plane, wall, ABC_ERR_LIMIT_OVERLAP,
+         "Line could not intersect with the selected entities as they overlap each other"},
     };
     for (const auto& k : failing) {
         SCOPED_TRACE(k.name);
-        EXPECT_EQ(make(k.start, k.end).second, k.code);
+        prepare(k.start, k.end);
+        EXPECT_EQ(testsupport::RaisedText(
+                      k.code, [&] { CURVE_ABC_create(&recipe, part, SO_update_within_modeling, nullptr); }),
+                  k.text);
     }
 }
 
@@ -862,7 +901,7 @@ TEST_F(AbcCurves, ArcEndsTurnUpToTheirLimits) {
     MTX3_init(x, z, &xz);
     const tag_t below = DPLANE_create_doubles(part, SO_update_within_modeling, Point3{0, -0.5, 3}, xz);
     const tag_t far = DPLANE_create_doubles(part, SO_update_within_modeling, Point3{0, 5, 0}, xz);
-    auto make = [&](tag_t startLimit, tag_t endLimit) {
+    auto prepare = [&](tag_t startLimit, tag_t endLimit) {
         ABC_clean_recipe_data(&recipe);
         ABC_init_recipe_data(&recipe);
         recipe.kind = ABC_KIND_ARC;
@@ -872,6 +911,9 @@ TEST_F(AbcCurves, ArcEndsTurnUpToTheirLimits) {
         recipe.start.kind = recipe.end.kind = ABC_EXTEND_TO_LIMIT;
         recipe.start.limit = startLimit;
         recipe.end.limit = endLimit;
+    };
+    auto make = [&](tag_t startLimit, tag_t endLimit) {
+        prepare(startLimit, endLimit);
         tag_t arc = NULL_TAG;
         const int code = testsupport::CodeOf(
             [&] { arc = CURVE_ABC_create(&recipe, part, SO_update_within_modeling, nullptr); });
@@ -894,9 +936,22 @@ TEST_F(AbcCurves, ArcEndsTurnUpToTheirLimits) {
     EXPECT_NEAR(Gap(ArcAt(other, r[1]), {-2, -1, 0}), 1.5, 1e-12);
     EXPECT_NEAR(Gap(ArcAt(other, r[1]), {0, 0, 0}), 1, 1e-12);
 
-    EXPECT_EQ(make(low, far).second, ABC_ERR_LIMIT_AT_END);
-    EXPECT_EQ(make(far, low).second, ABC_ERR_LIMIT_AT_START);
-    EXPECT_EQ(make(far, far).second, ABC_ERR_LIMIT_AT_BOTH);
+    const struct {
+        tag_t start, end;
+        int code;
+        const char* text;
+    } unmet[] = {
+        {low, far, ABC_ERR_LIMIT_AT_END, "Arc could not intersect with the selected entity at end extension"},
+        {far, low, ABC_ERR_LIMIT_AT_START, "Arc could not intersect with the selected entity at start extension"},
+        {far, far, ABC_ERR_LIMIT_AT_BOTH, "Arc could not intersect with the selected entities at both extensions"},
+    };
+    for (const auto& k : unmet) {
+        SCOPED_TRACE(k.text);
+        prepare(k.start, k.end);
+        EXPECT_EQ(testsupport::RaisedText(
+                      k.code, [&] { CURVE_ABC_create(&recipe, part, SO_update_within_modeling, nullptr); }),
+                  k.text);
+    }
     // Limits that carry the start (from 0 degrees) to 100 degrees and the end (from
     // 180) back to 90: the ends pass each other (each end turns to the nearer
     // crossing of its limit).
@@ -908,7 +963,10 @@ TEST_F(AbcCurves, ArcEndsTurnUpToTheirLimits) {
         ES_create_line_in_part(part, ends, &line);
         return line;
     };
-    EXPECT_EQ(make(chord(100, 170), chord(30, 90)).second, ABC_ERR_LIMIT_OVERLAP);
+    prepare(chord(100, 170), chord(30, 90));
+    EXPECT_EQ(testsupport::RaisedText(ABC_ERR_LIMIT_OVERLAP,
+                                      [&] { CURVE_ABC_create(&recipe, part, SO_update_within_modeling, nullptr); }),
+              "Arc could not intersect with the selected entities as they overlap each other");
     // ... or that turn them apart by more than a whole turn (start to -100, end to 280).
     EXPECT_EQ(make(chord(-170, -100), chord(280, 350)).second, ABC_ERR_LIMIT_OVERLAP);
 
