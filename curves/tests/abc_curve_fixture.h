@@ -65,6 +65,21 @@ protected:
         POINT_set_coordinates(point, p);
         UPDATE_log_entity_changed(point);
     }
+    // The recipe made afresh, for the next case of a table.
+    void ResetRecipe() {
+        ABC_clean_recipe_data(&recipe);
+        ABC_init_recipe_data(&recipe);
+    }
+    // A fresh recipe of the kind (and end types) on the plane z = 0.
+    void FreshRecipeOnXy(decltype(CURVE_ABC_create_data_s::kind) kind) {
+        ResetRecipe();
+        CURVE_ABC_set_plane_data_in_recipe_data(&recipe, XyPlane(0));
+        recipe.kind = kind;
+    }
+    void FreshRecipeOnXy(decltype(CURVE_ABC_create_data_s::kind) kind, decltype(CURVE_ABC_create_data_s::end_type_mode) mode) {
+        FreshRecipeOnXy(kind);
+        recipe.end_type_mode = mode;
+    }
     void Add(int type, tag_t geometry, int end, double value = 0) {
         CURVE_ABC_add_constraints(recipe.constraints, type, geometry, value, end, 0);
     }

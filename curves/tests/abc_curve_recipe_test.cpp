@@ -168,8 +168,7 @@ TEST_F(AbcCurves, RecipeFromADefinitionRecreatesTheCurveAndSurvivesSaveAndLoad) 
     for (int k = 0; k < 6; ++k) EXPECT_EQ(e1[k], e0[k]) << k;
 
     // An arc about a centre gives its end types back relative to the centre.
-    ABC_clean_recipe_data(&recipe);
-    ABC_init_recipe_data(&recipe);
+    ResetRecipe();
     recipe.kind = ABC_KIND_ARC;
     recipe.end_type_mode = ABC_END_TYPES_CENTRE;
     recipe.closed = 1;
@@ -199,8 +198,7 @@ TEST_F(AbcCurves, RecipeFromADefinitionRecreatesTheCurveAndSurvivesSaveAndLoad) 
     };
     for (const ArcCase& c : arcs) {
         SCOPED_TRACE(c.mode);
-        ABC_clean_recipe_data(&recipe);
-        ABC_init_recipe_data(&recipe);
+        ResetRecipe();
         recipe.kind = ABC_KIND_ARC;
         recipe.end_type_mode = c.mode;
         CURVE_ABC_set_plane_data_in_recipe_data(&recipe, XyPlane(0));
@@ -303,8 +301,7 @@ TEST_F(AbcCurves, RecipeFromADefinitionCarriesItsState) {
 
     // An arc touching the X and Y axes of radius 1 on an unlocked plane, its
     // first tangency projected, its start extended by 10 degrees.
-    ABC_clean_recipe_data(&recipe);
-    ABC_init_recipe_data(&recipe);
+    ResetRecipe();
     recipe.kind = ABC_KIND_ARC;
     CURVE_ABC_set_plane_data_in_recipe_data(&recipe, plane);
     recipe.plane_locked = false;
@@ -480,8 +477,7 @@ TEST_F(AbcCurves, CreationWithACallersTagMap) {
 
     // An arc about a centre of a diameter on the plane z = 3: its plane record is
     // that plane from the start.
-    ABC_clean_recipe_data(&recipe);
-    ABC_init_recipe_data(&recipe);
+    ResetRecipe();
     recipe.kind = ABC_KIND_ARC;
     recipe.end_type_mode = ABC_END_TYPES_CENTRE;
     // The plane is one made for the curve (on the hidden layer): creation hides it.
@@ -521,8 +517,7 @@ TEST_F(AbcCurves, RecipeFromADefinitionMapsOriginalsToTheirCopies) {
     // A line through (1, 1, 0) of the second constraint: an angle to a reference
     // (through the map given, when there is one) or a direction.
     auto lineOf = [&](int type, tag_t geometry, OM_tag_map* given) {
-        ABC_clean_recipe_data(&recipe);
-        ABC_init_recipe_data(&recipe);
+        ResetRecipe();
         CURVE_ABC_set_plane_data_in_recipe_data(&recipe, XyPlane(0));
         recipe.plane_locked = false;
         recipe.kind = ABC_KIND_LINE;
@@ -692,8 +687,7 @@ TEST_F(AbcCurves, RecipesFromPlainCurvesRecreateThem) {
         tag_t matrix = NULL_TAG, arc = NULL_TAG;
         ES_create_matrix_in_part(part, tilted.m, ES_MATRIX_NEW, &matrix);
         ES_create_arc_in_part(part, record, matrix, &arc);
-        ABC_clean_recipe_data(&recipe);
-        ABC_init_recipe_data(&recipe);
+        ResetRecipe();
         ABC_common_init_recipe_data(&recipe, part);
         recipe.plain_curve = arc;
         const tag_t own = givenExp ? EXP_create_exp_tag(part, "turn=360") : NULL_TAG;
@@ -816,8 +810,7 @@ TEST_F(AbcCurves, RecipesOfSketchCurvesLieInTheSketchPlane) {
         const double record[6] = {0.25, 2.0, 1, 2, onPlane + (row.against ? -row.height : row.height), 2.5};
         ES_create_arc_in_part(part, record, matrix, &arc);
         SKET_add_new_curve(sketch, arc);
-        ABC_clean_recipe_data(&recipe);
-        ABC_init_recipe_data(&recipe);
+        ResetRecipe();
         ABC_common_init_recipe_data(&recipe, part);
         recipe.plain_curve = arc;
         ABC_create_recipe_from_curve(&recipe);
@@ -843,8 +836,7 @@ TEST_F(AbcCurves, RecipesOfSketchCurvesLieInTheSketchPlane) {
     ES_create_matrix_in_part(part, identity, ES_MATRIX_NEW, &flatMatrix);
     ES_create_arc_in_part(part, flat, flatMatrix, &tilted);
     SKET_add_new_curve(sketch, tilted);
-    ABC_clean_recipe_data(&recipe);
-    ABC_init_recipe_data(&recipe);
+    ResetRecipe();
     ABC_common_init_recipe_data(&recipe, part);
     recipe.plain_curve = tilted;
     ABC_create_recipe_from_curve(&recipe);

@@ -96,11 +96,7 @@ TEST_F(AbcCurves, ALineBetweenPointsNeedsOneAtEachEnd) {
                  {"one point", ABC_END_START, -1}};
     for (const auto& k : cases) {
         SCOPED_TRACE(k.name);
-        ABC_clean_recipe_data(&recipe);
-        ABC_init_recipe_data(&recipe);
-        CURVE_ABC_set_plane_data_in_recipe_data(&recipe, XyPlane(0));
-        recipe.kind = ABC_KIND_LINE;
-        recipe.end_type_mode = ABC_END_TYPES_LINE;
+        FreshRecipeOnXy(ABC_KIND_LINE, ABC_END_TYPES_LINE);
         Add(ABC_CON_POINT, Point({0, 0, 0}), k.first);
         if (k.second >= 0) Add(ABC_CON_POINT, Point({3, 4, 0}), k.second);
         recipe.start.kind = recipe.end.kind = ABC_EXTEND_BY_VALUE;
@@ -125,8 +121,7 @@ TEST_F(AbcCurves, DistanceToleranceFollowsTheFeatureVersion) {
     } cases[] = {{"no feature", NULL_TAG, 0.25}, {"newer feature", newer, 0.25}, {"older feature", older, 0}};
     for (const auto& k : cases) {
         SCOPED_TRACE(k.name);
-        ABC_clean_recipe_data(&recipe);
-        ABC_init_recipe_data(&recipe);
+        ResetRecipe();
         recipe.frec = k.frec;
         recipe.distance_tol = 0.25;
         const tag_t line = TwoPointLine(Point({0, 0, 0}), Point({1, 0, 0}), 0);
@@ -141,8 +136,7 @@ TEST_F(AbcCurves, DistanceToleranceFollowsTheFeatureVersion) {
 TEST_F(AbcCurves, LastSolvedAnglesAreTheComplementsWhenAsked) {
     for (const bool complement : {false, true}) {
         SCOPED_TRACE(complement);
-        ABC_clean_recipe_data(&recipe);
-        ABC_init_recipe_data(&recipe);
+        ResetRecipe();
         recipe.complement = complement;
         const tag_t solved = UnitArcFrom(2);
         double r[6];
@@ -152,8 +146,7 @@ TEST_F(AbcCurves, LastSolvedAnglesAreTheComplementsWhenAsked) {
         EXPECT_NEAR(Parms(solved)->GetLastSolvedStartAngle(), complement ? r[1] : r[0], 1e-12);
         EXPECT_NEAR(Parms(solved)->GetLastSolvedEndAngle(), complement ? r[0] + 2 * M_PI : r[1], 1e-12);
 
-        ABC_clean_recipe_data(&recipe);
-        ABC_init_recipe_data(&recipe);
+        ResetRecipe();
         recipe.kind = ABC_KIND_ARC;
         recipe.complement = complement;
         Add(ABC_CON_POINT, Point({1, 0, 0}), ABC_END_START);
@@ -166,8 +159,7 @@ TEST_F(AbcCurves, LastSolvedAnglesAreTheComplementsWhenAsked) {
 
         // About a centre through a start point, opened by a quarter turn at its end:
         // the complement is the rest of the circle.
-        ABC_clean_recipe_data(&recipe);
-        ABC_init_recipe_data(&recipe);
+        ResetRecipe();
         recipe.kind = ABC_KIND_ARC;
         recipe.end_type_mode = ABC_END_TYPES_CENTRE;
         recipe.complement = complement;
@@ -218,8 +210,7 @@ TEST_F(AbcCurves, ArcsThroughThreePointsAndAboutACentre) {
     EXPECT_EQ(UPDATE_do_update(), 0);
     EXPECT_EQ(expectFlipFollowsTheRecord(arc), upper);
 
-    ABC_clean_recipe_data(&recipe);
-    ABC_init_recipe_data(&recipe);
+    ResetRecipe();
     recipe.kind = ABC_KIND_ARC;
     recipe.complement = true;
     Add(ABC_CON_POINT, s, ABC_END_START);
@@ -231,8 +222,7 @@ TEST_F(AbcCurves, ArcsThroughThreePointsAndAboutACentre) {
 
     // Centre (record end type 0 in the centre mode) and a diameter; the circle is
     // closed and lies in the plane z = 2 its centre was projected onto.
-    ABC_clean_recipe_data(&recipe);
-    ABC_init_recipe_data(&recipe);
+    ResetRecipe();
     recipe.kind = ABC_KIND_ARC;
     recipe.end_type_mode = ABC_END_TYPES_CENTRE;
     recipe.closed = 1;
@@ -259,8 +249,7 @@ TEST_F(AbcCurves, ArcsThroughThreePointsAndAboutACentre) {
     EXPECT_NE(SO_ask_visibility_option(plane), 0);
 
     // A diameter below 2: a radius below 1 is a radius all the same.
-    ABC_clean_recipe_data(&recipe);
-    ABC_init_recipe_data(&recipe);
+    ResetRecipe();
     recipe.kind = ABC_KIND_ARC;
     recipe.end_type_mode = ABC_END_TYPES_CENTRE;
     recipe.closed = 1;
@@ -283,8 +272,7 @@ TEST_F(AbcCurves, ArcsAboutACentreOfARadiusStartTowardsTheirStartPoint) {
     } cases[] = {{"no start point", false, {1, 0, 0}, {0, 1, 0}}, {"start point", true, {0, 1, 0}, {-1, 0, 0}}};
     for (const auto& k : cases) {
         SCOPED_TRACE(k.name);
-        ABC_clean_recipe_data(&recipe);
-        ABC_init_recipe_data(&recipe);
+        ResetRecipe();
         recipe.kind = ABC_KIND_ARC;
         recipe.end_type_mode = ABC_END_TYPES_CENTRE;
         CURVE_ABC_set_plane_data_in_recipe_data(&recipe, XyPlane(0));
@@ -326,8 +314,7 @@ TEST_F(AbcCurves, ArcsOfPointsThatMakeNoneAreRefused) {
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.name);
-        ABC_clean_recipe_data(&recipe);
-        ABC_init_recipe_data(&recipe);
+        ResetRecipe();
         recipe.kind = ABC_KIND_ARC;
         if (k.centred) recipe.end_type_mode = ABC_END_TYPES_CENTRE;
         recipe.complement = k.complement;
@@ -351,8 +338,7 @@ TEST_F(AbcCurves, ArcsOfPointsThatMakeNoneAreRefused) {
 // constraints ask for it, as those made while the plane was locked do.
 TEST_F(AbcCurves, ThreePointArcsProjectTheirPointsOnlyWhenAsked) {
     for (const bool locked : {true, false}) {
-        ABC_clean_recipe_data(&recipe);
-        ABC_init_recipe_data(&recipe);
+        ResetRecipe();
         recipe.kind = ABC_KIND_ARC;
         CURVE_ABC_set_plane_data_in_recipe_data(&recipe, XyPlane(0));
         recipe.plane_locked = locked;
@@ -372,8 +358,7 @@ TEST_F(AbcCurves, ThreePointArcsProjectTheirPointsOnlyWhenAsked) {
 TEST_F(AbcCurves, SmallThreePointArcsFlipByTheirRecord) {
     int flipped = 0;
     for (const double side : {0.3, -0.3}) {
-        ABC_clean_recipe_data(&recipe);
-        ABC_init_recipe_data(&recipe);
+        ResetRecipe();
         recipe.kind = ABC_KIND_ARC;
         Add(ABC_CON_POINT, Point({0.3, 0, 0}), ABC_END_START);
         Add(ABC_CON_POINT, Point({-0.3, 0, 0}), ABC_END_END);
@@ -461,8 +446,7 @@ TEST_F(AbcCurves, ALineOfAPointAndADirectionRefusesWrongKinds) {
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.name);
-        ABC_clean_recipe_data(&recipe);
-        ABC_init_recipe_data(&recipe);
+        ResetRecipe();
         if (k.plane) CURVE_ABC_set_plane_data_in_recipe_data(&recipe, XyPlane(0));
         recipe.plane_locked = false;
         recipe.kind = ABC_KIND_LINE;
@@ -495,8 +479,7 @@ TEST_F(AbcCurves, ALineOfAPointAndAnAngleOrDirectionTakesEitherOrder) {
     for (const auto& k : cases)
         for (const bool pointFirst : {true, false}) {
             SCOPED_TRACE(std::string(k.name) + (pointFirst ? ", point first" : ", point last"));
-            ABC_clean_recipe_data(&recipe);
-            ABC_init_recipe_data(&recipe);
+            ResetRecipe();
             CURVE_ABC_set_plane_data_in_recipe_data(&recipe, XyPlane(0));
             recipe.plane_locked = false;
             recipe.kind = ABC_KIND_LINE;
@@ -566,8 +549,7 @@ TEST_F(AbcCurves, LinesOfAPointAndAnAngleOrADirection) {
 
     // A direction tilted out of the plane, projected; the point ends the line, and
     // the extensions are measured from it.
-    ABC_clean_recipe_data(&recipe);
-    ABC_init_recipe_data(&recipe);
+    ResetRecipe();
     CURVE_ABC_set_plane_data_in_recipe_data(&recipe, XyPlane(0));
     recipe.plane_locked = false;
     recipe.kind = ABC_KIND_LINE;
@@ -588,8 +570,7 @@ TEST_F(AbcCurves, LinesOfAPointAndAnAngleOrADirection) {
     // projected, give the same direction; a direction projected onto a plane
     // x = 1 loses its x component.
     for (const int raised : {1, 2, 0}) {
-        ABC_clean_recipe_data(&recipe);
-        ABC_init_recipe_data(&recipe);
+        ResetRecipe();
         recipe.plane_locked = false;
         recipe.kind = ABC_KIND_LINE;
         recipe.end_type_mode = ABC_END_TYPES_LINE;
@@ -628,16 +609,14 @@ TEST_F(AbcCurves, LinesOfAPointAndAnAngleOrADirection) {
 
     // Without extensions the line has no length; an angle to anything but a line
     // has no reference direction.
-    ABC_clean_recipe_data(&recipe);
-    ABC_init_recipe_data(&recipe);
+    ResetRecipe();
     recipe.kind = ABC_KIND_LINE;
     recipe.end_type_mode = ABC_END_TYPES_LINE;
     Add(ABC_CON_POINT, p, ABC_END_START);
     Add(2, dir, 0);
     EXPECT_EQ(testsupport::CodeOf([&] { CURVE_ABC_create(&recipe, part, SO_update_within_modeling, nullptr); }),
               ABC_ERR_LINE_ZERO_LENGTH);
-    ABC_clean_recipe_data(&recipe);
-    ABC_init_recipe_data(&recipe);
+    ResetRecipe();
     recipe.kind = ABC_KIND_LINE;
     recipe.end_type_mode = ABC_END_TYPES_LINE;
     recipe.end.kind = ABC_EXTEND_BY_VALUE;
@@ -669,8 +648,7 @@ TEST_F(AbcCurves, LinesNormalToAnEntityEndAtTheFoot) {
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.name);
-        ABC_clean_recipe_data(&recipe);
-        ABC_init_recipe_data(&recipe);
+        ResetRecipe();
         CURVE_ABC_set_plane_data_in_recipe_data(&recipe, XyPlane(0));
         recipe.plane_locked = false;
         recipe.kind = ABC_KIND_LINE;
@@ -697,11 +675,7 @@ TEST_F(AbcCurves, LinesNormalToAnEntityEndAtTheFoot) {
     // takes its length from its extensions; without any it has none.
     for (const double extension : {2.0, 0.0}) {
         SCOPED_TRACE(extension);
-        ABC_clean_recipe_data(&recipe);
-        ABC_init_recipe_data(&recipe);
-        CURVE_ABC_set_plane_data_in_recipe_data(&recipe, XyPlane(0));
-        recipe.kind = ABC_KIND_LINE;
-        recipe.end_type_mode = ABC_END_TYPES_LINE;
+        FreshRecipeOnXy(ABC_KIND_LINE, ABC_END_TYPES_LINE);
         Add(ABC_CON_POINT, Point({2, 0, 0}), ABC_END_START);
         Add(ABC_CON_NORMAL, line, 0);
         recipe.end.kind = ABC_EXTEND_BY_VALUE;
@@ -721,8 +695,7 @@ TEST_F(AbcCurves, LinesNormalToAnEntityEndAtTheFoot) {
         EXPECT_NEAR(std::abs(e[4]), 2, 1e-12);
         testsupport::ExpectNear3(e + 3, 2, e[4], 0, 1e-12);
     }
-    ABC_clean_recipe_data(&recipe);
-    ABC_init_recipe_data(&recipe);
+    ResetRecipe();
     recipe.kind = ABC_KIND_LINE;
     recipe.end_type_mode = ABC_END_TYPES_LINE;
     Add(ABC_CON_POINT, Point({0, 0, 0}), ABC_END_START);
@@ -754,11 +727,7 @@ TEST_F(AbcCurves, LineEndsExtendUpToTheirLimits) {
     const tag_t inside = DPLANE_create_doubles(part, SO_update_within_modeling, Point3{0.25, 0, 0}, yz);
 
     auto prepare = [&](tag_t startLimit, tag_t endLimit) {
-        ABC_clean_recipe_data(&recipe);
-        ABC_init_recipe_data(&recipe);
-        CURVE_ABC_set_plane_data_in_recipe_data(&recipe, XyPlane(0));
-        recipe.kind = ABC_KIND_LINE;
-        recipe.end_type_mode = ABC_END_TYPES_LINE;
+        FreshRecipeOnXy(ABC_KIND_LINE, ABC_END_TYPES_LINE);
         Add(ABC_CON_POINT, Point({0, 0, 0}), ABC_END_START);
         Add(ABC_CON_POINT, Point({1, 0, 0}), ABC_END_END);
         recipe.start.kind = ABC_EXTEND_TO_LIMIT;
@@ -902,8 +871,7 @@ TEST_F(AbcCurves, ArcEndsTurnUpToTheirLimits) {
     const tag_t below = DPLANE_create_doubles(part, SO_update_within_modeling, Point3{0, -0.5, 3}, xz);
     const tag_t far = DPLANE_create_doubles(part, SO_update_within_modeling, Point3{0, 5, 0}, xz);
     auto prepare = [&](tag_t startLimit, tag_t endLimit) {
-        ABC_clean_recipe_data(&recipe);
-        ABC_init_recipe_data(&recipe);
+        ResetRecipe();
         recipe.kind = ABC_KIND_ARC;
         Add(ABC_CON_POINT, Point({1, 0, 0}), ABC_END_START);
         Add(ABC_CON_POINT, Point({-1, 0, 0}), ABC_END_END);
@@ -972,8 +940,7 @@ TEST_F(AbcCurves, ArcEndsTurnUpToTheirLimits) {
 
     // Points given clockwise (the arc runs from the user's end): the user's start
     // still turns to its own limit.
-    ABC_clean_recipe_data(&recipe);
-    ABC_init_recipe_data(&recipe);
+    ResetRecipe();
     recipe.kind = ABC_KIND_ARC;
     Add(ABC_CON_POINT, Point({-1, 0, 0}), ABC_END_START);
     Add(ABC_CON_POINT, Point({1, 0, 0}), ABC_END_END);

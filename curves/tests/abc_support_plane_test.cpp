@@ -61,8 +61,7 @@ TEST_F(AbcCurves, SupportPlaneInUseIsNotDeleted) {
     ES_create_plane(origin, identity, &plain);
     for (const tag_t plane : {XyPlane(0), plain}) {
         SCOPED_TRACE(RM_ask_entity_type(plane));
-        ABC_clean_recipe_data(&recipe);
-        ABC_init_recipe_data(&recipe);
+        ResetRecipe();
         const tag_t c = Point({0, 0, 0}), s = Point({2, 0, 0});
         recipe.kind = ABC_KIND_ARC;
         recipe.end_type_mode = ABC_END_TYPES_CENTRE;
@@ -130,8 +129,7 @@ TEST_F(AbcSupportPlanes, SolveWritesTouchingPointsAndItsPlaneBack) {
     MTX3_s m;
     const double x[3] = {1, 0, 0}, y[3] = {0, 1, 0};
     MTX3_init(x, y, &m);
-    ABC_clean_recipe_data(&recipe);
-    ABC_init_recipe_data(&recipe);
+    ResetRecipe();
     const tag_t plane = DPLANE_create_doubles(part, SO_update_within_modeling, Point3{2, 3, 0}, m);
     const tag_t moved = TangentArc(plane);
     Parms(moved)->GetPlaneData()->get_old_plane_matrix(old);
@@ -187,8 +185,7 @@ TEST_F(AbcSupportPlanes, InferredPlanesReplaceTheirPredecessorsWithoutPilingUp) 
     EXPECT_EQ(UPDATE_do_update(), 0);
     EXPECT_EQ(Parms(arc)->GetPlaneData()->GetPlane(), inferred);
 
-    ABC_clean_recipe_data(&recipe);
-    ABC_init_recipe_data(&recipe);
+    ResetRecipe();
     const tag_t made = XyPlane(0);
     RM_set_layer(made, RM_HIDDEN_LAYER);
     const tag_t tangent = TangentArc(made);
@@ -208,8 +205,7 @@ TEST_F(AbcSupportPlanes, InferredPlanesReplaceTheirPredecessorsWithoutPilingUp) 
     EXPECT_NEAR(r[5], 1, 1e-12);
 
     // The user's datum plane is kept even so.
-    ABC_clean_recipe_data(&recipe);
-    ABC_init_recipe_data(&recipe);
+    ResetRecipe();
     const tag_t users = XyPlane(0);
     const tag_t kept = TangentArc(users);
     Parms(kept)->GetConstraintsElem(0)->set_dumb_copy(Point({0, 0, 0}));
@@ -287,8 +283,7 @@ TEST_F(AbcSupportPlanes, AnArcTouchingACircleLiesInItsPlane) {
 TEST_F(AbcSupportPlanes, LengthAndDiameterRecordsInferNoPlane) {
     for (const auto& [type, value] : {std::pair{ABC_CON_LENGTH, 1.0}, std::pair{ABC_CON_DIAMETER, 2.0}}) {
         SCOPED_TRACE(type);
-        ABC_clean_recipe_data(&recipe);
-        ABC_init_recipe_data(&recipe);
+        ResetRecipe();
         recipe.kind = ABC_KIND_ARC;
         const double start[6] = {0.1, 0.1, 0, 0, 3, 1.1};  // centre, start and end angle, radius
         std::copy(start, start + 6, recipe.data);
@@ -360,8 +355,7 @@ TEST_F(AbcCurves, DefiningEntitiesOfFeaturesUnderTheQv75Version) {
     int stamp = 1;
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.qv75 << " " << c.feature << " " << c.outOfDate);
-        ABC_clean_recipe_data(&recipe);
-        ABC_init_recipe_data(&recipe);
+        ResetRecipe();
         const tag_t end = Point({1, 0, 0});
         const tag_t line = TwoPointLine(Point({0, 0, 0}), end, 0);
         CURVE_ABC_parms* parms = Parms(line);
