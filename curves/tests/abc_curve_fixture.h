@@ -80,6 +80,12 @@ protected:
         FreshRecipeOnXy(kind);
         recipe.end_type_mode = mode;
     }
+    // An end extended by a value given as a number only (no expression text).
+    static void ExtendByValue(CURVE_ABC_extension_s& end, double value) {
+        end.kind = ABC_EXTEND_BY_VALUE;
+        end.value = value;
+        ABC_set_text(end.exp_text, "");
+    }
     void Add(int type, tag_t geometry, int end, double value = 0) {
         CURVE_ABC_add_constraints(recipe.constraints, type, geometry, value, end, 0);
     }
@@ -89,9 +95,7 @@ protected:
         recipe.end_type_mode = ABC_END_TYPES_LINE;
         Add(ABC_CON_POINT, a, ABC_END_START);
         Add(ABC_CON_POINT, b, ABC_END_END);
-        recipe.end.kind = ABC_EXTEND_BY_VALUE;
-        recipe.end.value = endValue;
-        ABC_set_text(recipe.end.exp_text, "");
+        ExtendByValue(recipe.end, endValue);
         return CURVE_ABC_create(&recipe, part, SO_update_within_modeling, nullptr);
     }
     tag_t XyPlane(double z) {

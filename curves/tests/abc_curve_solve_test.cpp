@@ -279,9 +279,7 @@ TEST_F(AbcCurves, ArcsAboutACentreOfARadiusStartTowardsTheirStartPoint) {
         Add(ABC_CON_POINT, Point({0, 0, 0}), 0);
         if (k.withStart) Add(ABC_CON_POINT, Point({0, 3, 0}), 1);  // off the circle: only its direction counts
         Add(ABC_CON_DIAMETER, NULL_TAG, 1, 2.0);
-        recipe.end.kind = ABC_EXTEND_BY_VALUE;
-        recipe.end.value = 90;
-        ABC_set_text(recipe.end.exp_text, "");
+        ExtendByValue(recipe.end, 90);
         const tag_t arc = CURVE_ABC_create(&recipe, part, SO_update_within_modeling, nullptr);
         double r[6];
         ES_ask_data_of_arc(arc, r);
@@ -324,9 +322,7 @@ TEST_F(AbcCurves, ArcsOfPointsThatMakeNoneAreRefused) {
                 Add(ABC_CON_POINT, geometry, end);
             else
                 Add(-end, geometry, 1, 2.0);  // a value of its own, taken for nothing
-        recipe.end.kind = ABC_EXTEND_BY_VALUE;
-        recipe.end.value = k.turn;
-        ABC_set_text(recipe.end.exp_text, "");
+        ExtendByValue(recipe.end, k.turn);
         EXPECT_EQ(testsupport::CodeOf([&] { CURVE_ABC_create(&recipe, part, SO_update_within_modeling, nullptr); }),
                   ABC_ERR_ARC_NOT_SOLVED);
     }
@@ -454,9 +450,7 @@ TEST_F(AbcCurves, ALineOfAPointAndADirectionRefusesWrongKinds) {
         if (k.point != NULL_TAG) Add(ABC_CON_POINT, k.point, ABC_END_START);
         Add(2, k.direction, 0);
         recipe.constraints->items.back()->project = k.projected;
-        recipe.end.kind = ABC_EXTEND_BY_VALUE;
-        recipe.end.value = 2;
-        ABC_set_text(recipe.end.exp_text, "");
+        ExtendByValue(recipe.end, 2);
         EXPECT_EQ(testsupport::CodeOf([&] { CURVE_ABC_create(&recipe, part, SO_update_within_modeling, nullptr); }),
                   ABC_ERR_LINE_NOT_SOLVED);
     }
@@ -488,9 +482,7 @@ TEST_F(AbcCurves, ALineOfAPointAndAnAngleOrDirectionTakesEitherOrder) {
             if (pointFirst) Add(ABC_CON_POINT, p, ABC_END_START);
             Add(k.type, k.other, 0, 30);
             if (!pointFirst) Add(ABC_CON_POINT, p, ABC_END_START);
-            recipe.end.kind = ABC_EXTEND_BY_VALUE;
-            recipe.end.value = 2;
-            ABC_set_text(recipe.end.exp_text, "");
+            ExtendByValue(recipe.end, 2);
             const tag_t line = CURVE_ABC_create(&recipe, part, SO_update_within_modeling, nullptr);
             double e[6];
             ES_ask_coordinates_of_line(line, e);
@@ -678,9 +670,7 @@ TEST_F(AbcCurves, LinesNormalToAnEntityEndAtTheFoot) {
         FreshRecipeOnXy(ABC_KIND_LINE, ABC_END_TYPES_LINE);
         Add(ABC_CON_POINT, Point({2, 0, 0}), ABC_END_START);
         Add(ABC_CON_NORMAL, line, 0);
-        recipe.end.kind = ABC_EXTEND_BY_VALUE;
-        recipe.end.value = extension;
-        ABC_set_text(recipe.end.exp_text, "");
+        ExtendByValue(recipe.end, extension);
         tag_t onLine = NULL_TAG;
         const int code =
             testsupport::CodeOf([&] { onLine = CURVE_ABC_create(&recipe, part, SO_update_within_modeling, nullptr); });
@@ -813,18 +803,14 @@ TEST_F(AbcCurves, LineEndsExtendUpToTheirLimits) {
 
     // One end limited: the other keeps its extension by value.
     prepare(wall, NULL_TAG);
-    recipe.end.kind = ABC_EXTEND_BY_VALUE;
-    recipe.end.value = 2;
-    ABC_set_text(recipe.end.exp_text, "");
+    ExtendByValue(recipe.end, 2);
     const tag_t oneLimit = CURVE_ABC_create(&recipe, part, SO_update_within_modeling, nullptr);
     ES_ask_coordinates_of_line(oneLimit, e);
     testsupport::ExpectNear3(e, -2, 0, 0, 1e-12);
     testsupport::ExpectNear3(e + 3, 3, 0, 0, 1e-12);
     // Only the end limited: the start keeps its extension by value.
     prepare(NULL_TAG, plane);
-    recipe.start.kind = ABC_EXTEND_BY_VALUE;
-    recipe.start.value = 1;
-    ABC_set_text(recipe.start.exp_text, "");
+    ExtendByValue(recipe.start, 1);
     const tag_t endLimit = CURVE_ABC_create(&recipe, part, SO_update_within_modeling, nullptr);
     ES_ask_coordinates_of_line(endLimit, e);
     testsupport::ExpectNear3(e, -1, 0, 0, 1e-12);

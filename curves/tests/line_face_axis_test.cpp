@@ -334,19 +334,25 @@ TEST_F(FaceAxisLines, GoneFacesAndTheCleanupAtLoad) {
     }
 }
 
+// The cylindrical face of a solid cylinder (radius 2, height 5, axis Z through
+// the origin) made in the part; 0 when it cannot be made.
+tag_t CylinderFaceIn(tag_t part) {
+    const double k = pxsfac.part_to_kernel;
+    const TK_AXIS2_sf_s frame{{{0, 0, 0}}, {{0, 0, 1}}, {{1, 0, 0}}};
+    int cyl = 0;
+    if (TK_BODY_create_solid_cyl(2 * k, 5 * k, &frame, &cyl) != TK_ERROR_no_errors) return NULL_TAG;
+    PX_create_body_entities(part, cyl);
+    return pxlook(testsupport::FaceOfClass(cyl, TK_CLASS_cyl));
+}
+
 // A face of a component seen from the assembly: the line in the assembly is
 // carried through an assembly-context transform (the component's placement), the
 // bare line stays in the component's coordinates. The face of the line is the
 // face's occurrence in the assembly, and, for an occurrence of the line one level
 // up, the face's occurrence below the same part occurrence.
 TEST_F(FaceAxisLines, AComponentsFaceIsCarriedThroughAnAssemblyContext) {
-    const double k = pxsfac.part_to_kernel;
     testsupport::ScratchPart component("face_axis_component.prt");
-    const TK_AXIS2_sf_s frame{{{0, 0, 0}}, {{0, 0, 1}}, {{1, 0, 0}}};
-    int cyl = 0;
-    ASSERT_EQ(TK_BODY_create_solid_cyl(2 * k, 5 * k, &frame, &cyl), TK_ERROR_no_errors);
-    PX_create_body_entities(component.Tag(), cyl);
-    const tag_t face = pxlook(testsupport::FaceOfClass(cyl, TK_CLASS_cyl));
+    const tag_t face = CylinderFaceIn(component.Tag());
     ASSERT_NE(face, NULL_TAG);
     CONTEXT_set_work_part(part);
     // A quarter turn about Z, then a move to (10, 20, 30).
@@ -409,13 +415,8 @@ TEST_F(FaceAxisLines, AComponentsFaceIsCarriedThroughAnAssemblyContext) {
 // that has no assembly context (no down path) the part occurrences from the
 // line's own upwards are searched for the face's occurrence.
 TEST_F(FaceAxisLines, AnOccurrenceOfAComponentsLineFindsItsFaceBelowItsPartOccurrence) {
-    const double k = pxsfac.part_to_kernel;
     testsupport::ScratchPart component("face_axis_own_component.prt");
-    const TK_AXIS2_sf_s frame{{{0, 0, 0}}, {{0, 0, 1}}, {{1, 0, 0}}};
-    int cyl = 0;
-    ASSERT_EQ(TK_BODY_create_solid_cyl(2 * k, 5 * k, &frame, &cyl), TK_ERROR_no_errors);
-    PX_create_body_entities(component.Tag(), cyl);
-    const tag_t face = pxlook(testsupport::FaceOfClass(cyl, TK_CLASS_cyl));
+    const tag_t face = CylinderFaceIn(component.Tag());
     ASSERT_NE(face, NULL_TAG);
     const tag_t line = LINE_create_face_axis(component.Tag(), SO_update_within_modeling, face, true);
     CONTEXT_set_work_part(part);
