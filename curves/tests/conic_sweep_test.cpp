@@ -784,6 +784,21 @@ struct Circle {
     ~Circle() { evcrvf(curve); }
 };
 
+// The sweep of an arc of constant radius d along the spine, through the first
+// guide and the second (or one it makes when none is given), at the version.
+Result SweepByRadius(CALC_CURVE_struct_s* first, CALC_CURVE_struct_s* second, CALC_CURVE_struct_s* spine,
+                     const double tolerances[2], double d, int version) {
+    SURF* faces[2] = {nullptr, nullptr};
+    const int law = MODL_law_create_constant(d);
+    const int laws[6] = {0, law, 0, 0, version, 0};
+    CALC_CURVE_struct_s* guides[2] = {first, second};
+    Result r;
+    r.surface.reset(conic_bsurf(1, 15, 0, guides, faces, spine, 1, tolerances, 0, 0, nullptr, laws, &r.status, nullptr,
+                                nullptr));
+    MODL_law_delete(law);
+    return r;
+}
+
 // Distance of p from the arc of radius d between (3, 0, 0) and (3, 0, h) turned
 // into p's meridian plane (either centre: the arc's side is the builder's).
 double OffLiftedArc(const Pt& p, double h, double d) {
@@ -798,7 +813,6 @@ double OffLiftedArc(const Pt& p, double h, double d) {
 TEST(ConicSweep, ArcByRadiusRoundClosedGuidesClosesWithoutASeamGap) {
     const Circle spine(2.0, 0.0), first(3.0, 0.0), lifted(3.0, 1.0);
     const double tolerance = 1e-5, tolerances[2] = {tolerance, 0.5};
-    SURF* faces[2] = {nullptr, nullptr};
     struct Case {
         const char* what;
         bool second_given;
@@ -809,13 +823,8 @@ TEST(ConicSweep, ArcByRadiusRoundClosedGuidesClosesWithoutASeamGap) {
         SCOPED_TRACE(testing::Message() << c.what << " version " << c.version);
         testsupport::MemoryBalance balance;
         const double d = c.second_given ? 1.0 : 0.8;
-        const int law = MODL_law_create_constant(d);
-        const int laws[6] = {0, law, 0, 0, c.version, 0};
-        CALC_CURVE_struct_s* guides[2] = {first.curve, c.second_given ? lifted.curve : nullptr};
-        Result r;
-        r.surface.reset(conic_bsurf(1, 15, 0, guides, faces, spine.curve, 1, tolerances, 0, 0, nullptr, laws, &r.status,
-                                    nullptr, nullptr));
-        MODL_law_delete(law);
+        Result r = SweepByRadius(first.curve, c.second_given ? lifted.curve : nullptr, spine.curve, tolerances, d,
+                                 c.version);
         ASSERT_EQ(r.status, 0);
         const BSURF_DATA* s = r.surface.get();
         // the made guide lies on either side of the first guide's plane
@@ -848,7 +857,6 @@ TEST(ConicSweep, ArcByRadiusRoundClosedGuidesClosesWithoutASeamGap) {
 TEST(ConicSweep, ArcByRadiusClosesAGuideClosedWithinTheTolerance) {
     const Circle spine(2.0, 0.0);
     const double d = 0.8, tolerance = 1e-5, tolerances[2] = {tolerance, 0.5};
-    SURF* faces[2] = {nullptr, nullptr};
     auto nearlyClosed = [](double g) {
         const double h = std::sqrt(0.5);
         return testsupport::MakeCurve(3, {0, 0, 0, 0.25, 0.25, 0.5, 0.5, 0.75, 0.75, 1, 1, 1},
@@ -868,13 +876,7 @@ TEST(ConicSweep, ArcByRadiusClosesAGuideClosedWithinTheTolerance) {
         const double g = c.gap * tolerance;
         EVC_scoped_curve guide(ev09p1(nearlyClosed(g)));
         ASSERT_NE(guide.curve, nullptr);
-        const int law = MODL_law_create_constant(d);
-        const int laws[6] = {0, law, 0, 0, c.version, 0};
-        CALC_CURVE_struct_s* guides[2] = {guide.curve, nullptr};
-        Result r;
-        r.surface.reset(conic_bsurf(1, 15, 0, guides, faces, spine.curve, 1, tolerances, 0, 0, nullptr, laws, &r.status,
-                                    nullptr, nullptr));
-        MODL_law_delete(law);
+        Result r = SweepByRadius(guide.curve, nullptr, spine.curve, tolerances, d, c.version);
         ASSERT_EQ(r.status, 0);
         const BSURF_DATA* s = r.surface.get();
         const double seam = Orvo::Math::Distance(At(s, 1.0, 0.0).data(), At(s, 1.0, 1.0).data());
