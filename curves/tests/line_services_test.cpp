@@ -15,6 +15,7 @@
 #include "bedrock/om_user_class.h"
 #include "core/KLINK_geom.h"
 #include "core/es_arc.h"
+#include "core/es_line.h"
 #include "curves/line_definitions.h"
 #include "curves/line_services.h"
 #include "core/es_point.h"
