@@ -261,6 +261,9 @@ TEST_F(AbcCurves, LineEndsExtendUpToTheirLimits) {
         {"a circle beside the line", wall, Circle(part, kIdentity, {10, 5, 0}, 3), ABC_ERR_LIMIT_AT_END, endUnmet},
         {"a circle whose plane the line crosses outside it", wall, Circle(part, across, {5, 0, 5}, 2), ABC_ERR_LIMIT_AT_END,
          endUnmet},
+        {"a circle whose plane the line crosses inside it", wall, Circle(part, across, {5, 0, 1}, 2), ABC_ERR_LIMIT_AT_END,
+         endUnmet},
+        {"a point on the line (no limit of this kind is met)", wall, Point({5, 0, 0}), ABC_ERR_LIMIT_AT_END, endUnmet},
     };
     for (const auto& k : failing) {
         SCOPED_TRACE(k.name);
@@ -475,6 +478,7 @@ TEST_F(AbcCurves, ArcEndsAwayFromTheOriginTurnToTheirNearestCrossings) {
         {"a circle around the arc's", Circle(part, kIdentity, {centre.x + 0.5, centre.y, centre.z}, 3)},
         {"an axis standing on the arc's plane off the circle",
          DAXIS_create_doubles(part, SO_update_within_modeling, {3, 6, 0}, {3, 6, 5})},
+        {"a point on the circle (no limit of this kind is met)", Point(at(200))},
     };
     for (const auto& k : unmet) {
         SCOPED_TRACE(k.name);
