@@ -64,8 +64,10 @@ std::vector<Crossing> LineCrossings(const double p[3], const double u[3], tag_t 
         const double v[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
         const double w[3] = {p[0] - a[0], p[1] - a[1], p[2] - a[2]};
         const double uv = Math::Dot(u, v), vv = Math::Dot(v, v), uw = Math::Dot(u, w), vw = Math::Dot(v, w);
-        const double det = vv - uv * uv;  // |u| = 1
-        if (!(vv > 0) || !(det > kParallelSine2 * vv)) return out;
+        // |u| = 1, so det = |v|^2 sin^2 of the angle between the lines: zero for a
+        // limit of no length as for a parallel one.
+        const double det = vv - uv * uv;
+        if (!(det > kParallelSine2 * vv)) return out;
         const double t = (uv * vw - vv * uw) / det, s = (vw - uv * uw) / det;
         double gap[3];
         for (int k = 0; k < 3; ++k) gap[k] = p[k] + t * u[k] - a[k] - s * v[k];
@@ -193,9 +195,10 @@ std::vector<Crossing> ArcCrossings(const double matrix[9], double cx, double cy,
         double d[6], along[3];
         ES_ask_plane_data(limit, d);
         Math::Cross(matrix + 6, d + 3, along);
-        double v[2] = {Math::Dot(matrix, along), Math::Dot(matrix + 3, along)};
-        const double vv = std::hypot(v[0], v[1]);
-        if (!(vv > kZeroVectorTolerance)) return out;
+        // The line's direction need not be unit: its crossings with the circle do
+        // not depend on its length.
+        const double v[2] = {Math::Dot(matrix, along), Math::Dot(matrix + 3, along)};
+        if (!(std::hypot(v[0], v[1]) > kZeroVectorTolerance)) return out;
         // The plane's normal in the arc's plane: the line of intersection is
         // n2 . q = h, q relative to the centre.
         const double n2[2] = {Math::Dot(matrix, d + 3), Math::Dot(matrix + 3, d + 3)};
@@ -205,8 +208,6 @@ std::vector<Crossing> ArcCrossings(const double matrix[9], double cx, double cy,
         // The plane's origin off the arc's plane counts along the normal's Z part.
         const double h = n2[0] * o2[0] + n2[1] * o2[1] + Math::Dot(matrix + 6, d + 3) * (Math::Dot(matrix + 6, d) - cz);
         const double a[2] = {h * n2[0] / nn, h * n2[1] / nn};
-        v[0] /= vv;
-        v[1] /= vv;
         withLine(a, v, false);
     }
     return out;
