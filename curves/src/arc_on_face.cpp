@@ -126,7 +126,7 @@ void ArcOnFaceParms::GetPlaneNormal(double normal[3]) const { AskPlaneNormalValu
 void ArcOnFaceParms::SetPlaneNormal(const double normal[3]) { StorePlaneNormalValues(normal); }
 
 bool ArcOnFaceParms::delete_so_link(tag_t parent) {
-    if (parent == NULL_TAG || parent != GetFace()) return false;
+    if (parent != GetFace()) return false;
     SetFace(NULL_TAG);
     return true;
 }

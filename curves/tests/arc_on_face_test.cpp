@@ -225,6 +225,9 @@ TEST_F(ArcsOnFaces, ALostFaceStopsTheUpdate) {
     EXPECT_TRUE(parms->delete_so_link(cylinder));
     EXPECT_EQ(parms->GetFace(), NULL_TAG);
     EXPECT_FALSE(parms->can_so_update(nullptr, nullptr));
+    // The link is to whatever the face reference holds, even when that is none.
+    EXPECT_FALSE(parms->delete_so_link(cylinder));
+    EXPECT_TRUE(parms->delete_so_link(NULL_TAG));
 }
 
 TEST_F(ArcsOnFaces, ThePointOnTheFace) {
