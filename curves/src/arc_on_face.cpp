@@ -102,7 +102,7 @@ Circle CircleOf(tag_t face, double u, double v) {
 
 void RequireFinite(const char* service, double u, double v, const double normal[3]) {
     const double uv[2] = {u, v};
-    if (!normal || !Math::AllFinite(uv, 2) || !Math::AllFinite(normal, 3))
+    if (!Math::AllFinite(uv, 2) || !Math::AllFinite(normal, 3))  // a null normal is not finite
         ERROR_raise(__FILE__, __LINE__, ARC_ERR_PARAMETERS, "%s: parameters or normal are not finite", service);
 }
 
@@ -126,7 +126,7 @@ void ArcOnFaceParms::GetPlaneNormal(double normal[3]) const { AskPlaneNormalValu
 void ArcOnFaceParms::SetPlaneNormal(const double normal[3]) { StorePlaneNormalValues(normal); }
 
 bool ArcOnFaceParms::delete_so_link(tag_t parent) {
-    if (parent == NULL_TAG || parent != GetFace()) return false;
+    if (parent != GetFace()) return false;
     SetFace(NULL_TAG);
     return true;
 }

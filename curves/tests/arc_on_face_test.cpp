@@ -7,11 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 
 #include "bedrock/debug.h"
 #include "bedrock/om_undo.h"
 #include "core/es_arc.h"
+#include "core/es_matrix.h"
 #include "core/es_point.h"
 #include "curves/ARC.h"
 #include "curves/WireFrame_ArcOnFaceParms.h"
@@ -43,6 +45,7 @@ namespace {
 
 constexpr double kTol = 1e-9;
 const double kZ[3] = {0, 0, 1};
+const double kX[3] = {1, 0, 0};
 
 class ArcsOnFaces : public testsupport::CurvePartTest {
 protected:
@@ -75,6 +78,30 @@ protected:
         ADD_FAILURE() << "no circle at the top";
         return NULL_TAG;
     }
+    // A solid cylinder of radius 6 mm and length 10 mm lying on the origin along
+    // X: its side face and the circle at its far end (x = 10).
+    struct Lying {
+        tag_t side = NULL_TAG, farCircle = NULL_TAG;
+    };
+    Lying LyingCylinder() {
+        const double k = pxsfac.part_to_kernel;
+        const TK_AXIS2_sf_s frame = testsupport::Frame(0, 0, 0, {{1, 0, 0}}, {{0, 1, 0}});
+        int body = 0;
+        EXPECT_EQ(TK_BODY_create_solid_cyl(6 * k, 10 * k, &frame, &body), TK_ERROR_no_errors);
+        PX_create_body_entities(part, body);
+        Lying lying;
+        for (int f : testsupport::FacesOf(body))
+            if (PX_face_ask_type(pxlook(f)) == 4002) lying.side = pxlook(f);
+        for (int e : testsupport::EdgesOf(body)) {
+            double data[6], axes[9];
+            if (pxevci(pxlook(e), data, axes) != 0) continue;
+            if (std::abs(data[2] * axes[0] + data[3] * axes[3] + data[4] * axes[6] - 10) < 1e-6)
+                lying.farCircle = pxlook(e);
+        }
+        EXPECT_NE(lying.side, NULL_TAG);
+        EXPECT_NE(lying.farCircle, NULL_TAG);
+        return lying;
+    }
     static ArcOnFaceParms* Definition(tag_t arc) { return static_cast<ArcOnFaceParms*>(SO_ask_parms(arc)); }
     static void StoredNormal(tag_t arc, double n[3]) { Definition(arc)->GetPlaneNormal(n); }
 };
@@ -100,6 +127,7 @@ TEST_F(ArcsOnFaces, CylinderSphereAndEdgeGiveTheirCircles) {
     // from pi to 3 pi / 2 in u and from 10 to 40 mm in v.
     const tag_t raised = testsupport::QuarterCylinderFace(part, M_PI, 10);
     const tag_t edgeAside = TopCircle(3, -4);  // its centre off the origin of its frame
+    const Lying lying = LyingCylinder();
     double tilted[3] = {1, 2, 2};
     Orvo::Math::Unit(tilted, 0, tilted);
     struct Case {
@@ -117,6 +145,11 @@ TEST_F(ArcsOnFaces, CylinderSphereAndEdgeGiveTheirCircles) {
         {"edge", edge, 0.5, 0.5, 6, {0, 0, 10}, kZ},
         {"cylinder whose box starts elsewhere", raised, 0.5, 0.5, 20, {0, 0, 25}, kZ},
         {"edge of a circle aside", edgeAside, 0.5, 0.5, 6, {3, -4, 10}, kZ},
+        // u runs round the axis and v along it: u at its end, v at its start.
+        {"cylinder at the end of its turn and the foot of its height", cylinder, 1, 0, 20, {0, 0, 0}, kZ},
+        // The plane of a cylinder's or an edge's arc is normal to its axis.
+        {"cylinder lying along X", lying.side, 0.5, 0.5, 6, {5, 0, 0}, kX},
+        {"edge of a cylinder lying along X", lying.farCircle, 0.5, 0.5, 6, {10, 0, 0}, kX},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -142,7 +175,7 @@ TEST_F(ArcsOnFaces, UpdatesKeepTheAnglesAndTheSpheresNormalAndLeaveNoMatrices) {
     const double centre[3] = {0, 0, 0};
     const tag_t sphere = SphereFace(centre, 5);
     const double x[3] = {1, 0, 0};
-    const tag_t arc = ArcOnFaceParms::CreateArcOnFace(part, SO_update_within_modeling, sphere, 0.5, 0.5, x, false,
+    const tag_t arc = ArcOnFaceParms::CreateArcOnFace(part, SO_update_within_modeling, sphere, 0.25, 0.75, x, false,
                                                       true);
     const double angles[2] = {0.5, 2.0};
     static_cast<Orvo::ARC*>(TAG_ask_pointer_of_tag(arc))->SetParameters(angles);
@@ -165,7 +198,68 @@ TEST_F(ArcsOnFaces, UpdatesKeepTheAnglesAndTheSpheresNormalAndLeaveNoMatrices) {
     double u = 0, v = 0;
     ArcOnFaceParms::GetArcOnFaceParameters(arc, &face, &u, &v);
     EXPECT_EQ(face, sphere);
-    EXPECT_EQ(u, 0.5);
+    EXPECT_EQ(u, 0.25);
+    EXPECT_EQ(v, 0.75);
+}
+
+// A new arc is the unit circle about the origin, whole (0 to 2 pi), with the
+// states it was given, until its first update gives it its circle.
+TEST_F(ArcsOnFaces, ANewArcIsThePlaceholderCircleWithTheStatesGiven) {
+    const tag_t cylinder = testsupport::QuarterCylinderFace(part);
+    for (const bool condemned : {false, true}) {
+        for (const bool occurrenceable : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "condemned " << condemned << ", occurrenceable " << occurrenceable);
+            const tag_t arc = ArcOnFaceParms::CreateArcOnFace(part, SO_update_dont_update, cylinder, 0.5, 0.5, kZ,
+                                                              condemned, occurrenceable);
+            ASSERT_NE(arc, NULL_TAG);
+            double r = 0, c[3] = {9, 9, 9}, angles[2] = {9, 9};
+            ES_ask_radius_of_arc(arc, &r);
+            ES_ask_absolute_center_of_arc(arc, c);
+            ES_ask_parameters_of_arc(arc, angles);
+            EXPECT_EQ(r, 1.0);
+            testsupport::ExpectNear3(c, 0, 0, 0, 0);
+            EXPECT_EQ(angles[0], 0.0);
+            EXPECT_EQ(angles[1], Orvo::Math::kTwoPi);
+            EXPECT_EQ(RM_ask_condemned_state(arc), condemned);
+            EXPECT_EQ(RM_ask_not_occurrenceable_state(arc), !occurrenceable);
+            EXPECT_EQ(SO_evaluate(arc), SO_update_changed);
+            ES_ask_radius_of_arc(arc, &r);
+            EXPECT_EQ(r, 20.0);
+        }
+    }
+}
+
+// New data: a new definition with all four values; the arc keeps its angles and
+// takes the new face's circle.
+TEST_F(ArcsOnFaces, NewDataGiveANewDefinitionWithAllFourValues) {
+    const double centre[3] = {0, 0, 0};
+    const tag_t sphere = SphereFace(centre, 5);
+    const tag_t cylinder = testsupport::QuarterCylinderFace(part);
+    const tag_t arc = ArcOnFaceParms::CreateArcOnFace(part, SO_update_within_modeling, sphere, 0.5, 0.5, kX, false,
+                                                      true);
+    const double angles[2] = {0.5, 2.0};
+    static_cast<Orvo::ARC*>(TAG_ask_pointer_of_tag(arc))->SetParameters(angles);
+    const ArcOnFaceParms* before = Definition(arc);
+    const int arcs = testsupport::CountOfType(part, 5);
+    const double y[3] = {0, 1, 0};
+    ArcOnFaceParms::SetArcOnFaceData(arc, cylinder, 1, 0, y);
+    EXPECT_NE(Definition(arc), before);
+    EXPECT_EQ(testsupport::CountOfType(part, 5), arcs);  // no donor arc left
+    tag_t face = NULL_TAG;
+    double u = -1, v = -1;
+    ArcOnFaceParms::GetArcOnFaceParameters(arc, &face, &u, &v);
+    EXPECT_EQ(face, cylinder);
+    EXPECT_EQ(u, 1.0);
+    EXPECT_EQ(v, 0.0);
+    // The cylinder's arc takes its axis as the normal, over the one given.
+    double stored[3];
+    StoredNormal(arc, stored);
+    testsupport::ExpectNear3(stored, 0, 0, 1, kTol);
+    ExpectCircle(arc, 20, centre, kZ);
+    double now[2];
+    ES_ask_parameters_of_arc(arc, now);
+    EXPECT_NEAR(now[0], 0.5, kTol);
+    EXPECT_NEAR(now[1], 2.0, kTol);
 }
 
 TEST_F(ArcsOnFaces, ACylindersStoredNormalFollowsItsAxisAndAnUndoneUpdateRestoresIt) {
@@ -212,6 +306,14 @@ TEST_F(ArcsOnFaces, UnsupportedFacesGiveARadiusZeroCircleAtTheOriginAndStoreTheZ
     EXPECT_FALSE(Definition(refused)->can_so_update(nullptr, nullptr));
     ES_ask_radius_of_arc(refused, &r);
     EXPECT_EQ(r, 1.0);
+    // Evaluated all the same, it does not fail: the radius-0 circle at the origin.
+    tag_t made = NULL_TAG;
+    EXPECT_EQ(Definition(refused)->evaluate_curve_parms(SO_update_mode_normal, refused, &made), SO_evaluate_ok);
+    ASSERT_NE(made, NULL_TAG);
+    ES_ask_radius_of_arc(made, &r);
+    ES_ask_absolute_center_of_arc(made, c);
+    EXPECT_EQ(r, 0.0);
+    testsupport::ExpectNear3(c, 0, 0, 0, 0);
 }
 
 TEST_F(ArcsOnFaces, ALostFaceStopsTheUpdate) {
@@ -225,6 +327,9 @@ TEST_F(ArcsOnFaces, ALostFaceStopsTheUpdate) {
     EXPECT_TRUE(parms->delete_so_link(cylinder));
     EXPECT_EQ(parms->GetFace(), NULL_TAG);
     EXPECT_FALSE(parms->can_so_update(nullptr, nullptr));
+    // The link is to whatever the face reference holds, even when that is none.
+    EXPECT_FALSE(parms->delete_so_link(cylinder));
+    EXPECT_TRUE(parms->delete_so_link(NULL_TAG));
 }
 
 TEST_F(ArcsOnFaces, ThePointOnTheFace) {
@@ -250,6 +355,15 @@ TEST_F(ArcsOnFaces, ThePointOnTheFace) {
     ArcOnFaceParms::AskPointOfArcOnFace(onEdge, p);
     EXPECT_NEAR(std::hypot(p[0], p[1]), 6, 1e-7);
     EXPECT_NEAR(p[2], 10, 1e-7);
+    // Only a sphere's point moves onto the arc: a cylinder's arc cut short (two
+    // spans half a turn apart, so at least one misses the point) still gives the
+    // face's point.
+    for (const double start : {0.0, M_PI}) {
+        const double cut[2] = {start, start + 0.01};
+        static_cast<Orvo::ARC*>(TAG_ask_pointer_of_tag(onCylinder))->SetParameters(cut);
+        ArcOnFaceParms::AskPointOfArcOnFace(onCylinder, p);
+        testsupport::ExpectNear3(p, h, h, 15, 1e-7);
+    }
 }
 
 TEST_F(ArcsOnFaces, RefusalsAndArcsOfOtherDefinitions) {
@@ -267,14 +381,33 @@ TEST_F(ArcsOnFaces, RefusalsAndArcsOfOtherDefinitions) {
               }),
               ARC_ERR_PARAMETERS);
     EXPECT_EQ(testsupport::CountOfType(part, 5), arcs);
-    // A null arc is left alone at checking level 0 and reported above it.
-    {
-        const testsupport::CheckingLevel quiet(0);
-        ArcOnFaceParms::SetArcOnFaceData(NULL_TAG, cylinder, 0.5, 0.5, kZ);
-        ArcOnFaceParms::SetArcOnFaceNormal(NULL_TAG, kZ);
+    EXPECT_EQ(testsupport::CodeOf([&] {
+                  ArcOnFaceParms::CreateArcOnFace(part, SO_update_within_modeling, cylinder, 0.5, 0.5, nullptr, false,
+                                                  true);
+              }),
+              ARC_ERR_PARAMETERS);
+    EXPECT_EQ(testsupport::CountOfType(part, 5), arcs);
+    // A null arc is left alone at checking level 0 (the parameters asked for
+    // stay 0) and reported above it, by every service.
+    const std::function<void()> services[] = {
+        [&] { ArcOnFaceParms::SetArcOnFaceData(NULL_TAG, cylinder, 0.5, 0.5, kZ); },
+        [&] { ArcOnFaceParms::SetArcOnFaceNormal(NULL_TAG, kZ); },
+        [&] {
+            tag_t f = 7;
+            double pu = 7, pv = 7;
+            ArcOnFaceParms::GetArcOnFaceParameters(NULL_TAG, &f, &pu, &pv);
+            EXPECT_EQ(f, NULL_TAG);
+            EXPECT_EQ(pu, 0.0);
+            EXPECT_EQ(pv, 0.0);
+        },
+    };
+    for (const auto& service : services) {
+        {
+            const testsupport::CheckingLevel quiet(0);
+            EXPECT_EQ(testsupport::CodeOf(service), 0);
+        }
         const testsupport::CheckingLevel checking(1);
-        EXPECT_EQ(testsupport::CodeOf([&] { ArcOnFaceParms::SetArcOnFaceData(NULL_TAG, cylinder, 0.5, 0.5, kZ); }),
-                  Orvo::Error::kInternalErrorCode);
+        EXPECT_EQ(testsupport::CodeOf(service), Orvo::Error::kInternalErrorCode);
     }
     // No curve: radius 0 at the origin, normal Z.
     double radius = 7.0;
@@ -322,22 +455,35 @@ TEST_F(ArcsOnFaces, RefusalsAndArcsOfOtherDefinitions) {
         testsupport::ExpectNear3(p, 0, 0, 0, 0);
     }
     EXPECT_EQ(SO_ask_parms(plain), nullptr);
+    // A plain arc's circle: its normal is its frame's X axis crossed with its Y
+    // axis, in that order.
+    const double yzx[9] = {0, 1, 0, 0, 0, 1, 1, 0, 0};
+    tag_t frame = NULL_TAG;
+    ES_create_matrix_in_part(part, yzx, ES_MATRIX_NEW, &frame);
+    const double aside[6] = {0, 1, 1, 2, 3, 4};
+    tag_t framed = NULL_TAG;
+    ES_create_arc_in_part(part, aside, frame, &framed);
+    ArcOnFaceParms::GetGeneralArcData(framed, &radius, &centre, &normal);
+    EXPECT_EQ(radius, 4.0);
+    testsupport::ExpectNear3(centre.data(), 3, 1, 2, kTol);
+    testsupport::ExpectNear3(normal.data(), 1, 0, 0, kTol);
     EXPECT_EQ(SO_ask_parms(other)->GetClassId(), Orvo::ARC_face_point_angles_parmsClassId);
 
     // A null face passes creation unchecked when checking is off; checking
     // fails the assertion.
-    if (MACH__checking_level > 0) {
-        EXPECT_NE(testsupport::CodeOf([&] {
+    {
+        const testsupport::CheckingLevel checking(1);
+        EXPECT_EQ(testsupport::CodeOf([&] {
                       ArcOnFaceParms::CreateArcOnFace(part, SO_update_within_modeling, NULL_TAG, 0, 0, kZ, false, true);
                   }),
-                  0);
-        EXPECT_EQ(testsupport::CountOfType(part, 5), arcs + 3);  // no placeholder left
-    } else {
-        const tag_t faceless = ArcOnFaceParms::CreateArcOnFace(part, SO_update_within_modeling, NULL_TAG, 0, 0, kZ,
-                                                               false, true);
-        EXPECT_NE(faceless, NULL_TAG);
-        EXPECT_EQ(Definition(faceless)->GetFace(), NULL_TAG);
+                  Orvo::Error::kInternalErrorCode);
+        EXPECT_EQ(testsupport::CountOfType(part, 5), arcs + 4);  // no placeholder left
     }
+    const testsupport::CheckingLevel quiet(0);
+    const tag_t faceless = ArcOnFaceParms::CreateArcOnFace(part, SO_update_within_modeling, NULL_TAG, 0, 0, kZ, false,
+                                                           true);
+    EXPECT_NE(faceless, NULL_TAG);
+    EXPECT_EQ(Definition(faceless)->GetFace(), NULL_TAG);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "bedrock/memory.h"
 #include "bedrock/om_class.h"
 #include "core/es_point.h"
+#include "core/es_scalar.h"
 #include "curves/ABC.h"
 #include "docu/exp.h"
 #include "docu/rm.h"
@@ -19,6 +20,7 @@
 #include "scalars/scalar.h"
 #include "testsupport/curve_part.h"
 #include "testsupport/errors.h"
+#include "testsupport/log.h"
 
 using Orvo::EXTN_DATA;
 using Orvo::PLANE_DATA;
@@ -135,6 +137,20 @@ TEST_F(CurveRecords, ExtensionDataReadsItsScalarAndIntersection) {
     EXTN_DATA* plain = Extension(SCALAR_create_double(part, SO_update_within_modeling, 2.0, 0));
     plain->ask_expression(&e);
     EXPECT_EQ(e, NULL_TAG) << "a scalar without a definition has no expression";
+
+    // A value scalar defined otherwise than by an expression: checking finds its
+    // definition of the wrong class; without checking the scalar is asked for
+    // its expression, as it stands.
+    const tag_t extracted = SCALAR_create_extract(part, SO_update_within_modeling, scalar, NULL_TAG, 5);
+    EXTN_DATA* byExtract = Extension(extracted);
+    {
+        const testsupport::CheckingLevel checking(1);
+        EXPECT_EQ(testsupport::CodeOf([&] { byExtract->ask_expression(&e); }), Orvo::OM::kBadObjectError);
+    }
+    const testsupport::CheckingLevel quiet(0);
+    const int asked = testsupport::CodeOf([&] { SCALAR_ask_exp(extracted); });
+    EXPECT_NE(asked, Orvo::OM::kBadObjectError);
+    EXPECT_EQ(testsupport::CodeOf([&] { byExtract->ask_expression(&e); }), asked);
 
     // The limiting entity given is the one stored.
     const tag_t plane = DatumPlane(false);
