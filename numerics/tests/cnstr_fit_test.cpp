@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -281,12 +282,15 @@ TEST(ConstrainedSurfaceFit, SetUpsChooseLayoutsAndWeights) {
         CNSTR_FIT_free_fit_system(&sys);
     }
     {
-        // A record without weights sets up with no weights rather than reading none.
+        // A record without weights or constraint lists sets up with none rather
+        // than reading them.
         FitRecord rec;
         rec.Layout(3, 3, testsupport::UniformKnots(6, 3), testsupport::UniformKnots(6, 3));
         rec.fit->bndry_data->continuity[0] = 2;
         FIT_WEIGHT_INFO* weights = rec.fit->weights;
         rec.fit->weights = nullptr;
+        FIT_CNSTR_DATA_INFO* lists = rec.fit->cnstr_data;
+        rec.fit->cnstr_data = nullptr;
         BSURF_DATA* surface = nullptr;
         SRF_FIT_SYSTEM_INFO* sys = nullptr;
         ASSERT_EQ(CNSTR_FIT_setup_fit_system(rec.fit, &surface, &sys), 0);
@@ -294,12 +298,16 @@ TEST(ConstrainedSurfaceFit, SetUpsChooseLayoutsAndWeights) {
         EXPECT_EQ(sys->g1_weight, 0);
         EXPECT_EQ(sys->g2_weight, 0);
         EXPECT_EQ(sys->data_weight, 0);
+        EXPECT_EQ(sys->ref_surface, nullptr);
+        EXPECT_EQ(sys->use_ref_surface, 0);
         CNSTR_FIT_free_fit_system(&sys);
         ASSERT_EQ(CNSTR_FIT_setup_continuity_system(rec.fit, &surface, &sys), 0);
         EXPECT_EQ(sys->g1_weight, 0);
         EXPECT_EQ(sys->g2_weight, 0);
+        EXPECT_EQ(sys->ref_surface, nullptr);
         CNSTR_FIT_free_fit_system(&sys);
         rec.fit->weights = weights;
+        rec.fit->cnstr_data = lists;
     }
     // The size call-back of a 10 x 8 bicubic layout in the coupled layout.
     FitRecord rec;
@@ -571,6 +579,10 @@ TEST(ConstrainedSurfaceFit, SolutionSizeIsCheckedFromVersion75AgainstAllTheGeome
     below[47] = -2000.0;
     rows[0] = below.data();
     EXPECT_EQ(CNSTR_FIT_apply_solution(rec.fit, rows, &surface), 2);
+    FIT_CNSTR_DATA_INFO* lists = rec.fit->cnstr_data;  // no constraint lists: the data alone bound
+    rec.fit->cnstr_data = nullptr;
+    EXPECT_EQ(CNSTR_FIT_apply_solution(rec.fit, rows, &surface), 2);
+    rec.fit->cnstr_data = lists;
     EXPECT_EQ(CNSTR_FIT_check_solution_size(nullptr, below.data()), 2);
     EXPECT_EQ(CNSTR_FIT_check_solution_size(rec.fit, nullptr), 2);
     EXPECT_EQ(CNSTR_FIT_copy_solution_to_poles(nullptr, big.data(), surface), 2);
@@ -615,6 +627,13 @@ TEST(ConstrainedSurfaceFit, SolutionSizeIsCheckedFromVersion75AgainstAllTheGeome
     EXPECT_EQ(CNSTR_FIT_apply_solution(rec.fit, rows, &surface), 0);
     std::vector<double> farther(48, 8000.0);
     rows[0] = farther.data();
+    EXPECT_EQ(CNSTR_FIT_apply_solution(rec.fit, rows, &surface), 2);
+    FIT_DATA_INFO* data = rec.fit->fit_data;  // nor does a record without its data sub-record
+    rec.fit->fit_data = nullptr;
+    EXPECT_EQ(CNSTR_FIT_apply_solution(rec.fit, rows, &surface), 2);
+    rec.fit->fit_data = data;
+    // A coordinate that is no number lifts no bound.
+    rec.Fixed({1}, {1}, {std::numeric_limits<double>::infinity()}, {0}, {0});
     EXPECT_EQ(CNSTR_FIT_apply_solution(rec.fit, rows, &surface), 2);
 }
 
