@@ -451,11 +451,12 @@ TEST(CnstrFitDiscont, PointsLeftOutOfTheSurfaceMeasures) {
     EXPECT_EQ(h.discont.max_dev[0][0], 0.0);
 
     // A set of positions alone (no tolerance rows) has nothing to check.
-    Fixture plain(0);
+    Fixture plain(2);
     FFU_destruct_data_point_info(1, &plain.bndry.bndry_points[0]);
     plain.bndry.bndry_points[0] = FFU_construct_data_point_info(3, 2, 3);
     plain.bndry.crv_check[0] = 1;
     EXPECT_EQ(plain.assess(gap.get()), 1);
+    EXPECT_EQ(plain.discont.level_met[0], 2);
     EXPECT_EQ(plain.discont.max_dev[0][0], 0.0);
 
     // A point whose own measure fails (a position that is no number) is
