@@ -136,18 +136,17 @@ private:
     CALC_CURVE_struct_s* m_curves[4] = {};
 };
 
-// The position limit of a boundary: the tolerance of its set's first point
-// when the curve meeting it at this end has code 0 and its ends are checked.
+// The position limit of a boundary whose set is readable: the tolerance of its
+// set's first point when the curve meeting it at this end has code 0 and its
+// ends are checked.
 double boundary_limit(const CNSTR_FIT_INFO* fit, int b) {
     const BNDRY_DATA_INFO* data = fit->bndry_data;
     const BNDRY_CURVE_INFO* crvs = fit->bndry_crvs;
     const int direction = along_v(b) ? 0 : 1;
     const int count = crvs->num_crvs[direction];
     if (count < 1 || !crvs->crv_codes[direction] || data->crv_check[b] < 1) return kDefaultBoundaryLimit;
-    const int code = crvs->crv_codes[direction][b % 2 == 0 ? 0 : count - 1];
-    const DATA_POINT_INFO* set = data->bndry_points[b];
-    if (code != 0 || !readable(set)) return kDefaultBoundaryLimit;
-    return set->coords[kPositionTol][0];
+    if (crvs->crv_codes[direction][b % 2 == 0 ? 0 : count - 1] != 0) return kDefaultBoundaryLimit;
+    return data->bndry_points[b]->coords[kPositionTol][0];
 }
 
 // Runs f over the points of a boundary's set visited by the tangent and

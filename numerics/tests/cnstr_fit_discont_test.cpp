@@ -123,15 +123,36 @@ TEST(CnstrFitDiscont, KnownDefectsAlongABoundary) {
         SCOPED_TRACE(c.name);
         Surface s(c.surface);
         Fixture f(2);
+        f.bndry.continuity[3] = 2;
         EXPECT_EQ(f.assess(s.get()), c.level_met == 2 ? 1 : 0);
         EXPECT_EQ(f.discont.level_met[0], c.level_met);
         for (int k = 0; k < 3; ++k) {
             EXPECT_NEAR(f.discont.max_dev[0][k], c.dev[k], 1e-9) << k;
             EXPECT_EQ(f.discont.passed[0][k], c.dev[k] > f.set()->coords[21 + k][0] ? 0 : 1) << k;
         }
-        // Boundaries without data meet position, their level.
-        for (int b = 1; b < 4; ++b) EXPECT_EQ(f.discont.level_met[b], 0);
+        // Boundaries without data points meet their level: nothing to measure.
+        for (int b = 1; b < 4; ++b) EXPECT_EQ(f.discont.level_met[b], b == 3 ? 2 : 0);
     }
+}
+
+// Every assessment starts from clean results: after a kinked surface, a
+// smooth one leaves no flag, deviation or parameter of the last.
+TEST(CnstrFitDiscont, EachAssessmentStartsAfresh) {
+    FittingVersion version(100);
+    const double kink = std::tan(2.0 * M_PI / 180);
+    Surface kinked(Sheet([kink](int i, int) { return 0.5 * i * kink; }));
+    Surface smooth(Parabolic(0.0));
+    Fixture f(2);
+    f.assess(kinked.get());
+    ASSERT_EQ(f.discont.passed[0][1], 0);
+    ASSERT_GT(f.discont.max_dev_param[0][1], 0.0);
+    EXPECT_EQ(f.assess(smooth.get()), 1);
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_EQ(f.discont.passed[0][k], 1) << k;
+        EXPECT_EQ(f.discont.max_dev[0][k], 0.0) << k;
+        EXPECT_EQ(f.discont.max_dev_param[0][k], 0.0) << k;
+    }
+    EXPECT_EQ(f.discont.level_met[0], 2);
 }
 
 // A boundary of level 0 is only position-checked, whatever its other defects.
@@ -159,13 +180,24 @@ TEST(CnstrFitDiscont, PositionLimits) {
     }
     // z = 0.005 v: the first point lies on the boundary, the others within
     // their own 0.01 but beyond the first point's 0.001.
-    for (auto [check, code, passed] : {std::tuple{0, 0, 1}, std::tuple{1, 0, 0}, std::tuple{1, 3, 1}}) {
-        SCOPED_TRACE(testing::Message() << check << " " << code);
+    // Without curves in the boundary's direction, or without their codes, the
+    // limit stays 100.
+    struct Case {
+        int check, code, curves;
+        bool codes;
+        int passed;
+    };
+    for (Case c : {Case{0, 0, 2, true, 1}, Case{1, 0, 2, true, 0}, Case{1, 3, 2, true, 1}, Case{1, 0, 0, true, 1},
+                   Case{1, 0, 2, false, 1}}) {
+        const auto [check, code, curves, codes, passed] = c;
+        SCOPED_TRACE(testing::Message() << check << " " << code << " " << curves << " " << codes);
         Surface s(Sheet([](int, int j) { return 0.005 * j; }));
         Fixture f(0);
         f.set()->coords[21][0] = 0.001;
         f.bndry.crv_check[0] = check;
         f.codes[0][0] = code;
+        f.crvs.num_crvs[0] = curves;
+        if (!codes) f.crvs.crv_codes[0] = nullptr;
         f.assess(s.get());
         EXPECT_EQ(f.discont.passed[0][0], passed);
     }
@@ -190,6 +222,18 @@ TEST(CnstrFitDiscont, TangentPlaneCheckOfThePositionLevel) {
             EXPECT_LT(f.discont.max_dev_param[0][0], 1.0);
         }
     }
+}
+
+// The check takes the surface's derivative along the boundary at each point:
+// the twisted sheet z = u v contains the line (0, v, 0), so along u = 0 it runs
+// in the plane z = 0 although its normal turns there.
+TEST(CnstrFitDiscont, TangentPlaneCheckAlongATwistedBoundary) {
+    FittingVersion version(40);
+    Surface s(Sheet([](int i, int j) { return 0.5 * i * j; }));
+    Fixture f(0);
+    f.bndry.crv_check[0] = 1;
+    EXPECT_EQ(f.assess(s.get()), 1);
+    EXPECT_EQ(f.discont.passed[0][0], 1);
 }
 
 // The tangent-plane check runs only on boundaries whose curve ends are checked,
@@ -355,23 +399,29 @@ TEST(CnstrFitDiscont, NormalMeasureIgnoresTheNormalsSense) {
 }
 
 // Relative curvature: targets of curvature 1 against a surface of 1.2 give
-// 0.2 / 1.1 under both the older mean rule and the rule of version 75.
+// 0.2 / 1.1 under both the older mean rule and the rule of version 75, and so
+// do both bending down; bending the other way gives the signed difference over
+// the mean of the magnitudes, 2.2 / 1.1. Curvatures of 1e-8 and 1.2e-8 still
+// count for the older rule (a mean above the number tolerance) but are flat
+// for the rule of version 75 (a mean below its 1e-6), whatever their signs.
 TEST(CnstrFitDiscont, RelativeCurvature) {
-    Target t;
-    t.suu[2] = 1.0;  // the neighbour curves by 1 across the boundary
-    for (int v : {74, 75}) {
-        FittingVersion version(v);
-        Surface s(Parabolic(0.6));
+    struct Case {
+        int version;
+        double target, surface, expected;  // target curvature; the surface's z = c u^2 curves by 2 c
+    };
+    for (Case c : {Case{74, 1, 0.6, 0.2 / 1.1}, Case{75, 1, 0.6, 0.2 / 1.1}, Case{74, 1, -0.6, 2},
+                   Case{75, 1, -0.6, 2}, Case{74, -1, -0.6, 0.2 / 1.1}, Case{75, -1, -0.6, 0.2 / 1.1},
+                   Case{74, -1, 0.6, 2}, Case{75, -1, 0.6, 2}, Case{74, 1e-8, 0.6e-8, 0.2 / 1.1},
+                   Case{75, 1e-8, 0.6e-8, 0}, Case{74, 1e-8, -0.6e-8, 2}, Case{75, 1e-8, -0.6e-8, 0}}) {
+        SCOPED_TRACE(testing::Message() << c.version << " " << c.target << " " << c.surface);
+        FittingVersion version(c.version);
+        Target t;
+        t.suu[2] = c.target;  // the neighbour curves by this across the boundary
+        Surface s(Parabolic(c.surface));
         Fixture f(2, t);
         f.bndry.relative_g2 = 1;
         f.assess(s.get());
-        EXPECT_NEAR(f.discont.max_dev[0][2], 0.2 / 1.1, 1e-9) << v;
-        // Bending the other way: the signed difference over the mean, 2.2 / 1.1.
-        Surface other(Parabolic(-0.6));
-        Fixture g(2, t);
-        g.bndry.relative_g2 = 1;
-        g.assess(other.get());
-        EXPECT_NEAR(g.discont.max_dev[0][2], 2.0, 1e-9) << v;
+        EXPECT_NEAR(f.discont.max_dev[0][2], c.expected, 1e-9);
     }
 }
 
@@ -399,6 +449,23 @@ TEST(CnstrFitDiscont, PointsLeftOutOfTheSurfaceMeasures) {
     Fixture h(0, no_position);
     EXPECT_EQ(h.assess(gap.get()), 1);
     EXPECT_EQ(h.discont.max_dev[0][0], 0.0);
+
+    // A set of positions alone (no tolerance rows) has nothing to check.
+    Fixture plain(2);
+    FFU_destruct_data_point_info(1, &plain.bndry.bndry_points[0]);
+    plain.bndry.bndry_points[0] = FFU_construct_data_point_info(3, 2, 3);
+    plain.bndry.crv_check[0] = 1;
+    EXPECT_EQ(plain.assess(gap.get()), 1);
+    EXPECT_EQ(plain.discont.level_met[0], 2);
+    EXPECT_EQ(plain.discont.max_dev[0][0], 0.0);
+
+    // A point whose own measure fails (a position that is no number) is
+    // skipped: the side's other points decide.
+    Surface plane(Parabolic(0.0));
+    Fixture k(0);
+    k.set()->coords[0][2] = std::nan("");
+    EXPECT_EQ(k.assess(plane.get()), 1);
+    EXPECT_EQ(k.discont.passed[0][0], 1);
 }
 
 // Below version 60 the target curvature comes from the wall: a real planar
@@ -457,6 +524,24 @@ TEST(CnstrFitDiscont, MeasuresTheWholeSide) {
     EXPECT_EQ(one.discont.passed[0][1], 0);
 }
 
+// The surface's normal is taken at the point itself: a sheet bent up into a
+// U, whose normal turns past the horizontal away from u = 0, meets the targets
+// of its own derivatives along u = 0 (x = 2 u - 1.5 u^2, z = u^2).
+TEST(CnstrFitDiscont, CurvatureSignFromTheNormalAtThePoint) {
+    FittingVersion version(100);
+    std::vector<P4> pts;
+    for (int j = 0; j < 2; ++j)
+        for (const P4& q : {P4{0, 0, 0, 1}, P4{1, 0, 0, 1}, P4{0.5, 0, 1, 1}}) pts.push_back({q.x, double(j), q.z, 1});
+    Surface u_shape(MakeSurface(3, 2, {0, 0, 0, 1, 1, 1}, {0, 0, 1, 1}, pts));
+    Target t;
+    t.su[0] = 2.0;  // Su (2, 0, 0) and Suu (-3, 0, 2) at u = 0
+    t.suu[0] = -3.0;
+    t.suu[2] = 2.0;
+    Fixture f(2, t);
+    EXPECT_EQ(f.assess(u_shape.get()), 1);
+    EXPECT_NEAR(f.discont.max_dev[0][2], 0.0, 1e-9);
+}
+
 // Curvature is compared with its sign, the surface's normal turned to the
 // target's side: bending the other way across the boundary is a deviation of
 // the two magnitudes' sum; a reversed target normal alone is none.
@@ -497,6 +582,51 @@ TEST(CnstrFitDiscont, InteriorDeviation) {
     EXPECT_NEAR(f.discont.max_interior_dev, 0.02, 1e-12);
     EXPECT_NEAR(f.discont.max_interior_uv[0], 0.5, 1e-9);
     EXPECT_NEAR(f.discont.max_interior_uv[1], 0.5, 1e-9);
+    // A point that cannot be projected is skipped: it neither fails the
+    // interior nor counts for the largest deviation. When none can be, the
+    // interior is not reported within tolerance.
+    in->coords[2][0] = 0.005;
+    in->coords[0][1] = std::nan("");
+    EXPECT_EQ(CNSTR_FIT_compute_interior_deviation(s.get(), &f.fit), 0);
+    EXPECT_EQ(f.discont.interior_ok, 1);
+    EXPECT_NEAR(f.discont.max_interior_dev, 0.005, 1e-12);
+    in->coords[0][0] = std::nan("");
+    EXPECT_EQ(CNSTR_FIT_compute_interior_deviation(s.get(), &f.fit), 0);
+    EXPECT_EQ(f.discont.interior_ok, 0);
+    EXPECT_EQ(f.discont.max_interior_dev, 0.0);
+    EXPECT_EQ(f.discont.max_interior_uv[0], 0.0);
+    EXPECT_EQ(f.discont.max_interior_uv[1], 0.0);
+    // Points without a position tolerance are not measured, however far off.
+    in->coords[0][0] = in->coords[0][1] = 0.5;
+    in->coords[21][0] = in->coords[21][1] = 0.0;
+    EXPECT_EQ(CNSTR_FIT_compute_interior_deviation(s.get(), &f.fit), 0);
+    EXPECT_EQ(f.discont.interior_ok, 1);
+    EXPECT_EQ(f.discont.max_interior_dev, 0.0);
+    // Nor is a set of positions alone.
+    FFU_destruct_data_point_info(1, &f.bndry.interior_points);
+    f.bndry.interior_points = FFU_construct_data_point_info(3, 2, 2);
+    f.bndry.interior_points->coords[2][0] = 1.0;
+    EXPECT_EQ(CNSTR_FIT_compute_interior_deviation(s.get(), &f.fit), 0);
+    EXPECT_EQ(f.discont.interior_ok, 1);
+}
+
+// The projection starts from the point's own (u, v): above the valley of
+// z = (1 - 2u)^2 a point has two feet, one on each side, and the start at
+// u = 0.9 finds the one at u > 0.5.
+TEST(CnstrFitDiscont, InteriorProjectionStartsFromThePointsParameters) {
+    Surface valley(Sheet([](int i, int) { return i == 1 ? -1.0 : 1.0; }));
+    Fixture f(0);
+    DATA_POINT_INFO* in = FFU_construct_data_point_info(24, 5, 1);
+    f.bndry.interior_points = in;
+    in->coords[0][0] = 0.5;
+    in->coords[1][0] = 0.1;
+    in->coords[2][0] = 2.0;
+    in->coords[21][0] = 10.0;
+    in->params[0][0] = 0.9;
+    in->params[1][0] = 0.1;
+    ASSERT_EQ(CNSTR_FIT_compute_interior_deviation(valley.get(), &f.fit), 0);
+    EXPECT_GT(f.discont.max_interior_uv[0], 0.5);
+    EXPECT_NEAR(f.discont.max_interior_uv[1], 0.1, 1e-9);
 }
 
 TEST(CnstrFitDiscont, MissingRecordsFail) {
@@ -510,6 +640,11 @@ TEST(CnstrFitDiscont, MissingRecordsFail) {
     f.fit.discont_info = nullptr;
     EXPECT_EQ(CNSTR_FIT_compute_interior_deviation(s.get(), &f.fit), 2);
     f.fit.discont_info = &f.discont;
+    EXPECT_EQ(CNSTR_FIT_compute_interior_deviation(nullptr, &f.fit), 2);
+    EXPECT_EQ(CNSTR_FIT_compute_interior_deviation(s.get(), nullptr), 2);
+    f.fit.bndry_data = nullptr;
+    EXPECT_EQ(CNSTR_FIT_compute_interior_deviation(s.get(), &f.fit), 2);
+    f.fit.bndry_data = &f.bndry;
     EXPECT_EQ(CNSTR_FIT_compute_g0_discont(nullptr, &f.fit), 2);
     {
         SURF surf;
@@ -530,23 +665,58 @@ TEST(CnstrFitDiscont, MissingRecordsFail) {
     }
     SURF empty{};
     EXPECT_EQ(CNSTR_FIT_compute_g0_discont(&empty, &f.fit), 2);
+    {
+        // A surface record whose boundary iso-curves cannot be made.
+        Surface broken(Parabolic(0.0));
+        broken->knots_u[3] = -1.0;
+        SURF surf;
+        FFU_BSURF_DATA_to_SURF(broken.get(), &surf);
+        EXPECT_EQ(CNSTR_FIT_compute_g0_discont(&surf, &f.fit), 2);
+        broken->knots_u[3] = 1.0;
+    }
     for (auto measure : {CNSTR_FIT_compute_g1_discont, CNSTR_FIT_compute_g2_discont}) {
         EXPECT_EQ(measure(nullptr, &f.fit), 2);
-        f.fit.discont_info = nullptr;
         SURF surf;
         FFU_BSURF_DATA_to_SURF(s.get(), &surf);
+        EXPECT_EQ(measure(&surf, nullptr), 2);
+        f.fit.discont_info = nullptr;
         EXPECT_EQ(measure(&surf, &f.fit), 2);
         f.fit.discont_info = &f.discont;
+        f.fit.bndry_data = nullptr;
+        EXPECT_EQ(measure(&surf, &f.fit), 2);
+        f.fit.bndry_data = &f.bndry;
     }
-    // The curvature measure needs the boundary data.
+    // Every measure fails without its point, its result, or the surface and
+    // directions it reads; the curvature measure also without the fit record
+    // and its boundary data. The row holds the plane z = 0's own derivatives,
+    // so that nothing else fails.
     double row[24] = {}, a[3] = {0, 0, 1}, b[3] = {0, 1, 0}, result = -1.0;
+    row[5] = row[6] = row[10] = 1.0;  // normal (0, 0, 1), Su (1, 0, 0), Sv (0, 1, 0)
     SURF surf;
     FFU_BSURF_DATA_to_SURF(s.get(), &surf);
+    const auto measure = [&](int type, double* point, SURF* on, double* da, double* db, CNSTR_FIT_INFO* fit,
+                             double* out) {
+        return CNSTR_FIT_compute_discont_at_common_pnt(type, point, nullptr, 0.0, on, 0.0, 0.5, 0, da, db, fit, out);
+    };
+    for (int type : {CNSTR_FIT_MEASURE_NORMAL, CNSTR_FIT_MEASURE_TANGENT_PLANE, CNSTR_FIT_MEASURE_CURVATURE}) {
+        SCOPED_TRACE(type);
+        ASSERT_EQ(measure(type, row, &surf, a, b, &f.fit, &result), 0);
+        EXPECT_NEAR(result, 0.0, 1e-12);
+        EXPECT_EQ(measure(type, nullptr, &surf, a, b, &f.fit, &result), 2);
+        EXPECT_EQ(measure(type, row, &surf, a, b, &f.fit, nullptr), 2);
+        EXPECT_EQ(measure(type, row, &surf, nullptr, b, &f.fit, &result), 2);
+        if (type != CNSTR_FIT_MEASURE_NORMAL) {
+            EXPECT_EQ(measure(type, row, &surf, a, nullptr, &f.fit, &result), 2);
+        }
+        if (type != CNSTR_FIT_MEASURE_TANGENT_PLANE) {
+            EXPECT_EQ(measure(type, row, nullptr, a, b, &f.fit, &result), 2);
+        }
+    }
+    EXPECT_EQ(measure(CNSTR_FIT_MEASURE_CURVATURE, row, &surf, a, b, nullptr, &result), 2);
     f.fit.bndry_data = nullptr;
-    EXPECT_EQ(CNSTR_FIT_compute_discont_at_common_pnt(CNSTR_FIT_MEASURE_CURVATURE, row, nullptr, 0.0, &surf, 0.0, 0.5,
-                                                      0, a, b, &f.fit, &result),
-              2);
+    EXPECT_EQ(measure(CNSTR_FIT_MEASURE_CURVATURE, row, &surf, a, b, &f.fit, &result), 2);
     f.fit.bndry_data = &f.bndry;
+    EXPECT_EQ(measure(CNSTR_FIT_MEASURE_POSITION, row, &surf, a, b, &f.fit, &result), 2);  // no curve
     // The tangent-plane measure divides by the surface tangent's length: a
     // vanishing one fails; the measure itself is |90 - angle(a, b)|.
     const double zero[3] = {0, 0, 0};
@@ -605,4 +775,27 @@ TEST(CnstrFitDiscont, ListsThePointsThatMissALevel) {
         EXPECT_EQ(params, c.missed);
         EXPECT_EQ(CNSTR_FIT_bndry_miss_params(c.surface, &f.fit, 0, 0, params.data(), &n), 2);
     }
+    // A boundary without points, or with positions alone, lists none; a
+    // missing argument, a boundary outside 0 to 3 or a level other than 1 or
+    // 2 is refused.
+    Fixture f(2);
+    std::vector<double> params(5, -1.0);
+    int n = -1;
+    ASSERT_EQ(CNSTR_FIT_bndry_miss_params(growing.get(), &f.fit, 2, 1, params.data(), &n), 0);
+    EXPECT_EQ(n, 0);
+    f.bndry.bndry_points[1] = FFU_construct_data_point_info(3, 2, 3);
+    n = -1;
+    ASSERT_EQ(CNSTR_FIT_bndry_miss_params(growing.get(), &f.fit, 1, 1, params.data(), &n), 0);
+    EXPECT_EQ(n, 0);
+    BNDRY_DATA_INFO* no_data = nullptr;
+    for (auto [boundary, level] : {std::pair{-1, 1}, std::pair{4, 1}, std::pair{0, 3}}) {
+        EXPECT_EQ(CNSTR_FIT_bndry_miss_params(growing.get(), &f.fit, boundary, level, params.data(), &n), 2);
+    }
+    EXPECT_EQ(CNSTR_FIT_bndry_miss_params(nullptr, &f.fit, 0, 1, params.data(), &n), 2);
+    EXPECT_EQ(CNSTR_FIT_bndry_miss_params(growing.get(), nullptr, 0, 1, params.data(), &n), 2);
+    EXPECT_EQ(CNSTR_FIT_bndry_miss_params(growing.get(), &f.fit, 0, 1, nullptr, &n), 2);
+    EXPECT_EQ(CNSTR_FIT_bndry_miss_params(growing.get(), &f.fit, 0, 1, params.data(), nullptr), 2);
+    std::swap(f.fit.bndry_data, no_data);
+    EXPECT_EQ(CNSTR_FIT_bndry_miss_params(growing.get(), &f.fit, 0, 1, params.data(), &n), 2);
+    std::swap(f.fit.bndry_data, no_data);
 }

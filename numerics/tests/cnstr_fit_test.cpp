@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -191,10 +192,34 @@ TEST(ConstrainedSurfaceFit, DriverAppliesAndAssessesOnlyAfterSuccess) {
     g_term_calls = 0;
     ASSERT_EQ(CNSTR_FIT_cnstr_srf_fit(rec.fit, &surface), 0);
     EXPECT_EQ(g_term_calls, 1);
-    // The continuity fit of the surface now given reaches its one solve.
+    // The continuity fit of the surface now given has no data term, and its
+    // energy, tangent and curvature terms and corner rows all move with the
+    // surface: nothing holds its place, the system is singular, and the call
+    // reports the solver's failure with the surface untouched and unassessed.
+    // With its corner poles fixed the same fit solves and keeps them.
+    const auto poles = [&surface] {
+        std::vector<double> all;
+        for (int j = 0; j < surface->num_poles_v; ++j)
+            all.insert(all.end(), surface->poles[j], surface->poles[j] + 4 * surface->num_poles_u);
+        return all;
+    };
+    const std::vector<double> fitted = poles();
+    rec.fit->discont_info->level_met[0] = 7;
     g_term_calls = 0;
-    CNSTR_FIT_cnstr_srf_fit_for_continuity(rec.fit, &surface);
-    EXPECT_EQ(g_term_calls, 1);
+    EXPECT_NE(CNSTR_FIT_cnstr_srf_fit_for_continuity(rec.fit, &surface), 0);
+    EXPECT_GE(g_term_calls, 1);
+    EXPECT_EQ(poles(), fitted);
+    EXPECT_EQ(rec.fit->discont_info->level_met[0], 7);
+    rec.Fixed({0, 7, 0, 7}, {0, 0, 7, 7}, {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0});
+    ASSERT_EQ(CNSTR_FIT_cnstr_srf_fit_for_continuity(rec.fit, &surface), 0);
+    const std::vector<double> continued = poles();
+    for (int corner : {0, 7, 56, 63})
+        for (int c = 0; c < 4; ++c) EXPECT_NEAR(continued[4 * corner + c], fitted[4 * corner + c], 1e-9) << corner;
+    EXPECT_NE(rec.fit->discont_info->level_met[0], 7);
+    // The tangent and curvature terms keep the wall's continuity.
+    const Deviation d = Sample(surface, wall.get());
+    EXPECT_LE(d.angle, 0.05);
+    EXPECT_LE(d.curvature, 0.05);
 }
 
 TEST(ConstrainedSurfaceFit, SetUpsChooseLayoutsAndWeights) {
@@ -217,6 +242,9 @@ TEST(ConstrainedSurfaceFit, SetUpsChooseLayoutsAndWeights) {
         rec.fit->cnstr_data->num_normals = c.normals;
         rec.fit->cnstr_data->num_tangents = c.tangents;
         rec.fit->cnstr_data->num_curvatures = c.curvatures;
+        rec.fit->cnstr_data->use_ref_surface = 1;
+        rec.fit->cnstr_data->ref_surface =
+            testsupport::MakeSurface(4, 4, k, k, std::vector<testsupport::P4>(36, {0, 0, 0, 1}));
         BSURF_DATA* surface = nullptr;
         SRF_FIT_SYSTEM_INFO* sys = nullptr;
         ASSERT_EQ(CNSTR_FIT_setup_fit_system(rec.fit, &surface, &sys), 0);
@@ -232,6 +260,9 @@ TEST(ConstrainedSurfaceFit, SetUpsChooseLayoutsAndWeights) {
         EXPECT_EQ(sys->energy_weights->first_switch, 1);
         const double terms[6] = {0, 1, 2, 3, 4, 6};
         for (int t = 0; t < 6; ++t) EXPECT_EQ(sys->energy_weights->term_weights[t], terms[t]);
+        for (int t = 0; t < 6; ++t) EXPECT_EQ(sys->energy_weights->further[t], 7 + t);
+        EXPECT_EQ(sys->ref_surface, rec.fit->cnstr_data->ref_surface);
+        EXPECT_EQ(sys->use_ref_surface, 1);
         int n = 0, w = 0, r = 0;
         CNSTR_FIT_ask_srf_fit_system_info(sys, &n, &w, &r);
         EXPECT_EQ(n, c.num_rhs == 1 ? 108 : 36);
@@ -245,15 +276,21 @@ TEST(ConstrainedSurfaceFit, SetUpsChooseLayoutsAndWeights) {
         EXPECT_EQ(sys->g2_weight, 16);
         EXPECT_EQ(sys->extra_weight, 13);
         EXPECT_EQ(sys->energy_weights->first_switch, 0);
+        for (int t = 0; t < 6; ++t) EXPECT_EQ(sys->energy_weights->further[t], 7 + t);
+        EXPECT_EQ(sys->ref_surface, rec.fit->cnstr_data->ref_surface);
+        EXPECT_EQ(sys->use_ref_surface, 1);
         CNSTR_FIT_free_fit_system(&sys);
     }
     {
-        // A record without weights sets up with no weights rather than reading none.
+        // A record without weights or constraint lists sets up with none rather
+        // than reading them.
         FitRecord rec;
         rec.Layout(3, 3, testsupport::UniformKnots(6, 3), testsupport::UniformKnots(6, 3));
         rec.fit->bndry_data->continuity[0] = 2;
         FIT_WEIGHT_INFO* weights = rec.fit->weights;
         rec.fit->weights = nullptr;
+        FIT_CNSTR_DATA_INFO* lists = rec.fit->cnstr_data;
+        rec.fit->cnstr_data = nullptr;
         BSURF_DATA* surface = nullptr;
         SRF_FIT_SYSTEM_INFO* sys = nullptr;
         ASSERT_EQ(CNSTR_FIT_setup_fit_system(rec.fit, &surface, &sys), 0);
@@ -261,12 +298,16 @@ TEST(ConstrainedSurfaceFit, SetUpsChooseLayoutsAndWeights) {
         EXPECT_EQ(sys->g1_weight, 0);
         EXPECT_EQ(sys->g2_weight, 0);
         EXPECT_EQ(sys->data_weight, 0);
+        EXPECT_EQ(sys->ref_surface, nullptr);
+        EXPECT_EQ(sys->use_ref_surface, 0);
         CNSTR_FIT_free_fit_system(&sys);
         ASSERT_EQ(CNSTR_FIT_setup_continuity_system(rec.fit, &surface, &sys), 0);
         EXPECT_EQ(sys->g1_weight, 0);
         EXPECT_EQ(sys->g2_weight, 0);
+        EXPECT_EQ(sys->ref_surface, nullptr);
         CNSTR_FIT_free_fit_system(&sys);
         rec.fit->weights = weights;
+        rec.fit->cnstr_data = lists;
     }
     // The size call-back of a 10 x 8 bicubic layout in the coupled layout.
     FitRecord rec;
@@ -279,6 +320,21 @@ TEST(ConstrainedSurfaceFit, SetUpsChooseLayoutsAndWeights) {
     EXPECT_EQ(n, 240);
     EXPECT_EQ(w, 45);
     EXPECT_EQ(r, 1);
+    // Nothing is written for a null record (nor for one without its fit
+    // record or layout); a null output is skipped.
+    SRF_FIT_SYSTEM_INFO no_fit{};
+    no_fit.num_rhs = 3;
+    SRF_LAYOUT_INFO* layout = rec.fit->layout;
+    for (SRF_FIT_SYSTEM_INFO* unusable : {static_cast<SRF_FIT_SYSTEM_INFO*>(nullptr), &no_fit, &sys}) {
+        rec.fit->layout = unusable == &sys ? nullptr : layout;
+        n = w = r = -1;
+        CNSTR_FIT_ask_srf_fit_system_info(unusable, &n, &w, &r);
+        EXPECT_EQ(n, -1);
+        EXPECT_EQ(w, -1);
+        EXPECT_EQ(r, -1);
+    }
+    rec.fit->layout = layout;
+    CNSTR_FIT_ask_srf_fit_system_info(&sys, nullptr, nullptr, nullptr);
 }
 
 TEST(ConstrainedSurfaceFit, SetUpRefusesSurfacesAndKnotsOfAnotherLayout) {
@@ -517,10 +573,16 @@ TEST(ConstrainedSurfaceFit, SolutionSizeIsCheckedFromVersion75AgainstAllTheGeome
     rows[0] = bigger.data();
     EXPECT_EQ(CNSTR_FIT_apply_solution(rec.fit, rows, &surface), 2);
     EXPECT_EQ(surface->poles[3][4 * 3 + 2], 199.0) << "poles changed by a refused solution";
+    rows[0] = big.data();
+    ASSERT_EQ(CNSTR_FIT_apply_solution(rec.fit, rows, &surface), 0) << "the data's largest coordinate is |-2|";
     std::vector<double> below(48, 199.0);  // the bound holds in absolute value
     below[47] = -2000.0;
     rows[0] = below.data();
     EXPECT_EQ(CNSTR_FIT_apply_solution(rec.fit, rows, &surface), 2);
+    FIT_CNSTR_DATA_INFO* lists = rec.fit->cnstr_data;  // no constraint lists: the data alone bound
+    rec.fit->cnstr_data = nullptr;
+    EXPECT_EQ(CNSTR_FIT_apply_solution(rec.fit, rows, &surface), 2);
+    rec.fit->cnstr_data = lists;
     EXPECT_EQ(CNSTR_FIT_check_solution_size(nullptr, below.data()), 2);
     EXPECT_EQ(CNSTR_FIT_check_solution_size(rec.fit, nullptr), 2);
     EXPECT_EQ(CNSTR_FIT_copy_solution_to_poles(nullptr, big.data(), surface), 2);
@@ -556,6 +618,22 @@ TEST(ConstrainedSurfaceFit, SolutionSizeIsCheckedFromVersion75AgainstAllTheGeome
     EXPECT_EQ(CNSTR_FIT_apply_solution(rec.fit, rows, &surface), 0);
     std::vector<double> far(48, 6000.0);
     rows[0] = far.data();
+    EXPECT_EQ(CNSTR_FIT_apply_solution(rec.fit, rows, &surface), 2);
+    // So do the reference surface's poles, in absolute value.
+    rec.Fixed({}, {}, {}, {}, {});
+    std::vector<testsupport::P4> ref(16, {0, 0, 0, 1});
+    ref[9] = {0, -70, 0, 1};
+    rec.fit->cnstr_data->ref_surface = testsupport::MakeSurface(4, 4, k, k, ref);
+    EXPECT_EQ(CNSTR_FIT_apply_solution(rec.fit, rows, &surface), 0);
+    std::vector<double> farther(48, 8000.0);
+    rows[0] = farther.data();
+    EXPECT_EQ(CNSTR_FIT_apply_solution(rec.fit, rows, &surface), 2);
+    FIT_DATA_INFO* data = rec.fit->fit_data;  // nor does a record without its data sub-record
+    rec.fit->fit_data = nullptr;
+    EXPECT_EQ(CNSTR_FIT_apply_solution(rec.fit, rows, &surface), 2);
+    rec.fit->fit_data = data;
+    // A coordinate that is no number lifts no bound.
+    rec.Fixed({1}, {1}, {std::numeric_limits<double>::infinity()}, {0}, {0});
     EXPECT_EQ(CNSTR_FIT_apply_solution(rec.fit, rows, &surface), 2);
 }
 
@@ -732,6 +810,8 @@ TEST(ConstrainedSurfaceFit, DestructorReleasesEverythingAndNullsEveryPointer) {
     EXPECT_EQ(fit->extra, nullptr);
     CNSTR_FIT_destruct_cnstr_fit_info(fit);  // a second call finds nothing to free
     SM_free(fit);
+    CNSTR_FIT_construct_sub_records(nullptr);  // a null record is passed by
+    CNSTR_FIT_destruct_cnstr_fit_info(nullptr);
 }
 
 }  // namespace
