@@ -449,7 +449,8 @@ TEST_F(FaceAxisLines, AnOccurrenceOfAComponentsLineFindsItsFaceBelowItsPartOccur
 // in A. An occurrence of the line below an occurrence of A walks up to A's
 // occurrence and finds the face's occurrence below that same occurrence of A;
 // an occurrence of the line in a part that holds no A falls back on the face's
-// occurrence that the transform's context designates.
+// occurrence that the transform's context designates. Without a context the search
+// walks up from the line's part occurrence.
 TEST_F(FaceAxisLines, ALineOccurrenceWalksUpToWhereTheDownPathStarts) {
     testsupport::ThreeLevelAssembly assy;
     assy.Build("face_axis_siblings");
@@ -483,6 +484,19 @@ TEST_F(FaceAxisLines, ALineOccurrenceWalksUpToWhereTheDownPathStarts) {
     testsupport::ScratchPart other("face_axis_siblings_other.prt");
     const tag_t l1InOther = testsupport::PlaceInAssembly(other.Tag(), assy.l1, m, "L1");
     EXPECT_EQ(LINE_ask_face_axis(OCC_establish_occurrence(l1InOther, line)), faceOcc);
+
+    // A transform of no assembly context: the part occurrences from the line's own
+    // upwards are searched, so a face of S1, the assembly that holds L1, is found at
+    // S1's occurrence, one level above the line's.
+    const tag_t upper = CylinderFaceIn(assy.s1);
+    ASSERT_NE(upper, NULL_TAG);
+    const tag_t plain = LINE_create_face_axis(assy.l1, SO_update_within_modeling, upper, true);
+    const Point3 up{0, 0, 100};
+    const Orvo::Math::Vector3 x{1, 0, 0}, y{0, 1, 0};
+    static_cast<Orvo::WireFrame::LineFaceAxisParms*>(SO_ask_parms(plain))
+        ->SetXform(XFORM_create_doubles(assy.l1, SO_update_within_modeling, &up, &x, &y, 1.0));
+    const tag_t upperInS1 = OCC_establish_occurrence(assy.s1Occ, upper);
+    EXPECT_EQ(LINE_ask_face_axis(OCC_establish_occurrence(assy.l1Occ, plain)), upperInS1);
 
     CONTEXT_set_work_part(part);
     CONTEXT_set_root_part_quiet(part);
