@@ -461,8 +461,13 @@ TEST_F(InfiniteLines, VisibleLengthInsideItsDrawingViewBoundary) {
         EXPECT_FALSE(SHEET_set_view_boundary(view, bad.data()));
     EXPECT_NEAR(Of(line)->AskVisibleLength(ends), 60.0 * std::sqrt(2.0), 1e-9);
 
-    // Without a drawing layout: a failed assertion with checking on; with checking
-    // off the line is measured all the same.
+    // With a drawing layout shown, checking on changes nothing; without one: a
+    // failed assertion with checking on, and with checking off the line is
+    // measured all the same.
+    {
+        const testsupport::CheckingLevel checking(1);
+        EXPECT_NEAR(Of(line)->AskVisibleLength(ends), 60.0 * std::sqrt(2.0), 1e-9);
+    }
     DWG_set_current_drawing(NULL_TAG, nullptr);
     {
         const testsupport::CheckingLevel checking(1);
