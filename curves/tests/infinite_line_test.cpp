@@ -13,6 +13,7 @@
 #include "bedrock/debug.h"
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
+#include "bedrock/om_class.h"
 #include "bedrock/om_undo.h"
 #include "core/es_line.h"
 #include "core/es_point.h"
@@ -95,14 +96,20 @@ TEST_F(InfiniteLines, CreationStoresTheDefiningPointsAndALongSegment) {
     EXPECT_STREQ(name, "InfiniteLine");
     SM_free(name);
 
-    // With checking on, a definition offered to the line is a failed assertion.
+    // A definition offered to the line is a failed assertion with checking on; with
+    // checking off it goes on to the store, which takes no sub-object another object
+    // owns. Offering none is no fault, and the line answers none either way.
     tag_t points[2] = {};
     for (int i = 0; i < 2; ++i) ES_create_point_in_part(scratch.Tag(), ends + 3 * i, &points[i]);
     const tag_t smart = LINE_create_two_points(scratch.Tag(), SO_update_within_modeling, points[0], points[1]);
-    const testsupport::CheckingLevel checking(1);
-    EXPECT_EQ(testsupport::CodeOf([&] { Of(line)->SetParms(SO_ask_parms(smart)); }),
-              Orvo::Error::kAssertionFailedCode);
-    EXPECT_EQ(Of(line)->GetParms(), nullptr);
+    for (const int level : {0, 1}) {
+        SCOPED_TRACE(level);
+        const testsupport::CheckingLevel checking(level);
+        EXPECT_EQ(testsupport::CodeOf([&] { Of(line)->SetParms(SO_ask_parms(smart)); }),
+                  level == 0 ? Orvo::OM::kBadValueError : Orvo::Error::kAssertionFailedCode);
+        EXPECT_EQ(Of(line)->GetParms(), nullptr);
+        EXPECT_EQ(testsupport::CodeOf([&] { Of(line)->SetParms(nullptr); }), 0);
+    }
 }
 
 // The view box covers only the middle quarter of the stored segment; the
@@ -180,8 +187,8 @@ TEST_F(InfiniteLines, PointNearestTheCentreOfABox) {
 }
 
 // The nearest point joins a view-fit box through a temporary point, which is
-// gone afterwards; a paired line, a line that is no infinite line and one whose
-// ends are not numbers add nothing.
+// gone afterwards; a paired line, a line that is no infinite line, one whose
+// ends are not numbers and a point the fit refuses add nothing.
 TEST_F(InfiniteLines, ClosestPointJoinsAFitBox) {
     const tag_t line = Make({0, 0, 0}, {10, 10, 0});
     const MTX4_s view = Identity();
@@ -206,6 +213,10 @@ TEST_F(InfiniteLines, ClosestPointJoinsAFitBox) {
         EXPECT_FALSE(InfiniteLine::AddClosestPointOnLineToBox(scratch.Tag(), refused, &view, &fit));
         ExpectNear3(fit.high, before.high[0], before.high[1], before.high[2], 0);
     }
+    // A point the fit does not take (no view matrix to map it) is no success,
+    // and the temporary point still goes.
+    EXPECT_FALSE(InfiniteLine::AddClosestPointOnLineToBox(scratch.Tag(), line, nullptr, &fit));
+    ExpectNear3(fit.high, before.high[0], before.high[1], before.high[2], 0);
     EXPECT_EQ(testsupport::CountOfType(scratch.Tag(), 2), points);
 }
 
@@ -450,11 +461,22 @@ TEST_F(InfiniteLines, VisibleLengthInsideItsDrawingViewBoundary) {
         EXPECT_FALSE(SHEET_set_view_boundary(view, bad.data()));
     EXPECT_NEAR(Of(line)->AskVisibleLength(ends), 60.0 * std::sqrt(2.0), 1e-9);
 
+    // With a drawing layout shown, checking on changes nothing; without one: a
+    // failed assertion with checking on, and with checking off the line is
+    // measured all the same.
+    {
+        const testsupport::CheckingLevel checking(1);
+        EXPECT_NEAR(Of(line)->AskVisibleLength(ends), 60.0 * std::sqrt(2.0), 1e-9);
+    }
     DWG_set_current_drawing(NULL_TAG, nullptr);
     {
         const testsupport::CheckingLevel checking(1);
         EXPECT_EQ(testsupport::CodeOf([&] { Of(line)->AskVisibleLength(ends); }), Orvo::Error::kAssertionFailedCode)
             << "asked without a drawing layout";
+    }
+    {
+        const testsupport::CheckingLevel checking(0);
+        EXPECT_NEAR(Of(line)->AskVisibleLength(ends), 60.0 * std::sqrt(2.0), 1e-9);
     }
     SHEET_clear_views();
     DSS_VIEW_close_all();

@@ -19,14 +19,17 @@
 #include "curves/line_definitions.h"
 #include "curves/line_face_axis.h"
 #include "curves/line_services.h"
+#include "docu/part.h"
 #include "docu/so_parent_load.h"
 #include "docu/update.h"
 #include "docutools/docutools.h"
 #include "docutools/solid.h"
+#include "instances/occ.h"
 #include "numera/mtx.h"
 #include "numera/tol.h"
 #include "numera/vector.h"
 #include "planar/sket_ref.h"
+#include "testsupport/assembly.h"
 #include "testsupport/curve_part.h"
 #include "testsupport/entities.h"
 #include "testsupport/errors.h"
@@ -36,6 +39,7 @@
 #include "testsupport/occurrences.h"
 #include "testsupport/part.h"
 #include "tvkernel/tvkernel.h"
+#include "xforms/assy_context_xform.h"
 #include "xforms/xform.h"
 
 using Orvo::Math::Point3;
@@ -438,6 +442,65 @@ TEST_F(FaceAxisLines, AnOccurrenceOfAComponentsLineFindsItsFaceBelowItsPartOccur
     parms->SetXform(XFORM_create_doubles(component.Tag(), SO_update_within_modeling, &up, &x, &y, 1.0));
     EXPECT_EQ(LINE_ask_face_axis(lineOcc), mapped);
     CONTEXT_set_work_part(part);
+}
+
+// A line of one component made on a face of a sibling component, with the
+// assembly A holding both as the work context: the transform's down path starts
+// in A. An occurrence of the line below an occurrence of A walks up to A's
+// occurrence and finds the face's occurrence below that same occurrence of A;
+// an occurrence of the line in a part that holds no A falls back on the face's
+// occurrence that the transform's context designates. Without a context the search
+// walks up from the line's part occurrence.
+TEST_F(FaceAxisLines, ALineOccurrenceWalksUpToWhereTheDownPathStarts) {
+    testsupport::ThreeLevelAssembly assy;
+    assy.Build("face_axis_siblings");
+    const tag_t face = CylinderFaceIn(assy.l2);
+    ASSERT_NE(face, NULL_TAG);
+    const tag_t faceOcc = OCC_establish_occurrence(assy.l2Occ, face);
+    CONTEXT_set_work_part(assy.l1);
+    CONTEXT_set_work_occ(assy.l1Occ);
+    const tag_t line = LINE_create_face_axis(assy.l1, SO_update_within_modeling, faceOcc, true);
+    const auto* parms = static_cast<Orvo::WireFrame::LineFaceAxisParms*>(SO_ask_parms(line));
+    ASSERT_NE(parms->ask_xform(), NULL_TAG);
+    EXPECT_EQ(OCC_ask_parent_of_instance(XFORM_assy_context_ask_top_of_down_path(parms->ask_xform())), assy.a);
+    CONTEXT_set_work_occ(NULL_TAG);
+
+    // A placed in a top part: the line's occurrence lies two levels below A's.
+    testsupport::ScratchPart top("face_axis_siblings_top.prt");
+    double m[16];
+    testsupport::Move(0, 0, 50, m);
+    const tag_t aInTop = testsupport::PlaceInAssembly(top.Tag(), assy.a, m, "A");
+    const tag_t s1InTop = OCC_find_child_part_occ_of_instance(aInTop, assy.s1InA);
+    const tag_t l1InTop = OCC_find_child_part_occ_of_instance(s1InTop, assy.l1InS1);
+    const tag_t l2InTop =
+        OCC_find_child_part_occ_of_instance(OCC_find_child_part_occ_of_instance(aInTop, assy.s2InA), assy.l2InS2);
+    const tag_t faceInTop = OCC_establish_occurrence(l2InTop, face);
+    const tag_t lineInTop = OCC_establish_occurrence(l1InTop, line);
+    ASSERT_NE(faceInTop, NULL_TAG);
+    ASSERT_NE(faceInTop, faceOcc);
+    EXPECT_EQ(LINE_ask_face_axis(lineInTop), faceInTop);
+
+    // L1 placed in a part that holds no A: no occurrence of A above the line's.
+    testsupport::ScratchPart other("face_axis_siblings_other.prt");
+    const tag_t l1InOther = testsupport::PlaceInAssembly(other.Tag(), assy.l1, m, "L1");
+    EXPECT_EQ(LINE_ask_face_axis(OCC_establish_occurrence(l1InOther, line)), faceOcc);
+
+    // A transform of no assembly context: the part occurrences from the line's own
+    // upwards are searched, so a face of S1, the assembly that holds L1, is found at
+    // S1's occurrence, one level above the line's.
+    const tag_t upper = CylinderFaceIn(assy.s1);
+    ASSERT_NE(upper, NULL_TAG);
+    const tag_t plain = LINE_create_face_axis(assy.l1, SO_update_within_modeling, upper, true);
+    const Point3 up{0, 0, 100};
+    const Orvo::Math::Vector3 x{1, 0, 0}, y{0, 1, 0};
+    static_cast<Orvo::WireFrame::LineFaceAxisParms*>(SO_ask_parms(plain))
+        ->SetXform(XFORM_create_doubles(assy.l1, SO_update_within_modeling, &up, &x, &y, 1.0));
+    const tag_t upperInS1 = OCC_establish_occurrence(assy.s1Occ, upper);
+    EXPECT_EQ(LINE_ask_face_axis(OCC_establish_occurrence(assy.l1Occ, plain)), upperInS1);
+
+    CONTEXT_set_work_part(part);
+    CONTEXT_set_root_part_quiet(part);
+    assy.Close();
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bedrock/error.h"
 #include "bedrock/om_cast.h"
 #include "bedrock/om_class.h"
 #include "bedrock/om_group_classes.h"
@@ -266,6 +267,15 @@ TEST_F(SmartComposite, RefusalsLeaveNothingBehind) {
     PX_create_body_entities(part, block);
     const tag_t face = pxlook(testsupport::FacesOf(block).front());
     const auto nothing = [] { return std::vector<double>{}; };
+    // A definition asked to take no section keeps the section and tolerance it has.
+    const tag_t existing = CreateSmartCompositeCurve(part, section, SO_update_dont_update, 1e-3);
+    const auto existingState = [&] {
+        return std::vector<double>{static_cast<double>(Definition(existing)->GetSection()),
+                                   Definition(existing)->GetTolerance()};
+    };
+    const auto populateWithNoSection = [&] {
+        Definition(existing)->PopulateParms(NULL_TAG, SO_update_within_modeling, 2e-3);
+    };
     const std::vector<testsupport::CodedRefusalCase> cases = {
         {"tolerance NaN", SMART_COMPOSITE_ERR,
          [&] { CreateSmartCompositeCurve(part, section, SO_update_within_modeling, testsupport::kNaN); }, nothing},
@@ -273,8 +283,11 @@ TEST_F(SmartComposite, RefusalsLeaveNothingBehind) {
          [&] { CreateSmartCompositeCurve(part, section, SO_update_within_modeling, 0.0); }, nothing},
         {"no section", SMART_COMPOSITE_ERR,
          [&] { CreateSmartCompositeCurve(part, NULL_TAG, SO_update_within_modeling, 1e-3); }, nothing},
+        {"a definition populated with no section", SMART_COMPOSITE_ERR, populateWithNoSection, existingState},
         {"option 4", Orvo::OM::kBadValueError,
          [&] { CreateSmartCompositeCurve(part, section, static_cast<SO_update_option_t>(4), 1e-3); }, nothing},
+        {"option -1", Orvo::OM::kBadValueError,
+         [&] { CreateSmartCompositeCurve(part, section, static_cast<SO_update_option_t>(-1), 1e-3); }, nothing},
         {"a line instead of a section", Orvo::OM::kBadObjectError,
          [&] { CreateSmartCompositeCurve(part, line, SO_update_within_modeling, 1e-3); }, nothing},
         {"from no curve", SMART_COMPOSITE_ERR,
@@ -292,6 +305,8 @@ TEST_F(SmartComposite, RefusalsLeaveNothingBehind) {
         testsupport::ExpectRefusedChangingNothing(cases);
     }
     EXPECT_EQ(Sections(), sections);
+    // The refusal's message is the error table's text of its code.
+    EXPECT_EQ(testsupport::TextOf(populateWithNoSection), ERROR_decode(SMART_COMPOSITE_ERR));
 }
 
 TEST_F(SmartComposite, FromOneCurveOrAnEdgeOfAnotherPart) {
@@ -310,6 +325,11 @@ TEST_F(SmartComposite, FromOneCurveOrAnEdgeOfAnotherPart) {
     const Orvo::SC_section* own = SectionOf(Definition(curve)->GetSection());
     EXPECT_EQ(SC_section_ask_rule_curve(own, 0), arc);
     EXPECT_EQ(SC_section_ask_switches(own), SC_SECTION_FOLLOW_SEEDS);
+    // The section's tolerances: the distance tolerance, 0.95 of it to chain, the
+    // angular tolerance.
+    const double d = TOLER_ask_distance_tol();
+    EXPECT_EQ(std::vector<double>(own->m_tolerances, own->m_tolerances + 3),
+              std::vector<double>({d, 0.95 * d, TOLER_ask_angular_tol()}));
     EXPECT_LE(Deviation(curve, {arc}), TOLER_ask_distance_tol());
 
     const tag_t other = testsupport::NewPart("smart_composite_edge_part");
@@ -407,6 +427,34 @@ TEST_F(SmartComposite, NoEntityOfTheJoinedCurveReplacesNothing) {
     EXPECT_EQ(RM_ask_entity_type(curve), ES_BCURVE_TYPE);
 }
 
+// A failure inside the creation from the section made for one curve becomes a
+// severe error of the failure's own code with the creator's message, and leaves
+// nothing; running out of memory is passed on as it is.
+TEST_F(SmartComposite, AFailureInsideTheCreationFromACurveIsReportedAsSuch) {
+    const tag_t line = Line(0, 0, 10, 0);
+    const int sections = Sections();
+    const std::size_t objects = OM_ask_object_count();
+    PX_set_curve_entity_maker([](CALC_CURVE_struct_s*, unsigned int*) -> int {
+        ERROR_raise(__FILE__, __LINE__, Orvo::OM::kBadValueError, "no entity of the joined curve");
+    });
+    const auto create = [&] { CreateSmartCompositeCurveFromCurve(part, line, SO_update_within_modeling); };
+    EXPECT_EQ(testsupport::CodeOf(create), Orvo::OM::kBadValueError);
+    EXPECT_EQ(testsupport::TextOf(create), "Unable to create Smart Composite Curve from given input");
+    EXPECT_EQ(Sections(), sections);
+    EXPECT_EQ(OM_ask_object_count(), objects);
+
+    PX_set_curve_entity_maker([](CALC_CURVE_struct_s*, unsigned int*) -> int { throw Orvo::Error::OutOfMemory(64); });
+    bool outOfMemory = false;
+    try {
+        create();
+    } catch (const Orvo::Error::Exception& e) {
+        outOfMemory = e.IsOutOfMemory();
+    }
+    CLASS_install_host_hooks();  // the class table's entity maker again
+    EXPECT_TRUE(outOfMemory);
+    EXPECT_EQ(Sections(), sections);
+}
+
 TEST_F(SmartComposite, SaveAndLoadKeepTheDefinitionAndDropTheUpdateOption) {
     const tag_t curve = CreateSmartCompositeCurve(part, Section({Line(0, 0, 10, 0), Line(10, 0, 20, 5)}),
                                                   SO_update_within_modeling, kJoinTolerance);
@@ -465,6 +513,10 @@ TEST_F(SmartComposite, DeletedParents) {
     EXPECT_EQ(parms->GetSection(), NULL_TAG);
     // Without a section the definition keeps its other links, as every definition does.
     EXPECT_FALSE(parms->delete_so_link(a));
+    // The section itself gone while its seeds live: the link is not kept either.
+    const tag_t alone = Section({Line(0, 7, 10, 7)});
+    EXPECT_FALSE(Definition(CreateSmartCompositeCurve(part, alone, SO_update_after_modeling, kJoinTolerance))
+                     ->delete_so_link(alone));
 
     // The parents rediscovered when the curve was made are the seeds of that moment:
     // a rule added afterwards is none of them, so deleting the first seeds is enough.
