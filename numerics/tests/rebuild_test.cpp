@@ -22,6 +22,7 @@
 #include "testsupport/fit_problem.h"
 #include "testsupport/evaluator_memory.h"
 #include "testsupport/records.h"
+#include "../src/rebuild_driver.h"
 
 namespace {
 
@@ -163,6 +164,119 @@ TEST(Rebuild, StartingComplexityStopsAtItsLimits) {
     EXPECT_EQ(problem.Rebuild(&out), -2);
     EXPECT_EQ(out, source.get());
     problem.record.fit->bndry_crvs->num_crvs[1] = 2;  // the record releases both
+}
+
+// What the driver and its steps cannot work on is refused (-2) with nothing
+// made: a missing record, sub-record, limit or output, a direction of fewer
+// than two sets or a missing set array, a boundary set of fewer than two
+// points (the starting estimate's refusal ends the rebuild before any fit).
+// The phase choice wants nothing without the records it reads.
+TEST(Rebuild, RefusalsLeaveTheOutputAndTheLayoutAsGiven) {
+    testsupport::MemoryBalance balance;
+    auto source = Source(7);
+    const double tol[3] = {1e-3, 0.1, 0.05};
+    testsupport::RebuildProblem problem(source.get(), 1, 10, tol);
+    CNSTR_FIT_INFO* fit = problem.record.fit;
+    int n_sets[2] = {2, 2};
+    DATA_POINT_INFO** sets[2] = {problem.Sets(0), problem.Sets(1)};
+    const int raise[2] = {1, 1}, deg[2] = {5, 5}, spans[2] = {60, 60};
+    BSURF_DATA* out = source.get();
+    const SRF_LAYOUT_INFO* l = fit->layout;
+    const int layout[4] = {l->degree_u, l->degree_v, l->num_poles_u, l->num_poles_v};
+    const auto unchanged = [&] {
+        EXPECT_EQ(out, source.get());
+        const int now[4] = {l->degree_u, l->degree_v, l->num_poles_u, l->num_poles_v};
+        for (int k = 0; k < 4; ++k) EXPECT_EQ(now[k], layout[k]) << k;
+    };
+    for (int arg = 0; arg < 7; ++arg) {
+        SCOPED_TRACE(arg);
+        EXPECT_EQ(REBUILD_rebuild_by_cnstr_srf_fit(arg == 0 ? nullptr : fit, arg == 1 ? nullptr : n_sets,
+                                                   arg == 2 ? nullptr : sets, arg == 3 ? nullptr : raise,
+                                                   arg == 4 ? nullptr : deg, arg == 5 ? nullptr : spans, 0,
+                                                   arg == 6 ? nullptr : &out),
+                  -2);
+        unchanged();
+    }
+    void** subs[5] = {reinterpret_cast<void**>(&fit->layout), reinterpret_cast<void**>(&fit->cnstr_data),
+                      reinterpret_cast<void**>(&fit->bndry_crvs), reinterpret_cast<void**>(&fit->discont_info),
+                      reinterpret_cast<void**>(&fit->bndry_data)};
+    for (int k = 0; k < 5; ++k) {
+        SCOPED_TRACE(k);
+        void* kept = *subs[k];
+        *subs[k] = nullptr;
+        EXPECT_EQ(problem.Rebuild(&out), -2);
+        // The starting estimate reads the layout and the boundary curves.
+        if (k == 0 || k == 2) {
+            EXPECT_EQ(REBUILD_estimate_srf_complexity(n_sets, sets, raise, deg, spans, fit), -2);
+        }
+        *subs[k] = kept;
+        unchanged();
+    }
+    EXPECT_EQ(REBUILD_estimate_srf_complexity(n_sets, sets, raise, deg, spans, nullptr), -2);
+    for (int d = 0; d < 2; ++d) {
+        SCOPED_TRACE(d);
+        n_sets[d] = 1;
+        EXPECT_EQ(REBUILD_rebuild_by_cnstr_srf_fit(fit, n_sets, sets, raise, deg, spans, 0, &out), -2);
+        EXPECT_EQ(REBUILD_estimate_srf_complexity(n_sets, sets, raise, deg, spans, fit), -2);
+        n_sets[d] = 2;
+        DATA_POINT_INFO** kept = sets[d];
+        sets[d] = nullptr;
+        EXPECT_EQ(REBUILD_rebuild_by_cnstr_srf_fit(fit, n_sets, sets, raise, deg, spans, 0, &out), -2);
+        EXPECT_EQ(REBUILD_estimate_srf_complexity(n_sets, sets, raise, deg, spans, fit), -2);
+        sets[d] = kept;
+        unchanged();
+    }
+    // A boundary set of one point: the estimate refuses it before it changes
+    // either direction, and no fit runs.
+    const int points = sets[1][1]->num_points;
+    sets[1][1]->num_points = 1;
+    EXPECT_EQ(REBUILD_rebuild_by_cnstr_srf_fit(fit, n_sets, sets, raise, deg, spans, 0, &out), -2);
+    EXPECT_EQ(REBUILD_estimate_srf_complexity(n_sets, sets, raise, deg, spans, fit), -2);
+    sets[1][1]->num_points = points;
+    unchanged();
+
+    int end = 9, inner = 9;
+    REBUILD_select_refinement_phases(nullptr, 1, &end, &inner);
+    EXPECT_EQ(end + inner, 0);
+    for (int k : {0, 2}) {
+        void* kept = *subs[k];
+        *subs[k] = nullptr;
+        end = inner = 9;
+        REBUILD_select_refinement_phases(fit, 1, &end, &inner);
+        EXPECT_EQ(end + inner, 0) << k;
+        *subs[k] = kept;
+    }
+}
+
+// Boundary sets of fewer points than the starting poles ask for allow no
+// refit: the estimate keeps the layout. Further knots of the layout make a
+// direction grow only when its knots are fewer than they are.
+TEST(Rebuild, StartingComplexityKeepsLayoutsItCannotOrNeedNotGrow) {
+    testsupport::MemoryBalance balance;
+    auto source = Source(7);
+    const double tight[3] = {1e-13, 0.1, 0.05};
+    testsupport::RebuildProblem few(source.get(), 1, 3, tight);
+    const int n_sets[2] = {2, 2}, raise[2] = {1, 1}, deg[2] = {5, 5}, spans[2] = {60, 60};
+    DATA_POINT_INFO** sets[2] = {few.Sets(0), few.Sets(1)};
+    const SRF_LAYOUT_INFO* l = few.record.fit->layout;
+    ASSERT_EQ(REBUILD_estimate_srf_complexity(n_sets, sets, raise, deg, spans, few.record.fit), 0);
+    EXPECT_EQ(l->num_poles_u, 4);
+    EXPECT_EQ(l->num_poles_v, 4);
+    EXPECT_EQ(l->degree_u, 3);
+    EXPECT_EQ(l->degree_v, 3);
+
+    const double loose[3] = {1.0, 0.1, 0.05};  // the starting layout meets it
+    testsupport::RebuildProblem wide(source.get(), 1, 10, loose);
+    SRF_LAYOUT_INFO* w = wide.record.fit->layout;
+    const std::vector<double> further = {0, 0, 0, 0, 0.37, 1, 1, 1, 1};
+    w->num_extra[1] = static_cast<int>(further.size());
+    w->extra[1] = static_cast<double*>(evallo(sizeof(double) * further.size(), "ev"));
+    std::copy(further.begin(), further.end(), w->extra[1]);
+    w->num_poles_v = 7;  // 11 knots: more than the 9 further ones
+    DATA_POINT_INFO** wide_sets[2] = {wide.Sets(0), wide.Sets(1)};
+    const int none[2] = {0, 0};
+    ASSERT_EQ(REBUILD_estimate_srf_complexity(n_sets, wide_sets, none, deg, spans, wide.record.fit), 0);
+    EXPECT_EQ(w->num_poles_v, 7);
 }
 
 // A curvature phase is wanted only with continuity option 1 on a surface open
@@ -334,6 +448,111 @@ TEST(Rebuild, KnotsGoWhereTheSidesMissAtEveryStartingLayout) {
     EXPECT_TRUE(u.first <= 0.25 * u.second || v.first <= 0.25 * v.second)
         << "u spans " << u.first << " to " << u.second << ", v spans " << v.first << " to " << v.second;
     EXPECT_LT(out->num_poles_u * out->num_poles_v, 37 * 35);
+}
+
+// The records the driver hands the iterative fit: its limits in the
+// termination and knot-insertion records, the iteration and phase-fit limits,
+// the phases the option wants, the few-first-sets switch (fewer than 3 sets in
+// direction 0), the saved targets, the caller's sets and the driver's copies,
+// the call-backs; the knot insertion's gap factors follow the degrees and
+// the spans of the layout.
+TEST(Rebuild, TheDriversRecordsCarryItsLimitsSetsAndCallBacks) {
+    using namespace Orvo::Numerics::Rebuild;
+    struct Case {
+        int degree_u, degree_v, poles_u, poles_v, common_only;
+        double late, early;
+    } const cases[] = {
+        {5, 3, 8, 8, 1, 0, 0},          {3, 5, 8, 8, 1, 0, 0},         {4, 3, 8, 8, 0, 0.025, 0.04},
+        {3, 4, 8, 8, 0, 0.025, 0.04},   {3, 2, 8, 8, 0, 0.015, 0.02},  {2, 3, 8, 8, 0, 0.015, 0.02},
+        {2, 2, 8, 8, 0, 0.01, 0.01},    {3, 3, 40, 8, 0, 0.002, 0.005}, {3, 3, 8, 40, 0, 0.002, 0.005},
+        {5, 5, 40, 8, 0, 0.002, 0.005},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.degree_u << " " << c.degree_v << " " << c.poles_u << " " << c.poles_v);
+        FitRecord rec;
+        SRF_LAYOUT_INFO* l = rec.fit->layout;
+        l->degree_u = c.degree_u, l->degree_v = c.degree_v, l->num_poles_u = c.poles_u, l->num_poles_v = c.poles_v;
+        // The first curve of constant u has code 0: the end-curve phase is wanted.
+        BNDRY_CURVE_INFO* bc = rec.fit->bndry_crvs;
+        std::int32_t codes[3] = {0, 1, 1}, others[3] = {1, 1, 1};
+        std::int32_t* kept[2] = {bc->crv_codes[0], bc->crv_codes[1]};
+        const int counts[2] = {bc->num_crvs[0], bc->num_crvs[1]};
+        bc->crv_codes[0] = codes, bc->crv_codes[1] = others, bc->num_crvs[0] = bc->num_crvs[1] = 3;
+
+        int sentinel = 0;
+        DATA_POINT_INFO** sets[2] = {reinterpret_cast<DATA_POINT_INFO**>(&sentinel),
+                                     reinterpret_cast<DATA_POINT_INFO**>(&sentinel + 1)};
+        DATA_POINT_INFO** copies[2] = {sets[1], sets[0]};
+        BCURVE_DATA** saved[2] = {reinterpret_cast<BCURVE_DATA**>(&sentinel), nullptr};
+        const int n_sets[2] = {2, 4}, saved_counts[2] = {1, 0};
+        const int raise[2] = {1, 0}, max_degree[2] = {5, 4}, max_spans[2] = {9, 12};
+        BSURF_DATA* out = nullptr;
+        const DriverInputs in{n_sets, sets, copies, saved_counts, saved, raise, max_degree, max_spans, 1, &out};
+        DriverRecords r = MakeDriverRecords(rec.fit, in);
+        const REBUILD_TERMINATION_INFO* t = r.term;
+        const REBUILD_KNOT_INSERT_INFO* k = r.insert;
+        const REBUILD_KNOT_UPDATE_INFO* u = r.update;
+        for (int e = 0; e < 2; ++e) {
+            EXPECT_EQ(t->raise_degree[e], raise[e]);
+            EXPECT_EQ(t->max_degree[e], max_degree[e]);
+            EXPECT_EQ(t->max_spans[e], max_spans[e]);
+            EXPECT_EQ(k->raise_degree[e], raise[e]);
+            EXPECT_EQ(k->max_degree[e], max_degree[e]);
+            EXPECT_EQ(k->max_spans[e], max_spans[e]);
+            EXPECT_EQ(k->refine[e], 0);
+            EXPECT_EQ(t->num_saved[e], saved_counts[e]);
+            EXPECT_EQ(t->saved[e], saved[e]);
+            EXPECT_EQ(u->num_sets[e], n_sets[e]);
+            EXPECT_EQ(u->sets[e], sets[e]);
+            EXPECT_EQ(u->set_copies[e], copies[e]);
+        }
+        EXPECT_EQ(t->max_iterations, 20);
+        EXPECT_EQ(k->max_iterations, 20);
+        EXPECT_EQ(t->end_phase_fits, 0);
+        EXPECT_EQ(t->inner_phase_fits, 0);
+        EXPECT_EQ(t->max_end_phase_fits, 5);
+        EXPECT_EQ(t->max_inner_phase_fits, 5);
+        EXPECT_EQ(t->end_phase.wanted, c.poles_v > 5 ? 1 : 0);
+        EXPECT_EQ(t->inner_phase.wanted, 0);
+        EXPECT_EQ(t->end_phase.active + t->end_phase.done + t->inner_phase.active + t->inner_phase.done, 0);
+        EXPECT_EQ(t->reset_targets, 0);
+        EXPECT_EQ(t->few_first_sets, 1);
+        EXPECT_EQ(u->few_first_sets, 1);
+        EXPECT_EQ(t->saved_surface, nullptr);
+        EXPECT_EQ(t->result, &out);
+        EXPECT_EQ(k->call_counter, 1);
+        EXPECT_EQ(k->gap_factor, 0.05);
+        EXPECT_EQ(k->common_only, c.common_only);
+        EXPECT_EQ(k->gap_late, c.late);
+        EXPECT_EQ(k->gap_early, c.early);
+        EXPECT_EQ(k->update, u);
+        EXPECT_EQ(u->local_insert, 0);
+        EXPECT_EQ(u->gap, 0.0);
+        EXPECT_EQ(u->insert_surface, nullptr);
+        EXPECT_EQ(r.cb->fit_fn, &CNSTR_FIT_cnstr_srf_fit);
+        EXPECT_EQ(r.cb->term_data, r.term);
+        EXPECT_EQ(r.cb->term_fn, &REBUILD_termination_for_rebuild);
+        EXPECT_EQ(r.cb->refine_data, r.insert);
+        EXPECT_EQ(r.cb->refine_fn_1, &REBUILD_knot_insert_for_rebuild);
+        EXPECT_EQ(r.cb->unused_1, r.insert);
+        EXPECT_EQ(r.cb->refine_fn_2, &REBUILD_add_knots_to_iso_crvs);
+        EXPECT_EQ(r.cb->discont_data, nullptr);
+        EXPECT_EQ(r.cb->discont_fn_1, nullptr);
+        EXPECT_EQ(r.cb->unused_2, nullptr);
+        EXPECT_EQ(r.cb->discont_fn_2, nullptr);
+        FreeDriverRecords(r);
+        EXPECT_EQ(r.term, nullptr);
+
+        // Three sets or more in direction 0 clear the switch.
+        const int more_sets[2] = {3, 2};
+        DriverInputs three = in;
+        three.n_sets = more_sets;
+        r = MakeDriverRecords(rec.fit, three);
+        EXPECT_EQ(r.term->few_first_sets, 0);
+        EXPECT_EQ(r.update->few_first_sets, 0);
+        FreeDriverRecords(r);
+        for (int d = 0; d < 2; ++d) bc->crv_codes[d] = kept[d], bc->num_crvs[d] = counts[d];
+    }
 }
 
 TEST(Rebuild, ALaterFailureLeavesTheLastCompletedSurfaceInTheOutput) {
