@@ -81,6 +81,14 @@ TEST(Rebuild, CurvatureAlongTheSidesIsMetOrReportedUnmet) {
         ASSERT_NE(out, nullptr);
         testsupport::Surface own(out);
         EXPECT_EQ(status, c.status);
+        // Raising stops at the largest degree and the span limit.
+        if (c.raise_degree) {
+            const SRF_LAYOUT_INFO* l = problem.record.fit->layout;
+            EXPECT_EQ(l->degree_u, 5);
+            EXPECT_EQ(l->degree_v, 5);
+            EXPECT_LE(l->num_poles_u - l->degree_u, c.max_spans);
+            EXPECT_LE(l->num_poles_v - l->degree_v, c.max_spans);
+        }
         const double sampled = testsupport::SampleSides(out, source.get(), 200).curvature;
         if (status == 0)
             EXPECT_LE(sampled, 1.1 * c.curvature);
@@ -226,7 +234,7 @@ TEST(Rebuild, RefusalsLeaveTheOutputAndTheLayoutAsGiven) {
         sets[d] = kept;
         unchanged();
     }
-    // A boundary set of one point: the estimate refuses it before it changes
+    // A missing boundary set, or one of one point: the estimate refuses it before it changes
     // either direction, and no fit runs.
     const int points = sets[1][1]->num_points;
     sets[1][1]->num_points = 1;
@@ -234,10 +242,33 @@ TEST(Rebuild, RefusalsLeaveTheOutputAndTheLayoutAsGiven) {
     EXPECT_EQ(REBUILD_estimate_srf_complexity(n_sets, sets, raise, deg, spans, fit), -2);
     sets[1][1]->num_points = points;
     unchanged();
+    DATA_POINT_INFO* last = sets[1][1];
+    sets[1][1] = nullptr;
+    EXPECT_EQ(REBUILD_estimate_srf_complexity(n_sets, sets, raise, deg, spans, fit), -2);
+    sets[1][1] = last;
+    unchanged();
 
     int end = 9, inner = 9;
     REBUILD_select_refinement_phases(nullptr, 1, &end, &inner);
     EXPECT_EQ(end + inner, 0);
+    // A direction of no curves or no codes wants no phase.
+    {
+        FitRecord rec;
+        SRF_LAYOUT_INFO* pl = rec.fit->layout;
+        pl->num_poles_u = pl->num_poles_v = 8;
+        BNDRY_CURVE_INFO* bc = rec.fit->bndry_crvs;
+        std::int32_t* kept[2] = {bc->crv_codes[0], bc->crv_codes[1]};
+        const int counts[2] = {bc->num_crvs[0], bc->num_crvs[1]};
+        std::int32_t zeros[4] = {0, 0, 0, 0};
+        for (int d = 0; d < 2; ++d) {
+            bc->crv_codes[d] = zeros + 1, bc->num_crvs[d] = 0;  // a code 0 before the (empty) list
+            bc->crv_codes[1 - d] = nullptr, bc->num_crvs[1 - d] = 3;
+            end = inner = 9;
+            REBUILD_select_refinement_phases(rec.fit, 1, &end, &inner);
+            EXPECT_EQ(end + inner, 0) << d;
+        }
+        for (int d = 0; d < 2; ++d) bc->crv_codes[d] = kept[d], bc->num_crvs[d] = counts[d];
+    }
     for (int k : {0, 2}) {
         void* kept = *subs[k];
         *subs[k] = nullptr;
@@ -277,6 +308,50 @@ TEST(Rebuild, StartingComplexityKeepsLayoutsItCannotOrNeedNotGrow) {
     const int none[2] = {0, 0};
     ASSERT_EQ(REBUILD_estimate_srf_complexity(n_sets, wide_sets, none, deg, spans, wide.record.fit), 0);
     EXPECT_EQ(w->num_poles_v, 7);
+}
+
+// A layout that already holds its knots in both directions keeps them (the
+// knot update has nothing to change) and the rebuild goes on to its fits; an
+// iso-curve target saved by the driver and the caller's sets come back as
+// given, and everything the driver made is freed.
+TEST(Rebuild, ALayoutWithItsKnotsKeepsThemAndTheCallersSetsStay) {
+    testsupport::MemoryBalance balance;
+    auto source = Source(7);
+    const double loose[3] = {1.0, 0.1, 0.05};  // the starting layout meets it
+    testsupport::RebuildProblem problem(source.get(), 0, 10, loose);
+    const std::vector<double> knots = {0, 0, 0, 0, 0.3, 1, 1, 1, 1};
+    problem.record.Layout(3, 3, knots, knots);
+    // The target: the iso-curve u = 0.5 of a surface of that layout near the source.
+    std::vector<testsupport::P4> pts;
+    for (int j = 0; j < 5; ++j)
+        for (int i = 0; i < 5; ++i) {
+            const double u = i / 4.0, v = j / 4.0;
+            pts.push_back({3 * u, 3 * v + 0.2 * u, 0.3 * u * v, 1.0});
+        }
+    const testsupport::Surface target(testsupport::MakeSurface(4, 4, knots, knots, pts));
+    FIT_CNSTR_DATA_INFO* L = problem.record.fit->cnstr_data;
+    L->iso_u_curves = testsupport::HostCopy(std::vector<BCURVE_DATA*>{em0918(target.get(), 1, 0.5)});
+    L->iso_u_params = testsupport::HostCopy(std::vector<double>{0.5});
+    L->num_iso_u = 1;
+    const int iso_poles = L->iso_u_curves[0]->pole_count;
+    std::vector<int> points;
+    for (int d = 0; d < 2; ++d)
+        for (int k = 0; k < 2; ++k) points.push_back(problem.Sets(d)[k]->num_points);
+    BSURF_DATA* out = nullptr;
+    ASSERT_EQ(problem.Rebuild(&out), 0);
+    testsupport::Surface own(out);
+    const SRF_LAYOUT_INFO* l = problem.record.fit->layout;
+    ASSERT_EQ(l->num_knots_u, 9);
+    ASSERT_EQ(l->num_knots_v, 9);
+    for (int k = 0; k < 9; ++k) {
+        EXPECT_EQ(l->knots_u[k], knots[k]) << k;
+        EXPECT_EQ(l->knots_v[k], knots[k]) << k;
+    }
+    EXPECT_EQ(L->num_iso_u, 1);
+    EXPECT_EQ(L->iso_u_curves[0]->pole_count, iso_poles);
+    int n = 0;
+    for (int d = 0; d < 2; ++d)
+        for (int k = 0; k < 2; ++k) EXPECT_EQ(problem.Sets(d)[k]->num_points, points[n++]) << d << k;
 }
 
 // A curvature phase is wanted only with continuity option 1 on a surface open
@@ -349,6 +424,24 @@ TEST(Rebuild, SavedTargetsAndSetsAreCopies) {
     SM_free(saved[0]);
     FFU_destruct_data_point_info(2, copies[0]);
     SM_free(copies[0]);
+    // No count, nothing saved, whatever arrays there are; a count without
+    // sets copies nothing.
+    L->num_iso_u = 0;
+    DATA_POINT_INFO** given[2] = {own, own};
+    const int none[2] = {0, 2};
+    DATA_POINT_INFO** no_sets[2] = {own, nullptr};
+    REBUILD_save_fit_targets(rec.fit, counts, saved, none, given, copies);
+    EXPECT_EQ(counts[0], 0);
+    EXPECT_EQ(saved[0], nullptr);
+    EXPECT_EQ(copies[0], nullptr);
+    ASSERT_NE(copies[1], nullptr);
+    FFU_destruct_data_point_info(2, copies[1]);
+    SM_free(copies[1]);
+    const int both[2] = {0, 2};
+    REBUILD_save_fit_targets(rec.fit, counts, saved, both, no_sets, copies);
+    EXPECT_EQ(copies[0], nullptr);
+    EXPECT_EQ(copies[1], nullptr);
+    L->num_iso_u = 1;
     FFU_destruct_data_point_info(2, own);
 }
 
@@ -458,6 +551,7 @@ TEST(Rebuild, KnotsGoWhereTheSidesMissAtEveryStartingLayout) {
 // the spans of the layout.
 TEST(Rebuild, TheDriversRecordsCarryItsLimitsSetsAndCallBacks) {
     using namespace Orvo::Numerics::Rebuild;
+    testsupport::MemoryBalance balance;
     struct Case {
         int degree_u, degree_v, poles_u, poles_v, common_only;
         double late, early;
@@ -465,7 +559,9 @@ TEST(Rebuild, TheDriversRecordsCarryItsLimitsSetsAndCallBacks) {
         {5, 3, 8, 8, 1, 0, 0},          {3, 5, 8, 8, 1, 0, 0},         {4, 3, 8, 8, 0, 0.025, 0.04},
         {3, 4, 8, 8, 0, 0.025, 0.04},   {3, 2, 8, 8, 0, 0.015, 0.02},  {2, 3, 8, 8, 0, 0.015, 0.02},
         {2, 2, 8, 8, 0, 0.01, 0.01},    {3, 3, 40, 8, 0, 0.002, 0.005}, {3, 3, 8, 40, 0, 0.002, 0.005},
-        {5, 5, 40, 8, 0, 0.002, 0.005},
+        {5, 5, 40, 8, 0, 0.002, 0.005}, {2, 2, 40, 8, 0, 0.002, 0.005}, {2, 2, 8, 40, 0, 0.002, 0.005},
+        // 27 spans of degree 3 leave no room for the degree's gap: the fine factors.
+        {3, 3, 30, 8, 0, 0.002, 0.005}, {3, 3, 8, 30, 0, 0.002, 0.005},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.degree_u << " " << c.degree_v << " " << c.poles_u << " " << c.poles_v);
@@ -540,6 +636,9 @@ TEST(Rebuild, TheDriversRecordsCarryItsLimitsSetsAndCallBacks) {
         EXPECT_EQ(r.cb->discont_fn_1, nullptr);
         EXPECT_EQ(r.cb->unused_2, nullptr);
         EXPECT_EQ(r.cb->discont_fn_2, nullptr);
+        // A phase's saved surface goes with the records.
+        auto surface = Source(4);
+        r.term->saved_surface = FFU_copy_a_BSURF_DATA(surface.get());
         FreeDriverRecords(r);
         EXPECT_EQ(r.term, nullptr);
 
