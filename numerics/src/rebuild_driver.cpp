@@ -327,11 +327,10 @@ int REBUILD_rebuild_by_cnstr_srf_fit(CNSTR_FIT_INFO* fit, const int n_sets[2], D
         const DriverInputs in{n_sets, sets, copies, saved_counts, saved, raise_degree, max_degree, max_spans,
                               continuity_option, out};
         DriverRecords records = MakeDriverRecords(fit, in);
+        // Common knot vectors for the directions whose knots do not fit the
+        // layout (the update record asks for no local insertion, so this never
+        // reports that nothing changed).
         status = REBUILD_update_knot_vectors(records.update, nullptr, fit);
-        if (status == REBUILD_NOTHING_CHANGED) {
-            records.insert->common_only = 1;
-            status = 0;
-        }
         if (status == 0) status = CNSTR_FIT_iterative_cnstr_fit(fit, records.cb, out);
         FreeDriverRecords(records);
     }

@@ -311,7 +311,7 @@ TEST(Rebuild, StartingComplexityKeepsLayoutsItCannotOrNeedNotGrow) {
 }
 
 // A layout that already holds its knots in both directions keeps them (the
-// knot update has nothing to change) and the rebuild goes on to its fits; an
+// knot update leaves them) and the rebuild goes on to its fits; an
 // iso-curve target saved by the driver and the caller's sets come back as
 // given, and everything the driver made is freed.
 TEST(Rebuild, ALayoutWithItsKnotsKeepsThemAndTheCallersSetsStay) {
@@ -352,6 +352,22 @@ TEST(Rebuild, ALayoutWithItsKnotsKeepsThemAndTheCallersSetsStay) {
     int n = 0;
     for (int d = 0; d < 2; ++d)
         for (int k = 0; k < 2; ++k) EXPECT_EQ(problem.Sets(d)[k]->num_points, points[n++]) << d << k;
+}
+
+// Growth beyond the points of the sets makes the knot update repair the
+// driver's copies of the sets (points added where spans hold none); the
+// caller's sets keep the points they had.
+TEST(Rebuild, RepairPointsGoIntoTheDriversCopiesOnly) {
+    testsupport::MemoryBalance balance;
+    auto source = Source(7);
+    const double tight[3] = {1e-9, 0.1, 0.05};
+    testsupport::RebuildProblem problem(source.get(), 0, 6, tight);
+    BSURF_DATA* out = nullptr;
+    problem.Rebuild(&out);
+    testsupport::Surface own(out);
+    EXPECT_GT(problem.record.fit->layout->num_poles_u + problem.record.fit->layout->num_poles_v, 12);
+    for (int d = 0; d < 2; ++d)
+        for (int k = 0; k < 2; ++k) EXPECT_EQ(problem.Sets(d)[k]->num_points, 6) << d << k;
 }
 
 // A curvature phase is wanted only with continuity option 1 on a surface open
