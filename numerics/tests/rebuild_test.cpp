@@ -354,20 +354,23 @@ TEST(Rebuild, ALayoutWithItsKnotsKeepsThemAndTheCallersSetsStay) {
         for (int k = 0; k < 2; ++k) EXPECT_EQ(problem.Sets(d)[k]->num_points, points[n++]) << d << k;
 }
 
-// Growth beyond the points of the sets makes the knot update repair the
-// driver's copies of the sets (points added where spans hold none); the
-// caller's sets keep the points they had.
-TEST(Rebuild, RepairPointsGoIntoTheDriversCopiesOnly) {
+// A set the common knot vectors cannot be made from (an inner set of two
+// points under a layout of four poles) fails the knot update before any fit:
+// the status is passed on and the output stays as given.
+TEST(Rebuild, AFailedKnotUpdateEndsTheRebuildBeforeAnyFit) {
     testsupport::MemoryBalance balance;
     auto source = Source(7);
-    const double tight[3] = {1e-9, 0.1, 0.05};
-    testsupport::RebuildProblem problem(source.get(), 0, 6, tight);
-    BSURF_DATA* out = nullptr;
-    problem.Rebuild(&out);
-    testsupport::Surface own(out);
-    EXPECT_GT(problem.record.fit->layout->num_poles_u + problem.record.fit->layout->num_poles_v, 12);
-    for (int d = 0; d < 2; ++d)
-        for (int k = 0; k < 2; ++k) EXPECT_EQ(problem.Sets(d)[k]->num_points, 6) << d << k;
+    const double loose[3] = {1.0, 0.1, 0.05};
+    testsupport::RebuildProblem problem(source.get(), 0, 10, loose);
+    DATA_POINT_INFO* inner = FFU_copy_data_point_info(problem.Sets(0)[0]);
+    inner->num_points = 2;
+    DATA_POINT_INFO* first[3] = {problem.Sets(0)[0], inner, problem.Sets(0)[1]};
+    DATA_POINT_INFO** sets[2] = {first, problem.Sets(1)};
+    const int n_sets[2] = {3, 2}, raise[2] = {0, 0}, deg[2] = {5, 5}, spans[2] = {60, 60};
+    BSURF_DATA* out = source.get();
+    EXPECT_EQ(REBUILD_rebuild_by_cnstr_srf_fit(problem.record.fit, n_sets, sets, raise, deg, spans, 0, &out), -2);
+    EXPECT_EQ(out, source.get());
+    FFU_destruct_data_point_info(1, &inner);
 }
 
 // A curvature phase is wanted only with continuity option 1 on a surface open
