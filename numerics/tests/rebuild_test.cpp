@@ -1,7 +1,9 @@
 // The surface rebuild: rebuilds of a known surface from its own boundary with
 // position, tangent and curvature continuity (checked by sampling against the
-// source), the termination's decisions and phases, and the ownership of the
-// surfaces the iterations make. The knot call-backs are in rebuild_knots_test.cpp.
+// source), the driver's starting layout, records and refusals, and the
+// ownership of the surfaces the iterations make. The termination and its
+// phases are in rebuild_termination_test.cpp, the knot call-backs in
+// rebuild_knots_test.cpp.
 #include "numerics/rebuild.h"
 
 #include <gtest/gtest.h>
@@ -23,22 +25,12 @@
 #include "testsupport/evaluator_memory.h"
 #include "testsupport/records.h"
 #include "../src/rebuild_driver.h"
+#include "rebuild_fixture.h"
 
 namespace {
 
+using rebuildfixture::Source;
 using testsupport::FitRecord;
-
-// A bicubic source over [0, 1]^2 with n x n poles and a few bumps.
-testsupport::Surface Source(int n) {
-    const auto k = testsupport::UniformKnots(n, 3);
-    std::vector<testsupport::P4> pts;
-    for (int j = 0; j < n; ++j)
-        for (int i = 0; i < n; ++i) {
-            const double u = double(i) / (n - 1), v = double(j) / (n - 1);
-            pts.push_back({3 * u, 3 * v + 0.2 * u, 0.4 * std::sin(2.5 * u) * std::cos(1.7 * v) + 0.3 * u * v, 1.0});
-        }
-    return testsupport::Surface(testsupport::MakeSurface(4, 4, k, k, pts));
-}
 
 TEST(Rebuild, MeetsTheBoundaryWithPositionTangentAndCurvature) {
     testsupport::MemoryBalance balance;
@@ -81,13 +73,18 @@ TEST(Rebuild, CurvatureAlongTheSidesIsMetOrReportedUnmet) {
         ASSERT_NE(out, nullptr);
         testsupport::Surface own(out);
         EXPECT_EQ(status, c.status);
-        // Raising stops at the largest degree and the span limit.
+        // With raising, growth stops at the largest degree and the span limit.
         if (c.raise_degree) {
             const SRF_LAYOUT_INFO* l = problem.record.fit->layout;
             EXPECT_EQ(l->degree_u, 5);
             EXPECT_EQ(l->degree_v, 5);
             EXPECT_LE(l->num_poles_u - l->degree_u, c.max_spans);
             EXPECT_LE(l->num_poles_v - l->degree_v, c.max_spans);
+        } else {
+            // Without raising, growth adds poles only.
+            EXPECT_EQ(problem.record.fit->layout->degree_u, 3);
+            EXPECT_EQ(problem.record.fit->layout->degree_v, 3);
+            EXPECT_GT(problem.record.fit->layout->num_poles_u, 4);
         }
         const double sampled = testsupport::SampleSides(out, source.get(), 200).curvature;
         if (status == 0)
@@ -693,311 +690,6 @@ TEST(Rebuild, ALaterFailureLeavesTheLastCompletedSurfaceInTheOutput) {
     testsupport::Surface own(out);
     EXPECT_EQ(BSRF_check_bsurf_data(out), 0) << "a live surface";
     EXPECT_LT(testsupport::SampleSides(out, source.get(), 50).position, 0.05);
-}
-
-// A termination set-up over a rebuild problem of 6 x 6 poles with its data
-// split onto the boundaries, and the surface of one fit.
-class Termination : public ::testing::Test {
-protected:
-    Termination() : source(Source(6)), problem(source.get(), 1, 11, kTol) {
-        fit = problem.record.fit;
-        const auto k = testsupport::UniformKnots(6, 3);
-        problem.record.Layout(3, 3, k, k);
-        EXPECT_EQ(CNSTR_FIT_split_data_points(fit), 0);
-        t.max_iterations = 20;
-        t.max_end_phase_fits = t.max_inner_phase_fits = 5;
-        for (int e = 0; e < 2; ++e) t.max_degree[e] = 5, t.max_spans[e] = 60;
-        t.result = &out;
-        surface = FFU_copy_a_BSURF_DATA(source.get());
-        out = surface;  // as the iterative fit leaves them
-        Met(true);
-    }
-    ~Termination() override {
-        if (out != surface && surface) ev4350(surface);
-        if (out) ev4350(out);
-        if (t.saved_surface) ev4350(t.saved_surface);
-    }
-    // Every level met, or one level of one boundary failed.
-    void Met(bool met, int failing_boundary = -1, int failing_level = 0) {
-        CNSTR_FIT_DISCONT_INFO* d = fit->discont_info;
-        d->interior_ok = 1;
-        for (int b = 0; b < 4; ++b)
-            for (int k = 0; k < 3; ++k) d->passed[b][k] = met || b != failing_boundary || k != failing_level ? 1 : 0;
-    }
-    int Run(int iteration) { return REBUILD_termination_for_rebuild(&t, iteration, &surface, fit, &stop); }
-
-    static constexpr double kTol[3] = {1e-3, 0.1, 0.05};
-    testsupport::MemoryBalance balance;
-    testsupport::Surface source;
-    testsupport::RebuildProblem problem;
-    CNSTR_FIT_INFO* fit;
-    REBUILD_TERMINATION_INFO t{};
-    BSURF_DATA* surface = nullptr;
-    BSURF_DATA* out = nullptr;
-    int stop = 0;
-};
-
-TEST_F(Termination, StopsWhenMetAndAtTheLimitSaysWhetherTargetsWereMet) {
-    EXPECT_EQ(Run(3), 0);
-    EXPECT_EQ(stop, 1);
-    EXPECT_EQ(surface, out) << "the met surface is the result";
-    stop = 0;
-    EXPECT_EQ(Run(20), 0);
-    EXPECT_EQ(stop, 1);
-    // The limit reached with a boundary unmet is no plain success.
-    stop = 0;
-    Met(false, 1);
-    EXPECT_EQ(Run(20), REBUILD_TARGETS_UNMET);
-    EXPECT_EQ(stop, 1);
-    EXPECT_EQ(out, surface);
-}
-
-// Tangent and curvature count where the boundary asks for them: a curvature
-// miss alone grows the layout (and is unmet at the limit); on a tangent
-// boundary it is ignored.
-TEST_F(Termination, ACurvatureMissCountsOnACurvatureBoundaryOnly) {
-    fit->bndry_data->continuity[2] = 2;
-    Met(false, 2, 2);
-    const int before = fit->layout->num_poles_u;
-    ASSERT_EQ(Run(1), 0);
-    EXPECT_EQ(stop, 0);
-    EXPECT_EQ(fit->layout->num_poles_u, before + 1);
-    surface = out;
-    EXPECT_EQ(Run(20), REBUILD_TARGETS_UNMET);
-    fit->bndry_data->continuity[2] = 1;
-    stop = 0;
-    EXPECT_EQ(Run(3), 0);
-    EXPECT_EQ(stop, 1);
-}
-
-TEST_F(Termination, GrowsTheFailingDirectionAndDropsTheSurfaceWithoutFreeingIt) {
-    // Boundary 2 (v = first) failed: u grows, by one, two and three poles as
-    // the iterations pass 5 and 10; the degree stays without raise_degree.
-    Met(false, 2);
-    const struct { int iteration, growth; } cases[] = {{1, 1}, {5, 1}, {6, 2}, {10, 2}, {11, 3}};
-    for (const auto& c : cases) {
-        const int before = fit->layout->num_poles_u, v = fit->layout->num_poles_v;
-        surface = out;
-        ASSERT_EQ(Run(c.iteration), 0) << c.iteration;
-        EXPECT_EQ(stop, 0);
-        EXPECT_EQ(fit->layout->num_poles_u, before + c.growth) << c.iteration;
-        EXPECT_EQ(fit->layout->num_poles_v, v);
-        EXPECT_EQ(fit->layout->degree_u, 3);
-        // The next fit starts afresh; the output still holds a live surface.
-        EXPECT_EQ(surface, nullptr);
-        ASSERT_NE(out, nullptr);
-        EXPECT_EQ(out->num_poles_u, 6);
-    }
-}
-
-TEST_F(Termination, InteriorMissesGrowVUnlessDirectionZeroHasFewSets) {
-    fit->discont_info->interior_ok = 0;
-    for (int few : {0, 1}) {
-        t.few_first_sets = few;
-        const int u = fit->layout->num_poles_u, v = fit->layout->num_poles_v;
-        surface = out;
-        ASSERT_EQ(Run(1), 0);
-        EXPECT_EQ(fit->layout->num_poles_u, u + few);
-        EXPECT_EQ(fit->layout->num_poles_v, v + 1 - few);
-    }
-}
-
-TEST_F(Termination, ExhaustedGrowthWithTargetsUnmetIs444) {
-    Met(false, 0);
-    fit->discont_info->interior_ok = 0;  // v for the interior too
-    t.raise_degree[1] = 1;
-    t.max_degree[1] = 3;
-    t.max_spans[1] = 3;  // 6 poles of degree 3 already exceed it once grown
-    EXPECT_EQ(Run(2), REBUILD_TARGETS_UNMET);
-    EXPECT_EQ(stop, 1);
-    EXPECT_EQ(fit->layout->num_poles_v, 6) << "the added pole is taken back";
-    EXPECT_EQ(surface, out);
-}
-
-TEST_F(Termination, EndPhaseSavesTheSurfaceAndFallsBackToItAtItsLimit) {
-    t.end_phase.wanted = 1;
-    ASSERT_EQ(Run(1), 0);
-    EXPECT_EQ(stop, 0);
-    EXPECT_EQ(t.end_phase.active, 1);
-    EXPECT_EQ(t.end_phase_fits, 1);
-    ASSERT_NE(t.saved_surface, nullptr);
-    EXPECT_NE(t.saved_surface, surface);
-    EXPECT_EQ(surface, out) << "a phase goes on from the current surface";
-    // Poles beside the four corners along the four code-0 curves.
-    const FIT_CNSTR_DATA_INFO* L = fit->cnstr_data;
-    ASSERT_EQ(L->num_fixed, 8);
-    EXPECT_EQ(L->fixed_i[0], 1);
-    EXPECT_EQ(L->fixed_j[0], 0);
-    EXPECT_EQ(L->fixed_i[1], 4);
-    // Curvature targets at both ends of the four curves; an end's direction
-    // is the negated wall normal (the rows difference outward there).
-    ASSERT_EQ(L->num_curvatures, 8);
-    EXPECT_EQ(L->curvature_side[0], 1);
-    EXPECT_DOUBLE_EQ(L->curvature_nz[1], -problem.record.fit->bndry_data->bndry_points[3]->coords[5][0]);
-
-    // A phase fit that misses after five phase fits: the saved surface is the result.
-    Met(false, 3);
-    t.end_phase_fits = 5;
-    BSURF_DATA* saved = t.saved_surface;
-    ASSERT_EQ(Run(6), 0);
-    EXPECT_EQ(stop, 1);
-    EXPECT_EQ(out, saved);
-    EXPECT_EQ(surface, nullptr);
-    EXPECT_EQ(t.saved_surface, nullptr);
-}
-
-// At the iteration limit a phase whose fit misses gives way to the surface
-// saved when the phase began, which met every target: that is the result,
-// with 0. (Stopping at once would hand on the missing surface and drop the
-// one that met everything.)
-TEST_F(Termination, AtTheIterationLimitAMissedPhaseFallsBackToItsSavedSurface) {
-    t.end_phase.wanted = 1;
-    ASSERT_EQ(Run(1), 0);
-    ASSERT_EQ(t.end_phase.active, 1);
-    BSURF_DATA* saved = t.saved_surface;
-    ASSERT_NE(saved, nullptr);
-    Met(false, 3);
-    EXPECT_EQ(Run(20), 0);
-    EXPECT_EQ(stop, 1);
-    EXPECT_EQ(out, saved);
-    EXPECT_EQ(surface, nullptr);
-    EXPECT_EQ(t.saved_surface, nullptr);
-}
-
-TEST_F(Termination, AMissedPhaseResetsTheCornerTargetsAndInnerPhaseHoldsTheFrame) {
-    t.end_phase.wanted = 1;
-    ASSERT_EQ(Run(1), 0);
-    Met(false, 3);
-    ASSERT_EQ(Run(2), 0);
-    EXPECT_EQ(t.end_phase.active, 0);
-    EXPECT_EQ(t.saved_surface, nullptr);
-    const FIT_CNSTR_DATA_INFO* L = fit->cnstr_data;
-    // Four corner poles of the grown layout, no curvature targets.
-    ASSERT_EQ(L->num_fixed, 4);
-    EXPECT_EQ(L->num_curvatures, 0);
-    const int nu = fit->layout->num_poles_u, nv = fit->layout->num_poles_v;
-    const int corners[4][2] = {{0, 0}, {0, nv - 1}, {nu - 1, 0}, {nu - 1, nv - 1}};
-    for (int k = 0; k < 4; ++k) {
-        EXPECT_EQ(L->fixed_i[k], corners[k][0]);
-        EXPECT_EQ(L->fixed_j[k], corners[k][1]);
-    }
-    EXPECT_NEAR(L->fixed_x[0], 0.0, 1e-12);  // the source's corner (0, 0)
-    EXPECT_NEAR(L->fixed_y[0], 0.0, 1e-12);
-    out = surface ? surface : out;
-
-    // The inner phase holds the pole frame and the ring inside it.
-    BSURF_DATA* s = FFU_copy_a_BSURF_DATA(source.get());
-    ASSERT_EQ(REBUILD_setup_inner_phase(&s, fit), 0);
-    EXPECT_EQ(L->num_fixed, 2 * (6 + 6) - 4 + 2 * (6 - 4) + 2 * (6 - 4) + 4);
-    ev4350(s);
-}
-
-// Knots a phase adds to the iso-curve targets stay while the phase runs; once
-// no phase is active the targets come back as they were saved before the
-// first fit (fresh copies, so the saved ones stay the driver's).
-TEST_F(Termination, IsoCurveTargetsComeBackAsSavedOnceNoPhaseRuns) {
-    // One target of constant u (saved from the source) and two of constant v
-    // (saved from a surface of 7 x 7 poles); the current ones come from a
-    // finer surface, as if knots had been added.
-    testsupport::Surface finer(Source(9)), seven(Source(7));
-    const BSURF_DATA* origin[2] = {source.get(), seven.get()};
-    const std::vector<double> at[2] = {{0.5}, {0.3, 0.7}};
-    FIT_CNSTR_DATA_INFO* L = fit->cnstr_data;
-    std::vector<BCURVE_DATA*> saved[2], current[2];
-    for (int e = 0; e < 2; ++e) {
-        for (double c : at[e]) {
-            saved[e].push_back(em0918(origin[e], e + 1, c));
-            current[e].push_back(em0918(finer.get(), e + 1, c));
-        }
-        t.saved[e] = testsupport::HostCopy(saved[e]);
-        t.num_saved[e] = static_cast<int>(saved[e].size());
-    }
-    L->iso_u_curves = testsupport::HostCopy(current[0]);
-    L->iso_v_curves = testsupport::HostCopy(current[1]);
-    L->num_iso_u = 1;
-    L->num_iso_v = 2;
-
-    t.end_phase.wanted = 1;
-    ASSERT_EQ(Run(1), 0);  // everything met: the end-curve phase starts
-    ASSERT_EQ(t.end_phase.active, 1);
-    for (int e = 0; e < 2; ++e)
-        for (std::size_t k = 0; k < at[e].size(); ++k)
-            EXPECT_EQ((e == 0 ? L->iso_u_curves : L->iso_v_curves)[k]->pole_count, 9)
-                << "the phase's knots stay while it runs";
-
-    Met(false, 3);
-    ASSERT_EQ(Run(2), 0);  // the phase fit misses: abandoned, no phase active
-    ASSERT_EQ(t.end_phase.active, 0);
-    for (int e = 0; e < 2; ++e)
-        for (std::size_t k = 0; k < at[e].size(); ++k) {
-            SCOPED_TRACE(testing::Message() << e << " " << k);
-            const BCURVE_DATA* back = (e == 0 ? L->iso_u_curves : L->iso_v_curves)[k];
-            const BCURVE_DATA* want = saved[e][k];
-            EXPECT_NE(back, want);
-            ASSERT_EQ(back->pole_count, want->pole_count);
-            EXPECT_EQ(std::vector<double>(back->knots, back->knots + back->pole_count + back->order),
-                      std::vector<double>(want->knots, want->knots + want->pole_count + want->order));
-            EXPECT_EQ(back->poles[1], want->poles[1]);
-        }
-    out = surface ? surface : out;
-    for (int e = 0; e < 2; ++e) {
-        for (BCURVE_DATA* c : saved[e]) ev0952(c);
-        SM_free(t.saved[e]);
-        t.saved[e] = nullptr;
-    }
-}
-
-// The wall's normal curvature at a boundary point, along the pole leg of the
-// surface's iso-curve there, from the boundary set's derivatives; a split
-// problem reads its parent's sets.
-TEST_F(Termination, WallNormalCurvatureAtABoundaryPoint) {
-    struct Case {
-        double u, v;
-        int kind;
-    };
-    for (Case c : {Case{0.3, 0.0, 1}, Case{0.7, 1.0, 1}, Case{0.0, 0.4, 2}, Case{1.0, 0.6, 2}}) {
-        SCOPED_TRACE(testing::Message() << c.u << " " << c.v);
-        double normal[3], kappa = 1.0;
-        ASSERT_EQ(REBUILD_wall_normal_curvature(c.u, c.v, c.kind, surface, fit, normal, &kappa), 0);
-        // The pole leg from the boundary inwards, and the source's own derivatives there.
-        BCURVE_DATA* iso = em0918(surface, c.kind == 1 ? 1 : 2, c.kind == 1 ? c.u : c.v);
-        const int n = iso->pole_count, a = (c.kind == 1 ? c.v : c.u) == 0.0 ? 1 : n - 2, b = a == 1 ? 0 : n - 1;
-        double D[3];
-        for (int x = 0; x < 3; ++x)
-            D[x] = iso->poles[4 * a + x] / iso->poles[4 * a + 3] - iso->poles[4 * b + x] / iso->poles[4 * b + 3];
-        ev0952(iso);
-        SRF_VALUE w;
-        const double uv[2] = {c.u, c.v};
-        ev4300(source.get(), SRF_REQ_ALL, uv, &w);
-        double expected = 0.0;
-        ASSERT_EQ(DGEOM_srf_normal_curvature(w.su, w.sv, w.suu, w.suv, w.svv, w.normal, D, &expected), 0);
-        EXPECT_NEAR(kappa, expected, 1e-9 * (1 + std::fabs(expected)));
-        EXPECT_GT(std::fabs(expected), 1e-3) << "a curved wall";
-        for (int x = 0; x < 3; ++x) EXPECT_NEAR(normal[x], w.normal[x], 1e-12);
-
-        // A split problem without these points reads its parent's.
-        FitRecord split;
-        const auto k = testsupport::UniformKnots(6, 3);
-        split.Layout(3, 3, k, k);
-        double other = 0.0;
-        EXPECT_EQ(REBUILD_wall_normal_curvature(c.u, c.v, c.kind, surface, split.fit, normal, &other), -2);
-        auto* record = static_cast<CNSTR_FIT_SPLIT_INFO*>(SM_calloc(1, sizeof(CNSTR_FIT_SPLIT_INFO)));
-        record->parent = fit;
-        split.fit->extra = record;
-        ASSERT_EQ(REBUILD_wall_normal_curvature(c.u, c.v, c.kind, surface, split.fit, normal, &other), 0);
-        EXPECT_EQ(other, kappa);
-    }
-    double normal[3], kappa = 1.0;
-    EXPECT_EQ(REBUILD_wall_normal_curvature(0.5, 0.5, 1, surface, fit, normal, &kappa), -2) << "on no boundary";
-    EXPECT_EQ(REBUILD_wall_normal_curvature(0.35, 0.0, 1, surface, fit, normal, &kappa), -2) << "no point there";
-    // A point without wall data: its zero normal and no curvature.
-    DATA_POINT_INFO* set = fit->bndry_data->bndry_points[2];
-    for (int p = 0; p < set->num_points; ++p)
-        if (std::fabs(set->params[0][p] - 0.5) < 1e-9)
-            for (int r = 3; r < 6; ++r) set->coords[r][p] = 0.0;
-    ASSERT_EQ(REBUILD_wall_normal_curvature(0.5, 0.0, 1, surface, fit, normal, &kappa), 0);
-    EXPECT_EQ(kappa, 0.0);
-    EXPECT_EQ(normal[0] * normal[0] + normal[1] * normal[1] + normal[2] * normal[2], 0.0);
 }
 
 }  // namespace
