@@ -51,6 +51,12 @@ TEST(RebuildKnots, ClampsEachEndGroupOnItsOwn) {
     EXPECT_EQ(l->num_knots_v, 5);
     EXPECT_EQ(l->knots_v, nullptr);
     REBUILD_clamp_layout_knots(nullptr);
+    // Nor is a single knot made into a clamped vector.
+    l->knots_v = static_cast<double*>(evallo(sizeof(double), "ev"));
+    l->knots_v[0] = 0.5;
+    l->num_knots_v = 1;
+    REBUILD_clamp_layout_knots(l);
+    EXPECT_EQ(l->num_knots_v, 1);
 }
 
 TEST(RebuildKnots, MovesCandidatesAwayFromKnots) {

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -272,7 +273,9 @@ TEST_F(Termination, PhaseTargetsNeedAFreePoleBudgetAcrossTheirCurves) {
         {true, 1, 0.4, 7, {0.0}, {0.4}, false, 8},      // 7 - 6 - 1, the point at the curve: 0
         {true, 1, 0.4, 7, {0.0}, {0.7}, false, 4},      // the point at no such curve: -1
         {true, 0, 0.5, 6, {}, {}, false, 8},            // an inner code-0 curve: not the end phase's
+        {true, 1, 1.0 - 1e-7, 6, {}, {}, false, 8},     // on the other end knot: not counted
         {true, 0, 0.5, 6, {}, {}, true, 2},             // the inner phase's, at both its ends
+        {true, 1, 0.5, 6, {}, {}, true, 0},             // code 1: no targets
     };
     BCURVE_DATA** kept_curves = bc->crvs[1];
     double* kept_params = bc->crv_params[1];
@@ -296,7 +299,7 @@ TEST_F(Termination, PhaseTargetsNeedAFreePoleBudgetAcrossTheirCurves) {
         if (r.targets == 4) {
             for (int k = 0; k < 4; ++k) EXPECT_EQ(L->curvature_side[k], 0) << "only constant-v curves keep theirs";
         }
-        if (r.inner_phase) {
+        if (r.inner_phase && r.targets > 0) {
             EXPECT_EQ(L->curvature_side[0], 0);
             EXPECT_DOUBLE_EQ(L->curvature_v[0], r.at);
             EXPECT_DOUBLE_EQ(L->curvature_v[1], r.at);
@@ -306,6 +309,26 @@ TEST_F(Termination, PhaseTargetsNeedAFreePoleBudgetAcrossTheirCurves) {
         bc->crvs[1] = kept_curves, bc->crv_params[1] = kept_params, bc->crv_codes[1] = kept_codes;
         bc->end_flags[1] = kept_flags, bc->num_crvs[1] = 2;
     }
+    // The first curve of constant v of code 1, curves without codes, and a
+    // curve missing from its list get no targets; curves without their
+    // parameters are refused.
+    const auto targets = [&] {
+        EXPECT_EQ(REBUILD_setup_end_phase(&surface, fit), 0);
+        return L->num_curvatures;
+    };
+    kept_codes[0] = 1;
+    EXPECT_EQ(targets(), 6);
+    kept_codes[0] = 0;
+    bc->crv_codes[1] = nullptr;
+    EXPECT_EQ(targets(), 4);
+    bc->crv_codes[1] = kept_codes;
+    BCURVE_DATA* first = kept_curves[0];
+    kept_curves[0] = nullptr;
+    EXPECT_EQ(targets(), 6);
+    kept_curves[0] = first;
+    bc->crv_params[1] = nullptr;
+    EXPECT_EQ(REBUILD_setup_end_phase(&surface, fit), -2);
+    bc->crv_params[1] = kept_params;
 }
 
 // Where an end of a curve is flagged the target there takes the boundary
@@ -355,7 +378,320 @@ TEST_F(Termination, FlaggedEndsTakeTheBoundaryCurvesOwnCurvature) {
     // The other curves keep the wall's.
     for (int k : {0, 1, 2, 3, 6, 7}) EXPECT_EQ(L->curvature_value[k], wall[k]) << k;
     EXPECT_GT(std::fabs(L->curvature_value[4] - wall[4]), 1e-6) << "the curve's own, not the wall's";
+    // A flagged end where the curve has no tangent gives no curvature: refused.
+    BCURVE_DATA* stalled = FFU_copy_a_BCURVE_DATA(c);
+    for (int q = 0; q < 4; ++q) stalled->poles[4 + q] = stalled->poles[q];  // second pole on the first
+    bc->crvs[1][0] = stalled;
+    EXPECT_EQ(REBUILD_setup_end_phase(&surface, fit), -2);
+    bc->crvs[1][0] = c;
+    ev0952(stalled);
     flags[0][0] = flags[0][1] = 0;
+}
+
+// The phases in turn: the end-curve phase first, then the inner-curve phase,
+// each active after a fit that met everything and done after a phase fit
+// that still meets it; a miss in the inner phase abandons it (targets reset,
+// the end phase to be run again) unless its fit limit is reached, where its
+// saved surface is the result.
+TEST_F(Termination, PhasesFollowEachOtherAndAMissedInnerPhaseIsAbandoned) {
+    t.end_phase.wanted = t.inner_phase.wanted = 1;
+    ASSERT_EQ(Run(1), 0);
+    EXPECT_EQ(t.end_phase.active, 1);
+    EXPECT_EQ(t.inner_phase.active, 0);
+    ASSERT_EQ(Run(2), 0);  // the end phase's fit met everything
+    EXPECT_EQ(t.end_phase.done, 1);
+    EXPECT_EQ(t.end_phase.active, 0);
+    EXPECT_EQ(t.inner_phase.active, 1);
+    EXPECT_EQ(t.reset_targets, 0);
+    EXPECT_EQ(t.inner_phase_fits, 1);
+    EXPECT_EQ(stop, 0);
+    ASSERT_NE(t.saved_surface, nullptr);
+    // The inner phase holds the pole frame and its ring: 6 x 6 poles.
+    EXPECT_EQ(fit->cnstr_data->num_fixed, 2 * 12 - 4 + 2 * 2 + 2 * 2 + 4);
+
+    // A miss: the inner phase is abandoned, the end phase is to run again,
+    // the next fit starts from the corner targets.
+    Met(false, 0);
+    ASSERT_EQ(Run(3), 0);
+    EXPECT_EQ(stop, 0);
+    EXPECT_EQ(t.inner_phase.active, 0);
+    EXPECT_EQ(t.inner_phase.done, 0);
+    EXPECT_EQ(t.end_phase.done, 0);
+    EXPECT_EQ(t.reset_targets, 1);
+    EXPECT_EQ(t.saved_surface, nullptr);
+    EXPECT_EQ(fit->cnstr_data->num_fixed, 4);
+    out = surface ? surface : out;
+    surface = out;
+
+    // Met again: the end phase runs, then the inner phase; the inner phase's
+    // met fit ends the rebuild with the current surface.
+    Met(true);
+    ASSERT_EQ(Run(4), 0);
+    EXPECT_EQ(t.end_phase.active, 1);
+    EXPECT_EQ(t.reset_targets, 0);
+    ASSERT_EQ(Run(5), 0);
+    EXPECT_EQ(t.inner_phase.active, 1);
+    ASSERT_EQ(Run(6), 0);
+    EXPECT_EQ(t.inner_phase.done, 1);
+    EXPECT_EQ(t.inner_phase.active, 0);
+    EXPECT_EQ(stop, 1);
+    EXPECT_EQ(t.saved_surface, nullptr);
+    EXPECT_EQ(surface, out);
+
+    // An inner phase that misses at its fit limit: its saved surface is the result.
+    stop = 0;
+    t.end_phase.done = 1, t.inner_phase.done = 0;
+    ASSERT_EQ(Run(7), 0);
+    ASSERT_EQ(t.inner_phase.active, 1);
+    BSURF_DATA* saved = t.saved_surface;
+    Met(false, 2);
+    t.inner_phase_fits = 5;
+    ASSERT_EQ(Run(8), 0);
+    EXPECT_EQ(stop, 1);
+    EXPECT_EQ(out, saved);
+    EXPECT_EQ(surface, nullptr);
+}
+
+// At the iteration limit a missing fit gives way to a phase's saved surface
+// only where a phase is active and has one; an active phase without one
+// leaves the missing surface with 444. A phase at its fit limit with nothing
+// saved stops with the current surface.
+TEST_F(Termination, FallBacksNeedAnActivePhaseWithASavedSurface) {
+    Met(false, 1);
+    t.inner_phase.active = 1;
+    t.saved_surface = FFU_copy_a_BSURF_DATA(source.get());
+    BSURF_DATA* saved = t.saved_surface;
+    EXPECT_EQ(Run(20), 0);
+    EXPECT_EQ(out, saved);
+    EXPECT_EQ(surface, nullptr);
+    surface = out;
+
+    stop = 0;
+    t.inner_phase.active = 0, t.end_phase.active = 1;
+    EXPECT_EQ(Run(20), REBUILD_TARGETS_UNMET);
+    EXPECT_EQ(out, surface);
+
+    stop = 0;
+    t.end_phase_fits = 5;
+    EXPECT_EQ(Run(7), 0);
+    EXPECT_EQ(stop, 1);
+    EXPECT_EQ(out, surface) << "nothing saved: the current surface stays the result";
+}
+
+// The poles the end phase holds beside the corners: along each first or last
+// curve of code 0, where the layout has more than 5 poles along it.
+TEST_F(Termination, EndPhaseHoldsThePolesBesideTheCornersOfItsCurves) {
+    using Pole = std::pair<int, int>;
+    BNDRY_CURVE_INFO* bc = fit->bndry_crvs;
+    struct Row {
+        int poles_u, poles_v;
+        std::int32_t u_first, u_last, v_first, v_last;  // codes of the constant-u and constant-v curves
+        std::vector<Pole> held;
+    } const rows[] = {
+        {6, 6, 1, 1, 0, 1, {{1, 0}, {4, 0}}},
+        {6, 6, 1, 1, 1, 0, {{1, 5}, {4, 5}}},
+        {6, 6, 0, 1, 1, 1, {{0, 1}, {0, 4}}},
+        {6, 6, 1, 0, 1, 1, {{5, 1}, {5, 4}}},
+        {5, 6, 0, 0, 0, 0, {{0, 1}, {0, 4}, {5, 1}, {5, 4}}},  // 5 poles along the constant-v curves
+        {6, 5, 0, 0, 0, 0, {{1, 0}, {4, 0}, {1, 5}, {4, 5}}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.poles_u << r.poles_v << r.u_first << r.u_last << r.v_first << r.v_last);
+        FIT_CNSTR_DATA_INFO* L = fit->cnstr_data;
+        L->num_fixed = 0;
+        bc->crv_codes[0][0] = r.u_first, bc->crv_codes[0][1] = r.u_last;
+        bc->crv_codes[1][0] = r.v_first, bc->crv_codes[1][1] = r.v_last;
+        fit->layout->num_poles_u = r.poles_u, fit->layout->num_poles_v = r.poles_v;
+        ASSERT_EQ(REBUILD_setup_end_phase(&surface, fit), 0);
+        std::vector<Pole> held;
+        for (int k = 0; k < L->num_fixed; ++k) held.emplace_back(L->fixed_i[k], L->fixed_j[k]);
+        std::vector<Pole> want = r.held;
+        std::sort(held.begin(), held.end());
+        std::sort(want.begin(), want.end());
+        EXPECT_EQ(held, want);
+    }
+    for (int d = 0; d < 2; ++d) bc->crv_codes[d][0] = bc->crv_codes[d][1] = 0;
+    fit->layout->num_poles_u = fit->layout->num_poles_v = 6;
+}
+
+// The inner phase holds the pole frame, and the ring inside it where the
+// surface has more than 5 poles one way and more than 4 the other; each pole
+// once.
+TEST_F(Termination, InnerPhaseHoldsTheFrameAndTheRingItHasRoomFor) {
+    using Pole = std::pair<int, int>;
+    struct Row {
+        int nu, nv;
+        bool ring_u, ring_v;  // the ring's columns 1 and nu - 2, its rows 1 and nv - 2
+    } const rows[] = {{6, 6, true, true}, {7, 5, true, false}, {5, 7, false, true}, {5, 5, false, false},
+                      {7, 4, false, false}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.nu << " x " << r.nv);
+        std::vector<testsupport::P4> pts;
+        for (int j = 0; j < r.nv; ++j)
+            for (int i = 0; i < r.nu; ++i) pts.push_back({double(i), double(j), 0.1 * i * j, 1.0});
+        BSURF_DATA* s = testsupport::MakeSurface(4, 4, testsupport::UniformKnots(r.nu, 3),
+                                                 testsupport::UniformKnots(r.nv, 3), pts);
+        ASSERT_EQ(REBUILD_setup_inner_phase(&s, fit), 0);
+        std::set<Pole> want;
+        for (int i = 0; i < r.nu; ++i)
+            for (int j = 0; j < r.nv; ++j) {
+                const bool frame = i == 0 || j == 0 || i == r.nu - 1 || j == r.nv - 1;
+                const bool column = (i == 1 || i == r.nu - 2) && j >= 1 && j <= r.nv - 2;
+                const bool row = (j == 1 || j == r.nv - 2) && i >= 1 && i <= r.nu - 2;
+                const bool corner = (i == 1 || i == r.nu - 2) && (j == 1 || j == r.nv - 2);
+                if (frame || (r.ring_u && column) || (r.ring_v && row) || ((r.ring_u || r.ring_v) && corner))
+                    want.insert({i, j});
+            }
+        const FIT_CNSTR_DATA_INFO* L = fit->cnstr_data;
+        std::set<Pole> held;
+        for (int k = 0; k < L->num_fixed; ++k) held.insert({L->fixed_i[k], L->fixed_j[k]});
+        EXPECT_EQ(held, want);
+        EXPECT_EQ(L->num_fixed, static_cast<int>(want.size())) << "each pole once";
+        // The pole's own position, dehomogenised.
+        for (int k = 0; k < L->num_fixed; ++k) {
+            EXPECT_EQ(L->fixed_x[k], double(L->fixed_i[k]));
+            EXPECT_EQ(L->fixed_y[k], double(L->fixed_j[k]));
+        }
+        ev4350(s);
+    }
+}
+
+// Growth with degree raising: a step raises the degree while it is below
+// its maximum; at the maximum a step that leaves more spans than allowed
+// takes its pole back and the direction is exhausted; otherwise the second
+// and third steps (not the first) clamp the knot vectors anew.
+TEST_F(Termination, GrowthRaisesTheDegreeThenClampsOrRunsOut) {
+    Met(false, 2);  // u grows
+    t.raise_degree[0] = 1;
+    SRF_LAYOUT_INFO* l = fit->layout;
+    const auto leading = [&] {
+        int m = 1;
+        while (m < l->num_knots_u && l->knots_u[m] == l->knots_u[0]) ++m;
+        return m;
+    };
+    struct Row {
+        int degree, max_degree, max_spans, iteration;
+        int poles_after, degree_after, leading_after, status, stop;
+    } const rows[] = {
+        {3, 5, 60, 1, 7, 4, 4, 0, 0},   // one step: the degree rises, the knots are left
+        {3, 5, 60, 6, 8, 5, 4, 0, 0},   // two steps, both raising
+        {4, 5, 60, 6, 8, 5, 6, 0, 0},   // the second step at the maximum clamps
+        {5, 5, 60, 1, 7, 5, 4, 0, 0},   // the first step at the maximum does not
+        {5, 5, 1, 1, 6, 5, 4, REBUILD_TARGETS_UNMET, 1},  // 7 - 5 spans > 1: taken back, exhausted
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.degree << " " << r.max_degree << " " << r.max_spans << " " << r.iteration);
+        const auto k = testsupport::UniformKnots(6, 3);  // degree 3 knots: 4 at each end
+        problem.record.Layout(3, 3, k, k);
+        l->degree_u = r.degree;
+        t.max_degree[0] = r.max_degree, t.max_spans[0] = r.max_spans;
+        stop = 0;
+        surface = out;
+        EXPECT_EQ(Run(r.iteration), r.status);
+        EXPECT_EQ(stop, r.stop);
+        EXPECT_EQ(l->num_poles_u, r.poles_after);
+        EXPECT_EQ(l->degree_u, r.degree_after);
+        EXPECT_EQ(leading(), r.leading_after);
+        if (!surface) surface = out;
+    }
+    t.max_degree[0] = 5, t.max_spans[0] = 60;
+}
+
+// What the termination and its services cannot work on is refused (-2) with
+// nothing changed.
+TEST_F(Termination, RefusesMissingRecordsAndPointsOffTheBoundaries) {
+    // The termination call-back.
+    int* no_stop = nullptr;
+    EXPECT_EQ(REBUILD_termination_for_rebuild(nullptr, 1, &surface, fit, &stop), -2);
+    EXPECT_EQ(REBUILD_termination_for_rebuild(&t, 1, nullptr, fit, &stop), -2);
+    EXPECT_EQ(REBUILD_termination_for_rebuild(&t, 1, &surface, nullptr, &stop), -2);
+    EXPECT_EQ(REBUILD_termination_for_rebuild(&t, 1, &surface, fit, no_stop), -2);
+    void** subs[3] = {reinterpret_cast<void**>(&fit->discont_info), reinterpret_cast<void**>(&fit->layout),
+                      reinterpret_cast<void**>(&fit->cnstr_data)};
+    for (void** sub : subs) {
+        void* kept = *sub;
+        *sub = nullptr;
+        EXPECT_EQ(Run(1), -2);
+        *sub = kept;
+    }
+    BSURF_DATA** result = t.result;
+    t.result = nullptr;
+    EXPECT_EQ(Run(1), -2);
+    t.result = result;
+    EXPECT_EQ(stop, 0);
+    EXPECT_EQ(surface, out);
+
+    // The phase set-ups and the corner reset.
+    BSURF_DATA* none = nullptr;
+    EXPECT_EQ(REBUILD_setup_end_phase(nullptr, fit), -2);
+    EXPECT_EQ(REBUILD_setup_end_phase(&none, fit), -2);
+    EXPECT_EQ(REBUILD_setup_inner_phase(&none, fit), -2);
+    EXPECT_EQ(REBUILD_setup_inner_phase(&surface, nullptr), -2);
+    void** records[4] = {reinterpret_cast<void**>(&fit->layout), reinterpret_cast<void**>(&fit->cnstr_data),
+                         reinterpret_cast<void**>(&fit->bndry_crvs), reinterpret_cast<void**>(&fit->bndry_data)};
+    for (int k = 0; k < 4; ++k) {
+        void* kept = *records[k];
+        *records[k] = nullptr;
+        EXPECT_EQ(REBUILD_setup_end_phase(&surface, fit), -2) << k;
+        EXPECT_EQ(REBUILD_setup_inner_phase(&surface, fit), -2) << k;
+        if (k < 3) {
+            EXPECT_EQ(REBUILD_reset_corner_targets(&surface, fit), -2) << k;
+        }
+        *records[k] = kept;
+    }
+    EXPECT_EQ(REBUILD_reset_corner_targets(&surface, nullptr), -2);
+    // The corners need a curve of each direction, each of which evaluates.
+    FIT_CNSTR_DATA_INFO* L = fit->cnstr_data;
+    problem.record.Fixed({0}, {0}, {0}, {0}, {0});
+    BNDRY_CURVE_INFO* bc = fit->bndry_crvs;
+    for (int d = 0; d < 2; ++d) {
+        bc->num_crvs[d] = 0;
+        EXPECT_EQ(REBUILD_reset_corner_targets(&surface, fit), -2) << d;
+        bc->num_crvs[d] = 2;
+        BCURVE_DATA** curves = bc->crvs[d];
+        bc->crvs[d] = nullptr;
+        EXPECT_EQ(REBUILD_reset_corner_targets(&surface, fit), -2) << d;
+        bc->crvs[d] = curves;
+        for (int k = 0; k < 2; ++k) {
+            BCURVE_DATA* c = curves[k];
+            curves[k] = nullptr;
+            EXPECT_EQ(REBUILD_reset_corner_targets(&surface, fit), -2) << d << k;
+            curves[k] = c;
+        }
+    }
+    // An empty fixed-pole list stays empty.
+    L->num_fixed = 0;
+    EXPECT_EQ(REBUILD_reset_corner_targets(&surface, fit), 0);
+    EXPECT_EQ(L->num_fixed, 0);
+
+    // The wall's normal curvature: no surface, record or output, an unknown
+    // kind, a point on no boundary, a boundary without points.
+    double n[3], kappa = 7;
+    EXPECT_EQ(REBUILD_wall_normal_curvature(0.5, 0, 1, nullptr, fit, n, &kappa), -2);
+    EXPECT_EQ(REBUILD_wall_normal_curvature(0.5, 0, 1, surface, nullptr, n, &kappa), -2);
+    EXPECT_EQ(REBUILD_wall_normal_curvature(0.5, 0, 1, surface, fit, nullptr, &kappa), -2);
+    EXPECT_EQ(REBUILD_wall_normal_curvature(0.5, 0, 1, surface, fit, n, nullptr), -2);
+    EXPECT_EQ(REBUILD_wall_normal_curvature(0.5, 0, 3, surface, fit, n, &kappa), -2);
+    EXPECT_EQ(REBUILD_wall_normal_curvature(0.5, -1, 1, surface, fit, n, &kappa), -2);
+    EXPECT_EQ(REBUILD_wall_normal_curvature(-1, 0.5, 2, surface, fit, n, &kappa), -2);
+    for (void** sub : {reinterpret_cast<void**>(&fit->bndry_data), reinterpret_cast<void**>(&fit->layout)}) {
+        void* kept = *sub;
+        *sub = nullptr;
+        EXPECT_EQ(REBUILD_wall_normal_curvature(0.5, 0, 1, surface, fit, n, &kappa), -2);
+        *sub = kept;
+    }
+    DATA_POINT_INFO* set = fit->bndry_data->bndry_points[2];
+    const int points = set->num_points;
+    set->num_points = 0;
+    EXPECT_EQ(REBUILD_wall_normal_curvature(0.5, 0, 1, surface, fit, n, &kappa), -2);
+    set->num_points = points;
+    EXPECT_EQ(kappa, 7);
+    // A phase set-up that fails ends the termination with its status.
+    t.end_phase.wanted = 1;
+    double* params = fit->bndry_crvs->crv_params[1];
+    fit->bndry_crvs->crv_params[1] = nullptr;
+    EXPECT_EQ(Run(1), -2);
+    fit->bndry_crvs->crv_params[1] = params;
 }
 
 // Knots a phase adds to the iso-curve targets stay while the phase runs; once
