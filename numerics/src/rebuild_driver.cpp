@@ -16,6 +16,7 @@
 #include "numerics/ffu_records.h"
 #include "numerics/ffu_sampling.h"
 #include "numerics/rebuild.h"
+#include "rebuild_driver.h"
 #include "rebuild_internal.h"
 #include "solidops/refit.h"
 
@@ -44,12 +45,12 @@ T* HostZeroed(int count = 1) {
 // has too few points for *n poles (no refit possible), or a failure status.
 // The knot vector keeps the layout's further knots of the direction
 // (`further_count` of them); a layout of fewer knots than those grows to them.
+// The set has two points or more (the estimate checks the end sets first).
 int SetRefits(const DATA_POINT_INFO* set, int* n_poles, int p, int further_count, const double* further,
               CNSTR_FIT_INFO* fit, int* verdict) {
     static constexpr const char* kCall = "REBUILD_estimate_srf_complexity";
     int& n = *n_poles;
     *verdict = 0;
-    if (!set || set->num_points < 2) return RDEBUG_REFUSE(kFailed, kCall, "an empty boundary set");
     if (set->num_points < n) {
         *verdict = 2;
         return 0;
@@ -170,12 +171,18 @@ int REBUILD_estimate_srf_complexity(const int n_sets[2], DATA_POINT_INFO** sets[
         return RDEBUG_REFUSE(kFailed, kCall, "no fit record, layout or boundary curves");
     SRF_LAYOUT_INFO* l = fit->layout;
     const BNDRY_CURVE_INFO* bc = fit->bndry_crvs;
+    // Both directions are checked before either changes the layout.
+    for (int d = 0; d < 2; ++d) {
+        const int count = n_sets[d];
+        if (count < 2 || !sets[d]) return RDEBUG_REFUSE(kFailed, kCall, "direction %d has %d sets", d, count);
+        for (const DATA_POINT_INFO* set : {sets[d][0], sets[d][count - 1]})
+            if (!set || set->num_points < 2) return RDEBUG_REFUSE(kFailed, kCall, "an empty boundary set");
+    }
     for (int d = 0; d < 2; ++d) {
         const int e = 1 - d;  // the sets of direction d are fitted along e
         int p = e == 0 ? l->degree_u : l->degree_v;
         int n = e == 0 ? l->num_poles_u : l->num_poles_v;
         const int count = n_sets[d];
-        if (count < 2 || !sets[d]) return RDEBUG_REFUSE(kFailed, kCall, "direction %d has %d sets", d, count);
         // Only the first and the last set are examined (their curves' codes 0).
         const int ends[2] = {0, count - 1};
         const int curve_ends[2] = {0, bc->num_crvs[d] - 1};
@@ -219,6 +226,86 @@ int REBUILD_estimate_srf_complexity(const int n_sets[2], DATA_POINT_INFO** sets[
     return 0;
 }
 
+namespace Orvo::Numerics::Rebuild {
+
+DriverRecords MakeDriverRecords(CNSTR_FIT_INFO* fit, const DriverInputs& in) {
+    DriverRecords r;
+    r.cb = HostZeroed<ITERATIVE_CNSTR_FIT_CB_INFO>();
+    r.term = HostZeroed<REBUILD_TERMINATION_INFO>();
+    r.insert = HostZeroed<REBUILD_KNOT_INSERT_INFO>();
+    r.update = HostZeroed<REBUILD_KNOT_UPDATE_INFO>();
+    REBUILD_TERMINATION_INFO* term = r.term;
+    REBUILD_KNOT_INSERT_INFO* insert = r.insert;
+    REBUILD_KNOT_UPDATE_INFO* update = r.update;
+    const int few_first = in.n_sets[0] < 3 ? 1 : 0;
+    for (int e = 0; e < 2; ++e) {
+        term->raise_degree[e] = insert->raise_degree[e] = in.raise_degree[e];
+        term->max_degree[e] = insert->max_degree[e] = in.max_degree[e];
+        term->max_spans[e] = insert->max_spans[e] = in.max_spans[e];
+        term->num_saved[e] = in.saved_counts[e];
+        term->saved[e] = in.saved[e];
+        update->num_sets[e] = in.n_sets[e];
+        update->sets[e] = in.sets[e];
+        update->set_copies[e] = in.copies[e];
+    }
+    term->max_iterations = insert->max_iterations = kMaxIterations;
+    term->max_end_phase_fits = term->max_inner_phase_fits = kMaxPhaseFits;
+    REBUILD_select_refinement_phases(fit, in.continuity_option, &term->end_phase.wanted, &term->inner_phase.wanted);
+    term->few_first_sets = update->few_first_sets = few_first;
+    term->result = in.out;
+    insert->call_counter = 1;
+    insert->gap_factor = 0.05;
+    insert->update = update;
+
+    // Closer knots are allowed for higher degrees and many spans.
+    const SRF_LAYOUT_INFO* l = fit->layout;
+    const int pu = l->degree_u, pv = l->degree_v;
+    if (pu > 4 || pv > 4) {
+        insert->common_only = 1;
+    } else if (pu == 4 || pv == 4) {
+        insert->gap_late = 0.025, insert->gap_early = 0.04;
+    } else if (pu == 3 || pv == 3) {
+        insert->gap_late = 0.015, insert->gap_early = 0.02;
+    } else {
+        insert->gap_late = insert->gap_early = 0.01;
+    }
+    // Many spans take the fine factors; so does a layout whose spans the
+    // degree's factors would leave no room in: a knot goes in only farther
+    // than the gap from both ends of its span, and the gap (up to
+    // max_iterations x the larger factor x gap_factor of the knot range)
+    // reaching half the mean span would refuse every knot of an even layout,
+    // so that each local insertion found nothing and the next fit repeated
+    // the last one on the same layout.
+    const double widest_gap = kMaxIterations * std::max(insert->gap_early, insert->gap_late) * insert->gap_factor;
+    const auto no_room = [widest_gap](int poles, int degree) { return 2.0 * widest_gap * (poles - degree) >= 1.0; };
+    if (l->num_poles_u - pu > kManySpans || l->num_poles_v - pv > kManySpans || no_room(l->num_poles_u, pu) ||
+        no_room(l->num_poles_v, pv)) {
+        insert->common_only = 0;
+        insert->gap_late = 0.002, insert->gap_early = 0.005;
+    }
+
+    r.cb->fit_fn = CNSTR_FIT_cnstr_srf_fit;
+    r.cb->term_data = term;
+    r.cb->term_fn = REBUILD_termination_for_rebuild;
+    r.cb->refine_data = insert;
+    r.cb->refine_fn_1 = REBUILD_knot_insert_for_rebuild;
+    r.cb->unused_1 = insert;
+    r.cb->refine_fn_2 = REBUILD_add_knots_to_iso_crvs;
+    return r;
+}
+
+void FreeDriverRecords(DriverRecords& records) {
+    // The saved surface of a phase belongs to the termination record.
+    if (records.term && records.term->saved_surface) ev4350(records.term->saved_surface);
+    SM_free(records.cb);
+    SM_free(records.term);
+    SM_free(records.insert);
+    SM_free(records.update);
+    records = DriverRecords{};
+}
+
+}  // namespace Orvo::Numerics::Rebuild
+
 int REBUILD_rebuild_by_cnstr_srf_fit(CNSTR_FIT_INFO* fit, const int n_sets[2], DATA_POINT_INFO** sets[2],
                                      const int raise_degree[2], const int max_degree[2], const int max_spans[2],
                                      int continuity_option, BSURF_DATA** out) {
@@ -236,79 +323,17 @@ int REBUILD_rebuild_by_cnstr_srf_fit(CNSTR_FIT_INFO* fit, const int n_sets[2], D
     REBUILD_save_fit_targets(fit, saved_counts, saved, n_sets, sets, copies);
 
     int status = REBUILD_estimate_srf_complexity(n_sets, sets, raise_degree, max_degree, max_spans, fit);
-    auto* cb = HostZeroed<ITERATIVE_CNSTR_FIT_CB_INFO>();
-    auto* term = HostZeroed<REBUILD_TERMINATION_INFO>();
-    auto* insert = HostZeroed<REBUILD_KNOT_INSERT_INFO>();
-    auto* update = HostZeroed<REBUILD_KNOT_UPDATE_INFO>();
     if (status == 0) {
-        const int few_first = n_sets[0] < 3 ? 1 : 0;
-        for (int e = 0; e < 2; ++e) {
-            term->raise_degree[e] = insert->raise_degree[e] = raise_degree[e];
-            term->max_degree[e] = insert->max_degree[e] = max_degree[e];
-            term->max_spans[e] = insert->max_spans[e] = max_spans[e];
-            term->num_saved[e] = saved_counts[e];
-            term->saved[e] = saved[e];
-            update->num_sets[e] = n_sets[e];
-            update->sets[e] = sets[e];
-            update->set_copies[e] = copies[e];
-        }
-        term->max_iterations = insert->max_iterations = kMaxIterations;
-        term->max_end_phase_fits = term->max_inner_phase_fits = kMaxPhaseFits;
-        REBUILD_select_refinement_phases(fit, continuity_option, &term->end_phase.wanted, &term->inner_phase.wanted);
-        term->few_first_sets = update->few_first_sets = few_first;
-        term->result = out;
-        insert->call_counter = 1;
-        insert->gap_factor = 0.05;
-        insert->update = update;
-
-        // Closer knots are allowed for higher degrees and many spans.
-        const SRF_LAYOUT_INFO* l = fit->layout;
-        const int pu = l->degree_u, pv = l->degree_v;
-        if (pu > 4 || pv > 4) {
-            insert->common_only = 1;
-        } else if (pu == 4 || pv == 4) {
-            insert->gap_late = 0.025, insert->gap_early = 0.04;
-        } else if (pu == 3 || pv == 3) {
-            insert->gap_late = 0.015, insert->gap_early = 0.02;
-        } else {
-            insert->gap_late = insert->gap_early = 0.01;
-        }
-        // Many spans take the fine factors; so does a layout whose spans the
-        // degree's factors would leave no room in: a knot goes in only farther
-        // than the gap from both ends of its span, and the gap (up to
-        // max_iterations x the larger factor x gap_factor of the knot range)
-        // reaching half the mean span would refuse every knot of an even layout,
-        // so that each local insertion found nothing and the next fit repeated
-        // the last one on the same layout.
-        const double widest_gap = kMaxIterations * std::max(insert->gap_early, insert->gap_late) * insert->gap_factor;
-        const auto no_room = [widest_gap](int poles, int degree) { return 2.0 * widest_gap * (poles - degree) >= 1.0; };
-        if (l->num_poles_u - pu > kManySpans || l->num_poles_v - pv > kManySpans || no_room(l->num_poles_u, pu) ||
-            no_room(l->num_poles_v, pv)) {
-            insert->common_only = 0;
-            insert->gap_late = 0.002, insert->gap_early = 0.005;
-        }
-
-        cb->fit_fn = CNSTR_FIT_cnstr_srf_fit;
-        cb->term_data = term;
-        cb->term_fn = REBUILD_termination_for_rebuild;
-        cb->refine_data = insert;
-        cb->refine_fn_1 = REBUILD_knot_insert_for_rebuild;
-        cb->unused_1 = insert;
-        cb->refine_fn_2 = REBUILD_add_knots_to_iso_crvs;
-
-        status = REBUILD_update_knot_vectors(update, nullptr, fit);
-        if (status == REBUILD_NOTHING_CHANGED) {
-            insert->common_only = 1;
-            status = 0;
-        }
-        if (status == 0) status = CNSTR_FIT_iterative_cnstr_fit(fit, cb, out);
+        const DriverInputs in{n_sets, sets, copies, saved_counts, saved, raise_degree, max_degree, max_spans,
+                              continuity_option, out};
+        DriverRecords records = MakeDriverRecords(fit, in);
+        // Common knot vectors for the directions whose knots do not fit the
+        // layout (the update record asks for no local insertion, so this never
+        // reports that nothing changed).
+        status = REBUILD_update_knot_vectors(records.update, nullptr, fit);
+        if (status == 0) status = CNSTR_FIT_iterative_cnstr_fit(fit, records.cb, out);
+        FreeDriverRecords(records);
     }
-    // The saved targets belong to this call, whoever held them last.
-    if (term->saved_surface) ev4350(term->saved_surface);
-    SM_free(cb);
-    SM_free(term);
-    SM_free(insert);
-    SM_free(update);
     for (int d = 0; d < 2; ++d) {
         for (int k = 0; saved[d] && k < saved_counts[d]; ++k) ev0952(saved[d][k]);
         if (saved[d]) SM_free(saved[d]);

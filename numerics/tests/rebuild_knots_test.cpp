@@ -31,6 +31,7 @@ TEST(RebuildKnots, ClampsEachEndGroupOnItsOwn) {
         std::vector<double> in, out;
     } const cases[] = {{{0, 0, 0.5, 1, 1}, {0, 0, 0, 0.5, 1, 1, 1}},
                        {{0, 0, 0, 0.5, 1, 1}, {0, 0, 0, 0.5, 1, 1, 1}},
+                       {{0, 0, 0.5, 1, 1, 1}, {0, 0, 0, 0.5, 1, 1, 1}},
                        {{0, 0, 0, 0.5, 1, 1, 1}, {0, 0, 0, 0.5, 1, 1, 1}}};
     for (const Case& c : cases) {
         FitRecord rec;
@@ -39,6 +40,23 @@ TEST(RebuildKnots, ClampsEachEndGroupOnItsOwn) {
         ASSERT_EQ(rec.fit->layout->num_knots_u, static_cast<int>(c.out.size()));
         for (std::size_t k = 0; k < c.out.size(); ++k) EXPECT_EQ(rec.fit->layout->knots_u[k], c.out[k]);
     }
+    // A direction without knots is passed by, and so is a missing layout.
+    FitRecord rec;
+    rec.Layout(2, 2, {0, 0, 0.5, 1, 1}, {0, 0, 0.5, 1, 1});
+    SRF_LAYOUT_INFO* l = rec.fit->layout;
+    evfree(l->knots_v, "ev");
+    l->knots_v = nullptr;
+    REBUILD_clamp_layout_knots(l);
+    EXPECT_EQ(l->num_knots_u, 7);
+    EXPECT_EQ(l->num_knots_v, 5);
+    EXPECT_EQ(l->knots_v, nullptr);
+    REBUILD_clamp_layout_knots(nullptr);
+    // Nor is a single knot made into a clamped vector.
+    l->knots_v = static_cast<double*>(evallo(sizeof(double), "ev"));
+    l->knots_v[0] = 0.5;
+    l->num_knots_v = 1;
+    REBUILD_clamp_layout_knots(l);
+    EXPECT_EQ(l->num_knots_v, 1);
 }
 
 TEST(RebuildKnots, MovesCandidatesAwayFromKnots) {

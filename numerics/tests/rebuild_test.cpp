@@ -1,7 +1,9 @@
 // The surface rebuild: rebuilds of a known surface from its own boundary with
 // position, tangent and curvature continuity (checked by sampling against the
-// source), the termination's decisions and phases, and the ownership of the
-// surfaces the iterations make. The knot call-backs are in rebuild_knots_test.cpp.
+// source), the driver's starting layout, records and refusals, and the
+// ownership of the surfaces the iterations make. The termination and its
+// phases are in rebuild_termination_test.cpp, the knot call-backs in
+// rebuild_knots_test.cpp.
 #include "numerics/rebuild.h"
 
 #include <gtest/gtest.h>
@@ -22,22 +24,13 @@
 #include "testsupport/fit_problem.h"
 #include "testsupport/evaluator_memory.h"
 #include "testsupport/records.h"
+#include "../src/rebuild_driver.h"
+#include "rebuild_fixture.h"
 
 namespace {
 
+using rebuildfixture::Source;
 using testsupport::FitRecord;
-
-// A bicubic source over [0, 1]^2 with n x n poles and a few bumps.
-testsupport::Surface Source(int n) {
-    const auto k = testsupport::UniformKnots(n, 3);
-    std::vector<testsupport::P4> pts;
-    for (int j = 0; j < n; ++j)
-        for (int i = 0; i < n; ++i) {
-            const double u = double(i) / (n - 1), v = double(j) / (n - 1);
-            pts.push_back({3 * u, 3 * v + 0.2 * u, 0.4 * std::sin(2.5 * u) * std::cos(1.7 * v) + 0.3 * u * v, 1.0});
-        }
-    return testsupport::Surface(testsupport::MakeSurface(4, 4, k, k, pts));
-}
 
 TEST(Rebuild, MeetsTheBoundaryWithPositionTangentAndCurvature) {
     testsupport::MemoryBalance balance;
@@ -80,6 +73,19 @@ TEST(Rebuild, CurvatureAlongTheSidesIsMetOrReportedUnmet) {
         ASSERT_NE(out, nullptr);
         testsupport::Surface own(out);
         EXPECT_EQ(status, c.status);
+        // With raising, growth stops at the largest degree and the span limit.
+        if (c.raise_degree) {
+            const SRF_LAYOUT_INFO* l = problem.record.fit->layout;
+            EXPECT_EQ(l->degree_u, 5);
+            EXPECT_EQ(l->degree_v, 5);
+            EXPECT_LE(l->num_poles_u - l->degree_u, c.max_spans);
+            EXPECT_LE(l->num_poles_v - l->degree_v, c.max_spans);
+        } else {
+            // Without raising, growth adds poles only.
+            EXPECT_EQ(problem.record.fit->layout->degree_u, 3);
+            EXPECT_EQ(problem.record.fit->layout->degree_v, 3);
+            EXPECT_GT(problem.record.fit->layout->num_poles_u, 4);
+        }
         const double sampled = testsupport::SampleSides(out, source.get(), 200).curvature;
         if (status == 0)
             EXPECT_LE(sampled, 1.1 * c.curvature);
@@ -165,6 +171,205 @@ TEST(Rebuild, StartingComplexityStopsAtItsLimits) {
     problem.record.fit->bndry_crvs->num_crvs[1] = 2;  // the record releases both
 }
 
+// What the driver and its steps cannot work on is refused (-2) with nothing
+// made: a missing record, sub-record, limit or output, a direction of fewer
+// than two sets or a missing set array, a boundary set of fewer than two
+// points (the starting estimate's refusal ends the rebuild before any fit).
+// The phase choice wants nothing without the records it reads.
+TEST(Rebuild, RefusalsLeaveTheOutputAndTheLayoutAsGiven) {
+    testsupport::MemoryBalance balance;
+    auto source = Source(7);
+    const double tol[3] = {1e-3, 0.1, 0.05};
+    testsupport::RebuildProblem problem(source.get(), 1, 10, tol);
+    CNSTR_FIT_INFO* fit = problem.record.fit;
+    int n_sets[2] = {2, 2};
+    DATA_POINT_INFO** sets[2] = {problem.Sets(0), problem.Sets(1)};
+    const int raise[2] = {1, 1}, deg[2] = {5, 5}, spans[2] = {60, 60};
+    BSURF_DATA* out = source.get();
+    const SRF_LAYOUT_INFO* l = fit->layout;
+    const int layout[4] = {l->degree_u, l->degree_v, l->num_poles_u, l->num_poles_v};
+    const auto unchanged = [&] {
+        EXPECT_EQ(out, source.get());
+        const int now[4] = {l->degree_u, l->degree_v, l->num_poles_u, l->num_poles_v};
+        for (int k = 0; k < 4; ++k) EXPECT_EQ(now[k], layout[k]) << k;
+    };
+    for (int arg = 0; arg < 7; ++arg) {
+        SCOPED_TRACE(arg);
+        EXPECT_EQ(REBUILD_rebuild_by_cnstr_srf_fit(arg == 0 ? nullptr : fit, arg == 1 ? nullptr : n_sets,
+                                                   arg == 2 ? nullptr : sets, arg == 3 ? nullptr : raise,
+                                                   arg == 4 ? nullptr : deg, arg == 5 ? nullptr : spans, 0,
+                                                   arg == 6 ? nullptr : &out),
+                  -2);
+        unchanged();
+    }
+    void** subs[5] = {reinterpret_cast<void**>(&fit->layout), reinterpret_cast<void**>(&fit->cnstr_data),
+                      reinterpret_cast<void**>(&fit->bndry_crvs), reinterpret_cast<void**>(&fit->discont_info),
+                      reinterpret_cast<void**>(&fit->bndry_data)};
+    for (int k = 0; k < 5; ++k) {
+        SCOPED_TRACE(k);
+        void* kept = *subs[k];
+        *subs[k] = nullptr;
+        EXPECT_EQ(problem.Rebuild(&out), -2);
+        // The starting estimate reads the layout and the boundary curves.
+        if (k == 0 || k == 2) {
+            EXPECT_EQ(REBUILD_estimate_srf_complexity(n_sets, sets, raise, deg, spans, fit), -2);
+        }
+        *subs[k] = kept;
+        unchanged();
+    }
+    EXPECT_EQ(REBUILD_estimate_srf_complexity(n_sets, sets, raise, deg, spans, nullptr), -2);
+    for (int d = 0; d < 2; ++d) {
+        SCOPED_TRACE(d);
+        n_sets[d] = 1;
+        EXPECT_EQ(REBUILD_rebuild_by_cnstr_srf_fit(fit, n_sets, sets, raise, deg, spans, 0, &out), -2);
+        EXPECT_EQ(REBUILD_estimate_srf_complexity(n_sets, sets, raise, deg, spans, fit), -2);
+        n_sets[d] = 2;
+        DATA_POINT_INFO** kept = sets[d];
+        sets[d] = nullptr;
+        EXPECT_EQ(REBUILD_rebuild_by_cnstr_srf_fit(fit, n_sets, sets, raise, deg, spans, 0, &out), -2);
+        EXPECT_EQ(REBUILD_estimate_srf_complexity(n_sets, sets, raise, deg, spans, fit), -2);
+        sets[d] = kept;
+        unchanged();
+    }
+    // A missing boundary set, or one of one point: the estimate refuses it before it changes
+    // either direction, and no fit runs.
+    const int points = sets[1][1]->num_points;
+    sets[1][1]->num_points = 1;
+    EXPECT_EQ(REBUILD_rebuild_by_cnstr_srf_fit(fit, n_sets, sets, raise, deg, spans, 0, &out), -2);
+    EXPECT_EQ(REBUILD_estimate_srf_complexity(n_sets, sets, raise, deg, spans, fit), -2);
+    sets[1][1]->num_points = points;
+    unchanged();
+    DATA_POINT_INFO* last = sets[1][1];
+    sets[1][1] = nullptr;
+    EXPECT_EQ(REBUILD_estimate_srf_complexity(n_sets, sets, raise, deg, spans, fit), -2);
+    sets[1][1] = last;
+    unchanged();
+
+    int end = 9, inner = 9;
+    REBUILD_select_refinement_phases(nullptr, 1, &end, &inner);
+    EXPECT_EQ(end + inner, 0);
+    // A direction of no curves or no codes wants no phase.
+    {
+        FitRecord rec;
+        SRF_LAYOUT_INFO* pl = rec.fit->layout;
+        pl->num_poles_u = pl->num_poles_v = 8;
+        BNDRY_CURVE_INFO* bc = rec.fit->bndry_crvs;
+        std::int32_t* kept[2] = {bc->crv_codes[0], bc->crv_codes[1]};
+        const int counts[2] = {bc->num_crvs[0], bc->num_crvs[1]};
+        std::int32_t zeros[4] = {0, 0, 0, 0};
+        for (int d = 0; d < 2; ++d) {
+            bc->crv_codes[d] = zeros + 1, bc->num_crvs[d] = 0;  // a code 0 before the (empty) list
+            bc->crv_codes[1 - d] = nullptr, bc->num_crvs[1 - d] = 3;
+            end = inner = 9;
+            REBUILD_select_refinement_phases(rec.fit, 1, &end, &inner);
+            EXPECT_EQ(end + inner, 0) << d;
+        }
+        for (int d = 0; d < 2; ++d) bc->crv_codes[d] = kept[d], bc->num_crvs[d] = counts[d];
+    }
+    for (int k : {0, 2}) {
+        void* kept = *subs[k];
+        *subs[k] = nullptr;
+        end = inner = 9;
+        REBUILD_select_refinement_phases(fit, 1, &end, &inner);
+        EXPECT_EQ(end + inner, 0) << k;
+        *subs[k] = kept;
+    }
+}
+
+// Boundary sets of fewer points than the starting poles ask for allow no
+// refit: the estimate keeps the layout. Further knots of the layout make a
+// direction grow only when its knots are fewer than they are.
+TEST(Rebuild, StartingComplexityKeepsLayoutsItCannotOrNeedNotGrow) {
+    testsupport::MemoryBalance balance;
+    auto source = Source(7);
+    const double tight[3] = {1e-13, 0.1, 0.05};
+    testsupport::RebuildProblem few(source.get(), 1, 3, tight);
+    const int n_sets[2] = {2, 2}, raise[2] = {1, 1}, deg[2] = {5, 5}, spans[2] = {60, 60};
+    DATA_POINT_INFO** sets[2] = {few.Sets(0), few.Sets(1)};
+    const SRF_LAYOUT_INFO* l = few.record.fit->layout;
+    ASSERT_EQ(REBUILD_estimate_srf_complexity(n_sets, sets, raise, deg, spans, few.record.fit), 0);
+    EXPECT_EQ(l->num_poles_u, 4);
+    EXPECT_EQ(l->num_poles_v, 4);
+    EXPECT_EQ(l->degree_u, 3);
+    EXPECT_EQ(l->degree_v, 3);
+
+    const double loose[3] = {1.0, 0.1, 0.05};  // the starting layout meets it
+    testsupport::RebuildProblem wide(source.get(), 1, 10, loose);
+    SRF_LAYOUT_INFO* w = wide.record.fit->layout;
+    const std::vector<double> further = {0, 0, 0, 0, 0.37, 1, 1, 1, 1};
+    w->num_extra[1] = static_cast<int>(further.size());
+    w->extra[1] = static_cast<double*>(evallo(sizeof(double) * further.size(), "ev"));
+    std::copy(further.begin(), further.end(), w->extra[1]);
+    w->num_poles_v = 7;  // 11 knots: more than the 9 further ones
+    DATA_POINT_INFO** wide_sets[2] = {wide.Sets(0), wide.Sets(1)};
+    const int none[2] = {0, 0};
+    ASSERT_EQ(REBUILD_estimate_srf_complexity(n_sets, wide_sets, none, deg, spans, wide.record.fit), 0);
+    EXPECT_EQ(w->num_poles_v, 7);
+}
+
+// A layout that already holds its knots in both directions keeps them (the
+// knot update leaves them) and the rebuild goes on to its fits; an
+// iso-curve target saved by the driver and the caller's sets come back as
+// given, and everything the driver made is freed.
+TEST(Rebuild, ALayoutWithItsKnotsKeepsThemAndTheCallersSetsStay) {
+    testsupport::MemoryBalance balance;
+    auto source = Source(7);
+    const double loose[3] = {1.0, 0.1, 0.05};  // the starting layout meets it
+    testsupport::RebuildProblem problem(source.get(), 0, 10, loose);
+    const std::vector<double> knots = {0, 0, 0, 0, 0.3, 1, 1, 1, 1};
+    problem.record.Layout(3, 3, knots, knots);
+    // The target: the iso-curve u = 0.5 of a surface of that layout near the source.
+    std::vector<testsupport::P4> pts;
+    for (int j = 0; j < 5; ++j)
+        for (int i = 0; i < 5; ++i) {
+            const double u = i / 4.0, v = j / 4.0;
+            pts.push_back({3 * u, 3 * v + 0.2 * u, 0.3 * u * v, 1.0});
+        }
+    const testsupport::Surface target(testsupport::MakeSurface(4, 4, knots, knots, pts));
+    FIT_CNSTR_DATA_INFO* L = problem.record.fit->cnstr_data;
+    L->iso_u_curves = testsupport::HostCopy(std::vector<BCURVE_DATA*>{em0918(target.get(), 1, 0.5)});
+    L->iso_u_params = testsupport::HostCopy(std::vector<double>{0.5});
+    L->num_iso_u = 1;
+    const int iso_poles = L->iso_u_curves[0]->pole_count;
+    std::vector<int> points;
+    for (int d = 0; d < 2; ++d)
+        for (int k = 0; k < 2; ++k) points.push_back(problem.Sets(d)[k]->num_points);
+    BSURF_DATA* out = nullptr;
+    ASSERT_EQ(problem.Rebuild(&out), 0);
+    testsupport::Surface own(out);
+    const SRF_LAYOUT_INFO* l = problem.record.fit->layout;
+    ASSERT_EQ(l->num_knots_u, 9);
+    ASSERT_EQ(l->num_knots_v, 9);
+    for (int k = 0; k < 9; ++k) {
+        EXPECT_EQ(l->knots_u[k], knots[k]) << k;
+        EXPECT_EQ(l->knots_v[k], knots[k]) << k;
+    }
+    EXPECT_EQ(L->num_iso_u, 1);
+    EXPECT_EQ(L->iso_u_curves[0]->pole_count, iso_poles);
+    int n = 0;
+    for (int d = 0; d < 2; ++d)
+        for (int k = 0; k < 2; ++k) EXPECT_EQ(problem.Sets(d)[k]->num_points, points[n++]) << d << k;
+}
+
+// A set the common knot vectors cannot be made from (an inner set of two
+// points under a layout of four poles) fails the knot update before any fit:
+// the status is passed on and the output stays as given.
+TEST(Rebuild, AFailedKnotUpdateEndsTheRebuildBeforeAnyFit) {
+    testsupport::MemoryBalance balance;
+    auto source = Source(7);
+    const double loose[3] = {1.0, 0.1, 0.05};
+    testsupport::RebuildProblem problem(source.get(), 0, 10, loose);
+    DATA_POINT_INFO* inner = FFU_copy_data_point_info(problem.Sets(0)[0]);
+    inner->num_points = 2;
+    DATA_POINT_INFO* first[3] = {problem.Sets(0)[0], inner, problem.Sets(0)[1]};
+    DATA_POINT_INFO** sets[2] = {first, problem.Sets(1)};
+    const int n_sets[2] = {3, 2}, raise[2] = {0, 0}, deg[2] = {5, 5}, spans[2] = {60, 60};
+    BSURF_DATA* out = source.get();
+    EXPECT_EQ(REBUILD_rebuild_by_cnstr_srf_fit(problem.record.fit, n_sets, sets, raise, deg, spans, 0, &out), -2);
+    EXPECT_EQ(out, source.get());
+    FFU_destruct_data_point_info(1, &inner);
+}
+
 // A curvature phase is wanted only with continuity option 1 on a surface open
 // in u and v: the end-curve phase when the first or last curve of a direction
 // with more than 5 poles across it has code 0, the inner-curve phase when
@@ -235,6 +440,24 @@ TEST(Rebuild, SavedTargetsAndSetsAreCopies) {
     SM_free(saved[0]);
     FFU_destruct_data_point_info(2, copies[0]);
     SM_free(copies[0]);
+    // No count, nothing saved, whatever arrays there are; a count without
+    // sets copies nothing.
+    L->num_iso_u = 0;
+    DATA_POINT_INFO** given[2] = {own, own};
+    const int none[2] = {0, 2};
+    DATA_POINT_INFO** no_sets[2] = {own, nullptr};
+    REBUILD_save_fit_targets(rec.fit, counts, saved, none, given, copies);
+    EXPECT_EQ(counts[0], 0);
+    EXPECT_EQ(saved[0], nullptr);
+    EXPECT_EQ(copies[0], nullptr);
+    ASSERT_NE(copies[1], nullptr);
+    FFU_destruct_data_point_info(2, copies[1]);
+    SM_free(copies[1]);
+    const int both[2] = {0, 2};
+    REBUILD_save_fit_targets(rec.fit, counts, saved, both, no_sets, copies);
+    EXPECT_EQ(copies[0], nullptr);
+    EXPECT_EQ(copies[1], nullptr);
+    L->num_iso_u = 1;
     FFU_destruct_data_point_info(2, own);
 }
 
@@ -336,6 +559,117 @@ TEST(Rebuild, KnotsGoWhereTheSidesMissAtEveryStartingLayout) {
     EXPECT_LT(out->num_poles_u * out->num_poles_v, 37 * 35);
 }
 
+// The records the driver hands the iterative fit: its limits in the
+// termination and knot-insertion records, the iteration and phase-fit limits,
+// the phases the option wants, the few-first-sets switch (fewer than 3 sets in
+// direction 0), the saved targets, the caller's sets and the driver's copies,
+// the call-backs; the knot insertion's gap factors follow the degrees and
+// the spans of the layout.
+TEST(Rebuild, TheDriversRecordsCarryItsLimitsSetsAndCallBacks) {
+    using namespace Orvo::Numerics::Rebuild;
+    testsupport::MemoryBalance balance;
+    struct Case {
+        int degree_u, degree_v, poles_u, poles_v, common_only;
+        double late, early;
+    } const cases[] = {
+        {5, 3, 8, 8, 1, 0, 0},          {3, 5, 8, 8, 1, 0, 0},         {4, 3, 8, 8, 0, 0.025, 0.04},
+        {3, 4, 8, 8, 0, 0.025, 0.04},   {3, 2, 8, 8, 0, 0.015, 0.02},  {2, 3, 8, 8, 0, 0.015, 0.02},
+        {2, 2, 8, 8, 0, 0.01, 0.01},    {3, 3, 40, 8, 0, 0.002, 0.005}, {3, 3, 8, 40, 0, 0.002, 0.005},
+        {5, 5, 40, 8, 0, 0.002, 0.005}, {2, 2, 40, 8, 0, 0.002, 0.005}, {2, 2, 8, 40, 0, 0.002, 0.005},
+        // 27 spans of degree 3 leave no room for the degree's gap: the fine factors.
+        {3, 3, 30, 8, 0, 0.002, 0.005}, {3, 3, 8, 30, 0, 0.002, 0.005},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.degree_u << " " << c.degree_v << " " << c.poles_u << " " << c.poles_v);
+        FitRecord rec;
+        SRF_LAYOUT_INFO* l = rec.fit->layout;
+        l->degree_u = c.degree_u, l->degree_v = c.degree_v, l->num_poles_u = c.poles_u, l->num_poles_v = c.poles_v;
+        // The first curve of constant u has code 0: the end-curve phase is wanted.
+        BNDRY_CURVE_INFO* bc = rec.fit->bndry_crvs;
+        std::int32_t codes[3] = {0, 1, 1}, others[3] = {1, 1, 1};
+        std::int32_t* kept[2] = {bc->crv_codes[0], bc->crv_codes[1]};
+        const int counts[2] = {bc->num_crvs[0], bc->num_crvs[1]};
+        bc->crv_codes[0] = codes, bc->crv_codes[1] = others, bc->num_crvs[0] = bc->num_crvs[1] = 3;
+
+        int sentinel = 0;
+        DATA_POINT_INFO** sets[2] = {reinterpret_cast<DATA_POINT_INFO**>(&sentinel),
+                                     reinterpret_cast<DATA_POINT_INFO**>(&sentinel + 1)};
+        DATA_POINT_INFO** copies[2] = {sets[1], sets[0]};
+        BCURVE_DATA** saved[2] = {reinterpret_cast<BCURVE_DATA**>(&sentinel), nullptr};
+        const int n_sets[2] = {2, 4}, saved_counts[2] = {1, 0};
+        const int raise[2] = {1, 0}, max_degree[2] = {5, 4}, max_spans[2] = {9, 12};
+        BSURF_DATA* out = nullptr;
+        const DriverInputs in{n_sets, sets, copies, saved_counts, saved, raise, max_degree, max_spans, 1, &out};
+        DriverRecords r = MakeDriverRecords(rec.fit, in);
+        const REBUILD_TERMINATION_INFO* t = r.term;
+        const REBUILD_KNOT_INSERT_INFO* k = r.insert;
+        const REBUILD_KNOT_UPDATE_INFO* u = r.update;
+        for (int e = 0; e < 2; ++e) {
+            EXPECT_EQ(t->raise_degree[e], raise[e]);
+            EXPECT_EQ(t->max_degree[e], max_degree[e]);
+            EXPECT_EQ(t->max_spans[e], max_spans[e]);
+            EXPECT_EQ(k->raise_degree[e], raise[e]);
+            EXPECT_EQ(k->max_degree[e], max_degree[e]);
+            EXPECT_EQ(k->max_spans[e], max_spans[e]);
+            EXPECT_EQ(k->refine[e], 0);
+            EXPECT_EQ(t->num_saved[e], saved_counts[e]);
+            EXPECT_EQ(t->saved[e], saved[e]);
+            EXPECT_EQ(u->num_sets[e], n_sets[e]);
+            EXPECT_EQ(u->sets[e], sets[e]);
+            EXPECT_EQ(u->set_copies[e], copies[e]);
+        }
+        EXPECT_EQ(t->max_iterations, 20);
+        EXPECT_EQ(k->max_iterations, 20);
+        EXPECT_EQ(t->end_phase_fits, 0);
+        EXPECT_EQ(t->inner_phase_fits, 0);
+        EXPECT_EQ(t->max_end_phase_fits, 5);
+        EXPECT_EQ(t->max_inner_phase_fits, 5);
+        EXPECT_EQ(t->end_phase.wanted, c.poles_v > 5 ? 1 : 0);
+        EXPECT_EQ(t->inner_phase.wanted, 0);
+        EXPECT_EQ(t->end_phase.active + t->end_phase.done + t->inner_phase.active + t->inner_phase.done, 0);
+        EXPECT_EQ(t->reset_targets, 0);
+        EXPECT_EQ(t->few_first_sets, 1);
+        EXPECT_EQ(u->few_first_sets, 1);
+        EXPECT_EQ(t->saved_surface, nullptr);
+        EXPECT_EQ(t->result, &out);
+        EXPECT_EQ(k->call_counter, 1);
+        EXPECT_EQ(k->gap_factor, 0.05);
+        EXPECT_EQ(k->common_only, c.common_only);
+        EXPECT_EQ(k->gap_late, c.late);
+        EXPECT_EQ(k->gap_early, c.early);
+        EXPECT_EQ(k->update, u);
+        EXPECT_EQ(u->local_insert, 0);
+        EXPECT_EQ(u->gap, 0.0);
+        EXPECT_EQ(u->insert_surface, nullptr);
+        EXPECT_EQ(r.cb->fit_fn, &CNSTR_FIT_cnstr_srf_fit);
+        EXPECT_EQ(r.cb->term_data, r.term);
+        EXPECT_EQ(r.cb->term_fn, &REBUILD_termination_for_rebuild);
+        EXPECT_EQ(r.cb->refine_data, r.insert);
+        EXPECT_EQ(r.cb->refine_fn_1, &REBUILD_knot_insert_for_rebuild);
+        EXPECT_EQ(r.cb->unused_1, r.insert);
+        EXPECT_EQ(r.cb->refine_fn_2, &REBUILD_add_knots_to_iso_crvs);
+        EXPECT_EQ(r.cb->discont_data, nullptr);
+        EXPECT_EQ(r.cb->discont_fn_1, nullptr);
+        EXPECT_EQ(r.cb->unused_2, nullptr);
+        EXPECT_EQ(r.cb->discont_fn_2, nullptr);
+        // A phase's saved surface goes with the records.
+        auto surface = Source(4);
+        r.term->saved_surface = FFU_copy_a_BSURF_DATA(surface.get());
+        FreeDriverRecords(r);
+        EXPECT_EQ(r.term, nullptr);
+
+        // Three sets or more in direction 0 clear the switch.
+        const int more_sets[2] = {3, 2};
+        DriverInputs three = in;
+        three.n_sets = more_sets;
+        r = MakeDriverRecords(rec.fit, three);
+        EXPECT_EQ(r.term->few_first_sets, 0);
+        EXPECT_EQ(r.update->few_first_sets, 0);
+        FreeDriverRecords(r);
+        for (int d = 0; d < 2; ++d) bc->crv_codes[d] = kept[d], bc->num_crvs[d] = counts[d];
+    }
+}
+
 TEST(Rebuild, ALaterFailureLeavesTheLastCompletedSurfaceInTheOutput) {
     testsupport::MemoryBalance balance;
     auto source = Source(7);
@@ -356,311 +690,6 @@ TEST(Rebuild, ALaterFailureLeavesTheLastCompletedSurfaceInTheOutput) {
     testsupport::Surface own(out);
     EXPECT_EQ(BSRF_check_bsurf_data(out), 0) << "a live surface";
     EXPECT_LT(testsupport::SampleSides(out, source.get(), 50).position, 0.05);
-}
-
-// A termination set-up over a rebuild problem of 6 x 6 poles with its data
-// split onto the boundaries, and the surface of one fit.
-class Termination : public ::testing::Test {
-protected:
-    Termination() : source(Source(6)), problem(source.get(), 1, 11, kTol) {
-        fit = problem.record.fit;
-        const auto k = testsupport::UniformKnots(6, 3);
-        problem.record.Layout(3, 3, k, k);
-        EXPECT_EQ(CNSTR_FIT_split_data_points(fit), 0);
-        t.max_iterations = 20;
-        t.max_end_phase_fits = t.max_inner_phase_fits = 5;
-        for (int e = 0; e < 2; ++e) t.max_degree[e] = 5, t.max_spans[e] = 60;
-        t.result = &out;
-        surface = FFU_copy_a_BSURF_DATA(source.get());
-        out = surface;  // as the iterative fit leaves them
-        Met(true);
-    }
-    ~Termination() override {
-        if (out != surface && surface) ev4350(surface);
-        if (out) ev4350(out);
-        if (t.saved_surface) ev4350(t.saved_surface);
-    }
-    // Every level met, or one level of one boundary failed.
-    void Met(bool met, int failing_boundary = -1, int failing_level = 0) {
-        CNSTR_FIT_DISCONT_INFO* d = fit->discont_info;
-        d->interior_ok = 1;
-        for (int b = 0; b < 4; ++b)
-            for (int k = 0; k < 3; ++k) d->passed[b][k] = met || b != failing_boundary || k != failing_level ? 1 : 0;
-    }
-    int Run(int iteration) { return REBUILD_termination_for_rebuild(&t, iteration, &surface, fit, &stop); }
-
-    static constexpr double kTol[3] = {1e-3, 0.1, 0.05};
-    testsupport::MemoryBalance balance;
-    testsupport::Surface source;
-    testsupport::RebuildProblem problem;
-    CNSTR_FIT_INFO* fit;
-    REBUILD_TERMINATION_INFO t{};
-    BSURF_DATA* surface = nullptr;
-    BSURF_DATA* out = nullptr;
-    int stop = 0;
-};
-
-TEST_F(Termination, StopsWhenMetAndAtTheLimitSaysWhetherTargetsWereMet) {
-    EXPECT_EQ(Run(3), 0);
-    EXPECT_EQ(stop, 1);
-    EXPECT_EQ(surface, out) << "the met surface is the result";
-    stop = 0;
-    EXPECT_EQ(Run(20), 0);
-    EXPECT_EQ(stop, 1);
-    // The limit reached with a boundary unmet is no plain success.
-    stop = 0;
-    Met(false, 1);
-    EXPECT_EQ(Run(20), REBUILD_TARGETS_UNMET);
-    EXPECT_EQ(stop, 1);
-    EXPECT_EQ(out, surface);
-}
-
-// Tangent and curvature count where the boundary asks for them: a curvature
-// miss alone grows the layout (and is unmet at the limit); on a tangent
-// boundary it is ignored.
-TEST_F(Termination, ACurvatureMissCountsOnACurvatureBoundaryOnly) {
-    fit->bndry_data->continuity[2] = 2;
-    Met(false, 2, 2);
-    const int before = fit->layout->num_poles_u;
-    ASSERT_EQ(Run(1), 0);
-    EXPECT_EQ(stop, 0);
-    EXPECT_EQ(fit->layout->num_poles_u, before + 1);
-    surface = out;
-    EXPECT_EQ(Run(20), REBUILD_TARGETS_UNMET);
-    fit->bndry_data->continuity[2] = 1;
-    stop = 0;
-    EXPECT_EQ(Run(3), 0);
-    EXPECT_EQ(stop, 1);
-}
-
-TEST_F(Termination, GrowsTheFailingDirectionAndDropsTheSurfaceWithoutFreeingIt) {
-    // Boundary 2 (v = first) failed: u grows, by one, two and three poles as
-    // the iterations pass 5 and 10; the degree stays without raise_degree.
-    Met(false, 2);
-    const struct { int iteration, growth; } cases[] = {{1, 1}, {5, 1}, {6, 2}, {10, 2}, {11, 3}};
-    for (const auto& c : cases) {
-        const int before = fit->layout->num_poles_u, v = fit->layout->num_poles_v;
-        surface = out;
-        ASSERT_EQ(Run(c.iteration), 0) << c.iteration;
-        EXPECT_EQ(stop, 0);
-        EXPECT_EQ(fit->layout->num_poles_u, before + c.growth) << c.iteration;
-        EXPECT_EQ(fit->layout->num_poles_v, v);
-        EXPECT_EQ(fit->layout->degree_u, 3);
-        // The next fit starts afresh; the output still holds a live surface.
-        EXPECT_EQ(surface, nullptr);
-        ASSERT_NE(out, nullptr);
-        EXPECT_EQ(out->num_poles_u, 6);
-    }
-}
-
-TEST_F(Termination, InteriorMissesGrowVUnlessDirectionZeroHasFewSets) {
-    fit->discont_info->interior_ok = 0;
-    for (int few : {0, 1}) {
-        t.few_first_sets = few;
-        const int u = fit->layout->num_poles_u, v = fit->layout->num_poles_v;
-        surface = out;
-        ASSERT_EQ(Run(1), 0);
-        EXPECT_EQ(fit->layout->num_poles_u, u + few);
-        EXPECT_EQ(fit->layout->num_poles_v, v + 1 - few);
-    }
-}
-
-TEST_F(Termination, ExhaustedGrowthWithTargetsUnmetIs444) {
-    Met(false, 0);
-    fit->discont_info->interior_ok = 0;  // v for the interior too
-    t.raise_degree[1] = 1;
-    t.max_degree[1] = 3;
-    t.max_spans[1] = 3;  // 6 poles of degree 3 already exceed it once grown
-    EXPECT_EQ(Run(2), REBUILD_TARGETS_UNMET);
-    EXPECT_EQ(stop, 1);
-    EXPECT_EQ(fit->layout->num_poles_v, 6) << "the added pole is taken back";
-    EXPECT_EQ(surface, out);
-}
-
-TEST_F(Termination, EndPhaseSavesTheSurfaceAndFallsBackToItAtItsLimit) {
-    t.end_phase.wanted = 1;
-    ASSERT_EQ(Run(1), 0);
-    EXPECT_EQ(stop, 0);
-    EXPECT_EQ(t.end_phase.active, 1);
-    EXPECT_EQ(t.end_phase_fits, 1);
-    ASSERT_NE(t.saved_surface, nullptr);
-    EXPECT_NE(t.saved_surface, surface);
-    EXPECT_EQ(surface, out) << "a phase goes on from the current surface";
-    // Poles beside the four corners along the four code-0 curves.
-    const FIT_CNSTR_DATA_INFO* L = fit->cnstr_data;
-    ASSERT_EQ(L->num_fixed, 8);
-    EXPECT_EQ(L->fixed_i[0], 1);
-    EXPECT_EQ(L->fixed_j[0], 0);
-    EXPECT_EQ(L->fixed_i[1], 4);
-    // Curvature targets at both ends of the four curves; an end's direction
-    // is the negated wall normal (the rows difference outward there).
-    ASSERT_EQ(L->num_curvatures, 8);
-    EXPECT_EQ(L->curvature_side[0], 1);
-    EXPECT_DOUBLE_EQ(L->curvature_nz[1], -problem.record.fit->bndry_data->bndry_points[3]->coords[5][0]);
-
-    // A phase fit that misses after five phase fits: the saved surface is the result.
-    Met(false, 3);
-    t.end_phase_fits = 5;
-    BSURF_DATA* saved = t.saved_surface;
-    ASSERT_EQ(Run(6), 0);
-    EXPECT_EQ(stop, 1);
-    EXPECT_EQ(out, saved);
-    EXPECT_EQ(surface, nullptr);
-    EXPECT_EQ(t.saved_surface, nullptr);
-}
-
-// At the iteration limit a phase whose fit misses gives way to the surface
-// saved when the phase began, which met every target: that is the result,
-// with 0. (Stopping at once would hand on the missing surface and drop the
-// one that met everything.)
-TEST_F(Termination, AtTheIterationLimitAMissedPhaseFallsBackToItsSavedSurface) {
-    t.end_phase.wanted = 1;
-    ASSERT_EQ(Run(1), 0);
-    ASSERT_EQ(t.end_phase.active, 1);
-    BSURF_DATA* saved = t.saved_surface;
-    ASSERT_NE(saved, nullptr);
-    Met(false, 3);
-    EXPECT_EQ(Run(20), 0);
-    EXPECT_EQ(stop, 1);
-    EXPECT_EQ(out, saved);
-    EXPECT_EQ(surface, nullptr);
-    EXPECT_EQ(t.saved_surface, nullptr);
-}
-
-TEST_F(Termination, AMissedPhaseResetsTheCornerTargetsAndInnerPhaseHoldsTheFrame) {
-    t.end_phase.wanted = 1;
-    ASSERT_EQ(Run(1), 0);
-    Met(false, 3);
-    ASSERT_EQ(Run(2), 0);
-    EXPECT_EQ(t.end_phase.active, 0);
-    EXPECT_EQ(t.saved_surface, nullptr);
-    const FIT_CNSTR_DATA_INFO* L = fit->cnstr_data;
-    // Four corner poles of the grown layout, no curvature targets.
-    ASSERT_EQ(L->num_fixed, 4);
-    EXPECT_EQ(L->num_curvatures, 0);
-    const int nu = fit->layout->num_poles_u, nv = fit->layout->num_poles_v;
-    const int corners[4][2] = {{0, 0}, {0, nv - 1}, {nu - 1, 0}, {nu - 1, nv - 1}};
-    for (int k = 0; k < 4; ++k) {
-        EXPECT_EQ(L->fixed_i[k], corners[k][0]);
-        EXPECT_EQ(L->fixed_j[k], corners[k][1]);
-    }
-    EXPECT_NEAR(L->fixed_x[0], 0.0, 1e-12);  // the source's corner (0, 0)
-    EXPECT_NEAR(L->fixed_y[0], 0.0, 1e-12);
-    out = surface ? surface : out;
-
-    // The inner phase holds the pole frame and the ring inside it.
-    BSURF_DATA* s = FFU_copy_a_BSURF_DATA(source.get());
-    ASSERT_EQ(REBUILD_setup_inner_phase(&s, fit), 0);
-    EXPECT_EQ(L->num_fixed, 2 * (6 + 6) - 4 + 2 * (6 - 4) + 2 * (6 - 4) + 4);
-    ev4350(s);
-}
-
-// Knots a phase adds to the iso-curve targets stay while the phase runs; once
-// no phase is active the targets come back as they were saved before the
-// first fit (fresh copies, so the saved ones stay the driver's).
-TEST_F(Termination, IsoCurveTargetsComeBackAsSavedOnceNoPhaseRuns) {
-    // One target of constant u (saved from the source) and two of constant v
-    // (saved from a surface of 7 x 7 poles); the current ones come from a
-    // finer surface, as if knots had been added.
-    testsupport::Surface finer(Source(9)), seven(Source(7));
-    const BSURF_DATA* origin[2] = {source.get(), seven.get()};
-    const std::vector<double> at[2] = {{0.5}, {0.3, 0.7}};
-    FIT_CNSTR_DATA_INFO* L = fit->cnstr_data;
-    std::vector<BCURVE_DATA*> saved[2], current[2];
-    for (int e = 0; e < 2; ++e) {
-        for (double c : at[e]) {
-            saved[e].push_back(em0918(origin[e], e + 1, c));
-            current[e].push_back(em0918(finer.get(), e + 1, c));
-        }
-        t.saved[e] = testsupport::HostCopy(saved[e]);
-        t.num_saved[e] = static_cast<int>(saved[e].size());
-    }
-    L->iso_u_curves = testsupport::HostCopy(current[0]);
-    L->iso_v_curves = testsupport::HostCopy(current[1]);
-    L->num_iso_u = 1;
-    L->num_iso_v = 2;
-
-    t.end_phase.wanted = 1;
-    ASSERT_EQ(Run(1), 0);  // everything met: the end-curve phase starts
-    ASSERT_EQ(t.end_phase.active, 1);
-    for (int e = 0; e < 2; ++e)
-        for (std::size_t k = 0; k < at[e].size(); ++k)
-            EXPECT_EQ((e == 0 ? L->iso_u_curves : L->iso_v_curves)[k]->pole_count, 9)
-                << "the phase's knots stay while it runs";
-
-    Met(false, 3);
-    ASSERT_EQ(Run(2), 0);  // the phase fit misses: abandoned, no phase active
-    ASSERT_EQ(t.end_phase.active, 0);
-    for (int e = 0; e < 2; ++e)
-        for (std::size_t k = 0; k < at[e].size(); ++k) {
-            SCOPED_TRACE(testing::Message() << e << " " << k);
-            const BCURVE_DATA* back = (e == 0 ? L->iso_u_curves : L->iso_v_curves)[k];
-            const BCURVE_DATA* want = saved[e][k];
-            EXPECT_NE(back, want);
-            ASSERT_EQ(back->pole_count, want->pole_count);
-            EXPECT_EQ(std::vector<double>(back->knots, back->knots + back->pole_count + back->order),
-                      std::vector<double>(want->knots, want->knots + want->pole_count + want->order));
-            EXPECT_EQ(back->poles[1], want->poles[1]);
-        }
-    out = surface ? surface : out;
-    for (int e = 0; e < 2; ++e) {
-        for (BCURVE_DATA* c : saved[e]) ev0952(c);
-        SM_free(t.saved[e]);
-        t.saved[e] = nullptr;
-    }
-}
-
-// The wall's normal curvature at a boundary point, along the pole leg of the
-// surface's iso-curve there, from the boundary set's derivatives; a split
-// problem reads its parent's sets.
-TEST_F(Termination, WallNormalCurvatureAtABoundaryPoint) {
-    struct Case {
-        double u, v;
-        int kind;
-    };
-    for (Case c : {Case{0.3, 0.0, 1}, Case{0.7, 1.0, 1}, Case{0.0, 0.4, 2}, Case{1.0, 0.6, 2}}) {
-        SCOPED_TRACE(testing::Message() << c.u << " " << c.v);
-        double normal[3], kappa = 1.0;
-        ASSERT_EQ(REBUILD_wall_normal_curvature(c.u, c.v, c.kind, surface, fit, normal, &kappa), 0);
-        // The pole leg from the boundary inwards, and the source's own derivatives there.
-        BCURVE_DATA* iso = em0918(surface, c.kind == 1 ? 1 : 2, c.kind == 1 ? c.u : c.v);
-        const int n = iso->pole_count, a = (c.kind == 1 ? c.v : c.u) == 0.0 ? 1 : n - 2, b = a == 1 ? 0 : n - 1;
-        double D[3];
-        for (int x = 0; x < 3; ++x)
-            D[x] = iso->poles[4 * a + x] / iso->poles[4 * a + 3] - iso->poles[4 * b + x] / iso->poles[4 * b + 3];
-        ev0952(iso);
-        SRF_VALUE w;
-        const double uv[2] = {c.u, c.v};
-        ev4300(source.get(), SRF_REQ_ALL, uv, &w);
-        double expected = 0.0;
-        ASSERT_EQ(DGEOM_srf_normal_curvature(w.su, w.sv, w.suu, w.suv, w.svv, w.normal, D, &expected), 0);
-        EXPECT_NEAR(kappa, expected, 1e-9 * (1 + std::fabs(expected)));
-        EXPECT_GT(std::fabs(expected), 1e-3) << "a curved wall";
-        for (int x = 0; x < 3; ++x) EXPECT_NEAR(normal[x], w.normal[x], 1e-12);
-
-        // A split problem without these points reads its parent's.
-        FitRecord split;
-        const auto k = testsupport::UniformKnots(6, 3);
-        split.Layout(3, 3, k, k);
-        double other = 0.0;
-        EXPECT_EQ(REBUILD_wall_normal_curvature(c.u, c.v, c.kind, surface, split.fit, normal, &other), -2);
-        auto* record = static_cast<CNSTR_FIT_SPLIT_INFO*>(SM_calloc(1, sizeof(CNSTR_FIT_SPLIT_INFO)));
-        record->parent = fit;
-        split.fit->extra = record;
-        ASSERT_EQ(REBUILD_wall_normal_curvature(c.u, c.v, c.kind, surface, split.fit, normal, &other), 0);
-        EXPECT_EQ(other, kappa);
-    }
-    double normal[3], kappa = 1.0;
-    EXPECT_EQ(REBUILD_wall_normal_curvature(0.5, 0.5, 1, surface, fit, normal, &kappa), -2) << "on no boundary";
-    EXPECT_EQ(REBUILD_wall_normal_curvature(0.35, 0.0, 1, surface, fit, normal, &kappa), -2) << "no point there";
-    // A point without wall data: its zero normal and no curvature.
-    DATA_POINT_INFO* set = fit->bndry_data->bndry_points[2];
-    for (int p = 0; p < set->num_points; ++p)
-        if (std::fabs(set->params[0][p] - 0.5) < 1e-9)
-            for (int r = 3; r < 6; ++r) set->coords[r][p] = 0.0;
-    ASSERT_EQ(REBUILD_wall_normal_curvature(0.5, 0.0, 1, surface, fit, normal, &kappa), 0);
-    EXPECT_EQ(kappa, 0.0);
-    EXPECT_EQ(normal[0] * normal[0] + normal[1] * normal[1] + normal[2] * normal[2], 0.0);
 }
 
 }  // namespace
