@@ -13,10 +13,12 @@
 
 #include "core/es_arc.h"
 #include "core/es_line.h"
+#include "curves/conic_services.h"
 #include "curves/curve_list.h"
 #include "docu/routing.h"
 #include "numera/vector.h"
 #include "testsupport/curve_part.h"
+#include "testsupport/curves.h"
 #include "testsupport/evaluator_memory.h"
 #include "testsupport/memory.h"
 #include "tvkernel/tvkernel.h"
@@ -115,6 +117,10 @@ TEST_F(CurveLists, ShuffledReversedTriangleIsOneLoopRunOnceRound) {
         const std::vector<tag_t> got = TagsOf(out.loops);
         EXPECT_EQ(std::set<tag_t>(got.begin(), got.end()), (std::set<tag_t>{a, b, c}));
         ExpectRunsThrough(out.loops, kTol);
+        int n = 0;
+        tag_t* eids = nullptr;
+        CRV_LST_get_eids_in_loop(out.loops, &n, &eids);
+        EXPECT_EQ(testsupport::TakeHostArray(eids, n), got);  // in chain order
     }
 }
 
@@ -123,15 +129,21 @@ TEST_F(CurveLists, ClosedCurvesAreLoopsUnlessDegenerate) {
     const tag_t tiny = Arc(20, 0, 5e-8, 0, 2 * kPi);
     const tag_t point_line = Line(1, 1, 1, 1);
     const tag_t open = Line(0, 0, 1, 0);
+    // A full ellipse: neither line nor arc, kept for its parameter range.
+    const double x[3] = {1, 0, 0}, y[3] = {0, 1, 0};
+    const double values[13] = {0, 2 * kPi, 0, 0, 0, 0, 0, 30, 0, 3, 2, 0, 1};
+    tag_t ellipse = NULL_TAG;
+    CONIC_create_in_part(part, 2, values, testsupport::NewMatrix(part, x, y), &ellipse);
     ASSERT_NE(tiny, NULL_TAG);
     ASSERT_NE(point_line, NULL_TAG);
+    ASSERT_NE(ellipse, NULL_TAG);
     testsupport::MemoryBalance balance;
     Loops out;
-    Make(out, {tiny, circle, point_line, open, circle /* repeated */});
+    Make(out, {tiny, circle, point_line, open, circle /* repeated */, ellipse});
     ASSERT_EQ(out.status, CRV_LST_DONE);
-    EXPECT_EQ(ListOf(out.loops), (std::vector<std::vector<tag_t>>{{circle}}));
+    EXPECT_EQ(ListOf(out.loops), (std::vector<std::vector<tag_t>>{{ellipse}, {circle}}));
     EXPECT_EQ(ListOf(out.chains), (std::vector<std::vector<tag_t>>{{open}}));
-    EXPECT_EQ(out.n_loops, 1);
+    EXPECT_EQ(out.n_loops, 2);
     EXPECT_EQ(out.n_chains, 1);
     ExpectRunsThrough(out.loops, kTol);
 }
@@ -207,10 +219,14 @@ TEST_F(CurveLists, RoutingGuideCurveSwitchesTheAmbiguityCheckOff) {
     };
     Guides routing(a);
     Orvo::Part::SetRoutingModuleRoot(&routing);
-    Loops guided, unguided;
+    Loops guided, unguided, none;
     Make(guided, {a, b, c});
     Make(unguided, {b, a, c});
+    // Without curves there is no first curve to ask about.
+    none.status = CRV_LST_make_loops(1, 0, nullptr, kTol, &none.n_loops, &none.n_chains, &none.loops, &none.chains);
     Orvo::Part::SetRoutingModuleRoot(nullptr);
+    EXPECT_EQ(none.status, CRV_LST_DONE);
+    EXPECT_EQ(none.n_loops + none.n_chains, 0);
     EXPECT_EQ(guided.status, CRV_LST_DONE);
     EXPECT_EQ(guided.n_chains, 2);
     EXPECT_EQ(unguided.status, CRV_LST_AMBIGUOUS);
@@ -246,7 +262,7 @@ TEST_F(CurveLists, TwoArcsMeetingPairwiseTakeTheirSensesFromTheFirst) {
 // sense; the one left unset takes its sense from the one set, whichever of the
 // pair that is (forwards the first is set, backwards the second).
 TEST_F(CurveLists, NeighboursMeetingAtBothEndsTakeTheirSenseFromTheOneSet) {
-    const double A[3] = {0, 0, 0}, B[3] = {1, 0, 0}, C[3] = {1, 1, 0};
+    const double A[3] = {0, 0, 0}, B[3] = {1, 0, 0}, C[3] = {1, 1, 0}, D[3] = {0, 1, 0};
     struct Row {
         const double *p[3], *q[3];  // the curves' starts and ends, in chain order
         std::vector<int> senses;
@@ -259,6 +275,10 @@ TEST_F(CurveLists, NeighboursMeetingAtBothEndsTakeTheirSenseFromTheOneSet) {
         {{A, B, A}, {B, A, C}, {1, 1, 1}},
         // C-A, A-B, B-A: the forward pass gives the third the second's sense.
         {{C, A, B}, {A, B, A}, {1, 1, 1}},
+        // A-B, A-C, A-D, all from one point: each pair sets both its senses, the
+        // second pair the middle one's afresh; the first pair, both set, is not
+        // looked at again on the way back.
+        {{A, A, A}, {B, C, D}, {-1, -1, 1}},
     };
     for (const Row& row : rows) {
         cnode head{}, curve[3]{};
@@ -586,6 +606,13 @@ TEST_F(CurveLists, LoopsAndChainsOfKernelCurves) {
         EXPECT_DOUBLE_EQ(node->end[0], 21.0);
     }
     ExpectRunsThrough(out.loops, kTol);
+    // A kernel curve given twice is used twice.
+    const int twice[2] = {circle, circle};
+    Loops repeated;
+    repeated.status = CRV_LST_make_loops_for_tk_curves(1, 2, twice, kTol, &repeated.n_loops, &repeated.n_chains,
+                                                       &repeated.loops, &repeated.chains);
+    EXPECT_EQ(repeated.status, CRV_LST_DONE);
+    EXPECT_EQ(ListOf(repeated.loops), (std::vector<std::vector<tag_t>>{{tag_t(circle)}, {tag_t(circle)}}));
 }
 
 class CurveInfos : public testsupport::LibraryPartTest {};
