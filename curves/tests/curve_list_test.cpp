@@ -8,14 +8,17 @@
 #include <random>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/es_arc.h"
 #include "core/es_line.h"
+#include "curves/conic_services.h"
 #include "curves/curve_list.h"
 #include "docu/routing.h"
 #include "numera/vector.h"
 #include "testsupport/curve_part.h"
+#include "testsupport/curves.h"
 #include "testsupport/evaluator_memory.h"
 #include "testsupport/memory.h"
 #include "tvkernel/tvkernel.h"
@@ -49,9 +52,11 @@ std::vector<std::vector<tag_t>> ListOf(const cnode* list) {
     return out;
 }
 
-// Expects the curves of the loop, run in their senses, to go once round: each
-// ends where the next begins, the last where the first begins.
-void ExpectRunsRound(const cnode* head, double tol) {
+// Expects the curves of the list, run in their senses, to follow one another:
+// each ends where the next begins. In a loop the last ends where the first
+// begins; a chain's run goes from its head's end to its head's start (the head
+// keeps the ends of the chain as it was built, before its curves were reversed).
+void ExpectRunsThrough(const cnode* head, double tol, bool loop = true) {
     int n = 0;
     tag_t* eids = nullptr;
     int* senses = nullptr;
@@ -59,23 +64,28 @@ void ExpectRunsRound(const cnode* head, double tol) {
     testsupport::HostBlock<tag_t> eid_owner(eids);
     testsupport::HostBlock<int> sense_owner(senses);
     ASSERT_EQ(n, CRV_LST_count_curves_in_loop(head));
+    ASSERT_GT(n, 0);
     std::vector<const cnode*> curves;
     for (const cnode* c = head->next; c; c = c->next) curves.push_back(c);
+    auto in = [&](int k) { return senses[k] > 0 ? curves[k]->start : curves[k]->end; };
+    auto out = [&](int k) { return senses[k] > 0 ? curves[k]->end : curves[k]->start; };
     for (int k = 0; k < n; ++k) {
         EXPECT_EQ(eids[k], curves[k]->eid);
         ASSERT_TRUE(senses[k] == 1 || senses[k] == -1) << k;
-        const cnode* a = curves[k];
-        const cnode* b = curves[(k + 1) % n];
-        const double* a_out = senses[k] > 0 ? a->end : a->start;
-        const double* b_in = senses[(k + 1) % n] > 0 ? b->start : b->end;
-        EXPECT_LE(Orvo::Math::Distance(a_out, b_in), tol) << "between curve " << k << " and the next";
+        if (k + 1 < n || loop) {
+            EXPECT_LE(Orvo::Math::Distance(out(k), in((k + 1) % n)), tol) << "between curve " << k << " and the next";
+        }
+    }
+    if (!loop) {
+        EXPECT_LE(Orvo::Math::Distance(in(0), head->end), tol) << "the chain's first curve";
+        EXPECT_LE(Orvo::Math::Distance(out(n - 1), head->start), tol) << "the chain's last curve";
     }
 }
 
 class CurveLists : public testsupport::LibraryPartTest {
 protected:
-    tag_t Line(double x0, double y0, double x1, double y1) {
-        const double c[6] = {x0, y0, 0, x1, y1, 0};
+    tag_t Line(double x0, double y0, double x1, double y1, double z0 = 0, double z1 = 0) {
+        const double c[6] = {x0, y0, z0, x1, y1, z1};
         tag_t line = NULL_TAG;
         ES_create_line_in_part(part, c, &line);
         return line;
@@ -106,7 +116,11 @@ TEST_F(CurveLists, ShuffledReversedTriangleIsOneLoopRunOnceRound) {
         EXPECT_EQ(out.chains, nullptr);
         const std::vector<tag_t> got = TagsOf(out.loops);
         EXPECT_EQ(std::set<tag_t>(got.begin(), got.end()), (std::set<tag_t>{a, b, c}));
-        ExpectRunsRound(out.loops, kTol);
+        ExpectRunsThrough(out.loops, kTol);
+        int n = 0;
+        tag_t* eids = nullptr;
+        CRV_LST_get_eids_in_loop(out.loops, &n, &eids);
+        EXPECT_EQ(testsupport::TakeHostArray(eids, n), got);  // in chain order
     }
 }
 
@@ -115,17 +129,23 @@ TEST_F(CurveLists, ClosedCurvesAreLoopsUnlessDegenerate) {
     const tag_t tiny = Arc(20, 0, 5e-8, 0, 2 * kPi);
     const tag_t point_line = Line(1, 1, 1, 1);
     const tag_t open = Line(0, 0, 1, 0);
+    // A full ellipse: neither line nor arc, kept for its parameter range.
+    const double x[3] = {1, 0, 0}, y[3] = {0, 1, 0};
+    const double values[13] = {0, 2 * kPi, 0, 0, 0, 0, 0, 30, 0, 3, 2, 0, 1};
+    tag_t ellipse = NULL_TAG;
+    CONIC_create_in_part(part, 2, values, testsupport::NewMatrix(part, x, y), &ellipse);
     ASSERT_NE(tiny, NULL_TAG);
     ASSERT_NE(point_line, NULL_TAG);
+    ASSERT_NE(ellipse, NULL_TAG);
     testsupport::MemoryBalance balance;
     Loops out;
-    Make(out, {tiny, circle, point_line, open, circle /* repeated */});
+    Make(out, {tiny, circle, point_line, open, circle /* repeated */, ellipse});
     ASSERT_EQ(out.status, CRV_LST_DONE);
-    EXPECT_EQ(ListOf(out.loops), (std::vector<std::vector<tag_t>>{{circle}}));
+    EXPECT_EQ(ListOf(out.loops), (std::vector<std::vector<tag_t>>{{ellipse}, {circle}}));
     EXPECT_EQ(ListOf(out.chains), (std::vector<std::vector<tag_t>>{{open}}));
-    EXPECT_EQ(out.n_loops, 1);
+    EXPECT_EQ(out.n_loops, 2);
     EXPECT_EQ(out.n_chains, 1);
-    ExpectRunsRound(out.loops, kTol);
+    ExpectRunsThrough(out.loops, kTol);
 }
 
 TEST_F(CurveLists, ThreeCurvesAtOnePointAreAmbiguousUnlessTheCheckIsOff) {
@@ -174,6 +194,14 @@ TEST_F(CurveLists, ThreeCurvesAtOnePointAreAmbiguousUnlessTheCheckIsOff) {
         EXPECT_EQ(many.status, CRV_LST_AMBIGUOUS) << "first curve " << tags[0] << ", second " << tags[1];
     }
 
+    // A curve that closes a chain is ambiguous where a later curve meets either of
+    // its ends.
+    const tag_t up = Line(1, 0, 0, 1), closing = Line(0, 1, 0, 0), away = Line(0, 0, -1, -1);
+    Loops closes;
+    Make(closes, {a, up, closing, away}, true);
+    EXPECT_EQ(closes.status, CRV_LST_AMBIGUOUS);
+    EXPECT_EQ(closes.n_loops + closes.n_chains, 0);
+
     // A curve given again is used once, so its repeat is no third curve at the
     // point where the first two join.
     Loops repeated;
@@ -191,10 +219,14 @@ TEST_F(CurveLists, RoutingGuideCurveSwitchesTheAmbiguityCheckOff) {
     };
     Guides routing(a);
     Orvo::Part::SetRoutingModuleRoot(&routing);
-    Loops guided, unguided;
+    Loops guided, unguided, none;
     Make(guided, {a, b, c});
     Make(unguided, {b, a, c});
+    // Without curves there is no first curve to ask about.
+    none.status = CRV_LST_make_loops(1, 0, nullptr, kTol, &none.n_loops, &none.n_chains, &none.loops, &none.chains);
     Orvo::Part::SetRoutingModuleRoot(nullptr);
+    EXPECT_EQ(none.status, CRV_LST_DONE);
+    EXPECT_EQ(none.n_loops + none.n_chains, 0);
     EXPECT_EQ(guided.status, CRV_LST_DONE);
     EXPECT_EQ(guided.n_chains, 2);
     EXPECT_EQ(unguided.status, CRV_LST_AMBIGUOUS);
@@ -213,7 +245,7 @@ TEST_F(CurveLists, TwoArcsMeetingPairwiseTakeTheirSensesFromTheFirst) {
         ASSERT_EQ(out.status, CRV_LST_DONE);
         ASSERT_EQ(out.n_loops, 1);
         EXPECT_EQ(out.n_chains, 0);
-        ExpectRunsRound(out.loops, kTol);
+        ExpectRunsThrough(out.loops, kTol);
         int n = 0;
         tag_t* eids = nullptr;
         int* senses = nullptr;
@@ -230,7 +262,7 @@ TEST_F(CurveLists, TwoArcsMeetingPairwiseTakeTheirSensesFromTheFirst) {
 // sense; the one left unset takes its sense from the one set, whichever of the
 // pair that is (forwards the first is set, backwards the second).
 TEST_F(CurveLists, NeighboursMeetingAtBothEndsTakeTheirSenseFromTheOneSet) {
-    const double A[3] = {0, 0, 0}, B[3] = {1, 0, 0}, C[3] = {1, 1, 0};
+    const double A[3] = {0, 0, 0}, B[3] = {1, 0, 0}, C[3] = {1, 1, 0}, D[3] = {0, 1, 0};
     struct Row {
         const double *p[3], *q[3];  // the curves' starts and ends, in chain order
         std::vector<int> senses;
@@ -243,6 +275,10 @@ TEST_F(CurveLists, NeighboursMeetingAtBothEndsTakeTheirSenseFromTheOneSet) {
         {{A, B, A}, {B, A, C}, {1, 1, 1}},
         // C-A, A-B, B-A: the forward pass gives the third the second's sense.
         {{C, A, B}, {A, B, A}, {1, 1, 1}},
+        // A-B, A-C, A-D, all from one point: each pair sets both its senses, the
+        // second pair the middle one's afresh; the first pair, both set, is not
+        // looked at again on the way back.
+        {{A, A, A}, {B, C, D}, {-1, -1, 1}},
     };
     for (const Row& row : rows) {
         cnode head{}, curve[3]{};
@@ -283,6 +319,63 @@ TEST_F(CurveLists, OpenChainComesBackReversedWithItsHeadPointsAsBuilt) {
     SM_free(eids);
 }
 
+// An element joins a chain at the chain's end it meets: in front of the chain's
+// first curve where it meets the chain's start, behind the last where it meets the
+// end, an element that is itself a chain turned round where it meets with the same
+// kind of end (start at start, end at end); the chain's end point there moves to
+// the element's other end. A chain that closes keeps its start, and its end becomes
+// the start. Lines on the x axis from x0 to x1; the list order is the order out of
+// the call (an open chain comes back reversed).
+TEST_F(CurveLists, JoinsGrowTheChainAtTheEndTheyMeet) {
+    struct Row {
+        const char* what;
+        std::vector<std::pair<double, double>> lines;
+        std::vector<int> order;  // the lines, by position, in list order
+        double start, end;       // the head's ends (x)
+    } rows[] = {
+        {"start at the chain's start", {{1, 2}, {1, 0}}, {0, 1}, 0, 2},
+        {"start at the chain's end", {{0, 1}, {1, 2}}, {1, 0}, 0, 2},
+        {"end at the chain's start", {{1, 2}, {0, 1}}, {0, 1}, 0, 2},
+        {"end at the chain's end", {{0, 1}, {2, 1}}, {1, 0}, 0, 2},
+        // The third line joins the second (the chain pushed last, met first); the
+        // grown chain then meets the first at x = 1 with its start or end.
+        {"grown chain's start at the start", {{1, 0}, {2, 3}, {1, 2}}, {0, 2, 1}, 3, 0},
+        {"grown chain's start at the end", {{0, 1}, {2, 3}, {1, 2}}, {1, 2, 0}, 0, 3},
+        {"grown chain's end at the start", {{1, 0}, {3, 2}, {1, 2}}, {0, 2, 1}, 3, 0},
+        {"grown chain's end at the end", {{0, 1}, {3, 2}, {1, 2}}, {1, 2, 0}, 0, 3},
+    };
+    testsupport::MemoryBalance balance;
+    for (const Row& row : rows) {
+        std::vector<tag_t> tags;
+        for (const auto& [x0, x1] : row.lines) tags.push_back(Line(x0, 0, x1, 0));
+        Loops out;
+        Make(out, tags);
+        ASSERT_EQ(out.status, CRV_LST_DONE) << row.what;
+        EXPECT_EQ(out.n_loops, 0) << row.what;
+        ASSERT_EQ(out.n_chains, 1) << row.what;
+        std::vector<tag_t> expected;
+        for (int k : row.order) expected.push_back(tags[k]);
+        EXPECT_EQ(TagsOf(out.chains), expected) << row.what;
+        EXPECT_EQ(out.chains->last->eid, expected.back()) << row.what;
+        EXPECT_DOUBLE_EQ(out.chains->start[0], row.start) << row.what;
+        EXPECT_DOUBLE_EQ(out.chains->end[0], row.end) << row.what;
+        ExpectRunsThrough(out.chains, kTol, false);
+    }
+    // A triangle closes at the third line: it goes in front, the loop's head keeps
+    // the start of the chain and takes it as its end.
+    const tag_t a = Line(0, 0, 1, 0), b = Line(1, 0, 0, 1), c = Line(0, 1, 0, 0);
+    Loops triangle;
+    Make(triangle, {a, b, c});
+    ASSERT_EQ(triangle.status, CRV_LST_DONE);
+    ASSERT_EQ(triangle.n_loops, 1);
+    EXPECT_EQ(TagsOf(triangle.loops), (std::vector<tag_t>{c, a, b}));
+    for (const double* p : {triangle.loops->start, triangle.loops->end}) {
+        EXPECT_DOUBLE_EQ(p[0], 0.0);
+        EXPECT_DOUBLE_EQ(p[1], 0.0);
+    }
+    ExpectRunsThrough(triangle.loops, kTol);
+}
+
 // An element both of whose ends meet one end of the chain (contact code 6) is
 // appended and goes back to the chains: no curve is lost.
 TEST_F(CurveLists, ElementWithBothEndsAtOneChainEndIsKept) {
@@ -315,8 +408,10 @@ TEST_F(CurveLists, IndexedSearchGivesTheListsOfTheWalk) {
     std::mt19937 random(20261213);
     std::uniform_int_distribution<int> coordinate(0, 3);
     std::vector<tag_t> lines;
+    // Two layers, so that ends are told apart by their height too.
     for (int k = 0; k < 120; ++k)
-        lines.push_back(Line(coordinate(random), coordinate(random), coordinate(random), coordinate(random)));
+        lines.push_back(Line(coordinate(random), coordinate(random), coordinate(random), coordinate(random),
+                             coordinate(random) % 2, coordinate(random) % 2));
     // Lines far out make the cells wider than the lattice's step, so that cells
     // hold many ends.
     constexpr double kFar = 1e7;
@@ -359,6 +454,22 @@ TEST_F(CurveLists, IndexedSearchGivesTheListsOfTheWalk) {
     // Both answers of the check were compared.
     EXPECT_GT(ambiguous, 0);
     EXPECT_GT(done, 0);
+}
+
+// Ends within the tolerance meet wherever they lie: here far out on the negative
+// side, the two ends on either side of a whole number (with a curve as far out as
+// 2^20, the ends are looked up in cells one unit wide), among curves that meet
+// neither.
+TEST_F(CurveLists, EndsWithinTheToleranceMeetFarFromTheOrigin) {
+    constexpr double kAt = -1e6, kGap = 4e-7;  // 2 gaps apart: within kTol
+    const tag_t a = Line(0, kAt - 1, 0, kAt - kGap), b = Line(0, kAt + kGap, 0, kAt + 1);
+    const tag_t far = Line(1048576, 0, 1048575, 0), apart = Line(5, 5, 6, 6);
+    testsupport::MemoryBalance balance;
+    Loops out;
+    Make(out, {far, apart, a, b});
+    ASSERT_EQ(out.status, CRV_LST_DONE);
+    EXPECT_EQ(out.n_loops, 0);
+    EXPECT_EQ(ListOf(out.chains), (std::vector<std::vector<tag_t>>{{b, a}, {apart}, {far}}));  // b joined behind a, reversed
 }
 
 TEST_F(CurveLists, ContactCodes) {
@@ -488,7 +599,20 @@ TEST_F(CurveLists, LoopsAndChainsOfKernelCurves) {
     EXPECT_EQ(std::set<tag_t>(loops[0].begin(), loops[0].end()), (std::set<tag_t>{tag_t(a), tag_t(b), tag_t(c)}));
     EXPECT_EQ(loops[1], (std::vector<tag_t>{tag_t(circle)}));
     EXPECT_EQ(ListOf(out.chains), (std::vector<std::vector<tag_t>>{{tag_t(open)}}));
-    ExpectRunsRound(out.loops, kTol);
+    // A curve's node holds the curve's own start and end, as does the head of a
+    // chain of that one curve.
+    for (const cnode* node : {static_cast<const cnode*>(out.chains->next), static_cast<const cnode*>(out.chains)}) {
+        EXPECT_DOUBLE_EQ(node->start[0], 20.0);
+        EXPECT_DOUBLE_EQ(node->end[0], 21.0);
+    }
+    ExpectRunsThrough(out.loops, kTol);
+    // A kernel curve given twice is used twice.
+    const int twice[2] = {circle, circle};
+    Loops repeated;
+    repeated.status = CRV_LST_make_loops_for_tk_curves(1, 2, twice, kTol, &repeated.n_loops, &repeated.n_chains,
+                                                       &repeated.loops, &repeated.chains);
+    EXPECT_EQ(repeated.status, CRV_LST_DONE);
+    EXPECT_EQ(ListOf(repeated.loops), (std::vector<std::vector<tag_t>>{{tag_t(circle)}, {tag_t(circle)}}));
 }
 
 class CurveInfos : public testsupport::LibraryPartTest {};
