@@ -426,7 +426,8 @@ TEST(RebuildRows, CornerRowsLeaveCoveredCornersOut) {
 // corner of u min (the row left is the second corner's, on the last v poles
 // only), as does a corner data point without a wall normal at every fitting
 // version. G1 rows need no current surface; G2 rows do, unless no boundary
-// asks for G2. A boundary without data points fails the set-up.
+// asks for G2. A boundary without data points fails the set-up. A fit
+// without constraint lists has every list empty: its corner rows stand.
 TEST(RebuildRows, CornerRowsByBoundaryAndWithoutACurrentSurface) {
     testsupport::MemoryBalance balance;
     const std::vector<double> k5 = {0, 0, 0, 0, 0.5, 1, 1, 1, 1};
@@ -435,7 +436,7 @@ TEST(RebuildRows, CornerRowsByBoundaryAndWithoutACurrentSurface) {
         for (int i = 0; i < 5; ++i)
             pts.push_back({0.25 * i, 0.25 * j + 0.05 * i, 0.2 * std::sin(1.0 * i + 0.7 * j) + 0.05 * i * j, 1.0});
     testsupport::Surface source(testsupport::MakeSurface(4, 4, k5, k5, pts));
-    enum Change { kNone, kNoSurface, kNoPoints, kFixedFirst, kNoWallOlder };
+    enum Change { kNone, kNoSurface, kNoPoints, kFixedFirst, kNoWallOlder, kNoLists };
     struct Case {
         double g1, g2;
         int continuity[4];
@@ -445,7 +446,7 @@ TEST(RebuildRows, CornerRowsByBoundaryAndWithoutACurrentSurface) {
         {1, 0, {1, 0, 0, 0}, kNoSurface, 0, 2},   {0, 1, {1, 1, 1, 1}, kNoSurface, 0, 0},
         {0, 1, {2, 0, 0, 0}, kNoSurface, -2, 0},  {1, 1, {2, 1, 0, 0}, kNone, 0, 6},
         {1, 0, {1, 0, 0, 0}, kNoPoints, -2, 0},   {1, 0, {1, 0, 0, 0}, kFixedFirst, 0, 1 + 3},
-        {1, 0, {1, 0, 0, 0}, kNoWallOlder, 0, 1},
+        {1, 0, {1, 0, 0, 0}, kNoWallOlder, 0, 1}, {1, 0, {1, 0, 0, 0}, kNoLists, 0, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.g1 << " " << c.g2 << " continuity " << c.continuity[0] << c.continuity[1]
@@ -475,6 +476,8 @@ TEST(RebuildRows, CornerRowsByBoundaryAndWithoutACurrentSurface) {
         if (c.change == kNoPoints) set->num_points = 0;
         if (c.change == kNoWallOlder)
             for (int r = 3; r < 6; ++r) set->coords[r][0] = 0.0;
+        FIT_CNSTR_DATA_INFO* lists = fit->cnstr_data;
+        if (c.change == kNoLists) fit->cnstr_data = nullptr;
         LINEAR_SYSTEM_INFO* C = nullptr;
         int n_fix = 0;
         EXPECT_EQ(REBUILD_setup_constraint_matrix(sys, &C, &n_fix), c.status);
@@ -490,6 +493,7 @@ TEST(RebuildRows, CornerRowsByBoundaryAndWithoutACurrentSurface) {
             FFU_destruct_linear_system(C);
         }
         set->num_points = points;
+        fit->cnstr_data = lists;
         sys->current_surface = current;
         CNSTR_FIT_free_fit_system(&sys);
         ev4350(surface);
