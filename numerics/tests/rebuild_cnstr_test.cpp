@@ -346,7 +346,7 @@ TEST(RebuildConstraints, Refusals) {
 // not match its poles (n_fix untouched), a tangent item without its
 // derivative code, and a boundary curvature item across a direction of
 // degree 1 (its knot factor B is 0) or of fewer than three poles (the rows
-// reach three in).
+// reach three in), or G2 corner rows across a direction of degree 1.
 TEST(RebuildConstraints, RefusalsBeyondThePlainChecks) {
     testsupport::MemoryBalance balance;
     enum Fault {
@@ -364,14 +364,15 @@ TEST(RebuildConstraints, RefusalsBeyondThePlainChecks) {
         kNoKnotsV,
         kNoTangentCode,
         kDegreeOneAcross,
-        kTwoPolesAcross
+        kTwoPolesAcross,
+        kG2DegreeOneAcross
     };
     for (const Fault f : {kFixedOutside, kFixedBelowU, kFixedBelowV, kFixedAboveV, kIsoKnots, kIsoKnotsBelow,
                           kNoIsoCurve, kKnotCount, kKnotCountV, kNoLayout, kNoKnotsU, kNoKnotsV, kNoTangentCode,
-                          kDegreeOneAcross, kTwoPolesAcross}) {
+                          kDegreeOneAcross, kTwoPolesAcross, kG2DegreeOneAcross}) {
         SCOPED_TRACE(f);
         const bool degree_one = f == kDegreeOneAcross || f == kTwoPolesAcross;
-        Constraints c(1, false, degree_one ? 1 : 2, f == kTwoPolesAcross ? 2 : 4);
+        Constraints c(1, false, degree_one || f == kG2DegreeOneAcross ? 1 : 2, f == kTwoPolesAcross ? 2 : 4);
         FIT_CNSTR_DATA_INFO* L = c.rec.fit->cnstr_data;
         // Other v knots: one below and one above the layout's 1/3 and 2/3, or both below.
         const std::vector<double> v_knots = f == kIsoKnotsBelow ? std::vector<double>{0, 0, 0, 0.2, 0.6, 1, 1, 1}
@@ -415,6 +416,15 @@ TEST(RebuildConstraints, RefusalsBeyondThePlainChecks) {
                 *a = HostCopy(std::vector<double>{0.0});
             L->curvature_v = HostCopy(std::vector<double>{0.5});
             L->curvature_nz = HostCopy(std::vector<double>{1.0});
+        }
+        if (f == kG2DegreeOneAcross) {
+            // G2 corner rows at both corners of u min, whose walls have a normal.
+            testsupport::WallPoint first{0.0, 0.0, {0, 0, 0}, {}, {0, 0, 0}}, second = first;
+            second.v = 1.0;
+            first.wall.normal[2] = second.wall.normal[2] = 1.0;
+            c.rec.fit->bndry_data->bndry_points[0] = testsupport::FitPoints({first, second});
+            c.rec.fit->bndry_data->continuity[0] = 2;
+            c.sys.g2_weight = 1.0;
         }
         const auto r = c.Run();
         Owned own{r.system};
