@@ -418,10 +418,12 @@ TEST(RebuildConstraints, RefusalsBeyondThePlainChecks) {
             L->curvature_nz = HostCopy(std::vector<double>{1.0});
         }
         if (f == kG2DegreeOneAcross) {
-            // G2 corner rows at both corners of u min, whose walls have a normal.
-            testsupport::WallPoint first{0.0, 0.0, {0, 0, 0}, {}, {0, 0, 0}}, second = first;
+            // G2 corner rows at both corners of u min, whose walls are planes
+            // z = 0 (a normal, and a curvature of 0 in every direction).
+            testsupport::WallPoint first{0.0, 0.0, {0, 0, 0}, {}, {0, 0, 0}};
+            first.wall.normal[2] = first.wall.su[0] = first.wall.sv[1] = 1.0;
+            testsupport::WallPoint second = first;
             second.v = 1.0;
-            first.wall.normal[2] = second.wall.normal[2] = 1.0;
             c.rec.fit->bndry_data->bndry_points[0] = testsupport::FitPoints({first, second});
             c.rec.fit->bndry_data->continuity[0] = 2;
             c.sys.g2_weight = 1.0;

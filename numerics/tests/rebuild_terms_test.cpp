@@ -16,6 +16,7 @@
 
 #include "calculus/surface.h"
 #include "numera/dgeom.h"
+#include "numera/vector.h"
 #include "numerics/cnstr_fit.h"
 #include "numerics/ffm_records.h"
 #include "numerics/ffm_solvers.h"
@@ -681,12 +682,20 @@ struct CurvatureTerm {
         t.sys.data_weight = 0.0;
         t.sys.g2_weight = 3.0;
     }
-    // The point of boundary `side` (u min, u max, v min, v max) at `along`.
-    testsupport::WallPoint At(int side, double along) const {
+    // The point of boundary `side` (u min, u max, v min, v max) at `along`;
+    // with `tilt` its target normal leans that far towards Su and half as far
+    // towards Sv (a unit vector still, no longer perpendicular to them).
+    testsupport::WallPoint At(int side, double along, double tilt = 0.0) const {
         const double tol[3] = {1e-3, 0.1, 0.05};
         const double cross = side % 2 == 0 ? 0.0 : 1.0;
         const double u = side < 2 ? cross : along, v = side < 2 ? along : cross;
-        return testsupport::PointOfWall(surface.get(), u, v, u, v, tol);
+        testsupport::WallPoint p = testsupport::PointOfWall(surface.get(), u, v, u, v, tol);
+        using Orvo::Math::Norm;
+        double n[3];
+        for (int c = 0; c < 3; ++c)
+            n[c] = p.wall.normal[c] + tilt * (p.wall.su[c] / Norm(p.wall.su) + 0.5 * p.wall.sv[c] / Norm(p.wall.sv));
+        for (int c = 0; c < 3; ++c) p.wall.normal[c] = n[c] / Norm(n);
+        return p;
     }
     void Points(int side, const std::vector<testsupport::WallPoint>& pts) {
         BNDRY_DATA_INFO* b = t.rec.fit->bndry_data;
@@ -726,26 +735,29 @@ double RelativeGradient(const LINEAR_SYSTEM_INFO* s, const std::vector<double>& 
 // weights' derivatives (W, Wu, Wuu, Wv, Wvv) into account, so that where the
 // wall is the current surface itself, the surface's own poles are a
 // stationary point of the term (n . S_tt = I kappa in every direction), on
-// each of the four boundaries.
+// each of the four boundaries; also with a target normal leaning out of the
+// normal plane, where n . Su and n . Sv count too (the wall's curvature is
+// measured against the same normal).
 TEST(RebuildTerms, CurvatureTermOfARationalSurfaceHoldsItsOwnShape) {
     testsupport::MemoryBalance balance;
     std::vector<testsupport::P4> poles;
     for (int j = 0; j < 4; ++j)
         for (int i = 0; i < 4; ++i)
             poles.push_back({double(i), double(j) + 0.1 * i, 0.3 * std::sin(1.0 * i + 0.5 * j) + 0.1 * i * j,
-                             1.0 + 0.25 * i + 0.15 * j * j - 0.1 * i * j});
-    for (int side = 0; side < 4; ++side) {
-        SCOPED_TRACE(side);
-        CurvatureTerm f(poles);
-        f.Points(side, {f.At(side, 0.3), f.At(side, 0.7)});
-        LINEAR_SYSTEM_INFO* s = f.Run();
-        ASSERT_NE(s, nullptr);
-        EXPECT_LT(RelativeGradient(s, f.Unknowns()), 1e-9);
-        double diagonal = 0.0;
-        for (int r = 0; r < 48; ++r) diagonal += s->matrix[r][r];
-        EXPECT_GT(diagonal, 0.0);  // a term that is there
-        FFU_destruct_linear_system(s);
-    }
+                             1.0 + 0.25 * i + 0.2 * i * i + 0.15 * j * j - 0.1 * i * j});
+    for (int side = 0; side < 4; ++side)
+        for (double tilt : {0.0, 0.4}) {
+            SCOPED_TRACE(testing::Message() << "side " << side << " tilt " << tilt);
+            CurvatureTerm f(poles);
+            f.Points(side, {f.At(side, 0.3, tilt), f.At(side, 0.7, tilt)});
+            LINEAR_SYSTEM_INFO* s = f.Run();
+            ASSERT_NE(s, nullptr);
+            EXPECT_LT(RelativeGradient(s, f.Unknowns()), 1e-9);
+            double diagonal = 0.0;
+            for (int r = 0; r < 48; ++r) diagonal += s->matrix[r][r];
+            EXPECT_GT(diagonal, 0.0);  // a term that is there
+            FFU_destruct_linear_system(s);
+        }
 }
 
 // A direction in which the wall has no normal curvature (a boundary point
