@@ -487,7 +487,7 @@ TEST(RebuildRows, CornerRowsLeaveCoveredCornersOut) {
 // corner of u min (the row left is the second corner's, on the last v poles
 // only), as does a corner data point without a wall normal at every fitting
 // version. G1 rows need no current surface; G2 rows do, unless no boundary
-// asks for G2, even where no corner gets a row (neither has a wall normal).
+// asks for G2, even where no corner gets a row (no point has a wall normal).
 // A boundary without data points fails the set-up. A fit
 // without constraint lists has every list empty: its corner rows stand.
 TEST(RebuildRows, CornerRowsByBoundaryAndWithoutACurrentSurface) {
@@ -541,7 +541,8 @@ TEST(RebuildRows, CornerRowsByBoundaryAndWithoutACurrentSurface) {
             for (int r = 3; r < 6; ++r) set->coords[r][0] = 0.0;
         if (c.change == kNoSurfaceNoWalls) {
             sys->current_surface = &none;
-            for (int r = 3; r < 6; ++r) set->coords[r][0] = set->coords[r][points - 1] = 0.0;
+            for (int r = 3; r < 6; ++r)
+                for (int k = 0; k < points; ++k) set->coords[r][k] = 0.0;
         }
         FIT_CNSTR_DATA_INFO* lists = fit->cnstr_data;
         if (c.change == kNoLists) fit->cnstr_data = nullptr;
