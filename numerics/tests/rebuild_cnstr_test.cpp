@@ -20,8 +20,8 @@ namespace {
 
 using testsupport::HostCopy;
 
-// A biquadratic 4 x 5-pole layout over [0, 1]^2 (or another degree and pole
-// count in u) and a current surface of it, rational (weights 1 to 2) or not,
+// A biquadratic 4 x 5-pole layout over [0, 1] x [v0, v0 + 1] (or another
+// degree and pole count in u) and a current surface of it, rational (weights 1 to 2) or not,
 // with an empty problem record. Iso-curve rows take the polynomial basis:
 // they hold on a polynomial surface only.
 struct Constraints {
@@ -31,11 +31,12 @@ struct Constraints {
     SRF_FIT_SYSTEM_INFO sys{};
     int nu;
 
-    explicit Constraints(int num_rhs, bool rational = true, int degree_u = 2, int poles_u = 4)
+    explicit Constraints(int num_rhs, bool rational = true, int degree_u = 2, int poles_u = 4, double v0 = 0.0)
         : surface(testsupport::MakeSurface(degree_u + 1, 3, testsupport::UniformKnots(poles_u, degree_u),
-                                           testsupport::UniformKnots(5, 2), Poles(rational, poles_u))),
+                                           testsupport::UniformKnots(5, 2, v0, v0 + 1), Poles(rational, poles_u))),
           nu(poles_u) {
-        rec.Layout(degree_u, 2, testsupport::UniformKnots(poles_u, degree_u), testsupport::UniformKnots(5, 2));
+        rec.Layout(degree_u, 2, testsupport::UniformKnots(poles_u, degree_u),
+                   testsupport::UniformKnots(5, 2, v0, v0 + 1));
         current = surface.get();
         sys.fit_kind = 1;
         sys.num_rhs = num_rhs;
@@ -152,13 +153,16 @@ TEST(RebuildConstraints, IsoCurveRowsAndTheirRedundancyAtKnotEnds) {
     struct Case {
         std::vector<double> iso_u, iso_v;
         int rows;
+        double v0 = 0.0;  // the v range [v0, v0 + 1]
     };
+    // (Over v in [-1, 0] an iso-v curve can lie exactly 1e-6 from the last knot.)
     for (int num_rhs : {3, 1})
         for (const Case& k : {Case{{0.5}, {0.4}, 5 + 4}, Case{{0.5}, {0.0}, 4 + 4}, Case{{0.5}, {1.0}, 4 + 4},
-                              Case{{0.5}, {1e-6}, 4 + 4}, Case{{0.5}, {2e-6}, 5 + 4},
-                              Case{{0.0, 0.5}, {0.4}, 5 + 5 + 3}, Case{{1.0}, {0.0, 1.0}, 3 + 3 + 3}}) {
+                              Case{{0.5}, {1e-6}, 4 + 4}, Case{{0.5}, {2e-6}, 5 + 4}, Case{{0.5}, {-1e-6}, 4 + 4, -1.0},
+                              Case{{0.5}, {-2e-6}, 5 + 4, -1.0}, Case{{0.0, 0.5}, {0.4}, 5 + 5 + 3},
+                              Case{{1.0}, {0.0, 1.0}, 3 + 3 + 3}}) {
             SCOPED_TRACE(testing::Message() << num_rhs << " " << k.iso_u.size() << " " << k.iso_v[0]);
-            Constraints c(num_rhs, false);
+            Constraints c(num_rhs, false, 2, 4, k.v0);
             c.Iso(0, k.iso_u);
             c.Iso(1, k.iso_v);
             const auto r = c.Run();
@@ -208,23 +212,37 @@ TEST(RebuildConstraints, SurfacePointRows) {
             EXPECT_EQ(r.rows, (num_rhs == 1 ? 3 : 1) * (rational ? 4 : 5 + 3));
         }
     {
-        // A point on an iso-v parameter goes as one on an iso-u parameter; a
-        // point at (0, 0), where only pole (0, 0) has a basis value above 0,
-        // goes with that pole fixed, though its neighbours are free.
+        // A point on an iso-v parameter goes as one on an iso-u parameter (one
+        // off it stays); a point at (0, 0) or (1, 0), where only pole (0, 0) or
+        // (3, 0) has a basis value above 0, goes with that pole fixed, though
+        // its neighbours are free.
         Constraints c(1, false);
-        c.Points({0.3, 0.0}, {0.5, 0.0});
+        c.Points({0.3, 0.0, 0.3, 1.0}, {0.5, 0.0, 0.8, 0.0});
         c.Iso(1, {0.5});
-        c.Fixed({0}, {0});
+        c.Fixed({0, 3}, {0, 0});
         const auto r = c.Run();
         Owned own{r.system};
         ASSERT_EQ(r.status, 0);
-        EXPECT_EQ(r.rows, 3 * 4 + 3);
+        EXPECT_EQ(r.rows, 3 * 4 + 3 + 2 * 3);
     }
     {
         // Without a current surface the coefficients are the products N_i N_j.
         Constraints c(1, false);
         c.Points({0.3}, {0.35});
         c.sys.current_surface = nullptr;
+        const auto r = c.Run();
+        Owned own{r.system};
+        ASSERT_EQ(r.status, 0);
+        EXPECT_EQ(r.rows, 3);
+    }
+    {
+        // Weights of -1 (the same surface): the weighted sum is -1, well away
+        // from 0, and the coefficients are the products N_i N_j again.
+        Constraints c(1, false);
+        for (int j = 0; j < 5; ++j)
+            for (int i = 0; i < 4; ++i)
+                for (int x = 0; x < 4; ++x) c.current->poles[j][4 * i + x] *= -1.0;
+        c.Points({0.3}, {0.35});
         const auto r = c.Run();
         Owned own{r.system};
         ASSERT_EQ(r.status, 0);
@@ -260,8 +278,9 @@ TEST(RebuildConstraints, RowsStopAtTheFreeUnknowns) {
 }
 
 // Refusals before anything is written: no record, no fit, no system pointer
-// or no n_fix; boundary rows wanted in the separate layout (n_fix untouched),
-// a reference surface of another layout in u or v, or none.
+// or no n_fix; boundary rows wanted in the separate layout (n_fix untouched;
+// none are wanted with no_bndry_rows set or without boundary data), a
+// reference surface of another layout in u or v, or none.
 TEST(RebuildConstraints, Refusals) {
     testsupport::MemoryBalance balance;
     {
@@ -288,6 +307,16 @@ TEST(RebuildConstraints, Refusals) {
     Owned own{r.system};
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.n_fix, 1);
+    {
+        // Nor are there corner rows to make without boundary data.
+        BNDRY_DATA_INFO* bndry = separate.rec.fit->bndry_data;
+        separate.rec.fit->bndry_data = nullptr;
+        const auto none = separate.Run();
+        Owned own_none{none.system};
+        separate.rec.fit->bndry_data = bndry;
+        EXPECT_EQ(none.status, 0);
+        EXPECT_EQ(none.rows, 1);
+    }
 
     Constraints c(3);
     c.Fixed({1}, {1});
@@ -312,10 +341,12 @@ TEST(RebuildConstraints, Refusals) {
 
 // Refusals beyond the plain checks, each -2 with no system: a fixed pole
 // outside the pole grid on any side (n_fix already written), an iso curve of
-// other knots than the surface's in its direction or none at all, a layout
-// whose knot count does not match its poles, a tangent item without its derivative code, and a
-// boundary curvature item across a direction of degree 1 (its knot factor B
-// is 0) or of fewer than three poles (the rows reach three in).
+// other knots than the surface's in its direction (above or below them) or
+// none at all, no layout, one without a knot vector or whose knot count does
+// not match its poles (n_fix untouched), a tangent item without its
+// derivative code, and a boundary curvature item across a direction of
+// degree 1 (its knot factor B is 0) or of fewer than three poles (the rows
+// reach three in), or G2 corner rows across a direction of degree 1.
 TEST(RebuildConstraints, RefusalsBeyondThePlainChecks) {
     testsupport::MemoryBalance balance;
     enum Fault {
@@ -324,27 +355,36 @@ TEST(RebuildConstraints, RefusalsBeyondThePlainChecks) {
         kFixedBelowV,
         kFixedAboveV,
         kIsoKnots,
+        kIsoKnotsBelow,
         kNoIsoCurve,
         kKnotCount,
         kKnotCountV,
+        kNoLayout,
+        kNoKnotsU,
+        kNoKnotsV,
         kNoTangentCode,
         kDegreeOneAcross,
-        kTwoPolesAcross
+        kTwoPolesAcross,
+        kG2DegreeOneAcross
     };
-    for (const Fault f : {kFixedOutside, kFixedBelowU, kFixedBelowV, kFixedAboveV, kIsoKnots, kNoIsoCurve, kKnotCount,
-                          kKnotCountV, kNoTangentCode, kDegreeOneAcross, kTwoPolesAcross}) {
+    for (const Fault f : {kFixedOutside, kFixedBelowU, kFixedBelowV, kFixedAboveV, kIsoKnots, kIsoKnotsBelow,
+                          kNoIsoCurve, kKnotCount, kKnotCountV, kNoLayout, kNoKnotsU, kNoKnotsV, kNoTangentCode,
+                          kDegreeOneAcross, kTwoPolesAcross, kG2DegreeOneAcross}) {
         SCOPED_TRACE(f);
         const bool degree_one = f == kDegreeOneAcross || f == kTwoPolesAcross;
-        Constraints c(1, false, degree_one ? 1 : 2, f == kTwoPolesAcross ? 2 : 4);
+        Constraints c(1, false, degree_one || f == kG2DegreeOneAcross ? 1 : 2, f == kTwoPolesAcross ? 2 : 4);
         FIT_CNSTR_DATA_INFO* L = c.rec.fit->cnstr_data;
-        testsupport::Surface other(testsupport::MakeSurface(
-            3, 3, testsupport::UniformKnots(4, 2), {0, 0, 0, 0.2, 0.7, 1, 1, 1}, Constraints::Poles(false, 4)));
+        // Other v knots: one below and one above the layout's 1/3 and 2/3, or both below.
+        const std::vector<double> v_knots = f == kIsoKnotsBelow ? std::vector<double>{0, 0, 0, 0.2, 0.6, 1, 1, 1}
+                                                                : std::vector<double>{0, 0, 0, 0.2, 0.7, 1, 1, 1};
+        testsupport::Surface other(
+            testsupport::MakeSurface(3, 3, testsupport::UniformKnots(4, 2), v_knots, Constraints::Poles(false, 4)));
         const bool fixed = f <= kFixedAboveV;
         if (f == kFixedOutside) c.Fixed({4}, {0});
         if (f == kFixedBelowU) c.Fixed({-1}, {0});
         if (f == kFixedBelowV) c.Fixed({0}, {-1});
         if (f == kFixedAboveV) c.Fixed({0}, {5});
-        if (f == kIsoKnots) {
+        if (f == kIsoKnots || f == kIsoKnotsBelow) {
             // An iso-u curve of a surface with other v knots: five poles of order 3 all the same.
             L->num_iso_u = 1;
             L->iso_u_params = HostCopy(std::vector<double>{0.5});
@@ -358,6 +398,12 @@ TEST(RebuildConstraints, RefusalsBeyondThePlainChecks) {
         }
         if (f == kKnotCount) --c.rec.fit->layout->num_knots_u;
         if (f == kKnotCountV) --c.rec.fit->layout->num_knots_v;
+        // (The layout and its knots go back to the record after the run, which frees them.)
+        SRF_LAYOUT_INFO* layout = c.rec.fit->layout;
+        double* const knots[2] = {layout->knots_u, layout->knots_v};
+        if (f == kNoLayout) c.rec.fit->layout = nullptr;
+        if (f == kNoKnotsU) layout->knots_u = nullptr;
+        if (f == kNoKnotsV) layout->knots_v = nullptr;
         if (f == kNoTangentCode) {
             L->num_tangents = 1;
             for (double** a : {&L->tangent_u, &L->tangent_v, &L->tangent_x, &L->tangent_y, &L->tangent_z})
@@ -371,10 +417,24 @@ TEST(RebuildConstraints, RefusalsBeyondThePlainChecks) {
             L->curvature_v = HostCopy(std::vector<double>{0.5});
             L->curvature_nz = HostCopy(std::vector<double>{1.0});
         }
+        if (f == kG2DegreeOneAcross) {
+            // G2 corner rows at both corners of u min, whose walls are planes
+            // z = 0 (a normal, and a curvature of 0 in every direction).
+            testsupport::WallPoint first{0.0, 0.0, {0, 0, 0}, {}, {0, 0, 0}};
+            first.wall.normal[2] = first.wall.su[0] = first.wall.sv[1] = 1.0;
+            testsupport::WallPoint second = first;
+            second.v = 1.0;
+            c.rec.fit->bndry_data->bndry_points[0] = testsupport::FitPoints({first, second});
+            c.rec.fit->bndry_data->continuity[0] = 2;
+            c.sys.g2_weight = 1.0;
+        }
         const auto r = c.Run();
         Owned own{r.system};
+        c.rec.fit->layout = layout;
+        layout->knots_u = knots[0];
+        layout->knots_v = knots[1];
         EXPECT_EQ(r.status, -2);
         EXPECT_EQ(r.system, nullptr);
-        EXPECT_EQ(r.n_fix, fixed ? 3 : f == kKnotCount || f == kKnotCountV ? -7 : 0);
+        EXPECT_EQ(r.n_fix, fixed ? 3 : f >= kKnotCount && f <= kNoKnotsV ? -7 : 0);
     }
 }

@@ -15,10 +15,12 @@
 #include "numerics/ffm_records.h"
 #include "numerics/ffm_solvers.h"
 #include "numerics/ffu_records.h"
+#include "numerics/ffu_wall.h"
 #include "numerics/rebuild.h"
 #include "testsupport/evaluator_memory.h"
 #include "testsupport/fit_problem.h"
 #include "testsupport/fitting.h"
+#include "testsupport/kernel.h"
 #include "testsupport/records.h"
 
 namespace {
@@ -435,4 +437,33 @@ TEST(RebuildRows, TangentCoordsSolveInTheTangentBasis) {
     EXPECT_EQ(REBUILD_tangent_coords(&surf, u, v, 0, nullptr, w, &a, nullptr), -2);
     EXPECT_EQ(REBUILD_tangent_coords(nullptr, u, v, 0, val.position, w, &a, &b), -2);
     EXPECT_EQ(REBUILD_tangent_coords(nullptr, u, v, 7, nullptr, w, &a, &b), -2);
+}
+
+// Without a surface the tangent basis is the wall's, at the point of the wall
+// nearest to the given point: a vector 2 Su - 3 Sv of the wall there has the
+// coordinates (2, -3), also from a point 0.02 off the wall along its normal
+// (derivatives only: no on-wall rule); one along the wall's normal has (0, 0).
+// A wall tag that names no body is refused (-2).
+TEST(RebuildRows, TangentCoordsOnAWallTakeTheWallsBasisAtThePoint) {
+    const int sphere = testsupport::SolidSphereMm(50);
+    testsupport::FittingVersion version(100);
+    double p[3] = {30, 0, 40};  // on the sphere, off its poles
+    SRF_VALUE wall{};
+    int on_wall = -1;
+    ASSERT_EQ(FFU_evaluate_from_wall(sphere, p, 0, &wall, &on_wall), 0);
+    ASSERT_EQ(on_wall, 1);
+    double w[3];
+    for (int k = 0; k < 3; ++k) w[k] = 2.0 * wall.su[k] - 3.0 * wall.sv[k];
+    const double far[3] = {0.6 * 50.02, 0, 0.8 * 50.02};
+    for (const double* at : {static_cast<const double*>(p), far}) {
+        double a = -1, b = -1;
+        ASSERT_EQ(REBUILD_tangent_coords(nullptr, 0.5, 0.5, sphere, at, w, &a, &b), 0);
+        EXPECT_NEAR(a, 2.0, 1e-9);
+        EXPECT_NEAR(b, -3.0, 1e-9);
+        ASSERT_EQ(REBUILD_tangent_coords(nullptr, 0.5, 0.5, sphere, at, wall.normal, &a, &b), 0);
+        EXPECT_NEAR(a, 0.0, 1e-12);
+        EXPECT_NEAR(b, 0.0, 1e-12);
+    }
+    double a = -1, b = -1;
+    EXPECT_EQ(REBUILD_tangent_coords(nullptr, 0.5, 0.5, sphere + 100000, p, w, &a, &b), -2);
 }

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "calculus/surface.h"
@@ -127,11 +128,24 @@ TEST(RebuildRows, TwistRowsAtEverySize) {
 // boundaries both ask for continuity. A corner gets its row when one of its
 // two boundaries asks for G2 (boundaries u min, u max, v min, v max) and its
 // own twist flag is set, its data point has a wall normal (either way round)
-// and a pole of its support is free. Without a current surface or a
-// boundary's data points the set-up fails.
+// and a pole of its support is free; where both boundaries ask for G2 the
+// first one's data point serves. A flat sheet's twist rows aim at 0. Without
+// a current surface or a boundary's data points, or with a wall tag naming no
+// body, the set-up fails.
 TEST(RebuildRows, TwistSwitchAndTheCornersItReaches) {
     testsupport::MemoryBalance balance;
-    enum Change { kNone, kOneCorner, kZeroNormal, kTurnedNormal, kAllFixed, kNoSurface, kNoPoints };
+    enum Change {
+        kNone,
+        kOneCorner,
+        kZeroNormal,
+        kTurnedNormal,
+        kAllFixed,
+        kNoSurface,
+        kNoPoints,
+        kZeroNormalSecond,
+        kNoWallBody,
+        kFlatSheet
+    };
     struct Case {
         double g1;  // 0: the record's G1 weight set to 0
         int version;
@@ -145,15 +159,21 @@ TEST(RebuildRows, TwistSwitchAndTheCornersItReaches) {
         {1.0, 50, {1, 0, 1, 0}, kNone, 0, 0},          {1.0, 50, {2, 2, 2, 2}, kOneCorner, 0, 1},
         {1.0, 50, {2, 2, 2, 2}, kZeroNormal, 0, 3},    {1.0, 50, {2, 2, 2, 2}, kTurnedNormal, 0, 4},
         {1.0, 50, {2, 2, 2, 2}, kAllFixed, 0, 16 * 3}, {1.0, 50, {2, 2, 2, 2}, kNoSurface, -2, 0},
-        {1.0, 50, {2, 2, 2, 2}, kNoPoints, -2, 0},
+        {1.0, 50, {2, 2, 2, 2}, kNoPoints, -2, 0},     {1.0, 50, {2, 2, 2, 2}, kZeroNormalSecond, 0, 4},
+        {1.0, 50, {2, 2, 2, 2}, kNoWallBody, -2, 0},   {1.0, 50, {2, 2, 2, 2}, kFlatSheet, 0, 4},
     };
-    auto source = Patch();
+    auto shaped = Patch();
+    std::vector<testsupport::P4> plane;
+    for (int j = 0; j < 4; ++j)
+        for (int i = 0; i < 4; ++i) plane.push_back({double(i), double(j) + 0.1 * i, 0.0, 1.0});
+    testsupport::Surface flat(testsupport::MakeSurface(4, 4, {0, 0, 0, 0, 1, 1, 1, 1}, {0, 0, 0, 0, 1, 1, 1, 1}, plane));
     for (const Case& k : cases) {
         SCOPED_TRACE(testing::Message() << k.g1 << " version " << k.version << " continuity " << k.continuity[0]
                                         << k.continuity[1] << k.continuity[2] << k.continuity[3] << " change "
                                         << k.change);
         testsupport::FittingVersion version(k.version);
         const double tol[3] = {1e-3, 0.1, 0.05};
+        const testsupport::Surface& source = k.change == kFlatSheet ? flat : shaped;
         testsupport::RebuildProblem problem(source.get(), 2, 8, tol);
         CNSTR_FIT_INFO* fit = problem.record.fit;
         problem.record.Layout(3, 3, {0, 0, 0, 0, 1, 1, 1, 1}, {0, 0, 0, 0, 1, 1, 1, 1});
@@ -183,6 +203,17 @@ TEST(RebuildRows, TwistSwitchAndTheCornersItReaches) {
         if (k.change == kZeroNormal || k.change == kTurnedNormal)
             for (int r = 3; r < 6; ++r) set->coords[r][0] = k.change == kZeroNormal ? 0.0 : -set->coords[r][0];
         if (k.change == kNoPoints) set->num_points = 0;
+        if (k.change == kZeroNormalSecond) {
+            // The corner points of the second boundaries: v min at its first,
+            // u max at its first, v max at its last, u min at its last corner.
+            const int second[4][2] = {{2, 0}, {1, 0}, {3, -1}, {0, -1}};
+            for (const auto& c : second) {
+                DATA_POINT_INFO* b = fit->bndry_data->bndry_points[c[0]];
+                for (int r = 3; r < 6; ++r) b->coords[r][c[1] < 0 ? b->num_points - 1 : 0] = 0.0;
+            }
+        }
+        // A wall tag that names no body: its tangent coordinates fail.
+        if (k.change == kNoWallBody) fit->bndry_data->wall[0] = 987654;
         BSURF_DATA** current = sys->current_surface;
         BSURF_DATA* none = nullptr;
         if (k.change == kNoSurface) sys->current_surface = &none;
@@ -343,7 +374,9 @@ TEST(RebuildSolve, BlockedAndRowByRowBandAgreeOnARebuildFit) {
 // corner unless the corner is covered, by a fixed pole one (G1) or two (G2)
 // steps inward, by an iso curve through it, by a data point without wall
 // data there, or by a boundary curve through it whose end there has the flag
-// 1 (not another value). Every row holds on the source.
+// 1 (not another value); a flag 1 the set-up cannot reach (no curve record,
+// no end flags of the family, none of the curve, no curve counted) covers
+// nothing. Every row holds on the source.
 TEST(RebuildRows, CornerRowsLeaveCoveredCornersOut) {
     testsupport::MemoryBalance balance;
     const std::vector<double> k5 = {0, 0, 0, 0, 0.5, 1, 1, 1, 1};
@@ -352,7 +385,19 @@ TEST(RebuildRows, CornerRowsLeaveCoveredCornersOut) {
         for (int i = 0; i < 5; ++i)
             pts.push_back({0.25 * i, 0.25 * j + 0.05 * i, 0.2 * std::sin(1.0 * i + 0.7 * j) + 0.05 * i * j, 1.0});
     testsupport::Surface source(testsupport::MakeSurface(4, 4, k5, k5, pts));
-    enum Cover { kNothing, kOneIn, kTwoIn, kIsoAtFirstV, kNoWallAtCorner, kEndFlag, kEndFlagTwo };
+    enum Cover {
+        kNothing,
+        kOneIn,
+        kTwoIn,
+        kIsoAtFirstV,
+        kNoWallAtCorner,
+        kEndFlag,
+        kEndFlagTwo,
+        kNoCurveRecord,
+        kNoFamilyFlags,
+        kNoCurveFlags,
+        kNoCurves
+    };
     struct Case {
         int continuity;
         Cover cover;
@@ -361,6 +406,7 @@ TEST(RebuildRows, CornerRowsLeaveCoveredCornersOut) {
         {1, kNothing, 8},  {1, kOneIn, 6},    {1, kTwoIn, 8},      {1, kIsoAtFirstV, 6},  {1, kNoWallAtCorner, 7},
         {2, kNothing, 16}, {2, kOneIn, 14},   {2, kTwoIn, 12},     {2, kIsoAtFirstV, 12}, {2, kNoWallAtCorner, 14},
         {1, kEndFlag, 7},  {2, kEndFlag, 14}, {1, kEndFlagTwo, 8}, {2, kEndFlagTwo, 16},
+        {1, kNoCurveRecord, 8}, {1, kNoFamilyFlags, 8}, {1, kNoCurveFlags, 8}, {1, kNoCurves, 8},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "continuity " << c.continuity << " cover " << c.cover);
@@ -382,8 +428,9 @@ TEST(RebuildRows, CornerRowsLeaveCoveredCornersOut) {
             }
             // The v min curve (the first v-constant one) flagged at its start,
             // on u min: that corner of u min is covered by flag 1 only.
-            if (c.cover == kEndFlag || c.cover == kEndFlagTwo)
-                fit->bndry_crvs->end_flags[1][0][0] = c.cover == kEndFlag ? 1 : 2;
+            if (c.cover == kEndFlag || c.cover >= kNoCurveRecord)
+                fit->bndry_crvs->end_flags[1][0][0] = 1;
+            if (c.cover == kEndFlagTwo) fit->bndry_crvs->end_flags[1][0][0] = 2;
             if (c.cover == kIsoAtFirstV) {
                 FIT_CNSTR_DATA_INFO* L = fit->cnstr_data;
                 L->num_iso_v = 1;
@@ -403,9 +450,23 @@ TEST(RebuildRows, CornerRowsLeaveCoveredCornersOut) {
                 ASSERT_NEAR(set->params[1][0], 0.0, 1e-12);
                 for (int r = 3; r < 6; ++r) set->coords[r][0] = 0.0;
             }
+            // (What is taken away goes back to the record after the set-up.)
+            BNDRY_CURVE_INFO* curves = fit->bndry_crvs;
+            std::int32_t** family_flags = curves->end_flags[1];
+            std::int32_t* curve_flags = family_flags[0];
+            const int count = curves->num_crvs[1];
+            if (c.cover == kNoCurveRecord) fit->bndry_crvs = nullptr;
+            if (c.cover == kNoFamilyFlags) curves->end_flags[1] = nullptr;
+            if (c.cover == kNoCurveFlags) family_flags[0] = nullptr;
+            if (c.cover == kNoCurves) curves->num_crvs[1] = 0;
             LINEAR_SYSTEM_INFO* C = nullptr;
             int n_fix = 0;
-            ASSERT_EQ(REBUILD_setup_constraint_matrix(sys, &C, &n_fix), 0);
+            const int status = REBUILD_setup_constraint_matrix(sys, &C, &n_fix);
+            fit->bndry_crvs = curves;
+            curves->end_flags[1] = family_flags;
+            family_flags[0] = curve_flags;
+            curves->num_crvs[1] = count;
+            ASSERT_EQ(status, 0);
             general[pass] = C ? C->num_rows - n_fix : 0;
             if (C) {
                 // (The start surface of an iso-curve target is not the source.)
@@ -426,7 +487,9 @@ TEST(RebuildRows, CornerRowsLeaveCoveredCornersOut) {
 // corner of u min (the row left is the second corner's, on the last v poles
 // only), as does a corner data point without a wall normal at every fitting
 // version. G1 rows need no current surface; G2 rows do, unless no boundary
-// asks for G2. A boundary without data points fails the set-up.
+// asks for G2, even where no corner gets a row (no point has a wall normal).
+// A boundary without data points fails the set-up. A fit
+// without constraint lists has every list empty: its corner rows stand.
 TEST(RebuildRows, CornerRowsByBoundaryAndWithoutACurrentSurface) {
     testsupport::MemoryBalance balance;
     const std::vector<double> k5 = {0, 0, 0, 0, 0.5, 1, 1, 1, 1};
@@ -435,7 +498,7 @@ TEST(RebuildRows, CornerRowsByBoundaryAndWithoutACurrentSurface) {
         for (int i = 0; i < 5; ++i)
             pts.push_back({0.25 * i, 0.25 * j + 0.05 * i, 0.2 * std::sin(1.0 * i + 0.7 * j) + 0.05 * i * j, 1.0});
     testsupport::Surface source(testsupport::MakeSurface(4, 4, k5, k5, pts));
-    enum Change { kNone, kNoSurface, kNoPoints, kFixedFirst, kNoWallOlder };
+    enum Change { kNone, kNoSurface, kNoPoints, kFixedFirst, kNoWallOlder, kNoLists, kNoSurfaceNoWalls };
     struct Case {
         double g1, g2;
         int continuity[4];
@@ -445,7 +508,8 @@ TEST(RebuildRows, CornerRowsByBoundaryAndWithoutACurrentSurface) {
         {1, 0, {1, 0, 0, 0}, kNoSurface, 0, 2},   {0, 1, {1, 1, 1, 1}, kNoSurface, 0, 0},
         {0, 1, {2, 0, 0, 0}, kNoSurface, -2, 0},  {1, 1, {2, 1, 0, 0}, kNone, 0, 6},
         {1, 0, {1, 0, 0, 0}, kNoPoints, -2, 0},   {1, 0, {1, 0, 0, 0}, kFixedFirst, 0, 1 + 3},
-        {1, 0, {1, 0, 0, 0}, kNoWallOlder, 0, 1},
+        {1, 0, {1, 0, 0, 0}, kNoWallOlder, 0, 1}, {1, 0, {1, 0, 0, 0}, kNoLists, 0, 2},
+        {0, 1, {2, 0, 0, 0}, kNoSurfaceNoWalls, -2, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.g1 << " " << c.g2 << " continuity " << c.continuity[0] << c.continuity[1]
@@ -475,6 +539,13 @@ TEST(RebuildRows, CornerRowsByBoundaryAndWithoutACurrentSurface) {
         if (c.change == kNoPoints) set->num_points = 0;
         if (c.change == kNoWallOlder)
             for (int r = 3; r < 6; ++r) set->coords[r][0] = 0.0;
+        if (c.change == kNoSurfaceNoWalls) {
+            sys->current_surface = &none;
+            for (int r = 3; r < 6; ++r)
+                for (int k = 0; k < points; ++k) set->coords[r][k] = 0.0;
+        }
+        FIT_CNSTR_DATA_INFO* lists = fit->cnstr_data;
+        if (c.change == kNoLists) fit->cnstr_data = nullptr;
         LINEAR_SYSTEM_INFO* C = nullptr;
         int n_fix = 0;
         EXPECT_EQ(REBUILD_setup_constraint_matrix(sys, &C, &n_fix), c.status);
@@ -490,6 +561,7 @@ TEST(RebuildRows, CornerRowsByBoundaryAndWithoutACurrentSurface) {
             FFU_destruct_linear_system(C);
         }
         set->num_points = points;
+        fit->cnstr_data = lists;
         sys->current_surface = current;
         CNSTR_FIT_free_fit_system(&sys);
         ev4350(surface);
@@ -502,10 +574,14 @@ TEST(RebuildRows, CornerRowsByBoundaryAndWithoutACurrentSurface) {
 // boundary as value, the row holds on the sheet at each side; with a direction
 // within the number tolerance of 0 the row takes the cross curve's own normal
 // turned to the direction's z and holds with the curve's curvature of that
-// sign, also on a flat sheet, whose cross curves are straight (the normal
-// then comes from the derivative along the boundary). No row for a zero direction, an item on an iso curve along the
-// boundary or one whose poles one and two steps in are fixed; -2 for an item
-// on no boundary of its side, without a current surface, or in the separate layout.
+// sign, also on a flat sheet, whose cross curves are straight (the normal then
+// comes from the derivative along the boundary: the sheet's normal). A flat
+// sheet's normal along x, y or z serves as direction, and a negative axis is
+// taken as it is. No row for a zero direction, an item on an iso curve along
+// the boundary, or one whose poles one and two steps in with a basis value
+// there are fixed (though others of the support are free); -2 for an item on
+// no boundary of its side, without a current surface, in the separate layout,
+// or where the sheet has fallen onto a line.
 TEST(RebuildRows, BoundaryCurvatureItemsOnEachSide) {
     testsupport::MemoryBalance balance;
     const std::vector<double> k5 = {0, 0, 0, 0, 0.5, 1, 1, 1, 1};
@@ -518,8 +594,32 @@ TEST(RebuildRows, BoundaryCurvatureItemsOnEachSide) {
     testsupport::Surface skewed(testsupport::MakeSurface(4, 4, uneven, k5, pts));
     for (auto& q : pts) q.z = 0.0;
     testsupport::Surface flat(testsupport::MakeSurface(4, 4, k5, k5, pts));
-    enum Direction { kNormal, kTinyUp, kTinyDown, kZero };
-    enum Change { kNone, kIsoAlong, kFixedIn, kNoSurface, kSeparate, kFlat, kUnevenKnots };
+    // The flat sheet turned into the planes x = 0 and y = 0: a normal along one axis.
+    std::vector<testsupport::P4> in_x, in_y;
+    for (const auto& q : pts) in_x.push_back({0.0, q.y, q.x, 1.0}), in_y.push_back({q.x, 0.0, q.y, 1.0});
+    testsupport::Surface flat_x(testsupport::MakeSurface(4, 4, k5, k5, in_x));
+    testsupport::Surface flat_y(testsupport::MakeSurface(4, 4, k5, k5, in_y));
+    // A sheet fallen onto the x axis: Su and Sv both along x.
+    std::vector<testsupport::P4> on_x;
+    for (int j = 0; j < 5; ++j)
+        for (int i = 0; i < 5; ++i) on_x.push_back({0.25 * i + 0.25 * j, 0.0, 0.0, 1.0});
+    testsupport::Surface line(testsupport::MakeSurface(4, 4, k5, k5, on_x));
+    // kMinusX .. kMinusZ: the negative axes, taken as they are (no component
+    // within the number tolerance of 0 apart from those that are 0).
+    enum Direction { kNormal, kTinyUp, kTinyDown, kZero, kMinusX, kMinusY, kMinusZ };
+    enum Change {
+        kNone,
+        kIsoAlong,
+        kFixedIn,
+        kNoSurface,
+        kSeparate,
+        kFlat,
+        kUnevenKnots,
+        kFlatX,
+        kFlatY,
+        kDegenerate,
+        kFixedAtCorner
+    };
     struct Case {
         int side;  // 0: a u boundary, 1: a v boundary
         double u, v;
@@ -535,14 +635,23 @@ TEST(RebuildRows, BoundaryCurvatureItemsOnEachSide) {
         {0, -0.5, 0.3, kNormal, kNone, -2, 0},       {1, 0.7, 0.5, kNormal, kNone, -2, 0},
         {0, 0.0, 0.3, kNormal, kNoSurface, -2, 0},   {0, 0.0, 0.3, kNormal, kSeparate, -2, 0},
         {0, 0.0, 0.3, kTinyUp, kFlat, 0, 1},         {0, 0.0, 0.3, kNormal, kUnevenKnots, 0, 1},
-        {0, 1.0, 0.3, kNormal, kUnevenKnots, 0, 1},
+        {0, 1.0, 0.3, kNormal, kUnevenKnots, 0, 1}, {0, 0.0, 0.3, kNormal, kFlat, 0, 1},
+        {0, 0.0, 0.3, kNormal, kFlatX, 0, 1},        {0, 0.0, 0.3, kNormal, kFlatY, 0, 1},
+        {0, 0.0, 0.3, kMinusX, kNone, 0, 1},         {0, 0.0, 0.3, kMinusY, kNone, 0, 1},
+        {0, 0.0, 0.3, kMinusZ, kNone, 0, 1},         {0, 0.0, 0.3, kTinyUp, kDegenerate, -2, 0},
+        {0, 0.0, 0.0, kNormal, kFixedAtCorner, 0, 2 * 3}, {0, 0.0, 0.3, kZero, kNoSurface, -2, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "side " << c.side << " at (" << c.u << ", " << c.v << ") direction "
                                         << c.direction << " change " << c.change);
         FitRecord rec;
         rec.Layout(3, 3, c.change == kUnevenKnots ? uneven : k5, k5);
-        const testsupport::Surface& sheet = c.change == kFlat ? flat : c.change == kUnevenKnots ? skewed : shaped;
+        const testsupport::Surface& sheet = c.change == kFlat           ? flat
+                                            : c.change == kFlatX        ? flat_x
+                                            : c.change == kFlatY        ? flat_y
+                                            : c.change == kDegenerate   ? line
+                                            : c.change == kUnevenKnots ? skewed
+                                                                        : shaped;
         // The sheet at the item: the normal, and the normal curvature across
         // the boundary and the curvature of the cross curve, with its normal.
         const double uv[2] = {c.u, c.v};
@@ -551,7 +660,8 @@ TEST(RebuildRows, BoundaryCurvatureItemsOnEachSide) {
         const double* d1 = c.side == 0 ? s.su : s.sv;
         const double* d2 = c.side == 0 ? s.suu : s.svv;
         double kappa = 0.0;
-        ASSERT_EQ(DGEOM_srf_normal_curvature(s.su, s.sv, s.suu, s.suv, s.svv, s.normal, d1, &kappa), 0);
+        if (c.change != kDegenerate)
+            ASSERT_EQ(DGEOM_srf_normal_curvature(s.su, s.sv, s.suu, s.suv, s.svv, s.normal, d1, &kappa), 0);
         const double l1 = std::sqrt(d1[0] * d1[0] + d1[1] * d1[1] + d1[2] * d1[2]);
         const double along = (d2[0] * d1[0] + d2[1] * d1[1] + d2[2] * d1[2]) / (l1 * l1);
         double bend[3], lb = 0.0;
@@ -562,6 +672,8 @@ TEST(RebuildRows, BoundaryCurvatureItemsOnEachSide) {
         if (c.direction == kNormal) {
             for (int x = 0; x < 3; ++x) dir[x] = (max_side ? -1.0 : 1.0) * s.normal[x];
             value = kappa;
+        } else if (c.direction >= kMinusX) {
+            dir[c.direction - kMinusX] = -1.0;
         } else if (c.direction != kZero) {
             dir[2] = c.direction == kTinyUp ? 1e-12 : -1e-12;
             value = (bend[2] >= 0.0) == (c.direction == kTinyUp) ? curve_kappa : -curve_kappa;
@@ -579,6 +691,12 @@ TEST(RebuildRows, BoundaryCurvatureItemsOnEachSide) {
             L->num_iso_v = 1;
             L->iso_v_params = testsupport::HostCopy(std::vector<double>{c.v});
             L->iso_v_curves = testsupport::HostCopy(std::vector<BCURVE_DATA*>{em0918(sheet.get(), 2, c.v)});
+        }
+        if (c.change == kFixedAtCorner) {
+            // At v = 0 only the poles of v index 0 have a basis value: those
+            // one and two steps in fixed, the item adds no row.
+            const std::vector<double> zero = {0.0, 0.0};
+            rec.Fixed({1, 2}, {0, 0}, zero, zero, zero);
         }
         if (c.change == kFixedIn) {
             // Every pole one and two steps in from u min: the fixing rows alone.
@@ -600,8 +718,30 @@ TEST(RebuildRows, BoundaryCurvatureItemsOnEachSide) {
         EXPECT_EQ(REBUILD_setup_constraint_matrix(sys, &C, &n_fix), c.status);
         EXPECT_EQ(C ? C->num_rows : 0, c.rows);
         if (C) {
-            if (c.change == kNone || c.change == kFlat || c.change == kUnevenKnots) {
+            if ((c.change == kNone || c.change == kFlat || c.change == kFlatX || c.change == kFlatY ||
+                 c.change == kUnevenKnots) &&
+                c.direction < kMinusX) {
                 for (double r : testsupport::ConstraintResiduals(C, sys, sheet.get())) EXPECT_NEAR(r, 0.0, 1e-9);
+            }
+            // Where the direction is known to lie along one axis (an axis given,
+            // or on the flat sheet the derivative along the boundary crossed with
+            // the straight cross curve: the sheet's normal, z), the row's
+            // coefficients lie in that coordinate's columns only.
+            const int axis = c.direction >= kMinusX ? c.direction - kMinusX
+                             : c.change == kFlat && c.direction == kTinyUp ? 2
+                                                                            : -1;
+            if (axis >= 0) {
+                double in_axis = 0.0;
+                for (int x = 0; x < 3; ++x)
+                    for (int j = 0; j < 5; ++j)
+                        for (int i = 0; i < 5; ++i) {
+                            const double a = C->matrix[0][UnknownColumn(sys, 5, 5, x, i, j)];
+                            if (x == axis)
+                                in_axis += std::fabs(a);
+                            else
+                                EXPECT_EQ(a, 0.0) << x << " " << i << " " << j;
+                        }
+                EXPECT_GT(in_axis, 0.0);
             }
             FFU_destruct_linear_system(C);
         }
@@ -656,6 +796,19 @@ TEST(RebuildRows, CornerPointsOfABoundarySet) {
     EXPECT_EQ(b, -1);
     DATA_POINT_INFO* set = FFU_construct_data_point_info(3, 2, 1);
     REBUILD_find_corner_points(0, 0, first, last, set, nullptr, nullptr);
+    // One output alone gets -1 and the scan does not run.
+    a = b = 7;
+    REBUILD_find_corner_points(0, 0, first, last, set, &a, nullptr);
+    EXPECT_EQ(a, -1);
+    REBUILD_find_corner_points(0, 0, first, last, set, nullptr, &b);
+    EXPECT_EQ(b, -1);
+    // A set without its v parameter row: no corner.
+    DATA_POINT_INFO* u_only = FFU_construct_data_point_info(3, 1, 1);
+    a = b = 7;
+    REBUILD_find_corner_points(0, 0, first, last, u_only, &a, &b);
+    EXPECT_EQ(a, -1);
+    EXPECT_EQ(b, -1);
+    FFU_destruct_data_point_info(1, &u_only);
     a = b = 7;
     REBUILD_find_corner_points(0, 0, nullptr, last, set, &a, &b);
     EXPECT_EQ(a, -1);

@@ -4,8 +4,10 @@
 // their coordinate and it takes the points' own weights; the energy follows
 // the coupled layout, a caller's system is filled or left to the caller, the
 // weights, range, band width and separate layout, curve fits with the rational
-// basis and the energy along the curve, and the curvature term leaves its
-// weight as it was.
+// basis and the energy along the curve; the curvature term leaves its weight
+// as it was, holds a rational surface's own shape where the wall is that
+// surface, and skips the directions without a curvature; the boundary terms
+// refuse a set without their rows.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,6 +16,7 @@
 
 #include "calculus/surface.h"
 #include "numera/dgeom.h"
+#include "numera/vector.h"
 #include "numerics/cnstr_fit.h"
 #include "numerics/ffm_records.h"
 #include "numerics/ffm_solvers.h"
@@ -665,6 +668,181 @@ TEST(RebuildTerms, CurvatureTermLeavesItsWeightAsItWas) {
     FFU_destruct_linear_system(b);
     CNSTR_FIT_free_fit_system(&sys);
     ev4350(surface);
+}
+
+// The curvature term alone on a surface of 4 x 4 poles (a single bicubic
+// span over [0, 1]^2); the walls, unless a case gives its own points, are
+// that surface itself at the points' parameters.
+struct CurvatureTerm {
+    DataTerm t{1, 0, false};
+    testsupport::Surface surface;
+    explicit CurvatureTerm(const std::vector<testsupport::P4>& poles)
+        : surface(testsupport::MakeSurface(4, 4, {0, 0, 0, 0, 1, 1, 1, 1}, {0, 0, 0, 0, 1, 1, 1, 1}, poles)) {
+        t.current = surface.get();
+        t.sys.data_weight = 0.0;
+        t.sys.g2_weight = 3.0;
+    }
+    // The point of boundary `side` (u min, u max, v min, v max) at `along`;
+    // with `tilt` its target normal leans that far towards Su and half as far
+    // towards Sv (a unit vector still, no longer perpendicular to them).
+    testsupport::WallPoint At(int side, double along, double tilt = 0.0) const {
+        const double tol[3] = {1e-3, 0.1, 0.05};
+        const double cross = side % 2 == 0 ? 0.0 : 1.0;
+        const double u = side < 2 ? cross : along, v = side < 2 ? along : cross;
+        testsupport::WallPoint p = testsupport::PointOfWall(surface.get(), u, v, u, v, tol);
+        using Orvo::Math::Norm;
+        double n[3];
+        for (int c = 0; c < 3; ++c)
+            n[c] = p.wall.normal[c] + tilt * (p.wall.su[c] / Norm(p.wall.su) + 0.5 * p.wall.sv[c] / Norm(p.wall.sv));
+        for (int c = 0; c < 3; ++c) p.wall.normal[c] = n[c] / Norm(n);
+        return p;
+    }
+    void Points(int side, const std::vector<testsupport::WallPoint>& pts) {
+        BNDRY_DATA_INFO* b = t.rec.fit->bndry_data;
+        b->bndry_points[side] = testsupport::FitPoints(pts);
+        b->continuity[side] = 2;
+    }
+    LINEAR_SYSTEM_INFO* Run() {
+        LINEAR_SYSTEM_INFO* s = nullptr;
+        EXPECT_EQ(REBUILD_setup_banded_ls_matrix(&t.sys, &s), 0);
+        return s;
+    }
+    // The Cartesian poles as unknowns of the coupled layout.
+    std::vector<double> Unknowns() const {
+        std::vector<double> x(48);
+        for (int j = 0; j < 4; ++j)
+            for (int i = 0; i < 4; ++i)
+                for (int c = 0; c < 3; ++c)
+                    x[c * 16 + j * 4 + i] = surface->poles[j][4 * i + c] / surface->poles[j][4 * i + 3];
+        return x;
+    }
+};
+
+// The largest entry of A x + b against the largest of A x: the gradient of
+// 1/2 x'Ax + b'x at x, relative to the term's scale there.
+double RelativeGradient(const LINEAR_SYSTEM_INFO* s, const std::vector<double>& x) {
+    double gradient = 0.0, scale = 0.0;
+    for (int r = 0; r < s->num_rows; ++r) {
+        double ax = 0.0;
+        for (int c = 0; c < s->num_columns; ++c) ax += s->matrix[r][c] * x[c];
+        gradient = std::max(gradient, std::fabs(ax + s->rhs[0][r]));
+        scale = std::max(scale, std::fabs(ax));
+    }
+    return scale > 0.0 ? gradient / scale : 1.0;
+}
+
+// The curvature term on a rational surface: its linearised n . S_tt takes the
+// weights' derivatives (W, Wu, Wuu, Wv, Wvv) into account, so that where the
+// wall is the current surface itself, the surface's own poles are a
+// stationary point of the term (n . S_tt = I kappa in every direction), on
+// each of the four boundaries; also with a target normal leaning out of the
+// normal plane, where n . Su and n . Sv count too (the wall's curvature is
+// measured against the same normal).
+TEST(RebuildTerms, CurvatureTermOfARationalSurfaceHoldsItsOwnShape) {
+    testsupport::MemoryBalance balance;
+    std::vector<testsupport::P4> poles;
+    for (int j = 0; j < 4; ++j)
+        for (int i = 0; i < 4; ++i)
+            poles.push_back({double(i), double(j) + 0.1 * i, 0.3 * std::sin(1.0 * i + 0.5 * j) + 0.1 * i * j,
+                             1.0 + 0.25 * i + 0.2 * i * i + 0.15 * j * j - 0.1 * i * j});
+    for (int side = 0; side < 4; ++side)
+        for (double tilt : {0.0, 0.4}) {
+            SCOPED_TRACE(testing::Message() << "side " << side << " tilt " << tilt);
+            CurvatureTerm f(poles);
+            f.Points(side, {f.At(side, 0.3, tilt), f.At(side, 0.7, tilt)});
+            LINEAR_SYSTEM_INFO* s = f.Run();
+            ASSERT_NE(s, nullptr);
+            EXPECT_LT(RelativeGradient(s, f.Unknowns()), 1e-9);
+            double diagonal = 0.0;
+            for (int r = 0; r < 48; ++r) diagonal += s->matrix[r][r];
+            EXPECT_GT(diagonal, 0.0);  // a term that is there
+            FFU_destruct_linear_system(s);
+        }
+}
+
+// A direction in which the wall has no normal curvature (a boundary point
+// without wall derivatives) adds nothing, and the points after it still add
+// theirs; a direction in which the surface has no second derivative
+// (|Suu + M^2 Svv| = 0) adds nothing either.
+TEST(RebuildTerms, CurvatureTermSkipsDirectionsWithoutACurvature) {
+    testsupport::MemoryBalance balance;
+    std::vector<testsupport::P4> poles;
+    for (int j = 0; j < 4; ++j)
+        for (int i = 0; i < 4; ++i)
+            poles.push_back({double(i), double(j) + 0.1 * i, 0.3 * std::sin(1.0 * i + 0.5 * j) + 0.1 * i * j, 1.0});
+    CurvatureTerm good(poles), both(poles);
+    good.Points(0, {good.At(0, 0.6)});
+    testsupport::WallPoint bare = both.At(0, 0.3);
+    bare.wall = SRF_VALUE{};
+    bare.wall.normal[2] = 1.0;  // a normal, but no derivatives to measure a curvature by
+    both.Points(0, {bare, both.At(0, 0.6)});
+    LINEAR_SYSTEM_INFO* a = good.Run();
+    LINEAR_SYSTEM_INFO* b = both.Run();
+    ASSERT_TRUE(a && b);
+    double largest = 0.0;
+    for (int r = 0; r < 48; ++r) {
+        for (int c = 0; c < 48; ++c) {
+            EXPECT_EQ(b->matrix[r][c], a->matrix[r][c]) << r << " " << c;
+            largest = std::max(largest, std::fabs(a->matrix[r][c]));
+        }
+        EXPECT_EQ(b->rhs[0][r], a->rhs[0][r]) << r;
+    }
+    EXPECT_GT(largest, 0.0);
+    FFU_destruct_linear_system(a);
+    FFU_destruct_linear_system(b);
+    // The saddle z = 12 ((u - 1/2)^2 - (v - 1/2)^2) over 3 x 3 (integer poles)
+    // has Suu + Svv = 0 and Suu - Svv along z alone: at u min only the
+    // direction M = 0.1 adds, a single outer product, finite, which holds the
+    // saddle's own shape.
+    const double f[4] = {3, -1, -1, 3};
+    std::vector<testsupport::P4> saddle;
+    for (int j = 0; j < 4; ++j)
+        for (int i = 0; i < 4; ++i) saddle.push_back({double(i), double(j), f[i] - f[j], 1.0});
+    CurvatureTerm s(saddle);
+    s.Points(0, {s.At(0, 0.5)});
+    LINEAR_SYSTEM_INFO* m = s.Run();
+    ASSERT_NE(m, nullptr);
+    int top = 0;
+    for (int r = 0; r < 48; ++r) {
+        for (int c = 0; c < 48; ++c) ASSERT_TRUE(std::isfinite(m->matrix[r][c])) << r << " " << c;
+        if (m->matrix[r][r] > m->matrix[top][top]) top = r;
+    }
+    const double d = m->matrix[top][top];
+    ASSERT_GT(d, 0.0);
+    for (int r = 0; r < 48; ++r)
+        for (int c = 0; c < 48; ++c)
+            EXPECT_NEAR(m->matrix[r][c] * d, m->matrix[r][top] * m->matrix[top][c], 1e-12 * d * d) << r << " " << c;
+    EXPECT_LT(RelativeGradient(m, s.Unknowns()), 1e-9);
+    FFU_destruct_linear_system(m);
+}
+
+// A boundary set that lacks the rows the boundary terms read (the wall's
+// normal and derivatives, or the v parameter), or holds no point, counts as
+// missing: each term refuses it, and nothing is handed out.
+TEST(RebuildTerms, BoundaryTermsRefuseASetWithoutTheirRows) {
+    testsupport::MemoryBalance balance;
+    struct Case {
+        int coords, params, points;
+    };
+    for (const Case& c : {Case{3, 2, 2}, Case{20, 2, 2}, Case{24, 1, 2}, Case{24, 5, 0}})
+        for (int level : {1, 2}) {
+            SCOPED_TRACE(testing::Message() << c.coords << " rows, " << c.params << " parameters, " << c.points
+                                            << " points; level " << level);
+            DataTerm t(1, 0, false);
+            t.sys.data_weight = 0.0;
+            (level == 1 ? t.sys.g1_weight : t.sys.g2_weight) = 1.0;
+            DATA_POINT_INFO* set = FFU_construct_data_point_info(c.coords, c.params, c.points);
+            for (int p = 0; p < c.points; ++p) {
+                set->params[0][p] = 0.0;
+                if (c.params > 1) set->params[1][p] = 0.3 + 0.4 * p;
+                if (c.coords > 5) set->coords[5][p] = 1.0;
+            }
+            t.rec.fit->bndry_data->bndry_points[0] = set;
+            t.rec.fit->bndry_data->continuity[0] = level;
+            LINEAR_SYSTEM_INFO* made = nullptr;
+            EXPECT_EQ(REBUILD_setup_banded_ls_matrix(&t.sys, &made), -2);
+            EXPECT_EQ(made, nullptr);
+        }
 }
 
 }  // namespace
