@@ -378,9 +378,104 @@ TEST_F(HullTest, ClassifyOpenings) {
     EXPECT_EQ(ext[1], 2);
 }
 
+// The classes and outputs do not depend on where the opening lies: the
+// rectangular pocket and the shallow V turned by 30 degrees and moved give
+// those found along the x axis. A last step shorter than the step length is
+// not walked: one leaning back against the chord leaves the pocket steep. A
+// pocket entered and left along the chord's line turns most at its inner
+// corners: the extreme indices are the first point of the step that reaches
+// the maximum and the end point of the step that reaches the minimum.
+TEST_F(HullTest, ClassifyOpeningsTurnedAndShortLastStep) {
+    const double cs = std::cos(M_PI / 6), sn = std::sin(M_PI / 6);
+    auto turned = [&](const std::vector<double>& pts) {
+        std::vector<double> out;
+        for (std::size_t i = 0; i < pts.size(); i += 2)
+            out.insert(out.end(), {cs * pts[i] - sn * pts[i + 1] + 3.0, sn * pts[i] + cs * pts[i + 1] - 1.0});
+        return out;
+    };
+    const double a = std::atan(0.25) * 180.0 / M_PI;
+    struct Case {
+        const char* what;
+        std::vector<double> pts;
+        int cls;
+        double turning0, turning1, angle;
+        int ext0, ext1;
+    } cases[] = {
+        {"turned pocket", turned({0, 0, 0, -2, 4, -2, 4, 0}), 1, 0.0, 0.0, 0.0, 0, 3},
+        {"turned shallow V", turned({0, 0, 2, -0.5, 4, 0}), 2, a - 90.0, 90.0 - a, 180.0 - 2.0 * a, 0, 2},
+        {"short last step back", {0, 0, 0, -2, 4, -2, 4.2, -0.3, 4, 0}, 1, NAN, NAN, NAN, 0, -1},
+        {"step-shaped pocket", {0, 0, 1, 0, 1, -2, 3, -2, 3, 0, 4, 0}, 1, 0.0, 0.0, 0.0, 1, 4},
+    };
+    for (const Case& c : cases) {
+        const int n = static_cast<int>(c.pts.size() / 2);
+        double angle = 7, turn[2] = {7, 7};
+        int ext[2] = {-5, -5};
+        EXPECT_EQ(HULL2D_classify_openings(0, n - 1, c.pts.data(), n, 10, 0.5, 1, &angle, ext, turn), c.cls) << c.what;
+        if (std::isnan(c.angle)) continue;
+        EXPECT_NEAR(turn[0], c.turning0, 1e-9) << c.what;
+        EXPECT_NEAR(turn[1], c.turning1, 1e-9) << c.what;
+        EXPECT_NEAR(angle, c.angle, 1e-9) << c.what;
+        EXPECT_EQ(ext[0], c.ext0) << c.what;
+        EXPECT_EQ(ext[1], c.ext1) << c.what;
+    }
+}
+
+// Missing points or outputs and ends outside the points: class 1 with the
+// outputs there as for a chord within the step (ends as given, zeros).
+TEST_F(HullTest, ClassifyOpeningsRefusesWhatItCannotRead) {
+    const std::vector<double> pts = {0, 0, 0, -2, 4, -2, 4, 0};
+    struct Case {
+        const char* what;
+        int start, end;
+        bool points, angle, extreme, turning;
+        int n;
+    } cases[] = {
+        {"no points", 0, 3, false, true, true, true, 4},
+        {"no angle output", 0, 3, true, false, true, true, 4},
+        {"no extreme output", 0, 3, true, true, false, true, 4},
+        {"no turning output", 0, 3, true, true, true, false, 4},
+        {"zero points", 0, 0, true, true, true, true, 0},
+        {"start below 0", -1, 3, true, true, true, true, 4},
+        {"start past the points", 4, 3, true, true, true, true, 4},
+        {"end below 0", 0, -1, true, true, true, true, 4},
+        {"end past the points", 0, 4, true, true, true, true, 4},
+    };
+    for (const Case& c : cases) {
+        double angle = 7, turn[2] = {7, 7};
+        int ext[2] = {-5, -5};
+        EXPECT_EQ(
+            HULL2D_classify_openings(c.start, c.end, c.points ? pts.data() : nullptr, c.n, 10, 0.5, 1,
+                                     c.angle ? &angle : nullptr, c.extreme ? ext : nullptr, c.turning ? turn : nullptr),
+            1)
+            << c.what;
+        if (c.angle) {
+            EXPECT_EQ(angle, 0.0) << c.what;
+        }
+        if (c.turning) {
+            EXPECT_EQ(turn[0], 0.0) << c.what;
+            EXPECT_EQ(turn[1], 0.0) << c.what;
+        }
+        if (c.extreme) {
+            EXPECT_EQ(ext[0], c.start) << c.what;
+            EXPECT_EQ(ext[1], c.end) << c.what;
+        }
+    }
+}
+
 TEST_F(HullTest, IntersectRays) {
     double t1 = 5, t2 = 5;
     Point2 X;
+    // Lines at a small angle (e f - g^2 = 1e-4, within 0.001) count as parallel:
+    // false, both parameters 0, the intersection output untouched.
+    X = {7, 7};
+    EXPECT_FALSE(HULL2D_intersect_rays({0, 0}, {1, 0}, {0, 1}, {1, 0.01}, &t1, &t2, &X));
+    EXPECT_EQ(t1, 0.0);
+    EXPECT_EQ(t2, 0.0);
+    EXPECT_EQ(X.x, 7.0);
+    EXPECT_EQ(X.y, 7.0);
+    // The outputs may be left out.
+    EXPECT_TRUE(HULL2D_intersect_rays({0, 0}, {2, 0}, {1, -1}, {0, 4}, nullptr, nullptr, nullptr));
+    EXPECT_FALSE(HULL2D_intersect_rays({0, 0}, {1, 0}, {0, 1}, {3, 0}, nullptr, nullptr, nullptr));
     EXPECT_TRUE(HULL2D_intersect_rays({0, 0}, {2, 0}, {1, -1}, {0, 4}, &t1, &t2, &X));
     EXPECT_DOUBLE_EQ(t1, 0.5);
     EXPECT_DOUBLE_EQ(t2, 0.25);
@@ -726,12 +821,12 @@ TEST_F(HullTest, CollisionRefusesWhatItCannotRead) {
             EXPECT_EQ(out, nullptr) << c.what;
         }
     }
-    // The form that computes the edge vectors.
-    for (int k = 0; k < 4; ++k) {
+    // The form that computes the edge vectors (no P, no Q, N 0, M 0, N -1, M -1).
+    for (int k = 0; k < 6; ++k) {
         int count = -1;
         Point2* out = &sentinel;
-        EXPECT_EQ(HULL2D_find_hull_collision(k == 2 ? 0 : 4, k == 0 ? nullptr : P.data(), k == 3 ? 0 : 4,
-                                             k == 1 ? nullptr : Q.data(), &count, &out),
+        EXPECT_EQ(HULL2D_find_hull_collision(k == 2 ? 0 : (k == 4 ? -1 : 4), k == 0 ? nullptr : P.data(),
+                                             k == 3 ? 0 : (k == 5 ? -1 : 4), k == 1 ? nullptr : Q.data(), &count, &out),
                   0)
             << k;
         EXPECT_EQ(count, 0) << k;
