@@ -277,6 +277,49 @@ TEST(BsplineLeastSquaresFit, BasisTableAgainstTheReferenceRecursion) {
     }
 }
 
+// A parameter that is not a number, and every parameter over knots the basis
+// cannot use (none, or an order of 0), get first index -1 and a row of zeros;
+// the normal equations pass such a point over.
+TEST(BsplineLeastSquaresFit, PointsWithoutBasisArePassedOver) {
+    const int order = 3, dim = 2, n = 5;
+    const std::vector<double> U = {0, 0, 0, 0.4, 0.7, 1, 1, 1};
+    const std::vector<double> params = {0.1, std::nan(""), 0.55, 0.9};
+    const std::vector<double> values = {1, 2, 3, 4, 5, 6, 7, 8};
+    auto table = [&](const double* knots, int k) {
+        std::vector<int> first(params.size(), 7);
+        std::vector<double> basis(params.size() * 3, 7.0);
+        BsplineBasisAtParameters(k, knots, static_cast<int>(U.size()), params.data(), 4, 0, first.data(), basis.data());
+        return std::make_pair(first, basis);
+    };
+    for (const auto& [knots, k] : {std::make_pair((const double*)nullptr, order), std::make_pair(U.data(), 0)}) {
+        const auto [first, basis] = table(knots, k);
+        EXPECT_EQ(first, std::vector<int>(4, -1)) << k;
+        for (int i = 0; i < 4 * k; ++i) EXPECT_EQ(basis[i], 0.0) << k;
+    }
+    auto [first, basis] = table(U.data(), order);
+    EXPECT_EQ(first[1], -1);
+    for (int a = 0; a < order; ++a) EXPECT_EQ(basis[order + a], 0.0);
+    EXPECT_GE(first[0], 0);
+
+    // The normal equations of all four points equal those of the three that
+    // have a basis, whatever the passed-over point's data.
+    auto normal = [&](const std::vector<int>& f, const std::vector<double>& b, const std::vector<double>& y,
+                      int count) {
+        std::vector<double> band_rows(n * (2 * order - 1), 9.0), rhs_rows(n * dim, 9.0);
+        std::vector<double*> band(n), rhs(n);
+        for (int r = 0; r < n; ++r) band[r] = &band_rows[r * (2 * order - 1)], rhs[r] = &rhs_rows[r * dim];
+        double* data[1] = {const_cast<double*>(y.data())};
+        BsplineNormalEquations(b.data(), f.data(), data, count, dim, order, n, 0, nullptr, band.data(), rhs.data());
+        band_rows.insert(band_rows.end(), rhs_rows.begin(), rhs_rows.end());
+        return band_rows;
+    };
+    const std::vector<int> f3 = {first[0], first[2], first[3]};
+    std::vector<double> b3(basis.begin(), basis.begin() + order);
+    b3.insert(b3.end(), basis.begin() + 2 * order, basis.end());
+    const std::vector<double> y3 = {1, 2, 5, 6, 7, 8};
+    EXPECT_EQ(normal(first, basis, values, 4), normal(f3, b3, y3, 3));
+}
+
 TEST(BsplineLeastSquaresFit, AllPolesFixedReturnsTheFixedRows) {
     const std::vector<double> U = {0, 0, 0, 1, 1, 1};
     Sampled s = sample(U, 3, random_poles(3, 2, 7), 2, 4);
