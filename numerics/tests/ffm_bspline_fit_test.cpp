@@ -469,6 +469,87 @@ TEST(BsplineLeastSquaresFit, BadInputFails) {
         EXPECT_EQ(fit(4, unsorted, 3, s, 0, 0, {}, {}, out), -2);
         const std::vector<double> too_short = {0, 0, 0, 1, 1, 1};
         EXPECT_EQ(fit(4, too_short, 3, s, 0, 0, {}, {}, out), -2);
+        double* data[1] = {s.points.data()};
+        EXPECT_EQ(BsplineLeastSquaresFit(4, U.data(), static_cast<int>(U.size()), 3, data, nullptr, s.params.data(), 0,
+                                         static_cast<int>(s.params.size()), 0, nullptr, nullptr, 0, 0, nullptr),
+                  -2);  // no output
+        // A parameter range of no length, even with every pole fixed.
+        const std::vector<double> flat(8, 1.0), fixed(6, 0.5);
+        EXPECT_EQ(fit(4, flat, 3, s, 2, 2, fixed, fixed, out), -2);
+    }
+}
+
+// Each argument the fit cannot use, in a call that otherwise fits (one fixed
+// pole at each end, one derivative term): -2 and the output left as it was
+// (the fixed rows not written either).
+TEST(BsplineLeastSquaresFit, RefusedArgumentsLeaveTheOutput) {
+    const std::vector<double> U = {0, 0, 0, 0, 0.5, 1, 1, 1, 1};
+    const std::vector<double> unsorted = {0, 0, 0, 0, 1.5, 1, 1, 1, 1};
+    const Sampled base = sample(U, 4, random_poles(5, 3, 13), 3, 30, true);
+    struct Call {
+        const char* what;
+        int dim = 3, nderiv = 1, points = 30, nstart = 1, nend = 1;
+        double weight = 0.5, start0 = 1.0, end0 = 2.0;
+        bool params = true, array = true, positions = true, derivs = true, weights = true, starts = true, ends = true;
+        const std::vector<double>* knots = nullptr;
+        int expected = -2;
+    };
+    auto call = [](const char* what) {
+        Call c;
+        c.what = what;
+        return c;
+    };
+    std::vector<Call> calls = {call("a call that fits")};
+    calls[0].expected = 0;
+    calls.push_back(call("dimension 0"));
+    calls.back().dim = 0;
+    calls.push_back(call("negative derivative count"));
+    calls.back().nderiv = -1;
+    calls.push_back(call("negative point count"));
+    calls.back().points = -1;
+    calls.push_back(call("negative start count"));
+    calls.back().nstart = -1;
+    calls.push_back(call("negative end count"));
+    calls.back().nend = -1;
+    calls.push_back(call("no parameters"));
+    calls.back().params = false;
+    calls.push_back(call("no data"));
+    calls.back().array = false;
+    calls.push_back(call("no position data"));
+    calls.back().positions = false;
+    calls.push_back(call("no derivative data"));
+    calls.back().derivs = false;
+    calls.push_back(call("no weights"));
+    calls.back().weights = false;
+    for (double w : {-0.01, static_cast<double>(NAN), static_cast<double>(INFINITY)}) {
+        calls.push_back(call("weight negative or not a number"));
+        calls.back().weight = w;
+    }
+    calls.push_back(call("no fixed start rows"));
+    calls.back().starts = false;
+    calls.push_back(call("no fixed end rows"));
+    calls.back().ends = false;
+    calls.push_back(call("fixed start not a number"));
+    calls.back().start0 = NAN;
+    calls.push_back(call("fixed end infinite"));
+    calls.back().end0 = INFINITY;
+    calls.push_back(call("knots not sorted"));
+    calls.back().knots = &unsorted;
+    for (const Call& c : calls) {
+        Sampled s = base;
+        const std::vector<double>& knots = c.knots ? *c.knots : U;
+        double* data[2] = {c.positions ? s.points.data() : nullptr, c.derivs ? s.derivs.data() : nullptr};
+        const double start[3] = {c.start0, 0, 0}, end[3] = {c.end0, 0, 0};
+        std::vector<double> out(15, -7.0);
+        EXPECT_EQ(BsplineLeastSquaresFit(
+                      4, knots.data(), static_cast<int>(knots.size()), c.dim, c.array ? data : nullptr,
+                      c.weights ? &c.weight : nullptr, c.params ? s.params.data() : nullptr, 0, c.points, c.nderiv,
+                      c.starts ? start : nullptr, c.ends ? end : nullptr, c.nstart, c.nend, out.data()),
+                  c.expected)
+            << c.what;
+        if (c.expected != 0) {
+            EXPECT_EQ(out, std::vector<double>(15, -7.0)) << c.what;
+        }
     }
 }
 
