@@ -326,6 +326,12 @@ TEST(BsplineLeastSquaresFit, AllPolesFixedReturnsTheFixedRows) {
     std::vector<double> start = {1, 2, 3, 4}, end = {5, 6}, out;
     ASSERT_EQ(fit(3, U, 2, s, 2, 1, start, end, out, 0, nullptr, 12345), 0);
     EXPECT_EQ(out, (std::vector<double>{1, 2, 3, 4, 5, 6}));
+    // So too without data: no points need no parameters or data.
+    std::vector<double> none(6, -7.0);
+    EXPECT_EQ(BsplineLeastSquaresFit(3, U.data(), static_cast<int>(U.size()), 2, nullptr, nullptr, nullptr, 0, 0, 0,
+                                     start.data(), end.data(), 2, 1, none.data()),
+              0);
+    EXPECT_EQ(none, (std::vector<double>{1, 2, 3, 4, 5, 6}));
 }
 
 // The least-squares solution with noisy data against LAPACK's; derivative
