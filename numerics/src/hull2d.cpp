@@ -201,13 +201,6 @@ int HULL2D_find_hull(const double* points, int n, int** hull) {
     for (int i = 0; i < 2 * n; ++i) {
         if (!std::isfinite(points[i])) return RDEBUG_REFUSE(0, __func__, "point %d not finite", i / 2);
     }
-    if (n == 1) {
-        int* out = AllocateOrNull<int>(2);
-        if (!out) return RDEBUG_REFUSE(0, __func__, "out of memory");
-        out[0] = out[1] = 0;
-        *hull = out;
-        return 2;
-    }
     std::vector<int> ref(static_cast<std::size_t>(n) + 1);
     for (int i = 0; i < n; ++i) ref[i] = i;
     auto X = [points](int r) { return points[2 * r]; };
@@ -218,7 +211,8 @@ int HULL2D_find_hull(const double* points, int n, int** hull) {
     };
     // Builds a chain in place from position `first` over positions first .. last;
     // points dropped from the chain are swapped behind it, so they stay in the
-    // array. Returns the chain's last position.
+    // array. Returns the chain's last position (first + 1 for a range of one
+    // position, so that one point makes a hull of that point twice).
     auto Chain = [&](int first, int last) {
         int top = first + 1;
         for (int i = first + 2; i <= last; ++i) {
@@ -280,12 +274,12 @@ void HULL2D_find_openings(const int* hull, int hull_count, const double* points,
     auto px = [points](int i) { return points[2 * i]; };
     auto py = [points](int i) { return points[2 * i + 1]; };
 
+    // The walk only moves forward along the polyline and ends on coming back to
+    // a: one turn at most.
     int j = a;
-    // Every step advances along the polyline; one turn plus slack bounds the walk.
-    long budget = 4L * n + 8;
     bool done = false;
-    while (!done && budget-- > 0) {
-        // Step 2: the hull edge from j to the next hull vertex k.
+    while (!done) {
+        // The hull edge from j to the next hull vertex k.
         const int k = next_marked(j);
         const double d[2] = {px(j) - px(k), py(j) - py(k)};
         double length = 0.0, u[2] = {0.0, 0.0};
@@ -294,11 +288,10 @@ void HULL2D_find_openings(const int* hull, int hull_count, const double* points,
             if (j == a) break;
             continue;
         }
-        // Steps 3 to 5 along this edge.
+        // Along this edge: the stretches that leave it.
         int e = next(j);
         for (;;) {
-            while (e != k && std::fabs(Cross(px(e) - px(k), py(e) - py(k), u[0], u[1])) > tolerance && budget-- > 0)
-                e = next(e);
+            while (e != k && std::fabs(Cross(px(e) - px(k), py(e) - py(k), u[0], u[1])) > tolerance) e = next(e);
             const int steps = (e - j + n) % n;
             if (steps > 1 && found < capacity) {
                 pairs[2 * found] = j;
@@ -315,10 +308,6 @@ void HULL2D_find_openings(const int* hull, int hull_count, const double* points,
             }
             j = e;
             e = next(e);
-            if (budget-- <= 0) {
-                done = true;
-                break;
-            }
         }
     }
     if (found == 0) {

@@ -15,6 +15,10 @@
 #include "testsupport/system_allocations.h"
 
 using testsupport::CoxDeBoor;
+using testsupport::CoxDeBoorDerivative;
+
+extern "C" void dgels_(const char* trans, const int* m, const int* n, const int* nrhs, double* a, const int* lda,
+                       double* b, const int* ldb, double* work, const int* lwork, int* info);
 
 namespace {
 
@@ -69,10 +73,54 @@ std::vector<double> random_poles(int n, int dim, unsigned seed) {
     return v;
 }
 
+// The poles that fit the data best, solved here by LAPACK's least squares
+// (dgels) on the residuals themselves: one row per point of weight 1 for the
+// positions and one of weight sqrt(w) per derivative order, the fixed poles'
+// part taken off the data, the free poles the unknowns.
+std::vector<double> lapack_fit(int order, const std::vector<double>& U, int dim, const Sampled& s, int nderiv,
+                               const double* weights, int nstart, int nend, const std::vector<double>& fixed_start,
+                               const std::vector<double>& fixed_end) {
+    const int n = static_cast<int>(U.size()) - order, points = static_cast<int>(s.params.size());
+    const int free = n - nstart - nend, rows = points * (nderiv + 1), ldb = std::max(rows, free);
+    std::vector<double> poles(static_cast<std::size_t>(n) * dim, 0.0);
+    std::copy(fixed_start.begin(), fixed_start.end(), poles.begin());
+    std::copy(fixed_end.begin(), fixed_end.end(), poles.begin() + static_cast<std::ptrdiff_t>(n - nend) * dim);
+    std::vector<double> A(static_cast<std::size_t>(rows) * free), B(static_cast<std::size_t>(ldb) * dim, 0.0);
+    for (int i = 0; i < points; ++i)
+        for (int d = 0; d <= nderiv; ++d) {
+            const int row = i * (nderiv + 1) + d;
+            const double w = d == 0 ? 1.0 : std::sqrt(weights[d - 1]);
+            const double* y = (d == 0 ? s.points.data() : s.derivs.data() + (d - 1) * points * dim) + i * dim;
+            for (int c = 0; c < dim; ++c) B[c * ldb + row] = w * y[c];
+            for (int j = 0; j < n; ++j) {
+                const double b = w * CoxDeBoorDerivative(U, j, order - 1, d, s.params[i], U.back());
+                if (j >= nstart && j < n - nend)
+                    A[static_cast<std::size_t>(j - nstart) * rows + row] = b;
+                else
+                    for (int c = 0; c < dim; ++c) B[c * ldb + row] -= b * poles[j * dim + c];
+            }
+        }
+    int info = 0, lwork = -1;
+    double query = 0.0;
+    dgels_("N", &rows, &free, &dim, A.data(), &rows, B.data(), &ldb, &query, &lwork, &info);
+    std::vector<double> work(static_cast<std::size_t>(query));
+    lwork = static_cast<int>(work.size());
+    dgels_("N", &rows, &free, &dim, A.data(), &rows, B.data(), &ldb, work.data(), &lwork, &info);
+    EXPECT_EQ(info, 0);
+    for (int j = 0; j < free; ++j)
+        for (int c = 0; c < dim; ++c) poles[(nstart + j) * dim + c] = B[c * ldb + j];
+    return poles;
+}
+
 int fit(int order, const std::vector<double>& U, int dim, Sampled& s, int nstart, int nend,
         const std::vector<double>& fixed_start, const std::vector<double>& fixed_end, std::vector<double>& out,
         int nderiv = 0, const double* weights = nullptr, int unused = 0) {
-    double* data[2] = {s.points.data(), s.derivs.empty() ? nullptr : s.derivs.data()};
+    // Derivative order d's data at offset (d - 1) x points x dim of derivs (an
+    // array here: a repeated fit takes nothing from the system).
+    double* data[4] = {s.points.data()};
+    EXPECT_LT(nderiv, 4);
+    for (int d = 1; d <= nderiv && d < 4; ++d)
+        data[d] = s.derivs.empty() ? nullptr : s.derivs.data() + (d - 1) * s.params.size() * dim;
     out.assign((U.size() - order) * dim, 0.0);
     return BsplineLeastSquaresFit(order, U.data(), static_cast<int>(U.size()), dim, data, weights, s.params.data(),
                                   unused, static_cast<int>(s.params.size()), nderiv,
@@ -229,18 +277,67 @@ TEST(BsplineLeastSquaresFit, BasisTableAgainstTheReferenceRecursion) {
     }
 }
 
+// A parameter that is not a number, and every parameter over knots the basis
+// cannot use (none, or an order of 0), get first index -1 and a row of zeros;
+// the normal equations pass such a point over.
+TEST(BsplineLeastSquaresFit, PointsWithoutBasisArePassedOver) {
+    const int order = 3, dim = 2, n = 5;
+    const std::vector<double> U = {0, 0, 0, 0.4, 0.7, 1, 1, 1};
+    const std::vector<double> params = {0.1, std::nan(""), 0.55, 0.9};
+    const std::vector<double> values = {1, 2, 3, 4, 5, 6, 7, 8};
+    auto table = [&](const double* knots, int k) {
+        std::vector<int> first(params.size(), 7);
+        std::vector<double> basis(params.size() * 3, 7.0);
+        BsplineBasisAtParameters(k, knots, static_cast<int>(U.size()), params.data(), 4, 0, first.data(), basis.data());
+        return std::make_pair(first, basis);
+    };
+    for (const auto& [knots, k] : {std::make_pair((const double*)nullptr, order), std::make_pair(U.data(), 0)}) {
+        const auto [first, basis] = table(knots, k);
+        EXPECT_EQ(first, std::vector<int>(4, -1)) << k;
+        for (int i = 0; i < 4 * k; ++i) EXPECT_EQ(basis[i], 0.0) << k;
+    }
+    auto [first, basis] = table(U.data(), order);
+    EXPECT_EQ(first[1], -1);
+    for (int a = 0; a < order; ++a) EXPECT_EQ(basis[order + a], 0.0);
+    EXPECT_GE(first[0], 0);
+
+    // The normal equations of all four points equal those of the three that
+    // have a basis, whatever the passed-over point's data.
+    auto normal = [&](const std::vector<int>& f, const std::vector<double>& b, const std::vector<double>& y,
+                      int count) {
+        std::vector<double> band_rows(n * (2 * order - 1), 9.0), rhs_rows(n * dim, 9.0);
+        std::vector<double*> band(n), rhs(n);
+        for (int r = 0; r < n; ++r) band[r] = &band_rows[r * (2 * order - 1)], rhs[r] = &rhs_rows[r * dim];
+        double* data[1] = {const_cast<double*>(y.data())};
+        BsplineNormalEquations(b.data(), f.data(), data, count, dim, order, n, 0, nullptr, band.data(), rhs.data());
+        band_rows.insert(band_rows.end(), rhs_rows.begin(), rhs_rows.end());
+        return band_rows;
+    };
+    const std::vector<int> f3 = {first[0], first[2], first[3]};
+    std::vector<double> b3(basis.begin(), basis.begin() + order);
+    b3.insert(b3.end(), basis.begin() + 2 * order, basis.end());
+    const std::vector<double> y3 = {1, 2, 5, 6, 7, 8};
+    EXPECT_EQ(normal(first, basis, values, 4), normal(f3, b3, y3, 3));
+}
+
 TEST(BsplineLeastSquaresFit, AllPolesFixedReturnsTheFixedRows) {
     const std::vector<double> U = {0, 0, 0, 1, 1, 1};
     Sampled s = sample(U, 3, random_poles(3, 2, 7), 2, 4);
     std::vector<double> start = {1, 2, 3, 4}, end = {5, 6}, out;
     ASSERT_EQ(fit(3, U, 2, s, 2, 1, start, end, out, 0, nullptr, 12345), 0);
     EXPECT_EQ(out, (std::vector<double>{1, 2, 3, 4, 5, 6}));
+    // So too without data: no points need no parameters or data.
+    std::vector<double> none(6, -7.0);
+    EXPECT_EQ(BsplineLeastSquaresFit(3, U.data(), static_cast<int>(U.size()), 2, nullptr, nullptr, nullptr, 0, 0, 0,
+                                     start.data(), end.data(), 2, 1, none.data()),
+              0);
+    EXPECT_EQ(none, (std::vector<double>{1, 2, 3, 4, 5, 6}));
 }
 
-// The least-squares solution with noisy data against the normal equations
-// solved densely here; derivative weight 0 must not change it, and exact
-// derivative data of the true curve pulls the fit towards it.
-TEST(BsplineLeastSquaresFit, NoisyDataMatchesDenseNormalEquationsAndDerivativeWeights) {
+// The least-squares solution with noisy data against LAPACK's; derivative
+// weight 0 must not change it, and exact derivative data of the true curve
+// pulls the fit towards it.
+TEST(BsplineLeastSquaresFit, NoisyDataMatchesLapackAndDerivativeWeights) {
     const std::vector<double> U = {0, 0, 0, 0, 0.2, 0.45, 0.7, 1, 1, 1, 1};
     const int order = 4, dim = 3, n = 7;
     auto poles = random_poles(n, dim, 11);
@@ -256,35 +353,56 @@ TEST(BsplineLeastSquaresFit, NoisyDataMatchesDenseNormalEquationsAndDerivativeWe
     ASSERT_EQ(fit(order, U, dim, s, 0, 0, {}, {}, weighted, 1, &w1), 0);
     for (size_t i = 0; i < plain.size(); ++i) EXPECT_NEAR(zero_weight[i], plain[i], 1e-12);
 
-    // Dense normal equations B'B x = B'y by Gaussian elimination with pivoting.
-    std::vector<std::vector<double>> A(n, std::vector<double>(n + dim, 0.0));
-    for (size_t p = 0; p < s.params.size(); ++p) {
-        std::vector<double> b(n);
-        for (int i = 0; i < n; ++i) b[i] = CoxDeBoor(U, i, order - 1, s.params[p], U.back());
-        for (int i = 0; i < n; ++i) {
-            for (int j = 0; j < n; ++j) A[i][j] += b[i] * b[j];
-            for (int c = 0; c < dim; ++c) A[i][n + c] += b[i] * s.points[p * dim + c];
-        }
-    }
-    for (int col = 0; col < n; ++col) {
-        int piv = col;
-        for (int r = col + 1; r < n; ++r)
-            if (std::fabs(A[r][col]) > std::fabs(A[piv][col])) piv = r;
-        std::swap(A[col], A[piv]);
-        for (int r = 0; r < n; ++r) {
-            if (r == col) continue;
-            double f = A[r][col] / A[col][col];
-            for (int j = col; j < n + dim; ++j) A[r][j] -= f * A[col][j];
-        }
-    }
+    const std::vector<double> expected = lapack_fit(order, U, dim, s, 0, nullptr, 0, 0, {}, {});
     double err_plain = 0.0, err_weighted = 0.0;
-    for (int i = 0; i < n; ++i)
-        for (int c = 0; c < dim; ++c) {
-            EXPECT_NEAR(plain[i * dim + c], A[i][n + c] / A[i][i], 1e-10);
-            err_plain += std::pow(plain[i * dim + c] - poles[i * dim + c], 2);
-            err_weighted += std::pow(weighted[i * dim + c] - poles[i * dim + c], 2);
-        }
+    for (std::size_t i = 0; i < plain.size(); ++i) {
+        EXPECT_NEAR(plain[i], expected[i], 1e-10);
+        err_plain += std::pow(plain[i] - poles[i], 2);
+        err_weighted += std::pow(weighted[i] - poles[i], 2);
+    }
     EXPECT_LT(err_weighted, err_plain);
+}
+
+// Noisy positions and derivative data, with and without fixed end poles, over
+// orders 2 to 5 (derivatives of the order and above vanish): the fitted poles
+// are LAPACK's least-squares solution of the weighted residuals, the fixed
+// poles the fixed rows.
+TEST(BsplineLeastSquaresFit, AgreesWithLapackLeastSquares) {
+    struct Case {
+        int order, dim, nderiv;
+        std::vector<double> weights;
+        int nstart, nend;
+        std::vector<double> U;
+    } cases[] = {
+        {4, 3, 0, {}, 0, 0, {0, 0, 0, 0, 0.2, 0.45, 0.7, 1, 1, 1, 1}},
+        {4, 3, 1, {0.7}, 1, 2, {0, 0, 0, 0, 0.2, 0.45, 0.7, 1, 1, 1, 1}},
+        {3, 3, 1, {2.5}, 2, 1, {0, 0, 0, 1, 2, 2, 3, 4, 4, 4}},
+        {2, 3, 2, {0.5, 0.25}, 0, 1, {-1, -1, 0, 0.5, 2, 2}},
+        {5, 2, 2, {0.3, 0.05}, 2, 0, {0, 0, 0, 0, 0, 0.3, 0.6, 1, 1, 1, 1, 1}},
+        {3, 1, 0, {}, 1, 1, {0, 0, 0, 0.25, 0.5, 0.75, 1, 1, 1}},
+    };
+    unsigned seed = 40;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "order " << c.order << ", dimension " << c.dim << ", " << c.nderiv
+                                        << " derivatives, " << c.nstart << " and " << c.nend << " fixed");
+        const int n = static_cast<int>(c.U.size()) - c.order;
+        Sampled s = sample(c.U, c.order, random_poles(n, c.dim, seed++), c.dim, 37);
+        std::mt19937 rng(seed++);
+        std::normal_distribution<double> noise(0.0, 0.3);
+        for (double& v : s.points) v += noise(rng);
+        s.derivs.resize(s.points.size() * c.nderiv);
+        for (double& v : s.derivs) v = 4.0 * noise(rng);
+        const std::vector<double> start = random_poles(c.nstart, c.dim, seed++);
+        const std::vector<double> end = random_poles(c.nend, c.dim, seed++);
+        std::vector<double> out;
+        ASSERT_EQ(fit(c.order, c.U, c.dim, s, c.nstart, c.nend, start, end, out, c.nderiv, c.weights.data()), 0);
+        const std::vector<double> expected = lapack_fit(c.order, c.U, c.dim, s, c.nderiv, c.weights.data(), c.nstart,
+                                                        c.nend, start, end);
+        ASSERT_EQ(out.size(), expected.size());
+        for (std::size_t i = 0; i < out.size(); ++i) EXPECT_NEAR(out[i], expected[i], 1e-9) << "value " << i;
+        for (std::size_t i = 0; i < start.size(); ++i) EXPECT_EQ(out[i], start[i]);
+        for (std::size_t i = 0; i < end.size(); ++i) EXPECT_EQ(out[out.size() - end.size() + i], end[i]);
+    }
 }
 
 TEST(BsplineLeastSquaresFit, SingularNormalMatrixFails) {
@@ -357,6 +475,87 @@ TEST(BsplineLeastSquaresFit, BadInputFails) {
         EXPECT_EQ(fit(4, unsorted, 3, s, 0, 0, {}, {}, out), -2);
         const std::vector<double> too_short = {0, 0, 0, 1, 1, 1};
         EXPECT_EQ(fit(4, too_short, 3, s, 0, 0, {}, {}, out), -2);
+        double* data[1] = {s.points.data()};
+        EXPECT_EQ(BsplineLeastSquaresFit(4, U.data(), static_cast<int>(U.size()), 3, data, nullptr, s.params.data(), 0,
+                                         static_cast<int>(s.params.size()), 0, nullptr, nullptr, 0, 0, nullptr),
+                  -2);  // no output
+        // A parameter range of no length, even with every pole fixed.
+        const std::vector<double> flat(8, 1.0), fixed(6, 0.5);
+        EXPECT_EQ(fit(4, flat, 3, s, 2, 2, fixed, fixed, out), -2);
+    }
+}
+
+// Each argument the fit cannot use, in a call that otherwise fits (one fixed
+// pole at each end, one derivative term): -2 and the output left as it was
+// (the fixed rows not written either).
+TEST(BsplineLeastSquaresFit, RefusedArgumentsLeaveTheOutput) {
+    const std::vector<double> U = {0, 0, 0, 0, 0.5, 1, 1, 1, 1};
+    const std::vector<double> unsorted = {0, 0, 0, 0, 1.5, 1, 1, 1, 1};
+    const Sampled base = sample(U, 4, random_poles(5, 3, 13), 3, 30, true);
+    struct Call {
+        const char* what;
+        int dim = 3, nderiv = 1, points = 30, nstart = 1, nend = 1;
+        double weight = 0.5, start0 = 1.0, end0 = 2.0;
+        bool params = true, array = true, positions = true, derivs = true, weights = true, starts = true, ends = true;
+        const std::vector<double>* knots = nullptr;
+        int expected = -2;
+    };
+    auto call = [](const char* what) {
+        Call c;
+        c.what = what;
+        return c;
+    };
+    std::vector<Call> calls = {call("a call that fits")};
+    calls[0].expected = 0;
+    calls.push_back(call("dimension 0"));
+    calls.back().dim = 0;
+    calls.push_back(call("negative derivative count"));
+    calls.back().nderiv = -1;
+    calls.push_back(call("negative point count"));
+    calls.back().points = -1;
+    calls.push_back(call("negative start count"));
+    calls.back().nstart = -1;
+    calls.push_back(call("negative end count"));
+    calls.back().nend = -1;
+    calls.push_back(call("no parameters"));
+    calls.back().params = false;
+    calls.push_back(call("no data"));
+    calls.back().array = false;
+    calls.push_back(call("no position data"));
+    calls.back().positions = false;
+    calls.push_back(call("no derivative data"));
+    calls.back().derivs = false;
+    calls.push_back(call("no weights"));
+    calls.back().weights = false;
+    for (double w : {-0.01, static_cast<double>(NAN), static_cast<double>(INFINITY)}) {
+        calls.push_back(call("weight negative or not a number"));
+        calls.back().weight = w;
+    }
+    calls.push_back(call("no fixed start rows"));
+    calls.back().starts = false;
+    calls.push_back(call("no fixed end rows"));
+    calls.back().ends = false;
+    calls.push_back(call("fixed start not a number"));
+    calls.back().start0 = NAN;
+    calls.push_back(call("fixed end infinite"));
+    calls.back().end0 = INFINITY;
+    calls.push_back(call("knots not sorted"));
+    calls.back().knots = &unsorted;
+    for (const Call& c : calls) {
+        Sampled s = base;
+        const std::vector<double>& knots = c.knots ? *c.knots : U;
+        double* data[2] = {c.positions ? s.points.data() : nullptr, c.derivs ? s.derivs.data() : nullptr};
+        const double start[3] = {c.start0, 0, 0}, end[3] = {c.end0, 0, 0};
+        std::vector<double> out(15, -7.0);
+        EXPECT_EQ(BsplineLeastSquaresFit(
+                      4, knots.data(), static_cast<int>(knots.size()), c.dim, c.array ? data : nullptr,
+                      c.weights ? &c.weight : nullptr, c.params ? s.params.data() : nullptr, 0, c.points, c.nderiv,
+                      c.starts ? start : nullptr, c.ends ? end : nullptr, c.nstart, c.nend, out.data()),
+                  c.expected)
+            << c.what;
+        if (c.expected != 0) {
+            EXPECT_EQ(out, std::vector<double>(15, -7.0)) << c.what;
+        }
     }
 }
 

@@ -55,6 +55,81 @@ TEST_F(HullTest, HullCases) {
     }
 }
 
+// The hull by brute force over the distinct points (exact on integer
+// coordinates): a directed edge joins two points when every other point lies
+// strictly on its left or on the closed segment between them; the walk along
+// such edges from the leftmost point (the highest of those) gives the vertices
+// counter-clockwise, with no point that lies between two others. All points
+// at one place give that point twice, as one point does.
+std::vector<Point2> BruteForceHull(const std::vector<double>& pts) {
+    std::vector<Point2> p;
+    for (std::size_t i = 0; i + 1 < pts.size(); i += 2) {
+        const Point2 X{pts[i], pts[i + 1]};
+        if (std::none_of(p.begin(), p.end(), [&](const Point2& Y) { return Y.x == X.x && Y.y == X.y; })) p.push_back(X);
+    }
+    if (p.empty()) return {};
+    if (p.size() == 1) return {p[0], p[0]};
+    auto is_edge = [&](std::size_t i, std::size_t j) {
+        const Vector2 d{p[j].x - p[i].x, p[j].y - p[i].y};
+        for (std::size_t r = 0; r < p.size(); ++r) {
+            const Vector2 e{p[r].x - p[i].x, p[r].y - p[i].y};
+            const double cross = d.x * e.y - d.y * e.x, along = d.x * e.x + d.y * e.y;
+            if (cross > 0.0) continue;
+            if (cross < 0.0 || along < 0.0 || along > d.x * d.x + d.y * d.y) return false;
+        }
+        return true;
+    };
+    std::size_t start = 0;
+    for (std::size_t i = 1; i < p.size(); ++i)
+        if (p[i].x < p[start].x || (p[i].x == p[start].x && p[i].y > p[start].y)) start = i;
+    std::vector<Point2> hull;
+    std::size_t at = start;
+    do {
+        hull.push_back(p[at]);
+        std::size_t next = at;
+        for (std::size_t j = 0; j < p.size() && next == at; ++j)
+            if (j != at && is_edge(at, j)) next = j;
+        if (next == at || hull.size() > p.size()) return {};  // no way on: the check below fails
+        at = next;
+    } while (at != start);
+    return hull;
+}
+
+// Random points on small integer grids (many collinear and repeated points,
+// sets on one line or at one place) against the brute-force hull.
+TEST_F(HullTest, HullAgreesWithBruteForce) {
+    std::mt19937 rng(29);
+    for (int trial = 0; trial < 400; ++trial) {
+        const int side = 1 + trial % 6, n = 1 + trial % 23;
+        std::uniform_int_distribution<int> coord(0, side);
+        const bool on_line = trial % 7 == 0;  // every point on the line y = 2x - 1 or x = 2
+        std::vector<double> pts;
+        for (int i = 0; i < n; ++i) {
+            const double x = coord(rng);
+            if (on_line && trial % 2 == 0)
+                pts.insert(pts.end(), {x, 2 * x - 1});
+            else if (on_line)
+                pts.insert(pts.end(), {2.0, x});
+            else
+                pts.insert(pts.end(), {x, static_cast<double>(coord(rng))});
+        }
+        SCOPED_TRACE(testing::Message() << "trial " << trial << " of " << n << " points");
+        const std::vector<int> hull = Hull(pts);
+        std::vector<Point2> got;
+        for (int i : hull) {
+            ASSERT_GE(i, 0);
+            ASSERT_LT(i, n);
+            got.push_back({pts[2 * i], pts[2 * i + 1]});
+        }
+        const std::vector<Point2> expected = BruteForceHull(pts);
+        ASSERT_EQ(got.size(), expected.size());
+        for (std::size_t i = 0; i < got.size(); ++i) {
+            EXPECT_EQ(got[i].x, expected[i].x) << "vertex " << i;
+            EXPECT_EQ(got[i].y, expected[i].y) << "vertex " << i;
+        }
+    }
+}
+
 TEST_F(HullTest, PointsThatAreNotNumbersHaveNoHull) {
     // A NaN coordinate has no order among the others: no hull rather than an
     // arbitrary one (or a sort running off its array).
@@ -66,6 +141,35 @@ TEST_F(HullTest, PointsThatAreNotNumbersHaveNoHull) {
         int* h = reinterpret_cast<int*>(&p);  // anything but null
         EXPECT_EQ(HULL2D_find_hull(p.data(), 40, &h), 0);
         EXPECT_EQ(h, nullptr);
+    }
+}
+
+// No points, no output or no memory for the hull: 0 vertices and a null
+// array, nothing left allocated.
+TEST_F(HullTest, HullRefusesWhatItCannotRead) {
+    const std::vector<double> pts = {0, 0, 1, 0, 0, 1};
+    struct Case {
+        const char* what;
+        const double* points;
+        int n;
+        bool output;
+    } cases[] = {{"no points", nullptr, 3, true},
+                 {"no output", pts.data(), 3, false},
+                 {"zero points", pts.data(), 0, true},
+                 {"negative count", pts.data(), -1, true}};
+    for (const Case& c : cases) {
+        int* h = reinterpret_cast<int*>(1);
+        EXPECT_EQ(HULL2D_find_hull(c.points, c.n, c.output ? &h : nullptr), 0) << c.what;
+        if (c.output) {
+            EXPECT_EQ(h, nullptr) << c.what;
+        }
+    }
+    for (int n : {1, 3}) {
+        int* h = reinterpret_cast<int*>(1);
+        SM_set_limit(1);
+        EXPECT_EQ(HULL2D_find_hull(pts.data(), n, &h), 0) << n;
+        SM_set_limit(0);
+        EXPECT_EQ(h, nullptr) << n;
     }
 }
 
@@ -90,13 +194,46 @@ TEST_F(HullTest, Openings) {
     // hull vertex and the bottom opening runs across the end of the array.
     const std::vector<double> notches = {0, 0, 1, 0, 2, 1, 3, 0, 4, 0, 4, 4, 3, 4, 2, 3, 1, 4, 0, 4};
     const std::vector<double> rotated = {2, 1, 3, 0, 4, 0, 4, 4, 3, 4, 2, 3, 1, 4, 0, 4, 0, 0, 1, 0};
-    const std::pair<const std::vector<double>*, std::vector<int>> walks[] = {{&notches, {1, 3, 6, 8}},
-                                                                             {&rotated, {4, 6, 9, 1}}};
-    for (const auto& [poly, expected] : walks) {
+    // An opening that leaves the hull at a corner starts at that hull vertex;
+    // one that comes back to the hull at the walk's first vertex (index 0
+    // here) ends the walk there.
+    const std::vector<double> corner = {0, 0, 2, 1, 4, 0, 4, 4, 0, 4};
+    const std::vector<double> closing = {4, 0, 4, 4, 0, 4, 0, 0, 2, 1};
+    // The notched polyline run clockwise, turned by 30 degrees, scaled by 1.5
+    // and moved: distances from slanted hull edges, on either side of them.
+    std::vector<double> clockwise;
+    const double cs = 1.5 * std::cos(M_PI / 6), sn = 1.5 * std::sin(M_PI / 6);
+    for (int i = 9; i >= 0; --i) {
+        const double x = notches[2 * i], y = notches[2 * i + 1];
+        clockwise.insert(clockwise.end(), {cs * x - sn * y + 0.25, sn * x + cs * y - 0.7});
+    }
+    // Every point at one place: no hull edge has a direction, no opening.
+    const std::vector<double> one_place = {1, 2, 1, 2, 1, 2};
+    struct Walk {
+        const std::vector<double>* poly;
+        double tolerance;
+        std::vector<int> expected;
+    } walks[] = {
+        {&notches, 1e-6, {1, 3, 6, 8}},
+        {&rotated, 1e-6, {4, 6, 9, 1}},
+        {&corner, 1e-6, {0, 2}},
+        {&closing, 1e-6, {3, 0}},
+        {&clockwise, 1e-6, {1, 3, 6, 8}},
+        {&one_place, 1e-6, {}},
+        // Notches of depth 1 on hull edges of length 4: points within the
+        // tolerance of an edge lie on it.
+        {&notches, 0.99, {1, 3, 6, 8}},
+        {&notches, 1.01, {}},
+    };
+    for (const Walk& w : walks) {
         h = nullptr;
-        const int c = HULL2D_find_hull(poly->data(), 10, &h);
-        HULL2D_find_openings(h, c, poly->data(), 10, 1e-6, &count, &op);
-        EXPECT_EQ(testsupport::TakeHostArray(op, 2 * count), expected);
+        const int n = static_cast<int>(w.poly->size() / 2);
+        const int c = HULL2D_find_hull(w.poly->data(), n, &h);
+        HULL2D_find_openings(h, c, w.poly->data(), n, w.tolerance, &count, &op);
+        EXPECT_EQ(testsupport::TakeHostArray(op, 2 * count), w.expected) << (w.poly - &notches) << " " << w.tolerance;
+        if (w.expected.empty()) {
+            EXPECT_EQ(op, nullptr);
+        }
         SM_free(h);
     }
 
@@ -115,6 +252,58 @@ TEST_F(HullTest, Openings) {
     EXPECT_EQ(count, 0);
     EXPECT_EQ(op, nullptr);
     SM_free(h);
+}
+
+// Missing hull, points or outputs, no points or hull vertices, and no memory
+// for the openings: nothing handed out, the outputs there cleared. Hull
+// indices that name no point are passed over: with none left there is no walk.
+TEST_F(HullTest, OpeningsRefuseWhatTheyCannotRead) {
+    const std::vector<double> pts = {0, 0, 1, 0, 2, 1, 3, 0, 4, 0, 4, 4, 3, 4, 2, 3, 1, 4, 0, 4};
+    const int hull[4] = {0, 4, 5, 9};
+    const int stray[7] = {-1, 0, 4, 12, 5, 2000000000, 9};  // the same hull among indices of no point
+    const int none[2] = {-3, 10};
+    struct Case {
+        const char* what;
+        const int* hull;
+        int hull_count;
+        const double* points;
+        int n;
+        bool count_out, openings_out;
+        int expected;  // openings handed out
+    } cases[] = {
+        {"no hull", nullptr, 4, pts.data(), 10, true, true, 0},
+        {"no hull vertices", hull, 0, pts.data(), 10, true, true, 0},
+        {"no points", hull, 4, nullptr, 10, true, true, 0},
+        {"zero points", hull, 4, pts.data(), 0, true, true, 0},
+        {"negative point count", hull, 4, pts.data(), -1, true, true, 0},
+        {"no count output", hull, 4, pts.data(), 10, false, true, 0},
+        {"no openings output", hull, 4, pts.data(), 10, true, false, 0},
+        {"no index names a point", none, 2, pts.data(), 10, true, true, 0},
+        {"stray indices", stray, 7, pts.data(), 10, true, true, 2},
+        {"the plain hull", hull, 4, pts.data(), 10, true, true, 2},
+    };
+    for (const Case& c : cases) {
+        int count = -1;
+        int* op = reinterpret_cast<int*>(1);
+        HULL2D_find_openings(c.hull, c.hull_count, c.points, c.n, 1e-6, c.count_out ? &count : nullptr,
+                             c.openings_out ? &op : nullptr);
+        if (c.count_out) {
+            EXPECT_EQ(count, c.expected) << c.what;
+        }
+        if (!c.openings_out) continue;
+        if (c.expected == 0) {
+            EXPECT_EQ(op, nullptr) << c.what;
+        } else {
+            EXPECT_EQ(testsupport::TakeHostArray(op, 2 * count), (std::vector<int>{1, 3, 6, 8})) << c.what;
+        }
+    }
+    int count = -1;
+    int* op = reinterpret_cast<int*>(1);
+    SM_set_limit(1);
+    HULL2D_find_openings(hull, 4, pts.data(), 10, 1e-6, &count, &op);
+    SM_set_limit(0);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(op, nullptr);
 }
 
 TEST_F(HullTest, ClassifyOpenings) {
@@ -189,9 +378,104 @@ TEST_F(HullTest, ClassifyOpenings) {
     EXPECT_EQ(ext[1], 2);
 }
 
+// The classes and outputs do not depend on where the opening lies: the
+// rectangular pocket and the shallow V turned by 30 degrees and moved give
+// those found along the x axis. A last step shorter than the step length is
+// not walked: one leaning back against the chord leaves the pocket steep. A
+// pocket entered and left along the chord's line turns most at its inner
+// corners: the extreme indices are the first point of the step that reaches
+// the maximum and the end point of the step that reaches the minimum.
+TEST_F(HullTest, ClassifyOpeningsTurnedAndShortLastStep) {
+    const double cs = std::cos(M_PI / 6), sn = std::sin(M_PI / 6);
+    auto turned = [&](const std::vector<double>& pts) {
+        std::vector<double> out;
+        for (std::size_t i = 0; i < pts.size(); i += 2)
+            out.insert(out.end(), {cs * pts[i] - sn * pts[i + 1] + 3.0, sn * pts[i] + cs * pts[i + 1] - 1.0});
+        return out;
+    };
+    const double a = std::atan(0.25) * 180.0 / M_PI;
+    struct Case {
+        const char* what;
+        std::vector<double> pts;
+        int cls;
+        double turning0, turning1, angle;
+        int ext0, ext1;
+    } cases[] = {
+        {"turned pocket", turned({0, 0, 0, -2, 4, -2, 4, 0}), 1, 0.0, 0.0, 0.0, 0, 3},
+        {"turned shallow V", turned({0, 0, 2, -0.5, 4, 0}), 2, a - 90.0, 90.0 - a, 180.0 - 2.0 * a, 0, 2},
+        {"short last step back", {0, 0, 0, -2, 4, -2, 4.2, -0.3, 4, 0}, 1, NAN, NAN, NAN, 0, -1},
+        {"step-shaped pocket", {0, 0, 1, 0, 1, -2, 3, -2, 3, 0, 4, 0}, 1, 0.0, 0.0, 0.0, 1, 4},
+    };
+    for (const Case& c : cases) {
+        const int n = static_cast<int>(c.pts.size() / 2);
+        double angle = 7, turn[2] = {7, 7};
+        int ext[2] = {-5, -5};
+        EXPECT_EQ(HULL2D_classify_openings(0, n - 1, c.pts.data(), n, 10, 0.5, 1, &angle, ext, turn), c.cls) << c.what;
+        if (std::isnan(c.angle)) continue;
+        EXPECT_NEAR(turn[0], c.turning0, 1e-9) << c.what;
+        EXPECT_NEAR(turn[1], c.turning1, 1e-9) << c.what;
+        EXPECT_NEAR(angle, c.angle, 1e-9) << c.what;
+        EXPECT_EQ(ext[0], c.ext0) << c.what;
+        EXPECT_EQ(ext[1], c.ext1) << c.what;
+    }
+}
+
+// Missing points or outputs and ends outside the points: class 1 with the
+// outputs there as for a chord within the step (ends as given, zeros).
+TEST_F(HullTest, ClassifyOpeningsRefusesWhatItCannotRead) {
+    const std::vector<double> pts = {0, 0, 0, -2, 4, -2, 4, 0};
+    struct Case {
+        const char* what;
+        int start, end;
+        bool points, angle, extreme, turning;
+        int n;
+    } cases[] = {
+        {"no points", 0, 3, false, true, true, true, 4},
+        {"no angle output", 0, 3, true, false, true, true, 4},
+        {"no extreme output", 0, 3, true, true, false, true, 4},
+        {"no turning output", 0, 3, true, true, true, false, 4},
+        {"zero points", 0, 0, true, true, true, true, 0},
+        {"start below 0", -1, 3, true, true, true, true, 4},
+        {"start past the points", 4, 3, true, true, true, true, 4},
+        {"end below 0", 0, -1, true, true, true, true, 4},
+        {"end past the points", 0, 4, true, true, true, true, 4},
+    };
+    for (const Case& c : cases) {
+        double angle = 7, turn[2] = {7, 7};
+        int ext[2] = {-5, -5};
+        EXPECT_EQ(
+            HULL2D_classify_openings(c.start, c.end, c.points ? pts.data() : nullptr, c.n, 10, 0.5, 1,
+                                     c.angle ? &angle : nullptr, c.extreme ? ext : nullptr, c.turning ? turn : nullptr),
+            1)
+            << c.what;
+        if (c.angle) {
+            EXPECT_EQ(angle, 0.0) << c.what;
+        }
+        if (c.turning) {
+            EXPECT_EQ(turn[0], 0.0) << c.what;
+            EXPECT_EQ(turn[1], 0.0) << c.what;
+        }
+        if (c.extreme) {
+            EXPECT_EQ(ext[0], c.start) << c.what;
+            EXPECT_EQ(ext[1], c.end) << c.what;
+        }
+    }
+}
+
 TEST_F(HullTest, IntersectRays) {
     double t1 = 5, t2 = 5;
     Point2 X;
+    // Lines at a small angle (e f - g^2 = 1e-4, within 0.001) count as parallel:
+    // false, both parameters 0, the intersection output untouched.
+    X = {7, 7};
+    EXPECT_FALSE(HULL2D_intersect_rays({0, 0}, {1, 0}, {0, 1}, {1, 0.01}, &t1, &t2, &X));
+    EXPECT_EQ(t1, 0.0);
+    EXPECT_EQ(t2, 0.0);
+    EXPECT_EQ(X.x, 7.0);
+    EXPECT_EQ(X.y, 7.0);
+    // The outputs may be left out.
+    EXPECT_TRUE(HULL2D_intersect_rays({0, 0}, {2, 0}, {1, -1}, {0, 4}, nullptr, nullptr, nullptr));
+    EXPECT_FALSE(HULL2D_intersect_rays({0, 0}, {1, 0}, {0, 1}, {3, 0}, nullptr, nullptr, nullptr));
     EXPECT_TRUE(HULL2D_intersect_rays({0, 0}, {2, 0}, {1, -1}, {0, 4}, &t1, &t2, &X));
     EXPECT_DOUBLE_EQ(t1, 0.5);
     EXPECT_DOUBLE_EQ(t2, 0.25);
@@ -537,12 +821,12 @@ TEST_F(HullTest, CollisionRefusesWhatItCannotRead) {
             EXPECT_EQ(out, nullptr) << c.what;
         }
     }
-    // The form that computes the edge vectors.
-    for (int k = 0; k < 4; ++k) {
+    // The form that computes the edge vectors (no P, no Q, N 0, M 0, N -1, M -1).
+    for (int k = 0; k < 6; ++k) {
         int count = -1;
         Point2* out = &sentinel;
-        EXPECT_EQ(HULL2D_find_hull_collision(k == 2 ? 0 : 4, k == 0 ? nullptr : P.data(), k == 3 ? 0 : 4,
-                                             k == 1 ? nullptr : Q.data(), &count, &out),
+        EXPECT_EQ(HULL2D_find_hull_collision(k == 2 ? 0 : (k == 4 ? -1 : 4), k == 0 ? nullptr : P.data(),
+                                             k == 3 ? 0 : (k == 5 ? -1 : 4), k == 1 ? nullptr : Q.data(), &count, &out),
                   0)
             << k;
         EXPECT_EQ(count, 0) << k;

@@ -20,15 +20,7 @@ extern "C" void dgglse_(const int* m, const int* n, const int* p, double* a, con
 namespace {
 
 using testsupport::CoxDeBoor;
-
-// Derivative r of basis function i (the recursion N' = p/(U[i+p]-U[i]) N_{p-1} - ...).
-double BasisDerivative(const std::vector<double>& U, int i, int p, int r, double t, double hi) {
-    if (r == 0) return CoxDeBoor(U, i, p, t, hi);
-    double v = 0.0;
-    if (U[i + p] > U[i]) v += p / (U[i + p] - U[i]) * BasisDerivative(U, i, p - 1, r - 1, t, hi);
-    if (U[i + p + 1] > U[i + 1]) v -= p / (U[i + p + 1] - U[i + 1]) * BasisDerivative(U, i + 1, p - 1, r - 1, t, hi);
-    return v;
-}
+using testsupport::CoxDeBoorDerivative;
 
 // Data points in the record layout over local storage.
 struct Points {
@@ -93,7 +85,7 @@ std::vector<std::array<double, 3>> Reference(const std::vector<double>& U, int p
                 const double t = 0.5 * (lo + hi) + 0.5 * (hi - lo) * gx[q];
                 const double w = std::sqrt(gw[q] * 0.5 * (hi - lo) * fit[r - 1] * std::pow(b - a, 2 * r - 1));
                 std::vector<double> row(n);
-                for (int j = 0; j < n; ++j) row[j] = w * BasisDerivative(U, j, p, r, t, b);
+                for (int j = 0; j < n; ++j) row[j] = w * CoxDeBoorDerivative(U, j, p, r, t, b);
                 M.push_back(row);
                 rhs.push_back({0.0, 0.0, 0.0});
             }
