@@ -14,10 +14,12 @@
 #include <gp_Circ2d.hxx>
 #include <gp_Lin2d.hxx>
 #include <gp_Pnt2d.hxx>
+#include <gp_Vec2d.hxx>
 
 #include <cmath>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/es_arc.h"
@@ -29,6 +31,7 @@
 #include "docu/es.h"
 #include "docu/so.h"
 #include "docu/update.h"
+#include "frames/dirr.h"
 #include "frames/dplane.h"
 #include "numera/mtx.h"
 #include "testsupport/curve_part.h"
@@ -191,6 +194,11 @@ struct LineCase {
     std::vector<gp_Pnt2d> points;
     double start[4];  // the stored line: x0, y0, x1, y1
     std::vector<gp_Lin2d> normalTo{};  // lines the solved line is normal to
+    std::vector<gp_Dir2d> along{};     // directions (type 2) it runs along
+    std::vector<gp_Dir2d> normalToPlanes{};  // normals of planes (standing on the XY plane) it is normal to
+    std::vector<std::pair<gp_Lin2d, double>> atAngle{};  // reference lines and angles (degrees) to them
+    std::vector<gp_Lin2d> tangentTo{};                   // lines it touches (runs on)
+    std::vector<gp_Circ2d> normalToCircles{};            // circles it is normal to
 };
 
 class AbcLineSolver : public AbcSolver {
@@ -230,6 +238,42 @@ protected:
             tag_t t = NULL_TAG;
             ES_create_line_in_part(part, ends, &t);
             CURVE_ABC_add_constraints(recipe.constraints, ABC_CON_NORMAL, t, 0, 2, 0);
+        }
+        for (const gp_Dir2d& d : c.along) {
+            const tag_t t = DIRR_create_doubles(part, SO_update_within_modeling, Orvo::Math::Point3{0, 0, 0},
+                                                {d.X(), d.Y(), 0});
+            CURVE_ABC_add_constraints(recipe.constraints, ABC_CON_DIRECTION_FIRST, t, 0, 2, 0);
+        }
+        for (const gp_Dir2d& n : c.normalToPlanes) {
+            // A datum plane standing on the XY plane: its X row across the normal, its Y row Z.
+            MTX3_s rows;
+            const double across[3] = {-n.Y(), n.X(), 0}, up[3] = {0, 0, 1};
+            MTX3_init(across, up, &rows);
+            const tag_t t = DPLANE_create_doubles(part, SO_update_within_modeling, Orvo::Math::Point3{7, 7, 0}, rows);
+            CURVE_ABC_add_constraints(recipe.constraints, ABC_CON_NORMAL, t, 0, 2, 0);
+        }
+        for (const auto& [l, angle] : c.atAngle) {
+            const gp_Pnt2d o = l.Location();
+            const gp_Dir2d d = l.Direction();
+            const double ends[6] = {o.X(), o.Y(), 0, o.X() + 4 * d.X(), o.Y() + 4 * d.Y(), 0};
+            tag_t t = NULL_TAG;
+            ES_create_line_in_part(part, ends, &t);
+            CURVE_ABC_add_constraints(recipe.constraints, ABC_CON_ANGLE, t, angle, 2, 0);
+        }
+        for (const gp_Circ2d& k : c.normalToCircles) {
+            const double record[6] = {0, 2 * M_PI, k.Location().X(), k.Location().Y(), 0, k.Radius()};
+            tag_t matrix = NULL_TAG, t = NULL_TAG;
+            ES_create_matrix_in_part(part, identity, ES_MATRIX_NEW, &matrix);
+            ES_create_arc_in_part(part, record, matrix, &t);
+            CURVE_ABC_add_constraints(recipe.constraints, ABC_CON_NORMAL, t, 0, 2, 0);
+        }
+        for (const gp_Lin2d& l : c.tangentTo) {
+            const gp_Pnt2d o = l.Location();
+            const gp_Dir2d d = l.Direction();
+            const double ends[6] = {o.X(), o.Y(), 0, o.X() + 4 * d.X(), o.Y() + 4 * d.Y(), 0};
+            tag_t t = NULL_TAG;
+            ES_create_line_in_part(part, ends, &t);
+            CURVE_ABC_add_constraints(recipe.constraints, kTangent, t, 0, 2, 0);
         }
         tag_t line = NULL_TAG;
         const int code = testsupport::CodeOf(
@@ -308,6 +352,12 @@ TEST_F(AbcLineSolver, LinesTangentToCirclesMatchTheNearestAnalyticSolution) {
             parms->GetConstraintsElem(static_cast<int>(i))->ask_help_data(help);
             testsupport::ExpectNear3(help, touching[i].X(), touching[i].Y(), 0, 1e-9);
         }
+        // A point touches nothing: it gets no help data.
+        for (std::size_t i = 0; i < c.points.size(); ++i) {
+            int type = -1;
+            parms->GetConstraintsElem(static_cast<int>(c.circles.size() + i))->ask_help_data_type(&type);
+            EXPECT_EQ(type, 0);
+        }
         ASSERT_EQ(parms->GetPlaneData()->GetOldPlaneMatrixCount(), 12);
         double old[12];
         parms->GetPlaneData()->get_old_plane_matrix(old);
@@ -341,6 +391,77 @@ TEST_F(AbcLineSolver, ALineNormalToALineTakesThatLinesDirection) {
     const gp_Dir2d along(e[3] - e[0], e[4] - e[1]);
     EXPECT_NEAR(along.Dot(slanted.Direction()), 0.0, 1e-9);
     EXPECT_NEAR(gp_Lin2d(s0, along).Distance(circle.Location()), circle.Radius(), 1e-9);
+}
+
+// A line tangent to a circle that runs along a direction, at an angle to a line
+// (turned counter-clockwise about the support plane's normal, as a line of a point
+// and an angle is), normal to a plane or tangent to a line as well (on that line): of the two tangents of that direction
+// (centre plus or minus the radius across it), the one nearer the stored line,
+// starting at its touching point.
+TEST_F(AbcLineSolver, TangentLinesOfAGivenDirectionTouchOnTheNearerSide) {
+    const gp_Circ2d circle(gp_Ax2d(gp_Pnt2d(1, 2), gp_Dir2d(1, 0)), 1.5);
+    const double c30 = std::cos(M_PI / 6), s30 = std::sin(M_PI / 6);
+    const struct {
+        const char* name;
+        gp_Dir2d direction;  // the solved line's
+        double side;         // the touching point: centre + side * radius * (direction turned a quarter)
+        LineCase c;
+    } cases[] = {
+        {"along a direction", gp_Dir2d(1, 1), 1, {"", {circle}, {}, {0, 3.5, 2, 5.5}, {}, {gp_Dir2d(1, 1)}}},
+        {"along a direction, other side", gp_Dir2d(1, 1), -1, {"", {circle}, {}, {2, 0.5, 4, 2.5}, {}, {gp_Dir2d(1, 1)}}},
+        {"at 30 degrees to a line",
+         gp_Dir2d(c30, s30),
+         -1,
+         {"", {circle}, {}, {1.5, 0.5, 3.5, 1.5}, {}, {}, {}, {{gp_Lin2d(gp_Pnt2d(0, -3), gp_Dir2d(1, 0)), 30}}}},
+        {"normal to a plane",
+         gp_Dir2d(0, 1),
+         1,
+         {"", {circle}, {}, {-0.4, 1, -0.6, 4}, {}, {}, {gp_Dir2d(0, 1)}}},
+        {"touching a line as well",
+         gp_Dir2d(1, 0),
+         1,
+         {"", {circle}, {}, {0, 3.4, 3, 3.6}, {}, {}, {}, {}, {gp_Lin2d(gp_Pnt2d(-4, 3.5), gp_Dir2d(1, 0))}}},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        double e[6];
+        ASSERT_EQ(Solve(k.c, e), 0);
+        const gp_Dir2d across(-k.direction.Y(), k.direction.X());
+        const gp_Pnt2d touch(circle.Location().X() + k.side * circle.Radius() * across.X(),
+                             circle.Location().Y() + k.side * circle.Radius() * across.Y());
+        EXPECT_LT(touch.Distance(gp_Pnt2d(e[0], e[1])), 1e-9) << e[0] << " " << e[1];
+        const gp_Vec2d solved(e[3] - e[0], e[4] - e[1]);
+        EXPECT_NEAR(solved.Normalized().Crossed(gp_Vec2d(k.direction)), 0.0, 1e-9);
+        EXPECT_NEAR(gp_Lin2d(gp_Pnt2d(e[0], e[1]), gp_Dir2d(solved)).Distance(circle.Location()), circle.Radius(),
+                    1e-9);
+    }
+}
+
+// A line tangent to one circle and normal to another runs through the other's
+// centre: one of OpenCASCADE's two tangents from that centre (the one nearer the
+// stored line), starting at its touching point.
+TEST_F(AbcLineSolver, ALineNormalToACircleRunsThroughItsCentre) {
+    const gp_Circ2d touched(gp_Ax2d(gp_Pnt2d(1, 2), gp_Dir2d(1, 0)), 1.5);
+    const gp_Circ2d crossed(gp_Ax2d(gp_Pnt2d(8, 1), gp_Dir2d(1, 0)), 2);
+    LineCase c{"normal to a circle", {touched}, {}, {1, 3.6, 8, 1.2}};
+    c.normalToCircles = {crossed};
+    double e[6];
+    ASSERT_EQ(Solve(c, e), 0);
+    const GccAna_Lin2d2Tan reference(GccEnt::Unqualified(touched), crossed.Location(), 1e-12);
+    ASSERT_TRUE(reference.IsDone());
+    ASSERT_EQ(reference.NbSolutions(), 2);
+    double best = HUGE_VAL;
+    gp_Pnt2d touch;
+    for (int i = 1; i <= 2; ++i) {
+        double u, v;
+        gp_Pnt2d p;
+        reference.Tangency1(i, u, v, p);
+        const double d = p.Distance(gp_Pnt2d(c.start[0], c.start[1]));
+        if (d < best) best = d, touch = p;
+    }
+    EXPECT_LT(touch.Distance(gp_Pnt2d(e[0], e[1])), 1e-9) << e[0] << " " << e[1];
+    const gp_Lin2d solved(gp_Pnt2d(e[0], e[1]), gp_Dir2d(e[3] - e[0], e[4] - e[1]));
+    EXPECT_LT(solved.Distance(crossed.Location()), 1e-9);
 }
 
 TEST_F(AbcLineSolver, ImpossibleTangentLinesFail) {
