@@ -53,6 +53,7 @@ struct Case {
     double radius;
     double startX, startY;                // centre of the arc the solve starts from
     std::vector<gp_Circ2d> circles = {};  // tangent circles
+    bool byDiameter = false;              // the size given as a diameter (type 13)
 };
 
 class AbcSolver : public testsupport::LibraryPartTest {
@@ -96,7 +97,10 @@ protected:
             ES_create_arc_in_part(part, record, matrix, &t);
             CURVE_ABC_add_constraints(recipe.constraints, kTangent, t, 0, 2, 0);
         }
-        CURVE_ABC_add_constraints(recipe.constraints, ABC_CON_LENGTH, NULL_TAG, c.radius, 2, 0);
+        if (c.byDiameter)
+            CURVE_ABC_add_constraints(recipe.constraints, ABC_CON_DIAMETER, NULL_TAG, 2 * c.radius, 2, 0);
+        else
+            CURVE_ABC_add_constraints(recipe.constraints, ABC_CON_LENGTH, NULL_TAG, c.radius, 2, 0);
         tag_t arc = NULL_TAG;
         const int code = testsupport::CodeOf(
             [&] { arc = CURVE_ABC_create(&recipe, part, SO_update_within_modeling, nullptr); });
@@ -132,6 +136,7 @@ TEST_F(AbcSolver, ArcsOfARadiusMatchTheNearestAnalyticSolution) {
     const Case cases[] = {
         {"two points", {gp_Pnt2d(0, 0), gp_Pnt2d(4, 0)}, {}, 5, 2, 3},
         {"two points, other side", {gp_Pnt2d(0, 0), gp_Pnt2d(4, 0)}, {}, 5, 2, -3},
+        {"two points, by diameter", {gp_Pnt2d(0, 0), gp_Pnt2d(4, 0)}, {}, 5, 2, 3, {}, true},
         {"two points almost a diameter apart", {gp_Pnt2d(0, 0), gp_Pnt2d(9.99999, 0)}, {}, 5, 5, 0.1},
         {"point and line", {gp_Pnt2d(0, 3)}, {{-10, 0, 10, 0}}, 2, 1.5, 2.2},
         {"two lines", {}, {{-10, 0, 10, 0}, {0, -10, 0, 10}}, 2, 1.8, 2.3},
@@ -171,6 +176,35 @@ TEST_F(AbcSolver, ArcsOfARadiusMatchTheNearestAnalyticSolution) {
             }
         nearest = expected.Distance(gp_Pnt2d(cx, cy));
         EXPECT_LT(nearest, 1e-7) << cx << " " << cy << " vs " << expected.X() << " " << expected.Y();
+        // The arc runs from its start point to its end point, through neither in between.
+        auto at = [&](double angle) {
+            const double l[2] = {r[2] + r[5] * std::cos(angle), r[3] + r[5] * std::sin(angle)};
+            return gp_Pnt2d(m[0] * l[0] + m[3] * l[1] + m[6] * r[4], m[1] * l[0] + m[4] * l[1] + m[7] * r[4]);
+        };
+        EXPECT_GT(r[1], r[0]);
+        EXPECT_LE(r[1] - r[0], 2 * M_PI + 1e-12);
+        if (!c.points.empty()) EXPECT_LT(at(r[0]).Distance(c.points[0]), 1e-7);
+        if (c.points.size() > 1) EXPECT_LT(at(r[1]).Distance(c.points[1]), 1e-7);
+        // Each tangency's first help vector holds its touching point: on the arc's
+        // circle and on the line, or on the other circle.
+        auto* parms = static_cast<Orvo::CURVE_ABC_parms*>(SO_ask_parms(arc));
+        const gp_Pnt2d centre(cx, cy);
+        for (std::size_t i = 0; i < c.lines.size() + c.circles.size(); ++i) {
+            SCOPED_TRACE(i);
+            double help[6] = {0, 0, 0, 0, 0, 0};
+            parms->GetConstraintsElem(static_cast<int>(c.points.size() + i))->ask_help_data(help);
+            const gp_Pnt2d touch(help[0], help[1]);
+            EXPECT_NEAR(help[2], 0, 1e-12);
+            EXPECT_NEAR(touch.Distance(centre), c.radius, 1e-7);
+            if (i < c.lines.size()) {
+                const Line2& l = c.lines[i];
+                const gp_Lin2d on(gp_Pnt2d(l.ax, l.ay), gp_Dir2d(l.bx - l.ax, l.by - l.ay));
+                EXPECT_LT(on.Distance(touch), 1e-7);
+            } else {
+                const gp_Circ2d& k = c.circles[i - c.lines.size()];
+                EXPECT_NEAR(touch.Distance(k.Location()), k.Radius(), 1e-7);
+            }
+        }
     }
 }
 
@@ -462,6 +496,27 @@ TEST_F(AbcLineSolver, ALineNormalToACircleRunsThroughItsCentre) {
     EXPECT_LT(touch.Distance(gp_Pnt2d(e[0], e[1])), 1e-9) << e[0] << " " << e[1];
     const gp_Lin2d solved(gp_Pnt2d(e[0], e[1]), gp_Dir2d(e[3] - e[0], e[4] - e[1]));
     EXPECT_LT(solved.Distance(crossed.Location()), 1e-9);
+}
+
+// Without a stored line to start from, the solve starts from its points and
+// centres: through a point and touching a circle, the line runs from the point to
+// one of OpenCASCADE's two touching points. A line tangent along a direction fixes
+// only one end, and with no stored line to take the other from it is refused
+// (1520016).
+TEST_F(AbcLineSolver, WithoutAStoredLineTheConditionsGiveBothEnds) {
+    const gp_Circ2d circle(gp_Ax2d(gp_Pnt2d(0, 0), gp_Dir2d(1, 0)), 2);
+    const LineCase through{"through a point", {circle}, {gp_Pnt2d(5, 5)}, {0, 0, 0, 0}};
+    double e[6];
+    ASSERT_EQ(Solve(through, e), 0);
+    testsupport::ExpectNear3(e, 5, 5, 0, 1e-9);
+    const auto ref = LineReference(through);
+    ASSERT_EQ(ref.size(), 2u);
+    const gp_Pnt2d end(e[3], e[4]);
+    EXPECT_LT(std::min(ref[0].first.Distance(end), ref[1].first.Distance(end)), 1e-9) << e[3] << " " << e[4];
+
+    LineCase along{"along a direction", {circle}, {}, {0, 0, 0, 0}};
+    along.along = {gp_Dir2d(1, 0)};
+    EXPECT_EQ(Solve(along, e), ABC_ERR_LINE_NOT_SOLVED);
 }
 
 TEST_F(AbcLineSolver, ImpossibleTangentLinesFail) {
