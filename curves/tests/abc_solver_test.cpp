@@ -154,6 +154,13 @@ TEST_F(AbcSolver, ArcsOfARadiusMatchTheNearestAnalyticSolution) {
          2,
          1.2,
          {gp_Circ2d(gp_Ax2d(gp_Pnt2d(0, 3), gp_Dir2d(1, 0)), 4)}},
+        {"line and circle, holding it",
+         {},
+         {{-10, 0, 10, 0}},
+         3,
+         2.2,
+         3.1,
+         {gp_Circ2d(gp_Ax2d(gp_Pnt2d(0, 2), gp_Dir2d(1, 0)), 0.5)}},
         {"two nearly parallel lines", {}, {{0, 0, 100, 0}, {0, 0, 100, 100 * nearlyParallel}}, 0.5, 110, 0.45},
     };
     for (const Case& c : cases) {
