@@ -392,8 +392,8 @@ Segment ABC_solve_using_cs2(const Plane& plane, const std::vector<Constraint>& c
         if (k.kind == LineCondition::kTouch)
             k.side = std::cos(u[0]) * k.a[0] + std::sin(u[0]) * k.a[1] - u[1] >= 0 ? 1 : -1;
 
-    Eigen::Index m = static_cast<Eigen::Index>(conditions.size());
-    if (m == 0) LineNotSolved();
+    // Never empty: the solver is chosen by a tangency, and each constraint gives a condition.
+    const Eigen::Index m = static_cast<Eigen::Index>(conditions.size());
     DampedLeastSquares<2>(m, u, [&](const Eigen::Vector2d& x, Eigen::VectorXd& f, Eigen::MatrixXd& J) {
         EvaluateLine(conditions, x, f, J);
     });

@@ -7,6 +7,7 @@
 // entity.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -174,6 +175,31 @@ TEST_F(AbcCurves, LastSolvedAnglesAreTheComplementsWhenAsked) {
         EXPECT_NEAR(r[5], 1, 1e-12);
         EXPECT_LT(Gap(ArcAt(centred, r[0]), complement ? Point3{0, 1, 0} : Point3{1, 0, 0}), 1e-12);
         EXPECT_NEAR(r[1] - r[0], complement ? 1.5 * M_PI : 0.5 * M_PI, 1e-12);
+
+        // About a centre and touching the line y = 2 (the solver's): the arc keeps its
+        // solved record, from the touching point to the stored end angle; only its
+        // last solved angles are the complement's.
+        ResetRecipe();
+        recipe.kind = ABC_KIND_ARC;
+        recipe.end_type_mode = ABC_END_TYPES_CENTRE;
+        recipe.complement = complement;
+        CURVE_ABC_set_plane_data_in_recipe_data(&recipe, XyPlane(0));
+        const double stored[6] = {0, 0, 0, 0, 2, 1.5};  // centre, start and end angle, radius
+        std::copy(stored, stored + 6, recipe.data);
+        const double identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+        std::copy(identity, identity + 9, recipe.matrix);
+        const double lineEnds[6] = {-10, 2, 0, 10, 2, 0};
+        tag_t line = NULL_TAG;
+        ES_create_line_in_part(part, lineEnds, &line);
+        Add(ABC_CON_POINT, Point({0, 0, 0}), 0);
+        Add(ABC_CON_TANGENT, line, 1);
+        const tag_t touching = CURVE_ABC_create(&recipe, part, SO_update_within_modeling, nullptr);
+        ES_ask_data_of_arc(touching, r);
+        EXPECT_NEAR(r[5], 2, 1e-9);
+        EXPECT_LT(Gap(ArcAt(touching, r[0]), {0, 2, 0}), 1e-9);
+        EXPECT_NEAR(r[1], 2, 1e-9);
+        EXPECT_NEAR(Parms(touching)->GetLastSolvedStartAngle(), complement ? r[1] : r[0], 1e-12);
+        EXPECT_NEAR(Parms(touching)->GetLastSolvedEndAngle(), complement ? r[0] + 2 * M_PI : r[1], 1e-12);
     }
 }
 
@@ -301,6 +327,7 @@ TEST_F(AbcCurves, ArcsOfPointsThatMakeNoneAreRefused) {
         std::vector<std::pair<int, tag_t>> constraints;  // (end type, point) or (-type, geometry)
         double turn = 90;                                  // the end's extension
         bool complement = false;
+        bool onXy = true;  // on the support plane z = 0, else with none given
     } cases[] = {
         {"start on the centre", true, {{0, Point({0, 0, 0})}, {1, Point({0, 0, 0})}}},
         {"a direction about a centre", true, {{0, Point({0, 0, 0})}, {1, Point({1, 0, 0})}, {-2, dir}}},
@@ -309,6 +336,9 @@ TEST_F(AbcCurves, ArcsOfPointsThatMakeNoneAreRefused) {
         {"no point between", false, {{0, Point({1, 0, 0})}, {1, Point({-1, 0, 0})}}},
         {"about a centre, not turned", true, {{0, Point({0, 0, 0})}, {1, Point({1, 0, 0})}}, 0},
         {"its complement", true, {{0, Point({0, 0, 0})}, {1, Point({1, 0, 0})}}, 0, true},
+        // A centre and a radius span no plane: the circle has none to lie in.
+        {"a radius about a centre, no plane", true, {{0, Point({0, 0, 0})}, {-ABC_CON_LENGTH, NULL_TAG}}, 90, false,
+         false},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.name);
@@ -316,7 +346,7 @@ TEST_F(AbcCurves, ArcsOfPointsThatMakeNoneAreRefused) {
         recipe.kind = ABC_KIND_ARC;
         if (k.centred) recipe.end_type_mode = ABC_END_TYPES_CENTRE;
         recipe.complement = k.complement;
-        CURVE_ABC_set_plane_data_in_recipe_data(&recipe, XyPlane(0));
+        if (k.onXy) CURVE_ABC_set_plane_data_in_recipe_data(&recipe, XyPlane(0));
         for (const auto& [end, geometry] : k.constraints)
             if (end >= 0)
                 Add(ABC_CON_POINT, geometry, end);
@@ -620,7 +650,9 @@ TEST_F(AbcCurves, LinesOfAPointAndAnAngleOrADirection) {
 }
 
 // A line from a point normal to a line, an arc or a plane ends at the point's foot
-// on it; a point at an arc's centre has no normal.
+// on it (on an arc, the nearest point of its circle, also from a point off the
+// arc's plane) and extends beyond it by its value; a point at an arc's centre has
+// no normal.
 TEST_F(AbcCurves, LinesNormalToAnEntityEndAtTheFoot) {
     const double lineEnds[6] = {0, 0, 0, 1, 0, 0};
     tag_t line = NULL_TAG, arc = NULL_TAG, matrix = NULL_TAG;
@@ -633,10 +665,14 @@ TEST_F(AbcCurves, LinesNormalToAnEntityEndAtTheFoot) {
         const char* name;
         tag_t entity;
         Point3 point, foot;
+        double extension = 0;  // of the end, beyond the foot
+        bool usedAsItIs = false;
     } cases[] = {
         {"line", line, {2, 3, 0}, {2, 0, 0}},
+        {"line, extended", line, {2, 3, 0}, {2, -1, 0}, 1},
         {"arc", arc, {3, 4, 0}, {0.6, 0.8, 0}},
-        {"datum plane", XyPlane(-2), {2, 3, 1}, {2, 3, -2}},
+        {"arc, from above its plane", arc, {3, 4, 2}, {0.6, 0.8, 0}},
+        {"datum plane", XyPlane(-2), {2, 3, 1}, {2, 3, -2}, 0, true},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.name);
@@ -647,6 +683,7 @@ TEST_F(AbcCurves, LinesNormalToAnEntityEndAtTheFoot) {
         recipe.end_type_mode = ABC_END_TYPES_LINE;
         Add(ABC_CON_POINT, Point(k.point), ABC_END_START);
         Add(ABC_CON_NORMAL, k.entity, 0);
+        ExtendByValue(recipe.end, k.extension);
         const tag_t normal = CURVE_ABC_create(&recipe, part, SO_update_within_modeling, nullptr);
         double e[6];
         ES_ask_coordinates_of_line(normal, e);
@@ -661,7 +698,24 @@ TEST_F(AbcCurves, LinesNormalToAnEntityEndAtTheFoot) {
         ABC_clean_recipe_data(&again);
         const tag_t used = Parms(normal)->GetConstraintsElem(1)->GetReferringGeometry();
         EXPECT_EQ(copies.Lookup(k.entity), used == k.entity ? NULL_TAG : used);
-        EXPECT_EQ(used == k.entity, std::string(k.name) == "datum plane");
+        EXPECT_EQ(used == k.entity, k.usedAsItIs);
+    }
+    // The point may come before or after the entity; a point at the end (any end
+    // type but the start) ends the line there, coming from its foot.
+    for (const bool pointFirst : {false, true}) {
+        SCOPED_TRACE(pointFirst);
+        FreshRecipeOnXy(ABC_KIND_LINE, ABC_END_TYPES_LINE);
+        const tag_t p = Point({2, 3, 0});
+        if (pointFirst) Add(ABC_CON_POINT, p, ABC_END_END);
+        Add(ABC_CON_NORMAL, line, 0);
+        if (!pointFirst) Add(ABC_CON_POINT, p, ABC_END_START);
+        const tag_t normal = CURVE_ABC_create(&recipe, part, SO_update_within_modeling, nullptr);
+        double e[6];
+        ES_ask_coordinates_of_line(normal, e);
+        const Point3 start = pointFirst ? Point3{2, 0, 0} : Point3{2, 3, 0};
+        const Point3 end = pointFirst ? Point3{2, 3, 0} : Point3{2, 0, 0};
+        testsupport::ExpectNear3(e, start.x, start.y, start.z, 1e-12);
+        testsupport::ExpectNear3(e + 3, end.x, end.y, end.z, 1e-12);
     }
     // A point on the line runs along the line's normal in the support plane and
     // takes its length from its extensions; without any it has none.
@@ -685,12 +739,28 @@ TEST_F(AbcCurves, LinesNormalToAnEntityEndAtTheFoot) {
         EXPECT_NEAR(std::abs(e[4]), 2, 1e-12);
         testsupport::ExpectNear3(e + 3, 2, e[4], 0, 1e-12);
     }
-    ResetRecipe();
-    recipe.kind = ABC_KIND_LINE;
-    recipe.end_type_mode = ABC_END_TYPES_LINE;
-    Add(ABC_CON_POINT, Point({0, 0, 0}), ABC_END_START);
-    Add(ABC_CON_NORMAL, arc, 0);
-    EXPECT_EQ(testsupport::CodeOf([&] { CURVE_ABC_create(&recipe, part, SO_update_within_modeling, nullptr); }),
-              ABC_ERR_NORMAL_NOT_SOLVED);
+    // No normal, refused (1520017): from an arc's centre; from a point on a line
+    // with no support plane to turn in (none given, and a line with a point on it
+    // spans none); to an entity that is no line, arc or plane.
+    const struct {
+        const char* name;
+        Point3 point;
+        tag_t entity;
+    } none[] = {
+        {"arc's centre", {0, 0, 0}, arc},
+        {"on a line, no plane", {2, 0, 0}, line},
+        {"a point", {2, 3, 0}, Point({5, 5, 0})},
+    };
+    for (const auto& k : none) {
+        SCOPED_TRACE(k.name);
+        ResetRecipe();
+        recipe.kind = ABC_KIND_LINE;
+        recipe.end_type_mode = ABC_END_TYPES_LINE;
+        Add(ABC_CON_POINT, Point(k.point), ABC_END_START);
+        Add(ABC_CON_NORMAL, k.entity, 0);
+        ExtendByValue(recipe.end, 2);
+        EXPECT_EQ(testsupport::CodeOf([&] { CURVE_ABC_create(&recipe, part, SO_update_within_modeling, nullptr); }),
+                  ABC_ERR_NORMAL_NOT_SOLVED);
+    }
 }
 }  // namespace

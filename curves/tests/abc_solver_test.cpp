@@ -14,10 +14,12 @@
 #include <gp_Circ2d.hxx>
 #include <gp_Lin2d.hxx>
 #include <gp_Pnt2d.hxx>
+#include <gp_Vec2d.hxx>
 
 #include <cmath>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/es_arc.h"
@@ -29,6 +31,7 @@
 #include "docu/es.h"
 #include "docu/so.h"
 #include "docu/update.h"
+#include "frames/dirr.h"
 #include "frames/dplane.h"
 #include "numera/mtx.h"
 #include "testsupport/curve_part.h"
@@ -50,6 +53,7 @@ struct Case {
     double radius;
     double startX, startY;                // centre of the arc the solve starts from
     std::vector<gp_Circ2d> circles = {};  // tangent circles
+    bool byDiameter = false;              // the size given as a diameter (type 13)
 };
 
 class AbcSolver : public testsupport::LibraryPartTest {
@@ -93,7 +97,10 @@ protected:
             ES_create_arc_in_part(part, record, matrix, &t);
             CURVE_ABC_add_constraints(recipe.constraints, kTangent, t, 0, 2, 0);
         }
-        CURVE_ABC_add_constraints(recipe.constraints, ABC_CON_LENGTH, NULL_TAG, c.radius, 2, 0);
+        if (c.byDiameter)
+            CURVE_ABC_add_constraints(recipe.constraints, ABC_CON_DIAMETER, NULL_TAG, 2 * c.radius, 2, 0);
+        else
+            CURVE_ABC_add_constraints(recipe.constraints, ABC_CON_LENGTH, NULL_TAG, c.radius, 2, 0);
         tag_t arc = NULL_TAG;
         const int code = testsupport::CodeOf(
             [&] { arc = CURVE_ABC_create(&recipe, part, SO_update_within_modeling, nullptr); });
@@ -129,6 +136,7 @@ TEST_F(AbcSolver, ArcsOfARadiusMatchTheNearestAnalyticSolution) {
     const Case cases[] = {
         {"two points", {gp_Pnt2d(0, 0), gp_Pnt2d(4, 0)}, {}, 5, 2, 3},
         {"two points, other side", {gp_Pnt2d(0, 0), gp_Pnt2d(4, 0)}, {}, 5, 2, -3},
+        {"two points, by diameter", {gp_Pnt2d(0, 0), gp_Pnt2d(4, 0)}, {}, 5, 2, 3, {}, true},
         {"two points almost a diameter apart", {gp_Pnt2d(0, 0), gp_Pnt2d(9.99999, 0)}, {}, 5, 5, 0.1},
         {"point and line", {gp_Pnt2d(0, 3)}, {{-10, 0, 10, 0}}, 2, 1.5, 2.2},
         {"two lines", {}, {{-10, 0, 10, 0}, {0, -10, 0, 10}}, 2, 1.8, 2.3},
@@ -146,6 +154,13 @@ TEST_F(AbcSolver, ArcsOfARadiusMatchTheNearestAnalyticSolution) {
          2,
          1.2,
          {gp_Circ2d(gp_Ax2d(gp_Pnt2d(0, 3), gp_Dir2d(1, 0)), 4)}},
+        {"line and circle, holding it",
+         {},
+         {{-10, 0, 10, 0}},
+         3,
+         2.2,
+         3.1,
+         {gp_Circ2d(gp_Ax2d(gp_Pnt2d(0, 2), gp_Dir2d(1, 0)), 0.5)}},
         {"two nearly parallel lines", {}, {{0, 0, 100, 0}, {0, 0, 100, 100 * nearlyParallel}}, 0.5, 110, 0.45},
     };
     for (const Case& c : cases) {
@@ -168,6 +183,35 @@ TEST_F(AbcSolver, ArcsOfARadiusMatchTheNearestAnalyticSolution) {
             }
         nearest = expected.Distance(gp_Pnt2d(cx, cy));
         EXPECT_LT(nearest, 1e-7) << cx << " " << cy << " vs " << expected.X() << " " << expected.Y();
+        // The arc runs from its start point to its end point, through neither in between.
+        auto at = [&](double angle) {
+            const double l[2] = {r[2] + r[5] * std::cos(angle), r[3] + r[5] * std::sin(angle)};
+            return gp_Pnt2d(m[0] * l[0] + m[3] * l[1] + m[6] * r[4], m[1] * l[0] + m[4] * l[1] + m[7] * r[4]);
+        };
+        EXPECT_GT(r[1], r[0]);
+        EXPECT_LE(r[1] - r[0], 2 * M_PI + 1e-12);
+        if (!c.points.empty()) EXPECT_LT(at(r[0]).Distance(c.points[0]), 1e-7);
+        if (c.points.size() > 1) EXPECT_LT(at(r[1]).Distance(c.points[1]), 1e-7);
+        // Each tangency's first help vector holds its touching point: on the arc's
+        // circle and on the line, or on the other circle.
+        auto* parms = static_cast<Orvo::CURVE_ABC_parms*>(SO_ask_parms(arc));
+        const gp_Pnt2d centre(cx, cy);
+        for (std::size_t i = 0; i < c.lines.size() + c.circles.size(); ++i) {
+            SCOPED_TRACE(i);
+            double help[6] = {0, 0, 0, 0, 0, 0};
+            parms->GetConstraintsElem(static_cast<int>(c.points.size() + i))->ask_help_data(help);
+            const gp_Pnt2d touch(help[0], help[1]);
+            EXPECT_NEAR(help[2], 0, 1e-12);
+            EXPECT_NEAR(touch.Distance(centre), c.radius, 1e-7);
+            if (i < c.lines.size()) {
+                const Line2& l = c.lines[i];
+                const gp_Lin2d on(gp_Pnt2d(l.ax, l.ay), gp_Dir2d(l.bx - l.ax, l.by - l.ay));
+                EXPECT_LT(on.Distance(touch), 1e-7);
+            } else {
+                const gp_Circ2d& k = c.circles[i - c.lines.size()];
+                EXPECT_NEAR(touch.Distance(k.Location()), k.Radius(), 1e-7);
+            }
+        }
     }
 }
 
@@ -191,6 +235,11 @@ struct LineCase {
     std::vector<gp_Pnt2d> points;
     double start[4];  // the stored line: x0, y0, x1, y1
     std::vector<gp_Lin2d> normalTo{};  // lines the solved line is normal to
+    std::vector<gp_Dir2d> along{};     // directions (type 2) it runs along
+    std::vector<gp_Dir2d> normalToPlanes{};  // normals of planes (standing on the XY plane) it is normal to
+    std::vector<std::pair<gp_Lin2d, double>> atAngle{};  // reference lines and angles (degrees) to them
+    std::vector<gp_Lin2d> tangentTo{};                   // lines it touches (runs on)
+    std::vector<gp_Circ2d> normalToCircles{};            // circles it is normal to
 };
 
 class AbcLineSolver : public AbcSolver {
@@ -230,6 +279,42 @@ protected:
             tag_t t = NULL_TAG;
             ES_create_line_in_part(part, ends, &t);
             CURVE_ABC_add_constraints(recipe.constraints, ABC_CON_NORMAL, t, 0, 2, 0);
+        }
+        for (const gp_Dir2d& d : c.along) {
+            const tag_t t = DIRR_create_doubles(part, SO_update_within_modeling, Orvo::Math::Point3{0, 0, 0},
+                                                {d.X(), d.Y(), 0});
+            CURVE_ABC_add_constraints(recipe.constraints, ABC_CON_DIRECTION_FIRST, t, 0, 2, 0);
+        }
+        for (const gp_Dir2d& n : c.normalToPlanes) {
+            // A datum plane standing on the XY plane: its X row across the normal, its Y row Z.
+            MTX3_s rows;
+            const double across[3] = {-n.Y(), n.X(), 0}, up[3] = {0, 0, 1};
+            MTX3_init(across, up, &rows);
+            const tag_t t = DPLANE_create_doubles(part, SO_update_within_modeling, Orvo::Math::Point3{7, 7, 0}, rows);
+            CURVE_ABC_add_constraints(recipe.constraints, ABC_CON_NORMAL, t, 0, 2, 0);
+        }
+        for (const auto& [l, angle] : c.atAngle) {
+            const gp_Pnt2d o = l.Location();
+            const gp_Dir2d d = l.Direction();
+            const double ends[6] = {o.X(), o.Y(), 0, o.X() + 4 * d.X(), o.Y() + 4 * d.Y(), 0};
+            tag_t t = NULL_TAG;
+            ES_create_line_in_part(part, ends, &t);
+            CURVE_ABC_add_constraints(recipe.constraints, ABC_CON_ANGLE, t, angle, 2, 0);
+        }
+        for (const gp_Circ2d& k : c.normalToCircles) {
+            const double record[6] = {0, 2 * M_PI, k.Location().X(), k.Location().Y(), 0, k.Radius()};
+            tag_t matrix = NULL_TAG, t = NULL_TAG;
+            ES_create_matrix_in_part(part, identity, ES_MATRIX_NEW, &matrix);
+            ES_create_arc_in_part(part, record, matrix, &t);
+            CURVE_ABC_add_constraints(recipe.constraints, ABC_CON_NORMAL, t, 0, 2, 0);
+        }
+        for (const gp_Lin2d& l : c.tangentTo) {
+            const gp_Pnt2d o = l.Location();
+            const gp_Dir2d d = l.Direction();
+            const double ends[6] = {o.X(), o.Y(), 0, o.X() + 4 * d.X(), o.Y() + 4 * d.Y(), 0};
+            tag_t t = NULL_TAG;
+            ES_create_line_in_part(part, ends, &t);
+            CURVE_ABC_add_constraints(recipe.constraints, kTangent, t, 0, 2, 0);
         }
         tag_t line = NULL_TAG;
         const int code = testsupport::CodeOf(
@@ -308,6 +393,12 @@ TEST_F(AbcLineSolver, LinesTangentToCirclesMatchTheNearestAnalyticSolution) {
             parms->GetConstraintsElem(static_cast<int>(i))->ask_help_data(help);
             testsupport::ExpectNear3(help, touching[i].X(), touching[i].Y(), 0, 1e-9);
         }
+        // A point touches nothing: it gets no help data.
+        for (std::size_t i = 0; i < c.points.size(); ++i) {
+            int type = -1;
+            parms->GetConstraintsElem(static_cast<int>(c.circles.size() + i))->ask_help_data_type(&type);
+            EXPECT_EQ(type, 0);
+        }
         ASSERT_EQ(parms->GetPlaneData()->GetOldPlaneMatrixCount(), 12);
         double old[12];
         parms->GetPlaneData()->get_old_plane_matrix(old);
@@ -341,6 +432,98 @@ TEST_F(AbcLineSolver, ALineNormalToALineTakesThatLinesDirection) {
     const gp_Dir2d along(e[3] - e[0], e[4] - e[1]);
     EXPECT_NEAR(along.Dot(slanted.Direction()), 0.0, 1e-9);
     EXPECT_NEAR(gp_Lin2d(s0, along).Distance(circle.Location()), circle.Radius(), 1e-9);
+}
+
+// A line tangent to a circle that runs along a direction, at an angle to a line
+// (turned counter-clockwise about the support plane's normal, as a line of a point
+// and an angle is), normal to a plane or tangent to a line as well (on that line): of the two tangents of that direction
+// (centre plus or minus the radius across it), the one nearer the stored line,
+// starting at its touching point.
+TEST_F(AbcLineSolver, TangentLinesOfAGivenDirectionTouchOnTheNearerSide) {
+    const gp_Circ2d circle(gp_Ax2d(gp_Pnt2d(1, 2), gp_Dir2d(1, 0)), 1.5);
+    const double c30 = std::cos(M_PI / 6), s30 = std::sin(M_PI / 6);
+    const struct {
+        const char* name;
+        gp_Dir2d direction;  // the solved line's
+        double side;         // the touching point: centre + side * radius * (direction turned a quarter)
+        LineCase c;
+    } cases[] = {
+        {"along a direction", gp_Dir2d(1, 1), 1, {"", {circle}, {}, {0, 3.5, 2, 5.5}, {}, {gp_Dir2d(1, 1)}}},
+        {"along a direction, other side", gp_Dir2d(1, 1), -1, {"", {circle}, {}, {2, 0.5, 4, 2.5}, {}, {gp_Dir2d(1, 1)}}},
+        {"at 30 degrees to a line",
+         gp_Dir2d(c30, s30),
+         -1,
+         {"", {circle}, {}, {1.5, 0.5, 3.5, 1.5}, {}, {}, {}, {{gp_Lin2d(gp_Pnt2d(0, -3), gp_Dir2d(1, 0)), 30}}}},
+        {"normal to a plane",
+         gp_Dir2d(0, 1),
+         1,
+         {"", {circle}, {}, {-0.4, 1, -0.6, 4}, {}, {}, {gp_Dir2d(0, 1)}}},
+        {"touching a line as well",
+         gp_Dir2d(1, 0),
+         1,
+         {"", {circle}, {}, {0, 3.4, 3, 3.6}, {}, {}, {}, {}, {gp_Lin2d(gp_Pnt2d(-4, 3.5), gp_Dir2d(1, 0))}}},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        double e[6];
+        ASSERT_EQ(Solve(k.c, e), 0);
+        const gp_Dir2d across(-k.direction.Y(), k.direction.X());
+        const gp_Pnt2d touch(circle.Location().X() + k.side * circle.Radius() * across.X(),
+                             circle.Location().Y() + k.side * circle.Radius() * across.Y());
+        EXPECT_LT(touch.Distance(gp_Pnt2d(e[0], e[1])), 1e-9) << e[0] << " " << e[1];
+        const gp_Vec2d solved(e[3] - e[0], e[4] - e[1]);
+        EXPECT_NEAR(solved.Normalized().Crossed(gp_Vec2d(k.direction)), 0.0, 1e-9);
+        EXPECT_NEAR(gp_Lin2d(gp_Pnt2d(e[0], e[1]), gp_Dir2d(solved)).Distance(circle.Location()), circle.Radius(),
+                    1e-9);
+    }
+}
+
+// A line tangent to one circle and normal to another runs through the other's
+// centre: one of OpenCASCADE's two tangents from that centre (the one nearer the
+// stored line), starting at its touching point.
+TEST_F(AbcLineSolver, ALineNormalToACircleRunsThroughItsCentre) {
+    const gp_Circ2d touched(gp_Ax2d(gp_Pnt2d(1, 2), gp_Dir2d(1, 0)), 1.5);
+    const gp_Circ2d crossed(gp_Ax2d(gp_Pnt2d(8, 1), gp_Dir2d(1, 0)), 2);
+    LineCase c{"normal to a circle", {touched}, {}, {1, 3.6, 8, 1.2}};
+    c.normalToCircles = {crossed};
+    double e[6];
+    ASSERT_EQ(Solve(c, e), 0);
+    const GccAna_Lin2d2Tan reference(GccEnt::Unqualified(touched), crossed.Location(), 1e-12);
+    ASSERT_TRUE(reference.IsDone());
+    ASSERT_EQ(reference.NbSolutions(), 2);
+    double best = HUGE_VAL;
+    gp_Pnt2d touch;
+    for (int i = 1; i <= 2; ++i) {
+        double u, v;
+        gp_Pnt2d p;
+        reference.Tangency1(i, u, v, p);
+        const double d = p.Distance(gp_Pnt2d(c.start[0], c.start[1]));
+        if (d < best) best = d, touch = p;
+    }
+    EXPECT_LT(touch.Distance(gp_Pnt2d(e[0], e[1])), 1e-9) << e[0] << " " << e[1];
+    const gp_Lin2d solved(gp_Pnt2d(e[0], e[1]), gp_Dir2d(e[3] - e[0], e[4] - e[1]));
+    EXPECT_LT(solved.Distance(crossed.Location()), 1e-9);
+}
+
+// Without a stored line to start from, the solve starts from its points and
+// centres: through a point and touching a circle, the line runs from the point to
+// one of OpenCASCADE's two touching points. A line tangent along a direction fixes
+// only one end, and with no stored line to take the other from it is refused
+// (1520016).
+TEST_F(AbcLineSolver, WithoutAStoredLineTheConditionsGiveBothEnds) {
+    const gp_Circ2d circle(gp_Ax2d(gp_Pnt2d(0, 0), gp_Dir2d(1, 0)), 2);
+    const LineCase through{"through a point", {circle}, {gp_Pnt2d(5, 5)}, {0, 0, 0, 0}};
+    double e[6];
+    ASSERT_EQ(Solve(through, e), 0);
+    testsupport::ExpectNear3(e, 5, 5, 0, 1e-9);
+    const auto ref = LineReference(through);
+    ASSERT_EQ(ref.size(), 2u);
+    const gp_Pnt2d end(e[3], e[4]);
+    EXPECT_LT(std::min(ref[0].first.Distance(end), ref[1].first.Distance(end)), 1e-9) << e[3] << " " << e[4];
+
+    LineCase along{"along a direction", {circle}, {}, {0, 0, 0, 0}};
+    along.along = {gp_Dir2d(1, 0)};
+    EXPECT_EQ(Solve(along, e), ABC_ERR_LINE_NOT_SOLVED);
 }
 
 TEST_F(AbcLineSolver, ImpossibleTangentLinesFail) {
