@@ -62,6 +62,11 @@ protected:
             for (int k = 0; k < 3; ++k) d->passed[b][k] = met || b != failing_boundary || k != failing_level ? 1 : 0;
     }
     int Run(int iteration) { return REBUILD_termination_for_rebuild(&t, iteration, &surface, fit, &stop); }
+    // Frees the phase's saved surface, as a finished phase leaves none.
+    void DropSurfaceSaved() {
+        if (t.saved_surface) ev4350(t.saved_surface);
+        t.saved_surface = nullptr;
+    }
 
     static constexpr double kTol[3] = {1e-3, 0.1, 0.05};
     testsupport::MemoryBalance balance;
@@ -452,6 +457,35 @@ TEST_F(Termination, PhasesFollowEachOtherAndAMissedInnerPhaseIsAbandoned) {
     EXPECT_EQ(surface, nullptr);
 }
 
+// With the inner phase alone wanted, an abandoned inner phase starts again
+// after the next fit that meets everything, with its own set-up (not the
+// corner reset). A miss while no phase runs leaves the phases' flags.
+TEST_F(Termination, AnAbandonedInnerPhaseStartsAgainWithItsOwnSetUp) {
+    t.inner_phase.wanted = 1;
+    ASSERT_EQ(Run(1), 0);
+    ASSERT_EQ(t.inner_phase.active, 1);
+    Met(false, 0);
+    ASSERT_EQ(Run(2), 0);
+    ASSERT_EQ(t.reset_targets, 1);
+    out = surface ? surface : out;
+    surface = out;
+    Met(true);
+    ASSERT_EQ(Run(3), 0);
+    EXPECT_EQ(t.inner_phase.active, 1);
+    EXPECT_EQ(t.reset_targets, 0);
+    EXPECT_EQ(t.inner_phase_fits, 2);
+    EXPECT_EQ(fit->cnstr_data->num_fixed, 2 * 12 - 4 + 2 * 2 + 2 * 2 + 4) << "the frame, not the corners";
+
+    // No phase active: a miss only grows the layout.
+    t.inner_phase.active = 0, t.inner_phase.done = 1, t.end_phase.done = 1;
+    DropSurfaceSaved();
+    Met(false, 2);
+    ASSERT_EQ(Run(4), 0);
+    EXPECT_EQ(t.end_phase.done, 1);
+    EXPECT_EQ(t.inner_phase.done, 1);
+    EXPECT_EQ(t.reset_targets, 0);
+}
+
 // At the iteration limit a missing fit gives way to a phase's saved surface
 // only where a phase is active and has one; an active phase without one
 // leaves the missing surface with 444. A phase at its fit limit with nothing
@@ -473,9 +507,11 @@ TEST_F(Termination, FallBacksNeedAnActivePhaseWithASavedSurface) {
 
     stop = 0;
     t.end_phase_fits = 5;
+    BSURF_DATA* current = surface;
     EXPECT_EQ(Run(7), 0);
     EXPECT_EQ(stop, 1);
-    EXPECT_EQ(out, surface) << "nothing saved: the current surface stays the result";
+    EXPECT_EQ(surface, current) << "nothing saved: the current surface stays the result";
+    EXPECT_EQ(out, current);
 }
 
 // The poles the end phase holds beside the corners: along each first or last
@@ -672,6 +708,7 @@ TEST_F(Termination, RefusesMissingRecordsAndPointsOffTheBoundaries) {
     EXPECT_EQ(REBUILD_wall_normal_curvature(0.5, 0, 1, surface, fit, nullptr, &kappa), -2);
     EXPECT_EQ(REBUILD_wall_normal_curvature(0.5, 0, 1, surface, fit, n, nullptr), -2);
     EXPECT_EQ(REBUILD_wall_normal_curvature(0.5, 0, 3, surface, fit, n, &kappa), -2);
+    EXPECT_EQ(REBUILD_wall_normal_curvature(0, 0.5, 3, surface, fit, n, &kappa), -2);
     EXPECT_EQ(REBUILD_wall_normal_curvature(0.5, -1, 1, surface, fit, n, &kappa), -2);
     EXPECT_EQ(REBUILD_wall_normal_curvature(-1, 0.5, 2, surface, fit, n, &kappa), -2);
     for (void** sub : {reinterpret_cast<void**>(&fit->bndry_data), reinterpret_cast<void**>(&fit->layout)}) {
@@ -685,6 +722,11 @@ TEST_F(Termination, RefusesMissingRecordsAndPointsOffTheBoundaries) {
     set->num_points = 0;
     EXPECT_EQ(REBUILD_wall_normal_curvature(0.5, 0, 1, surface, fit, n, &kappa), -2);
     set->num_points = points;
+    // A set without the wall's rows.
+    const int rows = set->num_coords;
+    set->num_coords = 20;
+    EXPECT_EQ(REBUILD_wall_normal_curvature(0.5, 0, 1, surface, fit, n, &kappa), -2);
+    set->num_coords = rows;
     EXPECT_EQ(kappa, 7);
     // A phase set-up that fails ends the termination with its status.
     t.end_phase.wanted = 1;

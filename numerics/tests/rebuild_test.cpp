@@ -370,6 +370,22 @@ TEST(Rebuild, AFailedKnotUpdateEndsTheRebuildBeforeAnyFit) {
     FFU_destruct_data_point_info(1, &inner);
 }
 
+// The fits' own growth takes the caller's limits too: where the starting
+// layout already meets the positions but the curvature is missed, the layout
+// grows in the fits, raising the degree up to its maximum and no further.
+TEST(Rebuild, GrowthInTheFitsRaisesTheDegreeUpToItsMaximum) {
+    testsupport::MemoryBalance balance;
+    auto source = Source(7);
+    const double tol[3] = {1.0, 0.1, 0.002};  // positions met at once, curvature not
+    testsupport::RebuildProblem problem(source.get(), 2, 60, tol);
+    BSURF_DATA* out = nullptr;
+    problem.Rebuild(&out, 0, 1, 4, 60);
+    testsupport::Surface own(out);
+    const SRF_LAYOUT_INFO* l = problem.record.fit->layout;
+    EXPECT_EQ(std::max(l->degree_u, l->degree_v), 4);
+    EXPECT_LE(std::min(l->degree_u, l->degree_v), 4);
+}
+
 // A curvature phase is wanted only with continuity option 1 on a surface open
 // in u and v: the end-curve phase when the first or last curve of a direction
 // with more than 5 poles across it has code 0, the inner-curve phase when
