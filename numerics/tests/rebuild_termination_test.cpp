@@ -62,6 +62,14 @@ protected:
             for (int k = 0; k < 3; ++k) d->passed[b][k] = met || b != failing_boundary || k != failing_level ? 1 : 0;
     }
     int Run(int iteration) { return REBUILD_termination_for_rebuild(&t, iteration, &surface, fit, &stop); }
+    // The rebuild stopped with the phase's saved surface as its result: the
+    // current surface is gone and the record holds none.
+    void ExpectTheSavedSurfaceIsTheResult(const BSURF_DATA* saved) {
+        EXPECT_EQ(stop, 1);
+        EXPECT_EQ(out, saved);
+        EXPECT_EQ(surface, nullptr);
+        EXPECT_EQ(t.saved_surface, nullptr);
+    }
     // Frees the phase's saved surface, as a finished phase leaves none.
     void DropSurfaceSaved() {
         if (t.saved_surface) ev4350(t.saved_surface);
@@ -182,10 +190,7 @@ TEST_F(Termination, EndPhaseSavesTheSurfaceAndFallsBackToItAtItsLimit) {
     t.end_phase_fits = 5;
     BSURF_DATA* saved = t.saved_surface;
     ASSERT_EQ(Run(6), 0);
-    EXPECT_EQ(stop, 1);
-    EXPECT_EQ(out, saved);
-    EXPECT_EQ(surface, nullptr);
-    EXPECT_EQ(t.saved_surface, nullptr);
+    ExpectTheSavedSurfaceIsTheResult(saved);
 }
 
 // At the iteration limit a phase whose fit misses gives way to the surface
@@ -200,10 +205,7 @@ TEST_F(Termination, AtTheIterationLimitAMissedPhaseFallsBackToItsSavedSurface) {
     ASSERT_NE(saved, nullptr);
     Met(false, 3);
     EXPECT_EQ(Run(20), 0);
-    EXPECT_EQ(stop, 1);
-    EXPECT_EQ(out, saved);
-    EXPECT_EQ(surface, nullptr);
-    EXPECT_EQ(t.saved_surface, nullptr);
+    ExpectTheSavedSurfaceIsTheResult(saved);
 }
 
 TEST_F(Termination, AMissedPhaseResetsTheCornerTargetsAndInnerPhaseHoldsTheFrame) {
@@ -452,9 +454,7 @@ TEST_F(Termination, PhasesFollowEachOtherAndAMissedInnerPhaseIsAbandoned) {
     Met(false, 2);
     t.inner_phase_fits = 5;
     ASSERT_EQ(Run(8), 0);
-    EXPECT_EQ(stop, 1);
-    EXPECT_EQ(out, saved);
-    EXPECT_EQ(surface, nullptr);
+    ExpectTheSavedSurfaceIsTheResult(saved);
 }
 
 // With the inner phase alone wanted, an abandoned inner phase starts again
@@ -496,8 +496,7 @@ TEST_F(Termination, FallBacksNeedAnActivePhaseWithASavedSurface) {
     t.saved_surface = FFU_copy_a_BSURF_DATA(source.get());
     BSURF_DATA* saved = t.saved_surface;
     EXPECT_EQ(Run(20), 0);
-    EXPECT_EQ(out, saved);
-    EXPECT_EQ(surface, nullptr);
+    ExpectTheSavedSurfaceIsTheResult(saved);
     surface = out;
 
     stop = 0;
