@@ -46,9 +46,10 @@ protected:
         rm202(curve, RM__record_type_codes[PX_CURVE_ANALYSIS_RECORD_ENTRY], 2, analysis);
     }
     static Orvo::BCURVE* Of(tag_t tag) { return Orvo::OM::TagToPointer<Orvo::BCURVE>(tag); }
-    static BOX3_s Box(tag_t curve, const double* segment = nullptr) {
+    static BOX3_s Box(tag_t curve, const double* segment = nullptr, double scale = 1.0) {
         MTX4_s view;
         MTX4_identity(&view);
+        for (int k = 0; k < 3; ++k) view.m[5 * k] = scale;
         BOX3_s box;
         BOX3_init_empty(&box);
         EXPECT_TRUE(Of(curve)->ask_box_of_segment_in_view(segment, nullptr, &view, &box));
@@ -125,6 +126,19 @@ TEST_F(BCurveDisplay, FastBoxOfAnalysedCurves) {
     EXPECT_EQ(flat.min_z, 0.0);
     EXPECT_EQ(flat.max_z, 0.0);
     EXPECT_EQ(flat.max_x, 3.0);
+}
+
+// What must be within 1e14 is the point as the view maps it: a view that scales
+// by 1e-3 shows a pole at 2e15 at 2e12, on the fast path and span by span.
+TEST_F(BCurveDisplay, ThePointsAsTheViewMapsThemCount) {
+    for (const bool analysed : {false, true}) {
+        const tag_t line = Weighted(2, {0, 0, 1, 1}, {{1, 1, 0, 1}, {2e15, 2, 0, 1}});
+        if (analysed) MarkAnalysed(line);
+        const BOX3_s box = Box(line, nullptr, 1e-3);
+        EXPECT_DOUBLE_EQ(box.max_x, 2e12) << analysed;
+        EXPECT_DOUBLE_EQ(box.min_x, 1e-3) << analysed;
+        EXPECT_DOUBLE_EQ(box.max_y, 2e-3) << analysed;
+    }
 }
 
 // Span by span: a piece whose polygon never turns back is boxed by its poles
