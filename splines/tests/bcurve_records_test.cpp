@@ -191,6 +191,11 @@ TEST(BCurveRecords, PointsToSplineDefinitionData) {
     data = reinterpret_cast<BCDF_s*>(1);
     EXPECT_EQ(BCURVE_convert_to_bcdf(3, 0, 4, records.data(), nullptr, &data), BCDF_BAD_CONDITION);
     EXPECT_EQ(data, nullptr);
+
+    // No points make no definition data: refused, out null.
+    data = reinterpret_cast<BCDF_s*>(1);
+    EXPECT_EQ(BCURVE_convert_to_bcdf(3, 0, 0, records.data(), nullptr, &data), BCDF_NO_DATA);
+    EXPECT_EQ(data, nullptr);
 }
 
 }  // namespace
