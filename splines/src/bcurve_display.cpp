@@ -52,9 +52,10 @@ void Position(const double* pole, double p[3]) {
     for (int k = 0; k < 3; ++k) p[k] = pole[k] / w;
 }
 
-// The position through the view into the box, when it is one that can be shown.
+// The position through the view into the box, when its image can be shown (a
+// view that scales down brings far model points into range).
 void Grow(const double p[3], const MTX4_s* view, BOX3_s* box) {
-    if (!Valid(p)) return;
+    if (!AllFinite(p, 3)) return;
     double mapped[3];
     MTX4_transform_point(view, p, mapped);
     if (Valid(mapped)) BOX3_expand_in_displayed_part(box, mapped);

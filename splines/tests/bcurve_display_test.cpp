@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "calculus/evaluator.h"
@@ -46,9 +47,10 @@ protected:
         rm202(curve, RM__record_type_codes[PX_CURVE_ANALYSIS_RECORD_ENTRY], 2, analysis);
     }
     static Orvo::BCURVE* Of(tag_t tag) { return Orvo::OM::TagToPointer<Orvo::BCURVE>(tag); }
-    static BOX3_s Box(tag_t curve, const double* segment = nullptr) {
+    static BOX3_s Box(tag_t curve, const double* segment = nullptr, double scale = 1.0) {
         MTX4_s view;
         MTX4_identity(&view);
+        for (int k = 0; k < 3; ++k) view.m[5 * k] = scale;
         BOX3_s box;
         BOX3_init_empty(&box);
         EXPECT_TRUE(Of(curve)->ask_box_of_segment_in_view(segment, nullptr, &view, &box));
@@ -125,6 +127,87 @@ TEST_F(BCurveDisplay, FastBoxOfAnalysedCurves) {
     EXPECT_EQ(flat.min_z, 0.0);
     EXPECT_EQ(flat.max_z, 0.0);
     EXPECT_EQ(flat.max_x, 3.0);
+}
+
+// The fast box of poles is taken only for the whole curve of a curve that has a SAP
+// record and 1 in the analysis record's second field; any other is boxed span by
+// span. Told apart by a first pole far out: the fast box passes over it and counts
+// (1, 4, 0), the spans leave out the whole first span and that pole with it.
+TEST_F(BCurveDisplay, FastBoxOnlyForTheWholeOfAnAnalysedCurve) {
+    struct Case {
+        const char* name;
+        bool sap;
+        int field;
+        bool segment;
+        bool fast;
+    };
+    const Case cases[] = {{"both records, whole curve", true, 1, false, true},
+                          {"no SAP record", false, 1, false, false},
+                          {"second field 0", true, 0, false, false},
+                          {"a segment", true, 1, true, false}};
+    const double whole[2] = {0.0, 1.0};
+    for (const Case& c : cases) {
+        const tag_t curve =
+            Spline({0, 0, 0, 0, 0.5, 1, 1, 1, 1}, {{2e15, 0, 0}, {1, 4, 0}, {2, 0, 0}, {3, -1, 0}, {4, 0, 0}});
+        const int sap[1] = {1}, analysis[2] = {0, c.field};
+        if (c.sap) rm202(curve, RM__record_type_codes[PX_SAP_RECORD_ENTRY], 1, sap);
+        rm202(curve, RM__record_type_codes[PX_CURVE_ANALYSIS_RECORD_ENTRY], 2, analysis);
+        const BOX3_s box = Box(curve, c.segment ? whole : nullptr);
+        if (c.fast)
+            EXPECT_EQ(box.max_y, 4.0) << c.name;
+        else
+            EXPECT_LT(box.max_y, 1.0) << c.name;
+    }
+}
+
+// Weights divide clamped away from zero on their own side: -0.5 divides as it
+// is, -1e-20 as -1e-19; a pole whose division overflows is passed over.
+TEST_F(BCurveDisplay, NegativeAndOverflowingWeights) {
+    struct Case {
+        const char* name;
+        testsupport::P4 first, second;  // homogeneous, as stored
+        double min_x, max_x;
+    };
+    const Case cases[] = {{"weight -0.5", {-1, 0, 0, -0.5}, {3, 1, 0, 1}, 2.0, 3.0},
+                          {"weight -1e-20", {-5e-6, 0, 0, -1e-20}, {3, 1, 0, 1}, 3.0, 5e13},
+                          {"overflow", {1, 1, 0, 1}, {1e300, 0, 0, 0}, 1.0, 1.0}};
+    for (const Case& c : cases)
+        for (const bool analysed : {false, true}) {
+            const double first[4] = {c.first.x, c.first.y, c.first.z, c.first.w};
+            testsupport::Curve record(testsupport::MakeCurve(2, {0, 0, 1, 1}, {{0, 0, 0, 1}, {0, 0, 0, 1}}, 0));
+            for (int k = 0; k < 4; ++k) record->poles[k] = first[k];
+            const double second[4] = {c.second.x, c.second.y, c.second.z, c.second.w};
+            for (int k = 0; k < 4; ++k) record->poles[4 + k] = second[k];
+            tag_t line = NULL_TAG;
+            ASSERT_EQ(k0990c(record.get(), &line), 0) << c.name;
+            if (analysed) MarkAnalysed(line);
+            const BOX3_s box = Box(line);
+            EXPECT_DOUBLE_EQ(box.min_x, c.min_x) << c.name << analysed;
+            EXPECT_DOUBLE_EQ(box.max_x, c.max_x) << c.name << analysed;
+        }
+}
+
+// What must be within 1e14 is the point as the view maps it: a view that scales
+// by 1e-3 shows a pole at 2e15 at 2e12, on the fast path and span by span.
+TEST_F(BCurveDisplay, ThePointsAsTheViewMapsThemCount) {
+    for (const bool analysed : {false, true}) {
+        const tag_t line = Weighted(2, {0, 0, 1, 1}, {{1, 1, 0, 1}, {2e15, 2, 0, 1}});
+        if (analysed) MarkAnalysed(line);
+        const BOX3_s box = Box(line, nullptr, 1e-3);
+        EXPECT_DOUBLE_EQ(box.max_x, 2e12) << analysed;
+        EXPECT_DOUBLE_EQ(box.min_x, 1e-3) << analysed;
+        EXPECT_DOUBLE_EQ(box.max_y, 2e-3) << analysed;
+
+        // A view matrix that is not finite maps nothing: the box stays as it was.
+        MTX4_s broken;
+        MTX4_identity(&broken);
+        broken.m[15] = std::nan("");
+        BOX3_s kept;
+        BOX3_init_empty(&kept);
+        const BOX3_s empty = kept;
+        EXPECT_TRUE(Of(line)->ask_box_of_segment_in_view(nullptr, nullptr, &broken, &kept));
+        EXPECT_EQ(std::memcmp(&kept, &empty, sizeof kept), 0) << analysed;
+    }
 }
 
 // Span by span: a piece whose polygon never turns back is boxed by its poles

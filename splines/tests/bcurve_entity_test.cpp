@@ -220,6 +220,10 @@ TEST_F(BCurveEntity, ConstraintIndicesAndCurvatureDerivatives) {
     set({}, {});
     EXPECT_EQ(get(positions, vectors, types), 0);
     EXPECT_TRUE(positions.empty());
+    // A negative count empties the conditions as 0 does, like the constraint indices.
+    set({3}, {1});
+    spline->set_curvature_derivatives(-1, nullptr, nullptr, nullptr);
+    EXPECT_EQ(spline->get_num_curvature_derivatives(), 0);
 
     spline->set_algorithm_version(7);
     EXPECT_EQ(spline->get_algorithm_version(), 7);

@@ -75,6 +75,11 @@ TEST(BCurveRecords, PolesToARecord) {
     out = reinterpret_cast<BCURVE_DATA*>(1);
     EXPECT_EQ(BCURVE_convert_to_bcd(3, 1, 3, poles.data(), &out), BCURVE_ERR_TOO_FEW_POLES);
     EXPECT_EQ(out, nullptr);
+    // A record holds at most order 32: degree 32 makes none, whatever the poles.
+    std::vector<PNT4_s> many(40, PNT4_s{1.0, 2.0, 0.0, 1.0});
+    out = reinterpret_cast<BCURVE_DATA*>(1);
+    EXPECT_EQ(BCURVE_convert_to_bcd(32, 0, 40, many.data(), &out), BCURVE_ERR_TOO_FEW_POLES);
+    EXPECT_EQ(out, nullptr);
 
     ASSERT_EQ(BCURVE_convert_to_bcd(3, 0, 6, poles.data(), &out), 0);
     testsupport::Curve open(out);
@@ -143,6 +148,16 @@ TEST(BCurveRecords, PointsToSplineDefinitionData) {
     int count = 0;
     BCDF_return_crvatr_array(data, &count);
     EXPECT_EQ(count, 1);
+    int* where = BCDF_create_crvatr_pos_array(data, &count);  // 1-based: the second record
+    ASSERT_EQ(count, 1);
+    EXPECT_EQ(where[0], 2);
+    SM_free(where);
+    EXPECT_EQ(BCDF_return_periodicity(data), 0);
+    BCDF_free_structure(data);
+    // Asked periodic, the data are periodic.
+    BCURVE_convert_to_bcdf(3, 1, 4, records.data(), nullptr, &data);
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(BCDF_return_periodicity(data), 1);
     BCDF_free_structure(data);
     records.push_back(Record(4, 0));
     records.push_back(Record(5, 1));
@@ -190,6 +205,11 @@ TEST(BCurveRecords, PointsToSplineDefinitionData) {
     records[1] = Record(1, 1, -1, 1, none);
     data = reinterpret_cast<BCDF_s*>(1);
     EXPECT_EQ(BCURVE_convert_to_bcdf(3, 0, 4, records.data(), nullptr, &data), BCDF_BAD_CONDITION);
+    EXPECT_EQ(data, nullptr);
+
+    // No points make no definition data: refused, out null.
+    data = reinterpret_cast<BCDF_s*>(1);
+    EXPECT_EQ(BCURVE_convert_to_bcdf(3, 0, 0, records.data(), nullptr, &data), BCDF_NO_DATA);
     EXPECT_EQ(data, nullptr);
 }
 
@@ -249,6 +269,16 @@ TEST(BCurveRecords, ControlPolygonInTemporaryDisplay) {
     BCUI_display_control_poles(periodic.get(), CONTEXT_GEOMETRY_ROOT, object);
     const std::vector<double> first = items.front().points;
     EXPECT_EQ(std::vector<double>(items.back().points.begin() + 3, items.back().points.end()), first);
+    // The closing leg starts where the last pole is shown (each coordinate its own).
+    DSS_TEMP_erase_temp_display();
+    std::vector<PNT4_s> apart;
+    for (int i = 0; i < 5; ++i) apart.push_back({double(i), 10.0 + i, 20.0 + i, 1.0});
+    ASSERT_EQ(BCURVE_convert_to_bcd(3, 1, 5, apart.data(), &out), 0);
+    testsupport::Curve spread(out);
+    BCUI_display_control_poles(spread.get(), CONTEXT_GEOMETRY_ROOT, object);
+    const std::vector<double> last = items[items.size() - 3].points;
+    ASSERT_EQ(items[items.size() - 3].item, DSS_TEMP_MARKER);
+    EXPECT_EQ(std::vector<double>(items.back().points.begin(), items.back().points.begin() + 3), last);
     DSS_VIEW_close_all();
     DSS_TEMP_erase_temp_display();
 }
