@@ -155,8 +155,9 @@ void loft_init_info(LOFT_INFO& info, BCURVE_DATA** sections, int count, const in
         const int n = c->pole_count;
         if (version >= kNormaliseLargestVersion) {
             double largest = c->poles[3];
+            // Weights of one sign: negative ones come out positive, the one
+            // nearest zero as 1.
             for (int p = 1; p < n; ++p) largest = std::max(largest, c->poles[4 * p + 3]);
-            if (largest < 0.0) largest = c->poles[3];  // one sign: the weight nearest zero
             for (int p = 0; p < n; ++p)
                 for (int k = 0; k < 4; ++k) pole(c, p)[k] /= largest;
         }

@@ -18,6 +18,7 @@
 #include "testsupport/fitting.h"
 #include "testsupport/log.h"
 #include "testsupport/records.h"
+#include "loft_fixture.h"
 
 using testsupport::Curve;
 using testsupport::FittingVersion;
@@ -27,75 +28,7 @@ using testsupport::Surface;
 
 namespace {
 
-using Shape = std::function<void(double u, double v, double p[3])>;
-
-// A smooth wavy sheet of 10 x 20 model units.
-void Wavy(double u, double v, double p[3]) {
-    p[0] = 10 * u + 0.5 * v;
-    p[1] = 20 * v;
-    p[2] = 2 * std::sin(3 * u + 1) * std::cos(2 * v) + 3 * v * v;
-}
-
-// Sections of a shape at v = i / (count - 1): cubic interpolants of `points`
-// points at uniform parameters, so that they share one knot vector.
-struct Sections {
-    std::vector<Curve> owned;
-    std::vector<BCURVE_DATA*> ptrs;
-    Sections(int count, int points, const Shape& shape) {
-        for (int i = 0; i < count; ++i) {
-            std::vector<double> xyz;
-            for (int k = 0; k < points; ++k) {
-                double p[3];
-                shape(double(k) / (points - 1), double(i) / (count - 1), p);
-                xyz.insert(xyz.end(), p, p + 3);
-            }
-            int status = -1;
-            owned.emplace_back(
-                BCEV_interpolate_points(points, xyz.data(), 4, BCEV_PARAM_UNIFORM, nullptr, nullptr, nullptr, &status));
-            EXPECT_EQ(status, 0);
-            ptrs.push_back(owned.back().get());
-        }
-    }
-    explicit Sections(std::vector<BCURVE_DATA*> curves) {
-        for (BCURVE_DATA* c : curves) {
-            owned.emplace_back(c);
-            ptrs.push_back(c);
-        }
-    }
-    BCURVE_DATA** data() { return ptrs.data(); }
-    int count() const { return static_cast<int>(ptrs.size()); }
-};
-
-struct Options {
-    int flags[7] = {1, 1, 0, 0, 0, 0, 0};
-    double tol[4] = {0.01, 1.0, 0.1, 0.0};
-};
-
-// Largest distance from 101 points of each section to the surface (closest points).
-double LargestDistance(Sections& s, BSURF_DATA* surface) {
-    double worst = 0.0;
-    for (BCURVE_DATA* c : s.ptrs) {
-        double range[2];
-        BCEV_ask_range(c, range);
-        for (int k = 0; k <= 100; ++k) {
-            double p[3], foot[3], uv[2];
-            EXPECT_EQ(BCEV_evaluate(c, range[0] + (range[1] - range[0]) * k / 100, 0, p), 0);
-            EXPECT_EQ(BSRF_closest_point(surface, p, nullptr, foot, uv), 0);
-            worst = std::max(worst, Orvo::Math::Distance(p, foot));
-        }
-    }
-    return worst;
-}
-
-int Loft(Sections& s, int degree, Surface& out, const Options& o = Options{}, int* limit = nullptr, int close = 0,
-         int* fixed = nullptr) {
-    BSURF_DATA* surface = nullptr;
-    Options copy = o;
-    const int status = BSRF_loft_curves(s.data(), s.count(), fixed, copy.flags, copy.tol, degree, limit, close,
-                                        &surface);
-    out.reset(surface);
-    return status;
-}
+using namespace loftfixture;
 
 // Across the seam of a closed loft the surface is smooth: equal position and
 // first and second derivatives in v at v = 0 and 1 (relative to their size).
@@ -108,8 +41,6 @@ void ExpectSmoothSeam(BSURF_DATA* surface) {
     EXPECT_LT(Orvo::Math::Distance(a.sv, b.sv), 1e-9 * (1 + Orvo::Math::Norm(a.sv)));
     EXPECT_LT(Orvo::Math::Distance(a.svv, b.svv), 1e-9 * (1 + Orvo::Math::Norm(a.svv)));
 }
-
-std::vector<double> PolesOf(const BCURVE_DATA* c) { return {c->poles, c->poles + 4 * c->pole_count}; }
 
 }  // namespace
 
@@ -130,6 +61,21 @@ TEST(Loft, SectionsLieOnTheLoftedSurface) {
         EXPECT_EQ(surface->num_poles_u, s.ptrs[0]->pole_count);
         EXPECT_LT(LargestDistance(s, surface.get()), 0.02);
     }
+}
+
+// The sections' own parameter range is the surface's u range, wherever it
+// lies: sections on [-3, -2] loft as well as on [0, 1].
+TEST(Loft, SectionsOnAnyParameterRange) {
+    Sections s(6, 9, Wavy);
+    for (BCURVE_DATA* c : s.ptrs)
+        for (int k = 0; k < c->pole_count + c->order; ++k) c->knots[k] -= 3.0;
+    Surface surface;
+    ASSERT_EQ(Loft(s, 3, surface), 0);
+    double box[4];
+    BSRF_ask_box(surface.get(), box);
+    EXPECT_EQ(box[0], -3.0);
+    EXPECT_EQ(box[1], -2.0);
+    EXPECT_LT(LargestDistance(s, surface.get()), 0.02);
 }
 
 // Sections of the wavy sheet at uneven places v_i = w_i^2 (w_i even), lofted
@@ -202,51 +148,6 @@ TEST(Loft, ConstraintEntryWithoutDerivatives) {
               0);
     Surface surface(out);
     EXPECT_LT(LargestDistance(s, surface.get()), 0.1);
-}
-
-// Rational sections (quarter circles of a cone): the loft fits homogeneous
-// poles and the circles stay on the surface. The caller's sections come back
-// rescaled, with the same points.
-TEST(Loft, RationalSectionsAreRescaledInPlace) {
-    const double h = std::sqrt(0.5);
-    std::vector<BCURVE_DATA*> arcs;
-    for (int i = 0; i < 5; ++i) {
-        const double r = 2 + i, z = 3.0 * i;
-        arcs.push_back(MakeCurve(3, {0, 0, 0, 1, 1, 1}, {{r, 0, z, 2}, {r, r, z, 2 * h}, {0, r, z, 2}}));
-    }
-    Sections s(arcs);
-    std::vector<std::vector<double>> points;
-    for (BCURVE_DATA* c : s.ptrs) {
-        std::vector<double> p;
-        for (int k = 0; k <= 10; ++k) {
-            double x[3];
-            BCEV_evaluate(c, k / 10.0, 0, x);
-            p.insert(p.end(), x, x + 3);
-        }
-        points.push_back(p);
-    }
-    FittingVersion version(60);
-    Surface surface;
-    ASSERT_EQ(Loft(s, 3, surface), 0);
-    EXPECT_LT(LargestDistance(s, surface.get()), 1e-6);
-    for (int i = 0; i < 5; ++i) {
-        const BCURVE_DATA* c = s.ptrs[i];
-        EXPECT_NEAR((c->poles[3] + c->poles[7] + c->poles[11]) / 3, 1.0, 1e-15);  // mean weight 1
-        for (int k = 0; k <= 10; ++k) {
-            double x[3];
-            BCEV_evaluate(s.ptrs[i], k / 10.0, 0, x);
-            EXPECT_LT(Orvo::Math::Distance(x, &points[i][3 * k]), 1e-12);
-        }
-    }
-}
-
-TEST(Loft, NonRationalSectionsAreLeftAlone) {
-    Sections s(6, 7, Wavy);
-    std::vector<std::vector<double>> before;
-    for (BCURVE_DATA* c : s.ptrs) before.push_back(PolesOf(c));
-    Surface surface;
-    ASSERT_EQ(Loft(s, 3, surface), 0);
-    for (int i = 0; i < s.count(); ++i) EXPECT_EQ(PolesOf(s.ptrs[i]), before[i]);
 }
 
 // Two sections: from version 40 the direct fit runs at degree 1 and the
@@ -589,80 +490,6 @@ TEST(Loft, ConstraintEntryMeetsTheEndDerivatives) {
     }
 }
 
-// Inputs the loft refuses come back -2 without a surface, sections untouched.
-TEST(Loft, RefusedInputs) {
-    testsupport::MemoryBalance balance;
-    auto check = [](Sections& s, int degree = 3, int start_count = 0, double** start_data = nullptr) {
-        std::vector<std::vector<double>> before;
-        for (BCURVE_DATA* c : s.ptrs) before.push_back(PolesOf(c));
-        Options o;
-        BSURF_DATA* out = reinterpret_cast<BSURF_DATA*>(0x1);
-        EXPECT_EQ(BSRF_loft_curves_constraint(s.data(), s.count(), nullptr, o.flags, o.tol, degree, nullptr,
-                                              start_count, 0, start_data, nullptr, &out),
-                  -2);
-        EXPECT_EQ(out, nullptr);
-        out = reinterpret_cast<BSURF_DATA*>(0x1);
-        if (!start_data) {
-            EXPECT_EQ(BSRF_loft_curves(s.data(), s.count(), nullptr, o.flags, o.tol, degree, nullptr, 0, &out), -2);
-            EXPECT_EQ(out, nullptr);
-        }
-        for (int i = 0; i < s.count(); ++i) EXPECT_EQ(PolesOf(s.ptrs[i]), before[i]);
-    };
-    {
-        SCOPED_TRACE("a pole of weight 0");
-        Sections s(5, 6, Wavy);
-        s.ptrs[2]->poles[4 * 1 + 3] = 0.0;
-        s.ptrs[2]->non_rational = 0;
-        check(s);
-    }
-    {
-        SCOPED_TRACE("weights of both signs");
-        const double h = std::sqrt(0.5);
-        Sections s({MakeCurve(3, {0, 0, 0, 1, 1, 1}, {{1, 0, 0, 1}, {1, 1, 0, h}, {0, 1, 0, 1}}),
-                    MakeCurve(3, {0, 0, 0, 1, 1, 1}, {{2, 0, 1, 1}, {2, 2, 1, -h}, {0, 2, 1, 1}})});
-        check(s);
-    }
-    {
-        SCOPED_TRACE("coincident sections");
-        Sections s(4, 6, [](double u, double, double p[3]) { p[0] = u, p[1] = u * u, p[2] = 0; });
-        check(s);
-    }
-    {
-        SCOPED_TRACE("incompatible sections");
-        Sections a(3, 6, Wavy), b(2, 7, Wavy);
-        Sections s(
-            {BCEV_copy_bcurve_data(a.ptrs[0]), BCEV_copy_bcurve_data(a.ptrs[1]), BCEV_copy_bcurve_data(b.ptrs[0])});
-        check(s);
-        Sections k({BCEV_copy_bcurve_data(a.ptrs[0]), BCEV_copy_bcurve_data(a.ptrs[1])});
-        k.ptrs[1]->knots[4] += 0.01;  // same counts, other knots
-        check(k);
-    }
-    {
-        SCOPED_TRACE("derivative counts");
-        Sections s(6, 6, Wavy);
-        std::vector<double> d(15, 0.0);
-        std::vector<double*> data(s.ptrs[0]->pole_count, d.data());
-        check(s, 3, 5, data.data());  // above 4
-        check(s, 1, 3, data.data());  // above degree + 1
-    }
-    {
-        SCOPED_TRACE("derivative data with rational sections");
-        const double h = std::sqrt(0.5);
-        Sections s({MakeCurve(3, {0, 0, 0, 1, 1, 1}, {{1, 0, 0, 1}, {1, 1, 0, h}, {0, 1, 0, 1}}),
-                    MakeCurve(3, {0, 0, 0, 1, 1, 1}, {{2, 0, 1, 1}, {2, 2, 1, h}, {0, 2, 1, 1}}),
-                    MakeCurve(3, {0, 0, 0, 1, 1, 1}, {{3, 0, 2, 1}, {3, 3, 2, h}, {0, 3, 2, 1}})});
-        std::vector<double> d(6, 0.0);
-        std::vector<double*> data(3, d.data());
-        check(s, 2, 2, data.data());
-    }
-    {
-        SCOPED_TRACE("one section");
-        Sections a(2, 6, Wavy);
-        Sections s({BCEV_copy_bcurve_data(a.ptrs[0])});
-        check(s);
-    }
-}
-
 // Without tangent or curvature flags only the interior check decides: with no
 // end flags and a loose interior tolerance the direct fit passes at once.
 TEST(Loft, OnlyTheInteriorCheckWithoutFlags) {
@@ -785,18 +612,6 @@ TEST(Loft, CurvatureDeviationOfAKnownSize) {
             EXPECT_EQ(surface->num_poles_v, tolerance < c.deviation ? 3 : 2);
         }
     }
-}
-
-// A refusal says which condition failed above checking level 0, and nothing at 0.
-TEST(Loft, RefusalsSayWhy) {
-    Sections a(3, 6, Wavy), b(2, 7, Wavy);
-    Sections s({BCEV_copy_bcurve_data(a.ptrs[0]), BCEV_copy_bcurve_data(b.ptrs[0])});
-    Options o;
-    BSURF_DATA* out = nullptr;
-    auto loft = [&] { BSRF_loft_curves(s.data(), s.count(), nullptr, o.flags, o.tol, 3, nullptr, 0, &out); };
-    EXPECT_NE(testsupport::LogAt(1, loft).find("BSRF_loft_curves: section 1 (order 4, 7 poles) not compatible"),
-              std::string::npos);
-    EXPECT_EQ(testsupport::LogAt(0, loft), "");
 }
 
 namespace {
