@@ -186,16 +186,14 @@ bool loft_compute_parameters(LOFT_INFO& info, const char* call) {
     info.sample_params.resize(static_cast<std::size_t>(info.sample_count));
     for (int j = 0; j < info.sample_count; ++j) info.sample_params[j] = a + (j + 1) * (b - a) / (info.sample_count + 1);
 
-    // Chord lengths between the pole columns' Cartesian points.
+    // Chord lengths between the pole columns' Cartesian points (every weight
+    // is usable: the inputs were checked).
     info.section_params.assign(static_cast<std::size_t>(count), 0.0);
     for (int i = 1; i < count; ++i) {
         double sum = 0.0;
         for (int p = 0; p < n; ++p) {
             const double* q0 = info.sections[i - 1]->poles + 4 * p;
             const double* q1 = info.sections[i]->poles + 4 * p;
-            if (std::fabs(q0[3]) < kMinPoleWeight || std::fabs(q1[3]) < kMinPoleWeight)
-                return RDEBUG_REFUSE(false, call, "pole %d of section %d or %d has a weight below %g", p, i - 1, i,
-                                     kMinPoleWeight);
             double d[3];
             for (int c = 0; c < 3; ++c) d[c] = q1[c] / q1[3] - q0[c] / q0[3];
             sum += M::Norm(d);

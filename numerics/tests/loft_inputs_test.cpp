@@ -68,7 +68,7 @@ TEST(Loft, RefusedInputs) {
     }
     {
         Sections s(4, 6, [](double u, double, double p[3]) { p[0] = u, p[1] = u * u, p[2] = 0; });
-        check(s, "sections coincide");
+        check(s, "sections coincide (chord length 0 below 1e-10)");
     }
     {
         Sections a(3, 6, Wavy), b(2, 7, Wavy);
@@ -170,6 +170,22 @@ TEST(Loft, NullDerivativeArraysAreNoData) {
     ASSERT_EQ(a->num_poles_v, b->num_poles_v);
     for (int j = 0; j < a->num_poles_v; ++j)
         for (int k = 0; k < 4 * a->num_poles_u; ++k) EXPECT_EQ(a->poles[j][k], b->poles[j][k]);
+    // Arrays given with a count of 0 hold no values: nothing is read from
+    // them, and rational sections with them are no derivative data either.
+    const double h = std::sqrt(0.5);
+    std::vector<BCURVE_DATA*> arcs;
+    for (int i = 0; i < 5; ++i) {
+        const double r = 2 + i, z = 3.0 * i;
+        arcs.push_back(MakeCurve(3, {0, 0, 0, 1, 1, 1}, {{r, 0, z, 2}, {r, r, z, 2 * h}, {0, r, z, 2}}));
+    }
+    Sections cone(arcs);
+    std::vector<double*> columns(3, nullptr);
+    BSURF_DATA* out = nullptr;
+    EXPECT_EQ(BSRF_loft_curves_constraint(cone.data(), cone.count(), nullptr, o.flags, o.tol, 3, nullptr, 0, 0,
+                                          columns.data(), columns.data(), &out),
+              0);
+    Surface c(out);
+    EXPECT_TRUE(c);
 }
 
 // Rational sections (quarter circles of a cone): the loft fits homogeneous
@@ -241,6 +257,36 @@ TEST(Loft, RationalSectionsRescaledByVersion) {
                     EXPECT_NEAR(s.ptrs[i]->poles[4 * p + k], factor * before[i][4 * p + k], 1e-14) << i << " " << p;
             }
         }
+    }
+}
+
+// From fitting version 50 a section of order 2 or less that is closed (a
+// closed polygon) turns off the tangent checks of the whole loft. With an
+// angle tolerance no surface meets, such a loft passes only when its tangents
+// go unchecked: closed polygons from version 50, but not before, nor open
+// polygons or closed sections of order 3.
+TEST(Loft, ClosedPolygonsAreNotCheckedForTangents) {
+    for (auto [version, order, closure, status] : {std::tuple{50, 2, 1, 0}, std::tuple{49, 2, 1, -2},
+                                                   std::tuple{50, 2, 0, -2}, std::tuple{50, 3, 1, -2}}) {
+        SCOPED_TRACE(testing::Message() << version << " " << order << " " << closure);
+        FittingVersion v(version);
+        std::vector<BCURVE_DATA*> rings;
+        for (int i = 0; i < 4; ++i) {
+            const double r = 1 + 0.5 * i, z = i;
+            if (order == 2)
+                rings.push_back(MakeCurve(2, {0, 0, 0.25, 0.5, 0.75, 1, 1},
+                                          {{r, 0, z, 1}, {0, r, z, 1}, {-r, 0, z, 1}, {0, -r, z, 1}, {r, 0, z, 1}},
+                                          closure));
+            else
+                rings.push_back(MakeCurve(3, {0, 0, 0, 0.5, 1, 1, 1},
+                                          {{r, 0, z, 1}, {0, r, z, 1}, {-r, 0, z, 1}, {r, 0, z, 1}}, closure));
+        }
+        Sections s(rings);
+        Options o;
+        o.flags[2] = o.flags[3] = 1;
+        o.tol[1] = -1.0;
+        Surface surface;
+        EXPECT_EQ(Loft(s, 3, surface, o), status);
     }
 }
 

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <string>
 #include <tuple>
 #include <vector>
 
@@ -123,16 +124,28 @@ TEST(Loft, GivenParametersStay) {
         worst = std::max(worst, testsupport::MaxDeviation(exact.get(), iso.get()));
     }
     EXPECT_LT(worst, 2e-3);
+    // the knots in v are the mapped parameters of the sections made knots
+    ASSERT_GT(out->num_poles_v, 4);
+    for (int k = 4; k < out->num_poles_v; ++k) {
+        double nearest = 1.0;
+        for (double v : at) nearest = std::min(nearest, std::fabs(out->knots_v[k] - v));
+        EXPECT_LT(nearest, 1e-12) << out->knots_v[k];
+    }
 
-    for (auto [what, index, value] : {std::tuple{"repeated", 5, given[4]}, std::tuple{"falling", 5, given[3]},
-                                      std::tuple{"not finite", 7, std::nan("")}}) {
+    for (auto [what, index, value] :
+         {std::tuple{"repeated", 5, given[4]}, std::tuple{"falling", 5, given[3]},
+          std::tuple{"not finite", 7, std::nan("")}, std::tuple{"infinite", count - 1, HUGE_VAL}}) {
         SCOPED_TRACE(what);
         std::vector<double> bad = given;
         bad[index] = value;
         std::vector<std::vector<double>> before;
         for (BCURVE_DATA* c : s.ptrs) before.push_back(PolesOf(c));
         out = reinterpret_cast<BSURF_DATA*>(0x1);
-        EXPECT_EQ(BSRF_loft_curves_at(s.data(), count, bad.data(), nullptr, o.flags, o.tol, 3, nullptr, 0, &out), -2);
+        const std::string log = testsupport::LogAt(1, [&] {
+            EXPECT_EQ(BSRF_loft_curves_at(s.data(), count, bad.data(), nullptr, o.flags, o.tol, 3, nullptr, 0, &out),
+                      -2);
+        });
+        EXPECT_NE(log.find("section parameter " + std::to_string(index) + " ("), std::string::npos) << log;
         EXPECT_EQ(out, nullptr);
         for (int i = 0; i < count; ++i) EXPECT_EQ(PolesOf(s.ptrs[i]), before[i]);
     }
@@ -490,6 +503,50 @@ TEST(Loft, ConstraintEntryMeetsTheEndDerivatives) {
     }
 }
 
+// With derivative data the first and last sections are measured by no check,
+// and the section parameters stay the chord lengths between the sections:
+// end positions given 1 unit off the end sections still pass a tolerance of
+// 0.05, and the surface's knots in v are chord-length parameters.
+TEST(Loft, DerivativeDataLeaveTheEndSectionsOut) {
+    Sections s(8, 6, Wavy);
+    const int n_u = s.ptrs[0]->pole_count, count = s.count();
+    std::vector<std::vector<double>> start(n_u), end(n_u);
+    std::vector<double*> start_ptr, end_ptr;
+    for (int p = 0; p < n_u; ++p) {
+        const double* q0 = s.ptrs[0]->poles + 4 * p;
+        const double* q1 = s.ptrs[count - 1]->poles + 4 * p;
+        start[p] = {q0[0], q0[1], q0[2] + 1.0};
+        end[p] = {q1[0], q1[1], q1[2] - 1.0};
+        start_ptr.push_back(start[p].data());
+        end_ptr.push_back(end[p].data());
+    }
+    std::vector<double> chord(count, 0.0);
+    for (int i = 1; i < count; ++i) {
+        chord[i] = chord[i - 1];
+        for (int p = 0; p < n_u; ++p) chord[i] += Orvo::Math::Distance(s.ptrs[i - 1]->poles + 4 * p, s.ptrs[i]->poles + 4 * p);
+    }
+    for (double& v : chord) v /= chord[count - 1];
+    Options o;
+    o.tol[0] = 0.05;
+    BSURF_DATA* out = nullptr;
+    ASSERT_EQ(BSRF_loft_curves_constraint(s.data(), count, nullptr, o.flags, o.tol, 3, nullptr, 1, 1,
+                                          start_ptr.data(), end_ptr.data(), &out),
+              0);
+    Surface surface(out);
+    const double uv[2] = {0.4, 0.0};
+    SRF_VALUE value;
+    ASSERT_EQ(ev4300(out, 0, uv, &value), 0);
+    double section[3];
+    BCEV_evaluate(s.ptrs[0], 0.4, 0, section);
+    EXPECT_NEAR(value.position[2] - section[2], 1.0, 1e-9);
+    ASSERT_GT(out->num_poles_v, 4);  // refined: sections made knots
+    for (int k = 4; k < out->num_poles_v; ++k) {
+        double nearest = 1.0;
+        for (double v : chord) nearest = std::min(nearest, std::fabs(out->knots_v[k] - v));
+        EXPECT_LT(nearest, 1e-12) << out->knots_v[k];
+    }
+}
+
 // Without tangent or curvature flags only the interior check decides: with no
 // end flags and a loose interior tolerance the direct fit passes at once.
 TEST(Loft, OnlyTheInteriorCheckWithoutFlags) {
@@ -519,6 +576,25 @@ TEST(Loft, OnlyTheInteriorCheckWithoutFlags) {
             EXPECT_GT(a->num_poles_v, 4);  // the interior check refines
         }
     }
+}
+
+// The interior check measures points inside the sections, between their
+// ends: sections that bulge between ends lying on straight lines in v are
+// refined until the bulge, not a cubic in v, is followed.
+TEST(Loft, TheInteriorCheckMeasuresInsideTheSections) {
+    Sections s(10, 9, [](double u, double v, double p[3]) {
+        p[0] = 10 * u;
+        p[1] = 20 * v;
+        p[2] = std::sin(M_PI * u) * std::sin(5 * v);
+    });
+    Options o;
+    for (int& f : o.flags) f = 0;
+    o.flags[6] = 1;
+    o.tol[3] = 1e-4;
+    Surface surface;
+    ASSERT_EQ(Loft(s, 3, surface, o), 0);
+    EXPECT_GT(surface->num_poles_v, 4);
+    EXPECT_LT(LargestDistance(s, surface.get()), 2e-4);
 }
 
 // Tangent and curvature checks: sections of a cylinder around z meet the loft
