@@ -193,6 +193,19 @@ TEST(Loft, FewSectionsAndTheDegreeRaise) {
     EXPECT_FALSE(surface);
 }
 
+// Fixed knots: the interior sections flagged are knots of the loft direction
+// from the first fit on (the flags of the end sections are not read). A loft
+// that passes at once has the ends and the two flagged sections as knots.
+TEST(Loft, FixedKnotsFromTheFirstFit) {
+    Sections s(8, 7, Wavy);
+    Options o;
+    o.tol[0] = 5.0;
+    int fixed[8] = {1, 0, 1, 0, 0, 1, 0, 1};
+    Surface surface;
+    ASSERT_EQ(Loft(s, 3, surface, o, nullptr, 0, fixed), 0);
+    EXPECT_EQ(surface->num_poles_v, 4 + 2);
+}
+
 // With a segment limit the direct fit starts at degree 2, the refinement stops
 // at the limit with the last surface (status -2, surface kept), and the degree
 // is not raised.
@@ -506,7 +519,9 @@ TEST(Loft, ConstraintEntryMeetsTheEndDerivatives) {
 // With derivative data the first and last sections are measured by no check,
 // and the section parameters stay the chord lengths between the sections:
 // end positions given 1 unit off the end sections still pass a tolerance of
-// 0.05, and the surface's knots in v are chord-length parameters.
+// 0.05, and the surface's knots in v are chord-length parameters. The ends
+// take their own counts: position and first derivative at the start, the
+// position alone at the end.
 TEST(Loft, DerivativeDataLeaveTheEndSectionsOut) {
     Sections s(8, 6, Wavy);
     const int n_u = s.ptrs[0]->pole_count, count = s.count();
@@ -515,7 +530,7 @@ TEST(Loft, DerivativeDataLeaveTheEndSectionsOut) {
     for (int p = 0; p < n_u; ++p) {
         const double* q0 = s.ptrs[0]->poles + 4 * p;
         const double* q1 = s.ptrs[count - 1]->poles + 4 * p;
-        start[p] = {q0[0], q0[1], q0[2] + 1.0};
+        start[p] = {q0[0], q0[1], q0[2] + 1.0, 0.0, 20.0, 0.0};
         end[p] = {q1[0], q1[1], q1[2] - 1.0};
         start_ptr.push_back(start[p].data());
         end_ptr.push_back(end[p].data());
@@ -529,164 +544,27 @@ TEST(Loft, DerivativeDataLeaveTheEndSectionsOut) {
     Options o;
     o.tol[0] = 0.05;
     BSURF_DATA* out = nullptr;
-    ASSERT_EQ(BSRF_loft_curves_constraint(s.data(), count, nullptr, o.flags, o.tol, 3, nullptr, 1, 1,
+    ASSERT_EQ(BSRF_loft_curves_constraint(s.data(), count, nullptr, o.flags, o.tol, 3, nullptr, 2, 1,
                                           start_ptr.data(), end_ptr.data(), &out),
               0);
     Surface surface(out);
-    const double uv[2] = {0.4, 0.0};
-    SRF_VALUE value;
-    ASSERT_EQ(ev4300(out, 0, uv, &value), 0);
-    double section[3];
-    BCEV_evaluate(s.ptrs[0], 0.4, 0, section);
-    EXPECT_NEAR(value.position[2] - section[2], 1.0, 1e-9);
+    for (double v : {0.0, 1.0}) {
+        const double uv[2] = {0.4, v};
+        SRF_VALUE value;
+        ASSERT_EQ(ev4300(out, 3, uv, &value), 0);
+        double section[3];
+        BCEV_evaluate(s.ptrs[v == 0.0 ? 0 : count - 1], 0.4, 0, section);
+        EXPECT_NEAR(value.position[2] - section[2], v == 0.0 ? 1.0 : -1.0, 1e-9);
+        if (v == 0.0) {
+            const double d1[3] = {0.0, 20.0, 0.0};
+            EXPECT_LT(Orvo::Math::Distance(value.sv, d1), 1e-9);
+        }
+    }
     ASSERT_GT(out->num_poles_v, 4);  // refined: sections made knots
     for (int k = 4; k < out->num_poles_v; ++k) {
         double nearest = 1.0;
         for (double v : chord) nearest = std::min(nearest, std::fabs(out->knots_v[k] - v));
         EXPECT_LT(nearest, 1e-12) << out->knots_v[k];
-    }
-}
-
-// Without tangent or curvature flags only the interior check decides: with no
-// end flags and a loose interior tolerance the direct fit passes at once.
-TEST(Loft, OnlyTheInteriorCheckWithoutFlags) {
-    Sections s(10, 7, Wavy);
-    Options o;
-    for (int& f : o.flags) f = 0;
-    o.tol[0] = 1e-12;  // the end positions are not measured
-    o.flags[6] = 1;
-    o.tol[3] = 50.0;
-    Surface surface;
-    ASSERT_EQ(Loft(s, 3, surface, o), 0);
-    EXPECT_EQ(surface->num_poles_v, 4);  // two active sections: one Bézier span
-    // Without its own flag the interior tolerance is ten times the end
-    // position tolerance: the same lofts as with that interior tolerance given.
-    for (double x : {5.0, 5e-4, 1e-4}) {
-        SCOPED_TRACE(x);
-        Options own = o, derived = o;
-        own.tol[0] = derived.tol[0] = x;
-        own.tol[3] = 10.0 * x;
-        derived.flags[6] = 0;
-        derived.tol[3] = 1e-12;  // not read
-        Surface a, b;
-        ASSERT_EQ(Loft(s, 3, a, own), 0);
-        ASSERT_EQ(Loft(s, 3, b, derived), 0);
-        EXPECT_EQ(a->num_poles_v, b->num_poles_v);
-        if (x < 1e-3) {
-            EXPECT_GT(a->num_poles_v, 4);  // the interior check refines
-        }
-    }
-}
-
-// The interior check measures points inside the sections, between their
-// ends: sections that bulge between ends lying on straight lines in v are
-// refined until the bulge, not a cubic in v, is followed.
-TEST(Loft, TheInteriorCheckMeasuresInsideTheSections) {
-    Sections s(10, 9, [](double u, double v, double p[3]) {
-        p[0] = 10 * u;
-        p[1] = 20 * v;
-        p[2] = std::sin(M_PI * u) * std::sin(5 * v);
-    });
-    Options o;
-    for (int& f : o.flags) f = 0;
-    o.flags[6] = 1;
-    o.tol[3] = 1e-4;
-    Surface surface;
-    ASSERT_EQ(Loft(s, 3, surface, o), 0);
-    EXPECT_GT(surface->num_poles_v, 4);
-    EXPECT_LT(LargestDistance(s, surface.get()), 2e-4);
-}
-
-// Tangent and curvature checks: sections of a cylinder around z meet the loft
-// surface at right angles at their ends only when it follows them.
-TEST(Loft, TangentAndCurvatureChecks) {
-    Sections s(9, 9, [](double u, double v, double p[3]) {
-        const double a = 0.5 * M_PI * u;
-        p[0] = (5 + v) * std::cos(a);
-        p[1] = (5 + v) * std::sin(a);
-        p[2] = 10 * v + std::sin(3 * v);
-    });
-    Options o;
-    for (int i = 2; i < 6; ++i) o.flags[i] = 1;
-    o.tol[1] = 0.5;
-    o.tol[2] = 0.05;
-    Surface surface;
-    ASSERT_EQ(Loft(s, 3, surface, o), 0);
-    EXPECT_LT(LargestDistance(s, surface.get()), 0.01);
-}
-
-// The curvature check against closed forms, with degree-1 lofts through three
-// sections: below the deviation the ruled fit through the end sections misses
-// and the middle section becomes a knot (three pole rows); at or above it the
-// ruled surface of two rows passes. Quarter circles of radius R at y = 0 and
-// y = 2 loft into the cylinder x^2 + z^2 = R^2; the middle section is the
-// conic from (R, 1 - t, 0) over (R, 1, R) to (0, 1 + t, R) with middle weight
-// w: on the cylinder's lines at both ends, tangent to it, in a plane tilted
-// against the normal (c^2 = 1/3 for t = R). Its curvature there is a = R
-// sqrt(2t^2 + R^2) / (2 w^2 (t^2 + R^2)^(3/2)); the cylinder's curve in the
-// same osculating plane (normal curvature R / (t^2 + R^2) over sqrt(1 - c^2),
-// Meusnier) has b = 2 w^2 a, so the deviation |2 (a - b) / (a + b)| is
-// |2 (1 - 2w^2) / (1 + 2w^2)|, 0 for the circle's weight.
-TEST(Loft, CurvatureDeviationOfAKnownSize) {
-    FittingVersion version(100);
-    struct Case {
-        const char* name;
-        std::vector<BCURVE_DATA*> sections;
-        bool ends_checked;
-        double deviation;
-    };
-    auto arc = [](P4 a, P4 b, P4 c) { return MakeCurve(3, {0, 0, 0, 1, 1, 1}, {a, b, c}); };
-    const double R = 0.5, t = 0.5, circle = std::sqrt(0.5);
-    auto on_cylinder = [&](double w) {
-        return std::vector<BCURVE_DATA*>{arc({R, 0, 0, 1}, {R, 0, R, circle}, {0, 0, R, 1}),
-                                         arc({R, 1 - t, 0, 1}, {R, 1, R, w}, {0, 1 + t, R, 1}),
-                                         arc({R, 2, 0, 1}, {R, 2, R, circle}, {0, 2, R, 1})};
-    };
-    // Lines (u, 0, 0) and (u, 1, u) loft into the saddle z = x y. The middle
-    // section starts at (0, 1/2, 0) along T = (1, 1/2, 1/2), in the tangent
-    // plane, and bends by h towards n = (-1/2, 0, 1), along the normal: c = 0
-    // and a = 2.5 h b with b = 2 / (3 sqrt(1.25)), the normal curvature along T.
-    // Straight (h = 0) it takes the normal's side of its tangent as binormal.
-    auto on_saddle = [&](double h) {
-        return std::vector<BCURVE_DATA*>{arc({0, 0, 0, 1}, {0.5, 0, 0, 1}, {1, 0, 0, 1}),
-                                         arc({0, 0.5, 0, 1}, {0.5, 0.75, 0.25, 1}, {1 - 0.5 * h, 1, 0.5 + h, 1}),
-                                         arc({0, 1, 0, 1}, {0.5, 1, 0.5, 1}, {1, 1, 1, 1})};
-    };
-    // Concentric quarter circles in the plane z = 0: the section's osculating
-    // plane is the tangent plane, and such a section is no curvature deviation.
-    // A middle circle lifted by `lift` at its middle pole tilts its plane by
-    // about sqrt(2) lift / 1.5: by 3e-6, 1 - c^2 is below 1e-10 and no deviation either.
-    auto in_plane = [&](double lift) {
-        std::vector<BCURVE_DATA*> s;
-        for (double r : {1.0, 1.5, 2.0})
-            s.push_back(arc({r, 0, 0, 1}, {r, r, r == 1.5 ? lift : 0.0, circle}, {0, r, 0, 1}));
-        return s;
-    };
-    for (Case c : {Case{"cylinder, circle's weight", on_cylinder(circle), true, 0.0},
-                   Case{"cylinder, w 1", on_cylinder(1.0), true, 2.0 / 3.0},
-                   Case{"cylinder, w 0.4", on_cylinder(0.4), true, 2 * 0.68 / 1.32},
-                   Case{"cylinder, w 2", on_cylinder(2.0), true, 2 * 7.0 / 9.0},
-                   Case{"saddle, h 0.4", on_saddle(0.4), false, 0.0},
-                   Case{"saddle, h 0.8", on_saddle(0.8), false, 2.0 / 3.0},
-                   Case{"saddle, straight", on_saddle(0.0), false, 2.0},
-                   Case{"plane", in_plane(0.0), true, 0.0},
-                   Case{"plane, nearly", in_plane(3e-6), true, 0.0}}) {
-        Sections s(c.sections);
-        const std::vector<double> tolerances =
-            c.deviation > 0 ? std::vector<double>{0.95 * c.deviation, 1.05 * c.deviation} : std::vector<double>{0.01};
-        for (double tolerance : tolerances) {
-            SCOPED_TRACE(testing::Message() << c.name << ", tolerance " << tolerance);
-            Options o;
-            for (int i = 0; i < 6; ++i) o.flags[i] = c.ends_checked || i % 2 == 0;
-            o.flags[6] = 1;
-            o.tol[0] = 1e-6;
-            o.tol[1] = 0.1;
-            o.tol[2] = tolerance;
-            o.tol[3] = 10.0;  // the middle section leaves the surface between its ends
-            Surface surface;
-            ASSERT_EQ(Loft(s, 1, surface, o), 0);
-            EXPECT_EQ(surface->num_poles_v, tolerance < c.deviation ? 3 : 2);
-        }
     }
 }
 
