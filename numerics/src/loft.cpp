@@ -98,6 +98,10 @@ bool inputs_usable(BCURVE_DATA** sections, int count, const int* check_flags, co
     if (!sections || count < 2 || !check_flags || !tolerances || !output)
         return RDEBUG_REFUSE(false, call, "%d sections, or sections, flags, tolerances or output null", count);
     if (degree < 1 || degree + 1 > BCEV_MAX_ORDER) return RDEBUG_REFUSE(false, call, "degree %d", degree);
+    // No check fails against a limit that is not finite: the loft would pass
+    // whatever it fitted. The interior tolerance is read only when flagged.
+    for (int k = 0; k < (check_flags[6] ? 4 : 3); ++k)
+        if (!std::isfinite(tolerances[k])) return RDEBUG_REFUSE(false, call, "tolerance %d not finite", k);
     for (int i = 0; i < count; ++i) {
         const BCURVE_DATA* c = sections[i];
         if (!c) return RDEBUG_REFUSE(false, call, "section %d null", i);

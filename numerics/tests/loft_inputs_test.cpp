@@ -129,6 +129,36 @@ TEST(Loft, RefusedInputs) {
         EXPECT_NE(log.find("section 1 null"), std::string::npos) << log;
         EXPECT_EQ(out, nullptr);
     }
+    // Tolerances that are not finite would let every check pass: those read
+    // are refused (the interior one only when the flag says to read it).
+    {
+        Sections t(5, 6, Wavy);
+        const double nan = std::numeric_limits<double>::quiet_NaN(), inf = HUGE_VAL;
+        for (auto [index, value, own_interior, refused] :
+             {std::tuple{0, nan, 0, true}, std::tuple{1, inf, 0, true}, std::tuple{2, -inf, 0, true},
+              std::tuple{3, nan, 1, true}, std::tuple{3, nan, 0, false}}) {
+            SCOPED_TRACE(testing::Message() << "tolerance " << index << " " << value << ", flag " << own_interior);
+            Options o;
+            o.flags[6] = own_interior;
+            o.tol[3] = 0.1;
+            o.tol[index] = value;
+            for (int constraint : {0, 1}) {
+                BSURF_DATA* out = reinterpret_cast<BSURF_DATA*>(0x1);
+                const std::string log = testsupport::LogAt(1, [&] {
+                    const int status = constraint ? BSRF_loft_curves_constraint(t.data(), 5, nullptr, o.flags, o.tol, 3,
+                                                                                nullptr, 0, 0, nullptr, nullptr, &out)
+                                                  : BSRF_loft_curves(t.data(), 5, nullptr, o.flags, o.tol, 3, nullptr,
+                                                                     0, &out);
+                    EXPECT_EQ(status, refused ? -2 : 0);
+                });
+                EXPECT_EQ(log.find("tolerance " + std::to_string(index) + " not finite") != std::string::npos,
+                          refused)
+                    << log;
+                Surface made(out);
+                EXPECT_EQ(made == nullptr, refused);
+            }
+        }
+    }
     // Null arrays: sections, flags, tolerances or output.
     Sections s(5, 6, Wavy);
     for (int which = 0; which < 4; ++which) {

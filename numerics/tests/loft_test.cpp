@@ -213,12 +213,17 @@ TEST(Loft, SegmentLimit) {
     Sections s(20, 9, Wavy);
     Options o;
     o.tol[0] = 1e-9;
-    int limit = 3;
-    Surface surface;
-    EXPECT_EQ(Loft(s, 3, surface, o, &limit), -2);
-    ASSERT_TRUE(surface);
-    // Three iterations: two ends and two added sections.
-    EXPECT_EQ(surface->num_poles_v, 4 + 3 - 1);
+    // Three iterations: two ends and two added sections. A limit of 1 stops
+    // at the first iteration's surface: the ends alone, at the full degree
+    // (the direct fit's tries at lower degrees are not returned).
+    for (auto [limit, poles] : {std::pair{3, 4 + 3 - 1}, std::pair{1, 4}}) {
+        SCOPED_TRACE(limit);
+        Surface surface;
+        EXPECT_EQ(Loft(s, 3, surface, o, &limit), -2);
+        ASSERT_TRUE(surface);
+        EXPECT_EQ(surface->order_v, 4);
+        EXPECT_EQ(surface->num_poles_v, poles);
+    }
 }
 
 // Status -2 can come with a surface: the iterations ran out without passing
@@ -301,6 +306,11 @@ TEST(Loft, ConstraintEntryFallback) {
         EXPECT_EQ(surface != nullptr, status == 1);
         if (surface) {
             EXPECT_EQ(surface->order_v, 4);
+        }
+        // Ten sections: the best of iterations 0 to 4 is a refined one (the end
+        // deviations shrink as sections become knots), not the first.
+        if (count == 10) {
+            EXPECT_GT(surface->num_poles_v, 4);
         }
     }
 }
@@ -462,6 +472,20 @@ TEST(Loft, EndPolesFromDerivatives) {
                 }
             }
         }
+    }
+    // Counts the relations do not cover (none, above 4, above degree + 1,
+    // where they would divide by p - 1 or p - 2) and null arrays write nothing.
+    std::vector<double> knots = {0, 0, 0, 0, 0.5, 1, 1, 1, 1}, data(15, 1.0);
+    for (auto [count, degree, d, k] :
+         {std::tuple{0, 3, data.data(), knots.data()}, std::tuple{5, 3, data.data(), knots.data()},
+          std::tuple{3, 1, data.data(), knots.data()}, std::tuple{4, 2, data.data(), knots.data()},
+          std::tuple{2, 3, static_cast<double*>(nullptr), knots.data()},
+          std::tuple{2, 3, data.data(), static_cast<double*>(nullptr)}}) {
+        SCOPED_TRACE(testing::Message() << count << " at degree " << degree);
+        double poles[5][3];
+        for (auto& row : poles) row[0] = row[1] = row[2] = -7.0;
+        LoftSetDerivPoints(d, count, degree, 5, k, 1, poles);
+        for (auto& row : poles) EXPECT_EQ(row[0], -7.0);
     }
 }
 
