@@ -183,6 +183,26 @@ TEST(Loft, FewSectionsAndTheDegreeRaise) {
             EXPECT_LT(LargestDistance(s, surface.get()), 1e-9);
         }
     }
+    // With a segment limit the direct fit starts at degree 2, and a surface
+    // that passes there is returned as it is, by either entry.
+    for (int constraint : {0, 1}) {
+        SCOPED_TRACE(constraint ? "constraint entry, limited" : "plain entry, limited");
+        Sections s(5, 6, [](double u, double v, double p[3]) {
+            p[0] = 5 * u;
+            p[1] = 8 * v;
+            p[2] = u * u + 0.5 * v * v;
+        });
+        Options o;
+        int limit = 3;
+        BSURF_DATA* out = nullptr;
+        EXPECT_EQ(constraint ? BSRF_loft_curves_constraint(s.data(), s.count(), nullptr, o.flags, o.tol, 3, &limit, 0,
+                                                           0, nullptr, nullptr, &out)
+                             : BSRF_loft_curves(s.data(), s.count(), nullptr, o.flags, o.tol, 3, &limit, 0, &out),
+                  0);
+        Surface surface(out);
+        ASSERT_TRUE(surface);
+        EXPECT_EQ(surface->order_v, 3);
+    }
     // Three sections with the middle one a fixed knot: the direct fit at
     // degree 2 has more pole rows than it can determine and gives no surface,
     // and there are too few sections to iterate.
