@@ -87,7 +87,7 @@ TEST(Loft, RefusedInputs) {
     }
     for (int degree : {0, BCEV_MAX_ORDER}) {
         Sections s(5, 6, Wavy);
-        check(s, ("degree " + std::to_string(degree)).c_str(), degree);
+        check(s, (": degree " + std::to_string(degree) + "\n").c_str(), degree);
     }
     {
         Sections s(6, 6, Wavy);
@@ -96,6 +96,7 @@ TEST(Loft, RefusedInputs) {
         check(s, "5 end values at degree 3", 3, 5, data.data());   // above 4
         check(s, "3 end values at degree 1", 1, 3, data.data());   // above degree + 1
         check(s, "4 end values at degree 2", 2, 4, data.data());   // above degree + 1, at most 4
+        check(s, "5 end values at degree 5", 5, 5, data.data());   // above 4, at most degree + 1
         check(s, "-1 end values at degree 3", 3, -1, data.data());
         std::vector<double> nan(15, 0.0);
         nan[4] = std::numeric_limits<double>::quiet_NaN();

@@ -203,6 +203,28 @@ TEST(Loft, FewSectionsAndTheDegreeRaise) {
         ASSERT_TRUE(surface);
         EXPECT_EQ(surface->order_v, 3);
     }
+    // A direct fit that misses with no more than degree + 1 sections leaves
+    // nothing to refine: -2 and no surface, from either entry, whether its
+    // last try was at the full degree (four cubic sections) or below (three).
+    for (int count : {3, 4})
+        for (int constraint : {0, 1}) {
+            SCOPED_TRACE(testing::Message() << count << " sections, entry " << constraint);
+            Sections s(count, 6, Wavy);
+            Options o;
+            o.tol[0] = -1.0;
+            BSURF_DATA* out = reinterpret_cast<BSURF_DATA*>(0x1);
+            const std::string log = testsupport::LogAt(1, [&] {
+                EXPECT_EQ(constraint ? BSRF_loft_curves_constraint(s.data(), count, nullptr, o.flags, o.tol, 3, nullptr,
+                                                                   0, 0, nullptr, nullptr, &out)
+                                     : BSRF_loft_curves(s.data(), count, nullptr, o.flags, o.tol, 3, nullptr, 0, &out),
+                          -2);
+            });
+            EXPECT_EQ(out, nullptr);
+            EXPECT_NE(log.find("no direct fit, and " + std::to_string(count) + " sections are too few to refine at "
+                               "degree 3"),
+                      std::string::npos)
+                << log;
+        }
     // Three sections with the middle one a fixed knot: the direct fit at
     // degree 2 has more pole rows than it can determine and gives no surface,
     // and there are too few sections to iterate.
