@@ -98,6 +98,10 @@ bool inputs_usable(BCURVE_DATA** sections, int count, const int* check_flags, co
     if (!sections || count < 2 || !check_flags || !tolerances || !output)
         return RDEBUG_REFUSE(false, call, "%d sections, or sections, flags, tolerances or output null", count);
     if (degree < 1 || degree + 1 > BCEV_MAX_ORDER) return RDEBUG_REFUSE(false, call, "degree %d", degree);
+    // No check fails against a limit that is not finite: the loft would pass
+    // whatever it fitted. The interior tolerance is read only when flagged.
+    for (int k = 0; k < (check_flags[6] ? 4 : 3); ++k)
+        if (!std::isfinite(tolerances[k])) return RDEBUG_REFUSE(false, call, "tolerance %d not finite", k);
     for (int i = 0; i < count; ++i) {
         const BCURVE_DATA* c = sections[i];
         if (!c) return RDEBUG_REFUSE(false, call, "section %d null", i);
@@ -155,8 +159,9 @@ void loft_init_info(LOFT_INFO& info, BCURVE_DATA** sections, int count, const in
         const int n = c->pole_count;
         if (version >= kNormaliseLargestVersion) {
             double largest = c->poles[3];
+            // Weights of one sign: negative ones come out positive, the one
+            // nearest zero as 1.
             for (int p = 1; p < n; ++p) largest = std::max(largest, c->poles[4 * p + 3]);
-            if (largest < 0.0) largest = c->poles[3];  // one sign: the weight nearest zero
             for (int p = 0; p < n; ++p)
                 for (int k = 0; k < 4; ++k) pole(c, p)[k] /= largest;
         }
@@ -185,16 +190,14 @@ bool loft_compute_parameters(LOFT_INFO& info, const char* call) {
     info.sample_params.resize(static_cast<std::size_t>(info.sample_count));
     for (int j = 0; j < info.sample_count; ++j) info.sample_params[j] = a + (j + 1) * (b - a) / (info.sample_count + 1);
 
-    // Chord lengths between the pole columns' Cartesian points.
+    // Chord lengths between the pole columns' Cartesian points (every weight
+    // is usable: the inputs were checked).
     info.section_params.assign(static_cast<std::size_t>(count), 0.0);
     for (int i = 1; i < count; ++i) {
         double sum = 0.0;
         for (int p = 0; p < n; ++p) {
             const double* q0 = info.sections[i - 1]->poles + 4 * p;
             const double* q1 = info.sections[i]->poles + 4 * p;
-            if (std::fabs(q0[3]) < kMinPoleWeight || std::fabs(q1[3]) < kMinPoleWeight)
-                return RDEBUG_REFUSE(false, call, "pole %d of section %d or %d has a weight below %g", p, i - 1, i,
-                                     kMinPoleWeight);
             double d[3];
             for (int c = 0; c < 3; ++c) d[c] = q1[c] / q1[3] - q0[c] / q0[3];
             sum += M::Norm(d);

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <string>
 #include <tuple>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "testsupport/fitting.h"
 #include "testsupport/log.h"
 #include "testsupport/records.h"
+#include "loft_fixture.h"
 
 using testsupport::Curve;
 using testsupport::FittingVersion;
@@ -27,75 +29,7 @@ using testsupport::Surface;
 
 namespace {
 
-using Shape = std::function<void(double u, double v, double p[3])>;
-
-// A smooth wavy sheet of 10 x 20 model units.
-void Wavy(double u, double v, double p[3]) {
-    p[0] = 10 * u + 0.5 * v;
-    p[1] = 20 * v;
-    p[2] = 2 * std::sin(3 * u + 1) * std::cos(2 * v) + 3 * v * v;
-}
-
-// Sections of a shape at v = i / (count - 1): cubic interpolants of `points`
-// points at uniform parameters, so that they share one knot vector.
-struct Sections {
-    std::vector<Curve> owned;
-    std::vector<BCURVE_DATA*> ptrs;
-    Sections(int count, int points, const Shape& shape) {
-        for (int i = 0; i < count; ++i) {
-            std::vector<double> xyz;
-            for (int k = 0; k < points; ++k) {
-                double p[3];
-                shape(double(k) / (points - 1), double(i) / (count - 1), p);
-                xyz.insert(xyz.end(), p, p + 3);
-            }
-            int status = -1;
-            owned.emplace_back(
-                BCEV_interpolate_points(points, xyz.data(), 4, BCEV_PARAM_UNIFORM, nullptr, nullptr, nullptr, &status));
-            EXPECT_EQ(status, 0);
-            ptrs.push_back(owned.back().get());
-        }
-    }
-    explicit Sections(std::vector<BCURVE_DATA*> curves) {
-        for (BCURVE_DATA* c : curves) {
-            owned.emplace_back(c);
-            ptrs.push_back(c);
-        }
-    }
-    BCURVE_DATA** data() { return ptrs.data(); }
-    int count() const { return static_cast<int>(ptrs.size()); }
-};
-
-struct Options {
-    int flags[7] = {1, 1, 0, 0, 0, 0, 0};
-    double tol[4] = {0.01, 1.0, 0.1, 0.0};
-};
-
-// Largest distance from 101 points of each section to the surface (closest points).
-double LargestDistance(Sections& s, BSURF_DATA* surface) {
-    double worst = 0.0;
-    for (BCURVE_DATA* c : s.ptrs) {
-        double range[2];
-        BCEV_ask_range(c, range);
-        for (int k = 0; k <= 100; ++k) {
-            double p[3], foot[3], uv[2];
-            EXPECT_EQ(BCEV_evaluate(c, range[0] + (range[1] - range[0]) * k / 100, 0, p), 0);
-            EXPECT_EQ(BSRF_closest_point(surface, p, nullptr, foot, uv), 0);
-            worst = std::max(worst, Orvo::Math::Distance(p, foot));
-        }
-    }
-    return worst;
-}
-
-int Loft(Sections& s, int degree, Surface& out, const Options& o = Options{}, int* limit = nullptr, int close = 0,
-         int* fixed = nullptr) {
-    BSURF_DATA* surface = nullptr;
-    Options copy = o;
-    const int status = BSRF_loft_curves(s.data(), s.count(), fixed, copy.flags, copy.tol, degree, limit, close,
-                                        &surface);
-    out.reset(surface);
-    return status;
-}
+using namespace loftfixture;
 
 // Across the seam of a closed loft the surface is smooth: equal position and
 // first and second derivatives in v at v = 0 and 1 (relative to their size).
@@ -108,8 +42,6 @@ void ExpectSmoothSeam(BSURF_DATA* surface) {
     EXPECT_LT(Orvo::Math::Distance(a.sv, b.sv), 1e-9 * (1 + Orvo::Math::Norm(a.sv)));
     EXPECT_LT(Orvo::Math::Distance(a.svv, b.svv), 1e-9 * (1 + Orvo::Math::Norm(a.svv)));
 }
-
-std::vector<double> PolesOf(const BCURVE_DATA* c) { return {c->poles, c->poles + 4 * c->pole_count}; }
 
 }  // namespace
 
@@ -130,6 +62,21 @@ TEST(Loft, SectionsLieOnTheLoftedSurface) {
         EXPECT_EQ(surface->num_poles_u, s.ptrs[0]->pole_count);
         EXPECT_LT(LargestDistance(s, surface.get()), 0.02);
     }
+}
+
+// The sections' own parameter range is the surface's u range, wherever it
+// lies: sections on [-3, -2] loft as well as on [0, 1].
+TEST(Loft, SectionsOnAnyParameterRange) {
+    Sections s(6, 9, Wavy);
+    for (BCURVE_DATA* c : s.ptrs)
+        for (int k = 0; k < c->pole_count + c->order; ++k) c->knots[k] -= 3.0;
+    Surface surface;
+    ASSERT_EQ(Loft(s, 3, surface), 0);
+    double box[4];
+    BSRF_ask_box(surface.get(), box);
+    EXPECT_EQ(box[0], -3.0);
+    EXPECT_EQ(box[1], -2.0);
+    EXPECT_LT(LargestDistance(s, surface.get()), 0.02);
 }
 
 // Sections of the wavy sheet at uneven places v_i = w_i^2 (w_i even), lofted
@@ -177,16 +124,28 @@ TEST(Loft, GivenParametersStay) {
         worst = std::max(worst, testsupport::MaxDeviation(exact.get(), iso.get()));
     }
     EXPECT_LT(worst, 2e-3);
+    // the knots in v are the mapped parameters of the sections made knots
+    ASSERT_GT(out->num_poles_v, 4);
+    for (int k = 4; k < out->num_poles_v; ++k) {
+        double nearest = 1.0;
+        for (double v : at) nearest = std::min(nearest, std::fabs(out->knots_v[k] - v));
+        EXPECT_LT(nearest, 1e-12) << out->knots_v[k];
+    }
 
-    for (auto [what, index, value] : {std::tuple{"repeated", 5, given[4]}, std::tuple{"falling", 5, given[3]},
-                                      std::tuple{"not finite", 7, std::nan("")}}) {
+    for (auto [what, index, value] :
+         {std::tuple{"repeated", 5, given[4]}, std::tuple{"falling", 5, given[3]},
+          std::tuple{"not finite", 7, std::nan("")}, std::tuple{"infinite", count - 1, HUGE_VAL}}) {
         SCOPED_TRACE(what);
         std::vector<double> bad = given;
         bad[index] = value;
         std::vector<std::vector<double>> before;
         for (BCURVE_DATA* c : s.ptrs) before.push_back(PolesOf(c));
         out = reinterpret_cast<BSURF_DATA*>(0x1);
-        EXPECT_EQ(BSRF_loft_curves_at(s.data(), count, bad.data(), nullptr, o.flags, o.tol, 3, nullptr, 0, &out), -2);
+        const std::string log = testsupport::LogAt(1, [&] {
+            EXPECT_EQ(BSRF_loft_curves_at(s.data(), count, bad.data(), nullptr, o.flags, o.tol, 3, nullptr, 0, &out),
+                      -2);
+        });
+        EXPECT_NE(log.find("section parameter " + std::to_string(index) + " ("), std::string::npos) << log;
         EXPECT_EQ(out, nullptr);
         for (int i = 0; i < count; ++i) EXPECT_EQ(PolesOf(s.ptrs[i]), before[i]);
     }
@@ -202,51 +161,6 @@ TEST(Loft, ConstraintEntryWithoutDerivatives) {
               0);
     Surface surface(out);
     EXPECT_LT(LargestDistance(s, surface.get()), 0.1);
-}
-
-// Rational sections (quarter circles of a cone): the loft fits homogeneous
-// poles and the circles stay on the surface. The caller's sections come back
-// rescaled, with the same points.
-TEST(Loft, RationalSectionsAreRescaledInPlace) {
-    const double h = std::sqrt(0.5);
-    std::vector<BCURVE_DATA*> arcs;
-    for (int i = 0; i < 5; ++i) {
-        const double r = 2 + i, z = 3.0 * i;
-        arcs.push_back(MakeCurve(3, {0, 0, 0, 1, 1, 1}, {{r, 0, z, 2}, {r, r, z, 2 * h}, {0, r, z, 2}}));
-    }
-    Sections s(arcs);
-    std::vector<std::vector<double>> points;
-    for (BCURVE_DATA* c : s.ptrs) {
-        std::vector<double> p;
-        for (int k = 0; k <= 10; ++k) {
-            double x[3];
-            BCEV_evaluate(c, k / 10.0, 0, x);
-            p.insert(p.end(), x, x + 3);
-        }
-        points.push_back(p);
-    }
-    FittingVersion version(60);
-    Surface surface;
-    ASSERT_EQ(Loft(s, 3, surface), 0);
-    EXPECT_LT(LargestDistance(s, surface.get()), 1e-6);
-    for (int i = 0; i < 5; ++i) {
-        const BCURVE_DATA* c = s.ptrs[i];
-        EXPECT_NEAR((c->poles[3] + c->poles[7] + c->poles[11]) / 3, 1.0, 1e-15);  // mean weight 1
-        for (int k = 0; k <= 10; ++k) {
-            double x[3];
-            BCEV_evaluate(s.ptrs[i], k / 10.0, 0, x);
-            EXPECT_LT(Orvo::Math::Distance(x, &points[i][3 * k]), 1e-12);
-        }
-    }
-}
-
-TEST(Loft, NonRationalSectionsAreLeftAlone) {
-    Sections s(6, 7, Wavy);
-    std::vector<std::vector<double>> before;
-    for (BCURVE_DATA* c : s.ptrs) before.push_back(PolesOf(c));
-    Surface surface;
-    ASSERT_EQ(Loft(s, 3, surface), 0);
-    for (int i = 0; i < s.count(); ++i) EXPECT_EQ(PolesOf(s.ptrs[i]), before[i]);
 }
 
 // Two sections: from version 40 the direct fit runs at degree 1 and the
@@ -269,6 +183,48 @@ TEST(Loft, FewSectionsAndTheDegreeRaise) {
             EXPECT_LT(LargestDistance(s, surface.get()), 1e-9);
         }
     }
+    // With a segment limit the direct fit starts at degree 2, and a surface
+    // that passes there is returned as it is, by either entry.
+    for (int constraint : {0, 1}) {
+        SCOPED_TRACE(constraint ? "constraint entry, limited" : "plain entry, limited");
+        Sections s(5, 6, [](double u, double v, double p[3]) {
+            p[0] = 5 * u;
+            p[1] = 8 * v;
+            p[2] = u * u + 0.5 * v * v;
+        });
+        Options o;
+        int limit = 3;
+        BSURF_DATA* out = nullptr;
+        EXPECT_EQ(constraint ? BSRF_loft_curves_constraint(s.data(), s.count(), nullptr, o.flags, o.tol, 3, &limit, 0,
+                                                           0, nullptr, nullptr, &out)
+                             : BSRF_loft_curves(s.data(), s.count(), nullptr, o.flags, o.tol, 3, &limit, 0, &out),
+                  0);
+        Surface surface(out);
+        ASSERT_TRUE(surface);
+        EXPECT_EQ(surface->order_v, 3);
+    }
+    // A direct fit that misses with no more than degree + 1 sections leaves
+    // nothing to refine: -2 and no surface, from either entry, whether its
+    // last try was at the full degree (four cubic sections) or below (three).
+    for (int count : {3, 4})
+        for (int constraint : {0, 1}) {
+            SCOPED_TRACE(testing::Message() << count << " sections, entry " << constraint);
+            Sections s(count, 6, Wavy);
+            Options o;
+            o.tol[0] = -1.0;
+            BSURF_DATA* out = reinterpret_cast<BSURF_DATA*>(0x1);
+            const std::string log = testsupport::LogAt(1, [&] {
+                EXPECT_EQ(constraint ? BSRF_loft_curves_constraint(s.data(), count, nullptr, o.flags, o.tol, 3, nullptr,
+                                                                   0, 0, nullptr, nullptr, &out)
+                                     : BSRF_loft_curves(s.data(), count, nullptr, o.flags, o.tol, 3, nullptr, 0, &out),
+                          -2);
+            });
+            EXPECT_EQ(out, nullptr);
+            EXPECT_NE(log.find("no direct fit, and " + std::to_string(count) + " sections are too few to refine at "
+                               "degree 3"),
+                      std::string::npos)
+                << log;
+        }
     // Three sections with the middle one a fixed knot: the direct fit at
     // degree 2 has more pole rows than it can determine and gives no surface,
     // and there are too few sections to iterate.
@@ -279,6 +235,19 @@ TEST(Loft, FewSectionsAndTheDegreeRaise) {
     EXPECT_FALSE(surface);
 }
 
+// Fixed knots: the interior sections flagged are knots of the loft direction
+// from the first fit on (the flags of the end sections are not read). A loft
+// that passes at once has the ends and the two flagged sections as knots.
+TEST(Loft, FixedKnotsFromTheFirstFit) {
+    Sections s(8, 7, Wavy);
+    Options o;
+    o.tol[0] = 5.0;
+    int fixed[8] = {1, 0, 1, 0, 0, 1, 0, 1};
+    Surface surface;
+    ASSERT_EQ(Loft(s, 3, surface, o, nullptr, 0, fixed), 0);
+    EXPECT_EQ(surface->num_poles_v, 4 + 2);
+}
+
 // With a segment limit the direct fit starts at degree 2, the refinement stops
 // at the limit with the last surface (status -2, surface kept), and the degree
 // is not raised.
@@ -286,12 +255,17 @@ TEST(Loft, SegmentLimit) {
     Sections s(20, 9, Wavy);
     Options o;
     o.tol[0] = 1e-9;
-    int limit = 3;
-    Surface surface;
-    EXPECT_EQ(Loft(s, 3, surface, o, &limit), -2);
-    ASSERT_TRUE(surface);
-    // Three iterations: two ends and two added sections.
-    EXPECT_EQ(surface->num_poles_v, 4 + 3 - 1);
+    // Three iterations: two ends and two added sections. A limit of 1 stops
+    // at the first iteration's surface: the ends alone, at the full degree
+    // (the direct fit's tries at lower degrees are not returned).
+    for (auto [limit, poles] : {std::pair{3, 4 + 3 - 1}, std::pair{1, 4}}) {
+        SCOPED_TRACE(limit);
+        Surface surface;
+        EXPECT_EQ(Loft(s, 3, surface, o, &limit), -2);
+        ASSERT_TRUE(surface);
+        EXPECT_EQ(surface->order_v, 4);
+        EXPECT_EQ(surface->num_poles_v, poles);
+    }
 }
 
 // Status -2 can come with a surface: the iterations ran out without passing
@@ -374,6 +348,11 @@ TEST(Loft, ConstraintEntryFallback) {
         EXPECT_EQ(surface != nullptr, status == 1);
         if (surface) {
             EXPECT_EQ(surface->order_v, 4);
+        }
+        // Ten sections: the best of iterations 0 to 4 is a refined one (the end
+        // deviations shrink as sections become knots), not the first.
+        if (count == 10) {
+            EXPECT_GT(surface->num_poles_v, 4);
         }
     }
 }
@@ -536,6 +515,20 @@ TEST(Loft, EndPolesFromDerivatives) {
             }
         }
     }
+    // Counts the relations do not cover (none, above 4, above degree + 1,
+    // where they would divide by p - 1 or p - 2) and null arrays write nothing.
+    std::vector<double> knots = {0, 0, 0, 0, 0.5, 1, 1, 1, 1}, data(15, 1.0);
+    for (auto [count, degree, d, k] :
+         {std::tuple{0, 3, data.data(), knots.data()}, std::tuple{5, 3, data.data(), knots.data()},
+          std::tuple{3, 1, data.data(), knots.data()}, std::tuple{4, 2, data.data(), knots.data()},
+          std::tuple{2, 3, static_cast<double*>(nullptr), knots.data()},
+          std::tuple{2, 3, data.data(), static_cast<double*>(nullptr)}}) {
+        SCOPED_TRACE(testing::Message() << count << " at degree " << degree);
+        double poles[5][3];
+        for (auto& row : poles) row[0] = row[1] = row[2] = -7.0;
+        LoftSetDerivPoints(d, count, degree, 5, k, 1, poles);
+        for (auto& row : poles) EXPECT_EQ(row[0], -7.0);
+    }
 }
 
 // With derivative data the surface starts and ends with the given derivatives
@@ -589,214 +582,56 @@ TEST(Loft, ConstraintEntryMeetsTheEndDerivatives) {
     }
 }
 
-// Inputs the loft refuses come back -2 without a surface, sections untouched.
-TEST(Loft, RefusedInputs) {
-    testsupport::MemoryBalance balance;
-    auto check = [](Sections& s, int degree = 3, int start_count = 0, double** start_data = nullptr) {
-        std::vector<std::vector<double>> before;
-        for (BCURVE_DATA* c : s.ptrs) before.push_back(PolesOf(c));
-        Options o;
-        BSURF_DATA* out = reinterpret_cast<BSURF_DATA*>(0x1);
-        EXPECT_EQ(BSRF_loft_curves_constraint(s.data(), s.count(), nullptr, o.flags, o.tol, degree, nullptr,
-                                              start_count, 0, start_data, nullptr, &out),
-                  -2);
-        EXPECT_EQ(out, nullptr);
-        out = reinterpret_cast<BSURF_DATA*>(0x1);
-        if (!start_data) {
-            EXPECT_EQ(BSRF_loft_curves(s.data(), s.count(), nullptr, o.flags, o.tol, degree, nullptr, 0, &out), -2);
-            EXPECT_EQ(out, nullptr);
-        }
-        for (int i = 0; i < s.count(); ++i) EXPECT_EQ(PolesOf(s.ptrs[i]), before[i]);
-    };
-    {
-        SCOPED_TRACE("a pole of weight 0");
-        Sections s(5, 6, Wavy);
-        s.ptrs[2]->poles[4 * 1 + 3] = 0.0;
-        s.ptrs[2]->non_rational = 0;
-        check(s);
+// With derivative data the first and last sections are measured by no check,
+// and the section parameters stay the chord lengths between the sections:
+// end positions given 1 unit off the end sections still pass a tolerance of
+// 0.05, and the surface's knots in v are chord-length parameters. The ends
+// take their own counts: position and first derivative at the start, the
+// position alone at the end.
+TEST(Loft, DerivativeDataLeaveTheEndSectionsOut) {
+    Sections s(8, 6, Wavy);
+    const int n_u = s.ptrs[0]->pole_count, count = s.count();
+    std::vector<std::vector<double>> start(n_u), end(n_u);
+    std::vector<double*> start_ptr, end_ptr;
+    for (int p = 0; p < n_u; ++p) {
+        const double* q0 = s.ptrs[0]->poles + 4 * p;
+        const double* q1 = s.ptrs[count - 1]->poles + 4 * p;
+        start[p] = {q0[0], q0[1], q0[2] + 1.0, 0.0, 20.0, 0.0};
+        end[p] = {q1[0], q1[1], q1[2] - 1.0};
+        start_ptr.push_back(start[p].data());
+        end_ptr.push_back(end[p].data());
     }
-    {
-        SCOPED_TRACE("weights of both signs");
-        const double h = std::sqrt(0.5);
-        Sections s({MakeCurve(3, {0, 0, 0, 1, 1, 1}, {{1, 0, 0, 1}, {1, 1, 0, h}, {0, 1, 0, 1}}),
-                    MakeCurve(3, {0, 0, 0, 1, 1, 1}, {{2, 0, 1, 1}, {2, 2, 1, -h}, {0, 2, 1, 1}})});
-        check(s);
+    std::vector<double> chord(count, 0.0);
+    for (int i = 1; i < count; ++i) {
+        chord[i] = chord[i - 1];
+        for (int p = 0; p < n_u; ++p) chord[i] += Orvo::Math::Distance(s.ptrs[i - 1]->poles + 4 * p, s.ptrs[i]->poles + 4 * p);
     }
-    {
-        SCOPED_TRACE("coincident sections");
-        Sections s(4, 6, [](double u, double, double p[3]) { p[0] = u, p[1] = u * u, p[2] = 0; });
-        check(s);
-    }
-    {
-        SCOPED_TRACE("incompatible sections");
-        Sections a(3, 6, Wavy), b(2, 7, Wavy);
-        Sections s(
-            {BCEV_copy_bcurve_data(a.ptrs[0]), BCEV_copy_bcurve_data(a.ptrs[1]), BCEV_copy_bcurve_data(b.ptrs[0])});
-        check(s);
-        Sections k({BCEV_copy_bcurve_data(a.ptrs[0]), BCEV_copy_bcurve_data(a.ptrs[1])});
-        k.ptrs[1]->knots[4] += 0.01;  // same counts, other knots
-        check(k);
-    }
-    {
-        SCOPED_TRACE("derivative counts");
-        Sections s(6, 6, Wavy);
-        std::vector<double> d(15, 0.0);
-        std::vector<double*> data(s.ptrs[0]->pole_count, d.data());
-        check(s, 3, 5, data.data());  // above 4
-        check(s, 1, 3, data.data());  // above degree + 1
-    }
-    {
-        SCOPED_TRACE("derivative data with rational sections");
-        const double h = std::sqrt(0.5);
-        Sections s({MakeCurve(3, {0, 0, 0, 1, 1, 1}, {{1, 0, 0, 1}, {1, 1, 0, h}, {0, 1, 0, 1}}),
-                    MakeCurve(3, {0, 0, 0, 1, 1, 1}, {{2, 0, 1, 1}, {2, 2, 1, h}, {0, 2, 1, 1}}),
-                    MakeCurve(3, {0, 0, 0, 1, 1, 1}, {{3, 0, 2, 1}, {3, 3, 2, h}, {0, 3, 2, 1}})});
-        std::vector<double> d(6, 0.0);
-        std::vector<double*> data(3, d.data());
-        check(s, 2, 2, data.data());
-    }
-    {
-        SCOPED_TRACE("one section");
-        Sections a(2, 6, Wavy);
-        Sections s({BCEV_copy_bcurve_data(a.ptrs[0])});
-        check(s);
-    }
-}
-
-// Without tangent or curvature flags only the interior check decides: with no
-// end flags and a loose interior tolerance the direct fit passes at once.
-TEST(Loft, OnlyTheInteriorCheckWithoutFlags) {
-    Sections s(10, 7, Wavy);
+    for (double& v : chord) v /= chord[count - 1];
     Options o;
-    for (int& f : o.flags) f = 0;
-    o.tol[0] = 1e-12;  // the end positions are not measured
-    o.flags[6] = 1;
-    o.tol[3] = 50.0;
-    Surface surface;
-    ASSERT_EQ(Loft(s, 3, surface, o), 0);
-    EXPECT_EQ(surface->num_poles_v, 4);  // two active sections: one Bézier span
-    // Without its own flag the interior tolerance is ten times the end
-    // position tolerance: the same lofts as with that interior tolerance given.
-    for (double x : {5.0, 5e-4, 1e-4}) {
-        SCOPED_TRACE(x);
-        Options own = o, derived = o;
-        own.tol[0] = derived.tol[0] = x;
-        own.tol[3] = 10.0 * x;
-        derived.flags[6] = 0;
-        derived.tol[3] = 1e-12;  // not read
-        Surface a, b;
-        ASSERT_EQ(Loft(s, 3, a, own), 0);
-        ASSERT_EQ(Loft(s, 3, b, derived), 0);
-        EXPECT_EQ(a->num_poles_v, b->num_poles_v);
-        if (x < 1e-3) {
-            EXPECT_GT(a->num_poles_v, 4);  // the interior check refines
-        }
-    }
-}
-
-// Tangent and curvature checks: sections of a cylinder around z meet the loft
-// surface at right angles at their ends only when it follows them.
-TEST(Loft, TangentAndCurvatureChecks) {
-    Sections s(9, 9, [](double u, double v, double p[3]) {
-        const double a = 0.5 * M_PI * u;
-        p[0] = (5 + v) * std::cos(a);
-        p[1] = (5 + v) * std::sin(a);
-        p[2] = 10 * v + std::sin(3 * v);
-    });
-    Options o;
-    for (int i = 2; i < 6; ++i) o.flags[i] = 1;
-    o.tol[1] = 0.5;
-    o.tol[2] = 0.05;
-    Surface surface;
-    ASSERT_EQ(Loft(s, 3, surface, o), 0);
-    EXPECT_LT(LargestDistance(s, surface.get()), 0.01);
-}
-
-// The curvature check against closed forms, with degree-1 lofts through three
-// sections: below the deviation the ruled fit through the end sections misses
-// and the middle section becomes a knot (three pole rows); at or above it the
-// ruled surface of two rows passes. Quarter circles of radius R at y = 0 and
-// y = 2 loft into the cylinder x^2 + z^2 = R^2; the middle section is the
-// conic from (R, 1 - t, 0) over (R, 1, R) to (0, 1 + t, R) with middle weight
-// w: on the cylinder's lines at both ends, tangent to it, in a plane tilted
-// against the normal (c^2 = 1/3 for t = R). Its curvature there is a = R
-// sqrt(2t^2 + R^2) / (2 w^2 (t^2 + R^2)^(3/2)); the cylinder's curve in the
-// same osculating plane (normal curvature R / (t^2 + R^2) over sqrt(1 - c^2),
-// Meusnier) has b = 2 w^2 a, so the deviation |2 (a - b) / (a + b)| is
-// |2 (1 - 2w^2) / (1 + 2w^2)|, 0 for the circle's weight.
-TEST(Loft, CurvatureDeviationOfAKnownSize) {
-    FittingVersion version(100);
-    struct Case {
-        const char* name;
-        std::vector<BCURVE_DATA*> sections;
-        bool ends_checked;
-        double deviation;
-    };
-    auto arc = [](P4 a, P4 b, P4 c) { return MakeCurve(3, {0, 0, 0, 1, 1, 1}, {a, b, c}); };
-    const double R = 0.5, t = 0.5, circle = std::sqrt(0.5);
-    auto on_cylinder = [&](double w) {
-        return std::vector<BCURVE_DATA*>{arc({R, 0, 0, 1}, {R, 0, R, circle}, {0, 0, R, 1}),
-                                         arc({R, 1 - t, 0, 1}, {R, 1, R, w}, {0, 1 + t, R, 1}),
-                                         arc({R, 2, 0, 1}, {R, 2, R, circle}, {0, 2, R, 1})};
-    };
-    // Lines (u, 0, 0) and (u, 1, u) loft into the saddle z = x y. The middle
-    // section starts at (0, 1/2, 0) along T = (1, 1/2, 1/2), in the tangent
-    // plane, and bends by h towards n = (-1/2, 0, 1), along the normal: c = 0
-    // and a = 2.5 h b with b = 2 / (3 sqrt(1.25)), the normal curvature along T.
-    // Straight (h = 0) it takes the normal's side of its tangent as binormal.
-    auto on_saddle = [&](double h) {
-        return std::vector<BCURVE_DATA*>{arc({0, 0, 0, 1}, {0.5, 0, 0, 1}, {1, 0, 0, 1}),
-                                         arc({0, 0.5, 0, 1}, {0.5, 0.75, 0.25, 1}, {1 - 0.5 * h, 1, 0.5 + h, 1}),
-                                         arc({0, 1, 0, 1}, {0.5, 1, 0.5, 1}, {1, 1, 1, 1})};
-    };
-    // Concentric quarter circles in the plane z = 0: the section's osculating
-    // plane is the tangent plane, and such a section is no curvature deviation.
-    // A middle circle lifted by `lift` at its middle pole tilts its plane by
-    // about sqrt(2) lift / 1.5: by 3e-6, 1 - c^2 is below 1e-10 and no deviation either.
-    auto in_plane = [&](double lift) {
-        std::vector<BCURVE_DATA*> s;
-        for (double r : {1.0, 1.5, 2.0})
-            s.push_back(arc({r, 0, 0, 1}, {r, r, r == 1.5 ? lift : 0.0, circle}, {0, r, 0, 1}));
-        return s;
-    };
-    for (Case c : {Case{"cylinder, circle's weight", on_cylinder(circle), true, 0.0},
-                   Case{"cylinder, w 1", on_cylinder(1.0), true, 2.0 / 3.0},
-                   Case{"cylinder, w 0.4", on_cylinder(0.4), true, 2 * 0.68 / 1.32},
-                   Case{"cylinder, w 2", on_cylinder(2.0), true, 2 * 7.0 / 9.0},
-                   Case{"saddle, h 0.4", on_saddle(0.4), false, 0.0},
-                   Case{"saddle, h 0.8", on_saddle(0.8), false, 2.0 / 3.0},
-                   Case{"saddle, straight", on_saddle(0.0), false, 2.0},
-                   Case{"plane", in_plane(0.0), true, 0.0},
-                   Case{"plane, nearly", in_plane(3e-6), true, 0.0}}) {
-        Sections s(c.sections);
-        const std::vector<double> tolerances =
-            c.deviation > 0 ? std::vector<double>{0.95 * c.deviation, 1.05 * c.deviation} : std::vector<double>{0.01};
-        for (double tolerance : tolerances) {
-            SCOPED_TRACE(testing::Message() << c.name << ", tolerance " << tolerance);
-            Options o;
-            for (int i = 0; i < 6; ++i) o.flags[i] = c.ends_checked || i % 2 == 0;
-            o.flags[6] = 1;
-            o.tol[0] = 1e-6;
-            o.tol[1] = 0.1;
-            o.tol[2] = tolerance;
-            o.tol[3] = 10.0;  // the middle section leaves the surface between its ends
-            Surface surface;
-            ASSERT_EQ(Loft(s, 1, surface, o), 0);
-            EXPECT_EQ(surface->num_poles_v, tolerance < c.deviation ? 3 : 2);
-        }
-    }
-}
-
-// A refusal says which condition failed above checking level 0, and nothing at 0.
-TEST(Loft, RefusalsSayWhy) {
-    Sections a(3, 6, Wavy), b(2, 7, Wavy);
-    Sections s({BCEV_copy_bcurve_data(a.ptrs[0]), BCEV_copy_bcurve_data(b.ptrs[0])});
-    Options o;
+    o.tol[0] = 0.05;
     BSURF_DATA* out = nullptr;
-    auto loft = [&] { BSRF_loft_curves(s.data(), s.count(), nullptr, o.flags, o.tol, 3, nullptr, 0, &out); };
-    EXPECT_NE(testsupport::LogAt(1, loft).find("BSRF_loft_curves: section 1 (order 4, 7 poles) not compatible"),
-              std::string::npos);
-    EXPECT_EQ(testsupport::LogAt(0, loft), "");
+    ASSERT_EQ(BSRF_loft_curves_constraint(s.data(), count, nullptr, o.flags, o.tol, 3, nullptr, 2, 1,
+                                          start_ptr.data(), end_ptr.data(), &out),
+              0);
+    Surface surface(out);
+    for (double v : {0.0, 1.0}) {
+        const double uv[2] = {0.4, v};
+        SRF_VALUE value;
+        ASSERT_EQ(ev4300(out, 3, uv, &value), 0);
+        double section[3];
+        BCEV_evaluate(s.ptrs[v == 0.0 ? 0 : count - 1], 0.4, 0, section);
+        EXPECT_NEAR(value.position[2] - section[2], v == 0.0 ? 1.0 : -1.0, 1e-9);
+        if (v == 0.0) {
+            const double d1[3] = {0.0, 20.0, 0.0};
+            EXPECT_LT(Orvo::Math::Distance(value.sv, d1), 1e-9);
+        }
+    }
+    ASSERT_GT(out->num_poles_v, 4);  // refined: sections made knots
+    for (int k = 4; k < out->num_poles_v; ++k) {
+        double nearest = 1.0;
+        for (double v : chord) nearest = std::min(nearest, std::fabs(out->knots_v[k] - v));
+        EXPECT_LT(nearest, 1e-12) << out->knots_v[k];
+    }
 }
 
 namespace {
