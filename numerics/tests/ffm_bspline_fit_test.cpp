@@ -647,16 +647,20 @@ TEST(LoftFitPeriodic, RefusesBadInputWritingNothing) {
         kFirstMissing,
         kLaterMissing,
         kOtherPoleCount,
-        kNoPoles
+        kNoPoles,
+        kNoPoleCount
     };
     for (What what : {kNoSections, kNoParams, kNoSectionCount, kUnsortedKnots, kNanParam, kFirstMissing, kLaterMissing,
-                      kOtherPoleCount, kNoPoles}) {
+                      kOtherPoleCount, kNoPoles, kNoPoleCount}) {
         std::vector<BCURVE_DATA*> given = sections;
         if (what == kFirstMissing) given[0] = nullptr;
         if (what == kLaterMissing) given[3] = nullptr;
         if (what == kOtherPoleCount) given[4] = three_poles;
         double* poles = sections[2]->poles;
         if (what == kNoPoles) sections[2]->poles = nullptr;
+        // Sections that all agree on holding no pole: nothing to fit.
+        if (what == kNoPoleCount)
+            for (BCURVE_DATA* sct : sections) sct->pole_count = 0;
         const std::vector<double>& knots = what == kUnsortedKnots ? unsorted : U;
         std::vector<double> out(static_cast<size_t>(u) * 6, -7.0);
         EXPECT_EQ(loft_fit_periodic(what == kNoSections ? nullptr : given.data(), what == kNoSectionCount ? 0 : u,
@@ -669,6 +673,7 @@ TEST(LoftFitPeriodic, RefusesBadInputWritingNothing) {
             << what;
         for (double v : out) EXPECT_EQ(v, -7.0) << what;
         sections[2]->poles = poles;
+        for (BCURVE_DATA* sct : sections) sct->pole_count = 2;
     }
     std::vector<double> out(static_cast<size_t>(u) * 6);
     EXPECT_EQ(

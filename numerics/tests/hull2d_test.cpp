@@ -679,14 +679,19 @@ TEST_F(HullTest, CollisionOfTouchingPolygons) {
             }
         }
     }
-    // Strictly inside, with the boundaries apart: containment, no vertices.
-    for (const auto& inner : {Square(0.5, 0.5, 1), std::vector<Point2>{{0.5, 1}, {1.5, 1}, {1, 1}}}) {
-        std::vector<Point2> poly;
-        EXPECT_EQ(Collide(inner, big, &poly), 2);
-        EXPECT_TRUE(poly.empty());
-        EXPECT_EQ(Collide(big, inner, &poly), 3);
-        EXPECT_TRUE(poly.empty());
-    }
+    // Strictly inside, with the boundaries apart: containment, no vertices. An
+    // outer polygon that repeats a vertex has an edge of no length, on which
+    // every point lies: it still contains.
+    const std::vector<Point2> repeating = {{0, 0}, {2, 0}, {2, 2}, {2, 2}, {0, 2}};
+    for (const auto& outer : {big, repeating})
+        for (const auto& inner : {Square(0.5, 0.5, 1), std::vector<Point2>{{0.5, 1}, {1.5, 1}, {1, 1}}}) {
+            SCOPED_TRACE(outer.size());
+            std::vector<Point2> poly;
+            EXPECT_EQ(Collide(inner, outer, &poly), 2);
+            EXPECT_TRUE(poly.empty());
+            EXPECT_EQ(Collide(outer, inner, &poly), 3);
+            EXPECT_TRUE(poly.empty());
+        }
     // A polygon of one point or of coincident vertices has no edge to contain
     // anything strictly: inside the other it is that other's content, 2 or 3.
     for (const auto& point : {std::vector<Point2>{{1, 1}}, std::vector<Point2>{{1, 1}, {1, 1}, {1, 1}}}) {
@@ -694,6 +699,16 @@ TEST_F(HullTest, CollisionOfTouchingPolygons) {
         EXPECT_EQ(Collide(point, big, &poly), 2) << point.size();
         EXPECT_EQ(Collide(big, point, &poly), 3) << point.size();
         EXPECT_EQ(Collide(Square(3, 3, 1), point, &poly), 0) << point.size();
+    }
+    // A point beside the square, on each of its four sides, in line with the
+    // square's middle: disjoint in either order.
+    for (const Point2& beside : {Point2{1, 3}, Point2{1, -1}, Point2{-1, 1}, Point2{3, 1}}) {
+        SCOPED_TRACE(testing::Message() << beside.x << " " << beside.y);
+        std::vector<Point2> poly;
+        EXPECT_EQ(Collide(big, {beside}, &poly), 0);
+        EXPECT_TRUE(poly.empty());
+        EXPECT_EQ(Collide({beside}, big, &poly), 0);
+        EXPECT_TRUE(poly.empty());
     }
     // Polygons without area meet where their segments do: bounded by their
     // ends, not by their lines.
@@ -776,6 +791,37 @@ TEST_F(HullTest, CollisionContactHoldsThroughRounding) {
                 EXPECT_NEAR(poly[i].y, want.y, 1e-12) << i;
             }
         }
+    }
+}
+
+// Contact is reckoned relative to the polygons' size: a square 1e-9 short of
+// an edge of a polygon reaching a million units away touches that edge (1,
+// the square), where beside polygons of unit size it would lie inside (2, 3).
+// Turned a quarter at a time, the far polygon reaches along each axis in each
+// direction, so that each coordinate of either polygon sets the size in turn.
+TEST_F(HullTest, CollisionContactIsRelativeToThePolygonsSize) {
+    const double gap = 1e-9;
+    const std::vector<Point2> far = {{-1e6, -1}, {2, -1}, {2, 2}, {-1e6, 2}};
+    const std::vector<Point2> near = Square(1, 0, 1 - gap);  // its right side 1e-9 short of x = 2
+    const std::vector<Point2> unit = Square(-2, -2, 4);
+    for (int quarter = 0; quarter < 4; ++quarter) {
+        // A quarter turn counter-clockwise, quarter times: orientation kept.
+        auto turn = [quarter](std::vector<Point2> poly) {
+            for (int q = 0; q < quarter; ++q)
+                for (Point2& X : poly) X = Point2{-X.y, X.x};
+            return poly;
+        };
+        const std::vector<Point2> P = turn(far), Q = turn(near), small = turn(unit);
+        SCOPED_TRACE(quarter);
+        // The square, up to the gap that counts as contact.
+        std::vector<Point2> poly;
+        EXPECT_EQ(Collide(Q, P, &poly), 1);
+        EXPECT_NEAR(Area(poly), 1.0, 2 * gap);
+        EXPECT_EQ(Collide(P, Q, &poly), 1);
+        EXPECT_NEAR(Area(poly), 1.0, 2 * gap);
+        // The same gap to a polygon of unit size: apart, so contained.
+        EXPECT_EQ(Collide(Q, small), 2);
+        EXPECT_EQ(Collide(small, Q), 3);
     }
 }
 
