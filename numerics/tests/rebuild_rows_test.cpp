@@ -144,7 +144,8 @@ TEST(RebuildRows, TwistRowsAtEverySize) {
 // a wall metric I_w not above the number tolerance (1e-12: the wall's tangent
 // plane almost across it), where the wall derivatives of a boundary without a
 // wall body span no plane (1e-6 apart), and where the target overflows (a wall
-// bent 1e308 along its normal).
+// bent 1e308 along its normal). The twist rows alone (no boundary rows) in
+// the separate layout fail too.
 TEST(RebuildRows, TwistSwitchAndTheCornersItReaches) {
     testsupport::MemoryBalance balance;
     enum Change {
@@ -161,7 +162,8 @@ TEST(RebuildRows, TwistSwitchAndTheCornersItReaches) {
         kZeroDiagonal,
         kTinyWallMetric,
         kParallelWallDerivatives,
-        kOverflowingTarget
+        kOverflowingTarget,
+        kSeparateLayout
     };
     struct Case {
         double g1;  // 0: the record's G1 weight set to 0
@@ -181,6 +183,7 @@ TEST(RebuildRows, TwistSwitchAndTheCornersItReaches) {
         {1.0, 50, {2, 2, 2, 2}, kZeroDiagonal, -2, 0}, {1.0, 50, {2, 2, 2, 2}, kTinyWallMetric, -2, 0},
         {1.0, 50, {2, 2, 2, 2}, kParallelWallDerivatives, -2, 0},
         {1.0, 50, {2, 2, 2, 2}, kOverflowingTarget, -2, 0},
+        {1.0, 50, {2, 2, 2, 2}, kSeparateLayout, -2, 0},
     };
     auto shaped = Patch();
     std::vector<testsupport::P4> plane;
@@ -275,9 +278,11 @@ TEST(RebuildRows, TwistSwitchAndTheCornersItReaches) {
         BSURF_DATA** current = sys->current_surface;
         BSURF_DATA* none = nullptr;
         if (k.change == kNoSurface) sys->current_surface = &none;
+        if (k.change == kSeparateLayout) sys->num_rhs = 3;
         LINEAR_SYSTEM_INFO* C = nullptr;
         int n_fix = -1;
         EXPECT_EQ(REBUILD_setup_constraint_matrix(sys, &C, &n_fix), k.status);
+        sys->num_rhs = 1;
         EXPECT_EQ(C ? C->num_rows : 0, k.rows);
         if (C) {
             for (double r : testsupport::ConstraintResiduals(C, sys, source.get())) EXPECT_NEAR(r, 0.0, 1e-8);
