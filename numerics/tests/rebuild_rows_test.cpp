@@ -12,20 +12,27 @@
 
 #include "calculus/surface.h"
 #include "numera/dgeom.h"
+#include "numera/vector.h"
 #include "numerics/cnstr_fit.h"
 #include "numerics/ffm_records.h"
 #include "numerics/ffm_solvers.h"
 #include "numerics/ffu_records.h"
+#include "numerics/ffu_wall.h"
 #include "numerics/rebuild.h"
 #include "solidops/fit_energy.h"
 #include "testsupport/evaluator_memory.h"
 #include "testsupport/fit_problem.h"
 #include "testsupport/fitting.h"
+#include "testsupport/kernel.h"
 #include "testsupport/records.h"
 #include "rebuild_fixture.h"
 
 namespace {
 
+using Orvo::Math::Cross;
+using Orvo::Math::Dot;
+using Orvo::Math::Norm;
+using Orvo::Math::Unit;
 using testsupport::FitRecord;
 
 using rebuildfixture::Patch;
@@ -131,7 +138,14 @@ TEST(RebuildRows, TwistRowsAtEverySize) {
 // and a pole of its support is free; where both boundaries ask for G2 the
 // first one's data point serves. A flat sheet's twist rows aim at 0. Without
 // a current surface or a boundary's data points, or with a wall tag naming no
-// body, the set-up fails.
+// body, the set-up fails; so it does, at the one corner (u max, v min), where
+// the surface's diagonal Su + Sv is not above the length tolerance (the patch
+// shrunk by 1e-6, the wall's derivatives of full size), where the diagonal has
+// a wall metric I_w not above the number tolerance (1e-12: the wall's tangent
+// plane almost across it), where the wall derivatives of a boundary without a
+// wall body span no plane (1e-6 apart), and where the target overflows (a wall
+// bent 1e308 along its normal). The twist rows alone (no boundary rows) in
+// the separate layout fail too.
 TEST(RebuildRows, TwistSwitchAndTheCornersItReaches) {
     testsupport::MemoryBalance balance;
     enum Change {
@@ -144,7 +158,12 @@ TEST(RebuildRows, TwistSwitchAndTheCornersItReaches) {
         kNoPoints,
         kZeroNormalSecond,
         kNoWallBody,
-        kFlatSheet
+        kFlatSheet,
+        kZeroDiagonal,
+        kTinyWallMetric,
+        kParallelWallDerivatives,
+        kOverflowingTarget,
+        kSeparateLayout
     };
     struct Case {
         double g1;  // 0: the record's G1 weight set to 0
@@ -161,25 +180,45 @@ TEST(RebuildRows, TwistSwitchAndTheCornersItReaches) {
         {1.0, 50, {2, 2, 2, 2}, kAllFixed, 0, 16 * 3}, {1.0, 50, {2, 2, 2, 2}, kNoSurface, -2, 0},
         {1.0, 50, {2, 2, 2, 2}, kNoPoints, -2, 0},     {1.0, 50, {2, 2, 2, 2}, kZeroNormalSecond, 0, 4},
         {1.0, 50, {2, 2, 2, 2}, kNoWallBody, -2, 0},   {1.0, 50, {2, 2, 2, 2}, kFlatSheet, 0, 4},
+        {1.0, 50, {2, 2, 2, 2}, kZeroDiagonal, -2, 0}, {1.0, 50, {2, 2, 2, 2}, kTinyWallMetric, -2, 0},
+        {1.0, 50, {2, 2, 2, 2}, kParallelWallDerivatives, -2, 0},
+        {1.0, 50, {2, 2, 2, 2}, kOverflowingTarget, -2, 0},
+        {1.0, 50, {2, 2, 2, 2}, kSeparateLayout, -2, 0},
     };
     auto shaped = Patch();
     std::vector<testsupport::P4> plane;
     for (int j = 0; j < 4; ++j)
         for (int i = 0; i < 4; ++i) plane.push_back({double(i), double(j) + 0.1 * i, 0.0, 1.0});
     testsupport::Surface flat(testsupport::MakeSurface(4, 4, {0, 0, 0, 0, 1, 1, 1, 1}, {0, 0, 0, 0, 1, 1, 1, 1}, plane));
+    auto tiny = Patch();
+    for (int j = 0; j < 4; ++j)
+        for (int i = 0; i < 4; ++i)
+            for (int c = 0; c < 3; ++c) tiny->poles[j][4 * i + c] *= 1e-6;
+    // The shaped patch at the corner (u max, v min): its derivatives, and the
+    // unit diagonal t with two unit vectors across it.
+    SRF_VALUE at{};
+    const double corner[2] = {1.0, 0.0};
+    ev4300(shaped.get(), SRF_REQ_ALL, corner, &at);
+    double t[3], e1[3], e2[3];
+    for (int c = 0; c < 3; ++c) t[c] = at.su[c] + at.sv[c];
+    Unit(t, 0.0, t);
+    Cross(t, at.normal, e1);
+    Unit(e1, 0.0, e1);
+    Cross(t, e1, e2);
     for (const Case& k : cases) {
         SCOPED_TRACE(testing::Message() << k.g1 << " version " << k.version << " continuity " << k.continuity[0]
                                         << k.continuity[1] << k.continuity[2] << k.continuity[3] << " change "
                                         << k.change);
         testsupport::FittingVersion version(k.version);
         const double tol[3] = {1e-3, 0.1, 0.05};
-        const testsupport::Surface& source = k.change == kFlatSheet ? flat : shaped;
+        const testsupport::Surface& source = k.change == kFlatSheet ? flat : k.change == kZeroDiagonal ? tiny : shaped;
+        const bool one_corner = k.change == kOneCorner || k.change >= kZeroDiagonal;
         testsupport::RebuildProblem problem(source.get(), 2, 8, tol);
         CNSTR_FIT_INFO* fit = problem.record.fit;
         problem.record.Layout(3, 3, {0, 0, 0, 0, 1, 1, 1, 1}, {0, 0, 0, 0, 1, 1, 1, 1});
         // Every corner's flag, or only (u max, v min)'s.
         for (int a = 0; a < 2; ++a)
-            for (int b = 0; b < 2; ++b) fit->bndry_data->twist[a][b] = k.change != kOneCorner || (a == 1 && b == 0);
+            for (int b = 0; b < 2; ++b) fit->bndry_data->twist[a][b] = !one_corner || (a == 1 && b == 0);
         fit->bndry_data->no_bndry_rows = 1;  // the twist rows alone
         if (k.change == kAllFixed) {
             std::vector<int> fi, fj;
@@ -212,14 +251,38 @@ TEST(RebuildRows, TwistSwitchAndTheCornersItReaches) {
                 for (int r = 3; r < 6; ++r) b->coords[r][c[1] < 0 ? b->num_points - 1 : 0] = 0.0;
             }
         }
+        // The data point of (u max, v min): the last of v min.
+        DATA_POINT_INFO* v_min = fit->bndry_data->bndry_points[2];
+        const int last = v_min->num_points - 1;
+        const auto put = [&](int row, const double x[3], double scale) {
+            for (int c = 0; c < 3; ++c) v_min->coords[row + c][last] = scale * x[c];
+        };
+        if (k.change == kZeroDiagonal) put(6, at.su, 1.0), put(9, at.sv, 1.0), put(12, at.suu, 1.0);
+        if (k.change == kTinyWallMetric) {
+            // Su_w = e1 + 1e-6 t, Sv_w = e2: t's coordinates (1e-6, 0), I_w 1e-12.
+            double su[3];
+            for (int c = 0; c < 3; ++c) su[c] = e1[c] + 1e-6 * t[c];
+            put(6, su, 1.0), put(9, e2, 1.0);
+        }
+        if (k.change == kParallelWallDerivatives) {
+            double sv[3];
+            for (int c = 0; c < 3; ++c) sv[c] = t[c] + 1e-6 * e1[c];
+            put(6, t, 1.0), put(9, sv, 1.0);
+        }
+        if (k.change == kOverflowingTarget) {
+            put(6, at.su, 0.5), put(9, at.sv, 0.5);
+            for (int row : {12, 15, 18}) put(row, at.normal, 1e308);
+        }
         // A wall tag that names no body: its tangent coordinates fail.
         if (k.change == kNoWallBody) fit->bndry_data->wall[0] = 987654;
         BSURF_DATA** current = sys->current_surface;
         BSURF_DATA* none = nullptr;
         if (k.change == kNoSurface) sys->current_surface = &none;
+        if (k.change == kSeparateLayout) sys->num_rhs = 3;
         LINEAR_SYSTEM_INFO* C = nullptr;
         int n_fix = -1;
         EXPECT_EQ(REBUILD_setup_constraint_matrix(sys, &C, &n_fix), k.status);
+        sys->num_rhs = 1;
         EXPECT_EQ(C ? C->num_rows : 0, k.rows);
         if (C) {
             for (double r : testsupport::ConstraintResiduals(C, sys, source.get())) EXPECT_NEAR(r, 0.0, 1e-8);
@@ -227,6 +290,69 @@ TEST(RebuildRows, TwistSwitchAndTheCornersItReaches) {
         }
         set->num_points = points;
         sys->current_surface = current;
+        CNSTR_FIT_free_fit_system(&sys);
+        ev4350(surface);
+    }
+}
+
+// A twist row on a boundary whose wall is a body: the diagonal t = (Su + Sv)
+// / |Su + Sv| of the current surface at the corner (u max, v max) has its
+// tangent coordinates on the body at the corner point's position (the last
+// point of u max, on a cylinder of radius 50 about z), so that kappa is the
+// cylinder's normal curvature along t, -cos^2 / 50 for the angle between t's
+// tangent part and the circle, signed by the surface normal N against the
+// cylinder's outward normal. The right-hand side is the N . Suv for which the
+// surface's normal curvature along t is kappa: (kappa |Su + Sv|^2 - N . Suu
+// - N . Svv) / 2, whichever way the corner point's own normal faces.
+TEST(RebuildRows, TwistRowOnAWallBody) {
+    testsupport::MemoryBalance balance;
+    testsupport::FittingVersion version(100);
+    const int cylinder = testsupport::TurnedCylinder(0.05, 0.1, 0.0);  // kernel lengths: 50 by 100 part lengths
+    const double phi = 0.6;
+    double pos[3] = {50 * std::cos(phi), 50 * std::sin(phi), 40};
+    SRF_VALUE wall{};
+    int on_wall = -1;
+    ASSERT_EQ(FFU_evaluate_from_wall(cylinder, pos, 0, &wall, &on_wall), 0);
+    ASSERT_EQ(on_wall, 1);
+    auto source = Patch();
+    const double corner[2] = {1.0, 1.0};
+    SRF_VALUE s{};
+    ev4300(source.get(), SRF_REQ_ALL, corner, &s);
+    double t[3];
+    for (int c = 0; c < 3; ++c) t[c] = s.su[c] + s.sv[c];
+    const double diagonal2 = Dot(t, t);
+    Unit(t, 0.0, t);
+    const double circle[3] = {-std::sin(phi), std::cos(phi), 0}, radial[3] = {std::cos(phi), std::sin(phi), 0};
+    const double tc = Dot(t, circle), tz = t[2];
+    const double kappa = (Dot(s.normal, radial) >= 0.0 ? -1.0 : 1.0) * tc * tc / (tc * tc + tz * tz) / 50.0;
+    const double target = (kappa * diagonal2 - Dot(s.normal, s.suu) - Dot(s.normal, s.svv)) / 2.0;
+    for (const double facing : {1.0, -1.0}) {
+        SCOPED_TRACE(facing);
+        const double tol[3] = {1e-3, 0.1, 0.05};
+        testsupport::RebuildProblem problem(source.get(), 2, 8, tol);
+        CNSTR_FIT_INFO* fit = problem.record.fit;
+        problem.record.Layout(3, 3, {0, 0, 0, 0, 1, 1, 1, 1}, {0, 0, 0, 0, 1, 1, 1, 1});
+        fit->bndry_data->twist[1][1] = 1;
+        fit->bndry_data->no_bndry_rows = 1;  // the twist row alone
+        fit->bndry_data->wall[1] = cylinder;
+        BSURF_DATA* surface = FFU_copy_a_BSURF_DATA(source.get());
+        SRF_FIT_SYSTEM_INFO* sys = nullptr;
+        ASSERT_EQ(CNSTR_FIT_setup_fit_system(fit, &surface, &sys), 0);
+        // The corner point of u max (its last) carries the cylinder there.
+        DATA_POINT_INFO* u_max = fit->bndry_data->bndry_points[1];
+        const int last = u_max->num_points - 1;
+        ASSERT_EQ(u_max->params[0][last], 1.0);
+        ASSERT_EQ(u_max->params[1][last], 1.0);
+        const double* rows[7] = {pos, wall.normal, wall.su, wall.sv, wall.suu, wall.svv, wall.suv};
+        for (int r = 0; r < 7; ++r)
+            for (int c = 0; c < 3; ++c) u_max->coords[3 * r + c][last] = (r == 1 ? facing : 1.0) * rows[r][c];
+        LINEAR_SYSTEM_INFO* C = nullptr;
+        int n_fix = -1;
+        ASSERT_EQ(REBUILD_setup_constraint_matrix(sys, &C, &n_fix), 0);
+        ASSERT_NE(C, nullptr);
+        ASSERT_EQ(C->num_rows, 1);
+        EXPECT_NEAR(C->rhs[0][0], target, 1e-9 * (1.0 + std::fabs(target)));
+        FFU_destruct_linear_system(C);
         CNSTR_FIT_free_fit_system(&sys);
         ev4350(surface);
     }
@@ -604,6 +730,14 @@ TEST(RebuildRows, BoundaryCurvatureItemsOnEachSide) {
     for (int j = 0; j < 5; ++j)
         for (int i = 0; i < 5; ++i) on_x.push_back({0.25 * i + 0.25 * j, 0.0, 0.0, 1.0});
     testsupport::Surface line(testsupport::MakeSurface(4, 4, k5, k5, on_x));
+    // A sheet straight along u (its u rows along x) whose v profile bends in z:
+    // the curve across u min is straight, and the derivative along the
+    // boundary turns with v.
+    std::vector<testsupport::P4> straight_u;
+    const double profile[5] = {0.4, 0.1, 0.0, 0.1, 0.4};
+    for (int j = 0; j < 5; ++j)
+        for (int i = 0; i < 5; ++i) straight_u.push_back({0.25 * i, 0.25 * j, profile[j], 1.0});
+    testsupport::Surface ruled(testsupport::MakeSurface(4, 4, k5, k5, straight_u));
     // kMinusX .. kMinusZ: the negative axes, taken as they are (no component
     // within the number tolerance of 0 apart from those that are 0).
     enum Direction { kNormal, kTinyUp, kTinyDown, kZero, kMinusX, kMinusY, kMinusZ };
@@ -618,7 +752,8 @@ TEST(RebuildRows, BoundaryCurvatureItemsOnEachSide) {
         kFlatX,
         kFlatY,
         kDegenerate,
-        kFixedAtCorner
+        kFixedAtCorner,
+        kRuled
     };
     struct Case {
         int side;  // 0: a u boundary, 1: a v boundary
@@ -640,18 +775,20 @@ TEST(RebuildRows, BoundaryCurvatureItemsOnEachSide) {
         {0, 0.0, 0.3, kMinusX, kNone, 0, 1},         {0, 0.0, 0.3, kMinusY, kNone, 0, 1},
         {0, 0.0, 0.3, kMinusZ, kNone, 0, 1},         {0, 0.0, 0.3, kTinyUp, kDegenerate, -2, 0},
         {0, 0.0, 0.0, kNormal, kFixedAtCorner, 0, 2 * 3}, {0, 0.0, 0.3, kZero, kNoSurface, -2, 0},
+        {0, 0.0, 0.3, kTinyUp, kRuled, 0, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "side " << c.side << " at (" << c.u << ", " << c.v << ") direction "
                                         << c.direction << " change " << c.change);
         FitRecord rec;
         rec.Layout(3, 3, c.change == kUnevenKnots ? uneven : k5, k5);
-        const testsupport::Surface& sheet = c.change == kFlat           ? flat
-                                            : c.change == kFlatX        ? flat_x
-                                            : c.change == kFlatY        ? flat_y
-                                            : c.change == kDegenerate   ? line
+        const testsupport::Surface& sheet = c.change == kFlat          ? flat
+                                            : c.change == kFlatX       ? flat_x
+                                            : c.change == kFlatY       ? flat_y
+                                            : c.change == kDegenerate  ? line
                                             : c.change == kUnevenKnots ? skewed
-                                                                        : shaped;
+                                            : c.change == kRuled       ? ruled
+                                                                       : shaped;
         // The sheet at the item: the normal, and the normal curvature across
         // the boundary and the curvature of the cross curve, with its normal.
         const double uv[2] = {c.u, c.v};
@@ -719,7 +856,7 @@ TEST(RebuildRows, BoundaryCurvatureItemsOnEachSide) {
         EXPECT_EQ(C ? C->num_rows : 0, c.rows);
         if (C) {
             if ((c.change == kNone || c.change == kFlat || c.change == kFlatX || c.change == kFlatY ||
-                 c.change == kUnevenKnots) &&
+                 c.change == kUnevenKnots || c.change == kRuled) &&
                 c.direction < kMinusX) {
                 for (double r : testsupport::ConstraintResiduals(C, sys, sheet.get())) EXPECT_NEAR(r, 0.0, 1e-9);
             }
@@ -742,6 +879,26 @@ TEST(RebuildRows, BoundaryCurvatureItemsOnEachSide) {
                                 EXPECT_EQ(a, 0.0) << x << " " << i << " " << j;
                         }
                 EXPECT_GT(in_axis, 0.0);
+            }
+            // On the sheet straight along u the direction is Sv at the item's
+            // (u, v) crossed with the straight cross curve (x), turned up: the
+            // coefficients of each pole lie along it.
+            if (c.change == kRuled) {
+                double e[3];
+                Cross(s.sv, std::vector<double>{1, 0, 0}.data(), e);
+                Unit(e, 0.0, e);
+                if (e[2] < 0.0)
+                    for (double& x : e) x = -x;
+                double size = 0.0;
+                for (int j = 0; j < 5; ++j)
+                    for (int i = 0; i < 5; ++i) {
+                        double a[3], off[3];
+                        for (int x = 0; x < 3; ++x) a[x] = C->matrix[0][UnknownColumn(sys, 5, 5, x, i, j)];
+                        Cross(a, e, off);
+                        EXPECT_NEAR(Norm(off), 0.0, 1e-12) << i << " " << j;
+                        size += Norm(a);
+                    }
+                EXPECT_GT(size, 0.0);
             }
             FFU_destruct_linear_system(C);
         }
