@@ -797,8 +797,9 @@ TEST(RebuildRows, BoundaryCurvatureItemsOnEachSide) {
         const double* d1 = c.side == 0 ? s.su : s.sv;
         const double* d2 = c.side == 0 ? s.suu : s.svv;
         double kappa = 0.0;
-        if (c.change != kDegenerate)
+        if (c.change != kDegenerate) {
             ASSERT_EQ(DGEOM_srf_normal_curvature(s.su, s.sv, s.suu, s.suv, s.svv, s.normal, d1, &kappa), 0);
+        }
         const double l1 = std::sqrt(d1[0] * d1[0] + d1[1] * d1[1] + d1[2] * d1[2]);
         const double along = (d2[0] * d1[0] + d2[1] * d1[1] + d2[2] * d1[2]) / (l1 * l1);
         double bend[3], lb = 0.0;
