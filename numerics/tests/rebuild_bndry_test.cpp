@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "calculus/bspline.h"
@@ -253,6 +254,16 @@ TEST(RebuildPointList, RefusesBadInputAndLinksBothWays) {
               -2);
     EXPECT_EQ(REBUILD_construct_a_pnt(nullptr, 0.5, REBUILD_eval_crv_cb, 0, nullptr, 0, nullptr, &node, nullptr), -2);
     EXPECT_EQ(REBUILD_construct_a_pnt(ev.get(), 0.5, nullptr, 0, nullptr, 0, nullptr, &node, nullptr), -2);
+    // A kind other than -1, 0 or 1 and a parameter that is not finite make
+    // no node either.
+    for (const auto& [t, kind] : {std::pair{0.5, 2}, std::pair{0.5, -2}, std::pair{std::nan(""), 0},
+                                  std::pair{HUGE_VAL, 1}}) {
+        node = reinterpret_cast<DATA_PNT_LINK_LIST*>(&balance);
+        EXPECT_EQ(REBUILD_construct_a_pnt(ev.get(), t, REBUILD_eval_crv_cb, 0, nullptr, kind, nullptr, &node, nullptr),
+                  -2)
+            << t << " " << kind;
+        EXPECT_EQ(node, nullptr);
+    }
     g_good_calls = 0;
     node = reinterpret_cast<DATA_PNT_LINK_LIST*>(&balance);
     EXPECT_EQ(REBUILD_construct_a_pnt(ev.get(), 0.5, FailingLater, 0, nullptr, -1, nullptr, &node, nullptr), 0);
@@ -290,6 +301,18 @@ TEST(RebuildPointList, RefusesBadInputAndLinksBothWays) {
                                                       cs.constraints ? constraints : nullptr, REBUILD_eval_crv_cb, 0,
                                                       nullptr, cs.head ? &head : nullptr),
                   -2);
+        EXPECT_EQ(head, nullptr);
+    }
+    // A sample or a constraint parameter that is not finite makes no list.
+    const double bad[2] = {0.0, std::nan("")};
+    for (const bool in_samples : {true, false}) {
+        int count = 2;
+        DATA_PNT_LINK_LIST* head = nullptr;
+        EXPECT_EQ(REBUILD_construct_pnt_list_from_crv(ev.get(), in_samples ? bad : samples, &count, 2,
+                                                      in_samples ? samples : bad, REBUILD_eval_crv_cb, 0, nullptr,
+                                                      &head),
+                  -2)
+            << in_samples;
         EXPECT_EQ(head, nullptr);
     }
 
@@ -572,6 +595,13 @@ TEST(RebuildWallContinuity, OffTheWallAnswersAlike) {
     double measures[3] = {9, 9, 9};
     EXPECT_EQ(REBUILD_check_crv_wall_continuity(c.get(), 0.5, block, none, 0, tolerances, met, measures), 0);
     EXPECT_EQ(met[0] + met[1] + met[2], 0);
+    // Where the curve stops (no speed) a curvature check alone fails (-2);
+    // with the tangent check asked too the point is met as above.
+    Curve stop(MakePolynomialCurve(3, {0, 0, 0, 1, 1, 1}, {{10 + h, 0, 10 + h}, {10 + h, 0, 10 + h}, {10 + h, 10, 10 + h}}));
+    const int g2[3] = {0, 0, 1}, g12[3] = {0, 1, 1};
+    EXPECT_EQ(REBUILD_check_crv_wall_continuity(stop.get(), 0.0, block, g2, 0, tolerances, met, measures), -2);
+    ASSERT_EQ(REBUILD_check_crv_wall_continuity(stop.get(), 0.0, block, g12, 0, tolerances, met, measures), 0);
+    EXPECT_EQ(met[1], 1);
 }
 
 namespace {
