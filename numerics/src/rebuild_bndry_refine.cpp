@@ -199,7 +199,7 @@ DATA_POINT_INFO* WithNewPoints(const DATA_POINT_INFO* old, int side, const doubl
             done[k] = true;
         }
     }
-    if (placed != planned || out != n + planned) {
+    if (placed != planned) {
         FFU_destruct_data_point_info(1, &rec);
         return nullptr;
     }

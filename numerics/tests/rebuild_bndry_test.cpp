@@ -6,11 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
+#include <iterator>
 #include <utility>
 #include <vector>
 
+#include "bedrock/memory.h"
 #include "calculus/bspline.h"
 #include "numera/tol.h"
 #include "numera/vector.h"
@@ -705,6 +709,15 @@ TEST(RebuildRefine, LeavesAloneWhatItCannotRefine) {
     EXPECT_EQ(Nodes(info->pnt_lists[0]).size(), static_cast<std::size_t>(length));
     ASSERT_EQ(REBUILD_refine_bndry_pnt_list(square.get(), 0, a, b, info, nullptr), 0);
     EXPECT_EQ(info->list_lengths[0], length + 2);
+    // A wall that cannot be evaluated gives its status, the list as it was.
+    info->walls = static_cast<std::int32_t*>(SM_calloc(1, sizeof(std::int32_t)));
+    info->walls[0] = 987654;
+    const auto now = Nodes(info->pnt_lists[0]);
+    EXPECT_EQ(REBUILD_refine_bndry_pnt_list(square.get(), 0, now[8]->par + 0.25 * (now[9]->par - now[8]->par),
+                                            now[8]->par + 0.75 * (now[9]->par - now[8]->par), info, nullptr),
+              2);
+    EXPECT_EQ(info->list_lengths[0], length + 2);
+    EXPECT_EQ(Nodes(info->pnt_lists[0]).size(), static_cast<std::size_t>(length + 2));
     FreeRecord(info);
 }
 
@@ -804,4 +817,136 @@ TEST(RebuildRefine, InsertsIntoTheFitSets) {
     FFU_destruct_data_point_info(1, &data.points);
     FFU_destruct_data_point_info(1, &bndry.bndry_points[0]);
     FreeRecord(info);
+}
+
+namespace {
+
+// A point of side `side` (fixed parameter f, running parameter r) at its
+// surface parameters: u runs along sides 1 and 3, v along sides 0 and 2.
+void SetSidePoint(DATA_POINT_INFO* pts, int i, int side, double f, double r, double tol) {
+    const bool u_side = side % 2 == 0;
+    SetFitPoint(pts, i, u_side ? f : r, u_side ? r : f, tol);
+}
+
+}  // namespace
+
+// New boundary points join the fit on every side: side 0 in set 0, side 2 in
+// set 1, side 1 in set 2, side 3 in set 3 (the other sets untouched); in the
+// full set only between two points on the side's line (an interior point is
+// skipped whichever side of the line it lies), at the side's knot end and the
+// value. The node gives rows 0 to 20 (zero beyond its own rows) and, with 5
+// parameter rows, parameter rows 3 and 4; rows 21 to 23 are the neighbours'
+// means.
+TEST(RebuildRefine, NewPointsJoinTheSetsOfEverySide) {
+    MemoryBalance balance;
+    double ku[2] = {0, 1}, kv[2] = {0, 2};
+    SRF_LAYOUT_INFO layout{};
+    layout.num_knots_u = layout.num_knots_v = 2;
+    layout.knots_u = ku, layout.knots_v = kv;
+    const int set_of_side[4] = {0, 2, 1, 3};
+    for (int side = 0; side < 4; ++side) {
+        for (const bool wall_node : {true, false}) {
+            const bool u_side = side % 2 == 0;
+            const double range = u_side ? 2.0 : 1.0, middle = u_side ? 0.5 : 1.0;
+            const double fixed = side >= 2 ? (u_side ? 1.0 : 2.0) : 0.0;
+            FIT_DATA_INFO data{};
+            BNDRY_DATA_INFO bndry{};
+            CNSTR_FIT_INFO fit{};
+            fit.layout = &layout, fit.fit_data = &data, fit.bndry_data = &bndry;
+            data.points = FFU_construct_data_point_info(24, 5, 4);
+            SetSidePoint(data.points, 0, side, middle, 0.75 * range, 0.0);
+            for (int i = 0; i < 3; ++i) SetSidePoint(data.points, i + 1, side, fixed, 0.5 * i * range, 0.1 + 0.2 * i);
+            for (int s = 0; s < 4; ++s) {
+                // The side's own set, and two points spanning the side in the others.
+                const int n = s == set_of_side[side] ? 3 : 2;
+                bndry.bndry_points[s] = FFU_construct_data_point_info(24, 5, n);
+                for (int i = 0; i < n; ++i)
+                    SetSidePoint(bndry.bndry_points[s], i, side, fixed, i * range / (n - 1), 0.1 + 0.2 * i);
+            }
+            DATA_POINT_INFO* others[4];
+            std::copy(std::begin(bndry.bndry_points), std::end(bndry.bndry_points), others);
+
+            DATA_PNT_LINK_LIST made[2] = {};
+            for (auto& node : made) {
+                node.pnt = FFU_construct_data_point_info(wall_node ? 24 : 3, wall_node ? 5 : 3, 1);
+                for (int r = 0; r < node.pnt->num_coords; ++r) node.pnt->coords[r][0] = 100 + r;
+                if (wall_node) node.pnt->params[3][0] = 7, node.pnt->params[4][0] = 8;
+            }
+            DATA_PNT_LINK_LIST* const nodes[2] = {&made[0], &made[1]};
+            const double values[2] = {0.25 * range, 0.75 * range};
+            const int flags[2] = {1, 1};
+            ASSERT_EQ(REBUILD_insert_bndry_pnts_into_fit(side, values, flags, nodes, &fit), 0) << side;
+            DATA_POINT_INFO* own = bndry.bndry_points[set_of_side[side]];
+            ASSERT_EQ(data.points->num_points, 6) << side;
+            ASSERT_EQ(own->num_points, 5) << side;
+            for (int s = 0; s < 4; ++s)
+                if (s != set_of_side[side]) {
+                    EXPECT_EQ(bndry.bndry_points[s], others[s]) << side << " " << s;
+                }
+            for (const auto& [set, first_new] : {std::pair{data.points, 2}, std::pair{own, 1}}) {
+                for (int k : {0, 1}) {
+                    const int i = first_new + 2 * k;
+                    const auto where = ::testing::Message() << "side " << side << " wall " << wall_node << " at " << i;
+                    EXPECT_EQ(set->params[u_side ? 0 : 1][i], fixed) << where;
+                    EXPECT_EQ(set->params[u_side ? 1 : 0][i], values[k]) << where;
+                    EXPECT_EQ(set->params[2][i], values[k]) << where;
+                    EXPECT_EQ(set->params[3][i], wall_node ? 7.0 : 0.0) << where;
+                    EXPECT_EQ(set->params[4][i], wall_node ? 8.0 : 0.0) << where;
+                    for (int r = 0; r < 21; ++r) EXPECT_EQ(set->coords[r][i], wall_node || r < 3 ? 100 + r : 0) << where;
+                    for (int r = 21; r < 24; ++r) EXPECT_NEAR(set->coords[r][i], k ? 0.4 : 0.2, 1e-12) << where;
+                }
+            }
+            for (auto& node : made) FFU_destruct_data_point_info(1, &node.pnt);
+            FFU_destruct_data_point_info(1, &data.points);
+            for (auto*& set : bndry.bndry_points) FFU_destruct_data_point_info(1, &set);
+        }
+    }
+}
+
+// Nothing flagged gives 0 whatever else is missing; a missing value array,
+// node array, flagged node, fit, layout (or its knots), full set or boundary
+// data, or a side outside 0 to 3, gives -2 with the fit's sets unchanged.
+TEST(RebuildRefine, InsertionRefusesWhatItCannotPlace) {
+    MemoryBalance balance;
+    double ku[2] = {0, 1}, kv[2] = {0, 1};
+    SRF_LAYOUT_INFO layout{};
+    layout.num_knots_u = layout.num_knots_v = 2;
+    layout.knots_u = ku, layout.knots_v = kv;
+    FIT_DATA_INFO data{};
+    BNDRY_DATA_INFO bndry{};
+    CNSTR_FIT_INFO fit{};
+    data.points = FFU_construct_data_point_info(24, 5, 2);
+    SetFitPoint(data.points, 0, 0.0, 0.0, 0.1);
+    SetFitPoint(data.points, 1, 0.0, 1.0, 0.1);
+    DATA_PNT_LINK_LIST node{};
+    node.pnt = FFU_construct_data_point_info(24, 5, 1);
+    DATA_PNT_LINK_LIST* const nodes[2] = {&node, &node};
+    DATA_PNT_LINK_LIST* const no_node[2] = {nullptr, nullptr};
+    const double values[2] = {0.25, 0.75};
+    const int none[2] = {0, 0}, one[2] = {1, 0};
+    EXPECT_EQ(REBUILD_insert_bndry_pnts_into_fit(0, nullptr, none, nullptr, nullptr), 0);
+    EXPECT_EQ(REBUILD_insert_bndry_pnts_into_fit(0, values, nullptr, nodes, &fit), 0);
+    DATA_POINT_INFO* kept = data.points;
+    enum Missing { kValues, kNodes, kNode, kFit, kLayout, kKnots, kPoints, kBndry, kSideBelow, kSideAbove, kNone };
+    for (int m = kValues; m <= kNone; ++m) {
+        fit = {};
+        fit.layout = m == kLayout ? nullptr : &layout;
+        fit.fit_data = &data;
+        fit.bndry_data = m == kBndry ? nullptr : &bndry;
+        layout.knots_u = m == kKnots ? nullptr : ku;
+        data.points = m == kPoints ? nullptr : kept;
+        const int side = m == kSideBelow ? -1 : m == kSideAbove ? 4 : 0;
+        EXPECT_EQ(REBUILD_insert_bndry_pnts_into_fit(side, m == kValues ? nullptr : values, one,
+                                                     m == kNodes ? nullptr : m == kNode ? no_node : nodes,
+                                                     m == kFit ? nullptr : &fit),
+                  m == kNone ? 0 : -2)
+            << m;
+        if (m != kNone) {
+            EXPECT_EQ(kept->num_points, 2) << m;
+            EXPECT_EQ(bndry.bndry_points[0], nullptr) << m;
+        }
+    }
+    EXPECT_EQ(data.points->num_points, 3);
+    FFU_destruct_data_point_info(1, &data.points);
+    FFU_destruct_data_point_info(1, &node.pnt);
 }
