@@ -923,21 +923,30 @@ TEST(RebuildRefine, InsertionRefusesWhatItCannotPlace) {
     DATA_PNT_LINK_LIST* const nodes[2] = {&node, &node};
     DATA_PNT_LINK_LIST* const no_node[2] = {nullptr, nullptr};
     const double values[2] = {0.25, 0.75};
-    const int none[2] = {0, 0}, one[2] = {1, 0};
+    const int none[2] = {0, 0}, one[2] = {1, 0}, second[2] = {0, 1};
     EXPECT_EQ(REBUILD_insert_bndry_pnts_into_fit(0, nullptr, none, nullptr, nullptr), 0);
     EXPECT_EQ(REBUILD_insert_bndry_pnts_into_fit(0, values, nullptr, nodes, &fit), 0);
     DATA_POINT_INFO* kept = data.points;
-    enum Missing { kValues, kNodes, kNode, kFit, kLayout, kKnots, kPoints, kBndry, kSideBelow, kSideAbove, kNone };
+    enum Missing {
+        kValues, kNodes, kNode, kSecondNode, kFit, kLayout, kKnots, kOneKnot, kFitData, kPoints, kBndry, kSideBelow,
+        kSideAbove, kNone
+    };
     for (int m = kValues; m <= kNone; ++m) {
         fit = {};
         fit.layout = m == kLayout ? nullptr : &layout;
-        fit.fit_data = &data;
+        fit.fit_data = m == kFitData ? nullptr : &data;
         fit.bndry_data = m == kBndry ? nullptr : &bndry;
         layout.knots_u = m == kKnots ? nullptr : ku;
+        layout.num_knots_u = m == kOneKnot ? 1 : 2;
         data.points = m == kPoints ? nullptr : kept;
         const int side = m == kSideBelow ? -1 : m == kSideAbove ? 4 : 0;
-        EXPECT_EQ(REBUILD_insert_bndry_pnts_into_fit(side, m == kValues ? nullptr : values, one,
-                                                     m == kNodes ? nullptr : m == kNode ? no_node : nodes,
+        DATA_PNT_LINK_LIST* const first_only[2] = {&node, nullptr};
+        EXPECT_EQ(REBUILD_insert_bndry_pnts_into_fit(side, m == kValues ? nullptr : values,
+                                                     m == kSecondNode ? second : one,
+                                                     m == kNodes        ? nullptr
+                                                     : m == kNode       ? no_node
+                                                     : m == kSecondNode ? first_only
+                                                                        : nodes,
                                                      m == kFit ? nullptr : &fit),
                   m == kNone ? 0 : -2)
             << m;
@@ -948,5 +957,63 @@ TEST(RebuildRefine, InsertionRefusesWhatItCannotPlace) {
     }
     EXPECT_EQ(data.points->num_points, 3);
     FFU_destruct_data_point_info(1, &data.points);
+    FFU_destruct_data_point_info(1, &node.pnt);
+}
+
+// Where the new point goes on side 0 (u = 0): in the full set only between two
+// points both on the line; in the side's set between any two of its points
+// (on the line or not); a value that finds no place in either set, or would
+// be placed twice (a set that turns back along the side), leaves both sets as
+// they were and is reported; without a side set the full set alone grows.
+TEST(RebuildRefine, InsertionPlacesEachValueOnce) {
+    MemoryBalance balance;
+    double ku[2] = {0, 1}, kv[2] = {0, 1};
+    SRF_LAYOUT_INFO layout{};
+    layout.num_knots_u = layout.num_knots_v = 2;
+    layout.knots_u = ku, layout.knots_v = kv;
+    DATA_PNT_LINK_LIST node{};
+    node.pnt = FFU_construct_data_point_info(24, 5, 1);
+    DATA_PNT_LINK_LIST* const nodes[2] = {&node, &node};
+    const double values[2] = {0.25, 0.75};
+    const int one[2] = {1, 0};
+    using Uv = std::vector<std::pair<double, double>>;
+    struct Case {
+        Uv full, own;
+        bool has_own;
+        int status;
+    };
+    const Uv line = {{0, 0}, {0, 1}};
+    for (const Case& cs : {Case{{{0, 0}, {0.5, 1}}, line, true, -2}, Case{line, {{1e-3, 0}, {1e-3, 1}}, true, 0},
+                           Case{line, {{0, 0.5}, {0, 1}}, true, -2}, Case{line, {{0, 0}, {0, 1}, {0, 0}}, true, -2},
+                           Case{line, {}, false, 0}}) {
+        auto make = [](const Uv& uv) {
+            DATA_POINT_INFO* set = FFU_construct_data_point_info(24, 5, static_cast<int>(uv.size()));
+            for (std::size_t i = 0; i < uv.size(); ++i) SetFitPoint(set, static_cast<int>(i), uv[i].first, uv[i].second, 0.1);
+            return set;
+        };
+        FIT_DATA_INFO data{};
+        BNDRY_DATA_INFO bndry{};
+        CNSTR_FIT_INFO fit{};
+        fit.layout = &layout, fit.fit_data = &data, fit.bndry_data = &bndry;
+        data.points = make(cs.full);
+        bndry.bndry_points[0] = cs.has_own ? make(cs.own) : nullptr;
+        DATA_POINT_INFO *full = data.points, *own = bndry.bndry_points[0];
+        const auto where = ::testing::Message() << cs.full.size() << " " << cs.own.size() << " " << cs.has_own;
+        EXPECT_EQ(REBUILD_insert_bndry_pnts_into_fit(0, values, one, nodes, &fit), cs.status) << where;
+        const int grown = cs.status == 0 ? 1 : 0;
+        EXPECT_EQ(data.points->num_points, static_cast<int>(cs.full.size()) + grown) << where;
+        if (cs.status != 0) {
+            EXPECT_EQ(data.points, full) << where;
+            EXPECT_EQ(bndry.bndry_points[0], own) << where;
+        }
+        if (cs.has_own) {
+            ASSERT_NE(bndry.bndry_points[0], nullptr) << where;
+            EXPECT_EQ(bndry.bndry_points[0]->num_points, static_cast<int>(cs.own.size()) + grown) << where;
+        } else {
+            EXPECT_EQ(bndry.bndry_points[0], nullptr) << where;
+        }
+        FFU_destruct_data_point_info(1, &data.points);
+        FFU_destruct_data_point_info(1, &bndry.bndry_points[0]);
+    }
     FFU_destruct_data_point_info(1, &node.pnt);
 }
