@@ -159,9 +159,10 @@ int REBUILD_construct_pnt_list_from_crv(void* curve, const double* samples, int*
     if (n > 0) FFU_heap_sort_double_int(n, values.data(), kinds.data());
 
     // Of two neighbours within kSameParameter a constraint parameter survives a
-    // sample, and the lower of two constraint parameters survives.
+    // sample, and the lower of two constraint parameters survives. An entry
+    // already dropped (-1) takes the sample's branch and so drops nothing more.
     for (int j = 0; j + 1 < n; ++j) {
-        if (kinds[j] == -1 || !(std::fabs(values[j + 1] - values[j]) < kSameParameter)) continue;
+        if (!(std::fabs(values[j + 1] - values[j]) < kSameParameter)) continue;
         if (kinds[j] == 1)
             kinds[j + 1] = -1;
         else
