@@ -360,9 +360,10 @@ int REBUILD_check_crv_wall_continuity(BCURVE_DATA* curve, double parameter, int 
         const bool raised = lc < kSmallCurvature || lw < kSmallCurvature;
         const double ac = std::max(lc, kSmallCurvature), aw = std::max(lw, kSmallCurvature);
         const double largest = std::max(ac, aw);
-        if (!raised && M::Dot(kw.data(), kc) < 0.0 && largest > 0.0) {
+        // Opposite sides (the larger length is at least kSmallCurvature, so
+        // never zero here); met stays 0.
+        if (!raised && M::Dot(kw.data(), kc) < 0.0) {
             measures[2] = -1.0;
-            met[2] = 0;
         } else if (largest <= lt) {
             met[2] = 1;
         } else {

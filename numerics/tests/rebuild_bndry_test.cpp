@@ -206,8 +206,10 @@ TEST(RebuildBoundaryInfo, BuildsAndReleasesEverything) {
     }
     // The curve on [2, 4] is sampled over its whole length.
     EXPECT_NEAR(Nodes(info->pnt_lists[2]).back()->pnt->coords[1][0], 10.0, 1e-12);
-    // The destructor frees and nulls every array, so that a second call (or a
-    // null record) does nothing.
+    // The destructor frees and nulls every array and the owner's two
+    // pointers, so that a second call (or a null record) does nothing.
+    info->interior_col_params = static_cast<double*>(SM_alloc(8));
+    info->interior_row_params = static_cast<double*>(SM_alloc(8));
     REBUILD_destruct_srf_bndry_info(info);
     EXPECT_EQ(info->pnt_lists, nullptr);
     EXPECT_EQ(info->list_lengths, nullptr);
@@ -502,7 +504,9 @@ TEST(RebuildWallContinuity, MeasuresAgainstASphere) {
         int g2_met;
     };
     for (const Case& cs :
-         {Case{0.01, 0, 0.0, 1}, Case{0.02, 0, 0.02, 0}, Case{0.02, 1, 0.02 / 0.03, 0}, Case{-0.01, 0, -1.0, 0}}) {
+         {Case{0.01, 0, 0.0, 1}, Case{0.02, 0, 0.02, 0}, Case{0.02, 1, 0.02 / 0.03, 0}, Case{-0.01, 0, -1.0, 0},
+          // Curving away by less than 1e-6: raised, so compared by length, not opposed.
+          Case{-5e-8, 0, 0.02 - 1e-6, 0}}) {
         SCOPED_TRACE(cs.a);
         // Quadratic Bézier over y in [-10, 10]: the middle pole at 50 + 100 a.
         Curve c(MakePolynomialCurve(3, {0, 0, 0, 1, 1, 1},
@@ -518,6 +522,19 @@ TEST(RebuildWallContinuity, MeasuresAgainstASphere) {
         EXPECT_NEAR(measures[2], cs.g2, 1e-6);
         EXPECT_EQ(met[2], cs.g2_met);
     }
+    // On the wall, a curve without speed there has no tangent (G1) and no
+    // curvature (G2), and one along the wall's normal no section plane (G2):
+    // -2 each.
+    Curve stop(MakePolynomialCurve(3, {0, 0, 0, 1, 1, 1}, {{50, 0, 0}, {50, 0, 0}, {50, 10, 0}}));
+    Curve radial(StraightCurve({40, 0, 0}, {60, 0, 0}));
+    const int g1[3] = {0, 1, 0}, g2[3] = {0, 0, 1};
+    int met[3];
+    double measures[3];
+    EXPECT_EQ(REBUILD_check_crv_wall_continuity(stop.get(), 0.0, sphere, g1, 0, tolerances, met, measures), -2);
+    EXPECT_EQ(REBUILD_check_crv_wall_continuity(stop.get(), 0.0, sphere, g2, 0, tolerances, met, measures), -2);
+    EXPECT_EQ(REBUILD_check_crv_wall_continuity(radial.get(), 0.5, sphere, g2, 0, tolerances, met, measures), -2);
+    ASSERT_EQ(REBUILD_check_crv_wall_continuity(radial.get(), 0.5, sphere, g1, 0, tolerances, met, measures), 0);
+    EXPECT_NEAR(measures[1], 90.0, 1e-9);
 }
 
 // A straight line 0.0005 outside the sphere at (50, 0, 0), turned by 1 degree
@@ -593,19 +610,21 @@ TEST(RebuildWallContinuity, MeasuresOnlyWhatIsAsked) {
 }
 
 // Off its wall a curve meets G1 and G2 with measure 0, whether G2 is asked
-// alone or with G1; nothing asked measures nothing.
+// alone or with G1, and leaves unmet what was not asked; nothing asked
+// measures nothing.
 TEST(RebuildWallContinuity, OffTheWallAnswersAlike) {
     FittingVersion version(61);
     const int block = SolidBlockMm(10);
     const double h = 0.005 / std::sqrt(2.0);
     Curve c(StraightCurve({10 + h, 0, 10 + h}, {10 + h, 10, 10 + h}));
     const double tolerances[3] = {1e-3, 0.1, 1e-3};
-    for (const auto& checks : {std::array<int, 3>{0, 1, 1}, std::array<int, 3>{0, 0, 1}}) {
+    for (const auto& checks : {std::array<int, 3>{0, 1, 1}, std::array<int, 3>{0, 0, 1}, std::array<int, 3>{0, 1, 0},
+                               std::array<int, 3>{1, 0, 0}}) {
         int met[3] = {9, 9, 9};
         double measures[3] = {9, 9, 9};
         ASSERT_EQ(REBUILD_check_crv_wall_continuity(c.get(), 0.5, block, checks.data(), 0, tolerances, met, measures),
                   0);
-        EXPECT_EQ(met[2], 1);
+        EXPECT_EQ(met[2], checks[2]);
         EXPECT_EQ(measures[2], 0.0);
         EXPECT_EQ(met[1], checks[1]);
         EXPECT_EQ(measures[1], 0.0);
