@@ -711,6 +711,18 @@ TEST(RebuildRefine, InsertsNodesAtNewKnots) {
         EXPECT_DOUBLE_EQ(node->pnt->params[1][0], e);
         EXPECT_EQ(node->kind, 0);
     }
+    // An interval from inside a gap to the next node adds its start alone,
+    // one from a node into the gap its end alone.
+    for (int k : {0, 1}) {
+        nodes = Nodes(info->pnt_lists[0]);
+        const int length = info->list_lengths[0];
+        const double from = nodes[9]->par, to = nodes[10]->par, mid = 0.5 * (from + to);
+        ASSERT_EQ(REBUILD_refine_bndry_pnt_list(square.get(), 0, k ? from : mid, k ? mid : to, info, nullptr), 0);
+        nodes = Nodes(info->pnt_lists[0]);
+        ASSERT_EQ(info->list_lengths[0], length + 1) << k;
+        EXPECT_NEAR(nodes[10]->par, mid, 1e-9) << k;
+        EXPECT_DOUBLE_EQ(nodes[10]->pnt->params[1][0], mid) << k;
+    }
     FreeRecord(info);
 }
 
