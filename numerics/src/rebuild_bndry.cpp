@@ -89,8 +89,11 @@ int REBUILD_construct_a_pnt(void* curve, double parameter, REBUILD_eval_crv_fn e
                             DATA_PNT_LINK_LIST** node, DATA_PNT_LINK_LIST* next) {
     if (!node) return RDEBUG_REFUSE(kFail, __func__, "no node output");
     *node = nullptr;
+    // Kinds: -1 a dropped entry (nothing made), 0 a sample, 1 a constraint.
+    if (kind < -1 || kind > 1) return RDEBUG_REFUSE(kFail, __func__, "kind %d", kind);
     if (kind == -1) return 0;
-    if (!curve || !eval) return RDEBUG_REFUSE(kFail, __func__, "no curve or call-back");
+    if (!curve || !eval || !std::isfinite(parameter))
+        return RDEBUG_REFUSE(kFail, __func__, "no curve or call-back, or parameter %g", parameter);
 
     double t = parameter, position[3] = {0.0, 0.0, 0.0};
     int status = 0;
@@ -144,6 +147,10 @@ int REBUILD_construct_pnt_list_from_crv(void* curve, const double* samples, int*
         (constraint_count > 0 && !constraints))
         return RDEBUG_REFUSE(kFail, __func__, "null curve, samples, count or head");
     *head = nullptr;
+    auto finite = [](double v) { return std::isfinite(v); };
+    if (!std::all_of(samples, samples + *count, finite) ||
+        !std::all_of(constraints, constraints + constraint_count, finite))
+        return RDEBUG_REFUSE(kFail, __func__, "a parameter is not finite");
     const int n = *count + constraint_count;
     std::vector<double> values(samples, samples + *count);
     values.insert(values.end(), constraints, constraints + constraint_count);
@@ -152,9 +159,10 @@ int REBUILD_construct_pnt_list_from_crv(void* curve, const double* samples, int*
     if (n > 0) FFU_heap_sort_double_int(n, values.data(), kinds.data());
 
     // Of two neighbours within kSameParameter a constraint parameter survives a
-    // sample, and the lower of two constraint parameters survives.
+    // sample, and the lower of two constraint parameters survives. An entry
+    // already dropped (-1) takes the sample's branch and so drops nothing more.
     for (int j = 0; j + 1 < n; ++j) {
-        if (kinds[j] == -1 || !(std::fabs(values[j + 1] - values[j]) < kSameParameter)) continue;
+        if (!(std::fabs(values[j + 1] - values[j]) < kSameParameter)) continue;
         if (kinds[j] == 1)
             kinds[j + 1] = -1;
         else
@@ -310,14 +318,18 @@ int REBUILD_check_crv_wall_continuity(BCURVE_DATA* curve, double parameter, int 
         measures[0] = M::Distance(P, value.position);
         met[0] = measures[0] < tolerances[0];
     }
+    const double speed = M::Norm(C1);
     if (!on_wall) {
         // Off its wall the curve has no tangent plane or curvature to follow:
-        // G1 and G2 are met with measure 0, whichever of them were asked.
+        // G1 and G2 are met with measure 0, whichever of them were asked. A
+        // curvature check alone still needs the curve's own curvature, which
+        // a point without speed has not.
+        if (checks[2] && !checks[1] && speed * speed <= lt)
+            return RDEBUG_REFUSE(kFail, __func__, "no curvature at %g", t);
         if (checks[1]) met[1] = 1;
         if (checks[2]) met[2] = 1;
         return 0;
     }
-    const double speed = M::Norm(C1);
     if (checks[1]) {
         if (speed <= lt) return RDEBUG_REFUSE(kFail, __func__, "no tangent at %g", t);
         const double c = std::clamp(M::Dot(N, C1) / speed, -1.0, 1.0);
@@ -348,9 +360,10 @@ int REBUILD_check_crv_wall_continuity(BCURVE_DATA* curve, double parameter, int 
         const bool raised = lc < kSmallCurvature || lw < kSmallCurvature;
         const double ac = std::max(lc, kSmallCurvature), aw = std::max(lw, kSmallCurvature);
         const double largest = std::max(ac, aw);
-        if (!raised && M::Dot(kw.data(), kc) < 0.0 && largest > 0.0) {
+        // Opposite sides (the larger length is at least kSmallCurvature, so
+        // never zero here); met stays 0.
+        if (!raised && M::Dot(kw.data(), kc) < 0.0) {
             measures[2] = -1.0;
-            met[2] = 0;
         } else if (largest <= lt) {
             met[2] = 1;
         } else {

@@ -155,10 +155,11 @@ int REBUILD_refine_bndry_pnt_list(BSURF_DATA* surface, int side, double a, doubl
 
 namespace {
 
-// A copy of `old` with one new point per flagged value placed after point i
-// wherever the value lies strictly between the running parameters of points
-// i and i + 1 (both on the side's line when on_line_only). Null unless every
-// flagged value found its place.
+// A copy of `old` with a new point placed after point i for each flagged
+// value that lies strictly between the running parameters of points i and
+// i + 1 (both on the side's line when on_line_only). Null unless exactly one
+// point per flagged value was placed: a value placed twice (a set that turns
+// back along the side) leaves the set as it was, as does one not placed.
 DATA_POINT_INFO* WithNewPoints(const DATA_POINT_INFO* old, int side, const double values[2], const int flags[2],
                                DATA_PNT_LINK_LIST* const nodes[2], const double fixed[2], bool on_line_only) {
     const int planned = (flags[0] ? 1 : 0) + (flags[1] ? 1 : 0);
@@ -169,8 +170,7 @@ DATA_POINT_INFO* WithNewPoints(const DATA_POINT_INFO* old, int side, const doubl
     const int fixed_row = SideIsU(side) ? 0 : 1, running_row = 1 - fixed_row;
     const double fixed_value = fixed[side >= 2 ? 1 : 0];
     auto on_line = [&](int i) { return std::fabs(old->params[fixed_row][i] - fixed_value) <= kOnLine; };
-    int out = 0, placed = 0;
-    bool done[2] = {!flags[0], !flags[1]};
+    int out = 0, placed = 0, times[2] = {0, 0};
     auto copy_point = [&](int i) {
         for (int r = 0; r < old->num_coords; ++r) rec->coords[r][out] = old->coords[r][i];
         for (int r = 0; r < old->num_params; ++r) rec->params[r][out] = old->params[r][i];
@@ -183,7 +183,11 @@ DATA_POINT_INFO* WithNewPoints(const DATA_POINT_INFO* old, int side, const doubl
         const double lo = std::min(old->params[running_row][i], old->params[running_row][i + 1]);
         const double hi = std::max(old->params[running_row][i], old->params[running_row][i + 1]);
         for (int k = 0; k < 2; ++k) {
-            if (done[k] || !(lo < values[k] && values[k] < hi)) continue;
+            if (!flags[k] || !(lo < values[k] && values[k] < hi)) continue;
+            if (times[k]++ > 0) {
+                FFU_destruct_data_point_info(1, &rec);
+                return nullptr;
+            }
             const DATA_POINT_INFO* src = nodes[k]->pnt;
             for (int r = 0; r < std::min(old->num_coords, kNodeRows); ++r)
                 rec->coords[r][out] = r < src->num_coords ? src->coords[r][0] : 0.0;
@@ -196,10 +200,9 @@ DATA_POINT_INFO* WithNewPoints(const DATA_POINT_INFO* old, int side, const doubl
                 for (int r = 3; r < std::min(old->num_params, 5); ++r) rec->params[r][out] = src->params[r][0];
             ++out;
             ++placed;
-            done[k] = true;
         }
     }
-    if (placed != planned || out != n + planned) {
+    if (placed != planned) {
         FFU_destruct_data_point_info(1, &rec);
         return nullptr;
     }

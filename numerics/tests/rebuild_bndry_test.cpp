@@ -6,10 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
+#include <iterator>
+#include <utility>
 #include <vector>
 
+#include "bedrock/memory.h"
 #include "calculus/bspline.h"
 #include "numera/tol.h"
 #include "numera/vector.h"
@@ -161,6 +166,12 @@ void FailingLater(void* curve, double* parameter, int count, int order, double p
     REBUILD_eval_crv_cb(curve, parameter, count, order, position, derivatives, status);
 }
 
+// A call-back that answers any parameter, finite or not, with one point.
+void AnyParameter(void*, double*, int, int, double position[3], double*, int* status) {
+    position[0] = 1, position[1] = 2, position[2] = 3;
+    *status = 0;
+}
+
 // The record: copies, lists and counts per curve (none for an absent curve);
 // a list that fails keeps the nodes made, counted, and the destructor gives
 // every block back; a failing point allocates nothing.
@@ -195,8 +206,10 @@ TEST(RebuildBoundaryInfo, BuildsAndReleasesEverything) {
     }
     // The curve on [2, 4] is sampled over its whole length.
     EXPECT_NEAR(Nodes(info->pnt_lists[2]).back()->pnt->coords[1][0], 10.0, 1e-12);
-    // The destructor frees and nulls every array, so that a second call (or a
-    // null record) does nothing.
+    // The destructor frees and nulls every array and the owner's two
+    // pointers, so that a second call (or a null record) does nothing.
+    info->interior_col_params = static_cast<double*>(SM_alloc(8));
+    info->interior_row_params = static_cast<double*>(SM_alloc(8));
     REBUILD_destruct_srf_bndry_info(info);
     EXPECT_EQ(info->pnt_lists, nullptr);
     EXPECT_EQ(info->list_lengths, nullptr);
@@ -253,6 +266,15 @@ TEST(RebuildPointList, RefusesBadInputAndLinksBothWays) {
               -2);
     EXPECT_EQ(REBUILD_construct_a_pnt(nullptr, 0.5, REBUILD_eval_crv_cb, 0, nullptr, 0, nullptr, &node, nullptr), -2);
     EXPECT_EQ(REBUILD_construct_a_pnt(ev.get(), 0.5, nullptr, 0, nullptr, 0, nullptr, &node, nullptr), -2);
+    // A kind other than -1, 0 or 1 and a parameter that is not finite make
+    // no node either.
+    for (const auto& [t, kind] : {std::pair{0.5, 2}, std::pair{0.5, -2}, std::pair{std::nan(""), 0},
+                                  std::pair{HUGE_VAL, 1}}) {
+        node = reinterpret_cast<DATA_PNT_LINK_LIST*>(&balance);
+        EXPECT_EQ(REBUILD_construct_a_pnt(ev.get(), t, AnyParameter, 0, nullptr, kind, nullptr, &node, nullptr), -2)
+            << t << " " << kind;
+        EXPECT_EQ(node, nullptr);
+    }
     g_good_calls = 0;
     node = reinterpret_cast<DATA_PNT_LINK_LIST*>(&balance);
     EXPECT_EQ(REBUILD_construct_a_pnt(ev.get(), 0.5, FailingLater, 0, nullptr, -1, nullptr, &node, nullptr), 0);
@@ -271,6 +293,12 @@ TEST(RebuildPointList, RefusesBadInputAndLinksBothWays) {
     EXPECT_EQ(b->next, c);
     EXPECT_EQ(c->prev, b);
     EXPECT_EQ(b->kind, 1);
+    // A plain point: one point of three value and three parameter rows (0, 0, t).
+    EXPECT_EQ(b->pnt->num_points, 1);
+    EXPECT_EQ(b->pnt->num_coords, 3);
+    ASSERT_EQ(b->pnt->num_params, 3);
+    EXPECT_EQ(b->pnt->params[0][0] + b->pnt->params[1][0], 0.0);
+    EXPECT_EQ(b->pnt->params[2][0], 0.5);
     FreeList(a);
 
     const double samples[2] = {0.0, 1.0}, constraints[1] = {0.5};
@@ -290,6 +318,17 @@ TEST(RebuildPointList, RefusesBadInputAndLinksBothWays) {
                                                       cs.constraints ? constraints : nullptr, REBUILD_eval_crv_cb, 0,
                                                       nullptr, cs.head ? &head : nullptr),
                   -2);
+        EXPECT_EQ(head, nullptr);
+    }
+    // A sample or a constraint parameter that is not finite makes no list.
+    const double bad[2] = {0.0, std::nan("")};
+    for (const bool in_samples : {true, false}) {
+        int count = 2;
+        DATA_PNT_LINK_LIST* head = nullptr;
+        EXPECT_EQ(REBUILD_construct_pnt_list_from_crv(ev.get(), in_samples ? bad : samples, &count, 2,
+                                                      in_samples ? samples : bad, AnyParameter, 0, nullptr, &head),
+                  -2)
+            << in_samples;
         EXPECT_EQ(head, nullptr);
     }
 
@@ -316,27 +355,33 @@ TEST(RebuildPointList, RefusesBadInputAndLinksBothWays) {
 
 // A boundary curve is sampled with a chord deviation of 0.1, a turn of 3
 // degrees and steps of at most 0.0133333 of its arc length, 100 samples at
-// most: on a quarter circle of radius 100 the samples are the sampling
-// service's for exactly these limits.
+// most: on a quarter circle of radius 100 and on a cubic that runs straight
+// and then turns sharply, the samples are the sampling service's for exactly
+// these limits.
 TEST(RebuildPointList, SamplesByDeviationTurnAndLength) {
     MemoryBalance balance;
     const double h = std::sqrt(0.5);
     Curve arc(MakeCurve(3, {0, 0, 0, 1, 1, 1}, {{100, 0, 0, 1}, {100, 100, 0, h}, {0, 100, 0, 1}}));
-    Evaluator ev(ev09p1(FFU_copy_a_BCURVE_DATA(arc.get())));
-    int n = 0;
-    double* params = nullptr;
-    ASSERT_EQ(REBUILD_sample_crv(ev.get(), &n, &params), 0);
-    double length = 0.0;
-    ASSERT_EQ(CRV_PROPS_arc_length(ev.get(), &length), 0);
-    EXPECT_NEAR(length, 50 * M_PI, 1e-6);
-    const double limits[3] = {0.1, 3.0, 0.0133333 * length};
-    int m = 100;
-    double* reference = nullptr;
-    ASSERT_EQ(em0152_with_chord_angle_arclen_num(ev.get(), limits, &m, &reference), 0);
-    ASSERT_EQ(n, m);
-    for (int i = 0; i < n; ++i) EXPECT_EQ(params[i], reference[i]) << i;
-    SM_free(params);
-    SM_free(reference);
+    Curve bend(MakePolynomialCurve(4, {0, 0, 0, 0, 1, 1, 1, 1}, {{0, 0, 0}, {100, 0, 0}, {100, 1, 0}, {100, 100, 0}}));
+    for (BCURVE_DATA* curve : {arc.get(), bend.get()}) {
+        Evaluator ev(ev09p1(FFU_copy_a_BCURVE_DATA(curve)));
+        int n = 0;
+        double* params = nullptr;
+        ASSERT_EQ(REBUILD_sample_crv(ev.get(), &n, &params), 0);
+        double length = 0.0;
+        ASSERT_EQ(CRV_PROPS_arc_length(ev.get(), &length), 0);
+        if (curve == arc.get()) {
+            EXPECT_NEAR(length, 50 * M_PI, 1e-6);
+        }
+        const double limits[3] = {0.1, 3.0, 0.0133333 * length};
+        int m = 100;
+        double* reference = nullptr;
+        ASSERT_EQ(em0152_with_chord_angle_arclen_num(ev.get(), limits, &m, &reference), 0);
+        ASSERT_EQ(n, m);
+        for (int i = 0; i < n; ++i) EXPECT_EQ(params[i], reference[i]) << i;
+        SM_free(params);
+        SM_free(reference);
+    }
 }
 
 // A boundary point on its wall carries the wall's point, normal and
@@ -459,7 +504,9 @@ TEST(RebuildWallContinuity, MeasuresAgainstASphere) {
         int g2_met;
     };
     for (const Case& cs :
-         {Case{0.01, 0, 0.0, 1}, Case{0.02, 0, 0.02, 0}, Case{0.02, 1, 0.02 / 0.03, 0}, Case{-0.01, 0, -1.0, 0}}) {
+         {Case{0.01, 0, 0.0, 1}, Case{0.02, 0, 0.02, 0}, Case{0.02, 1, 0.02 / 0.03, 0}, Case{-0.01, 0, -1.0, 0},
+          // Curving away by less than 1e-6: raised, so compared by length, not opposed.
+          Case{-5e-8, 0, 0.02 - 1e-6, 0}}) {
         SCOPED_TRACE(cs.a);
         // Quadratic Bézier over y in [-10, 10]: the middle pole at 50 + 100 a.
         Curve c(MakePolynomialCurve(3, {0, 0, 0, 1, 1, 1},
@@ -475,6 +522,19 @@ TEST(RebuildWallContinuity, MeasuresAgainstASphere) {
         EXPECT_NEAR(measures[2], cs.g2, 1e-6);
         EXPECT_EQ(met[2], cs.g2_met);
     }
+    // On the wall, a curve without speed there has no tangent (G1) and no
+    // curvature (G2), and one along the wall's normal no section plane (G2):
+    // -2 each.
+    Curve stop(MakePolynomialCurve(3, {0, 0, 0, 1, 1, 1}, {{50, 0, 0}, {50, 0, 0}, {50, 10, 0}}));
+    Curve radial(StraightCurve({40, 0, 0}, {60, 0, 0}));
+    const int g1[3] = {0, 1, 0}, g2[3] = {0, 0, 1};
+    int met[3];
+    double measures[3];
+    EXPECT_EQ(REBUILD_check_crv_wall_continuity(stop.get(), 0.0, sphere, g1, 0, tolerances, met, measures), -2);
+    EXPECT_EQ(REBUILD_check_crv_wall_continuity(stop.get(), 0.0, sphere, g2, 0, tolerances, met, measures), -2);
+    EXPECT_EQ(REBUILD_check_crv_wall_continuity(radial.get(), 0.5, sphere, g2, 0, tolerances, met, measures), -2);
+    ASSERT_EQ(REBUILD_check_crv_wall_continuity(radial.get(), 0.5, sphere, g1, 0, tolerances, met, measures), 0);
+    EXPECT_NEAR(measures[1], 90.0, 1e-9);
 }
 
 // A straight line 0.0005 outside the sphere at (50, 0, 0), turned by 1 degree
@@ -550,19 +610,21 @@ TEST(RebuildWallContinuity, MeasuresOnlyWhatIsAsked) {
 }
 
 // Off its wall a curve meets G1 and G2 with measure 0, whether G2 is asked
-// alone or with G1; nothing asked measures nothing.
+// alone or with G1, and leaves unmet what was not asked; nothing asked
+// measures nothing.
 TEST(RebuildWallContinuity, OffTheWallAnswersAlike) {
     FittingVersion version(61);
     const int block = SolidBlockMm(10);
     const double h = 0.005 / std::sqrt(2.0);
     Curve c(StraightCurve({10 + h, 0, 10 + h}, {10 + h, 10, 10 + h}));
     const double tolerances[3] = {1e-3, 0.1, 1e-3};
-    for (const auto& checks : {std::array<int, 3>{0, 1, 1}, std::array<int, 3>{0, 0, 1}}) {
+    for (const auto& checks : {std::array<int, 3>{0, 1, 1}, std::array<int, 3>{0, 0, 1}, std::array<int, 3>{0, 1, 0},
+                               std::array<int, 3>{1, 0, 0}}) {
         int met[3] = {9, 9, 9};
         double measures[3] = {9, 9, 9};
         ASSERT_EQ(REBUILD_check_crv_wall_continuity(c.get(), 0.5, block, checks.data(), 0, tolerances, met, measures),
                   0);
-        EXPECT_EQ(met[2], 1);
+        EXPECT_EQ(met[2], checks[2]);
         EXPECT_EQ(measures[2], 0.0);
         EXPECT_EQ(met[1], checks[1]);
         EXPECT_EQ(measures[1], 0.0);
@@ -572,6 +634,13 @@ TEST(RebuildWallContinuity, OffTheWallAnswersAlike) {
     double measures[3] = {9, 9, 9};
     EXPECT_EQ(REBUILD_check_crv_wall_continuity(c.get(), 0.5, block, none, 0, tolerances, met, measures), 0);
     EXPECT_EQ(met[0] + met[1] + met[2], 0);
+    // Where the curve stops (no speed) a curvature check alone fails (-2);
+    // with the tangent check asked too the point is met as above.
+    Curve stop(MakePolynomialCurve(3, {0, 0, 0, 1, 1, 1}, {{10 + h, 0, 10 + h}, {10 + h, 0, 10 + h}, {10 + h, 10, 10 + h}}));
+    const int g2[3] = {0, 0, 1}, g12[3] = {0, 1, 1};
+    EXPECT_EQ(REBUILD_check_crv_wall_continuity(stop.get(), 0.0, block, g2, 0, tolerances, met, measures), -2);
+    ASSERT_EQ(REBUILD_check_crv_wall_continuity(stop.get(), 0.0, block, g12, 0, tolerances, met, measures), 0);
+    EXPECT_EQ(met[1], 1);
 }
 
 namespace {
@@ -642,6 +711,18 @@ TEST(RebuildRefine, InsertsNodesAtNewKnots) {
         EXPECT_DOUBLE_EQ(node->pnt->params[1][0], e);
         EXPECT_EQ(node->kind, 0);
     }
+    // An interval from inside a gap to the next node adds its start alone,
+    // one from a node into the gap its end alone.
+    for (int k : {0, 1}) {
+        nodes = Nodes(info->pnt_lists[0]);
+        const int length = info->list_lengths[0];
+        const double from = nodes[9]->par, to = nodes[10]->par, mid = 0.5 * (from + to);
+        ASSERT_EQ(REBUILD_refine_bndry_pnt_list(square.get(), 0, k ? from : mid, k ? mid : to, info, nullptr), 0);
+        nodes = Nodes(info->pnt_lists[0]);
+        ASSERT_EQ(info->list_lengths[0], length + 1) << k;
+        EXPECT_NEAR(nodes[10]->par, mid, 1e-9) << k;
+        EXPECT_DOUBLE_EQ(nodes[10]->pnt->params[1][0], mid) << k;
+    }
     FreeRecord(info);
 }
 
@@ -675,6 +756,15 @@ TEST(RebuildRefine, LeavesAloneWhatItCannotRefine) {
     EXPECT_EQ(Nodes(info->pnt_lists[0]).size(), static_cast<std::size_t>(length));
     ASSERT_EQ(REBUILD_refine_bndry_pnt_list(square.get(), 0, a, b, info, nullptr), 0);
     EXPECT_EQ(info->list_lengths[0], length + 2);
+    // A wall that cannot be evaluated gives its status, the list as it was.
+    info->walls = static_cast<std::int32_t*>(SM_calloc(1, sizeof(std::int32_t)));
+    info->walls[0] = 987654;
+    const auto now = Nodes(info->pnt_lists[0]);
+    EXPECT_EQ(REBUILD_refine_bndry_pnt_list(square.get(), 0, now[8]->par + 0.25 * (now[9]->par - now[8]->par),
+                                            now[8]->par + 0.75 * (now[9]->par - now[8]->par), info, nullptr),
+              2);
+    EXPECT_EQ(info->list_lengths[0], length + 2);
+    EXPECT_EQ(Nodes(info->pnt_lists[0]).size(), static_cast<std::size_t>(length + 2));
     FreeRecord(info);
 }
 
