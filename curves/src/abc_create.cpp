@@ -94,13 +94,17 @@ tag_t MadeScalar(tag_t part, SO_update_option_t option, tag_t exp, int dimension
 
 // An earlier scalar taken on for a new value: its expression now reads the text
 // when that is a formula, else the value (written to read back exactly); a smart
-// scalar takes its new value at once.
+// scalar takes its new value at once. A refused edit (a text the expressions
+// cannot read, a value out of their range) fails the creation with its code: the
+// earlier value would otherwise stand in for the one asked.
 void Reuse(tag_t scalar, const char* text, double value) {
     char formatted[ABC_TEXT_SIZE];
     ABC_format_value(formatted, value);
     double parsed = 0;
     const bool formula = text != nullptr && text[0] != '\0' && !EXP_ask_value_of_exp_str(text, &parsed);
-    EXP_edit_exp_tag(SCALAR_ask_exp(scalar), formula ? text : formatted);
+    const tag_t exp = SCALAR_ask_exp(scalar);
+    if (const int code = EXP_edit_exp_tag(exp, formula ? text : formatted))
+        ERROR_raise(__FILE__, __LINE__, code, "Expression %u cannot be set to %s", exp, formula ? text : formatted);
     if (SO_parms* parms = SO_ask_parms(scalar)) parms->update_so(SO_update_mode_normal);
 }
 

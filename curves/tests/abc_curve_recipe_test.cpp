@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "bedrock/om_undo.h"
 #include "core/es_arc.h"
@@ -438,6 +439,50 @@ TEST_F(AbcCurves, ReCreationTakesOnTheEarlierScalars) {
     // Their expressions are the recipe's own, those of the first curve's values.
     EXPECT_EQ(SCALAR_ask_exp(Parms(third)->GetConstraintsElem(1)->GetValue()), SCALAR_ask_exp(diameter));
     EXPECT_EQ(SCALAR_ask_exp(Parms(third)->GetExtnDataElem(1)->GetValue()), SCALAR_ask_exp(sweep));
+}
+
+// An earlier scalar takes on the recipe's text or value by an edit of its
+// expression; an edit the expressions refuse (a number out of their range, a
+// value with no text of its own) refuses the creation with their code, leaving
+// the earlier scalar and everything else as it was, where the earlier value used
+// to stand in silently for the one asked.
+TEST_F(AbcCurves, ATakenOnScalarThatRefusesItsEditRefusesTheCreation) {
+    const struct {
+        const char* what;
+        int key;  // 1: end extension, 6: diameter
+        const char* text;
+        double value;
+        const char* refused;  // the text the expressions refuse
+    } cases[] = {{"end text out of range", 1, "2e308", 2, "2e308"},
+                 {"end value infinite", 1, "", HUGE_VAL, "inf"},
+                 {"diameter text out of range", 6, "2e308", 3, "2e308"}};
+    int n = 0;
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        ResetRecipe();
+        CURVE_ABC_set_plane_data_in_recipe_data(&recipe, XyPlane(0));
+        recipe.kind = ABC_KIND_ARC;
+        recipe.end_type_mode = ABC_END_TYPES_CENTRE;
+        Add(ABC_CON_POINT, Point({1, 2, 0}), 0);
+        Add(ABC_CON_DIAMETER, NULL_TAG, 1, k.key == 6 ? k.value : 3.0);
+        ABC_set_text(recipe.constraints->items[1]->exp_text, k.key == 6 ? k.text : "3");
+        Add(ABC_CON_POINT, Point({2.5, 2, 0}), 1);
+        recipe.end.kind = ABC_EXTEND_BY_VALUE;
+        recipe.end.value = k.key == 1 ? k.value : 90;
+        ABC_set_text(recipe.end.exp_text, k.key == 1 ? k.text : "90");
+        const std::string name = "taken" + std::to_string(n++);
+        const tag_t exp = EXP_create_exp_tag(part, (name + "=4").c_str());
+        const tag_t earlier = SCALAR_create_exp(part, SO_update_within_modeling, exp, k.key == 1 ? 5 : 1);
+        OM_int_object_map objects;
+        objects.Insert(k.key, earlier);
+        const int code = testsupport::CodeOf([&] { EXP_create_sys_exp_with_units(part, k.refused, 0); });
+        ASSERT_NE(code, 0);
+        const testsupport::CodedRefusalCase refusal[] = {
+            {k.what, code, [&] { CURVE_ABC_create(&recipe, part, SO_update_within_modeling, nullptr, &objects); },
+             [&] { return std::vector<double>{SCALAR_ask_double(earlier), EXP_ask_value_of_exp_tag(exp)}; }}};
+        testsupport::ExpectRefusedChangingNothing(refusal);
+        EXPECT_EQ(std::string(EXP_ask_formula_of_exp_tag(exp)), "4");
+    }
 }
 
 // A caller's tag map learns the copy each extracted geometry got, and geometry it

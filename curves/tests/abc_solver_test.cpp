@@ -54,6 +54,7 @@ struct Case {
     double startX, startY;                // centre of the arc the solve starts from
     std::vector<gp_Circ2d> circles = {};  // tangent circles
     bool byDiameter = false;              // the size given as a diameter (type 13)
+    int curveType = kTangent;             // the constraint type given to the lines and circles
 };
 
 class AbcSolver : public testsupport::LibraryPartTest {
@@ -62,6 +63,7 @@ protected:
         UPDATE_clear_log();
         LibraryPartTest::TearDown();
     }
+    int lastCode = 0;  // the code of the last solve's failure, 0 when it made the arc
     // The arc of the case in the XY plane, started from a unit arc about the start centre.
     tag_t Solve(const Case& c) {
         CURVE_ABC_create_data_s recipe;
@@ -88,24 +90,24 @@ protected:
             const double ends[6] = {l.ax, l.ay, 0, l.bx, l.by, 0};
             tag_t t = NULL_TAG;
             ES_create_line_in_part(part, ends, &t);
-            CURVE_ABC_add_constraints(recipe.constraints, kTangent, t, 0, 2, 0);
+            CURVE_ABC_add_constraints(recipe.constraints, c.curveType, t, 0, 2, 0);
         }
         for (const gp_Circ2d& k : c.circles) {
             const double record[6] = {0, 2 * M_PI, k.Location().X(), k.Location().Y(), 0, k.Radius()};
             tag_t matrix = NULL_TAG, t = NULL_TAG;
             ES_create_matrix_in_part(part, identity, ES_MATRIX_NEW, &matrix);
             ES_create_arc_in_part(part, record, matrix, &t);
-            CURVE_ABC_add_constraints(recipe.constraints, kTangent, t, 0, 2, 0);
+            CURVE_ABC_add_constraints(recipe.constraints, c.curveType, t, 0, 2, 0);
         }
         if (c.byDiameter)
             CURVE_ABC_add_constraints(recipe.constraints, ABC_CON_DIAMETER, NULL_TAG, 2 * c.radius, 2, 0);
         else
             CURVE_ABC_add_constraints(recipe.constraints, ABC_CON_LENGTH, NULL_TAG, c.radius, 2, 0);
         tag_t arc = NULL_TAG;
-        const int code = testsupport::CodeOf(
+        lastCode = testsupport::CodeOf(
             [&] { arc = CURVE_ABC_create(&recipe, part, SO_update_within_modeling, nullptr); });
         ABC_clean_recipe_data(&recipe);
-        return code == 0 ? arc : NULL_TAG;
+        return lastCode == 0 ? arc : NULL_TAG;
     }
 };
 
@@ -226,6 +228,24 @@ TEST_F(AbcSolver, ImpossibleSetsFail) {
     }
 }
 
+// The arc solver takes points, a radius or diameter and tangencies to lines and
+// circles; a line or circle held by a constraint of another type (here normal to
+// it) is refused with 1520019, where a tangent one makes the arc.
+TEST_F(AbcSolver, CurvesHeldOtherwiseThanByTangencyAreRefused) {
+    constexpr int kNormal = 6;
+    const Case cases[] = {
+        {"line", {gp_Pnt2d(0, 3)}, {{-10, 0, 10, 0}}, 2, 1.5, 2.2},
+        {"circle", {gp_Pnt2d(0, 0)}, {}, 2, 0.3, 1.8, {gp_Circ2d(gp_Ax2d(gp_Pnt2d(0, 7), gp_Dir2d(1, 0)), 3)}},
+    };
+    for (Case c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NE(Solve(c), NULL_TAG);
+        c.curveType = kNormal;
+        EXPECT_EQ(Solve(c), NULL_TAG);
+        EXPECT_EQ(lastCode, ABC_ERR_ARC_NOT_SOLVED);
+    }
+}
+
 // Lines tangent to circles (and through points) in the XY plane, solved from a
 // stored line, against OpenCASCADE's analytic tangent lines: the solution nearest
 // the stored line, its ends at the touching points.
@@ -240,6 +260,7 @@ struct LineCase {
     std::vector<std::pair<gp_Lin2d, double>> atAngle{};  // reference lines and angles (degrees) to them
     std::vector<gp_Lin2d> tangentTo{};                   // lines it touches (runs on)
     std::vector<gp_Circ2d> normalToCircles{};            // circles it is normal to
+    double extendBy[2] = {0, 0};                         // extensions by value at start and end (0: none)
 };
 
 class AbcLineSolver : public AbcSolver {
@@ -316,6 +337,13 @@ protected:
             ES_create_line_in_part(part, ends, &t);
             CURVE_ABC_add_constraints(recipe.constraints, kTangent, t, 0, 2, 0);
         }
+        for (int e = 0; e < 2; ++e)
+            if (c.extendBy[e] != 0) {
+                CURVE_ABC_extension_s& block = e == 0 ? recipe.start : recipe.end;
+                block.kind = ABC_EXTEND_BY_VALUE;
+                block.value = c.extendBy[e];
+                ABC_set_text(block.exp_text, "");
+            }
         tag_t line = NULL_TAG;
         const int code = testsupport::CodeOf(
             [&] { line = CURVE_ABC_create(&recipe, part, SO_update_within_modeling, nullptr); });
@@ -409,6 +437,22 @@ TEST_F(AbcLineSolver, LinesTangentToCirclesMatchTheNearestAnalyticSolution) {
 
 // A line tangent to a circle and normal to a slanted line: one of OpenCASCADE's
 // two analytic solutions (the one nearer the stored line), touching the circle.
+// A solved line extends by value along itself: its start backwards, its end
+// forwards, each by its own value.
+TEST_F(AbcLineSolver, ASolvedLineExtendsAlongItself) {
+    auto circle = gp_Circ2d(gp_Ax2d(gp_Pnt2d(0, 0), gp_Dir2d(1, 0)), 2);
+    LineCase c{"through a point", {circle}, {gp_Pnt2d(5, 5)}, {5, 5, 0, 2}};
+    double plain[6], extended[6];
+    ASSERT_EQ(Solve(c, plain), 0);
+    c.extendBy[0] = 1.5;
+    c.extendBy[1] = 2.5;
+    ASSERT_EQ(Solve(c, extended), 0);
+    const double length = std::hypot(plain[3] - plain[0], plain[4] - plain[1]);
+    const double d[2] = {(plain[3] - plain[0]) / length, (plain[4] - plain[1]) / length};
+    testsupport::ExpectNear3(extended, plain[0] - 1.5 * d[0], plain[1] - 1.5 * d[1], 0, 1e-9);
+    testsupport::ExpectNear3(extended + 3, plain[3] + 2.5 * d[0], plain[4] + 2.5 * d[1], 0, 1e-9);
+}
+
 TEST_F(AbcLineSolver, ALineNormalToALineTakesThatLinesDirection) {
     const gp_Circ2d circle(gp_Ax2d(gp_Pnt2d(1, 2), gp_Dir2d(1, 0)), 1.5);
     const gp_Lin2d slanted(gp_Pnt2d(0, 0), gp_Dir2d(2, 1));
