@@ -250,6 +250,20 @@ TEST_F(ThruPoints, SlopeExtensionsAddThreePointsAlongTheSlope) {
     startOnly.push_back(at[4]);
     ExpectSameCurve(oneSided, Direct(3, startOnly));
 
+    // Parameters stored before an extension was given (a definition made
+    // without one, extended later) number the given points, not the built
+    // ones: the fit takes chord lengths, as if none were stored.
+    tag_t later = NULL_TAG;
+    ASSERT_EQ(BCURVE_create_slope_extens(SO_update_within_modeling, 5, points.data(), t.data(), 3, 0, startDir, endDir,
+                                         1, 1, NULL_TAG, NULL_TAG, &later),
+              0);
+    auto* laterParms = static_cast<Orvo::BCURVE_slope_extens_parms*>(SO_ask_parms(later));
+    ASSERT_EQ(laterParms->GetParametersLength(), 5);
+    laterParms->SetStartExtension(Scalar(L));
+    tag_t extended = NULL_TAG;
+    ASSERT_EQ(laterParms->evaluate_curve_parms(SO_update_mode_initial, later, &extended), SO_evaluate_ok);
+    ExpectSameCurve(extended, Direct(3, startOnly, slopes, types));
+
     // A zero length piles the added points onto the end point: the fit fails.
     tag_t none = NULL_TAG;
     EXPECT_EQ(testsupport::CodeOf([&] {
@@ -472,6 +486,41 @@ TEST_F(ThruPoints, EndCurvatureConditionsFromACurveAndFromPoints) {
         BCEV_ask_range(curve.record, r);
         const double ti = i == 0 ? r[0] : r[1];
         EXPECT_LT(Gap(curve.At(ti).p, {at[i].x, at[i].y, at[i].z}), kTol);
+    }
+}
+
+// End conditions that cannot be read fail the evaluation with "Cannot compute
+// bcurve" at every checking level, before any fit: a slope from a point that
+// is not given, a curvature against a slope of no length; and a definition
+// without points has no end point to take a condition from.
+TEST_F(ThruPoints, EndCurvatureConditionsThatCannotBeReadRaise) {
+    const std::vector<Point3> at = Wave(5);
+    const std::vector<tag_t> points = Points(at);
+    struct Case {
+        const char* what;
+        int count;
+        tag_t startSlope;
+        int startCvtrType;
+    } cases[] = {
+        {"no start slope object", 5, NULL_TAG, 0},
+        {"a curvature against a zero slope", 5, points[0], 1},
+        {"no points", 0, PointAt({1, 1, 1}), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const tag_t spline = BCURVE__create(Orvo::BCURVE_endcvtr_parmsClassId);
+        auto* parms = static_cast<Orvo::BCURVE_endcvtr_parms*>(SO_ask_parms(spline));
+        parms->SetPointsLength(c.count);
+        for (int i = 0; i < c.count; ++i) parms->SetPointsElem(i, points[i]);
+        parms->SetDegree(3);
+        parms->SetStartSlopeType(1);
+        parms->SetStartEvalType(0);
+        parms->SetStartSlope(c.startSlope);
+        parms->SetStartCvtrType(static_cast<short>(c.startCvtrType));
+        tag_t made = NULL_TAG;
+        EXPECT_EQ(testsupport::CodeOf([&] { parms->evaluate_curve_parms(SO_update_mode_initial, spline, &made); }),
+                  kSplineErrorCode);
+        EXPECT_EQ(made, NULL_TAG);
     }
 }
 
