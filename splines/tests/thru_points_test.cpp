@@ -296,6 +296,12 @@ TEST_F(ThruPoints, SlopeExtensionsAddThreePointsAlongTheSlope) {
         ASSERT_EQ(parms->evaluate_curve_parms(SO_update_mode_initial, curve, &made), SO_evaluate_ok);
         const double fromPoints[6] = {-1, 0.5, 0.25, 2, 0.5, -1};
         ExpectSameCurve(made, Direct(3, at, fromPoints, types));
+        // Each end keeps its own slope type: the end's vector is its derivative.
+        parms->SetEndSlopeType(2);
+        ASSERT_EQ(parms->evaluate_curve_parms(SO_update_mode_initial, curve, &made), SO_evaluate_ok);
+        const int derivativeAtEnd[2] = {1, 2};
+        ExpectSameCurve(made, Direct(3, at, fromPoints, derivativeAtEnd));
+        parms->SetEndSlopeType(1);
         // An object of another class gives a zero vector, which the fit
         // refuses as a slope: the failure names the spline.
         parms->SetEndSlope(Scalar(1.0));
