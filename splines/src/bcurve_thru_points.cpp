@@ -271,6 +271,9 @@ SO_evaluate_status_t BCURVE_slope_extens_parms::evaluate_curve_parms(SO_update_m
         }
     }
     const int request[3] = {in.degree, in.periodic, static_cast<int>(built.size() / 3)};
+    // Stored parameters number the given points: once an extension adds points
+    // they fit no longer, and the fit takes chord lengths.
+    const double* params = request[2] == in.count ? in.Params() : nullptr;
     unsigned int made = NULL_TAG;
     int status = 0;
     if (in.degree == kCubic && in.periodic == 0 && startType != 0 && endType != 0) {
@@ -282,10 +285,10 @@ SO_evaluate_status_t BCURVE_slope_extens_parms::evaluate_curve_parms(SO_update_m
         const Vector3 start = slopeOf(GetStartSlope()), end = slopeOf(GetEndSlope());
         const double slopes[6] = {start.x, start.y, start.z, end.x, end.y, end.z};
         const int types[2] = {startType, endType};
-        BCRVFIT_thru_pts_endslopes(request, kOptions, built.data(), in.Params(), slopes, types, &made, &status);
+        BCRVFIT_thru_pts_endslopes(request, kOptions, built.data(), params, slopes, types, &made, &status);
     } else {
         // No slope is imposed, even when one slope type is set.
-        BCRVFIT_thru_pts(request, kOptions, built.data(), in.Params(), &made, &status);
+        BCRVFIT_thru_pts(request, kOptions, built.data(), params, &made, &status);
     }
     Check(status, made, curve);
     *new_curve = made;

@@ -320,14 +320,19 @@ TEST_F(CurveOnFace, FailuresGiveTheirStatusAndLeaveNothing) {
     COS_fit_spline(NULL_TAG, 3, three.data(), kTol, 0, 3, 0, free, nullptr, &made, ends, &status);
     EXPECT_EQ(status, COS_FIT_NO_SURFACE);
 
+    BCURVE_COS_data_t open = Record(face, three);
+    const tag_t neighbour = BCURVE_create_cos_v18(SO_update_within_modeling, &open);
+    ASSERT_NE(neighbour, NULL_TAG);
     const int before = testsupport::CountOfType(part, kSplineType);
     std::vector<tag_t> coincident{three[0], three[0], three[1]};
     BCURVE_COS_data_t d = Record(face, coincident);
     EXPECT_EQ(testsupport::TextOf([&] { BCURVE_create_cos_v18(SO_update_within_modeling, &d); }),
               "Cannot compute bcurve");
-    // A closed definition takes its join curves as null: a join kind fails it.
+    // A closed definition takes its join curves as null, even one that could
+    // be joined: a join kind fails it.
     BCURVE_COS_data_t closed = Record(face, three, 1);
     closed.cflags[1] = 1;
+    closed.ccurves[1] = neighbour;
     EXPECT_EQ(testsupport::CodeOf([&] { BCURVE_create_cos_v18(SO_update_within_modeling, &closed); }),
               kSplineErrorCode);
     EXPECT_EQ(testsupport::CountOfType(part, kSplineType), before);

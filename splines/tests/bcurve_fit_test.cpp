@@ -189,6 +189,12 @@ TEST(BcurveFitFromCurve, OnlyPositionBreaksSplitTheCurve) {
     EXPECT_EQ(f.status, 0);
     EXPECT_LT(Multiplicity(f.curve.get(), 0.5), f.curve->order - 1);
     ExpectFollows(f.curve.get(), twin, 0.0, 1.0);
+    // Its only breaks are its two ends: over a range reaching past them (the
+    // curve continues beyond its knots) it is still fitted in one piece.
+    Fit wide = FitEvaluator(ev.get(), -0.25, 1.25);
+    ASSERT_TRUE(wide.curve);
+    EXPECT_EQ(wide.status, 0);
+    for (const double end : {0.0, 1.0}) EXPECT_LT(Multiplicity(wide.curve.get(), end), wide.curve->order - 1) << end;
     ev0951(ev.release());
 }
 
@@ -257,6 +263,17 @@ TEST(BcurveFitFromCurve, FailedPieceFailsTheWholeFitAndFreesTheOthers) {
                           &status);
     EXPECT_EQ(out, nullptr);
     EXPECT_EQ(status, 2);
+    // The errors are the caller's to take or not, on either outcome.
+    status = -1;
+    BCURVE_fit_from_curve(nullptr, ev.get(), FailsBeyondOne, range, tol, 0, nullptr, 0, nullptr, 0, &out, nullptr,
+                          &status);
+    EXPECT_EQ(out, nullptr);
+    EXPECT_EQ(status, 2);
+    BCURVE_fit_from_curve(nullptr, ev.get(), EvaluatorPoint, range, tol, 0, nullptr, 0, nullptr, 0, &out, nullptr,
+                          &status);
+    EXPECT_NE(out, nullptr);
+    EXPECT_EQ(status, 0);
+    ev0952(out);
 }
 
 // The polyline with smooth bumps across z on some of its spans, zero with a
@@ -426,6 +443,11 @@ TEST(BcurveFitFromCurve, RefusesBadInputBeforeSampling) {
     status = -1;
     BCURVE_fit_from_curve(nullptr, nullptr, counting, range, nullptr, 0, nullptr, 0, nullptr, 0, &out, nullptr, &status);
     EXPECT_EQ(status, 1);
+    EXPECT_EQ(out, nullptr);
+    // A caller that takes no status is refused all the same.
+    const double reversed[2] = {1, 0};
+    out = reinterpret_cast<BCURVE_DATA*>(&calls);
+    BCURVE_fit_from_curve(nullptr, nullptr, counting, reversed, tol, 0, nullptr, 0, nullptr, 0, &out, nullptr, nullptr);
     EXPECT_EQ(out, nullptr);
 }
 

@@ -6,12 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "calculus/thru_points.h"
 #include "docu/exp.h"
 #include "docu/so.h"
 #include "docu/update.h"
+#include "docutools/bcurve_makers.h"
 #include "splines/BCURVE.h"
 #include "splines/bcurve.h"
 #include "splines/bcurve_thru_points.h"
@@ -81,23 +83,25 @@ TEST_F(ThruPoints, PassesThroughItsPointsAndMeetsItsEndSlopes) {
     const std::vector<double> t = Uniform(6);
     // The slope objects' coordinates are taken as they are: the slope point
     // lies far from the start, and the start tangent runs along its coordinates.
-    const tag_t startSlope = PointAt({1, 1, 0});
+    const tag_t startSlope = PointAt({1, 0.4, 0.2});
     const tag_t endSlope = PointAt({0.5, -2, 1});
     struct Case {
         int startType, endType;
     } cases[] = {{1, 1}, {2, 2}, {1, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.startType << ", " << c.endType);
+        // An end without a slope type may name no slope object (a zero vector).
         const tag_t spline = BCURVE_create_thru_points(SO_update_within_modeling, 6, points.data(), t.data(), 3, 0,
-                                                       startSlope, endSlope, c.startType, c.endType);
+                                                       startSlope, c.endType ? endSlope : NULL_TAG, c.startType,
+                                                       c.endType);
         Curve curve(spline);
         for (int i = 0; i < 6; ++i) EXPECT_LT(Gap(curve.At(t[i]).p, {at[i].x, at[i].y, at[i].z}), kTol) << i;
         const Vector3 d0 = curve.At(0.0).d1, d1 = curve.At(1.0).d1;
         if (c.startType == 2) {
-            EXPECT_LT(Gap(d0, {1, 1, 0}), kTol);
+            EXPECT_LT(Gap(d0, {1, 0.4, 0.2}), kTol);
             EXPECT_LT(Gap(d1, {0.5, -2, 1}), kTol);
         } else {
-            EXPECT_LT(Gap(Unit(d0), Unit({1, 1, 0})), kTol);
+            EXPECT_LT(Gap(Unit(d0), Unit({1, 0.4, 0.2})), kTol);
         }
         if (c.endType == 1) {
             EXPECT_LT(Gap(Unit(d1), Unit({0.5, -2, 1})), kTol);
@@ -125,8 +129,10 @@ TEST_F(ThruPoints, PeriodicLeavesTheRepeatedPointOut) {
     points.push_back(points[0]);
     // Five parameters for four points and the return to the first.
     const std::vector<double> t = {0, 0.25, 0.5, 0.75, 1.0};
-    const tag_t spline = BCURVE_create_thru_points(SO_update_within_modeling, 5, points.data(), t.data(), 3, 1,
-                                                   NULL_TAG, NULL_TAG, 0, 0);
+    // A periodic cubic takes no end slopes: its slope attributes are ignored.
+    const tag_t slope = PointAt({0, 0, 1});
+    const tag_t spline = BCURVE_create_thru_points(SO_update_within_modeling, 5, points.data(), t.data(), 3, 1, slope,
+                                                   slope, 1, 1);
     Curve curve(spline);
     EXPECT_EQ(curve.record->closure, 1);
     for (int i = 0; i < 4; ++i) EXPECT_LT(Gap(curve.At(t[i]).p, {at[i].x, at[i].y, at[i].z}), kTol) << i;
@@ -193,6 +199,13 @@ TEST_F(ThruPoints, QueriesAndReplacedPoints) {
     EXPECT_EQ(std::vector<tag_t>(now, now + count), four);
     SM_free(now);
 
+    // Without parameters the query gives none and no array.
+    parms->SetParametersLength(0);
+    asked = reinterpret_cast<double*>(&count);
+    parms->ask_parameters(&count, &asked);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(asked, nullptr);
+
     // One stored parameter takes one point only.
     parms->SetParametersLength(1);
     EXPECT_EQ(testsupport::CodeOf([&] { parms->replace_points(2, four.data()); }), kMismatch);
@@ -213,6 +226,15 @@ TEST_F(ThruPoints, ACreationThatCannotFitLeavesNothing) {
                                             0);
               }),
               kSplineErrorCode);
+    // The failure names the spline being evaluated.
+    const tag_t spline = BCURVE__create(Orvo::BCURVE_thru_points_parms::ThisClassId);
+    Orvo::BCURVE_thru_points_parms* parms = ThruParms(spline);
+    parms->SetPointsLength(1);
+    parms->SetPointsElem(0, point);
+    parms->SetDegree(3);
+    tag_t made = NULL_TAG;
+    EXPECT_EQ(testsupport::TextOf([&] { parms->evaluate_curve_parms(SO_update_mode_initial, spline, &made); }),
+              "Cannot compute bcurve for " + std::to_string(spline));
 }
 
 TEST_F(ThruPoints, SlopeExtensionsAddThreePointsAlongTheSlope) {
@@ -239,16 +261,104 @@ TEST_F(ThruPoints, SlopeExtensionsAddThreePointsAlongTheSlope) {
     const int types[2] = {1, 1};
     ExpectSameCurve(spline, Direct(3, built, slopes, types));
 
-    // One slope type set: the extension is built, but no slope is imposed; one
-    // extension is enough to leave the parameters out.
-    tag_t oneSided = NULL_TAG;
-    ASSERT_EQ(BCURVE_create_slope_extens(SO_update_within_modeling, 5, points.data(), t.data(), 3, 0, startDir, NULL_TAG,
-                                         1, 0, Scalar(L), NULL_TAG, &oneSided),
-              0);
-    EXPECT_EQ(ThruParms(oneSided)->GetParametersLength(), 0);
+    // One slope type set: that end's extension is built, the other end's is
+    // not (its extension is given without a slope type), and no slope is
+    // imposed; an extension is enough to leave the parameters out.
     std::vector<Point3> startOnly(built.begin(), built.begin() + 7);
     startOnly.push_back(at[4]);
-    ExpectSameCurve(oneSided, Direct(3, startOnly));
+    std::vector<Point3> endOnly(at.begin(), at.begin() + 4);
+    endOnly.insert(endOnly.end(), built.end() - 4, built.end());
+    struct OneSided {
+        int startType, endType;
+        const std::vector<Point3>& through;
+    } oneSided[] = {{1, 0, startOnly}, {0, 1, endOnly}};
+    for (const OneSided& c : oneSided) {
+        SCOPED_TRACE(c.startType);
+        tag_t curve = NULL_TAG;
+        ASSERT_EQ(BCURVE_create_slope_extens(SO_update_within_modeling, 5, points.data(), t.data(), 3, 0, startDir,
+                                             endDir, c.startType, c.endType, Scalar(L), Scalar(Le), &curve),
+                  0);
+        EXPECT_EQ(ThruParms(curve)->GetParametersLength(), 0);
+        ExpectSameCurve(curve, Direct(3, c.through));
+    }
+
+    // Slope objects set to points after the creation (which asks for
+    // directions) give their coordinates as the slope vectors.
+    {
+        tag_t curve = NULL_TAG;
+        ASSERT_EQ(BCURVE_create_slope_extens(SO_update_within_modeling, 5, points.data(), nullptr, 3, 0, startDir,
+                                             endDir, 1, 1, NULL_TAG, NULL_TAG, &curve),
+                  0);
+        auto* parms = static_cast<Orvo::BCURVE_slope_extens_parms*>(SO_ask_parms(curve));
+        parms->SetStartSlope(PointAt({-1, 0.5, 0.25}));
+        parms->SetEndSlope(PointAt({2, 0.5, -1}));
+        tag_t made = NULL_TAG;
+        ASSERT_EQ(parms->evaluate_curve_parms(SO_update_mode_initial, curve, &made), SO_evaluate_ok);
+        const double fromPoints[6] = {-1, 0.5, 0.25, 2, 0.5, -1};
+        ExpectSameCurve(made, Direct(3, at, fromPoints, types));
+        // Each end keeps its own slope type: the end's vector is its derivative.
+        parms->SetEndSlopeType(2);
+        ASSERT_EQ(parms->evaluate_curve_parms(SO_update_mode_initial, curve, &made), SO_evaluate_ok);
+        const int derivativeAtEnd[2] = {1, 2};
+        ExpectSameCurve(made, Direct(3, at, fromPoints, derivativeAtEnd));
+        parms->SetEndSlopeType(1);
+        // An object of another class gives a zero vector, which the fit
+        // refuses as a slope: the failure names the spline.
+        parms->SetEndSlope(Scalar(1.0));
+        EXPECT_EQ(testsupport::TextOf([&] { parms->evaluate_curve_parms(SO_update_mode_initial, curve, &made); }),
+                  "Cannot compute bcurve for " + std::to_string(curve));
+        const double zeroEnd[6] = {-1, 0.5, 0.25, 0, 0, 0};
+        const unsigned int direct = [&] {
+            std::vector<double> flat;
+            for (const Point3& p : at) flat.insert(flat.end(), p.data(), p.data() + 3);
+            const int request[3] = {3, 0, 5}, options[3] = {1, 1, 1};
+            unsigned int c = 0;
+            int status = 0;
+            BCRVFIT_thru_pts_endslopes(request, options, flat.data(), nullptr, zeroEnd, types, &c, &status);
+            EXPECT_NE(status, 0);
+            return c;
+        }();
+        EXPECT_EQ(direct, 0u);
+    }
+
+    // Slope types set after the creation on a quartic or a periodic cubic:
+    // no slope is imposed, the curve is the one without them.
+    for (const int periodic : {0, 1}) {
+        SCOPED_TRACE(periodic);
+        std::vector<tag_t> loop = points;
+        if (periodic) loop.push_back(points[0]);
+        const int degree = periodic ? 3 : 4;
+        const int n = static_cast<int>(loop.size());
+        tag_t plain = NULL_TAG, sloped = NULL_TAG;
+        ASSERT_EQ(BCURVE_create_slope_extens(SO_update_within_modeling, n, loop.data(), nullptr, degree, periodic,
+                                             NULL_TAG, NULL_TAG, 0, 0, NULL_TAG, NULL_TAG, &plain),
+                  0);
+        ASSERT_EQ(BCURVE_create_slope_extens(SO_update_within_modeling, n, loop.data(), nullptr, degree, periodic,
+                                             NULL_TAG, NULL_TAG, 0, 0, NULL_TAG, NULL_TAG, &sloped),
+                  0);
+        auto* parms = static_cast<Orvo::BCURVE_slope_extens_parms*>(SO_ask_parms(sloped));
+        parms->SetStartSlope(startDir);
+        parms->SetEndSlope(endDir);
+        parms->SetStartSlopeType(1);
+        parms->SetEndSlopeType(1);
+        tag_t made = NULL_TAG;
+        ASSERT_EQ(parms->evaluate_curve_parms(SO_update_mode_initial, sloped, &made), SO_evaluate_ok);
+        ExpectSameCurve(made, plain);
+    }
+
+    // Parameters stored before an extension was given (a definition made
+    // without one, extended later) number the given points, not the built
+    // ones: the fit takes chord lengths, as if none were stored.
+    tag_t later = NULL_TAG;
+    ASSERT_EQ(BCURVE_create_slope_extens(SO_update_within_modeling, 5, points.data(), t.data(), 3, 0, startDir, endDir,
+                                         1, 1, NULL_TAG, NULL_TAG, &later),
+              0);
+    auto* laterParms = static_cast<Orvo::BCURVE_slope_extens_parms*>(SO_ask_parms(later));
+    ASSERT_EQ(laterParms->GetParametersLength(), 5);
+    laterParms->SetStartExtension(Scalar(L));
+    tag_t extended = NULL_TAG;
+    ASSERT_EQ(laterParms->evaluate_curve_parms(SO_update_mode_initial, later, &extended), SO_evaluate_ok);
+    ExpectSameCurve(extended, Direct(3, startOnly, slopes, types));
 
     // A zero length piles the added points onto the end point: the fit fails.
     tag_t none = NULL_TAG;
@@ -272,6 +382,7 @@ TEST_F(ThruPoints, SlopeExtensionRefusals) {
         int type;
         tag_t extension;
         int code;
+        bool atEnd = false;  // slope, type and extension given at the end instead
     } cases[] = {
         {"a null point", {points[0], NULL_TAG, points[2]}, 3, 0, dir, 1, length, BCURVE_ERR_NOT_A_POINT},
         {"a scalar for a point", {points[0], notAPoint}, 3, 0, dir, 1, length, BCURVE_ERR_NOT_A_POINT},
@@ -279,6 +390,11 @@ TEST_F(ThruPoints, SlopeExtensionRefusals) {
         {"an extension on a periodic cubic", points, 3, 1, NULL_TAG, 0, length, BCURVE_ERR_SLOPES_NEED_OPEN_CUBIC},
         {"a point for a slope", points, 3, 0, points[1], 1, length, BCURVE_ERR_SLOPE_NOT_A_DIRECTION},
         {"a direction for a length", points, 3, 0, dir, 1, dir, BCURVE_ERR_EXTENSION_NOT_A_SCALAR},
+        {"an end slope on a quintic", points, 5, 0, dir, 1, NULL_TAG, BCURVE_ERR_SLOPES_NEED_OPEN_CUBIC, true},
+        {"an end extension on a periodic cubic", points, 3, 1, NULL_TAG, 0, length, BCURVE_ERR_SLOPES_NEED_OPEN_CUBIC,
+         true},
+        {"a point for the end slope", points, 3, 0, points[1], 1, length, BCURVE_ERR_SLOPE_NOT_A_DIRECTION, true},
+        {"a direction for the end length", points, 3, 0, dir, 1, dir, BCURVE_ERR_EXTENSION_NOT_A_SCALAR, true},
     };
     // Another degree without slopes or extensions is made, with its parameters.
     {
@@ -290,12 +406,22 @@ TEST_F(ThruPoints, SlopeExtensionRefusals) {
         ASSERT_NE(quadratic, NULL_TAG);
         EXPECT_EQ(ThruParms(quadratic)->GetParametersLength(), 4);
     }
+    {
+        // Points missing altogether are refused as a null point.
+        tag_t curve = 99;
+        EXPECT_EQ(BCURVE_create_slope_extens(SO_update_within_modeling, 2, nullptr, nullptr, 3, 0, NULL_TAG, NULL_TAG,
+                                             0, 0, NULL_TAG, NULL_TAG, &curve),
+                  BCURVE_ERR_NOT_A_POINT);
+        EXPECT_EQ(curve, NULL_TAG);
+    }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         tag_t curve = 99;
+        const tag_t none = NULL_TAG;
         EXPECT_EQ(BCURVE_create_slope_extens(SO_update_within_modeling, static_cast<int>(c.points.size()),
-                                             c.points.data(), nullptr, c.degree, c.periodic, c.slope, NULL_TAG, c.type,
-                                             0, c.extension, NULL_TAG, &curve),
+                                             c.points.data(), nullptr, c.degree, c.periodic, c.atEnd ? none : c.slope,
+                                             c.atEnd ? c.slope : none, c.atEnd ? 0 : c.type, c.atEnd ? c.type : 0,
+                                             c.atEnd ? none : c.extension, c.atEnd ? c.extension : none, &curve),
                   c.code);
         EXPECT_EQ(curve, NULL_TAG);
     }
@@ -310,7 +436,9 @@ TEST_F(ThruPoints, SlopeExtensionRefusals) {
 // periodic definition fits its distinct points and reads no condition. The
 // reference is the same fit of libcalculus called directly.
 TEST_F(ThruPoints, EndCurvatureDefinitionPicksItsFitAndConditions) {
-    const std::vector<Point3> at = Wave(5, -10.0);  // far from the origin: P0 and Pe show
+    // Far from the origin, with no coordinate of P0 or Pe alike: they show.
+    std::vector<Point3> at = Wave(5, -10.0);
+    for (Point3& p : at) p.y += 2.0, p.z -= 1.0;
     const std::vector<tag_t> points = Points(at);
     const Vector3 p0{at[0].x, at[0].y, at[0].z}, pe{at[4].x, at[4].y, at[4].z};
     const Point3 q0{-9, 2, 1}, q1{-3, -1, 4};
@@ -432,6 +560,8 @@ TEST_F(ThruPoints, EndCurvatureDefinitionPicksItsFitAndConditions) {
         tag_t made = NULL_TAG;
         EXPECT_EQ(testsupport::CodeOf([&] { p->evaluate_curve_parms(SO_update_mode_initial, single, &made); }),
                   kSplineErrorCode);
+        EXPECT_EQ(testsupport::TextOf([&] { p->evaluate_curve_parms(SO_update_mode_initial, single, &made); }),
+                  "Cannot compute bcurve for " + std::to_string(single));
     }
 }
 
@@ -472,6 +602,51 @@ TEST_F(ThruPoints, EndCurvatureConditionsFromACurveAndFromPoints) {
         BCEV_ask_range(curve.record, r);
         const double ti = i == 0 ? r[0] : r[1];
         EXPECT_LT(Gap(curve.At(ti).p, {at[i].x, at[i].y, at[i].z}), kTol);
+    }
+}
+
+// End conditions that cannot be read fail the evaluation with "Cannot compute
+// bcurve" at every checking level, before any fit: a slope from a point that
+// is not given, or from a curve not given or without a first derivative there,
+// a curvature against a slope of no length; and a definition without points
+// has no end point to take a condition from.
+TEST_F(ThruPoints, EndCurvatureConditionsThatCannotBeReadRaise) {
+    const std::vector<Point3> at = Wave(5, 2.0);  // no point at the origin
+    const std::vector<tag_t> points = Points(at);
+    // A cubic whose first two poles coincide: no first derivative at its start.
+    const double knots[8] = {0, 0, 0, 0, 1, 1, 1, 1};
+    const double poles[16] = {0, 0, 0, 1, 0, 0, 0, 1, 1, 1, 0, 1, 2, 0, 0, 1};
+    tag_t stalled = NULL_TAG;
+    ASSERT_EQ(BC_create_bcurve(4, 4, knots, poles, &stalled), 0);
+    struct Case {
+        const char* what;
+        int count;
+        tag_t startSlope;
+        int startCvtrType, startEval;
+        tag_t startCurve;
+    } cases[] = {
+        {"no start slope object", 5, NULL_TAG, 0, 0, stalled},
+        {"a curvature against a zero slope", 5, points[0], 1, 0, stalled},
+        {"no start curve", 5, NULL_TAG, 0, 1, NULL_TAG},
+        {"a curve without a derivative", 5, NULL_TAG, 0, 1, stalled},
+        {"no points", 0, PointAt({1, 1, 1}), 0, 0, stalled},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const tag_t spline = BCURVE__create(Orvo::BCURVE_endcvtr_parmsClassId);
+        auto* parms = static_cast<Orvo::BCURVE_endcvtr_parms*>(SO_ask_parms(spline));
+        parms->SetPointsLength(c.count);
+        for (int i = 0; i < c.count; ++i) parms->SetPointsElem(i, points[i]);
+        parms->SetDegree(3);
+        parms->SetStartSlopeType(1);
+        parms->SetStartEvalType(c.startEval);
+        parms->SetStartSlope(c.startSlope);
+        parms->SetStartCurve(c.startCurve);
+        parms->SetStartCvtrType(static_cast<short>(c.startCvtrType));
+        tag_t made = NULL_TAG;
+        EXPECT_EQ(testsupport::CodeOf([&] { parms->evaluate_curve_parms(SO_update_mode_initial, spline, &made); }),
+                  kSplineErrorCode);
+        EXPECT_EQ(made, NULL_TAG);
     }
 }
 
