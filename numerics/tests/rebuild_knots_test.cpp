@@ -204,8 +204,7 @@ TEST(RebuildKnots, AKnotOnAnInsertSurfaceReachesEverythingThatRunsAlongIt) {
 // 0.5 and moves to 0.3 of its span from that end; the interior candidate
 // alike (0.45 in u, where the layout but not the surface has a knot near).
 // The sides along a new knot are refined on both halves of its span, in
-// order, so that a knot beside a node of the list gains its node there. A
-// current surface that is the insert surface takes the knot once.
+// order, so that a knot beside a node of the list gains its node there.
 TEST(RebuildKnots, AKnotTakesTheInsertSurfacesSpanAndRefinesBothHalves) {
     testsupport::MemoryBalance balance;
     testsupport::Surface source = PlaneWithAVKnot();
@@ -268,12 +267,6 @@ TEST(RebuildKnots, AKnotTakesTheInsertSurfacesSpanAndRefinesBothHalves) {
     EXPECT_EQ(l->knots_u[2], insert->knots_u[2]);
     EXPECT_EQ(insert->num_knots_v, 7);
     for (int side = 0; side < 4; ++side) EXPECT_TRUE(ordered(side)) << side;
-
-    d->level_met[0] = -1;
-    d->max_dev_param[0][0] = 0.8;
-    ASSERT_EQ(REBUILD_srf_knot_insertion_max_discont(rec.fit, 0.1, nullptr, insert, insert), 0);
-    EXPECT_EQ(insert->num_knots_v, 8);
-    EXPECT_EQ(l->num_knots_v, 8);
     REBUILD_destruct_srf_bndry_info(info);
     SM_free(info);
     ev4350(insert);
@@ -342,8 +335,11 @@ TEST(RebuildKnots, CloseMissesOfOneDirectionShareTheLargerDeviationsKnot) {
         for (int b = 0; b < 4; ++b) d->level_met[b] = 0;
         for (int s = 0; s < 2; ++s) {
             if (c.fails & (1 << s)) d->level_met[c.first + s] = -1;
-            d->max_dev[c.first + s][0] = c.dev[s];
-            d->max_dev_param[c.first + s][0] = c.at[s];
+            // The same worst point at every level, the level above one met too.
+            for (int level = 0; level < 3; ++level) {
+                d->max_dev[c.first + s][level] = c.dev[s];
+                d->max_dev_param[c.first + s][level] = c.at[s];
+            }
         }
         ASSERT_EQ(REBUILD_srf_knot_insertion_max_discont(rec.fit, 1e-3, nullptr, nullptr, nullptr), 0);
         const SRF_LAYOUT_INFO* l = rec.fit->layout;
@@ -587,6 +583,8 @@ TEST(RebuildKnots, LocalUpdatesTryTheBoundariesThenAMissedInterior) {
     SRF_LAYOUT_INFO* layout = rec.fit->layout;
     rec.fit->layout = nullptr;
     EXPECT_EQ(REBUILD_update_knot_vectors(&update, &surface, rec.fit), -2);
+    update.local_insert = 0;
+    EXPECT_EQ(REBUILD_update_knot_vectors(&update, &surface, rec.fit), -2);
     rec.fit->layout = layout;
     ev4350(surface);
 }
@@ -645,11 +643,28 @@ TEST(RebuildKnots, IsoCurveTargetsTakeTheKnotsOfTheDirectionTheyRunAlong) {
     r.refine[1] = 1;
     ASSERT_EQ(REBUILD_add_knots_to_iso_crvs(&r, 1, nullptr, rec.fit), 0);
     const std::vector<double> along_u = {0, 0, 0, 0.5, 1, 1, 1}, along_v = {0, 0, 0, 0, 0.25, 0.75, 1, 1, 1, 1};
-    for (const BCURVE_DATA* c : {L->iso_v_curves[0], L->iso_v_curves[1], L->iso_u_curves[0]}) {
-        const std::vector<double>& want = c->order == 3 ? along_u : along_v;
-        ASSERT_EQ(c->pole_count + c->order, static_cast<int>(want.size())) << c->order;
-        for (std::size_t k = 0; k < want.size(); ++k) EXPECT_DOUBLE_EQ(c->knots[k], want[k]) << c->order;
+    // Knots the targets hold already are not added again; records missing: nothing, 0.
+    for (int call = 0; call < 2; ++call) {
+        if (call == 1) {
+            ASSERT_EQ(REBUILD_add_knots_to_iso_crvs(&r, 2, nullptr, rec.fit), 0);
+        }
+        for (const BCURVE_DATA* c : {L->iso_v_curves[0], L->iso_v_curves[1], L->iso_u_curves[0]}) {
+            const std::vector<double>& want = c->order == 3 ? along_u : along_v;
+            ASSERT_EQ(c->pole_count + c->order, static_cast<int>(want.size())) << c->order << " call " << call;
+            for (std::size_t k = 0; k < want.size(); ++k) EXPECT_DOUBLE_EQ(c->knots[k], want[k]) << c->order;
+        }
     }
+    rec.Layout(2, 3, {0, 0, 0, 0.4, 1, 1, 1}, {0, 0, 0, 0, 0.25, 0.75, 1, 1, 1, 1});
+    EXPECT_EQ(REBUILD_add_knots_to_iso_crvs(nullptr, 3, nullptr, rec.fit), 0);
+    EXPECT_EQ(REBUILD_add_knots_to_iso_crvs(&r, 3, nullptr, nullptr), 0);
+    SRF_LAYOUT_INFO* layout = rec.fit->layout;
+    rec.fit->layout = nullptr;
+    EXPECT_EQ(REBUILD_add_knots_to_iso_crvs(&r, 3, nullptr, rec.fit), 0);
+    rec.fit->layout = layout;
+    rec.fit->cnstr_data = nullptr;
+    EXPECT_EQ(REBUILD_add_knots_to_iso_crvs(&r, 3, nullptr, rec.fit), 0);
+    rec.fit->cnstr_data = L;
+    EXPECT_EQ(L->iso_v_curves[0]->pole_count, 4) << "0.4 not added";
 }
 
 TEST(RebuildKnots, CornerPolesFollowTheGrownLayoutOnlyWhenTheListStartsWithThem) {
@@ -670,6 +685,14 @@ TEST(RebuildKnots, CornerPolesFollowTheGrownLayoutOnlyWhenTheListStartsWithThem)
     other.Layout(3, 3, testsupport::UniformKnots(7, 3), testsupport::UniformKnots(8, 3));
     other.Fixed({3, 0, 1, 2}, {4, 0, 1, 2}, {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0});
     ASSERT_EQ(REBUILD_add_knots_to_iso_crvs(&r, 1, nullptr, other.fit), 0);
+    // A list of three is no list of corners, whatever its arrays hold beyond it.
+    FitRecord three;
+    three.Layout(3, 3, testsupport::UniformKnots(7, 3), testsupport::UniformKnots(8, 3));
+    three.Fixed({0, 0, 5, 5}, {0, 5, 0, 5}, {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0});
+    three.fit->cnstr_data->num_fixed = 3;
+    ASSERT_EQ(REBUILD_add_knots_to_iso_crvs(&r, 1, nullptr, three.fit), 0);
+    EXPECT_EQ(three.fit->cnstr_data->fixed_i[2], 5);
+    EXPECT_EQ(three.fit->cnstr_data->fixed_j[1], 5);
     const int other_i[4] = {3, 0, 1, 2}, other_j[4] = {4, 0, 1, 2};
     for (int k = 0; k < 4; ++k) {
         EXPECT_EQ(other.fit->cnstr_data->fixed_i[k], other_i[k]) << "an interior fixed pole is no corner";
@@ -686,6 +709,27 @@ testsupport::Surface WavySingleSpanSheet(const std::vector<double>& ku, const st
     for (int j = 0; j < nv; ++j)
         for (int i = 0; i < nu; ++i) pts.push_back({double(i), double(j), std::sin(1.0 * i + 0.7 * j), 1.0});
     return testsupport::Surface(testsupport::MakeSurface(order_u, 4, ku, kv, pts));
+}
+
+// A current surface that is the insert surface takes the knot once (a
+// second insertion into a cubic would double it).
+TEST(RebuildKnots, ASurfaceGivenAsInsertAndCurrentTakesTheKnotOnce) {
+    testsupport::MemoryBalance balance;
+    const std::vector<double> ku = {0, 0, 0, 0, 1, 1, 1, 1}, kv = testsupport::UniformKnots(5, 3);
+    testsupport::Surface source = WavySingleSpanSheet(ku, kv);
+    BSURF_DATA* surface = FFU_copy_a_BSURF_DATA(source.get());
+    FitRecord rec;
+    rec.Layout(3, 3, ku, kv);
+    CNSTR_FIT_DISCONT_INFO* d = rec.fit->discont_info;
+    for (int b = 0; b < 4; ++b) d->level_met[b] = 0;
+    d->level_met[0] = -1;
+    d->max_dev[0][0] = 1.0;
+    d->max_dev_param[0][0] = 0.3;
+    ASSERT_EQ(REBUILD_srf_knot_insertion_max_discont(rec.fit, 1e-3, nullptr, surface, surface), 0);
+    EXPECT_EQ(surface->num_knots_v, 10);
+    EXPECT_EQ(rec.fit->layout->num_knots_v, 10);
+    EXPECT_EQ(std::count(surface->knots_v, surface->knots_v + surface->num_knots_v, 0.3), 1);
+    ev4350(surface);
 }
 
 // Beyond its degree limit a failing direction takes a knot while its span
