@@ -493,8 +493,11 @@ TEST(RebuildKnots, TheGapTakesTheFlaggedRangeAndLocalInsertionNeedsTheFlaggedKno
 // sets that give no vector of that many knots: -2, the layout as it was.
 TEST(RebuildKnots, CommonKnotVectorsFollowTheSetsRunningAlongEachDirection) {
     testsupport::MemoryBalance balance;
-    // The constant-u sets crowd their points low in v, the constant-v sets high in u.
+    // The constant-u sets crowd their points low in v, the constant-v sets high
+    // in u. The knots are averaged over the caller's sets: the copies, which
+    // only take repair points, here of the constant-v sets lie low in u.
     const double t[2][6] = {{0, 0.05, 0.1, 0.2, 0.3, 1}, {0, 0.7, 0.8, 0.85, 0.9, 1}};
+    const double low[6] = {0, 0.1, 0.2, 0.3, 0.4, 1};
     DATA_POINT_INFO* sets[2][2];
     DATA_POINT_INFO* copies[2][2];
     REBUILD_KNOT_UPDATE_INFO update{};
@@ -503,6 +506,7 @@ TEST(RebuildKnots, CommonKnotVectorsFollowTheSetsRunningAlongEachDirection) {
             sets[d][s] = FFU_construct_data_point_info(24, 5, 6);
             for (int i = 0; i < 6; ++i) sets[d][s]->params[0][i] = t[d][i];
             copies[d][s] = FFU_copy_data_point_info(sets[d][s]);
+            if (d == 1) std::copy(low, low + 6, copies[d][s]->params[0]);
         }
         update.num_sets[d] = 2, update.sets[d] = sets[d], update.set_copies[d] = copies[d];
     }
