@@ -192,8 +192,12 @@ TEST_F(AbcSolver, ArcsOfARadiusMatchTheNearestAnalyticSolution) {
         };
         EXPECT_GT(r[1], r[0]);
         EXPECT_LE(r[1] - r[0], 2 * M_PI + 1e-12);
-        if (!c.points.empty()) EXPECT_LT(at(r[0]).Distance(c.points[0]), 1e-7);
-        if (c.points.size() > 1) EXPECT_LT(at(r[1]).Distance(c.points[1]), 1e-7);
+        if (!c.points.empty()) {
+            EXPECT_LT(at(r[0]).Distance(c.points[0]), 1e-7);
+        }
+        if (c.points.size() > 1) {
+            EXPECT_LT(at(r[1]).Distance(c.points[1]), 1e-7);
+        }
         // Each tangency's first help vector holds its touching point: on the arc's
         // circle and on the line, or on the other circle.
         auto* parms = static_cast<Orvo::CURVE_ABC_parms*>(SO_ask_parms(arc));
