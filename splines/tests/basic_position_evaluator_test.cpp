@@ -312,6 +312,13 @@ TEST(BasicPositionEvaluator, NormalsAtCurvePoles) {
     EXPECT_NEAR(n[0] + n[1], 0.0, 1e-12);
     EXPECT_NEAR(Orvo::Math::Norm(n), 1.0, 1e-12);
     evcrvf(curve);
+    // A first derivative of size 2e-12, not above 1e-10: no tangent, the result stays zero.
+    testsupport::Curve tiny(testsupport::MakePolynomialCurve(3, {0, 0, 0, 1, 1, 1}, {{0, 0, 0}, {1e-12, 0, 0}, {2e-12, 0, 0}}));
+    curve = ev09p1(tiny.release());
+    n[0] = n[1] = n[2] = 7.0;
+    ev.e->EvaluateNormalDirectionForBcrv(curve, 1, n);
+    ExpectNear({n[0], n[1], n[2]}, {0, 0, 0});
+    evcrvf(curve);
     // No curve: nothing happens, the output is not touched.
     n[0] = n[1] = n[2] = 7.0;
     ev.e->EvaluateNormalDirectionForBcrv(nullptr, 0, n);
