@@ -4,7 +4,9 @@
 
 #include <array>
 #include <cmath>
+#include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "bedrock/error.h"
@@ -56,9 +58,10 @@ TEST(BasicPositionEvaluator, MovesOfPoleLists) {
     ev.e->EvaluateTranslateAlongVector(direction, drag, 3, kPoles.data(), &out);
     EXPECT_EQ(direction[2], 1.0);
     ExpectNear(Take(out, 3), {1, 0, 3, 2, 3, 7, 0, 0, 8});
-    const double weights[3] = {1.0, 0.5, 1e-11};
+    // A weight counts by its magnitude: a negative one moves its pole backwards.
+    const double weights[3] = {1.0, -0.5, 1e-11};
     ev.e->EvaluateTranslateAlongVectorWithFairing(direction, drag, 3, weights, kPoles.data(), &out);
-    ExpectNear(Take(out, 3), {1, 0, 3, 2, 3, 5.5, 0, 0, 5});
+    ExpectNear(Take(out, 3), {1, 0, 3, 2, 3, 2.5, 0, 0, 5});
     const double from[3] = {1, 1, 1}, to[3] = {2, 3, 1};
     ev.e->EvaluateTranslateOnPlane(from, to, 3, kPoles.data(), &out);
     ExpectNear(Take(out, 3), {2, 2, 0, 3, 5, 4, 1, 2, 5});
@@ -66,6 +69,10 @@ TEST(BasicPositionEvaluator, MovesOfPoleLists) {
     const double origin[3] = {0, 0, 0}, z[3] = {0, 0, 3};
     ev.e->EvaluateRotateOn3D(origin, z, 90.0, 3, kPoles.data(), &out);
     ExpectNear(Take(out, 3), {0, 1, 0, -3, 2, 4, 0, 0, 5});
+    // A quarter turn about y: (x, y, z) goes to (z, y, -x).
+    const double y[3] = {0, 2, 0};
+    ev.e->EvaluateRotateOn3D(origin, y, 90.0, 3, kPoles.data(), &out);
+    ExpectNear(Take(out, 3), {0, 0, -1, 4, 3, -2, 5, 0, 0});
     const double centre[3] = {1, 1, 1}, factors[3] = {2, 1, 0};
     ev.e->EvaluateScaleNonuniform(centre, factors, 3, kPoles.data(), &out);
     ExpectNear(Take(out, 3), {1, 0, 1, 3, 3, 1, -1, 0, 1});
@@ -79,6 +86,8 @@ TEST(BasicPositionEvaluator, MovesOfPoleLists) {
     const double x[3] = {5, 0, 0};
     ev.e->EvaluateScale1D(x, centre, 2.0, 3, kPoles.data(), &out);
     ExpectNear(Take(out, 3), {1, 0, 0, 3, 3, 4, -1, 0, 5});
+    ev.e->EvaluateScale1D(y, centre, 2.0, 3, kPoles.data(), &out);
+    ExpectNear(Take(out, 3), {1, -1, 0, 2, 5, 4, 0, -1, 5});
     ev.e->ProjectPolesToPlane(origin, identity, 3, kPoles.data(), &out);
     ExpectNear(Take(out, 3), {1, 0, 0, 2, 3, 0, 0, 0, 0});
     double constraint[3] = {3, 4, 0}, moved[3];
@@ -97,6 +106,10 @@ TEST(BasicPositionEvaluator, Falloff) {
         {1, 2, 10, 5, 1.0 / 3}, {0, 0, 10, 2.5, 0.75}, {0, 0, 10, 15, 0.0},  // beyond the radius: no move, not one against the drag
         {1, 0, 10, 5, 0.5},  // an exponential of power 0: the linear form
         {1, 2, 0, 5, 1.0},   // a radius of no size
+        {0, 0, -10, 5, 1.5},   // a radius counts by its size
+        {0, 0, 10, -2.5, 0.75},  // so does a distance
+        {0, 2, 10, 5, 0.5},      // kind 0 is linear whatever the power
+        {1, -2, 10, 5, 2.0 / 3},  // a negative power is exponential: (2^-1 - 1) / (2^-2 - 1)
     };
     for (const Case& t : cases)
         EXPECT_DOUBLE_EQ(ev.e->ComputeFalloffScale(t.kind, t.p, t.r, t.d), t.scale)
@@ -107,6 +120,13 @@ TEST(BasicPositionEvaluator, Falloff) {
     ev.e->EvaluateFalloff(0.0, 10.0, 5.0, direction, against, origin, out);
     EXPECT_EQ(direction[1], 1.0);
     ExpectNear({out[0], out[1], out[2]}, {1, -1, 1});  // backwards by |drag| times 0.5
+    // With the drag: forwards by |drag| times the scale; a power of either sign is
+    // exponential, 1/3 at half the radius for the power 2, 2/3 for -2.
+    const double along[3] = {0, 6, 0};
+    for (const auto& [power, moved] : {std::pair{2.0, 2.0}, std::pair{-2.0, 4.0}}) {
+        ev.e->EvaluateFalloff(power, 10.0, 5.0, direction, along, origin, out);
+        ExpectNear({out[0], out[1], out[2]}, {1, 1 + moved, 1});
+    }
     ev.e->EvaluateFalloff(0.0, 10.0, 5.0, direction, none, origin, out);
     ExpectNear({out[0], out[1], out[2]}, {0, 0, 0});  // a zero drag answers (0, 0, 0)
 
@@ -124,6 +144,9 @@ TEST(BasicPositionEvaluator, PoleIndicesOfAGrid) {
     EXPECT_EQ(i, 2);
     EXPECT_EQ(j, 1);
     // Checked at every checking level; no endless split for an empty row.
+    EXPECT_NE(testsupport::TextOf([&] { ev.e->EvaluateIJIndx(3, 4, 13, &i, &j); })
+                  .find("indx = 13, i = 3, j = 1, indx out of range (3, 4)"),
+              std::string::npos);
     for (const auto& [n_u, n_v, index] : {std::tuple{3, 4, 12}, std::tuple{3, 4, -1}, std::tuple{3, 0, 2}}) {
         const int nu = n_u, nv = n_v, at = index;
         EXPECT_EQ(testsupport::CodeOf([&] { ev.e->EvaluateIJIndx(nu, nv, at, &i, &j); }),
@@ -146,9 +169,17 @@ TEST(BasicPositionEvaluator, PoleIndicesOfAGrid) {
     ev.e->GetParmFromIndx(patch.get(), pole, uv);
     EXPECT_DOUBLE_EQ(uv[0], 1.0 / 3);
     EXPECT_DOUBLE_EQ(uv[1], (0.5 + 2.0) / 2);
-    const int outside[2] = {6, 0};
-    EXPECT_EQ(testsupport::CodeOf([&] { ev.e->GetParmFromIndx(patch.get(), outside, uv); }),
-              Orvo::Error::kInternalErrorCode);
+    // A 6 x 4 grid of poles: each index is checked against its own direction.
+    for (const auto& [a, b] : {std::pair{6, 0}, std::pair{-1, 0}, std::pair{0, 4}, std::pair{0, -1}}) {
+        const int outside[2] = {a, b};
+        EXPECT_EQ(testsupport::CodeOf([&] { ev.e->GetParmFromIndx(patch.get(), outside, uv); }),
+                  Orvo::Error::kInternalErrorCode)
+            << a << " " << b;
+    }
+    const int last[2] = {5, 3};
+    ev.e->GetParmFromIndx(patch.get(), last, uv);
+    EXPECT_DOUBLE_EQ(uv[0], 3.0);
+    EXPECT_DOUBLE_EQ(uv[1], 2.0);
     int m = 0;
     ev.e->BsurfGetMultiplicity(patch.get(), 2, &m);
     EXPECT_EQ(m, 1);
@@ -172,6 +203,9 @@ TEST(BasicPositionEvaluator, PolylineDirections) {
     ExpectNear({out[0], out[1], out[2]}, {1, 0, 0});
     ev.e->EvaluatePolylineDirectionForBsrf(grid.data(), size, 2, 3, out, false, false);
     ExpectNear({out[0], out[1], out[2]}, {0, 1, 0});
+    // Any kind but 0 to 3 looks to pole 0: from pole (2, 1) to pole (0, 0).
+    ev.e->EvaluatePolylineDirectionForBsrf(grid.data(), size, 5, 7, out, false, false);
+    ExpectNear({out[0], out[1], out[2]}, {-std::sqrt(0.5), -std::sqrt(0.5), 0});
     // A column of one pole has no neighbour: zero.
     const int single[2] = {3, 1};
     std::vector<double> column = {0, 0, 0, 1, 0, 0, 2, 0, 0};
@@ -188,8 +222,29 @@ TEST(BasicPositionEvaluator, PolylineDirections) {
     ev.e->EvaluatePolylineDirectionForBcrv(column.data(), 1, 0, 1, out, false);
     ExpectNear({out[0], out[1], out[2]}, {0, 0, 0});
     const std::vector<double> bent = {0, 0, 0, 1, 0, 0, 1, 1, 0};
-    ev.e->EvaluatePolylineDirectionForBcrv(bent.data(), 3, 2, 5, out, false);
-    ExpectNear({out[0], out[1], out[2]}, {-std::sqrt(0.5), -std::sqrt(0.5), 0});
+    for (int kind : {5, -1}) {
+        ev.e->EvaluatePolylineDirectionForBcrv(bent.data(), 3, 2, kind, out, false);
+        ExpectNear({out[0], out[1], out[2]}, {-std::sqrt(0.5), -std::sqrt(0.5), 0});
+    }
+    // The ends of a curve: from the inner neighbour when open, to the pole across
+    // the seam when periodic.
+    struct End {
+        int index, kind;
+        bool periodic;
+        std::array<double, 3> direction;
+    };
+    const double h = std::sqrt(0.5);
+    for (const End& e : {End{0, 0, false, {-1, 0, 0}}, End{2, 3, false, {0, 1, 0}}, End{0, 2, true, {h, h, 0}},
+                         End{2, 1, true, {-h, -h, 0}}}) {
+        ev.e->EvaluatePolylineDirectionForBcrv(bent.data(), 3, e.index, e.kind, out, e.periodic);
+        ExpectNear({out[0], out[1], out[2]}, {e.direction[0], e.direction[1], e.direction[2]});
+    }
+    // A pole outside the curve has no direction.
+    for (int index : {-1, 3}) {
+        out[0] = out[1] = out[2] = 7.0;
+        ev.e->EvaluatePolylineDirectionForBcrv(bent.data(), 3, index, 1, out, false);
+        ExpectNear({out[0], out[1], out[2]}, {0, 0, 0});
+    }
 
     // A 4 x 3 grid of uneven poles, not periodic: at a first or last row or
     // column the direction runs from the inner neighbour (row 1 or n_u - 2,
@@ -235,7 +290,39 @@ TEST(BasicPositionEvaluator, NormalsAtCurvePoles) {
     curve = ev09p1(bent.release());
     ev.e->EvaluateNormalDirectionForBcrv(curve, 1, n);
     ExpectNear({n[0], n[1], n[2]}, {0, -1, 0});
+    // A pole outside the curve: the cleared result, no normal.
+    for (int index : {-1, 3}) {
+        n[0] = n[1] = n[2] = 7.0;
+        ev.e->EvaluateNormalDirectionForBcrv(curve, index, n);
+        ExpectNear({n[0], n[1], n[2]}, {0, 0, 0});
+    }
     evcrvf(curve);
+    // No first derivative at the pole (all poles in one place): the result stays zero.
+    testsupport::Curve still(testsupport::MakePolynomialCurve(3, {0, 0, 0, 1, 1, 1}, {{1, 2, 3}, {1, 2, 3}, {1, 2, 3}}));
+    curve = ev09p1(still.release());
+    n[0] = n[1] = n[2] = 7.0;
+    ev.e->EvaluateNormalDirectionForBcrv(curve, 1, n);
+    ExpectNear({n[0], n[1], n[2]}, {0, 0, 0});
+    evcrvf(curve);
+    // A straight quadratic with uneven poles: a second derivative along the line
+    // gives no binormal, and the result is a unit vector perpendicular to the line.
+    testsupport::Curve uneven(testsupport::MakePolynomialCurve(3, {0, 0, 0, 1, 1, 1}, {{0, 0, 0}, {1, 1, 0}, {3, 3, 0}}));
+    curve = ev09p1(uneven.release());
+    ev.e->EvaluateNormalDirectionForBcrv(curve, 1, n);
+    EXPECT_NEAR(n[0] + n[1], 0.0, 1e-12);
+    EXPECT_NEAR(Orvo::Math::Norm(n), 1.0, 1e-12);
+    evcrvf(curve);
+    // A first derivative of size 2e-12, not above 1e-10: no tangent, the result stays zero.
+    testsupport::Curve tiny(testsupport::MakePolynomialCurve(3, {0, 0, 0, 1, 1, 1}, {{0, 0, 0}, {1e-12, 0, 0}, {2e-12, 0, 0}}));
+    curve = ev09p1(tiny.release());
+    n[0] = n[1] = n[2] = 7.0;
+    ev.e->EvaluateNormalDirectionForBcrv(curve, 1, n);
+    ExpectNear({n[0], n[1], n[2]}, {0, 0, 0});
+    evcrvf(curve);
+    // No curve: nothing happens, the output is not touched.
+    n[0] = n[1] = n[2] = 7.0;
+    ev.e->EvaluateNormalDirectionForBcrv(nullptr, 0, n);
+    ExpectNear({n[0], n[1], n[2]}, {7, 7, 7});
 }
 
 TEST(BasicPositionEvaluator, RefitsReproduceWhatTheirSpaceHolds) {
@@ -399,6 +486,10 @@ TEST(BasicPositionEvaluator, RecordQueriesAndDegreeChanges) {
         for (int k = 0; k < 6; ++k) EXPECT_NEAR(values[k], c.values[k], 1e-12) << k;
         for (int k = 0; k < 3; ++k) EXPECT_NEAR(normal[k], reference.normal[k], 1e-12) << k;
     }
+    // Without a normal array only the values are written.
+    double position[3] = {-9, -9, -9};
+    ev.e->BSGetPointAtParam(patch.get(), 0, uv, position, nullptr);
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(position[k], reference.position[k], 1e-12) << k;
     // The largest multiplicity of a knot inside each direction's range, seen
     // apart: a triple interior u knot (cubic, 7 poles) against a double v knot
     // (quadratic, 5 poles); the clamped end knots do not count.
