@@ -253,6 +253,22 @@ TEST_F(AbcSolver, CurvesHeldOtherwiseThanByTangencyAreRefused) {
 // Lines tangent to circles (and through points) in the XY plane, solved from a
 // stored line, against OpenCASCADE's analytic tangent lines: the solution nearest
 // the stored line, its ends at the touching points.
+// Of an analytic construction's solutions, the touching point on its first
+// argument nearest `from`.
+template <class Construction>
+gp_Pnt2d NearestTangency(const Construction& reference, const gp_Pnt2d& from) {
+    double best = HUGE_VAL;
+    gp_Pnt2d touch;
+    for (int i = 1; i <= reference.NbSolutions(); ++i) {
+        double u, v;
+        gp_Pnt2d p;
+        reference.Tangency1(i, u, v, p);
+        const double d = p.Distance(from);
+        if (d < best) best = d, touch = p;
+    }
+    return touch;
+}
+
 struct LineCase {
     const char* name;
     std::vector<gp_Circ2d> circles;
@@ -466,15 +482,7 @@ TEST_F(AbcLineSolver, ALineNormalToALineTakesThatLinesDirection) {
     const GccAna_Lin2dTanPer reference(GccEnt::Unqualified(circle), slanted);
     ASSERT_TRUE(reference.IsDone());
     ASSERT_EQ(reference.NbSolutions(), 2);
-    double best = HUGE_VAL;
-    gp_Pnt2d touch;
-    for (int i = 1; i <= 2; ++i) {
-        double u, v;
-        gp_Pnt2d p;
-        reference.Tangency1(i, u, v, p);
-        const double d = p.Distance(gp_Pnt2d(c.start[0], c.start[1]));
-        if (d < best) best = d, touch = p;
-    }
+    const gp_Pnt2d touch = NearestTangency(reference, gp_Pnt2d(c.start[0], c.start[1]));
     const gp_Pnt2d s0(e[0], e[1]), s1(e[3], e[4]);
     EXPECT_LT(std::min(touch.Distance(s0), touch.Distance(s1)), 1e-9);
     const gp_Dir2d along(e[3] - e[0], e[4] - e[1]);
@@ -539,15 +547,7 @@ TEST_F(AbcLineSolver, ALineNormalToACircleRunsThroughItsCentre) {
     const GccAna_Lin2d2Tan reference(GccEnt::Unqualified(touched), crossed.Location(), 1e-12);
     ASSERT_TRUE(reference.IsDone());
     ASSERT_EQ(reference.NbSolutions(), 2);
-    double best = HUGE_VAL;
-    gp_Pnt2d touch;
-    for (int i = 1; i <= 2; ++i) {
-        double u, v;
-        gp_Pnt2d p;
-        reference.Tangency1(i, u, v, p);
-        const double d = p.Distance(gp_Pnt2d(c.start[0], c.start[1]));
-        if (d < best) best = d, touch = p;
-    }
+    const gp_Pnt2d touch = NearestTangency(reference, gp_Pnt2d(c.start[0], c.start[1]));
     EXPECT_LT(touch.Distance(gp_Pnt2d(e[0], e[1])), 1e-9) << e[0] << " " << e[1];
     const gp_Lin2d solved(gp_Pnt2d(e[0], e[1]), gp_Dir2d(e[3] - e[0], e[4] - e[1]));
     EXPECT_LT(solved.Distance(crossed.Location()), 1e-9);
