@@ -175,6 +175,17 @@ TEST_F(Evaluation, PristineCurveOfExtension) {
     EXPECT_TRUE(forgotten(second));
     EXPECT_TRUE(RM_ask_sleep_state(second));  // asleep until the update deletes it
     EXPECT_EQ(parms->GetExtender()->GetSpline(), NULL_TAG);
+
+    // Without an extender the copy is left as it is.
+    parms->GetExtender()->SetStartValue(OM_ask_object_tag(Value(2.0)));
+    ASSERT_EQ(parms->evaluate_curve_parms(SO_update_mode_normal, spline, &result), SO_evaluate_ok);
+    const tag_t kept = parms->GetPristineCurve();
+    ASSERT_NE(kept, NULL_TAG);
+    OM_delete_object(parms->GetExtender());
+    ASSERT_EQ(parms->GetExtender(), nullptr);
+    ASSERT_EQ(parms->evaluate_curve_parms(SO_update_mode_normal, spline, &result), SO_evaluate_ok);
+    EXPECT_EQ(parms->GetPristineCurve(), kept);
+    EXPECT_FALSE(RM_ask_sleep_state(kept));
 }
 
 // The evaluation brings points into the constraint plane, caches the plane, and

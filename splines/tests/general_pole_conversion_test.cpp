@@ -19,6 +19,7 @@
 #include "frames/dirr.h"
 #include "numera/numbered.h"
 #include "points/point_from_points.h"
+#include "points/point_on_curve.h"
 #include "points/point_on_surface.h"
 #include "scalars/scalar.h"
 #include "testsupport/curves.h"
@@ -390,6 +391,25 @@ TEST_F(PoleConversion, EndCodesBeforeTheArrayAreNotRead) {
     BCURVE_free_general(&r);
 }
 
+// A by-pole definition stored without points has none to give: replaced with
+// codes all 0, every point is a new one at its pole.
+TEST_F(PoleConversion, ReplacingADefinitionWithoutPointsMakesEveryPoint) {
+    BCURVE_GENERAL_data_s& d = Record({}, 1);
+    const tag_t spline = Unevaluated(d);
+    const std::vector<int> zeros(6, 0);
+    const tag_t curve = PoleCurve(6, {0, 0, 0});
+    ASSERT_EQ(BCURVE_replace_by_pole_spline(spline, curve, zeros.data(), SO_update_within_modeling), 0);
+    const std::vector<tag_t> now = Points(spline);
+    ASSERT_EQ(now.size(), 6u);
+    const Curve poles(curve);
+    for (int i = 0; i < 6; ++i) {
+        ASSERT_NE(now[i], NULL_TAG) << i;
+        double p[3];
+        ES_ask_coordinates_of_point(now[i], p);
+        EXPECT_LT(testsupport::Gap({p[0], p[1], p[2]}, poles.Pole(i)), 1e-12) << i;
+    }
+}
+
 // An end direction against the new end leg is dropped with that end's
 // magnitude, curvature and curvature derivative, and the end's type becomes 0;
 // one along its leg stays. The start's direction (+x) points back along the
@@ -559,8 +579,9 @@ namespace {
 
 // The expressions a spline is edited by, each once under its first name: the
 // point's parameters (which its direction shares), the direction's section
-// angle, the magnitude, then the extension; plain points and a curvature give
-// none.
+// angle, the magnitude, a point on a curve's parameter and its direction's own,
+// then the extension (none without an extender); plain points and a curvature
+// give none.
 TEST_F(PoleConversion, ExpressionsAreListedOnceUnderTheirFirstNames) {
     const tag_t face = testsupport::QuarterCylinderFace(part);
     ASSERT_NE(face, NULL_TAG);
@@ -577,12 +598,23 @@ TEST_F(PoleConversion, ExpressionsAreListedOnceUnderTheirFirstNames) {
                                                 angle, false);
     const tag_t magnitude = expressionScalar("4", 0);
 
+    const double ends[6] = {10, 0, 0, 20, 0, 0};
+    tag_t line = NULL_TAG;
+    ES_create_line_in_part(part, ends, &line);
+    const tag_t along = expressionScalar("0.25", 0), turn = expressionScalar("0.75", 0);
+    const tag_t onCurve = POINT_create_on_curve(part, SO_update_within_modeling, line, along, false);
+    const tag_t tangent = DIRR_create_on_curve(part, SO_update_within_modeling, line, turn, DIRR_ON_CURVE_TANGENT,
+                                               false);
+
     BCURVE_GENERAL_data_s& d = Record({{{0, 0, 0}}, {{5, 2, 0}}, {{10, 0, 0}}});
     d.poss[1] = onFace;
     d.dirs[1] = direction;
     d.mags[1] = magnitude;
     d.cvtrs[1] = Offset({0, 0.1, 0});
     d.ctypes[1] = 4;  // G2 with a magnitude
+    d.poss[2] = onCurve;
+    d.dirs[2] = tangent;
+    d.ctypes[2] = 1;  // G1
     const tag_t spline = Unevaluated(d);
     Orvo::BCURVE_general_parms* parms = Parms(spline);
     auto* extender = Orvo::ModlCurve::StudioSplineExtenderFactory::Create();
@@ -596,15 +628,25 @@ TEST_F(PoleConversion, ExpressionsAreListedOnceUnderTheirFirstNames) {
     tag_t pointExps[2];
     POINT_ask_uv_param_exp(onFace, pointExps);
     auto tagOf = [](const Orvo::EXP_expression* e) { return OM_ask_object_tag(e); };
-    const std::vector<std::string> expected = {"Point 2: U Parameter", "Point 2: V Parameter",
-                                               "Point 2: Tangent Section Angle", "Point 2: Tangent Magnitude",
-                                               "Start Extension"};
+    std::vector<std::string> expected = {"Point 2: U Parameter",        "Point 2: V Parameter",
+                                         "Point 2: Tangent Section Angle", "Point 2: Tangent Magnitude",
+                                         "Point 3: U Parameter",          "Point 3: Tangent U Parameter",
+                                         "Start Extension"};
     ASSERT_EQ(names, expected);
     EXPECT_EQ(tagOf(expressions[0]), pointExps[0]);
     EXPECT_EQ(tagOf(expressions[1]), pointExps[1]);
     EXPECT_EQ(tagOf(expressions[2]), SCALAR_ask_exp(angle));
     EXPECT_EQ(tagOf(expressions[3]), SCALAR_ask_exp(magnitude));
-    EXPECT_EQ(tagOf(expressions[4]), start);
+    EXPECT_EQ(tagOf(expressions[4]), SCALAR_ask_exp(along));
+    EXPECT_EQ(tagOf(expressions[5]), SCALAR_ask_exp(turn));
+    EXPECT_EQ(tagOf(expressions[6]), start);
+
+    OM_delete_object(extender);
+    ASSERT_EQ(parms->GetExtender(), nullptr);
+    parms->GetExpressions(expressions, names);
+    expected.pop_back();
+    EXPECT_EQ(names, expected);
+    EXPECT_EQ(expressions.size(), expected.size());
 }
 
 }  // namespace
