@@ -158,6 +158,7 @@ TEST_F(Extension, ByValues) {
         {"start lengthened by 3", 3, 0, false, false, -3, 10},
         {"end lengthened by 4 and start cut by 1", -1, 4, true, false, 1, 14},
         {"symmetric: both ends by 2.5", 2.5, 0, false, true, -2.5, 12.5},
+        {"symmetric by 0: nothing", 0, 0, false, true, 0, 10},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -615,6 +615,11 @@ TEST_F(PoleConversion, ExpressionsAreListedOnceUnderTheirFirstNames) {
     d.poss[2] = onCurve;
     d.dirs[2] = tangent;
     d.ctypes[2] = 1;  // G1
+    // The first point's direction is the face's normal at parameters of its own.
+    const tag_t own[2] = {expressionScalar("0.3", 0), expressionScalar("0.6", 0)};
+    d.dirs[0] = DIRR_create_on_surf(part, SO_update_within_modeling, face, own, false, DIRR_ON_SURF_NORMAL,
+                                    NULL_TAG, false);
+    d.ctypes[0] = 1;
     const tag_t spline = Unevaluated(d);
     Orvo::BCURVE_general_parms* parms = Parms(spline);
     auto* extender = Orvo::ModlCurve::StudioSplineExtenderFactory::Create();
@@ -628,18 +633,16 @@ TEST_F(PoleConversion, ExpressionsAreListedOnceUnderTheirFirstNames) {
     tag_t pointExps[2];
     POINT_ask_uv_param_exp(onFace, pointExps);
     auto tagOf = [](const Orvo::EXP_expression* e) { return OM_ask_object_tag(e); };
-    std::vector<std::string> expected = {"Point 2: U Parameter",        "Point 2: V Parameter",
+    std::vector<std::string> expected = {"Point 1: Tangent U Parameter",  "Point 1: Tangent V Parameter",
+                                         "Point 2: U Parameter",          "Point 2: V Parameter",
                                          "Point 2: Tangent Section Angle", "Point 2: Tangent Magnitude",
                                          "Point 3: U Parameter",          "Point 3: Tangent U Parameter",
                                          "Start Extension"};
     ASSERT_EQ(names, expected);
-    EXPECT_EQ(tagOf(expressions[0]), pointExps[0]);
-    EXPECT_EQ(tagOf(expressions[1]), pointExps[1]);
-    EXPECT_EQ(tagOf(expressions[2]), SCALAR_ask_exp(angle));
-    EXPECT_EQ(tagOf(expressions[3]), SCALAR_ask_exp(magnitude));
-    EXPECT_EQ(tagOf(expressions[4]), SCALAR_ask_exp(along));
-    EXPECT_EQ(tagOf(expressions[5]), SCALAR_ask_exp(turn));
-    EXPECT_EQ(tagOf(expressions[6]), start);
+    const std::vector<tag_t> want = {SCALAR_ask_exp(own[0]),   SCALAR_ask_exp(own[1]),    pointExps[0],
+                                     pointExps[1],             SCALAR_ask_exp(angle),     SCALAR_ask_exp(magnitude),
+                                     SCALAR_ask_exp(along),    SCALAR_ask_exp(turn),      start};
+    for (std::size_t k = 0; k < want.size(); ++k) EXPECT_EQ(tagOf(expressions[k]), want[k]) << names[k];
 
     OM_delete_object(extender);
     ASSERT_EQ(parms->GetExtender(), nullptr);
