@@ -226,18 +226,21 @@ int BCURVE_replace_by_pole_spline(tag_t spline, tag_t curve, const int* codes, S
     BCURVE_GENERAL_data_s* d = &made.record;
     const BCURVE_GENERAL_data_s& f = former.record;
     const bool inherit = codes && !extended;
+    // A former definition without points (stored, never evaluated) has no point
+    // to give and no end conditions: every point is new.
+    const bool reuse = inherit && m > 0;
     for (int i = 0; i < n; ++i) {
         bool fresh;
         if (n == m)
-            fresh = !inherit || codes[i] != 0;
+            fresh = !reuse || codes[i] != 0;
         else
-            fresh = !inherit || (i != 0 && i != n - 1) || codes[i] != 0;
+            fresh = !reuse || (i != 0 && i != n - 1) || codes[i] != 0;
         if (fresh)
             d->poss[i] = poles.NewPoint(i);
         else
             d->poss[i] = n == m ? f.poss[i] : (i == 0 ? f.poss[0] : f.poss[m - 1]);
     }
-    if (inherit && m > 0) {
+    if (reuse) {
         // Start: codes 0, 1, ... of the poles next to it.
         if (n > 2 && !Blocks(codes, 0) && !Blocks(codes, 1)) {
             d->dirs[0] = f.dirs[0];

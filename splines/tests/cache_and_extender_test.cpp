@@ -5,15 +5,19 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <tuple>
 #include <vector>
 
 #include "calculus/evaluator.h"
 #include "core/es_point.h"
 #include "core/entity_types.h"
+#include "docu/errors.h"
 #include "docu/exp.h"
 #include "docu/rm.h"
 #include "docu/update.h"
 #include "docutools/bcurve_entities.h"
+#include "numera/tol.h"
+#include "numera/wcs.h"
 #include "solidshape/trcrv.h"
 #include "splines/BCURVE.h"
 #include "splines/ModlCurve_SplineCache.h"
@@ -62,6 +66,14 @@ protected:
         e->SetEndValue(endValue);
         e->SetIsSymmetric(symmetric);
         return e;
+    }
+    // The point entities of the part, in the order they were made.
+    std::vector<tag_t> Points() {
+        std::vector<tag_t> all;
+        tag_t state = NULL_TAG;
+        RM_cycle_entities_by_type(part, ES_POINT_TYPE, &state);
+        while (tag_t t = RM_next_entity_of_type(part, ES_POINT_TYPE, &state)) all.push_back(t);
+        return all;
     }
     // x of the curve's start and end.
     static std::pair<double, double> Ends(tag_t curve) {
@@ -117,6 +129,10 @@ TEST_F(Extension, CanExtend) {
     EXPECT_FALSE(Extender(curve, Value(1e-10), Value(-1e-10))->CanExtend());
     EXPECT_TRUE(Extender(curve, Value(1e-10), Value(1e-9))->CanExtend());
     EXPECT_TRUE(Extender(curve, Value(0), NULL_TAG)->CanExtend());
+    // Only both values set and both of magnitude at most 1e-10 count as nothing.
+    EXPECT_TRUE(Extender(curve, NULL_TAG, Value(0))->CanExtend());
+    EXPECT_TRUE(Extender(curve, Value(-1), Value(0))->CanExtend());
+    EXPECT_TRUE(Extender(curve, Value(0), Value(-1))->CanExtend());
     StudioSplineExtender* e = Extender(curve, Value(0), NULL_TAG);
     e->Extend();  // a start value of 0 keeps the length
     EXPECT_NEAR(TRCRV_length(curve), 10.0, 1e-9);
@@ -142,40 +158,47 @@ TEST_F(Extension, ByValues) {
         {"start lengthened by 3", 3, 0, false, false, -3, 10},
         {"end lengthened by 4 and start cut by 1", -1, 4, true, false, 1, 14},
         {"symmetric: both ends by 2.5", 2.5, 0, false, true, -2.5, 12.5},
+        {"symmetric by 0: nothing", 0, 0, false, true, 0, 10},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const tag_t curve = Straight();
+        StudioSplineExtender* e = Extender(curve, Value(c.start), c.hasEnd ? Value(c.end) : NULL_TAG, c.symmetric);
+        const std::size_t points = Points().size();
         try {
-            Extender(curve, Value(c.start), c.hasEnd ? Value(c.end) : NULL_TAG, c.symmetric)->Extend();
+            e->Extend();
         } catch (const Orvo::Error::Severe& e) {
             ADD_FAILURE() << e.what();
             continue;
         }
+        // A lengthening extends roughly through a temporary point; a cut does not.
+        const bool lengthens = c.start > 0 || c.end > 0;
+        EXPECT_EQ(Points().size(), points + (lengthens ? (c.symmetric ? 2 : 1) : 0));
         const auto [x0, x1] = Ends(curve);
         EXPECT_NEAR(x0, c.x0, 1e-7);
         EXPECT_NEAR(x1, c.x1, 1e-7);
         EXPECT_NEAR(TRCRV_length(curve), c.x1 - c.x0, 1e-7);
     }
-    // A lengthening goes roughly through a temporary point beyond the target,
-    // which is put to sleep and deleted with the update.
+    // A lengthening goes roughly through a temporary point beyond the target, by
+    // the library's extension margin, which is put to sleep and deleted with
+    // the update.
     {
-        auto points = [&] {
-            std::vector<tag_t> all;
-            tag_t state = NULL_TAG;
-            RM_cycle_entities_by_type(part, ES_POINT_TYPE, &state);
-            while (tag_t t = RM_next_entity_of_type(part, ES_POINT_TYPE, &state)) all.push_back(t);
-            return all;
-        };
-        const size_t before = points().size();
+        const size_t before = Points().size();
         Extender(Straight(), NULL_TAG, Value(3))->Extend();
-        const std::vector<tag_t> after = points();
+        const std::vector<tag_t> after = Points();
         ASSERT_EQ(after.size(), before + 1);
         EXPECT_TRUE(RM_ask_sleep_state(after.back()));
         EXPECT_TRUE(UPDATE_is_entity_logged_to_delete(after.back()));
+        double p[3];
+        ES_ask_coordinates_of_point(after.back(), p);
+        EXPECT_NEAR(p[0], 13 + ACOM_ask_real(Orvo::Numera::Acom::kExtensionMarginReal), 1e-9);
+        EXPECT_NEAR(p[1], 0.0, 1e-12);
     }
-    // What would vanish, or end shorter than the tolerances, is refused.
-    EXPECT_EQ(testsupport::CodeOf([&] { Extender(Straight(), Value(-6), Value(-5))->Extend(); }), kExtensionErrorCode);
+    // What would vanish, or end shorter than the tolerances, is refused before
+    // anything is cut.
+    const tag_t vanishing = Straight();
+    EXPECT_EQ(testsupport::CodeOf([&] { Extender(vanishing, Value(-6), Value(-5))->Extend(); }), kExtensionErrorCode);
+    EXPECT_NEAR(TRCRV_length(vanishing), 10.0, 1e-9);
     StudioSplineExtender* tolerant = Extender(Straight(), Value(-4), Value(-5));
     tolerant->SetDistanceTolerance(2);
     EXPECT_EQ(testsupport::CodeOf([&] { tolerant->Extend(); }), kExtensionErrorCode);
@@ -186,10 +209,12 @@ TEST_F(Extension, UpToPoints) {
     StudioSplineExtender* e = Extender(curve, NULL_TAG, NULL_TAG);
     e->SetStartPoint(Point(-4));
     e->SetEndPoint(Point(7));  // on the curve: cut back to it
+    const std::size_t points = Points().size();
     e->Extend();
     auto [x0, x1] = Ends(curve);
     EXPECT_NEAR(x0, -4.0, 1e-7);
     EXPECT_NEAR(x1, 7.0, 1e-7);
+    EXPECT_EQ(Points().size(), points);  // the target itself gives the box: no temporary point
 
     // Symmetric, with a start point beyond the end, which the start cannot reach
     // (its error is absorbed): the end goes to the point, and the start then gains
@@ -201,6 +226,44 @@ TEST_F(Extension, UpToPoints) {
     std::tie(x0, x1) = Ends(other);
     EXPECT_NEAR(x1, 15.0, 1e-7);
     EXPECT_NEAR(x0, -5.0, 1e-7);
+
+    // Symmetric, with a start point the start reaches: the end gains (or, for a
+    // point inside the curve, loses) what the start gained.
+    for (const auto& [at, want0, want1] : {std::tuple{-4.0, -4.0, 14.0}, std::tuple{3.0, 3.0, 7.0}}) {
+        SCOPED_TRACE(at);
+        const tag_t reached = Straight();
+        StudioSplineExtender* r = Extender(reached, NULL_TAG, NULL_TAG, true);
+        r->SetStartPoint(Point(at));
+        r->Extend();
+        std::tie(x0, x1) = Ends(reached);
+        EXPECT_NEAR(x0, want0, 1e-7);
+        EXPECT_NEAR(x1, want1, 1e-7);
+    }
+
+    // Only the start's own extension error is absorbed: a start "point" that is
+    // an expression, no entity, is refused as such.
+    StudioSplineExtender* wrong = Extender(Straight(), NULL_TAG, NULL_TAG);
+    wrong->SetStartPoint(Value(1));
+    EXPECT_EQ(testsupport::CodeOf([&] { wrong->Extend(); }), DOCU_ERR_NOT_ENTITY);
+
+    // Ends sent to 4 and 5 leave a length of 1: refused under a distance
+    // tolerance of 2, or a length tolerance of 2.
+    struct Tolerances {
+        double distance, length;
+        bool refused;
+    } const tolerances[] = {{0, 0, false}, {2, 0, true}, {0, 2, true}};
+    for (const Tolerances& t : tolerances) {
+        SCOPED_TRACE(t.distance + 10 * t.length);
+        const tag_t shortened = Straight();
+        StudioSplineExtender* x = Extender(shortened, NULL_TAG, NULL_TAG);
+        x->SetStartPoint(Point(4));
+        x->SetEndPoint(Point(5));
+        x->SetDistanceTolerance(t.distance);
+        if (t.length > 0) EQ_set_length_tolerance(t.length);
+        const int code = testsupport::CodeOf([&] { x->Extend(); });
+        EQ_reset_tolerances();
+        EXPECT_EQ(code, t.refused ? kExtensionErrorCode : 0);
+    }
 
     // A polyline (0,0)-(10,0)-(10,10) with its end sent to a point outside its
     // corner: the corner is the nearest point, and the end is cut back to it.

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bedrock/error.h"
 #include "bedrock/om.h"
 #include "core/entity_types.h"
 #include "core/es_csys.h"
@@ -53,6 +54,14 @@ protected:
         char text[32];
         std::snprintf(text, sizeof text, "%.17g", v);
         return Orvo::OM::TagToPointer<Orvo::EXP_expression>(EXP_create_system_exp_tag(part, text));
+    }
+    // Whether a B-curve of the part waits for deletion with the update.
+    bool AnyCurveLoggedForDeletion() {
+        tag_t state = NULL_TAG;
+        RM_cycle_entities_by_type(part, 9, &state);
+        while (tag_t t = RM_next_entity_of_type(part, 9, &state))
+            if (UPDATE_is_entity_logged_to_delete(t)) return true;
+        return false;
     }
 };
 
@@ -166,6 +175,17 @@ TEST_F(Evaluation, PristineCurveOfExtension) {
     EXPECT_TRUE(forgotten(second));
     EXPECT_TRUE(RM_ask_sleep_state(second));  // asleep until the update deletes it
     EXPECT_EQ(parms->GetExtender()->GetSpline(), NULL_TAG);
+
+    // Without an extender the copy is left as it is.
+    parms->GetExtender()->SetStartValue(OM_ask_object_tag(Value(2.0)));
+    ASSERT_EQ(parms->evaluate_curve_parms(SO_update_mode_normal, spline, &result), SO_evaluate_ok);
+    const tag_t kept = parms->GetPristineCurve();
+    ASSERT_NE(kept, NULL_TAG);
+    OM_delete_object(parms->GetExtender());
+    ASSERT_EQ(parms->GetExtender(), nullptr);
+    ASSERT_EQ(parms->evaluate_curve_parms(SO_update_mode_normal, spline, &result), SO_evaluate_ok);
+    EXPECT_EQ(parms->GetPristineCurve(), kept);
+    EXPECT_FALSE(RM_ask_sleep_state(kept));
 }
 
 // The evaluation brings points into the constraint plane, caches the plane, and
@@ -333,11 +353,7 @@ TEST_F(Evaluation, FailedExtensionHandsBackNoCurve) {
     EXPECT_EQ(Parms(spline)->GetUtility(), nullptr);
     EXPECT_EQ(Parms(spline)->GetExtender()->GetSpline(), NULL_TAG);
     // The curve the model built goes with the update.
-    bool logged = false;
-    tag_t state = NULL_TAG;
-    RM_cycle_entities_by_type(part, 9, &state);
-    while (tag_t t = RM_next_entity_of_type(part, 9, &state)) logged = logged || UPDATE_is_entity_logged_to_delete(t);
-    EXPECT_TRUE(logged);
+    EXPECT_TRUE(AnyCurveLoggedForDeletion());
 
     // The extender measures against the definition's distance tolerance: a
     // lengthening by 1 of a curve shorter than 100 would vanish.
@@ -348,6 +364,26 @@ TEST_F(Evaluation, FailedExtensionHandsBackNoCurve) {
     EXPECT_EQ(
         testsupport::CodeOf([&] { Parms(strict)->evaluate_curve_parms(SO_update_mode_initial, strict, &result); }),
         kExtensionErrorCode);
+}
+
+// An error of the extension that the message tables know (here: the start
+// value names a point, which the expression query refuses by class) is told as
+// the failed extension, 1520057 with that code's own text; the built curve goes
+// with the update and the caller gets none.
+TEST_F(Evaluation, KnownErrorOfTheExtensionIsToldAsTheFailedExtension) {
+    BCURVE_GENERAL_data_s& d = Record(Poles(), 1, 3);
+    d.start_value = Value(2.0);
+    const tag_t spline = Unevaluated(d);
+    BCURVE_general_parms* parms = Parms(spline);
+    ASSERT_NE(parms->GetExtender(), nullptr);
+    parms->GetExtender()->SetStartValue(PointAt({-3, 0, 0}));
+    tag_t result = NULL_TAG;
+    const std::string text = testsupport::RaisedText(
+        1520057, [&] { parms->evaluate_curve_parms(SO_update_mode_initial, spline, &result); });
+    EXPECT_EQ(text, ERROR_decode(1520057));
+    EXPECT_EQ(result, NULL_TAG);
+    EXPECT_EQ(parms->GetExtender()->GetSpline(), NULL_TAG);
+    EXPECT_TRUE(AnyCurveLoggedForDeletion());
 }
 
 }  // namespace

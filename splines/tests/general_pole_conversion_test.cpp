@@ -12,10 +12,14 @@
 #include "docu/exp.h"
 #include "docu/so.h"
 #include "docu/update.h"
+#include "core/entity_types.h"
+#include "core/es_csys.h"
+#include "core/es_line.h"
 #include "core/es_scalar.h"
 #include "frames/dirr.h"
 #include "numera/numbered.h"
 #include "points/point_from_points.h"
+#include "points/point_on_curve.h"
 #include "points/point_on_surface.h"
 #include "scalars/scalar.h"
 #include "testsupport/curves.h"
@@ -53,22 +57,23 @@ protected:
         BCURVE_free_general(&d);
         return p;
     }
-    // A plain cubic B-curve entity over the poles.
-    static tag_t Entity(const std::vector<Point3>& poles) {
+    // A plain B-curve entity over the poles, cubic unless said otherwise.
+    static tag_t Entity(const std::vector<Point3>& poles, int degree = 3) {
         std::vector<PNT4_s> weighted;
         for (const Point3& p : poles) weighted.push_back({p.x, p.y, p.z, 1.0});
         BCURVE_DATA* record = nullptr;
-        EXPECT_EQ(BCURVE_convert_to_bcd(3, 0, static_cast<int>(poles.size()), weighted.data(), &record), 0);
+        EXPECT_EQ(BCURVE_convert_to_bcd(degree, 0, static_cast<int>(poles.size()), weighted.data(), &record), 0);
         tag_t curve = NULL_TAG;
         EXPECT_EQ(k0990c(record, &curve), 0);
         ev0952(record);
         return curve;
     }
-    // A plain cubic of `n` poles along x, rising in z, starting at `start`.
+    // A plain curve of `n` poles along x, rising in z, starting at `start`:
+    // cubic when it has poles enough, else of the highest degree they allow.
     static tag_t PoleCurve(int n, const Point3& start) {
         std::vector<Point3> poles;
         for (int i = 0; i < n; ++i) poles.push_back({start.x + 8.0 * i, start.y + 2 * std::cos(i), start.z + i});
-        return Entity(poles);
+        return Entity(poles, std::min(3, n - 1));
     }
 };
 
@@ -100,6 +105,8 @@ TEST_F(PoleConversion, ChangeToPolesKeepsShapeEndsAndDropsFormerPoints) {
     BCURVE_init_general(&after);
     BCURVE_ask_general(spline, &after);
     EXPECT_EQ(after.ctypes[0], BCURVE_GENERAL_CTYPE_G2);
+    EXPECT_EQ(after.degree, c.record->order - 1);
+    EXPECT_EQ(after.periodic, 0);
     EXPECT_EQ(after.dirs[0], d.dirs[0]);
     EXPECT_EQ(after.cvtrs[0], d.cvtrs[0]);
     BCURVE_free_general(&after);
@@ -258,28 +265,44 @@ TEST_F(PoleConversion, ReplaceReusesPointsAndInheritsAsTheCodesSay) {
     EXPECT_EQ(Points(throughPoints), kept);
     EXPECT_EQ(BCURVE_get_spline_method(throughPoints), 0);
 
+    const std::vector<tag_t> held = Points(spline);
     EXPECT_EQ(BCURVE_replace_by_pole_spline(spline, PointAt({1, 2, 3}), zeros.data(), SO_update_within_modeling), 1);
+    // A line has an evaluator but no poles to take.
+    const double ends[6] = {0, 0, 0, 40, 0, 0};
+    tag_t line = NULL_TAG;
+    ES_create_line_in_part(part, ends, &line);
+    EXPECT_EQ(BCURVE_replace_by_pole_spline(spline, line, zeros.data(), SO_update_within_modeling), 1);
+    EXPECT_EQ(Points(spline), held);
     EXPECT_EQ(BCURVE_replace_by_pole_spline(same, same, zeros.data(), SO_update_within_modeling), 1);
     EXPECT_EQ(BCURVE_change_to_by_pole_spline(same, SO_update_within_modeling), 1);
+    // A spline of another definition.
+    const tag_t other = BCURVE__create(Orvo::BCURVE_thru_points_parmsClassId);
+    EXPECT_EQ(BCURVE_replace_by_pole_spline(other, same, zeros.data(), SO_update_within_modeling), 1);
+    EXPECT_EQ(BCURVE_change_to_by_pole_spline(other, SO_update_within_modeling), 1);
 }
 
 // Each end condition is inherited as far as the codes of the poles next to it
 // allow: code 2 at the k-th pole from an end blocks the conditions from the
 // direction (k 0, 1), curvature (k 2) or curvature derivative (k 3) on; the
 // magnitude needs code 0 at the pole beside the end. Eight points (start codes
-// 0..3, end codes 7..4), both ends G3 with a magnitude, one end symmetric.
+// 0..3, end codes 7..4), both ends G3 with a magnitude, one end symmetric,
+// replaced by eight poles; and by fewer poles, all codes 0: a direction (with
+// its magnitude) needs more than 2 poles, a curvature more than 3, a curvature
+// derivative more than 4. The new definition takes the new curve's degree.
 TEST_F(PoleConversion, EndConditionsAreInheritedAsFarAsTheCodesNextToThemAllow) {
     struct Case {
-        int pole, code;
+        int poles, pole, code;
         // kept: direction, magnitude, curvature, curvature derivative of the start, then of the end
         std::vector<bool> kept;
     } cases[] = {
-        {0, 0, {1, 1, 1, 1, 1, 1, 1, 1}}, {0, 2, {0, 0, 0, 0, 1, 1, 1, 1}}, {1, 1, {1, 0, 1, 1, 1, 1, 1, 1}},
-        {2, 2, {1, 1, 0, 0, 1, 1, 1, 1}}, {3, 2, {1, 1, 1, 0, 1, 1, 1, 1}}, {7, 2, {1, 1, 1, 1, 0, 0, 0, 0}},
-        {6, 1, {1, 1, 1, 1, 1, 0, 1, 1}}, {5, 2, {1, 1, 1, 1, 1, 1, 0, 0}}, {4, 2, {1, 1, 1, 1, 1, 1, 1, 0}},
+        {8, 0, 0, {1, 1, 1, 1, 1, 1, 1, 1}}, {8, 0, 2, {0, 0, 0, 0, 1, 1, 1, 1}}, {8, 1, 1, {1, 0, 1, 1, 1, 1, 1, 1}},
+        {8, 2, 2, {1, 1, 0, 0, 1, 1, 1, 1}}, {8, 3, 2, {1, 1, 1, 0, 1, 1, 1, 1}}, {8, 7, 2, {1, 1, 1, 1, 0, 0, 0, 0}},
+        {8, 6, 2, {1, 1, 1, 1, 0, 0, 0, 0}}, {8, 6, 1, {1, 1, 1, 1, 1, 0, 1, 1}}, {8, 5, 2, {1, 1, 1, 1, 1, 1, 0, 0}},
+        {8, 4, 2, {1, 1, 1, 1, 1, 1, 1, 0}}, {2, 0, 0, {0, 0, 0, 0, 0, 0, 0, 0}}, {3, 0, 0, {1, 1, 0, 0, 1, 1, 0, 0}},
+        {4, 0, 0, {1, 1, 1, 0, 1, 1, 1, 0}}, {5, 0, 0, {1, 1, 1, 1, 1, 1, 1, 1}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "code " << c.code << " at pole " << c.pole);
+        SCOPED_TRACE(testing::Message() << c.poles << " poles, code " << c.code << " at pole " << c.pole);
         std::vector<GeneralPoint> pts;
         for (int i = 0; i < 8; ++i) pts.push_back({{8.0 * i, 2 * std::cos(i), double(i)}});
         for (int i : {0, 7}) {
@@ -296,18 +319,20 @@ TEST_F(PoleConversion, EndConditionsAreInheritedAsFarAsTheCodesNextToThemAllow) 
         const tag_t spline = Unevaluated(d);
         std::vector<int> codes(8, 0);
         codes[c.pole] = c.code;
-        ASSERT_EQ(BCURVE_replace_by_pole_spline(spline, PoleCurve(8, {0, 0, 0}), codes.data(),
+        ASSERT_EQ(BCURVE_replace_by_pole_spline(spline, PoleCurve(c.poles, {0, 0, 0}), codes.data(),
                                                 SO_update_within_modeling),
                   0);
         BCURVE_GENERAL_data_s r;
         BCURVE_init_general(&r);
         BCURVE_ask_general(spline, &r);
-        ASSERT_EQ(r.num_points, 8);
+        ASSERT_EQ(r.num_points, c.poles);
+        EXPECT_EQ(r.degree, std::min(3, c.poles - 1));
+        EXPECT_EQ(r.periodic, 0);
         std::vector<bool> kept;
-        for (int e : {0, 7})
+        for (const auto& [e, f] : {std::pair{0, 0}, std::pair{c.poles - 1, 7}})
             for (tag_t* list : {r.dirs, r.mags, r.cvtrs, r.dcvtrs}) {
-                const tag_t former = list == r.dirs ? d.dirs[e] : list == r.mags ? d.mags[e]
-                                                                : list == r.cvtrs ? d.cvtrs[e] : d.dcvtrs[e];
+                const tag_t former = list == r.dirs ? d.dirs[f] : list == r.mags ? d.mags[f]
+                                                                : list == r.cvtrs ? d.cvtrs[f] : d.dcvtrs[f];
                 EXPECT_TRUE(list[e] == former || list[e] == NULL_TAG) << e;
                 kept.push_back(list[e] == former);
             }
@@ -344,41 +369,120 @@ TEST_F(PoleConversion, EndCodesBeforeTheArrayAreNotRead) {
     EXPECT_EQ(r.cvtrs[5], d.cvtrs[2]);
     EXPECT_EQ(r.dcvtrs[5], d.dcvtrs[2]);
     BCURVE_free_general(&r);
-}
 
-// A start direction against the new first leg is dropped with the start's
-// other conditions, and the start type becomes 0.
-TEST_F(PoleConversion, BackwardStartDirectionIsDropped) {
-    BCURVE_GENERAL_data_s& d = WaveRecord(1);
-    const tag_t spline = BCURVE_create_general(SO_update_within_modeling, &d);
-    // Same pole count, but running the other way: the former start direction
-    // (+x) points back along the new first leg.
-    std::vector<Point3> poles;
-    for (int i = 0; i < 6; ++i) poles.push_back({-8.0 * i, 2 * std::cos(i), 1.0 * i});
-    const tag_t reversed = Entity(poles);
-    const std::vector<int> codes(6, 1);  // every point new, the conditions inherited
-    ASSERT_EQ(BCURVE_replace_by_pole_spline(spline, reversed, codes.data(), SO_update_within_modeling), 0);
-    BCURVE_GENERAL_data_s r;
+    // One former point (m = 1), G1 with a magnitude, far along x: the end's
+    // magnitude asks for code m - 2, before the array, which is no code 0 (the
+    // guard before the array holds 0, which would let the magnitude through
+    // were it read). The start, whose first leg runs back, loses its direction.
+    std::vector<GeneralPoint> one{{{100, 0, 0}, 1, {1, 0, 0}, 5}};
+    BCURVE_GENERAL_data_s& lone = Record(one, 1);
+    const tag_t single = Unevaluated(lone);
+    const int zeroBefore[7] = {0, 0, 0, 0, 0, 0, 0};
+    ASSERT_EQ(BCURVE_replace_by_pole_spline(single, PoleCurve(6, {0, 0, 0}), zeroBefore + 1,
+                                            SO_update_within_modeling),
+              0);
     BCURVE_init_general(&r);
-    BCURVE_ask_general(spline, &r);
+    BCURVE_ask_general(single, &r);
+    ASSERT_EQ(r.num_points, 6);
+    EXPECT_EQ(r.poss[5], lone.poss[0]);
+    EXPECT_EQ(r.dirs[5], lone.dirs[0]);
+    EXPECT_EQ(r.mags[5], NULL_TAG);
     EXPECT_EQ(r.dirs[0], NULL_TAG);
-    EXPECT_EQ(r.cvtrs[0], NULL_TAG);
-    EXPECT_EQ(r.ctypes[0], 0);
     BCURVE_free_general(&r);
 }
 
+// A by-pole definition stored without points has none to give: replaced with
+// codes all 0, every point is a new one at its pole.
+TEST_F(PoleConversion, ReplacingADefinitionWithoutPointsMakesEveryPoint) {
+    BCURVE_GENERAL_data_s& d = Record({}, 1);
+    const tag_t spline = Unevaluated(d);
+    const std::vector<int> zeros(6, 0);
+    const tag_t curve = PoleCurve(6, {0, 0, 0});
+    ASSERT_EQ(BCURVE_replace_by_pole_spline(spline, curve, zeros.data(), SO_update_within_modeling), 0);
+    const std::vector<tag_t> now = Points(spline);
+    ASSERT_EQ(now.size(), 6u);
+    const Curve poles(curve);
+    for (int i = 0; i < 6; ++i) {
+        ASSERT_NE(now[i], NULL_TAG) << i;
+        double p[3];
+        ES_ask_coordinates_of_point(now[i], p);
+        EXPECT_LT(testsupport::Gap({p[0], p[1], p[2]}, poles.Pole(i)), 1e-12) << i;
+    }
+}
+
+// An end direction against the new end leg is dropped with that end's
+// magnitude, curvature and curvature derivative, and the end's type becomes 0;
+// one along its leg stays. The start's direction (+x) points back along the
+// first leg of poles running the other way; the end's (G1 with a magnitude)
+// points back (+x) or along (-x) the last leg, from the former point 4 (kept,
+// at x = 40) to the new last pole (x = -40).
+TEST_F(PoleConversion, BackwardEndDirectionsAreDropped) {
+    for (double endX : {1.0, -1.0}) {
+        SCOPED_TRACE(endX);
+        std::vector<GeneralPoint> pts;
+        for (int i = 0; i < 6; ++i) pts.push_back({{10.0 * i, 4 * std::sin(0.8 * i), 0.3 * i * i}});
+        pts[0].level = 2;
+        pts[0].dir = {1, 0.6, 0};
+        pts[0].cvtr = {-0.006, 0.01, 0.004};
+        pts[5].level = 1;
+        pts[5].dir = {endX, 0, 0};
+        pts[5].mag = 3;
+        BCURVE_GENERAL_data_s& d = Record(pts, 1);
+        const tag_t spline = Unevaluated(d);
+        std::vector<Point3> poles;
+        for (int i = 0; i < 6; ++i) poles.push_back({-8.0 * i, 2 * std::cos(i), 1.0 * i});
+        // every point new but point 4, whose code 0 lets the end's magnitude through
+        const std::vector<int> codes{1, 1, 1, 1, 0, 1};
+        ASSERT_EQ(BCURVE_replace_by_pole_spline(spline, Entity(poles), codes.data(), SO_update_within_modeling), 0);
+        BCURVE_GENERAL_data_s r;
+        BCURVE_init_general(&r);
+        BCURVE_ask_general(spline, &r);
+        EXPECT_EQ(r.dirs[0], NULL_TAG);
+        EXPECT_EQ(r.cvtrs[0], NULL_TAG);
+        EXPECT_EQ(r.ctypes[0], 0);
+        const bool back = endX > 0;
+        EXPECT_EQ(r.dirs[5], back ? NULL_TAG : d.dirs[5]);
+        EXPECT_EQ(r.mags[5], back ? NULL_TAG : d.mags[5]);
+        EXPECT_EQ(r.ctypes[5], back ? 0 : BCURVE_GENERAL_CTYPE_G1_MAG);
+        BCURVE_free_general(&r);
+    }
+}
+
 // The references: points and the stored condition entries, an automatic
-// direction not inferred yet included as 0.
+// direction not inferred yet included as 0, the extension's values and points,
+// and the constraint plane.
 TEST_F(PoleConversion, AllReferencesIncludeAnEmptyAutomaticEntry) {
+    testsupport::TypedEntity<ES_CSYS_TYPE>::Register();
+    const double origin[3] = {0, 0, 0}, axes[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    tag_t plane = NULL_TAG;
+    ES_create_csys(origin, axes, &plane);
     BCURVE_GENERAL_data_s& d = WaveRecord(0);
     d.ctypes[3] = BCURVE_GENERAL_CTYPE_AUTO_G1;
+    d.constraint_plane = plane;
+    d.start_value = EXP_create_system_exp(part, "2");
+    d.end_point = PointAt({70, 0, 0});
     const tag_t spline = Unevaluated(d);
     Orvo::BCURVE_tag_set refs;
     Parms(spline)->GetAllReferences(refs);
     EXPECT_EQ(refs.count(NULL_TAG), 1u);
     for (int i = 0; i < d.num_points; ++i) EXPECT_EQ(refs.count(d.poss[i]), 1u);
-    EXPECT_EQ(refs.count(d.dirs[0]), 1u);
-    EXPECT_EQ(refs.count(d.cvtrs[0]), 1u);
+    for (tag_t t : {d.dirs[0], d.cvtrs[0], plane, OM_ask_object_tag(d.start_value), d.end_point})
+        EXPECT_EQ(refs.count(t), 1u) << t;
+}
+
+// A former empty entry (an automatic direction not inferred) is no object: the
+// conversion that leaves it behind logs nothing for it and goes through.
+TEST_F(PoleConversion, ChangeToPolesLeavingAnEmptyEntryBehind) {
+    BCURVE_GENERAL_data_s& d = WaveRecord(0);
+    const tag_t spline = BCURVE_create_general(SO_update_within_modeling, &d);
+    // set on the definition alone, the curve kept
+    d.ctypes[3] = BCURVE_GENERAL_CTYPE_AUTO_G1;
+    Parms(spline)->set_parms(&d);
+    Orvo::BCURVE_tag_set before;
+    Parms(spline)->GetAllReferences(before);
+    ASSERT_EQ(before.count(NULL_TAG), 1u);
+    ASSERT_EQ(BCURVE_change_to_by_pole_spline(spline, SO_update_within_modeling), 0);
+    EXPECT_EQ(BCURVE_get_spline_method(spline), 1);
 }
 
 // The conversion starts from the record's defaults: an extension and the
@@ -451,8 +555,22 @@ TEST_F(PoleConversion, ExtenderParentsLeaveOutWhatTheFeatureMade) {
     parms->GetExtenderParents(seen, record);
     EXPECT_FALSE(seen->Contains(a));
     EXPECT_TRUE(seen->Contains(b));
+    parms->GetExtenderParents(nullptr, NULL_TAG);  // no set: nothing to fill
+
+    // The end point's parents too; a plain point has none.
+    const tag_t c = PointAt({-5, 0, 0}), e = PointAt({-7, 0, 0});
+    const tag_t ce[2] = {c, e};
+    extender->SetStartPoint(PointAt({-2, 0, 0}));
+    extender->SetEndPoint(POINT_create_between_points(part, SO_update_within_modeling, Scalar(0.5), ce));
+    Orvo::OM::Set* ends = OM_create_tag_set();
+    parms->GetExtenderParents(ends, NULL_TAG);
+    EXPECT_TRUE(ends->Contains(c));
+    EXPECT_TRUE(ends->Contains(e));
+    EXPECT_FALSE(ends->Contains(a));
+    EXPECT_FALSE(ends->Contains(extender->GetStartPoint()));
     OM_delete_object(found);
     OM_delete_object(seen);
+    OM_delete_object(ends);
 }
 
 }  // namespace
@@ -461,8 +579,9 @@ namespace {
 
 // The expressions a spline is edited by, each once under its first name: the
 // point's parameters (which its direction shares), the direction's section
-// angle, the magnitude, then the extension; plain points and a curvature give
-// none.
+// angle, the magnitude, a point on a curve's parameter and its direction's own,
+// then the extension (none without an extender); plain points and a curvature
+// give none.
 TEST_F(PoleConversion, ExpressionsAreListedOnceUnderTheirFirstNames) {
     const tag_t face = testsupport::QuarterCylinderFace(part);
     ASSERT_NE(face, NULL_TAG);
@@ -479,12 +598,28 @@ TEST_F(PoleConversion, ExpressionsAreListedOnceUnderTheirFirstNames) {
                                                 angle, false);
     const tag_t magnitude = expressionScalar("4", 0);
 
+    const double ends[6] = {10, 0, 0, 20, 0, 0};
+    tag_t line = NULL_TAG;
+    ES_create_line_in_part(part, ends, &line);
+    const tag_t along = expressionScalar("0.25", 0), turn = expressionScalar("0.75", 0);
+    const tag_t onCurve = POINT_create_on_curve(part, SO_update_within_modeling, line, along, false);
+    const tag_t tangent = DIRR_create_on_curve(part, SO_update_within_modeling, line, turn, DIRR_ON_CURVE_TANGENT,
+                                               false);
+
     BCURVE_GENERAL_data_s& d = Record({{{0, 0, 0}}, {{5, 2, 0}}, {{10, 0, 0}}});
     d.poss[1] = onFace;
     d.dirs[1] = direction;
     d.mags[1] = magnitude;
     d.cvtrs[1] = Offset({0, 0.1, 0});
     d.ctypes[1] = 4;  // G2 with a magnitude
+    d.poss[2] = onCurve;
+    d.dirs[2] = tangent;
+    d.ctypes[2] = 1;  // G1
+    // The first point's direction is the face's normal at parameters of its own.
+    const tag_t own[2] = {expressionScalar("0.3", 0), expressionScalar("0.6", 0)};
+    d.dirs[0] = DIRR_create_on_surf(part, SO_update_within_modeling, face, own, false, DIRR_ON_SURF_NORMAL,
+                                    NULL_TAG, false);
+    d.ctypes[0] = 1;
     const tag_t spline = Unevaluated(d);
     Orvo::BCURVE_general_parms* parms = Parms(spline);
     auto* extender = Orvo::ModlCurve::StudioSplineExtenderFactory::Create();
@@ -498,15 +633,23 @@ TEST_F(PoleConversion, ExpressionsAreListedOnceUnderTheirFirstNames) {
     tag_t pointExps[2];
     POINT_ask_uv_param_exp(onFace, pointExps);
     auto tagOf = [](const Orvo::EXP_expression* e) { return OM_ask_object_tag(e); };
-    const std::vector<std::string> expected = {"Point 2: U Parameter", "Point 2: V Parameter",
-                                               "Point 2: Tangent Section Angle", "Point 2: Tangent Magnitude",
-                                               "Start Extension"};
+    std::vector<std::string> expected = {"Point 1: Tangent U Parameter",  "Point 1: Tangent V Parameter",
+                                         "Point 2: U Parameter",          "Point 2: V Parameter",
+                                         "Point 2: Tangent Section Angle", "Point 2: Tangent Magnitude",
+                                         "Point 3: U Parameter",          "Point 3: Tangent U Parameter",
+                                         "Start Extension"};
     ASSERT_EQ(names, expected);
-    EXPECT_EQ(tagOf(expressions[0]), pointExps[0]);
-    EXPECT_EQ(tagOf(expressions[1]), pointExps[1]);
-    EXPECT_EQ(tagOf(expressions[2]), SCALAR_ask_exp(angle));
-    EXPECT_EQ(tagOf(expressions[3]), SCALAR_ask_exp(magnitude));
-    EXPECT_EQ(tagOf(expressions[4]), start);
+    const std::vector<tag_t> want = {SCALAR_ask_exp(own[0]),   SCALAR_ask_exp(own[1]),    pointExps[0],
+                                     pointExps[1],             SCALAR_ask_exp(angle),     SCALAR_ask_exp(magnitude),
+                                     SCALAR_ask_exp(along),    SCALAR_ask_exp(turn),      start};
+    for (std::size_t k = 0; k < want.size(); ++k) EXPECT_EQ(tagOf(expressions[k]), want[k]) << names[k];
+
+    OM_delete_object(extender);
+    ASSERT_EQ(parms->GetExtender(), nullptr);
+    parms->GetExpressions(expressions, names);
+    expected.pop_back();
+    EXPECT_EQ(names, expected);
+    EXPECT_EQ(expressions.size(), expected.size());
 }
 
 }  // namespace
