@@ -464,6 +464,21 @@ TEST_F(GeneralSupport, WithoutAPlaneNothingHappens) {
     parms->GetPreviousConstraintPlane(cached);
     for (double v : cached) EXPECT_EQ(v, 0.0);
     testsupport::ExpectNear3(At(off), 0, 0, 7, 1e-9);
+
+    // Without a definition there is no plane and nothing to deform or cache:
+    // every step does nothing.
+    const double identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    for (const BCurveGeneral& none : {BCurveGeneral(nullptr), BCurveGeneral(0.01, 2), BCurveGeneral()}) {
+        none.DeformPoints();
+        none.DeformVectors();
+        none.TransformDumbPoints();
+        none.TransformDumbVectors();
+        none.PlanarizeConstraintsIfNecessary();
+        none.CacheConstraintPlane();
+        none.TransformPreviousConstraintPlane(identity);
+        EXPECT_FALSE(none.IsConstraintPlanar(off));
+    }
+    testsupport::ExpectNear3(At(off), 0, 0, 7, 1e-9);
 }
 
 // Points off the plane are projected (a smart one becomes plain); a tangent at

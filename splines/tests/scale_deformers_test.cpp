@@ -64,6 +64,10 @@ TEST(ScaleDeformer, RefusesUnlessExactlyOneOfTwoAssociativePointsMoved) {
         // extent in that plane.
         {"old chord without extent in the plane",
          {Element({0, 0, 0}, {1, 0, 0}, true), Element({0, 1, 0}, {0, 1, 0}, true)}},
+        // i0 moves onto i1: the new chord has no extent.
+        {"new chord without extent in the plane",
+         {Element({0, 0, 0}, {2, 0, 0}, true), Element({1, 5, 5}, {1, 5, 5}, false),
+          Element({2, 0, 0}, {2, 0, 0}, true)}},
     };
     for (const Case& c : cases) {
         Scale scale;
