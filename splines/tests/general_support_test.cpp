@@ -351,6 +351,50 @@ TEST_F(GeneralSupport, CachedValuesOfAtMostTinyAreNoCache) {
     MovePlane(plane, {5, 0, 0}, {0, 1, 0}, {-1, 0, 0});
     BCurveGeneral(parms).TransformDumbPoints();
     testsupport::ExpectNear3(At(plain), 2, 0, 0, 0.0);
+
+    // Values below 0 are cached values too: the frame at (-2, -1, 0) with X and Y
+    // reversed carries (2, 0, 0) onto the plane at the origin, to (-4, -1, 0).
+    MovePlane(plane, {0, 0, 0}, {1, 0, 0}, {0, 1, 0});
+    const double reversed[12] = {-2, -1, 0, -1, 0, 0, 0, -1, 0, 0, 0, -1};
+    parms->SetPreviousConstraintPlane(reversed);
+    BCurveGeneral(parms).TransformDumbPoints();
+    testsupport::ExpectNear3(At(plain), -4, -1, 0, 1e-12);
+}
+
+// A plane whose origin moved by a squared distance of at most 1e-20, its axes
+// kept, has not moved: nothing follows it, not even by that much. Moved along
+// its normal by 3, its axes kept, it carries the plain points by 3.
+TEST_F(GeneralSupport, PlaneMovedOnlyAtItsOrigin) {
+    const tag_t plane = Plane({0, 0, 0}, {1, 0, 0}, {0, 1, 0});
+    const tag_t plain = Plain({2, 0, 0});
+    BCURVE_general_parms* parms = Definition({plain}, 0, plane);
+    const BCurveGeneral support(parms);
+    support.CacheConstraintPlane();
+    MovePlane(plane, {1e-11, 0, 0}, {1, 0, 0}, {0, 1, 0});
+    support.TransformDumbPoints();
+    testsupport::ExpectNear3(At(plain), 2, 0, 0, 0.0);
+    MovePlane(plane, {0, 0, 3}, {1, 0, 0}, {0, 1, 0});
+    support.TransformDumbPoints();
+    testsupport::ExpectNear3(At(plain), 2, 0, 3, 1e-12);
+}
+
+// A projection that does not meet the plane cannot bring anything in: with no
+// normal the point is neither in the plane nor projected (a smart one keeps its
+// definition), and a tangent whose tip lies beyond the doubles stays as it is.
+TEST_F(GeneralSupport, ProjectionsThatDoNotMeetThePlane) {
+    const BCurveGeneral support(0.01, 2);
+    const Point3 o{0, 0, 0};
+    const tag_t smart = Smart({1, 2, 3});
+    EXPECT_FALSE(support.IsConstraintPlanar(smart, o, Vector3{0, 0, 0}));
+    EXPECT_FALSE(support.PlanarizeConstraint(smart, NULL_TAG, o, Vector3{0, 0, 0}));
+    EXPECT_TRUE(SO_is_so(smart));
+    testsupport::ExpectNear3(At(smart), 1, 2, 3, 0.0);
+
+    const tag_t dir = DIRR_create_doubles(part, SO_update_within_modeling, o, {0.6, 0, 0.8});
+    const tag_t mag = SCALAR_create_double(part, SO_update_within_modeling, 1e308, 0);
+    EXPECT_FALSE(support.PlanarizeConstraint(dir, mag, Point3{1.5e308, 0, 0}, Vector3{0, 0, 1}));
+    testsupport::ExpectNear3(DIRR_ask_direction(dir), 0.6, 0, 0.8, 0.0);
+    EXPECT_EQ(SCALAR_ask_double(mag), 1e308);
 }
 
 // A pure move of the cached frame moves its origin and keeps its axes.
@@ -621,6 +665,13 @@ TEST_F(GeneralSupport, PlanarisingAndItsViolations) {
     EXPECT_NEAR(u.x, 1.0, 1e-12);
     EXPECT_NEAR(u.z, 0.0, 1e-12);
     EXPECT_NEAR(SCALAR_ask_double(mag), 5 * s60, 1e-12);
+    // A smart magnitude (a distance of 5) becomes a plain one with the new length.
+    const tag_t ends[2] = {Plain({0, 9, 0}), Plain({5, 9, 0})};
+    const tag_t smartMag = SCALAR_create_dist_2_points(part, SO_update_within_modeling, ends);
+    const tag_t tilted = DIRR_create_doubles(part, SO_update_within_modeling, {0, 0, 0}, {s60, 0, c60});
+    EXPECT_TRUE(support.PlanarizeConstraint(tilted, smartMag, {0, 0, 0}, {0, 0, 1}));
+    EXPECT_FALSE(SO_is_so(smartMag));
+    EXPECT_NEAR(SCALAR_ask_double(smartMag), 5 * s60, 1e-12);
 
     // A tangent along the normal cannot be brought in.
     const tag_t across = DIRR_create_doubles(part, SO_update_within_modeling, {0, 0, 0}, {0, 0, 1});
