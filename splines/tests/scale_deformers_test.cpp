@@ -128,7 +128,7 @@ TEST(ScaleDeformer, MoveInZRunsTheXZPassOnlyAndKeepsY) {
 // When x moves both passes run on the old points: x and y come from the (x, y)
 // pass, z from the (x, z) pass, which is no single map of space.
 TEST(ScaleDeformer, MoveInXTakesZFromTheFirstPassAndXYFromTheSecond) {
-    const Point3 a0{0.5, -1, 0.25}, b0{2, 1, 1}, a1{1, 0, 2};
+    const Point3 a0{0.5, -1, 0.25}, b0{2, 1, 1}, a1{1.5, -1, 2.25};  // moved in x and z, not y
     const Point3 plain{1, 3, -1};
     VectorSystemElements elements{Element(a0, a1, true), Element(plain, plain, false), Element(b0, b0, true)};
     Scale scale;
