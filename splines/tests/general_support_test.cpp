@@ -247,7 +247,7 @@ TEST_F(GeneralSupport, SmartFlowIsLeftAloneWhenThePlainVectorsScale) {
     const tag_t lone = SCALAR_create_double(part, SO_update_within_modeling, 2.0, 0);
     tag_t poss[3] = {a, b, c}, dirs[3] = {first, 0, dir}, mags[3] = {smartMag, lone, 0},
           cvtrs[3] = {smartCurvature, 0, curvature}, dcvtrs[3] = {0, 0, flow};
-    int types[3] = {2 | 0x08, 0x08, 5};
+    int types[3] = {4, 0, 5};  // G2 (with its magnitude); none, yet a magnitude; G3
     d.num_points = 3;
     d.poss = poss;
     d.dirs = dirs;
