@@ -39,12 +39,17 @@ constexpr int kProjected = 2;
 
 namespace Orvo::ModlCurve {
 
+// A null definition gives the object of the default constructor.
 BCurveGeneral::BCurveGeneral(BCURVE_general_parms* parms)
-    : m_parms(parms), m_distanceTolerance(parms->GetDistanceTolerance()), m_angleTolerance(parms->GetAngleTolerance()) {
-}
+    : m_parms(parms),
+      m_distanceTolerance(parms ? parms->GetDistanceTolerance() : 0.0),
+      m_angleTolerance(parms ? parms->GetAngleTolerance() : 0.0) {}
 
 BCurveGeneral::BCurveGeneral(double distanceTolerance, double angleTolerance)
     : m_distanceTolerance(distanceTolerance), m_angleTolerance(angleTolerance) {}
+
+// Without a definition there is no plane: every plane step does nothing.
+tag_t BCurveGeneral::ConstraintPlane() const { return m_parms ? m_parms->GetConstraintPlane() : NULL_TAG; }
 
 void BCurveGeneral::Plane(Math::Point3& origin, Math::Vector3& normal) const {
     const tag_t plane = m_parms->GetConstraintPlane();
@@ -55,7 +60,7 @@ void BCurveGeneral::Plane(Math::Point3& origin, Math::Vector3& normal) const {
 }
 
 bool BCurveGeneral::CanDeform() const {
-    return !m_parms->IsProportionalUpdateLocked() && m_parms->CanUpdateProportionally() &&
+    return m_parms && !m_parms->IsProportionalUpdateLocked() && m_parms->CanUpdateProportionally() &&
            m_parms->GetReferenceCache() != nullptr;
 }
 
@@ -83,6 +88,7 @@ void BCurveGeneral::DeformPoints() const {
 }
 
 void BCurveGeneral::CacheConstraintPlane() const {
+    if (!m_parms) return;
     double values[12] = {};
     const tag_t plane = m_parms->GetConstraintPlane();
     if (plane != NULL_TAG) {
@@ -117,7 +123,7 @@ bool BCurveGeneral::ComposeTransformationMatrix(MTX4_s* out) const {
 
 void BCurveGeneral::TransformDumbPoints() const {
     MTX4_s M;
-    if (m_parms->GetConstraintPlane() == NULL_TAG || !ComposeTransformationMatrix(&M)) return;
+    if (ConstraintPlane() == NULL_TAG || !ComposeTransformationMatrix(&M)) return;
     for (int i = 0; i < m_parms->GetNumberOfPoss(); ++i) {
         const tag_t point = m_parms->GetNthPoss(i);
         if (SO_is_so(point)) continue;
@@ -131,6 +137,7 @@ void BCurveGeneral::TransformDumbPoints() const {
 // The frame F (columns X, Y, Z and the origin) moved by T: T F, which is
 // MTX4_multiply(F, T) ("F, then T"); then made orthonormal again.
 void BCurveGeneral::TransformPreviousConstraintPlane(const double transform[16]) const {
+    if (!m_parms) return;
     double cached[12];
     m_parms->GetPreviousConstraintPlane(cached);
     MTX4_s F{}, T;

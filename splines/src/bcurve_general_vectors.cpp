@@ -76,7 +76,7 @@ bool BCurveGeneral::IsVectorInPlane(tag_t object, const Math::Vector3& normal) c
 }
 
 bool BCurveGeneral::IsConstraintPlanar(tag_t object) const {
-    if (!m_parms || m_parms->GetConstraintPlane() == NULL_TAG) return false;
+    if (ConstraintPlane() == NULL_TAG) return false;
     Math::Point3 origin;
     Math::Vector3 normal;
     Plane(origin, normal);
@@ -103,7 +103,7 @@ bool BCurveGeneral::PlanarizeConstraint(tag_t object, tag_t magnitude, const Mat
 }
 
 void BCurveGeneral::PlanarizeConstraintsIfNecessary() const {
-    if (m_parms->GetConstraintPlane() == NULL_TAG) return;
+    if (ConstraintPlane() == NULL_TAG) return;
     Math::Point3 origin;
     Math::Vector3 normal;
     Plane(origin, normal);
@@ -206,7 +206,7 @@ void BCurveGeneral::DeformVectors() const {
 // of a direction and a distance follows through its plain direction.
 void BCurveGeneral::TransformDumbVectors() const {
     MTX4_s M;
-    if (m_parms->GetConstraintPlane() == NULL_TAG || !ComposeTransformationMatrix(&M)) return;
+    if (ConstraintPlane() == NULL_TAG || !ComposeTransformationMatrix(&M)) return;
     try {
         TransformVectors(M);
     } catch (...) {

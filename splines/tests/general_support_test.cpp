@@ -11,6 +11,7 @@
 
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
+#include "bedrock/text.h"
 #include "core/es_csys.h"
 #include "core/es_line.h"
 #include "core/es_point.h"
@@ -24,6 +25,7 @@
 #include "points/point.h"
 #include "points/point_on_curve.h"
 #include "scalars/OFFSET.h"
+#include "scalars/distance.h"
 #include "scalars/offset.h"
 #include "scalars/scalar.h"
 #include "splines/BCURVE.h"
@@ -77,6 +79,24 @@ protected:
                 UPDATE_log_entity_changed(line);
             }
         ASSERT_EQ(UPDATE_do_update(), 0);
+    }
+    // A smart offset of three scalars, and a smart direction: the tangent of a
+    // line of its own.
+    tag_t SmartOffset(Vector3 v) {
+        const tag_t offset = OFFSET__create(part, Orvo::OFFSET_three_scalars_parmsClassId);
+        auto* components = static_cast<Orvo::OFFSET_three_scalars_parms*>(SO_ask_parms(offset));
+        components->SetX(SCALAR_create_double(part, SO_update_within_modeling, v.x, 0));
+        components->SetY(SCALAR_create_double(part, SO_update_within_modeling, v.y, 0));
+        components->SetZ(SCALAR_create_double(part, SO_update_within_modeling, v.z, 0));
+        SO_evaluate(offset);
+        return offset;
+    }
+    tag_t SmartDirection(Vector3 along) {
+        const double ends[6] = {0, 0, 0, along.x, along.y, along.z};
+        tag_t line = NULL_TAG;
+        ES_create_line_in_part(part, ends, &line);
+        const tag_t at = SCALAR_create_double(part, SO_update_within_modeling, 0.0, 0);
+        return DIRR_create_on_curve(part, SO_update_within_modeling, line, at, 0, false);
     }
     static Point3 At(tag_t point) {
         Point3 p;
@@ -217,9 +237,17 @@ TEST_F(GeneralSupport, SmartFlowIsLeftAloneWhenThePlainVectorsScale) {
     auto* parms = static_cast<BCURVE_general_parms*>(OM_create_object(Orvo::BCURVE_general_parmsClassId));
     BCURVE_GENERAL_data_s d;
     BCURVE_init_general(&d);
-    tag_t poss[3] = {a, b, c}, dirs[3] = {0, 0, dir}, mags[3] = {0, 0, 0}, cvtrs[3] = {0, 0, curvature},
-          dcvtrs[3] = {0, 0, flow};
-    int types[3] = {0, 0, 5};
+    // The first point's magnitude (a distance of 1.5) and curvature (of three
+    // scalars) are smart: they are left alone too.
+    const tag_t ends[2] = {Plain({0, 5, 0}), Plain({1.5, 5, 0})};
+    const tag_t smartMag = SCALAR_create_dist_2_points(part, SO_update_within_modeling, ends);
+    const tag_t smartCurvature = SmartOffset({0, 0.5, 0});
+    const tag_t first = DIRR_create_doubles(part, SO_update_within_modeling, {0, 0, 0}, {0, 1, 0});
+    // The second point's plain magnitude has no direction: no tangent, it stays.
+    const tag_t lone = SCALAR_create_double(part, SO_update_within_modeling, 2.0, 0);
+    tag_t poss[3] = {a, b, c}, dirs[3] = {first, 0, dir}, mags[3] = {smartMag, lone, 0},
+          cvtrs[3] = {smartCurvature, 0, curvature}, dcvtrs[3] = {0, 0, flow};
+    int types[3] = {4, 0, 5};  // G2 (with its magnitude); none, yet a magnitude; G3
     d.num_points = 3;
     d.poss = poss;
     d.dirs = dirs;
@@ -234,6 +262,11 @@ TEST_F(GeneralSupport, SmartFlowIsLeftAloneWhenThePlainVectorsScale) {
     BCurveGeneral(parms).DeformVectors();
     EXPECT_NEAR(OFFSET_ask_offset(curvature).y, 1.0, 1e-12);
     testsupport::ExpectNear3(OFFSET_ask_offset(flow), 0.25, 0, 0, 1e-12);
+    EXPECT_EQ(SCALAR_ask_double(lone), 2.0);
+    EXPECT_TRUE(SO_is_so(smartMag));
+    EXPECT_NEAR(SCALAR_ask_double(smartMag), 1.5, 1e-12);
+    EXPECT_TRUE(SO_is_so(smartCurvature));
+    testsupport::ExpectNear3(OFFSET_ask_offset(smartCurvature), 0, 0.5, 0, 1e-12);
 }
 
 // The plane turned a quarter about Z and moved by (5, 0, 0): plain points,
@@ -318,6 +351,50 @@ TEST_F(GeneralSupport, CachedValuesOfAtMostTinyAreNoCache) {
     MovePlane(plane, {5, 0, 0}, {0, 1, 0}, {-1, 0, 0});
     BCurveGeneral(parms).TransformDumbPoints();
     testsupport::ExpectNear3(At(plain), 2, 0, 0, 0.0);
+
+    // Values below 0 are cached values too: the frame at (-2, -1, 0) with X and Y
+    // reversed carries (2, 0, 0) onto the plane at the origin, to (-4, -1, 0).
+    MovePlane(plane, {0, 0, 0}, {1, 0, 0}, {0, 1, 0});
+    const double reversed[12] = {-2, -1, 0, -1, 0, 0, 0, -1, 0, 0, 0, -1};
+    parms->SetPreviousConstraintPlane(reversed);
+    BCurveGeneral(parms).TransformDumbPoints();
+    testsupport::ExpectNear3(At(plain), -4, -1, 0, 1e-12);
+}
+
+// A plane whose origin moved by a squared distance of at most 1e-20, its axes
+// kept, has not moved: nothing follows it, not even by that much. Moved along
+// its normal by 3, its axes kept, it carries the plain points by 3.
+TEST_F(GeneralSupport, PlaneMovedOnlyAtItsOrigin) {
+    const tag_t plane = Plane({0, 0, 0}, {1, 0, 0}, {0, 1, 0});
+    const tag_t plain = Plain({2, 0, 0});
+    BCURVE_general_parms* parms = Definition({plain}, 0, plane);
+    const BCurveGeneral support(parms);
+    support.CacheConstraintPlane();
+    MovePlane(plane, {1e-11, 0, 0}, {1, 0, 0}, {0, 1, 0});
+    support.TransformDumbPoints();
+    testsupport::ExpectNear3(At(plain), 2, 0, 0, 0.0);
+    MovePlane(plane, {0, 0, 3}, {1, 0, 0}, {0, 1, 0});
+    support.TransformDumbPoints();
+    testsupport::ExpectNear3(At(plain), 2, 0, 3, 1e-12);
+}
+
+// A projection that does not meet the plane cannot bring anything in: with no
+// normal the point is neither in the plane nor projected (a smart one keeps its
+// definition), and a tangent whose tip lies beyond the doubles stays as it is.
+TEST_F(GeneralSupport, ProjectionsThatDoNotMeetThePlane) {
+    const BCurveGeneral support(0.01, 2);
+    const Point3 o{0, 0, 0};
+    const tag_t smart = Smart({1, 2, 3});
+    EXPECT_FALSE(support.IsConstraintPlanar(smart, o, Vector3{0, 0, 0}));
+    EXPECT_FALSE(support.PlanarizeConstraint(smart, NULL_TAG, o, Vector3{0, 0, 0}));
+    EXPECT_TRUE(SO_is_so(smart));
+    testsupport::ExpectNear3(At(smart), 1, 2, 3, 0.0);
+
+    const tag_t dir = DIRR_create_doubles(part, SO_update_within_modeling, o, {0.6, 0, 0.8});
+    const tag_t mag = SCALAR_create_double(part, SO_update_within_modeling, 1e308, 0);
+    EXPECT_FALSE(support.PlanarizeConstraint(dir, mag, Point3{1.5e308, 0, 0}, Vector3{0, 0, 1}));
+    testsupport::ExpectNear3(DIRR_ask_direction(dir), 0.6, 0, 0.8, 0.0);
+    EXPECT_EQ(SCALAR_ask_double(mag), 1e308);
 }
 
 // A pure move of the cached frame moves its origin and keeps its axes.
@@ -389,10 +466,13 @@ TEST_F(GeneralSupport, VectorsWithinTheAngleTolerance) {
 // A flow vector is tested when its point has a curvature in the plane.
 // A curvature offset made of a direction and a distance follows the moved plane
 // through its plain direction and is evaluated again; a smart flow offset is
-// left alone, its direction included. The plane turned a quarter about Z.
+// left alone, its direction included. At the second point a smart direction
+// and a smart curvature of another kind stay; at the third a curvature made of a
+// smart direction and a distance stays. The plane turned a quarter about Z.
 TEST_F(GeneralSupport, SmartCurvatureByDirectionAndDistanceFollowsThePlane) {
     const tag_t plane = Plane({0, 0, 0}, {1, 0, 0}, {0, 1, 0});
-    BCURVE_general_parms* parms = Definition({Plain({2, 0, 0}), Plain({4, 1, 0})}, 0, plane);
+    BCURVE_general_parms* parms =
+        Definition({Plain({2, 0, 0}), Plain({4, 1, 0}), Plain({5, 1, 0}), Plain({6, 1, 0})}, 0, plane);
     auto byDirection = [&](Vector3 v, double distance) {
         const tag_t offset = OFFSET__create(part, Orvo::OFFSET_dir_dist_parmsClassId);
         auto* d = static_cast<Orvo::OFFSET_dir_dist_parms*>(SO_ask_parms(offset));
@@ -408,11 +488,28 @@ TEST_F(GeneralSupport, SmartCurvatureByDirectionAndDistanceFollowsThePlane) {
     parms->SetNthDir(0, DIRR_create_doubles(part, SO_update_within_modeling, {0, 0, 0}, {1, 0, 0}));
     parms->SetNthCvtr(0, curvature);
     parms->SetNthDCvtr(0, flow);
+    const tag_t smartDir = SmartDirection({1, 0, 0}), smartCurvature = SmartOffset({0, 0.5, 0});
+    parms->SetNthCType(1, 2);
+    parms->SetNthDir(1, smartDir);
+    parms->SetNthCvtr(1, smartCurvature);
+    const tag_t byLine = OFFSET__create(part, Orvo::OFFSET_dir_dist_parmsClassId);
+    auto* lineParms = static_cast<Orvo::OFFSET_dir_dist_parms*>(SO_ask_parms(byLine));
+    const tag_t lineDir = SmartDirection({0, 1, 0});
+    lineParms->SetDirection(lineDir);
+    lineParms->SetDistance(SCALAR_create_double(part, SO_update_within_modeling, 0.5, 0));
+    SO_evaluate(byLine);
+    parms->SetNthCType(2, 2);
+    parms->SetNthDir(2, DIRR_create_doubles(part, SO_update_within_modeling, {0, 0, 0}, {1, 0, 0}));
+    parms->SetNthCvtr(2, byLine);
 
     const BCurveGeneral support(parms);
     support.CacheConstraintPlane();
     MovePlane(plane, {0, 0, 0}, {0, 1, 0}, {-1, 0, 0});
     support.TransformDumbVectors();
+    testsupport::ExpectNear3(DIRR_ask_direction(smartDir), 1, 0, 0, 1e-12);
+    testsupport::ExpectNear3(OFFSET_ask_offset(smartCurvature), 0, 0.5, 0, 1e-12);
+    testsupport::ExpectNear3(DIRR_ask_direction(lineDir), 0, 1, 0, 1e-12);
+    testsupport::ExpectNear3(OFFSET_ask_offset(byLine), 0, 0.5, 0, 1e-12);
     testsupport::ExpectNear3(DIRR_ask_direction(along), -1, 0, 0, 1e-12);
     testsupport::ExpectNear3(OFFSET_ask_offset(curvature), -0.5, 0, 0, 1e-12);
     testsupport::ExpectNear3(DIRR_ask_direction(flowAlong), 1, 0, 0, 1e-12);
@@ -435,6 +532,50 @@ TEST_F(GeneralSupport, AFailingVectorTransformReachesTheCaller) {
     EXPECT_EQ(testsupport::CodeOf([&] { support.TransformDumbVectors(); }), DIRR_ERR_INVALID_INPUT);
 }
 
+// The cached and the current points must number alike: otherwise the data are
+// corrupt, for the points and for the vectors.
+TEST_F(GeneralSupport, CachedAndCurrentPointCountsDiffer) {
+    const tag_t a = Smart({0, 0, 0}), b = Plain({1, 0, 0});
+    BCURVE_general_parms* parms = Definition({a, b});
+    parms->GetReferenceCache()->SetPoints({Point3{0, 0, 0}, Point3{1, 0, 0}, Point3{2, 0, 0}});
+    const BCurveGeneral support(parms);
+    for (auto step : {&BCurveGeneral::DeformPoints, &BCurveGeneral::DeformVectors}) {
+        try {
+            (support.*step)();
+            ADD_FAILURE() << "no error";
+        } catch (const Orvo::Error::Exception& error) {
+            EXPECT_EQ(error.Code(), kSplineErrorCode);
+            EXPECT_NE(std::string(error.what()).find("Possible data corruption"), std::string::npos) << error.what();
+        }
+    }
+}
+
+// A constraint already in the plane is left as it is: a smart point in the plane
+// keeps its definition, and a point nearer the plane than the distance tolerance
+// is not projected.
+TEST_F(GeneralSupport, ConstraintsInThePlaneAreLeftAlone) {
+    const tag_t plane = Plane({0, 0, 0}, {1, 0, 0}, {0, 1, 0});
+    const tag_t smart = Smart({1, 2, 0}), near = Plain({3, 0, 0.004});
+    BCURVE_general_parms* parms = Definition({smart, near}, 0, plane);
+    parms->SetDistanceTolerance(0.01);
+    BCurveGeneral(parms).PlanarizeConstraintsIfNecessary();
+    EXPECT_TRUE(SO_is_so(smart));
+    testsupport::ExpectNear3(At(near), 3, 0, 0.004, 0.0);
+}
+
+// An error raised while projecting is absorbed (the constraint cannot be brought
+// in) only when the host's decoder knows its code; any other is passed on. A
+// point whose projection onto a tilted plane overflows is refused by the point
+// with a code the decoder does not know.
+TEST_F(GeneralSupport, ProjectionErrorsWithAnUnknownCodeArePassedOn) {
+    const double h = std::sqrt(0.5);
+    const tag_t huge = Plain({1.7e308, 0, 1.7e308});
+    const int code = testsupport::CodeOf(
+        [&] { BCurveGeneral(0.01, 2).PlanarizeConstraint(huge, NULL_TAG, Point3{0, 0, 0}, Vector3{h, 0, h}); });
+    EXPECT_NE(code, 0);
+    EXPECT_EQ(ERROR_ask_code_text(code), nullptr) << code;
+}
+
 TEST_F(GeneralSupport, FlowOutOfThePlaneFails) {
     const tag_t plane = Plane({0, 0, 0}, {1, 0, 0}, {0, 1, 0});
     BCURVE_general_parms* parms = Definition({Plain({0, 0, 0})}, 0, plane);
@@ -446,10 +587,27 @@ TEST_F(GeneralSupport, FlowOutOfThePlaneFails) {
     const BCurveGeneral support(parms);
     support.PlanarizeConstraintsIfNecessary();  // G2 in the plane: passes
     EXPECT_STREQ(parms->GetEvaluationStatus().utf8_str(), "");
+    const Vector3 inPlane{0.2, 0.1, 0};
     parms->SetNthCType(0, 3);
+    parms->SetNthDCvtr(0, OFFSET_create_doubles(part, SO_update_within_modeling, &o, &inPlane));
+    support.PlanarizeConstraintsIfNecessary();  // G3 in the plane: passes
+    EXPECT_STREQ(parms->GetEvaluationStatus().utf8_str(), "");
     parms->SetNthDCvtr(0, OFFSET_create_doubles(part, SO_update_within_modeling, &o, &f));
     EXPECT_EQ(testsupport::CodeOf([&] { support.PlanarizeConstraintsIfNecessary(); }), kFlowViolatesPlaneCode);
     EXPECT_STREQ(parms->GetEvaluationStatus().utf8_str(), "Flow at point 1 violates constraint plane");
+
+    // The status holds the message in the user's language; the five constraint
+    // arrays are freed on the way out.
+    const char* format = "Flow at point %d violates constraint plane";
+    const NAT_text_entry_s translated[] = {{format, "Fluss am Punkt %d nicht in der Ebene"}};
+    NAT_register_texts(translated, 1);
+    parms->SetEvaluationStatus("");
+    const std::size_t before = SM_ask_live_blocks();
+    EXPECT_EQ(testsupport::CodeOf([&] { support.PlanarizeConstraintsIfNecessary(); }), kFlowViolatesPlaneCode);
+    EXPECT_EQ(SM_ask_live_blocks(), before);
+    const NAT_text_entry_s untranslated[] = {{format, format}};
+    NAT_register_texts(untranslated, 1);
+    EXPECT_STREQ(parms->GetEvaluationStatus().utf8_str(), "Fluss am Punkt 1 nicht in der Ebene");
 }
 
 TEST_F(GeneralSupport, WithoutAPlaneNothingHappens) {
@@ -463,6 +621,21 @@ TEST_F(GeneralSupport, WithoutAPlaneNothingHappens) {
     double cached[12];
     parms->GetPreviousConstraintPlane(cached);
     for (double v : cached) EXPECT_EQ(v, 0.0);
+    testsupport::ExpectNear3(At(off), 0, 0, 7, 1e-9);
+
+    // Without a definition there is no plane and nothing to deform or cache:
+    // every step does nothing.
+    const double identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    for (const BCurveGeneral& none : {BCurveGeneral(nullptr), BCurveGeneral(0.01, 2), BCurveGeneral()}) {
+        none.DeformPoints();
+        none.DeformVectors();
+        none.TransformDumbPoints();
+        none.TransformDumbVectors();
+        none.PlanarizeConstraintsIfNecessary();
+        none.CacheConstraintPlane();
+        none.TransformPreviousConstraintPlane(identity);
+        EXPECT_FALSE(none.IsConstraintPlanar(off));
+    }
     testsupport::ExpectNear3(At(off), 0, 0, 7, 1e-9);
 }
 
@@ -492,6 +665,13 @@ TEST_F(GeneralSupport, PlanarisingAndItsViolations) {
     EXPECT_NEAR(u.x, 1.0, 1e-12);
     EXPECT_NEAR(u.z, 0.0, 1e-12);
     EXPECT_NEAR(SCALAR_ask_double(mag), 5 * s60, 1e-12);
+    // A smart magnitude (a distance of 5) becomes a plain one with the new length.
+    const tag_t ends[2] = {Plain({0, 9, 0}), Plain({5, 9, 0})};
+    const tag_t smartMag = SCALAR_create_dist_2_points(part, SO_update_within_modeling, ends);
+    const tag_t tilted = DIRR_create_doubles(part, SO_update_within_modeling, {0, 0, 0}, {s60, 0, c60});
+    EXPECT_TRUE(support.PlanarizeConstraint(tilted, smartMag, {0, 0, 0}, {0, 0, 1}));
+    EXPECT_FALSE(SO_is_so(smartMag));
+    EXPECT_NEAR(SCALAR_ask_double(smartMag), 5 * s60, 1e-12);
 
     // A tangent along the normal cannot be brought in.
     const tag_t across = DIRR_create_doubles(part, SO_update_within_modeling, {0, 0, 0}, {0, 0, 1});

@@ -86,7 +86,10 @@ TEST(VectorSystem, NoneOneAndThreeAssociativePoints) {
     {  // three: the free-form deformer carries the associative points onto their
         // new positions and the plain one along; vectors stay as they are
         VectorSystemDeformer system;
-        for (int i = 0; i < 4; ++i) system.PushElement(Element({double(i), 0, 0}, {double(i), 1, 0}, i != 2));
+        // The plain point stands still (its new position is its old one): only the
+        // deformation moves it.
+        for (int i = 0; i < 4; ++i)
+            system.PushElement(Element({double(i), 0, 0}, {double(i), i != 2 ? 1.0 : 0.0, 0}, i != 2));
         system.GetElement(2).hasTangent = true;
         system.GetElement(2).tangent = {0, 3, 0};
         system.DeformPoints();
@@ -106,6 +109,19 @@ TEST(VectorSystem, NoneOneAndThreeAssociativePoints) {
     }
     VectorSystemDeformer empty;
     EXPECT_EQ(testsupport::CodeOf([&] { empty.GetElement(0); }), Orvo::OM::kIndexOutOfRangeError);
+    empty.PushElement(Element({1, 1, 1}, {1, 1, 1}, false));
+    EXPECT_EQ(testsupport::CodeOf([&] { empty.GetElement(-1); }), Orvo::OM::kIndexOutOfRangeError);
+}
+
+// An initialised element holds zero positions and vectors and no flag set.
+TEST(VectorSystem, InitializeElementClearsEverything) {
+    VectorSystemElement e = Element({1, 2, 3}, {4, 5, 6}, true);
+    e.hasTangent = e.hasCurvature = e.hasFlow = true;
+    e.tangent = e.curvature = e.flow = {7, 8, 9};
+    VectorSystemDeformer::InitializeElement(e);
+    for (const auto* v : {&e.oldPosition, &e.newPosition, &e.deformedPosition}) testsupport::ExpectNear3(*v, 0, 0, 0, 0.0);
+    for (const auto* v : {&e.tangent, &e.curvature, &e.flow}) testsupport::ExpectNear3(*v, 0, 0, 0, 0.0);
+    EXPECT_FALSE(e.isAssociative || e.hasTangent || e.hasCurvature || e.hasFlow);
 }
 
 // The translation and the free-form deformer leave vectors alone and answer true.
@@ -118,6 +134,18 @@ TEST(ProportionalDeformers, TranslationAndFreeFormKeepVectors) {
     EXPECT_TRUE(translate.DeformVectors(elements));
     EXPECT_TRUE(ffd.DeformVectors(elements));
     testsupport::ExpectNear3(elements[0].tangent, 0, 2, 0, 0.0);
+}
+
+// The translation deforms only with exactly one associative point: with none or
+// two it answers false and changes nothing.
+TEST(ProportionalDeformers, TranslationNeedsExactlyOneAssociativePoint) {
+    for (int associative : {0, 2}) {
+        Orvo::ModlUtils::VectorSystemElements elements;
+        for (int i = 0; i < 3; ++i) elements.push_back(Element({double(i), 0, 0}, {double(i), 5, 0}, i < associative));
+        Orvo::ModlCurve::BCurveProportionalDeformerTranslate translate;
+        EXPECT_FALSE(translate.DeformPoints(elements)) << associative;
+        for (int i = 0; i < 3; ++i) testsupport::ExpectNear3(elements[i].deformedPosition, i, 5, 0, 0.0);
+    }
 }
 
 // Every form of new takes the deformer from the host's memory manager and a
@@ -167,7 +195,7 @@ TEST(TwoPointDeformer, OpenLineWorkedByHand) {
     ASSERT_TRUE(BCurveProportionalDeformerScodef::ComputeDeformationFrame(P, 1, 3, X, Y, Z));
     testsupport::ExpectNear3(Y, 0, 0, 1, 1e-12);
     testsupport::ExpectNear3(Z, 0, -1, 0, 1e-12);
-    std::vector<double> t(5);
+    std::vector<double> t(5, 7.0);  // every entry written, the first with 0
     BCurveProportionalDeformerScodef::ComputeAxisParameters(P, Z, t);
     for (int i = 0; i < 5; ++i) EXPECT_NEAR(t[i], 0.25 * i, 1e-12);
 
@@ -177,6 +205,16 @@ TEST(TwoPointDeformer, OpenLineWorkedByHand) {
     const double weight[5] = {1.5, 1, 0.5, 0, -0.5};
     for (int l = 0; l < 5; ++l)
         testsupport::ExpectNear3(system.GetElement(l).deformedPosition, l + weight[l], weight[l], 0, 1e-12);
+
+    // Only a moved, by (1, 1, 0); b by 5e-11, which counts as still. The weights
+    // of a, (t_l - t_b) / (t_a - t_b), are -0.5, 0, 0.5, 1, 1.5, and b keeps its
+    // old position exactly (the others take its 5e-11 in part).
+    VectorSystemDeformer second;
+    LoadLine(second, {0, 5e-11, 0}, {1, 1, 0});
+    second.DeformPoints();
+    for (int l : {0, 2, 3, 4})
+        testsupport::ExpectNear3(second.GetElement(l).deformedPosition, l + weight[4 - l], weight[4 - l], 0, 1e-10);
+    testsupport::ExpectNear3(second.GetElement(1).deformedPosition, 1, 0, 0, 0.0);
 }
 
 // Points in the plane z = 0: Z is the plane's normal, and every step along it is
@@ -189,7 +227,9 @@ TEST(TwoPointDeformer, PlanarPointsGiveThePlaneNormalAndEvenSteps) {
     std::vector<double> t(4);
     BCurveProportionalDeformerScodef::ComputeAxisParameters(P, Z, t);
     for (int i = 0; i < 4; ++i) EXPECT_NEAR(t[i], i / 3.0, 1e-12);
+    // Two associative points at one place: no frame, and X, Y and Z come back zero.
     EXPECT_FALSE(BCurveProportionalDeformerScodef::ComputeDeformationFrame({{1, 1, 1}, {1, 1, 1}}, 0, 1, X, Y, Z));
+    for (const Vector3& axis : {X, Y, Z}) testsupport::ExpectNear3(axis, 0, 0, 0, 0.0);
 
     // Only the last corner bends: its normal (0, 0, 1) is the mean, Y = Z x X.
     // (The perpendicular of X would give the opposite Y and Z.)
@@ -199,6 +239,18 @@ TEST(TwoPointDeformer, PlanarPointsGiveThePlaneNormalAndEvenSteps) {
     testsupport::ExpectNear3(X, 3 * r, r, 0, 1e-12);
     testsupport::ExpectNear3(Y, -r, 3 * r, 0, 1e-12);
     testsupport::ExpectNear3(Z, 0, 0, 1, 1e-12);
+    // A bent polygon whose mean normal N = (1, 0, 1)/sqrt 2 is not perpendicular to
+    // X = (1, 1, 1)/sqrt 3: Y = N x X and Z = X x Y, neither of them unit.
+    ASSERT_TRUE(BCurveProportionalDeformerScodef::ComputeDeformationFrame({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {1, 1, 1}},
+                                                                           0, 3, X, Y, Z));
+    testsupport::ExpectNear3(Y, -1 / std::sqrt(6.0), 0, 1 / std::sqrt(6.0), 1e-12);
+    testsupport::ExpectNear3(Z, 1 / std::sqrt(18.0), -2 / std::sqrt(18.0), 1 / std::sqrt(18.0), 1e-12);
+    // The mean is over the retained normals only: one of length 1.5e-10 among
+    // straight corners is the mean by itself and still gives Z.
+    ASSERT_TRUE(BCurveProportionalDeformerScodef::ComputeDeformationFrame(
+        {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 1.5e-10, 0}}, 0, 3, X, Y, Z));
+    testsupport::ExpectNear3(Y, 0, 1, 0, 1e-9);
+    testsupport::ExpectNear3(Z, 0, 0, 1, 1e-9);
 
     // Two points at one place: the one step is raised to 1e-10, a total that is
     // not above 1e-10 and so is not divided out.
@@ -206,6 +258,13 @@ TEST(TwoPointDeformer, PlanarPointsGiveThePlaneNormalAndEvenSteps) {
     BCurveProportionalDeformerScodef::ComputeAxisParameters({{1, 1, 1}, {1, 1, 1}}, Z, two);
     EXPECT_EQ(two[0], 0.0);
     EXPECT_EQ(two[1], 1e-10);
+    // A parameter list of another size than the points is left as it is.
+    std::vector<double> other = {7, 7, 7};
+    BCurveProportionalDeformerScodef::ComputeAxisParameters(P, Z, other);
+    for (double v : other) EXPECT_EQ(v, 7.0);
+    std::vector<double> none;
+    BCurveProportionalDeformerScodef::ComputeAxisParameters({}, Z, none);
+    EXPECT_TRUE(none.empty());
 }
 
 // Three points from x = 1, b = 0 moved by (0, 1, 0), a = 2 still: every axis has
@@ -226,6 +285,47 @@ TEST(TwoPointDeformer, FirstPointAssociativeAndTwoPointsAlone) {
     pair.PushElement(Element({3, 0, 0}, {3, 0, 0}, true));
     pair.DeformPoints();
     testsupport::ExpectNear3(pair.GetElement(0).deformedPosition, 1, 0, 0, 0.0);
+}
+
+// What the two-point deformer cannot deform it answers false: other than two
+// associative points, or two whose parameters along one axis of the frame differ
+// by 1e-10 or less, or two that both stayed. The first point moves by (0, 1, 0)
+// unless the case says otherwise.
+// - along X: a chord of 2e-10 in a line of length 5 (dX about 4e-11);
+// - along Y: b and a next to each other in the plane z = 0, Y in the plane
+//   across the chord, and a leg of 5 along it (dY about 2e-11);
+// - along Z: b and a next to each other and a leg of 10 up and back down
+//   (Z about (0, 0, 0.1), its total about 2, dZ about 5e-11, dY about 2e-9).
+TEST(TwoPointDeformer, RefusesWhatItCannotDeform) {
+    struct Case {
+        const char* what;
+        std::vector<Point3> points;
+        std::vector<int> associative;
+        int moving = 0;  // the point moved by (0, 1, 0); -1: none
+    } cases[] = {
+        {"one associative point", {{0, 0, 0}, {1, 0, 0}, {2, 1, 0}}, {0}},
+        {"three associative points", {{0, 0, 0}, {1, 0, 0}, {2, 1, 0}}, {0, 1, 2}},
+        {"neither associative point moved", {{0, 0, 0}, {1, 0, 0}, {2, 1, 0}}, {0, 2}, -1},
+        {"parameters along X too close", {{0, 0, 0}, {2e-10, 0, 0}, {5, 0, 0}}, {0, 1}},
+        {"parameters along Y too close", {{0, 0, 0}, {1, 0, 0}, {1, 5, 0}}, {0, 1}},
+        {"parameters along Z too close", {{0, 0, 0}, {1, 0, 0}, {1, 0.5, 0}, {1, 0.5, 10}, {1, 0.5, 0}}, {0, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Orvo::ModlUtils::VectorSystemElements elements;
+        for (std::size_t i = 0; i < c.points.size(); ++i) {
+            const bool associative = std::count(c.associative.begin(), c.associative.end(), int(i)) > 0;
+            const Point3 now = int(i) == c.moving ? Plus(c.points[i], {0, 1, 0}) : c.points[i];
+            elements.push_back(Element(c.points[i], now, associative));
+        }
+        const Orvo::ModlUtils::VectorSystemElements before = elements;
+        BCurveProportionalDeformerScodef deformer;
+        EXPECT_FALSE(deformer.DeformPoints(elements));
+        for (std::size_t i = 0; i < elements.size(); ++i) {
+            const Point3& was = before[i].deformedPosition;
+            testsupport::ExpectNear3(elements[i].deformedPosition, was.x, was.y, was.z, 0.0);
+        }
+    }
 }
 
 // Round a loop the parameters go 0 at b, 1 at a, and back down to 0 over the
@@ -300,21 +400,31 @@ TEST(TwoPointDeformer, VectorsScaleWithTheDistanceOfTheTwoPoints) {
     system.PushElement(Element({0, 0, 0}, {0, 0, 0}, true));
     system.PushElement(Element({1, 0, 0}, {1, 0, 0}, false));
     system.PushElement(Element({2, 0, 0}, {4, 0, 0}, true));
+    // Each element leaves one kind of vector unflagged: that one stays.
     for (int i = 0; i < 3; ++i) {
         VectorSystemElement& e = system.GetElement(i);
-        e.hasTangent = e.hasCurvature = true;
+        e.hasTangent = i != 0;
+        e.hasCurvature = i != 2;
+        e.hasFlow = i == 1;
         e.tangent = {1, 2, 0};
         e.curvature = {0, 0.5, 0};
-        e.hasFlow = i == 1;
         e.flow = {0, 0, 3};
     }
     system.DeformVectors();
     for (int i = 0; i < 3; ++i) {
         const VectorSystemElement& e = system.GetElement(i);
-        EXPECT_EQ(e.tangent.y, 4.0);
-        EXPECT_EQ(e.curvature.y, 1.0);
+        EXPECT_EQ(e.tangent.y, i != 0 ? 4.0 : 2.0);
+        EXPECT_EQ(e.curvature.y, i != 2 ? 1.0 : 0.5);
         EXPECT_EQ(e.flow.z, i == 1 ? 6.0 : 3.0);
     }
+    // Other than two associative points: false, nothing scaled.
+    Orvo::ModlUtils::VectorSystemElements three = {Element({0, 0, 0}, {0, 0, 0}, true),
+                                                   Element({1, 0, 0}, {1, 0, 0}, true),
+                                                   Element({2, 0, 0}, {4, 0, 0}, true)};
+    three[0].hasTangent = true;
+    three[0].tangent = {1, 0, 0};
+    EXPECT_FALSE(Orvo::ModlCurve::BCurveProportionalDeformerScodef().DeformVectors(three));
+    EXPECT_EQ(three[0].tangent.x, 1.0);
 
     VectorSystemDeformer together;
     together.PushElement(Element({1, 1, 1}, {0, 0, 0}, true));
@@ -341,6 +451,11 @@ TEST(FreeFormDeformer, BoxAboutTheOrigin) {
          {{2, 1, 1}, {2 - 5e-11, 2, 1}, {4, 3, 1}},
          {-20, -10, -10, 40, 30, 10}},
         {"exactly 1e-10 above the running maximum: not raised", {{4, 1, 1}, {4 + 1e-10, 2, 1}}, {-40, -10, -10, 40, 20, 10}},
+        {"x from 5 down to 2, y down to -1: minima lowered", {{5, 1, 1}, {3, -1, 1}, {2, 0, 1}}, {-20, -10, -10, 50, 10, 10}},
+        {"every y below 0: the top is ten times the maximum's size", {{1, -3, 1}, {2, -1, 1}}, {-10, -30, -10, 20, 10, 10}},
+        {"x from 0 to 3, z from -2 to 0: only one end near 0 keeps the box",
+         {{0, 1, -2}, {3, 1, 0}},
+         {0, -10, -20, 30, 10, 0}},
     };
     BCurveProportionalDeformerFFD ffd;
     for (const Case& t : cases) {
@@ -351,6 +466,8 @@ TEST(FreeFormDeformer, BoxAboutTheOrigin) {
     }
     double box[6];
     EXPECT_FALSE(ffd.GetBoundingBox({}, box));
+    Orvo::ModlUtils::VectorSystemElements none;
+    EXPECT_FALSE(ffd.DeformPoints(none));
 }
 
 TEST(FreeFormDeformer, CarriesTheAssociativePointsExactly) {

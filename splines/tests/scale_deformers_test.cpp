@@ -64,6 +64,10 @@ TEST(ScaleDeformer, RefusesUnlessExactlyOneOfTwoAssociativePointsMoved) {
         // extent in that plane.
         {"old chord without extent in the plane",
          {Element({0, 0, 0}, {1, 0, 0}, true), Element({0, 1, 0}, {0, 1, 0}, true)}},
+        // i0 moves onto i1: the new chord has no extent.
+        {"new chord without extent in the plane",
+         {Element({0, 0, 0}, {2, 0, 0}, true), Element({1, 5, 5}, {1, 5, 5}, false),
+          Element({2, 0, 0}, {2, 0, 0}, true)}},
     };
     for (const Case& c : cases) {
         Scale scale;
@@ -91,17 +95,23 @@ TEST(ScaleDeformer, MoveInYRunsTheXYPassOnlyAndKeepsZ) {
         const auto xy = ChordMap({old.x, old.y}, {0, 0}, {2, 0}, {0, 1}, {2, 0});
         testsupport::ExpectNear3(elements[k].deformedPosition, xy.real(), xy.imag(), old.z, 1e-14);
     }
+    // i1 moving down in y, by -1: the same single pass.
+    VectorSystemElements down{Element(plain, plain, false), Element({0, 0, 0}, {0, 0, 0}, true),
+                              Element({2, 0, 0}, {2, -1, 0}, true)};
+    ASSERT_TRUE(scale.DeformPoints(down));
+    const auto xy = ChordMap({plain.x, plain.y}, {0, 0}, {2, 0}, {0, 0}, {2, -1});
+    testsupport::ExpectNear3(down[0].deformedPosition, xy.real(), xy.imag(), plain.z, 1e-14);
     // A chord along y has no extent in (x, z), which a move in y never asks for.
     VectorSystemElements upright{Element({0, 0, 0}, {0, 1, 0}, true), Element({0, 2, 0}, {0, 2, 0}, true)};
     ASSERT_TRUE(scale.DeformPoints(upright));
     testsupport::ExpectNear3(upright[0].deformedPosition, 0, 1, 0, 1e-14);
 }
 
-// i0 moves along z only: only the (x, z) pass runs and y keeps its old value; a
+// i0 moves along z only (downwards): only the (x, z) pass runs and y keeps its old value; a
 // plain point first in the list is mapped too. A displacement of exactly 1e-10
 // counts as none: i1 moved by it still leaves one point moved.
 TEST(ScaleDeformer, MoveInZRunsTheXZPassOnlyAndKeepsY) {
-    const Point3 plain{1, 4, 1}, a0{0, 0, 0}, b0{2, 0, 0}, a1{0, 0, 1.5};
+    const Point3 plain{1, 4, 1}, a0{0, 0, 0}, b0{2, 0, 0}, a1{0, 0, -1.5};
     for (double tiny : {0.0, 1e-10}) {
         SCOPED_TRACE(tiny);
         const Point3 b1{2, tiny, 0};
@@ -118,7 +128,7 @@ TEST(ScaleDeformer, MoveInZRunsTheXZPassOnlyAndKeepsY) {
 // When x moves both passes run on the old points: x and y come from the (x, y)
 // pass, z from the (x, z) pass, which is no single map of space.
 TEST(ScaleDeformer, MoveInXTakesZFromTheFirstPassAndXYFromTheSecond) {
-    const Point3 a0{0, 0, 0}, b0{2, 1, 1}, a1{1, 0, 2};
+    const Point3 a0{0.5, -1, 0.25}, b0{2, 1, 1}, a1{1.5, -1, 2.25};  // moved in x and z, not y
     const Point3 plain{1, 3, -1};
     VectorSystemElements elements{Element(a0, a1, true), Element(plain, plain, false), Element(b0, b0, true)};
     Scale scale;
@@ -135,7 +145,7 @@ TEST(ScaleDeformer, MoveInXTakesZFromTheFirstPassAndXYFromTheSecond) {
 }
 
 TEST(LinearScalingDeformer, PointsOnTheChordKeepTheirFraction) {
-    const Point3 a0{0, 0, 0}, b0{2, 4, 6}, a1{1, 1, 1}, b1{5, 3, -1};
+    const Point3 a0{0, 0, 0}, b0{-2, 4, -6}, a1{1, 1, 1}, b1{5, 3, -1};
     VectorSystemElements elements{Element(a0, a1, true)};
     const double fractions[] = {-0.5, 0.25, 0.75, 1.5};
     for (double f : fractions) {
@@ -164,12 +174,17 @@ TEST(LinearScalingDeformer, AxesWithoutOldExtentKeepOrBorrow) {
         Point3 b0{2, 0, 0};
     } cases[] = {
         {"off the line keeps y", {0, 3, 0}, {2, 3, 0}, {1, 1, 0}, {1, 1, 0}},
+        {"below the line keeps y", {0, 3, 0}, {2, 3, 0}, {1, -1, 0}, {1, -1, 0}},
         {"on i0's level takes its y", {0, 3, 0}, {2, 3, 0}, {1, 0, 0}, {1, 3, 0}},
         {"off the line keeps z", {0, 3, 0}, {2, 3, 0}, {1, 0, 2}, {1, 3, 2}},
         {"new extent in y borrows the x ratio", {0, 0, 0}, {2, 2, 0}, {1, 5, 0}, {1, 1, 0}},
+        {"a new extent down in y borrows too", {0, 0, 0}, {2, -2, 0}, {1, 5, 0}, {1, -1, 0}},
+        {"an old extent down in x lends its ratio", {0, 0, 0}, {-2, 2, 0}, {-1, 5, 0}, {-1, 1, 0}, {-2, 0, 0}},
         {"within 1e-10 of i0's level counts as on it", {0, 3, 0}, {2, 3, 0}, {1, 1e-10, 0}, {1, 3, 0}},
         // Old extent in x and z: y borrows the later one, z's ratio 1/4.
         {"borrows the last of the other ratios", {0, 0, 0}, {2, 2, 4}, {1, 5, 1}, {1, 0.5, 1}, {2, 0, 4}},
+        {"x borrows z's ratio, not y's", {0, 0, 0}, {2, 2, 4}, {5, 1, 1}, {0.5, 1, 1}, {0, 2, 4}},
+        {"z borrows y's ratio, not x's", {0, 0, 0}, {2, 4, 2}, {1, 1, 5}, {1, 1, 0.5}, {2, 4, 0}},
         {"an old extent of 1e-10 is none", {0, 0, 0}, {2, 0, 0}, {1, 1, 0}, {1, 1, 0}, {2, 1e-10, 0}},
         {"a new extent of 1e-10 is none", {0, 0, 0}, {2, 1e-10, 0}, {1, 1, 0}, {1, 1, 0}},
         // No old extent at all: y has none to borrow, its ratio stays 0.

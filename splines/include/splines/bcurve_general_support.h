@@ -26,7 +26,9 @@ namespace Orvo::ModlCurve {
 
 class BCurveGeneral {
 public:
-    // Over the definition, with its tolerances.
+    // Over the definition, with its tolerances. Without a definition (null, or
+    // the other two constructors) the steps over it do nothing: no deformation,
+    // no plane, nothing cached or carried.
     explicit BCurveGeneral(BCURVE_general_parms* parms);
     // Without a definition (plane tests alone).
     BCurveGeneral(double distanceTolerance, double angleTolerance);
@@ -71,6 +73,8 @@ private:
     void LoadOrStoreVectors(bool load, ModlUtils::VectorSystemDeformer& system) const;
     void TransformVectors(const MTX4_s& transform) const;
     void Planarize(const Math::Point3& origin, const Math::Vector3& normal) const;
+    // The definition's constraint plane; none without a definition.
+    tag_t ConstraintPlane() const;
     // Origin and normal of the constraint plane.
     void Plane(Math::Point3& origin, Math::Vector3& normal) const;
 
