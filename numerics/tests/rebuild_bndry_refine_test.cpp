@@ -89,8 +89,8 @@ TEST(RebuildRefine, InsertsNodesAtNewKnots) {
 }
 
 // What cannot be refined: no record, no surface, no lists or an empty list
-// give 0 with nothing done; a side outside the record or outside 0 to 3, or
-// without its curve, gives -2.
+// give 0 with nothing done; a side outside the record or outside 0 to 3,
+// without its curve or whose curve has no length, gives -2.
 TEST(RebuildRefine, LeavesAloneWhatItCannotRefine) {
     MemoryBalance balance;
     Surface square(Square());
@@ -107,6 +107,11 @@ TEST(RebuildRefine, LeavesAloneWhatItCannotRefine) {
     BCURVE_DATA* copy = info->crv_copies[0];
     info->crv_copies[0] = nullptr;
     EXPECT_EQ(REBUILD_refine_bndry_pnt_list(square.get(), 0, a, b, info, nullptr), -2);
+    // A side whose curve has no length has nowhere to carry the knots to.
+    Curve point(MakePolynomialCurve(2, {2, 2, 4, 4}, {{0, 0, 0}, {0, 0, 0}}));
+    info->crv_copies[0] = point.get();
+    EXPECT_EQ(REBUILD_refine_bndry_pnt_list(square.get(), 0, a, b, info, nullptr), -2);
+    EXPECT_EQ(info->list_lengths[0], length);
     info->crv_copies[0] = copy;
     DATA_PNT_LINK_LIST* head = info->pnt_lists[0];
     info->pnt_lists[0] = nullptr;
@@ -341,25 +346,31 @@ TEST(RebuildRefine, KnotsTheFitHoldsAPointAtGetNoNode) {
         for (auto*& set : bndry.bndry_points) FFU_destruct_data_point_info(1, &set);
         FreeRecord(info);
     }
-    // A fit without its layout, or whose layout has no knots, cannot take the
+    // A fit without its layout, knot arrays, data or point set cannot take the
     // new points: -2, its sets as they were.
-    for (const bool no_layout : {true, false}) {
-        SCOPED_TRACE(no_layout ? "no layout" : "no knots");
+    enum Missing { kLayout, kKnotArrays, kFitData, kPointSet };
+    for (const Missing missing : {kLayout, kKnotArrays, kFitData, kPointSet}) {
+        SCOPED_TRACE(missing);
         SRF_BNDRY_INFO* info = SquareSidesRecord();
         ASSERT_NE(info, nullptr);
         const auto nodes = Nodes(info->pnt_lists[2]);
         const double a = nodes[4]->par + 0.25 * (nodes[5]->par - nodes[4]->par);
         const double b = nodes[4]->par + 0.75 * (nodes[5]->par - nodes[4]->par);
         SRF_LAYOUT_INFO bare{};
+        bare.num_knots_u = bare.num_knots_v = 2;
         FIT_DATA_INFO data{};
         BNDRY_DATA_INFO bndry{};
         CNSTR_FIT_INFO fit{};
-        fit.layout = no_layout ? nullptr : &bare, fit.fit_data = &data, fit.bndry_data = &bndry;
-        data.points = FitPoints({on_side(0), on_side(1)});
+        fit.layout = missing == kLayout ? nullptr : missing == kKnotArrays ? &bare : &layout;
+        fit.fit_data = missing == kFitData ? nullptr : &data;
+        fit.bndry_data = &bndry;
+        if (missing != kPointSet) data.points = FitPoints({on_side(0), on_side(1)});
         DATA_POINT_INFO* kept = data.points;
         EXPECT_EQ(REBUILD_refine_bndry_pnt_list(square.get(), 2, a, b, info, &fit), -2);
         EXPECT_EQ(data.points, kept);
-        EXPECT_EQ(kept->num_points, 2);
+        if (kept) {
+            EXPECT_EQ(kept->num_points, 2);
+        }
         FFU_destruct_data_point_info(1, &data.points);
         FreeRecord(info);
     }
