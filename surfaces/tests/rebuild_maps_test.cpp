@@ -1,10 +1,12 @@
 // The rebuild's parameter maps of one direction, fitted through the
 // multi-curve refit that the surface constructions install in the numerics:
 // linear maps where the curves meet their cross curves at common parameters,
-// refusals where kept curves disagree, monotone fitted maps otherwise.
+// refusals where kept curves disagree, monotone fitted maps otherwise, and
+// what each fit is given, watched through a refit installed in the hook.
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <vector>
 
 #include "calculus/bspline.h"
@@ -135,4 +137,123 @@ TEST(RebuildMaps, FitsMonotoneMapsThroughTheNodes) {
         }
     }
     EXPECT_EQ(KnotsOf(maps.maps[0]), KnotsOf(maps.maps[1]));
+}
+
+namespace {
+
+// A refit installed in the hook for one test: it records what each call is
+// given and runs the surfaces' own refit, then spoils the first `spoil` results
+// (their second pole's x moved past the third's, so that the map no longer
+// increases), or answers `status` without fitting.
+struct RecordingRefit {
+    struct Call {
+        int degree, min_poles, knot_count;
+        std::vector<double> knots;
+        std::vector<std::array<double, 3>> fit_params;
+        std::vector<double> tolerances;
+        std::vector<int> interp_counts, types;
+        std::vector<std::vector<double>> xs, ys;  // each curve's points (own parameter, index)
+    };
+    static inline std::vector<Call> calls;
+    static inline int spoil = 0;
+    static inline int status = 0;
+    static int Refit(CALC_CURVE_struct_s** curves, DATA_POINT_INFO** points, int count, const int* types, int degree,
+                     int min_poles, int knot_count, const double* knots, const int* interp_counts,
+                     Orvo::Math::Point3** interp_points, double** interp_params, const M_RAIL_end_vectors_s* ends,
+                     int** pairs, double** fit_params, const double* tolerances, double* deviations,
+                     BCURVE_DATA** out) {
+        Call call{degree, min_poles, knot_count, std::vector<double>(knots, knots + knot_count), {}, {}, {}, {}, {}, {}};
+        for (int k = 0; k < count; ++k) {
+            call.fit_params.push_back({fit_params[k][0], fit_params[k][1], fit_params[k][2]});
+            call.tolerances.push_back(tolerances[k]);
+            call.interp_counts.push_back(interp_counts[k]);
+            call.types.push_back(types[k]);
+            call.xs.emplace_back(points[k]->coords[0], points[k]->coords[0] + points[k]->num_points);
+            call.ys.emplace_back(points[k]->coords[1], points[k]->coords[1] + points[k]->num_points);
+        }
+        calls.push_back(call);
+        if (status != 0) return status;
+        const int made = M_RAIL_multi_crvs_constr_refit(curves, points, count, types, degree, min_poles, knot_count,
+                                                        knots, interp_counts, interp_points, interp_params, ends,
+                                                        pairs, fit_params, tolerances, deviations, out);
+        if (made == 0 && static_cast<int>(calls.size()) <= spoil)
+            for (int k = 0; k < count; ++k) out[k]->poles[4] = out[k]->poles[8] + 1.0;
+        return made;
+    }
+    RecordingRefit(int spoil_first, int answer = 0) {
+        calls.clear();
+        spoil = spoil_first;
+        status = answer;
+        REBUILD_set_multi_crvs_constr_refit(&Refit);
+    }
+    ~RecordingRefit() { REBUILD_set_multi_crvs_constr_refit(&M_RAIL_multi_crvs_constr_refit); }
+};
+
+}  // namespace
+
+// Each fit gets a cubic of n + 4 poles over n + 8 knots, tolerance 1e-6,
+// weights (0, 0.001, 1e-12), each interior node as an interpolation point, and
+// per curve 6 (n + 1) + 1 points (own parameter, index): the nodes with five
+// points between each two at equal steps of arc length. A map that does not
+// increase is fitted again with the weights raised to (1, 1), then (10, 10);
+// after a third such fit every map is null and the answer -2. A refit's own
+// failure is answered as it is.
+TEST(RebuildMaps, RaisesTheFairingUntilTheMapsIncrease) {
+    MemoryBalance balance;
+    Curve line(MakePolynomialCurve(2, {0, 0, 2, 2}, {{0, 0, 0}, {10, 0, 0}}));
+    Curve arc(MakePolynomialCurve(3, {0, 0, 0, 2, 2, 2}, {{0, 5, 0}, {5, 9, 0}, {10, 5, 0}}));
+    Evaluator e0(ev09p1(FFU_copy_a_BCURVE_DATA(line.get()))), e1(ev09p1(FFU_copy_a_BCURVE_DATA(arc.get())));
+    CALC_CURVE_struct_s* curves[2] = {e0.get(), e1.get()};
+    const int codes[2] = {156, 156};
+    const bool flags[2] = {true, true};
+    Nodes nodes({{0.0, 0.6, 1.5, 2.0}, {0.0, 0.8, 1.3, 2.0}});
+    const std::array<double, 3> weights[3] = {{0, 0.001, 1e-12}, {0, 1, 1}, {0, 10, 10}};
+    for (int spoiled = 0; spoiled <= 3; ++spoiled) {
+        SCOPED_TRACE(spoiled);
+        RecordingRefit refit(spoiled);
+        Maps maps(2);
+        const int status =
+            REBUILD_define_map_to_unify_constr_pars(curves, 2, flags, codes, 2, nodes.data(), maps.maps.data());
+        const std::size_t fits = static_cast<std::size_t>(std::min(spoiled + 1, 3));
+        ASSERT_EQ(RecordingRefit::calls.size(), fits);
+        for (std::size_t i = 0; i < fits; ++i)
+            for (int k = 0; k < 2; ++k) EXPECT_EQ(RecordingRefit::calls[i].fit_params[k], weights[i]) << i << " " << k;
+        if (spoiled < 3) {
+            EXPECT_EQ(status, 0);
+            for (BCURVE_DATA* m : maps.maps) {
+                ASSERT_NE(m, nullptr);
+                for (int i = 0; i + 1 < m->pole_count; ++i) EXPECT_LT(m->poles[4 * i], m->poles[4 * i + 4]);
+            }
+        } else {
+            EXPECT_EQ(status, -2);
+            for (BCURVE_DATA* m : maps.maps) EXPECT_EQ(m, nullptr);
+        }
+    }
+    const RecordingRefit::Call& call = RecordingRefit::calls.front();
+    EXPECT_EQ(call.degree, 3);
+    EXPECT_EQ(call.min_poles, 6);
+    EXPECT_EQ(call.knot_count, 10);
+    for (int k = 0; k < 2; ++k) {
+        EXPECT_EQ(call.tolerances[k], 1e-6);
+        EXPECT_EQ(call.interp_counts[k], 2);
+        EXPECT_EQ(call.types[k], 0);
+        ASSERT_EQ(call.xs[k].size(), 19u);
+        for (std::size_t i = 0; i < 19; ++i) EXPECT_EQ(call.ys[k][i], k);
+        // The nodes at every sixth point, the points between at equal arc length.
+        for (int j = 0; j <= 2; ++j) {
+            EXPECT_EQ(call.xs[k][6 * j], nodes.values[k][j][2]) << k << " node " << j;
+            const double whole[2] = {nodes.values[k][j][2], nodes.values[k][j + 1][2]};
+            const double step = ev_crv_length(curves[k], whole, 0.0) / 6;
+            for (int m = 0; m < 6; ++m) {
+                const double piece[2] = {call.xs[k][6 * j + m], call.xs[k][6 * j + m + 1]};
+                EXPECT_NEAR(ev_crv_length(curves[k], piece, 0.0), step, 1e-6) << k << " " << j << " " << m;
+            }
+        }
+        EXPECT_EQ(call.xs[k][18], 2.0);
+    }
+    // A refit that fails answers with its own status.
+    RecordingRefit failing(0, 5);
+    Maps maps(2);
+    EXPECT_EQ(REBUILD_define_map_to_unify_constr_pars(curves, 2, flags, codes, 2, nodes.data(), maps.maps.data()), 5);
+    EXPECT_EQ(RecordingRefit::calls.size(), 1u);
 }
