@@ -327,6 +327,13 @@ TEST(RebuildPointList, RefusesBadInputAndLinksBothWays) {
             << in_samples;
         EXPECT_EQ(head, nullptr);
     }
+    // Not even the finite samples before it become nodes.
+    const double late[3] = {0.2, 0.6, std::nan("")};
+    int count = 3;
+    DATA_PNT_LINK_LIST* head = nullptr;
+    EXPECT_EQ(REBUILD_construct_pnt_list_from_crv(ev.get(), late, &count, 0, nullptr, AnyParameter, 0, nullptr, &head),
+              -2);
+    EXPECT_EQ(head, nullptr);
 
     BCURVE_DATA* curves[1] = {line.get()};
     int counts[1] = {0};
