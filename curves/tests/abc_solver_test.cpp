@@ -55,6 +55,7 @@ struct Case {
     std::vector<gp_Circ2d> circles = {};  // tangent circles
     bool byDiameter = false;              // the size given as a diameter (type 13)
     int curveType = kTangent;             // the constraint type given to the lines and circles
+    std::vector<gp_Pnt2d> touchedPoints = {};  // points held by a tangency
 };
 
 class AbcSolver : public testsupport::LibraryPartTest {
@@ -98,6 +99,12 @@ protected:
             ES_create_matrix_in_part(part, identity, ES_MATRIX_NEW, &matrix);
             ES_create_arc_in_part(part, record, matrix, &t);
             CURVE_ABC_add_constraints(recipe.constraints, c.curveType, t, 0, 2, 0);
+        }
+        for (const gp_Pnt2d& p : c.touchedPoints) {
+            const double at[3] = {p.X(), p.Y(), 0};
+            tag_t t = NULL_TAG;
+            ES_create_point_in_part(part, at, &t);
+            CURVE_ABC_add_constraints(recipe.constraints, kTangent, t, 0, 2, 0);
         }
         if (c.byDiameter)
             CURVE_ABC_add_constraints(recipe.constraints, ABC_CON_DIAMETER, NULL_TAG, 2 * c.radius, 2, 0);
@@ -234,7 +241,8 @@ TEST_F(AbcSolver, ImpossibleSetsFail) {
 
 // The arc solver takes points, a radius or diameter and tangencies to lines and
 // circles; a line or circle held by a constraint of another type (here normal to
-// it) is refused with 1520019, where a tangent one makes the arc.
+// it) is refused with 1520019, where a tangent one makes the arc, and so is a
+// tangency to anything else.
 TEST_F(AbcSolver, CurvesHeldOtherwiseThanByTangencyAreRefused) {
     constexpr int kNormal = 6;
     const Case cases[] = {
@@ -248,6 +256,11 @@ TEST_F(AbcSolver, CurvesHeldOtherwiseThanByTangencyAreRefused) {
         EXPECT_EQ(Solve(c), NULL_TAG);
         EXPECT_EQ(lastCode, ABC_ERR_ARC_NOT_SOLVED);
     }
+    // A tangency to a point, neither line nor circle, is refused the same way.
+    Case touching{"tangent to a point", {gp_Pnt2d(0, 0)}, {}, 2, 0.3, 1.8};
+    touching.touchedPoints = {gp_Pnt2d(0, 4)};
+    EXPECT_EQ(Solve(touching), NULL_TAG);
+    EXPECT_EQ(lastCode, ABC_ERR_ARC_NOT_SOLVED);
 }
 
 // Lines tangent to circles (and through points) in the XY plane, solved from a
@@ -269,6 +282,11 @@ gp_Pnt2d NearestTangency(const Construction& reference, const gp_Pnt2d& from) {
     return touch;
 }
 
+// Geometry a further constraint of a line case holds, at a fixed place: the
+// point (9, 9), the line from there to (12, 10), the circle of radius 1 about it,
+// a datum plane through it standing on the XY plane with normal X.
+enum class Held { kPoint, kLine, kCircle, kDatumPlane };
+
 struct LineCase {
     const char* name;
     std::vector<gp_Circ2d> circles;
@@ -281,6 +299,7 @@ struct LineCase {
     std::vector<gp_Lin2d> tangentTo{};                   // lines it touches (runs on)
     std::vector<gp_Circ2d> normalToCircles{};            // circles it is normal to
     double extendBy[2] = {0, 0};                         // extensions by value at start and end (0: none)
+    std::vector<std::pair<int, Held>> held{};            // further constraints (type, value 30) and what they hold
 };
 
 class AbcLineSolver : public AbcSolver {
@@ -356,6 +375,27 @@ protected:
             tag_t t = NULL_TAG;
             ES_create_line_in_part(part, ends, &t);
             CURVE_ABC_add_constraints(recipe.constraints, kTangent, t, 0, 2, 0);
+        }
+        for (const auto& [type, held] : c.held) {
+            tag_t t = NULL_TAG;
+            if (held == Held::kPoint) {
+                const double at[3] = {9, 9, 0};
+                ES_create_point_in_part(part, at, &t);
+            } else if (held == Held::kLine) {
+                const double ends[6] = {9, 9, 0, 12, 10, 0};
+                ES_create_line_in_part(part, ends, &t);
+            } else if (held == Held::kCircle) {
+                const double record[6] = {0, 2 * M_PI, 9, 9, 0, 1};
+                tag_t matrix = NULL_TAG;
+                ES_create_matrix_in_part(part, identity, ES_MATRIX_NEW, &matrix);
+                ES_create_arc_in_part(part, record, matrix, &t);
+            } else {
+                MTX3_s rows;
+                const double across[3] = {0, 1, 0}, up[3] = {0, 0, 1};
+                MTX3_init(across, up, &rows);
+                t = DPLANE_create_doubles(part, SO_update_within_modeling, Orvo::Math::Point3{9, 9, 0}, rows);
+            }
+            CURVE_ABC_add_constraints(recipe.constraints, type, t, 30, 2, 0);
         }
         for (int e = 0; e < 2; ++e)
             if (c.extendBy[e] != 0) {
@@ -498,6 +538,8 @@ TEST_F(AbcLineSolver, ALineNormalToALineTakesThatLinesDirection) {
 TEST_F(AbcLineSolver, TangentLinesOfAGivenDirectionTouchOnTheNearerSide) {
     const gp_Circ2d circle(gp_Ax2d(gp_Pnt2d(1, 2), gp_Dir2d(1, 0)), 1.5);
     const double c30 = std::cos(M_PI / 6), s30 = std::sin(M_PI / 6);
+    // 40 degrees counter-clockwise from the slanted direction (1, 2).
+    const double turned = std::atan2(2.0, 1.0) + 40 * M_PI / 180;
     const struct {
         const char* name;
         gp_Dir2d direction;  // the solved line's
@@ -510,6 +552,10 @@ TEST_F(AbcLineSolver, TangentLinesOfAGivenDirectionTouchOnTheNearerSide) {
          gp_Dir2d(c30, s30),
          -1,
          {"", {circle}, {}, {1.5, 0.5, 3.5, 1.5}, {}, {}, {}, {{gp_Lin2d(gp_Pnt2d(0, -3), gp_Dir2d(1, 0)), 30}}}},
+        {"at 40 degrees to a slanted line",
+         gp_Dir2d(std::cos(turned), std::sin(turned)),
+         1,
+         {"", {circle}, {}, {-0.4, 1.6, -0.9, 3.6}, {}, {}, {}, {{gp_Lin2d(gp_Pnt2d(0, -3), gp_Dir2d(1, 2)), 40}}}},
         {"normal to a plane",
          gp_Dir2d(0, 1),
          1,
@@ -531,6 +577,54 @@ TEST_F(AbcLineSolver, TangentLinesOfAGivenDirectionTouchOnTheNearerSide) {
         EXPECT_NEAR(solved.Normalized().Crossed(gp_Vec2d(k.direction)), 0.0, 1e-9);
         EXPECT_NEAR(gp_Lin2d(gp_Pnt2d(e[0], e[1]), gp_Dir2d(solved)).Distance(circle.Location()), circle.Radius(),
                     1e-9);
+    }
+}
+
+// A tangency to a line carries help data as a tangency to a circle does: its
+// touching point, which lies on the touched line (and on the solved line, which
+// runs along it).
+TEST_F(AbcLineSolver, ATangencyToALineRecordsItsTouchingPoint) {
+    const gp_Circ2d circle(gp_Ax2d(gp_Pnt2d(1, 2), gp_Dir2d(1, 0)), 1.5);
+    const LineCase c{"", {circle}, {}, {0, 3.4, 3, 3.6}, {}, {}, {}, {}, {gp_Lin2d(gp_Pnt2d(-4, 3.5), gp_Dir2d(1, 0))}};
+    double e[6];
+    tag_t line = NULL_TAG;
+    ASSERT_EQ(Solve(c, e, &line), 0);
+    auto* parms = static_cast<Orvo::CURVE_ABC_parms*>(SO_ask_parms(line));
+    int type = 0;
+    parms->GetConstraintsElem(1)->ask_help_data_type(&type);
+    ASSERT_TRUE(type & 1) << type;
+    double help[6] = {0, 0, 0, 0, 0, 0};
+    parms->GetConstraintsElem(1)->ask_help_data(help);
+    EXPECT_NEAR(help[1], 3.5, 1e-9);
+    EXPECT_EQ(help[2], 0.0);
+    EXPECT_NEAR(e[1], 3.5, 1e-9);
+    EXPECT_NEAR(e[4], 3.5, 1e-9);
+}
+
+// The line solver meets points, directions, tangencies to lines and circles,
+// normals to lines, circles and planes, and angles to lines. Any other
+// constraint fails the solve with 1520016: an angle to a circle or a datum plane
+// (an angle's reference must be a line), a tangency to a point or a normal to
+// one, a length held by a line.
+TEST_F(AbcLineSolver, ConstraintsItCannotMeetFailTheSolve) {
+    const gp_Circ2d circle(gp_Ax2d(gp_Pnt2d(1, 2), gp_Dir2d(1, 0)), 1.5);
+    const struct {
+        const char* name;
+        int type;
+        Held held;
+    } cases[] = {
+        {"angle to a circle", ABC_CON_ANGLE, Held::kCircle},
+        {"angle to a datum plane", ABC_CON_ANGLE, Held::kDatumPlane},
+        {"tangent to a point", kTangent, Held::kPoint},
+        {"normal to a point", ABC_CON_NORMAL, Held::kPoint},
+        {"length held by a line", ABC_CON_LENGTH, Held::kLine},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        LineCase c{"", {circle}, {}, {0, 3.5, 2, 5.5}};
+        c.held = {{k.type, k.held}};
+        double e[6];
+        EXPECT_EQ(Solve(c, e), ABC_ERR_LINE_NOT_SOLVED);
     }
 }
 
@@ -578,6 +672,10 @@ TEST_F(AbcLineSolver, ImpossibleTangentLinesFail) {
     auto circle = [](double x, double y, double r) { return gp_Circ2d(gp_Ax2d(gp_Pnt2d(x, y), gp_Dir2d(1, 0)), r); };
     const LineCase impossible[] = {
         {"point inside the circle", {circle(0, 0, 2)}, {gp_Pnt2d(0.5, 0)}, {0, 2, 5, 5}},
+        // The circle behind the stored line: the nearest the solve gets leaves both
+        // residuals below zero, the line passing neither through the point nor
+        // touching the circle.
+        {"point inside the circle, stored line reversed", {circle(0, 0, 2)}, {gp_Pnt2d(0.5, 0)}, {5, 5, 0, 2}},
         {"circle inside the other", {circle(0, 0, 5), circle(1, 0, 1)}, {}, {0, 5, 1, 1}},
     };
     for (const LineCase& c : impossible) {

@@ -179,17 +179,20 @@ TEST(RebuildRefine, InsertionPlacesEachValueOnce) {
     node.pnt = FFU_construct_data_point_info(24, 5, 1);
     DATA_PNT_LINK_LIST* const nodes[2] = {&node, &node};
     const double values[2] = {0.25, 0.75};
-    const int one[2] = {1, 0};
+    const int one[2] = {1, 0}, both[2] = {1, 1};
     using Uv = std::vector<std::pair<double, double>>;
     struct Case {
         Uv full, own;
         bool has_own;
         int status;
+        bool both_values = false;  // 0.75 flagged as well as 0.25
     };
     const Uv line = {{0, 0}, {0, 1}};
+    // The last case: 0.25 would go twice into a side set that turns back short
+    // of 0.75, which it has no place for; as many points as values, not one per value.
     for (const Case& cs : {Case{{{0, 0}, {0.5, 1}}, line, true, -2}, Case{line, {{1e-3, 0}, {1e-3, 1}}, true, 0},
                            Case{line, {{0, 0.5}, {0, 1}}, true, -2}, Case{line, {{0, 0}, {0, 1}, {0, 0}}, true, -2},
-                           Case{line, {}, false, 0}}) {
+                           Case{line, {}, false, 0}, Case{line, {{0, 0}, {0, 0.5}, {0, 0}}, true, -2, true}}) {
         auto make = [](const Uv& uv) {
             std::vector<WallPoint> set;
             for (const auto& [u, v] : uv) set.push_back(FitPointAt(u, v, 0.1));
@@ -203,7 +206,8 @@ TEST(RebuildRefine, InsertionPlacesEachValueOnce) {
         bndry.bndry_points[0] = cs.has_own ? make(cs.own) : nullptr;
         DATA_POINT_INFO *full = data.points, *own = bndry.bndry_points[0];
         const auto where = ::testing::Message() << cs.full.size() << " " << cs.own.size() << " " << cs.has_own;
-        EXPECT_EQ(REBUILD_insert_bndry_pnts_into_fit(0, values, one, nodes, &fit), cs.status) << where;
+        EXPECT_EQ(REBUILD_insert_bndry_pnts_into_fit(0, values, cs.both_values ? both : one, nodes, &fit), cs.status)
+            << where;
         const int grown = cs.status == 0 ? 1 : 0;
         EXPECT_EQ(data.points->num_points, static_cast<int>(cs.full.size()) + grown) << where;
         if (cs.status != 0) {

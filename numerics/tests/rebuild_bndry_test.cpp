@@ -1,7 +1,7 @@
 // Boundary data of the surface rebuild: the curve call-back, point lists and
 // their thinning, the boundary record and its release (also after a failed
-// list), wall data points, the feasibility review, the continuity check
-// against walls, and the refinement of a side's list and the fit's sets.
+// list), wall data points, the feasibility review and the continuity check
+// against walls.
 #include "numerics/rebuild_bndry.h"
 
 #include <gtest/gtest.h>
@@ -25,8 +25,10 @@
 #include "testsupport/fitting.h"
 #include "testsupport/kernel.h"
 #include "testsupport/records.h"
+#include "rebuild_bndry_fixture.h"
 
 using namespace testsupport;
+using bndryfixture::Nodes;
 using Orvo::Math::Point3;
 
 namespace {
@@ -34,12 +36,6 @@ namespace {
 // A straight line from p to q as a linear B-curve on [t0, t1].
 BCURVE_DATA* StraightCurve(Point3 p, Point3 q, double t0 = 0.0, double t1 = 1.0) {
     return MakePolynomialCurve(2, {t0, t0, t1, t1}, {p, q});
-}
-
-std::vector<DATA_PNT_LINK_LIST*> Nodes(DATA_PNT_LINK_LIST* head) {
-    std::vector<DATA_PNT_LINK_LIST*> out;
-    for (; head; head = head->next) out.push_back(head);
-    return out;
 }
 
 // Frees a list through the record's destructor.
@@ -331,6 +327,13 @@ TEST(RebuildPointList, RefusesBadInputAndLinksBothWays) {
             << in_samples;
         EXPECT_EQ(head, nullptr);
     }
+    // Not even the finite samples before it become nodes.
+    const double late[3] = {0.2, 0.6, std::nan("")};
+    int count = 3;
+    DATA_PNT_LINK_LIST* head = nullptr;
+    EXPECT_EQ(REBUILD_construct_pnt_list_from_crv(ev.get(), late, &count, 0, nullptr, AnyParameter, 0, nullptr, &head),
+              -2);
+    EXPECT_EQ(head, nullptr);
 
     BCURVE_DATA* curves[1] = {line.get()};
     int counts[1] = {0};
@@ -641,227 +644,4 @@ TEST(RebuildWallContinuity, OffTheWallAnswersAlike) {
     EXPECT_EQ(REBUILD_check_crv_wall_continuity(stop.get(), 0.0, block, g2, 0, tolerances, met, measures), -2);
     ASSERT_EQ(REBUILD_check_crv_wall_continuity(stop.get(), 0.0, block, g12, 0, tolerances, met, measures), 0);
     EXPECT_EQ(met[1], 1);
-}
-
-namespace {
-
-// The plane P(u, v) = (10 u, 10 v, 0) as a bilinear surface on [0, 1]².
-BSURF_DATA* Square() {
-    return MakeSurface(2, 2, {0, 0, 1, 1}, {0, 0, 1, 1}, {{0, 0, 0, 1}, {10, 0, 0, 1}, {0, 10, 0, 1}, {10, 10, 0, 1}});
-}
-
-// A boundary record of one curve (side 0 of the square, u = 0) running on
-// its own parameter range [2, 4], which is not the surface's.
-SRF_BNDRY_INFO* SideZeroRecord() {
-    Curve side(MakePolynomialCurve(2, {2, 2, 4, 4}, {{0, 0, 0}, {0, 10, 0}}));
-    BCURVE_DATA* curves[1] = {side.get()};
-    int counts[1] = {0};
-    double* constraints[1] = {nullptr};
-    SRF_BNDRY_INFO* info = nullptr;
-    EXPECT_EQ(
-        REBUILD_construct_srf_bndry_info(curves, 1, counts, constraints, REBUILD_eval_crv_cb, nullptr, nullptr, &info),
-        0);
-    return info;
-}
-
-void FreeRecord(SRF_BNDRY_INFO* info) {
-    REBUILD_destruct_srf_bndry_info(info);
-    SM_free(info);
-}
-
-// A fit point at surface parameters (u, v) with 24 value rows and 5
-// parameter rows, its position on the square and tolerance rows `tol`.
-void SetFitPoint(DATA_POINT_INFO* pts, int i, double u, double v, double tol) {
-    pts->coords[0][i] = 10 * u, pts->coords[1][i] = 10 * v;
-    for (int r = 21; r < 24; ++r) pts->coords[r][i] = tol;
-    pts->params[0][i] = u, pts->params[1][i] = v;
-}
-
-}  // namespace
-
-// New knots a < b inside one gap of side 0's list become two nodes there, at
-// the boundary curve's points whose arc length matches the surface's (the
-// curve's own range is not the surface's), with the surface parameters of
-// the side; knots on existing nodes insert nothing.
-TEST(RebuildRefine, InsertsNodesAtNewKnots) {
-    MemoryBalance balance;
-    Surface square(Square());
-    SRF_BNDRY_INFO* info = SideZeroRecord();
-    auto nodes = Nodes(info->pnt_lists[0]);
-    const int before = info->list_lengths[0];
-    ASSERT_GT(before, 10);
-    const double lo = nodes[4]->par, hi = nodes[5]->par;
-    const double a = lo + 0.25 * (hi - lo), b = lo + 0.75 * (hi - lo);
-
-    ASSERT_EQ(REBUILD_refine_bndry_pnt_list(square.get(), 0, lo, hi, info, nullptr), 0);
-    EXPECT_EQ(info->list_lengths[0], before);
-
-    ASSERT_EQ(REBUILD_refine_bndry_pnt_list(square.get(), 0, a, b, info, nullptr), 0);
-    nodes = Nodes(info->pnt_lists[0]);
-    ASSERT_EQ(info->list_lengths[0], before + 2);
-    ASSERT_EQ(static_cast<int>(nodes.size()), before + 2);
-    for (std::size_t k = 1; k < nodes.size(); ++k) EXPECT_LT(nodes[k - 1]->par, nodes[k]->par);
-    for (int k : {0, 1}) {
-        const DATA_PNT_LINK_LIST* node = nodes[5 + k];
-        const double e = k ? b : a;
-        EXPECT_NEAR(node->par, e, 1e-9);
-        EXPECT_NEAR(node->pnt->coords[1][0], 10 * e, 1e-8);  // on the curve, at the knot's arc length
-        EXPECT_EQ(node->pnt->coords[0][0], 0.0);
-        EXPECT_EQ(node->pnt->params[0][0], 0.0);  // u: the side's first u knot
-        EXPECT_DOUBLE_EQ(node->pnt->params[1][0], e);
-        EXPECT_EQ(node->kind, 0);
-    }
-    // An interval from inside a gap to the next node adds its start alone,
-    // one from a node into the gap its end alone.
-    for (int k : {0, 1}) {
-        nodes = Nodes(info->pnt_lists[0]);
-        const int length = info->list_lengths[0];
-        const double from = nodes[9]->par, to = nodes[10]->par, mid = 0.5 * (from + to);
-        ASSERT_EQ(REBUILD_refine_bndry_pnt_list(square.get(), 0, k ? from : mid, k ? mid : to, info, nullptr), 0);
-        nodes = Nodes(info->pnt_lists[0]);
-        ASSERT_EQ(info->list_lengths[0], length + 1) << k;
-        EXPECT_NEAR(nodes[10]->par, mid, 1e-9) << k;
-        EXPECT_DOUBLE_EQ(nodes[10]->pnt->params[1][0], mid) << k;
-    }
-    FreeRecord(info);
-}
-
-// What cannot be refined: no record, no surface, no lists or an empty list
-// give 0 with nothing done; a side outside the record or without its curve
-// gives -2.
-TEST(RebuildRefine, LeavesAloneWhatItCannotRefine) {
-    MemoryBalance balance;
-    Surface square(Square());
-    SRF_BNDRY_INFO* info = SideZeroRecord();
-    const int length = info->list_lengths[0];
-    const auto nodes = Nodes(info->pnt_lists[0]);
-    const double a = nodes[4]->par + 0.25 * (nodes[5]->par - nodes[4]->par);
-    const double b = nodes[4]->par + 0.75 * (nodes[5]->par - nodes[4]->par);
-    SRF_BNDRY_INFO empty{};
-    EXPECT_EQ(REBUILD_refine_bndry_pnt_list(square.get(), 0, a, b, nullptr, nullptr), 0);
-    EXPECT_EQ(REBUILD_refine_bndry_pnt_list(nullptr, 0, a, b, info, nullptr), 0);
-    EXPECT_EQ(REBUILD_refine_bndry_pnt_list(square.get(), 0, a, b, &empty, nullptr), 0);
-    for (int side : {-1, 1, 4}) EXPECT_EQ(REBUILD_refine_bndry_pnt_list(square.get(), side, a, b, info, nullptr), -2);
-    BCURVE_DATA* copy = info->crv_copies[0];
-    info->crv_copies[0] = nullptr;
-    EXPECT_EQ(REBUILD_refine_bndry_pnt_list(square.get(), 0, a, b, info, nullptr), -2);
-    info->crv_copies[0] = copy;
-    DATA_PNT_LINK_LIST* head = info->pnt_lists[0];
-    info->pnt_lists[0] = nullptr;
-    EXPECT_EQ(REBUILD_refine_bndry_pnt_list(square.get(), 0, a, b, info, nullptr), 0);
-    info->pnt_lists[0] = head;
-    info->list_lengths[0] = 0;
-    EXPECT_EQ(REBUILD_refine_bndry_pnt_list(square.get(), 0, a, b, info, nullptr), 0);
-    info->list_lengths[0] = length;
-    EXPECT_EQ(Nodes(info->pnt_lists[0]).size(), static_cast<std::size_t>(length));
-    ASSERT_EQ(REBUILD_refine_bndry_pnt_list(square.get(), 0, a, b, info, nullptr), 0);
-    EXPECT_EQ(info->list_lengths[0], length + 2);
-    // A wall that cannot be evaluated gives its status, the list as it was.
-    info->walls = static_cast<std::int32_t*>(SM_calloc(1, sizeof(std::int32_t)));
-    info->walls[0] = 987654;
-    const auto now = Nodes(info->pnt_lists[0]);
-    EXPECT_EQ(REBUILD_refine_bndry_pnt_list(square.get(), 0, now[8]->par + 0.25 * (now[9]->par - now[8]->par),
-                                            now[8]->par + 0.75 * (now[9]->par - now[8]->par), info, nullptr),
-              2);
-    EXPECT_EQ(info->list_lengths[0], length + 2);
-    EXPECT_EQ(Nodes(info->pnt_lists[0]).size(), static_cast<std::size_t>(length + 2));
-    FreeRecord(info);
-}
-
-// With a fit record the new nodes join the full set (between two points of
-// the side) and the side's set, their tolerance rows the means of their
-// neighbours; new points that find no place between points of the side leave
-// both sets as they were and are reported.
-TEST(RebuildRefine, InsertsIntoTheFitSets) {
-    MemoryBalance balance;
-    Surface square(Square());
-    SRF_BNDRY_INFO* info = SideZeroRecord();
-    const auto nodes = Nodes(info->pnt_lists[0]);
-    const double lo = nodes[4]->par, hi = nodes[5]->par;
-    const double a = lo + 0.25 * (hi - lo), b = lo + 0.75 * (hi - lo);
-
-    double ku[2] = {0, 1}, kv[2] = {0, 1};
-    SRF_LAYOUT_INFO layout{};
-    layout.num_knots_u = layout.num_knots_v = 2;
-    layout.knots_u = ku, layout.knots_v = kv;
-    FIT_DATA_INFO data{};
-    BNDRY_DATA_INFO bndry{};
-    CNSTR_FIT_INFO fit{};
-    fit.layout = &layout, fit.fit_data = &data, fit.bndry_data = &bndry;
-    // Full set: an interior point, then side 0 at v = 0, 0.5, 1; the side set
-    // side 0 alone.
-    data.points = FFU_construct_data_point_info(24, 5, 4);
-    SetFitPoint(data.points, 0, 0.5, 0.5, 0.0);
-    SetFitPoint(data.points, 1, 0.0, 0.0, 0.1);
-    SetFitPoint(data.points, 2, 0.0, 0.5, 0.3);
-    SetFitPoint(data.points, 3, 0.0, 1.0, 0.3);
-    bndry.bndry_points[0] = FFU_construct_data_point_info(24, 5, 3);
-    for (int i = 0; i < 3; ++i) SetFitPoint(bndry.bndry_points[0], i, 0.0, 0.5 * i, 0.1 + 0.2 * (i > 0));
-
-    for (int i = 0; i < 4; ++i) data.points->flags[i] = 10 + i;
-    ASSERT_EQ(REBUILD_refine_bndry_pnt_list(square.get(), 0, a, b, info, &fit), 0);
-    ASSERT_EQ(data.points->num_points, 6);
-    // The old points are copied whole, in order; the new ones carry the
-    // value as their curve parameter too.
-    const int old_at[4] = {0, 1, 4, 5};
-    for (int i = 0; i < 4; ++i) {
-        EXPECT_EQ(data.points->flags[old_at[i]], 10 + i);
-        EXPECT_EQ(data.points->coords[1][old_at[i]], 10 * data.points->params[1][old_at[i]]);
-        EXPECT_EQ(data.points->coords[21][old_at[i]], i == 0 ? 0.0 : i == 1 ? 0.1 : 0.3);
-    }
-    EXPECT_EQ(data.points->params[2][2], a);
-    EXPECT_EQ(data.points->params[2][3], b);
-    ASSERT_EQ(bndry.bndry_points[0]->num_points, 5);
-    for (const auto& [set, first_new] : {std::pair{data.points, 2}, std::pair{bndry.bndry_points[0], 1}}) {
-        for (int k : {0, 1}) {
-            const int i = first_new + k;
-            const double e = k ? b : a;
-            EXPECT_EQ(set->params[0][i], 0.0);
-            EXPECT_DOUBLE_EQ(set->params[1][i], e);
-            EXPECT_NEAR(set->coords[1][i], 10 * e, 1e-8);
-            EXPECT_NEAR(set->coords[21][i], 0.2, 1e-12);  // mean of 0.1 and 0.3
-        }
-        EXPECT_DOUBLE_EQ(set->params[1][first_new + 2], 0.5);  // the old points follow
-    }
-
-    // A knot the side's fit set already holds a point at, though no node is
-    // near it (nodes go by the curve's arc length, fit points by surface
-    // parameter): only the other knot is added, to the list and both sets.
-    {
-        const auto now = Nodes(info->pnt_lists[0]);
-        std::size_t gap = 0;
-        while (gap + 1 < now.size() && !(now[gap + 1]->par > 0.5)) ++gap;
-        const double width = now[gap + 1]->par - now[gap]->par;
-        const double a3 = now[gap]->par + 0.25 * width, b3 = now[gap]->par + 0.75 * width;
-        // The side's point at v = 0.5 moved to a3 (index 3 of the side set, 4 of the full set).
-        SetFitPoint(bndry.bndry_points[0], 3, 0.0, a3, 0.3);
-        SetFitPoint(data.points, 4, 0.0, a3, 0.3);
-        const int length = info->list_lengths[0];
-        ASSERT_EQ(REBUILD_refine_bndry_pnt_list(square.get(), 0, a3, b3, info, &fit), 0);
-        EXPECT_EQ(info->list_lengths[0], length + 1);
-        ASSERT_EQ(data.points->num_points, 7);
-        ASSERT_EQ(bndry.bndry_points[0]->num_points, 6);
-        EXPECT_DOUBLE_EQ(bndry.bndry_points[0]->params[1][3], a3);
-        EXPECT_DOUBLE_EQ(bndry.bndry_points[0]->params[1][4], b3);
-    }
-
-    // The full set without side points around the new knots (interior points
-    // only): nothing placed, both sets kept, the refusal reported.
-    DATA_POINT_INFO* kept_full = FFU_construct_data_point_info(24, 5, 2);
-    SetFitPoint(kept_full, 0, 0.5, 0.2, 0.0);
-    SetFitPoint(kept_full, 1, 0.5, 0.8, 0.0);
-    FFU_destruct_data_point_info(1, &data.points);
-    data.points = kept_full;
-    DATA_POINT_INFO* kept_side = bndry.bndry_points[0];
-    const auto later = Nodes(info->pnt_lists[0]);
-    const double a2 = later[10]->par + 0.5 * (later[11]->par - later[10]->par);
-    const double b2 = a2 + 0.25 * (later[11]->par - later[10]->par);
-    EXPECT_EQ(REBUILD_refine_bndry_pnt_list(square.get(), 0, a2, b2, info, &fit), -2);
-    EXPECT_EQ(data.points, kept_full);
-    EXPECT_EQ(bndry.bndry_points[0], kept_side);
-    EXPECT_EQ(kept_side->num_points, 6);
-
-    FFU_destruct_data_point_info(1, &data.points);
-    FFU_destruct_data_point_info(1, &bndry.bndry_points[0]);
-    FreeRecord(info);
 }
