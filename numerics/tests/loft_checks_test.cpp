@@ -221,11 +221,14 @@ TEST(Loft, CurvatureDeviationOfAKnownSize) {
 
 // After each fit the section parameters move towards the sections' end points
 // projected onto the surface's end curves, v' = (s v + start + end) / (s + 2)
-// with s the sample count, twice per fit; a re-estimate that would reverse two
-// parameters is dropped whole. Degree-1 lofts of quadratic sections in the
-// plane z = 0, (t, e + 2t(1 - t)(m - e), 0) for each section's (e, m), between
-// end sections that start at y = 0 and y = 2: the ruled surface's end curves
-// are (0, 2v, 0) and (1, 2v, 0), so a section's end points project to v = e/2.
+// with s the sample count, twice per fit; a re-estimate that would reverse or
+// repeat two parameters, or from version 41 bring them closer than 1e-6, is
+// dropped whole. A projection that fails (an end point beyond the end of the
+// curve, where Newton's steps stay clamped) keeps the section's parameter.
+// Degree-1 lofts of quadratic sections in the plane z = 0,
+// (t, e + 2t(1 - t)(m - e), 0) for each section's (e, m), between end
+// sections that start at y = 0 and y = 2: the ruled surface's end curves are
+// (0, 2v, 0) and (1, 2v, 0), so a section's end points project to v = e/2.
 // The interior check then measures the section at its final parameter, and
 // the loft refines only when the tolerance is below that deviation.
 TEST(Loft, SectionParametersMoveTowardsTheProjections) {
@@ -233,10 +236,21 @@ TEST(Loft, SectionParametersMoveTowardsTheProjections) {
         const char* what;
         int version;
         std::vector<std::pair<double, double>> sections;  // (e, m), first and last: e 0 and 2
+        bool ends_measured = true;
     };
+    // Sections 1 and 2 of (0, 0), (1.875, 0), (1.75, m), (2, 11.5) have the
+    // chord-length parameters 3.75 / 16 and 4 / 16 (m = 0) and re-estimates
+    // (1.875 + 1.875) / 10 and (2 + 1.75) / 10: the same, or 5e-7 apart for
+    // m = 1e-5 (the total stays 16).
+    const std::vector<std::pair<double, double>> repeated = {{0, 0}, {1.875, 0}, {1.75, 0}, {2, 11.5}},
+                                                 close = {{0, 0}, {1.875, 0}, {1.75, 1e-5}, {2, 11.5}};
     for (const Case& c : {Case{"one section moved", 100, {{0, 0}, {0.5, 1.5}, {2, 2}}},
                           Case{"a reversing estimate dropped", 100, {{0, -10}, {0.6, 1}, {0.4, 1}, {2, 12}}},
-                          Case{"a reversing estimate dropped, version 40", 40, {{0, -10}, {0.6, 1}, {0.4, 1}, {2, 12}}}}) {
+                          Case{"a reversing estimate dropped, version 40", 40, {{0, -10}, {0.6, 1}, {0.4, 1}, {2, 12}}},
+                          Case{"a repeating estimate dropped, version 40", 40, repeated},
+                          Case{"an estimate 5e-7 apart dropped", 100, close},
+                          Case{"an estimate 5e-7 apart taken, version 40", 40, close},
+                          Case{"a failed projection keeps the parameter", 100, {{0, 0}, {-0.5, 1}, {2, 2}}, false}}) {
         const int count = static_cast<int>(c.sections.size()), samples = 8;  // order 3, 3 poles: 6 / 1 + 2
         // chord lengths between the pole columns
         std::vector<double> v(count, 0.0);
@@ -248,10 +262,15 @@ TEST(Loft, SectionParametersMoveTowardsTheProjections) {
         for (double& x : v) x /= v[count - 1];
         for (int update = 0; update < 2; ++update) {
             std::vector<double> next(count);
-            for (int i = 0; i < count; ++i) next[i] = (samples * v[i] + c.sections[i].first) / (samples + 2);
+            for (int i = 0; i < count; ++i) {
+                const double projected = c.sections[i].first / 2;
+                const double start_and_end = projected >= 0 && projected <= 1 ? 2 * projected : 2 * v[i];
+                next[i] = (samples * v[i] + start_and_end) / (samples + 2);
+            }
             next[0] = 0, next[count - 1] = 1;
             bool rising = true;
-            for (int i = 1; i < count; ++i) rising = rising && next[i] - next[i - 1] >= 1e-6;
+            const double step = c.version > 40 ? 1e-6 : 0.0;
+            for (int i = 1; i < count; ++i) rising = rising && next[i] - next[i - 1] >= step && next[i] > next[i - 1];
             if (rising) v = next;
         }
         double deviation = 0.0;
@@ -273,6 +292,7 @@ TEST(Loft, SectionParametersMoveTowardsTheProjections) {
             }
             Sections s(curves);
             Options o;
+            o.flags[0] = o.flags[1] = c.ends_measured;
             o.flags[6] = 1;
             o.tol[0] = 1e-9;
             o.tol[3] = tolerance;

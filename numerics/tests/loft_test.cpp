@@ -4,6 +4,7 @@
 // refused inputs, and what becomes of the caller's sections.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -246,6 +247,18 @@ TEST(Loft, FixedKnotsFromTheFirstFit) {
     Surface surface;
     ASSERT_EQ(Loft(s, 3, surface, o, nullptr, 0, fixed), 0);
     EXPECT_EQ(surface->num_poles_v, 4 + 2);
+    // Every interior section of six fixed: eight pole rows for six sections,
+    // a fit that fails in iteration 0 (and in the direct fit before it): -2
+    // and no surface.
+    int all[6] = {0, 1, 1, 1, 1, 0};
+    for (int version : {39, 100}) {
+        SCOPED_TRACE(version);
+        FittingVersion v(version);
+        Sections six(6, 7, Wavy);
+        Surface none;
+        EXPECT_EQ(Loft(six, 3, none, o, nullptr, 0, all), -2);
+        EXPECT_FALSE(none);
+    }
 }
 
 // With a segment limit the direct fit starts at degree 2, the refinement stops
@@ -355,6 +368,22 @@ TEST(Loft, ConstraintEntryFallback) {
             EXPECT_GT(surface->num_poles_v, 4);
         }
     }
+    // With the end positions unmeasured every iteration's end deviation is 0,
+    // and the earliest of equals is refitted: the ends alone, one Bezier span
+    // (ten sections miss an interior tolerance no surface meets in all seven
+    // iterations; the best of iterations 0 to 4 is iteration 0).
+    Sections s(10, 7, Wavy);
+    Options unmeasured;
+    unmeasured.flags[0] = unmeasured.flags[1] = 0;
+    unmeasured.flags[6] = 1;
+    unmeasured.tol[3] = -1.0;
+    BSURF_DATA* out = nullptr;
+    EXPECT_EQ(BSRF_loft_curves_constraint(s.data(), s.count(), nullptr, unmeasured.flags, unmeasured.tol, 3, nullptr, 0,
+                                          0, nullptr, nullptr, &out),
+              1);
+    Surface surface(out);
+    ASSERT_TRUE(surface);
+    EXPECT_EQ(surface->num_poles_v, 4);
 }
 
 // A closed loft around a ring: the open fit passes, the loft is fitted once
@@ -480,14 +509,165 @@ TEST(Loft, ClosedLoftAlwaysCloses) {
     EXPECT_EQ(open->closure_v, 0);
 }
 
+// With a segment limit the direct fit starts at degree 2. When a closed
+// loft's direct fit passes there, the closing pass still runs at the degree
+// asked for and from the chord-length parameters: the same surface as the
+// closed loft without a limit, whose direct fit passed at that degree.
+TEST(Loft, ClosedLoftWhoseDirectFitPassesBelowTheDegree) {
+    FittingVersion v(100);
+    Sections s = RingOfCircles(9, false, Teardrop, false);
+    Options o;
+    o.flags[6] = 1;
+    o.tol[0] = o.tol[3] = 8.0;
+    int limit = 5;
+    Surface open, limited, free;
+    ASSERT_EQ(Loft(s, 3, open, o, &limit), 0);
+    EXPECT_EQ(open->order_v, 3);  // the open direct fit passes at degree 2
+    ASSERT_EQ(Loft(s, 3, limited, o, &limit, 1), 0);
+    ASSERT_EQ(Loft(s, 3, free, o, nullptr, 1), 0);
+    EXPECT_EQ(limited->closure_v, 1);
+    EXPECT_EQ(limited->order_v, 4);
+    ASSERT_EQ(limited->num_poles_v, free->num_poles_v);
+    for (int k = 0; k < limited->num_poles_v + limited->order_v; ++k)
+        EXPECT_NEAR(limited->knots_v[k], free->knots_v[k], 1e-12) << k;
+    for (int j = 0; j < limited->num_poles_v; ++j)
+        for (int i = 0; i < 4 * limited->num_poles_u; ++i)
+            EXPECT_NEAR(limited->poles[j][i], free->poles[j][i], 1e-9) << j << " " << i;
+}
+
+// A closed loft's closing pass needs degree + 1 active sections; it adds, one
+// at a time, the section nearest the middle (in v) of the widest gap between
+// active sections that holds one. Sections translated around a polygon in
+// the plane z = 0 have the chord-length parameters of its perimeter; a fixed
+// knot and a direct fit that passes (loose tolerances) leave the first
+// choice to the closing pass. Cubic: active 0, 5, 7 at v 0, .57, 1; the
+// wider gap (0, 5) has its middle .285 nearest section 3 (v .29; 2 at .20).
+// Quartic: active 0, 3, 4, 7 at v 0, .328, .742, 1; the widest gap (3, 4)
+// holds no section, so (0, 3) is taken, middle .164, nearest section 2 (.172).
+TEST(Loft, ClosingPassAddsTheSectionNearestTheMiddleOfTheWidestGap) {
+    FittingVersion version(100);
+    struct Case {
+        int degree;
+        std::vector<std::array<double, 2>> centres;  // of sections 0 .. 6; section 7 is 0 again
+        std::vector<int> fixed, active;
+    };
+    for (const Case& c :
+         {Case{3,
+               {{16.884, 0}, {15.818, 5.905}, {5.925, 15.81}, {-3.039, 16.608}, {-12.625, 11.211}, {-15.979, -5.454},
+                {8.326, -14.689}},
+               {5},
+               {0, 3, 5, 7}},
+          Case{4,
+               {{23.333, 18.634}, {16.667, 18.634}, {10, 11.180}, {0, 0}, {40, 0}, {34.667, 5.963}, {28.667, 12.671}},
+               {3, 4},
+               {0, 2, 3, 4, 7}}}) {
+        SCOPED_TRACE(c.degree);
+        const int count = 8;
+        Sections s(count, 4, [&](double u, double v, double p[3]) {
+            const auto& centre = c.centres[std::lround(v * (count - 1)) % (count - 1)];
+            p[0] = centre[0] + std::sin(M_PI * u);
+            p[1] = centre[1];
+            p[2] = 4 * u;
+        });
+        std::vector<double> chord(count, 0.0);
+        for (int i = 1; i < count; ++i) {
+            const auto& a = c.centres[i - 1];
+            const auto& b = c.centres[i % (count - 1)];
+            chord[i] = chord[i - 1] + std::hypot(b[0] - a[0], b[1] - a[1]);
+        }
+        for (double& x : chord) x /= chord[count - 1];
+        std::vector<int> fixed(count, 0);
+        for (int f : c.fixed) fixed[f] = 1;
+        Options o;
+        o.flags[6] = 1;
+        o.tol[0] = o.tol[3] = 100.0;
+        Surface surface;
+        ASSERT_EQ(Loft(s, c.degree, surface, o, nullptr, 1, fixed.data()), 0);
+        EXPECT_EQ(surface->closure_v, 1);
+        // The knots of one period [0, 1): the active sections' parameters, or
+        // at even degrees the seam and the midpoints between them (the fits
+        // move the parameters by less than 0.01; the sections lie 0.06 apart).
+        std::vector<double> expected, knots;
+        for (std::size_t a = 0; a + 1 < c.active.size(); ++a)
+            expected.push_back(c.degree % 2 ? chord[c.active[a]]
+                                            : 0.5 * (chord[c.active[a]] + chord[c.active[a + 1]]));
+        if (c.degree % 2 == 0) expected.insert(expected.begin(), 0.0);
+        for (int k = 0; k < surface->num_poles_v + surface->order_v; ++k)
+            if (surface->knots_v[k] >= 0.0 && surface->knots_v[k] < 1.0) knots.push_back(surface->knots_v[k]);
+        ASSERT_EQ(knots.size(), expected.size());
+        for (std::size_t k = 0; k < knots.size(); ++k) EXPECT_NEAR(knots[k], expected[k], 0.02) << k;
+    }
+}
+
+// A closed loft that cannot close returns -2 with its last open surface: the
+// segment limit reached before any open fit passed (the ends and one added
+// section); too few sections for a periodic fit of the degree (three, the
+// first one again at the end, at degree 3: the direct fit's pass at degree 2,
+// raised to the degree); the 100 fits of version 40 used up by the open phase
+// of 150 sections (the ends and 99 added).
+TEST(Loft, ClosedLoftThatCannotCloseReturnsItsOpenSurface) {
+    testsupport::MemoryBalance balance;
+    Options missed;
+    missed.tol[0] = -1.0;
+    Options loose;
+    loose.tol[0] = 1.0;
+    int limit = 2;
+    struct Case {
+        const char* what;
+        int count, version;
+        const Options& options;
+        int* limit;
+        int poles;
+    };
+    for (const Case& c : {Case{"limit", 9, 100, missed, &limit, 4 + 1}, Case{"too few", 3, 100, loose, nullptr, 4},
+                          Case{"fits used up", 150, 40, missed, nullptr, 101 + 2}}) {
+        SCOPED_TRACE(c.what);
+        FittingVersion v(c.version);
+        Sections ring = RingOfCircles(c.count, false, Torus, true);
+        Surface open;
+        EXPECT_EQ(Loft(ring, 3, open, c.options, c.limit, 1), -2);
+        ASSERT_TRUE(open);
+        EXPECT_EQ(open->closure_v, 0);
+        EXPECT_EQ(open->order_v, 4);
+        EXPECT_EQ(open->num_poles_v, c.poles);
+    }
+}
+
+void FarTorus(double v, double c[3]) {
+    Torus(v, c);
+    for (int k = 0; k < 3; ++k) c[k] -= 1e6;
+}
+
 // A closed loft needs its last section to be its first one again: the two
-// ends of the loft direction meet at one parameter.
+// ends of the loft direction meet at one parameter. They are one section
+// when their poles agree within the position tolerance, or within the
+// round-off of their coordinates (1e-9 of the largest): a ring a million
+// units from the origin whose last section is off by 1e-4 closes with a
+// tolerance of 1e-5, one off by 1e-2 does not, nor does the same ring near
+// the origin.
 TEST(Loft, ClosedLoftRefusesOpenSections) {
     Sections s(6, 7, Wavy);
     Surface surface;
     auto loft = [&] { EXPECT_EQ(Loft(s, 3, surface, Options{}, nullptr, 1), -2); };
     EXPECT_NE(testsupport::LogAt(1, loft).find("the last section is not the first one again"), std::string::npos);
     EXPECT_FALSE(surface);
+
+    for (auto [path, off, closes] : {std::tuple{&FarTorus, 1e-4, true}, std::tuple{&FarTorus, 1e-2, false},
+                                     std::tuple{&Torus, 1e-4, false}}) {
+        SCOPED_TRACE(testing::Message() << (path == Torus ? "near, " : "far, ") << off);
+        Sections ring = RingOfCircles(7, false, path, false);
+        BCURVE_DATA* last = ring.ptrs.back();
+        for (int p = 0; p < last->pole_count; ++p) last->poles[4 * p + 2] += off;
+        Options o;
+        o.flags[0] = o.flags[1] = 0;
+        o.flags[6] = 1;
+        o.tol[0] = 1e-5;
+        o.tol[3] = 0.1;
+        Surface closed;
+        const std::string log = testsupport::LogAt(1, [&] { Loft(ring, 3, closed, o, nullptr, 1); });
+        EXPECT_EQ(log.find("the last section is not the first one again") == std::string::npos, closes) << log;
+        EXPECT_EQ(closed && closed->closure_v == 1, closes);
+    }
 }
 
 // End poles from derivatives reproduce a clamped B-spline's own first and last
@@ -724,6 +904,17 @@ TEST(Loft, JumpingWeightsNeverGiveNonPositiveWeights) {
                         EXPECT_EQ(surface->order_v, degree + 1);
                     }
                 }
+    // A failed loft is not turned into a success: the plain entry stopped by
+    // a limit of 1 at its first quintic fit, whose weights overshoot below
+    // zero, returns -2 and no surface (not the positive interpolation).
+    Sections s = JumpingWeightArcs({0, 3, 3.6, 9, 10, 12.5, 13}, false);
+    Options o;
+    o.flags[6] = 1;
+    o.tol[0] = o.tol[3] = 1e-6;
+    int limit = 1;
+    Surface surface;
+    EXPECT_EQ(Loft(s, 5, surface, o, &limit), -2);
+    EXPECT_FALSE(surface);
 }
 
 // The same in a closed loft: arcs around a ring, the first one again at 360
