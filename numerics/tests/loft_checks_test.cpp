@@ -142,6 +142,46 @@ TEST(Loft, TangentDeviationOfAKnownSize) {
             ASSERT_EQ(Loft(s, 1, surface, o), 0);
             EXPECT_EQ(surface->num_poles_v, tolerance < deviation ? 3 : 2);
         }
+    // The curvature check weighs only its own deviations: the parabola's
+    // curvature against the plane's none is the deviation 2, which passes a
+    // curvature tolerance of 2.5 although the tangent deviation is above it.
+    Sections s({MakeCurve(3, {0, 0, 0, 1, 1, 1}, {{0, 0, 0, 1}, {0.5, 0, 0, 1}, {1, 0, 0, 1}}),
+                MakeCurve(3, {0, 0, 0, 1, 1, 1}, {{0, 1, 0, 1}, {0.5, 1, h, 1}, {1, 1, 0, 1}}),
+                MakeCurve(3, {0, 0, 0, 1, 1, 1}, {{0, 2, 0, 1}, {0.5, 2, 0, 1}, {1, 2, 0, 1}})});
+    Options o;
+    for (int i = 2; i < 6; ++i) o.flags[i] = 1;
+    o.flags[6] = 1;
+    o.tol[0] = 1e-6;
+    o.tol[1] = 1.01 * deviation;
+    o.tol[2] = 2.5;
+    o.tol[3] = 10.0;
+    ASSERT_GT(deviation, o.tol[2]);
+    Surface surface;
+    ASSERT_EQ(Loft(s, 1, surface, o), 0);
+    EXPECT_EQ(surface->num_poles_v, 2);
+}
+
+// The interior check weighs only its own samples: the middle section of a
+// degree-1 loft between the lines (u, 0, 0) and (u, 2, 0), (u, 1, a (1 - 2u)^2),
+// leaves the plane z = 0 by a at its ends and by at most (7/9)^2 a at its
+// eight interior samples (u = 1/9 .. 8/9). With the end positions passing at
+// 1.5 a, an interior tolerance of 0.8 a passes the plane; 0.5 a does not.
+TEST(Loft, TheInteriorCheckWeighsItsOwnSamples) {
+    FittingVersion version(100);
+    const double a = 0.1;
+    for (double interior : {0.8 * a, 0.5 * a}) {
+        SCOPED_TRACE(interior);
+        Sections s({MakeCurve(3, {0, 0, 0, 1, 1, 1}, {{0, 0, 0, 1}, {0.5, 0, 0, 1}, {1, 0, 0, 1}}),
+                    MakeCurve(3, {0, 0, 0, 1, 1, 1}, {{0, 1, a, 1}, {0.5, 1, -a, 1}, {1, 1, a, 1}}),
+                    MakeCurve(3, {0, 0, 0, 1, 1, 1}, {{0, 2, 0, 1}, {0.5, 2, 0, 1}, {1, 2, 0, 1}})});
+        Options o;
+        o.flags[6] = 1;
+        o.tol[0] = 1.5 * a;
+        o.tol[3] = interior;
+        Surface surface;
+        ASSERT_EQ(Loft(s, 1, surface, o), 0);
+        EXPECT_EQ(surface->num_poles_v, interior < std::pow(7.0 / 9.0, 2) * a ? 3 : 2);
+    }
 }
 
 // The curvature check against closed forms, with degree-1 lofts through three
@@ -203,19 +243,24 @@ TEST(Loft, CurvatureDeviationOfAKnownSize) {
         Sections s(c.sections);
         const std::vector<double> tolerances =
             c.deviation > 0 ? std::vector<double>{0.95 * c.deviation, 1.05 * c.deviation} : std::vector<double>{0.01};
-        for (double tolerance : tolerances) {
-            SCOPED_TRACE(testing::Message() << c.name << ", tolerance " << tolerance);
-            Options o;
-            for (int i = 0; i < 6; ++i) o.flags[i] = c.ends_checked || i % 2 == 0;
-            o.flags[6] = 1;
-            o.tol[0] = 1e-6;
-            o.tol[1] = 0.1;
-            o.tol[2] = tolerance;
-            o.tol[3] = 10.0;  // the middle section leaves the surface between its ends
-            Surface surface;
-            ASSERT_EQ(Loft(s, 1, surface, o), 0);
-            EXPECT_EQ(surface->num_poles_v, tolerance < c.deviation ? 3 : 2);
-        }
+        // Cases that deviate at both ends of the section are checked at its
+        // ends alone too (flags 1, 3 and 5).
+        for (double tolerance : tolerances)
+            for (bool ends_only : {false, true}) {
+                if (ends_only && !c.ends_checked) continue;
+                SCOPED_TRACE(testing::Message() << c.name << ", tolerance " << tolerance
+                                                << (ends_only ? ", ends only" : ""));
+                Options o;
+                for (int i = 0; i < 6; ++i) o.flags[i] = ends_only ? i % 2 == 1 : c.ends_checked || i % 2 == 0;
+                o.flags[6] = 1;
+                o.tol[0] = 1e-6;
+                o.tol[1] = 0.1;
+                o.tol[2] = tolerance;
+                o.tol[3] = 10.0;  // the middle section leaves the surface between its ends
+                Surface surface;
+                ASSERT_EQ(Loft(s, 1, surface, o), 0);
+                EXPECT_EQ(surface->num_poles_v, tolerance < c.deviation ? 3 : 2);
+            }
     }
 }
 

@@ -599,6 +599,33 @@ TEST(Loft, ClosingPassAddsTheSectionNearestTheMiddleOfTheWidestGap) {
     }
 }
 
+// A closed loft has no fixed end rows: its first section, the seam, is
+// measured like any other. A ring whose seam section bulges by 0.5 in the
+// middle (interior samples checked) or at its start and end (end positions
+// checked, the interior left loose) still comes back within the tolerance there.
+TEST(Loft, ClosedLoftMeasuresItsSeamSection) {
+    for (bool at_ends : {false, true}) {
+        SCOPED_TRACE(at_ends ? "ends" : "middle");
+        Sections s = RingOfCircles(9, false, Torus, true);
+        for (BCURVE_DATA* c : {s.ptrs.front(), s.ptrs.back()}) {
+            const int n = c->pole_count;
+            for (int p : at_ends ? std::vector<int>{0, n - 1} : std::vector<int>{n / 2}) c->poles[4 * p + 2] += 0.5;
+        }
+        Options o;
+        o.flags[6] = 1;
+        o.tol[0] = 0.05;
+        o.tol[3] = at_ends ? 10.0 : 0.05;
+        Surface surface;
+        ASSERT_EQ(Loft(s, 3, surface, o, nullptr, 1), 0);
+        EXPECT_EQ(surface->closure_v, 1);
+        double range[2], point[3], foot[3], uv[2];
+        BCEV_ask_range(s.ptrs.front(), range);
+        EXPECT_EQ(BCEV_evaluate(s.ptrs.front(), at_ends ? range[0] : 0.5 * (range[0] + range[1]), 0, point), 0);
+        EXPECT_EQ(BSRF_closest_point(surface.get(), point, nullptr, foot, uv), 0);
+        EXPECT_LT(Orvo::Math::Distance(point, foot), 0.05);
+    }
+}
+
 // A closed loft that cannot close returns -2 with its last open surface: the
 // segment limit reached before any open fit passed (the ends and one added
 // section); too few sections for a periodic fit of the degree (three, the
@@ -812,6 +839,26 @@ TEST(Loft, DerivativeDataLeaveTheEndSectionsOut) {
         for (double v : chord) nearest = std::min(nearest, std::fabs(out->knots_v[k] - v));
         EXPECT_LT(nearest, 1e-12) << out->knots_v[k];
     }
+    // The other sections' end positions are measured: with an interior
+    // tolerance that never decides, the end position tolerance still refines.
+    o.flags[6] = 1;
+    o.tol[3] = 1e3;
+    BSURF_DATA* by_ends = nullptr;
+    ASSERT_EQ(BSRF_loft_curves_constraint(s.data(), count, nullptr, o.flags, o.tol, 3, nullptr, 2, 1,
+                                          start_ptr.data(), end_ptr.data(), &by_ends),
+              0);
+    Surface refined(by_ends);
+    EXPECT_GT(by_ends->num_poles_v, 4);
+    // ... and so are their interior samples: with the end positions
+    // unmeasured, an interior tolerance of 0.05 refines.
+    o.flags[0] = o.flags[1] = 0;
+    o.tol[3] = 0.05;
+    BSURF_DATA* by_samples = nullptr;
+    ASSERT_EQ(BSRF_loft_curves_constraint(s.data(), count, nullptr, o.flags, o.tol, 3, nullptr, 2, 1,
+                                          start_ptr.data(), end_ptr.data(), &by_samples),
+              0);
+    Surface sampled(by_samples);
+    EXPECT_GT(by_samples->num_poles_v, 4);
 }
 
 namespace {
