@@ -864,14 +864,14 @@ TEST(Loft, DerivativeDataLeaveTheEndSectionsOut) {
 namespace {
 
 // Rational quadratic arcs whose middle weights jump between 1 and 20 from one
-// section to the next, at uneven places: (x, 0, 0) w 1, (x, 1, 1) w m,
-// (x, 2, 0) w 1 at x = place[i], or the same arcs turned about the axis z by
-// place[i] degrees and moved out by 10 (a ring, closed when the last place is
-// 360 and the first arc is repeated there).
-Sections JumpingWeightArcs(const std::vector<double>& place, bool ring) {
+// section to the next (or take the given `middle` weights), at uneven places:
+// (x, 0, 0) w 1, (x, 1, 1) w m, (x, 2, 0) w 1 at x = place[i], or the same arcs
+// turned about the axis z by place[i] degrees and moved out by 10 (a ring,
+// closed when the last place is 360 and the first arc is repeated there).
+Sections JumpingWeightArcs(const std::vector<double>& place, bool ring, const std::vector<double>& middle = {}) {
     std::vector<BCURVE_DATA*> arcs;
     for (std::size_t i = 0; i < place.size(); ++i) {
-        const double m = i % 2 ? 20.0 : 1.0;
+        const double m = middle.empty() ? (i % 2 ? 20.0 : 1.0) : middle[i];
         std::vector<P4> pts = {{0, 0, 0, 1}, {0, 1, 1, m}, {0, 2, 0, 1}};
         for (P4& q : pts) {
             if (!ring) {
@@ -985,4 +985,108 @@ TEST(Loft, ClosedLoftOfJumpingWeightsStaysPositive) {
     ASSERT_EQ(ev4300(surface.get(), 3, uv1, &b), 0);
     EXPECT_LT(Orvo::Math::Distance(a.position, b.position), 1e-9 * (1 + Orvo::Math::Norm(a.position)));
     EXPECT_LT(Orvo::Math::Distance(a.sv, b.sv), 1e-9 * (1 + Orvo::Math::Norm(a.sv)));
+}
+
+// The positive interpolation's slopes, for each pole column at each section:
+// its weight takes the shape-preserving slope of the column's weights (the
+// slopes of Moler's pchip: the weighted harmonic mean of the neighbouring
+// secants, zero where they change sign; at the ends the three-point end
+// slope, held to the end secant's sign and, where the data turn, to three
+// times it), its Cartesian point the slope of the parabola through the
+// section and its neighbours (the first or last three at the ends).
+TEST(Loft, PositiveInterpolationSlopes) {
+    FittingVersion version(100);
+    for (const std::vector<double>& middle : {std::vector<double>{}, std::vector<double>{1, 4, 20, 1, 1.5}}) {
+        Sections s = middle.empty() ? JumpingWeightArcs({0, 3, 3.6, 9}, false)
+                                    : JumpingWeightArcs({0, 2, 3, 3.5, 9}, false, middle);
+        Options o;
+        o.flags[6] = 1;
+        o.tol[0] = o.tol[3] = 1e-6;
+        Surface surface;
+        ASSERT_EQ(Loft(s, 3, surface, o), 0);
+        // Cubic Hermite spans joined at double knots at the sections.
+        const int n = s.count();
+        ASSERT_EQ(surface->num_poles_v, 2 * (n - 1) + 2);
+        std::vector<double> v = {0.0};
+        for (int i = 1; i < n - 1; ++i) v.push_back(surface->knots_v[4 + 2 * (i - 1)]);
+        v.push_back(1.0);
+        auto h = [&](int k) { return v[k + 1] - v[k]; };
+        auto pchip = [](double h0, double d0, double h1, double d1) {
+            if (d0 * d1 <= 0) return 0.0;
+            return 3 * (h0 + h1) / ((2 * h1 + h0) / d0 + (h1 + 2 * h0) / d1);
+        };
+        auto pchip_end = [](double h0, double d0, double h1, double d1) {
+            const double e = ((2 * h0 + h1) * d0 - h0 * d1) / (h0 + h1);
+            if (e * d0 <= 0) return 0.0;
+            return d0 * d1 < 0 && std::fabs(e) > 3 * std::fabs(d0) ? 3 * d0 : e;
+        };
+        auto parabola = [&](int a, double ya, double yb, double yc, double at) {
+            const double ta = v[a], tb = v[a + 1], tc = v[a + 2];
+            return ya * (2 * at - tb - tc) / ((ta - tb) * (ta - tc)) +
+                   yb * (2 * at - ta - tc) / ((tb - ta) * (tb - tc)) +
+                   yc * (2 * at - ta - tb) / ((tc - ta) * (tc - tb));
+        };
+        const std::vector<double> knots(surface->knots_v, surface->knots_v + surface->num_poles_v + 4);
+        for (int p = 0; p < surface->num_poles_u; ++p) {
+            // The column's homogeneous curve in v, and the sections' weights and points.
+            std::vector<P4> column;
+            for (int j = 0; j < surface->num_poles_v; ++j) {
+                const double* q = surface->poles[j] + 4 * p;
+                column.push_back({q[0], q[1], q[2], 1.0});
+            }
+            Curve homogeneous(MakeCurve(4, knots, column));
+            for (int j = 0; j < surface->num_poles_v; ++j) column[j] = {surface->poles[j][4 * p + 3], 0, 0, 1.0};
+            Curve weight(MakeCurve(4, knots, column));
+            ASSERT_TRUE(homogeneous && weight);
+            std::vector<double> w(n);
+            std::vector<std::array<double, 3>> x(n);
+            for (int i = 0; i < n; ++i) {
+                const double* q = s.ptrs[i]->poles + 4 * p;
+                w[i] = q[3];
+                for (int k = 0; k < 3; ++k) x[i][k] = q[k] / q[3];
+            }
+            auto d = [&](int k) { return (w[k + 1] - w[k]) / h(k); };
+            for (int i = 0; i < n; ++i) {
+                SCOPED_TRACE(testing::Message() << "pole " << p << ", section " << i);
+                const double expected_w = i == 0       ? pchip_end(h(0), d(0), h(1), d(1))
+                                          : i == n - 1 ? -pchip_end(h(n - 2), -d(n - 2), h(n - 3), -d(n - 3))
+                                                       : pchip(h(i - 1), d(i - 1), h(i), d(i));
+                double hw[6], ww[6];
+                ASSERT_EQ(bcrv_evaluation(homogeneous.get(), v[i], 1, hw, 0, 1), 0);
+                ASSERT_EQ(bcrv_evaluation(weight.get(), v[i], 1, ww, 0, 1), 0);
+                EXPECT_NEAR(ww[0], w[i], 1e-12);
+                EXPECT_NEAR(ww[3], expected_w, 1e-9 * (1 + std::fabs(expected_w)));
+                const int a = std::clamp(i - 1, 0, n - 3);
+                for (int k = 0; k < 3; ++k) {
+                    const double slope = (hw[3 + k] - ww[3] * x[i][k]) / w[i];  // (w x)' = w' x + w x'
+                    EXPECT_NEAR(slope, parabola(a, x[a][k], x[a + 1][k], x[a + 2][k], v[i]), 1e-9) << k;
+                }
+            }
+        }
+    }
+}
+
+// Sections whose weights are all negative (version 39, where sections are
+// not rescaled) fit pole rows whose weights are all negative: the same
+// surface with every homogeneous value negated comes back, that is the loft
+// of the same sections with positive weights.
+TEST(Loft, AllNegativeWeightsAreNegated) {
+    FittingVersion version(39);
+    auto arcs = [](double sign) {
+        std::vector<BCURVE_DATA*> a;
+        for (int i = 0; i < 5; ++i) {
+            const double z = 2.0 * i + 0.3 * i * i;
+            a.push_back(MakeCurve(3, {0, 0, 0, 1, 1, 1}, {{0, 0, z, sign}, {1, 1, z, 2 * sign}, {2, 0, z, sign}}));
+            a.back()->non_rational = 0;
+        }
+        return Sections(a);
+    };
+    Sections negative = arcs(-1.0), positive = arcs(1.0);
+    Surface a, b;
+    ASSERT_EQ(Loft(negative, 3, a), 0);
+    ASSERT_EQ(Loft(positive, 3, b), 0);
+    ASSERT_EQ(a->num_poles_v, b->num_poles_v);
+    for (int j = 0; j < a->num_poles_v; ++j)
+        for (int i = 0; i < 4 * a->num_poles_u; ++i)
+            EXPECT_NEAR(a->poles[j][i], b->poles[j][i], 1e-12) << j << " " << i;
 }
