@@ -150,6 +150,11 @@ TEST(Loft, GivenParametersStay) {
         EXPECT_EQ(out, nullptr);
         for (int i = 0; i < count; ++i) EXPECT_EQ(PolesOf(s.ptrs[i]), before[i]);
     }
+    // No parameters at all: refused, with or without an output to clear.
+    out = reinterpret_cast<BSURF_DATA*>(0x1);
+    EXPECT_EQ(BSRF_loft_curves_at(s.data(), count, nullptr, nullptr, o.flags, o.tol, 3, nullptr, 0, &out), -2);
+    EXPECT_EQ(out, nullptr);
+    EXPECT_EQ(BSRF_loft_curves_at(s.data(), count, nullptr, nullptr, o.flags, o.tol, 3, nullptr, 0, nullptr), -2);
 }
 
 // The same through the constraint entry, which always starts with the direct fit.
@@ -184,6 +189,27 @@ TEST(Loft, FewSectionsAndTheDegreeRaise) {
             EXPECT_LT(LargestDistance(s, surface.get()), 1e-9);
         }
     }
+    // The constraint entry always starts with the direct fit and raises its
+    // surface, whatever the version.
+    for (int version : {39, 100})
+        for (int count : {2, 3}) {
+            SCOPED_TRACE(testing::Message() << "constraint entry, version " << version << ", " << count);
+            FittingVersion v(version);
+            Sections s(count, 6, [](double u, double v, double p[3]) {
+                p[0] = 5 * u;
+                p[1] = 8 * v;
+                p[2] = u * u + 0.5 * v * v;
+            });
+            Options o;
+            BSURF_DATA* out = nullptr;
+            EXPECT_EQ(BSRF_loft_curves_constraint(s.data(), count, nullptr, o.flags, o.tol, 3, nullptr, 0, 0, nullptr,
+                                                  nullptr, &out),
+                      0);
+            Surface surface(out);
+            ASSERT_TRUE(surface);
+            EXPECT_EQ(surface->order_v, 4);
+            EXPECT_LT(LargestDistance(s, surface.get()), 1e-9);
+        }
     // With a segment limit the direct fit starts at degree 2, and a surface
     // that passes there is returned as it is, by either entry.
     for (int constraint : {0, 1}) {
@@ -259,11 +285,18 @@ TEST(Loft, FixedKnotsFromTheFirstFit) {
         EXPECT_EQ(Loft(six, 3, none, o, nullptr, 0, all), -2);
         EXPECT_FALSE(none);
     }
+    // The constraint entry's direct fit and its iteration 0 fail alike.
+    Sections six(6, 7, Wavy);
+    BSURF_DATA* out = reinterpret_cast<BSURF_DATA*>(0x1);
+    EXPECT_EQ(BSRF_loft_curves_constraint(six.data(), 6, all, o.flags, o.tol, 3, nullptr, 0, 0, nullptr, nullptr, &out),
+              -2);
+    EXPECT_EQ(out, nullptr);
 }
 
 // With a segment limit the direct fit starts at degree 2, the refinement stops
 // at the limit with the last surface (status -2, surface kept), and the degree
-// is not raised.
+// is not raised. The constraint entry stops, with status 1, at the first
+// surface whose v span count reaches the limit.
 TEST(Loft, SegmentLimit) {
     Sections s(20, 9, Wavy);
     Options o;
@@ -278,6 +311,17 @@ TEST(Loft, SegmentLimit) {
         ASSERT_TRUE(surface);
         EXPECT_EQ(surface->order_v, 4);
         EXPECT_EQ(surface->num_poles_v, poles);
+    }
+    for (int limit : {1, 3}) {
+        SCOPED_TRACE(testing::Message() << "constraint entry, limit " << limit);
+        BSURF_DATA* out = nullptr;
+        EXPECT_EQ(BSRF_loft_curves_constraint(s.data(), s.count(), nullptr, o.flags, o.tol, 3, &limit, 0, 0, nullptr,
+                                              nullptr, &out),
+                  1);
+        Surface surface(out);
+        ASSERT_TRUE(surface);
+        EXPECT_EQ(surface->order_v, 4);
+        EXPECT_EQ(surface->num_poles_v - surface->order_v + 1, limit);
     }
 }
 
@@ -728,6 +772,7 @@ TEST(Loft, EndPolesFromDerivatives) {
     for (auto [count, degree, d, k] :
          {std::tuple{0, 3, data.data(), knots.data()}, std::tuple{5, 3, data.data(), knots.data()},
           std::tuple{3, 1, data.data(), knots.data()}, std::tuple{4, 2, data.data(), knots.data()},
+          std::tuple{5, 5, data.data(), knots.data()},
           std::tuple{2, 3, static_cast<double*>(nullptr), knots.data()},
           std::tuple{2, 3, data.data(), static_cast<double*>(nullptr)}}) {
         SCOPED_TRACE(testing::Message() << count << " at degree " << degree);
@@ -736,6 +781,7 @@ TEST(Loft, EndPolesFromDerivatives) {
         LoftSetDerivPoints(d, count, degree, 5, k, 1, poles);
         for (auto& row : poles) EXPECT_EQ(row[0], -7.0);
     }
+    LoftSetDerivPoints(data.data(), 2, 3, 5, knots.data(), 1, nullptr);  // no output: nothing written
 }
 
 // With derivative data the surface starts and ends with the given derivatives
