@@ -142,6 +142,46 @@ TEST(Loft, TangentDeviationOfAKnownSize) {
             ASSERT_EQ(Loft(s, 1, surface, o), 0);
             EXPECT_EQ(surface->num_poles_v, tolerance < deviation ? 3 : 2);
         }
+    // The curvature check weighs only its own deviations: the parabola's
+    // curvature against the plane's none is the deviation 2, which passes a
+    // curvature tolerance of 2.5 although the tangent deviation is above it.
+    Sections s({MakeCurve(3, {0, 0, 0, 1, 1, 1}, {{0, 0, 0, 1}, {0.5, 0, 0, 1}, {1, 0, 0, 1}}),
+                MakeCurve(3, {0, 0, 0, 1, 1, 1}, {{0, 1, 0, 1}, {0.5, 1, h, 1}, {1, 1, 0, 1}}),
+                MakeCurve(3, {0, 0, 0, 1, 1, 1}, {{0, 2, 0, 1}, {0.5, 2, 0, 1}, {1, 2, 0, 1}})});
+    Options o;
+    for (int i = 2; i < 6; ++i) o.flags[i] = 1;
+    o.flags[6] = 1;
+    o.tol[0] = 1e-6;
+    o.tol[1] = 1.01 * deviation;
+    o.tol[2] = 2.5;
+    o.tol[3] = 10.0;
+    ASSERT_GT(deviation, o.tol[2]);
+    Surface surface;
+    ASSERT_EQ(Loft(s, 1, surface, o), 0);
+    EXPECT_EQ(surface->num_poles_v, 2);
+}
+
+// The interior check weighs only its own samples: the middle section of a
+// degree-1 loft between the lines (u, 0, 0) and (u, 2, 0), (u, 1, a (1 - 2u)^2),
+// leaves the plane z = 0 by a at its ends and by at most (7/9)^2 a at its
+// eight interior samples (u = 1/9 .. 8/9). With the end positions passing at
+// 1.5 a, an interior tolerance of 0.8 a passes the plane; 0.5 a does not.
+TEST(Loft, TheInteriorCheckWeighsItsOwnSamples) {
+    FittingVersion version(100);
+    const double a = 0.1;
+    for (double interior : {0.8 * a, 0.5 * a}) {
+        SCOPED_TRACE(interior);
+        Sections s({MakeCurve(3, {0, 0, 0, 1, 1, 1}, {{0, 0, 0, 1}, {0.5, 0, 0, 1}, {1, 0, 0, 1}}),
+                    MakeCurve(3, {0, 0, 0, 1, 1, 1}, {{0, 1, a, 1}, {0.5, 1, -a, 1}, {1, 1, a, 1}}),
+                    MakeCurve(3, {0, 0, 0, 1, 1, 1}, {{0, 2, 0, 1}, {0.5, 2, 0, 1}, {1, 2, 0, 1}})});
+        Options o;
+        o.flags[6] = 1;
+        o.tol[0] = 1.5 * a;
+        o.tol[3] = interior;
+        Surface surface;
+        ASSERT_EQ(Loft(s, 1, surface, o), 0);
+        EXPECT_EQ(surface->num_poles_v, interior < std::pow(7.0 / 9.0, 2) * a ? 3 : 2);
+    }
 }
 
 // The curvature check against closed forms, with degree-1 lofts through three
@@ -203,29 +243,37 @@ TEST(Loft, CurvatureDeviationOfAKnownSize) {
         Sections s(c.sections);
         const std::vector<double> tolerances =
             c.deviation > 0 ? std::vector<double>{0.95 * c.deviation, 1.05 * c.deviation} : std::vector<double>{0.01};
-        for (double tolerance : tolerances) {
-            SCOPED_TRACE(testing::Message() << c.name << ", tolerance " << tolerance);
-            Options o;
-            for (int i = 0; i < 6; ++i) o.flags[i] = c.ends_checked || i % 2 == 0;
-            o.flags[6] = 1;
-            o.tol[0] = 1e-6;
-            o.tol[1] = 0.1;
-            o.tol[2] = tolerance;
-            o.tol[3] = 10.0;  // the middle section leaves the surface between its ends
-            Surface surface;
-            ASSERT_EQ(Loft(s, 1, surface, o), 0);
-            EXPECT_EQ(surface->num_poles_v, tolerance < c.deviation ? 3 : 2);
-        }
+        // Cases that deviate at both ends of the section are checked at its
+        // ends alone too (flags 1, 3 and 5).
+        for (double tolerance : tolerances)
+            for (bool ends_only : {false, true}) {
+                if (ends_only && !c.ends_checked) continue;
+                SCOPED_TRACE(testing::Message() << c.name << ", tolerance " << tolerance
+                                                << (ends_only ? ", ends only" : ""));
+                Options o;
+                for (int i = 0; i < 6; ++i) o.flags[i] = ends_only ? i % 2 == 1 : c.ends_checked || i % 2 == 0;
+                o.flags[6] = 1;
+                o.tol[0] = 1e-6;
+                o.tol[1] = 0.1;
+                o.tol[2] = tolerance;
+                o.tol[3] = 10.0;  // the middle section leaves the surface between its ends
+                Surface surface;
+                ASSERT_EQ(Loft(s, 1, surface, o), 0);
+                EXPECT_EQ(surface->num_poles_v, tolerance < c.deviation ? 3 : 2);
+            }
     }
 }
 
 // After each fit the section parameters move towards the sections' end points
 // projected onto the surface's end curves, v' = (s v + start + end) / (s + 2)
-// with s the sample count, twice per fit; a re-estimate that would reverse two
-// parameters is dropped whole. Degree-1 lofts of quadratic sections in the
-// plane z = 0, (t, e + 2t(1 - t)(m - e), 0) for each section's (e, m), between
-// end sections that start at y = 0 and y = 2: the ruled surface's end curves
-// are (0, 2v, 0) and (1, 2v, 0), so a section's end points project to v = e/2.
+// with s the sample count, twice per fit; a re-estimate that would reverse or
+// repeat two parameters, or from version 41 bring them closer than 1e-6, is
+// dropped whole. A projection that fails (an end point beyond the end of the
+// curve, where Newton's steps stay clamped) keeps the section's parameter.
+// Degree-1 lofts of quadratic sections in the plane z = 0,
+// (t, e + 2t(1 - t)(m - e), 0) for each section's (e, m), between end
+// sections that start at y = 0 and y = 2: the ruled surface's end curves are
+// (0, 2v, 0) and (1, 2v, 0), so a section's end points project to v = e/2.
 // The interior check then measures the section at its final parameter, and
 // the loft refines only when the tolerance is below that deviation.
 TEST(Loft, SectionParametersMoveTowardsTheProjections) {
@@ -233,10 +281,21 @@ TEST(Loft, SectionParametersMoveTowardsTheProjections) {
         const char* what;
         int version;
         std::vector<std::pair<double, double>> sections;  // (e, m), first and last: e 0 and 2
+        bool ends_measured = true;
     };
+    // Sections 1 and 2 of (0, 0), (1.875, 0), (1.75, m), (2, 11.5) have the
+    // chord-length parameters 3.75 / 16 and 4 / 16 (m = 0) and re-estimates
+    // (1.875 + 1.875) / 10 and (2 + 1.75) / 10: the same, or 5e-7 apart for
+    // m = 1e-5 (the total stays 16).
+    const std::vector<std::pair<double, double>> repeated = {{0, 0}, {1.875, 0}, {1.75, 0}, {2, 11.5}},
+                                                 close = {{0, 0}, {1.875, 0}, {1.75, 1e-5}, {2, 11.5}};
     for (const Case& c : {Case{"one section moved", 100, {{0, 0}, {0.5, 1.5}, {2, 2}}},
                           Case{"a reversing estimate dropped", 100, {{0, -10}, {0.6, 1}, {0.4, 1}, {2, 12}}},
-                          Case{"a reversing estimate dropped, version 40", 40, {{0, -10}, {0.6, 1}, {0.4, 1}, {2, 12}}}}) {
+                          Case{"a reversing estimate dropped, version 40", 40, {{0, -10}, {0.6, 1}, {0.4, 1}, {2, 12}}},
+                          Case{"a repeating estimate dropped, version 40", 40, repeated},
+                          Case{"an estimate 5e-7 apart dropped", 100, close},
+                          Case{"an estimate 5e-7 apart taken, version 40", 40, close},
+                          Case{"a failed projection keeps the parameter", 100, {{0, 0}, {-0.5, 1}, {2, 2}}, false}}) {
         const int count = static_cast<int>(c.sections.size()), samples = 8;  // order 3, 3 poles: 6 / 1 + 2
         // chord lengths between the pole columns
         std::vector<double> v(count, 0.0);
@@ -248,10 +307,15 @@ TEST(Loft, SectionParametersMoveTowardsTheProjections) {
         for (double& x : v) x /= v[count - 1];
         for (int update = 0; update < 2; ++update) {
             std::vector<double> next(count);
-            for (int i = 0; i < count; ++i) next[i] = (samples * v[i] + c.sections[i].first) / (samples + 2);
+            for (int i = 0; i < count; ++i) {
+                const double projected = c.sections[i].first / 2;
+                const double start_and_end = projected >= 0 && projected <= 1 ? 2 * projected : 2 * v[i];
+                next[i] = (samples * v[i] + start_and_end) / (samples + 2);
+            }
             next[0] = 0, next[count - 1] = 1;
             bool rising = true;
-            for (int i = 1; i < count; ++i) rising = rising && next[i] - next[i - 1] >= 1e-6;
+            const double step = c.version > 40 ? 1e-6 : 0.0;
+            for (int i = 1; i < count; ++i) rising = rising && next[i] - next[i - 1] >= step && next[i] > next[i - 1];
             if (rising) v = next;
         }
         double deviation = 0.0;
@@ -273,6 +337,7 @@ TEST(Loft, SectionParametersMoveTowardsTheProjections) {
             }
             Sections s(curves);
             Options o;
+            o.flags[0] = o.flags[1] = c.ends_measured;
             o.flags[6] = 1;
             o.tol[0] = 1e-9;
             o.tol[3] = tolerance;

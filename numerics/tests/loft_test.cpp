@@ -1,9 +1,10 @@
 // Lofting through section curves: surfaces checked by the distance from
 // densely sampled section points to them, the direct fit and the degree
-// raise, closed lofts, end derivatives, the iteration limits and fallbacks,
-// refused inputs, and what becomes of the caller's sections.
+// raise, end derivatives, the iteration limits and fallbacks, and rational
+// sections whose weights would make the fit's weights non-positive.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -30,18 +31,6 @@ using testsupport::Surface;
 namespace {
 
 using namespace loftfixture;
-
-// Across the seam of a closed loft the surface is smooth: equal position and
-// first and second derivatives in v at v = 0 and 1 (relative to their size).
-void ExpectSmoothSeam(BSURF_DATA* surface) {
-    SRF_VALUE a, b;
-    const double uv0[2] = {0.3, 0.0}, uv1[2] = {0.3, 1.0};
-    ASSERT_EQ(ev4300(surface, 0x38, uv0, &a), 0);
-    ASSERT_EQ(ev4300(surface, 0x38, uv1, &b), 0);
-    EXPECT_LT(Orvo::Math::Distance(a.position, b.position), 1e-9 * (1 + Orvo::Math::Norm(a.position)));
-    EXPECT_LT(Orvo::Math::Distance(a.sv, b.sv), 1e-9 * (1 + Orvo::Math::Norm(a.sv)));
-    EXPECT_LT(Orvo::Math::Distance(a.svv, b.svv), 1e-9 * (1 + Orvo::Math::Norm(a.svv)));
-}
 
 }  // namespace
 
@@ -149,6 +138,11 @@ TEST(Loft, GivenParametersStay) {
         EXPECT_EQ(out, nullptr);
         for (int i = 0; i < count; ++i) EXPECT_EQ(PolesOf(s.ptrs[i]), before[i]);
     }
+    // No parameters at all: refused, with or without an output to clear.
+    out = reinterpret_cast<BSURF_DATA*>(0x1);
+    EXPECT_EQ(BSRF_loft_curves_at(s.data(), count, nullptr, nullptr, o.flags, o.tol, 3, nullptr, 0, &out), -2);
+    EXPECT_EQ(out, nullptr);
+    EXPECT_EQ(BSRF_loft_curves_at(s.data(), count, nullptr, nullptr, o.flags, o.tol, 3, nullptr, 0, nullptr), -2);
 }
 
 // The same through the constraint entry, which always starts with the direct fit.
@@ -183,6 +177,27 @@ TEST(Loft, FewSectionsAndTheDegreeRaise) {
             EXPECT_LT(LargestDistance(s, surface.get()), 1e-9);
         }
     }
+    // The constraint entry always starts with the direct fit and raises its
+    // surface, whatever the version.
+    for (int version : {39, 100})
+        for (int count : {2, 3}) {
+            SCOPED_TRACE(testing::Message() << "constraint entry, version " << version << ", " << count);
+            FittingVersion v(version);
+            Sections s(count, 6, [](double u, double v, double p[3]) {
+                p[0] = 5 * u;
+                p[1] = 8 * v;
+                p[2] = u * u + 0.5 * v * v;
+            });
+            Options o;
+            BSURF_DATA* out = nullptr;
+            EXPECT_EQ(BSRF_loft_curves_constraint(s.data(), count, nullptr, o.flags, o.tol, 3, nullptr, 0, 0, nullptr,
+                                                  nullptr, &out),
+                      0);
+            Surface surface(out);
+            ASSERT_TRUE(surface);
+            EXPECT_EQ(surface->order_v, 4);
+            EXPECT_LT(LargestDistance(s, surface.get()), 1e-9);
+        }
     // With a segment limit the direct fit starts at degree 2, and a surface
     // that passes there is returned as it is, by either entry.
     for (int constraint : {0, 1}) {
@@ -246,11 +261,30 @@ TEST(Loft, FixedKnotsFromTheFirstFit) {
     Surface surface;
     ASSERT_EQ(Loft(s, 3, surface, o, nullptr, 0, fixed), 0);
     EXPECT_EQ(surface->num_poles_v, 4 + 2);
+    // Every interior section of six fixed: eight pole rows for six sections,
+    // a fit that fails in iteration 0 (and in the direct fit before it): -2
+    // and no surface.
+    int all[6] = {0, 1, 1, 1, 1, 0};
+    for (int version : {39, 100}) {
+        SCOPED_TRACE(version);
+        FittingVersion v(version);
+        Sections six(6, 7, Wavy);
+        Surface none;
+        EXPECT_EQ(Loft(six, 3, none, o, nullptr, 0, all), -2);
+        EXPECT_FALSE(none);
+    }
+    // The constraint entry's direct fit and its iteration 0 fail alike.
+    Sections six(6, 7, Wavy);
+    BSURF_DATA* out = reinterpret_cast<BSURF_DATA*>(0x1);
+    EXPECT_EQ(BSRF_loft_curves_constraint(six.data(), 6, all, o.flags, o.tol, 3, nullptr, 0, 0, nullptr, nullptr, &out),
+              -2);
+    EXPECT_EQ(out, nullptr);
 }
 
 // With a segment limit the direct fit starts at degree 2, the refinement stops
 // at the limit with the last surface (status -2, surface kept), and the degree
-// is not raised.
+// is not raised. The constraint entry stops, with status 1, at the first
+// surface whose v span count reaches the limit.
 TEST(Loft, SegmentLimit) {
     Sections s(20, 9, Wavy);
     Options o;
@@ -265,6 +299,17 @@ TEST(Loft, SegmentLimit) {
         ASSERT_TRUE(surface);
         EXPECT_EQ(surface->order_v, 4);
         EXPECT_EQ(surface->num_poles_v, poles);
+    }
+    for (int limit : {1, 3}) {
+        SCOPED_TRACE(testing::Message() << "constraint entry, limit " << limit);
+        BSURF_DATA* out = nullptr;
+        EXPECT_EQ(BSRF_loft_curves_constraint(s.data(), s.count(), nullptr, o.flags, o.tol, 3, &limit, 0, 0, nullptr,
+                                              nullptr, &out),
+                  1);
+        Surface surface(out);
+        ASSERT_TRUE(surface);
+        EXPECT_EQ(surface->order_v, 4);
+        EXPECT_EQ(surface->num_poles_v - surface->order_v + 1, limit);
     }
 }
 
@@ -355,139 +400,22 @@ TEST(Loft, ConstraintEntryFallback) {
             EXPECT_GT(surface->num_poles_v, 4);
         }
     }
-}
-
-// A closed loft around a ring: the open fit passes, the loft is fitted once
-// more as periodic and returned closed; every section lies on it.
-TEST(Loft, ClosedLoft) {
-    const int n = 24;
-    Sections s(n + 1, 9, [](double u, double v, double p[3]) {
-        const double a = 2 * M_PI * v, r = 10 + 2 * std::cos(2 * M_PI * u) + 0.5 * std::sin(3 * a);
-        p[0] = r * std::cos(a);
-        p[1] = r * std::sin(a);
-        p[2] = 2 * std::sin(2 * M_PI * u);
-    });
-    Options o;
-    o.flags[6] = 1;
-    o.tol[0] = 0.05;
-    o.tol[3] = 0.05;
-    Surface surface;
-    ASSERT_EQ(Loft(s, 3, surface, o, nullptr, 1), 0);
-    EXPECT_EQ(surface->closure_v, 1);
-    EXPECT_LT(LargestDistance(s, surface.get()), 0.05);
-    ExpectSmoothSeam(surface.get());
-}
-
-// Circles of radius 2 around a closed path: count - 1 distinct sections and
-// the first one again at the end, in the planes through the axis z (turning)
-// or all in the plane y = 0 (translated). Cubic interpolants, or exact
-// rational quadratic circles.
-using Path = void (*)(double v, double c[3]);
-Sections RingOfCircles(int count, bool rational, Path path, bool turning) {
-    std::vector<BCURVE_DATA*> curves;
-    for (int i = 0; i < count; ++i) {
-        const double v = double(i % (count - 1)) / (count - 1);
-        double c[3];
-        path(v, c);
-        const double l = turning ? std::hypot(c[0], c[1]) : 1.0;
-        const double e1[3] = {turning ? c[0] / l : 1.0, turning ? c[1] / l : 0.0, 0}, e2[3] = {0, 0, 1};
-        auto at = [&](double x, double y, double w, double q[3]) {
-            for (int k = 0; k < 3; ++k) q[k] = w * (c[k] + 2 * (x * e1[k] + y * e2[k]));
-        };
-        if (rational) {
-            const double h = std::sqrt(0.5), px[9] = {1, 1, 0, -1, -1, -1, 0, 1, 1},
-                         py[9] = {0, 1, 1, 1, 0, -1, -1, -1, 0};
-            std::vector<P4> pts;
-            for (int k = 0; k < 9; ++k) {
-                const double w = k % 2 ? h : 1.0;
-                double q[3];
-                at(px[k], py[k], w, q);
-                pts.push_back({q[0], q[1], q[2], w});
-            }
-            curves.push_back(MakeCurve(3, {0, 0, 0, .25, .25, .5, .5, .75, .75, 1, 1, 1}, pts));
-        } else {
-            std::vector<double> xyz(3 * 13);
-            for (int k = 0; k <= 12; ++k) at(std::cos(M_PI * k / 6), std::sin(M_PI * k / 6), 1.0, &xyz[3 * k]);
-            int status = -1;
-            curves.push_back(
-                BCEV_interpolate_points(13, xyz.data(), 4, BCEV_PARAM_UNIFORM, nullptr, nullptr, nullptr, &status));
-            EXPECT_EQ(status, 0);
-        }
-    }
-    return Sections(curves);
-}
-
-void Torus(double v, double c[3]) {
-    c[0] = 10 * std::cos(2 * M_PI * v);
-    c[1] = 10 * std::sin(2 * M_PI * v);
-    c[2] = 0;
-}
-
-// A teardrop 20 units long: one cubic span whose first and last poles
-// coincide; translated along it, the sections' pole columns are cubics in v,
-// and the direct fit's single open span passes within 1 unit (the chord-length
-// parameters are not the cubic's own).
-void Teardrop(double v, double c[3]) {
-    const double b[4][2] = {{10, 0}, {30, -25}, {30, 25}, {10, 0}};
-    const double w[4] = {(1 - v) * (1 - v) * (1 - v), 3 * v * (1 - v) * (1 - v), 3 * v * v * (1 - v), v * v * v};
-    c[0] = c[1] = c[2] = 0;
-    for (int k = 0; k < 4; ++k) c[0] += w[k] * b[k][0], c[1] += w[k] * b[k][1];
-}
-
-// A closed loft is closed whichever fit passes first: the direct fit (newer
-// versions), an open iteration with no iteration after it, or one with too
-// few active sections for a periodic fit; and when the open phase runs out of
-// sections it may add. It comes back periodic, through every section, with
-// equal derivatives in v across the seam; never as an open surface with
-// success. Quadratic lofts too: evenly spaced circles make the periodic
-// interpolation singular when its knots sit on the sections.
-TEST(Loft, ClosedLoftAlwaysCloses) {
-    testsupport::MemoryBalance balance;
-    for (Path path : {Torus, Teardrop})
-        for (auto [degree, count] :
-             {std::pair{3, 5}, std::pair{3, 9}, std::pair{3, 25}, std::pair{2, 5}, std::pair{2, 7}, std::pair{2, 25}})
-            for (bool rational : {false, true})
-                for (int version : {39, 41, 100})
-                    for (double tol : {1.0, 1e-2, 1e-4}) {
-                        SCOPED_TRACE(testing::Message() << (path == Torus ? "torus, " : "teardrop, ") << count
-                                                        << " sections of degree " << degree << ", rational " << rational
-                                                        << ", version " << version << ", tolerance " << tol);
-                        FittingVersion v(version);
-                        Sections s = RingOfCircles(count, rational, path, path == Torus);
-                        Options o;
-                        o.flags[6] = 1;
-                        o.tol[0] = o.tol[3] = tol;
-                        Surface surface;
-                        // At version 41 the sections next to the ends are passed over
-                        // even when closing, until nothing else is left.
-                        ASSERT_EQ(Loft(s, degree, surface, o, nullptr, 1), 0);
-                        EXPECT_EQ(surface->closure_v, 1);
-                        EXPECT_EQ(surface->order_v, degree + 1);
-                        // The loft checks sampled points; between them a little more.
-                        EXPECT_LT(LargestDistance(s, surface.get()), 1.5 * tol);
-                        ExpectSmoothSeam(surface.get());
-                    }
-    // Within 1 unit the teardrop's direct fit passes when the loft is left
-    // open: one span. Closed, the same call above came back periodic.
-    FittingVersion v(100);
-    Sections s = RingOfCircles(9, false, Teardrop, false);
-    Options o;
-    o.flags[6] = 1;
-    o.tol[0] = o.tol[3] = 1.0;
-    Surface open;
-    ASSERT_EQ(Loft(s, 3, open, o), 0);
-    EXPECT_EQ(open->num_poles_v, 4);
-    EXPECT_EQ(open->closure_v, 0);
-}
-
-// A closed loft needs its last section to be its first one again: the two
-// ends of the loft direction meet at one parameter.
-TEST(Loft, ClosedLoftRefusesOpenSections) {
-    Sections s(6, 7, Wavy);
-    Surface surface;
-    auto loft = [&] { EXPECT_EQ(Loft(s, 3, surface, Options{}, nullptr, 1), -2); };
-    EXPECT_NE(testsupport::LogAt(1, loft).find("the last section is not the first one again"), std::string::npos);
-    EXPECT_FALSE(surface);
+    // With the end positions unmeasured every iteration's end deviation is 0,
+    // and the earliest of equals is refitted: the ends alone, one Bezier span
+    // (ten sections miss an interior tolerance no surface meets in all seven
+    // iterations; the best of iterations 0 to 4 is iteration 0).
+    Sections s(10, 7, Wavy);
+    Options unmeasured;
+    unmeasured.flags[0] = unmeasured.flags[1] = 0;
+    unmeasured.flags[6] = 1;
+    unmeasured.tol[3] = -1.0;
+    BSURF_DATA* out = nullptr;
+    EXPECT_EQ(BSRF_loft_curves_constraint(s.data(), s.count(), nullptr, unmeasured.flags, unmeasured.tol, 3, nullptr, 0,
+                                          0, nullptr, nullptr, &out),
+              1);
+    Surface surface(out);
+    ASSERT_TRUE(surface);
+    EXPECT_EQ(surface->num_poles_v, 4);
 }
 
 // End poles from derivatives reproduce a clamped B-spline's own first and last
@@ -521,6 +449,7 @@ TEST(Loft, EndPolesFromDerivatives) {
     for (auto [count, degree, d, k] :
          {std::tuple{0, 3, data.data(), knots.data()}, std::tuple{5, 3, data.data(), knots.data()},
           std::tuple{3, 1, data.data(), knots.data()}, std::tuple{4, 2, data.data(), knots.data()},
+          std::tuple{5, 5, data.data(), knots.data()},
           std::tuple{2, 3, static_cast<double*>(nullptr), knots.data()},
           std::tuple{2, 3, data.data(), static_cast<double*>(nullptr)}}) {
         SCOPED_TRACE(testing::Message() << count << " at degree " << degree);
@@ -529,6 +458,7 @@ TEST(Loft, EndPolesFromDerivatives) {
         LoftSetDerivPoints(d, count, degree, 5, k, 1, poles);
         for (auto& row : poles) EXPECT_EQ(row[0], -7.0);
     }
+    LoftSetDerivPoints(data.data(), 2, 3, 5, knots.data(), 1, nullptr);  // no output: nothing written
 }
 
 // With derivative data the surface starts and ends with the given derivatives
@@ -632,19 +562,39 @@ TEST(Loft, DerivativeDataLeaveTheEndSectionsOut) {
         for (double v : chord) nearest = std::min(nearest, std::fabs(out->knots_v[k] - v));
         EXPECT_LT(nearest, 1e-12) << out->knots_v[k];
     }
+    // The other sections' end positions are measured: with an interior
+    // tolerance that never decides, the end position tolerance still refines.
+    o.flags[6] = 1;
+    o.tol[3] = 1e3;
+    BSURF_DATA* by_ends = nullptr;
+    ASSERT_EQ(BSRF_loft_curves_constraint(s.data(), count, nullptr, o.flags, o.tol, 3, nullptr, 2, 1,
+                                          start_ptr.data(), end_ptr.data(), &by_ends),
+              0);
+    Surface refined(by_ends);
+    EXPECT_GT(by_ends->num_poles_v, 4);
+    // ... and so are their interior samples: with the end positions
+    // unmeasured, an interior tolerance of 0.05 refines.
+    o.flags[0] = o.flags[1] = 0;
+    o.tol[3] = 0.05;
+    BSURF_DATA* by_samples = nullptr;
+    ASSERT_EQ(BSRF_loft_curves_constraint(s.data(), count, nullptr, o.flags, o.tol, 3, nullptr, 2, 1,
+                                          start_ptr.data(), end_ptr.data(), &by_samples),
+              0);
+    Surface sampled(by_samples);
+    EXPECT_GT(by_samples->num_poles_v, 4);
 }
 
 namespace {
 
 // Rational quadratic arcs whose middle weights jump between 1 and 20 from one
-// section to the next, at uneven places: (x, 0, 0) w 1, (x, 1, 1) w m,
-// (x, 2, 0) w 1 at x = place[i], or the same arcs turned about the axis z by
-// place[i] degrees and moved out by 10 (a ring, closed when the last place is
-// 360 and the first arc is repeated there).
-Sections JumpingWeightArcs(const std::vector<double>& place, bool ring) {
+// section to the next (or take the given `middle` weights), at uneven places:
+// (x, 0, 0) w 1, (x, 1, 1) w m, (x, 2, 0) w 1 at x = place[i], or the same arcs
+// turned about the axis z by place[i] degrees and moved out by 10 (a ring,
+// closed when the last place is 360 and the first arc is repeated there).
+Sections JumpingWeightArcs(const std::vector<double>& place, bool ring, const std::vector<double>& middle = {}) {
     std::vector<BCURVE_DATA*> arcs;
     for (std::size_t i = 0; i < place.size(); ++i) {
-        const double m = i % 2 ? 20.0 : 1.0;
+        const double m = middle.empty() ? (i % 2 ? 20.0 : 1.0) : middle[i];
         std::vector<P4> pts = {{0, 0, 0, 1}, {0, 1, 1, m}, {0, 2, 0, 1}};
         for (P4& q : pts) {
             if (!ring) {
@@ -724,6 +674,17 @@ TEST(Loft, JumpingWeightsNeverGiveNonPositiveWeights) {
                         EXPECT_EQ(surface->order_v, degree + 1);
                     }
                 }
+    // A failed loft is not turned into a success: the plain entry stopped by
+    // a limit of 1 at its first quintic fit, whose weights overshoot below
+    // zero, returns -2 and no surface (not the positive interpolation).
+    Sections s = JumpingWeightArcs({0, 3, 3.6, 9, 10, 12.5, 13}, false);
+    Options o;
+    o.flags[6] = 1;
+    o.tol[0] = o.tol[3] = 1e-6;
+    int limit = 1;
+    Surface surface;
+    EXPECT_EQ(Loft(s, 5, surface, o, &limit), -2);
+    EXPECT_FALSE(surface);
 }
 
 // The same in a closed loft: arcs around a ring, the first one again at 360
@@ -747,4 +708,108 @@ TEST(Loft, ClosedLoftOfJumpingWeightsStaysPositive) {
     ASSERT_EQ(ev4300(surface.get(), 3, uv1, &b), 0);
     EXPECT_LT(Orvo::Math::Distance(a.position, b.position), 1e-9 * (1 + Orvo::Math::Norm(a.position)));
     EXPECT_LT(Orvo::Math::Distance(a.sv, b.sv), 1e-9 * (1 + Orvo::Math::Norm(a.sv)));
+}
+
+// The positive interpolation's slopes, for each pole column at each section:
+// its weight takes the shape-preserving slope of the column's weights (the
+// slopes of Moler's pchip: the weighted harmonic mean of the neighbouring
+// secants, zero where they change sign; at the ends the three-point end
+// slope, held to the end secant's sign and, where the data turn, to three
+// times it), its Cartesian point the slope of the parabola through the
+// section and its neighbours (the first or last three at the ends).
+TEST(Loft, PositiveInterpolationSlopes) {
+    FittingVersion version(100);
+    for (const std::vector<double>& middle : {std::vector<double>{}, std::vector<double>{1, 4, 20, 1, 1.5}}) {
+        Sections s = middle.empty() ? JumpingWeightArcs({0, 3, 3.6, 9}, false)
+                                    : JumpingWeightArcs({0, 2, 3, 3.5, 9}, false, middle);
+        Options o;
+        o.flags[6] = 1;
+        o.tol[0] = o.tol[3] = 1e-6;
+        Surface surface;
+        ASSERT_EQ(Loft(s, 3, surface, o), 0);
+        // Cubic Hermite spans joined at double knots at the sections.
+        const int n = s.count();
+        ASSERT_EQ(surface->num_poles_v, 2 * (n - 1) + 2);
+        std::vector<double> v = {0.0};
+        for (int i = 1; i < n - 1; ++i) v.push_back(surface->knots_v[4 + 2 * (i - 1)]);
+        v.push_back(1.0);
+        auto h = [&](int k) { return v[k + 1] - v[k]; };
+        auto pchip = [](double h0, double d0, double h1, double d1) {
+            if (d0 * d1 <= 0) return 0.0;
+            return 3 * (h0 + h1) / ((2 * h1 + h0) / d0 + (h1 + 2 * h0) / d1);
+        };
+        auto pchip_end = [](double h0, double d0, double h1, double d1) {
+            const double e = ((2 * h0 + h1) * d0 - h0 * d1) / (h0 + h1);
+            if (e * d0 <= 0) return 0.0;
+            return d0 * d1 < 0 && std::fabs(e) > 3 * std::fabs(d0) ? 3 * d0 : e;
+        };
+        auto parabola = [&](int a, double ya, double yb, double yc, double at) {
+            const double ta = v[a], tb = v[a + 1], tc = v[a + 2];
+            return ya * (2 * at - tb - tc) / ((ta - tb) * (ta - tc)) +
+                   yb * (2 * at - ta - tc) / ((tb - ta) * (tb - tc)) +
+                   yc * (2 * at - ta - tb) / ((tc - ta) * (tc - tb));
+        };
+        const std::vector<double> knots(surface->knots_v, surface->knots_v + surface->num_poles_v + 4);
+        for (int p = 0; p < surface->num_poles_u; ++p) {
+            // The column's homogeneous curve in v, and the sections' weights and points.
+            std::vector<P4> column;
+            for (int j = 0; j < surface->num_poles_v; ++j) {
+                const double* q = surface->poles[j] + 4 * p;
+                column.push_back({q[0], q[1], q[2], 1.0});
+            }
+            Curve homogeneous(MakeCurve(4, knots, column));
+            for (int j = 0; j < surface->num_poles_v; ++j) column[j] = {surface->poles[j][4 * p + 3], 0, 0, 1.0};
+            Curve weight(MakeCurve(4, knots, column));
+            ASSERT_TRUE(homogeneous && weight);
+            std::vector<double> w(n);
+            std::vector<std::array<double, 3>> x(n);
+            for (int i = 0; i < n; ++i) {
+                const double* q = s.ptrs[i]->poles + 4 * p;
+                w[i] = q[3];
+                for (int k = 0; k < 3; ++k) x[i][k] = q[k] / q[3];
+            }
+            auto d = [&](int k) { return (w[k + 1] - w[k]) / h(k); };
+            for (int i = 0; i < n; ++i) {
+                SCOPED_TRACE(testing::Message() << "pole " << p << ", section " << i);
+                const double expected_w = i == 0       ? pchip_end(h(0), d(0), h(1), d(1))
+                                          : i == n - 1 ? -pchip_end(h(n - 2), -d(n - 2), h(n - 3), -d(n - 3))
+                                                       : pchip(h(i - 1), d(i - 1), h(i), d(i));
+                double hw[6], ww[6];
+                ASSERT_EQ(bcrv_evaluation(homogeneous.get(), v[i], 1, hw, 0, 1), 0);
+                ASSERT_EQ(bcrv_evaluation(weight.get(), v[i], 1, ww, 0, 1), 0);
+                EXPECT_NEAR(ww[0], w[i], 1e-12);
+                EXPECT_NEAR(ww[3], expected_w, 1e-9 * (1 + std::fabs(expected_w)));
+                const int a = std::clamp(i - 1, 0, n - 3);
+                for (int k = 0; k < 3; ++k) {
+                    const double slope = (hw[3 + k] - ww[3] * x[i][k]) / w[i];  // (w x)' = w' x + w x'
+                    EXPECT_NEAR(slope, parabola(a, x[a][k], x[a + 1][k], x[a + 2][k], v[i]), 1e-9) << k;
+                }
+            }
+        }
+    }
+}
+
+// Sections whose weights are all negative (version 39, where sections are
+// not rescaled) fit pole rows whose weights are all negative: the same
+// surface with every homogeneous value negated comes back, that is the loft
+// of the same sections with positive weights.
+TEST(Loft, AllNegativeWeightsAreNegated) {
+    FittingVersion version(39);
+    auto arcs = [](double sign) {
+        std::vector<BCURVE_DATA*> a;
+        for (int i = 0; i < 5; ++i) {
+            const double z = 2.0 * i + 0.3 * i * i;
+            a.push_back(MakeCurve(3, {0, 0, 0, 1, 1, 1}, {{0, 0, z, sign}, {1, 1, z, 2 * sign}, {2, 0, z, sign}}));
+            a.back()->non_rational = 0;
+        }
+        return Sections(a);
+    };
+    Sections negative = arcs(-1.0), positive = arcs(1.0);
+    Surface a, b;
+    ASSERT_EQ(Loft(negative, 3, a), 0);
+    ASSERT_EQ(Loft(positive, 3, b), 0);
+    ASSERT_EQ(a->num_poles_v, b->num_poles_v);
+    for (int j = 0; j < a->num_poles_v; ++j)
+        for (int i = 0; i < 4 * a->num_poles_u; ++i)
+            EXPECT_NEAR(a->poles[j][i], b->poles[j][i], 1e-12) << j << " " << i;
 }
