@@ -295,7 +295,8 @@ TEST_F(CurveOnFace, JoinedCurvesAreG2AtTheirJoint) {
     const tag_t face = SheetFace();
     std::vector<Point3> feet;
     std::vector<tag_t> first, second;
-    for (const auto& uv : {std::pair{0.1, 0.2}, {0.3, 0.45}, {0.5, 0.4}})
+    // The first is a cubic (four points): its ends differ in every derivative.
+    for (const auto& uv : {std::pair{0.1, 0.2}, {0.2, 0.35}, {0.3, 0.45}, {0.5, 0.4}})
         first.push_back(OffSheet(uv.first, uv.second, feet));
     second.push_back(first.back());
     for (const auto& uv : {std::pair{0.7, 0.6}, {0.85, 0.9}}) second.push_back(OffSheet(uv.first, uv.second, feet));
