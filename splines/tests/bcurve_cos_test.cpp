@@ -75,8 +75,7 @@ protected:
     tag_t TorusFace() {
         const TK_AXIS2_sf_s frame = testsupport::Frame();
         int body = 0;
-        EXPECT_EQ(TK_BODY_create_solid_torus(kCylRadius / 1000, kTubeRadius / 1000, &frame, &body),
-                  TK_ERROR_no_errors);
+        EXPECT_EQ(TK_BODY_create_solid_torus(kCylRadius / 1000, kTubeRadius / 1000, &frame, &body), TK_ERROR_no_errors);
         PX_create_body_entities(part, body);
         const std::vector<int> faces = testsupport::FacesOf(body);
         return faces.size() == 1 ? pxlook(faces.front()) : NULL_TAG;
@@ -348,7 +347,7 @@ TEST_F(CurveOnFace, JoinedCurvesAreG2AtTheirJoint) {
         const double* end;
     };
     const Join joinCases[] = {
-        {1, 0, reversedStart, nullptr}, {2, 0, endOfA, nullptr}, {0, 1, nullptr, startOfA},
+        {1, 0, reversedStart, nullptr}, {2, 0, endOfA, nullptr},  {0, 1, nullptr, startOfA},
         {0, 2, nullptr, reversedEnd},   {2, 1, endOfA, startOfA}, {1, 2, reversedStart, reversedEnd},
     };
     for (const Join& j : joinCases) {
@@ -360,8 +359,12 @@ TEST_F(CurveOnFace, JoinedCurvesAreG2AtTheirJoint) {
         COS_fit_spline(face, 3, second.data(), kTol, 0, 3, 0, conditions, joins, &made, ends, &status);
         ASSERT_EQ(status, 0) << j.startKind << j.endKind;
         for (int k = 0; k < 4; ++k) {
-            if (j.start) { EXPECT_NEAR(ends[k], j.start[k], 1e-9) << j.startKind << j.endKind << " start " << k; }
-            if (j.end) { EXPECT_NEAR(ends[4 + k], j.end[k], 1e-9) << j.startKind << j.endKind << " end " << k; }
+            if (j.start) {
+                EXPECT_NEAR(ends[k], j.start[k], 1e-9) << j.startKind << j.endKind << " start " << k;
+            }
+            if (j.end) {
+                EXPECT_NEAR(ends[4 + k], j.end[k], 1e-9) << j.startKind << j.endKind << " end " << k;
+            }
         }
     }
 
