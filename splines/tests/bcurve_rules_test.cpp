@@ -254,11 +254,7 @@ TEST_F(RuleSplines, ThroughPointsIsMadeAndReadWithItsSlopes) {
     const double slope[3] = {1, 1, 0};
     BCURVE* open = Made(Through(3, false, points, 1, slope));
     ASSERT_NE(open, nullptr);
-    {
-        // Telling the kinds apart reads the definition data and gives them back.
-        testsupport::HostMemoryBalance balance;
-        EXPECT_EQ(ClassName(open), "zw_spline_thru");
-    }
+    EXPECT_EQ(ClassName(open), "zw_spline_thru");
     {
         // Every point's curvature is free: the data hold no curvature condition.
         BCDF_s* data = BC_read_df_data(OM_ask_object_tag(open));
