@@ -271,13 +271,9 @@ void Fit(int face, int count, const tag_t* points, double tolerance, int segment
     const int poleCount = N + (periodicFit ? F : 0);
     scratch.knots = static_cast<double*>(evallo(sizeof(double) * knotCount, "cos"));
     scratch.poles = static_cast<double*>(evallo(sizeof(double) * 4 * poleCount, "cos"));
-    // Parameters: n for an open fit, n + 1 (the closing one) for a periodic one.
+    // Parameters: the fit reads n of them for an open fit (count + 1 with the
+    // wrap's closing point), n + 1 (the closing one) for a periodic one.
     const double* fitParams = t.data();
-    std::vector<double> open(t.begin(), t.begin() + n);
-    if (!periodicFit) {
-        if (wrap) open = t;
-        fitParams = open.data();
-    }
     if (const int code = h0914(n, order, periodicFit ? 1 : 0, 2, fitParams, c2, condParams.data(), scratch.knots)) {
         *status = code;
         return;

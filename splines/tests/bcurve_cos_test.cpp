@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "calculus/curve_on_surface.h"
@@ -29,6 +30,7 @@
 #include "testsupport/general_splines.h"
 #include "testsupport/occ.h"
 #include "testsupport/records.h"
+#include "tvkernel/torus.h"
 #include "timeline/refs.h"
 
 using Orvo::Math::Point3;
@@ -38,6 +40,7 @@ namespace {
 constexpr double kTol = 0.01;        // mm: the definitions' tolerance
 constexpr double kSheetSize = 0.1;   // kernel lengths: 100 mm
 constexpr double kCylRadius = 20.0;  // mm
+constexpr double kTubeRadius = 6.0;  // mm
 constexpr int kSplineType = 9;
 
 class CurveOnFace : public testsupport::GeneralSplineTest {
@@ -67,6 +70,28 @@ protected:
                 return pxlook(f);
         }
         return NULL_TAG;
+    }
+    // The one face of a ring torus about Z, radii 20 mm and 6 mm.
+    tag_t TorusFace() {
+        const TK_AXIS2_sf_s frame = testsupport::Frame();
+        int body = 0;
+        EXPECT_EQ(TK_BODY_create_solid_torus(kCylRadius / 1000, kTubeRadius / 1000, &frame, &body), TK_ERROR_no_errors);
+        PX_create_body_entities(part, body);
+        const std::vector<int> faces = testsupport::FacesOf(body);
+        return faces.size() == 1 ? pxlook(faces.front()) : NULL_TAG;
+    }
+    // A point 1 mm outside the torus tube at the angles about the axis and about
+    // the tube (0 outermost), and its foot.
+    tag_t OffTorus(double around, double tube, std::vector<Point3>& feet) {
+        auto at = [&](double r) {
+            const double rho = kCylRadius + r * std::cos(tube);
+            return Point3{rho * std::cos(around), rho * std::sin(around), r * std::sin(tube)};
+        };
+        feet.push_back(at(kTubeRadius));
+        return PointAt(at(kTubeRadius + 1));
+    }
+    static double TorusGap(const double* p) {
+        return std::fabs(std::hypot(std::hypot(p[0], p[1]) - kCylRadius, p[2]) - kTubeRadius);
     }
     // A point 0.5 mm off the twin sheet above (u, v), and its foot.
     tag_t OffSheet(double u, double v, std::vector<Point3>& feet) {
@@ -111,6 +136,21 @@ protected:
         ev0952(record);
         return d;
     }
+    // The net and the travelled turn of an angle of the curve's points, by `angle`.
+    static std::pair<double, double> Turn(tag_t curve, const std::function<double(const double*)>& angle) {
+        double previous = std::nan(""), net = 0, travelled = 0;
+        LargestGap(curve, [&](const double* p) {
+            const double a = angle(p);
+            if (!std::isnan(previous)) {
+                const double step = std::remainder(a - previous, 2 * M_PI);
+                net += step;
+                travelled += std::fabs(step);
+            }
+            previous = a;
+            return 0.0;
+        });
+        return {net, travelled};
+    }
     double SheetGap(const double* p) const { return testsupport::DistanceToSurface(gp_Pnt(p[0], p[1], p[2]), twin); }
     static double CylinderGap(const double* p) { return std::fabs(std::hypot(p[0], p[1]) - kCylRadius); }
 
@@ -134,67 +174,118 @@ TEST_F(CurveOnFace, OpenCurvePassesThroughFeetAndLiesOnTheFace) {
 
 // A closed curve on a face without a seam is fitted periodic: it closes with
 // equal derivatives at its ends, passes through the feet, lies on the face, and
-// the fit gives back every work record it took.
+// the fit gives back every work record it took; so too when its closing leg
+// spans more than half of the face in both parameters.
 TEST_F(CurveOnFace, ClosedCurveOnASheetIsPeriodic) {
     const tag_t face = SheetFace();
-    std::vector<Point3> feet;
-    std::vector<tag_t> points;
+    std::vector<std::pair<double, double>> round;
     for (int i = 0; i < 5; ++i) {
         const double a = 2 * M_PI * i / 5;
-        points.push_back(OffSheet(0.5 + 0.3 * std::cos(a), 0.5 + 0.25 * std::sin(a), feet));
+        round.emplace_back(0.5 + 0.3 * std::cos(a), 0.5 + 0.25 * std::sin(a));
     }
-    BCURVE_COS_data_t d = Record(face, points, 1);
-    tag_t curve = NULL_TAG;
-    {
-        testsupport::EvaluatorMemoryBalance balance;
-        curve = BCURVE_create_cos_v18(SO_update_within_modeling, &d);
+    const std::vector<std::pair<double, double>> longClosingLeg = {{0.9, 0.1}, {0.85, 0.6}, {0.4, 0.9}, {0.1, 0.85}};
+    for (const auto& uvs : {round, longClosingLeg}) {
+        std::vector<Point3> feet;
+        std::vector<tag_t> points;
+        for (const auto& uv : uvs) points.push_back(OffSheet(uv.first, uv.second, feet));
+        BCURVE_COS_data_t d = Record(face, points, 1);
+        tag_t curve = NULL_TAG;
+        {
+            testsupport::EvaluatorMemoryBalance balance;
+            curve = BCURVE_create_cos_v18(SO_update_within_modeling, &d);
+        }
+        ASSERT_NE(curve, NULL_TAG) << uvs.size();
+        for (const Point3& f : feet) EXPECT_LE(DistanceToCurve(curve, f), kTol) << uvs.size();
+        EXPECT_LE(LargestGap(curve, [&](const double* p) { return SheetGap(p); }), kTol) << uvs.size();
+        BCURVE_DATA* record = ev091u(curve);
+        EXPECT_EQ(record->closure, 1) << uvs.size();
+        ev0952(record);
+        auto* parms = static_cast<Orvo::BCURVE_cos_parms*>(SO_ask_parms(curve));
+        for (int k = 0; k < 4; ++k)
+            EXPECT_NEAR(parms->GetEndsElem(k), parms->GetEndsElem(4 + k), 1e-9) << uvs.size() << " " << k;
     }
-    ASSERT_NE(curve, NULL_TAG);
-    for (const Point3& f : feet) EXPECT_LE(DistanceToCurve(curve, f), kTol);
-    EXPECT_LE(LargestGap(curve, [&](const double* p) { return SheetGap(p); }), kTol);
-    BCURVE_DATA* record = ev091u(curve);
-    EXPECT_EQ(record->closure, 1);
-    ev0952(record);
-    auto* parms = static_cast<Orvo::BCURVE_cos_parms*>(SO_ask_parms(curve));
-    for (int k = 0; k < 4; ++k) EXPECT_NEAR(parms->GetEndsElem(k), parms->GetEndsElem(4 + k), 1e-9) << k;
 }
 
-// A closed curve whose points cross the cylinder's seam once is fitted open with
-// its closing point one period on: it closes, is periodic, passes through the
-// feet and lies on the cylinder.
+// A closed curve whose points cross the cylinder's seam once, upwards or
+// downwards, is fitted open with its closing point one period on: it closes, is
+// periodic, passes through the feet and lies on the cylinder.
 TEST_F(CurveOnFace, ClosedCurveAcrossTheSeamClosesOnTheFace) {
     const tag_t face = CylinderFace();
     ASSERT_NE(face, NULL_TAG);
+    struct Way {
+        const char* name;
+        double angles[6];
+        double turn;  // the net turn about the axis
+    };
+    const Way ways[] = {
+        {"crossing upwards", {4.0, 5.0, 6.0, 0.8, 1.8, 2.9}, 2 * M_PI},
+        {"crossing downwards", {2.9, 1.8, 0.8, 6.0, 5.0, 4.0}, -2 * M_PI},
+    };
+    for (const Way& way : ways) {
+        std::vector<Point3> feet;
+        std::vector<tag_t> points;
+        for (int i = 0; i < 6; ++i) points.push_back(OffCylinder(way.angles[i], 8 + 3 * std::sin(1.7 * i), feet));
+        BCURVE_COS_data_t d = Record(face, points, 1);
+        const tag_t curve = BCURVE_create_cos_v18(SO_update_within_modeling, &d);
+        ASSERT_NE(curve, NULL_TAG) << way.name;
+        for (const Point3& f : feet) EXPECT_LE(DistanceToCurve(curve, f), kTol) << way.name;
+        EXPECT_LE(LargestGap(curve, CylinderGap), kTol) << way.name;
+        BCURVE_DATA* record = ev091u(curve);
+        EXPECT_EQ(record->closure, 1) << way.name;
+        ev0952(record);
+        // It goes once round the axis, the short way between its points: its
+        // angle turns by one period, and never back.
+        const auto [net, travelled] = Turn(curve, [](const double* p) { return std::atan2(p[1], p[0]); });
+        EXPECT_NEAR(net, way.turn, 1e-6) << way.name;
+        EXPECT_NEAR(travelled, 2 * M_PI, 1e-6) << way.name;
+        // The parameter curve ends with equal derivatives (per unit chord length).
+        auto* parms = static_cast<Orvo::BCURVE_cos_parms*>(SO_ask_parms(curve));
+        for (int k = 0; k < 4; ++k)
+            EXPECT_NEAR(parms->GetEndsElem(k), parms->GetEndsElem(4 + k), 1e-9) << way.name << k;
+    }
+}
+
+// Round the tube of a torus the seam crossed is that of the second parameter:
+// the closed curve closes across it, the short way between its points; an open
+// curve round the axis crosses the first parameter's seam and stays open.
+TEST_F(CurveOnFace, CurvesAcrossTheSeamsOfATorus) {
+    const tag_t face = TorusFace();
+    ASSERT_NE(face, NULL_TAG);
+    const double tubeAngles[] = {4.0, 5.0, 6.0, 0.8, 1.8, 2.9};
     std::vector<Point3> feet;
     std::vector<tag_t> points;
-    const double angles[] = {4.0, 5.0, 6.0, 0.8, 1.8, 2.9};
-    for (int i = 0; i < 6; ++i) points.push_back(OffCylinder(angles[i], 8 + 3 * std::sin(1.7 * i), feet));
+    for (int i = 0; i < 6; ++i) points.push_back(OffTorus(0.3 + 0.05 * std::sin(1.7 * i), tubeAngles[i], feet));
     BCURVE_COS_data_t d = Record(face, points, 1);
-    const tag_t curve = BCURVE_create_cos_v18(SO_update_within_modeling, &d);
-    ASSERT_NE(curve, NULL_TAG);
-    for (const Point3& f : feet) EXPECT_LE(DistanceToCurve(curve, f), kTol);
-    EXPECT_LE(LargestGap(curve, CylinderGap), kTol);
-    BCURVE_DATA* record = ev091u(curve);
+    const tag_t closed = BCURVE_create_cos_v18(SO_update_within_modeling, &d);
+    ASSERT_NE(closed, NULL_TAG);
+    for (const Point3& f : feet) EXPECT_LE(DistanceToCurve(closed, f), kTol);
+    EXPECT_LE(LargestGap(closed, TorusGap), kTol);
+    BCURVE_DATA* record = ev091u(closed);
     EXPECT_EQ(record->closure, 1);
     ev0952(record);
-    // It goes once round the axis, the short way between its points: its angle
-    // turns by one period, and never back.
-    double previous = std::nan(""), net = 0, travelled = 0;
-    LargestGap(curve, [&](const double* p) {
-        const double angle = std::atan2(p[1], p[0]);
-        if (!std::isnan(previous)) {
-            const double step = std::remainder(angle - previous, 2 * M_PI);
-            net += step;
-            travelled += std::fabs(step);
-        }
-        previous = angle;
-        return 0.0;
-    });
-    EXPECT_NEAR(net, 2 * M_PI, 1e-6);
+    auto tube = [](const double* p) { return std::atan2(p[2], std::hypot(p[0], p[1]) - kCylRadius); };
+    const auto [net, travelled] = Turn(closed, tube);
+    EXPECT_NEAR(std::fabs(net), 2 * M_PI, 1e-6);
     EXPECT_NEAR(travelled, 2 * M_PI, 1e-6);
-    // The parameter curve ends with equal derivatives (per unit chord length).
-    auto* parms = static_cast<Orvo::BCURVE_cos_parms*>(SO_ask_parms(curve));
+    auto* parms = static_cast<Orvo::BCURVE_cos_parms*>(SO_ask_parms(closed));
     for (int k = 0; k < 4; ++k) EXPECT_NEAR(parms->GetEndsElem(k), parms->GetEndsElem(4 + k), 1e-9) << k;
+
+    // Open, round the axis from 4 to 2.9 across the seam at 0: 5.18 of a turn,
+    // ending where it ends.
+    std::vector<Point3> openFeet;
+    std::vector<tag_t> openPoints;
+    for (int i = 0; i < 6; ++i) openPoints.push_back(OffTorus(tubeAngles[i], 1.0 + 0.2 * i, openFeet));
+    BCURVE_COS_data_t o = Record(face, openPoints);
+    const tag_t open = BCURVE_create_cos_v18(SO_update_within_modeling, &o);
+    ASSERT_NE(open, NULL_TAG);
+    for (const Point3& f : openFeet) EXPECT_LE(DistanceToCurve(open, f), kTol);
+    EXPECT_LE(LargestGap(open, TorusGap), kTol);
+    record = ev091u(open);
+    EXPECT_EQ(record->closure, 0);
+    ev0952(record);
+    const auto [around, aroundTravelled] = Turn(open, [](const double* p) { return std::atan2(p[1], p[0]); });
+    EXPECT_NEAR(around, 2 * M_PI - 4.0 + 2.9, 1e-6);
+    EXPECT_NEAR(aroundTravelled, 2 * M_PI - 4.0 + 2.9, 1e-6);
 }
 
 // A curve whose start joins the end of another is G2 with it at the joint; a
@@ -203,7 +294,8 @@ TEST_F(CurveOnFace, JoinedCurvesAreG2AtTheirJoint) {
     const tag_t face = SheetFace();
     std::vector<Point3> feet;
     std::vector<tag_t> first, second;
-    for (const auto& uv : {std::pair{0.1, 0.2}, {0.3, 0.45}, {0.5, 0.4}})
+    // The first is a cubic (four points): its ends differ in every derivative.
+    for (const auto& uv : {std::pair{0.1, 0.2}, {0.2, 0.35}, {0.3, 0.45}, {0.5, 0.4}})
         first.push_back(OffSheet(uv.first, uv.second, feet));
     second.push_back(first.back());
     for (const auto& uv : {std::pair{0.7, 0.6}, {0.85, 0.9}}) second.push_back(OffSheet(uv.first, uv.second, feet));
@@ -255,7 +347,7 @@ TEST_F(CurveOnFace, JoinedCurvesAreG2AtTheirJoint) {
         const double* end;
     };
     const Join joinCases[] = {
-        {1, 0, reversedStart, nullptr}, {2, 0, endOfA, nullptr}, {0, 1, nullptr, startOfA},
+        {1, 0, reversedStart, nullptr}, {2, 0, endOfA, nullptr},  {0, 1, nullptr, startOfA},
         {0, 2, nullptr, reversedEnd},   {2, 1, endOfA, startOfA}, {1, 2, reversedStart, reversedEnd},
     };
     for (const Join& j : joinCases) {
@@ -267,9 +359,32 @@ TEST_F(CurveOnFace, JoinedCurvesAreG2AtTheirJoint) {
         COS_fit_spline(face, 3, second.data(), kTol, 0, 3, 0, conditions, joins, &made, ends, &status);
         ASSERT_EQ(status, 0) << j.startKind << j.endKind;
         for (int k = 0; k < 4; ++k) {
-            if (j.start) { EXPECT_NEAR(ends[k], j.start[k], 1e-9) << j.startKind << j.endKind << " start " << k; }
-            if (j.end) { EXPECT_NEAR(ends[4 + k], j.end[k], 1e-9) << j.startKind << j.endKind << " end " << k; }
+            if (j.start) {
+                EXPECT_NEAR(ends[k], j.start[k], 1e-9) << j.startKind << j.endKind << " start " << k;
+            }
+            if (j.end) {
+                EXPECT_NEAR(ends[4 + k], j.end[k], 1e-9) << j.startKind << j.endKind << " end " << k;
+            }
         }
+    }
+
+    // A join at one end leaves the other end free: the start joined to the
+    // neighbour's end is the end of the reversed points joined to it the other
+    // way round, and the two fits are one curve run both ways.
+    const std::vector<tag_t> reversed(second.rbegin(), second.rend());
+    const tag_t joins[2] = {curveA, curveA};
+    double forward[8], backward[8];
+    for (int way = 0; way < 2; ++way) {
+        const int conditions[5] = {way == 0 ? 2 : 0, way == 0 ? 0 : 2, 0, 0, 0};
+        tag_t made = NULL_TAG;
+        int status = -1;
+        COS_fit_spline(face, 3, way == 0 ? second.data() : reversed.data(), kTol, 0, 3, 0, conditions, joins, &made,
+                       way == 0 ? forward : backward, &status);
+        ASSERT_EQ(status, 0) << way;
+    }
+    for (int k = 0; k < 2; ++k) {
+        EXPECT_NEAR(forward[4 + k], -backward[k], 1e-9 * (1 + std::fabs(forward[4 + k]))) << k;
+        EXPECT_NEAR(forward[6 + k], backward[2 + k], 1e-9 * (1 + std::fabs(forward[6 + k]))) << k;
     }
 }
 
@@ -297,6 +412,7 @@ TEST_F(CurveOnFace, FailuresGiveTheirStatusAndLeaveNothing) {
     const Case cases[] = {
         {"one point", 1, three.data(), 0, 0, 0, NULL_TAG, COS_FIT_BAD_COUNT},
         {"segment of three", 3, three.data(), 1, 0, 0, NULL_TAG, COS_FIT_BAD_COUNT},
+        {"no points array", 3, nullptr, 0, 0, 0, NULL_TAG, COS_FIT_BAD_COUNT},
         {"coincident points", 3, twice, 0, 0, 0, NULL_TAG, COS_FIT_COINCIDENT},
         {"join without curve", 3, three.data(), 0, 0, 1, NULL_TAG, COS_FIT_BAD_JOIN},
         {"join of another kind", 3, three.data(), 0, 0, 2, notCos, COS_FIT_BAD_JOIN},
@@ -338,8 +454,9 @@ TEST_F(CurveOnFace, FailuresGiveTheirStatusAndLeaveNothing) {
     EXPECT_EQ(testsupport::CountOfType(part, kSplineType), before);
 }
 
-// A segment joins nothing: its join kinds are cleared (a kind without a join
-// curve fails no fit), and its ends are those of one straight parameter line.
+// A segment joins nothing and is open: its join kinds are cleared (a kind
+// without a join curve fails no fit), and its ends are those of one straight
+// parameter line.
 // The fit raises the face-surface version for its surface and puts it back.
 TEST_F(CurveOnFace, SegmentTakesNoJoinsAndTheFitKeepsTheSurfaceVersion) {
     const tag_t face = SheetFace();
@@ -352,11 +469,15 @@ TEST_F(CurveOnFace, SegmentTakesNoJoinsAndTheFitKeepsTheSurfaceVersion) {
     tag_t made = NULL_TAG;
     double ends[8];
     int status = -1;
-    COS_fit_spline(face, 2, points.data(), kTol, 1, 3, 0, conditions, joins, &made, ends, &status);
+    // Asked closed too: a segment is open.
+    COS_fit_spline(face, 2, points.data(), kTol, 1, 3, 1, conditions, joins, &made, ends, &status);
     EXPECT_EQ(kfp_alg_version(), 0);
     kfp_alg_version(former);
     ASSERT_EQ(status, 0);
-    EXPECT_NE(made, NULL_TAG);
+    ASSERT_NE(made, NULL_TAG);
+    BCURVE_DATA* record = ev091u(made);
+    EXPECT_EQ(record->closure, 0);
+    ev0952(record);
     for (int k = 0; k < 2; ++k) {
         EXPECT_NEAR(ends[k], ends[4 + k], 1e-12) << k;
         EXPECT_NEAR(ends[2 + k], 0.0, 1e-12) << k;
@@ -442,9 +563,22 @@ TEST_F(CurveOnFace, JoinCurveThatIsAChildIsRefused) {
     const tag_t curveB = BCURVE_create_cos_v18(SO_update_within_modeling, &b);
     ASSERT_NE(curveB, NULL_TAG);
     auto* parmsA = static_cast<Orvo::BCURVE_cos_parms*>(SO_ask_parms(curveA));
-    parmsA->SetCflagsElem(1, 1);
-    parmsA->SetCcurvesElem(1, curveB);
     tag_t made = NULL_TAG;
+    // The child named where no join is taken is not referenced: beside a join
+    // kind of 0, or by a segment, which joins nothing.
+    parmsA->SetCcurvesElem(1, curveB);
+    EXPECT_EQ(parmsA->evaluate_curve_parms(SO_update_mode_normal, curveA, &made), SO_evaluate_ok);
+    EXPECT_NE(made, NULL_TAG);
+    parmsA->SetCflagsElem(1, 1);
+    parmsA->SetSegment(1);
+    parmsA->SetPointsLength(2);
+    made = NULL_TAG;
+    EXPECT_EQ(parmsA->evaluate_curve_parms(SO_update_mode_normal, curveA, &made), SO_evaluate_ok);
+    EXPECT_NE(made, NULL_TAG);
+    parmsA->SetSegment(0);
+    parmsA->SetPointsLength(3);
+    parmsA->SetPointsElem(2, first[2]);
+    made = NULL_TAG;
     EXPECT_EQ(testsupport::TextOf([&] { parmsA->evaluate_curve_parms(SO_update_mode_normal, curveA, &made); }),
               "Cannot reference a child");
     EXPECT_EQ(made, NULL_TAG);
@@ -543,6 +677,49 @@ TEST_F(CurveOnFace, RecordAndRefitSettingsReadBack) {
     bc_rebuild_set_cos_parm({3, 1}, &refit);
     OM_set_int(refit, Orvo::MODL_refit_data::methodAttId, 1);
     EXPECT_EQ(bc_rebuild_ask_cos_parm(&settings, refit), 2);
+}
+
+// Stored refit settings reach the fit as the condition integers (3, degree,
+// uniform): the spline evaluated with them is the fit given them directly, for
+// either refinement, and both settings read back.
+TEST_F(CurveOnFace, StoredRefitSettingsReachTheFit) {
+    const tag_t face = SheetFace();
+    std::vector<Point3> feet;
+    std::vector<tag_t> points;
+    for (const auto& uv : {std::pair{0.1, 0.2}, {0.5, 0.5}, {0.9, 0.7}})
+        points.push_back(OffSheet(uv.first, uv.second, feet));
+    BCURVE_COS_data_t d = Record(face, points);
+    const tag_t curve = BCURVE_create_cos_v18(SO_update_within_modeling, &d);
+    ASSERT_NE(curve, NULL_TAG);
+    auto polesOf = [](tag_t c) {
+        BCURVE_DATA* record = ev091u(c);
+        std::vector<double> poles(record->poles, record->poles + 4 * record->pole_count);
+        ev0952(record);
+        return poles;
+    };
+    std::vector<double> direct[2];
+    for (int uniform : {0, 1}) {
+        const int conditions[5] = {0, 0, 3, 1, uniform};
+        const tag_t joins[2] = {NULL_TAG, NULL_TAG};
+        tag_t made = NULL_TAG;
+        double ends[8];
+        int status = -1;
+        COS_fit_spline(face, 3, points.data(), kTol, 0, 3, 0, conditions, joins, &made, ends, &status);
+        ASSERT_EQ(status, 0) << uniform;
+        direct[uniform] = polesOf(made);
+    }
+    ASSERT_NE(direct[0], direct[1]);  // the refinement shows in the result
+    for (int uniform : {0, 1}) {
+        BCURVE_set_cos_parms_v18(curve, {1, uniform});
+        EXPECT_EQ(SO_evaluate(curve), SO_update_changed) << uniform;
+        EXPECT_EQ(polesOf(curve), direct[uniform]) << uniform;
+        BCURVE_COS_data_t back;
+        BCURVE_ask_cos_data_v18(curve, &back);
+        EXPECT_EQ(back.refit_kind, BCURVE_COS_REFIT_GIVEN);
+        EXPECT_EQ(back.refit_settings.degree, 1);
+        EXPECT_EQ(back.refit_settings.uniform, uniform);
+        BCURVE_free_cos_data_v18(&back);
+    }
 }
 
 // An edit moves the new definition into the edited spline and deletes the spline

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bedrock/memory.h"
@@ -20,6 +21,7 @@
 #include "docutools/bcurve_makers.h"
 #include "docutools/docutools.h"
 #include "instances/context.h"
+#include "numera/bcdf.h"
 #include "rulelink/im.h"
 #include "rulelink/klink.h"
 #include "rulelink/klink_lists.h"
@@ -194,6 +196,43 @@ TEST_F(RuleSplines, ByPolesIsMadeReadAndUpdatedWithAndWithoutKnots) {
     ExpectNear(WeightedOf(OM::TagToPointer<BCURVE>(curve)), moved, 1e-14);
 }
 
+// The two attribute tables, as exported and as a spline of each kind lists them
+// (then the displayed entity's colour and layer): names and value kinds in order.
+TEST_F(RuleSplines, AttributeTablesListTheirNamesAndKinds) {
+    using Row = std::pair<std::string, int>;
+    const std::vector<Row> cntl = {{"Degree", 2}, {"Periodic?", 1}, {"Points", 0}, {"Knots", 0}};
+    const std::vector<Row> thru = {{"Degree", 2}, {"Periodic?", 1}, {"Points", 0}};
+    auto rows = [](int count, int* tokens, int* kinds) {
+        std::vector<Row> out;
+        for (int i = 0; i < count; ++i) out.emplace_back(DFK_ask_token_name(tokens[i]), kinds[i]);
+        SM_free(tokens);
+        SM_free(kinds);
+        return out;
+    };
+    int count = 0;
+    int *tokens = nullptr, *kinds = nullptr;
+    BCURVE_ask_kbe_attributes_cntl(&count, &tokens, &kinds);
+    EXPECT_EQ(rows(count, tokens, kinds), cntl);
+    count = 0;
+    tokens = kinds = nullptr;
+    BCURVE_ask_kbe_attributes_thru(&count, &tokens, &kinds);
+    EXPECT_EQ(rows(count, tokens, kinds), thru);
+
+    const std::vector<Row> display = {{"Color", IM::kKindNumber}, {"Layer", IM::kKindNumber}};
+    const std::vector<double> points = {0, 0, 0, 2, 1, 0, 4, 0, 0, 6, 1, 1};
+    const std::pair<BCURVE*, std::vector<Row>> splines[] = {{Made(ByPoles(3, false, kPoles)), cntl},
+                                                            {Made(Through(3, false, points, -1)), thru}};
+    for (const auto& [curve, table] : splines) {
+        ASSERT_NE(curve, nullptr);
+        count = 0;
+        tokens = kinds = nullptr;
+        curve->ask_kbe_attributes(&count, &tokens, &kinds);
+        std::vector<Row> want = table;
+        want.insert(want.end(), display.begin(), display.end());
+        EXPECT_EQ(rows(count, tokens, kinds), want);
+    }
+}
+
 TEST_F(RuleSplines, APeriodicSplineByPolesStaysPeriodicWithItsKnots) {
     BCURVE* first = Made(ByPoles(3, true, kPoles));
     ASSERT_NE(first, nullptr);
@@ -216,6 +255,15 @@ TEST_F(RuleSplines, ThroughPointsIsMadeAndReadWithItsSlopes) {
     BCURVE* open = Made(Through(3, false, points, 1, slope));
     ASSERT_NE(open, nullptr);
     EXPECT_EQ(ClassName(open), "zw_spline_thru");
+    {
+        // Every point's curvature is free: the data hold no curvature condition.
+        BCDF_s* data = BC_read_df_data(OM_ask_object_tag(open));
+        ASSERT_NE(data, nullptr);
+        int curvatures = -1;
+        BCDF_return_crvatr_array(data, &curvatures);
+        EXPECT_EQ(curvatures, 0);
+        BCDF_free_structure(data);
+    }
     EXPECT_EQ(AttributeCount(open), 5);
     EXPECT_EQ(Integer(open, "Degree"), 3);
     EXPECT_FALSE(Boolean(open, "Periodic?"));
@@ -266,6 +314,30 @@ TEST_F(RuleSplines, ThroughPointsIsMadeAndReadWithItsSlopes) {
     });
 }
 
+// The rule instance's display attributes go to the spline it makes, by poles
+// or through points; those it has no value for stay as a new spline has them.
+TEST_F(RuleSplines, TheInstancesDisplayAttributesAreApplied) {
+    const std::vector<double> points = {0, 0, 0, 2, 1, 0, 4, 0, 0, 6, 1, 1};
+    const std::function<IM::Instance*()> instances[] = {[&] { return ByPoles(3, false, kPoles); },
+                                                        [&] { return Through(3, false, points, -1); }};
+    for (const auto& instance : instances) {
+        IM::Instance* coloured = instance();
+        Set(coloured, "Color", IM_create_number_value(6));
+        Set(coloured, "Layer", IM_create_number_value(12));
+        BCURVE* made = Made(coloured);
+        ASSERT_NE(made, nullptr);
+        RM_display_data_s data{};
+        RM_ask_display_data(OM_ask_object_tag(made), &data);
+        EXPECT_EQ(data.color, 6);
+        EXPECT_EQ(RM_ask_layer(OM_ask_object_tag(made)), 12);
+        BCURVE* plain = Made(instance());
+        ASSERT_NE(plain, nullptr);
+        RM_ask_display_data(OM_ask_object_tag(plain), &data);
+        EXPECT_NE(data.color, 6);
+        EXPECT_NE(RM_ask_layer(OM_ask_object_tag(plain)), 12);
+    }
+}
+
 TEST_F(RuleSplines, SettingAnAttributeIsAcceptedAndChangesNothing) {
     BCURVE* curve = Made(ByPoles(3, false, kPoles));
     ASSERT_NE(curve, nullptr);
@@ -280,6 +352,9 @@ TEST_F(RuleSplines, SettingAnAttributeIsAcceptedAndChangesNothing) {
     EXPECT_EQ(curve->set_kbe_attribute_value(Token("Degree"), number), KLINK_ERR_wrong_kind);
     EXPECT_EQ(curve->ask_kbe_attribute_value(Token("Degree"), number), KLINK_ERR_wrong_kind);
     EXPECT_EQ(curve->ask_kbe_attribute_value(Token("Not a spline attribute"), number), DOCU_ERR_KBE_ATTRIBUTE);
+    // The table's refusal of no value at all is the answer.
+    EXPECT_EQ(curve->ask_kbe_attribute_value(Token("Degree"), nullptr), KLINK_ERR_bad_argument);
+    EXPECT_EQ(curve->set_kbe_attribute_value(Token("Degree"), nullptr), KLINK_ERR_bad_argument);
     EXPECT_EQ(curve->set_kbe_attribute_value(Token("Not a spline attribute"), number), DOCU_ERR_KBE_ATTRIBUTE);
     OM_delete_object(number);
 }
@@ -316,6 +391,20 @@ TEST_F(RuleSplines, RefusedRulesMakeNothingAndGiveBackWhatTheyRead) {
          "Unable to create CNTL SPLINE"},
         {"no points to pass through", BCURVE_ERR_RULE_NO_THRU_POINTS, [&] { return Through(3, false, {}, -1); },
          "Unable to create THRU SPLINE"},
+        {"no degree", KLINK_ERR_no_value,
+         [&] {
+             IM::Instance* instance = IM_create_instance(part.Tag(), "zw_spline_cntl");
+             Set(instance, "Points", Weighted(kPoles));
+             return instance;
+         },
+         "Rule instance has no value of \"Degree\""},
+        {"a degree that is no integer", KLINK_ERR_wrong_kind,
+         [&] {
+             IM::Instance* instance = Through(3, false, {0, 0, 0, 1, 1, 0, 2, 0, 0}, -1);
+             Set(instance, "Degree", IM_create_number_value(3));
+             return instance;
+         },
+         "\"Degree\" is not an integer"},
         {"points that coincide", 3 /* BCDF_POINTS_COINCIDE */,
          [&] {
              return Through(2, false, {0, 0, 0, 0, 0, 0, 1, 0, 0}, -1);
@@ -336,6 +425,10 @@ TEST_F(RuleSplines, RefusedRulesMakeNothingAndGiveBackWhatTheyRead) {
         EXPECT_EQ(OM_ask_object_count(), objects);
         EXPECT_EQ(link->ask_zw_object_no_update(), nullptr);
     }
+    // No link, no rule instance: nothing to make a spline from.
+    const int curves = Curves();
+    EXPECT_EQ(testsupport::CodeOf([] { BCURVE_create_bcurve_for_klink(nullptr); }), KLINK_ERR_bad_argument);
+    EXPECT_EQ(Curves(), curves);
 }
 
 }  // namespace

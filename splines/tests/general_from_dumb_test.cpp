@@ -3,6 +3,7 @@
 // poles (periodic poles without their wrapped copies), and the refusals.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -26,14 +27,16 @@ namespace {
 class FromDumb : public testsupport::GeneralSplineTest {
 protected:
     // A plain cubic through six points with definition data kept on the entity:
-    // a slope of the kind at the first and last point; a direction and a
+    // a slope of the kind (none when negative) at the first point and of the end
+    // kind (the same unless given) at the last; a direction and a
     // curvature at point 3, a curvature alone at point 4.
-    tag_t CubicWithData(int slopeKind, bool curvature) {
+    tag_t CubicWithData(int slopeKind, bool curvature, int endKind = -2) {
+        if (endKind == -2) endKind = slopeKind;
         const double pts[18] = {0, 0, 0, 1, 1, 0, 2, 0.5, 0.3, 3, 1.5, 0.2, 4, 1, 0, 5, 0, 0};
         BCDF_s* df = BCDF_create_df_from_pts(pts, 6, 3, 0);
         const double s0[3] = {1, 2, 0}, s1[3] = {1, -1, 0}, k[3] = {0, 0.2, 0.1};
-        BCDF_change_slope(df, slopeKind, s0, 0);
-        BCDF_change_slope(df, slopeKind, s1, 5);
+        if (slopeKind >= 0) BCDF_change_slope(df, slopeKind, s0, 0);
+        if (endKind >= 0) BCDF_change_slope(df, endKind, s1, 5);
         if (curvature) {
             const double d2[3] = {1, 0, 0};
             BCDF_change_slope(df, 2, d2, 2);
@@ -45,20 +48,22 @@ protected:
         BCDF_free_structure(df);
         return curve;
     }
-    // A plain spline of order 4 over the positions as poles, on integer knots
-    // (or, when `scaled`, on those a by-pole spline takes by default).
-    tag_t Poles(const std::vector<double>& xyz, bool periodic, bool scaled = false) {
-        const int n = static_cast<int>(xyz.size() / 3);
+    // A plain spline of the order (4 unless given) over the positions as poles,
+    // on integer knots (or, when `scaled`, on those a by-pole spline takes by
+    // default).
+    tag_t Poles(const std::vector<double>& xyz, bool periodic, bool scaled = false, int order = 4) {
+        const int n = static_cast<int>(xyz.size() / 3), degree = order - 1;
+        const int count = n + (periodic ? degree : 0);
         std::vector<double> poles;
-        for (int i = 0; i < n + (periodic ? 3 : 0); ++i)
+        for (int i = 0; i < count; ++i)
             poles.insert(poles.end(), {xyz[3 * (i % n)], xyz[3 * (i % n) + 1], xyz[3 * (i % n) + 2], 1.0});
-        const int count = n + (periodic ? 3 : 0);
-        std::vector<double> knots(count + 4);
-        for (int i = 0; i < count + 4; ++i) knots[i] = periodic ? i : std::min(std::max(i - 3, 0), count - 3);
+        std::vector<double> knots(count + order);
+        for (int i = 0; i < count + order; ++i)
+            knots[i] = periodic ? i : std::min(std::max(i - degree, 0), count - degree);
         if (scaled)
-            for (double& k : knots) k = periodic ? (k - 3) / n : k / (n - 3);
+            for (double& k : knots) k = periodic ? (k - degree) / n : k / (n - degree);
         tag_t curve = NULL_TAG;
-        EXPECT_EQ(es0900(4, count, periodic ? 1 : 0, knots.data(), poles.data(), &curve), 0);
+        EXPECT_EQ(es0900(order, count, periodic ? 1 : 0, knots.data(), poles.data(), &curve), 0);
         return curve;
     }
     BCURVE_GENERAL_data_s Ask(tag_t spline) {
@@ -144,29 +149,91 @@ TEST_F(FromDumb, CurvatureDerivativesAndTheSourceKnots) {
 // Natural ends: automatic end slopes of an open cubic are dropped and the fit
 // gets its natural-end option.
 TEST_F(FromDumb, NaturalEnds) {
-    // Automatic (type 0) end slopes go, with or without curvatures inside; given
-    // (type 1) end slopes stay and the fit keeps its mode.
+    // Automatic (type 0) end slopes go, with or without curvatures inside, one
+    // end alone too; given (type 1 or 3) end slopes stay and the fit keeps its
+    // mode, as every slope does without the flag. Slopes of types 0, 1 and 3
+    // bring their magnitude.
     struct Case {
-        int slopeKind;
-        bool curvature;
-        bool dropped;
+        int startKind, endKind;
+        bool curvature, natural;
+        bool startDropped, endDropped;
     };
-    for (const Case& c : {Case{0, false, true}, Case{0, true, true}, Case{1, false, false}}) {
-        SCOPED_TRACE(testing::Message() << "slope kind " << c.slopeKind << ", curvature " << c.curvature);
+    const Case cases[] = {
+        {0, 0, false, true, true, true},   {0, 0, true, true, true, true},   {1, 1, false, true, false, false},
+        {0, 1, false, true, true, false},  {1, 0, false, true, false, true}, {0, 0, false, false, false, false},
+        {3, 3, false, true, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "slope kinds " << c.startKind << ", " << c.endKind << ", curvature "
+                                        << c.curvature << ", natural " << c.natural);
         int status = -1;
-        const tag_t source = CubicWithData(c.slopeKind, c.curvature);
+        const tag_t source = CubicWithData(c.startKind, c.curvature, c.endKind);
         tag_t spline = NULL_TAG;
         {
             // The conversion gives back every work block it takes.
             testsupport::HostMemoryBalance balance;
-            spline = BCURVE_create_general_from_dumb(source, 0, SO_update_within_modeling, true, 0, &status);
+            spline = BCURVE_create_general_from_dumb(source, 0, SO_update_within_modeling, c.natural, 0, &status);
         }
         ASSERT_EQ(status, 0);
         const BCURVE_GENERAL_data_s d = Ask(spline);
-        EXPECT_EQ(d.mflags, c.dropped ? 1 : 0);
-        EXPECT_EQ(d.ctypes[0], c.dropped ? 0 : BCURVE_GENERAL_CTYPE_G1_MAG);
-        EXPECT_EQ(d.ctypes[5], c.dropped ? 0 : BCURVE_GENERAL_CTYPE_G1_MAG);
-        EXPECT_EQ(d.dirs[0] == NULL_TAG, c.dropped);
+        EXPECT_EQ(d.mflags, c.startDropped || c.endDropped ? 1 : 0);
+        EXPECT_EQ(d.ctypes[0], c.startDropped ? 0 : BCURVE_GENERAL_CTYPE_G1_MAG);
+        EXPECT_EQ(d.ctypes[5], c.endDropped ? 0 : BCURVE_GENERAL_CTYPE_G1_MAG);
+        EXPECT_EQ(d.dirs[0] == NULL_TAG, c.startDropped);
+        EXPECT_EQ(d.mags[5] == NULL_TAG, c.endDropped);
+    }
+    // Without any slope there is nothing to drop: the fit keeps its mode.
+    int status = -1;
+    const tag_t spline = BCURVE_create_general_from_dumb(CubicWithData(-1, false), 0, SO_update_within_modeling, true,
+                                                         0, &status);
+    ASSERT_EQ(status, 0);
+    const BCURVE_GENERAL_data_s d = Ask(spline);
+    EXPECT_EQ(d.mflags, 0);
+    EXPECT_EQ(d.ctypes[0], 0);
+    EXPECT_EQ(d.ctypes[5], 0);
+}
+
+// Periodic data, or data of another degree, keep both (the repeated point
+// left out) and their automatic end slopes whatever the natural-ends flag; a
+// curve without definition data is converted through data built from its own
+// evaluation, whose points lie on it.
+TEST_F(FromDumb, OtherShapesOfDataAndCurvesWithoutData) {
+    const std::vector<double> xyz = {0, 0, 0, 2, 1, 0, 4, 0, 1, 3, -2, 0, 1, -2, 0.5};
+    const double s0[3] = {1, 1, 0}, s1[3] = {0, -1, 1};
+    int status = -1;
+    for (const auto& [order, periodic] : {std::pair{3, true}, std::pair{3, false}, std::pair{4, true}}) {
+        SCOPED_TRACE(testing::Message() << "order " << order << ", periodic " << periodic);
+        BCDF_s* df = BCDF_create_df_from_pts(xyz.data(), 5, 3, 0);
+        BCDF_change_order(df, order);
+        if (periodic) BCDF_toggle_periodicity(df);
+        BCDF_change_slope(df, 0, s0, 0);
+        BCDF_change_slope(df, 0, s1, 4);
+        const tag_t source = Poles(xyz, periodic, false, order);
+        ASSERT_EQ(BC_store_df_data(source, df), 0);
+        BCDF_free_structure(df);
+        const tag_t spline = BCURVE_create_general_from_dumb(source, 0, SO_update_within_modeling, true, 0, &status);
+        ASSERT_EQ(status, 0);
+        const BCURVE_GENERAL_data_s d = Ask(spline);
+        EXPECT_EQ(d.periodic, periodic ? 1 : 0);
+        EXPECT_EQ(d.degree, order - 1);
+        ASSERT_EQ(d.num_points, 5);
+        EXPECT_EQ(d.mflags, 0);
+        EXPECT_EQ(d.ctypes[0], BCURVE_GENERAL_CTYPE_G1_MAG);
+        EXPECT_EQ(d.ctypes[4], BCURVE_GENERAL_CTYPE_G1_MAG);
+    }
+
+    const tag_t plain = Poles(xyz, false);
+    BCDF_s* none = BC_read_df_data(plain);
+    ASSERT_EQ(none, nullptr);
+    const tag_t spline = BCURVE_create_general_from_dumb(plain, 0, SO_update_within_modeling, false, 0, &status);
+    ASSERT_EQ(status, 0);
+    const BCURVE_GENERAL_data_s d = Ask(spline);
+    ASSERT_GT(d.num_points, 1);
+    const testsupport::Curve source(ev091u(plain));
+    for (int i = 0; i < d.num_points; ++i) {
+        double p[3];
+        ES_ask_coordinates_of_point(d.poss[i], p);
+        EXPECT_LT(testsupport::DistanceToCurve(source.get(), p), 1e-9) << i;
     }
 }
 
@@ -224,7 +291,7 @@ struct NamingRouting : Orvo::Routing::ModuleRoot {
 };
 
 // The routing application names points of open cubics of more than five poles
-// only; the library makes the other points.
+// only; the library makes the other points. The degree is the curve's.
 TEST_F(FromDumb, RoutingNamesPolePointsOfLongOpenCubics) {
     NamingRouting routing;
     routing.point = PointAt({7, 7, 7});
@@ -237,21 +304,24 @@ TEST_F(FromDumb, RoutingNamesPolePointsOfLongOpenCubics) {
         const char* name;
         std::vector<double> xyz;
         bool periodic;
+        int order;
         bool named;
     };
     const Case cases[] = {
-        {"open, six poles", six, false, true},
-        {"open, five poles", std::vector<double>(six.begin(), six.begin() + 15), false, false},
-        {"periodic, six poles", six, true, false},
+        {"open cubic, six poles", six, false, 4, true},
+        {"open cubic, five poles", std::vector<double>(six.begin(), six.begin() + 15), false, 4, false},
+        {"periodic cubic, six poles", six, true, 4, false},
+        {"open quadratic, six poles", six, false, 3, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const int before = routing.asked;
         int status = -1;
-        const tag_t spline = BCURVE_create_general_from_dumb(Poles(c.xyz, c.periodic), 1, SO_update_within_modeling,
-                                                             false, 0, &status);
+        const tag_t spline = BCURVE_create_general_from_dumb(Poles(c.xyz, c.periodic, false, c.order), 1,
+                                                             SO_update_within_modeling, false, 0, &status);
         ASSERT_EQ(status, 0);
         const BCURVE_GENERAL_data_s d = Ask(spline);
+        EXPECT_EQ(d.degree, c.order - 1);
         EXPECT_EQ(routing.asked - before, c.named ? 1 : 0);
         EXPECT_EQ(d.poss[2] == routing.point, c.named);
         for (int i = 0; i < d.num_points; ++i) EXPECT_NE(d.poss[i], NULL_TAG) << i;

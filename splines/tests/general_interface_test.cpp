@@ -9,12 +9,16 @@
 #include <vector>
 
 #include "bedrock/memory.h"
+#include "core/entity_types.h"
+#include "core/es_csys.h"
 #include "docu/exp.h"
 #include "docu/rm.h"
 #include "docu/so.h"
+#include "docutools/bcurve_entities.h"
 #include "splines/BCURVE.h"
 #include "splines/bcurve.h"
 #include "splines/spline_errors.h"
+#include "testsupport/entities.h"
 #include "testsupport/errors.h"
 #include "testsupport/general_splines.h"
 
@@ -104,6 +108,35 @@ TEST_F(Interface, RoundTripThroughTheRecord) {
     for (int i = 0; i < 6; ++i) EXPECT_EQ(again.ctypes[i], out.ctypes[i]);
 }
 
+// The reader fills what the definition holds: its degree, the extension's
+// points and end value, the constraint plane; knots and parameters that it does
+// not hold read back as none (null).
+TEST_F(Interface, RecordReadsTheExtensionThePlaneAndNoKnots) {
+    testsupport::TypedEntity<ES_CSYS_TYPE>::Register();
+    const double origin[3] = {0, 0, 0}, axes[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    tag_t plane = NULL_TAG;
+    ES_create_csys(origin, axes, &plane);
+    BCURVE_GENERAL_data_s& in = Record(Points(5), 1, 2);
+    in.start_point = PointAt({-1, 0, 0});
+    in.end_point = PointAt({6, 0, 0});
+    in.end_value = Orvo::OM::TagToPointer<Orvo::EXP_expression>(EXP_create_system_exp_tag(part, "2"));
+    in.constraint_plane = plane;
+    const tag_t spline = Unevaluated(in);
+    BCURVE_GENERAL_data_s out;
+    BCURVE_init_general(&out);
+    BCURVE_ask_general(spline, &out);
+    records.push_back(out);
+    EXPECT_EQ(out.degree, 2);
+    EXPECT_EQ(out.start_point, in.start_point);
+    EXPECT_EQ(out.end_point, in.end_point);
+    EXPECT_EQ(out.end_value, in.end_value);
+    EXPECT_EQ(out.start_value, nullptr);
+    EXPECT_EQ(out.constraint_plane, plane);
+    EXPECT_EQ(out.num_knots, 0);
+    EXPECT_EQ(out.knots, nullptr);
+    EXPECT_EQ(out.pars, nullptr);
+}
+
 TEST_F(Interface, MethodAndConstraintTypes) {
     BCURVE_GENERAL_data_s& poles = Record(Points(5), 1);
     EXPECT_EQ(BCURVE_get_spline_method(BCURVE_create_general(SO_update_within_modeling, &poles)), 1);
@@ -115,6 +148,16 @@ TEST_F(Interface, MethodAndConstraintTypes) {
     EXPECT_EQ(BCURVE_get_spline_method(other), -1);
     int start = 0, end = 0;
     BCURVE_get_constraint_type_at_ends(other, &start, &end);
+    EXPECT_EQ(start, -1);
+    EXPECT_EQ(end, -1);
+    // A curve without a definition: no method, no ends.
+    const double knots[8] = {0, 0, 0, 0, 1, 1, 1, 1}, plainPoles[16] = {0, 0, 0, 1, 1, 1, 0, 1, 2, 0, 1, 1, 3, 1, 0, 1};
+    tag_t plain = NULL_TAG;
+    ASSERT_EQ(es0900(4, 4, 0, knots, plainPoles, &plain), 0);
+    EXPECT_EQ(SO_ask_parms(plain), nullptr);
+    EXPECT_EQ(BCURVE_get_spline_method(plain), -1);
+    start = end = 0;
+    BCURVE_get_constraint_type_at_ends(plain, &start, &end);
     EXPECT_EQ(start, -1);
     EXPECT_EQ(end, -1);
     // Reading another definition as a general one is refused at every checking level.
@@ -135,7 +178,7 @@ TEST_F(Interface, MethodAndConstraintTypes) {
 TEST_F(Interface, ConstraintTypesAtEnds) {
     std::vector<GeneralPoint> g = Points(6);
     g[0] = {g[0].at, 3, {1, 0, 0}, 0.0, {0, 1, 0}, {0, 0, 1}};
-    g[5] = {g[5].at, 2, {1, 0, 0}, 0.0, {0, 1, 0}, {}};
+    g[5] = {g[5].at, 2, {1, 0, 0}, 1.5, {0, 1, 0}, {}};  // with a magnitude: still level 2
     BCURVE_GENERAL_data_s& d = Record(g);
     const tag_t spline = BCURVE__create(Orvo::BCURVE_general_parmsClassId);
     BCURVE_edit_general(spline, &d);
