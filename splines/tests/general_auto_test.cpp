@@ -7,6 +7,7 @@
 #include <cmath>
 #include <vector>
 
+#include "bedrock/error.h"
 #include "calculus/evaluator.h"
 #include "core/es_arc.h"
 #include "core/es_csys.h"
@@ -266,6 +267,29 @@ TEST_F(AutoConstraints, FailureLowersOnlyItsPoint) {
     ASSERT_EQ(UPDATE_do_update(), 0);
     EXPECT_EQ(parms->GetConstraintType(1), 0);
     EXPECT_EQ(parms->GetConstraintType(2), BCURVE_GENERAL_CTYPE_AUTO_G2);
+}
+
+// A creation step that fails with an error whose code has no message text fails
+// the evaluation; once the code has a text, the failure is told in the status at
+// its (1-based) point, which loses its condition, and the spline is made.
+TEST_F(AutoConstraints, CreationFailuresAreToldOnlyWithAText) {
+    const double ends[6] = {0, 0, 0, 10, 0, 0};
+    tag_t line = NULL_TAG;
+    ES_create_line_in_part(part, ends, &line);
+    PointCondition normal{{}, line, 0.5, BCURVE_GENERAL_CTYPE_AUTO_G1};
+    normal.dirType = 2;  // the curve's normal, which a line has none of
+    const std::vector<PointCondition> points = {{{-5, -3, 0}}, normal, {{15, -2, 0}}};
+    constexpr int kNormalOnLine = 1520017;
+    ASSERT_EQ(ERROR_ask_code_text(kNormalOnLine), nullptr);
+    EXPECT_EQ(testsupport::CodeOf([&] { Spline(points); }), kNormalOnLine);
+
+    static const ERROR_table_entry_s texts[] = {{kNormalOnLine, "No normal on a line"}, {0, nullptr}};
+    ERROR_register_decoder_fn(kNormalOnLine, 1, ERROR_decode_in_table, texts);
+    const tag_t spline = Spline(points);
+    auto* parms = Parms(spline);
+    EXPECT_STREQ(parms->GetEvaluationStatus().utf8_str(), "\nFailure at point 2: No normal on a line");
+    EXPECT_EQ(parms->GetConstraintType(1), 0);
+    EXPECT_EQ(parms->GetSOConstraint(1, BCURVE_GENERAL_SO_DIRECTION), NULL_TAG);
 }
 
 // Under a constraint plane (z = 0) each order of a point on a curve is tested
