@@ -697,7 +697,7 @@ TEST_F(GeneralParms, DiscardsAutomaticObjectsNoLongerNamed) {
 // update; a point of no level takes no entry, and the entries of conditions made
 // by hand stay even when not kept. Lists shorter than the words claim end there.
 TEST_F(GeneralParms, DiscardingFindsEachAutomaticEntryByLevel) {
-    BCURVE_GENERAL_data_s d = Record({{0}, {1, true}, {103}, {102}, {101}});
+    BCURVE_GENERAL_data_s d = Record({{0, false, false, false, false, 1}, {1, true}, {103}, {102}, {101}});
     BCURVE_general_parms* parms = Definition();
     parms->set_parms(&d);
     const tag_t handMade = parms->GetNthDir(0);
@@ -708,13 +708,13 @@ TEST_F(GeneralParms, DiscardingFindsEachAutomaticEntryByLevel) {
     parms->SetNthDir(2, g2Dir);
     parms->SetNthCvtr(1, g2Cvtr);
     parms->SetNthDir(3, g1Dir);
-    parms->DeleteAutomaticConstraints({g3Dcvtr, g2Cvtr});
+    parms->DeleteAutomaticConstraints({g3Cvtr, g2Cvtr});
     EXPECT_EQ(AllConstraints(parms).dirs, (std::vector<tag_t>{NULL_TAG, handMade, NULL_TAG, NULL_TAG, NULL_TAG}));
-    EXPECT_EQ(parms->GetNthCvtr(0), NULL_TAG);
+    EXPECT_EQ(parms->GetNthCvtr(0), g3Cvtr);
     EXPECT_EQ(parms->GetNthCvtr(1), g2Cvtr);
-    EXPECT_EQ(parms->GetNthDCvtr(0), g3Dcvtr);
-    for (tag_t gone : {g3Dir, g3Cvtr, g2Dir, g1Dir}) EXPECT_TRUE(UPDATE_is_entity_logged_to_delete(gone)) << gone;
-    for (tag_t kept : {handMade, g3Dcvtr, g2Cvtr}) EXPECT_FALSE(UPDATE_is_entity_logged_to_delete(kept)) << kept;
+    EXPECT_EQ(parms->GetNthDCvtr(0), NULL_TAG);
+    for (tag_t gone : {g3Dir, g3Dcvtr, g2Dir, g1Dir}) EXPECT_TRUE(UPDATE_is_entity_logged_to_delete(gone)) << gone;
+    for (tag_t kept : {handMade, g3Cvtr, g2Cvtr}) EXPECT_FALSE(UPDATE_is_entity_logged_to_delete(kept)) << kept;
     UPDATE_clear_log();
     parms->SetNthDir(1, g3Dir);
     parms->SetNumberOfDirs(2);
