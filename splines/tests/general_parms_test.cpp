@@ -697,26 +697,27 @@ TEST_F(GeneralParms, DiscardsAutomaticObjectsNoLongerNamed) {
 // update; a point of no level takes no entry, and the entries of conditions made
 // by hand stay even when not kept. Lists shorter than the words claim end there.
 TEST_F(GeneralParms, DiscardingFindsEachAutomaticEntryByLevel) {
-    BCURVE_GENERAL_data_s d = Record({{0, false, false, false, false, 1}, {1, true}, {103}, {102}, {101}});
+    BCURVE_GENERAL_data_s d = Record(
+        {{0, false, false, false, false, 1}, {5, true, false, true, true}, {103}, {102}, {101}, {103}});
     BCURVE_general_parms* parms = Definition();
     parms->set_parms(&d);
-    const tag_t handMade = parms->GetNthDir(0);
-    const tag_t g3Dir = Dir(), g3Cvtr = Offset(), g3Dcvtr = Offset(), g2Dir = Dir(), g2Cvtr = Offset(), g1Dir = Dir();
-    parms->SetNthDir(1, g3Dir);
-    parms->SetNthCvtr(0, g3Cvtr);
-    parms->SetNthDCvtr(0, g3Dcvtr);
-    parms->SetNthDir(2, g2Dir);
-    parms->SetNthCvtr(1, g2Cvtr);
-    parms->SetNthDir(3, g1Dir);
-    parms->DeleteAutomaticConstraints({g3Cvtr, g2Cvtr});
-    EXPECT_EQ(AllConstraints(parms).dirs, (std::vector<tag_t>{NULL_TAG, handMade, NULL_TAG, NULL_TAG, NULL_TAG}));
-    EXPECT_EQ(parms->GetNthCvtr(0), g3Cvtr);
-    EXPECT_EQ(parms->GetNthCvtr(1), g2Cvtr);
-    EXPECT_EQ(parms->GetNthDCvtr(0), NULL_TAG);
-    for (tag_t gone : {g3Dir, g3Dcvtr, g2Dir, g1Dir}) EXPECT_TRUE(UPDATE_is_entity_logged_to_delete(gone)) << gone;
-    for (tag_t kept : {handMade, g3Cvtr, g2Cvtr}) EXPECT_FALSE(UPDATE_is_entity_logged_to_delete(kept)) << kept;
+    const tag_t aDir = Dir(), aCvtr = Offset(), aDcvtr = Offset(), bDir = Dir(), bCvtr = Offset(), cDir = Dir();
+    const tag_t eDir = Dir(), eCvtr = Offset(), eDcvtr = Offset();
+    parms->SetNthDir(1, aDir), parms->SetNthCvtr(1, aCvtr), parms->SetNthDCvtr(1, aDcvtr);
+    parms->SetNthDir(2, bDir), parms->SetNthCvtr(2, bCvtr);
+    parms->SetNthDir(3, cDir);
+    parms->SetNthDir(4, eDir), parms->SetNthCvtr(3, eCvtr), parms->SetNthDCvtr(2, eDcvtr);
+    parms->DeleteAutomaticConstraints({aCvtr, eDcvtr});
+    const PerPoint all = AllConstraints(parms);
+    EXPECT_EQ(all.dirs, (std::vector<tag_t>{NULL_TAG, d.dirs[1], NULL_TAG, NULL_TAG, NULL_TAG, NULL_TAG}));
+    EXPECT_EQ(all.cvtrs, (std::vector<tag_t>{NULL_TAG, d.cvtrs[1], aCvtr, NULL_TAG, NULL_TAG, NULL_TAG}));
+    EXPECT_EQ(all.dcvtrs, (std::vector<tag_t>{NULL_TAG, d.dcvtrs[1], NULL_TAG, NULL_TAG, NULL_TAG, eDcvtr}));
+    for (tag_t gone : {aDir, aDcvtr, bDir, bCvtr, cDir, eDir, eCvtr})
+        EXPECT_TRUE(UPDATE_is_entity_logged_to_delete(gone)) << gone;
+    for (tag_t kept : {d.dirs[1], d.cvtrs[1], d.dcvtrs[1], aCvtr, eDcvtr})
+        EXPECT_FALSE(UPDATE_is_entity_logged_to_delete(kept)) << kept;
     UPDATE_clear_log();
-    parms->SetNthDir(1, g3Dir);
+    parms->SetNthDir(1, aDir);
     parms->SetNumberOfDirs(2);
     EXPECT_EQ(testsupport::CodeOf([&] { parms->DeleteAutomaticConstraints({}); }), 0);
     EXPECT_EQ(parms->GetNthDir(1), NULL_TAG);
