@@ -707,14 +707,14 @@ TEST_F(GeneralParms, DiscardingFindsEachAutomaticEntryByLevel) {
     parms->SetNthDir(2, bDir), parms->SetNthCvtr(2, bCvtr);
     parms->SetNthDir(3, cDir);
     parms->SetNthDir(4, eDir), parms->SetNthCvtr(3, eCvtr), parms->SetNthDCvtr(2, eDcvtr);
-    parms->DeleteAutomaticConstraints({aCvtr, eDcvtr});
+    parms->DeleteAutomaticConstraints({bCvtr, eDcvtr});
     const PerPoint all = AllConstraints(parms);
     EXPECT_EQ(all.dirs, (std::vector<tag_t>{NULL_TAG, d.dirs[1], NULL_TAG, NULL_TAG, NULL_TAG, NULL_TAG}));
-    EXPECT_EQ(all.cvtrs, (std::vector<tag_t>{NULL_TAG, d.cvtrs[1], aCvtr, NULL_TAG, NULL_TAG, NULL_TAG}));
+    EXPECT_EQ(all.cvtrs, (std::vector<tag_t>{NULL_TAG, d.cvtrs[1], NULL_TAG, bCvtr, NULL_TAG, NULL_TAG}));
     EXPECT_EQ(all.dcvtrs, (std::vector<tag_t>{NULL_TAG, d.dcvtrs[1], NULL_TAG, NULL_TAG, NULL_TAG, eDcvtr}));
-    for (tag_t gone : {aDir, aDcvtr, bDir, bCvtr, cDir, eDir, eCvtr})
+    for (tag_t gone : {aDir, aCvtr, aDcvtr, bDir, cDir, eDir, eCvtr})
         EXPECT_TRUE(UPDATE_is_entity_logged_to_delete(gone)) << gone;
-    for (tag_t kept : {d.dirs[1], d.cvtrs[1], d.dcvtrs[1], aCvtr, eDcvtr})
+    for (tag_t kept : {d.dirs[1], d.cvtrs[1], d.dcvtrs[1], bCvtr, eDcvtr})
         EXPECT_FALSE(UPDATE_is_entity_logged_to_delete(kept)) << kept;
     UPDATE_clear_log();
     parms->SetNthDir(1, aDir);
