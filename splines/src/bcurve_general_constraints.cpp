@@ -273,12 +273,12 @@ bool BCURVE_general_parms::IsIPSoWithBrokenLink(tag_t object) const {
 }
 
 // Only the defining points are examined: a direction, scalar or offset whose
-// link is broken is left to its own update.
+// link is broken is left to its own update. A plain point (or none) has no
+// extract data, so it is never broken.
 bool BCURVE_general_parms::HasBrokenIPConstraint() const {
     const int n = GetNumberOfPoss();
     for (int i = 0; i < n; ++i) {
-        const tag_t point = GetNthPoss(i);
-        if (point != NULL_TAG && IsIPSoWithBrokenLink(point)) return true;
+        if (IsIPSoWithBrokenLink(GetNthPoss(i))) return true;
     }
     return false;
 }
@@ -287,7 +287,7 @@ void BCURVE_general_parms::MakeBrokenIPConstraintsDumb() {
     const int n = GetNumberOfPoss();
     for (int i = 0; i < n; ++i) {
         const tag_t point = GetNthPoss(i);
-        if (point != NULL_TAG && SO_is_so(point) && IsIPSoWithBrokenLink(point)) SO_delete_parms(point);
+        if (IsIPSoWithBrokenLink(point)) SO_delete_parms(point);
     }
 }
 

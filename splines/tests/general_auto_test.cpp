@@ -4,18 +4,23 @@
 // points and follows the carrier; failures lower only the point they concern.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
+#include "bedrock/error.h"
 #include "calculus/evaluator.h"
 #include "core/es_arc.h"
 #include "core/es_csys.h"
 #include "core/es_line.h"
 #include "curves/arc_services.h"
 #include "curves/line_services.h"
+#include "docu/so.h"
 #include "docu/update.h"
 #include "docutools/docutools.h"
 #include "docutools/solid.h"
+#include "frames/dirr.h"
+#include "numera/bcdf.h"
 #include "numera/vector.h"
 #include "scalars/offset.h"
 #include "scalars/scalar.h"
@@ -266,6 +271,93 @@ TEST_F(AutoConstraints, FailureLowersOnlyItsPoint) {
     ASSERT_EQ(UPDATE_do_update(), 0);
     EXPECT_EQ(parms->GetConstraintType(1), 0);
     EXPECT_EQ(parms->GetConstraintType(2), BCURVE_GENERAL_CTYPE_AUTO_G2);
+}
+
+// A creation step that fails with an error whose code has no message text fails
+// the evaluation; once the code has a text, the failure is told in the status at
+// its (1-based) point, which loses its condition, and the spline is made.
+TEST_F(AutoConstraints, CreationFailuresAreToldOnlyWithAText) {
+    const double ends[6] = {0, 0, 0, 10, 0, 0};
+    tag_t line = NULL_TAG;
+    ES_create_line_in_part(part, ends, &line);
+    PointCondition normal{{}, line, 0.5, BCURVE_GENERAL_CTYPE_AUTO_G1};
+    normal.dirType = 2;  // the curve's normal, which a line has none of
+    const std::vector<PointCondition> points = {{{-5, -3, 0}}, normal, {{15, -2, 0}}};
+    constexpr int kNormalOnLine = 1520017;
+    ASSERT_EQ(ERROR_ask_code_text(kNormalOnLine), nullptr);
+    EXPECT_EQ(testsupport::CodeOf([&] { Spline(points); }), kNormalOnLine);
+
+    static const ERROR_table_entry_s texts[] = {{kNormalOnLine, "No normal on a line"}, {0, nullptr}};
+    ERROR_register_decoder_fn(kNormalOnLine, 1, ERROR_decode_in_table, texts);
+    const tag_t spline = Spline(points);
+    auto* parms = Parms(spline);
+    EXPECT_STREQ(parms->GetEvaluationStatus().utf8_str(), "\nFailure at point 2: No normal on a line");
+    EXPECT_EQ(parms->GetConstraintType(1), 0);
+    EXPECT_EQ(parms->GetSOConstraint(1, BCURVE_GENERAL_SO_DIRECTION), NULL_TAG);
+}
+
+// On a curve, direction types 1 and 3 (sections on a face) infer nothing, and
+// the point loses its condition; type 2 lays the curve's normal, with no
+// curvature (an automatic G2 point becomes G1).
+TEST_F(AutoConstraints, DirectionTypesOnACurve) {
+    const double arcData[6] = {0.0, M_PI, 5, -6, 0, 6};  // top at (5, 0, 0), normal along y there
+    tag_t arc = NULL_TAG;
+    ES_create_arc_in_part(part, arcData, NULL_TAG, &arc);
+    const struct {
+        int dirType, type;
+    } cases[] = {{1, 0}, {3, 0}, {2, BCURVE_GENERAL_CTYPE_AUTO_G1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "direction type " << c.dirType);
+        PointCondition top{{}, arc, 0.5, BCURVE_GENERAL_CTYPE_AUTO_G2};
+        top.dirType = c.dirType;
+        const tag_t spline = Spline({{{-3, -3, 0}}, top, {{14, -2, 0}}});
+        auto* parms = Parms(spline);
+        EXPECT_EQ(parms->GetConstraintType(1), c.type);
+        EXPECT_EQ(parms->GetSOConstraint(1, BCURVE_GENERAL_SO_CURVATURE), NULL_TAG);
+        const tag_t dir = parms->GetSOConstraint(1, BCURVE_GENERAL_SO_DIRECTION);
+        EXPECT_EQ(dir != NULL_TAG, c.dirType == 2);
+        if (dir != NULL_TAG) {
+            EXPECT_NEAR(std::fabs(DIRR_ask_direction(dir).y), 1.0, 1e-9);  // the normal, on the slope's side
+        }
+    }
+}
+
+// A stored word with the override bit over direction type 1 infers on a curve:
+// the bit reads the direction type as 0, the tangent.
+TEST_F(AutoConstraints, TheOverrideBitInfersOnACurve) {
+    const double ends[6] = {0, 0, 0, 10, 0, 0};
+    tag_t line = NULL_TAG;
+    ES_create_line_in_part(part, ends, &line);
+    BCURVE_GENERAL_data_s& d = Record({{{-5, -3, 0}}, {{}}, {{15, -2, 0}}});
+    d.poss[1] = OnCurve(line, 0.5);
+    auto* parms = Parms(Unevaluated(d));
+    parms->SetNthCType(1, static_cast<short>(0x80 | 0x20 | 0x10 | 1));
+    parms->SetNumberOfDirs(0);
+    parms->SetNthDir(0, NULL_TAG);
+    parms->PopulateAutoConstraints();
+    const tag_t dir = parms->GetSOConstraint(1, BCURVE_GENERAL_SO_DIRECTION);
+    ASSERT_NE(dir, NULL_TAG);
+    EXPECT_LT(Gap(DIRR_ask_direction(dir), {1, 0, 0}), 1e-9);
+}
+
+// A direction flipped to the spline's side flips its curvature derivative: on a
+// circle of radius r the derivative along the way the spline runs, T, is
+// -T / r^2. The arc runs -x at its top, so a spline running +x flips.
+TEST_F(AutoConstraints, AFlippedDirectionFlipsItsCurvatureDerivative) {
+    const double arcData[6] = {0.0, M_PI, 5, -6, 0, 6};
+    tag_t arc = NULL_TAG;
+    ES_create_arc_in_part(part, arcData, NULL_TAG, &arc);
+    for (const double sense : {1.0, -1.0}) {
+        SCOPED_TRACE(testing::Message() << "spline running " << sense << " x");
+        const tag_t spline = Spline({{{5 - 8 * sense, -3, 0}},
+                                     {{}, arc, 0.5, BCURVE_GENERAL_CTYPE_AUTO_G3},
+                                     {{5 + 9 * sense, -2, 0}}});
+        auto* parms = Parms(spline);
+        const tag_t derivative = parms->GetSOConstraint(1, BCURVE_GENERAL_SO_CURVATURE_DERIVATIVE);
+        ASSERT_NE(derivative, NULL_TAG);
+        ASSERT_EQ(UPDATE_do_update(), 0);
+        EXPECT_LT(Gap(OFFSET__ask_offset(derivative), {-sense / 36, 0, 0}), 1e-9);
+    }
 }
 
 // Under a constraint plane (z = 0) each order of a point on a curve is tested
@@ -572,6 +664,172 @@ TEST_F(AutoConstraintsOnFaces, PlaneAndCylinder) {
     }
 }
 
+// On the plane z = 0 (u along x, v along y) through its edge's middle (25, 0, 0),
+// each direction type lays its direction on the side of the spline's slope V:
+// type 0 the parameter direction nearer to V (flipped against u or v); type 1
+// the section at V's angle from u, which is V itself (the points lie in the
+// plane); type 2 the normal, with no curvature (G2 becomes G1).
+TEST_F(AutoConstraintsOnFaces, DirectionTypesOnAPlane) {
+    int planar = 0;
+    ASSERT_EQ(
+        TK_SURF_make_sheet_body(testsupport::Plane(testsupport::Frame()), TK_UVBOX_s{{0, 0, 0.05, 0.05}}, &planar),
+        TK_ERROR_no_errors);
+    const tag_t edge = EdgeNear(planar, {25, 0, 0});
+    const Point3 first{5, -10, 0}, last{45, 20, 0};
+    double slope[3];
+    {
+        const double points[9] = {first.x, first.y, first.z, 25, 0, 0, last.x, last.y, last.z};
+        BCDF_s* data = BCDF_create_df_from_pts(points, 3, 3, 0);
+        ASSERT_NE(data, nullptr);
+        BCDF_CALC_auto_slope(data, 1, slope);
+        BCDF_free_structure(data);
+    }
+    const Vector3 section = Unit({slope[0], slope[1], slope[2]});
+    ASSERT_GT(std::fabs(section.x), 0.1);
+    ASSERT_GT(std::fabs(section.y), 0.1);
+    const struct {
+        const char* name;
+        Point3 first, last;
+        int dirType, type;
+        Vector3 direction;
+    } cases[] = {
+        {"type 0 against u", {45, 10, 0}, {5, 10, 0}, 0, BCURVE_GENERAL_CTYPE_AUTO_G2, {-1, 0, 0}},
+        {"type 0 against v", {30, 20, 0}, {20, -20, 0}, 0, BCURVE_GENERAL_CTYPE_AUTO_G2, {0, -1, 0}},
+        {"type 1", first, last, 1, BCURVE_GENERAL_CTYPE_AUTO_G2, section},
+        {"type 2 upwards", {5, -10, -5}, {45, 10, 5}, 2, BCURVE_GENERAL_CTYPE_AUTO_G1, {0, 0, 1}},
+        {"type 2 downwards", {5, -10, 5}, {45, 10, -5}, 2, BCURVE_GENERAL_CTYPE_AUTO_G1, {0, 0, -1}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PointCondition middle{{}, edge, 0.5, BCURVE_GENERAL_CTYPE_AUTO_G2, 0.0, true};
+        middle.dirType = c.dirType;
+        const tag_t spline = Spline({{c.first}, middle, {c.last}});
+        auto* parms = Parms(spline);
+        EXPECT_TRUE(parms->GetEvaluationStatus().empty()) << parms->GetEvaluationStatus().utf8_str();
+        EXPECT_EQ(parms->GetConstraintType(1), c.type);
+        EXPECT_EQ(parms->GetSOConstraint(1, BCURVE_GENERAL_SO_CURVATURE) != NULL_TAG,
+                  c.type == BCURVE_GENERAL_CTYPE_AUTO_G2);
+        const tag_t dir = parms->GetSOConstraint(1, BCURVE_GENERAL_SO_DIRECTION);
+        ASSERT_NE(dir, NULL_TAG);
+        const Vector3 d = DIRR_ask_direction(dir);
+        EXPECT_LT(Gap(d, c.direction), 1e-9) << d.x << " " << d.y << " " << d.z;
+    }
+
+    // A stored word with the override bit reads its direction type as 0: each
+    // type then lays the parameter direction nearer to the slope (here u).
+    for (const int dirBits : {0x20, 0x40, 0x60}) {
+        SCOPED_TRACE(testing::Message() << "override over " << dirBits);
+        BCURVE_GENERAL_data_s& d = Record({{first}, {{}}, {last}});
+        d.poss[1] = OnCurve(edge, 0.5);
+        const tag_t spline = Unevaluated(d);
+        auto* parms = Parms(spline);
+        parms->SetNthCType(1, static_cast<short>(0x80 | dirBits | 0x100 | 0x10 | 1));
+        parms->SetNumberOfDirs(0);
+        parms->SetNthDir(0, NULL_TAG);
+        parms->PopulateAutoConstraints();
+        const tag_t dir = parms->GetSOConstraint(1, BCURVE_GENERAL_SO_DIRECTION);
+        ASSERT_NE(dir, NULL_TAG);
+        EXPECT_LT(Gap(DIRR_ask_direction(dir), {1, 0, 0}), 1e-9);
+    }
+
+    // Under a constraint plane through the point at 45 degrees to the face, the
+    // face's u direction leaves it: the G1 message, and the point loses its
+    // condition.
+    const double r = std::sqrt(0.5);
+    const double tilted[9] = {r, 0, -r, 0, 1, 0, r, 0, r}, at[3] = {25, 0, 0};
+    tag_t plane = NULL_TAG;
+    ES_create_csys(at, tilted, &plane);
+    const tag_t spline = Spline(
+        {{{15, -5, 10}}, {{}, edge, 0.5, BCURVE_GENERAL_CTYPE_AUTO_G1, 0.0, true}, {{35, 5, -10}}}, 0, plane);
+    auto* parms = Parms(spline);
+    EXPECT_TRUE(parms->GetEvaluationStatus().contains(
+        "G1 constraint at point 2 has not been inferred. The constraint is not co-planar."))
+        << parms->GetEvaluationStatus().utf8_str();
+    EXPECT_EQ(parms->GetConstraintType(1), 0);
+}
+
+// On a quarter cylinder of radius 20 about z: along the straight edge a slope
+// along the axis takes the v direction, whose line is straight (no curvature);
+// across the circular edge (direction type 3) the section direction is the
+// axis, on the spline's side, and the section along it is straight too; along
+// the circular edge at 45 degrees a G3 point takes the circle's curvature
+// derivative -T / r^2 for the way T the spline runs, unless a point before it
+// has recorded a message.
+TEST_F(AutoConstraintsOnFaces, CylinderSectionsAndDerivatives) {
+    int surface = 0, cylindrical = 0;
+    const TK_CYL_sf_s cylinder{testsupport::Frame(), 0.02};
+    ASSERT_EQ(TK_CYL_create(&cylinder, &surface), TK_ERROR_no_errors);
+    ASSERT_EQ(TK_SURF_make_sheet_body(surface, TK_UVBOX_s{{0, 0, M_PI / 2, 0.03}}, &cylindrical), TK_ERROR_no_errors);
+    const tag_t straight = EdgeNear(cylindrical, {20, 0, 15});
+    const double c = 20 * std::sqrt(0.5);
+    const tag_t circular = EdgeNear(cylindrical, {c, c, 0});
+    {
+        SCOPED_TRACE("along the axis");
+        const tag_t spline = Spline(
+            {{{20, -0.5, 0}}, {{}, straight, 0.5, BCURVE_GENERAL_CTYPE_AUTO_G2, 0.0, true}, {{20, 0.5, 30}}});
+        auto* parms = Parms(spline);
+        EXPECT_TRUE(parms->GetEvaluationStatus().empty());
+        const tag_t dir = parms->GetSOConstraint(1, BCURVE_GENERAL_SO_DIRECTION);
+        ASSERT_NE(dir, NULL_TAG);
+        EXPECT_LT(Gap(DIRR_ask_direction(dir), {0, 0, 1}), 1e-9);
+        EXPECT_LT(Norm(At(spline, {20, 0, 15}).curvature), 1e-9);
+    }
+    for (const double sense : {1.0, -1.0}) {
+        SCOPED_TRACE(testing::Message() << "across the circular edge, running " << sense << " z");
+        PointCondition across{{}, circular, 0.5, BCURVE_GENERAL_CTYPE_AUTO_G2, 0.0, true};
+        across.dirType = 3;
+        const tag_t spline =
+            Spline({{{c + 0.3, c - 0.3, -10 * sense}}, across, {{c - 0.3, c + 0.3, 10 * sense}}});
+        auto* parms = Parms(spline);
+        EXPECT_TRUE(parms->GetEvaluationStatus().empty()) << parms->GetEvaluationStatus().utf8_str();
+        const tag_t dir = parms->GetSOConstraint(1, BCURVE_GENERAL_SO_DIRECTION);
+        ASSERT_NE(dir, NULL_TAG);
+        EXPECT_LT(Gap(DIRR_ask_direction(dir), {0, 0, sense}), 1e-9);
+        EXPECT_NE(parms->GetSOConstraint(1, BCURVE_GENERAL_SO_CURVATURE), NULL_TAG);
+        EXPECT_LT(Norm(At(spline, {c, c, 0}).curvature), 1e-9);
+    }
+    for (const double sense : {1.0, -1.0}) {
+        SCOPED_TRACE(testing::Message() << "G3 along the circular edge, running " << sense);
+        auto around = [&](double angle, double z) {
+            return Point3{20 * std::cos(angle), 20 * std::sin(angle), z};
+        };
+        const double a = M_PI / 4;
+        const tag_t spline = Spline({{around(a - 0.4 * sense, -1)},
+                                     {{}, circular, 0.5, BCURVE_GENERAL_CTYPE_AUTO_G3, 0.0, true},
+                                     {around(a + 0.4 * sense, 1)}});
+        auto* parms = Parms(spline);
+        EXPECT_TRUE(parms->GetEvaluationStatus().empty());
+        const tag_t derivative = parms->GetSOConstraint(1, BCURVE_GENERAL_SO_CURVATURE_DERIVATIVE);
+        ASSERT_NE(derivative, NULL_TAG);
+        ASSERT_EQ(UPDATE_do_update(), 0);
+        const Vector3 t{-sense * std::sin(a), sense * std::cos(a), 0};
+        EXPECT_LT(Gap(OFFSET__ask_offset(derivative), (-1.0 / 400) * t), 1e-9);
+    }
+    {
+        // Under the plane z = 15, which holds the circle through (20, 0, 15), a
+        // first point on a line crossing the plane records the G1 message: the
+        // G3 point on the face after it gets no curvature derivative (it stays G2).
+        SCOPED_TRACE("G3 on the face after a message");
+        const double xy[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1}, at[3] = {0, 0, 15};
+        tag_t plane = NULL_TAG;
+        ES_create_csys(at, xy, &plane);
+        const double steep[6] = {15, -15, 10, 25, -15, 20};
+        tag_t line = NULL_TAG;
+        ES_create_line_in_part(part, steep, &line);
+        const tag_t spline = Spline({{{}, line, 0.5, BCURVE_GENERAL_CTYPE_AUTO_G1},
+                                     {{}, straight, 0.5, BCURVE_GENERAL_CTYPE_AUTO_G3, 0.0, true},
+                                     {{20 * std::cos(0.4), 20 * std::sin(0.4), 15}}},
+                                    0, plane);
+        auto* parms = Parms(spline);
+        EXPECT_TRUE(parms->GetEvaluationStatus().contains(
+            "G1 constraint at point 1 has not been inferred. The constraint is not co-planar."))
+            << parms->GetEvaluationStatus().utf8_str();
+        EXPECT_EQ(parms->GetConstraintType(1), BCURVE_GENERAL_CTYPE_AUTO_G2);
+        EXPECT_NE(parms->GetSOConstraint(1, BCURVE_GENERAL_SO_CURVATURE), NULL_TAG);
+        EXPECT_EQ(parms->GetSOConstraint(1, BCURVE_GENERAL_SO_CURVATURE_DERIVATIVE), NULL_TAG);
+    }
+}
+
 // A face whose edge v = 0 is the twisted cubic (x, b x^2, c x^3), swept along
 // z. At the edge's middle (the origin) the direction +x and the curvature
 // along y lie in the constraint plane z = 0, but the curvature derivative does
@@ -655,10 +913,6 @@ TEST_F(AutoConstraintsOnFaces, ReferenceAlongTheNormalAtAnyLength) {
     }
 }
 
-// A point defined on a face, without the attachment flag: the spline takes
-// the face's conditions at the point's own parameters (on the quarter cylinder,
-// the circle's direction and curvature 1/r towards the axis) and follows the
-// point when its parameter changes.
 // Direction type 3 needs a point defined on a curve: a point defined on a
 // face raises "Cannot compute direction".
 TEST_F(AutoConstraintsOnFaces, AcrossTheCurveNeedsAPointOnACurve) {
@@ -676,6 +930,10 @@ TEST_F(AutoConstraintsOnFaces, AcrossTheCurveNeedsAPointOnACurve) {
               1520028);
 }
 
+// A point defined on a face, without the attachment flag: the spline takes
+// the face's conditions at the point's own parameters (its own scalars, on the
+// quarter cylinder the circle's direction and curvature 1/r towards the axis)
+// and follows the point when its parameter changes.
 TEST_F(AutoConstraintsOnFaces, PointOnAFaceWithoutAttachment) {
     const tag_t face = testsupport::QuarterCylinderFace(part);
     ASSERT_NE(face, NULL_TAG);
@@ -697,6 +955,8 @@ TEST_F(AutoConstraintsOnFaces, PointOnAFaceWithoutAttachment) {
     // The point moves round the face to 40.5 degrees: the spline follows, with
     // the same inferred objects.
     const tag_t dir = parms->GetSOConstraint(1, BCURVE_GENERAL_SO_DIRECTION);
+    const std::vector<tag_t> parents = SO_ask_parents(dir, SO_PARENTS_ANY);
+    EXPECT_NE(std::find(parents.begin(), parents.end(), u), parents.end());
     SCALAR_set_double(u, 0.45);
     UPDATE_log_entity_changed(u);
     ASSERT_EQ(UPDATE_do_update(), 0);

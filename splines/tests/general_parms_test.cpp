@@ -11,7 +11,9 @@
 
 #include "bedrock/memory.h"
 #include "core/es_point.h"
+#include "core/interpart.h"
 #include "docu/exp.h"
+#include "docu/rm.h"
 #include "docu/update.h"
 #include "frames/dirr.h"
 #include "points/point_extract.h"
@@ -161,9 +163,6 @@ TEST_F(GeneralParms, PacksAndUnpacksConstraintsByPoint) {
     BCURVE_free_general(&d);
 }
 
-// The magnitude bit follows the tag: type 1 with a magnitude reads back as type 2,
-// type 2 without one as type 1. Either way each point finds its own magnitude
-// again (the packed list holds exactly the magnitudes the words announce).
 // The flag word of each public type, direction type, magnitude and attachment,
 // and the types and direction types read back from stored words.
 TEST_F(GeneralParms, FlagWordsOfEveryTypeAndDirectionType) {
@@ -218,16 +217,19 @@ TEST_F(GeneralParms, FlagWordsOfEveryTypeAndDirectionType) {
     }
 }
 
+// The magnitude bit follows the tag: type 1 with a magnitude reads back as type 2,
+// type 2 without one as type 1, and a point of no level given a magnitude keeps
+// it. Each point finds its own magnitude again (the packed list holds exactly the
+// magnitudes the words announce).
 TEST_F(GeneralParms, MagnitudeEntriesFollowTheFlagWords) {
-    BCURVE_GENERAL_data_s d = Record({{1, true, true}, {2, true, false}, {2, true, true}});
+    BCURVE_GENERAL_data_s d = Record({{1, true, true}, {2, true, false}, {0, false, true}, {2, true, true}});
     BCURVE_general_parms* parms = Definition();
     parms->set_parms(&d);
-    EXPECT_EQ(Types(parms), (std::vector<int>{2, 1, 2}));
-    EXPECT_EQ(parms->GetNumberOfMags(), 2);
+    EXPECT_EQ(Types(parms), (std::vector<int>{2, 1, 0, 2}));
+    EXPECT_EQ(parms->GetNumberOfMags(), 3);
     const PerPoint all = AllConstraints(parms);
-    EXPECT_EQ(all.mags[0], d.mags[0]);
-    EXPECT_EQ(all.mags[1], NULL_TAG);
-    EXPECT_EQ(all.mags[2], d.mags[2]);
+    EXPECT_EQ(all.mags, (std::vector<tag_t>{d.mags[0], NULL_TAG, d.mags[2], d.mags[3]}));
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(parms->GetSOConstraint(i, BCURVE_GENERAL_SO_MAGNITUDE), d.mags[i]) << i;
     BCURVE_free_general(&d);
 }
 
@@ -497,6 +499,10 @@ TEST_F(GeneralParms, StoredRecordValues) {
     EXPECT_EQ(testsupport::CodeOf([&] { parms->GetSymmetricFlagElem(2); }), Orvo::OM::kIndexOutOfRangeError);
     EXPECT_EQ(testsupport::CodeOf([&] { parms->GetPreviousConstraintPlaneElem(12); }), Orvo::OM::kIndexOutOfRangeError);
 
+    d.version = 60;  // a version of 50 or more stays
+    parms->set_parms(&d);
+    EXPECT_EQ(parms->GetVersion(), 60);
+    d.version = 49;
     d.meth = 0;  // through points: the version stays
     parms->set_parms(&d);
     EXPECT_EQ(parms->GetVersion(), 49);
@@ -535,17 +541,75 @@ TEST_F(GeneralParms, StoredRecordValues) {
     BCURVE_free_general(&d);
 }
 
+// A record that cannot be stored as it stands is refused before anything is
+// written: the definition keeps its points, knots and version.
+TEST_F(GeneralParms, RefusesARecordItCannotStore) {
+    BCURVE_general_parms* parms = Definition();
+    BCURVE_GENERAL_data_s d = Record({{0}, {0}, {0}});
+    d.version = 49;
+    parms->set_parms(&d);
+    EXPECT_EQ(testsupport::CodeOf([&] { parms->set_parms(nullptr); }), kSplineErrorCode);
+    double knots[2] = {0, 1};
+    const struct {
+        const char* what;
+        int points, knotCount;
+        double* knots;
+        int version;
+    } refused[] = {
+        {"negative point count", -1, 0, nullptr, 50}, {"negative knot count", 3, -1, nullptr, 50},
+        {"knots without their array", 3, 2, nullptr, 50}, {"negative version", 3, 0, nullptr, -1},
+    };
+    for (const auto& r : refused) {
+        BCURVE_GENERAL_data_s bad = d;
+        bad.num_points = r.points, bad.num_knots = r.knotCount, bad.knots = r.knots, bad.version = r.version;
+        EXPECT_EQ(testsupport::CodeOf([&] { parms->set_parms(&bad); }), kSplineErrorCode) << r.what;
+        EXPECT_EQ(parms->GetNumberOfPoss(), 3) << r.what;
+        EXPECT_EQ(parms->GetNumberOfKnots(), 0) << r.what;
+        EXPECT_EQ(parms->GetVersion(), 49) << r.what;
+    }
+    // No points and no knots need no arrays.
+    BCURVE_GENERAL_data_s empty = d;
+    empty.num_points = 0, empty.poss = nullptr, empty.num_knots = 0, empty.knots = nullptr;
+    parms->set_parms(&empty);
+    EXPECT_EQ(parms->GetNumberOfPoss(), 0);
+    BCURVE_GENERAL_data_s withKnots = d;
+    withKnots.num_knots = 2, withKnots.knots = knots;
+    parms->set_parms(&withKnots);
+    EXPECT_EQ(parms->GetNumberOfKnots(), 2);
+    BCURVE_free_general(&d);
+}
+
 TEST_F(GeneralParms, ExtensionAndReferenceCache) {
     BCURVE_general_parms* parms = Definition();
     int ends = 99;
     EXPECT_FALSE(parms->HasExtension(ends));
     EXPECT_EQ(ends, -1);
     BCURVE_GENERAL_data_s d = Record({{0}, {0}, {0}});
-    const tag_t far = Point(9);
-    d.end_point = far;
+    // Which ends are extended: 0 the start only, 1 the end only, 2 both; a value
+    // or a point marks its end. Nothing set answers -1 and false.
+    Orvo::EXP_expression* const two = EXP_create_system_exp(part, "2");
+    Orvo::EXP_expression* const three = EXP_create_system_exp(part, "3");
+    const tag_t near = Point(-9), far = Point(9);
+    const struct {
+        Orvo::EXP_expression* startValue;
+        tag_t startPoint;
+        Orvo::EXP_expression* endValue;
+        tag_t endPoint;
+        int ends;
+    } extensions[] = {
+        {nullptr, NULL_TAG, nullptr, far, 1}, {nullptr, near, nullptr, NULL_TAG, 0}, {two, NULL_TAG, nullptr, NULL_TAG, 0},
+        {nullptr, NULL_TAG, three, NULL_TAG, 1}, {two, NULL_TAG, three, NULL_TAG, 2}, {nullptr, near, nullptr, far, 2},
+        {nullptr, NULL_TAG, nullptr, NULL_TAG, -1},
+    };
+    for (const auto& e : extensions) {
+        d.start_value = e.startValue, d.start_point = e.startPoint, d.end_value = e.endValue, d.end_point = e.endPoint;
+        parms->set_parms(&d);
+        ends = 99;
+        EXPECT_EQ(parms->HasExtension(ends), e.ends != -1) << e.ends;
+        EXPECT_EQ(ends, e.ends);
+    }
+    d.start_value = nullptr, d.start_point = NULL_TAG, d.end_value = nullptr, d.end_point = far;
     parms->set_parms(&d);
-    EXPECT_TRUE(parms->HasExtension(ends));
-    EXPECT_EQ(ends, 1);
     tag_t extenderPoints[2];
     parms->GetExtenderPoints(extenderPoints);
     EXPECT_EQ(extenderPoints[1], far);
@@ -556,24 +620,23 @@ TEST_F(GeneralParms, ExtensionAndReferenceCache) {
     EXPECT_EQ(references.count(far), 1u);
     EXPECT_EQ(references.count(NULL_TAG), 0u);
     d.end_point = NULL_TAG;
-    d.start_value = EXP_create_system_exp(part, "2");
-    d.end_value = EXP_create_system_exp(part, "3");
-    parms->set_parms(&d);
-    EXPECT_TRUE(parms->HasExtension(ends));
-    EXPECT_EQ(ends, 2);
-    d.start_value = d.end_value = nullptr;
-    parms->set_parms(&d);
-    EXPECT_FALSE(parms->HasExtension(ends));
 
-    // Proportional update on: a cache of the points; off: no cache.
+    // Proportional update on: a cache of the points, made once and filled anew
+    // from the current points at each storing; off: no cache.
     EXPECT_EQ(parms->GetReferenceCache(), nullptr);
     d.can_update_proportionally = true;
     parms->set_parms(&d);
-    ASSERT_NE(parms->GetReferenceCache(), nullptr);
+    Orvo::ModlCurve::SplineCache* const cache = parms->GetReferenceCache();
+    ASSERT_NE(cache, nullptr);
+    const std::size_t withCache = OM_ask_object_count();
+    d.poss[2] = Point(5);
+    parms->set_parms(&d);
+    EXPECT_EQ(parms->GetReferenceCache(), cache);
+    EXPECT_EQ(OM_ask_object_count(), withCache + 1);  // the new point only
     std::vector<Point3> cached;
     parms->GetReferenceCache()->GetPoints(cached);
     ASSERT_EQ(cached.size(), 3u);
-    EXPECT_EQ(cached[2].x, 2.0);
+    EXPECT_EQ(cached[2].x, 5.0);
     d.can_update_proportionally = false;
     const std::size_t objects = OM_ask_object_count();
     parms->set_parms(&d);
@@ -612,16 +675,53 @@ TEST_F(GeneralParms, NoExtenderOnePointAndTheHighestVersion) {
 // its entry becomes 0 and the object goes at the next update. Objects the record
 // names again, and those of conditions made by hand, stay.
 TEST_F(GeneralParms, DiscardsAutomaticObjectsNoLongerNamed) {
-    BCURVE_GENERAL_data_s d = Record({{101}, {1, true}});
+    BCURVE_GENERAL_data_s d = Record({{101}, {1, true}, {101}});
     BCURVE_general_parms* parms = Definition();
     parms->set_parms(&d);
-    const tag_t inferred = Dir();
+    const tag_t inferred = Dir(), named = Dir();
     parms->SetNthDir(0, inferred);
+    parms->SetNthDir(2, named);
     const tag_t handMade = parms->GetNthDir(1);
     d.dirs[0] = NULL_TAG;
+    d.dirs[2] = named;
     parms->set_parms(&d);
     EXPECT_TRUE(UPDATE_is_entity_logged_to_delete(inferred));
     EXPECT_FALSE(UPDATE_is_entity_logged_to_delete(handMade));
+    EXPECT_FALSE(UPDATE_is_entity_logged_to_delete(named));
+    UPDATE_clear_log();
+    BCURVE_free_general(&d);
+}
+
+// Discarding walks the lists by the points' levels: each automatic point's
+// direction, curvature and derivative entries not kept become 0 and go with the
+// update; a point of no level takes no entry, and the entries of conditions made
+// by hand stay even when not kept. Lists shorter than the words claim end there.
+TEST_F(GeneralParms, DiscardingFindsEachAutomaticEntryByLevel) {
+    BCURVE_GENERAL_data_s d = Record(
+        {{0, false, false, false, false, 1}, {5, true, false, true, true}, {103}, {102}, {101}, {103}});
+    BCURVE_general_parms* parms = Definition();
+    parms->set_parms(&d);
+    const tag_t aDir = Dir(), aCvtr = Offset(), aDcvtr = Offset(), bDir = Dir(), bCvtr = Offset(), cDir = Dir();
+    const tag_t eDir = Dir(), eCvtr = Offset(), eDcvtr = Offset();
+    parms->SetNthDir(1, aDir), parms->SetNthCvtr(1, aCvtr), parms->SetNthDCvtr(1, aDcvtr);
+    parms->SetNthDir(2, bDir), parms->SetNthCvtr(2, bCvtr);
+    parms->SetNthDir(3, cDir);
+    parms->SetNthDir(4, eDir), parms->SetNthCvtr(3, eCvtr), parms->SetNthDCvtr(2, eDcvtr);
+    parms->DeleteAutomaticConstraints({bCvtr, eDcvtr});
+    const PerPoint all = AllConstraints(parms);
+    EXPECT_EQ(all.dirs, (std::vector<tag_t>{NULL_TAG, d.dirs[1], NULL_TAG, NULL_TAG, NULL_TAG, NULL_TAG}));
+    EXPECT_EQ(all.cvtrs, (std::vector<tag_t>{NULL_TAG, d.cvtrs[1], NULL_TAG, bCvtr, NULL_TAG, NULL_TAG}));
+    EXPECT_EQ(all.dcvtrs, (std::vector<tag_t>{NULL_TAG, d.dcvtrs[1], NULL_TAG, NULL_TAG, NULL_TAG, eDcvtr}));
+    for (tag_t gone : {aDir, aCvtr, aDcvtr, bDir, cDir, eDir, eCvtr})
+        EXPECT_TRUE(UPDATE_is_entity_logged_to_delete(gone)) << gone;
+    for (tag_t kept : {d.dirs[1], d.cvtrs[1], d.dcvtrs[1], bCvtr, eDcvtr})
+        EXPECT_FALSE(UPDATE_is_entity_logged_to_delete(kept)) << kept;
+    UPDATE_clear_log();
+    parms->SetNthDir(1, aDir);
+    parms->SetNumberOfDirs(2);
+    EXPECT_EQ(testsupport::CodeOf([&] { parms->DeleteAutomaticConstraints({}); }), 0);
+    EXPECT_EQ(parms->GetNthDir(1), NULL_TAG);
+    EXPECT_EQ(parms->GetNumberOfDirs(), 2);
     UPDATE_clear_log();
     BCURVE_free_general(&d);
 }
@@ -672,6 +772,21 @@ TEST_F(GeneralParms, BrokenInterpartLinksOfPoints) {
     EXPECT_FALSE(parms->IsIPSoWithBrokenLink(broken));
     EXPECT_FALSE(parms->HasBrokenIPConstraint());
 
+    // A point of the assembly extracted from the assembly itself through the
+    // component's frame: the frame and the source disagree on the part.
+    tag_t own = NULL_TAG;
+    const double at[3] = {7, 1, 0};
+    ES_create_point_in_part(assembly.assembly.Tag(), at, &own);
+    const tag_t misframed = POINT_create_extract(assembly.assembly.Tag(), SO_update_within_modeling, own,
+                                                 assembly.link->NewFrame());
+    EXPECT_TRUE(parms->IsIPSoWithBrokenLink(misframed));
+    // Tombstone references of a source in another part break nothing.
+    tag_t keptSource = NULL_TAG, keptFrame = NULL_TAG;
+    IP_ask_data_of_extract_so(kept, &keptSource, &keptFrame);
+    RM_set_tombstone_refs_state(keptSource, true);
+    EXPECT_FALSE(parms->IsIPSoWithBrokenLink(kept));
+    RM_set_tombstone_refs_state(keptSource, false);
+
     SO_delete_parms(frame);
     EXPECT_TRUE(parms->IsIPSoWithBrokenLink(broken));
     EXPECT_FALSE(parms->IsIPSoWithBrokenLink(kept));
@@ -713,20 +828,29 @@ TEST_F(GeneralParms, BrokenInterpartDirectionsAreNotExamined) {
 
 // A point extracted through a frame from a source in its own part is broken
 // when the source has tombstone references, or is no longer alive and has no
-// defining entity to stand for it; a live source keeps the link.
+// defining entity to stand for it; a live source keeps the link, and so does a
+// dead one whose defining entity stands for it. Without a frame there is no
+// link to break, whatever the source.
 TEST_F(GeneralParms, BrokenLinksOfPointsExtractedInTheirOwnPart) {
     struct Case {
         const char* what;
         void (*spoil)(tag_t source);
         bool broken;
+        bool framed = true;
+        bool sourceHasDefinition = false;
     } cases[] = {{"live source", [](tag_t) {}, false},
                  {"tombstone references", [](tag_t s) { RM_set_tombstone_refs_state(s, true); }, true},
-                 {"source no longer alive", [](tag_t s) { RM_condemn_entity_quick(s); }, true}};
+                 {"source no longer alive", [](tag_t s) { RM_condemn_entity_quick(s); }, true},
+                 {"dead source with its defining entity", [](tag_t s) { RM_condemn_entity_quick(s); }, false, true, true},
+                 {"no frame, tombstone references", [](tag_t s) { RM_set_tombstone_refs_state(s, true); }, false,
+                  false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const tag_t source = Point(3);
-        const tag_t linked = POINT_create_extract(part, SO_update_within_modeling, source,
-                                                  XFORM_create_identity_pilo_xform(part, SO_update_within_modeling));
+        const tag_t source = c.sourceHasDefinition ? POINT_create_extract(part, SO_update_within_modeling, Point(4),
+                                                                          NULL_TAG)
+                                                   : Point(3);
+        const tag_t frame = c.framed ? XFORM_create_identity_pilo_xform(part, SO_update_within_modeling) : NULL_TAG;
+        const tag_t linked = POINT_create_extract(part, SO_update_within_modeling, source, frame);
         ASSERT_TRUE(SO_is_so(linked));
         BCURVE_GENERAL_data_s d = Record({{0}, {0}});
         d.poss[1] = linked;
