@@ -208,6 +208,24 @@ TEST(Fairing, WholePeriodicRowStopsAtTheSeamPole) {
         const std::vector<double> F = f.Curve(8);
         for (int i = 0; i < 8; ++i) EXPECT_NEAR(F[i], c.want[i], 1e-15) << i;
     }
+    // A seam pole outside the row reads as pole 0, in both directions of a surface too.
+    const int first[2] = {0, 0};
+    f.e->SetPolesShift(first);
+    f.Set({5}, {0, 0, 0, 0}, 0.0);
+    const std::vector<double> curve = f.Curve(8);
+    const bool both[2] = {true, true};
+    f.e->SetPeriodic(both);
+    f.e->SetFairAllV(true);
+    f.Set({13}, {0, 0, 0, 0}, 0.0);
+    const std::vector<double> surface = f.Surface(4, 5);
+    for (int bad : {8, 20, -1}) {
+        const int outside[2] = {bad, bad};
+        f.e->SetPolesShift(outside);
+        f.Set({5}, {0, 0, 0, 0}, 0.0);
+        EXPECT_EQ(f.Curve(8), curve) << bad;
+        f.Set({13}, {0, 0, 0, 0}, 0.0);
+        EXPECT_EQ(f.Surface(4, 5), surface) << bad;
+    }
 }
 
 TEST(Fairing, SurfaceTentsAndPeriodicFolds) {
