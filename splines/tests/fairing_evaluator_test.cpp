@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "bedrock/memory.h"
@@ -72,11 +73,14 @@ TEST(Fairing, CurveWindows) {
     std::vector<double> F = f.Curve(10);
     const std::vector<double> linear = {0, 0, 1.0 / 3, 2.0 / 3, 0, 0.75, 0.5, 0.25, 0, 0};
     for (int i = 0; i < 10; ++i) EXPECT_DOUBLE_EQ(F[i], linear[i]) << i;
-    f.Set({4}, {3, 4}, 2.0);
-    F = f.Curve(10);
-    EXPECT_DOUBLE_EQ(F[5], Exp(1, 4, 2.0));
-    EXPECT_DOUBLE_EQ(F[3], Exp(1, 3, 2.0));
-    EXPECT_EQ(F[8], 0.0);
+    // Exponential tents for a first decay parameter of either sign.
+    for (double p : {2.0, -2.0}) {
+        f.Set({4}, {3, 4}, p);
+        F = f.Curve(10);
+        EXPECT_DOUBLE_EQ(F[5], Exp(1, 4, p)) << p;
+        EXPECT_DOUBLE_EQ(F[3], Exp(1, 3, p)) << p;
+        EXPECT_EQ(F[8], 0.0) << p;
+    }
 
     // The whole row of an open curve: zero exactly at both ends.
     f.e->SetFairAllU(true);
@@ -87,6 +91,13 @@ TEST(Fairing, CurveWindows) {
     EXPECT_DOUBLE_EQ(F[1], 0.25);
     EXPECT_DOUBLE_EQ(F[8], 0.2);
     f.e->SetFairAllU(false);
+
+    // An open curve: a window past either end folds nowhere.
+    f.Set({1}, {3, 1}, 0.0);
+    F = f.Curve(8);
+    EXPECT_DOUBLE_EQ(F[0], 2.0 / 3);
+    EXPECT_EQ(F[7], 0.0);
+    EXPECT_EQ(F[6], 0.0);
 
     // Periodic: past the last pole the window goes on at pole 0, before pole 0 at the last.
     const bool periodic[2] = {true, false};
@@ -172,6 +183,22 @@ TEST(Fairing, SelectionsAndWindowsOutsideThePolesAreIgnored) {
     EXPECT_DOUBLE_EQ(F[4], 0.5);
     f.Set({36, 5}, {1, 1, 1, 1}, 0.0);
     EXPECT_EQ(f.Surface(3, 4).size(), 12u);
+    // A window too large to hold is skipped; a pole count below 1 gives no factors.
+    f.Set({3}, {INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX}, 0.0);
+    EXPECT_EQ(f.Curve(10), std::vector<double>(10, 0.0));
+    EXPECT_EQ(f.Surface(3, 4), std::vector<double>(12, 0.0));
+    f.Set({0}, {1, 1, 1, 1}, 0.5);
+    int status = -1;
+    const int noRows[2] = {-1, 4}, noColumns[2] = {3, 0};
+    EXPECT_TRUE(f.Curve(-3).empty());
+    f.e->CalculateCurveGaussianFairFactors(-3, &status);
+    EXPECT_TRUE(f.Factors().empty());
+    for (const int* dims : {noRows, noColumns}) {
+        EXPECT_TRUE(f.Surface(dims[0], dims[1]).empty());
+        f.e->CalculateSurfaceGaussianFairFactors(dims, &status);
+        EXPECT_TRUE(f.Factors().empty());
+    }
+    EXPECT_EQ(status, 0);
     EXPECT_EQ(testsupport::CodeOf([&] { f.e->GetDimensions(2); }), Orvo::OM::kIndexOutOfRangeError);
 }
 
@@ -204,7 +231,7 @@ TEST(Fairing, WholePeriodicRowStopsAtTheSeamPole) {
     f.e->SetFairAllU(true);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.selected);
-        f.Set({c.selected}, {0, 0, 0, 0}, 0.0);
+        f.Set({c.selected}, {5, 4, 0, 0}, 0.0);  // the whole row replaces the window sizes
         const std::vector<double> F = f.Curve(8);
         for (int i = 0; i < 8; ++i) EXPECT_NEAR(F[i], c.want[i], 1e-15) << i;
     }
@@ -230,12 +257,15 @@ TEST(Fairing, WholePeriodicRowStopsAtTheSeamPole) {
 
 TEST(Fairing, SurfaceTentsAndPeriodicFolds) {
     Fairing f;
-    // d0 = 0 makes every tent linear, the flat side's d1 included.
-    f.Set({2 * 6 + 2}, {3, 3, 3, 3}, 0.0, 0.5);
-    std::vector<double> R = f.Surface(6, 6);
-    EXPECT_DOUBLE_EQ(R[3 * 6 + 2], 2.0 / 3);
-    EXPECT_DOUBLE_EQ(R[2 * 6 + 3], 2.0 / 3);
-    EXPECT_DOUBLE_EQ(R[4 * 6 + 3], 1.0 / 3);  // a 2, b 1: below the diagonal, tent at a V / U = 2
+    // d0 = 0 (or within 1e-10 of it) makes every tent linear, the flat side's d1 included.
+    std::vector<double> R;
+    for (double d0 : {0.0, 1e-12}) {
+        f.Set({2 * 6 + 2}, {3, 3, 3, 3}, d0, 0.5);
+        R = f.Surface(6, 6);
+        EXPECT_DOUBLE_EQ(R[3 * 6 + 2], 2.0 / 3) << d0;
+        EXPECT_DOUBLE_EQ(R[2 * 6 + 3], 2.0 / 3) << d0;
+        EXPECT_DOUBLE_EQ(R[4 * 6 + 3], 1.0 / 3) << d0;  // a 2, b 1: below the diagonal, tent at a V / U = 2
+    }
 
     // Pole (4, 1) of 5 x 3 with a window of 2 after it in the first
     // direction: past the last row the window goes on at row 0, on a periodic
@@ -247,6 +277,20 @@ TEST(Fairing, SurfaceTentsAndPeriodicFolds) {
         f.Set({4 * 3 + 1}, {0, 2, 0, 1}, 0.0);
         R = f.Surface(5, 3);
         for (int t = 0; t < 15; ++t) EXPECT_EQ(R[t], periodic && t == 1 ? 0.5 : 0.0) << t;
+        // Before row 0 it goes on at the last row: pole (0, 1), a window of 2 before it.
+        f.Set({0 * 3 + 1}, {2, 0, 0, 1}, 0.0);
+        R = f.Surface(5, 3);
+        for (int t = 0; t < 15; ++t) EXPECT_EQ(R[t], periodic && t == 4 * 3 + 1 ? 0.5 : 0.0) << t;
+    }
+    // Along the second direction alike: pole (1, 0) of 3 x 4, a window of 2
+    // before it in the second direction goes on at the last column.
+    for (bool periodic : {false, true}) {
+        SCOPED_TRACE(periodic);
+        const bool flags[2] = {false, periodic};
+        f.e->SetPeriodic(flags);
+        f.Set({1 * 4 + 0}, {0, 1, 2, 0}, 0.0);
+        R = f.Surface(3, 4);
+        for (int t = 0; t < 12; ++t) EXPECT_EQ(R[t], periodic && t == 1 * 4 + 3 ? 0.5 : 0.0) << t;
     }
     // The fold runs over every column, the last one too, and further rows
     // past the last continue at rows 1, 2, ...: pole (4, 2), window of 3.
@@ -273,6 +317,36 @@ TEST(Fairing, SurfaceTentsAndPeriodicFolds) {
     f.Set({1 * 4 + 3}, {1, 0, 1, 2}, 0.0);
     R = f.Surface(3, 4);
     EXPECT_DOUBLE_EQ(R[1 * 4 + 0], 0.5);
+}
+
+// Whole rows on a surface: pole (1, 3) of an open 5 x 6 grid reaches the ends
+// of both directions, 1 row before it and 3 after, 3 columns before it and 2
+// after, whatever the window sizes; each quadrant takes its own extents.
+TEST(Fairing, SurfaceWholeRowsAndQuadrants) {
+    Fairing f;
+    f.e->SetFairAllU(true);
+    f.e->SetFairAllV(true);
+    f.Set({1 * 6 + 3}, {1, 1, 1, 1}, 0.0);
+    const std::vector<double> R = f.Surface(5, 6);
+    auto at = [&](int i, int k) { return R[i * 6 + k]; };
+    // Along the first direction (column 3) and the second (row 1).
+    EXPECT_EQ(at(0, 3), 0.0);
+    EXPECT_DOUBLE_EQ(at(2, 3), 2.0 / 3);
+    EXPECT_DOUBLE_EQ(at(3, 3), 1.0 / 3);
+    EXPECT_EQ(at(4, 3), 0.0);
+    EXPECT_EQ(at(1, 0), 0.0);
+    EXPECT_DOUBLE_EQ(at(1, 1), 1.0 / 3);
+    EXPECT_DOUBLE_EQ(at(1, 2), 2.0 / 3);
+    EXPECT_DOUBLE_EQ(at(1, 4), 0.5);
+    EXPECT_EQ(at(1, 5), 0.0);
+    // (+first, +second), extents (3, 2): on the steep side b / a >= 2 / 3 the
+    // tent of b over 2, below it the tent of a 2 / 3 over 2.
+    EXPECT_DOUBLE_EQ(at(2, 4), 0.5);
+    EXPECT_DOUBLE_EQ(at(3, 4), 1.0 / 3);
+    // (+first, -second), extents (3, 3).
+    EXPECT_DOUBLE_EQ(at(2, 2), 2.0 / 3);
+    EXPECT_DOUBLE_EQ(at(3, 2), 1.0 / 3);
+    EXPECT_DOUBLE_EQ(at(3, 1), 1.0 / 3);
 }
 
 TEST(Fairing, SurfaceDecayWindowsAndAccumulation) {

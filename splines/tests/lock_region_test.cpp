@@ -599,6 +599,149 @@ TEST(LockRegion, UpdateReadsTheCurrentRecord) {
     EXPECT_EQ(testsupport::KnotsOf(now.get()), testsupport::KnotsOf(refined.get()));
     OM_delete_object(region);
     OM_delete_object(data);
+
+    // The same for a surface: a u knot at 0.5, one more u pole for the u zone.
+    testsupport::Surface surface = Patch();
+    Orvo::ModlSurface::BSurfaceData* surfaceData = Orvo::ModlSurface::BSurfaceData::Create();
+    surfaceData->SetBSurfaceRecord(surface.get());
+    region = LockRegionEvaluatorFactory::Create();
+    region->SetType(2);
+    region->SetBSurfaceData(surfaceData);
+    region->SurfaceLockRegionInit(surfaceData, kTol, kTol);
+    EXPECT_EQ(region->GetBSLZObj()->GetULock()->GetNpol(), 8);
+    testsupport::Surface finer(testsupport::CopySurface(surface.get()));
+    ASSERT_EQ(bsData_insert_u_knot_with_index(finer.get(), 0.5, 3, 0, 1), 0);
+    surfaceData->SetBSurfaceRecord(finer.get());
+    region->UpdateLock();
+    EXPECT_EQ(region->GetBSLZObj()->GetULock()->GetNpol(), 9);
+    EXPECT_EQ(region->GetBSLZObj()->GetVLock()->GetNpol(), 7);
+    OM_delete_object(region);
+    OM_delete_object(surfaceData);
+}
+
+// Each request reaches the zone of the region's kind alone (kind 1 the curve,
+// kind 2 the surface, any other kind neither) and nothing while the region is
+// inactive; the arguments go to their own direction and side.
+TEST(LockRegion, RequestsReachTheZoneOfTheRegionsKindAlone) {
+    testsupport::Curve curve = Cubic();
+    testsupport::Surface surface = Patch();
+    for (int kind : {0, 1, 2, 3}) {
+        SCOPED_TRACE(kind);
+        testsupport::EvaluatorMemoryBalance balance;
+        Orvo::ModlCurve::BCurveData* curveData = Orvo::ModlCurve::BCurveData::Create();
+        curveData->SetBCurveRecord(curve.get());
+        Orvo::ModlSurface::BSurfaceData* surfaceData = Orvo::ModlSurface::BSurfaceData::Create();
+        surfaceData->SetBSurfaceRecord(surface.get());
+        LockRegionEvaluator* region = LockRegionEvaluatorFactory::Create();
+        BCurveLockZone* curveZone = region->GetBCLZObj();
+        BSurfaceLockZone* surfaceZone = region->GetBSLZObj();
+        region->SetType(kind);
+        region->SetBCurveData(curveData);
+        region->SetBSurfaceData(surfaceData);
+        region->SetBSurfaceData(nullptr);  // keeps the data object
+        EXPECT_EQ(region->GetBSurfaceData(), surfaceData);
+        auto counts = [&] {
+            testsupport::Curve c(curveData->AskBCurveRecord());
+            testsupport::Surface f(surfaceData->AskBSurfaceRecord());
+            return std::vector<int>{c->pole_count, f->num_poles_u, f->num_poles_v};
+        };
+        const std::vector<int> plain = {10, 8, 7};
+
+        // Inactive before a region initialisation: nothing is saved, locked or updated.
+        region->BeginSetLockZone();
+        region->SetLockZone(1.5, 3.5, 1.25, 2.5, 1, 3, 2, 0);
+        region->UpdateLock();
+        region->EndSetLockZone();
+        region->DeleteLockZone();
+        EXPECT_EQ(counts(), plain);
+        EXPECT_EQ(curveZone->GetKnotCount(), 0);
+        EXPECT_EQ(curveZone->GetNpol(), 0);
+        EXPECT_EQ(surfaceZone->GetPoleCount(), 0);
+        EXPECT_EQ(surfaceZone->GetULock()->GetNpol(), 0);
+
+        // The initialisations pass the snap and the removal tolerance on.
+        region->CurveLockRegionInit(curveData, 1e-3, 2e-3);
+        region->SurfaceLockRegionInit(surfaceData, 1e-3, 2e-3);
+        for (BCurveLockZone* z : {curveZone, surfaceZone->GetULock(), surfaceZone->GetVLock()}) {
+            EXPECT_EQ(z->GetTol(), 1e-3);
+            EXPECT_EQ(z->GetKnotRemovalTol(), 2e-3);
+        }
+
+        // u from 1.5 to 3.5 with flexibilities 1 and 3, v from 1.25 to 2.5
+        // with 2 and 0 (a curve takes the first interval and flexibilities).
+        region->BeginSetLockZone();
+        region->SetLockZone(1.5, 3.5, 1.25, 2.5, 1, 3, 2, 0);
+        const std::vector<int> locked = kind == 1 ? std::vector<int>{14, 8, 7}
+                                      : kind == 2 ? std::vector<int>{10, 12, 9}
+                                                  : plain;
+        EXPECT_EQ(counts(), locked);
+        auto zoneOf = [](const BCurveLockZone* z) {
+            return std::vector<double>{z->AskUStart(), z->AskUEnd(), double(z->AskUFlexStart()),
+                                       double(z->AskUFlexEnd())};
+        };
+        if (kind == 1) {
+            EXPECT_EQ(zoneOf(curveZone), (std::vector<double>{1.5, 3.5, 1, 3}));
+        }
+        if (kind == 2) {
+            EXPECT_EQ(zoneOf(surfaceZone->GetULock()), (std::vector<double>{1.5, 3.5, 1, 3}));
+            EXPECT_EQ(zoneOf(surfaceZone->GetVLock()), (std::vector<double>{1.25, 2.5, 2, 0}));
+        }
+        // A pole is locked as the zone of the kind says: i along u, j along v.
+        int lockedPoles = 0;
+        for (int i = 0; i < 14; ++i)
+            for (int j = 0; j < 14; ++j) {
+                const bool want = kind == 1   ? curveZone->IsPoleLocked(i)
+                                  : kind == 2 ? surfaceZone->IsPoleLocked(i, j)
+                                              : false;
+                EXPECT_EQ(region->IsPoleLocked(i, j), want) << i << ", " << j;
+                lockedPoles += want ? 1 : 0;
+            }
+        if (kind == 1 || kind == 2) {
+            EXPECT_GT(lockedPoles, 0);
+        }
+
+        // Suspended: ending and dropping change nothing.
+        region->SetActivate(false);
+        region->EndSetLockZone();
+        region->DeleteLockZone();
+        EXPECT_EQ(counts(), locked);
+        EXPECT_EQ(curveZone->GetKnotCount(), kind == 1 ? 14 : 0);
+        EXPECT_EQ(surfaceZone->GetPoleCount(), kind == 2 ? 4 * 8 * 7 : 0);
+        region->SetActivate(true);
+
+        // Ending and dropping leave the other kind's zone alone.
+        if (kind != 1) curveZone->BeginSetLock(curve.get());
+        if (kind != 2) surfaceZone->BeginSetLock(surface.get());
+        region->EndSetLockZone();
+        region->DeleteLockZone();
+        EXPECT_EQ(counts(), plain);
+        EXPECT_EQ(curveZone->GetKnotCount(), kind == 1 ? 0 : 14);
+        EXPECT_EQ(surfaceZone->GetPoleCount(), kind == 2 ? 0 : 4 * 8 * 7);
+        OM_delete_object(region);
+        OM_delete_object(surfaceData);
+        OM_delete_object(curveData);
+    }
+    // A region of a kind whose data object was never set reaches no record.
+    for (int kind : {1, 2}) {
+        SCOPED_TRACE(kind);
+        Orvo::ModlCurve::BCurveData* curveData = Orvo::ModlCurve::BCurveData::Create();
+        curveData->SetBCurveRecord(curve.get());
+        Orvo::ModlSurface::BSurfaceData* surfaceData = Orvo::ModlSurface::BSurfaceData::Create();
+        surfaceData->SetBSurfaceRecord(surface.get());
+        LockRegionEvaluator* region = LockRegionEvaluatorFactory::Create();
+        region->SetType(kind);
+        region->CurveLockRegionInit(curveData, kTol, kTol);
+        region->SurfaceLockRegionInit(surfaceData, kTol, kTol);
+        region->BeginSetLockZone();
+        region->SetLockZone(1.5, 3.5, 1.25, 2.5, 1, 3, 2, 0);
+        region->UpdateLock();
+        region->DeleteLockZone();
+        EXPECT_EQ(region->GetBCLZObj()->GetKnotCount(), 0);
+        EXPECT_EQ(region->GetBSLZObj()->GetPoleCount(), 0);
+        OM_delete_object(region);
+        OM_delete_object(surfaceData);
+        OM_delete_object(curveData);
+    }
 }
 
 TEST(LockRegion, SurfaceGesture) {
