@@ -56,9 +56,15 @@ double Exp(double x, double w, double p) { return (std::exp2(p * (w - x) / w) - 
 
 TEST(Fairing, NoSelectedPoleGivesZeros) {
     Fairing f;
-    f.Set({}, {2, 2, 2, 2}, 0.5);
     const int dims[2] = {3, 4};
     int status = -1;
+    // Factors of another calculation are replaced, not kept.
+    f.Set({1}, {2, 2, 2, 2}, 0.5);
+    f.e->CalculateCurveGaussianFairFactors(6, &status);
+    ASSERT_EQ(f.Factors().size(), 6u);
+    f.Set({}, {2, 2, 2, 2}, 0.5);
+    f.e->CalculateSurfaceGaussianFairFactors(dims, &status);
+    EXPECT_EQ(f.Factors(), std::vector<double>(12, 0.0));
     EXPECT_EQ(f.Curve(6), std::vector<double>(6, 0.0));
     f.e->CalculateCurveGaussianFairFactors(5, &status);
     EXPECT_EQ(f.Factors(), std::vector<double>(5, 0.0));
@@ -189,11 +195,11 @@ TEST(Fairing, SelectionsAndWindowsOutsideThePolesAreIgnored) {
     EXPECT_EQ(f.Surface(3, 4), std::vector<double>(12, 0.0));
     f.Set({0}, {1, 1, 1, 1}, 0.5);
     int status = -1;
-    const int noRows[2] = {-1, 4}, noColumns[2] = {3, 0};
+    const int noRows[2] = {-1, 4}, noColumns[2] = {3, 0}, neither[2] = {-2, -3}, tooMany[2] = {1 << 16, 1 << 16};
     EXPECT_TRUE(f.Curve(-3).empty());
     f.e->CalculateCurveGaussianFairFactors(-3, &status);
     EXPECT_TRUE(f.Factors().empty());
-    for (const int* dims : {noRows, noColumns}) {
+    for (const int* dims : {noRows, noColumns, neither, tooMany}) {
         EXPECT_TRUE(f.Surface(dims[0], dims[1]).empty());
         f.e->CalculateSurfaceGaussianFairFactors(dims, &status);
         EXPECT_TRUE(f.Factors().empty());
@@ -265,6 +271,10 @@ TEST(Fairing, SurfaceTentsAndPeriodicFolds) {
         EXPECT_DOUBLE_EQ(R[3 * 6 + 2], 2.0 / 3) << d0;
         EXPECT_DOUBLE_EQ(R[2 * 6 + 3], 2.0 / 3) << d0;
         EXPECT_DOUBLE_EQ(R[4 * 6 + 3], 1.0 / 3) << d0;  // a 2, b 1: below the diagonal, tent at a V / U = 2
+        // The same offset in the other three quadrants.
+        EXPECT_DOUBLE_EQ(R[0 * 6 + 1], 1.0 / 3) << d0;
+        EXPECT_DOUBLE_EQ(R[0 * 6 + 3], 1.0 / 3) << d0;
+        EXPECT_DOUBLE_EQ(R[4 * 6 + 1], 1.0 / 3) << d0;
     }
 
     // Pole (4, 1) of 5 x 3 with a window of 2 after it in the first
@@ -351,11 +361,13 @@ TEST(Fairing, SurfaceWholeRowsAndQuadrants) {
 
 TEST(Fairing, SurfaceDecayWindowsAndAccumulation) {
     Fairing f;
-    const int dims[2] = {4, 5};
+    const int dims[2] = {6, 7};
     int status = -1;
     auto decay = [&](int i, int k, int di, int dk) { return std::pow(0.5, std::abs(i - di) + std::abs(k - dk)); };
-    // Pole (1, 2), windows of 1 each way; a whole-row flag lifts the window
-    // of its own direction only.
+    // Pole (1, 2) of 6 x 7, windows of 1 each way (none before it in the
+    // first direction); a whole-row flag lifts the window of its own direction
+    // only, both flags every window, zeroing the grid's boundary lines instead
+    // (the pole lies on none of them).
     struct Case {
         bool allU, allV;
         bool (*inside)(int i, int k);
@@ -363,18 +375,19 @@ TEST(Fairing, SurfaceDecayWindowsAndAccumulation) {
         {false, false, [](int i, int k) { return i >= 1 && i <= 2 && k >= 1 && k <= 3; }},
         {false, true, [](int i, int) { return i >= 1 && i <= 2; }},
         {true, false, [](int, int k) { return k >= 1 && k <= 3; }},
+        {true, true, [](int i, int k) { return i > 0 && i < 5 && k > 0 && k < 6; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.allU << c.allV);
         f.e->SetFairAllU(c.allU);
         f.e->SetFairAllV(c.allV);
-        f.Set({1 * 5 + 2}, {0, 1, 1, 1}, 0.5);
+        f.Set({1 * 7 + 2}, {0, 1, 1, 1}, 0.5);
         f.e->CalculateSurfaceGaussianFairFactors(dims, &status);
         const std::vector<double> R = f.Factors();
-        for (int i = 0; i < 4; ++i)
-            for (int k = 0; k < 5; ++k) {
+        for (int i = 0; i < 6; ++i)
+            for (int k = 0; k < 7; ++k) {
                 const double want = (i == 1 && k == 2) || !c.inside(i, k) ? 0.0 : decay(i, k, 1, 2);
-                EXPECT_DOUBLE_EQ(R[i * 5 + k], want) << i << ", " << k;
+                EXPECT_DOUBLE_EQ(R[i * 7 + k], want) << i << ", " << k;
             }
     }
     // Two selected poles: each pole keeps the larger of the two decays.

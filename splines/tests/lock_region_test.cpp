@@ -312,10 +312,13 @@ TEST(BSurfaceLockZone, EachDirectionRaisesAndUndoesItsOwnFlexibility) {
     zone->BSurfaceDataUndolexibility(nullptr);
     EXPECT_EQ(flexibilities(), raised);
 
-    // An empty v interval leaves the v direction inactive: only u is raised.
+    // An empty interval leaves its direction inactive: only the other is raised.
     zone->SetLock(surface.get(), 1.5, 3.5, 2, 2, 2.5, 2.5, 3, 3);
     EXPECT_EQ(v->AskLockStatus(), BCLZ_lock_none);
     EXPECT_EQ(flexibilities(), (std::vector<int>{2, 2, 0, 0, 12, 7}));
+    zone->SetLock(surface.get(), 2.5, 2.5, 3, 3, 1.5, 2.5, 2, 2);
+    EXPECT_EQ(u->AskLockStatus(), BCLZ_lock_none);
+    EXPECT_EQ(flexibilities(), (std::vector<int>{0, 0, 2, 2, 8, 11}));
 
     // A direction suspended after its knots went in keeps them on undo.
     zone->SetLock(surface.get(), 1.5, 3.5, 2, 2, 1.5, 2.5, 2, 2);
@@ -323,6 +326,10 @@ TEST(BSurfaceLockZone, EachDirectionRaisesAndUndoesItsOwnFlexibility) {
     v->DeactivateLock();
     zone->BSurfaceDataUndolexibility(surface.get());
     EXPECT_EQ(flexibilities(), (std::vector<int>{0, 0, 2, 2, 8, 11}));
+    zone->SetLock(surface.get(), 1.5, 3.5, 2, 2, 1.5, 2.5, 2, 2);
+    u->DeactivateLock();
+    zone->BSurfaceDataUndolexibility(surface.get());
+    EXPECT_EQ(flexibilities(), (std::vector<int>{2, 2, 0, 0, 12, 7}));
     zone->EndSetLock();
     OM_delete_object(zone);
 }
@@ -686,7 +693,12 @@ TEST(LockRegion, RequestsReachTheZoneOfTheRegionsKindAlone) {
             EXPECT_EQ(zoneOf(surfaceZone->GetULock()), (std::vector<double>{1.5, 3.5, 1, 3}));
             EXPECT_EQ(zoneOf(surfaceZone->GetVLock()), (std::vector<double>{1.25, 2.5, 2, 0}));
         }
-        // A pole is locked as the zone of the kind says: i along u, j along v.
+        // A pole is locked as the zone of the kind says: i along u, j along v;
+        // never for another kind, whatever its zones hold.
+        if (kind != 1 && kind != 2) {
+            ASSERT_EQ(curveZone->SetLockInternal(curve.get(), 1.5, 3.5, kTol), 0);
+            ASSERT_EQ(surfaceZone->SetLockInternal(surface.get(), 1.5, 3.5, 1.25, 2.5, kTol), 0);
+        }
         int lockedPoles = 0;
         for (int i = 0; i < 14; ++i)
             for (int j = 0; j < 14; ++j) {
@@ -713,6 +725,8 @@ TEST(LockRegion, RequestsReachTheZoneOfTheRegionsKindAlone) {
         if (kind != 1) curveZone->BeginSetLock(curve.get());
         if (kind != 2) surfaceZone->BeginSetLock(surface.get());
         region->EndSetLockZone();
+        EXPECT_EQ(curveZone->GetKnotCount(), kind == 1 ? 0 : 14);
+        EXPECT_EQ(surfaceZone->GetPoleCount(), kind == 2 ? 0 : 4 * 8 * 7);
         region->DeleteLockZone();
         EXPECT_EQ(counts(), plain);
         EXPECT_EQ(curveZone->GetKnotCount(), kind == 1 ? 0 : 14);
