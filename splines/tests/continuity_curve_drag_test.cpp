@@ -448,12 +448,25 @@ TEST(ContinuityDrag, SetUpWithoutARecordChangesNothing) {
     e->GetCoefficients(after);
     EXPECT_EQ(std::vector<double>(&after[0][0], &after[0][0] + 16),
               std::vector<double>(&before[0][0], &before[0][0] + 16));
-    // No record: a drag step moves nothing.
+    // No record: a drag step moves nothing, on a curve or a surface, and a
+    // polyline's begin-drag points are zero.
     bool moved[4] = {true, true, true, true};
     double poles[12] = {};
     e->SetContinuity(true, true, false, false);
     e->ComputeCurveG1G2G3Poles(1, 0.0, nullptr, moved, poles);
     EXPECT_EQ(std::vector<bool>(moved, moved + 4), std::vector<bool>(4, false));
+    moved[0] = true;
+    e->ComputeSurfaceG1G2G3Poles(1, 1, -1.0, false, nullptr, moved, poles);
+    EXPECT_EQ(std::vector<bool>(moved, moved + 4), std::vector<bool>(4, false));
+    moved[0] = true;
+    e->UpdateSurfacePolesOnG1G2G3Drag(1, 1, false, nullptr, moved, poles);
+    EXPECT_EQ(std::vector<bool>(moved, moved + 4), std::vector<bool>(4, false));
+    const double marks[6] = {1, 2, 3, 4, 5, 6};
+    e->SetPolylineBeginDragPoints(marks);
+    e->ComputePolylineBeginDragPoints(0, 0, 1, 0, nullptr);
+    double points[6];
+    e->GetPolylineBeginDragPoints(points);
+    EXPECT_EQ(std::vector<double>(points, points + 6), std::vector<double>(6, 0.0));
     // A curve has two ends only: with the coefficients of its start in place,
     // a drag on any other edge moves nothing.
     const int nearEnd = curve->pole_count - 2;  // q1 from the end, where any edge but 1 looks

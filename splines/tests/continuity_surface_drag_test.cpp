@@ -720,6 +720,27 @@ TEST(ContinuityDrag, PoleGeometryIsCartesian) {
     e->GetCurvePoleGeometry(0, nullptr, kept);
     e->GetSurfacePoleGeometry(0, 0, nullptr, kept);
     EXPECT_EQ(kept[0], 7.0);
+    // A pole outside the grid has an empty quadruple (dragged index 4); an
+    // edge other than 1 to 4, or no record, changes nothing.
+    auto quadruple = [&] {
+        int index[4];
+        e->GetQuadruplePoleIndex(index);
+        return std::vector<int>(index, index + 4);
+    };
+    for (auto [a, b] : {std::pair{-1, 0}, std::pair{0, -1}, std::pair{nu, 0}, std::pair{0, nv}}) {
+        e->SetEdgeIndex(1);
+        e->GetSurfaceQuadruplePoles(0, 0, patch.get());
+        ASSERT_EQ(quadruple(), (std::vector<int>{0, 1, 2, 3}));
+        e->GetSurfaceQuadruplePoles(a, b, patch.get());
+        EXPECT_EQ(quadruple(), std::vector<int>(4, -1)) << a << ", " << b;
+        EXPECT_EQ(e->GetPoleDraggedIndex(), 4) << a << ", " << b;
+    }
+    e->GetSurfaceQuadruplePoles(0, 0, patch.get());
+    e->SetEdgeIndex(5);
+    e->GetSurfaceQuadruplePoles(1, 1, patch.get());
+    e->SetEdgeIndex(1);
+    e->GetSurfaceQuadruplePoles(1, 1, nullptr);
+    EXPECT_EQ(quadruple(), (std::vector<int>{0, 1, 2, 3}));
     OM_delete_object(e);
 }
 
