@@ -3,6 +3,7 @@
 // geometric decay with the pole distance, for curves and surfaces.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -199,8 +200,12 @@ void FairingEvaluator::CalculateSurfaceFairFactors(const int dims[2], int* statu
         int Lu = s.window[0], Ru = s.window[1], Lv = s.window[2], Rv = s.window[3];
         if (s.allU) WholeRow(i0, N1, s.periodic[0], s.shift[0], Lu, Ru);
         if (s.allV) WholeRow(k0, N2, s.periodic[1], s.shift[1], Lv, Rv);
-        const int rowsE = Lu + N1 + Ru, colsE = Lv + N2 + Rv;
-        if (!SizeUsable(static_cast<long long>(rowsE) * colsE)) continue;
+        // The extended sizes are counted wide: windows near the int range would
+        // otherwise wrap round to a small array indexed far outside it.
+        const long long wideRows = static_cast<long long>(Lu) + N1 + Ru;
+        const long long wideCols = static_cast<long long>(Lv) + N2 + Rv;
+        if (wideRows > INT32_MAX || wideCols > INT32_MAX || !SizeUsable(wideRows * wideCols)) continue;
+        const int rowsE = static_cast<int>(wideRows), colsE = static_cast<int>(wideCols);
         std::vector<double> E(static_cast<std::size_t>(rowsE) * colsE, 0.0);
         auto at = [&](int r, int c) -> double& { return E[static_cast<std::size_t>(r) * colsE + c]; };
         const int ci = i0 + Lu, ck = k0 + Lv;

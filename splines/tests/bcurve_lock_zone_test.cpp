@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 #include <random>
+#include <tuple>
 #include <vector>
 
 #include "bedrock/om.h"
@@ -76,7 +77,7 @@ BCurveLockZone* Zone(const BCURVE_DATA* curve) {
 
 // Initialising a zone with a tolerance that is not finite is refused before the
 // zone is touched: the lock it held stays as it was.
-TEST(BCurveLockZone, InitialisingWithAToleranceThatIsNotFiniteLeavesTheZoneAsItWas) {
+TEST(BCurveLockZone, InitLockWithoutACurveOrWithAToleranceNotFiniteKeepsTheLock) {
     testsupport::Curve curve = Cubic();
     BCurveLockZone* zone = Zone(curve.get());
     zone->BeginSetLock(curve.get());
@@ -91,6 +92,13 @@ TEST(BCurveLockZone, InitialisingWithAToleranceThatIsNotFiniteLeavesTheZoneAsItW
     data->SetBCurveRecord(curve.get());
     ExpectInitLockRefusesToleranceNotFinite(zone, data, kTol, state);
     OM_delete_object(data);
+    // No data object, or one holding no curve, leaves the zone as it was too.
+    Orvo::ModlCurve::BCurveData* empty = Orvo::ModlCurve::BCurveData::Create();
+    const std::vector<double> held = state();
+    zone->InitLock(nullptr, 2 * kTol, 2 * kTol);
+    zone->InitLock(empty, 2 * kTol, 2 * kTol);
+    EXPECT_EQ(state(), held);
+    OM_delete_object(empty);
     OM_delete_object(zone);
 }
 
@@ -215,6 +223,9 @@ TEST(BCurveLockZone, RaisedKnotsFreePolesOfAZoneThatLockedThemAll) {
     zone->BeginSetLock(curve.get());
     zone->SetLock(curve.get(), 0.5, 6.5, 0, 0);
     EXPECT_EQ(zone->AskLockStatus(), BCLZ_lock_all);
+    // Every pole locked: every parameter is in the lock, outside the zone's interval too.
+    EXPECT_TRUE(zone->IsInLock(0.2));
+    EXPECT_TRUE(zone->IsInLock(6.8));
     zone->SetLock(curve.get(), 0.5, 6.5, 3, 3);
     EXPECT_EQ(zone->AskLockStatus(), BCLZ_lock_range);
     EXPECT_FALSE(zone->IsPoleLocked(0));
@@ -285,8 +296,12 @@ TEST(BCurveLockZone, FlexibilityLimits) {
         EXPECT_EQ(zone->AskMaxFlexibility(), answer) << stored;
     }
     zone->SetMaxFlex(3);
-    // A flexibility below the knot's multiplicity inserts nothing and is the multiplicity.
     zone->BeginSetLock(curve.get());
+    // An empty zone (start and end alike) locks nothing and raises no knot.
+    zone->SetLock(curve.get(), 2.5, 2.5, 3, 3);
+    EXPECT_EQ(zone->AskLockStatus(), BCLZ_lock_none);
+    EXPECT_EQ(curve->pole_count, 10);
+    // A flexibility below the knot's multiplicity inserts nothing and is the multiplicity.
     zone->SetLock(curve.get(), 2.0, 4.5, 0, 1);
     EXPECT_EQ(zone->AskUFlexStart(), 1);
     EXPECT_EQ(zone->AskUFlexEnd(), 1);
@@ -296,6 +311,40 @@ TEST(BCurveLockZone, FlexibilityLimits) {
     EXPECT_EQ(curve->pole_count, 11);
     zone->SetLock(curve.get(), 2.5, 4.5, 3, 3);
     EXPECT_EQ(curve->pole_count, 16);
+    OM_delete_object(zone);
+
+    // A largest flexibility stored above the degree asks for more knots than the
+    // insertion takes: nothing goes in, the flexibility stays the multiplicity,
+    // and undo then removes none of the line's own (removable) knots.
+    testsupport::Curve line = Line();
+    const std::vector<double> knots = Knots(line.get());
+    zone = Zone(line.get());
+    zone->SetMaxFlex(10);
+    zone->BeginSetLock(line.get());
+    zone->SetLock(line.get(), 2.0, 4.5, 5, 0);
+    EXPECT_EQ(zone->AskUFlexStart(), 1);
+    EXPECT_EQ(Knots(line.get()), knots);
+    BCURVE_DATA* record = line.get();
+    zone->UndoFlexibility(&record);
+    EXPECT_EQ(zone->AskUFlexStart(), 1);
+    EXPECT_EQ(Knots(line.get()), knots);
+    OM_delete_object(zone);
+
+    // An open curve duplicates no pole, on knots that are not clamped too: with
+    // knots raised and taken out again its count of duplicated poles stays 0.
+    std::vector<Orvo::Math::Point3> poles;
+    for (int i = 0; i < 10; ++i) poles.push_back({1.0 * i, std::cos(0.7 * i), 0.0});
+    testsupport::Curve unclamped(
+        testsupport::MakePolynomialCurve(4, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13}, poles));
+    zone = Zone(unclamped.get());
+    zone->BeginSetLock(unclamped.get());
+    zone->SetLock(unclamped.get(), 4.5, 7.5, 2, 2);
+    EXPECT_EQ(unclamped->pole_count, 14);
+    EXPECT_EQ(zone->GetDups(), 0);
+    record = unclamped.get();
+    zone->UndoFlexibility(&record);
+    EXPECT_EQ(zone->GetDups(), 0);
+    zone->EndSetLock();
     OM_delete_object(zone);
 }
 
@@ -314,6 +363,40 @@ TEST(BCurveLockZone, ALockWithoutASavedCurveLeavesTheRecordAlone) {
     EXPECT_EQ(testsupport::CodeOf([&] { zone->SetLock(curve.get(), 2.5, 4.5, 3, 3); }),
               Orvo::OM::kIndexOutOfRangeError);
     EXPECT_EQ(Knots(curve.get()), before);
+    // A saved curve short of knots, or of poles, for the record is refused the
+    // same way, and no evaluator memory is kept for the copy.
+    for (bool shortOfKnots : {true, false}) {
+        testsupport::EvaluatorMemoryBalance balance;
+        zone->BeginSetLock(curve.get());
+        if (shortOfKnots)
+            zone->SetKnotCount(zone->GetKnotCount() - 1);
+        else
+            zone->SetPoleCount(zone->GetPoleCount() - 1);
+        EXPECT_EQ(testsupport::CodeOf([&] { zone->SetLock(curve.get(), 2.5, 4.5, 3, 3); }),
+                  Orvo::OM::kIndexOutOfRangeError)
+            << shortOfKnots;
+        EXPECT_EQ(curve->knots, knots);
+        EXPECT_EQ(Knots(curve.get()), before);
+        zone->EndSetLock();
+    }
+    // No record: nothing to save, restore, lock, raise or undo; the zone keeps
+    // its lock and its saved curve.
+    zone->BeginSetLock(curve.get());
+    zone->BeginSetLock(nullptr);
+    EXPECT_EQ(zone->GetKnotCount(), 14);
+    zone->SetLock(curve.get(), 2.5, 4.5, 2, 2);
+    auto state = [&] {
+        return std::vector<double>{zone->AskUStart(), zone->AskUEnd(), double(zone->AskUFlexStart()),
+                                   double(zone->AskUFlexEnd()), double(zone->AskLockStatus())};
+    };
+    const std::vector<double> held = state();
+    zone->SetLock(nullptr, 1.5, 3.5, 3, 3);
+    EXPECT_EQ(state(), held);
+    BCURVE_DATA* none = nullptr;
+    zone->UndoFlexibility(&none);
+    zone->UndoFlexibility(nullptr);
+    EXPECT_EQ(state(), held);
+    zone->EndSetLock();
     OM_delete_object(zone);
 }
 
@@ -350,6 +433,10 @@ TEST(BCurveLockZone, SnapToleranceAsGivenPoleShiftsAndSuspension) {
     ASSERT_EQ(zone->SetLockInternal(curve.get(), 2.4, 4.5, 0.5), 0);
     EXPECT_EQ(zone->AskUStart(), 2.0);
     EXPECT_EQ(zone->GetTol(), 0.25);
+    // A negative tolerance cannot carry the index searches past the range's ends.
+    ASSERT_EQ(zone->SetLockInternal(curve.get(), 0.0, 7.0, -1e-3), 0);
+    EXPECT_EQ(zone->GetIndx0(), 3);
+    EXPECT_EQ(zone->GetIndx1(), 10);
 
     // Suspended and restored from the stored indices.
     ASSERT_EQ(zone->SetLockInternal(curve.get(), 2.5, 4.5, kTol), 0);
@@ -568,6 +655,21 @@ TEST(BCurveLockZone, ASeamLockOfAPeriodicCurveKeepsItsZone) {
         EXPECT_EQ(zone->GetLckx1(), plain->GetLckx1());
         zone->EndSetLock();
         OM_delete_object(plain);
+        OM_delete_object(zone);
+    }
+    // The seam raised at one end alone: undoing that end alone counts the
+    // repeated poles again.
+    for (auto [p0, p1, f0, f1] : {std::tuple{0.0, 0.5, 3, 0}, std::tuple{0.5, 0.0, 0, 3}}) {
+        SCOPED_TRACE(p0);
+        testsupport::Curve curve = Periodic();
+        BCurveLockZone* zone = Zone(curve.get());
+        zone->BeginSetLock(curve.get());
+        zone->SetLock(curve.get(), p0, p1, f0, f1);
+        EXPECT_EQ(zone->GetDups(), 1);
+        BCURVE_DATA* record = curve.get();
+        zone->UndoFlexibility(&record);
+        EXPECT_EQ(zone->GetDups(), 3);
+        zone->EndSetLock();
         OM_delete_object(zone);
     }
 }

@@ -268,6 +268,16 @@ TEST(ContinuityDrag, BeginDragDataAndColumnArrays) {
     Point3 r;
     e->GetC3Poles(2, &r);
     EXPECT_EQ(r.z, 6.0);
+    // Before the first point, or no point given: nothing read or written.
+    Point3 before{8, 8, 8};
+    e->GetC3Poles(-1, &before);
+    EXPECT_EQ(before.x, 8.0);
+    e->SetC3Poles(-1, &q);
+    e->GetC3Poles(0, nullptr);
+    e->SetC3Poles(0, nullptr);
+    Point3 first{1, 1, 1};
+    e->GetC3Poles(0, &first);
+    EXPECT_EQ(first.x, 0.0);  // as sized, never written
     e->CleanUpSurfaceG1G2G3DragData();
     Point3 s{9, 9, 9};
     e->GetC3Poles(0, &s);
@@ -425,8 +435,46 @@ TEST(ContinuityDrag, SetUpWithoutARecordChangesNothing) {
     int index[4];
     e->GetQuadruplePoleIndex(index);
     e->GetSurfaceQuadruplePoles(5, 5, nullptr);
+    e->GetCurveQuadruplePoles(5, nullptr);
     int again[4];
     e->GetQuadruplePoleIndex(again);
     EXPECT_EQ(std::vector<int>(index, index + 4), std::vector<int>(again, again + 4));
+    // Neither record: the coefficients set up before stay.
+    e->InitializeMovePoleCoefficients(nullptr, curve.get());
+    double before[4][4], after[4][4];
+    e->GetCoefficients(before);
+    ASSERT_EQ(before[0][0], 1.0);
+    e->InitializeMovePoleCoefficients(nullptr, nullptr);
+    e->GetCoefficients(after);
+    EXPECT_EQ(std::vector<double>(&after[0][0], &after[0][0] + 16),
+              std::vector<double>(&before[0][0], &before[0][0] + 16));
+    // No record: a drag step moves nothing, on a curve or a surface, and a
+    // polyline's begin-drag points are zero.
+    bool moved[4] = {true, true, true, true};
+    double poles[12] = {};
+    e->SetContinuity(true, true, false, false);
+    e->ComputeCurveG1G2G3Poles(1, 0.0, nullptr, moved, poles);
+    EXPECT_EQ(std::vector<bool>(moved, moved + 4), std::vector<bool>(4, false));
+    moved[0] = true;
+    e->ComputeSurfaceG1G2G3Poles(1, 1, -1.0, false, nullptr, moved, poles);
+    EXPECT_EQ(std::vector<bool>(moved, moved + 4), std::vector<bool>(4, false));
+    moved[0] = true;
+    e->UpdateSurfacePolesOnG1G2G3Drag(1, 1, false, nullptr, moved, poles);
+    EXPECT_EQ(std::vector<bool>(moved, moved + 4), std::vector<bool>(4, false));
+    const double marks[6] = {1, 2, 3, 4, 5, 6};
+    e->SetPolylineBeginDragPoints(marks);
+    e->ComputePolylineBeginDragPoints(0, 0, 1, 0, nullptr);
+    double points[6];
+    e->GetPolylineBeginDragPoints(points);
+    EXPECT_EQ(std::vector<double>(points, points + 6), std::vector<double>(6, 0.0));
+    // A curve has two ends only: with the coefficients of its start in place,
+    // a drag on any other edge moves nothing.
+    const int nearEnd = curve->pole_count - 2;  // q1 from the end, where any edge but 1 looks
+    e->SetEdgeIndex(3);
+    e->SetupCurveG1G2G3BeginDragData(nearEnd, curve.get());
+    const double target[3] = {1, 2, 3};
+    e->SetProjectedPoleDragPosition(target);
+    e->ComputeCurveG1G2G3Poles(nearEnd, 0.0, curve.get(), moved, poles);
+    EXPECT_EQ(std::vector<bool>(moved, moved + 4), std::vector<bool>(4, false));
     OM_delete_object(e);
 }

@@ -9,8 +9,8 @@
 
 #include <array>
 #include <cmath>
-#include <vector>
 #include <utility>
+#include <vector>
 
 #include "bedrock/om.h"
 #include "calculus/bspline.h"
@@ -608,6 +608,27 @@ TEST(ContinuityDrag, WrappingDirectionsHaveNoEdge) {
     OM_delete_object(surfaceData);
     OM_delete_object(c);
     OM_delete_object(curveData);
+
+    // A surface clamped in one direction only: the edges across the other
+    // keep zero coefficients, each direction by its own knots.
+    const std::vector<double> clamped = {0, 0, 0, 0, 1, 2, 3, 3, 3, 3}, uniform = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
+    for (bool clampedU : {true, false}) {
+        SCOPED_TRACE(clampedU);
+        std::vector<testsupport::P4> pts;
+        for (int j = 0; j < 6; ++j)
+            for (int i = 0; i < 6; ++i) pts.push_back({double(i), double(j), 0.1 * i * j, 1.0});
+        testsupport::Surface patch(
+            testsupport::MakeSurface(4, 4, clampedU ? clamped : uniform, clampedU ? uniform : clamped, pts));
+        ContinuityEvaluator* e = ContinuityEvaluatorFactory::Create();
+        for (int edge = 1; edge <= 4; ++edge) {
+            e->SetEdgeIndex(edge);
+            e->InitializeMovePoleCoefficients(patch.get(), nullptr);
+            double m[4][4];
+            e->GetCoefficients(m);
+            EXPECT_EQ(m[0][0], (edge <= 2) == clampedU ? 1.0 : 0.0) << edge;
+        }
+        OM_delete_object(e);
+    }
 }
 
 TEST(ContinuityDrag, SurfaceColumnDragAcrossTheVEdgesKeepsTheColumnsEnd) {
@@ -683,6 +704,43 @@ TEST(ContinuityDrag, PoleGeometryIsCartesian) {
     e->GetSurfacePoleGeometry(i, j, patch.get(), out);
     const double* p = patch->poles[j] + 4 * i;
     for (int c = 0; c < 3; ++c) EXPECT_DOUBLE_EQ(out[c], p[c] / p[3]);
+    // No such pole (or no record): the output stays as it was.
+    const int nu = patch->num_poles_u, nv = patch->num_poles_v, n = curve->pole_count;
+    for (int k : {-1, n}) {
+        double kept[3] = {7, 7, 7};
+        e->GetCurvePoleGeometry(k, curve.get(), kept);
+        EXPECT_EQ(kept[0], 7.0) << k;
+    }
+    for (auto [a, b] : {std::pair{-1, 0}, std::pair{0, -1}, std::pair{nu, 0}, std::pair{0, nv}}) {
+        double kept[3] = {7, 7, 7};
+        e->GetSurfacePoleGeometry(a, b, patch.get(), kept);
+        EXPECT_EQ(kept[0], 7.0) << a << ", " << b;
+    }
+    double kept[3] = {7, 7, 7};
+    e->GetCurvePoleGeometry(0, nullptr, kept);
+    e->GetSurfacePoleGeometry(0, 0, nullptr, kept);
+    EXPECT_EQ(kept[0], 7.0);
+    // A pole outside the grid has an empty quadruple (dragged index 4); an
+    // edge other than 1 to 4, or no record, changes nothing.
+    auto quadruple = [&] {
+        int index[4];
+        e->GetQuadruplePoleIndex(index);
+        return std::vector<int>(index, index + 4);
+    };
+    for (auto [a, b] : {std::pair{-1, 0}, std::pair{0, -1}, std::pair{nu, 0}, std::pair{0, nv}}) {
+        e->SetEdgeIndex(1);
+        e->GetSurfaceQuadruplePoles(0, 0, patch.get());
+        ASSERT_EQ(quadruple(), (std::vector<int>{0, 1, 2, 3}));
+        e->GetSurfaceQuadruplePoles(a, b, patch.get());
+        EXPECT_EQ(quadruple(), std::vector<int>(4, -1)) << a << ", " << b;
+        EXPECT_EQ(e->GetPoleDraggedIndex(), 4) << a << ", " << b;
+    }
+    e->GetSurfaceQuadruplePoles(0, 0, patch.get());
+    e->SetEdgeIndex(5);
+    e->GetSurfaceQuadruplePoles(1, 1, patch.get());
+    e->SetEdgeIndex(1);
+    e->GetSurfaceQuadruplePoles(1, 1, nullptr);
+    EXPECT_EQ(quadruple(), (std::vector<int>{0, 1, 2, 3}));
     OM_delete_object(e);
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "bedrock/memory.h"
@@ -55,9 +56,15 @@ double Exp(double x, double w, double p) { return (std::exp2(p * (w - x) / w) - 
 
 TEST(Fairing, NoSelectedPoleGivesZeros) {
     Fairing f;
-    f.Set({}, {2, 2, 2, 2}, 0.5);
     const int dims[2] = {3, 4};
     int status = -1;
+    // Factors of another calculation are replaced, not kept.
+    f.Set({1}, {2, 2, 2, 2}, 0.5);
+    f.e->CalculateCurveGaussianFairFactors(6, &status);
+    ASSERT_EQ(f.Factors().size(), 6u);
+    f.Set({}, {2, 2, 2, 2}, 0.5);
+    f.e->CalculateSurfaceGaussianFairFactors(dims, &status);
+    EXPECT_EQ(f.Factors(), std::vector<double>(12, 0.0));
     EXPECT_EQ(f.Curve(6), std::vector<double>(6, 0.0));
     f.e->CalculateCurveGaussianFairFactors(5, &status);
     EXPECT_EQ(f.Factors(), std::vector<double>(5, 0.0));
@@ -72,11 +79,14 @@ TEST(Fairing, CurveWindows) {
     std::vector<double> F = f.Curve(10);
     const std::vector<double> linear = {0, 0, 1.0 / 3, 2.0 / 3, 0, 0.75, 0.5, 0.25, 0, 0};
     for (int i = 0; i < 10; ++i) EXPECT_DOUBLE_EQ(F[i], linear[i]) << i;
-    f.Set({4}, {3, 4}, 2.0);
-    F = f.Curve(10);
-    EXPECT_DOUBLE_EQ(F[5], Exp(1, 4, 2.0));
-    EXPECT_DOUBLE_EQ(F[3], Exp(1, 3, 2.0));
-    EXPECT_EQ(F[8], 0.0);
+    // Exponential tents for a first decay parameter of either sign.
+    for (double p : {2.0, -2.0}) {
+        f.Set({4}, {3, 4}, p);
+        F = f.Curve(10);
+        EXPECT_DOUBLE_EQ(F[5], Exp(1, 4, p)) << p;
+        EXPECT_DOUBLE_EQ(F[3], Exp(1, 3, p)) << p;
+        EXPECT_EQ(F[8], 0.0) << p;
+    }
 
     // The whole row of an open curve: zero exactly at both ends.
     f.e->SetFairAllU(true);
@@ -87,6 +97,13 @@ TEST(Fairing, CurveWindows) {
     EXPECT_DOUBLE_EQ(F[1], 0.25);
     EXPECT_DOUBLE_EQ(F[8], 0.2);
     f.e->SetFairAllU(false);
+
+    // An open curve: a window past either end folds nowhere.
+    f.Set({1}, {3, 1}, 0.0);
+    F = f.Curve(8);
+    EXPECT_DOUBLE_EQ(F[0], 2.0 / 3);
+    EXPECT_EQ(F[7], 0.0);
+    EXPECT_EQ(F[6], 0.0);
 
     // Periodic: past the last pole the window goes on at pole 0, before pole 0 at the last.
     const bool periodic[2] = {true, false};
@@ -172,6 +189,22 @@ TEST(Fairing, SelectionsAndWindowsOutsideThePolesAreIgnored) {
     EXPECT_DOUBLE_EQ(F[4], 0.5);
     f.Set({36, 5}, {1, 1, 1, 1}, 0.0);
     EXPECT_EQ(f.Surface(3, 4).size(), 12u);
+    // A window too large to hold is skipped; a pole count below 1 gives no factors.
+    f.Set({3}, {INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX}, 0.0);
+    EXPECT_EQ(f.Curve(10), std::vector<double>(10, 0.0));
+    EXPECT_EQ(f.Surface(3, 4), std::vector<double>(12, 0.0));
+    f.Set({0}, {1, 1, 1, 1}, 0.5);
+    int status = -1;
+    const int noRows[2] = {-1, 4}, noColumns[2] = {3, 0}, neither[2] = {-2, -3}, tooMany[2] = {1 << 16, 1 << 16};
+    EXPECT_TRUE(f.Curve(-3).empty());
+    f.e->CalculateCurveGaussianFairFactors(-3, &status);
+    EXPECT_TRUE(f.Factors().empty());
+    for (const int* dims : {noRows, noColumns, neither, tooMany}) {
+        EXPECT_TRUE(f.Surface(dims[0], dims[1]).empty());
+        f.e->CalculateSurfaceGaussianFairFactors(dims, &status);
+        EXPECT_TRUE(f.Factors().empty());
+    }
+    EXPECT_EQ(status, 0);
     EXPECT_EQ(testsupport::CodeOf([&] { f.e->GetDimensions(2); }), Orvo::OM::kIndexOutOfRangeError);
 }
 
@@ -204,20 +237,45 @@ TEST(Fairing, WholePeriodicRowStopsAtTheSeamPole) {
     f.e->SetFairAllU(true);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.selected);
-        f.Set({c.selected}, {0, 0, 0, 0}, 0.0);
+        f.Set({c.selected}, {5, 4, 0, 0}, 0.0);  // the whole row replaces the window sizes
         const std::vector<double> F = f.Curve(8);
         for (int i = 0; i < 8; ++i) EXPECT_NEAR(F[i], c.want[i], 1e-15) << i;
+    }
+    // A seam pole outside the row reads as pole 0, in both directions of a surface too.
+    const int first[2] = {0, 0};
+    f.e->SetPolesShift(first);
+    f.Set({5}, {0, 0, 0, 0}, 0.0);
+    const std::vector<double> curve = f.Curve(8);
+    const bool both[2] = {true, true};
+    f.e->SetPeriodic(both);
+    f.e->SetFairAllV(true);
+    f.Set({13}, {0, 0, 0, 0}, 0.0);
+    const std::vector<double> surface = f.Surface(4, 5);
+    for (int bad : {8, 20, -1}) {
+        const int outside[2] = {bad, bad};
+        f.e->SetPolesShift(outside);
+        f.Set({5}, {0, 0, 0, 0}, 0.0);
+        EXPECT_EQ(f.Curve(8), curve) << bad;
+        f.Set({13}, {0, 0, 0, 0}, 0.0);
+        EXPECT_EQ(f.Surface(4, 5), surface) << bad;
     }
 }
 
 TEST(Fairing, SurfaceTentsAndPeriodicFolds) {
     Fairing f;
-    // d0 = 0 makes every tent linear, the flat side's d1 included.
-    f.Set({2 * 6 + 2}, {3, 3, 3, 3}, 0.0, 0.5);
-    std::vector<double> R = f.Surface(6, 6);
-    EXPECT_DOUBLE_EQ(R[3 * 6 + 2], 2.0 / 3);
-    EXPECT_DOUBLE_EQ(R[2 * 6 + 3], 2.0 / 3);
-    EXPECT_DOUBLE_EQ(R[4 * 6 + 3], 1.0 / 3);  // a 2, b 1: below the diagonal, tent at a V / U = 2
+    // d0 = 0 (or within 1e-10 of it) makes every tent linear, the flat side's d1 included.
+    std::vector<double> R;
+    for (double d0 : {0.0, 1e-12}) {
+        f.Set({2 * 6 + 2}, {3, 3, 3, 3}, d0, 0.5);
+        R = f.Surface(6, 6);
+        EXPECT_DOUBLE_EQ(R[3 * 6 + 2], 2.0 / 3) << d0;
+        EXPECT_DOUBLE_EQ(R[2 * 6 + 3], 2.0 / 3) << d0;
+        EXPECT_DOUBLE_EQ(R[4 * 6 + 3], 1.0 / 3) << d0;  // a 2, b 1: below the diagonal, tent at a V / U = 2
+        // The same offset in the other three quadrants.
+        EXPECT_DOUBLE_EQ(R[0 * 6 + 1], 1.0 / 3) << d0;
+        EXPECT_DOUBLE_EQ(R[0 * 6 + 3], 1.0 / 3) << d0;
+        EXPECT_DOUBLE_EQ(R[4 * 6 + 1], 1.0 / 3) << d0;
+    }
 
     // Pole (4, 1) of 5 x 3 with a window of 2 after it in the first
     // direction: past the last row the window goes on at row 0, on a periodic
@@ -229,6 +287,20 @@ TEST(Fairing, SurfaceTentsAndPeriodicFolds) {
         f.Set({4 * 3 + 1}, {0, 2, 0, 1}, 0.0);
         R = f.Surface(5, 3);
         for (int t = 0; t < 15; ++t) EXPECT_EQ(R[t], periodic && t == 1 ? 0.5 : 0.0) << t;
+        // Before row 0 it goes on at the last row: pole (0, 1), a window of 2 before it.
+        f.Set({0 * 3 + 1}, {2, 0, 0, 1}, 0.0);
+        R = f.Surface(5, 3);
+        for (int t = 0; t < 15; ++t) EXPECT_EQ(R[t], periodic && t == 4 * 3 + 1 ? 0.5 : 0.0) << t;
+    }
+    // Along the second direction alike: pole (1, 0) of 3 x 4, a window of 2
+    // before it in the second direction goes on at the last column.
+    for (bool periodic : {false, true}) {
+        SCOPED_TRACE(periodic);
+        const bool flags[2] = {false, periodic};
+        f.e->SetPeriodic(flags);
+        f.Set({1 * 4 + 0}, {0, 1, 2, 0}, 0.0);
+        R = f.Surface(3, 4);
+        for (int t = 0; t < 12; ++t) EXPECT_EQ(R[t], periodic && t == 1 * 4 + 3 ? 0.5 : 0.0) << t;
     }
     // The fold runs over every column, the last one too, and further rows
     // past the last continue at rows 1, 2, ...: pole (4, 2), window of 3.
@@ -257,13 +329,45 @@ TEST(Fairing, SurfaceTentsAndPeriodicFolds) {
     EXPECT_DOUBLE_EQ(R[1 * 4 + 0], 0.5);
 }
 
+// Whole rows on a surface: pole (1, 3) of an open 5 x 6 grid reaches the ends
+// of both directions, 1 row before it and 3 after, 3 columns before it and 2
+// after, whatever the window sizes; each quadrant takes its own extents.
+TEST(Fairing, SurfaceWholeRowsAndQuadrants) {
+    Fairing f;
+    f.e->SetFairAllU(true);
+    f.e->SetFairAllV(true);
+    f.Set({1 * 6 + 3}, {1, 1, 1, 1}, 0.0);
+    const std::vector<double> R = f.Surface(5, 6);
+    auto at = [&](int i, int k) { return R[i * 6 + k]; };
+    // Along the first direction (column 3) and the second (row 1).
+    EXPECT_EQ(at(0, 3), 0.0);
+    EXPECT_DOUBLE_EQ(at(2, 3), 2.0 / 3);
+    EXPECT_DOUBLE_EQ(at(3, 3), 1.0 / 3);
+    EXPECT_EQ(at(4, 3), 0.0);
+    EXPECT_EQ(at(1, 0), 0.0);
+    EXPECT_DOUBLE_EQ(at(1, 1), 1.0 / 3);
+    EXPECT_DOUBLE_EQ(at(1, 2), 2.0 / 3);
+    EXPECT_DOUBLE_EQ(at(1, 4), 0.5);
+    EXPECT_EQ(at(1, 5), 0.0);
+    // (+first, +second), extents (3, 2): on the steep side b / a >= 2 / 3 the
+    // tent of b over 2, below it the tent of a 2 / 3 over 2.
+    EXPECT_DOUBLE_EQ(at(2, 4), 0.5);
+    EXPECT_DOUBLE_EQ(at(3, 4), 1.0 / 3);
+    // (+first, -second), extents (3, 3).
+    EXPECT_DOUBLE_EQ(at(2, 2), 2.0 / 3);
+    EXPECT_DOUBLE_EQ(at(3, 2), 1.0 / 3);
+    EXPECT_DOUBLE_EQ(at(3, 1), 1.0 / 3);
+}
+
 TEST(Fairing, SurfaceDecayWindowsAndAccumulation) {
     Fairing f;
-    const int dims[2] = {4, 5};
+    const int dims[2] = {6, 7};
     int status = -1;
     auto decay = [&](int i, int k, int di, int dk) { return std::pow(0.5, std::abs(i - di) + std::abs(k - dk)); };
-    // Pole (1, 2), windows of 1 each way; a whole-row flag lifts the window
-    // of its own direction only.
+    // Pole (1, 2) of 6 x 7, windows of 1 each way (none before it in the
+    // first direction); a whole-row flag lifts the window of its own direction
+    // only, both flags every window, zeroing the grid's boundary lines instead
+    // (the pole lies on none of them).
     struct Case {
         bool allU, allV;
         bool (*inside)(int i, int k);
@@ -271,18 +375,19 @@ TEST(Fairing, SurfaceDecayWindowsAndAccumulation) {
         {false, false, [](int i, int k) { return i >= 1 && i <= 2 && k >= 1 && k <= 3; }},
         {false, true, [](int i, int) { return i >= 1 && i <= 2; }},
         {true, false, [](int, int k) { return k >= 1 && k <= 3; }},
+        {true, true, [](int i, int k) { return i > 0 && i < 5 && k > 0 && k < 6; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.allU << c.allV);
         f.e->SetFairAllU(c.allU);
         f.e->SetFairAllV(c.allV);
-        f.Set({1 * 5 + 2}, {0, 1, 1, 1}, 0.5);
+        f.Set({1 * 7 + 2}, {0, 1, 1, 1}, 0.5);
         f.e->CalculateSurfaceGaussianFairFactors(dims, &status);
         const std::vector<double> R = f.Factors();
-        for (int i = 0; i < 4; ++i)
-            for (int k = 0; k < 5; ++k) {
+        for (int i = 0; i < 6; ++i)
+            for (int k = 0; k < 7; ++k) {
                 const double want = (i == 1 && k == 2) || !c.inside(i, k) ? 0.0 : decay(i, k, 1, 2);
-                EXPECT_DOUBLE_EQ(R[i * 5 + k], want) << i << ", " << k;
+                EXPECT_DOUBLE_EQ(R[i * 7 + k], want) << i << ", " << k;
             }
     }
     // Two selected poles: each pole keeps the larger of the two decays.

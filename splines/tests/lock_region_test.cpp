@@ -16,6 +16,7 @@
 #include "splines/ModlUtils_BCurveLockZone.h"
 #include "splines/ModlUtils_BSurfaceLockZone.h"
 #include "splines/ModlUtils_LockRegionEvaluator.h"
+#include "testsupport/errors.h"
 #include "testsupport/evaluator_memory.h"
 #include "testsupport/records.h"
 #include "lock_zone_refusals.h"
@@ -68,6 +69,25 @@ BSurfaceLockZone* SurfaceZone(const BSURF_DATA* surface, double rmTol) {
     return zone;
 }
 
+// Marks every entry of the surface's evaluation cache as holding spans.
+void FillCache(BSURF_DATA* s) {
+    ASSERT_GT(s->eval_cache_count, 0);
+    for (int e = 0; e < s->eval_cache_count; ++e) {
+        s->eval_cache[e].span_u = 3;
+        s->eval_cache[e].span_v = 2;
+        s->eval_cache[e].filled = 1;
+    }
+}
+
+// Every entry holds nothing: no spans (-1, -1), not filled.
+void ExpectCacheInvalidated(const BSURF_DATA* s) {
+    for (int e = 0; e < s->eval_cache_count; ++e) {
+        EXPECT_EQ(s->eval_cache[e].span_u, -1) << e;
+        EXPECT_EQ(s->eval_cache[e].span_v, -1) << e;
+        EXPECT_EQ(s->eval_cache[e].filled, 0) << e;
+    }
+}
+
 }  // namespace
 
 TEST(BSurfaceLockZone, LockedRectangleStaysWhateverTheFreePolesDo) {
@@ -76,15 +96,12 @@ TEST(BSurfaceLockZone, LockedRectangleStaysWhateverTheFreePolesDo) {
     BSurfaceLockZone* zone = SurfaceZone(surface.get(), kTol);
     EXPECT_EQ(zone->AskLockStatus(), BSLZ_lock_none);
     zone->BeginSetLock(surface.get());
+    FillCache(surface.get());
     zone->SetLock(surface.get(), 1.5, 3.5, 3, 3, 1.5, 2.5, 3, 3);
     EXPECT_EQ(zone->AskLockStatus(), BSLZ_lock_partial);
     EXPECT_EQ(surface->num_poles_u, 14);
     EXPECT_EQ(surface->num_poles_v, 13);
-    for (int e = 0; e < surface->eval_cache_count; ++e) {
-        EXPECT_EQ(surface->eval_cache[e].span_u, -1);
-        EXPECT_EQ(surface->eval_cache[e].span_v, -1);
-        EXPECT_EQ(surface->eval_cache[e].filled, 0);
-    }
+    ExpectCacheInvalidated(surface.get());
     EXPECT_LT(LargestGap(Samples(surface.get(), 0, 5, 0, 4), Samples(original.get(), 0, 5, 0, 4)), 1e-12);
 
     const std::vector<double> inside = Samples(surface.get(), 1.5, 3.5, 1.5, 2.5);
@@ -253,6 +270,14 @@ TEST(BSurfaceLockZone, DirectionsCombine) {
     u->SetMaxFlex(4);  // the order itself is above order - 1
     zone->UpdateLock(surface.get());
     EXPECT_EQ(u->GetMaxFlex(), 3);
+    u->SetMaxFlex(1);
+    zone->UpdateLock(surface.get());
+    EXPECT_EQ(u->GetMaxFlex(), 1);
+    // Without a record there is no order to lower to, and nothing to lock again.
+    u->SetMaxFlex(10);
+    zone->UpdateLock(nullptr);
+    EXPECT_EQ(u->GetMaxFlex(), 10);
+    u->SetMaxFlex(3);
 
     // UpdateLock locks the same rectangle again on the record as it is now: a
     // u knot at 0.5, before the zone, moves its indices on by one.
@@ -263,6 +288,49 @@ TEST(BSurfaceLockZone, DirectionsCombine) {
     EXPECT_EQ(u->GetIndx0(), indx0 + 1);
     EXPECT_EQ(u->GetLckx1(), lckx1 + 1);
     EXPECT_EQ(u->GetNpol(), 9);
+    OM_delete_object(zone);
+}
+
+// Each side of each direction raises the flexibility asked of it; a direction
+// whose zone is inactive raises and undoes nothing; no record changes nothing.
+TEST(BSurfaceLockZone, EachDirectionRaisesAndUndoesItsOwnFlexibility) {
+    testsupport::Surface original = Patch();
+    testsupport::Surface surface(testsupport::CopySurface(original.get()));
+    BSurfaceLockZone* zone = SurfaceZone(surface.get(), kTol);
+    BCurveLockZone* u = zone->GetULock();
+    BCurveLockZone* v = zone->GetVLock();
+    auto flexibilities = [&] {
+        return std::vector<int>{u->AskUFlexStart(), u->AskUFlexEnd(), v->AskUFlexStart(), v->AskUFlexEnd(),
+                                surface->num_poles_u, surface->num_poles_v};
+    };
+    zone->BeginSetLock(surface.get());
+    // The zone's ends lie between knots (multiplicities 0).
+    zone->SetLock(surface.get(), 1.5, 3.5, 1, 3, 1.5, 2.5, 2, 0);
+    EXPECT_EQ(flexibilities(), (std::vector<int>{1, 3, 2, 0, 12, 9}));
+    const std::vector<int> raised = flexibilities();
+    zone->SetLock(nullptr, 1.5, 3.5, 3, 3, 1.5, 2.5, 3, 3);
+    zone->BSurfaceDataUndolexibility(nullptr);
+    EXPECT_EQ(flexibilities(), raised);
+
+    // An empty interval leaves its direction inactive: only the other is raised.
+    zone->SetLock(surface.get(), 1.5, 3.5, 2, 2, 2.5, 2.5, 3, 3);
+    EXPECT_EQ(v->AskLockStatus(), BCLZ_lock_none);
+    EXPECT_EQ(flexibilities(), (std::vector<int>{2, 2, 0, 0, 12, 7}));
+    zone->SetLock(surface.get(), 2.5, 2.5, 3, 3, 1.5, 2.5, 2, 2);
+    EXPECT_EQ(u->AskLockStatus(), BCLZ_lock_none);
+    EXPECT_EQ(flexibilities(), (std::vector<int>{0, 0, 2, 2, 8, 11}));
+
+    // A direction suspended after its knots went in keeps them on undo.
+    zone->SetLock(surface.get(), 1.5, 3.5, 2, 2, 1.5, 2.5, 2, 2);
+    EXPECT_EQ(flexibilities(), (std::vector<int>{2, 2, 2, 2, 12, 11}));
+    v->DeactivateLock();
+    zone->BSurfaceDataUndolexibility(surface.get());
+    EXPECT_EQ(flexibilities(), (std::vector<int>{0, 0, 2, 2, 8, 11}));
+    zone->SetLock(surface.get(), 1.5, 3.5, 2, 2, 1.5, 2.5, 2, 2);
+    u->DeactivateLock();
+    zone->BSurfaceDataUndolexibility(surface.get());
+    EXPECT_EQ(flexibilities(), (std::vector<int>{2, 2, 0, 0, 12, 7}));
+    zone->EndSetLock();
     OM_delete_object(zone);
 }
 
@@ -298,9 +366,9 @@ TEST(BSurfaceLockZone, SnapsWithTheAdjustedToleranceAndDropsItsSavedSurface) {
     // Undo invalidates the evaluation cache as a lock does.
     zone->BeginSetLock(surface.get());
     zone->SetLock(surface.get(), 1.5, 3.5, 3, 3, 1.5, 2.5, 3, 3);
-    for (int e = 0; e < surface->eval_cache_count; ++e) surface->eval_cache[e].filled = 1;
+    FillCache(surface.get());
     zone->BSurfaceDataUndolexibility(surface.get());
-    for (int e = 0; e < surface->eval_cache_count; ++e) EXPECT_EQ(surface->eval_cache[e].filled, 0);
+    ExpectCacheInvalidated(surface.get());
 
     // Ending the gesture drops the saved surface: a lock then has nothing to restore.
     EXPECT_GT(zone->GetPoleCount(), 0);
@@ -312,6 +380,34 @@ TEST(BSurfaceLockZone, SnapsWithTheAdjustedToleranceAndDropsItsSavedSurface) {
     zone->DeleteLock();
     EXPECT_EQ(zone->GetPoleCount(), 0);
     EXPECT_EQ(zone->GetVLock()->GetKnotCount(), 0);
+
+    // No record to save: the saved surface stays as it was.
+    zone->BeginSetLock(surface.get());
+    zone->BeginSetLock(nullptr);
+    EXPECT_EQ(zone->GetPoleCount(), 4 * 8 * 7);
+    EXPECT_EQ(zone->GetULock()->GetKnotCount(), 12);
+    EXPECT_EQ(zone->GetVLock()->GetKnotCount(), 11);
+    zone->EndSetLock();
+
+    // A saved surface short of u knots, v knots or poles for the record is
+    // refused (index error) before the record is touched, and no evaluator
+    // memory is kept for the copy.
+    const std::vector<double> knotsU(surface->knots_u, surface->knots_u + 12);
+    for (int shortOf = 0; shortOf < 3; ++shortOf) {
+        SCOPED_TRACE(shortOf);
+        testsupport::EvaluatorMemoryBalance balance;
+        zone->BeginSetLock(surface.get());
+        if (shortOf == 0) zone->GetULock()->SetKnotCount(11);
+        if (shortOf == 1) zone->GetVLock()->SetKnotCount(10);
+        if (shortOf == 2) zone->SetPoleCount(4 * 8 * 7 - 1);
+        const double* const held = surface->knots_u;
+        EXPECT_EQ(testsupport::CodeOf([&] { zone->SetLock(surface.get(), 1.5, 3.5, 3, 3, 1.5, 2.5, 3, 3); }),
+                  Orvo::OM::kIndexOutOfRangeError);
+        EXPECT_EQ(surface->knots_u, held);
+        EXPECT_EQ(std::vector<double>(surface->knots_u, surface->knots_u + 12), knotsU);
+        EXPECT_EQ(surface->num_poles_u, 8);
+        zone->EndSetLock();
+    }
     OM_delete_object(zone);
 }
 
@@ -384,10 +480,9 @@ TEST(BSurfaceLockZone, TheSavedSurfaceIsTheOneEveryLockRestores) {
     EXPECT_EQ(surface->num_poles_v, 13);
     // With nothing inserted, undo still invalidates the evaluation cache.
     zone->SetLock(surface.get(), 1.5, 3.5, 0, 0, 1.5, 2.5, 0, 0);
-    ASSERT_GT(surface->eval_cache_count, 0);
-    for (int e = 0; e < surface->eval_cache_count; ++e) surface->eval_cache[e].filled = 1;
+    FillCache(surface.get());
     zone->BSurfaceDataUndolexibility(surface.get());
-    for (int e = 0; e < surface->eval_cache_count; ++e) EXPECT_EQ(surface->eval_cache[e].filled, 0);
+    ExpectCacheInvalidated(surface.get());
     zone->SetLock(nullptr, 1.5, 3.5, 3, 3, 1.5, 2.5, 3, 3);
 
     // A larger surface saved first, then one on knots that do not start at 0.
@@ -511,6 +606,156 @@ TEST(LockRegion, UpdateReadsTheCurrentRecord) {
     EXPECT_EQ(testsupport::KnotsOf(now.get()), testsupport::KnotsOf(refined.get()));
     OM_delete_object(region);
     OM_delete_object(data);
+
+    // The same for a surface: a u knot at 0.5, one more u pole for the u zone.
+    testsupport::Surface surface = Patch();
+    Orvo::ModlSurface::BSurfaceData* surfaceData = Orvo::ModlSurface::BSurfaceData::Create();
+    surfaceData->SetBSurfaceRecord(surface.get());
+    region = LockRegionEvaluatorFactory::Create();
+    region->SetType(2);
+    region->SetBSurfaceData(surfaceData);
+    region->SurfaceLockRegionInit(surfaceData, kTol, kTol);
+    EXPECT_EQ(region->GetBSLZObj()->GetULock()->GetNpol(), 8);
+    testsupport::Surface finer(testsupport::CopySurface(surface.get()));
+    ASSERT_EQ(bsData_insert_u_knot_with_index(finer.get(), 0.5, 3, 0, 1), 0);
+    surfaceData->SetBSurfaceRecord(finer.get());
+    region->UpdateLock();
+    EXPECT_EQ(region->GetBSLZObj()->GetULock()->GetNpol(), 9);
+    EXPECT_EQ(region->GetBSLZObj()->GetVLock()->GetNpol(), 7);
+    OM_delete_object(region);
+    OM_delete_object(surfaceData);
+}
+
+// Each request reaches the zone of the region's kind alone (kind 1 the curve,
+// kind 2 the surface, any other kind neither) and nothing while the region is
+// inactive; the arguments go to their own direction and side.
+TEST(LockRegion, RequestsReachTheZoneOfTheRegionsKindAlone) {
+    testsupport::Curve curve = Cubic();
+    testsupport::Surface surface = Patch();
+    for (int kind : {0, 1, 2, 3}) {
+        SCOPED_TRACE(kind);
+        testsupport::EvaluatorMemoryBalance balance;
+        Orvo::ModlCurve::BCurveData* curveData = Orvo::ModlCurve::BCurveData::Create();
+        curveData->SetBCurveRecord(curve.get());
+        Orvo::ModlSurface::BSurfaceData* surfaceData = Orvo::ModlSurface::BSurfaceData::Create();
+        surfaceData->SetBSurfaceRecord(surface.get());
+        LockRegionEvaluator* region = LockRegionEvaluatorFactory::Create();
+        BCurveLockZone* curveZone = region->GetBCLZObj();
+        BSurfaceLockZone* surfaceZone = region->GetBSLZObj();
+        region->SetType(kind);
+        region->SetBCurveData(curveData);
+        region->SetBSurfaceData(surfaceData);
+        region->SetBSurfaceData(nullptr);  // keeps the data object
+        EXPECT_EQ(region->GetBSurfaceData(), surfaceData);
+        auto counts = [&] {
+            testsupport::Curve c(curveData->AskBCurveRecord());
+            testsupport::Surface f(surfaceData->AskBSurfaceRecord());
+            return std::vector<int>{c->pole_count, f->num_poles_u, f->num_poles_v};
+        };
+        const std::vector<int> plain = {10, 8, 7};
+
+        // Inactive before a region initialisation: nothing is saved, locked or updated.
+        region->BeginSetLockZone();
+        region->SetLockZone(1.5, 3.5, 1.25, 2.5, 1, 3, 2, 0);
+        region->UpdateLock();
+        region->EndSetLockZone();
+        region->DeleteLockZone();
+        EXPECT_EQ(counts(), plain);
+        EXPECT_EQ(curveZone->GetKnotCount(), 0);
+        EXPECT_EQ(curveZone->GetNpol(), 0);
+        EXPECT_EQ(surfaceZone->GetPoleCount(), 0);
+        EXPECT_EQ(surfaceZone->GetULock()->GetNpol(), 0);
+
+        // The initialisations pass the snap and the removal tolerance on.
+        region->CurveLockRegionInit(curveData, 1e-3, 2e-3);
+        region->SurfaceLockRegionInit(surfaceData, 1e-3, 2e-3);
+        for (BCurveLockZone* z : {curveZone, surfaceZone->GetULock(), surfaceZone->GetVLock()}) {
+            EXPECT_EQ(z->GetTol(), 1e-3);
+            EXPECT_EQ(z->GetKnotRemovalTol(), 2e-3);
+        }
+
+        // u from 1.5 to 3.5 with flexibilities 1 and 3, v from 1.25 to 2.5
+        // with 2 and 0 (a curve takes the first interval and flexibilities).
+        region->BeginSetLockZone();
+        region->SetLockZone(1.5, 3.5, 1.25, 2.5, 1, 3, 2, 0);
+        const std::vector<int> locked = kind == 1 ? std::vector<int>{14, 8, 7}
+                                      : kind == 2 ? std::vector<int>{10, 12, 9}
+                                                  : plain;
+        EXPECT_EQ(counts(), locked);
+        auto zoneOf = [](const BCurveLockZone* z) {
+            return std::vector<double>{z->AskUStart(), z->AskUEnd(), double(z->AskUFlexStart()),
+                                       double(z->AskUFlexEnd())};
+        };
+        if (kind == 1) {
+            EXPECT_EQ(zoneOf(curveZone), (std::vector<double>{1.5, 3.5, 1, 3}));
+        }
+        if (kind == 2) {
+            EXPECT_EQ(zoneOf(surfaceZone->GetULock()), (std::vector<double>{1.5, 3.5, 1, 3}));
+            EXPECT_EQ(zoneOf(surfaceZone->GetVLock()), (std::vector<double>{1.25, 2.5, 2, 0}));
+        }
+        // A pole is locked as the zone of the kind says: i along u, j along v;
+        // never for another kind, whatever its zones hold.
+        if (kind != 1 && kind != 2) {
+            ASSERT_EQ(curveZone->SetLockInternal(curve.get(), 1.5, 3.5, kTol), 0);
+            ASSERT_EQ(surfaceZone->SetLockInternal(surface.get(), 1.5, 3.5, 1.25, 2.5, kTol), 0);
+        }
+        int lockedPoles = 0;
+        for (int i = 0; i < 14; ++i)
+            for (int j = 0; j < 14; ++j) {
+                const bool want = kind == 1   ? curveZone->IsPoleLocked(i)
+                                  : kind == 2 ? surfaceZone->IsPoleLocked(i, j)
+                                              : false;
+                EXPECT_EQ(region->IsPoleLocked(i, j), want) << i << ", " << j;
+                lockedPoles += want ? 1 : 0;
+            }
+        if (kind == 1 || kind == 2) {
+            EXPECT_GT(lockedPoles, 0);
+        }
+
+        // Suspended: ending and dropping change nothing.
+        region->SetActivate(false);
+        region->EndSetLockZone();
+        region->DeleteLockZone();
+        EXPECT_EQ(counts(), locked);
+        EXPECT_EQ(curveZone->GetKnotCount(), kind == 1 ? 14 : 0);
+        EXPECT_EQ(surfaceZone->GetPoleCount(), kind == 2 ? 4 * 8 * 7 : 0);
+        region->SetActivate(true);
+
+        // Ending and dropping leave the other kind's zone alone.
+        if (kind != 1) curveZone->BeginSetLock(curve.get());
+        if (kind != 2) surfaceZone->BeginSetLock(surface.get());
+        region->EndSetLockZone();
+        EXPECT_EQ(curveZone->GetKnotCount(), kind == 1 ? 0 : 14);
+        EXPECT_EQ(surfaceZone->GetPoleCount(), kind == 2 ? 0 : 4 * 8 * 7);
+        region->DeleteLockZone();
+        EXPECT_EQ(counts(), plain);
+        EXPECT_EQ(curveZone->GetKnotCount(), kind == 1 ? 0 : 14);
+        EXPECT_EQ(surfaceZone->GetPoleCount(), kind == 2 ? 0 : 4 * 8 * 7);
+        OM_delete_object(region);
+        OM_delete_object(surfaceData);
+        OM_delete_object(curveData);
+    }
+    // A region of a kind whose data object was never set reaches no record.
+    for (int kind : {1, 2}) {
+        SCOPED_TRACE(kind);
+        Orvo::ModlCurve::BCurveData* curveData = Orvo::ModlCurve::BCurveData::Create();
+        curveData->SetBCurveRecord(curve.get());
+        Orvo::ModlSurface::BSurfaceData* surfaceData = Orvo::ModlSurface::BSurfaceData::Create();
+        surfaceData->SetBSurfaceRecord(surface.get());
+        LockRegionEvaluator* region = LockRegionEvaluatorFactory::Create();
+        region->SetType(kind);
+        region->CurveLockRegionInit(curveData, kTol, kTol);
+        region->SurfaceLockRegionInit(surfaceData, kTol, kTol);
+        region->BeginSetLockZone();
+        region->SetLockZone(1.5, 3.5, 1.25, 2.5, 1, 3, 2, 0);
+        region->UpdateLock();
+        region->DeleteLockZone();
+        EXPECT_EQ(region->GetBCLZObj()->GetKnotCount(), 0);
+        EXPECT_EQ(region->GetBSLZObj()->GetPoleCount(), 0);
+        OM_delete_object(region);
+        OM_delete_object(surfaceData);
+        OM_delete_object(curveData);
+    }
 }
 
 TEST(LockRegion, SurfaceGesture) {

@@ -1,6 +1,7 @@
 // The tolerances a lock zone's InitLock refuses, the curve's and the surface's
 // zones alike: a lock or knot-removal tolerance that is not finite is refused
-// (kBadValueError) and leaves the zone as it was.
+// (kBadValueError) and leaves the zone as it was; the record copy InitLock
+// takes is given back on the refused paths too.
 #pragma once
 
 #include <cmath>
@@ -10,6 +11,7 @@
 
 #include "bedrock/om.h"
 #include "testsupport/errors.h"
+#include "testsupport/evaluator_memory.h"
 
 template <class Zone, class Data>
 void ExpectInitLockRefusesToleranceNotFinite(Zone* zone, Data* data, double tol,
@@ -23,5 +25,6 @@ void ExpectInitLockRefusesToleranceNotFinite(Zone* zone, Data* data, double tol,
         {"infinite removal tolerance", [&] { zone->InitLock(data, 2 * tol, inf); }, state},
         {"negative infinite removal tolerance", [&] { zone->InitLock(data, 2 * tol, -inf); }, state},
     };
+    testsupport::EvaluatorMemoryBalance balance;
     testsupport::ExpectRefusedChangingNothing(cases, Orvo::OM::kBadValueError);
 }
