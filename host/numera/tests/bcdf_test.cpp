@@ -229,16 +229,26 @@ TEST(Bcdf, PeriodicToggleAddsAndRemovesTheClosingPoint) {
     EXPECT_EQ(BCDF_return_periodicity(d.get()), 0);
     EXPECT_EQ(BCDF_return_num_of_points(d.get()), 4);
 
-    // Given parameters gain the closing chord's and lose it again.
-    Data given(BCDF_create_df_from_pts(pts, 4, 3, 0));
+    // Given parameters gain the closing chord's and lose it again; the closing
+    // point is the first, coordinate for coordinate.
+    const double lifted[] = {1, 2, 3, 0, 1, 0, -1, 0, 0, 0, -1, 0};
+    Data given(BCDF_create_df_from_pts(lifted, 4, 3, 0));
     const double t[] = {0, 1, 2, 3};
     BCDF_add_params(given.get(), t);
     BCDF_toggle_periodicity(given.get());
     ASSERT_EQ(BCDF_return_num_of_points(given.get()), 5);
-    EXPECT_NEAR(BCDF_return_param_array(given.get())[4], 3.0 + std::sqrt(2.0), 1e-12);
+    const double* closing = BCDF_return_df_point_array(given.get()) + 12;
+    EXPECT_EQ(std::vector<double>(closing, closing + 3), (std::vector<double>{1, 2, 3}));
+    EXPECT_NEAR(BCDF_return_param_array(given.get())[4], 3.0 + std::sqrt(19.0), 1e-12);
     BCDF_toggle_periodicity(given.get());
     const double* back = BCDF_return_param_array(given.get());
     EXPECT_EQ(std::vector<double>(back, back + 4), std::vector<double>(t, t + 4));
+
+    // Without parameters ever asked for, closing and opening leave the chord lengths.
+    Data unasked(BCDF_create_df_from_pts(pts, 4, 3, 0));
+    BCDF_toggle_periodicity(unasked.get());
+    BCDF_toggle_periodicity(unasked.get());
+    EXPECT_NEAR(BCDF_return_param_array(unasked.get())[3], 3 * std::sqrt(2.0), 1e-12);
 
     // Points that close already are not closed again; a single point is closed by its copy.
     const double closed[] = {1, 0, 0, 0, 1, 0, -1, 0, 0, 1, 0, 0};
