@@ -369,6 +369,14 @@ TEST(Bcdf, AutoSlopeEdgesAndTheEndSlopesItFills) {
     ASSERT_EQ(BCDF_CALC_auto_slope(d2.get(), 1, s), 0);  // the chord over its parameter step
     EXPECT_NEAR(s[0], 2 / std::sqrt(20.0), 1e-15);
     EXPECT_NEAR(s[1], 4 / std::sqrt(20.0), 1e-15);
+    // The last point's slope from the last three, on a parabola off the origin.
+    const double shifted[] = {5, 1, 0, 6, 2, 0, 8, 10, 0, 9, 17, 0};
+    const double tp[] = {0, 1, 3, 4};
+    Data last(BCDF_create_df_from_pts(shifted, 4, 3, 0));
+    BCDF_add_params(last.get(), tp);
+    ASSERT_EQ(BCDF_CALC_auto_slope(last.get(), 3, s), 0);
+    EXPECT_NEAR(s[0], 1.0, 1e-13);
+    EXPECT_NEAR(s[1], 8.0, 1e-13);
     Data d = parabola();
     EXPECT_TRUE(refused(d.get(), -1));
     EXPECT_TRUE(refused(d.get(), 4));
@@ -428,10 +436,12 @@ TEST(Bcdf, AutoSlopeEdgesAndTheEndSlopesItFills) {
 // What the settings and lists keep is what they were given.
 TEST(Bcdf, SettingsAndListsReadBackAsGiven) {
     Data d = parabola();
-    const double k[3] = {0, 2, 0}, cd[3] = {0, 0, 3};
+    const double k[3] = {0, 2, 0}, cd[3] = {1, 2, 3};
     BCDF_change_curvature(d.get(), 1, k, 2, 0.5);
     BCDF_change_crvatr_deriv(d.get(), cd, 1);
     int n = 0;
+    const double* derivative = BCDF_return_crvatr_deriv_array(d.get(), &n);
+    EXPECT_EQ(std::vector<double>(derivative, derivative + 3), (std::vector<double>{1, 2, 3}));
     EXPECT_EQ(BCDF_return_crvatr_type_array(d.get(), &n)[0], 1);
     int* pos = BCDF_create_crvatr_deriv_pos_array(d.get(), &n);
     EXPECT_EQ(TakeHostArray(pos, n), (std::vector<int>{2}));
