@@ -206,9 +206,9 @@ TEST_F(ByPoles, SampledModelSymmetricEnd) {
     // A straight pole run at the end, or D along the binormal of a plane pole
     // curve, leaves no curvature to keep: the end is made flat.
     std::vector<GeneralPoint> straight = Zigzag(7);
-    straight[5].at = {5.5, 0.5, 0.5 * (2.5 + 3.6)};
-    straight[4].at = {5.0, 0.0, 2.5};
-    straight[6].at = {6.0, 1.0, 3.6};
+    straight[4].at = {4.0, 0.0, 0.0};
+    straight[5].at = {5.0, 0.0, 0.0};
+    straight[6].at = {6.0, 0.0, 0.0};
     straight.back().level = 1;
     straight.back().dir = {1, 0, 0.5};
     std::vector<GeneralPoint> plane = Zigzag(7);
