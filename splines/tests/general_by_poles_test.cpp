@@ -91,6 +91,34 @@ TEST_F(ByPoles, KnotModelMeetsEndConditions) {
     }
 }
 
+// The knot model moves only the poles the end's level needs (P1; P1, P2; P1 to
+// P3) and leaves the other end, without a condition, as its points; without a
+// magnitude a first leg already along D keeps its speed. Any degree.
+TEST_F(ByPoles, KnotModelMovesOnlyThePolesItsLevelNeeds) {
+    auto at = [](const GeneralPoint& p) { return Vector3{p.at.x, p.at.y, p.at.z}; };
+    for (int level : {1, 2, 3}) {
+        std::vector<GeneralPoint> g = Zigzag(9);
+        g.front() = {g.front().at, level, kD0, 2.0, kK0, kKd0};
+        const Curve curve(BCURVE_create_general(SO_update_within_modeling, &Record(g, 1, 3)));
+        ASSERT_NE(curve.record, nullptr);
+        for (int i = level + 1; i < 9; ++i) EXPECT_LT(Gap(curve.Pole(i), at(g[i])), 1e-15) << level << " " << i;
+    }
+    std::vector<GeneralPoint> g = Zigzag(6);
+    const Vector3 leg = at(g[1]) - at(g[0]);
+    g.front() = {g.front().at, 1, (1.0 / Norm(leg)) * leg};
+    const Curve kept(BCURVE_create_general(SO_update_within_modeling, &Record(g, 1, 3)));
+    ASSERT_NE(kept.record, nullptr);
+    EXPECT_LT(Gap(kept.Pole(1), at(g[1])), 1e-12);
+
+    std::vector<GeneralPoint> quintic = Zigzag(8);
+    quintic.front() = {quintic.front().at, 2, kD0, 1.5, kK0};
+    const Curve five(BCURVE_create_general(SO_update_within_modeling, &Record(quintic, 1, 5)));
+    ASSERT_NE(five.record, nullptr);
+    const testsupport::CurveGeometry s = five.At(five.Start());
+    EXPECT_LT(Gap(s.d1, 1.5 * kD0), kTol);
+    EXPECT_LT(Gap(s.curvature, kK0), kTol);
+}
+
 // Without a magnitude the knot model keeps the current speed along D, and never
 // less than 0.1: a first leg pointing away from D gives P1 = P0 + (0.1 / a1) D.
 TEST_F(ByPoles, KnotModelSpeedFloor) {
@@ -161,6 +189,39 @@ TEST_F(ByPoles, SampledModelSymmetricEnd) {
     // Along D the third derivative is the pole curve's tangential one.
     const testsupport::CurveGeometry b = before.At(before.End());
     EXPECT_NEAR(Orvo::Math::Dot(e.d3, t), Orvo::Math::Dot(b.d3, (1.0 / b.speed) * b.d1), 1e-8);
+    // The curvature vector lies along B x D, B the pole curve's binormal there.
+    const Vector3 B = Orvo::Math::Cross(b.d1, b.d2), M = Orvo::Math::Cross((1.0 / Norm(B)) * B, t);
+    EXPECT_LT(Gap(e.curvature, (kappa / Norm(M)) * M), 1e-8);
+
+    // With a magnitude A the tangential third derivative scales by (A / |C'|)^3.
+    g.back().mag = 2.0;
+    BCURVE_GENERAL_data_s& m = Record(g, 1, 3);
+    m.sflags[1] = 1;
+    const Curve scaled(BCURVE_create_general(SO_update_within_modeling, &m));
+    ASSERT_NE(scaled.record, nullptr);
+    const double ratio = 2.0 / b.speed;
+    EXPECT_NEAR(Orvo::Math::Dot(scaled.At(scaled.End()).d3, t),
+                Orvo::Math::Dot(b.d3, (1.0 / b.speed) * b.d1) * ratio * ratio * ratio, 1e-8);
+
+    // A straight pole run at the end, or D along the binormal of a plane pole
+    // curve, leaves no curvature to keep: the end is made flat.
+    std::vector<GeneralPoint> straight = Zigzag(7);
+    straight[4].at = {4.0, 0.0, 0.0};
+    straight[5].at = {5.0, 0.0, 0.0};
+    straight[6].at = {6.0, 0.0, 0.0};
+    straight.back().level = 1;
+    straight.back().dir = {1, 0, 0.5};
+    std::vector<GeneralPoint> plane = Zigzag(7);
+    for (GeneralPoint& p : plane) p.at.z = 0.0;
+    plane.back().level = 1;
+    plane.back().dir = {0, 0, 1};
+    for (const auto* points : {&straight, &plane}) {
+        BCURVE_GENERAL_data_s& f = Record(*points, 1, 3);
+        f.sflags[1] = 1;
+        const Curve flat(BCURVE_create_general(SO_update_within_modeling, &f));
+        ASSERT_NE(flat.record, nullptr);
+        EXPECT_LT(Norm(flat.At(flat.End()).curvature), 1e-9);
+    }
 
     // The same at a symmetric start.
     std::vector<GeneralPoint> h = Zigzag(7);
@@ -253,6 +314,17 @@ TEST_F(ByPoles, PeriodicWithoutKnotsWrapsPoles) {
     for (int i = 0; i < 3; ++i) EXPECT_LT(Gap(curve.Pole(i), curve.Pole(6 + i)), 0.0 + 1e-15);
     EXPECT_LT(Gap(curve.At(curve.Start()).p, curve.At(curve.End()).p), 1e-12);
     EXPECT_LT(Gap(curve.At(curve.Start()).d2, curve.At(curve.End()).d2), 1e-9);
+
+    // Stored knots of a closed curve may hold the wrapped poles as well.
+    BCURVE_GENERAL_data_s& k = Record(Zigzag(6), 1, 3);
+    k.periodic = 1;
+    k.num_knots = 13;
+    k.knots = static_cast<double*>(SM_alloc(sizeof(double) * 13));
+    for (int i = 0; i < 13; ++i) k.knots[i] = i;
+    const Curve stored(BCURVE_create_general(SO_update_within_modeling, &k));
+    ASSERT_NE(stored.record, nullptr);
+    EXPECT_EQ(stored.record->pole_count, 9);
+    EXPECT_LT(Gap(stored.At(stored.Start()).p, stored.At(stored.End()).p), 1e-12);
 }
 
 // Stored knots on another range than [0, 1]: the ends are the record's.
@@ -370,6 +442,11 @@ TEST_F(ByPoles, CorruptDefinitions) {
     parms->SetNthCType(5, 0x0C);
     EXPECT_NE(testsupport::TextOf([&] { Evaluate(spline); }).find("Invalid constraint type"), std::string::npos);
     parms->SetNthCType(5, 0);
+    parms->SetNthCType(0, 0x0C);  // the start's word is read too
+    EXPECT_NE(testsupport::TextOf([&] { Evaluate(spline); }).find("Invalid constraint type"), std::string::npos);
+    parms->SetNthCType(0, 1);
+    parms->SetNthDir(0, NULL_TAG);  // the start's entry holds no object
+    EXPECT_NE(testsupport::TextOf([&] { Evaluate(spline); }).find("Input data is corrupt"), std::string::npos);
     parms->SetNumberOfDirs(0);
     EXPECT_NE(testsupport::TextOf([&] { Evaluate(spline); }).find("Invalid number of constraints"), std::string::npos);
     // A list of another length than the end words ask, whichever list it is.

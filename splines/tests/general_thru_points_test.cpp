@@ -201,6 +201,10 @@ TEST_F(ThroughPoints, Refusals) {
     const tag_t fitted = Unevaluated(stored);
     tag_t result = NULL_TAG;
     EXPECT_EQ(Parms(fitted)->evaluate_curve_parms(SO_update_mode_initial, fitted, &result), SO_evaluate_ok);
+    // Points closer than 1e-10 have no chord to parametrise by, even apart.
+    std::vector<GeneralPoint> near = Wave(4);
+    near[2].at = {near[1].at.x + 1e-11, near[1].at.y, near[1].at.z};
+    EXPECT_NE(FailureOf(Unevaluated(Record(near))).find("Cannot compute bcurve"), std::string::npos);
     // One point makes no curve (and no chord to divide by).
     EXPECT_NE(FailureOf(Unevaluated(Record(Wave(1)))).find("Invalid number of points"), std::string::npos);
 
@@ -333,9 +337,17 @@ TEST_F(ThroughPoints, SymmetricRefusals) {
     const tag_t lists = Unevaluated(counted);
     Parms(lists)->SetNthCType(1, 1);
     EXPECT_NE(FailureOf(lists).find("Invalid number of tangencies"), std::string::npos);
+    Parms(lists)->SetNthCType(1, 0x08);  // a magnitude bit whose entry is missing
+    EXPECT_NE(FailureOf(lists).find("Invalid number of tangencies"), std::string::npos);
     Parms(lists)->SetNthCType(1, 0);
     Parms(lists)->SetNumberOfCvtrs(1);
     EXPECT_NE(FailureOf(lists).find("Invalid number of curvatures"), std::string::npos);
+    // Fewer words than points (the symmetric start keeps its word).
+    BCURVE_GENERAL_data_s& fewer = Record(g);
+    fewer.sflags[0] = 1;
+    const tag_t shortWords = Unevaluated(fewer);
+    Parms(shortWords)->SetNumberOfCTypes(3);
+    EXPECT_NE(FailureOf(shortWords).find("Invalid number of points"), std::string::npos);
 }
 
 // End symmetry with curvatures at the first two points: each is met on the kept
@@ -378,6 +390,55 @@ TEST_F(ThroughPoints, SymmetricCurvaturesAndFitAtGivenKnots) {
     std::vector<double> half = Chords(plain, false);
     for (double& x : half) x *= 0.5;
     for (int i = 0; i < 4; ++i) EXPECT_LT(Gap(knots.At(half[i]).p, V(plain[i].at)), kTol) << i;
+
+    // From version 90 the mode's bit 1 fits at given knots and bit 0 asks for
+    // natural ends; before 90 neither changes the curve.
+    auto farthest = [](const Curve& a, const Curve& b) {
+        double gap = 0.0;
+        for (double x : {0.05, 0.15, 0.3, 0.45}) gap = std::max(gap, Gap(a.At(x).p, b.At(x).p));
+        return gap;
+    };
+    const Curve general90(BCURVE_create_general(SO_update_within_modeling, &symmetric(0, 90)));
+    const Curve natural90(BCURVE_create_general(SO_update_within_modeling, &symmetric(1, 90)));
+    const Curve natural50(BCURVE_create_general(SO_update_within_modeling, &symmetric(1, 50)));
+    EXPECT_GT(farthest(knots, general90), 1e-9);
+    EXPECT_GT(farthest(natural90, general90), 1e-9);
+    EXPECT_LT(farthest(natural50, general), 1e-12);
+
+    // The fit at given knots meets the curvatures too.
+    BCURVE_GENERAL_data_s& atKnots = Record(g);
+    atKnots.sflags[1] = 1, atKnots.mflags = 2, atKnots.version = 90;
+    const Curve given(BCURVE_create_general(SO_update_within_modeling, &atKnots));
+    ASSERT_NE(given.record, nullptr);
+    ExpectConditions(given, unit, t);
+
+    // A curvature at the symmetric point is not imposed: the mirror gives it.
+    std::vector<GeneralPoint> curved = g;
+    curved[3].level = 2, curved[3].cvtr = {0.5, 0, 0};
+    BCURVE_GENERAL_data_s& atS = Record(curved);
+    atS.sflags[1] = 1;
+    const Curve withCurvatureAtS(BCURVE_create_general(SO_update_within_modeling, &atS));
+    ASSERT_NE(withCurvatureAtS.record, nullptr);
+    EXPECT_LT(farthest(withCurvatureAtS, curve), 1e-12);
+
+    // A word with the magnitude bit but no level takes no tangent: its magnitude
+    // entry is passed over.
+    std::vector<GeneralPoint> bare = plain;
+    bare[1].level = 1, bare[1].dir = {1, 0, 0}, bare[1].mag = 2.0;
+    BCURVE_GENERAL_data_s& levelless = Record(bare);
+    levelless.sflags[1] = 1;
+    const tag_t spline = Unevaluated(levelless);
+    Parms(spline)->SetNthCType(1, 0x08);
+    Parms(spline)->SetNthDir(0, Parms(spline)->GetNthDir(1));
+    Parms(spline)->SetNumberOfDirs(1);
+    tag_t result = NULL_TAG;
+    ASSERT_EQ(Parms(spline)->evaluate_curve_parms(SO_update_mode_initial, spline, &result), SO_evaluate_ok);
+    BCURVE_GENERAL_data_s& same = Record(plain);
+    same.sflags[1] = 1;
+    const Curve expected(BCURVE_create_general(SO_update_within_modeling, &same));
+    const Curve passedOver(result);
+    ASSERT_NE(passedOver.record, nullptr);
+    EXPECT_LT(farthest(passedOver, expected), 1e-12);
 }
 
 }  // namespace

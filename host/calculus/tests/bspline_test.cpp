@@ -443,6 +443,24 @@ TEST(Pieces, CutsWithinRoundingLandOnTheKnotAndCutsBeyondTheRangeAreRefused) {
     EXPECT_EQ(r[1], 1001.0);
     EXPECT_EQ(em0941(far.get(), beyond), nullptr);
     EXPECT_EQ(em0941(far.get(), before), nullptr);
+    // Rounding before the start is the start.
+    const double early[2] = {1000 - 1e-10, 1000.5};
+    Curve first(em0941(far.get(), early));
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->knots[0], 1000.0);
+    EXPECT_LT(MaxDeviation(first.get(), far.get()), 1e-12);
+
+    // No piece of a range that is missing, reversed, not finite, or shorter than
+    // the rounding of its parameters (measured on their size, either sign).
+    EXPECT_EQ(em0941(far.get(), nullptr), nullptr);
+    EXPECT_EQ(em0941(nullptr, rounding), nullptr);
+    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    const double bad[][2] = {{1000.7, 1000.3}, {nan, 1000.5}, {1000.5, nan}, {1000.2, inf}};
+    for (const auto& range : bad) EXPECT_EQ(em0941(far.get(), range), nullptr) << range[0] << " " << range[1];
+    Curve below(BCEV_copy_bcurve_data(c.get()));
+    ASSERT_EQ(BCEV_reparameterise(below.get(), -1001, -1000), 0);
+    const double sliver[2] = {-1000.5, -1000.5 + 1e-11};
+    EXPECT_EQ(em0941(below.get(), sliver), nullptr);
 }
 
 TEST(Pieces, ClosedCurveRestartsWhereAsked) {
@@ -482,10 +500,17 @@ TEST(Pieces, PeriodicCurveClampsAndSplits) {
     Curve clamped(BCEV_copy_bcurve_data(c.get()));
     ASSERT_EQ(BCEV_clamp(clamped.get()), 0);
     EXPECT_LT(MaxDeviation(c.get(), clamped.get()), 1e-12);
-    const double half[2] = {0.25, 0.75};
-    Curve piece(em0941(c.get(), half));
-    ASSERT_TRUE(piece);
-    EXPECT_LT(MaxDeviation(piece.get(), c.get()), 1e-12);
+    // Pieces inside the range and at either end of it.
+    const double pieces[][2] = {{0.25, 0.75}, {0.0, 0.4}, {0.6, 1.0}};
+    for (const auto& range : pieces) {
+        Curve piece(em0941(c.get(), range));
+        ASSERT_TRUE(piece);
+        double r[2];
+        BCEV_ask_range(piece.get(), r);
+        EXPECT_EQ(r[0], range[0]);
+        EXPECT_EQ(r[1], range[1]);
+        EXPECT_LT(MaxDeviation(piece.get(), c.get()), 1e-12) << range[0];
+    }
 }
 
 TEST(Compatibility, CommonKnotsKeepBothShapes) {

@@ -114,6 +114,9 @@ TEST(Evaluators, NoCurveNoWrapOfOpenCurvesAndRecordsFreedWithTheirHandles) {
     {
         testsupport::EvaluatorMemoryBalance balance;
         Evaluator line = Line(), arc = Arc(), ell = Conic(EVC_CONIC_ELLIPSE, -1, 2), bc = BCurve();
+        evcrvp(line.get(), nullptr);  // nowhere to write the range: nothing written
+        EXPECT_EQ(evcrve(line.get(), -1, 1.5, p), 1);  // no derivative count below 0
+        EXPECT_EQ(evcrve(line.get(), 0, 1.5, nullptr), 1);
         ASSERT_EQ(evcrve(line.get(), 0, 1.5, p), 0);
         EXPECT_DOUBLE_EQ(p[0], 4.5);
         EXPECT_DOUBLE_EQ(p[1], 6.0);
@@ -446,6 +449,14 @@ TEST(Evaluators, CallbackCurveAsTheLibraryBuildsIt) {
     double p[3];
     evcrve(moved.get(), 0, 0, p);
     EXPECT_DOUBLE_EQ(p[2], 10);
+
+    // A value that is not a number is no answer; nor is a handle without a curve.
+    pitch = std::numeric_limits<double>::quiet_NaN();
+    EXPECT_EQ(evcrve(h, 0, 1.0, p), 2);
+    auto* empty = static_cast<CALC_CURVE_struct_s*>(evallo(sizeof(CALC_CURVE_struct_s), "ev"));
+    empty->type = CALC_CURVE_LINE;
+    EXPECT_EQ(evcrve(empty, 0, 0.0, p), 2);
+    evfree(empty, "ev");
 }
 
 }  // namespace

@@ -191,6 +191,7 @@ TEST(Fitting, BadInputAndVersion) {
     BSRF_crvfit_version(61);
     BSRF_crvfit_qur_vers(&v);
     EXPECT_EQ(v, 61);
+    BSRF_crvfit_qur_vers(nullptr);  // nowhere to answer: nothing written
     BSRF_crvfit_version(BSRF_CRVFIT_DEFAULT_VERSION);
 }
 

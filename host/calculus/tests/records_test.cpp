@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 #include "bedrock/error.h"
@@ -36,6 +37,13 @@ TEST(EvaluatorMemory, WrongAllocatorOrOwnerIsAnInternalError) {
     EXPECT_THROW(evfree(ev, "xx"), Orvo::Error::Severe);
     evfree(ev, "ev");
     EXPECT_THROW(evfree(ev, "ev"), Orvo::Error::Severe);  // freed twice, caught in its pool
+
+    // A block from neither allocator, and a size no header can be added to.
+    alignas(16) unsigned char foreign[64] = {};
+    const std::size_t live = ev_ask_live_blocks();
+    EXPECT_THROW(evfree(foreign + 32, "ev"), Orvo::Error::Severe);
+    EXPECT_EQ(ev_ask_live_blocks(), live);
+    EXPECT_THROW(evallo(SIZE_MAX, "ev"), Orvo::Error::OutOfMemory);
 }
 
 // Records made and freed again on every call take their memory from the system
@@ -108,6 +116,12 @@ TEST(CurveRecord, TakesOverArraysAndFreesThem) {
     EXPECT_EQ(c->non_rational, 0);
     ev0952(c);
     EXPECT_EQ(ev_ask_live_blocks(), before);
+    // Every weight 1: the record is marked non-rational, as the spline conversions need.
+    CurveArrays plain = Cubic(5);
+    c = ev091p(header, plain.knots, plain.poles);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->non_rational, 1);
+    ev0952(c);
     // A weight other than 1 at the first or the last pole alone makes the record rational too.
     for (int pole : {0, 4}) {
         CurveArrays end = Cubic(5);
@@ -143,6 +157,27 @@ TEST(CurveRecord, RefusesBadHeadersAndKnots) {
         evfree(a.poles, "ev");
     }
     EXPECT_EQ(ev091p(nullptr, nullptr, nullptr), nullptr);
+    // Each array missing alone.
+    CurveArrays a = Cubic(5);
+    const int header[3] = {5, 4, 0};
+    EXPECT_EQ(ev091p(nullptr, a.knots, a.poles), nullptr);
+    EXPECT_EQ(ev091p(header, nullptr, a.poles), nullptr);
+    EXPECT_EQ(ev091p(header, a.knots, nullptr), nullptr);
+    evfree(a.knots, "ev");
+    evfree(a.poles, "ev");
+    // An order above the highest, and a pole count past what an array can hold,
+    // refused even over knots in order.
+    for (const int n : {40, (1 << 29) + 1}) {
+        const int k = n == 40 ? BCEV_MAX_ORDER + 1 : 4;
+        const int counted = n == 40 ? n + k : 8;
+        double* knots = EvDoubles(counted);
+        for (int i = 0; i < counted; ++i) knots[i] = i;
+        double* poles = EvDoubles(4);
+        const int big[3] = {n, k, 0};
+        EXPECT_EQ(ev091p(big, knots, poles), nullptr) << n;
+        evfree(knots, "ev");
+        evfree(poles, "ev");
+    }
 }
 
 // A refused record names the knot out of order, on the host log above checking

@@ -323,8 +323,9 @@ int MTX4_ortho_normalize(MTX4_s* m) {
     if (!(s(0) > 0.0) || s(1) <= kRankRatio * s(0))
         return RDEBUG_REFUSE(0, "MTX4_ortho_normalize", "rotation block of rank below 2: singular values %g, %g, %g",
                              s(0), s(1), s(2));
-    // Polar factor U V^T; with rank 2 the third direction follows from the
-    // other two with the handedness of the input (sign of its determinant).
+    // Polar factor U V^T. A block of rank 2 (its third singular value below the
+    // ratio, of either sign) has no handedness of its own: its third direction is
+    // completed right-handed from the other two.
     Eigen::Matrix3d q = svd.matrixU() * svd.matrixV().transpose();
     if (s(2) <= kRankRatio * s(0)) {
         Eigen::Matrix3d d = Eigen::Matrix3d::Identity();

@@ -3,6 +3,7 @@
 // the validity checks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -13,6 +14,8 @@
 #include "testsupport/memory.h"
 
 using testsupport::TakeHostArray;
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
 
 namespace {
 struct Free {
@@ -53,6 +56,12 @@ TEST(Bcdf, CreationDefaultsAndRefusals) {
     Data two(BCDF_create_df_from_pts(pts, 2, 3, 0));
     EXPECT_EQ(BCDF_return_order(two.get()), 2);
     EXPECT_EQ(BCDF_return_param_array(two.get())[1], 1.0);
+    // The default order is cubic or as high as the points allow.
+    const double five[] = {0, 0, 0, 1, 0, 0, 2, 1, 0, 3, 0, 0, 4, 1, 0};
+    for (int count : {3, 5}) {
+        Data some(BCDF_create_df_from_pts(five, count, 3, 0));
+        EXPECT_EQ(BCDF_return_order(some.get()), std::min(count, 4)) << count;
+    }
 }
 
 TEST(Bcdf, CheckFindsBadData) {
@@ -219,6 +228,36 @@ TEST(Bcdf, PeriodicToggleAddsAndRemovesTheClosingPoint) {
     BCDF_toggle_periodicity(d.get());
     EXPECT_EQ(BCDF_return_periodicity(d.get()), 0);
     EXPECT_EQ(BCDF_return_num_of_points(d.get()), 4);
+
+    // Given parameters gain the closing chord's and lose it again; the closing
+    // point is the first, coordinate for coordinate.
+    const double lifted[] = {1, 2, 3, 0, 1, 0, -1, 0, 0, 0, -1, 0};
+    Data given(BCDF_create_df_from_pts(lifted, 4, 3, 0));
+    const double t[] = {0, 1, 2, 3};
+    BCDF_add_params(given.get(), t);
+    BCDF_toggle_periodicity(given.get());
+    ASSERT_EQ(BCDF_return_num_of_points(given.get()), 5);
+    const double* closing = BCDF_return_df_point_array(given.get()) + 12;
+    EXPECT_EQ(std::vector<double>(closing, closing + 3), (std::vector<double>{1, 2, 3}));
+    EXPECT_NEAR(BCDF_return_param_array(given.get())[4], 3.0 + std::sqrt(19.0), 1e-12);
+    BCDF_toggle_periodicity(given.get());
+    const double* back = BCDF_return_param_array(given.get());
+    EXPECT_EQ(std::vector<double>(back, back + 4), std::vector<double>(t, t + 4));
+
+    // Without parameters ever asked for, closing and opening leave the chord lengths.
+    Data unasked(BCDF_create_df_from_pts(pts, 4, 3, 0));
+    BCDF_toggle_periodicity(unasked.get());
+    BCDF_toggle_periodicity(unasked.get());
+    EXPECT_NEAR(BCDF_return_param_array(unasked.get())[3], 3 * std::sqrt(2.0), 1e-12);
+
+    // Points that close already are not closed again; a single point is closed by its copy.
+    const double closed[] = {1, 0, 0, 0, 1, 0, -1, 0, 0, 1, 0, 0};
+    Data ring(BCDF_create_df_from_pts(closed, 4, 3, 0));
+    BCDF_toggle_periodicity(ring.get());
+    EXPECT_EQ(BCDF_return_num_of_points(ring.get()), 4);
+    Data one(BCDF_create_df_from_pts(pts, 1, 3, 0));
+    BCDF_toggle_periodicity(one.get());
+    EXPECT_EQ(BCDF_return_num_of_points(one.get()), 2);
 }
 
 TEST(Bcdf, InterpolationKnotsCountEveryConditionAndStayClamped) {
@@ -295,6 +334,138 @@ TEST(Bcdf, ReverseMirrorsPointsParametersAndConditions) {
     pos = BCDF_create_crvatr_pos_array(d.get(), &n);
     EXPECT_EQ(TakeHostArray(pos, n), (std::vector<int>{3}));
     EXPECT_EQ(BCDF_check_defining_data(d.get()), BCDF_OK);
+
+    // Parameters that are not symmetric run the other way; a curvature derivative
+    // turns with the sense; data without parameters gets them from its points.
+    Data e = parabola();
+    const double uneven[] = {0, 2, 3, 4};
+    BCDF_add_params(e.get(), uneven);
+    const double cd[3] = {0, 0, 5};
+    BCDF_change_crvatr_deriv(e.get(), cd, 0);
+    BCDF_reverse_bcdf_data(e.get());
+    t = BCDF_return_param_array(e.get());
+    EXPECT_EQ(std::vector<double>(t, t + 4), (std::vector<double>{0, 1, 2, 4}));
+    EXPECT_EQ(BCDF_return_crvatr_deriv_array(e.get(), &n)[2], -5.0);
+    pos = BCDF_create_crvatr_deriv_pos_array(e.get(), &n);
+    EXPECT_EQ(TakeHostArray(pos, n), (std::vector<int>{4}));
+    const double line[] = {0, 0, 0, 1, 0, 0, 3, 0, 0};
+    Data plain(BCDF_create_df_from_pts(line, 3, 3, 0));
+    BCDF_reverse_bcdf_data(plain.get());
+    t = BCDF_return_param_array(plain.get());
+    EXPECT_EQ(std::vector<double>(t, t + 3), (std::vector<double>{0, 2, 3}));
+}
+
+// The slope estimate needs two points and distinct parameters around the point;
+// a refused estimate writes the zero vector.
+TEST(Bcdf, AutoSlopeEdgesAndTheEndSlopesItFills) {
+    auto refused = [](BCDF_s* d, int index) {
+        double s[3] = {7, 7, 7};
+        const int status = BCDF_CALC_auto_slope(d, index, s);
+        return status == 1 && s[0] == 0.0 && s[1] == 0.0 && s[2] == 0.0;
+    };
+    const double two[] = {0, 0, 0, 2, 4, 0};
+    Data d2(BCDF_create_df_from_pts(two, 2, 3, 0));
+    double s[3];
+    ASSERT_EQ(BCDF_CALC_auto_slope(d2.get(), 1, s), 0);  // the chord over its parameter step
+    EXPECT_NEAR(s[0], 2 / std::sqrt(20.0), 1e-15);
+    EXPECT_NEAR(s[1], 4 / std::sqrt(20.0), 1e-15);
+    // The last point's slope from the last three, on a parabola off the origin.
+    const double shifted[] = {5, 1, 0, 6, 2, 0, 8, 10, 0, 9, 17, 0};
+    const double tp[] = {0, 1, 3, 4};
+    Data last(BCDF_create_df_from_pts(shifted, 4, 3, 0));
+    BCDF_add_params(last.get(), tp);
+    ASSERT_EQ(BCDF_CALC_auto_slope(last.get(), 3, s), 0);
+    EXPECT_NEAR(s[0], 1.0, 1e-13);
+    EXPECT_NEAR(s[1], 8.0, 1e-13);
+    Data d = parabola();
+    EXPECT_TRUE(refused(d.get(), -1));
+    EXPECT_TRUE(refused(d.get(), 4));
+    Data one(BCDF_create_df_from_pts(two, 1, 3, 0));
+    EXPECT_TRUE(refused(one.get(), 0));
+    const double same[] = {1, 1};
+    BCDF_add_params(d2.get(), same);
+    EXPECT_TRUE(refused(d2.get(), 0));
+    // Each pair of the three parameters around the point repeated in turn.
+    const struct {
+        double t[4];
+        int index;
+    } repeats[] = {{{0, 0, 3, 4}, 0}, {{0, 1, 0, 4}, 1}, {{0, 1, 1, 4}, 0}};
+    for (const auto& r : repeats) {
+        Data e = parabola();
+        BCDF_add_params(e.get(), r.t);
+        EXPECT_TRUE(refused(e.get(), r.index)) << r.index;
+    }
+    // Parameters so close that the slope overflows.
+    Data huge = parabola();
+    const double tiny[] = {0, 1e-300, 3e-300, 4e-300};
+    BCDF_add_params(huge.get(), tiny);
+    EXPECT_TRUE(refused(huge.get(), 1));
+
+    // On a closed square the slope at a corner is the chord of its neighbours.
+    const double square[] = {1, 0, 0, 0, 1, 0, -1, 0, 0, 0, -1, 0};
+    Data ring(BCDF_create_df_from_pts(square, 4, 3, 0));
+    BCDF_toggle_periodicity(ring.get());
+    for (int i : {0, 1}) {
+        ASSERT_EQ(BCDF_CALC_auto_slope(ring.get(), i, s), 0);
+        const double* a = square + 3 * ((i + 3) % 4);
+        const double* c = square + 3 * (i + 1);
+        for (int k = 0; k < 3; ++k) EXPECT_NEAR(s[k], (c[k] - a[k]) / (2 * std::sqrt(2.0)), 1e-12) << i;
+    }
+    // End slopes are filled only where none is given and an estimate exists, and
+    // never on closed data.
+    int n = -1;
+    BCDF_add_needed_slopes(ring.get());
+    BCDF_return_slope_array(ring.get(), &n);
+    EXPECT_EQ(n, 0);
+    Data given = parabola();
+    const double s3[3] = {1, 8, 0};
+    BCDF_change_slope(given.get(), 1, s3, 3);
+    BCDF_add_needed_slopes(given.get());
+    const int* kinds = BCDF_return_slope_type_array(given.get(), &n);
+    ASSERT_EQ(n, 2);
+    EXPECT_EQ(std::vector<int>(kinds, kinds + 2), (std::vector<int>{0, 1}));
+    EXPECT_EQ(BCDF_return_slope_array(given.get(), &n)[4], 8.0);
+    Data flat = parabola();
+    const double stuck[] = {0, 0, 0, 4};
+    BCDF_add_params(flat.get(), stuck);
+    BCDF_add_needed_slopes(flat.get());
+    BCDF_return_slope_array(flat.get(), &n);
+    EXPECT_EQ(n, 0);
+}
+
+// What the settings and lists keep is what they were given.
+TEST(Bcdf, SettingsAndListsReadBackAsGiven) {
+    Data d = parabola();
+    const double k[3] = {0, 2, 0}, cd[3] = {1, 2, 3};
+    BCDF_change_curvature(d.get(), 1, k, 2, 0.5);
+    BCDF_change_crvatr_deriv(d.get(), cd, 1);
+    int n = 0;
+    const double* derivative = BCDF_return_crvatr_deriv_array(d.get(), &n);
+    EXPECT_EQ(std::vector<double>(derivative, derivative + 3), (std::vector<double>{1, 2, 3}));
+    EXPECT_EQ(BCDF_return_crvatr_type_array(d.get(), &n)[0], 1);
+    int* pos = BCDF_create_crvatr_deriv_pos_array(d.get(), &n);
+    EXPECT_EQ(TakeHostArray(pos, n), (std::vector<int>{2}));
+    const int types[] = {1, 2};
+    BCDF_add_constraint_type_array(d.get(), 2, types);
+    BCDF_add_constraint_type_array(d.get(), -1, types);  // refused: the list stays
+    BCDF_add_constraint_type_array(d.get(), 2, nullptr);
+    const int* kept = BCDF_return_constraint_type_array(d.get(), &n);
+    ASSERT_EQ(n, 2);
+    EXPECT_EQ(kept[1], 2);
+    const double w[] = {1, 2, 3, 4};
+    BCDF_add_weights(d.get(), w);
+    EXPECT_EQ(BCDF_return_weights(d.get(), &n)[3], 4.0);
+    BCDF_change_tolerance(d.get(), 0.5);
+    EXPECT_EQ(BCDF_return_tolerance(d.get()), 0.5);
+    EXPECT_NE(BCDF_return_knot_sequence(d.get(), nullptr), nullptr);  // the count may be left unasked
+    // Parameters without a range are not normalised.
+    for (const auto& given : {std::vector<double>{2, 2, 2, 2}, std::vector<double>{0, 1, 2, kInf}}) {
+        Data e = parabola();
+        BCDF_add_params(e.get(), given.data());
+        EXPECT_EQ(BCDF_normalize_parameters(e.get()), 1.0);
+        const double* t = BCDF_return_param_array(e.get());
+        EXPECT_EQ(std::vector<double>(t, t + 4), given);
+    }
 }
 
 // A null record reads as empty, with its counts written as 0, and every change of
@@ -305,6 +476,11 @@ TEST(Bcdf, ANullRecordReadsAsEmptyAndIsNeverTouched) {
     BCDF_toggle_periodicity(nullptr);
     BCDF_set_algorithm_version(nullptr, 80);
     BCDF_add_params(nullptr, v);
+    {
+        Data d = parabola();
+        BCDF_add_params(d.get(), nullptr);  // no parameters: those given stay
+        EXPECT_EQ(BCDF_return_param_array(d.get())[2], 3.0);
+    }
     BCDF_scale_slopes(nullptr, 2.0);
     BCDF_scale_curvature_derivs(nullptr, 2.0);
     BCDF_change_curvature(nullptr, 1, v, 0, 1.0);

@@ -358,7 +358,11 @@ TEST(Mtx4, OrthoNormalizeKeepsHandednessCompletesRankTwoAndRefusesTheRest) {
         for (int j = 0; j < 3; ++j) EXPECT_NEAR(VEC3_dot(q.m + 3 * i, q.m + 3 * j), i == j ? 1.0 : 0.0, 1e-12);
     EXPECT_NEAR(MTX3_determinant(&q), -1.0, 1e-12);
 
-    const double blocks[][9] = {{1, 0, 0, 0, 1, 0, 0, 0, 0}, {0, 1, 0, 1, 0, 0, 0, 0, 0}, {0, 2, 0, 0, 0, 3, 0, 0, 0}};
+    // The last block's third row is noise pointing the left-handed way: still rank 2.
+    const double blocks[][9] = {{1, 0, 0, 0, 1, 0, 0, 0, 0},
+                                {0, 1, 0, 1, 0, 0, 0, 0, 0},
+                                {0, 2, 0, 0, 0, 3, 0, 0, 0},
+                                {1, 0, 0, 0, 1, 0, 0, 0, -1e-14}};
     for (const auto& b : blocks) {
         MTX4_s m = translation(4, 5, 6);
         for (int i = 0; i < 3; ++i)
@@ -393,6 +397,9 @@ TEST(Mtx4, OrthoNormalizeKeepsHandednessCompletesRankTwoAndRefusesTheRest) {
 }
 
 TEST(Tolerances, DefaultsSettersAndRefusals) {
+    // The length factors: model (millimetres) to kernel (metres) first, then back.
+    EXPECT_DOUBLE_EQ(pxsfac.part_to_kernel, 0.001);
+    EXPECT_DOUBLE_EQ(pxsfac.kernel_to_part, 1000.0);
     EXPECT_DOUBLE_EQ(EQ_ask_length_squared_tolerance(), EQ_ask_length_tolerance() * EQ_ask_length_tolerance());
     EQ_set_length_tolerance(1e-3);
     EXPECT_DOUBLE_EQ(EQ_ask_length_tolerance(), 1e-3);
@@ -402,7 +409,14 @@ TEST(Tolerances, DefaultsSettersAndRefusals) {
     EXPECT_DOUBLE_EQ(EQ_ask_length_tolerance(), 1e-5);
     EXPECT_DOUBLE_EQ(EQ_ask_number_tolerance(), 1e-10);
     EXPECT_FALSE(EQ_is_equal(kNaN, kNaN, 1.0));
+    EXPECT_FALSE(EQ_is_equal(0.0, 1.0, 1e-3));  // a difference of either sign counts
+    EXPECT_TRUE(EQ_is_equal(1.0, 1.0 + 1e-4, 1e-3));
+    EQ_set_number_tolerance(1e-8);
+    EXPECT_DOUBLE_EQ(EQ_ask_number_tolerance(), 1e-8);
+    EQ_reset_tolerances();
+    EXPECT_DOUBLE_EQ(EQ_ask_number_tolerance(), 1e-10);
     PXSFAC_set_part_to_kernel(0.0254);
+    EXPECT_DOUBLE_EQ(pxsfac.part_to_kernel, 0.0254);
     EXPECT_DOUBLE_EQ(pxsfac.kernel_to_part, 1 / 0.0254);
     EXPECT_DOUBLE_EQ(txsfac_read_tvzw(), 1 / 0.0254);
     EXPECT_THROW(PXSFAC_set_part_to_kernel(-1), Orvo::Error::Severe);
