@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <functional>
 #include <vector>
 
 #include "calculus/bspline.h"
@@ -288,6 +290,124 @@ TEST(NetworkPreprocessing, LoopThatDoesNotCloseIsRefused) {
     // The last column starts and ends away from row 0's end.
     columns.c = {Bowed({0, 0, 0}, {0, 2, 0}, 0.1), Bowed({3.5, 0.5, 0}, {3.5, 2, 0}, 0.1)};
     EXPECT_EQ(M_RAIL_orient_crv_net(rows.c.data(), 2, columns.c.data(), 2, 1e-6), -2);
+}
+
+// A loop open at one corner only is refused, also where turning the curve
+// after that corner round would close the other three.
+TEST(NetworkPreprocessing, LoopOpenAtOneCornerIsRefused) {
+    testsupport::MemoryBalance balance;
+    struct Case {
+        const char* what;
+        Point3 row0[2], row1[2], column0[2], column1[2];
+    };
+    const Case cases[] = {
+        {"row 0 ends short of the last column, which runs backwards",
+         {{0, 0, 0}, {2, 0, 0}}, {{0, 2, 0}, {3, 2, 0}}, {{0, 0, 0}, {0, 2, 0}}, {{3, 2, 0}, {3, 0, 0}}},
+        {"the last row, backwards, stops short of the last column",
+         {{0, 0, 0}, {3, 0, 0}}, {{2, 2, 0}, {0, 2, 0}}, {{0, 0, 0}, {0, 2, 0}}, {{3, 0, 0}, {3, 2, 0}}},
+        {"column 0 ends short of the last row",
+         {{0, 0, 0}, {3, 0, 0}}, {{0, 2, 0}, {3, 2, 0}}, {{0, 0, 0}, {0, 1.5, 0}}, {{3, 0, 0}, {3, 2, 0}}},
+    };
+    for (const Case& k : cases) {
+        Curves rows, columns;
+        rows.c = {Bowed(k.row0[0], k.row0[1], 0), Bowed(k.row1[0], k.row1[1], 0)};
+        columns.c = {Bowed(k.column0[0], k.column0[1], 0), Bowed(k.column1[0], k.column1[1], 0)};
+        EXPECT_EQ(M_RAIL_orient_crv_net(rows.c.data(), 2, columns.c.data(), 2, 1e-6), -2) << k.what;
+    }
+}
+
+// Interior curves are turned to start on the first boundary of the other
+// family: an interior column whose first point is off row 0, an interior row
+// whose first point is off column 0; those that start there stay.
+TEST(NetworkPreprocessing, InteriorCurvesAreTurnedToStartOnTheFirstBoundaries) {
+    testsupport::MemoryBalance balance;
+    for (bool row_back : {false, true})
+        for (bool column_back : {false, true}) {
+            Curves rows, columns;
+            rows.c = {Bowed({0, 0, 0}, {3, 0, 0}, 0),
+                      row_back ? Bowed({3, 1, 0}, {0, 1, 0}, 0.1) : Bowed({0, 1, 0}, {3, 1, 0}, 0.1),
+                      Bowed({0, 2, 0}, {3, 2, 0}, 0)};
+            columns.c = {Bowed({0, 0, 0}, {0, 2, 0}, 0),
+                         column_back ? Bowed({1.5, 2, 0}, {1.5, 0, 0}, 0.1) : Bowed({1.5, 0, 0}, {1.5, 2, 0}, 0.1),
+                         Bowed({3, 0, 0}, {3, 2, 0}, 0)};
+            ASSERT_EQ(M_RAIL_orient_crv_net(rows.c.data(), 3, columns.c.data(), 3, 1e-6), 0);
+            EXPECT_LT(Gap(End(rows.c[1], true), {0, 1, 0}), 1e-9) << row_back;
+            EXPECT_LT(Gap(End(columns.c[1], true), {1.5, 0, 0}), 1e-9) << column_back;
+        }
+}
+
+// Null arrays, a null record or curve, and too few curves are refused (-2)
+// with every curve as it was: column 0 runs backwards past row 0, which a
+// trim, an orientation or a corner gap that ran would cut, turn or move.
+TEST(NetworkPreprocessing, StagesRefuseMissingInput) {
+    testsupport::MemoryBalance balance;
+    Curves rows, columns;
+    rows.c = {Bowed({0, 0, 0}, {3, 0, 0}, 0), Bowed({0, 2, 0}, {3, 2, 0}, 0)};
+    columns.c = {Bowed({0, 3, 0}, {0, -1, 0}, 0), Bowed({3, -1, 0}, {3, 3, 0}, 0)};
+    M_RAIL_INFO info = Tolerances(1e-6, 1e-3);
+    BCURVE_DATA** r = rows.c.data();
+    BCURVE_DATA** c = columns.c.data();
+    BCURVE_DATA* holed[2] = {rows.c[0], nullptr};
+    const struct {
+        const char* what;
+        std::function<int()> call;
+    } cases[] = {
+        {"trim, no rows", [&] { return M_RAIL_trim_crvs_to_net(nullptr, 2, c, 2, &info); }},
+        {"trim, no columns", [&] { return M_RAIL_trim_crvs_to_net(r, 2, nullptr, 2, &info); }},
+        {"trim, no record", [&] { return M_RAIL_trim_crvs_to_net(r, 2, c, 2, nullptr); }},
+        {"trim, no row counted", [&] { return M_RAIL_trim_crvs_to_net(r, 0, c, 2, &info); }},
+        {"trim, no column counted", [&] { return M_RAIL_trim_crvs_to_net(r, 2, c, 0, &info); }},
+        {"trim, a row missing", [&] { return M_RAIL_trim_crvs_to_net(holed, 2, c, 2, &info); }},
+        {"orient, no rows", [&] { return M_RAIL_orient_crv_net(nullptr, 2, c, 2, 1e-6); }},
+        {"orient, no columns", [&] { return M_RAIL_orient_crv_net(r, 2, nullptr, 2, 1e-6); }},
+        {"orient, one row", [&] { return M_RAIL_orient_crv_net(r, 1, c, 2, 1e-6); }},
+        {"orient, one column", [&] { return M_RAIL_orient_crv_net(r, 2, c, 1, 1e-6); }},
+    };
+    // The corner gaps (the gap at column 0's start is 3 long) likewise.
+    const struct {
+        const char* what;
+        std::function<void()> call;
+    } gaps[] = {
+        {"gap, no first curve", [&] { M_RAIL_close_corner_gap(nullptr, 1, r[0], 1); }},
+        {"gap, no second curve", [&] { M_RAIL_close_corner_gap(c[0], 1, nullptr, 1); }},
+        {"gaps, no rows", [&] { M_RAIL_close_corner_gaps(nullptr, 2, c, 2); }},
+        {"gaps, no columns", [&] { M_RAIL_close_corner_gaps(r, 2, nullptr, 2); }},
+        {"gaps, no row counted", [&] { M_RAIL_close_corner_gaps(r, 0, c, 2); }},
+        {"gaps, no column counted", [&] { M_RAIL_close_corner_gaps(r, 2, c, 0); }},
+    };
+    auto unchanged = [&](const char* what) {
+        EXPECT_EQ(End(columns.c[0], true), (std::array<double, 3>{0, 3, 0})) << what;
+        EXPECT_EQ(End(columns.c[0], false), (std::array<double, 3>{0, -1, 0})) << what;
+        EXPECT_EQ(End(columns.c[1], true), (std::array<double, 3>{3, -1, 0})) << what;
+        EXPECT_EQ(End(rows.c[0], true), (std::array<double, 3>{0, 0, 0})) << what;
+    };
+    for (const auto& k : cases) {
+        EXPECT_EQ(k.call(), -2) << k.what;
+        unchanged(k.what);
+    }
+    for (const auto& k : gaps) {
+        k.call();
+        unchanged(k.what);
+    }
+}
+
+// The curve whose end leg lies more nearly along the gap moves, whichever
+// way its leg points: here the second curve's start leg runs back along the
+// gap (over the first curve's end) while the first curve leaves across it.
+TEST(NetworkPreprocessing, CornerGapMovesTheCurveAlongTheGapEitherWay) {
+    testsupport::MemoryBalance balance;
+    testsupport::FittingVersion version(100);
+    for (double second_x : {-1.0, 3.0}) {  // the second leg's neighbour pole: back over the gap, or on ahead
+        BCURVE_DATA* first = testsupport::MakePolynomialCurve(4, {0, 0, 0, 0, 1, 1, 1, 1},
+                                                              {{0, -3, 0}, {0, -2, 0}, {0, -1, 0}, {0, 0, 0}});
+        BCURVE_DATA* second = testsupport::MakePolynomialCurve(
+            4, {0, 0, 0, 0, 1, 1, 1, 1}, {{1, 0, 0}, {second_x, 0, 0}, {second_x, 1, 0}, {second_x, 2, 0}});
+        M_RAIL_close_corner_gap(first, 0, second, 1);
+        EXPECT_EQ(End(first, false), (std::array<double, 3>{0, 0, 0})) << second_x;
+        EXPECT_LT(Gap(End(second, true), {0, 0, 0}), 1e-12) << second_x;
+        ev0952(first);
+        ev0952(second);
+    }
 }
 
 TEST(NetworkPreprocessing, CornerGapClosesAlongTheEndLegOnEitherSide) {
