@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 #include <functional>
+#include <tuple>
 #include <vector>
 
 #include "calculus/bspline.h"
@@ -149,6 +150,65 @@ TEST(NetworkPreprocessing, CrossingGapsRaiseTolerancesOrFail) {
     FFU_destruct_3dim_matrix_ff(3, table);
     for (CALC_CURVE_struct_s* h : r) ev0951(h);
     for (CALC_CURVE_struct_s* h : c) ev0951(h);
+}
+
+// One family's crossings with the other's interior curves, on curves over
+// [2, 5]: the table holds each curve's start, its crossing parameter and its
+// end; a boundary curve (the first or last) that misses raises only the G0
+// tolerance, an interior one only the interior gap, each to the intersection
+// tolerance. Missing input is refused with the table untouched.
+TEST(NetworkPreprocessing, CrossingTableOfAFamilyAndItsToleranceRaises) {
+    testsupport::MemoryBalance balance;
+    struct Case {
+        int missing;  // the row that passes 5e-4 below the column, or -1
+        double g0, gap;
+    };
+    for (const Case& k : {Case{-1, 1e-5, 1e-5}, Case{0, 1e-3, 1e-5}, Case{1, 1e-5, 1e-3}, Case{2, 1e-3, 1e-5}}) {
+        SCOPED_TRACE(k.missing);
+        Curves rows, columns;
+        for (int i = 0; i < 3; ++i) {
+            const double y = i, z = i == k.missing ? -5e-4 : 0;
+            rows.c.push_back(testsupport::MakePolynomialCurve(4, {2, 2, 2, 2, 5, 5, 5, 5},
+                                                              {{0, y, z}, {1, y, z}, {2, y, z}, {3, y, z}}));
+        }
+        columns.c = {Bowed({1.5, -0.5, 0}, {1.5, 2.5, 0}, 0)};
+        std::vector<CALC_CURVE_struct_s*> r, c;
+        for (BCURVE_DATA* x : rows.c) r.push_back(ev09p1(x));
+        c.push_back(ev09p1(columns.c[0]));
+        double*** table = FFU_construct_3dim_matrix_ff(3, 3, 3);
+        double g0 = 1e-5, gap = 1e-5;
+        ASSERT_EQ(M_RAIL_intersect_crv_family(r.data(), 3, c.data(), 1, 1e-3, &g0, &gap, table), 0);
+        EXPECT_EQ(g0, k.g0);
+        EXPECT_EQ(gap, k.gap);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(table[i][0][2], 2) << i;
+            EXPECT_NEAR(table[i][1][2], 3.5, 1e-9) << i;
+            EXPECT_EQ(table[i][2][2], 5) << i;
+        }
+        if (k.missing < 0) {
+            table[0][0][2] = -1;
+            CALC_CURVE_struct_s** none = nullptr;
+            const struct {
+                const char* what;
+                std::function<int()> call;
+            } refused[] = {
+                {"no curves", [&] { return M_RAIL_intersect_crv_family(none, 3, c.data(), 1, 1e-3, &g0, &gap, table); }},
+                {"no table", [&] { return M_RAIL_intersect_crv_family(r.data(), 3, c.data(), 1, 1e-3, &g0, &gap, nullptr); }},
+                {"no G0", [&] { return M_RAIL_intersect_crv_family(r.data(), 3, c.data(), 1, 1e-3, nullptr, &gap, table); }},
+                {"no gap", [&] { return M_RAIL_intersect_crv_family(r.data(), 3, c.data(), 1, 1e-3, &g0, nullptr, table); }},
+                {"no curve counted", [&] { return M_RAIL_intersect_crv_family(r.data(), 0, c.data(), 1, 1e-3, &g0, &gap, table); }},
+                {"other count below 0", [&] { return M_RAIL_intersect_crv_family(r.data(), 3, c.data(), -1, 1e-3, &g0, &gap, table); }},
+                {"no other curves", [&] { return M_RAIL_intersect_crv_family(r.data(), 3, none, 1, 1e-3, &g0, &gap, table); }},
+            };
+            for (const auto& x : refused) {
+                EXPECT_EQ(x.call(), -2) << x.what;
+                EXPECT_EQ(table[0][0][2], -1) << x.what;
+            }
+        }
+        FFU_destruct_3dim_matrix_ff(3, table);
+        for (CALC_CURVE_struct_s* h : r) ev0951(h);
+        for (CALC_CURVE_struct_s* h : c) ev0951(h);
+    }
 }
 
 TEST(NetworkPreprocessing, TrimToSpan) {
@@ -475,18 +535,30 @@ TEST(NetworkPreprocessing, EndsSnapOntoTheFinalBoundaries) {
               Bowed({0, 0, 0}, {3, 0, 0}, 0.1),             // side 1
               Bowed({3, 0, 0}, {3, 2.02, 0}, 0.1),          // side 2, last pole off row 2's end
               Bowed({0, 2, 0}, {3, 2, 0}, 0.1),             // side 3
-              Bowed({1.5, 0.05, 0}, {1.5, 1.97, 0}, 0.1)};  // an interior column short at both ends
+              Bowed({1.5, 0.05, 0}, {1.5, 1.97, 0}, 0.1),   // an interior column short at both ends
+              Bowed({0.03, 1, 0}, {2.96, 1, 0}, 0)};        // an interior row likewise
     for (int s = 0; s < 4; ++s) info.final_boundaries[s] = keep.c[s];
     BCURVE_DATA* interior[1] = {keep.c[4]};
+    BCURVE_DATA* interior_row[1] = {keep.c[5]};
     info.interior_column_count = 1;
     info.interior_columns = interior;
+    info.interior_row_count = 1;
+    info.interior_rows = interior_row;
     ASSERT_EQ(M_RAIL_snap_crv_ends_to_boundary(&info), 0);
+    EXPECT_LT(DistanceTo(keep.c[0], End(keep.c[5], true)), 1e-6);
+    EXPECT_LT(DistanceTo(keep.c[2], End(keep.c[5], false)), 1e-6);
     EXPECT_LT(Gap(End(keep.c[0], true), End(keep.c[1], true)), 1e-12);
     EXPECT_LT(Gap(End(keep.c[2], false), End(keep.c[3], false)), 1e-12);
     EXPECT_LT(DistanceTo(keep.c[1], End(keep.c[4], true)), 1e-6);
     EXPECT_LT(DistanceTo(keep.c[3], End(keep.c[4], false)), 1e-6);
+    // An interior curve missing, a missing side or record: -2.
+    interior[0] = nullptr;
+    EXPECT_EQ(M_RAIL_snap_crv_ends_to_boundary(&info), -2);
+    info.interior_columns = nullptr;
+    EXPECT_EQ(M_RAIL_snap_crv_ends_to_boundary(&info), -2);
     info.final_boundaries[2] = nullptr;
     EXPECT_EQ(M_RAIL_snap_crv_ends_to_boundary(&info), -2);
+    EXPECT_EQ(M_RAIL_snap_crv_ends_to_boundary(nullptr), -2);
 }
 
 // Ends against a wall: a sphere of radius 50 at the origin, met at (50, 0, 0)
@@ -505,6 +577,8 @@ TEST(NetworkPreprocessing, EndContinuityAgainstTheWall) {
         {"curving with the wall, G2", 0.01, 0, 2, 1, 1}, {"curving more, G2", 0.02, 0, 2, 1, 0},
         {"curving more, G1 only", 0.02, 0, 1, 1, 1},     {"leaning off, G1", 0.0, 2, 1, 1, 0},
         {"leaning off, nothing asked", 0.0, 2, 0, 1, 1}, {"leaning off, already cleared", 0.0, 2, 1, 0, 0},
+        // 0.05 degrees off: within the G1 tolerance (0.1 degrees), not the G0 or G2 ones.
+        {"leaning 0.05 degrees, G1", 0.0, 5 * std::tan(0.05 * M_PI / 180), 1, 1, 1},
     };
     M_RAIL_INFO info = Tolerances(1e-3, 1e-2);
     info.g1_tolerance = 0.1, info.g2_tolerance = 1e-3, info.wall_check_mode = 1;  // as the rebuild sets it
@@ -521,6 +595,68 @@ TEST(NetworkPreprocessing, EndContinuityAgainstTheWall) {
             EXPECT_EQ(end, 1) << c.what;  // no wall at the end
             ev0952(curve);
         }
+
+    // An end without a tangent fails the check where one is asked, and is
+    // not looked at where nothing is asked or its flag is already cleared.
+    BCURVE_DATA* still = testsupport::MakePolynomialCurve(3, {0, 0, 0, 1, 1, 1}, {{50, 0, 0}, {50, 0, 0}, {50, 10, 0}});
+    for (auto [order, flag, fails] : {std::tuple{1, 1, true}, std::tuple{0, 1, false}, std::tuple{1, 0, false}}) {
+        int start = flag, end = 1;
+        const int status = M_RAIL_check_crv_end_continuity(still, order, 0, sphere, 0, &start, &end, &info);
+        EXPECT_EQ(status != 0, fails) << order << flag;
+        if (!fails) EXPECT_EQ(start, flag) << order << flag;
+    }
+
+    // A whole network: rows start on side 0's wall, columns on side 1's,
+    // each leaving it at an angle; the ends (sides 2 and 3) have no wall.
+    BCURVE_DATA* leaning = testsupport::MakePolynomialCurve(3, {0, 0, 0, 1, 1, 1}, {{50, 0, 0}, {52, 5, 0}, {50, 10, 0}});
+    BCURVE_DATA* rows[2] = {leaning, leaning};
+    BCURVE_DATA* columns[2] = {leaning, leaning};
+    double*** row_table = FFU_construct_3dim_matrix_ff(2, 2, 3);
+    double*** column_table = FFU_construct_3dim_matrix_ff(2, 2, 3);
+    info.side_walls[0] = info.side_walls[1] = sphere;
+    info.side_continuity[0] = info.side_continuity[1] = 1;
+    const int starts[2] = {0, 1}, ends[2] = {2, 3};
+    int row_flags[2][2] = {{1, 1}, {1, 1}}, column_flags[2][2] = {{1, 1}, {1, 1}};
+    ASSERT_EQ(M_RAIL_check_end_continuity(2, rows, 2, columns, row_table, column_table, starts, ends, row_flags,
+                                          column_flags, &info),
+              0);
+    for (int k = 0; k < 2; ++k) {
+        EXPECT_EQ(row_flags[k][0], 0) << k;
+        EXPECT_EQ(row_flags[k][1], 1) << k;
+        EXPECT_EQ(column_flags[k][0], 0) << k;
+        EXPECT_EQ(column_flags[k][1], 1) << k;
+    }
+    // A row whose start has no tangent fails the whole check with its status.
+    rows[1] = still;
+    row_flags[1][0] = 1;
+    EXPECT_NE(M_RAIL_check_end_continuity(2, rows, 2, columns, row_table, column_table, starts, ends, row_flags,
+                                          column_flags, &info),
+              0);
+    // Missing input: -2.
+    int flag = 1;
+    const struct {
+        const char* what;
+        std::function<int()> call;
+    } refused[] = {
+        {"no curve", [&] { return M_RAIL_check_crv_end_continuity(nullptr, 1, 1, sphere, 0, &flag, &flag, &info); }},
+        {"no start flag", [&] { return M_RAIL_check_crv_end_continuity(still, 1, 1, sphere, 0, nullptr, &flag, &info); }},
+        {"no end flag", [&] { return M_RAIL_check_crv_end_continuity(still, 1, 1, sphere, 0, &flag, nullptr, &info); }},
+        {"no record", [&] { return M_RAIL_check_crv_end_continuity(still, 1, 1, sphere, 0, &flag, &flag, nullptr); }},
+        {"no rows", [&] { return M_RAIL_check_end_continuity(2, nullptr, 2, columns, row_table, column_table, starts, ends, row_flags, column_flags, &info); }},
+        {"no columns", [&] { return M_RAIL_check_end_continuity(2, rows, 2, nullptr, row_table, column_table, starts, ends, row_flags, column_flags, &info); }},
+        {"no row table", [&] { return M_RAIL_check_end_continuity(2, rows, 2, columns, nullptr, column_table, starts, ends, row_flags, column_flags, &info); }},
+        {"no column table", [&] { return M_RAIL_check_end_continuity(2, rows, 2, columns, row_table, nullptr, starts, ends, row_flags, column_flags, &info); }},
+        {"no start sides", [&] { return M_RAIL_check_end_continuity(2, rows, 2, columns, row_table, column_table, nullptr, ends, row_flags, column_flags, &info); }},
+        {"no end sides", [&] { return M_RAIL_check_end_continuity(2, rows, 2, columns, row_table, column_table, starts, nullptr, row_flags, column_flags, &info); }},
+        {"no row flags", [&] { return M_RAIL_check_end_continuity(2, rows, 2, columns, row_table, column_table, starts, ends, nullptr, column_flags, &info); }},
+        {"no column flags", [&] { return M_RAIL_check_end_continuity(2, rows, 2, columns, row_table, column_table, starts, ends, row_flags, nullptr, &info); }},
+        {"no record for the network", [&] { return M_RAIL_check_end_continuity(2, rows, 2, columns, row_table, column_table, starts, ends, row_flags, column_flags, nullptr); }},
+    };
+    for (const auto& x : refused) EXPECT_EQ(x.call(), -2) << x.what;
+    FFU_destruct_3dim_matrix_ff(2, row_table);
+    FFU_destruct_3dim_matrix_ff(2, column_table);
+    ev0952(still);
+    ev0952(leaning);
     TK_ENTITY_delete(1, &sphere);
 }
 
