@@ -596,6 +596,15 @@ TEST(NetworkPreprocessing, EndContinuityAgainstTheWall) {
             ev0952(curve);
         }
 
+    // The end is checked at the end of the curve's own range: a curve over
+    // [2, 3] ending on the wall at an angle.
+    BCURVE_DATA* ending = testsupport::MakePolynomialCurve(3, {2, 2, 2, 3, 3, 3}, {{50, 10, 0}, {52, 5, 0}, {50, 0, 0}});
+    int ending_start = 1, ending_end = 1;
+    EXPECT_EQ(M_RAIL_check_crv_end_continuity(ending, 0, 1, 0, sphere, &ending_start, &ending_end, &info), 0);
+    EXPECT_EQ(ending_start, 1);
+    EXPECT_EQ(ending_end, 0);
+    ev0952(ending);
+
     // An end without a tangent fails the check where one is asked, and is
     // not looked at where nothing is asked or its flag is already cleared.
     BCURVE_DATA* still = testsupport::MakePolynomialCurve(3, {0, 0, 0, 1, 1, 1}, {{50, 0, 0}, {50, 0, 0}, {50, 10, 0}});

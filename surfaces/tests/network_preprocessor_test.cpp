@@ -207,6 +207,37 @@ TEST(NetworkPreprocessor, CodesFollowTheirCurvesAndMissingInputIsRefused) {
             << c.what;
     }
 
+    {
+        // A row passing the columns further apart than the intersection tolerance (1e-2).
+        Owned far;
+        for (double y : {0.0, 3.0, 6.0}) far.rows.push_back(Saddle({0, y}, {6, y}, k));
+        for (double x : xs) far.columns.push_back(Saddle({x, 0}, {x, 6}, k));
+        for (int q = 0; q < far.rows[1]->pole_count; ++q) far.rows[1]->poles[4 * q + 2] += 0.1;
+        Record r(3, 3);
+        int degrees[2] = {2, 2};
+        EXPECT_EQ(M_RAIL_crv_net_preprocessor(3, far.rows.data(), r.row_codes.data(), 3, far.columns.data(),
+                                              r.column_codes.data(), degrees, &r.info),
+                  222);
+    }
+    // Refused by the parameter maps (kept rows crossing a slanted interior
+    // column at different fractions), or by the review of what can be rebuilt
+    // (a kept row whose end weights are not 1).
+    for (bool slanted : {true, false}) {
+        const char* what = slanted ? "crossings at different fractions" : "end weights 2";
+        Owned other;
+        for (double y : {0.0, 3.0, 6.0}) other.rows.push_back(Saddle({0, y}, {6, y}, k));
+        other.columns = {Saddle({0, 0}, {0, 6}, k), slanted ? Saddle({3, 0}, {4, 6}, k) : Saddle({3, 0}, {3, 6}, k),
+                         Saddle({6, 0}, {6, 6}, k)};
+        if (!slanted)
+            for (int q = 0; q < 4 * other.rows[1]->pole_count; ++q) other.rows[1]->poles[q] *= 2;  // the same curve
+        Record r(3, 3);
+        int degrees[2] = {2, 2};
+        EXPECT_EQ(M_RAIL_crv_net_preprocessor(3, other.rows.data(), r.row_codes.data(), 3, other.columns.data(),
+                                              r.column_codes.data(), degrees, &r.info),
+                  -2)
+            << what;
+    }
+
     Owned net;
     for (double y : {0.0, 3.0, 6.0}) net.rows.push_back(Saddle({0, y}, {6, y}, k));
     for (double x : xs) net.columns.push_back(Saddle({x, 0}, {x, 6}, k));
