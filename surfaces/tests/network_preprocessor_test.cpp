@@ -219,6 +219,18 @@ TEST(NetworkPreprocessor, CodesFollowTheirCurvesAndMissingInputIsRefused) {
                                               r.column_codes.data(), degrees, &r.info),
                   222);
     }
+    {
+        // The rebuild's own status: degree mode 2 with no segment to spare.
+        Owned net;
+        for (double y : {0.0, 3.0, 6.0}) net.rows.push_back(Saddle({0, y}, {6, y}, k));
+        for (double x : {0.0, 3.0, 6.0}) net.columns.push_back(Saddle({x, 0}, {x, 6}, k));
+        Record r(3, 3);
+        r.settings.row_degree_mode = 2, r.settings.max_row_degree = 3, r.settings.max_row_segments = 0;
+        int degrees[2] = {2, 2};
+        EXPECT_EQ(M_RAIL_crv_net_preprocessor(3, net.rows.data(), r.row_codes.data(), 3, net.columns.data(),
+                                              r.column_codes.data(), degrees, &r.info),
+                  111);
+    }
     // Refused by the parameter maps (kept rows crossing a slanted interior
     // column at different fractions), or by the review of what can be rebuilt
     // (a kept row whose end weights are not 1).
