@@ -649,7 +649,7 @@ TEST(NetworkPreprocessing, EndContinuityAgainstTheWall) {
     } refused[] = {
         {"no curve", [&] { return M_RAIL_check_crv_end_continuity(nullptr, 1, 1, sphere, 0, &flag, &flag, &info); }},
         {"no start flag", [&] { return M_RAIL_check_crv_end_continuity(still, 1, 1, sphere, 0, nullptr, &flag, &info); }},
-        {"no end flag", [&] { return M_RAIL_check_crv_end_continuity(still, 1, 1, sphere, 0, &flag, nullptr, &info); }},
+        {"no end flag", [&] { return M_RAIL_check_crv_end_continuity(still, 0, 1, sphere, 0, &flag, nullptr, &info); }},
         {"no record", [&] { return M_RAIL_check_crv_end_continuity(still, 1, 1, sphere, 0, &flag, &flag, nullptr); }},
         {"no rows", [&] { return M_RAIL_check_end_continuity(2, nullptr, 2, columns, row_table, column_table, starts, ends, row_flags, column_flags, &info); }},
         {"no columns", [&] { return M_RAIL_check_end_continuity(2, rows, 2, nullptr, row_table, column_table, starts, ends, row_flags, column_flags, &info); }},
