@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <functional>
+#include <tuple>
 #include <vector>
 
 #include "calculus/bspline.h"
@@ -149,6 +152,65 @@ TEST(NetworkPreprocessing, CrossingGapsRaiseTolerancesOrFail) {
     for (CALC_CURVE_struct_s* h : c) ev0951(h);
 }
 
+// One family's crossings with the other's interior curves, on curves over
+// [2, 5]: the table holds each curve's start, its crossing parameter and its
+// end; a boundary curve (the first or last) that misses raises only the G0
+// tolerance, an interior one only the interior gap, each to the intersection
+// tolerance. Missing input is refused with the table untouched.
+TEST(NetworkPreprocessing, CrossingTableOfAFamilyAndItsToleranceRaises) {
+    testsupport::MemoryBalance balance;
+    struct Case {
+        int missing;  // the row that passes 5e-4 below the column, or -1
+        double g0, gap;
+    };
+    for (const Case& k : {Case{-1, 1e-5, 1e-5}, Case{0, 1e-3, 1e-5}, Case{1, 1e-5, 1e-3}, Case{2, 1e-3, 1e-5}}) {
+        SCOPED_TRACE(k.missing);
+        Curves rows, columns;
+        for (int i = 0; i < 3; ++i) {
+            const double y = i, z = i == k.missing ? -5e-4 : 0;
+            rows.c.push_back(testsupport::MakePolynomialCurve(4, {2, 2, 2, 2, 5, 5, 5, 5},
+                                                              {{0, y, z}, {1, y, z}, {2, y, z}, {3, y, z}}));
+        }
+        columns.c = {Bowed({1.5, -0.5, 0}, {1.5, 2.5, 0}, 0)};
+        std::vector<CALC_CURVE_struct_s*> r, c;
+        for (BCURVE_DATA* x : rows.c) r.push_back(ev09p1(x));
+        c.push_back(ev09p1(columns.c[0]));
+        double*** table = FFU_construct_3dim_matrix_ff(3, 3, 3);
+        double g0 = 1e-5, gap = 1e-5;
+        ASSERT_EQ(M_RAIL_intersect_crv_family(r.data(), 3, c.data(), 1, 1e-3, &g0, &gap, table), 0);
+        EXPECT_EQ(g0, k.g0);
+        EXPECT_EQ(gap, k.gap);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(table[i][0][2], 2) << i;
+            EXPECT_NEAR(table[i][1][2], 3.5, 1e-9) << i;
+            EXPECT_EQ(table[i][2][2], 5) << i;
+        }
+        if (k.missing < 0) {
+            table[0][0][2] = -1;
+            CALC_CURVE_struct_s** none = nullptr;
+            const struct {
+                const char* what;
+                std::function<int()> call;
+            } refused[] = {
+                {"no curves", [&] { return M_RAIL_intersect_crv_family(none, 3, c.data(), 1, 1e-3, &g0, &gap, table); }},
+                {"no table", [&] { return M_RAIL_intersect_crv_family(r.data(), 3, c.data(), 1, 1e-3, &g0, &gap, nullptr); }},
+                {"no G0", [&] { return M_RAIL_intersect_crv_family(r.data(), 3, c.data(), 1, 1e-3, nullptr, &gap, table); }},
+                {"no gap", [&] { return M_RAIL_intersect_crv_family(r.data(), 3, c.data(), 1, 1e-3, &g0, nullptr, table); }},
+                {"no curve counted", [&] { return M_RAIL_intersect_crv_family(r.data(), 0, c.data(), 1, 1e-3, &g0, &gap, table); }},
+                {"other count below 0", [&] { return M_RAIL_intersect_crv_family(r.data(), 3, c.data(), -1, 1e-3, &g0, &gap, table); }},
+                {"no other curves", [&] { return M_RAIL_intersect_crv_family(r.data(), 3, none, 1, 1e-3, &g0, &gap, table); }},
+            };
+            for (const auto& x : refused) {
+                EXPECT_EQ(x.call(), -2) << x.what;
+                EXPECT_EQ(table[0][0][2], -1) << x.what;
+            }
+        }
+        FFU_destruct_3dim_matrix_ff(3, table);
+        for (CALC_CURVE_struct_s* h : r) ev0951(h);
+        for (CALC_CURVE_struct_s* h : c) ev0951(h);
+    }
+}
+
 TEST(NetworkPreprocessing, TrimToSpan) {
     testsupport::MemoryBalance balance;
     struct Case {
@@ -290,6 +352,124 @@ TEST(NetworkPreprocessing, LoopThatDoesNotCloseIsRefused) {
     EXPECT_EQ(M_RAIL_orient_crv_net(rows.c.data(), 2, columns.c.data(), 2, 1e-6), -2);
 }
 
+// A loop open at one corner only is refused, also where turning the curve
+// after that corner round would close the other three.
+TEST(NetworkPreprocessing, LoopOpenAtOneCornerIsRefused) {
+    testsupport::MemoryBalance balance;
+    struct Case {
+        const char* what;
+        Point3 row0[2], row1[2], column0[2], column1[2];
+    };
+    const Case cases[] = {
+        {"row 0 ends short of the last column, which runs backwards",
+         {{0, 0, 0}, {2, 0, 0}}, {{0, 2, 0}, {3, 2, 0}}, {{0, 0, 0}, {0, 2, 0}}, {{3, 2, 0}, {3, 0, 0}}},
+        {"the last row, backwards, stops short of the last column",
+         {{0, 0, 0}, {3, 0, 0}}, {{2, 2, 0}, {0, 2, 0}}, {{0, 0, 0}, {0, 2, 0}}, {{3, 0, 0}, {3, 2, 0}}},
+        {"column 0 ends short of the last row",
+         {{0, 0, 0}, {3, 0, 0}}, {{0, 2, 0}, {3, 2, 0}}, {{0, 0, 0}, {0, 1.5, 0}}, {{3, 0, 0}, {3, 2, 0}}},
+    };
+    for (const Case& k : cases) {
+        Curves rows, columns;
+        rows.c = {Bowed(k.row0[0], k.row0[1], 0), Bowed(k.row1[0], k.row1[1], 0)};
+        columns.c = {Bowed(k.column0[0], k.column0[1], 0), Bowed(k.column1[0], k.column1[1], 0)};
+        EXPECT_EQ(M_RAIL_orient_crv_net(rows.c.data(), 2, columns.c.data(), 2, 1e-6), -2) << k.what;
+    }
+}
+
+// Interior curves are turned to start on the first boundary of the other
+// family: an interior column whose first point is off row 0, an interior row
+// whose first point is off column 0; those that start there stay.
+TEST(NetworkPreprocessing, InteriorCurvesAreTurnedToStartOnTheFirstBoundaries) {
+    testsupport::MemoryBalance balance;
+    for (bool row_back : {false, true})
+        for (bool column_back : {false, true}) {
+            Curves rows, columns;
+            rows.c = {Bowed({0, 0, 0}, {3, 0, 0}, 0),
+                      row_back ? Bowed({3, 1, 0}, {0, 1, 0}, 0.1) : Bowed({0, 1, 0}, {3, 1, 0}, 0.1),
+                      Bowed({0, 2, 0}, {3, 2, 0}, 0)};
+            columns.c = {Bowed({0, 0, 0}, {0, 2, 0}, 0),
+                         column_back ? Bowed({1.5, 2, 0}, {1.5, 0, 0}, 0.1) : Bowed({1.5, 0, 0}, {1.5, 2, 0}, 0.1),
+                         Bowed({3, 0, 0}, {3, 2, 0}, 0)};
+            ASSERT_EQ(M_RAIL_orient_crv_net(rows.c.data(), 3, columns.c.data(), 3, 1e-6), 0);
+            EXPECT_LT(Gap(End(rows.c[1], true), {0, 1, 0}), 1e-9) << row_back;
+            EXPECT_LT(Gap(End(columns.c[1], true), {1.5, 0, 0}), 1e-9) << column_back;
+        }
+}
+
+// Null arrays, a null record or curve, and too few curves are refused (-2)
+// with every curve as it was: column 0 runs backwards past row 0, which a
+// trim, an orientation or a corner gap that ran would cut, turn or move.
+TEST(NetworkPreprocessing, StagesRefuseMissingInput) {
+    testsupport::MemoryBalance balance;
+    Curves rows, columns;
+    rows.c = {Bowed({0, 0, 0}, {3, 0, 0}, 0), Bowed({0, 2, 0}, {3, 2, 0}, 0)};
+    columns.c = {Bowed({0, 3, 0}, {0, -1, 0}, 0), Bowed({3, -1, 0}, {3, 3, 0}, 0)};
+    M_RAIL_INFO info = Tolerances(1e-6, 1e-3);
+    BCURVE_DATA** r = rows.c.data();
+    BCURVE_DATA** c = columns.c.data();
+    BCURVE_DATA* holed[2] = {rows.c[0], nullptr};
+    const struct {
+        const char* what;
+        std::function<int()> call;
+    } cases[] = {
+        {"trim, no rows", [&] { return M_RAIL_trim_crvs_to_net(nullptr, 2, c, 2, &info); }},
+        {"trim, no columns", [&] { return M_RAIL_trim_crvs_to_net(r, 2, nullptr, 2, &info); }},
+        {"trim, no record", [&] { return M_RAIL_trim_crvs_to_net(r, 2, c, 2, nullptr); }},
+        {"trim, no row counted", [&] { return M_RAIL_trim_crvs_to_net(r, 0, c, 2, &info); }},
+        {"trim, no column counted", [&] { return M_RAIL_trim_crvs_to_net(r, 2, c, 0, &info); }},
+        {"trim, a row missing", [&] { return M_RAIL_trim_crvs_to_net(holed, 2, c, 2, &info); }},
+        {"orient, no rows", [&] { return M_RAIL_orient_crv_net(nullptr, 2, c, 2, 1e-6); }},
+        {"orient, no columns", [&] { return M_RAIL_orient_crv_net(r, 2, nullptr, 2, 1e-6); }},
+        {"orient, one row", [&] { return M_RAIL_orient_crv_net(r, 1, c, 2, 1e-6); }},
+        {"orient, one column", [&] { return M_RAIL_orient_crv_net(r, 2, c, 1, 1e-6); }},
+    };
+    // The corner gaps (the gap at column 0's start is 3 long) likewise.
+    const struct {
+        const char* what;
+        std::function<void()> call;
+    } gaps[] = {
+        {"gap, no first curve", [&] { M_RAIL_close_corner_gap(nullptr, 1, r[0], 1); }},
+        {"gap, no second curve", [&] { M_RAIL_close_corner_gap(c[0], 1, nullptr, 1); }},
+        {"gaps, no rows", [&] { M_RAIL_close_corner_gaps(nullptr, 2, c, 2); }},
+        {"gaps, no columns", [&] { M_RAIL_close_corner_gaps(r, 2, nullptr, 2); }},
+        {"gaps, no row counted", [&] { M_RAIL_close_corner_gaps(r, 0, c, 2); }},
+        {"gaps, no column counted", [&] { M_RAIL_close_corner_gaps(r, 2, c, 0); }},
+    };
+    auto unchanged = [&](const char* what) {
+        EXPECT_EQ(End(columns.c[0], true), (std::array<double, 3>{0, 3, 0})) << what;
+        EXPECT_EQ(End(columns.c[0], false), (std::array<double, 3>{0, -1, 0})) << what;
+        EXPECT_EQ(End(columns.c[1], true), (std::array<double, 3>{3, -1, 0})) << what;
+        EXPECT_EQ(End(rows.c[0], true), (std::array<double, 3>{0, 0, 0})) << what;
+    };
+    for (const auto& k : cases) {
+        EXPECT_EQ(k.call(), -2) << k.what;
+        unchanged(k.what);
+    }
+    for (const auto& k : gaps) {
+        k.call();
+        unchanged(k.what);
+    }
+}
+
+// The curve whose end leg lies more nearly along the gap moves, whichever
+// way its leg points: here the second curve's start leg runs back along the
+// gap (over the first curve's end) while the first curve leaves across it.
+TEST(NetworkPreprocessing, CornerGapMovesTheCurveAlongTheGapEitherWay) {
+    testsupport::MemoryBalance balance;
+    testsupport::FittingVersion version(100);
+    for (double second_x : {-1.0, 3.0}) {  // the second leg's neighbour pole: back over the gap, or on ahead
+        BCURVE_DATA* first = testsupport::MakePolynomialCurve(4, {0, 0, 0, 0, 1, 1, 1, 1},
+                                                              {{0, -3, 0}, {0, -2, 0}, {0, -1, 0}, {0, 0, 0}});
+        BCURVE_DATA* second = testsupport::MakePolynomialCurve(
+            4, {0, 0, 0, 0, 1, 1, 1, 1}, {{1, 0, 0}, {second_x, 0, 0}, {second_x, 1, 0}, {second_x, 2, 0}});
+        M_RAIL_close_corner_gap(first, 0, second, 1);
+        EXPECT_EQ(End(first, false), (std::array<double, 3>{0, 0, 0})) << second_x;
+        EXPECT_LT(Gap(End(second, true), {0, 0, 0}), 1e-12) << second_x;
+        ev0952(first);
+        ev0952(second);
+    }
+}
+
 TEST(NetworkPreprocessing, CornerGapClosesAlongTheEndLegOnEitherSide) {
     testsupport::MemoryBalance balance;
     // Row 0 ends short of (or past) the start of a column along its own
@@ -355,18 +535,30 @@ TEST(NetworkPreprocessing, EndsSnapOntoTheFinalBoundaries) {
               Bowed({0, 0, 0}, {3, 0, 0}, 0.1),             // side 1
               Bowed({3, 0, 0}, {3, 2.02, 0}, 0.1),          // side 2, last pole off row 2's end
               Bowed({0, 2, 0}, {3, 2, 0}, 0.1),             // side 3
-              Bowed({1.5, 0.05, 0}, {1.5, 1.97, 0}, 0.1)};  // an interior column short at both ends
+              Bowed({1.5, 0.05, 0}, {1.5, 1.97, 0}, 0.1),   // an interior column short at both ends
+              Bowed({0.03, 1, 0}, {2.96, 1, 0}, 0)};        // an interior row likewise
     for (int s = 0; s < 4; ++s) info.final_boundaries[s] = keep.c[s];
     BCURVE_DATA* interior[1] = {keep.c[4]};
+    BCURVE_DATA* interior_row[1] = {keep.c[5]};
     info.interior_column_count = 1;
     info.interior_columns = interior;
+    info.interior_row_count = 1;
+    info.interior_rows = interior_row;
     ASSERT_EQ(M_RAIL_snap_crv_ends_to_boundary(&info), 0);
+    EXPECT_LT(DistanceTo(keep.c[0], End(keep.c[5], true)), 1e-6);
+    EXPECT_LT(DistanceTo(keep.c[2], End(keep.c[5], false)), 1e-6);
     EXPECT_LT(Gap(End(keep.c[0], true), End(keep.c[1], true)), 1e-12);
     EXPECT_LT(Gap(End(keep.c[2], false), End(keep.c[3], false)), 1e-12);
     EXPECT_LT(DistanceTo(keep.c[1], End(keep.c[4], true)), 1e-6);
     EXPECT_LT(DistanceTo(keep.c[3], End(keep.c[4], false)), 1e-6);
+    // An interior curve missing, a missing side or record: -2.
+    interior[0] = nullptr;
+    EXPECT_EQ(M_RAIL_snap_crv_ends_to_boundary(&info), -2);
+    info.interior_columns = nullptr;
+    EXPECT_EQ(M_RAIL_snap_crv_ends_to_boundary(&info), -2);
     info.final_boundaries[2] = nullptr;
     EXPECT_EQ(M_RAIL_snap_crv_ends_to_boundary(&info), -2);
+    EXPECT_EQ(M_RAIL_snap_crv_ends_to_boundary(nullptr), -2);
 }
 
 // Ends against a wall: a sphere of radius 50 at the origin, met at (50, 0, 0)
@@ -385,6 +577,8 @@ TEST(NetworkPreprocessing, EndContinuityAgainstTheWall) {
         {"curving with the wall, G2", 0.01, 0, 2, 1, 1}, {"curving more, G2", 0.02, 0, 2, 1, 0},
         {"curving more, G1 only", 0.02, 0, 1, 1, 1},     {"leaning off, G1", 0.0, 2, 1, 1, 0},
         {"leaning off, nothing asked", 0.0, 2, 0, 1, 1}, {"leaning off, already cleared", 0.0, 2, 1, 0, 0},
+        // 0.05 degrees off: within the G1 tolerance (0.1 degrees), not the G0 or G2 ones.
+        {"leaning 0.05 degrees, G1", 0.0, 5 * std::tan(0.05 * M_PI / 180), 1, 1, 1},
     };
     M_RAIL_INFO info = Tolerances(1e-3, 1e-2);
     info.g1_tolerance = 0.1, info.g2_tolerance = 1e-3, info.wall_check_mode = 1;  // as the rebuild sets it
@@ -401,6 +595,77 @@ TEST(NetworkPreprocessing, EndContinuityAgainstTheWall) {
             EXPECT_EQ(end, 1) << c.what;  // no wall at the end
             ev0952(curve);
         }
+
+    // The end is checked at the end of the curve's own range: a curve over
+    // [2, 3] ending on the wall at an angle.
+    BCURVE_DATA* ending = testsupport::MakePolynomialCurve(3, {2, 2, 2, 3, 3, 3}, {{50, 10, 0}, {52, 5, 0}, {50, 0, 0}});
+    int ending_start = 1, ending_end = 1;
+    EXPECT_EQ(M_RAIL_check_crv_end_continuity(ending, 0, 1, 0, sphere, &ending_start, &ending_end, &info), 0);
+    EXPECT_EQ(ending_start, 1);
+    EXPECT_EQ(ending_end, 0);
+    ev0952(ending);
+
+    // An end without a tangent fails the check where one is asked, and is
+    // not looked at where nothing is asked or its flag is already cleared.
+    BCURVE_DATA* still = testsupport::MakePolynomialCurve(3, {0, 0, 0, 1, 1, 1}, {{50, 0, 0}, {50, 0, 0}, {50, 10, 0}});
+    for (auto [order, flag, fails] : {std::tuple{1, 1, true}, std::tuple{0, 1, false}, std::tuple{1, 0, false}}) {
+        int start = flag, end = 1;
+        const int status = M_RAIL_check_crv_end_continuity(still, order, 0, sphere, 0, &start, &end, &info);
+        EXPECT_EQ(status != 0, fails) << order << flag;
+        if (!fails) EXPECT_EQ(start, flag) << order << flag;
+    }
+
+    // A whole network: rows start on side 0's wall, columns on side 1's,
+    // each leaving it at an angle; the ends (sides 2 and 3) have no wall.
+    BCURVE_DATA* leaning = testsupport::MakePolynomialCurve(3, {0, 0, 0, 1, 1, 1}, {{50, 0, 0}, {52, 5, 0}, {50, 10, 0}});
+    BCURVE_DATA* rows[2] = {leaning, leaning};
+    BCURVE_DATA* columns[2] = {leaning, leaning};
+    double*** row_table = FFU_construct_3dim_matrix_ff(2, 2, 3);
+    double*** column_table = FFU_construct_3dim_matrix_ff(2, 2, 3);
+    info.side_walls[0] = info.side_walls[1] = sphere;
+    info.side_continuity[0] = info.side_continuity[1] = 1;
+    const int starts[2] = {0, 1}, ends[2] = {2, 3};
+    int row_flags[2][2] = {{1, 1}, {1, 1}}, column_flags[2][2] = {{1, 1}, {1, 1}};
+    ASSERT_EQ(M_RAIL_check_end_continuity(2, rows, 2, columns, row_table, column_table, starts, ends, row_flags,
+                                          column_flags, &info),
+              0);
+    for (int k = 0; k < 2; ++k) {
+        EXPECT_EQ(row_flags[k][0], 0) << k;
+        EXPECT_EQ(row_flags[k][1], 1) << k;
+        EXPECT_EQ(column_flags[k][0], 0) << k;
+        EXPECT_EQ(column_flags[k][1], 1) << k;
+    }
+    // A row whose start has no tangent fails the whole check with its status.
+    rows[1] = still;
+    row_flags[1][0] = 1;
+    EXPECT_NE(M_RAIL_check_end_continuity(2, rows, 2, columns, row_table, column_table, starts, ends, row_flags,
+                                          column_flags, &info),
+              0);
+    // Missing input: -2.
+    int flag = 1;
+    const struct {
+        const char* what;
+        std::function<int()> call;
+    } refused[] = {
+        {"no curve", [&] { return M_RAIL_check_crv_end_continuity(nullptr, 1, 1, sphere, 0, &flag, &flag, &info); }},
+        {"no start flag", [&] { return M_RAIL_check_crv_end_continuity(still, 1, 1, sphere, 0, nullptr, &flag, &info); }},
+        {"no end flag", [&] { return M_RAIL_check_crv_end_continuity(still, 0, 1, sphere, 0, &flag, nullptr, &info); }},
+        {"no record", [&] { return M_RAIL_check_crv_end_continuity(still, 1, 1, sphere, 0, &flag, &flag, nullptr); }},
+        {"no rows", [&] { return M_RAIL_check_end_continuity(2, nullptr, 2, columns, row_table, column_table, starts, ends, row_flags, column_flags, &info); }},
+        {"no columns", [&] { return M_RAIL_check_end_continuity(2, rows, 2, nullptr, row_table, column_table, starts, ends, row_flags, column_flags, &info); }},
+        {"no row table", [&] { return M_RAIL_check_end_continuity(2, rows, 2, columns, nullptr, column_table, starts, ends, row_flags, column_flags, &info); }},
+        {"no column table", [&] { return M_RAIL_check_end_continuity(2, rows, 2, columns, row_table, nullptr, starts, ends, row_flags, column_flags, &info); }},
+        {"no start sides", [&] { return M_RAIL_check_end_continuity(2, rows, 2, columns, row_table, column_table, nullptr, ends, row_flags, column_flags, &info); }},
+        {"no end sides", [&] { return M_RAIL_check_end_continuity(2, rows, 2, columns, row_table, column_table, starts, nullptr, row_flags, column_flags, &info); }},
+        {"no row flags", [&] { return M_RAIL_check_end_continuity(2, rows, 2, columns, row_table, column_table, starts, ends, nullptr, column_flags, &info); }},
+        {"no column flags", [&] { return M_RAIL_check_end_continuity(2, rows, 2, columns, row_table, column_table, starts, ends, row_flags, nullptr, &info); }},
+        {"no record for the network", [&] { return M_RAIL_check_end_continuity(2, rows, 2, columns, row_table, column_table, starts, ends, row_flags, column_flags, nullptr); }},
+    };
+    for (const auto& x : refused) EXPECT_EQ(x.call(), -2) << x.what;
+    FFU_destruct_3dim_matrix_ff(2, row_table);
+    FFU_destruct_3dim_matrix_ff(2, column_table);
+    ev0952(still);
+    ev0952(leaning);
     TK_ENTITY_delete(1, &sphere);
 }
 
