@@ -93,7 +93,6 @@ void column_spans(const LOFT_INFO& info, int p, int n, bool closed, double f, do
             const double va = closed && i == 0 ? v[before] - 1.0 : v[before];
             const double vb = closed && i == 0 ? 0.0 : v[i];
             const double vc = closed && i == n - 1 ? 1.0 + v[1] : v[after + 1];
-            if (closed && i == n - 1) a = before, c = 1;
             M::ParabolaSlopeWeights(va, vb, vc, vb, l);
         }
         for (int k = 0; k < 3; ++k) xs[3 * i + k] = l[0] * x[3 * a + k] + l[1] * x[3 * b + k] + l[2] * x[3 * c + k];

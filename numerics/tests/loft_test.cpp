@@ -708,6 +708,15 @@ TEST(Loft, ClosedLoftOfJumpingWeightsStaysPositive) {
     ASSERT_EQ(ev4300(surface.get(), 3, uv1, &b), 0);
     EXPECT_LT(Orvo::Math::Distance(a.position, b.position), 1e-9 * (1 + Orvo::Math::Norm(a.position)));
     EXPECT_LT(Orvo::Math::Distance(a.sv, b.sv), 1e-9 * (1 + Orvo::Math::Norm(a.sv)));
+    // and the last span meets the first one there: just before v = 1 and
+    // just after v = 0 the point and the first derivative in v agree
+    for (double u : {0.0, 0.3, 1.0}) {
+        const double before[2] = {u, 1.0 - 1e-10}, after[2] = {u, 1e-10};
+        ASSERT_EQ(ev4300(surface.get(), 3, before, &a), 0);
+        ASSERT_EQ(ev4300(surface.get(), 3, after, &b), 0);
+        EXPECT_LT(Orvo::Math::Distance(a.position, b.position), 1e-6 * (1 + Orvo::Math::Norm(a.position))) << u;
+        EXPECT_LT(Orvo::Math::Distance(a.sv, b.sv), 1e-5 * (1 + Orvo::Math::Norm(a.sv))) << u;
+    }
 }
 
 // The positive interpolation's slopes, for each pole column at each section:
@@ -719,7 +728,8 @@ TEST(Loft, ClosedLoftOfJumpingWeightsStaysPositive) {
 // section and its neighbours (the first or last three at the ends).
 TEST(Loft, PositiveInterpolationSlopes) {
     FittingVersion version(100);
-    for (const std::vector<double>& middle : {std::vector<double>{}, std::vector<double>{1, 4, 20, 1, 1.5}}) {
+    for (const std::vector<double>& middle : {std::vector<double>{}, std::vector<double>{1, 4, 20, 1, 1.5},
+                                                std::vector<double>{1, 4, 20, 20, 2}}) {
         Sections s = middle.empty() ? JumpingWeightArcs({0, 3, 3.6, 9}, false)
                                     : JumpingWeightArcs({0, 2, 3, 3.5, 9}, false, middle);
         Options o;
