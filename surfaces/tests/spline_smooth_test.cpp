@@ -11,7 +11,9 @@
 #include <cmath>
 #include <vector>
 
+#include "bedrock/memory.h"
 #include "calculus/bspline.h"
+#include "numera/vector.h"
 #include "numerics/ffm_records.h"
 #include "testsupport/memory.h"
 #include "testsupport/records.h"
@@ -183,6 +185,21 @@ TEST_F(SmoothTest, NoPoleMovesBeyondTheStepWithinAPass) {
     // Poles far from their optimum reach the limit exactly and stay there.
     EXPECT_NEAR(largest, 0.02, 1e-15);
 
+    // A pole that reaches the limit takes no further move in that pass: with
+    // two moves, pole 0 (the larger gain) goes 0.1 towards its optimum
+    // (0, -0.25, 0) and pole 1 takes the second move, 0.1 towards its own.
+    LINEAR_SYSTEM_INFO* system = FFU_construct_linear_system(2, 2, 3);
+    system->matrix[0][0] = system->matrix[1][0] = 1.0;
+    system->matrix[0][1] = 0.5;
+    const std::vector<double> xyz{1, 0, 0, 0, 0.5, 0};
+    const std::vector<int> fixed(2, 0);
+    std::vector<double> out(xyz.size());
+    ASSERT_EQ(SPLNSMTH_greedy_pole_descent(system, xyz.data(), fixed.data(), 0.1, 2, 1, out.data()), 0);
+    const double to_optimum[3] = {-1.0, -0.25, 0.0}, len = Orvo::Math::Norm(to_optimum);
+    for (int c = 0; c < 3; ++c) EXPECT_NEAR(out[c], xyz[c] + 0.1 * to_optimum[c] / len, 1e-15);
+    EXPECT_NEAR(Orvo::Math::Distance(out.data() + 3, xyz.data() + 3), 0.1, 1e-15);
+    FFU_destruct_linear_system(system);
+
     // The step is a length in model units: a curve ten thousand times smaller
     // moves all the way to its minimum within one pass, a large one hardly at all.
     Curve tiny = Zigzag(12, 0.5e-4);
@@ -256,6 +273,8 @@ TEST_F(SmoothTest, WeightsFollowTheKnotsOfTheRange) {
         {{}, true, 1.0, 3.0, 0, 1, 0.05, 1e-5},     // simple knots, mode 0
         {{2.0}, true, 1.0, 3.0, 7, 2, 1.0, 1e-4},   // a double knot at 2
         {{2.0}, true, 2.5, 4.0, 0, 1, 0.05, 1e-5},  // the double knot outside the range
+        {{5.0}, true, 1.0, 3.0, 0, 1, 0.05, 1e-5},  // a double knot after the range end
+        {{2.0, 4.0}, false, 0, 0, 0, 2, 1.0, 1e-5}, // two double knots: runs restart between them
     };
     int row = 0;
     for (const Case& t : cases) {
@@ -463,6 +482,72 @@ TEST_F(SmoothTest, PoleMoveGainIsTheEnergyDecrease) {
     for (int c = 0; c < 3; ++c) moved[4 * 3 + c] += move[c];
     EXPECT_NEAR(gain, Energy(a, homogeneous) - Energy(a, moved), 1e-12);
     EXPECT_EQ(SPLNSMTH_pole_move_gain(system, xyz.data(), n, move, &gain), 2);
+    FFU_destruct_linear_system(system);
+}
+
+// The routines under the smoothing refuse what they cannot work on: knots
+// that do not match the poles, no terms of a derivative order, no system,
+// poles or output, and a pole outside the system.
+TEST_F(SmoothTest, SystemRoutinesRefuseWhatTheyCannotUse) {
+    Curve curve = Zigzag(8, 0.2);
+    SMOOTH_CRV_DATA d = Record(curve.get(), 0);
+    ASSERT_EQ(SPLNSMTH_SmoothSplineCurve(&d), 0);
+    Curve result(d.result_curve);
+    const int n = result->pole_count, k = result->order;
+
+    double** gram = FFU_construct_matrix_ff(n, k);
+    EXPECT_EQ(SPLNSMTH_derivative_gram_matrix(result->knots, n + k, n, k - 1, 2, gram), 0);
+    EXPECT_EQ(SPLNSMTH_derivative_gram_matrix(nullptr, n + k, n, k - 1, 2, gram), 2);
+    EXPECT_EQ(SPLNSMTH_derivative_gram_matrix(result->knots, n + k, n, k - 1, 2, nullptr), 2);
+    EXPECT_EQ(SPLNSMTH_derivative_gram_matrix(result->knots, n + k - 1, n, k - 1, 2, gram), 2);
+    FFU_destruct_matrix_ff(gram);
+
+    // A term of a negative order is left out of the energy; with no term of
+    // order 0 or more there is no energy at all.
+    SMOOTH_CRV_DATA one = d;
+    one.term_count = 1;
+    double** first_only = SPLNSMTH_energy_matrix(&one);
+    SMOOTH_CRV_DATA skipped = d;
+    skipped.term_count = 2;
+    skipped.term_orders[1] = -1;
+    skipped.term_weights[1] = 5.0;
+    double** without = SPLNSMTH_energy_matrix(&skipped);
+    ASSERT_NE(first_only, nullptr);
+    ASSERT_NE(without, nullptr);
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < k; ++j) EXPECT_EQ(without[i][j], first_only[i][j]) << i << ", " << j;
+    FFU_destruct_matrix_ff(first_only);
+    FFU_destruct_matrix_ff(without);
+    SMOOTH_CRV_DATA negative = d;
+    for (int& order : negative.term_orders) order = -1;
+    EXPECT_EQ(SPLNSMTH_energy_matrix(&negative), nullptr);
+    SMOOTH_CRV_DATA no_terms = d;
+    no_terms.term_count = 0;
+    EXPECT_EQ(SPLNSMTH_energy_matrix(&no_terms), nullptr);
+    SMOOTH_CRV_DATA no_curve = d;
+    no_curve.result_curve = nullptr;
+    EXPECT_EQ(SPLNSMTH_energy_matrix(&no_curve), nullptr);
+    EXPECT_EQ(SPLNSMTH_energy_matrix(nullptr), nullptr);
+
+    LINEAR_SYSTEM_INFO* system = FFU_construct_linear_system(n, k, 3);
+    for (int i = 0; i < n; ++i) system->matrix[i][0] = 1.0;
+    const std::vector<double> xyz(3 * static_cast<std::size_t>(n), 0.5);
+    const std::vector<int> fixed(n, 0);
+    std::vector<double> out(xyz.size(), -7.0);
+    EXPECT_EQ(SPLNSMTH_greedy_pole_descent(nullptr, xyz.data(), fixed.data(), 0.02, n, 1, out.data()), 2);
+    EXPECT_EQ(SPLNSMTH_greedy_pole_descent(system, nullptr, fixed.data(), 0.02, n, 1, out.data()), 2);
+    EXPECT_EQ(SPLNSMTH_greedy_pole_descent(system, xyz.data(), nullptr, 0.02, n, 1, out.data()), 2);
+    EXPECT_EQ(SPLNSMTH_greedy_pole_descent(system, xyz.data(), fixed.data(), 0.02, n, 1, nullptr), 2);
+    EXPECT_EQ(SPLNSMTH_greedy_pole_descent(system, xyz.data(), fixed.data(), std::nan(""), n, 1, out.data()), 2);
+    EXPECT_EQ(SPLNSMTH_greedy_pole_descent(system, xyz.data(), fixed.data(), 0.02, n, -1, out.data()), 2);
+    EXPECT_EQ(out, std::vector<double>(xyz.size(), -7.0));
+    const double move[3] = {0.01, 0.0, 0.0};
+    double gain = 0.0;
+    EXPECT_EQ(SPLNSMTH_pole_move_gain(nullptr, xyz.data(), 1, move, &gain), 2);
+    EXPECT_EQ(SPLNSMTH_pole_move_gain(system, nullptr, 1, move, &gain), 2);
+    EXPECT_EQ(SPLNSMTH_pole_move_gain(system, xyz.data(), 1, nullptr, &gain), 2);
+    EXPECT_EQ(SPLNSMTH_pole_move_gain(system, xyz.data(), 1, move, nullptr), 2);
+    EXPECT_EQ(SPLNSMTH_pole_move_gain(system, xyz.data(), -1, move, &gain), 2);
     FFU_destruct_linear_system(system);
 }
 
