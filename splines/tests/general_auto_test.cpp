@@ -12,6 +12,7 @@
 #include "calculus/evaluator.h"
 #include "core/es_arc.h"
 #include "core/es_csys.h"
+#include "core/entity_types.h"
 #include "core/es_line.h"
 #include "curves/arc_services.h"
 #include "curves/line_services.h"
@@ -827,6 +828,33 @@ TEST_F(AutoConstraintsOnFaces, CylinderSectionsAndDerivatives) {
         EXPECT_EQ(parms->GetConstraintType(1), BCURVE_GENERAL_CTYPE_AUTO_G2);
         EXPECT_NE(parms->GetSOConstraint(1, BCURVE_GENERAL_SO_CURVATURE), NULL_TAG);
         EXPECT_EQ(parms->GetSOConstraint(1, BCURVE_GENERAL_SO_CURVATURE_DERIVATIVE), NULL_TAG);
+    }
+}
+
+// An automatic point on a face makes the objects of its own level and no
+// more: a G1 point only its direction, a G2 point also its curvature, a G3
+// point also the curvature derivative (counted as curvature offsets in the part).
+TEST_F(AutoConstraintsOnFaces, EachLevelMakesOnlyItsOwnObjects) {
+    int surface = 0, cylindrical = 0;
+    const TK_CYL_sf_s cylinder{testsupport::Frame(), 0.02};
+    ASSERT_EQ(TK_CYL_create(&cylinder, &surface), TK_ERROR_no_errors);
+    ASSERT_EQ(TK_SURF_make_sheet_body(surface, TK_UVBOX_s{{0, 0, M_PI / 2, 0.03}}, &cylindrical), TK_ERROR_no_errors);
+    const tag_t edge = EdgeNear(cylindrical, {20, 0, 15});
+    const double a = 0.4;
+    const struct {
+        int type;
+        int offsets;
+    } cases[] = {{BCURVE_GENERAL_CTYPE_AUTO_G1, 0}, {BCURVE_GENERAL_CTYPE_AUTO_G2, 1}, {BCURVE_GENERAL_CTYPE_AUTO_G3, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "type " << c.type);
+        const int before = testsupport::CountOfType(part, OFFSET_ENTITY_TYPE);
+        const tag_t spline = Spline({{{20 * std::cos(a), -20 * std::sin(a), 10}},
+                                     {{}, edge, 0.5, c.type, 0.0, true},
+                                     {{20 * std::cos(a), 20 * std::sin(a), 20}}});
+        auto* parms = Parms(spline);
+        EXPECT_TRUE(parms->GetEvaluationStatus().empty()) << parms->GetEvaluationStatus().utf8_str();
+        EXPECT_EQ(parms->GetConstraintType(1), c.type);
+        EXPECT_EQ(testsupport::CountOfType(part, OFFSET_ENTITY_TYPE) - before, c.offsets);
     }
 }
 
