@@ -775,6 +775,19 @@ TEST_F(AutoConstraintsOnFaces, CylinderSectionsAndDerivatives) {
         EXPECT_LT(Gap(DIRR_ask_direction(dir), {0, 0, 1}), 1e-9);
         EXPECT_LT(Norm(At(spline, {20, 0, 15}).curvature), 1e-9);
     }
+    {
+        // G3 along the axis: the v line's curvature derivative, which is zero
+        // (the circle across it would give -T / r^2).
+        SCOPED_TRACE("G3 along the axis");
+        const tag_t spline = Spline(
+            {{{20, -0.5, 0}}, {{}, straight, 0.5, BCURVE_GENERAL_CTYPE_AUTO_G3, 0.0, true}, {{20, 0.5, 30}}});
+        auto* parms = Parms(spline);
+        EXPECT_TRUE(parms->GetEvaluationStatus().empty()) << parms->GetEvaluationStatus().utf8_str();
+        const tag_t derivative = parms->GetSOConstraint(1, BCURVE_GENERAL_SO_CURVATURE_DERIVATIVE);
+        ASSERT_NE(derivative, NULL_TAG);
+        ASSERT_EQ(UPDATE_do_update(), 0);
+        EXPECT_LT(Norm(OFFSET__ask_offset(derivative)), 1e-9);
+    }
     for (const double sense : {1.0, -1.0}) {
         SCOPED_TRACE(testing::Message() << "across the circular edge, running " << sense << " z");
         PointCondition across{{}, circular, 0.5, BCURVE_GENERAL_CTYPE_AUTO_G2, 0.0, true};
