@@ -788,6 +788,21 @@ TEST_F(AutoConstraintsOnFaces, CylinderSectionsAndDerivatives) {
         ASSERT_EQ(UPDATE_do_update(), 0);
         EXPECT_LT(Norm(OFFSET__ask_offset(derivative)), 1e-9);
     }
+    {
+        // Type 1 on the straight edge: the section along the tilted slope bends
+        // with the normal curvature cos^2(phi) / r of that section, phi its angle
+        // from the circle, less than the circle's 1 / r.
+        SCOPED_TRACE("G2 section on the straight edge");
+        const double a = 0.4;
+        PointCondition section{{}, straight, 0.5, BCURVE_GENERAL_CTYPE_AUTO_G2, 0.0, true};
+        section.dirType = 1;
+        const tag_t spline = Spline({{{20 * std::cos(a), -20 * std::sin(a), 10}}, section,
+                                     {{20 * std::cos(a), 20 * std::sin(a), 20}}});
+        auto* parms = Parms(spline);
+        EXPECT_TRUE(parms->GetEvaluationStatus().empty()) << parms->GetEvaluationStatus().utf8_str();
+        const double along = 40 * std::sin(a), cos2 = along * along / (along * along + 100);
+        EXPECT_LT(Gap(At(spline, {20, 0, 15}).curvature, {-cos2 / 20, 0, 0}), 1e-9);
+    }
     for (const double sense : {1.0, -1.0}) {
         SCOPED_TRACE(testing::Message() << "across the circular edge, running " << sense << " z");
         PointCondition across{{}, circular, 0.5, BCURVE_GENERAL_CTYPE_AUTO_G2, 0.0, true};
