@@ -817,6 +817,24 @@ TEST_F(AutoConstraintsOnFaces, CylinderSectionsAndDerivatives) {
         EXPECT_NE(parms->GetSOConstraint(1, BCURVE_GENERAL_SO_CURVATURE), NULL_TAG);
         EXPECT_LT(Norm(At(spline, {c, c, 0}).curvature), 1e-9);
     }
+    {
+        // Type 1 at the circular edge's middle (45 degrees round): the section
+        // follows the slope laid into the tangent plane there.
+        SCOPED_TRACE("section on the circular edge");
+        const double a = M_PI / 4;
+        const Point3 first{20 * std::cos(a - 0.4), 20 * std::sin(a - 0.4), -1},
+            last{20 * std::cos(a + 0.4), 20 * std::sin(a + 0.4), 1};
+        PointCondition section{{}, circular, 0.5, BCURVE_GENERAL_CTYPE_AUTO_G1, 0.0, true};
+        section.dirType = 1;
+        const tag_t spline = Spline({{first}, section, {last}});
+        auto* parms = Parms(spline);
+        EXPECT_TRUE(parms->GetEvaluationStatus().empty()) << parms->GetEvaluationStatus().utf8_str();
+        const tag_t dir = parms->GetSOConstraint(1, BCURVE_GENERAL_SO_DIRECTION);
+        ASSERT_NE(dir, NULL_TAG);
+        // The chord is square to the radius at 45 degrees: it lies in the tangent plane.
+        const Vector3 slope = Unit(Vector3{last.x - first.x, last.y - first.y, last.z - first.z});
+        EXPECT_LT(Gap(DIRR_ask_direction(dir), slope), 1e-9);
+    }
     for (const double sense : {1.0, -1.0}) {
         SCOPED_TRACE(testing::Message() << "G3 along the circular edge, running " << sense);
         auto around = [&](double angle, double z) {
