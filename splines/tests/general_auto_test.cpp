@@ -12,6 +12,7 @@
 #include "calculus/evaluator.h"
 #include "core/es_arc.h"
 #include "core/es_csys.h"
+#include "core/entity_types.h"
 #include "core/es_line.h"
 #include "curves/arc_services.h"
 #include "curves/line_services.h"
@@ -774,6 +775,34 @@ TEST_F(AutoConstraintsOnFaces, CylinderSectionsAndDerivatives) {
         EXPECT_LT(Gap(DIRR_ask_direction(dir), {0, 0, 1}), 1e-9);
         EXPECT_LT(Norm(At(spline, {20, 0, 15}).curvature), 1e-9);
     }
+    {
+        // G3 along the axis: the v line's curvature derivative, which is zero
+        // (the circle across it would give -T / r^2).
+        SCOPED_TRACE("G3 along the axis");
+        const tag_t spline = Spline(
+            {{{20, -0.5, 0}}, {{}, straight, 0.5, BCURVE_GENERAL_CTYPE_AUTO_G3, 0.0, true}, {{20, 0.5, 30}}});
+        auto* parms = Parms(spline);
+        EXPECT_TRUE(parms->GetEvaluationStatus().empty()) << parms->GetEvaluationStatus().utf8_str();
+        const tag_t derivative = parms->GetSOConstraint(1, BCURVE_GENERAL_SO_CURVATURE_DERIVATIVE);
+        ASSERT_NE(derivative, NULL_TAG);
+        ASSERT_EQ(UPDATE_do_update(), 0);
+        EXPECT_LT(Norm(OFFSET__ask_offset(derivative)), 1e-9);
+    }
+    {
+        // Type 1 on the straight edge: the section along the tilted slope bends
+        // with the normal curvature cos^2(phi) / r of that section, phi its angle
+        // from the circle, less than the circle's 1 / r.
+        SCOPED_TRACE("G2 section on the straight edge");
+        const double a = 0.4;
+        PointCondition section{{}, straight, 0.5, BCURVE_GENERAL_CTYPE_AUTO_G2, 0.0, true};
+        section.dirType = 1;
+        const tag_t spline = Spline({{{20 * std::cos(a), -20 * std::sin(a), 10}}, section,
+                                     {{20 * std::cos(a), 20 * std::sin(a), 20}}});
+        auto* parms = Parms(spline);
+        EXPECT_TRUE(parms->GetEvaluationStatus().empty()) << parms->GetEvaluationStatus().utf8_str();
+        const double along = 40 * std::sin(a), cos2 = along * along / (along * along + 100);
+        EXPECT_LT(Gap(At(spline, {20, 0, 15}).curvature, {-cos2 / 20, 0, 0}), 1e-9);
+    }
     for (const double sense : {1.0, -1.0}) {
         SCOPED_TRACE(testing::Message() << "across the circular edge, running " << sense << " z");
         PointCondition across{{}, circular, 0.5, BCURVE_GENERAL_CTYPE_AUTO_G2, 0.0, true};
@@ -787,6 +816,24 @@ TEST_F(AutoConstraintsOnFaces, CylinderSectionsAndDerivatives) {
         EXPECT_LT(Gap(DIRR_ask_direction(dir), {0, 0, sense}), 1e-9);
         EXPECT_NE(parms->GetSOConstraint(1, BCURVE_GENERAL_SO_CURVATURE), NULL_TAG);
         EXPECT_LT(Norm(At(spline, {c, c, 0}).curvature), 1e-9);
+    }
+    {
+        // Type 1 at the circular edge's middle (45 degrees round): the section
+        // follows the slope laid into the tangent plane there.
+        SCOPED_TRACE("section on the circular edge");
+        const double a = M_PI / 4;
+        const Point3 first{20 * std::cos(a - 0.4), 20 * std::sin(a - 0.4), -1},
+            last{20 * std::cos(a + 0.4), 20 * std::sin(a + 0.4), 1};
+        PointCondition section{{}, circular, 0.5, BCURVE_GENERAL_CTYPE_AUTO_G1, 0.0, true};
+        section.dirType = 1;
+        const tag_t spline = Spline({{first}, section, {last}});
+        auto* parms = Parms(spline);
+        EXPECT_TRUE(parms->GetEvaluationStatus().empty()) << parms->GetEvaluationStatus().utf8_str();
+        const tag_t dir = parms->GetSOConstraint(1, BCURVE_GENERAL_SO_DIRECTION);
+        ASSERT_NE(dir, NULL_TAG);
+        // The chord is square to the radius at 45 degrees: it lies in the tangent plane.
+        const Vector3 slope = Unit(Vector3{last.x - first.x, last.y - first.y, last.z - first.z});
+        EXPECT_LT(Gap(DIRR_ask_direction(dir), slope), 1e-9);
     }
     for (const double sense : {1.0, -1.0}) {
         SCOPED_TRACE(testing::Message() << "G3 along the circular edge, running " << sense);
@@ -827,6 +874,33 @@ TEST_F(AutoConstraintsOnFaces, CylinderSectionsAndDerivatives) {
         EXPECT_EQ(parms->GetConstraintType(1), BCURVE_GENERAL_CTYPE_AUTO_G2);
         EXPECT_NE(parms->GetSOConstraint(1, BCURVE_GENERAL_SO_CURVATURE), NULL_TAG);
         EXPECT_EQ(parms->GetSOConstraint(1, BCURVE_GENERAL_SO_CURVATURE_DERIVATIVE), NULL_TAG);
+    }
+}
+
+// An automatic point on a face makes the objects of its own level and no
+// more: a G1 point only its direction, a G2 point also its curvature, a G3
+// point also the curvature derivative (counted as curvature offsets in the part).
+TEST_F(AutoConstraintsOnFaces, EachLevelMakesOnlyItsOwnObjects) {
+    int surface = 0, cylindrical = 0;
+    const TK_CYL_sf_s cylinder{testsupport::Frame(), 0.02};
+    ASSERT_EQ(TK_CYL_create(&cylinder, &surface), TK_ERROR_no_errors);
+    ASSERT_EQ(TK_SURF_make_sheet_body(surface, TK_UVBOX_s{{0, 0, M_PI / 2, 0.03}}, &cylindrical), TK_ERROR_no_errors);
+    const tag_t edge = EdgeNear(cylindrical, {20, 0, 15});
+    const double a = 0.4;
+    const struct {
+        int type;
+        int offsets;
+    } cases[] = {{BCURVE_GENERAL_CTYPE_AUTO_G1, 0}, {BCURVE_GENERAL_CTYPE_AUTO_G2, 1}, {BCURVE_GENERAL_CTYPE_AUTO_G3, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "type " << c.type);
+        const int before = testsupport::CountOfType(part, OFFSET_ENTITY_TYPE);
+        const tag_t spline = Spline({{{20 * std::cos(a), -20 * std::sin(a), 10}},
+                                     {{}, edge, 0.5, c.type, 0.0, true},
+                                     {{20 * std::cos(a), 20 * std::sin(a), 20}}});
+        auto* parms = Parms(spline);
+        EXPECT_TRUE(parms->GetEvaluationStatus().empty()) << parms->GetEvaluationStatus().utf8_str();
+        EXPECT_EQ(parms->GetConstraintType(1), c.type);
+        EXPECT_EQ(testsupport::CountOfType(part, OFFSET_ENTITY_TYPE) - before, c.offsets);
     }
 }
 
