@@ -237,6 +237,33 @@ TEST_F(FromDumb, OtherShapesOfDataAndCurvesWithoutData) {
     }
 }
 
+// A slope becomes a direction only when it has a length; its magnitude is
+// that length once the parameters are normalised (the old parameter range
+// times the given length). A zero slope leaves its point unconstrained.
+TEST_F(FromDumb, SlopeMagnitudeIsItsLengthAndAZeroSlopeIsNone) {
+    const std::vector<double> xyz = {0, 0, 0, 2, 1, 0, 4, 0, 1, 3, -2, 0, 1, -2, 0.5};
+    BCDF_s* df = BCDF_create_df_from_pts(xyz.data(), 5, 3, 0);
+    const double given[3] = {3, 4, 0}, zero[3] = {0, 0, 0};
+    BCDF_change_slope(df, 1, given, 0);
+    BCDF_change_slope(df, 1, zero, 2);
+    const double* t = BCDF_return_param_array(df);
+    const double range = t[4] - t[0];
+    ASSERT_GT(range, 0.0);
+    ASSERT_NE(std::fabs(range - 1.0), 0.0);
+    const tag_t source = Poles(xyz, false);
+    ASSERT_EQ(BC_store_df_data(source, df), 0);
+    BCDF_free_structure(df);
+    int status = -1;
+    const tag_t spline = BCURVE_create_general_from_dumb(source, 0, SO_update_within_modeling, false, 0, &status);
+    ASSERT_EQ(status, 0);
+    const BCURVE_GENERAL_data_s d = Ask(spline);
+    ASSERT_EQ(d.num_points, 5);
+    ASSERT_EQ(d.ctypes[0], BCURVE_GENERAL_CTYPE_G1_MAG);
+    EXPECT_NEAR(SCALAR_ask_double(d.mags[0]), 5.0 * range, 1e-9);
+    EXPECT_EQ(d.ctypes[2], 0);
+    EXPECT_EQ(d.dirs[2], NULL_TAG);
+}
+
 // By poles: the points are the poles; a periodic curve gives its n - w distinct
 // poles from pole w / 2 on, and the spline keeps the curve.
 TEST_F(FromDumb, ByPoles) {
