@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "bedrock/memory.h"
+#include "bedrock/om.h"
 #include "bodydata/ki.h"
 #include "calculus/evaluator.h"
 #include "docu/part.h"
@@ -69,6 +70,29 @@ TEST_F(CurveOnFaces, ConstraintTypesRoundTripThroughTheirWords) {
     }
     SM_free(t);
     SM_free(dt);
+
+    // Without direction types no word has the second kind; a type outside the
+    // list is no condition and takes no entry.
+    d->SetConstraintTypes(10, types.data(), nullptr);
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(d->GetConstraintTypeElem(i), words[i] & ~0x20) << i;
+    const std::vector<tag_t> points = {PointAt({0, 0, 0}), PointAt({1, 0, 0})};
+    const std::vector<tag_t> dirs = {Direction({1, 0, 0}), Direction({0, 1, 0})};
+    const std::vector<int> unknown = {7, 1};
+    d->SetConstraints(2, points.data(), dirs.data(), nullptr, nullptr, unknown.data(), nullptr);
+    ASSERT_EQ(d->GetTangentDirsLength(), 1);
+    EXPECT_EQ(d->GetTangentDir(0), dirs[1]);
+    EXPECT_EQ(d->GetConstraintTypeElem(0), 0);
+
+    // Words beyond the points are read as far as the points go.
+    d->SetConstraintTypes(3, types.data(), nullptr);
+    int count = 0;
+    tag_t *p, *dir, *m, *c;
+    int *kinds, *dirKinds;
+    d->GetConstraints(&count, &p, &dir, &m, &c, &kinds, &dirKinds);
+    EXPECT_EQ(count, 2);
+    for (void* a : {static_cast<void*>(p), static_cast<void*>(dir), static_cast<void*>(m), static_cast<void*>(c),
+                    static_cast<void*>(kinds), static_cast<void*>(dirKinds)})
+        SM_free(a);
 }
 
 // A type that announces a condition keeps an entry in that list even when no
@@ -128,6 +152,13 @@ TEST_F(CurveOnFaces, AutomaticCurvatureEntryAndUpToDateConstraints) {
     EXPECT_TRUE(d->AreConstraintsUpToDate());
     RM_set_out_of_date_state(mag, true);
     EXPECT_FALSE(d->AreConstraintsUpToDate());
+
+    // A curvature counts as well, when it is out of date.
+    const std::vector<int> withCurvature = {3, 0};
+    d->SetConstraints(2, points.data(), nullptr, nullptr, curvatures.data(), withCurvature.data(), kinds.data());
+    EXPECT_TRUE(d->AreConstraintsUpToDate());
+    RM_set_out_of_date_state(curvature, true);
+    EXPECT_FALSE(d->AreConstraintsUpToDate());
 }
 
 // Removal takes points with their own entries; first = last removes nothing, and
@@ -167,6 +198,12 @@ TEST_F(CurveOnFaces, RemovingPointsTakesTheirEntries) {
         SM_free(t);
         SM_free(dt);
     }
+    reset();
+    d->RemoveConstraintTags(-2, 1);  // a first below 0 starts at point 0
+    ASSERT_EQ(d->GetNumberOfPoints(), 3);
+    EXPECT_EQ(d->GetPoint(0), points[2]);
+    ASSERT_EQ(d->GetTangentDirsLength(), 2);
+    EXPECT_EQ(d->GetTangentDir(0), dirs[3]);
     reset();
     d->RemoveConstraintTags(-5, 100);
     EXPECT_EQ(d->GetNumberOfPoints(), 0);
@@ -260,6 +297,36 @@ TEST_F(CurveOnFaces, BuilderChoicesRoundTripThroughTheDefinition) {
     d->SetParms(&builder);
     EXPECT_EQ(d->GetDegree(), 3);
     EXPECT_EQ(d->GetNumSegments(), 0);
+
+    // A curvature given with a direction makes a G2, kept and handed back.
+    const tag_t cvtr = Offset({0, 1, 0});
+    Orvo::ModlCurveJA::CurveOnSurfaceConstraintManager::List g2;
+    for (tag_t p : {points[0], points[1]}) {
+        g2.push_back(GeometricConstraintDataFactory::Create(part));
+        g2.back()->SetPoint(p);
+    }
+    g2[0]->SetTangentDirection(dir);
+    g2[0]->SetCurvature(cvtr);
+    builder.GetConstraintManager()->SetConstraintData(std::move(g2));
+    d->SetParms(&builder);
+    EXPECT_EQ(d->GetConstraintTypeElem(0), 0x02);
+    ASSERT_EQ(d->GetCurvaturesLength(), 1);
+    EXPECT_EQ(d->GetCurvature(0), cvtr);
+    d->GetParms(&back);
+    ASSERT_EQ(back.GetConstraintManager()->GetConstraintData().size(), 2u);
+    EXPECT_EQ(back.GetConstraintManager()->GetConstraintData()[0]->GetCurvature(), cvtr);
+
+    // A result whose status answers false, or no result, leaves the status alone.
+    d->SetCurveToleranceStatus(false);
+    builder.SetResult(false);
+    d->SetParms(&builder);
+    EXPECT_FALSE(d->IsCurveInTolerance());
+    d->SetCurveToleranceStatus(true);
+    d->SetParms(&builder);
+    EXPECT_TRUE(d->IsCurveInTolerance());
+    d->SetCurveToleranceStatus(false);
+    d->SetParms(&back);
+    EXPECT_FALSE(d->IsCurveInTolerance());
 }
 
 // ---- Evaluation ------------------------------------------------------------------------------
@@ -717,6 +784,55 @@ TEST_F(CurveOnFaces, OlderDefinitionConvertsToOneOnTheSameFace) {
     ASSERT_EQ(RM_ask_out_of_date_state(spline), false);
     EXPECT_LE(LargestGap(spline), kTol);
     EXPECT_LE(DistanceToCurve(CurveTwin(spline), sheet.At(0.55, 0.6)), kOnPoint);
+}
+
+// Without a face there is no collector; refit data counts only with direction
+// 1, method 2 and more than two values, else the older degree gives 5 or 3 with
+// no segments; the periodic flag carries over. No older definition is refused.
+TEST_F(CurveOnFaces, OlderDefinitionWithoutRefitOrFaceTakesItsDegreeByRule) {
+    MakeFaces();
+    std::vector<tag_t> points = {PointAt(sheet.At(0.55, 0.6)), PointAt(sheet.At(0.7, 0.75)), PointAt(sheet.At(0.9, 0.9))};
+    BCURVE_COS_data_t data{};
+    data.face = faces[3];
+    data.nump = 3;
+    data.points = points.data();
+    data.tol = kTol;
+    data.degree = 5;
+    const tag_t olderSpline = BCURVE_create_cos_v18(SO_update_within_modeling, &data);
+    ASSERT_NE(olderSpline, NULL_TAG);
+    BCURVE_set_cos_parms_v18(olderSpline, bc_rebuild_option_data_s{4, 1});
+    auto* older = static_cast<Orvo::BCURVE_cos_parms*>(SO_ask_parms(olderSpline));
+    Orvo::OM::Object* refit = older->GetDoRefit();
+    ASSERT_NE(refit, nullptr);
+    older->SetFace(NULL_TAG);
+    older->SetPeriodic(1);
+    struct Row {
+        int direction, method, values;
+        short degree;
+        int wantDegree, wantSegments;
+    };
+    const Row rows[] = {
+        {1, 2, 3, 5, 4, 1},  // the refit's degree and segments
+        {0, 2, 3, 5, 5, 0},  // another direction
+        {1, 1, 3, 3, 3, 0},  // another method
+        {1, 2, 2, 5, 5, 0},  // too few values
+        {1, 2, 2, 4, 3, 0},  // a degree other than 5 gives 3
+    };
+    for (const Row& row : rows) {
+        OM_set_int(refit, Orvo::MODL_refit_data::directionAttId, row.direction);
+        OM_set_int(refit, Orvo::MODL_refit_data::methodAttId, row.method);
+        OM_set_array_length(refit, Orvo::MODL_refit_data::valuesAttId, row.values);
+        older->SetDegree(row.degree);
+        CurveOnSurfaceParms* converted = Orvo::ModlCurve::CurveOnSurfaceParmsFactory::CreateFromV18Parms(older);
+        EXPECT_EQ(converted->GetDegree(), row.wantDegree) << row.direction << row.method << row.values;
+        EXPECT_EQ(converted->GetNumSegments(), row.wantSegments) << row.direction << row.method << row.values;
+        EXPECT_EQ(converted->GetFaceCollector(), NULL_TAG);
+        EXPECT_TRUE(converted->IsPeriodic());
+        EXPECT_EQ(converted->GetNumberOfPoints(), 3);
+        OM_delete_object(converted);
+    }
+    EXPECT_EQ(testsupport::CodeOf([] { Orvo::ModlCurve::CurveOnSurfaceParmsFactory::CreateFromV18Parms(nullptr); }),
+              1520020);
 }
 
 // Replaced faces are replaced in the collector, which stays the definition's;
