@@ -14,8 +14,10 @@
 #include "numerics/rebuild_bndry.h"
 #include "testsupport/evaluator_memory.h"
 #include "testsupport/fit_problem.h"
+#include "rebuild_bndry_fixture.h"
 
 using namespace testsupport;
+using bndryfixture::OneSpanLayout;
 
 namespace {
 
@@ -46,10 +48,8 @@ void FreeSets(FIT_DATA_INFO& data, BNDRY_DATA_INFO& bndry) {
 // means.
 TEST(RebuildRefine, NewPointsJoinTheSetsOfEverySide) {
     MemoryBalance balance;
-    double ku[2] = {0, 1}, kv[2] = {0, 2};
-    SRF_LAYOUT_INFO layout{};
-    layout.num_knots_u = layout.num_knots_v = 2;
-    layout.knots_u = ku, layout.knots_v = kv;
+    OneSpanLayout span(2.0);
+    SRF_LAYOUT_INFO& layout = span.layout;
     const int set_of_side[4] = {0, 2, 1, 3};
     for (int side = 0; side < 4; ++side) {
         for (const bool wall_node : {true, false}) {
@@ -114,10 +114,8 @@ TEST(RebuildRefine, NewPointsJoinTheSetsOfEverySide) {
 // data, or a side outside 0 to 3, gives -2 with the fit's sets unchanged.
 TEST(RebuildRefine, InsertionRefusesWhatItCannotPlace) {
     MemoryBalance balance;
-    double ku[2] = {0, 1}, kv[2] = {0, 1};
-    SRF_LAYOUT_INFO layout{};
-    layout.num_knots_u = layout.num_knots_v = 2;
-    layout.knots_u = ku, layout.knots_v = kv;
+    OneSpanLayout span;
+    SRF_LAYOUT_INFO& layout = span.layout;
     FIT_DATA_INFO data{};
     BNDRY_DATA_INFO bndry{};
     CNSTR_FIT_INFO fit{};
@@ -140,7 +138,7 @@ TEST(RebuildRefine, InsertionRefusesWhatItCannotPlace) {
         fit.layout = m == kLayout ? nullptr : &layout;
         fit.fit_data = m == kFitData ? nullptr : &data;
         fit.bndry_data = m == kBndry ? nullptr : &bndry;
-        layout.knots_u = m == kKnots ? nullptr : ku;
+        layout.knots_u = m == kKnots ? nullptr : span.ku;
         layout.num_knots_u = m == kOneKnot ? 1 : 2;
         data.points = m == kPoints ? nullptr : kept;
         const int side = m == kSideBelow ? -1 : m == kSideAbove ? 4 : 0;
@@ -171,10 +169,8 @@ TEST(RebuildRefine, InsertionRefusesWhatItCannotPlace) {
 // they were and is reported; without a side set the full set alone grows.
 TEST(RebuildRefine, InsertionPlacesEachValueOnce) {
     MemoryBalance balance;
-    double ku[2] = {0, 1}, kv[2] = {0, 1};
-    SRF_LAYOUT_INFO layout{};
-    layout.num_knots_u = layout.num_knots_v = 2;
-    layout.knots_u = ku, layout.knots_v = kv;
+    OneSpanLayout span;
+    SRF_LAYOUT_INFO& layout = span.layout;
     DATA_PNT_LINK_LIST node{};
     node.pnt = FFU_construct_data_point_info(24, 5, 1);
     DATA_PNT_LINK_LIST* const nodes[2] = {&node, &node};

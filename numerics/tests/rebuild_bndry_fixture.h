@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "bedrock/memory.h"
+#include "numerics/ffm_records.h"
 #include "numerics/rebuild_bndry.h"
 #include "testsupport/records.h"
 
@@ -44,6 +45,20 @@ inline SRF_BNDRY_INFO* SidesRecord(const std::vector<std::pair<Orvo::Math::Point
     }
     return info;
 }
+
+// A layout of one span each way over [0, 1] x [0, v_end]: the knots the fit's
+// sets are placed against.
+struct OneSpanLayout {
+    double ku[2] = {0, 1}, kv[2] = {0, 1};
+    SRF_LAYOUT_INFO layout{};
+    explicit OneSpanLayout(double v_end = 1.0) {
+        kv[1] = v_end;
+        layout.num_knots_u = layout.num_knots_v = 2;
+        layout.knots_u = ku, layout.knots_v = kv;
+    }
+    OneSpanLayout(const OneSpanLayout&) = delete;
+    OneSpanLayout& operator=(const OneSpanLayout&) = delete;
+};
 
 inline void FreeRecord(SRF_BNDRY_INFO* info) {
     REBUILD_destruct_srf_bndry_info(info);

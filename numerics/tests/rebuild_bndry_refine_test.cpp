@@ -158,10 +158,8 @@ TEST(RebuildRefine, InsertsIntoTheFitSets) {
     const double lo = nodes[4]->par, hi = nodes[5]->par;
     const double a = lo + 0.25 * (hi - lo), b = lo + 0.75 * (hi - lo);
 
-    double ku[2] = {0, 1}, kv[2] = {0, 1};
-    SRF_LAYOUT_INFO layout{};
-    layout.num_knots_u = layout.num_knots_v = 2;
-    layout.knots_u = ku, layout.knots_v = kv;
+    OneSpanLayout span;
+    SRF_LAYOUT_INFO& layout = span.layout;
     FIT_DATA_INFO data{};
     BNDRY_DATA_INFO bndry{};
     CNSTR_FIT_INFO fit{};
@@ -298,10 +296,8 @@ TEST(RebuildRefine, RefinesEverySideAlongItsOwnBoundary) {
 TEST(RebuildRefine, KnotsTheFitHoldsAPointAtGetNoNode) {
     MemoryBalance balance;
     Surface square(Square());
-    double ku[2] = {0, 1}, kv[2] = {0, 1};
-    SRF_LAYOUT_INFO layout{};
-    layout.num_knots_u = layout.num_knots_v = 2;
-    layout.knots_u = ku, layout.knots_v = kv;
+    OneSpanLayout span;
+    SRF_LAYOUT_INFO& layout = span.layout;
     auto on_side = [](double v) { return WallPoint{1.0, v, {10, 10 * v, 0}, {}, {0.1, 0.1, 0.1}}; };
     auto inside = [](double v) { return WallPoint{0.5, v, {5, 10 * v, 0}, {}, {0.1, 0.1, 0.1}}; };
     enum Held { kNone, kFullSet, kOwnSet, kOffTheSide };
