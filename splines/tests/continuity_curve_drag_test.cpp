@@ -2,7 +2,8 @@
 // the orders kept are measured on the moved curve itself (position, tangent
 // direction, curvature vector, curvature derivative along the arc), and the
 // poles that may move, and those that may not, are checked; the end pole's
-// neighbours carried along, targets along the end leg, the curve quadruples,
+// neighbours carried along, the factors asked with the kept orders, targets
+// along the end leg, the curve quadruples,
 // the begin-drag data, a closed curve's seam measured through OpenCASCADE, and
 // the drag validation by edge types.
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@
 #include "calculus/surface.h"
 #include "numera/numbered.h"
 #include "numera/vector.h"
+#include "numerics/ffu_pole_move.h"
 #include "show/datum_view.h"
 #include "show/view_clipping.h"
 #include "show/work_view.h"
@@ -75,6 +77,54 @@ TEST(ContinuityDrag, KeptOrdersHoldOnTheMovedCurve) {
         if (t.g3) {
             EXPECT_NEAR(after.curvature_rate, before.curvature_rate, kKept);
         }
+    }
+}
+
+TEST(ContinuityDrag, FactorsAreAskedWithTheKeptOrders) {
+    // A q1 drag of the quintic's start: the factors are those of the pole-move
+    // numerics asked with G2 kept when G2 or G3 is, and G3 only when G3 is.
+    // With G2 alone the fitted factor of q2 is not the G3 one of q3.
+    struct Case {
+        const char* what;
+        bool g2, g3;
+    } cases[] = {{"G2", true, false}, {"G3 without the G2 flag", false, true}, {"G1", false, false}};
+    for (const Case& t : cases) {
+        SCOPED_TRACE(t.what);
+        testsupport::Curve curve = Quintic();
+        ModlCurve::BCurveData* data = ModlCurve::BCurveData::Create();
+        data->SetBCurveRecord(curve.get());
+        ContinuityEvaluator* e = ContinuityEvaluatorFactory::FromBCurveData(data);
+        e->SetEdgeIndex(1);
+        e->SetContinuity(true, true, t.g2, t.g3);
+        e->InitializeMovePoleCoefficients(nullptr, curve.get());
+        e->SetupCurveG1G2G3BeginDragData(1, curve.get());
+        const Point3 old = PoleOf(curve.get(), 1);
+        const double target[3] = {old.x + 0.35, old.y - 0.2, old.z + 0.25};
+        e->SetProjectedPoleDragPosition(target);
+        bool moved[4];
+        double poles[12];
+        e->ComputeCurveG1G2G3Poles(1, 0.0, curve.get(), moved, poles);
+        double got[3];
+        e->GetPoleFactors(got);
+
+        Point3 p[4];
+        e->GetC0Poles(0, &p[0]);
+        e->GetC1Poles(0, &p[1]);
+        e->GetC2Poles(0, &p[2]);
+        e->GetC3Poles(0, &p[3]);
+        double c[4][4];
+        e->GetCoefficients(c);
+        const Point3 s{target[0], target[1], target[2]};
+        double want[3];
+        FFU_move_pole_calc_factors(1, 6, t.g2 || t.g3, t.g3, 1, &p[0], &p[1], &p[2], &p[3], c, e->GetBetaFactor(),
+                                   e->GetGammaFactor(), -1.0, &s, true, want);
+        for (int k = 0; k < 3; ++k) EXPECT_DOUBLE_EQ(got[k], want[k]) << k;
+        if (t.g2 || t.g3) {
+            EXPECT_NE(got[1], 0.0);  // q2 fitted
+        }
+        EXPECT_EQ(got[2] != 0.0, t.g3);  // q3 fitted only with G3
+        OM_delete_object(e);
+        OM_delete_object(data);
     }
 }
 

@@ -2,7 +2,8 @@
 // the orders kept are measured on the moved surface's iso-curves, and the
 // poles that may move, and those that may not, are checked; polylines along an
 // edge, the surface quadruples, the order of the edge's direction, the drag
-// validation, short rows, the polyline's begin-drag points, a tube's edge and
+// validation, short rows and their hand-over, set-ups without indices, the
+// polyline's begin-drag points, a tube's edge and
 // seam and wrapping directions measured through OpenCASCADE, column drags
 // across the V edges, and pole geometry that is Cartesian.
 #include <gtest/gtest.h>
@@ -288,6 +289,11 @@ TEST(ContinuityDrag, DragValidation) {
     for (const auto& [column, answer] :
          {std::pair{2, true}, std::pair{3, false}, std::pair{8, false}, std::pair{9, true}})
         EXPECT_EQ(e->KeepContinuityDragValidation(true, 5 * 10 + column), answer) << column;
+    // Rows ask the first two types: G2 at the u end touches rows 7 to 9.
+    const int rows[4] = {4, 2, 4, 4};
+    e->SetAllContinuityTypes(rows);
+    for (const auto& [row, answer] : {std::pair{6, false}, std::pair{7, true}, std::pair{9, true}})
+        EXPECT_EQ(e->KeepContinuityDragValidation(true, row * 10 + 5), answer) << row;
     // Polylines: with no order kept, runs of 8 poles or more refuse every position.
     e->SetContinuity(false, false, false, false);
     for (int x = 0; x < 20; ++x) EXPECT_FALSE(e->KeepContinuityDragValidation(false, x)) << x;
@@ -348,6 +354,93 @@ TEST(ContinuityDrag, ShortRowsKeepWhatFits) {
     }
 }
 
+TEST(ContinuityDrag, SurfaceSetUpWithoutIndicesChangesNothing) {
+    // A record but no index arrays, or no pole in them: the begin-drag data
+    // (view matrix, column arrays) stay as they were.
+    testsupport::Surface surface = Patch();
+    ContinuityEvaluator* e = ContinuityEvaluatorFactory::Create();
+    e->SetEdgeIndex(1);
+    e->SetSinglePoleDrag(false);
+    const double marked[9] = {2, 0, 0, 0, 2, 0, 0, 0, 2};
+    const int first[1] = {1}, second[1] = {1};
+    struct Case {
+        const char* what;
+        const int *first, *second;
+        int count;
+    } cases[] = {{"no first", nullptr, second, 1}, {"no second", first, nullptr, 1}, {"count 0", first, second, 0}};
+    for (const Case& t : cases) {
+        SCOPED_TRACE(t.what);
+        e->SetViewPlaneMatrix(marked);
+        e->SetC2PolesArraySize(5);
+        e->SetupSurfaceG1G2G3BeginDragData(t.first, t.second, t.count, surface.get());
+        double m[9];
+        e->GetViewPlaneMatrix(m);
+        EXPECT_EQ(std::vector<double>(m, m + 9), std::vector<double>(marked, marked + 9));
+        Point3 q{9, 9, 9};
+        e->GetC2Poles(4, &q);  // still five points
+        EXPECT_NE(q.x, 9.0);
+    }
+    OM_delete_object(e);
+}
+
+TEST(ContinuityDrag, RowsShorterThanEightAreHandedToTheShortRowTest) {
+    // G3 kept, G3 at every edge: a short row keeps only what fits at its two
+    // constrained ends (5 poles: G1, 6 poles: G2), and the validation says so
+    // through the keep flags, where the general edge test would leave G3.
+    const int g3[4] = {3, 3, 3, 3};
+    auto keptOrder = [](ContinuityEvaluator* e) {
+        return e->GetKeepG3() ? 3 : e->GetKeepG2() ? 2 : e->GetKeepG1() ? 1 : e->GetKeepG0() ? 0 : -1;
+    };
+    {
+        std::vector<double> knots = {0, 0, 0, 0, 1, 2, 2, 2, 2};
+        std::vector<Point3> poles;
+        for (int i = 0; i < 5; ++i) poles.push_back({double(i), std::sin(0.9 * i), 0.0});
+        testsupport::Curve curve(testsupport::MakePolynomialCurve(4, knots, poles));
+        ModlCurve::BCurveData* data = ModlCurve::BCurveData::Create();
+        data->SetBCurveRecord(curve.get());
+        ContinuityEvaluator* e = ContinuityEvaluatorFactory::FromBCurveData(data);
+        e->SetEdgeIndex(1);
+        e->SetAllContinuityTypes(g3);
+        e->SetContinuity(true, true, true, true);
+        EXPECT_TRUE(e->KeepContinuityDragValidation(true, 1));
+        EXPECT_EQ(keptOrder(e), 1);
+        OM_delete_object(e);
+        OM_delete_object(data);
+    }
+    // A 5 x 6 grid: rows along u hold 5 poles (edges 1 and 2), columns along v
+    // 6 (edges 3 and 4); flat index a = r * 6 + c.
+    testsupport::Surface grid = Patch(5, 6);
+    ModlSurface::BSurfaceData* data = ModlSurface::BSurfaceData::Create();
+    data->SetBSurfaceRecord(grid.get());
+    ContinuityEvaluator* e = ContinuityEvaluatorFactory::FromBSurfaceData(data);
+    e->SetAllContinuityTypes(g3);
+    struct Case {
+        int edge;
+        bool single;
+        int index, kept;
+    } cases[] = {
+        {1, true, 1 * 6 + 3, 1},  // row 1 of 5 poles
+        {3, true, 2 * 6 + 1, 2},  // column 1 of 6 poles
+        {1, false, 1, 2},         // position 1 of the first run (6 poles)
+        {1, false, 6 + 1, 1},     // position 1 of the second run (5 poles)
+    };
+    for (const Case& t : cases) {
+        SCOPED_TRACE(testing::Message() << "edge " << t.edge << ", index " << t.index);
+        e->SetEdgeIndex(t.edge);
+        e->SetContinuity(true, true, true, true);
+        EXPECT_TRUE(e->KeepContinuityDragValidation(t.single, t.index));
+        EXPECT_EQ(keptOrder(e), t.kept);
+    }
+    // The free test hands a short run over too: asked with G1 kept, it answers
+    // for position 1 of the 6-pole run.
+    e->SetEdgeIndex(3);
+    e->SetContinuity(true, true, false, false);
+    EXPECT_TRUE(e->KeepContinuityPolylineCanPreserveFree(1));
+    EXPECT_EQ(keptOrder(e), 1);
+    OM_delete_object(e);
+    OM_delete_object(data);
+}
+
 TEST(ContinuityDrag, PolylineBeginDragPoints) {
     // The rows of the second column from the u start: the cursor 30 % of the way
     // from the first row's dragged pole to the last's, as the work view shows it
@@ -385,6 +478,14 @@ TEST(ContinuityDrag, PolylineBeginDragPoints) {
     EXPECT_EQ(std::vector<double>(points, points + 6), std::vector<double>(6, 0.0));
     e->SetBeginDragVDC(vdc);
     e->ComputePolylineBeginDragPoints(5, 0, 5, 6, surface.get());
+    e->GetPolylineBeginDragPoints(points);
+    EXPECT_EQ(std::vector<double>(points, points + 6), std::vector<double>(6, 0.0));
+    // Both rows' dragged poles on one point, within the length tolerance: there
+    // is no line to place the cursor on, six zeros.
+    testsupport::Surface pinched = Patch();
+    for (int c = 0; c < 3; ++c) pinched->poles[6][4 + c] = pinched->poles[0][4 + c] + (c == 0 ? 1e-9 : 0.0);
+    e->SetBeginDragVDC(vdc);
+    e->ComputePolylineBeginDragPoints(1, 0, 1, 6, pinched.get());
     e->GetPolylineBeginDragPoints(points);
     EXPECT_EQ(std::vector<double>(points, points + 6), std::vector<double>(6, 0.0));
     OM_delete_object(e);
@@ -811,6 +912,12 @@ TEST(ContinuityDrag, PolylineFactorsAreTheLeastSquaresOverEveryRow) {
     EXPECT_NEAR(factors[2], l, 1e-9 * (1 + std::fabs(l)));
     EXPECT_GT(std::fabs(h), 1e-3);  // the fit has something to choose
     EXPECT_GT(std::fabs(l), 1e-3);
+    // G2 alone: q2's factor is the same fit, and q3 gets none.
+    e->SetContinuity(true, true, true, false);
+    e->ComputeSurfaceG1G2G3Poles(1, 0, x, true, surface.get(), moved, poles);
+    e->GetPoleFactors(factors);
+    EXPECT_NEAR(factors[1], h, 1e-9 * (1 + std::fabs(h)));
+    EXPECT_EQ(factors[2], 0.0);
     OM_delete_object(e);
     OM_delete_object(data);
 }
