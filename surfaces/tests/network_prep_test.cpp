@@ -612,7 +612,9 @@ TEST(NetworkPreprocessing, EndContinuityAgainstTheWall) {
         int start = flag, end = 1;
         const int status = M_RAIL_check_crv_end_continuity(still, order, 0, sphere, 0, &start, &end, &info);
         EXPECT_EQ(status != 0, fails) << order << flag;
-        if (!fails) EXPECT_EQ(start, flag) << order << flag;
+        if (!fails) {
+            EXPECT_EQ(start, flag) << order << flag;
+        }
     }
 
     // A whole network: rows start on side 0's wall, columns on side 1's,
