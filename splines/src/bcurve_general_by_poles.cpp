@@ -19,6 +19,7 @@
 #include "frames/dirr.h"
 #include "numera/bspline_basis.h"
 #include "numera/tol.h"
+#include "numera/vec.h"
 #include "numera/vector.h"
 #include "scalars/offset.h"
 #include "scalars/scalar.h"
@@ -90,9 +91,6 @@ constexpr double kDegenerate = Numera::kZeroVectorTolerance;
 constexpr double kMinimumEndSpeed = 0.1;
 // Degenerate pole legs of the sampled model's copy are opened by this fraction.
 constexpr double kLegOpening = 0.1;
-// From this algorithm version the coplanarity of a symmetric end's legs is
-// judged on unit vectors.
-constexpr int kUnitCoplanarityVersion = 90;
 
 // One constrained end as the definition gives it.
 struct EndCondition {
@@ -347,12 +345,9 @@ void ComputeEndDerivativeCoefficients(const BCURVE_DATA* record, const EndCondit
             Legs(copy.get(), e, L);
         }
         if (c.symmetric) {
+            // Plain before version 90, on unit vectors from 90 on.
             const Vector3 Q = Math::Cross(L[0], L[1]);
-            double measure = Math::Dot(L[2], Q);
-            if (version >= kUnitCoplanarityVersion) {
-                const double lengths = Math::Norm(L[2]) * Math::Norm(Q);
-                measure = lengths > 0.0 ? measure / lengths : 0.0;
-            }
+            const double measure = VEC3_dot_in_mode(L[2].data(), Q.data(), version);
             if (std::fabs(measure) < kDegenerate) {
                 MovePole(copy.get(), FromEnd(copy.get(), e, 3), kLegOpening * Q);
                 Legs(copy.get(), e, L);

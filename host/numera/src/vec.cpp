@@ -12,9 +12,12 @@ using Orvo::Math::kTwoPi;
 using Orvo::Numera::kTinyLength;
 using Orvo::Numera::Unitize2;
 using Orvo::Numera::Unitize3;
+using Orvo::Numera::kZeroVectorTolerance;
 
 namespace {
 void zero3(double v[3]) { v[0] = v[1] = v[2] = 0.0; }
+// From this algorithm version a mode dot product is taken on unit vectors.
+constexpr int kUnitDotMode = 90;
 }  // namespace
 
 double VEC3_dot(const double a[3], const double b[3]) { return Orvo::Math::Dot(a, b); }
@@ -64,6 +67,20 @@ int VEC3_unitize(const double v[3], double tolerance, double* length, double uni
     if (!VEC3_is_finite(v)) return RDEBUG_REFUSE(0, "VEC3_unitize", "vector (%g, %g, %g) not finite", v[0], v[1], v[2]);
     return RDEBUG_REFUSE(0, "VEC3_unitize", "length %g of (%g, %g, %g) below tolerance %g", VEC3_mag(v), v[0], v[1],
                          v[2], tolerance);
+}
+
+double VEC3_dot_in_mode(const double a[3], const double b[3], int mode) {
+    if (mode < kUnitDotMode) return VEC3_dot(a, b);
+    double ua[3], ub[3];
+    VEC3_unitize(a, kZeroVectorTolerance, nullptr, ua);
+    VEC3_unitize(b, kZeroVectorTolerance, nullptr, ub);
+    return VEC3_dot(ua, ub);
+}
+
+double VEC3_length_and_unit(const double a[3], double unit[3], int* failed) {
+    double length = 0.0;
+    *failed = Unitize3(a, kZeroVectorTolerance, &length, unit) ? 0 : 1;
+    return length;
 }
 
 bool VEC3_is_parallel(const double a[3], const double b[3], double tolerance) {

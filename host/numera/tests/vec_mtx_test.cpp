@@ -56,6 +56,26 @@ TEST(Vec3, UnitizeReportsShortZeroAndNonFiniteVectors) {
     testsupport::ExpectNear3(w, 0, 1, 0, 1e-12);
 }
 
+// Below mode 90 the plain dot product; from 90 on that of the unit vectors, a
+// vector shorter than 1e-10 counting as zero. The length and unit vector flag a
+// vector shorter than 1e-10.
+TEST(Vec3, DotInModeAndLengthWithUnit) {
+    const double a[3] = {2, 0, 0}, b[3] = {3, 4, 0}, tiny[3] = {1e-11, 0, 0};
+    EXPECT_EQ(VEC3_dot_in_mode(a, b, 89), 6.0);
+    EXPECT_DOUBLE_EQ(VEC3_dot_in_mode(a, b, 90), 0.6);
+    EXPECT_EQ(VEC3_dot_in_mode(tiny, a, 89), 2e-11);
+    EXPECT_EQ(VEC3_dot_in_mode(tiny, a, 90), 0.0);
+    double unit[3];
+    int failed = -1;
+    EXPECT_EQ(VEC3_length_and_unit(b, unit, &failed), 5.0);
+    EXPECT_EQ(failed, 0);
+    EXPECT_DOUBLE_EQ(unit[0], 0.6);
+    EXPECT_DOUBLE_EQ(unit[1], 0.8);
+    EXPECT_EQ(VEC3_length_and_unit(tiny, unit, &failed), 1e-11);
+    EXPECT_EQ(failed, 1);
+    EXPECT_EQ(unit[0], 0.0);
+}
+
 TEST(Vec3, AngleBetweenIsRightHandedAboutTheAxisInZeroToTwoPi) {
     const double x[3] = {1, 0, 0}, y[3] = {0, 1, 0}, z[3] = {0, 0, 1}, mz[3] = {0, 0, -1};
     EXPECT_NEAR(VEC3_angle_between(x, y, z), kPi / 2, 1e-15);

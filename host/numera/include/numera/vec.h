@@ -23,6 +23,14 @@ bool VEC3_is_finite(const double v[3]);
 // (unit then (0, 0, 0)). Callers pass 1e-10 unless they need otherwise.
 int VEC3_unitize(const double v[3], double tolerance, double* length, double unit[3]);
 
+// The dot product in the mode of an algorithm version: below 90 a . b as it
+// stands; from 90 on the dot product of a and b each made unit by VEC3_unitize
+// at 1e-10 (a shorter vector counts as zero).
+double VEC3_dot_in_mode(const double a[3], const double b[3], int mode);
+// |a| (0 for a non-finite vector), with a / |a| in `unit` and `failed` 0 when
+// |a| >= 1e-10; otherwise `unit` (0, 0, 0) and `failed` 1.
+double VEC3_length_and_unit(const double a[3], double unit[3], int* failed);
+
 // True when |a x b| <= tolerance * |a| * |b| (tolerance: the sine of the largest
 // angle still taken as parallel; opposite vectors are parallel). A zero or
 // non-finite vector counts as parallel to everything: it defines no direction.
