@@ -51,10 +51,10 @@ struct Case {
     std::vector<gp_Pnt2d> points;  // through points (start, end)
     std::vector<Line2> lines;      // tangent lines
     double radius;
-    double startX, startY;                // centre of the arc the solve starts from
-    std::vector<gp_Circ2d> circles = {};  // tangent circles
-    bool byDiameter = false;              // the size given as a diameter (type 13)
-    int curveType = kTangent;             // the constraint type given to the lines and circles
+    double startX, startY;                     // centre of the arc the solve starts from
+    std::vector<gp_Circ2d> circles = {};       // tangent circles
+    bool byDiameter = false;                   // the size given as a diameter (type 13)
+    int curveType = kTangent;                  // the constraint type given to the lines and circles
     std::vector<gp_Pnt2d> touchedPoints = {};  // points held by a tangency
 };
 
@@ -291,10 +291,10 @@ struct LineCase {
     const char* name;
     std::vector<gp_Circ2d> circles;
     std::vector<gp_Pnt2d> points;
-    double start[4];  // the stored line: x0, y0, x1, y1
-    std::vector<gp_Lin2d> normalTo{};  // lines the solved line is normal to
-    std::vector<gp_Dir2d> along{};     // directions (type 2) it runs along
-    std::vector<gp_Dir2d> normalToPlanes{};  // normals of planes (standing on the XY plane) it is normal to
+    double start[4];                                     // the stored line: x0, y0, x1, y1
+    std::vector<gp_Lin2d> normalTo{};                    // lines the solved line is normal to
+    std::vector<gp_Dir2d> along{};                       // directions (type 2) it runs along
+    std::vector<gp_Dir2d> normalToPlanes{};              // normals of planes (standing on the XY plane) it is normal to
     std::vector<std::pair<gp_Lin2d, double>> atAngle{};  // reference lines and angles (degrees) to them
     std::vector<gp_Lin2d> tangentTo{};                   // lines it touches (runs on)
     std::vector<gp_Circ2d> normalToCircles{};            // circles it is normal to
@@ -318,28 +318,33 @@ protected:
             &recipe, DPLANE_create_doubles(part, SO_update_within_modeling, Orvo::Math::Point3{0, 0, 0}, m));
         const double data[6] = {c.start[0], c.start[1], 0, c.start[2], c.start[3], 0};
         std::copy(data, data + 6, recipe.data);
-        const double identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
-        for (const gp_Circ2d& k : c.circles) {
+        // The entities of the plane's circles and lines (a line 4 long from its location).
+        auto circleOf = [this](const gp_Circ2d& k) {
+            const double identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
             const double record[6] = {0, 2 * M_PI, k.Location().X(), k.Location().Y(), 0, k.Radius()};
             tag_t matrix = NULL_TAG, t = NULL_TAG;
             ES_create_matrix_in_part(part, identity, ES_MATRIX_NEW, &matrix);
             ES_create_arc_in_part(part, record, matrix, &t);
-            CURVE_ABC_add_constraints(recipe.constraints, kTangent, t, 0, 2, 0);
-        }
+            return t;
+        };
+        auto lineOf = [this](const gp_Lin2d& l) {
+            const gp_Pnt2d o = l.Location();
+            const gp_Dir2d d = l.Direction();
+            const double ends[6] = {o.X(), o.Y(), 0, o.X() + 4 * d.X(), o.Y() + 4 * d.Y(), 0};
+            tag_t t = NULL_TAG;
+            ES_create_line_in_part(part, ends, &t);
+            return t;
+        };
+        for (const gp_Circ2d& k : c.circles)
+            CURVE_ABC_add_constraints(recipe.constraints, kTangent, circleOf(k), 0, 2, 0);
         for (const gp_Pnt2d& p : c.points) {
             const double at[3] = {p.X(), p.Y(), 0};
             tag_t t = NULL_TAG;
             ES_create_point_in_part(part, at, &t);
             CURVE_ABC_add_constraints(recipe.constraints, ABC_CON_POINT, t, 0, ABC_END_START, 0);
         }
-        for (const gp_Lin2d& l : c.normalTo) {
-            const gp_Pnt2d o = l.Location();
-            const gp_Dir2d d = l.Direction();
-            const double ends[6] = {o.X(), o.Y(), 0, o.X() + 4 * d.X(), o.Y() + 4 * d.Y(), 0};
-            tag_t t = NULL_TAG;
-            ES_create_line_in_part(part, ends, &t);
-            CURVE_ABC_add_constraints(recipe.constraints, ABC_CON_NORMAL, t, 0, 2, 0);
-        }
+        for (const gp_Lin2d& l : c.normalTo)
+            CURVE_ABC_add_constraints(recipe.constraints, ABC_CON_NORMAL, lineOf(l), 0, 2, 0);
         for (const gp_Dir2d& d : c.along) {
             const tag_t t = DIRR_create_doubles(part, SO_update_within_modeling, Orvo::Math::Point3{0, 0, 0},
                                                 {d.X(), d.Y(), 0});
@@ -353,29 +358,12 @@ protected:
             const tag_t t = DPLANE_create_doubles(part, SO_update_within_modeling, Orvo::Math::Point3{7, 7, 0}, rows);
             CURVE_ABC_add_constraints(recipe.constraints, ABC_CON_NORMAL, t, 0, 2, 0);
         }
-        for (const auto& [l, angle] : c.atAngle) {
-            const gp_Pnt2d o = l.Location();
-            const gp_Dir2d d = l.Direction();
-            const double ends[6] = {o.X(), o.Y(), 0, o.X() + 4 * d.X(), o.Y() + 4 * d.Y(), 0};
-            tag_t t = NULL_TAG;
-            ES_create_line_in_part(part, ends, &t);
-            CURVE_ABC_add_constraints(recipe.constraints, ABC_CON_ANGLE, t, angle, 2, 0);
-        }
-        for (const gp_Circ2d& k : c.normalToCircles) {
-            const double record[6] = {0, 2 * M_PI, k.Location().X(), k.Location().Y(), 0, k.Radius()};
-            tag_t matrix = NULL_TAG, t = NULL_TAG;
-            ES_create_matrix_in_part(part, identity, ES_MATRIX_NEW, &matrix);
-            ES_create_arc_in_part(part, record, matrix, &t);
-            CURVE_ABC_add_constraints(recipe.constraints, ABC_CON_NORMAL, t, 0, 2, 0);
-        }
-        for (const gp_Lin2d& l : c.tangentTo) {
-            const gp_Pnt2d o = l.Location();
-            const gp_Dir2d d = l.Direction();
-            const double ends[6] = {o.X(), o.Y(), 0, o.X() + 4 * d.X(), o.Y() + 4 * d.Y(), 0};
-            tag_t t = NULL_TAG;
-            ES_create_line_in_part(part, ends, &t);
-            CURVE_ABC_add_constraints(recipe.constraints, kTangent, t, 0, 2, 0);
-        }
+        for (const auto& [l, angle] : c.atAngle)
+            CURVE_ABC_add_constraints(recipe.constraints, ABC_CON_ANGLE, lineOf(l), angle, 2, 0);
+        for (const gp_Circ2d& k : c.normalToCircles)
+            CURVE_ABC_add_constraints(recipe.constraints, ABC_CON_NORMAL, circleOf(k), 0, 2, 0);
+        for (const gp_Lin2d& l : c.tangentTo)
+            CURVE_ABC_add_constraints(recipe.constraints, kTangent, lineOf(l), 0, 2, 0);
         for (const auto& [type, held] : c.held) {
             tag_t t = NULL_TAG;
             if (held == Held::kPoint) {
@@ -385,10 +373,7 @@ protected:
                 const double ends[6] = {9, 9, 0, 12, 10, 0};
                 ES_create_line_in_part(part, ends, &t);
             } else if (held == Held::kCircle) {
-                const double record[6] = {0, 2 * M_PI, 9, 9, 0, 1};
-                tag_t matrix = NULL_TAG;
-                ES_create_matrix_in_part(part, identity, ES_MATRIX_NEW, &matrix);
-                ES_create_arc_in_part(part, record, matrix, &t);
+                t = circleOf(gp_Circ2d(gp_Ax2d(gp_Pnt2d(9, 9), gp_Dir2d(1, 0)), 1));
             } else {
                 MTX3_s rows;
                 const double across[3] = {0, 1, 0}, up[3] = {0, 0, 1};
@@ -547,7 +532,10 @@ TEST_F(AbcLineSolver, TangentLinesOfAGivenDirectionTouchOnTheNearerSide) {
         LineCase c;
     } cases[] = {
         {"along a direction", gp_Dir2d(1, 1), 1, {"", {circle}, {}, {0, 3.5, 2, 5.5}, {}, {gp_Dir2d(1, 1)}}},
-        {"along a direction, other side", gp_Dir2d(1, 1), -1, {"", {circle}, {}, {2, 0.5, 4, 2.5}, {}, {gp_Dir2d(1, 1)}}},
+        {"along a direction, other side",
+         gp_Dir2d(1, 1),
+         -1,
+         {"", {circle}, {}, {2, 0.5, 4, 2.5}, {}, {gp_Dir2d(1, 1)}}},
         {"at 30 degrees to a line",
          gp_Dir2d(c30, s30),
          -1,
@@ -556,10 +544,7 @@ TEST_F(AbcLineSolver, TangentLinesOfAGivenDirectionTouchOnTheNearerSide) {
          gp_Dir2d(std::cos(turned), std::sin(turned)),
          1,
          {"", {circle}, {}, {-0.4, 1.6, -0.9, 3.6}, {}, {}, {}, {{gp_Lin2d(gp_Pnt2d(0, -3), gp_Dir2d(1, 2)), 40}}}},
-        {"normal to a plane",
-         gp_Dir2d(0, 1),
-         1,
-         {"", {circle}, {}, {-0.4, 1, -0.6, 4}, {}, {}, {gp_Dir2d(0, 1)}}},
+        {"normal to a plane", gp_Dir2d(0, 1), 1, {"", {circle}, {}, {-0.4, 1, -0.6, 4}, {}, {}, {gp_Dir2d(0, 1)}}},
         {"touching a line as well",
          gp_Dir2d(1, 0),
          1,
